@@ -1,0 +1,59 @@
+// String grid painting speed: a 100,000 x 8 grid with coloured rows, one
+// full repaint of a 1200 x 800 view and 500 vertical scroll steps, each
+// with a repaint.  Reports the times (targets: repaint under 30 ms, the
+// scroll steps under 3 s) and always succeeds.
+//
+//   build/tests/exgrid_paint_bench
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "grid/ExGrid.h"
+#include "platform/gui/Forms.h"
+
+namespace {
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 1300, 900);
+    auto* grid = new grid::TExStringGrid(&form);
+    grid->SetParent(&form);
+    grid->SetBounds(0, 0, 1200, 800);
+    grid->SetColCount(8);
+    grid->SetRowCount(100000);
+    grid->SetDefaultColWidth(140);
+    grid->SetDefaultRowHeight(20);
+    for (int r = 1; r < 100000; ++r) {
+        for (int c = 0; c < 8; ++c) grid->SetCells(c, r, "cell " + std::to_string(c) + "," + std::to_string(r));
+        if (r % 3 == 0) grid->SetRowColor(r, 0xF0FAFF);
+    }
+    form.Show();
+    for (grid::TGridLook look : {grid::TGridLook::glXP, grid::TGridLook::glStandard}) {
+        grid->SetLook(look);
+        grid->SetTopRow(1);
+        auto warm = grid->GetImage();
+        auto start = std::chrono::steady_clock::now();
+        auto shot = grid->GetImage();
+        const double repaint = Since(start);
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 500; ++i) {
+            grid->SetTopRow(1 + i * 7);
+            auto s = grid->GetImage();
+        }
+        const double scroll = Since(start);
+        std::printf("string grid 100,000 x 8, coloured rows, %s: full repaint of 1200 x 800 %.1f ms "
+                    "(target < 30 ms), 500 scroll steps with repaint %.0f ms (target < 3000 ms)\n",
+                    look == grid::TGridLook::glXP ? "look glXP" : "look glStandard", repaint, scroll);
+    }
+    return 0;
+}
