@@ -1,0 +1,99 @@
+// String grid sorting and node speed: 100,000 x 8 cells sorted by a
+// numeric column (target under 1.5 s) and by a text column (under 2 s),
+// the unsorted order restored (under 1 s), a two-key indexed sort (under
+// 3 s), and 10,000 nodes contracted and expanded (under 1 s).  Reports the
+// times and always succeeds.
+//
+//   build/tests/exgrid_sort_bench
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "grid/ExGrid.h"
+#include "platform/gui/Forms.h"
+
+namespace {
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Column 1: numbers, column 2: words, column 3: a few repeated keys; the
+// rest: row texts.  A fixed pseudo-random order, the same every run.
+void Fill(grid::TExStringGrid& g, int rows)
+{
+    g.SetRowCount(rows + 1);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    static const char* words[] = {"alpha", "Bravo", "charlie", "Delta", "echo", "Foxtrot", "golf", "Hotel"};
+    for (int r = 1; r <= rows; ++r) {
+        const uint32_t v = next();
+        g.SetCells(0, r, std::to_string(r));
+        g.SetCells(1, r, std::to_string(v % 1000000) + "." + std::to_string(v % 100));
+        g.SetCells(2, r, std::string(words[v % 8]) + " " + std::to_string(next() % 100000));
+        g.SetCells(3, r, words[next() % 8]);
+        for (int c = 4; c < 8; ++c) g.SetCells(c, r, "c" + std::to_string(c) + ":" + std::to_string(r));
+    }
+}
+
+} // namespace
+
+int main()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 900, 700);
+    auto* g = new grid::TExStringGrid(&form);
+    g->SetParent(&form);
+    g->SetBounds(0, 0, 860, 660);
+    g->SetColCount(8);
+    Fill(*g, 100000);
+    form.Show();
+
+    auto start = std::chrono::steady_clock::now();
+    g->Sort(1, grid::TSortDirection::sdAscending);
+    const double numeric = Since(start);
+    const int numericCompares = g->Compares();
+
+    start = std::chrono::steady_clock::now();
+    g->Sort(2, grid::TSortDirection::sdAscending);
+    const double text = Since(start);
+
+    start = std::chrono::steady_clock::now();
+    g->QUnSort();
+    const double unsort = Since(start);
+    const bool restored = g->Cells(0, 1) == "1" && g->Cells(0, 100000) == "100000";
+
+    g->SortIndexes()->Clear();
+    g->SortIndexes()->AddIndex(3, true);
+    g->SortIndexes()->AddIndex(1, false);
+    start = std::chrono::steady_clock::now();
+    g->QSortIndexed();
+    const double indexed = Since(start);
+
+    // 10,000 nodes of 4 rows each.
+    g->SetRowCount(40001);
+    for (int k = 0; k < 10000; ++k) g->AddNode(1 + 4 * k, 4);
+    start = std::chrono::steady_clock::now();
+    g->ContractAll();
+    const double contract = Since(start);
+    const int shown = g->RowCount();
+    start = std::chrono::steady_clock::now();
+    g->ExpandAll();
+    const double expand = Since(start);
+
+    std::printf("sort 100,000 x 8 by a numeric column: %.0f ms (target 1500 ms, %d comparisons)\n", numeric,
+                numericCompares);
+    std::printf("sort 100,000 x 8 by a text column: %.0f ms (target 2000 ms)\n", text);
+    std::printf("restore the unsorted order: %.0f ms (target 1000 ms)%s\n", unsort, restored ? "" : " NOT RESTORED");
+    std::printf("two-key indexed sort: %.0f ms (target 3000 ms)\n", indexed);
+    std::printf("10,000 nodes contracted: %.0f ms, expanded: %.0f ms, together %.0f ms (target 1000 ms; %d rows shown "
+                "contracted, %d expanded)\n",
+                contract, expand, contract + expand, shown, g->RowCount());
+    return 0;
+}
