@@ -1,0 +1,1218 @@
+// The main window's location table and location commands offscreen: the
+// five layouts, the cells against published local circumstances of
+// 2024 Apr 08, the time scales, and the commands driven through their
+// actions with scripted dialogs.  Eclipses are named by date and looked up
+// in the shipped catalogue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "MainWindowFixture.h"
+#include "app/AddLocationDlgs.h"
+#include "app/CreateLocationListLEDlgs.h"
+#include "app/CreateLocationListSEDlgs.h"
+#include "app/LocationLEEclipsesDlgs.h"
+#include "app/LocationSEEclipsesDlgs.h"
+#include "app/LocationsDlgs.h"
+#include "app/ProgramStart.h"
+#include "app/SEPaths.h"
+#include "app/TimeShiftModeDlgs.h"
+#include "compute/AstroMath.h"
+#include "platform/gui/InputSim.h"
+#include "platform/rtl/Strings.h"
+
+using namespace app;
+using namespace gui;
+using apptest::MainWindow;
+using apptest::Shots;
+using grid::TCellProperties;
+
+namespace {
+
+constexpr long double Deg = 3.14159265358979323846L / 180;
+const TColor Grey = TColor(0x808080);
+
+struct TPlace {
+    const char* Name;
+    double Lat, Lon;   // degrees, west positive
+    int Zone = 0;      // seconds east
+};
+
+TObserverData* MakePlace(const TPlace& p)
+{
+    auto* o = new TObserverData;
+    o->SetPlace(p.Name);
+    o->SetGeoLongitude(p.Lon * Deg);
+    o->SetGeoLatitude(p.Lat * Deg);
+    o->SetStdTimeZone(p.Zone);
+    return o;
+}
+
+// Published places of 2024 Apr 08 (the compute tests' figures).
+const TPlace Findlay{"Findlay (USA)", 41.0341, 83.6523, -18000};
+const TPlace Daytona{"Daytona Beach (USA)", 29.0181, 80.9481, -18000};
+
+// Seconds of the day of an "hh:mm:ss" text.
+int DaySeconds(const std::string& hms)
+{
+    int h = 0, m = 0, s = 0;
+    EXPECT_EQ(std::sscanf(hms.c_str(), "%d:%d:%d", &h, &m, &s), 3) << hms;
+    return h * 3600 + m * 60 + s;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", start)) {
+        out.push_back(text.substr(start, p - start));
+        start = p + 2;
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// Runs fn once the next modal dialog shows (from inside its loop).
+void WhenShown(std::function<void(TCustomForm*)> fn)
+{
+    QueueInMainThread([fn] { fn(Screen->ActiveForm()); });
+}
+
+// Runs fn on the eclipses dialog once it shows and its first search has
+// ended: after its own show handler.
+template <class T>
+void WhenListed(T* dlg, std::function<void(T*)> fn)
+{
+    auto show = dlg->OnShow;
+    dlg->OnShow = [dlg, show, fn](rtl::TObject* sender) {
+        // Copies first: putting the old handler back frees this one.
+        T* const form = dlg;
+        const auto restored = show;
+        const auto then = fn;
+        form->OnShow = restored;
+        restored(sender);
+        QueueInMainThread([form, then] { then(form); });
+    };
+}
+
+class LocationTable : public MainWindow {
+protected:
+    int CatNo(TEventType type, const std::string& date)
+    {
+        db::TSQLiteTable* t = type == etSolarEclipse ? Form->CBE_SE : Form->CBE_LE;
+        if (!t->Locate("DT", db::TFieldValue(date))) ADD_FAILURE() << "no eclipse of " << date;
+        return static_cast<int>(t->FieldByName("CatNo")->AsInteger());
+    }
+    void Select(TEventType type, const std::string& date)
+    {
+        ASSERT_TRUE(Form->SelectCatalogueEntry(type, CatNo(type, date))) << date;
+    }
+    void SetPlaces(std::initializer_list<TPlace> places)
+    {
+        TObserverDataList& list = Form->LocationList();
+        list.Clear();
+        for (const TPlace& p : places) list.Add(MakePlace(p));
+        Form->FillLocationTable();
+    }
+    grid::TExStringGrid* SG() { return Form->SG; }
+    std::string Cell(int c, int r) { return SG()->Cells(c, r); }
+    TCellProperties* Props(int c, int r) { return SG()->FindCellProperties(c, r); }
+    bool Bold(int c, int r)
+    {
+        TCellProperties* p = Props(c, r);
+        return p && p->FontStyle().Contains(TFontStyle::fsBold);
+    }
+    TColor FontColor(int c, int r)
+    {
+        TCellProperties* p = Props(c, r);
+        return p ? p->FontColor() : clNone;
+    }
+    TAlignment Alignment(int c, int r)
+    {
+        TCellProperties* p = Props(c, r);
+        return p ? p->Alignment() : TAlignment::taLeftJustify;
+    }
+    // A location list file with these places.
+    std::string WriteList(const std::string& name, std::initializer_list<TPlace> places)
+    {
+        TObserverDataList list("List");
+        for (const TPlace& p : places) list.Add(MakePlace(p));
+        const std::string file = H(name);
+        list.SaveToFile(file);
+        return file;
+    }
+    void WriteDatabase(std::initializer_list<TPlace> places)
+    {
+        TObserverDataList list("Database");
+        for (const TPlace& p : places) list.Add(MakePlace(p));
+        list.SaveToFile(LocationsFile);
+    }
+    std::vector<std::string> Places()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < Form->LocationList().Count(); ++i) out.push_back(Form->LocationList()[i]->Place());
+        return out;
+    }
+    std::string LastMessage() { return Dialogs->Calls.empty() ? "" : Dialogs->Calls.back().Text; }
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ layouts
+
+TEST_F(LocationTable, FiveLayoutsInOneWindow)
+{
+    struct Case {
+        TEventType Type;
+        const char* Date;
+        std::vector<std::string> Headers;
+        std::vector<int> Widths;
+        int HeaderHeight;
+    };
+    const std::vector<std::string> central = {"Location", "Mag.", "First\r\ncontact", "Second\r\ncontact",
+                                              "Maximum\r\neclipse", "Third\r\ncontact", "Fourth\r\ncontact",
+                                              "Duration", "Duration\r\ntot./ann."};
+    const std::vector<int> centralWidths = {180, 48, 62, 62, 62, 62, 62, 62, 62};
+    const std::string P1 = "Penumbral\r\nphase\r\nbegins", U1 = "Partial\r\nphase\r\nbegins",
+                      U2 = "Total\r\nphase\r\nbegins", GE = "Maximum\r\neclipse", U3 = "Total\r\nphase\r\nends",
+                      U4 = "Partial\r\nphase\r\nends", P4 = "Penumbral\r\nphase\r\nends",
+                      DP = "Duration of\r\npenumbral\r\nphase", DU = "Duration of\r\npartial\r\nphase",
+                      DT = "Duration of\r\ntotal\r\nphase";
+    const Case cases[] = {
+        {etSolarEclipse, "2024 Apr 08", central, centralWidths, 34},
+        {etSolarEclipse, "2023 Oct 14", central, centralWidths, 34},
+        {etSolarEclipse, "2022 Oct 25",
+         {"Location", "Mag.", "First\r\ncontact", "Maximum\r\neclipse", "Last\r\ncontact", "Duration"},
+         {140, 48, 62, 62, 62, 62}, 34},
+        {etLunarEclipse, "2025 Mar 14", {"Location", P1, U1, U2, GE, U3, U4, P4, DP, DU, DT},
+         {180, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70}, 48},
+        {etLunarEclipse, "2023 Oct 28", {"Location", P1, U1, GE, U4, P4, DP, DU}, {180, 70, 70, 70, 70, 70, 70, 70},
+         48},
+        {etLunarEclipse, "2024 Mar 25", {"Location", P1, GE, P4, DP}, {180, 70, 70, 70, 70}, 48},
+        // The taller header row of a lunar layout stays for a solar one.
+        {etSolarEclipse, "2024 Apr 08", central, centralWidths, 48},
+    };
+    SetPlaces({Findlay});
+    // As in a window that has not shown a lunar layout yet.
+    SG()->SetRowHeights(0, 34);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Date);
+        Select(c.Type, c.Date);
+        Form->FillLocationTable();
+        ASSERT_EQ(SG()->ColCount(), static_cast<int>(c.Headers.size()));
+        EXPECT_EQ(SG()->RowCount(), 2);
+        EXPECT_EQ(SG()->FixedRows(), 1);
+        EXPECT_EQ(SG()->RowHeights(0), c.HeaderHeight);
+        for (int col = 0; col < SG()->ColCount(); ++col) {
+            EXPECT_EQ(Cell(col, 0), c.Headers[col]) << col;
+            EXPECT_EQ(SG()->ColWidths(col), c.Widths[col]) << col;
+            EXPECT_EQ(Alignment(col, 0), col == 0 ? TAlignment::taLeftJustify : TAlignment::taRightJustify) << col;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ cells
+
+TEST_F(LocationTable, TotalSolarEclipseAtPublishedPlaces)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    Form->SetTimeShiftMode(tsmNone);
+    // Far east of the track at 3 a.m.: the Sun is down at every contact.
+    SetPlaces({Findlay, Daytona, {"Tokyo (Japan)", 35.7, -139.7, 32400}});
+    EXPECT_EQ(Form->LocationsPanel->Caption()->Text(), "3 Locations");
+
+    // Findlay: total, every column bold, published contacts (UT) within
+    // 5 s and the Sun's altitudes within 0.1 degrees (plus the half tenth
+    // the cell rounds to).
+    EXPECT_TRUE(Cell(0, 1).starts_with("Findlay (USA)\r\n"));
+    EXPECT_NE(Cell(0, 1).find("W, "), std::string::npos);
+    const auto mag = Lines(Cell(1, 1));
+    ASSERT_EQ(mag.size(), 2u);
+    EXPECT_TRUE(std::regex_match(mag[0], std::regex("1\\.0[0-9][0-9]"))) << mag[0];
+    EXPECT_EQ(mag[1], "T");
+    struct Contact {
+        int Col;
+        int H, M, S;
+        double Alt;   // < -90: not published
+    };
+    const Contact findlay[] = {{2, 17, 55, 52, 56.3}, {3, 19, 10, 42, -99}, {4, 19, 12, 34, 50.3},
+                               {5, 19, 14, 27, -99},  {6, 20, 26, 37, 39.6}};
+    for (const Contact& k : findlay) {
+        const auto lines = Lines(Cell(k.Col, 1));
+        ASSERT_EQ(lines.size(), 2u) << k.Col;
+        EXPECT_NEAR(DaySeconds(lines[0]), k.H * 3600 + k.M * 60 + k.S, 5) << k.Col;
+        ASSERT_TRUE(lines[1].ends_with("\xC2\xB0")) << lines[1];
+        if (k.Alt > -90) EXPECT_NEAR(std::stod(lines[1]), k.Alt, 0.15) << k.Col;
+        EXPECT_EQ(FontColor(k.Col, 1), clBlack) << k.Col;
+        EXPECT_EQ(Alignment(k.Col, 1), TAlignment::taRightJustify) << k.Col;
+    }
+    for (int c = 0; c < 9; ++c) EXPECT_TRUE(Bold(c, 1)) << c;
+    // 17:55:52 .. 20:26:37 and 19:10:42 .. 19:14:27 (3 min 45 s, the
+    // leading "0:" gone).
+    EXPECT_NEAR(DaySeconds(Cell(7, 1)), 2 * 3600 + 30 * 60 + 45, 10);
+    EXPECT_TRUE(std::regex_match(Cell(8, 1), std::regex("0[34]:[0-5][0-9]"))) << Cell(8, 1);
+    EXPECT_NEAR(DaySeconds("0:" + Cell(8, 1)), 3 * 60 + 45, 10);
+    EXPECT_GT(Form->LocationList()[0]->Tag, 10000);
+
+    // Daytona Beach: partial; no inner contacts, no total duration, no bold.
+    EXPECT_TRUE(Lines(Cell(1, 2))[1] == "P");
+    for (int c : {3, 5, 8}) EXPECT_EQ(Cell(c, 2), "") << c;
+    for (int c = 0; c < 9; ++c) EXPECT_FALSE(Bold(c, 2)) << c;
+    const Contact daytona[] = {{2, 17, 48, 8, 0}, {4, 19, 4, 48, 0}, {6, 20, 18, 34, 0}};
+    for (const Contact& k : daytona)
+        EXPECT_NEAR(DaySeconds(Lines(Cell(k.Col, 2))[0]), k.H * 3600 + k.M * 60 + k.S, 5) << k.Col;
+    const int tag = Form->LocationList()[1]->Tag;
+    EXPECT_GT(tag, 5000);
+    EXPECT_LT(tag, 10000);
+    EXPECT_EQ(Lines(Cell(1, 2))[0], rtl::FloatToStrF(tag / 10000.0L, rtl::TFloatFormat::ffFixed, 15, 3));
+
+    // Tokyo: one merged grey cell, and no magnitude to sort by.
+    EXPECT_TRUE(SG()->IsMergedCell(1, 3));
+    EXPECT_EQ(SG()->CellSpan(1, 3).X, 7);
+    EXPECT_EQ(Cell(1, 3), "no eclipse visible");
+    EXPECT_EQ(FontColor(1, 3), Grey);
+    EXPECT_FALSE(Bold(1, 3));
+    EXPECT_EQ(Alignment(1, 3), TAlignment::taLeftJustify);
+    EXPECT_EQ(Form->LocationList()[2]->Tag, 0);
+    // Light and white rows.
+    EXPECT_EQ(SG()->GetCellBrushColor(0, 1), TColor(0xF0FAFF));
+    EXPECT_EQ(SG()->GetCellBrushColor(0, 2), clWhite);
+
+    Form->SetLocationsPanelVisible(true);
+    Form->LocationsPanel->SetBounds(10, 300, 740, 190);
+    Shot(Form, "location-table-central.png");
+}
+
+TEST_F(LocationTable, PartialSolarTableKeepsTheMagnitudeOfPlacesWithoutEclipse)
+{
+    Select(etSolarEclipse, "2022 Oct 25");
+    // Moscow sees it; northern Canada lies under the penumbra's projection
+    // at night (magnitude above 0, Sun down at every contact).
+    SetPlaces({{"Moscow (Russia)", 55.75, -37.62, 10800}, {"Night (Canada)", 60, 103}});
+    EXPECT_EQ(Lines(Cell(1, 1))[1], "P");
+    EXPECT_FALSE(Bold(1, 1));
+    EXPECT_NE(Cell(5, 1), "");
+    EXPECT_EQ(Cell(1, 2), "no eclipse visible");
+    compute::TSELocalCircumstances lc;
+    lc.Latitude = 60;
+    lc.Longitude = 103;
+    ASSERT_TRUE(Form->SEE.LocalCircumstances(lc));
+    ASSERT_LT(lc.SA2, 0);
+    ASSERT_GT(lc.Magnitude, 0);
+    EXPECT_GT(Form->LocationList()[1]->Tag, 0);
+    EXPECT_EQ(Form->LocationList()[1]->Tag, static_cast<int>(std::nearbyint(static_cast<double>(lc.Magnitude) * 10000)));
+}
+
+TEST_F(LocationTable, GreyContactsAndParenthesesFollowTheHorizon)
+{
+    // Places whose eclipse ends after sunset or begins before sunrise: the
+    // cell's colour and the duration's parentheses follow each altitude.
+    Select(etSolarEclipse, "2024 Apr 08");
+    SetPlaces({{"Sea east of the Azores", 40, 30}, {"Sea near the Marquesas", -10, 150}, Findlay});
+    int grey = 0;
+    for (int r = 1; r <= 3; ++r) {
+        if (SG()->IsMergedCell(1, r)) continue;
+        bool below = false;
+        for (int c : {2, 4, 6}) {
+            const double alt = std::stod(Lines(Cell(c, r))[1]);
+            EXPECT_EQ(FontColor(c, r), alt < 0 ? Grey : clBlack) << c << "," << r;
+            if (c != 4) below = below || alt < 0;
+            grey += alt < 0;
+        }
+        EXPECT_EQ(Cell(7, r).front() == '(', below) << r;
+    }
+    EXPECT_GT(grey, 0) << "no place with the Sun down at a contact";
+}
+
+TEST_F(LocationTable, LunarCellsAndDurations)
+{
+    Select(etLunarEclipse, "2025 Mar 14");
+    Form->SetTimeShiftMode(tsmNone);
+    // Whole eclipse in Chicago; near Fiji the Moon rises during totality,
+    // further west it rises after it; India never sees the eclipse.
+    SetPlaces({{"Chicago (USA)", 41.88, 87.63}, {"Moonrise", 0, -170}, {"Moonrise later", 0, -150},
+               {"India", 0, -80}});
+    // Catalogue durations: 6.0446 h, 3.6378 h, 1.0899 h.
+    EXPECT_EQ(Cell(8, 1), "6:02:40");
+    EXPECT_EQ(Cell(9, 1), "3:38:16");
+    EXPECT_EQ(Cell(10, 1), "1:05:24");
+    for (int c = 0; c < 11; ++c) EXPECT_FALSE(Bold(c, 1)) << c;
+    EXPECT_EQ(Cell(1, 4), "no eclipse visible");
+    for (int r = 1; r <= 3; ++r) {
+        // The total phase: U2 (column 3) and U3 (column 5).
+        const bool u2 = std::stod(Lines(Cell(3, r))[1]) < 0, u3 = std::stod(Lines(Cell(5, r))[1]) < 0;
+        EXPECT_EQ(Cell(10, r).front() == '(', u2 || u3) << r;
+        EXPECT_EQ(FontColor(10, r), u2 && u3 ? Grey : clBlack) << r;
+        EXPECT_EQ(FontColor(3, r), u2 ? Grey : clBlack) << r;
+    }
+    EXPECT_EQ(Cell(10, 2).front(), '(');
+    EXPECT_EQ(FontColor(10, 2), clBlack);
+    EXPECT_EQ(Cell(10, 3).front(), '(');
+    EXPECT_EQ(FontColor(10, 3), Grey);
+    EXPECT_EQ(Form->LocationList()[0]->Tag, 0);
+
+    Form->SetLocationsPanelVisible(true);
+    Form->LocationsPanel->SetBounds(10, 300, 940, 230);
+    Shot(Form, "location-table-lunar-total.png");
+
+    // A penumbral eclipse not seen from a place says only "no eclipse".
+    Select(etLunarEclipse, "2024 Mar 25");
+    SetPlaces({{"India", 0, -80}, {"Chicago (USA)", 41.88, 87.63}});
+    EXPECT_EQ(Cell(1, 1), "no eclipse");
+    EXPECT_EQ(FontColor(1, 1), Grey);
+    EXPECT_EQ(Lines(Cell(1, 2)).size(), 2u);
+    Shot(Form, "location-table-lunar-penumbral.png");
+}
+
+TEST_F(LocationTable, EmptyListShowsTheHeaderAndOneEmptyRow)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    SetPlaces({});
+    EXPECT_EQ(SG()->RowCount(), 2);
+    EXPECT_EQ(Cell(0, 0), "Location");
+    for (int c = 0; c < SG()->ColCount(); ++c) EXPECT_EQ(Cell(c, 1), "");
+    EXPECT_EQ(Form->LocationsPanel->Caption()->Text(), "0 Locations");
+    // Clicking the empty row clears the marker.
+    Form->EclipseMap().MarkerPos = {5, 5};
+    Form->SGClick(nullptr);
+    EXPECT_EQ(Form->EclipseMap().MarkerPos, TPoint(-1, -1));
+}
+
+TEST_F(LocationTable, CentralDurationDropsTheLeadingHour)
+{
+    EXPECT_EQ(CentralDurationText(205.0L / 86400), "03:25");
+    EXPECT_EQ(CentralDurationText(3720.0L / 86400), "1:02:00");
+    EXPECT_EQ(CentralDurationText(0), "00:00");
+}
+
+// Standard zone 3600 and mean local time at 15 degrees east both put every
+// time one hour after UT.
+TEST_F(LocationTable, TimeScalesShiftEveryTime)
+{
+    Select(etLunarEclipse, "2025 Mar 14");
+    SetPlaces({{"Fifteen East", 0, -15, 3600}});
+    Form->SetTimeShiftMode(tsmNone);
+    Form->FillLocationTable();
+    EXPECT_EQ(Form->LTimeShift->Caption(), "Times in UTC");
+    std::vector<int> ut;
+    for (int c = 1; c <= 7; ++c) ut.push_back(DaySeconds(Lines(Cell(c, 1))[0]));
+    for (int mode : {tsmSTZ, tsmMLT}) {
+        Form->SetTimeShiftMode(mode);
+        Form->FillLocationTable();
+        for (int c = 1; c <= 7; ++c)
+            EXPECT_EQ(DaySeconds(Lines(Cell(c, 1))[0]), (ut[c - 1] + 3600) % 86400) << mode << " col " << c;
+    }
+    EXPECT_EQ(Form->LTimeShift->Caption(), "Times in mean local time");
+}
+
+// ------------------------------------------------------------------ commands
+
+TEST_F(LocationTable, AddFromDatabaseReportsSkippedPlaces)
+{
+    std::vector<TPlace> db;
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < 14; ++i) names.push_back("Place " + rtl::IntToStr(i + 10));
+    for (int i = 0; i < 14; ++i) db.push_back({names[i].c_str(), 40.0 + i * 0.1, 80.0});
+    {
+        TObserverDataList list("Database");
+        for (const TPlace& p : db) list.Add(MakePlace(p));
+        list.SaveToFile(LocationsFile);
+    }
+    Select(etSolarEclipse, "2024 Apr 08");
+    struct Case {
+        int Held;      // places 0 .. Held-1 already in the list
+        int Picked;    // rows 1 .. Picked selected
+        int Added;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {1, 3, 2, "The location 'Place 10' was not added because it is already in list."},
+        {2, 3, 1,
+         "The following locations were not added because they are already in list: \r\nPlace 10, Place 11."},
+        {13, 13, 0, "13 locations were not added because they are already in list."},
+        {0, 2, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Held);
+        TObserverDataList& list = Form->LocationList();
+        list.Clear();
+        for (int i = 0; i < c.Held; ++i) list.Add(MakePlace(db[i]));
+        Form->FillLocationTable();
+        Form->SetModified(false);
+        Dialogs->Calls.clear();
+        WhenShown([&](TCustomForm* f) {
+            auto* dlg = dynamic_cast<TLocationsDlg*>(f);
+            ASSERT_NE(dlg, nullptr);
+            grid::TExStringGrid* g = dlg->SG;
+            const TRect first = g->CellRect(0, 1);
+            sim::Click(g, first.Left + 5, first.Top + 4);
+            if (c.Picked > 1) {
+                g->SetTopRow(1);
+                const TRect last = g->CellRect(0, c.Picked);
+                ASSERT_GT(last.Bottom, last.Top) << "row not shown";
+                sim::MouseDown(g, TMouseButton::mbLeft, last.Left + 5, last.Top + 4, {TShiftStateItem::ssShift});
+                sim::MouseUp(g, TMouseButton::mbLeft, last.Left + 5, last.Top + 4, {TShiftStateItem::ssShift});
+            }
+            sim::Click(dlg->OKBtn, 5, 5);
+        });
+        Form->Action("actLocationsAddFromDatabase")->Execute();
+        EXPECT_EQ(list.Count(), c.Held + c.Added);
+        if (c.Message.empty()) EXPECT_TRUE(Dialogs->Calls.empty());
+        else {
+            ASSERT_EQ(Dialogs->Calls.size(), 1u);
+            EXPECT_EQ(Dialogs->Calls[0].Text, c.Message);
+        }
+        EXPECT_FALSE(Form->Modified());
+        EXPECT_TRUE(Form->LocationsPanel->Visible());
+        EXPECT_EQ(SG()->RowCount(), std::max(2, list.Count() + 1));
+    }
+}
+
+TEST_F(LocationTable, SkippedPlacesMessageForTwelve)
+{
+    std::vector<std::string> twelve;
+    for (int i = 0; i < 12; ++i) twelve.push_back("P" + rtl::IntToStr(i));
+    EXPECT_TRUE(SkippedLocationsMessage(twelve).ends_with("\r\nP0, P1, P2, P3, P4, P5, P6, P7, P8, P9, P10, P11."));
+    EXPECT_EQ(SkippedLocationsMessage({}), "");
+}
+
+TEST_F(LocationTable, CreateListForTotalEclipseKeepsThePathAndSortsByMagnitude)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    // Three places in the path of totality, Daytona Beach partial, Tokyo
+    // at night, Sydney with the Sun down.
+    WriteDatabase({Daytona, {"Tokyo (Japan)", 35.7, -139.7}, {"Dallas (USA)", 32.78, 96.80}, Findlay,
+                   {"Indianapolis (USA)", 39.77, 86.16}, {"Sydney (Australia)", -33.87, -151.21}});
+    SetPlaces({});
+    std::string shownLimit;
+    WhenShown([&](TCustomForm* f) {
+        auto* dlg = dynamic_cast<TCreateLocationListSEDlg*>(f);
+        ASSERT_NE(dlg, nullptr);
+        shownLimit = dlg->EMagLimit->Text();
+        EXPECT_TRUE(dlg->CBMaximumVisible->Checked());
+        EXPECT_TRUE(dlg->CBOnlyLocationsInMap->Checked());
+        // Above every magnitude found: only the central path passes.
+        dlg->EMagLimit->SetText("1.0");
+        dlg->OKBtn->Click();
+    });
+    Form->Action("actLocationsFind")->Execute();
+    EXPECT_EQ(shownLimit, "0.9000");
+    const std::vector<std::string> places = Places();
+    ASSERT_EQ(places.size(), 3u);
+    for (const char* p : {"Dallas (USA)", "Findlay (USA)", "Indianapolis (USA)"})
+        EXPECT_NE(std::find(places.begin(), places.end(), p), places.end()) << p;
+    for (int r = 1; r < 3; ++r) EXPECT_GE(Cell(1, r), Cell(1, r + 1)) << "largest magnitude first";
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(Form->LocationsPanel->Caption()->Text(), "3 Locations");
+    EXPECT_TRUE(Dialogs->Calls.empty());
+}
+
+TEST_F(LocationTable, CreateListForPartialEclipseProposesHalfItsMagnitude)
+{
+    Select(etSolarEclipse, "2036 Feb 27");   // partial, magnitude 0.6286
+    SetPlaces({Findlay});
+    Form->SetModified(false);
+    std::string limit, info;
+    WhenShown([&](TCustomForm* f) {
+        auto* dlg = dynamic_cast<TCreateLocationListSEDlg*>(f);
+        ASSERT_NE(dlg, nullptr);
+        limit = dlg->EMagLimit->Text();
+        info = dlg->LInfo->Caption();
+        dlg->CancelBtn->Click();
+    });
+    Dialogs->MessageAnswers.push_back(mrNo);
+    Form->Action("actLocationsFind")->Execute();
+    EXPECT_EQ(limit, "0.3000");
+    EXPECT_EQ(info, "max. magnitude is 0.6286");
+    // Cancelled: the question was all, the list unchanged.
+    ASSERT_EQ(Dialogs->Calls.size(), 1u);
+    EXPECT_EQ(Dialogs->Calls[0].Text, "Do you wish to save the current location list?");
+    EXPECT_EQ(Dialogs->Calls[0].Type, TMsgDlgType::mtCustom);
+    EXPECT_EQ(Places(), std::vector<std::string>{"Findlay (USA)"});
+    EXPECT_FALSE(Form->Modified());
+}
+
+TEST_F(LocationTable, SaveQuestionAnsweredCancelChangesNothing)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    SetPlaces({Findlay, Daytona});
+    Form->SetModified(false);
+    Dialogs->MessageAnswers.push_back(mrCancel);
+    Form->Action("actLocationsFind")->Execute();
+    EXPECT_EQ(Dialogs->Calls.size(), 1u);
+    EXPECT_EQ(Places().size(), 2u);
+    EXPECT_FALSE(Form->Modified());
+    // Yes saves the list first (the save dialog), then goes on.
+    WriteDatabase({{"Nowhere", -60, 104}});
+    Dialogs->MessageAnswers.push_back(mrYes);
+    Dialogs->FileAnswers.push_back({true, H("saved")});
+    WhenShown([](TCustomForm* f) {
+        auto* dlg = dynamic_cast<TCreateLocationListSEDlg*>(f);
+        ASSERT_NE(dlg, nullptr);
+        dlg->OKBtn->Click();
+    });
+    Form->Action("actLocationsFind")->Execute();
+    TObserverDataList saved;
+    saved.ReadFromFile(H("saved.loc"));
+    EXPECT_EQ(saved.Count(), 2);
+    EXPECT_EQ(LastMessage(), "No location was found.");
+    EXPECT_TRUE(Places().empty());
+}
+
+TEST_F(LocationTable, UnreadableDatabaseKeepsTheList)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    SetPlaces({Findlay});
+    Form->SetModified(false);
+    apptest::WriteText(LocationsFile, "<?xml version=\"1.0\"?>\n<LocationList><Name>Dat");
+    Dialogs->MessageAnswers.push_back(mrNo);
+    WhenShown([](TCustomForm* f) { dynamic_cast<TCreateLocationListSEDlg*>(f)->OKBtn->Click(); });
+    Form->Action("actLocationsFind")->Execute();
+    EXPECT_EQ(Places(), std::vector<std::string>{"Findlay (USA)"});
+    EXPECT_FALSE(Form->Modified());
+    ASSERT_FALSE(Dialogs->Calls.empty());
+    EXPECT_TRUE(LastMessage().starts_with("The locations database could not be read: ")) << LastMessage();
+    EXPECT_EQ(Dialogs->Calls.back().Type, TMsgDlgType::mtError);
+}
+
+TEST_F(LocationTable, CreateLunarListTakesTheZonesOfTheButton)
+{
+    Select(etLunarEclipse, "2025 Mar 14");
+    WriteDatabase({{"Moonset", 10, 10}, {"India", 0, -80}, {"Chicago (USA)", 41.88, 87.63},
+                   {"Lima (Peru)", -12.05, 77.04}});
+    SetPlaces({});
+    auto create = [&](int button) {
+        WhenShown([button](TCustomForm* f) {
+            auto* dlg = dynamic_cast<TCreateLocationListLEDlg*>(f);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_TRUE(dlg->CBOnlyLocationsInMap->Checked());
+            sim::Click(dlg->RB[button], 8, 8);
+            dlg->OKBtn->Click();
+        });
+        Form->Action("actLocationsFind")->Execute();
+        return Places();
+    };
+    // The whole eclipse: the Americas, west to east.
+    EXPECT_EQ(create(0), (std::vector<std::string>{"Chicago (USA)", "Lima (Peru)"}));
+    // Any part of it: the place where the Moon sets during it joins, the
+    // one that never sees it stays out.
+    Dialogs->MessageAnswers.push_back(mrNo);
+    EXPECT_EQ(create(5), (std::vector<std::string>{"Chicago (USA)", "Lima (Peru)", "Moonset"}));
+    // Cancel: nothing changes and nothing is said.
+    Dialogs->Calls.clear();
+    Dialogs->MessageAnswers.push_back(mrNo);
+    WhenShown([](TCustomForm* f) { dynamic_cast<TCreateLocationListLEDlg*>(f)->CancelBtn->Click(); });
+    Form->Action("actLocationsFind")->Execute();
+    EXPECT_EQ(Places().size(), 3u);
+    EXPECT_EQ(Dialogs->Calls.size(), 1u);   // the save question only
+}
+
+TEST_F(LocationTable, ShowInMapOutsideTheMapLeavesNoMarker)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    // A map three times larger in scale than its picture: Sydney falls
+    // outside it.
+    TMapData& map = Form->EclipseMap().MapData;
+    map.X1 *= 3;
+    map.Y1 *= 3;
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(Form->EclipseMap().PixelToGeo(map.Width / 2, map.Height / 2, lat, lon));
+    SetPlaces({{"Sydney (Australia)", -33.87, -151.21}, {"Centre", lat, lon}});
+    SG()->SetRow(1);
+    Form->Action("actLocationsShowInMap")->Execute();
+    EXPECT_EQ(LastMessage(), "Location outside map range.");
+    EXPECT_EQ(Form->EclipseMap().MarkerPos, TPoint(-1, -1));
+    // A place on the map is marked and the view centred on it.
+    SG()->SetRow(2);
+    Form->Action("actLocationsShowInMap")->Execute();
+    int x = 0, y = 0;
+    ASSERT_TRUE(Form->EclipseMap().GeoToPixel(lat, lon, x, y));
+    EXPECT_EQ(Form->EclipseMap().MarkerPos, TPoint(x, y));
+    EXPECT_NEAR(Form->ScrollBox->HorzScrollBar()->Position(),
+                std::max(0, x - Form->ScrollBox->ClientWidth() / 2), 1);
+}
+
+TEST_F(LocationTable, DeletingTheLastPlaceDisablesTheListCommands)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    Form->SetStatus(stCalculated);
+    SetPlaces({Findlay});
+    EXPECT_TRUE(Form->Action("actLocationsSortByMagnitude")->Enabled());
+    SG()->SetRow(1);
+    Form->SetModified(false);
+    Form->Action("actLocationsDelete")->Execute();
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(SG()->RowCount(), 2);
+    EXPECT_EQ(Cell(0, 1), "");
+    for (const char* name : {"actLocationsDelete", "actLocationsEdit", "actLocationsClear", "actLocationsSaveList",
+                             "actLocationsSortByName", "actLocationsSortByCountry", "actLocationsSortByLatitude",
+                             "actLocationsSortByLongitude", "actLocationsSortByMagnitude", "actLocationsPrint",
+                             "actLocationsShowInMap"})
+        EXPECT_FALSE(Form->Action(name)->Enabled()) << name;
+    for (const char* name : {"actLocationsAdd", "actLocationsAddFromDatabase", "actLocationsOpenList",
+                             "actLocationsFind", "actLocationsTimeShiftMode"})
+        EXPECT_TRUE(Form->Action(name)->Enabled()) << name;
+    // Sorting by magnitude is for solar eclipses only.
+    SetPlaces({Findlay});
+    Select(etLunarEclipse, "2025 Mar 14");
+    Form->UpdateActionStates();
+    EXPECT_FALSE(Form->Action("actLocationsSortByMagnitude")->Enabled());
+    EXPECT_TRUE(Form->Action("actLocationsSortByName")->Enabled());
+}
+
+TEST_F(LocationTable, OpenListReplacesTheListOrKeepsItOnABadFile)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    SetPlaces({Findlay});
+    Form->SetModified(false);
+    auto open = [&](const std::string& file) {
+        Dialogs->Calls.clear();
+        Dialogs->FileAnswers.push_back({true, file});
+        Form->Action("actLocationsOpenList")->Execute();
+    };
+    // Malformed XML, a latitude beyond the pole, a longitude of 7 radians:
+    // refused, the list as it was.  (A number the reader cannot hold, such
+    // as 1E999, already reads as 0.)
+    apptest::WriteText(H("broken.loc"), "<?xml version=\"1.0\"?>\n<LocationList><Locations><Loc");
+    open(H("broken.loc"));
+    EXPECT_EQ(Dialogs->Calls.front().File.Title, "Open location list");
+    EXPECT_EQ(Dialogs->Calls.front().File.Filter, "Location lists (*.loc)|*.loc");
+    EXPECT_EQ(Dialogs->Calls.back().Type, TMsgDlgType::mtError);
+    EXPECT_EQ(Places(), std::vector<std::string>{"Findlay (USA)"});
+    const std::string pole = WriteList("pole.loc", {Daytona, {"Beyond (Pole)", 95, 10}});
+    open(pole);
+    EXPECT_NE(LastMessage().find("'Beyond (Pole)'"), std::string::npos) << LastMessage();
+    EXPECT_EQ(Places(), std::vector<std::string>{"Findlay (USA)"});
+    std::string text = apptest::ReadBytes(WriteList("nan.loc", {{"Nowhere (Sea)", 10, 10}, Daytona}));
+    const std::size_t at = text.find("<GeoLongitude>");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("</GeoLongitude>") - at, "<GeoLongitude>7");
+    apptest::WriteText(H("nan.loc"), text);
+    open(H("nan.loc"));
+    EXPECT_NE(LastMessage().find("'Nowhere (Sea)'"), std::string::npos) << LastMessage();
+    EXPECT_EQ(Places(), std::vector<std::string>{"Findlay (USA)"});
+    EXPECT_FALSE(Form->Modified());
+    // A good file replaces the list.
+    open(WriteList("good.loc", {Daytona, Findlay}));
+    EXPECT_EQ(Places(), (std::vector<std::string>{"Daytona Beach (USA)", "Findlay (USA)"}));
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(SG()->RowCount(), 3);
+}
+
+TEST_F(LocationTable, SortAndTimeShiftCommands)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    SetPlaces({Daytona, {"Tokyo (Japan)", 35.7, -139.7}, Findlay});
+    Form->SetModified(false);
+    Form->Action("actLocationsSortByMagnitude")->Execute();
+    EXPECT_EQ(Places(), (std::vector<std::string>{"Findlay (USA)", "Daytona Beach (USA)", "Tokyo (Japan)"}));
+    Form->Action("actLocationsSortByName")->Execute();
+    EXPECT_EQ(Places(), (std::vector<std::string>{"Daytona Beach (USA)", "Findlay (USA)", "Tokyo (Japan)"}));
+    EXPECT_TRUE(Cell(0, 1).starts_with("Daytona"));
+    EXPECT_FALSE(Form->Modified());
+    // The time shift link opens the mode dialog; OK refills the table.
+    Form->SetTimeShiftMode(tsmNone);
+    Form->FillLocationTable();
+    const int ut = DaySeconds(Lines(Cell(2, 2))[0]);
+    WhenShown([](TCustomForm* f) {
+        auto* dlg = dynamic_cast<TTimeShiftModeDlg*>(f);
+        ASSERT_NE(dlg, nullptr);
+        dlg->CBTimeShiftMode->SetItemIndex(tsmSTZ);
+        dlg->CBTimeShiftModeChange();
+        dlg->OKBtn->Click();
+    });
+    Form->LTimeShift->OnClick(Form->LTimeShift);
+    EXPECT_EQ(Form->TimeShiftMode(), tsmSTZ);
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(DaySeconds(Lines(Cell(2, 2))[0]), ut - 5 * 3600);
+}
+
+TEST_F(LocationTable, AddEditAndClear)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    SetPlaces({});
+    Form->SetModified(false);
+    WhenShown([](TCustomForm* f) {
+        auto* dlg = dynamic_cast<TAddLocationDlg*>(f);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Caption(), "Add location to list");
+        dlg->ELocation->SetText("Findlay");
+        dlg->CBCountry->SetText("USA");
+        dlg->ELongitude->SetText("83 39 W");
+        dlg->ELatitude->SetText("41 02 N");
+        dlg->OKBtn->Click();
+    });
+    Form->Action("actLocationsAdd")->Execute();
+    ASSERT_EQ(Places(), std::vector<std::string>{"Findlay (USA)"});
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(SG()->Row(), 1);
+    EXPECT_NE(Form->EclipseMap().MarkerPos, TPoint(-1, -1));
+    EXPECT_EQ(Lines(Cell(1, 1))[1], "T");
+    WhenShown([](TCustomForm* f) {
+        auto* dlg = dynamic_cast<TAddLocationDlg*>(f);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Caption(), "Edit location");
+        dlg->ELocation->SetText("Findlay, Ohio");
+        dlg->OKBtn->Click();
+    });
+    Form->Action("actLocationsEdit")->Execute();
+    EXPECT_EQ(Places(), std::vector<std::string>{"Findlay, Ohio (USA)"});
+    Form->SetModified(false);
+    Form->Action("actLocationsClear")->Execute();
+    EXPECT_TRUE(Places().empty());
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(Form->LocationsPanel->Caption()->Text(), "0 Locations");
+}
+
+// Screenshots of the main window with the table: the total eclipse of
+// 2024 Apr 08 computed, places in each time scale, and the partial layout.
+TEST_F(LocationTable, ScreenshotsOfTheWindow)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    RunIdle();
+    Form->SetTimeShiftMode(tsmNone);
+    SetPlaces({Findlay, Daytona, {"Dallas (USA)", 32.78, 96.80, -21600}, {"Reykjavik (Iceland)", 64.15, 21.94},
+               {"Tokyo (Japan)", 35.7, -139.7, 32400}});
+    Form->SetLocationsPanelVisible(true);
+    Form->LocationsPanel->SetBounds(10, 330, 740, 260);
+    SG()->SetRow(1);
+    Form->SGClick(nullptr);
+    Shot(Form, "location-table-window-utc.png");
+    Form->SetTimeShiftMode(tsmSTZ);
+    Form->FillLocationTable();
+    Shot(Form, "location-table-window-local.png");
+    Form->SetTimeShiftMode(tsmMLT);
+    Form->FillLocationTable();
+    Shot(Form, "location-table-window-mlt.png");
+    Select(etSolarEclipse, "2022 Oct 25");
+    SetPlaces({{"Moscow (Russia)", 55.75, -37.62, 10800}, {"Paris (France)", 48.86, -2.35, 3600},
+               {"Night (Canada)", 60, 103}});
+    Shot(Form, "location-table-partial.png");
+    Select(etLunarEclipse, "2023 Oct 28");
+    SetPlaces({{"Moscow (Russia)", 55.75, -37.62, 10800}, {"Chicago (USA)", 41.88, 87.63, -21600}});
+    Shot(Form, "location-table-lunar-partial.png");
+}
+
+// Benchmark (reports, never fails): a list from a database of 10,000
+// places for 2024 Apr 08 and the table filled.
+TEST_F(LocationTable, BenchmarkCreateListFromTenThousandPlaces)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    {
+        TObserverDataList list("Database");
+        for (int i = 0; i < 10000; ++i)
+            list.Add(MakePlace({"", 10.0 + (i % 100) * 0.5, 60.0 + (i / 100) * 0.4}));
+        for (int i = 0; i < 10000; ++i) list[i]->SetPlace("Place " + rtl::IntToStr(i));
+        list.SaveToFile(LocationsFile);
+    }
+    SetPlaces({});
+    Form->SetLocationsPanelVisible(true);
+    WhenShown([](TCustomForm* f) { dynamic_cast<TCreateLocationListSEDlg*>(f)->OKBtn->Click(); });
+    const auto start = std::chrono::steady_clock::now();
+    Form->Action("actLocationsFind")->Execute();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("Location list of %d places from 10,000 (2024 Apr 08) with the table: %.3f s\n",
+                Form->LocationList().Count(), seconds);
+    EXPECT_GT(Form->LocationList().Count(), 100);
+    EXPECT_EQ(SG()->RowCount(), Form->LocationList().Count() + 1);
+}
+
+
+// ------------------------------------------------------------ eclipses of one location
+
+namespace {
+
+std::string CatalogueDate(db::TSQLiteTable* t, int catNo)
+{
+    if (!t->Locate("CatNo", db::TFieldValue(static_cast<int64_t>(catNo)))) return "";
+    return t->FieldByName("DT")->AsString();
+}
+
+} // namespace
+
+TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
+{
+    TLocationSEEclipsesDlg se(nullptr);
+    TLocationLEEclipsesDlg le(nullptr);
+    ASSERT_TRUE(se.CatalogueAvailable());
+    EXPECT_EQ(se.CatNo(), 1);
+    EXPECT_EQ(se.NumEvents(), 100);
+    // The last eclipse before 1 January 2012 of each catalogue.
+    se.SetYearStart(2012);
+    EXPECT_EQ(CatalogueDate(Form->CBE_SE, se.CatNo()), "2011 Nov 25");
+    le.SetYearStart(2012);
+    EXPECT_EQ(CatalogueDate(Form->CBE_LE, le.CatNo()), "2011 Dec 10");
+    se.SetYearStart(-1999);
+    EXPECT_EQ(se.CatNo(), 1);
+    se.SetCatNo(CatNo(etSolarEclipse, "2024 Apr 08"));
+    EXPECT_EQ(se.EYearStart->Text(), "2024");
+    EXPECT_THROW(se.SetCatNo(999999), rtl::Exception);
+    EXPECT_EQ(se.YearStart(), 2024);
+
+    struct Case {
+        const char *Year, *Events;
+        std::vector<std::string> Messages;
+        int StoredYear, StoredEvents;
+    };
+    const std::string yearMsg = "Starting year out of allowed range [-1999..2999].",
+                      eventsMsg = "Number of events out of allowed range [1..2000].";
+    const Case cases[] = {{"3000", "50", {yearMsg}, 2024, 50},
+                          {"2020", "0", {eventsMsg}, 2020, 100},
+                          {"-2000", "2001", {yearMsg, eventsMsg}, 2024, 100}};
+    TObserverData findlay;
+    findlay.SetGeoLatitude(Findlay.Lat * Deg);
+    findlay.SetGeoLongitude(Findlay.Lon * Deg);
+    se.SetLocation(&findlay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Year);
+        se.SetCatNo(CatNo(etSolarEclipse, "2024 Apr 08"));
+        se.SetNumEvents(100);
+        Dialogs->Calls.clear();
+        se.EYearStart->SetText(c.Year);
+        se.ENumEvents->SetText(c.Events);
+        se.CheckAndSearch();
+        ASSERT_EQ(Dialogs->Calls.size(), c.Messages.size());
+        for (std::size_t i = 0; i < c.Messages.size(); ++i) EXPECT_EQ(Dialogs->Calls[i].Text, c.Messages[i]);
+        EXPECT_EQ(se.YearStart(), c.StoredYear);
+        EXPECT_EQ(se.NumEvents(), c.StoredEvents);
+        EXPECT_TRUE(se.CatNoList().empty()) << "no search";
+    }
+    // The search stops at the catalogue's end.
+    se.SetYearStart(2990);
+    se.SetNumEvents(2000);
+    se.SearchEclipses();
+    EXPECT_GT(se.CatNoList().size(), 0u);
+    EXPECT_LT(se.CatNoList().size(), 20u);
+    EXPECT_TRUE(se.CBE->Eof());
+    // OK without a listed eclipse: no eclipse.
+    TLocationSEEclipsesDlg fresh(nullptr);
+    fresh.OKBtnClick();
+    EXPECT_EQ(fresh.CatNo(), -1);
+}
+
+TEST_F(LocationTable, SolarEclipsesOfFindlayFromTheLocationCommand)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    Form->SetStatus(stCalculated);
+    Form->SetTimeShiftMode(tsmNone);
+    SetPlaces({Daytona, Findlay});
+    SG()->SetRow(2);
+    ASSERT_TRUE(Form->Action("actLocationsSEEclipses")->Enabled());
+    std::string first, caption;
+    Form->LocationSEEclipsesDlg = new TLocationSEEclipsesDlg(Form);
+    WhenListed<TLocationSEEclipsesDlg>(Form->LocationSEEclipsesDlg, [&](TLocationSEEclipsesDlg* dlg) {
+        caption = dlg->Caption();
+        grid::TExStringGrid* g = dlg->SG;
+        EXPECT_EQ(dlg->NumEvents(), 50);
+        EXPECT_EQ(static_cast<int>(dlg->CatNoList().size()), 50);
+        EXPECT_EQ(g->Cells(0, 1), "2024-04-08");
+        EXPECT_EQ(Lines(g->Cells(3, 1))[1], "T");
+        const int published[][3] = {{17, 55, 52}, {19, 10, 42}, {19, 12, 34}, {19, 14, 27}, {20, 26, 37}};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR(DaySeconds(Lines(g->Cells(4 + k, 1))[0]),
+                        published[k][0] * 3600 + published[k][1] * 60 + published[k][2], 5)
+                << k;
+        EXPECT_NEAR(std::stod(Lines(g->Cells(4, 1))[1]), 56.3, 0.15);
+        EXPECT_NEAR(std::stod(Lines(g->Cells(6, 1))[1]), 50.3, 0.15);
+        EXPECT_NEAR(std::stod(Lines(g->Cells(8, 1))[1]), 39.6, 0.15);
+        for (int c = 0; c < 11; ++c) {
+            TCellProperties* p = g->FindCellProperties(c, 1);
+            EXPECT_TRUE(p && p->FontStyle().Contains(TFontStyle::fsBold)) << c;
+        }
+        // Partial rows: no inner contacts, no central duration, regular.
+        int partial = 0;
+        for (int r = 2; r < g->RowCount(); ++r) {
+            if (Lines(g->Cells(3, r))[1] != "P") continue;
+            ++partial;
+            for (int c : {5, 7, 10}) EXPECT_EQ(g->Cells(c, r), "") << r;
+            TCellProperties* p = g->FindCellProperties(0, r);
+            EXPECT_FALSE(p && p->FontStyle().Contains(TFontStyle::fsBold)) << r;
+        }
+        EXPECT_GT(partial, 0);
+        first = g->Cells(0, 1);
+        Shot(dlg, "location-eclipses-solar.png");
+        // The second listed eclipse by a double click.
+        g->SetRow(2);
+        dlg->SGDblClick();
+    });
+    Form->Action("actLocationsSEEclipses")->Execute();
+    EXPECT_EQ(caption, "Solar Eclipses in Findlay (USA)");
+    EXPECT_EQ(Form->EventType(), etSolarEclipse);
+    EXPECT_GT(Form->SEE.JDE(), 2460409.0L + 30);
+    EXPECT_EQ(Form->Status(), stCalculated);
+}
+
+TEST_F(LocationTable, LunarEclipsesListPenumbralOnesOnlyWithTheBox)
+{
+    TLocationLEEclipsesDlg le(nullptr);
+    TObserverData chicago;
+    chicago.SetPlace("Chicago (USA)");
+    chicago.SetGeoLatitude(41.88 * Deg);
+    chicago.SetGeoLongitude(87.63 * Deg);
+    le.SetLocation(&chicago);
+    le.SetTimeShiftMode(tsmNone);
+    EXPECT_EQ(le.Caption(), "Lunar Eclipses in Chicago (USA)");
+    le.SetCatNo(CatNo(etLunarEclipse, "2024 Mar 25"));
+    le.SetNumEvents(6);
+    le.SearchEclipses();
+    auto types = [&] {
+        std::vector<std::string> out;
+        for (int r = 1; r < le.SG->RowCount(); ++r) out.push_back(le.SG->Cells(3, r));
+        return out;
+    };
+    for (const std::string& t : types()) EXPECT_NE(t, "penumbral");
+    le.CBIncludePenumbral->SetChecked(true);
+    le.CBIncludePenumbralClick();
+    const std::vector<std::string> with = types();
+    ASSERT_FALSE(with.empty());
+    EXPECT_EQ(with[0], "penumbral");   // 2024 Mar 25, from the start year again
+    for (int r = 1; r < le.SG->RowCount(); ++r) {
+        const std::string t = le.SG->Cells(3, r);
+        const std::vector<int> empty = t == "total" ? std::vector<int>{}
+                                     : t == "partial" ? std::vector<int>{7, 9}
+                                                      : std::vector<int>{6, 7, 9, 10};
+        for (int c : empty) EXPECT_EQ(le.SG->Cells(c, r), "") << t << " col " << c;
+        for (int c = 5; c <= 11; ++c) {
+            if (le.SG->Cells(c, r).empty()) continue;
+            const double alt = std::stod(Lines(le.SG->Cells(c, r))[1]);
+            TCellProperties* p = le.SG->FindCellProperties(c, r);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->FontColor(), alt < 0 ? Grey : clBlack);
+        }
+    }
+    // Showing searches from the catalogue's position: the start year again.
+    le.SetYearStart(2024);
+    le.Show();
+    EXPECT_EQ(le.SG->Cells(0, 1), "2024-03-25");
+    Shot(&le, "location-eclipses-lunar.png");
+    le.Hide();
+}
+
+TEST_F(LocationTable, EclipsesOfOneLocationWithoutCatalogue)
+{
+    const std::string kept = DatabaseFile;
+    DatabaseFile = H("missing.db");
+    {
+        TLocationSEEclipsesDlg se(nullptr);
+        TLocationLEEclipsesDlg le(nullptr);
+        EXPECT_FALSE(se.CatalogueAvailable());
+        EXPECT_FALSE(le.CatalogueAvailable());
+        se.SearchEclipses();
+        EXPECT_TRUE(se.CatNoList().empty());
+        // The command says why it cannot list anything.
+        Form->LocationSEEclipsesDlg = &se;
+        SetPlaces({Findlay});
+        SG()->SetRow(1);
+        Form->SetStatus(stCalculated);
+        Form->Action("actLocationsSEEclipses")->Execute();
+        EXPECT_EQ(LastMessage(), "The eclipse catalogue is not available.");
+        Form->LocationSEEclipsesDlg = nullptr;
+    }
+    DatabaseFile = kept;
+}
+
+// The program starts without its catalogue: both dialogs are created,
+// unusable, and nothing raises.
+TEST_F(LocationTable, ProgramStartsWithoutCatalogueWithBothDialogs)
+{
+    const std::string kept = DatabaseFile;
+    DatabaseFile = H("missing.db");
+    TProgramWindows w = StartProgram({}, std::chrono::milliseconds(0));
+    ASSERT_NE(w.SolarEclipses, nullptr);
+    ASSERT_NE(w.LunarEclipses, nullptr);
+    EXPECT_EQ(w.Main->LocationSEEclipsesDlg, w.SolarEclipses);
+    EXPECT_EQ(w.Main->LocationLEEclipsesDlg, w.LunarEclipses);
+    EXPECT_FALSE(w.SolarEclipses->CatalogueAvailable());
+    EXPECT_FALSE(w.LunarEclipses->CatalogueAvailable());
+    EndProgram(w);
+    DatabaseFile = kept;
+}
+
+// Benchmarks (report, never fail): the solar catalogue walked for the
+// South Pole until 2,000 eclipses are listed, and 2,000 listed eclipses of
+// Paris with the dialog shown and painted.
+TEST_F(LocationTable, BenchmarkEclipsesOfOneLocation)
+{
+    TLocationSEEclipsesDlg se(nullptr);
+    TObserverData place;
+    place.SetPlace("South Pole");
+    place.SetGeoLatitude(-89.9 * Deg);
+    place.SetGeoLongitude(0);
+    se.SetLocation(&place);
+    se.SetYearStart(-1999);
+    se.SetNumEvents(2000);
+    auto start = std::chrono::steady_clock::now();
+    se.SearchEclipses();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int examined = se.CBE->Eof() ? se.CBE->RecordCount() : se.CBE->RecNo() - 1;
+    std::printf("Solar catalogue walked for one place: %d rows solved, %zu listed: %.3f s\n", examined,
+                se.CatNoList().size(), seconds);
+    EXPECT_GT(examined, 2000);
+    TObserverData paris;
+    paris.SetPlace("Paris (France)");
+    paris.SetGeoLatitude(48.86 * Deg);
+    paris.SetGeoLongitude(-2.35 * Deg);
+    se.SetLocation(&paris);
+    se.Show();
+    se.SetYearStart(-1999);
+    start = std::chrono::steady_clock::now();
+    se.SearchEclipses();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("2,000 solar eclipses of one place listed in the shown dialog: %.3f s\n", seconds);
+    EXPECT_EQ(se.CatNoList().size(), 2000u);
+    se.Hide();
+}
+
+// ------------------------------------------------------------ against the canons
+
+namespace {
+
+std::vector<std::string> SplitCsv(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t p = line.find(','); p != std::string::npos; p = line.find(',', start)) {
+        out.push_back(line.substr(start, p - start));
+        start = p + 1;
+    }
+    out.push_back(line.substr(start));
+    return out;
+}
+
+// "2024 April 8" -> "2024 Apr 08", "-989 March 9" -> "-0989 Mar 09" (the
+// catalogue's DT text); the year.
+std::string CatalogueDateText(const std::string& canon, int& year)
+{
+    char month[16] = {};
+    int day = 0;
+    std::sscanf(canon.c_str(), "%d %15s %d", &year, month, &day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%04d %.3s %02d", year < 0 ? "-" : "", std::abs(year), month, day);
+    return text;
+}
+
+// "6.0N" / "33.3W": degrees, north and west positive.
+double CanonAngle(const std::string& text)
+{
+    const double v = std::atof(text.c_str());
+    const char h = text.empty() ? 'N' : text.back();
+    return h == 'S' || h == 'E' ? -v : v;
+}
+
+std::vector<std::vector<std::string>> CanonRows(const std::string& file)
+{
+    std::ifstream in(tectest::SharedDataFile(file));
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+        if (!line.empty()) rows.push_back(SplitCsv(line));
+    return rows;
+}
+
+} // namespace
+
+// For central eclipses (paths of 20 km and more) spread over the
+// catalogue, a search from the eclipse's year at the canon's point of
+// greatest eclipse lists it, with the Sun's altitude at maximum as the
+// canon gives it and the canon's kind of central eclipse.  The point is moved by the difference between the
+// canon's delta T and the program's, as the catalogue row's is.
+TEST_F(LocationTable, SolarEclipsesOfOneLocationAgainstTheCanon)
+{
+    if (!tectest::HaveSharedData()) GTEST_SKIP() << "no reference data";
+    std::vector<std::vector<std::string>> central;
+    for (auto& row : CanonRows("canon-solar-catalogue.csv"))
+        // The canon gives the point to 0.1 degree (up to 6 km off): paths
+        // narrower than 20 km cannot be hit from it reliably.
+        if (row.size() >= 15 && std::string("TAH").find(row[6][0]) != std::string::npos &&
+            std::atoi(row[11].c_str()) >= 5 && std::atoi(row[13].c_str()) >= 20)
+            central.push_back(row);
+    ASSERT_GT(central.size(), 1000u);
+    TLocationSEEclipsesDlg dlg(nullptr);
+    dlg.SetTimeShiftMode(tsmNone);
+    int checked = 0;
+    const std::size_t step = central.size() / 200;
+    for (std::size_t i = 0; i < central.size() && checked < 200; i += step) {
+        const auto& row = central[i];
+        int year = 0;
+        const std::string date = CatalogueDateText(row[1], year);
+        if (year > 2999) continue;
+        SCOPED_TRACE(date);
+        ASSERT_TRUE(Form->CBE_SE->Locate("DT", db::TFieldValue(date))) << date;
+        const int catNo = static_cast<int>(Form->CBE_SE->FieldByName("CatNo")->AsInteger());
+        compute::TSolarEclipse se;
+        se.ReadFromDataSet(Form->CBE_SE);
+        const double lon = CanonAngle(row[10]) + 360 * (std::atof(row[3].c_str()) / 86400 - static_cast<double>(se.DeltaT()));
+        TObserverData place;
+        place.SetGeoLatitude(CanonAngle(row[9]) * Deg);
+        place.SetGeoLongitude(lon * Deg);
+        dlg.SetLocation(&place);
+        dlg.SetYearStart(year);
+        dlg.SetNumEvents(10);
+        dlg.SearchEclipses();
+        const auto& list = dlg.CatNoList();
+        const auto at = std::find(list.begin(), list.end(), catNo);
+        ASSERT_NE(at, list.end()) << "not listed";
+        const int r = static_cast<int>(at - list.begin()) + 1;
+        EXPECT_NEAR(std::stod(Lines(dlg.SG->Cells(6, r))[1]), std::atof(row[11].c_str()), 1.0);
+        const std::string local = Lines(dlg.SG->Cells(3, r))[1];
+        if (row[6][0] == 'H') EXPECT_TRUE(local == "T" || local == "A") << local;
+        else EXPECT_EQ(local, std::string(1, row[6][0]));
+        ++checked;
+    }
+    EXPECT_GE(checked, 190);
+}
+
+// For lunar eclipses spread over the catalogue the Moon stands in the
+// zenith (above 88 degrees: the canon gives whole degrees) at greatest
+// eclipse at the canon's zenith point, and the eclipse is not listed at
+// the antipode.
+TEST_F(LocationTable, LunarEclipsesOfOneLocationAgainstTheCanon)
+{
+    if (!tectest::HaveSharedData()) GTEST_SKIP() << "no reference data";
+    const auto rows = CanonRows("canon-lunar-catalogue.csv");
+    ASSERT_GT(rows.size(), 10000u);
+    TLocationLEEclipsesDlg dlg(nullptr);
+    dlg.SetIncludePenumbral(true);
+    int checked = 0;
+    const std::size_t step = rows.size() / 200;
+    for (std::size_t i = 0; i < rows.size() && checked < 200; i += step) {
+        const auto& row = rows[i];
+        int year = 0;
+        const std::string date = CatalogueDateText(row[1], year);
+        if (year > 2999) continue;
+        SCOPED_TRACE(date);
+        ASSERT_TRUE(Form->CBE_LE->Locate("DT", db::TFieldValue(date))) << date;
+        const int catNo = static_cast<int>(Form->CBE_LE->FieldByName("CatNo")->AsInteger());
+        compute::TLunarEclipse le;
+        le.ReadFromDataSet(Form->CBE_LE);
+        const double lat = CanonAngle(row[11]);
+        const double lon = CanonAngle(row[12]) + 360 * (std::atof(row[3].c_str()) / 86400 - le.deltaT());
+        for (bool antipode : {false, true}) {
+            TObserverData place;
+            place.SetGeoLatitude((antipode ? -lat : lat) * Deg);
+            place.SetGeoLongitude((antipode ? (lon > 0 ? lon - 180 : lon + 180) : lon) * Deg);
+            dlg.SetLocation(&place);
+            dlg.SetYearStart(year);
+            dlg.SetNumEvents(10);
+            dlg.SearchEclipses();
+            const auto& list = dlg.CatNoList();
+            const auto at = std::find(list.begin(), list.end(), catNo);
+            if (antipode) {
+                EXPECT_EQ(at, list.end()) << "listed at the antipode";
+                continue;
+            }
+            ASSERT_NE(at, list.end()) << "not listed";
+            const int r = static_cast<int>(at - list.begin()) + 1;
+            EXPECT_GT(std::stod(Lines(dlg.SG->Cells(8, r))[1]), 88.0);
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 190);
+}
