@@ -1,8 +1,10 @@
 // String grid painting speed: a 100,000 x 8 grid with coloured rows, one
 // full repaint of a 1200 x 800 view and 500 vertical scroll steps, each
 // followed by painting what the step left pending on the shown form (what
-// the screen gets).  Reports the times (targets: repaint under 30 ms, the
-// scroll steps under 3 s) and always succeeds.
+// the screen gets).  Then 200 single-cell changes each followed by the
+// grid's Update, and 200 scroll steps over a gradient background.  Reports
+// the times (targets: repaint under 30 ms, the scroll steps under 3 s) and
+// always succeeds.
 //
 //   build/tests/exgrid_paint_bench
 #include <chrono>
@@ -59,5 +61,33 @@ int main()
                     "(target < 30 ms), 500 scroll steps with repaint %.0f ms (target < 3000 ms)\n",
                     look == grid::TGridLook::glXP ? "look glXP" : "look glStandard", repaint, scroll);
     }
+
+    // One cell changed and the control's Update called, 200 times: only the
+    // changed cell needs painting.
+    grid->SetTopRow(1);
+    gui::PaintPending(&form);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+        grid->SetCells(1 + i % 7, 1 + i % 30, "changed " + std::to_string(i));
+        grid->Update();
+    }
+    const double update = Since(start);
+    std::printf("string grid 100,000 x 8: 200 single-cell changes, each followed by Update %.0f ms\n", update);
+
+    // A vertical gradient behind the cells and below the last row: every
+    // scroll step repaints the whole grid.
+    grid->BackGround()->SetColor(0xFFF0E0);
+    grid->BackGround()->SetColorTo(0xE0F0FF);
+    grid->BackGround()->SetDisplay(grid::TBackGroundDisplay::bdGradientVert);
+    grid->SetTopRow(1);
+    gui::PaintPending(&form);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+        grid->SetTopRow(2 + i * 401);
+        gui::PaintPending(&form);
+    }
+    const double background = Since(start);
+    std::printf("string grid 100,000 x 8 with a gradient background: 200 scroll steps with repaint %.0f ms\n",
+                background);
     return 0;
 }
