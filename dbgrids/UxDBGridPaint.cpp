@@ -142,6 +142,7 @@ void TUxDBGrid::Paint()
 {
     if (OnBeforePaint) OnBeforePaint(this);
     PaintCells();
+    DrawRowSelectFocus();
     if (OnAfterPaint) OnAfterPaint(this);
 }
 
@@ -171,8 +172,9 @@ void TUxDBGrid::DrawThemedFixedCell(int aCol, int aRow, TGridDrawState state, co
     const bool titles = Options().Contains(O::dgTitles);
     if (aRow < TitleOffset() && aCol >= IndicatorOffset() && titles) {
         const int dataCol = RawToDataColumn(aCol);
-        const bool pressed = FPressed && FPressedCol && dataCol < Columns()->Count() &&
-                             Columns()->Items(dataCol) == FPressedCol;
+        const bool pressed = (FColPressed && aCol == FColPressedIdx) ||
+                             (FPressed && FPressedCol && dataCol < Columns()->Count() &&
+                              Columns()->Items(dataCol) == FPressedCol);
         const bool hot = !designing && aCol == FMouseCol;
         if (pressed) DrawHeaderPart(this, c, kHeaderItem, TitleClickSorts() ? kItemPressed : hot ? kItemHot : kItemNormal, rect);
         else DrawHeaderPart(this, c, kHeaderItem, hot ? kItemHot : kItemNormal, wide);
@@ -218,9 +220,12 @@ void TUxDBGrid::TrackHotTitle(int x, int y)
 
 void TUxDBGrid::DoMouseLeave(TControl* control)
 {
-    if (FMouseCol >= 0 && !ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+    if (ComponentState().Contains(rtl::TComponentStateItem::csDesigning)) return;
+    if (FMouseCol >= 0)
         for (int r = 0; r < TitleOffset(); ++r) InvalidateCell(FMouseCol, r);
     FMouseCol = -1;
+    FColPressed = false;
+    FColPressedIdx = -1;
     TUxExDBGrid::DoMouseLeave(control);
 }
 
