@@ -8,6 +8,7 @@
 #include "dbgrids/UxAppStoragePropertyEngineDB.h"
 #include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxGraphics.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
@@ -397,6 +398,16 @@ void TUxDBGrid::RowHeightsChanged()
         FApplyingHeights = false;
     }
     TUxExDBGrid::RowHeightsChanged();
+}
+
+void TUxDBGrid::SetRow(int value)
+{
+    if (value == Row()) return;
+    if (DataLink()->Active() && value >= TopRow() && value < TopRow() + VisibleRowCount()) {
+        DataSource()->DataSet()->MoveBy(value - Row());
+        return;
+    }
+    if (FBeepOnError) MessageBeep(0);
 }
 
 // ---------------------------------------------------------- fixed columns

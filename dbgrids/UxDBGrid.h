@@ -317,6 +317,10 @@ public:
     // are the limits; below 0 they are collected from the widths.
     void InitializeColumnsWidth(int minWidth, int maxWidth, const std::vector<int>& widths, bool checkTitles);
 
+    // Makes a visible data row current by moving the data set; another row
+    // beeps (with BeepOnError) and changes nothing.
+    void SetRow(int value);
+
     // The grid row being painted.
     int CurrentDrawRow() const { return FCurrentDrawRow; }
 
@@ -468,6 +472,9 @@ protected:
     // other fixed cells, and every cell without themes, as the platform draws them.
     virtual void DrawThemedFixedCell(int aCol, int aRow, gui::TGridDrawState state, const gui::TRect& rect);
     void DoMouseLeave(gui::TControl* control) override;
+    // The square between the two scroll bars takes the grid's colour.
+    bool DoPaintBackground(gui::TCanvas* canvas, gui::LPARAM param) override;
+    void FillScrollBarCorner(gui::TCanvas* canvas);
     void DrawColumnCell(const gui::TRect& rect, int dataCol, gui::TColumn* column, gui::TGridDrawState state) override;
     void Scroll(int distance) override;
     void LayoutChanged() override;

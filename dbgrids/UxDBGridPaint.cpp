@@ -142,6 +142,7 @@ void TUxDBGrid::Paint()
 {
     if (OnBeforePaint) OnBeforePaint(this);
     PaintCells();
+    FillScrollBarCorner(Canvas());
     DrawRowSelectFocus();
     if (OnAfterPaint) OnAfterPaint(this);
 }
@@ -158,6 +159,22 @@ void TUxDBGrid::PaintCells()
         }
     }
     TUxExDBGrid::Paint();
+}
+
+bool TUxDBGrid::DoPaintBackground(TCanvas* canvas, LPARAM)
+{
+    FillScrollBarCorner(canvas);
+    return true;
+}
+
+void TUxDBGrid::FillScrollBarCorner(TCanvas* canvas)
+{
+    // Below and right of the client area, where the two bars meet.
+    if (!ScrollBarVisible(SB_VERT) || !ScrollBarVisible(SB_HORZ)) return;
+    const int right = ClientWidth(), bottom = ClientHeight();
+    canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(TRect(right, bottom, Width(), Height()));
 }
 
 void TUxDBGrid::DrawThemedFixedCell(int aCol, int aRow, TGridDrawState state, const TRect& rect)

@@ -13,6 +13,7 @@
 
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/db/DataSet.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
@@ -457,4 +458,35 @@ TEST_F(DetailFixture, ThemedTitleLooksPressedWhileHeld)
     EXPECT_EQ(pixels(), released);
     Grid->MouseUp(TMouseButton::mbLeft, {}, title.Left + 5, title.Top + 3);
     ResetThemeService();
+}
+
+// Setting a visible data row moves the data set there; any other row
+// beeps and changes nothing.
+TEST_F(DetailFixture, SettingTheRowMovesTheDataSetOrBeeps)
+{
+    Form->Show();
+    int beeps = 0;
+    SetMessageBeepHandler([&](uint32_t) { ++beeps; });
+    Data->First();
+    Grid->SetRow(Grid->Row() + 3);
+    EXPECT_EQ(Data->RecNo(), 4);
+    Grid->SetRow(Grid->TopRow() + Grid->VisibleRowCount());
+    Grid->SetRow(0);  // the title row
+    EXPECT_EQ(Data->RecNo(), 4);
+    EXPECT_EQ(beeps, 2);
+    Grid->SetBeepOnError(false);
+    Grid->SetRow(0);
+    EXPECT_EQ(beeps, 2);
+    SetMessageBeepHandler(nullptr);
+}
+
+// The square where the two scroll bars meet is filled in the grid's colour.
+TEST_F(DetailFixture, ScrollBarCornerInTheGridColour)
+{
+    Grid->SetColor(0xCCEEFF);
+    Grid->SetBounds(0, 0, 200, 100);
+    Form->Show();
+    ASSERT_TRUE(Grid->ScrollBarVisible(SB_VERT));
+    ASSERT_TRUE(Grid->ScrollBarVisible(SB_HORZ));
+    EXPECT_EQ(Pixel(Grid->ClientWidth() + 2, Grid->ClientHeight() + 2), 0xCCEEFFu);
 }
