@@ -173,9 +173,10 @@ bool TUxDBGrid::IsInFixedColumn(db::TField* field) const
 void TUxDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state)
 {
     FCurrentDrawRow = aRow;
-    Canvas()->SetFont(Font());
     const bool themed = ThemesInUse() && (aRow < TitleOffset() || aCol < IndicatorOffset());
     const int dataCol = RawToDataColumn(aCol);
+    const bool dataColumn = aCol >= IndicatorOffset() && dataCol < Columns()->Count();
+    Canvas()->SetFont(dataColumn ? Columns()->Items(dataCol)->Font() : Font());
     const bool titleCell = aRow < TitleOffset() && aCol >= IndicatorOffset() && dataCol < Columns()->Count();
     if (DrawSelectionMark(aCol, aRow, rect)) return;
     if (themed) {
@@ -252,7 +253,7 @@ void TUxDBGrid::DrawColumnCell(const TRect& rect, int dataCol, TColumn* column, 
     const bool highlight = state.Contains(TGridDrawStateItem::gdSelected);
     const bool selected = DataLink()->Active() && SelectedRows()->CurrentRowSelected();
     TColor background = column ? column->Color() : Color();
-    c->SetFont(Font());
+    c->SetFont(column ? column->Font() : Font());
     GetCellParams(field, c->Font(), highlight, background);
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->Brush()->SetColor(CellBrushColor(field, highlight, selected, background));
@@ -797,7 +798,7 @@ void TUxDBGrid::InitializeColumnsWidth(int minWidth, int maxWidth, const std::ve
         if (v > 0) {
             width = v;
             if (checkTitles && Options().Contains(O::dgTitles)) {
-                Canvas()->SetFont(TitleFont());
+                Canvas()->SetFont(c->Title()->Font());
                 width = std::max(width, Canvas()->TextWidth(c->Title()->Caption()) + 4);
             }
         } else {

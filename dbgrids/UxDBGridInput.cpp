@@ -558,11 +558,11 @@ std::string TUxDBGrid::CellHintText(TColumn* column, int row, bool& wrap)
 {
     TCanvas* c = Canvas();
     if (row < TitleOffset()) {
-        c->SetFont(TitleFont());
+        c->SetFont(column->Title()->Font());
         wrap = FWordWrap;
         return column->Title()->Caption();
     }
-    c->SetFont(Font());
+    c->SetFont(column->Font());
     db::TField* field = column->Field();
     if (!field) return {};
     // The row's record is the active one while its text is read.

@@ -361,7 +361,7 @@ void TUxDBGrid::DrawTitleCell(int aCol, const TRect& cell)
         c->DrawEdge(r, edge, BF_TOPLEFT);
         InflateRect(rect, -1, -1);
     }
-    c->SetFont(TitleFont());
+    c->SetFont(column->Title()->Font());
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->Brush()->SetColor(column->Title()->Color());
     TSortMarker marker = TitleMarker(field, isDown);

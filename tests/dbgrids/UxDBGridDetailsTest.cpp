@@ -490,3 +490,33 @@ TEST_F(DetailFixture, ScrollBarCornerInTheGridColour)
     ASSERT_TRUE(Grid->ScrollBarVisible(SB_HORZ));
     EXPECT_EQ(Pixel(Grid->ClientWidth() + 2, Grid->ClientHeight() + 2), 0xCCEEFFu);
 }
+
+// A column's own font colours its data cells, its title's font its title;
+// the other columns keep the grid's fonts.
+TEST_F(DetailFixture, ColumnAndTitleFonts)
+{
+    Form->Show();
+    auto count = [&](const TRect& r, TColor colour) {
+        auto img = Grid->GetImage();
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (img->Canvas()->Pixels(x, y) == colour) ++n;
+        return n;
+    };
+    const TRect name = Grid->CellRect(2, 2), catNo = Grid->CellRect(1, 2), title = Grid->CellRect(2, 0);
+    TFont red;
+    red.Assign(Grid->Font());
+    red.SetColor(clRed);
+    Grid->Columns()->Items(1)->SetFont(&red);
+    TFont blue;
+    blue.Assign(Grid->TitleFont());
+    blue.SetColor(clBlue);
+    Grid->Columns()->Items(1)->Title()->SetFont(&blue);
+    EXPECT_GT(count(name, ColorToRGB(clRed)), 0);
+    EXPECT_EQ(count(catNo, ColorToRGB(clRed)), 0);
+    EXPECT_GT(count(title, ColorToRGB(clBlue)), 0);
+    EXPECT_EQ(count(name, ColorToRGB(clBlue)), 0);
+    EXPECT_EQ(Grid->Columns()->Items(0)->Font(), Grid->Font());
+    EXPECT_EQ(Grid->Columns()->Items(0)->Title()->Font(), Grid->TitleFont());
+}
