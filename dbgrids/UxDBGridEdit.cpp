@@ -409,9 +409,11 @@ public:
         CancelEdit();
         return gui::TInplaceEditList::DoMouseWheelUp(shift, mousePos);
     }
+    // The cell's text in its column's font, with the column's pick list.
     void UpdateContents() override
     {
         gui::TInplaceEditList::UpdateContents();
+        if (TColumn* column = SelectedColumn(); column && column->Font()) SetFont(column->Font());
         TakeColumnList();
     }
     void DropDown() override

@@ -450,7 +450,9 @@ void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     if (button != TMouseButton::mbLeft || !FMultiSelect || !DataLink()->Active()) return;
     int col = 0, row = 0;
     MouseToCell(x, y, col, row);
-    if (row < TitleOffset()) return;
+    const bool sizable = Options().Contains(O::dgColumnResize) ||
+                         ComponentState().Contains(rtl::TComponentStateItem::csDesigning);
+    if (row < TitleOffset() && sizable) return;
     FSelecting = false;
     db::TDataSet* ds = DataSource()->DataSet();
     if (Only(shift, TShiftStateItem::ssCtrl)) {

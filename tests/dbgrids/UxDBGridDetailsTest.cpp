@@ -517,6 +517,11 @@ TEST_F(DetailFixture, ColumnAndTitleFonts)
     EXPECT_EQ(count(catNo, ColorToRGB(clRed)), 0);
     EXPECT_GT(count(title, ColorToRGB(clBlue)), 0);
     EXPECT_EQ(count(name, ColorToRGB(clBlue)), 0);
+    // The editor of the cell takes the column's font.
+    Grid->SetSelectedIndex(1);
+    Grid->ShowEditor();
+    ASSERT_TRUE(Grid->InplaceEditor());
+    EXPECT_EQ(Grid->InplaceEditor()->Font()->Color(), clRed);
     EXPECT_EQ(Grid->Columns()->Items(0)->Font(), Grid->Font());
     EXPECT_EQ(Grid->Columns()->Items(0)->Title()->Font(), Grid->TitleFont());
 }
