@@ -261,6 +261,10 @@ void TUxDBGrid::DrawColumnCell(const TRect& rect, int dataCol, TColumn* column, 
         c->FillRect(rect);
         DrawCellContent(rect, dataCol, column, state);
     }
+    // The per-field event serves default columns and owner-drawn grids.
+    if (Columns()->State() == TDBGridColumnsState::csDefault || !FDefaultDrawing ||
+        ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+        DrawDataCell(rect, field, state);
     TCustomDBGrid::DrawColumnCell(rect, dataCol, column, state);
     if (FDefaultDrawing) DrawCellFocus(rect, state);
 }

@@ -991,6 +991,11 @@ void TCustomDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridD
     DrawAligned(c, rect, field->DisplayText(), ToGui(field->Alignment()));
 }
 
+void TCustomDBGrid::DrawDataCell(const TRect& rect, TField* field, TGridDrawState state)
+{
+    if (OnDrawDataCell) OnDrawDataCell(this, rect, field, state);
+}
+
 void TCustomDBGrid::DrawColumnCell(const TRect& rect, int dataCol, TColumn* column,
                                    TGridDrawState state)
 {

@@ -189,6 +189,8 @@ private:
 using TDrawColumnCellEvent = std::function<void(rtl::TObject* sender, const TRect& rect,
                                                 int dataCol, TColumn* column, TGridDrawState state)>;
 using TDBGridClickEvent = std::function<void(TColumn* column)>;
+using TDrawDataCellEvent =
+    std::function<void(rtl::TObject* sender, const TRect& rect, db::TField* field, TGridDrawState state)>;
 
 class TCustomDBGrid : public TCustomGrid {
 public:
@@ -226,6 +228,8 @@ public:
     void DefaultDrawDataCell(const TRect& rect, db::TField* field, TGridDrawState state);
 
     TDrawColumnCellEvent OnDrawColumnCell;
+    // The older per-field drawing event, fired by DrawDataCell.
+    TDrawDataCellEvent OnDrawDataCell;
     TDBGridClickEvent OnTitleClick;
     TDBGridClickEvent OnCellClick;
 
@@ -255,6 +259,8 @@ protected:
     virtual void TitleClick(TColumn* column);
     virtual void CellClick(TColumn* column);
     virtual void DrawColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state);
+    // Fires OnDrawDataCell.
+    virtual void DrawDataCell(const TRect& rect, db::TField* field, TGridDrawState state);
 
     void DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state) override;
     bool SelectCell(int aCol, int aRow) override;

@@ -525,3 +525,24 @@ TEST_F(DetailFixture, ColumnAndTitleFonts)
     EXPECT_EQ(Grid->Columns()->Items(0)->Font(), Grid->Font());
     EXPECT_EQ(Grid->Columns()->Items(0)->Title()->Font(), Grid->TitleFont());
 }
+
+// OnDrawDataCell serves grids on default columns and grids drawn by their
+// owner; customized columns drawn by the grid do without it.
+TEST_F(DetailFixture, DrawDataCellForDefaultColumnsOrOwnerDrawing)
+{
+    Form->Show();
+    std::vector<std::string> fields;
+    Grid->OnDrawDataCell = [&](rtl::TObject*, const TRect&, db::TField* f, TGridDrawState) {
+        fields.push_back(f ? f->FieldName() : "");
+    };
+    ASSERT_EQ(Grid->Columns()->State(), TDBGridColumnsState::csDefault);
+    Grid->GetImage();
+    EXPECT_NE(std::find(fields.begin(), fields.end(), "Name"), fields.end());
+    Grid->Columns()->SetState(TDBGridColumnsState::csCustomized);
+    fields.clear();
+    Grid->GetImage();
+    EXPECT_TRUE(fields.empty());
+    Grid->SetDefaultDrawing(false);
+    Grid->GetImage();
+    EXPECT_NE(std::find(fields.begin(), fields.end(), "CatNo"), fields.end());
+}
