@@ -499,6 +499,9 @@ protected:
     // The full text of a cell for its hint (the title caption on a title
     // row); wrap: whether it is measured wrapped.
     std::string CellHintText(gui::TColumn* column, int row, bool& wrap);
+    // The area the hint belongs to: the cell under the mouse, else the grid
+    // below the titles (below the last row with cell hints).
+    void SetHintCursorRect(gui::THintInfo& hintInfo, int col, int row);
     // Whether text measured in the canvas font fits the cell.
     bool TextFitsCell(const std::string& text, int aCol, int aRow, bool wrap);
     // Title cells also size within 5 pixels of either edge.

@@ -593,6 +593,20 @@ bool TUxDBGrid::TextFitsCell(const std::string& text, int aCol, int aRow, bool w
     return r.Height() + 2 < RowHeights(aRow) && r.Width() < width - 2;
 }
 
+void TUxDBGrid::SetHintCursorRect(THintInfo& hi, int col, int row)
+{
+    const bool titleHintsOnly = FShowTitleHint && !FShowCellHint;
+    if (col >= 0 && row >= 0 && !(titleHintsOnly && row >= TitleOffset())) {
+        hi.CursorRect = CellRect(col, row);
+        return;
+    }
+    // Elsewhere the hint stays until the mouse leaves the area below the
+    // title (below the last row with cell hints).
+    const TRect corner = CellRect(0, FShowCellHint ? RowCount() - 1 : 0);
+    hi.CursorRect.Left = corner.Left;
+    hi.CursorRect.Top = corner.Bottom;
+}
+
 bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
 {
     if (FShowTitleHint || FShowCellHint) {
@@ -600,7 +614,7 @@ bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
         MouseToCell(hi.CursorPos.X, hi.CursorPos.Y, col, row);
         const int dataCol = RawToDataColumn(col);
         const bool dataColumn = col >= IndicatorOffset() && dataCol >= 0 && dataCol < Columns()->Count() && row >= 0;
-        if (col >= 0 && row >= 0) hi.CursorRect = CellRect(col, row);
+        SetHintCursorRect(hi, col, row);
         std::string text = hi.HintStr;
         int timeOut = hi.HideTimeout;
         bool applies = false;

@@ -546,3 +546,47 @@ TEST_F(DetailFixture, DrawDataCellForDefaultColumnsOrOwnerDrawing)
     Grid->GetImage();
     EXPECT_NE(std::find(fields.begin(), fields.end(), "CatNo"), fields.end());
 }
+
+// With dgRowSelect the view keeps its left column while records scroll.
+TEST_F(DetailFixture, RowSelectScrollingKeepsTheLeftColumn)
+{
+    Grid->SetOptions(Grid->Options() + TDBGridOptions{O::dgRowSelect});
+    Grid->SetBounds(0, 0, 200, 90);
+    for (int i = 0; i < Grid->Columns()->Count(); ++i) Grid->Columns()->Items(i)->SetWidth(120);
+    Form->Show();
+    Data->First();
+    Grid->SetLeftCol(3);
+    ASSERT_EQ(Grid->LeftCol(), 3);
+    Data->MoveBy(6);
+    EXPECT_EQ(Grid->LeftCol(), 3);
+    Data->First();
+    EXPECT_EQ(Grid->LeftCol(), 3);
+}
+
+// The hint belongs to the cell under the mouse; with title hints only, a
+// data row's hint area starts below the title row, and the text stays the
+// control's own hint.
+TEST_F(DetailFixture, HintAreaOfTitlesAndDataRows)
+{
+    Grid->SetShowTitleHint(true);
+    Grid->SetHint("grid");
+    Form->Show();
+    auto hint = [&](int col, int row) {
+        const TRect r = Grid->CellRect(col, row);
+        THintInfo hi;
+        hi.HintControl = Grid;
+        hi.HintStr = "grid";
+        hi.CursorRect = Grid->ClientRect();
+        hi.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&hi));
+        return hi;
+    };
+    const THintInfo title = hint(2, 0);
+    EXPECT_EQ(title.HintStr, "Name");
+    EXPECT_EQ(title.CursorRect, Grid->CellRect(2, 0));
+    const THintInfo data = hint(2, 3);
+    EXPECT_EQ(data.HintStr, "grid");
+    EXPECT_EQ(data.CursorRect.Left, Grid->CellRect(0, 0).Left);
+    EXPECT_EQ(data.CursorRect.Top, Grid->CellRect(0, 0).Bottom);
+    EXPECT_EQ(data.CursorRect.Bottom, Grid->ClientRect().Bottom);
+}
