@@ -301,9 +301,10 @@ void TUxDBGrid::DrawRowSelectFocus()
     const int fixed = TCustomGrid::FixedCols();
     if (ColCount() <= fixed || Row() < TCustomGrid::FixedRows()) return;
     const TRect first = CellRect(std::max(fixed, LeftCol()), Row());
+    if (first.IsEmpty()) return;
+    // The last column may lie beyond the right edge.
     const TRect last = CellRect(ColCount() - 1, Row());
     const int right = last.IsEmpty() ? ClientWidth() : last.Right;
-    if (first.IsEmpty() && last.IsEmpty()) return;
     Canvas()->DrawFocusRect(TRect(first.Left, first.Top, right, first.Bottom));
 }
 

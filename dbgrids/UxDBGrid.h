@@ -464,6 +464,8 @@ protected:
     // Entering another column: the typing buffer starts again, and the
     // editor shows with dgAlwaysShowEditor.
     virtual void ColEnter();
+    // With dgAlwaysShowEditor: shows the editor when none is shown.
+    void ShowAlwaysShownEditor();
     void SelectionMoved(const gui::TGridRect& oldSel) override;
 
     void Paint() override;

@@ -170,6 +170,11 @@ void TUxDBGrid::SelectionMoved(const TGridRect& oldSel)
 void TUxDBGrid::ColEnter()
 {
     FWord.clear();
+    ShowAlwaysShownEditor();
+}
+
+void TUxDBGrid::ShowAlwaysShownEditor()
+{
     if (FAlwaysShowEditor && !(InplaceEditor() && InplaceEditor()->Visible()) && DataLink()->Active()) ShowEditor();
 }
 
@@ -445,8 +450,7 @@ void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     const int oldCol = Col(), oldRow = Row();
     TUxExDBGrid::MouseDown(button, shift, x, y);
     // A press that moved to another record in the same column keeps the editor up.
-    if (Col() == oldCol && Row() != oldRow && FAlwaysShowEditor && !(InplaceEditor() && InplaceEditor()->Visible()) && DataLink()->Active())
-        ShowEditor();
+    if (Col() == oldCol && Row() != oldRow) ShowAlwaysShownEditor();
     if (button != TMouseButton::mbLeft || !FMultiSelect || !DataLink()->Active()) return;
     int col = 0, row = 0;
     MouseToCell(x, y, col, row);
