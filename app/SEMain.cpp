@@ -11,6 +11,7 @@
 #include "app/MapImages.h"
 #include "app/MapView.h"
 #include "app/Pipes.h"
+#include "app/ProgressBars.h"
 #include "app/SEPaths.h"
 #include "compute/AstroBase.h"
 #include "compute/DatesAndTimes.h"
@@ -130,21 +131,12 @@ void TSEMainForm::CreateComponents()
         c->Brush()->SetColor(ControlPanel->Color());
         c->FillRect({0, 0, PBInfo->Width(), PBInfo->Height()});
     };
-    // Navy until the computation completes, the level-3 colours at 100 %;
-    // under the contacts, it keeps to the panel's bottom edge.
+    // Under the contacts, it keeps to the panel's bottom edge.
     ProgressBar = new controls::TExProgressBar(this);
     ProgressBar->SetParent(ControlPanel);
     ProgressBar->SetBounds(6, 200, 148, 18);
     ProgressBar->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akBottom});
-    ProgressBar->SetCompletionSmooth(true);
-    ProgressBar->SetLevel0Color(clNavy);
-    ProgressBar->SetLevel0ColorTo(clNavy);
-    ProgressBar->SetLevel1Perc(100);
-    ProgressBar->SetLevel2Perc(100);
-    ProgressBar->SetShowBorder(true);
-    ProgressBar->PercentFont()->SetName("Verdana");
-    ProgressBar->PercentFont()->SetColor(clGray);
-    ProgressBar->SetPosition(0);
+    SetUpProgressBar(ProgressBar);
     LDeltaT->SetCursor(crHandPoint);
 
     // The location panel floats too: moved by its caption, sized at its
@@ -582,6 +574,7 @@ void TSEMainForm::ClearLocations()
 void TSEMainForm::SetStatus(TStatus status)
 {
     FStatus = status;
+    ShowProgressRunning(ProgressBar, status == stCalculating || status == stCancel);
     if (status != stError) FErrorMessage.clear();
     SetAcceptFiles(AcceptsDroppedFiles(status));
     SetStatusText(2, FErrorMessage.empty() ? FReadNotice : FErrorMessage);

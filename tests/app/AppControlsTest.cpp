@@ -24,6 +24,17 @@ using apptest::MainWindow;
 
 TColor At(TBitmap& b, int x, int y) { return ColorToRGB(b.Canvas()->Pixels(x, y)); }
 
+// Pixels inside a progress bar's border (in a picture of its parent) that
+// are neither its navy fill nor its white background: its text.
+int TextPixels(TBitmap& b, const TControl& bar)
+{
+    int n = 0;
+    for (int y = bar.Top() + 3; y < bar.Top() + bar.Height() - 3; ++y)
+        for (int x = bar.Left() + 3; x < bar.Left() + bar.Width() - 3; ++x)
+            if (At(b, x, y) != ColorToRGB(clNavy) && At(b, x, y) != 0xFFFFFFu) ++n;
+    return n;
+}
+
 // Every combo box of the program's dialogs is the flat, etched styled
 // combo; the settings dialog's buttons are 18 pixels wide.
 TEST_F(MainWindow, DialogCombosAreFlatAndEtched)
@@ -72,11 +83,18 @@ TEST_F(MainWindow, ProgressBarFillsInNavyWhileTheMapIsComputed)
     ASSERT_EQ(Form->Status(), stCalculated);
     ASSERT_TRUE(during) << "the computation never reached 40 %";
     EXPECT_LT(seen, 100);
-    // Filled part navy, the rest the white background.
+    // Filled part navy, the rest the white background, the percentage
+    // written over the middle.
     const int y = bar->Top() + 9;
     EXPECT_EQ(At(*during, bar->Left() + 4, y), ColorToRGB(clNavy));
     EXPECT_EQ(At(*during, bar->Left() + bar->Width() - 6, y), 0xFFFFFFu);
+    EXPECT_GT(TextPixels(*during, *bar), 10) << "no percentage while computing";
+    // Done: the bar is back at 0 and empty; no "0%" that reads as if
+    // nothing had been computed.
     Shot(Form->ControlPanel, "progress-done.png");
+    EXPECT_EQ(bar->Position(), 0);
+    auto done = Form->ControlPanel->GetImage();
+    EXPECT_EQ(TextPixels(*done, *bar), 0) << "text on the bar at rest";
 }
 
 TEST_F(MainWindow, CaptionPanelsCollapseMoveAndClose)

@@ -892,6 +892,9 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
     EXPECT_GT(se.CatNoList().size(), 0u);
     EXPECT_LT(se.CatNoList().size(), 20u);
     EXPECT_TRUE(se.CBE->Eof());
+    // The bar is back at rest, without a "0%" that reads as nothing found.
+    EXPECT_EQ(se.ProgressBar->Position(), 0);
+    EXPECT_FALSE(se.ProgressBar->ShowPosition());
     // OK without a listed eclipse: no eclipse.
     TLocationSEEclipsesDlg fresh(nullptr);
     fresh.OKBtnClick();
