@@ -194,8 +194,14 @@ void TSEMainForm::CreateComponents()
     SG->SetScrollBars(TScrollStyle::ssBoth);
     SG->OnClick = [this](rtl::TObject* s) { SGClick(s); };
     SG->OnDblClick = [this](rtl::TObject* s) { SGDblClick(s); };
-    LTimeShift = MakeLabel(this, LocationsPanel, 6, 2, "");
-    LTimeShift->SetAlign(TAlign::alTop);
+    // The table's time scale is named under it, clear of the panel's edge.
+    auto* timeShiftRow = new TPanel(this);
+    timeShiftRow->SetParent(LocationsPanel);
+    timeShiftRow->SetAlign(TAlign::alBottom);
+    timeShiftRow->SetHeight(20);
+    timeShiftRow->SetBevelOuter(TBevelCut::bvNone);
+    timeShiftRow->SetShowCaption(false);
+    LTimeShift = MakeLabel(this, timeShiftRow, 6, 3, "");
 
     // Created after the locations panel: the outermost bottom row.
     StatusBar = new TStatusBar(this);
