@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "LayoutCheck.h"
 #include "MainWindowFixture.h"
 #include "app/AddLocationDlgs.h"
+#include "app/CreateLocationListLEDlgs.h"
+#include "app/CreateLocationListSEDlgs.h"
 #include "app/DeltaTDlgs.h"
+#include "app/LocationLEEclipsesDlgs.h"
+#include "app/LocationSEEclipsesDlgs.h"
+#include "app/LocationsDlgs.h"
+#include "app/MapDlgs.h"
+#include "app/PathToTEDlgs.h"
+#include "app/PrintSelectDlgs.h"
 #include "app/SettingsDlgs.h"
 #include "app/TimeShiftModeDlgs.h"
 #include "controls/ExCombo.h"
@@ -58,6 +67,71 @@ TEST_F(MainWindow, DialogCombosAreFlatAndEtched)
         }
         EXPECT_GT(combos, 0);
     }
+}
+
+// Every dialog, every page of the options dialog and the locations panel
+// as shown: no control over or at the edge of its parent, none over
+// another.  The map defaults stand in the three groups they belong to.
+TEST_F(MainWindow, WindowsKeepTheirControlsApartAndOffTheEdges)
+{
+    std::vector<std::unique_ptr<TForm>> forms;
+    forms.emplace_back(new TAddLocationDlg(nullptr));
+    forms.emplace_back(new TCatalogueDlg(nullptr));
+    forms.emplace_back(new TCreateLocationListLEDlg(nullptr));
+    forms.emplace_back(new TCreateLocationListSEDlg(nullptr));
+    forms.emplace_back(new TDeltaTDlg(nullptr));
+    forms.emplace_back(new TLocationSEEclipsesDlg(nullptr));
+    forms.emplace_back(new TLocationLEEclipsesDlg(nullptr));
+    forms.emplace_back(new TLocationsDlg(nullptr));
+    forms.emplace_back(new TMapsDlg(nullptr));
+    forms.emplace_back(new TMapInfoDlg(nullptr));
+    forms.emplace_back(new TPathToTEDlg(nullptr));
+    forms.emplace_back(new TPrintSelectDlg(nullptr));
+    forms.emplace_back(new TTimeShiftModeDlg(nullptr));
+    auto* defaults = new TDefaultsDlg(nullptr);
+    forms.emplace_back(defaults);
+    auto* options = new TSettingsDlg(nullptr);
+    forms.emplace_back(options);
+    const std::vector<std::string> none;
+    for (auto& f : forms) {
+        SCOPED_TRACE(f->Caption());
+        f->Show();
+        Application->ProcessMessages();
+        EXPECT_EQ(apptest::LayoutFaults(f.get()), none);
+        f->Hide();
+    }
+
+    for (int i = 0; i < MapSlotCount; ++i) options->SetFlags(i, true);
+    options->Show();
+    for (auto [page, sub] : {std::pair{0, options->SEPageControl}, std::pair{1, options->ExPageControl1},
+                             std::pair{2, static_cast<controls::TExPageControl*>(nullptr)},
+                             std::pair{3, static_cast<controls::TExPageControl*>(nullptr)}}) {
+        options->SetPageIndex(page);
+        for (int s = 0; s < (sub ? sub->PageCount() : 1); ++s) {
+            SCOPED_TRACE("options page " + std::to_string(page) + "." + std::to_string(s));
+            if (sub) sub->SetActivePageIndex(s);
+            Application->ProcessMessages();
+            EXPECT_EQ(apptest::LayoutFaults(options), none);
+        }
+    }
+    options->Hide();
+
+    const std::pair<TControl*, std::string> grouped[] = {
+        {defaults->ECEMScale, "Curves of equal magnitude"},
+        {defaults->ECEMWidth, "Curves of equal magnitude"},
+        {defaults->ECEMLabelScale, "Curves of equal magnitude"},
+        {defaults->ECEMLabelOffset, "Curves of equal magnitude"},
+        {defaults->ECETWidth, "Curves of equal time of max. eclipse"},
+        {defaults->ECETScale, "Curves of equal time of max. eclipse"},
+        {defaults->EVBLWidth, "Curves of limits of visiblity"}};
+    for (const auto& [edit, group] : grouped) {
+        ASSERT_NE(dynamic_cast<TGroupBox*>(edit->Parent()), nullptr) << group;
+        EXPECT_EQ(edit->Parent()->Caption(), group);
+    }
+
+    Form->SetLocationsPanelVisible(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(apptest::LayoutFaults(Form->LocationsPanel), none);
 }
 
 TEST_F(MainWindow, ProgressBarFillsInNavyWhileTheMapIsComputed)
