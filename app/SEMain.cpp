@@ -96,6 +96,8 @@ void TSEMainForm::CreateComponents()
     ControlPanel->SetCanMove(true);
     ControlPanel->Caption()->SetVisible(true);
     ControlPanel->Caption()->SetText("Information");
+    // Caption texts start clear of the panel's left edge.
+    ControlPanel->Caption()->SetIndent(4);
     ControlPanel->Caption()->SetMinMaxButton(true);
     ControlPanel->Caption()->SetFlat(true);
     ControlPanel->Caption()->SetColor(clHighlight);
@@ -153,6 +155,7 @@ void TSEMainForm::CreateComponents()
     LocationsPanel->Constraints()->MinHeight = 50;
     LocationsPanel->Caption()->SetVisible(true);
     LocationsPanel->Caption()->SetText("Locations");
+    LocationsPanel->Caption()->SetIndent(4);
     LocationsPanel->Caption()->SetCloseButton(true);
     LocationsPanel->Caption()->Font()->SetStyle({TFontStyle::fsBold});
     LocationsPanel->SetBounds(100, 100, 500, 300);

@@ -184,6 +184,20 @@ TEST_F(MainWindow, CaptionPanelsCollapseMoveAndClose)
     EXPECT_EQ(info->Caption()->Text(), "Information");
     EXPECT_EQ(info->Height(), 223);
     Shot(Form, "panels-expanded.png");
+    // Both caption texts start clear of the panel's left edge.
+    for (controls::TExPanel* panel : {info, places}) {
+        auto image = panel->GetImage();
+        ASSERT_TRUE(image);
+        const TColor bar = At(*image, panel->Width() - 40, 3);
+        int first = -1;
+        for (int x = 1; x < panel->Width() / 2 && first < 0; ++x)
+            for (int y = 3; y < 15; ++y)
+                if (At(*image, x, y) != bar) {
+                    first = x;
+                    break;
+                }
+        EXPECT_GE(first, 4) << panel->Caption()->Text();
+    }
 
     // The min/max button collapses the information panel to its caption.
     sim::Click(info, info->Width() - 8, 8);
