@@ -8,7 +8,9 @@
 #include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxMemAppStorage.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
 
 using namespace dbgrids;
@@ -217,6 +219,53 @@ TEST_F(PlacementFixture, SizeLimitsAndPreventResize)
     EXPECT_TRUE(Form->BorderIcons().Contains(TBorderIcon::biMaximize));
     Form->SetBounds(10, 20, 500, 100);
     EXPECT_EQ(Form->Width(), 500);
+    Form->Hide();
+}
+
+// With PreventResize the window menu offers neither Size nor Maximize, and
+// the window manager is told so: a fixed size and no maximise button.  A
+// form with a main menu is no different (the main menu adds nothing to the
+// window menu); a popup of the form's own (high word of LParam 0) is left
+// alone.
+TEST_F(PlacementFixture, PreventResizeGraysSizeAndMaximizeInTheWindowMenu)
+{
+    auto* mainMenu = new TMainMenu(Form.get());
+    auto* file = new TMenuItem(Form.get());
+    file->SetCaption("&File");
+    mainMenu->Items()->Add(file);
+    Form->SetMenu(mainMenu);
+    auto grayed = [&](uint32_t command) {
+        return (GetMenuState(GetSystemMenu(Form.get()), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    for (bool shown : {false, true}) {
+        if (shown) Form->Show();
+        Placement->SetPreventResize(true);
+        EXPECT_TRUE(grayed(SC_SIZE)) << shown;
+        EXPECT_TRUE(grayed(SC_MAXIMIZE)) << shown;
+        EXPECT_FALSE(grayed(SC_MINIMIZE)) << shown;
+        TWindowFrameHints hints = GetWindowFrameHints(Form.get());
+        EXPECT_TRUE(hints.FixedSize()) << shown;
+        EXPECT_EQ(hints.MinSize, TPoint(300, 200)) << shown;
+        EXPECT_FALSE(hints.MaximizeButton) << shown;
+        EXPECT_TRUE(hints.MinimizeButton) << shown;
+
+        Placement->SetPreventResize(false);
+        EXPECT_FALSE(grayed(SC_SIZE)) << shown;
+        EXPECT_FALSE(grayed(SC_MAXIMIZE)) << shown;
+        hints = GetWindowFrameHints(Form.get());
+        EXPECT_FALSE(hints.FixedSize()) << shown;
+        EXPECT_TRUE(hints.MaximizeButton) << shown;
+    }
+    // The message itself, for the window menu and for another popup.
+    Placement->SetPreventResize(true);
+    for (int windowMenu : {1, 0}) {
+        TWindowMenu menu;
+        const LRESULT result = Form->Perform(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&menu), MAKELPARAM(0, windowMenu));
+        EXPECT_EQ(result, windowMenu) << windowMenu;
+        EXPECT_EQ(menu.Grayed(SC_SIZE), windowMenu == 1) << windowMenu;
+        EXPECT_EQ(menu.Grayed(SC_MAXIMIZE), windowMenu == 1) << windowMenu;
+        EXPECT_FALSE(menu.Grayed(SC_MINIMIZE)) << windowMenu;
+    }
     Form->Hide();
 }
 
