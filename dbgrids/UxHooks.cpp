@@ -242,6 +242,9 @@ RTL_PUBLISHED(TUxWindowHook)
     c.Property("Active", &TUxWindowHook::Active, &TUxWindowHook::SetActive).Default(true);
     c.Property("Control", &TUxWindowHook::Control, &TUxWindowHook::SetControl)
         .Stored(&TUxWindowHook::IsControlStored);
+    // Through the setters: assigning a handler registers its runner.
+    c.Event("BeforeMessage", &TUxWindowHook::BeforeMessage, &TUxWindowHook::SetBeforeMessage);
+    c.Event("AfterMessage", &TUxWindowHook::AfterMessage, &TUxWindowHook::SetAfterMessage);
 }
 
 TUxWindowHook::TUxWindowHook(rtl::TComponent* owner) : rtl::TComponent(owner) {}

@@ -177,3 +177,12 @@ private:
 };
 
 } // namespace dbgrids
+
+namespace rtl {
+// The event type's name in the type information (found through TObject).
+inline const TTypeInfo* RtlTypeInfoOf(dbgrids::TUxHookMessageEvent*)
+{
+    static const TTypeInfo info = TTypeInfo::Make("TUxHookMessageEvent", TTypeKind::tkMethod);
+    return &info;
+}
+} // namespace rtl

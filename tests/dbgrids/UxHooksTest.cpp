@@ -134,6 +134,54 @@ TEST_F(HooksFixture, WindowHookComponent)
     EXPECT_EQ(Log, (std::vector<std::string>{"own"}));
 }
 
+// The hook's events are published, and assigning them through the type
+// information goes through the setters: a handler assigned there is
+// registered (behind the hooks already there), a cleared one unregistered.
+TEST_F(HooksFixture, WindowHookEventsArePublishedAndWiredThroughTheSetters)
+{
+    const rtl::TClassInfo& cls = TUxWindowHook::StaticClassInfo();
+    for (const char* name : {"BeforeMessage", "AfterMessage"}) {
+        const rtl::TPropInfo* prop = rtl::GetPropInfo(cls, name);
+        ASSERT_NE(prop, nullptr) << name;
+        EXPECT_EQ(prop->Kind(), rtl::TTypeKind::tkMethod) << name;
+        EXPECT_EQ(prop->PropType()->Name(), "TUxHookMessageEvent") << name;
+    }
+    ASSERT_NE(rtl::GetPropInfo(cls, "Active"), nullptr);
+    EXPECT_TRUE(rtl::GetPropInfo(cls, "Active")->PropType()->IsBoolean());
+    ASSERT_NE(rtl::GetPropInfo(cls, "Control"), nullptr);
+    EXPECT_EQ(rtl::GetPropInfo(cls, "Control")->Kind(), rtl::TTypeKind::tkClass);
+
+    TUxWindowHook hook(Form.get());
+    hook.SetControl(Panel);
+    const rtl::TPropInfo* before = rtl::GetPropInfo(&hook, "BeforeMessage");
+    const rtl::TPropInfo* after = rtl::GetPropInfo(&hook, "AfterMessage");
+    auto logAs = [&](std::string name) {
+        return TUxHookMessageEvent([this, name](rtl::TObject*, TMessage& m, bool&) {
+            if (m.Msg == kProbe) Log.push_back(name);
+        });
+    };
+    EXPECT_TRUE(before->SetEvent(&hook, logAs("hook")));
+    EXPECT_TRUE(after->SetEvent(&hook, logAs("hook after")));
+    EXPECT_FALSE(before->SetEvent(&hook, rtl::TNotifyEvent{}));  // not its type
+    EXPECT_TRUE(before->IsEventAssigned(&hook));
+    TParty other{"other", &Log};
+    GlobalWndProcHook().RegisterWndProc(Panel, other.AsHook(), TUxHookOrder::hoBeforeMsg);
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"hook", "other", "own", "hook after"}));
+
+    Log.clear();
+    before->ClearEvent(&hook);
+    after->ClearEvent(&hook);
+    EXPECT_FALSE(hook.BeforeMessage());
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"other", "own"}));
+    Log.clear();
+    before->SetEvent(&hook, logAs("hook"));
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"other", "hook", "own"}));  // registered anew, at the end
+    GlobalWndProcHook().UnRegisterWndProc(Panel, other.AsHook(), TUxHookOrder::hoBeforeMsg);
+}
+
 TEST_F(HooksFixture, WindowHookStoresIsFormInPlaceOfItsOwnerForm)
 {
     auto streamed = [](TUxWindowHook& hook) {
