@@ -114,6 +114,58 @@ TEST_F(HooksFixture, DestroyingTheControlInsideAHook)
     EXPECT_EQ(TUxReleaser::Instance().WaitingCount(), 0);  // freed from the message loop
 }
 
+// Handle hooks subclass a window through its handle: a window that is not
+// a control as well as a control's.  WM_DESTROY makes the hook object let
+// go: the window gets its own procedure back, and the object leaves the
+// registry and is freed by the releaser.
+TEST_F(HooksFixture, HandleHooksAndWmDestroy)
+{
+    const gui::HWND window = gui::AllocateHWnd([this](TMessage& m) {
+        if (m.Msg == kProbe) Log.push_back("own"), m.Result = 42;
+        if (m.Msg == gui::WM_DESTROY) Log.push_back("destroy");
+    });
+    TParty a{"A", &Log}, b{"B", &Log};
+    EXPECT_TRUE(Registry.RegisterWndProc(window, a.AsHook(), TUxHookOrder::hoBeforeMsg));
+    EXPECT_TRUE(Registry.RegisterWndProc(window, b.AsHook(), TUxHookOrder::hoAfterMsg));
+    EXPECT_FALSE(Registry.RegisterWndProc(gui::HWND(0), a.AsHook(), TUxHookOrder::hoBeforeMsg));
+    EXPECT_EQ(gui::SendMessage(window, kProbe), 42);  // the window's own result
+    EXPECT_EQ(Log, (std::vector<std::string>{"A", "own", "B"}));
+    EXPECT_EQ(Registry.HookInfoCount(), 1);
+
+    Log.clear();
+    EXPECT_TRUE(Registry.UnRegisterWndProc(window, b.AsHook(), TUxHookOrder::hoAfterMsg));
+    EXPECT_FALSE(Registry.UnRegisterWndProc(Panel->Handle(), b.AsHook(), TUxHookOrder::hoAfterMsg));
+    gui::SendMessage(window, gui::WM_DESTROY);
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy"}));  // A saw no probe
+    EXPECT_EQ(Registry.HookInfoCount(), 0);
+    EXPECT_EQ(TUxReleaser::Instance().WaitingCount(), 1);
+    Log.clear();
+    gui::SendMessage(window, kProbe);  // still there: its own procedure, no hook
+    EXPECT_EQ(Log, (std::vector<std::string>{"own"}));
+    gui::Application->ProcessMessages();
+    EXPECT_EQ(TUxReleaser::Instance().WaitingCount(), 0);
+
+    // Deallocating tells the window, and its hooks let go.
+    Log.clear();
+    Registry.RegisterWndProc(window, a.AsHook(), TUxHookOrder::hoBeforeMsg);
+    gui::DeallocateHWnd(window);
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy"}));
+    EXPECT_EQ(Registry.HookInfoCount(), 0);
+    gui::Application->ProcessMessages();
+    EXPECT_EQ(TUxReleaser::Instance().WaitingCount(), 0);
+
+    // A control's handle: its WindowProc, hooked apart from control hooks.
+    Log.clear();
+    TParty c{"C", &Log};
+    Registry.RegisterWndProc(Panel->Handle(), a.AsHook(), TUxHookOrder::hoBeforeMsg);
+    Registry.RegisterWndProc(Panel, c.AsHook(), TUxHookOrder::hoBeforeMsg);
+    EXPECT_EQ(Registry.HookInfoCount(), 2);
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"C", "A", "own"}));
+    Registry.UnRegisterWndProc(Panel, c.AsHook(), TUxHookOrder::hoBeforeMsg);
+    Registry.UnRegisterWndProc(Panel->Handle(), a.AsHook(), TUxHookOrder::hoBeforeMsg);
+}
+
 TEST_F(HooksFixture, WindowHookComponent)
 {
     TUxWindowHook hook(Form.get());
