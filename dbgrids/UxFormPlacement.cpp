@@ -232,7 +232,9 @@ void TUxFormPlacement::SetAppStoragePath(const std::string& value)
 {
     FAppStoragePath = value;
     if (!FAppStoragePath.empty() && FAppStoragePath.back() != '\\') FAppStoragePath += '\\';
-    if (!ComponentState().Contains(rtl::TComponentStateItem::csLoading)) ExpandFormName();
+    if (!ComponentState().Contains(rtl::TComponentStateItem::csLoading) &&
+        !ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+        ExpandFormName();
 }
 
 void TUxFormPlacement::ExpandFormName()
@@ -331,13 +333,23 @@ void TUxFormPlacement::RestoreWindowState()
     for (TUxIniLink* link : links) link->LoadSettings();
 }
 
+void TUxFormPlacement::DoSavePlacement()
+{
+    if (OnSavePlacement) OnSavePlacement(this);
+}
+
+void TUxFormPlacement::DoRestorePlacement()
+{
+    if (OnRestorePlacement) OnRestorePlacement(this);
+}
+
 void TUxFormPlacement::SaveFormPlacement()
 {
     if (!FAppStorage) return;
     ExpandFormName();
     if (BeforeSavePlacement) BeforeSavePlacement(this);
     if (FVersionCheck != TUxFormPlacementVersionCheck::fpvcNocheck) WriteInteger("FormVersion", FVersion);
-    if (OnSavePlacement) OnSavePlacement(this);
+    DoSavePlacement();
     SaveWindowState();
     if (AfterSavePlacement) AfterSavePlacement(this);
     FSaved = true;
@@ -356,7 +368,7 @@ void TUxFormPlacement::RestoreFormPlacement()
             if (BeforeRestorePlacement) BeforeRestorePlacement(this);
             RestoreWindowState();
             FRestored = true;
-            if (OnRestorePlacement) OnRestorePlacement(this);
+            DoRestorePlacement();
             TCustomForm* form = Form();
             if (FOptions.Contains(TPlacementOption::fpActiveControl) && form) {
                 auto* control = dynamic_cast<TWinControl*>(form->FindComponent(ReadString("ActiveControl", "")));

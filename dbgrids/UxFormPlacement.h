@@ -152,6 +152,9 @@ public:
 protected:
     virtual void SaveWindowState();
     virtual void RestoreWindowState();
+    // Fire OnSavePlacement and OnRestorePlacement.
+    virtual void DoSavePlacement();
+    virtual void DoRestorePlacement();
     void Loaded() override;
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 

@@ -127,13 +127,17 @@ TEST(WindowMenu, BorderAndWindowProcedureDecideWhatTheWindowManagerOffers)
         EXPECT_EQ(Grayed(form, SC_MAXIMIZE), !c.maximize) << at;
         const TWindowFrameHints hints = GetWindowFrameHints(&form);
         EXPECT_EQ(hints.FixedSize(), !c.size) << at;
-        if (!c.size) EXPECT_EQ(hints.MinSize, TPoint(300, 200)) << at;
+        if (!c.size) {
+            EXPECT_EQ(hints.MinSize, TPoint(300, 200)) << at;
+        }
         EXPECT_EQ(hints.MinimizeButton, c.minimize) << at;
         EXPECT_EQ(hints.MaximizeButton, c.maximize) << at;
         // The program still sizes a window the user cannot.
         form.SetBounds(20, 30, 340, 220);
         EXPECT_EQ(form.BoundsRect(), Rect(20, 30, 360, 250)) << at;
-        if (!c.size) EXPECT_EQ(GetWindowFrameHints(&form).MaxSize, TPoint(340, 220)) << at;
+        if (!c.size) {
+            EXPECT_EQ(GetWindowFrameHints(&form).MaxSize, TPoint(340, 220)) << at;
+        }
         form.Hide();
     }
     EXPECT_EQ(GetMenuState(nullptr, SC_SIZE, MF_BYCOMMAND), kNoMenuItem);
