@@ -278,7 +278,8 @@ bool TPropInfo::IsEventAssigned(const TObject* obj) const
 void TPropInfo::ClearEvent(TObject* obj) const
 {
     if (Kind() != TTypeKind::tkMethod) WrongKind(*this);
-    *static_cast<AnyFunction*>(FEventAddr(obj)) = nullptr;
+    if (FEventSetter) FEventSetter(obj, nullptr);
+    else *static_cast<AnyFunction*>(FEventAddr(obj)) = nullptr;
 }
 
 // --- classes -------------------------------------------------------------------

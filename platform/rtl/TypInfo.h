@@ -21,6 +21,7 @@
 //       c.Property("Font", &TFoo::Font, &TFoo::SetFont);       // nested persistent
 //       c.Property("Count", &TFoo::Count);                     // read-only
 //       c.Event("OnClick", &TFoo::OnClick);                    // std::function member
+//       c.Event("OnDone", &TFoo::OnDone, &TFoo::SetOnDone);    // getter (const F&) and setter
 //   }
 //
 // The property's type comes from the getter's C++ type: bool (Boolean),
@@ -225,6 +226,19 @@ public:
     }
     std::type_index EventSignature() const { return FEventSig; }
     bool IsEventAssigned(const TObject* obj) const;
+    // Assigns the handler: through the class's setter when the event has
+    // one (the setter may act on the change), else into the slot.  False
+    // when F is not the property's event type.
+    template <typename F>
+    bool SetEvent(TObject* obj, F handler) const
+    {
+        F* slot = EventSlot<F>(obj);
+        if (!slot) return false;
+        if (FEventSetter) FEventSetter(obj, &handler);
+        else *slot = std::move(handler);
+        return true;
+    }
+    // Clears the handler (through the setter when there is one).
     void ClearEvent(TObject* obj) const;
 
     // --- set up by the class builder ---
@@ -251,6 +265,8 @@ public:
     std::function<TObject*(const TObject*)> FGetObj;
     std::function<void(TObject*, TObject*)> FSetObj;
     std::function<void*(TObject*)> FEventAddr;
+    // The event's setter, given a pointer to the new handler (nullptr: none).
+    std::function<void(TObject*, void*)> FEventSetter;
     std::type_index FEventSig = typeid(void);
 };
 
@@ -559,6 +575,29 @@ public:
         prop->FEventSig = typeid(F);
         prop->FEventAddr = [member](TObject* o) -> void* { return &(static_cast<C*>(o)->*member); };
         prop->FReader = prop->FWriter = typinfo_detail::AccessValue(member);
+        return TPropDecl<C>(FClass.AddProperty(std::move(prop)));
+    }
+
+    // An event with accessors: the getter returns the handler member by
+    // reference, the setter assigns it and acts on the change.
+    template <typename G, typename S>
+    TPropDecl<C> Event(const char* name, G getter, S setter)
+    {
+        using R = std::invoke_result_t<G, C&>;
+        using F = std::decay_t<R>;
+        static_assert(typinfo_detail::IsFunction<F>::value && std::is_reference_v<R>,
+                      "an event getter returns its std::function member");
+        auto prop = std::make_unique<TPropInfo>(name, TypeInfoOf<F>(), &FClass);
+        prop->FWritable = true;
+        prop->FEventSig = typeid(F);
+        prop->FEventAddr = [getter](TObject* o) -> void* {
+            return const_cast<F*>(&std::invoke(getter, *static_cast<C*>(o)));
+        };
+        prop->FEventSetter = [setter](TObject* o, void* handler) {
+            std::invoke(setter, *static_cast<C*>(o), handler ? std::move(*static_cast<F*>(handler)) : F{});
+        };
+        prop->FReader = typinfo_detail::AccessValue(getter);
+        prop->FWriter = typinfo_detail::AccessValue(setter);
         return TPropDecl<C>(FClass.AddProperty(std::move(prop)));
     }
 
