@@ -102,6 +102,12 @@ public:
     TFloatType FloatType = TFloatType::ftDouble;
     bool IsDateTime = false;               // a float holding a TDateTime
     std::vector<std::string> EnumNames;    // enumeration value names, by ordinal
+    // Enumeration subranges: the enumeration narrowed (its names are kept
+    // above, by ordinal) and the first and last ordinal.
+    const TTypeInfo* EnumBase = nullptr;
+    int64_t EnumMin = 0, EnumMax = -1;
+    // Short strings: the most characters they hold.
+    int MaxLength = 255;
     const TTypeInfo* CompType = nullptr;   // set: its element enumeration
     const TClassInfo& (*ClassRef)() = nullptr;  // class: its descriptor (resolved lazily)
     // Method types: the kind, the parameters in order, the result type.
@@ -131,6 +137,9 @@ public:
     const TClassInfo* ClassType() const { return ClassRef ? &ClassRef() : nullptr; }
 
     static TTypeInfo Enumeration(std::string name, std::vector<std::string> names);
+    // The members first .. last of the enumeration base.
+    static TTypeInfo EnumSubrange(std::string name, const TTypeInfo* base, int64_t first, int64_t last);
+    static TTypeInfo ShortString(std::string name, int maxLength);
     static TTypeInfo SetOf(std::string name, const TTypeInfo* element);
     static TTypeInfo Make(std::string name, TTypeKind kind);
     static TTypeInfo Method(std::string name, TMethodKind kind, std::vector<TParamInfo> params,

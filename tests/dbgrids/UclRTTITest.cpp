@@ -434,3 +434,160 @@ TEST(UclRTTI, WrappersAreReachedThroughTheirInterfaces)
     EXPECT_EQ(GuidToText(IUclDynArrayInfo::IID), "{7DAD522E-46EA-11D5-B0C0-4854E825F345}");
     EXPECT_EQ(IUclEventParamInfo::IID.D1, 0x7DAD5229u);
 }
+
+TEST(UclRTTI, EveryMemberIsReachedThroughTheInterfaces)
+{
+    // A class property's type: the class wrapper keeps its record.
+    const rtl::TTypeInfo* dogType = rtl::TypeInfoOf<TRttiDog*>();
+    std::unique_ptr<IUclTypeInfo> w = TypeInfoWrapper(dogType);
+    EXPECT_EQ(w->TypeInfo(), dogType);
+    EXPECT_EQ(w->TypeData(), dogType);
+    EXPECT_EQ(w->TypeKind(), rtl::TTypeKind::tkClass);
+    auto* cls = dynamic_cast<const IUclClassTypeInfo*>(w.get());
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(&cls->ClassRef(), &TRttiDog::StaticClassInfo());
+    auto parent = cls->Parent();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->Name(), "TRttiPet");
+    EXPECT_EQ(parent->PropertyCount(), 2);
+    // The fourth property is the parent's first: its place there is 0.
+    auto legs = cls->Properties(3);
+    ASSERT_NE(legs, nullptr);
+    EXPECT_EQ(&legs->PropInfo(), TRttiPet::StaticClassInfo().FindProperty("Legs"));
+    EXPECT_EQ(legs->NameIndex(), 0);
+    EXPECT_EQ(legs->PropType()->TypeKind(), rtl::TTypeKind::tkInteger);
+    EXPECT_EQ(legs->Writer(), legs->PropInfo().Writer());
+    EXPECT_EQ(legs->WriterValue(), legs->Writer());  // a static method is its address
+    auto coat = cls->PropNames("COAT");
+    ASSERT_NE(coat, nullptr);
+    EXPECT_EQ(coat->Default(), 4);
+    EXPECT_EQ(coat->StoredProc(), 1u);  // the constant True
+    EXPECT_TRUE(coat->IsStored(nullptr));
+    // Made from the class alone, the wrapper still tells its kind.
+    EXPECT_EQ(TUclClassTypeInfo(TRttiDog::StaticClassInfo()).TypeKind(), rtl::TTypeKind::tkClass);
+
+    // Method parameters, an interface's parent, a dynamic array's element.
+    using F = rtl::TParamFlag;
+    static const rtl::TTypeInfo event =
+        rtl::TTypeInfo::Method("TKeyEvent", rtl::TMethodKind::mkProcedure, {{{F::pfVar}, "Key", "Word"}});
+    auto ev = TypeInfoWrapper(&event);
+    auto key = dynamic_cast<const IUclEventInfo&>(*ev).Parameters(0);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(&key->Param(), &event.Params[0]);
+    EXPECT_EQ(key->RecSize(), 3 + 3 + 4);
+    EXPECT_EQ(dynamic_cast<const IUclEventInfo&>(*ev).ResultTypeName(), "");
+
+    static const rtl::TTypeInfo base = rtl::TTypeInfo::Interface("IBase", nullptr, {}, {}, "Demo");
+    static const rtl::TTypeInfo derived = rtl::TTypeInfo::Interface("IDerived", &base, {}, {}, "Demo");
+    auto intf = TypeInfoWrapper(&derived);
+    auto intfParent = dynamic_cast<const IUclInterfaceTypeInfo&>(*intf).Parent();
+    ASSERT_NE(intfParent, nullptr);
+    EXPECT_EQ(intfParent->Name(), "IBase");
+    EXPECT_EQ(intfParent->Parent(), nullptr);
+
+    static const rtl::TTypeInfo words = rtl::TTypeInfo::DynArray("TWords", rtl::TypeInfoWord(), 2, false, 18, "Demo");
+    auto arr = TypeInfoWrapper(&words);
+    auto element = dynamic_cast<const IUclDynArrayInfo&>(*arr).ElementType();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(dynamic_cast<const IUclOrdinalRangeTypeInfo&>(*element).MaxValue(), 65535);
+
+    // A set's base type through its interface.
+    auto set = TypeInfoWrapper(SetType());
+    const IUclOrdinalRangeTypeInfo& setBase = dynamic_cast<const IUclSetInfo&>(*set).BaseType();
+    EXPECT_EQ(setBase.Name(), "TColourPick");
+    EXPECT_EQ(setBase.MaxValue(), 4);
+}
+
+namespace {
+
+std::vector<std::string> DeclarationOf(const rtl::TTypeInfo& t)
+{
+    TUclStringDumpWriter w;
+    TypeInfoWrapper(&t)->WriteDeclaration(w);
+    w.WriteLine("");  // ends text written inline; an empty line otherwise
+    if (w.Lines.back().empty()) w.Lines.pop_back();
+    return w.Lines;
+}
+
+} // namespace
+
+TEST(UclRTTI, EnumerationSubrangesNarrowTheMembersOfTheirBase)
+{
+    const rtl::TTypeInfo* picks = RtlTypeInfoOf(static_cast<TColourPick*>(nullptr));
+    static const rtl::TTypeInfo mid = rtl::TTypeInfo::EnumSubrange("TMidPick", picks, 1, 3);
+    static const rtl::TTypeInfo midSet = rtl::TTypeInfo::SetOf("TMidPicks", &mid);
+    TUclEnumerationTypeInfo sub(&mid);
+    EXPECT_EQ(sub.MinValue(), 1);
+    EXPECT_EQ(sub.MaxValue(), 3);
+    EXPECT_EQ(sub.BaseType()->Name(), "TColourPick");
+    EXPECT_EQ(sub.BaseType()->MaxValue(), 4);
+    EXPECT_EQ(TUclEnumerationTypeInfo(picks).BaseType()->TypeInfo(), picks);  // a full one is its own base
+    EXPECT_EQ(sub.IndexOfName("CPBLUE"), 2);
+    EXPECT_EQ(sub.IndexOfName("cpRed"), -1);  // a name of the base, not a member
+
+    EXPECT_EQ(DeclarationOf(mid), (std::vector<std::string>{"TMidPick = cpGreen .. cpCyan; // otUByte"}));
+    TUclStringDumpWriter dump;
+    sub.WriteDump(dump);
+    EXPECT_EQ(dump.Lines.back(), "Names: (cpGreen, cpBlue, cpCyan)");
+
+    // A set over it: FirstBit is 1 mod 8, so member O is bit O.
+    EXPECT_EQ(TextToSet(&midSet, "[cpGreen, cpCyan]"), 0x0Au);
+    EXPECT_EQ(SetToText(&midSet, 0x0E, true, true), "[cpGreen .. cpCyan]");
+    try {
+        TextToSet(&midSet, "[cpGreen, cpRed]");
+        FAIL() << "no error";
+    } catch (const EUclRTTIError& e) {
+        EXPECT_EQ(e.Message(), "Unknown identifier 'cpRed'.");
+    }
+    EXPECT_EQ(OrdinalToText(&mid, int64_t{0}), "Value out of range (ordinal=0).");
+    EXPECT_EQ(OrdinalToText(&mid, int64_t{3}), "cpCyan");
+}
+
+TEST(UclRTTI, OrdinalToTextReadsTheValueWithTheEnumerationsWidth)
+{
+    const rtl::TTypeInfo* picks = RtlTypeInfoOf(static_cast<TColourPick*>(nullptr));
+    auto withWidth = [picks](rtl::TOrdType ot) {
+        auto* t = new rtl::TTypeInfo(*picks);  // lives for the program, as records do
+        t->OrdType = ot;
+        return t;
+    };
+    struct Row {
+        rtl::TOrdType width;
+        uint8_t bytes[4];
+        const char* text;
+    } rows[] = {
+        // The bytes after a one-byte value are not part of it.
+        {rtl::TOrdType::otUByte, {2, 0xFF, 0xFF, 0xFF}, "cpBlue"},
+        {rtl::TOrdType::otUByte, {0xFE, 0, 0, 0}, "Value out of range (ordinal=254)."},
+        {rtl::TOrdType::otSByte, {0xFE, 0, 0, 0}, "Value out of range (ordinal=-2)."},
+        {rtl::TOrdType::otUWord, {3, 0, 0xFF, 0xFF}, "cpCyan"},
+        {rtl::TOrdType::otUWord, {3, 1, 0, 0}, "Value out of range (ordinal=259)."},
+        {rtl::TOrdType::otSWord, {0xFF, 0xFF, 0, 0}, "Value out of range (ordinal=-1)."},
+        {rtl::TOrdType::otSLong, {1, 0, 0, 0}, "cpGreen"},
+        {rtl::TOrdType::otSLong, {1, 0, 0, 0x80}, "Value out of range (ordinal=-2147483647)."},
+        {rtl::TOrdType::otULong, {1, 0, 0, 0x80}, "Value out of range (ordinal=2147483649)."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(OrdinalToText(withWidth(r.width), r.bytes), r.text);
+    }
+}
+
+TEST(UclRTTI, ShortStringLengthsAndClassDeclarationsOverTObject)
+{
+    static const rtl::TTypeInfo name20 = rtl::TTypeInfo::ShortString("TName20", 20);
+    static const rtl::TTypeInfo anon8 = rtl::TTypeInfo::ShortString(".8", 8);
+    EXPECT_EQ(dynamic_cast<const IUclStringInfo&>(*TypeInfoWrapper(&name20)).MaxLength(), 20);
+    EXPECT_EQ(DeclarationOf(name20), (std::vector<std::string>{"TName20 = string[20];"}));
+    EXPECT_EQ(DeclarationOf(anon8), (std::vector<std::string>{"string[8]"}));  // inline, no line end
+
+    // A parent named TObject in any letter case is left out.
+    rtl::TClassInfo root("tobject", nullptr, typeid(void));
+    rtl::TClassInfo thing("TThing", &root, typeid(int));
+    rtl::TClassInfo gadget("TGadget", &thing, typeid(long));
+    TUclStringDumpWriter a, b;
+    TUclClassTypeInfo(thing).WriteDeclaration(a);
+    TUclClassTypeInfo(gadget).WriteDeclaration(b);
+    EXPECT_EQ(a.Lines, (std::vector<std::string>{"TThing = class // unit ", "end;"}));
+    EXPECT_EQ(b.Lines, (std::vector<std::string>{"TGadget = class(TThing) // unit ", "end;"}));
+}
