@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <csignal>
 #include <random>
 #include <thread>
 #include <sys/wait.h>
@@ -109,6 +110,53 @@ TEST(UclSharedMemory, ABlockMadeByAnotherProcessIsFound)
     EXPECT_THROW(AcquireSharedMemory(again, name, 0), ESharedMemError);
 }
 
+TEST(UclSharedMemory, TheDesiredAccessShapesTheView)
+{
+    // Another holder of the block writes through a read-write mapping.
+    std::string name = UniqueName("ShmAccess");
+    sys::TSharedBlock writer;
+    bool existed = false;
+    ASSERT_EQ(sys::OpenSharedBlock(name, 8, true, writer, existed), 0);
+    std::memcpy(writer.Memory, "orig", 5);
+
+    // Read only: the holder's writes show, a write of our own faults.
+    void* ro = nullptr;
+    EXPECT_EQ(AcquireSharedMemory(ro, name, 8, kFileMapRead), kErrorAlreadyExists);
+    ASSERT_NE(ro, nullptr);
+    std::memcpy(writer.Memory, "next", 5);
+    EXPECT_STREQ(static_cast<const char*>(ro), "next");
+    pid_t pid = fork();
+    if (pid == 0) {
+        static_cast<volatile char*>(ro)[0] = 'x';
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    EXPECT_TRUE(ReleaseSharedMemory(ro));
+
+    // Copy-on-write: our writes stay ours.
+    void* copy = nullptr;
+    EXPECT_EQ(AcquireSharedMemory(copy, name, 0, kFileMapCopy), kErrorAlreadyExists);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(copy), "next");
+    std::memcpy(copy, "mine", 5);
+    EXPECT_STREQ(static_cast<const char*>(writer.Memory), "next");
+    EXPECT_STREQ(static_cast<const char*>(copy), "mine");
+    // The same name again in this process answers the same view.
+    void* again = nullptr;
+    EXPECT_EQ(AcquireSharedMemory(again, name, 0), kErrorAlreadyExists);
+    EXPECT_EQ(again, copy);
+    EXPECT_TRUE(ReleaseSharedMemory(again));
+    EXPECT_TRUE(ReleaseSharedMemory(copy));
+    sys::CloseSharedBlock(writer);
+
+    // An access without any right maps nothing.
+    void* none = nullptr;
+    EXPECT_THROW(AcquireSharedMemory(none, UniqueName("ShmNoAccess"), 8, 0), rtl::EOSError);
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST(UclMutex, ExistedAndAbandonedByADeadOwner)
 {
     std::string name = UniqueName("MutexTest");
@@ -126,6 +174,13 @@ TEST(UclMutex, ExistedAndAbandonedByADeadOwner)
     EXPECT_EQ(m.WaitFor(10000), TUclWaitResult::wrSignaled);
     EXPECT_TRUE(m.Release());
     EXPECT_FALSE(m.Release());  // not the owner any more
+    // An owner thread of this process that ended holding it abandons it too.
+    std::thread([&] {
+        TUclMutex owner(false, name);
+        EXPECT_TRUE(owner.Acquire(5000));
+    }).join();
+    EXPECT_EQ(m.WaitFor(10000), TUclWaitResult::wrAbandoned);
+    EXPECT_TRUE(m.Release());
 }
 
 TEST(UclMutex, HeldElsewhereTimesOutAndOpenNeedsAnExistingOne)
