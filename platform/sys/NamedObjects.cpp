@@ -267,18 +267,45 @@ TNamedMutex::~TNamedMutex()
     Close();
 }
 
+namespace {
+
+void InitMutex(void* p)
+{
+    pthread_mutexattr_t attr;
+    ::pthread_mutexattr_init(&attr);
+    ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    ::pthread_mutex_init(static_cast<pthread_mutex_t*>(p), &attr);
+    ::pthread_mutexattr_destroy(&attr);
+}
+
+// A mutex without a name is this object's alone: made under a name no one
+// else uses, which is removed at once so that no one can open it.
+int CreateAnonymousMutex(TSharedBlock& block)
+{
+    static std::atomic<uint64_t> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        bool existed = false;
+        std::string name = "mutex.anon." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+        if (int err = OpenImpl(name, sizeof(pthread_mutex_t), true, block, existed, InitMutex)) return err;
+        if (!existed) {
+            ::shm_unlink(block.FName.c_str());
+            return 0;
+        }
+        CloseSharedBlock(block);
+    }
+    return EEXIST;
+}
+
+} // namespace
+
 int TNamedMutex::Create(const std::string& name, bool initialOwner, bool& existed)
 {
     Close();
-    int err = OpenImpl("mutex." + name, sizeof(pthread_mutex_t), true, FBlock, existed, [](void* p) {
-        pthread_mutexattr_t attr;
-        ::pthread_mutexattr_init(&attr);
-        ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-        ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-        ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-        ::pthread_mutex_init(static_cast<pthread_mutex_t*>(p), &attr);
-        ::pthread_mutexattr_destroy(&attr);
-    });
+    existed = false;
+    int err = name.empty() ? CreateAnonymousMutex(FBlock)
+                           : OpenImpl("mutex." + name, sizeof(pthread_mutex_t), true, FBlock, existed, InitMutex);
     if (err == 0 && initialOwner) Wait(kInfinite);
     return err;
 }

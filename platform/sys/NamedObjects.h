@@ -65,7 +65,8 @@ public:
     TNamedMutex& operator=(const TNamedMutex&) = delete;
 
     // Creates or opens the mutex; existed tells whether it was there.
-    // initialOwner takes it at once.  Answers 0 or an error number.
+    // initialOwner takes it at once.  Answers 0 or an error number.  An
+    // empty name makes a mutex no one else can open.
     int Create(const std::string& name, bool initialOwner, bool& existed);
     // Opens an existing mutex; ENOENT when there is none.
     int Open(const std::string& name);

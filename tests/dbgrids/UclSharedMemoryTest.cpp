@@ -2,12 +2,14 @@
 // two (the second made by fork).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <csignal>
 #include <random>
 #include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,6 +286,72 @@ TEST(UclCriticalSection, HeldWhileAReferenceLives)
     // The same thread may enter again while it holds it.
     auto one = section.Lock();
     auto two = section.Lock();
+}
+
+TEST(UclMutex, MutexesWithoutANameAreIndependent)
+{
+    TUclMutex a(false, ""), b(false, "");
+    EXPECT_FALSE(a.Existed());
+    EXPECT_FALSE(b.Existed());
+    ASSERT_TRUE(a.Acquire(0));
+    // Another thread takes b while a is held: two objects, not one.
+    bool tookB = false, tookA = true;
+    std::thread([&] {
+        tookB = b.Acquire(0);
+        if (tookB) b.Release();
+        tookA = a.Acquire(0);
+    }).join();
+    EXPECT_TRUE(tookB);
+    EXPECT_FALSE(tookA);
+    EXPECT_TRUE(a.Release());
+    EXPECT_THROW(TUclMutex::Open(""), EUclMutexError);
+}
+
+TEST(UclCriticalSection, RacingCreateAndEnterShareOneSection)
+{
+    std::atomic<TUclCriticalSection*> cs{nullptr};
+    std::atomic<int> inside{0}, most{0};
+    std::vector<TUclCriticalSection*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            TUclCriticalSection::CreateAndEnter(cs);
+            seen[i] = cs.load();
+            int now = ++inside;
+            most = std::max(most.load(), now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --inside;
+            cs.load()->Leave();
+        });
+    for (auto& t : threads) t.join();
+    for (TUclCriticalSection* s : seen) EXPECT_EQ(s, cs.load());
+    EXPECT_EQ(most.load(), 1);  // one thread inside at a time
+    delete cs.load();
+}
+
+TEST(UclSharedMemory, HoldingTheListLockHoldsOffAcquires)
+{
+    auto held = LockSharedMemoryList();
+    ASSERT_NE(held, nullptr);
+    std::atomic<bool> acquired{false};
+    void* p = nullptr;
+    std::thread other([&] {
+        AcquireSharedMemory(p, UniqueName("ShmLocked"), 4);
+        acquired = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(acquired);
+    held.reset();
+    other.join();
+    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(ReleaseSharedMemory(p));
+
+    char bytes[4] = {1, 2, 3, 4};
+    ZeroMemoryBlock(bytes, 0);
+    ZeroMemoryBlock(bytes, -2);
+    EXPECT_EQ(bytes[0], 1);
+    ZeroMemoryBlock(bytes, 3);
+    EXPECT_EQ(std::string(bytes, 4), std::string("\0\0\0\4", 4));
 }
 
 TEST(UclWin32Error, FormattedAndStringTableTextsKeepTheErrorNumberOfTheFailure)
