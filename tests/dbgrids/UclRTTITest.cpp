@@ -591,3 +591,56 @@ TEST(UclRTTI, ShortStringLengthsAndClassDeclarationsOverTObject)
     EXPECT_EQ(a.Lines, (std::vector<std::string>{"TThing = class // unit ", "end;"}));
     EXPECT_EQ(b.Lines, (std::vector<std::string>{"TGadget = class(TThing) // unit ", "end;"}));
 }
+
+TEST(UclRTTI, DeclarationsAndDumpsOfTheSimpleTypes)
+{
+    static const rtl::TTypeInfo anonEnum = rtl::TTypeInfo::Enumeration(".7", {"lo", "hi"});
+    static const rtl::TTypeInfo anonSet = rtl::TTypeInfo::SetOf(".8", &anonEnum);
+    static const rtl::TTypeInfo setOfAnon = rtl::TTypeInfo::SetOf("TLevels", &anonEnum);
+    static const rtl::TTypeInfo anonArray = rtl::TTypeInfo::DynArray(".9", &anonEnum, 1, false, 17, "Demo");
+    auto declOf = [](const IUclTypeInfo& t) {
+        TUclStringDumpWriter w;
+        t.WriteDeclaration(w);
+        w.WriteLine("");
+        if (w.Lines.back().empty()) w.Lines.pop_back();
+        return w.Lines;
+    };
+    struct Row {
+        std::shared_ptr<IUclTypeInfo> type;
+        std::string declaration;
+    } rows[] = {
+        // Characters print as themselves from 32 to 126, else as #code.
+        {std::make_shared<TUclOrdinalRangeTypeInfo>(rtl::TypeInfoChar(), 65, 90), "Char = 'A'..'Z'; // otUByte"},
+        {TypeInfoWrapper(rtl::TypeInfoChar()), "Char = #0..#255; // otUByte"},
+        {TypeInfoWrapper(rtl::TypeInfoWideChar()), "WideChar = #0..#65535; // otUWord"},
+        {TypeInfoWrapper(rtl::TypeInfoInteger()), "Integer = -2147483648..2147483647; // otSLong"},
+        {TypeInfoWrapper(rtl::TypeInfoCardinal()), "Cardinal = 0..4294967295; // otULong"},
+        {TypeInfoWrapper(rtl::TypeInfoShortInt()), "ShortInt = -128..127; // otSByte"},
+        {TypeInfoWrapper(rtl::TypeInfoInt64()), "Int64 = -9223372036854775808 .. 9223372036854775807;"},
+        {TypeInfoWrapper(rtl::TypeInfoCurrency()), "Currency = type Curr;"},
+        // Anonymous types are written inline.
+        {TypeInfoWrapper(&setOfAnon), "TLevels = set of (lo, hi); // otSLong"},
+        {TypeInfoWrapper(&anonSet), "set of (lo, hi)"},
+        {TypeInfoWrapper(&anonArray), "array of (lo, hi)"},
+        {TypeInfoWrapper(rtl::TypeInfoVariant()), "// Declaration for 'Variant' not supported."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.declaration);
+        EXPECT_EQ(declOf(*r.type), std::vector<std::string>{r.declaration});
+    }
+
+    // The dumps end with each wrapper's own lines, after those of its bases.
+    auto tail = [](const IUclTypeInfo& t, size_t from) {
+        TUclStringDumpWriter w;
+        t.WriteDump(w);
+        return std::vector<std::string>(w.Lines.begin() + static_cast<long>(from), w.Lines.end());
+    };
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(rtl::TypeInfoCardinal()));
+    EXPECT_EQ(tail(*TypeInfoWrapper(rtl::TypeInfoCardinal()), 0),
+              (std::vector<std::string>{"Name: Cardinal", "Type kind: tkInteger", std::string("Type info: ") + address,
+                                        "Ordinal type: otULong", "Min value: 0", "Max value: 4294967295"}));
+    EXPECT_EQ(tail(*TypeInfoWrapper(rtl::TypeInfoInt64()), 3),
+              (std::vector<std::string>{"Min value: -9223372036854775808", "Max value: 9223372036854775807"}));
+    EXPECT_EQ(tail(*TypeInfoWrapper(rtl::TypeInfoSingle()), 3), (std::vector<std::string>{"Float type: ftSingle"}));
+}

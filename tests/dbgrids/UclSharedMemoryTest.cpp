@@ -49,6 +49,7 @@ TEST(UclSharedMemory, SameNameSameBlockWithReferenceCounts)
     void* b = nullptr;
     EXPECT_EQ(AcquireSharedMemory(a, name, 16), 0);
     ASSERT_NE(a, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(a), 16), std::string(16, '\0'));  // a new block is zero-filled
     std::memcpy(a, "hello", 6);
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
