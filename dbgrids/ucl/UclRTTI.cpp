@@ -277,9 +277,10 @@ void TextToSet(const TUclSetTypeInfo& type, void* value, const std::string& text
 std::string SetToText(const rtl::TTypeInfo* setType, uint64_t mask, bool wantBrackets, bool wantRanges)
 {
     TUclSetTypeInfo t(setType);
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(mask >> (8 * i));
-    return SetToText(t, bytes, wantBrackets, wantRanges);
+    // The whole value is read: members past the mask's 64 bits are absent.
+    std::vector<uint8_t> bytes(std::max<size_t>(t.ValueSize(), 8), 0);
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(mask >> (8 * i));
+    return SetToText(t, bytes.data(), wantBrackets, wantRanges);
 }
 
 uint64_t TextToSet(const rtl::TTypeInfo* setType, const std::string& text)

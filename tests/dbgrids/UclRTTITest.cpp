@@ -63,6 +63,19 @@ TEST(UclRTTI, SubrangeBitsFollowTheBitRule)
     EXPECT_THROW(TextToSet(sub, value, "x"), rtl::EConvertError);
 }
 
+TEST(UclRTTI, AMaskOfAWideSetReadsNoFurtherThanItsValue)
+{
+    // 70 members: the set's value is 9 bytes, the mask holds the first 64.
+    static const rtl::TTypeInfo wide = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < 70; ++i) names.push_back("m" + std::to_string(i));
+        return rtl::TTypeInfo::Enumeration("TWide", names);
+    }();
+    static const rtl::TTypeInfo wideSet = rtl::TTypeInfo::SetOf("TWideSet", &wide);
+    EXPECT_EQ(SetToText(&wideSet, (1ull << 3) | (1ull << 63), true), "[m3, m63]");
+    EXPECT_EQ(SetToText(&wideSet, 0, true), "[]");
+}
+
 TEST(UclRTTI, OrdinalTextsAndBitArrays)
 {
     const rtl::TTypeInfo* e = RtlTypeInfoOf(static_cast<TColourPick*>(nullptr));

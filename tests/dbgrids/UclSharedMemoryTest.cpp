@@ -204,6 +204,20 @@ TEST(UclMutex, HeldElsewhereTimesOutAndOpenNeedsAnExistingOne)
         EXPECT_NE(e.Message().find("\r\nFailed to open mutex"), std::string::npos);
         EXPECT_EQ(e.LastError(), 2u);  // ENOENT
     }
+    // A name the system cannot take: no handle results.
+    try {
+        TUclMutex tooLong(false, std::string(300, 'm'));
+        FAIL() << "no error";
+    } catch (const EUclMutexError& e) {
+        EXPECT_NE(e.LastError(), 0u);
+        EXPECT_EQ(e.LastErrorMsg(), sys::SystemErrorText(static_cast<int>(e.LastError())));
+        EXPECT_EQ(e.Message(), "Win32 error: " + e.LastErrorMsg() + " (" + std::to_string(e.LastError()) +
+                                   ")\r\nFailed to create mutex");
+    }
+    // Destroying the last object closes its handle: the name is gone.
+    std::string gone = UniqueName("MutexGone");
+    { TUclMutex once(false, gone); }
+    EXPECT_THROW(TUclMutex::Open(gone), EUclMutexError);
     EXPECT_EQ(WaitResultOf(0x80), TUclWaitResult::wrAbandoned);
     EXPECT_EQ(WaitResultOf(0x102), TUclWaitResult::wrTimeout);
     EXPECT_EQ(WaitResultOf(7), TUclWaitResult::wrError);
