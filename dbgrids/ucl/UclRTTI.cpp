@@ -135,10 +135,11 @@ void TUclSetTypeInfo::SetAsList(void* value, const std::vector<std::string>& str
             first = rtl::Trim(s.substr(0, dots));
             last = rtl::Trim(s.substr(dots + 2));
         }
-        int64_t f = FBase->MemberOf(first);
-        int64_t l = FBase->MemberOf(last);
+        // Members outside the base have no bit in the value: the range is
+        // cut to the base, so a huge range costs no more than the base.
+        int64_t f = std::max(FBase->MemberOf(first), minV);
+        int64_t l = std::min(FBase->MemberOf(last), FBase->MaxValue());
         for (int64_t o = f; o <= l; ++o) {
-            if (o < minV || o > FBase->MaxValue()) continue;  // never a bit beyond the value
             int64_t bit = o - minV + firstBit;
             bytes[bit / 8] = static_cast<uint8_t>(bytes[bit / 8] | (1u << (bit % 8)));
         }

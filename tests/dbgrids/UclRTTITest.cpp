@@ -61,6 +61,10 @@ TEST(UclRTTI, SubrangeBitsFollowTheBitRule)
     EXPECT_EQ(value[1], 0x01);
     EXPECT_EQ(SetToText(sub, value, true, true), "[7 .. 8]");
     EXPECT_THROW(TextToSet(sub, value, "x"), rtl::EConvertError);
+    // Members outside the base set no bits, however far the range reaches.
+    TextToSet(sub, value, "[-9223372036854775807 .. 9223372036854775807, 3]");
+    EXPECT_EQ(value[0], 0x80);
+    EXPECT_EQ(value[1], 0x01);
 }
 
 TEST(UclRTTI, AMaskOfAWideSetReadsNoFurtherThanItsValue)
