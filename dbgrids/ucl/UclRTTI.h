@@ -109,8 +109,8 @@ public:
     explicit TUclEnumerationTypeInfo(const rtl::TTypeInfo* info);
     std::unique_ptr<IUclEnumerationTypeInfo> BaseType() const override;
     const std::vector<std::string>& Names() const override { return FTypeInfo->EnumNames; }
-    // The registry records no units.
-    std::string UnitName() const override { return ""; }
+    // Empty unless the record names one (RTL_ENUM records name none).
+    std::string UnitName() const override { return FTypeInfo->UnitName; }
     // The member of that name, case ignored; -1 when absent.
     int IndexOfName(const std::string& name) const override;
     void WriteDump(IUclDumpWriter& dest) const override;

@@ -125,7 +125,7 @@ public:
     const TTypeInfo* ElementType = nullptr;
     bool ElementsNeedCleanup = false;
     int VarType = 0;
-    // Interfaces and dynamic arrays: the declaring unit.
+    // Interfaces, dynamic arrays and enumerations: the declaring unit.
     std::string UnitName;
 
     // The type name ("Integer", "TAlignment", "TFontStyles", "TFont", ...).

@@ -531,7 +531,11 @@ std::vector<std::string> DeclarationOf(const rtl::TTypeInfo& t)
 TEST(UclRTTI, EnumerationSubrangesNarrowTheMembersOfTheirBase)
 {
     const rtl::TTypeInfo* picks = RtlTypeInfoOf(static_cast<TColourPick*>(nullptr));
-    static const rtl::TTypeInfo mid = rtl::TTypeInfo::EnumSubrange("TMidPick", picks, 1, 3);
+    static const rtl::TTypeInfo mid = [picks] {
+        rtl::TTypeInfo t = rtl::TTypeInfo::EnumSubrange("TMidPick", picks, 1, 3);
+        t.UnitName = "Palette";
+        return t;
+    }();
     static const rtl::TTypeInfo midSet = rtl::TTypeInfo::SetOf("TMidPicks", &mid);
     TUclEnumerationTypeInfo sub(&mid);
     EXPECT_EQ(sub.MinValue(), 1);
@@ -545,6 +549,8 @@ TEST(UclRTTI, EnumerationSubrangesNarrowTheMembersOfTheirBase)
     EXPECT_EQ(DeclarationOf(mid), (std::vector<std::string>{"TMidPick = cpGreen .. cpCyan; // otUByte"}));
     TUclStringDumpWriter dump;
     sub.WriteDump(dump);
+    ASSERT_GE(dump.Lines.size(), 2u);
+    EXPECT_EQ(dump.Lines[dump.Lines.size() - 2], "Unit name: Palette");
     EXPECT_EQ(dump.Lines.back(), "Names: (cpGreen, cpBlue, cpCyan)");
 
     // A set over it: FirstBit is 1 mod 8, so member O is bit O.
