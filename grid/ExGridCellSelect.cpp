@@ -166,23 +166,28 @@ void TExGridStructure::CellControlsUpdate()
     RepaintCellPropertyControls();
 }
 
-// The scroll bar shown over a scroll-bar cell stays at the cell's right
-// edge, the cell's full height; scrolled out of view it has no height.
-// It keeps to the cell it scrolls, which need not be the current one.
+// The scroll bar shown over a scroll-bar cell follows that cell, which
+// need not be the current one; scrolled out of view it has no height.
+// A cell in a fixed column or row is in view however the grid scrolls.
 void TExGridStructure::PlaceCellScrollBar()
 {
     gui::TScrollBar* bar = FCellScrollBar;
     if (!bar || !bar->Visible() || FScrollCol < 0 || FScrollRow < 0) return;
     const int c = Self().RealToDisplayCol(FScrollCol), r = FScrollRow;
     const int left = LeftCol(), top = TopRow();
-    const bool inView = c >= left && c <= left + VisibleColCount() && c < ColCount() && r >= top &&
-                        r <= top + VisibleRowCount() && r < RowCount();
-    if (!inView) {
-        bar->SetHeight(0);
-        return;
-    }
-    const gui::TRect rc = CellRect(c, r);
-    bar->SetBounds(rc.Right - bar->Width(), rc.Top, bar->Width(), rc.Height());
+    const bool colInView = c < TBaseGrid::FixedCols() || (c >= left && c <= left + VisibleColCount());
+    const bool rowInView = r < TBaseGrid::FixedRows() || (r >= top && r <= top + VisibleRowCount());
+    const bool inView = colInView && rowInView && c < ColCount() && r < RowCount();
+    if (inView) PlaceCellScrollBarAt(c, r);
+    else bar->SetHeight(0);
+}
+
+void TExGridStructure::PlaceCellScrollBarAt(int aCol, int aRow)
+{
+    constexpr int kWidth = 17;
+    const gui::TRect rc = CellRect(aCol, aRow);
+    const int line = GridLineWidth();
+    FCellScrollBar->SetBounds(rc.Right - kWidth - line, rc.Top + line, kWidth, rc.Height() - 2 * line);
 }
 
 void TExGridStructure::PlaceListedControls()

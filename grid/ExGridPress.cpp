@@ -710,9 +710,7 @@ void TGridPress::CellScrollBar()
     bar->SetPageSize(0);
     bar->SetParams(std::max(0, G.GetScrollPosition(rc, Row)), 0, prop.Range);
     bar->SetPageSize(prop.PageSize);
-    const gui::TRect r = G.gui::TCustomGrid::CellRect(Col, Row);
-    const int line = G.GridLineWidth();
-    bar->SetBounds(r.Right - 17 - line, r.Top + line, 17, r.Height() - 2 * line);
+    G.PlaceCellScrollBarAt(Col, Row);
     bar->SetVisible(true);
 }
 

@@ -175,6 +175,11 @@ protected:
     // A refused value: back to the edited cell, which shows `shown`, with
     // the editor open again on it.
     void ReopenRefusedEdit(int aCol, int aRow, const std::string& shown);
+    // Puts the cell scroll bar over the cell (display column, row): 17
+    // pixels wide inside the cell's right edge, one grid line in from the
+    // top and the right. Showing it on hover and following scrolling and
+    // sizing both place it here, so it does not shift between the two.
+    void PlaceCellScrollBarAt(int aCol, int aRow);
 
 private:
     void ToggleOrRestartCellList(gui::TPoint b, bool ctrl);

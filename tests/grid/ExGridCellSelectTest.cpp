@@ -4,6 +4,7 @@
 // mouse (Ctrl adds and removes, a plain click starts anew, a range joins).
 #include <gtest/gtest.h>
 
+#include "tests/grid/CellScrollBarHover.h"
 #include "grid/ExGrid.h"
 #include "grid/ExGridEditors.h"
 #include "platform/gui/ExtCtrls.h"
@@ -353,25 +354,40 @@ TEST_F(CellSelectFixture, CellScrollBarFollowsItsCell)
     Form.Show();
     G->SetRowCount(40);
     G->AddScrollBar(2, 3, false);  // page 0, range 100: the bar shows
-    const gui::TPoint p = Centre(2, 3);
-    gui::sim::MouseMove(G, p.X, p.Y);
-    gui::TScrollBar* bar = nullptr;
-    for (int i = 0; i < G->ControlCount(); ++i)
-        if (auto* b = dynamic_cast<gui::TScrollBar*>(G->Controls(i)); b && b->Visible()) bar = b;
+    gui::TScrollBar* bar = gridtest::HoverCellScrollBar(G, 2, 3);
     ASSERT_NE(bar, nullptr);
-    const auto atRightEdge = [&](int c, int r) {
-        const gui::TRect rc = G->gui::TCustomGrid::CellRect(c, r);
-        return bar->Left() == rc.Right - bar->Width() && bar->Top() == rc.Top && bar->Height() == rc.Height();
-    };
+    const auto onItsCell = [&] { return bar->BoundsRect() == gridtest::CellScrollBarPlace(G, 2, 3); };
+    EXPECT_TRUE(onItsCell());
     G->FocusCell(4, 5);     // the current cell elsewhere: the bar stays with its cell
     G->SetColWidths(1, 120);
-    EXPECT_TRUE(atRightEdge(2, 3));
+    EXPECT_TRUE(onItsCell());
     G->SetTopRow(2);
-    EXPECT_TRUE(atRightEdge(2, 3));
+    EXPECT_TRUE(onItsCell());
+    // Hovering the cell again after the scroll does not move the bar.
+    const gui::TRect scrolled = bar->BoundsRect();
+    EXPECT_EQ(gridtest::HoverCellScrollBar(G, 2, 3), bar);
+    EXPECT_EQ(bar->BoundsRect(), scrolled);
     G->SetTopRow(20);       // out of view: no height
     EXPECT_EQ(bar->Height(), 0);
     G->SetTopRow(1);
-    EXPECT_TRUE(atRightEdge(2, 3));
+    EXPECT_TRUE(onItsCell());
+}
+
+// A scroll-bar cell in the header row stays put while the rows scroll, and
+// so does its bar: the same rectangle before and after the scroll.
+TEST_F(CellSelectFixture, HeaderCellScrollBarKeepsItsRectangleThroughAScroll)
+{
+    Form.Show();
+    G->SetRowCount(40);
+    G->AddScrollBar(2, 0, false);
+    gui::TScrollBar* bar = gridtest::HoverCellScrollBar(G, 2, 0);
+    ASSERT_NE(bar, nullptr);
+    const gui::TRect before = bar->BoundsRect();
+    EXPECT_EQ(before, gridtest::CellScrollBarPlace(G, 2, 0));
+    G->SetTopRow(10);
+    EXPECT_EQ(bar->BoundsRect(), before);
+    G->SetLeftCol(2);  // column 2 still the first scrolling column in view
+    EXPECT_EQ(bar->BoundsRect(), gridtest::CellScrollBarPlace(G, 2, 0));
 }
 
 TEST_F(CellSelectFixture, SelectAndTheDateTimePicker)

@@ -5,6 +5,7 @@
 // the release events of check boxes.
 #include <gtest/gtest.h>
 
+#include "tests/grid/CellScrollBarHover.h"
 #include "grid/ExControlEdit.h"
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
@@ -245,14 +246,9 @@ TEST_F(ClickFixture, CellScrollBarIsOperated)
         EXPECT_EQ(max, 100);
         positions.push_back(pos);
     };
-    const gui::TPoint p = Centre(2, 3);
-    gui::sim::MouseMove(G, p.X, p.Y);
-    gui::TScrollBar* bar = nullptr;
-    for (int i = 0; i < G->ControlCount(); ++i)
-        if (auto* b = dynamic_cast<gui::TScrollBar*>(G->Controls(i)); b && b->Visible()) bar = b;
+    gui::TScrollBar* bar = gridtest::HoverCellScrollBar(G, 2, 3);
     ASSERT_NE(bar, nullptr);
-    const gui::TRect cell = G->gui::TCustomGrid::CellRect(2, 3);
-    EXPECT_EQ(bar->Left() + bar->Width(), cell.Right - G->GridLineWidth());
+    EXPECT_EQ(bar->BoundsRect(), gridtest::CellScrollBarPlace(G, 2, 3));
     // The bar's lower arrow steps the cell's position.
     gui::sim::Click(bar, bar->Width() / 2, bar->Height() - 3);
     EXPECT_EQ(G->GetScrollPosition(2, 3), 1);
