@@ -103,6 +103,12 @@ public:
     TFloatType FloatType = TFloatType::ftDouble;
     bool IsDateTime = false;               // a float holding a TDateTime
     std::vector<std::string> EnumNames;    // enumeration value names, by ordinal
+    // Enumeration subranges: the enumeration narrowed (its names are kept
+    // above, by ordinal) and the first and last ordinal.
+    const TTypeInfo* EnumBase = nullptr;
+    int64_t EnumMin = 0, EnumMax = -1;
+    // Short strings: the most characters they hold.
+    int MaxLength = 255;
     const TTypeInfo* CompType = nullptr;   // set: its element enumeration
     const TClassInfo& (*ClassRef)() = nullptr;  // class: its descriptor (resolved lazily)
     // Method types: the kind, the parameters in order, the result type.
@@ -120,7 +126,7 @@ public:
     const TTypeInfo* ElementType = nullptr;
     bool ElementsNeedCleanup = false;
     int VarType = 0;
-    // Interfaces and dynamic arrays: the declaring unit.
+    // Interfaces, dynamic arrays and enumerations: the declaring unit.
     std::string UnitName;
 
     // The type name ("Integer", "TAlignment", "TFontStyles", "TFont", ...).
@@ -132,6 +138,9 @@ public:
     const TClassInfo* ClassType() const { return ClassRef ? &ClassRef() : nullptr; }
 
     static TTypeInfo Enumeration(std::string name, std::vector<std::string> names);
+    // The members first .. last of the enumeration base.
+    static TTypeInfo EnumSubrange(std::string name, const TTypeInfo* base, int64_t first, int64_t last);
+    static TTypeInfo ShortString(std::string name, int maxLength);
     static TTypeInfo SetOf(std::string name, const TTypeInfo* element);
     static TTypeInfo Make(std::string name, TTypeKind kind);
     static TTypeInfo Method(std::string name, TMethodKind kind, std::vector<TParamInfo> params,
