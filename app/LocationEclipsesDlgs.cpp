@@ -5,6 +5,7 @@
 
 #include "app/EclipseMap.h"
 #include "app/LocationReports.h"
+#include "app/ProgressBars.h"
 #include "app/SEPaths.h"
 #include "compute/AstroMath.h"
 #include "compute/DatesAndTimes.h"
@@ -85,8 +86,9 @@ TLocationEclipsesDlg::TLocationEclipsesDlg(rtl::TComponent* owner, const std::st
     SBPrint->OnClick = [this](rtl::TObject*) { SBPrintClick(); };
     ProgressBar = new controls::TExProgressBar(this);
     ProgressBar->SetParent(this);
-    ProgressBar->SetBounds(500, 340, 252, 20);
+    ProgressBar->SetBounds(500, 341, 252, 18);
     ProgressBar->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akRight, TAnchorKind::akBottom});
+    SetUpProgressBar(ProgressBar);
     Shape1 = new TShape(this);
     Shape1->SetParent(this);
     Shape1->SetBounds(8, 370, 744, 1);
@@ -244,6 +246,7 @@ void TLocationEclipsesDlg::SearchEclipses()
     for (int c = 1; c < SG->ColCount(); ++c) SG->SetCellAlignment(c, 0, TAlignment::taRightJustify);
     FCatNoList.clear();
     ProgressBar->SetMax(FNumEvents);
+    ShowProgressRunning(ProgressBar, true);
     const int z0 = FTimeShiftMode == 1 ? FLocation->MeanLocalTimeShift()
                                        : (FTimeShiftMode == 2 ? FLocation->StdTimeZone() : 0);
     int count = 0;
@@ -275,10 +278,13 @@ void TLocationEclipsesDlg::SearchEclipses()
         }
     } catch (...) {
         SG->EndUpdate();
+        ShowProgressRunning(ProgressBar, false);
+        ProgressBar->SetPosition(0);
         FSearching = false;
         throw;
     }
     SG->EndUpdate();
+    ShowProgressRunning(ProgressBar, false);
     ProgressBar->SetPosition(0);
     SBCalculate->SetEnabled(false);
     FSearching = false;

@@ -19,7 +19,7 @@ TLocationLEEclipsesDlg::TLocationLEEclipsesDlg(rtl::TComponent* owner) : TLocati
     CBIncludePenumbral->SetCaption("include<br>penumbral ecl.");
     CBIncludePenumbral->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akBottom});
     CBIncludePenumbral->OnClick = [this](rtl::TObject*) { CBIncludePenumbralClick(); };
-    ProgressBar->SetBounds(626, 340, 266, 20);
+    ProgressBar->SetBounds(626, 341, 266, 18);
     if (CatalogueAvailable()) {
         LE.ReadFromDataSet(CBE);
         try {

@@ -194,63 +194,70 @@ TDefaultsDlg::TDefaultsDlg(rtl::TComponent* owner) : TForm(owner)
     SetCaption("Map default properties");
     SetBorderStyle(TBorderStyle::bsDialog);
     SetPosition(TPosition::poScreenCenter);
-    SetClientSize(420, 330);
-    auto edit = [this](int y, const std::string& label) {
-        MakeLabel(this, 16, y + 3, 190, label);
-        auto* e = new TEdit(this);
-        e->SetParent(this);
-        e->SetBounds(210, y, 120, 22);
-        e->OnChange = [this](rtl::TObject*) { Changed = true; };
-        return e;
+    SetClientSize(420, 352);
+    // A row of a group: its caption at the left, the edit at the right.
+    auto row = [this](TWinControl* group, int y, const std::string& label, TWinControl* e) {
+        auto* l = new TLabel(this);
+        l->SetParent(group);
+        l->SetBounds(10, y + 3, 180, 16);
+        l->SetCaption(label);
+        e->SetParent(group);
+        e->SetBounds(200, y, 120, 22);
     };
-    auto wholeEdit = [this](int y, const std::string& label) {
-        MakeLabel(this, 16, y + 3, 190, label);
+    auto group = [this](int y, int h, const std::string& caption) {
+        auto* g = new TGroupBox(this);
+        g->SetParent(this);
+        g->SetBounds(8, y, 404, h);
+        g->SetCaption(caption);
+        return g;
+    };
+    auto wholeEdit = [this, &row](TWinControl* g, int y, const std::string& label) {
         auto* e = new controls::TExEdit(this);
-        e->SetParent(this);
-        e->SetBounds(210, y, 120, 22);
+        row(g, y, label, e);
         e->SetEditType(controls::TExEditType::etNumeric);
         e->SetSigned(false);
         e->SetEditAlign(controls::TEditAlign::eaRight);
         e->OnChange = [this](rtl::TObject*) { Changed = true; };
         return e;
     };
-    auto floatEdit = [this](int y, const std::string& label) {
-        MakeLabel(this, 16, y + 3, 190, label);
+    auto floatEdit = [this, &row](TWinControl* g, int y, const std::string& label) {
         auto* e = new TFloatEdit(this);
-        e->SetParent(this);
-        e->SetBounds(210, y, 120, 22);
+        row(g, y, label, e);
         e->SetDigits(4);
         e->SetMaxValue(1.0);
         e->OnChange = [this](rtl::TObject*) { Changed = true; };
         return e;
     };
-    EDescription = edit(8, "Description");
-    EDescription->SetBounds(110, 8, 300, 22);
-    MakeLabel(this, 8, 40, 300, "Curves of equal magnitude");
-    ECEMScale = floatEdit(60, "Scale [mag]");
-    ECEMWidth = floatEdit(86, "Width [mag]");
-    ECEMLabelScale = wholeEdit(112, "Label scale [\xC2\xB0]");
-    ECEMLabelOffset = wholeEdit(138, "Label offset [\xC2\xB0]");
-    MakeLabel(this, 8, 168, 300, "Curves of equal time of max. eclipse");
-    ECETWidth = floatEdit(188, "Width [min]");
-    ECETScale = wholeEdit(214, "Scale [min]");
-    MakeLabel(this, 8, 244, 300, "Curves of limits of visiblity");
-    EVBLWidth = floatEdit(264, "Width [mag]");
+    MakeLabel(this, 8, 11, 100, "Description");
+    EDescription = new TEdit(this);
+    EDescription->SetParent(this);
+    EDescription->SetBounds(110, 8, 302, 22);
+    EDescription->OnChange = [this](rtl::TObject*) { Changed = true; };
+    TGroupBox* cem = group(38, 130, "Curves of equal magnitude");
+    ECEMScale = floatEdit(cem, 22, "Scale [mag]");
+    ECEMWidth = floatEdit(cem, 48, "Width [mag]");
+    ECEMLabelScale = wholeEdit(cem, 74, "Label scale [\xC2\xB0]");
+    ECEMLabelOffset = wholeEdit(cem, 100, "Label offset [\xC2\xB0]");
+    TGroupBox* cet = group(174, 78, "Curves of equal time of max. eclipse");
+    ECETWidth = floatEdit(cet, 22, "Width [min]");
+    ECETScale = wholeEdit(cet, 48, "Scale [min]");
+    TGroupBox* vbl = group(258, 52, "Curves of limits of visiblity");
+    EVBLWidth = floatEdit(vbl, 22, "Width [mag]");
     TBLoad = new controls::TExToolButton(this);
     TBLoad->SetParent(this);
-    TBLoad->SetBounds(8, 298, 150, 26);
+    TBLoad->SetBounds(8, 318, 150, 26);
     TBLoad->SetCaption("Load current settings");
     TBLoad->SetLayout(TButtonLayout::blGlyphBottom);
     TBLoad->SetAutoThemeAdapt(false);
     TBLoad->OnClick = [this](rtl::TObject*) {
         if (SEMainForm) LoadCurrent(SEMainForm->EclipseMap().Settings);
     };
-    OKBtn = MakeButton(this, 244, 298, 80, "OK", mrNone);
+    OKBtn = MakeButton(this, 244, 318, 80, "OK", mrNone);
     OKBtn->SetDefault(true);
     OKBtn->OnClick = [this](rtl::TObject*) {
         if (Confirm()) SetModalResult(mrOk);
     };
-    CancelBtn = MakeButton(this, 332, 298, 80, "Cancel", mrCancel);
+    CancelBtn = MakeButton(this, 332, 318, 80, "Cancel", mrCancel);
     CancelBtn->SetCancel(true);
 }
 

@@ -11,6 +11,7 @@
 #include "app/MapImages.h"
 #include "app/MapView.h"
 #include "app/Pipes.h"
+#include "app/ProgressBars.h"
 #include "app/SEPaths.h"
 #include "compute/AstroBase.h"
 #include "compute/DatesAndTimes.h"
@@ -95,6 +96,8 @@ void TSEMainForm::CreateComponents()
     ControlPanel->SetCanMove(true);
     ControlPanel->Caption()->SetVisible(true);
     ControlPanel->Caption()->SetText("Information");
+    // Caption texts start clear of the panel's left edge.
+    ControlPanel->Caption()->SetIndent(4);
     ControlPanel->Caption()->SetMinMaxButton(true);
     ControlPanel->Caption()->SetFlat(true);
     ControlPanel->Caption()->SetColor(clHighlight);
@@ -130,21 +133,12 @@ void TSEMainForm::CreateComponents()
         c->Brush()->SetColor(ControlPanel->Color());
         c->FillRect({0, 0, PBInfo->Width(), PBInfo->Height()});
     };
-    // Navy until the computation completes, the level-3 colours at 100 %;
-    // under the contacts, it keeps to the panel's bottom edge.
+    // Under the contacts, it keeps to the panel's bottom edge.
     ProgressBar = new controls::TExProgressBar(this);
     ProgressBar->SetParent(ControlPanel);
     ProgressBar->SetBounds(6, 200, 148, 18);
     ProgressBar->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akBottom});
-    ProgressBar->SetCompletionSmooth(true);
-    ProgressBar->SetLevel0Color(clNavy);
-    ProgressBar->SetLevel0ColorTo(clNavy);
-    ProgressBar->SetLevel1Perc(100);
-    ProgressBar->SetLevel2Perc(100);
-    ProgressBar->SetShowBorder(true);
-    ProgressBar->PercentFont()->SetName("Verdana");
-    ProgressBar->PercentFont()->SetColor(clGray);
-    ProgressBar->SetPosition(0);
+    SetUpProgressBar(ProgressBar);
     LDeltaT->SetCursor(crHandPoint);
 
     // The location panel floats too: moved by its caption, sized at its
@@ -161,6 +155,7 @@ void TSEMainForm::CreateComponents()
     LocationsPanel->Constraints()->MinHeight = 50;
     LocationsPanel->Caption()->SetVisible(true);
     LocationsPanel->Caption()->SetText("Locations");
+    LocationsPanel->Caption()->SetIndent(4);
     LocationsPanel->Caption()->SetCloseButton(true);
     LocationsPanel->Caption()->Font()->SetStyle({TFontStyle::fsBold});
     LocationsPanel->SetBounds(100, 100, 500, 300);
@@ -202,8 +197,14 @@ void TSEMainForm::CreateComponents()
     SG->SetScrollBars(TScrollStyle::ssBoth);
     SG->OnClick = [this](rtl::TObject* s) { SGClick(s); };
     SG->OnDblClick = [this](rtl::TObject* s) { SGDblClick(s); };
-    LTimeShift = MakeLabel(this, LocationsPanel, 6, 2, "");
-    LTimeShift->SetAlign(TAlign::alTop);
+    // The table's time scale is named under it, clear of the panel's edge.
+    auto* timeShiftRow = new TPanel(this);
+    timeShiftRow->SetParent(LocationsPanel);
+    timeShiftRow->SetAlign(TAlign::alBottom);
+    timeShiftRow->SetHeight(20);
+    timeShiftRow->SetBevelOuter(TBevelCut::bvNone);
+    timeShiftRow->SetShowCaption(false);
+    LTimeShift = MakeLabel(this, timeShiftRow, 6, 3, "");
 
     // Created after the locations panel: the outermost bottom row.
     StatusBar = new TStatusBar(this);
@@ -582,6 +583,7 @@ void TSEMainForm::ClearLocations()
 void TSEMainForm::SetStatus(TStatus status)
 {
     FStatus = status;
+    ShowProgressRunning(ProgressBar, status == stCalculating || status == stCancel);
     if (status != stError) FErrorMessage.clear();
     SetAcceptFiles(AcceptsDroppedFiles(status));
     SetStatusText(2, FErrorMessage.empty() ? FReadNotice : FErrorMessage);

@@ -225,16 +225,19 @@ TSettingsDlg::TSettingsDlg(rtl::TComponent* owner) : TForm(owner)
 
 TSettingsDlg::~TSettingsDlg() = default;
 
-// A slot's row: its check box at (8, y), "Color" and the selector beside it.
+// A slot's row: its check box at (8, y), "Color" and the selector beside it,
+// centred on the box's caption: on its two lines, or on its only line.
 static void PlaceSlot(TSettingsDlg& d, int slot, TWinControl* page, int y, int labelNumber)
 {
     htmltext::THTMLCheckBox* box = d.ShowBoxes[static_cast<std::size_t>(slot)];
     box->SetParent(page);
     box->SetBounds(8, y, 230, 34);
-    d.Labels[static_cast<std::size_t>(labelNumber)] = Label(&d, page, 250, y + 10, "Color");
+    const bool twoLines = box->Caption().find("<br>") != std::string::npos;
+    const int middle = twoLines ? y + 6 : y;
+    d.Labels[static_cast<std::size_t>(labelNumber)] = Label(&d, page, 250, middle + 4, "Color");
     controls::TExColorSelector* cs = d.ColorSelectors[static_cast<std::size_t>(slot)];
     cs->SetParent(page);
-    cs->SetBounds(290, y + 6, 60, 22);
+    cs->SetBounds(290, middle, 60, 22);
 }
 
 void TSettingsDlg::BuildSolarPages()

@@ -8,6 +8,7 @@
 #include "dbgrids/UxAppStoragePropertyEngineDB.h"
 #include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxGraphics.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
@@ -30,7 +31,7 @@ int RoundEven(double v)
 TUxDBGrid::TUxDBGrid(rtl::TComponent* owner) : TUxExDBGrid(owner)
 {
     // The grid draws its data cells itself.
-    SetDefaultDrawing(false);
+    TCustomGrid::SetDefaultDrawing(false);
     FControls = std::make_unique<TUxDBGridControls>(this);
     RegisterDBGridColumnsEngine();
     FIniLink = std::make_unique<TUxIniLink>();
@@ -43,6 +44,8 @@ TUxDBGrid::TUxDBGrid(rtl::TComponent* owner) : TUxExDBGrid(owner)
 
 TUxDBGrid::~TUxDBGrid()
 {
+    // An embedded control must not keep this grid's window procedure.
+    LeaveControl();
     if (FIniLink) {
         FIniLink->OnSave = nullptr;
         FIniLink->OnLoad = nullptr;
@@ -94,6 +97,13 @@ void TUxDBGrid::SetMultiSelect(bool value)
 int TUxDBGrid::SelCount() const
 {
     return FMultiSelect && DataLink()->Active() ? SelectedRows()->Count() : 0;
+}
+
+void TUxDBGrid::SetDefaultDrawing(bool value)
+{
+    if (value == FDefaultDrawing) return;
+    FDefaultDrawing = value;
+    Invalidate();
 }
 
 void TUxDBGrid::SetTitleButtons(bool value)
@@ -163,9 +173,10 @@ bool TUxDBGrid::IsInFixedColumn(db::TField* field) const
 void TUxDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state)
 {
     FCurrentDrawRow = aRow;
-    Canvas()->SetFont(Font());
     const bool themed = ThemesInUse() && (aRow < TitleOffset() || aCol < IndicatorOffset());
     const int dataCol = RawToDataColumn(aCol);
+    const bool dataColumn = aCol >= IndicatorOffset() && dataCol < Columns()->Count();
+    Canvas()->SetFont(dataColumn ? Columns()->Items(dataCol)->Font() : Font());
     const bool titleCell = aRow < TitleOffset() && aCol >= IndicatorOffset() && dataCol < Columns()->Count();
     if (DrawSelectionMark(aCol, aRow, rect)) return;
     if (themed) {
@@ -237,20 +248,64 @@ void TUxDBGrid::DrawColumnCell(const TRect& rect, int dataCol, TColumn* column, 
 {
     TCanvas* c = Canvas();
     db::TField* field = column ? column->Field() : nullptr;
-    bool selected = state.Contains(TGridDrawStateItem::gdSelected);
-    bool highlight = selected;
+    // The platform marks the current cell (as the options say) and every
+    // multi-selected record as selected.
+    const bool highlight = state.Contains(TGridDrawStateItem::gdSelected);
+    const bool selected = DataLink()->Active() && SelectedRows()->CurrentRowSelected();
     TColor background = column ? column->Color() : Color();
-    c->SetFont(Font());
+    c->SetFont(column ? column->Font() : Font());
     GetCellParams(field, c->Font(), highlight, background);
-    // Read-only cells take their own colour unless highlighted.
-    bool editable = field && !field->ReadOnly() && !ReadOnly() && CanEditCell(field);
-    TColor brush = background;
-    if (!highlight && FReadOnlyCellColor != clDefault && !editable) brush = FReadOnlyCellColor;
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
-    c->Brush()->SetColor(brush);
-    c->FillRect(rect);
-    DrawCellContent(rect, dataCol, column, state);
+    c->Brush()->SetColor(CellBrushColor(field, highlight, selected, background));
+    if (FDefaultDrawing) {
+        c->FillRect(rect);
+        DrawCellContent(rect, dataCol, column, state);
+    }
+    // The per-field event serves default columns and owner-drawn grids.
+    if (Columns()->State() == TDBGridColumnsState::csDefault || !FDefaultDrawing ||
+        ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+        DrawDataCell(rect, field, state);
     TCustomDBGrid::DrawColumnCell(rect, dataCol, column, state);
+    if (FDefaultDrawing) DrawCellFocus(rect, state);
+}
+
+TColor TUxDBGrid::CellBrushColor(db::TField* field, bool highlight, bool selected, TColor background)
+{
+    if (highlight || FReadOnlyCellColor == clDefault) return background;
+    if (field && field->CanModify() && CanEditCell(field)) return background;
+    if (selected && Focused() != FMultiSelect) return background;
+    // A lookup cell is edited through its key field.
+    if (field && field->Lookup() && field->DataSet()) {
+        const std::string keys = field->KeyFields();
+        db::TField* key = field->DataSet()->FindField(rtl::Trim(keys.substr(0, keys.find(';'))));
+        if (key && key->CanModify() && CanEditCell(field)) return background;
+    }
+    return FReadOnlyCellColor;
+}
+
+void TUxDBGrid::DrawCellFocus(const TRect& rect, TGridDrawState state)
+{
+    if (!state.Contains(TGridDrawStateItem::gdFocused) || Options().Contains(O::dgRowSelect) ||
+        ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+        return;
+    TCustomForm* form = gui::GetParentForm(this);
+    if (!form || form->ActiveControl() != this) return;
+    Canvas()->DrawFocusRect(rect);
+}
+
+void TUxDBGrid::DrawRowSelectFocus()
+{
+    if (!FDefaultDrawing || !Options().Contains(O::dgRowSelect) || !Focused() ||
+        ComponentState().Contains(rtl::TComponentStateItem::csDesigning) || !DataLink()->Active())
+        return;
+    const int fixed = TCustomGrid::FixedCols();
+    if (ColCount() <= fixed || Row() < TCustomGrid::FixedRows()) return;
+    const TRect first = CellRect(std::max(fixed, LeftCol()), Row());
+    if (first.IsEmpty()) return;
+    // The last column may lie beyond the right edge.
+    const TRect last = CellRect(ColCount() - 1, Row());
+    const int right = last.IsEmpty() ? ClientWidth() : last.Right;
+    Canvas()->DrawFocusRect(TRect(first.Left, first.Top, right, first.Bottom));
 }
 
 void TUxDBGrid::DrawCellContent(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state)
@@ -349,6 +404,16 @@ void TUxDBGrid::RowHeightsChanged()
         FApplyingHeights = false;
     }
     TUxExDBGrid::RowHeightsChanged();
+}
+
+void TUxDBGrid::SetRow(int value)
+{
+    if (value == Row()) return;
+    if (DataLink()->Active() && value >= TopRow() && value < TopRow() + VisibleRowCount()) {
+        DataSource()->DataSet()->MoveBy(value - Row());
+        return;
+    }
+    if (FBeepOnError) MessageBeep(0);
 }
 
 // ---------------------------------------------------------- fixed columns
@@ -488,6 +553,11 @@ void TUxDBGrid::TitleClick(TColumn* column)
 {
     FTitleColumn = column;
     TUxExDBGrid::TitleClick(column);
+    if (TitleClickSorts()) {
+        FColPressed = false;
+        FColPressedIdx = -1;
+        if (ThemesInUse() && FCell.X >= 0 && FCell.Y >= 0) InvalidateCell(FCell.X, FCell.Y);
+    }
     // Title buttons sort when a tracked press is released over them (see
     // MouseUp); without them the owner's OnTitleClick is all that happens.
 }
@@ -600,6 +670,8 @@ void TUxDBGrid::Resize()
 void TUxDBGrid::TopLeftChanged()
 {
     TUxExDBGrid::TopLeftChanged();
+    if (Options().Contains(O::dgRowSelect) && FDefaultDrawing) InvalidateRow(Row());
+    EndTitleTracking();
     if (OnTopLeftChanged) OnTopLeftChanged(this);
     NotifyLayoutChange(TUxDBGridLayoutChangeKind::lcTopLeftChanged);
 }
@@ -731,7 +803,7 @@ void TUxDBGrid::InitializeColumnsWidth(int minWidth, int maxWidth, const std::ve
         if (v > 0) {
             width = v;
             if (checkTitles && Options().Contains(O::dgTitles)) {
-                Canvas()->SetFont(TitleFont());
+                Canvas()->SetFont(c->Title()->Font());
                 width = std::max(width, Canvas()->TextWidth(c->Title()->Caption()) + 4);
             }
         } else {

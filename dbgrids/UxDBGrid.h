@@ -155,6 +155,12 @@ public:
     void SetBeepOnError(bool v) { FBeepOnError = v; }
     bool ShowGlyphs() const { return FShowGlyphs; }
     void SetShowGlyphs(bool v) { FShowGlyphs = v; }
+    // Whether the grid draws the content of its data cells (glyph or text)
+    // and the focus rectangle; off, it only sets the canvas brush and font
+    // for the owner's OnDrawColumnCell.  (The platform's own drawing of the
+    // cells stays off: this grid draws them.)
+    bool DefaultDrawing() const { return FDefaultDrawing; }
+    void SetDefaultDrawing(bool value);
     bool TitleButtons() const { return FTitleButtons; }
     void SetTitleButtons(bool value);
     bool UseXPThemes() const { return FUseXPThemes; }
@@ -311,6 +317,10 @@ public:
     // are the limits; below 0 they are collected from the widths.
     void InitializeColumnsWidth(int minWidth, int maxWidth, const std::vector<int>& widths, bool checkTitles);
 
+    // Makes a visible data row current by moving the data set; another row
+    // beeps (with BeepOnError) and changes nothing.
+    void SetRow(int value);
+
     // The grid row being painted.
     int CurrentDrawRow() const { return FCurrentDrawRow; }
 
@@ -326,6 +336,8 @@ public:
     void MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y) override;
     bool DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos) override;
     bool DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos) override;
+    // A cancel-mode message ends the tracking of a title button.
+    void WndProc(gui::TMessage& message) override;
 
     // --- legacy stream properties and the options migration
     // "AlternRowColor" and "AlternRowFontColor" (Booleans), "PostOnEnter".
@@ -378,13 +390,18 @@ public:
     // Fires OnEditChange (the in-place editor calls it on every change).
     virtual void EditChanged();
     // The grid's data link, for the in-place editor.
-    gui::TGridDataLink* GetDataLink() const { return DataLink(); }
+    virtual gui::TGridDataLink* GetDataLink() const { return DataLink(); }
 
     // The text output of data and title cells: the cell is filled with the
     // brush (not for themed titles), then the text drawn in it shrunk by dx
     // at the left and dy at the top, 1 at the right and bottom.
     void WriteCellText(const gui::TRect& rect, int dx, int dy, const std::string& text, gui::TAlignment alignment,
                        bool rightToLeft, uint32_t extraFlags, bool isTitle);
+    // The platform's plain drawing of a field's text in a data cell.
+    void DefaultDataCellDraw(const gui::TRect& rect, db::TField* field, gui::TGridDrawState state)
+    {
+        DefaultDrawDataCell(rect, field, state);
+    }
     // A title caption, vertically centred (wrapped with WordWrap).
     void DrawTitleCaption(gui::TCanvas* canvas, const gui::TRect& rect, gui::TColumn* column);
 
@@ -406,6 +423,13 @@ protected:
     void DrawTitleArrow(int aCol, int aRow, const gui::TRect& rect);
     // The glyph or the text of a data cell.
     void DrawCellContent(const gui::TRect& rect, int dataCol, gui::TColumn* column, gui::TGridDrawState state);
+    // The brush of a data cell: its background, or ReadOnlyCellColor for a
+    // cell that cannot be edited.
+    gui::TColor CellBrushColor(db::TField* field, bool highlight, bool selected, gui::TColor background);
+    // The focus rectangles: around the focused cell, or with dgRowSelect
+    // around the current row.
+    void DrawCellFocus(const gui::TRect& rect, gui::TGridDrawState state);
+    void DrawRowSelectFocus();
     bool IsInFixedColumn(db::TField* field) const;
     void PaintCells();
     uint32_t TextFlags(gui::TAlignment alignment, bool rightToLeft, uint32_t extraFlags) const;
@@ -434,6 +458,15 @@ protected:
     void MoveWithSelection(bool shiftHeld, int delta);
     void ClearSelectionOnMove();
     void TabToNextColumn(bool forward);
+    // Down (or Tab) past the last record appends one when AutoAppend, the
+    // data set, the grid and dgEditing allow it.
+    void AppendAtEnd();
+    // Entering another column: the typing buffer starts again, and the
+    // editor shows with dgAlwaysShowEditor.
+    virtual void ColEnter();
+    // With dgAlwaysShowEditor: shows the editor when none is shown.
+    void ShowAlwaysShownEditor();
+    void SelectionMoved(const gui::TGridRect& oldSel) override;
 
     void Paint() override;
     void DrawCell(int aCol, int aRow, const gui::TRect& rect, gui::TGridDrawState state) override;
@@ -441,6 +474,9 @@ protected:
     // other fixed cells, and every cell without themes, as the platform draws them.
     virtual void DrawThemedFixedCell(int aCol, int aRow, gui::TGridDrawState state, const gui::TRect& rect);
     void DoMouseLeave(gui::TControl* control) override;
+    // The square between the two scroll bars takes the grid's colour.
+    bool DoPaintBackground(gui::TCanvas* canvas, gui::LPARAM param) override;
+    void FillScrollBarCorner(gui::TCanvas* canvas);
     void DrawColumnCell(const gui::TRect& rect, int dataCol, gui::TColumn* column, gui::TGridDrawState state) override;
     void Scroll(int distance) override;
     void LayoutChanged() override;
@@ -462,6 +498,14 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
     void DblClick() override;
     bool DoPrepareHint(gui::THintInfo& hintInfo) override;
+    // The full text of a cell for its hint (the title caption on a title
+    // row); wrap: whether it is measured wrapped.
+    std::string CellHintText(gui::TColumn* column, int row, bool& wrap);
+    // The area the hint belongs to: the cell under the mouse, else the grid
+    // below the titles (below the last row with cell hints).
+    void SetHintCursorRect(gui::THintInfo& hintInfo, int col, int row);
+    // Whether text measured in the canvas font fits the cell.
+    bool TextFitsCell(const std::string& text, int aCol, int aRow, bool wrap);
     // Title cells also size within 5 pixels of either edge.
     void CalcSizingState(int x, int y, gui::TGridState& state, int& index, int& sizingPos, int& sizingOfs) override;
 
@@ -476,11 +520,12 @@ private:
     void CalcTitleSizingState(int x, int y, gui::TGridState& state, int& index, int& sizingPos, int& sizingOfs);
     std::vector<bool> FTabStops;  // by grid column; missing: true
     int FSizingIndex = -1;
+    int FEnteredCol = -1;
     void ResizeSelf();
     int LastVisibleColumn() const;
 
     bool FAutoSort = true, FBeepOnError = true, FAutoAppend = true;
-    bool FShowGlyphs = true, FReduceFlicker = true, FMultiSelect = false, FClearSelection = true;
+    bool FShowGlyphs = true, FDefaultDrawing = true, FReduceFlicker = true, FMultiSelect = false, FClearSelection = true;
     bool FTitleButtons = false, FAlwaysShowEditor = false, FPostOnEnterKey = false;
     bool FEditorTyping = false, FEditorPending = false;
     bool FShowMemos = true, FWordWrap = false, FBooleanEditor = true, FCanDelete = true, FUseXPThemes = true;
@@ -515,6 +560,14 @@ private:
     bool FTitleArrow = false;
     gui::TPopupMenu* FTitlePopup = nullptr;
     int FMouseCol = -1;
+    // The themed title pressed with the mouse (a grid column, -1 none),
+    // whether the press was on a column border, and the hot cell.
+    bool FColPressed = false, FColSizing = false;
+    int FColPressedIdx = -1;
+    gui::TGridCoord FCell{-1, -1};
+    void PressThemedTitle(gui::TMouseButton button, int x, int y);
+    void ReleaseThemedTitle();
+    void HandleMouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
     // Follows the title column under the mouse, repainting the cell left
     // and the cell entered.
     void TrackHotTitle(int x, int y);

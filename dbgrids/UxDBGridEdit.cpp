@@ -68,10 +68,27 @@ TUxDBGridControl* TUxDBGridControls::ControlByName(const std::string& controlNam
 
 namespace {
 
-bool HasNoEditor(db::TFieldType type)
+using FT = db::TFieldType;
+
+// Binary, memo, counter and structured fields are not typed into.
+bool HasNoEditor(FT type)
 {
-    return type == db::TFieldType::ftUnknown || type == db::TFieldType::ftAutoInc ||
-           type == db::TFieldType::ftBlob || type == db::TFieldType::ftMemo;
+    switch (type) {
+    case FT::ftUnknown: case FT::ftBytes: case FT::ftVarBytes: case FT::ftAutoInc: case FT::ftBlob:
+    case FT::ftMemo: case FT::ftGraphic: case FT::ftFmtMemo: case FT::ftParadoxOle: case FT::ftDBaseOle:
+    case FT::ftTypedBinary: case FT::ftCursor: case FT::ftADT: case FT::ftReference: case FT::ftDataSet:
+    case FT::ftOraBlob: case FT::ftOraClob: case FT::ftWideMemo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Fields that keep a Boolean as the texts StringForTrue / StringForFalse.
+bool KeepsBooleanAsText(FT type)
+{
+    return type == FT::ftString || type == FT::ftBCD || type == FT::ftWideString || type == FT::ftFMTBcd ||
+           type == FT::ftFixedWideChar;
 }
 
 } // namespace
@@ -149,7 +166,7 @@ void TUxDBGrid::ToggleBooleanCell(TUxBooleanToggle mode)
     if (!DataLink()->Edit() || !DataLink()->Editing()) return;
     const bool setTrue = mode == TUxBooleanToggle::btSetTrue;
     const db::TFieldType type = field->DataType();
-    const bool stringLike = type == db::TFieldType::ftString;
+    const bool stringLike = KeepsBooleanAsText(type);
     if (field->IsNull() || mode != TUxBooleanToggle::btToggle) {
         if (stringLike) field->SetAsString(setTrue ? FStringForTrue : FStringForFalse);
         else if (type == db::TFieldType::ftBoolean) field->SetAsBoolean(setTrue);
@@ -175,6 +192,11 @@ void TUxDBGrid::KeyPress(char16_t& key)
     db::TField* field = DataLink()->Active() ? SelectedField() : nullptr;
     if (field && (key == 8 || key >= 32) && !FCurrentControl && IsBooleanField(field) &&
         !FControls->ControlByField(field->FieldName())) {
+        // The owner's OnKeyPress sees the key first and may consume it.
+        if (OnKeyPress) {
+            OnKeyPress(this, key);
+            if (key == 0) return;
+        }
         TUxBooleanToggle mode;
         bool known = true;
         switch (key) {
@@ -366,12 +388,32 @@ public:
     explicit TInternalInplaceEdit(rtl::TComponent* owner) : gui::TInplaceEditList(owner) {}
     void KeyPress(char16_t& key) override
     {
-        if (auto* grid = dynamic_cast<TUxDBGrid*>(Grid())) grid->EditorKeyPress(key);
+        // A read-only column shows its text but takes no typing.
+        if (ReadOnlyColumn() && (key == 8 || key >= 32)) key = 0;
+        if (auto* grid = dynamic_cast<TUxDBGrid*>(Grid()); grid && key != 0) grid->EditorKeyPress(key);
         if (key != 0) gui::TInplaceEditList::KeyPress(key);
     }
+    void KeyDown(uint16_t& key, TShiftState shift) override
+    {
+        if (ReadOnlyColumn() && key == VK_DELETE) key = 0;
+        if (key != 0) gui::TInplaceEditList::KeyDown(key, shift);
+    }
+    // A wheel turn drops the record's pending edit or insert first.
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override
+    {
+        CancelEdit();
+        return gui::TInplaceEditList::DoMouseWheelDown(shift, mousePos);
+    }
+    bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override
+    {
+        CancelEdit();
+        return gui::TInplaceEditList::DoMouseWheelUp(shift, mousePos);
+    }
+    // The cell's text in its column's font, with the column's pick list.
     void UpdateContents() override
     {
         gui::TInplaceEditList::UpdateContents();
+        if (TColumn* column = SelectedColumn(); column && column->Font()) SetFont(column->Font());
         TakeColumnList();
     }
     void DropDown() override
@@ -400,6 +442,25 @@ protected:
     }
 
 private:
+    TColumn* SelectedColumn() const
+    {
+        auto* grid = dynamic_cast<TUxDBGrid*>(Grid());
+        if (!grid) return nullptr;
+        const int index = grid->SelectedIndex();
+        return index >= 0 && index < grid->Columns()->Count() ? grid->Columns()->Items(index) : nullptr;
+    }
+    bool ReadOnlyColumn() const
+    {
+        TColumn* column = SelectedColumn();
+        return column && column->ReadOnly();
+    }
+    void CancelEdit()
+    {
+        auto* grid = dynamic_cast<TUxDBGrid*>(Grid());
+        if (!grid || !grid->DataLink()->Active()) return;
+        db::TDataSet* ds = grid->DataSource()->DataSet();
+        if (ds->State() != db::TDataSetState::dsBrowse) ds->Cancel();
+    }
     void TakeColumnList()
     {
         auto* grid = dynamic_cast<TUxDBGrid*>(Grid());
@@ -441,6 +502,9 @@ void TUxDBGrid::EditorTyping(const std::function<void()>& change)
 
 void TUxDBGrid::SetEditText(int aCol, int aRow, const std::string& value)
 {
+    // A read-only column's cell is not written from the editor.
+    const int index = RawToDataColumn(aCol);
+    if (index >= 0 && index < Columns()->Count() && Columns()->Items(index)->ReadOnly()) return;
     if (!FEditorTyping) {
         FEditorPending = false;
         TUxExDBGrid::SetEditText(aCol, aRow, value);

@@ -136,6 +136,7 @@ void TUxDBGrid::TabToNextColumn(bool forward)
         if (c >= count) {
             if (FMultiSelect) ClearSelectionOnMove();
             ds->Next();
+            AppendAtEnd();
             c = 0;
         } else if (c < 0) {
             if (FMultiSelect) ClearSelectionOnMove();
@@ -150,6 +151,31 @@ void TUxDBGrid::TabToNextColumn(bool forward)
         }
     }
     EndLayout();
+}
+
+void TUxDBGrid::AppendAtEnd()
+{
+    db::TDataSet* ds = DataSource()->DataSet();
+    if (FAutoAppend && ds->Eof() && ds->CanModify() && !ReadOnly() && Options().Contains(O::dgEditing)) ds->Append();
+}
+
+void TUxDBGrid::SelectionMoved(const TGridRect& oldSel)
+{
+    TUxExDBGrid::SelectionMoved(oldSel);
+    if (Col() == FEnteredCol) return;
+    FEnteredCol = Col();
+    ColEnter();
+}
+
+void TUxDBGrid::ColEnter()
+{
+    FWord.clear();
+    ShowAlwaysShownEditor();
+}
+
+void TUxDBGrid::ShowAlwaysShownEditor()
+{
+    if (FAlwaysShowEditor && !(InplaceEditor() && InplaceEditor()->Visible()) && DataLink()->Active()) ShowEditor();
 }
 
 void TUxDBGrid::KeyDown(uint16_t& key, TShiftState shift)
@@ -227,9 +253,7 @@ void TUxDBGrid::HandleKeyDown(uint16_t& key, TShiftState shift)
     case VK_DOWN:
         if (inserting) break;
         MoveWithSelection(shiftHeld, 1);
-        if (FAutoAppend && ds->Eof() && ds->CanModify() && !ReadOnly() &&
-            Options().Contains(O::dgEditing))
-            ds->Append();
+        AppendAtEnd();
         key = 0;
         return;
     case VK_LEFT: case VK_RIGHT:
@@ -294,6 +318,12 @@ void TUxDBGrid::EndTitleTracking()
     Invalidate();
 }
 
+void TUxDBGrid::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_CANCELMODE || message.Msg == CM_CANCELMODE) EndTitleTracking();
+    TUxExDBGrid::WndProc(message);
+}
+
 void TUxDBGrid::MouseMove(TShiftState shift, int x, int y)
 {
     if (FTracking && !FSwapButtons) TrackTitleButton(x, y);
@@ -301,7 +331,47 @@ void TUxDBGrid::MouseMove(TShiftState shift, int x, int y)
     TUxExDBGrid::MouseMove(shift, x, y);
 }
 
+void TUxDBGrid::PressThemedTitle(TMouseButton button, int x, int y)
+{
+    if (!ThemesInUse() || ComponentState().Contains(rtl::TComponentStateItem::csDesigning)) return;
+    TGridState state = TGridState::gsNormal;
+    int index = -1, pos = 0, ofs = 0;
+    CalcSizingState(x, y, state, index, pos, ofs);
+    FColSizing = state == TGridState::gsColSizing;
+    if (FColSizing) return;
+    FColPressed = false;
+    FColPressedIdx = -1;
+    const bool sorts = TitleClickSorts();
+    if (sorts) FMouseCol = -1;
+    int col = -1, row = -1;
+    MouseToCell(x, y, col, row);
+    const int dataCol = RawToDataColumn(col);
+    if (button != TMouseButton::mbLeft || !sorts || col < IndicatorOffset() || dataCol >= Columns()->Count() ||
+        row < 0)
+        return;
+    FColPressed = row < TitleOffset();
+    if (FColPressed) FColPressedIdx = col;
+    if (FCell.X >= 0 && FCell.Y >= 0) InvalidateCell(FCell.X, FCell.Y);
+    FCell = {col, row};
+    InvalidateCell(col, row);
+}
+
+void TUxDBGrid::ReleaseThemedTitle()
+{
+    if (!ThemesInUse()) return;
+    FColSizing = false;
+    FColPressed = false;
+    FColPressedIdx = -1;
+    Invalidate();
+}
+
 void TUxDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    HandleMouseUp(button, shift, x, y);
+    ReleaseThemedTitle();
+}
+
+void TUxDBGrid::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (FTracking && FPressedCol) {
         TColumn* pressed = FPressedCol;
@@ -338,6 +408,7 @@ void TUxDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 
 void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    PressThemedTitle(button, x, y);
     int cellCol = 0, cellRow = 0;
     MouseToCell(x, y, cellCol, cellRow);
     // The title row's menu.
@@ -376,11 +447,16 @@ void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
             if (!FTitleButtonAllowMove) return;
         }
     }
+    const int oldCol = Col(), oldRow = Row();
     TUxExDBGrid::MouseDown(button, shift, x, y);
+    // A press that moved to another record in the same column keeps the editor up.
+    if (Col() == oldCol && Row() != oldRow) ShowAlwaysShownEditor();
     if (button != TMouseButton::mbLeft || !FMultiSelect || !DataLink()->Active()) return;
     int col = 0, row = 0;
     MouseToCell(x, y, col, row);
-    if (row < TitleOffset()) return;
+    const bool sizable = Options().Contains(O::dgColumnResize) ||
+                         ComponentState().Contains(rtl::TComponentStateItem::csDesigning);
+    if (row < TitleOffset() && sizable) return;
     FSelecting = false;
     db::TDataSet* ds = DataSource()->DataSet();
     if (Only(shift, TShiftStateItem::ssCtrl)) {
@@ -473,6 +549,68 @@ void TUxDBGrid::CalcTitleSizingState(int x, int y, TGridState& state, int& index
     }
 }
 
+namespace {
+
+bool IsTextOrMemo(db::TFieldType t)
+{
+    using FT = db::TFieldType;
+    return t == FT::ftString || t == FT::ftWideString || t == FT::ftFixedWideChar || t == FT::ftMemo ||
+           t == FT::ftFmtMemo || t == FT::ftWideMemo;
+}
+
+} // namespace
+
+std::string TUxDBGrid::CellHintText(TColumn* column, int row, bool& wrap)
+{
+    TCanvas* c = Canvas();
+    if (row < TitleOffset()) {
+        c->SetFont(column->Title()->Font());
+        wrap = FWordWrap;
+        return column->Title()->Caption();
+    }
+    c->SetFont(column->Font());
+    db::TField* field = column->Field();
+    if (!field) return {};
+    // The row's record is the active one while its text is read.
+    const int saved = DataLink()->ActiveRecord();
+    DataLink()->SetActiveRecord(row - TitleOffset());
+    std::string text;
+    try {
+        const bool textOrMemo = IsTextOrMemo(field->DataType());
+        wrap = FWordWrap && textOrMemo;
+        if (field->OnGetText) text = field->DisplayText();
+        else if (textOrMemo) text = field->AsString();
+        else if (!field->IsBlob() && !IsBooleanField(field)) text = field->DisplayText();
+    } catch (...) {
+        DataLink()->SetActiveRecord(saved);
+        throw;
+    }
+    DataLink()->SetActiveRecord(saved);
+    return text;
+}
+
+bool TUxDBGrid::TextFitsCell(const std::string& text, int aCol, int aRow, bool wrap)
+{
+    const int width = ColWidths(aCol);
+    TRect r(0, 0, std::max(0, width - 4), 0);
+    Canvas()->DrawText(text, r, DT_CALCRECT | DT_NOPREFIX | (wrap ? DT_WORDBREAK : 0u));
+    return r.Height() + 2 < RowHeights(aRow) && r.Width() < width - 2;
+}
+
+void TUxDBGrid::SetHintCursorRect(THintInfo& hi, int col, int row)
+{
+    const bool titleHintsOnly = FShowTitleHint && !FShowCellHint;
+    if (col >= 0 && row >= 0 && !(titleHintsOnly && row >= TitleOffset())) {
+        hi.CursorRect = CellRect(col, row);
+        return;
+    }
+    // Elsewhere the hint stays until the mouse leaves the area below the
+    // title (below the last row with cell hints).
+    const TRect corner = CellRect(0, FShowCellHint ? RowCount() - 1 : 0);
+    hi.CursorRect.Left = corner.Left;
+    hi.CursorRect.Top = corner.Bottom;
+}
+
 bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
 {
     if (FShowTitleHint || FShowCellHint) {
@@ -480,7 +618,7 @@ bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
         MouseToCell(hi.CursorPos.X, hi.CursorPos.Y, col, row);
         const int dataCol = RawToDataColumn(col);
         const bool dataColumn = col >= IndicatorOffset() && dataCol >= 0 && dataCol < Columns()->Count() && row >= 0;
-        if (col >= 0 && row >= 0) hi.CursorRect = CellRect(col, row);
+        SetHintCursorRect(hi, col, row);
         std::string text = hi.HintStr;
         int timeOut = hi.HideTimeout;
         bool applies = false;
@@ -493,21 +631,9 @@ bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
         } else if (FShowCellHint && dataColumn && DataLink()->Active() && (row >= TitleOffset() || !FShowTitleHint)) {
             TColumn* column = Columns()->Items(dataCol);
             db::TField* field = column->Field();
-            TCanvas* c = Canvas();
-            if (row < TitleOffset()) {
-                text = column->Title()->Caption();
-                c->SetFont(TitleFont());
-            } else {
-                const int saved = DataLink()->ActiveRecord();
-                DataLink()->SetActiveRecord(row - TitleOffset());
-                text = !field ? std::string() : field->OnGetText ? field->DisplayText()
-                       : field->DataType() == db::TFieldType::ftBoolean ? std::string()
-                       : field->DataType() == db::TFieldType::ftString ? field->AsString() : field->DisplayText();
-                DataLink()->SetActiveRecord(saved);
-                c->SetFont(Font());
-            }
-            const int width = ColWidths(col);
-            if (c->TextHeight(text) + 2 < RowHeights(row) && c->TextWidth(text) < width - 2) text.clear();
+            bool wrap = false;
+            text = CellHintText(column, row, wrap);
+            if (TextFitsCell(text, col, row, wrap)) text.clear();
             timeOut = std::max(timeOut, 250 * rtl::UTF8Length(text));
             if (OnShowCellHint) OnShowCellHint(field, text, timeOut);
             applies = true;

@@ -142,6 +142,8 @@ void TUxDBGrid::Paint()
 {
     if (OnBeforePaint) OnBeforePaint(this);
     PaintCells();
+    FillScrollBarCorner(Canvas());
+    DrawRowSelectFocus();
     if (OnAfterPaint) OnAfterPaint(this);
 }
 
@@ -159,6 +161,22 @@ void TUxDBGrid::PaintCells()
     TUxExDBGrid::Paint();
 }
 
+bool TUxDBGrid::DoPaintBackground(TCanvas* canvas, LPARAM)
+{
+    FillScrollBarCorner(canvas);
+    return true;
+}
+
+void TUxDBGrid::FillScrollBarCorner(TCanvas* canvas)
+{
+    // Below and right of the client area, where the two bars meet.
+    if (!ScrollBarVisible(SB_VERT) || !ScrollBarVisible(SB_HORZ)) return;
+    const int right = ClientWidth(), bottom = ClientHeight();
+    canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(TRect(right, bottom, Width(), Height()));
+}
+
 void TUxDBGrid::DrawThemedFixedCell(int aCol, int aRow, TGridDrawState state, const TRect& rect)
 {
     (void)state;
@@ -171,8 +189,9 @@ void TUxDBGrid::DrawThemedFixedCell(int aCol, int aRow, TGridDrawState state, co
     const bool titles = Options().Contains(O::dgTitles);
     if (aRow < TitleOffset() && aCol >= IndicatorOffset() && titles) {
         const int dataCol = RawToDataColumn(aCol);
-        const bool pressed = FPressed && FPressedCol && dataCol < Columns()->Count() &&
-                             Columns()->Items(dataCol) == FPressedCol;
+        const bool pressed = (FColPressed && aCol == FColPressedIdx) ||
+                             (FPressed && FPressedCol && dataCol < Columns()->Count() &&
+                              Columns()->Items(dataCol) == FPressedCol);
         const bool hot = !designing && aCol == FMouseCol;
         if (pressed) DrawHeaderPart(this, c, kHeaderItem, TitleClickSorts() ? kItemPressed : hot ? kItemHot : kItemNormal, rect);
         else DrawHeaderPart(this, c, kHeaderItem, hot ? kItemHot : kItemNormal, wide);
@@ -218,9 +237,12 @@ void TUxDBGrid::TrackHotTitle(int x, int y)
 
 void TUxDBGrid::DoMouseLeave(TControl* control)
 {
-    if (FMouseCol >= 0 && !ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+    if (ComponentState().Contains(rtl::TComponentStateItem::csDesigning)) return;
+    if (FMouseCol >= 0)
         for (int r = 0; r < TitleOffset(); ++r) InvalidateCell(FMouseCol, r);
     FMouseCol = -1;
+    FColPressed = false;
+    FColPressedIdx = -1;
     TUxExDBGrid::DoMouseLeave(control);
 }
 
@@ -339,7 +361,7 @@ void TUxDBGrid::DrawTitleCell(int aCol, const TRect& cell)
         c->DrawEdge(r, edge, BF_TOPLEFT);
         InflateRect(rect, -1, -1);
     }
-    c->SetFont(TitleFont());
+    c->SetFont(column->Title()->Font());
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->Brush()->SetColor(column->Title()->Color());
     TSortMarker marker = TitleMarker(field, isDown);

@@ -51,7 +51,7 @@ void TUxDBSortGrid::SetMultiColSort(bool value)
 {
     if (value == FMultiColSort) return;
     FMultiColSort = value;
-    if (!value && FSortedFields.size() > 1) Sort({FSortedFields.front()});
+    if (!value && !FSortedFields.empty()) Sort({FSortedFields.front()});
 }
 
 void TUxDBSortGrid::DoTitleClick(int aCol, db::TField* field)

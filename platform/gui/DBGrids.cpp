@@ -87,6 +87,20 @@ void TColumnTitle::SetColor(TColor value)
     FColumn->ChangedLayout();
 }
 
+TFont* TColumnTitle::Font() const
+{
+    if (FFont) return FFont.get();
+    TCustomDBGrid* grid = FColumn->Grid();
+    return grid ? grid->TitleFont() : nullptr;
+}
+
+void TColumnTitle::SetFont(const TFont* value)
+{
+    if (!FFont) FFont = std::make_unique<TFont>();
+    FFont->Assign(value);
+    FColumn->ChangedLayout();
+}
+
 // ----------------------------------------------------------------- TColumn
 
 TColumn::TColumn(rtl::TCollection* collection)
@@ -159,6 +173,20 @@ void TColumn::SetColor(TColor value)
     ChangedLayout();
 }
 
+TFont* TColumn::Font() const
+{
+    if (FFont) return FFont.get();
+    TCustomDBGrid* grid = Grid();
+    return grid ? grid->Font() : nullptr;
+}
+
+void TColumn::SetFont(const TFont* value)
+{
+    if (!FFont) FFont = std::make_unique<TFont>();
+    FFont->Assign(value);
+    ChangedLayout();
+}
+
 std::string TColumn::DisplayName() const
 {
     return FFieldName.empty() ? ClassName() : FFieldName;
@@ -184,6 +212,10 @@ void TColumn::Assign(const rtl::TPersistent* source)
     FTitle->FAlignment = c->FTitle->FAlignment;
     FTitle->FColor = c->FTitle->FColor;
     FTitle->FColorSet = c->FTitle->FColorSet;
+    FFont.reset(c->FFont ? new TFont : nullptr);
+    if (FFont) FFont->Assign(c->FFont.get());
+    FTitle->FFont.reset(c->FTitle->FFont ? new TFont : nullptr);
+    if (FTitle->FFont) FTitle->FFont->Assign(c->FTitle->FFont.get());
     ChangedLayout();
 }
 
@@ -882,7 +914,7 @@ void TCustomDBGrid::DrawTitle(const TRect& rect, TColumn* column, TGridDrawState
 void TCustomDBGrid::DrawTitleText(const TRect& rect, TColumn* column)
 {
     TCanvas* c = Canvas();
-    c->SetFont(FTitleFont.get());
+    c->SetFont(column->Title()->Font());
     c->SetBkMode(TRANSPARENT);
     DrawAligned(c, rect, column->Title()->Caption(), column->Title()->Alignment());
 }
@@ -921,7 +953,7 @@ void TCustomDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawSta
         FDataLink->SetActiveRecord(record);
         if (highlight) state += TGridDrawStateItem::gdSelected;
         else state -= TGridDrawStateItem::gdSelected;
-        c->SetFont(Font());
+        c->SetFont(column->Font());
         if (FDefaultDrawing) {
             c->Brush()->SetStyle(TBrushStyle::bsSolid);
             if (highlight) {
@@ -957,6 +989,11 @@ void TCustomDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridD
     TCanvas* c = Canvas();
     c->SetBkMode(TRANSPARENT);
     DrawAligned(c, rect, field->DisplayText(), ToGui(field->Alignment()));
+}
+
+void TCustomDBGrid::DrawDataCell(const TRect& rect, TField* field, TGridDrawState state)
+{
+    if (OnDrawDataCell) OnDrawDataCell(this, rect, field, state);
 }
 
 void TCustomDBGrid::DrawColumnCell(const TRect& rect, int dataCol, TColumn* column,

@@ -44,10 +44,14 @@ public:
     // The set colour, else the grid's FixedColor.
     TColor Color() const;
     void SetColor(TColor value);
+    // The set font, else the grid's TitleFont.
+    TFont* Font() const;
+    void SetFont(const TFont* value);
 
 private:
     friend class TColumn;
     TColumn* FColumn;
+    std::unique_ptr<TFont> FFont;
     std::string FCaption;
     TAlignment FAlignment = TAlignment::taLeftJustify;
     TColor FColor = clBtnFace;
@@ -78,6 +82,9 @@ public:
     void SetColor(TColor value);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value) { FReadOnly = value; }
+    // The set font of the column's data cells, else the grid's Font.
+    TFont* Font() const;
+    void SetFont(const TFont* value);
     TColumnTitle* Title() const { return FTitle.get(); }
     // Values offered for the column's cells (the in-place editor completes
     // typed text from them), and how many rows their drop-down shows.
@@ -100,6 +107,7 @@ private:
     TAlignment FAlignment = TAlignment::taLeftJustify;
     TColor FColor = clWindow;
     bool FReadOnly = false;
+    std::unique_ptr<TFont> FFont;
     std::unique_ptr<TColumnTitle> FTitle;
     std::unique_ptr<rtl::TStringList> FPickList = std::make_unique<rtl::TStringList>();
     int FDropDownRows = 7;
@@ -181,6 +189,8 @@ private:
 using TDrawColumnCellEvent = std::function<void(rtl::TObject* sender, const TRect& rect,
                                                 int dataCol, TColumn* column, TGridDrawState state)>;
 using TDBGridClickEvent = std::function<void(TColumn* column)>;
+using TDrawDataCellEvent =
+    std::function<void(rtl::TObject* sender, const TRect& rect, db::TField* field, TGridDrawState state)>;
 
 class TCustomDBGrid : public TCustomGrid {
 public:
@@ -218,6 +228,8 @@ public:
     void DefaultDrawDataCell(const TRect& rect, db::TField* field, TGridDrawState state);
 
     TDrawColumnCellEvent OnDrawColumnCell;
+    // The older per-field drawing event, fired by DrawDataCell.
+    TDrawDataCellEvent OnDrawDataCell;
     TDBGridClickEvent OnTitleClick;
     TDBGridClickEvent OnCellClick;
 
@@ -247,6 +259,8 @@ protected:
     virtual void TitleClick(TColumn* column);
     virtual void CellClick(TColumn* column);
     virtual void DrawColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state);
+    // Fires OnDrawDataCell.
+    virtual void DrawDataCell(const TRect& rect, db::TField* field, TGridDrawState state);
 
     void DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state) override;
     bool SelectCell(int aCol, int aRow) override;

@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "LayoutCheck.h"
 #include "MainWindowFixture.h"
 #include "app/AddLocationDlgs.h"
+#include "app/CreateLocationListLEDlgs.h"
+#include "app/CreateLocationListSEDlgs.h"
 #include "app/DeltaTDlgs.h"
+#include "app/LocationLEEclipsesDlgs.h"
+#include "app/LocationSEEclipsesDlgs.h"
+#include "app/LocationsDlgs.h"
+#include "app/MapDlgs.h"
+#include "app/PathToTEDlgs.h"
+#include "app/PrintSelectDlgs.h"
 #include "app/SettingsDlgs.h"
 #include "app/TimeShiftModeDlgs.h"
 #include "controls/ExCombo.h"
@@ -23,6 +32,17 @@ namespace {
 using apptest::MainWindow;
 
 TColor At(TBitmap& b, int x, int y) { return ColorToRGB(b.Canvas()->Pixels(x, y)); }
+
+// Pixels inside a progress bar's border (in a picture of its parent) that
+// are neither its navy fill nor its white background: its text.
+int TextPixels(TBitmap& b, const TControl& bar)
+{
+    int n = 0;
+    for (int y = bar.Top() + 3; y < bar.Top() + bar.Height() - 3; ++y)
+        for (int x = bar.Left() + 3; x < bar.Left() + bar.Width() - 3; ++x)
+            if (At(b, x, y) != ColorToRGB(clNavy) && At(b, x, y) != 0xFFFFFFu) ++n;
+    return n;
+}
 
 // Every combo box of the program's dialogs is the flat, etched styled
 // combo; the settings dialog's buttons are 18 pixels wide.
@@ -49,6 +69,71 @@ TEST_F(MainWindow, DialogCombosAreFlatAndEtched)
     }
 }
 
+// Every dialog, every page of the options dialog and the locations panel
+// as shown: no control over or at the edge of its parent, none over
+// another.  The map defaults stand in the three groups they belong to.
+TEST_F(MainWindow, WindowsKeepTheirControlsApartAndOffTheEdges)
+{
+    std::vector<std::unique_ptr<TForm>> forms;
+    forms.emplace_back(new TAddLocationDlg(nullptr));
+    forms.emplace_back(new TCatalogueDlg(nullptr));
+    forms.emplace_back(new TCreateLocationListLEDlg(nullptr));
+    forms.emplace_back(new TCreateLocationListSEDlg(nullptr));
+    forms.emplace_back(new TDeltaTDlg(nullptr));
+    forms.emplace_back(new TLocationSEEclipsesDlg(nullptr));
+    forms.emplace_back(new TLocationLEEclipsesDlg(nullptr));
+    forms.emplace_back(new TLocationsDlg(nullptr));
+    forms.emplace_back(new TMapsDlg(nullptr));
+    forms.emplace_back(new TMapInfoDlg(nullptr));
+    forms.emplace_back(new TPathToTEDlg(nullptr));
+    forms.emplace_back(new TPrintSelectDlg(nullptr));
+    forms.emplace_back(new TTimeShiftModeDlg(nullptr));
+    auto* defaults = new TDefaultsDlg(nullptr);
+    forms.emplace_back(defaults);
+    auto* options = new TSettingsDlg(nullptr);
+    forms.emplace_back(options);
+    const std::vector<std::string> none;
+    for (auto& f : forms) {
+        SCOPED_TRACE(f->Caption());
+        f->Show();
+        Application->ProcessMessages();
+        EXPECT_EQ(apptest::LayoutFaults(f.get()), none);
+        f->Hide();
+    }
+
+    for (int i = 0; i < MapSlotCount; ++i) options->SetFlags(i, true);
+    options->Show();
+    for (auto [page, sub] : {std::pair{0, options->SEPageControl}, std::pair{1, options->ExPageControl1},
+                             std::pair{2, static_cast<controls::TExPageControl*>(nullptr)},
+                             std::pair{3, static_cast<controls::TExPageControl*>(nullptr)}}) {
+        options->SetPageIndex(page);
+        for (int s = 0; s < (sub ? sub->PageCount() : 1); ++s) {
+            SCOPED_TRACE("options page " + std::to_string(page) + "." + std::to_string(s));
+            if (sub) sub->SetActivePageIndex(s);
+            Application->ProcessMessages();
+            EXPECT_EQ(apptest::LayoutFaults(options), none);
+        }
+    }
+    options->Hide();
+
+    const std::pair<TControl*, std::string> grouped[] = {
+        {defaults->ECEMScale, "Curves of equal magnitude"},
+        {defaults->ECEMWidth, "Curves of equal magnitude"},
+        {defaults->ECEMLabelScale, "Curves of equal magnitude"},
+        {defaults->ECEMLabelOffset, "Curves of equal magnitude"},
+        {defaults->ECETWidth, "Curves of equal time of max. eclipse"},
+        {defaults->ECETScale, "Curves of equal time of max. eclipse"},
+        {defaults->EVBLWidth, "Curves of limits of visiblity"}};
+    for (const auto& [edit, group] : grouped) {
+        ASSERT_NE(dynamic_cast<TGroupBox*>(edit->Parent()), nullptr) << group;
+        EXPECT_EQ(edit->Parent()->Caption(), group);
+    }
+
+    Form->SetLocationsPanelVisible(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(apptest::LayoutFaults(Form->LocationsPanel), none);
+}
+
 TEST_F(MainWindow, ProgressBarFillsInNavyWhileTheMapIsComputed)
 {
     controls::TExProgressBar* bar = Form->ProgressBar;
@@ -72,11 +157,18 @@ TEST_F(MainWindow, ProgressBarFillsInNavyWhileTheMapIsComputed)
     ASSERT_EQ(Form->Status(), stCalculated);
     ASSERT_TRUE(during) << "the computation never reached 40 %";
     EXPECT_LT(seen, 100);
-    // Filled part navy, the rest the white background.
+    // Filled part navy, the rest the white background, the percentage
+    // written over the middle.
     const int y = bar->Top() + 9;
     EXPECT_EQ(At(*during, bar->Left() + 4, y), ColorToRGB(clNavy));
     EXPECT_EQ(At(*during, bar->Left() + bar->Width() - 6, y), 0xFFFFFFu);
+    EXPECT_GT(TextPixels(*during, *bar), 10) << "no percentage while computing";
+    // Done: the bar is back at 0 and empty; no "0%" that reads as if
+    // nothing had been computed.
     Shot(Form->ControlPanel, "progress-done.png");
+    EXPECT_EQ(bar->Position(), 0);
+    auto done = Form->ControlPanel->GetImage();
+    EXPECT_EQ(TextPixels(*done, *bar), 0) << "text on the bar at rest";
 }
 
 TEST_F(MainWindow, CaptionPanelsCollapseMoveAndClose)
@@ -92,6 +184,20 @@ TEST_F(MainWindow, CaptionPanelsCollapseMoveAndClose)
     EXPECT_EQ(info->Caption()->Text(), "Information");
     EXPECT_EQ(info->Height(), 223);
     Shot(Form, "panels-expanded.png");
+    // Both caption texts start clear of the panel's left edge.
+    for (controls::TExPanel* panel : {info, places}) {
+        auto image = panel->GetImage();
+        ASSERT_TRUE(image);
+        const TColor bar = At(*image, panel->Width() - 40, 3);
+        int first = -1;
+        for (int x = 1; x < panel->Width() / 2 && first < 0; ++x)
+            for (int y = 3; y < 15; ++y)
+                if (At(*image, x, y) != bar) {
+                    first = x;
+                    break;
+                }
+        EXPECT_GE(first, 4) << panel->Caption()->Text();
+    }
 
     // The min/max button collapses the information panel to its caption.
     sim::Click(info, info->Width() - 8, 8);

@@ -801,6 +801,23 @@ TEST_F(LocationTable, ScreenshotsOfTheWindow)
     Shot(Form, "location-table-lunar-partial.png");
 }
 
+// The label naming the time scale stands under the table, inside the
+// panel and clear of its left edge.
+TEST_F(LocationTable, TimeScaleIsNamedUnderTheTable)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    SetPlaces({Findlay});
+    Form->SetLocationsPanelVisible(true);
+    gui::Application->ProcessMessages();
+    controls::TExPanel* panel = Form->LocationsPanel;
+    TLabel* label = Form->LTimeShift;
+    const TPoint p = panel->ClientToScreen({0, 0}), l = label->ClientToScreen({0, 0});
+    EXPECT_GE(l.Y, SG()->ClientToScreen({0, SG()->Height()}).Y);
+    EXPECT_LE(l.Y + label->Height(), p.Y + panel->ClientHeight());
+    EXPECT_GE(l.X - p.X, 4);
+    EXPECT_FALSE(label->Caption().empty());
+}
+
 // Benchmark (reports, never fails): a list from a database of 10,000
 // places for 2024 Apr 08 and the table filled.
 TEST_F(LocationTable, BenchmarkCreateListFromTenThousandPlaces)
@@ -892,6 +909,9 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
     EXPECT_GT(se.CatNoList().size(), 0u);
     EXPECT_LT(se.CatNoList().size(), 20u);
     EXPECT_TRUE(se.CBE->Eof());
+    // The bar is back at rest, without a "0%" that reads as nothing found.
+    EXPECT_EQ(se.ProgressBar->Position(), 0);
+    EXPECT_FALSE(se.ProgressBar->ShowPosition());
     // OK without a listed eclipse: no eclipse.
     TLocationSEEclipsesDlg fresh(nullptr);
     fresh.OKBtnClick();

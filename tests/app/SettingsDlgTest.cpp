@@ -329,6 +329,52 @@ TEST_F(OptionsDialog, RecomputeDecision)
     }
 }
 
+// The rows of a picture's rectangle that hold dark (text) pixels: the
+// middle of the first and last, doubled to stay whole; -1 for none.
+int DarkMiddle2(gui::TBitmap& b, int x0, int x1, int y0, int y1)
+{
+    int first = -1, last = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const gui::TColor c = gui::ColorToRGB(b.Canvas()->Pixels(x, y));
+            if ((c & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && ((c >> 16) & 0xFF) < 100) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+    return first < 0 ? -1 : first + last;
+}
+
+// Each slot's "Color" stands level with its check box's caption, whether
+// that has one line or two.
+TEST_F(OptionsDialog, ColorLabelsStandLevelWithTheirCaptions)
+{
+    AllFlags(true);
+    Dlg->Show();
+    const int labelOf[MapSlotCount] = {3, 4, 1, 7, 8, 6, 5, 13, 2, 12, 10, 9, 11, 20};
+    for (int slot = 0; slot < MapSlotCount; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        htmltext::THTMLCheckBox* box = Dlg->ShowBoxes[static_cast<std::size_t>(slot)];
+        gui::TLabel* color = Dlg->Labels[static_cast<std::size_t>(labelOf[slot])];
+        ASSERT_EQ(color->Parent(), box->Parent());
+        for (gui::TWinControl* p = box->Parent(); p; p = p->Parent())
+            if (auto* sheet = dynamic_cast<controls::TExTabSheet*>(p)) sheet->ExPageControl()->SetActivePage(sheet);
+        gui::Application->ProcessMessages();
+        auto image = box->Parent()->GetImage();
+        ASSERT_TRUE(image);
+        // The caption right of the check mark; "Color" with room around.
+        const int caption = DarkMiddle2(*image, box->Left() + 20, box->Left() + box->Width(), box->Top(),
+                                        box->Top() + box->Height());
+        const int label = DarkMiddle2(*image, color->Left(), color->Left() + color->Width(), color->Top() - 10,
+                                      color->Top() + color->Height() + 10);
+        ASSERT_GE(caption, 0);
+        ASSERT_GE(label, 0);
+        EXPECT_NEAR(label / 2.0, caption / 2.0, 2.0);
+    }
+    Dlg->Hide();
+}
+
 TEST_F(OptionsDialog, Screenshots)
 {
     Dlg->SetOptions(DefaultMapDrawSettings(GeneralMapData));

@@ -315,6 +315,9 @@ TEST_F(EditFixture, LookupFieldCompletesFromTheLookupDataSet)
     editor->KeyPress(k);
     EXPECT_EQ(Grid->TypedText(), "TO");
     EXPECT_EQ(editor->SelStart(), 2);
+    // Entering another column starts the typing again.
+    Grid->SetSelectedIndex(0);
+    EXPECT_EQ(Grid->TypedText(), "");
     Data->Cancel();
 }
 

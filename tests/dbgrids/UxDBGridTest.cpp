@@ -84,7 +84,7 @@ TEST_F(GridFixture, DefaultsAndMultiSelect)
     EXPECT_TRUE(Grid->AutoSizeRows());
     EXPECT_EQ(Grid->AlternateRowColor(), clNone);
     EXPECT_EQ(Grid->ReadOnlyCellColor(), clDefault);
-    EXPECT_FALSE(Grid->DefaultDrawing());
+    EXPECT_TRUE(Grid->DefaultDrawing());
     Grid->SetOptions(Grid->Options() + TDBGridOptions{O::dgMultiSelect});
     EXPECT_TRUE(Grid->MultiSelect());
     EXPECT_TRUE(Grid->Options().Contains(O::dgMultiSelect));
@@ -155,7 +155,8 @@ TEST_F(GridFixture, AlternateRowsBelongToScreenRows)
     Grid->SetAlternateRowColor(Grid->Color());
     EXPECT_EQ(colourOfRow(2), base);
     Grid->SetReadOnlyCellColor(clYellow);
-    Grid->SetReadOnly(true);
+    F("Name")->SetReadOnly(true);
+    Grid->Invalidate();
     EXPECT_EQ(colourOfRow(1), ColorToRGB(clYellow));
 }
 
