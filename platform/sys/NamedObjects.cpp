@@ -122,6 +122,22 @@ void* MapView(int fd, size_t total, void* map, TShareAccess access, void*& view)
     return static_cast<char*>(m) + kDataOffset;
 }
 
+// Maps total bytes of fd read-write (the block's header lives there) and
+// the caller's view with the access asked for. Returns 0, or the error
+// with nothing left mapped.
+int MapBlock(int fd, size_t total, TShareAccess access, void*& map, void*& view, void*& memory)
+{
+    view = memory = nullptr;
+    map = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return errno;
+    memory = MapView(fd, total, map, access, view);
+    if (memory) return 0;
+    const int err = errno;
+    ::munmap(map, total);
+    map = MAP_FAILED;
+    return err;
+}
+
 int OpenImpl(const std::string& name, size_t size, bool create, TSharedBlock& block, bool& existed,
              const std::function<void(void*)>& init, TShareAccess access = TShareAccess::ReadWrite)
 {
@@ -139,17 +155,10 @@ int OpenImpl(const std::string& name, size_t size, bool create, TSharedBlock& bl
                     ::shm_unlink(posix.c_str());
                     return err;
                 }
-                void* map = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-                int err = errno;
-                void* view = nullptr;
-                void* memory = map == MAP_FAILED ? nullptr : MapView(fd, total, map, access, view);
-                if (map != MAP_FAILED && !memory) {
-                    err = errno;
-                    ::munmap(map, total);
-                    map = MAP_FAILED;
-                }
+                void *map, *view, *memory;
+                const int err = MapBlock(fd, total, access, map, view, memory);
                 ::close(fd);
-                if (map == MAP_FAILED) {
+                if (err != 0) {
                     ::shm_unlink(posix.c_str());
                     return err;
                 }
@@ -185,17 +194,10 @@ int OpenImpl(const std::string& name, size_t size, bool create, TSharedBlock& bl
             return EAGAIN;
         }
         size_t total = static_cast<size_t>(st.st_size);
-        void* map = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        int err = errno;
-        void* view = nullptr;
-        void* memory = map == MAP_FAILED ? nullptr : MapView(fd, total, map, access, view);
-        if (map != MAP_FAILED && !memory) {
-            err = errno;
-            ::munmap(map, total);
-            map = MAP_FAILED;
-        }
+        void *map, *view, *memory;
+        const int err = MapBlock(fd, total, access, map, view, memory);
         ::close(fd);
-        if (map == MAP_FAILED) return err;
+        if (err != 0) return err;
         // Every early return below drops the caller's view with the mapping.
         auto dropView = [&] {
             if (view) ::munmap(view, total);
