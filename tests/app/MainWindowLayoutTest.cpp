@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "MainWindowFixture.h"
+#include "ShippedProgramFixture.h"
 #include "app/MapDlgs.h"
 #include "app/ProgramStart.h"
 #include "app/SEMain.h"
@@ -124,42 +125,21 @@ TEST_F(MainWindow, MenuEntriesShowTheirHintsInTheStatusBar)
 
 // The program from its start to its end, with a configuration written
 // for the test.
-class WindowLayout : public apptest::HomeFixture {
+class WindowLayout : public apptest::ShippedProgram {
 protected:
     void SetUp() override
     {
         HomeFixture::SetUp();
         if (!std::filesystem::exists(apptest::CatalogueFile)) GTEST_SKIP() << "no catalogue built";
-        gui::SetDialogService(std::make_unique<gui::TScriptedDialogService>());
-        TPathsSetup setup;
-        setup.ExecutableFile = std::string(TEC_RUNTIME_DIR) + "/tolmira-eclipse";
-        InitPaths(setup);
-        gui::Application->Initialize();
-        // The shipped configuration is the starting point.
-        TObserverDataList list("SE");
-        ASSERT_TRUE(ReadSettings(ProgramPath + "tec.ini", true, Config, list).Ok);
-    }
-    void TearDown() override
-    {
-        if (Windows.Main) EndProgram(Windows);
-        gui::SetDialogService(nullptr);
-        HomeFixture::TearDown();
+        LoadShipped();
     }
     void Start(const std::vector<std::string>& arguments = {}, const TObserverDataList* places = nullptr)
     {
         TObserverDataList none("SE");
-        WriteSettings(ConfigFile, true, Config, places ? *places : none);
-        Windows = StartProgram(arguments, std::chrono::milliseconds(0));
-        Windows.Main->Show();
+        StartShown(places ? *places : none, arguments);
         gui::Application->ProcessMessages();
     }
-    void Calculate()
-    {
-        for (int i = 0; i < 10 && Windows.Main->Status() == stNeedCalculation; ++i) {
-            bool done = false;
-            gui::Application->DoIdle(done);
-        }
-    }
+    void Calculate() { ComputeAtFirstIdle(); }
     // Closes the window as the user does and ends the program; the
     // configuration it wrote.
     TSettings End()
@@ -172,9 +152,6 @@ protected:
         EXPECT_TRUE(ReadSettings(ConfigFile, true, stored, list).Ok);
         return stored;
     }
-
-    TSettings Config;
-    TProgramWindows Windows;
 };
 
 TEST_F(WindowLayout, NormalWindowTakesItsBoundsAndGivesThemBack)

@@ -13,6 +13,7 @@
 
 #include "HangGuard.h"
 #include "MainWindowFixture.h"
+#include "ShippedProgramFixture.h"
 #include "app/ProgramStart.h"
 #include "app/SEMain.h"
 #include "app/SEMainStates.h"
@@ -56,7 +57,7 @@ int DifferingPixels(gui::TWinControl* control, int rows)
 
 // The program started on the X display with a configuration written for
 // the test.
-class OnXDisplay : public apptest::HomeFixture {
+class OnXDisplay : public apptest::ShippedProgram {
 protected:
     void SetUp() override
     {
@@ -67,38 +68,9 @@ protected:
         // Before the application object exists: it connects to the display.
         Env.Set("DISPLAY", std::string(display));
         Env.Set("QT_QPA_PLATFORM", std::string("xcb"));
-        gui::SetDialogService(std::make_unique<gui::TScriptedDialogService>());
-        TPathsSetup setup;
-        setup.ExecutableFile = std::string(TEC_RUNTIME_DIR) + "/tolmira-eclipse";
-        InitPaths(setup);
-        gui::Application->Initialize();
-        TObserverDataList list("SE");
-        ASSERT_TRUE(ReadSettings(ProgramPath + "tec.ini", true, Config, list).Ok);
+        LoadShipped();
     }
-    void TearDown() override
-    {
-        if (Windows.Main) EndProgram(Windows);
-        gui::SetDialogService(nullptr);
-        HomeFixture::TearDown();
-    }
-    void Start(const TObserverDataList& places)
-    {
-        WriteSettings(ConfigFile, true, Config, places);
-        Windows = StartProgram({}, std::chrono::milliseconds(0));
-        Windows.Main->Show();
-    }
-    // The idle work without handling messages first (the computation
-    // handles them itself while it runs).
-    void ComputeAtFirstIdle()
-    {
-        for (int i = 0; i < 10 && Windows.Main->Status() == stNeedCalculation; ++i) {
-            bool done = false;
-            gui::Application->DoIdle(done);
-        }
-    }
-
-    TSettings Config;
-    TProgramWindows Windows;
+    void Start(const TObserverDataList& places) { StartShown(places); }
 };
 
 // Started maximised with the locations panel shown over the map and places
