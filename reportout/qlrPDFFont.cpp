@@ -206,8 +206,15 @@ std::string PDFFontName(const std::string& family, bool bold, bool italic)
 
 std::string TqlrPDFFont::GetFontName() const
 {
-    // The family actually drawn (the glyph numbers are that font's), so a
-    // viewer without the embedded program does not pair them with another.
+    // The glyph numbers and widths are those of the program found for the
+    // font, so a viewer without the embedded program must find that very
+    // face.  Its PostScript name (from its naming table) names the face
+    // itself: a family with a style suffix can lead a viewer to another face
+    // of the family ("DejaVu Sans" for a condensed or light face) whose
+    // glyphs are wider than the widths written.  The name carries the style
+    // already; a suffix added to it makes viewers look up another family.
+    if (Program && !Program->PostScriptName().empty()) return PDFFontName(Program->PostScriptName(), false, false);
+    // Without one: the family drawn with "," and the style.
     const std::string family = Program ? Program->FamilyName() : SourceFont->Name();
     return PDFFontName(family, IsBold(*SourceFont), IsItalic(*SourceFont));
 }
