@@ -927,6 +927,49 @@ TEST(PdfFonts, WithoutEmbeddingTheNameLeadsToTheFaceMeasured)
     fs::remove_all(dir);
 }
 
+// A ligature stands for several characters: its glyph gets the default
+// character, the other glyphs of the line keep theirs.  The map is what a
+// viewer without the embedded program draws by: a line whose glyphs all lost
+// their characters came out as other letters.
+TEST(PdfFonts, LigatureLeavesTheOtherGlyphsOfItsLineTheirCharacters)
+{
+    gui::TFont font;
+    font.SetName("DejaVu Sans");
+    auto program = gui::TFontProgram::Find("DejaVu Sans", false, false);
+    ASSERT_TRUE(program);
+    if (program->Shape(u"office", false).size() == 6) GTEST_SKIP() << "no ligature in " << program->FileName();
+    TqlrPDFFont f(font);
+    f.RemapString(u"office", false);
+    ASSERT_EQ(f.UsedAlphabet.size(), f.UsedAlphabetUnicode.size());
+    for (std::size_t i = 0; i < f.UsedAlphabet.size(); ++i) {
+        const int g = f.UsedAlphabet[i];
+        const char16_t expected = g == program->GlyphIndex(U'o')   ? u'o'
+                                  : g == program->GlyphIndex(U'c') ? u'c'
+                                  : g == program->GlyphIndex(U'e') ? u'e'
+                                                                   : f.Metrics().DefaultChar;
+        EXPECT_EQ(f.UsedAlphabetUnicode[i], expected) << "glyph " << g;
+    }
+
+    if (!Have("pdftoppm")) return;
+    const fs::path dir = TempDir("ligature");
+    gui::TPngImage pictures[2];
+    for (int embedded = 0; embedded < 2; ++embedded) {
+        PageRig g;
+        g.pdf.EmbeddedFonts = embedded != 0;
+        g.Write(g.r.Memo("office", "DejaVu Sans", 16, 0, 0, 400, 30));
+        g.Write(g.r.Memo("eclipse", "DejaVu Sans", 16, 0, 40, 400, 30));
+        g.pdf.FinishPage(g.r.page, 0);
+        g.pdf.Finish();
+        const std::string base = (dir / (embedded ? "embedded" : "plain")).string();
+        SaveRig(g, base + ".pdf");
+        ASSERT_EQ(Shell("pdftoppm -r 96 -png -singlefile '" + base + ".pdf' '" + base + "'").code, 0);
+        pictures[embedded].LoadFromFile(base + ".png");
+    }
+    // The second line ("e" and "c" first met in the first) as with the program embedded.
+    EXPECT_EQ(InkColumns(pictures[0], 0, 40, 400, 30), InkColumns(pictures[1], 0, 40, 400, 30));
+    fs::remove_all(dir);
+}
+
 // ---------------------------------------------------------------- dialog
 
 TEST(PdfDialog, StreamSkipsTheDialogAndTitleComesFromTheReport)
