@@ -5,6 +5,7 @@
 
 #include "dbgrids/UxUtils.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
 #include "platform/rtl/Strings.h"
 
@@ -231,7 +232,9 @@ void TUxFormPlacement::SetAppStoragePath(const std::string& value)
 {
     FAppStoragePath = value;
     if (!FAppStoragePath.empty() && FAppStoragePath.back() != '\\') FAppStoragePath += '\\';
-    if (!ComponentState().Contains(rtl::TComponentStateItem::csLoading)) ExpandFormName();
+    if (!ComponentState().Contains(rtl::TComponentStateItem::csLoading) &&
+        !ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+        ExpandFormName();
 }
 
 void TUxFormPlacement::ExpandFormName()
@@ -330,13 +333,23 @@ void TUxFormPlacement::RestoreWindowState()
     for (TUxIniLink* link : links) link->LoadSettings();
 }
 
+void TUxFormPlacement::DoSavePlacement()
+{
+    if (OnSavePlacement) OnSavePlacement(this);
+}
+
+void TUxFormPlacement::DoRestorePlacement()
+{
+    if (OnRestorePlacement) OnRestorePlacement(this);
+}
+
 void TUxFormPlacement::SaveFormPlacement()
 {
     if (!FAppStorage) return;
     ExpandFormName();
     if (BeforeSavePlacement) BeforeSavePlacement(this);
     if (FVersionCheck != TUxFormPlacementVersionCheck::fpvcNocheck) WriteInteger("FormVersion", FVersion);
-    if (OnSavePlacement) OnSavePlacement(this);
+    DoSavePlacement();
     SaveWindowState();
     if (AfterSavePlacement) AfterSavePlacement(this);
     FSaved = true;
@@ -355,7 +368,7 @@ void TUxFormPlacement::RestoreFormPlacement()
             if (BeforeRestorePlacement) BeforeRestorePlacement(this);
             RestoreWindowState();
             FRestored = true;
-            if (OnRestorePlacement) OnRestorePlacement(this);
+            DoRestorePlacement();
             TCustomForm* form = Form();
             if (FOptions.Contains(TPlacementOption::fpActiveControl) && form) {
                 auto* control = dynamic_cast<TWinControl*>(form->FindComponent(ReadString("ActiveControl", "")));
@@ -457,34 +470,56 @@ void TUxFormPlacement::UpdateWinHook()
 void TUxFormPlacement::WndMessage(rtl::TObject*, TMessage& msg, bool&)
 {
     TCustomForm* form = Form();
-    if (msg.Msg == WM_NCHITTEST && form && FPreventResize) {
-        // A fixed-size form offers no sizing border.
-        if (msg.Result >= HTLEFT && msg.Result <= HTBOTTOMRIGHT) msg.Result = HTNOWHERE;
-        return;
-    }
-    if (msg.Msg != WM_GETMINMAXINFO || !form || !msg.LParam) return;
-    auto* info = reinterpret_cast<TMinMaxInfo*>(msg.LParam);
-    if (FPreventResize) {
+    if (!form) return;
+    if (FPreventResize) PreventResizeMessage(form, msg);
+    else if (msg.Msg == WM_GETMINMAXINFO && msg.LParam) MinMaxInfoMessage(*reinterpret_cast<TMinMaxInfo*>(msg.LParam), msg);
+}
+
+void TUxFormPlacement::PreventResizeMessage(TCustomForm* form, TMessage& msg)
+{
+    switch (msg.Msg) {
+    case WM_GETMINMAXINFO:
         // The size the form shows with.
-        if (form->HandleAllocated() && form->Visible()) {
+        if (msg.LParam && form->HandleAllocated() && form->Visible()) {
+            auto* info = reinterpret_cast<TMinMaxInfo*>(msg.LParam);
             info->ptMinTrackSize = info->ptMaxTrackSize = TPoint(form->Width(), form->Height());
             msg.Result = 1;
         }
-        return;
+        break;
+    case WM_NCHITTEST:
+        // A fixed-size form offers no sizing border.
+        if (msg.Result >= HTLEFT && msg.Result <= HTBOTTOMRIGHT) msg.Result = HTNOWHERE;
+        break;
+    case WM_INITMENUPOPUP:
+        // The window menu (not a popup of the form's own menus).  The main
+        // menu has nothing to add to it: its menus update their commands
+        // themselves as they open.
+        if (msg.LParamHi() != 0) {
+            auto* menu = reinterpret_cast<HMENU>(msg.WParam);
+            EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
+            EnableMenuItem(menu, SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED);
+            msg.Result = 1;
+        }
+        break;
+    default: break;
     }
+}
+
+void TUxFormPlacement::MinMaxInfoMessage(TMinMaxInfo& info, TMessage& msg)
+{
     const TUxWinMinMaxInfo& m = *FWinMinMaxInfo;
     if (m.DefaultMinMaxInfo()) {
-        info->ptMaxPosition = TPoint(0, 0);
+        info.ptMaxPosition = TPoint(0, 0);
     } else {
         auto set = [](int value, int& target) { if (value != 0) target = value; };
-        set(m.MinTrackWidth(), info->ptMinTrackSize.X);
-        set(m.MinTrackHeight(), info->ptMinTrackSize.Y);
-        set(m.MaxTrackWidth(), info->ptMaxTrackSize.X);
-        set(m.MaxTrackHeight(), info->ptMaxTrackSize.Y);
-        set(m.MaxSizeWidth(), info->ptMaxSize.X);
-        set(m.MaxSizeHeight(), info->ptMaxSize.Y);
-        set(m.MaxPosLeft(), info->ptMaxPosition.X);
-        set(m.MaxPosTop(), info->ptMaxPosition.Y);
+        set(m.MinTrackWidth(), info.ptMinTrackSize.X);
+        set(m.MinTrackHeight(), info.ptMinTrackSize.Y);
+        set(m.MaxTrackWidth(), info.ptMaxTrackSize.X);
+        set(m.MaxTrackHeight(), info.ptMaxTrackSize.Y);
+        set(m.MaxSizeWidth(), info.ptMaxSize.X);
+        set(m.MaxSizeHeight(), info.ptMaxSize.Y);
+        set(m.MaxPosLeft(), info.ptMaxPosition.X);
+        set(m.MaxPosTop(), info.ptMaxPosition.Y);
     }
     msg.Result = 1;
 }

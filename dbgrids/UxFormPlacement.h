@@ -23,6 +23,10 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Set.h"
 
+namespace gui {
+struct TMinMaxInfo;
+}
+
 namespace dbgrids {
 
 enum class TPlacementOption { fpState, fpSize, fpLocation, fpActiveControl };
@@ -99,9 +103,9 @@ public:
     void SetVersion(int v) { FVersion = v; }
     TUxFormPlacementVersionCheck VersionCheck() const { return FVersionCheck; }
     void SetVersionCheck(TUxFormPlacementVersionCheck v) { FVersionCheck = v; }
-    // Fixes the form's size (minimum = maximum: its size when shown) and
-    // hides its maximise button; the window manager's own window menu is
-    // not touched.
+    // Fixes the form's size (minimum = maximum: its size when shown),
+    // grays Size and Maximize in its window menu (the window manager then
+    // offers neither) and takes its maximise button away.
     bool PreventResize() const { return FPreventResize; }
     void SetPreventResize(bool value);
     TUxWinMinMaxInfo* MinMaxInfo() const { return FWinMinMaxInfo.get(); }
@@ -148,6 +152,9 @@ public:
 protected:
     virtual void SaveWindowState();
     virtual void RestoreWindowState();
+    // Fire OnSavePlacement and OnRestorePlacement.
+    virtual void DoSavePlacement();
+    virtual void DoRestorePlacement();
     void Loaded() override;
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
@@ -159,6 +166,8 @@ private:
     std::string PathOf(const std::string& ident, bool reading);
     void MinMaxChanged();
     void WndMessage(rtl::TObject* sender, TMessage& msg, bool& handled);
+    void PreventResizeMessage(gui::TCustomForm* form, TMessage& msg);
+    void MinMaxInfoMessage(gui::TMinMaxInfo& info, TMessage& msg);
     void ApplyPreventResize();
 
     bool FActive = true;

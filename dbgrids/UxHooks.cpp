@@ -13,7 +13,7 @@ using rtl::TComponentStateItem;
 // ------------------------------------------------------------ TUxHookInfos
 
 TUxHookInfos::TUxHookInfos(gui::TControl* control) : FControl(control) {}
-TUxHookInfos::TUxHookInfos(gui::HWND handle) : FHandle(handle), FControl(gui::FindControl(handle)) {}
+TUxHookInfos::TUxHookInfos(gui::HWND handle) : FHandle(handle) {}
 
 TUxHookInfos::~TUxHookInfos()
 {
@@ -72,23 +72,35 @@ void TUxHookInfos::Delete(TUxHookOrder order, const TUxControlHook& hook)
 
 void TUxHookInfos::HookControl()
 {
-    if (FHooked || FControlDestroyed || !FControl) return;
-    FOldWndProc = FControl->WindowProc;
-    // The control may be freed while this runs: take what is needed out of
-    // the closure first and never touch the closure afterwards.
-    FControl->WindowProc = [self = this](TMessage& m) {
-        TUxHookInfos* infos = self;
-        infos->WindowProc(m);
-    };
+    if (FHooked || FControlDestroyed) return;
+    if (FControl) {
+        FOldWndProc = FControl->WindowProc;
+        FControl->WindowProc = THookedProc{this};
+    } else {
+        FOldWndProc = gui::GetWindowProc(FHandle);
+        if (!gui::SetWindowProc(FHandle, THookedProc{this})) return;  // no such window
+    }
     FHooked = true;
 }
 
 void TUxHookInfos::UnHookControl()
 {
     if (!FHooked || FControlDestroyed) return;
-    FControl->WindowProc = FOldWndProc;
+    if (FControl) FControl->WindowProc = FOldWndProc;
+    else gui::SetWindowProc(FHandle, FOldWndProc);
     FOldWndProc = nullptr;
     FHooked = false;
+}
+
+// A window that got WM_DESTROY may still get messages until it is gone: it
+// gets its own procedure back, so that nothing reaches this object once the
+// releaser has freed it.
+void TUxHookInfos::GiveBackHandleProc()
+{
+    if (FControl || !FHooked) return;
+    std::function<void(TMessage&)> current = gui::GetWindowProc(FHandle);
+    const THookedProc* ours = current.target<THookedProc>();
+    if (ours && ours->Self == this) gui::SetWindowProc(FHandle, FOldWndProc);
 }
 
 bool TUxHookInfos::RunChain(int order, size_t level, TMessage& msg)
@@ -105,13 +117,21 @@ bool TUxHookInfos::RunChain(int order, size_t level, TMessage& msg)
 void TUxHookInfos::WindowProc(TMessage& msg)
 {
     msg.Result = 0;
+    if (FControlDestroyed) return;  // no hooks run any more
     if (FStackCount == FStack.size()) FStack.resize(2 * (FStack.size() + 1));
     size_t level = FStackCount++;
     FStack[level] = {FFirst[0], nullptr};
+    // Popped however the dispatch ends; a handle hook lets go of a window
+    // told that it is destroyed.
     struct TPop {
         TUxHookInfos* Self;
-        ~TPop() { --Self->FStackCount; }
-    } pop{this};
+        uint32_t Msg;
+        ~TPop()
+        {
+            --Self->FStackCount;
+            if (!Self->FControl && Msg == gui::WM_DESTROY) Self->ControlDestroyed();
+        }
+    } pop{this, msg.Msg};
     if (RunChain(0, level, msg)) return;
     std::function<void(TMessage&)> old = FOldWndProc;
     if (old) old(msg);
@@ -123,6 +143,7 @@ void TUxHookInfos::WindowProc(TMessage& msg)
 void TUxHookInfos::ControlDestroyed()
 {
     if (FControlDestroyed) return;
+    GiveBackHandleProc();
     FControlDestroyed = true;
     FOldWndProc = nullptr;
     FHooked = false;
@@ -157,10 +178,23 @@ bool TUxWndProcHook::RegisterWndProc(gui::TControl* control, const TUxControlHoo
     return true;
 }
 
+TUxHookInfos* TUxWndProcHook::Find(gui::HWND handle) const
+{
+    for (TUxHookInfos* i : FHookInfos)
+        if (!i->Control() && i->Handle() == handle) return i;
+    return nullptr;
+}
+
 bool TUxWndProcHook::RegisterWndProc(gui::HWND handle, const TUxControlHook& hook, TUxHookOrder order)
 {
-    gui::TControl* control = gui::FindControl(handle);
-    return control ? RegisterWndProc(control, hook, order) : false;
+    if (!handle || !hook) return false;
+    TUxHookInfos* infos = Find(handle);
+    if (!infos) {
+        infos = new TUxHookInfos(handle);
+        infos->SetController(this);
+    }
+    infos->Add(order, hook);
+    return true;
 }
 
 bool TUxWndProcHook::UnRegisterWndProc(gui::TControl* control, const TUxControlHook& hook, TUxHookOrder order)
@@ -173,7 +207,10 @@ bool TUxWndProcHook::UnRegisterWndProc(gui::TControl* control, const TUxControlH
 
 bool TUxWndProcHook::UnRegisterWndProc(gui::HWND handle, const TUxControlHook& hook, TUxHookOrder order)
 {
-    return UnRegisterWndProc(gui::FindControl(handle), hook, order);
+    if (!hook || FHookInfos.empty()) return false;
+    TUxHookInfos* infos = Find(handle);
+    if (infos) infos->Delete(order, hook);
+    return infos != nullptr;
 }
 
 void TUxWndProcHook::Notification(rtl::TComponent* component, rtl::TOperation operation)
@@ -242,6 +279,9 @@ RTL_PUBLISHED(TUxWindowHook)
     c.Property("Active", &TUxWindowHook::Active, &TUxWindowHook::SetActive).Default(true);
     c.Property("Control", &TUxWindowHook::Control, &TUxWindowHook::SetControl)
         .Stored(&TUxWindowHook::IsControlStored);
+    // Through the setters: assigning a handler registers its runner.
+    c.Event("BeforeMessage", &TUxWindowHook::BeforeMessage, &TUxWindowHook::SetBeforeMessage);
+    c.Event("AfterMessage", &TUxWindowHook::AfterMessage, &TUxWindowHook::SetAfterMessage);
 }
 
 TUxWindowHook::TUxWindowHook(rtl::TComponent* owner) : rtl::TComponent(owner) {}

@@ -58,7 +58,9 @@ TUxControlHook MakeUxHook(C* object)
 
 class TUxWndProcHook;
 
-// The hook object of one control (or window handle).
+// The hook object of one control, or of one window handle (a handle hook
+// subclasses the window through its handle, asks for no free notification
+// and lets go when the window gets WM_DESTROY).
 class TUxHookInfos : public rtl::TObject {
 public:
     explicit TUxHookInfos(gui::TControl* control);
@@ -79,8 +81,18 @@ private:
         TUxControlHook Hook;
         TEntry* Next = nullptr;
     };
+    // What sits in the window's procedure: the hook object's own.
+    struct THookedProc {
+        TUxHookInfos* Self;
+        void operator()(TMessage& m) const
+        {
+            TUxHookInfos* infos = Self;  // the closure may go while this runs
+            infos->WindowProc(m);
+        }
+    };
     void HookControl();
     void UnHookControl();
+    void GiveBackHandleProc();
     void WindowProc(TMessage& msg);
     bool RunChain(int order, size_t level, TMessage& msg);
 
@@ -102,7 +114,6 @@ public:
     explicit TUxWndProcHook(rtl::TComponent* owner = nullptr) : rtl::TComponent(owner) {}
     ~TUxWndProcHook() override;
     bool RegisterWndProc(gui::TControl* control, const TUxControlHook& hook, TUxHookOrder order);
-    // A raw handle is hooked through the control that owns it.
     bool RegisterWndProc(gui::HWND handle, const TUxControlHook& hook, TUxHookOrder order);
     bool UnRegisterWndProc(gui::TControl* control, const TUxControlHook& hook, TUxHookOrder order);
     bool UnRegisterWndProc(gui::HWND handle, const TUxControlHook& hook, TUxHookOrder order);
@@ -114,6 +125,7 @@ protected:
 private:
     friend class TUxHookInfos;
     TUxHookInfos* Find(gui::TControl* control) const;
+    TUxHookInfos* Find(gui::HWND handle) const;
     std::vector<TUxHookInfos*> FHookInfos;
 };
 
@@ -177,3 +189,12 @@ private:
 };
 
 } // namespace dbgrids
+
+namespace rtl {
+// The event type's name in the type information (found through TObject).
+inline const TTypeInfo* RtlTypeInfoOf(dbgrids::TUxHookMessageEvent*)
+{
+    static const TTypeInfo info = TTypeInfo::Make("TUxHookMessageEvent", TTypeKind::tkMethod);
+    return &info;
+}
+} // namespace rtl

@@ -235,16 +235,14 @@ void TqsCustomEvent::CallHandler(std::vector<Variant>& args)
 
 void TqsNotifyEvent::Attach(const rtl::TPropInfo* Prop)
 {
-    auto* slot = Prop->EventSlot<rtl::TNotifyEvent>(FInstance);
-    if (!slot) return;
     std::weak_ptr<TqsCustomEvent*> alive = FAlive;
-    *slot = [alive](rtl::TObject* sender) {
+    Prop->SetEvent<rtl::TNotifyEvent>(FInstance, [alive](rtl::TObject* sender) {
         auto token = alive.lock();
         if (!token || !*token) return;
         auto* self = static_cast<TqsNotifyEvent*>(*token);
         std::vector<Variant> args{Variant::FromObject(sender)};
         self->CallHandler(args);
-    };
+    });
 }
 
 // --- indexers -------------------------------------------------------------------------------------

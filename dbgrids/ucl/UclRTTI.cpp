@@ -1,5 +1,6 @@
 #include "dbgrids/ucl/UclRTTI.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbgrids/ucl/UclStrings.h"
@@ -31,15 +32,32 @@ int64_t TUclOrdinalRangeTypeInfo::MemberOf(const std::string& text) const
     return rtl::StrToInt64(text);  // the platform's conversion error for a non-number
 }
 
-TUclEnumerationTypeInfo::TUclEnumerationTypeInfo(const rtl::TTypeInfo* info)
-    : TUclOrdinalRangeTypeInfo(info, 0, static_cast<int64_t>(info->EnumNames.size()) - 1)
+namespace {
+
+// A subrange's bounds, or every name of a full enumeration.
+int64_t EnumMin(const rtl::TTypeInfo* info) { return info->EnumBase ? info->EnumMin : 0; }
+int64_t EnumMax(const rtl::TTypeInfo* info)
 {
+    return info->EnumBase ? info->EnumMax : static_cast<int64_t>(info->EnumNames.size()) - 1;
+}
+
+} // namespace
+
+TUclEnumerationTypeInfo::TUclEnumerationTypeInfo(const rtl::TTypeInfo* info)
+    : TUclOrdinalRangeTypeInfo(info, EnumMin(info), EnumMax(info))
+{
+}
+
+std::unique_ptr<IUclEnumerationTypeInfo> TUclEnumerationTypeInfo::BaseType() const
+{
+    return std::make_unique<TUclEnumerationTypeInfo>(FTypeInfo->EnumBase ? FTypeInfo->EnumBase : FTypeInfo);
 }
 
 int TUclEnumerationTypeInfo::IndexOfName(const std::string& name) const
 {
-    for (size_t i = 0; i < Names().size(); ++i)
-        if (rtl::AnsiSameText(Names()[i], name)) return static_cast<int>(i);
+    const int64_t last = std::min<int64_t>(MaxValue(), static_cast<int64_t>(Names().size()) - 1);
+    for (int64_t i = std::max<int64_t>(MinValue(), 0); i <= last; ++i)
+        if (rtl::AnsiSameText(Names()[static_cast<size_t>(i)], name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -117,17 +135,18 @@ void TUclSetTypeInfo::SetAsList(void* value, const std::vector<std::string>& str
             first = rtl::Trim(s.substr(0, dots));
             last = rtl::Trim(s.substr(dots + 2));
         }
-        int64_t f = FBase->MemberOf(first);
-        int64_t l = FBase->MemberOf(last);
+        // Members outside the base have no bit in the value: the range is
+        // cut to the base, so a huge range costs no more than the base.
+        int64_t f = std::max(FBase->MemberOf(first), minV);
+        int64_t l = std::min(FBase->MemberOf(last), FBase->MaxValue());
         for (int64_t o = f; o <= l; ++o) {
-            if (o < minV || o > FBase->MaxValue()) continue;  // never a bit beyond the value
             int64_t bit = o - minV + firstBit;
             bytes[bit / 8] = static_cast<uint8_t>(bytes[bit / 8] | (1u << (bit % 8)));
         }
     }
 }
 
-std::unique_ptr<TUclTypeInfo> TypeInfoWrapper(const rtl::TTypeInfo* info)
+std::unique_ptr<IUclTypeInfo> TypeInfoWrapper(const rtl::TTypeInfo* info)
 {
     using K = rtl::TTypeKind;
     switch (info->Kind) {
@@ -135,7 +154,7 @@ std::unique_ptr<TUclTypeInfo> TypeInfoWrapper(const rtl::TTypeInfo* info)
     case K::tkFloat: return std::make_unique<TUclFloatTypeInfo>(info);
     case K::tkInt64: return std::make_unique<TUclInt64TypeInfo>(info);
     case K::tkClass:
-        if (info->ClassType()) return std::make_unique<TUclClassTypeInfo>(*info->ClassType());
+        if (info->ClassType()) return std::make_unique<TUclClassTypeInfo>(info);
         return std::make_unique<TUclTypeInfo>(info);
     case K::tkSet: return std::make_unique<TUclSetTypeInfo>(info);
     case K::tkString: return std::make_unique<TUclStringTypeInfo>(info);
@@ -160,7 +179,7 @@ std::unique_ptr<TUclTypeInfo> TypeInfoWrapper(const rtl::TTypeInfo* info)
     }
 }
 
-std::unique_ptr<TUclTypeInfo> TUclPropInfo::PropType() const
+std::unique_ptr<IUclTypeInfo> TUclPropInfo::PropType() const
 {
     return TypeInfoWrapper(FPropInfo.PropType());
 }
@@ -174,18 +193,18 @@ TUclPropAccess DecodePropAccess(uint64_t v)
     return {TUclPropSpecKind::pskStaticMethod, v};
 }
 
-std::unique_ptr<TUclEventParamInfo> TUclEventTypeInfo::Parameters(int index) const
+std::unique_ptr<IUclEventParamInfo> TUclEventTypeInfo::Parameters(int index) const
 {
     if (index < 0 || index >= ParameterCount()) return nullptr;
     return std::make_unique<TUclEventParamInfo>(FTypeInfo->Params[static_cast<size_t>(index)]);
 }
 
-std::unique_ptr<TUclInterfaceTypeInfo> TUclInterfaceTypeInfo::Parent() const
+std::unique_ptr<IUclInterfaceTypeInfo> TUclInterfaceTypeInfo::Parent() const
 {
     return FTypeInfo->IntfParent ? std::make_unique<TUclInterfaceTypeInfo>(FTypeInfo->IntfParent) : nullptr;
 }
 
-std::unique_ptr<TUclTypeInfo> TUclDynArrayTypeInfo::ElementType() const
+std::unique_ptr<IUclTypeInfo> TUclDynArrayTypeInfo::ElementType() const
 {
     return FTypeInfo->ElementType ? TypeInfoWrapper(FTypeInfo->ElementType) : nullptr;
 }
@@ -198,7 +217,14 @@ int TUclPropInfo::NameIndex() const
     return -1;
 }
 
-std::unique_ptr<TUclClassTypeInfo> TUclClassTypeInfo::Parent() const
+TUclClassTypeInfo::TUclClassTypeInfo(const rtl::TClassInfo& cls) : TUclTypeInfo(nullptr), FClass(cls)
+{
+    FKind = rtl::TTypeKind::tkClass;
+}
+
+TUclClassTypeInfo::TUclClassTypeInfo(const rtl::TTypeInfo* info) : TUclTypeInfo(info), FClass(*info->ClassType()) {}
+
+std::unique_ptr<IUclClassTypeInfo> TUclClassTypeInfo::Parent() const
 {
     return FClass.Parent() ? std::make_unique<TUclClassTypeInfo>(*FClass.Parent()) : nullptr;
 }
@@ -211,17 +237,17 @@ int TUclClassTypeInfo::PropertyCount() const
     return n;
 }
 
-std::unique_ptr<TUclPropInfo> TUclClassTypeInfo::Properties(int index) const
+std::unique_ptr<IUclPropInfo> TUclClassTypeInfo::Properties(int index) const
 {
     if (index < 0) return nullptr;
     int own = 0;
     for (const rtl::TPropInfo* p : FClass.Properties())
         if (p->DeclaringClass() == &FClass && own++ == index) return std::make_unique<TUclPropInfo>(*p);
-    std::unique_ptr<TUclClassTypeInfo> parent = Parent();
+    std::unique_ptr<IUclClassTypeInfo> parent = Parent();
     return parent ? parent->Properties(index - own) : nullptr;
 }
 
-std::unique_ptr<TUclPropInfo> TUclClassTypeInfo::PropNames(const std::string& name) const
+std::unique_ptr<IUclPropInfo> TUclClassTypeInfo::PropNames(const std::string& name) const
 {
     const rtl::TPropInfo* p = FClass.FindProperty(name);
     return p ? std::make_unique<TUclPropInfo>(*p) : nullptr;
@@ -252,9 +278,10 @@ void TextToSet(const TUclSetTypeInfo& type, void* value, const std::string& text
 std::string SetToText(const rtl::TTypeInfo* setType, uint64_t mask, bool wantBrackets, bool wantRanges)
 {
     TUclSetTypeInfo t(setType);
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(mask >> (8 * i));
-    return SetToText(t, bytes, wantBrackets, wantRanges);
+    // The whole value is read: members past the mask's 64 bits are absent.
+    std::vector<uint8_t> bytes(std::max<size_t>(t.ValueSize(), 8), 0);
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(mask >> (8 * i));
+    return SetToText(t, bytes.data(), wantBrackets, wantRanges);
 }
 
 uint64_t TextToSet(const rtl::TTypeInfo* setType, const std::string& text)
@@ -270,9 +297,27 @@ uint64_t TextToSet(const rtl::TTypeInfo* setType, const std::string& text)
 
 std::string OrdinalToText(const rtl::TTypeInfo* enumType, int64_t value)
 {
-    if (value >= 0 && value < static_cast<int64_t>(enumType->EnumNames.size()))
-        return enumType->EnumNames[static_cast<size_t>(value)];
+    const TUclEnumerationTypeInfo type(enumType);
+    if (value >= type.MinValue() && value <= type.MaxValue() && value < static_cast<int64_t>(type.Names().size()))
+        return type.Names()[static_cast<size_t>(value)];
     return "Value out of range (ordinal=" + std::to_string(value) + ").";
+}
+
+std::string OrdinalToText(const rtl::TTypeInfo* enumType, const void* value)
+{
+    auto read = [value](auto sample) {
+        decltype(sample) v;
+        std::memcpy(&v, value, sizeof v);
+        return static_cast<int64_t>(v);
+    };
+    switch (enumType->OrdType) {
+    case rtl::TOrdType::otSByte: return OrdinalToText(enumType, read(int8_t()));
+    case rtl::TOrdType::otUByte: return OrdinalToText(enumType, read(uint8_t()));
+    case rtl::TOrdType::otSWord: return OrdinalToText(enumType, read(int16_t()));
+    case rtl::TOrdType::otUWord: return OrdinalToText(enumType, read(uint16_t()));
+    case rtl::TOrdType::otULong: return OrdinalToText(enumType, read(uint32_t()));
+    default: return OrdinalToText(enumType, read(int32_t()));
+    }
 }
 
 void SetBitInArray(uint32_t* words, int bit)

@@ -54,17 +54,21 @@ private:
 
 class TUclTypeInfo : public virtual IUclTypeInfo {
 public:
-    explicit TUclTypeInfo(const rtl::TTypeInfo* info) : FTypeInfo(info) {}
+    // Stores the record; its type data is the record itself.
+    explicit TUclTypeInfo(const rtl::TTypeInfo* info) : FTypeData(info), FTypeInfo(info) {}
     virtual ~TUclTypeInfo() = default;
     // A readable dump, and a source-like declaration, of the type.
     void WriteDump(IUclDumpWriter& dest) const override;
     void WriteDeclaration(IUclDumpWriter& dest) const override;
     std::string Name() const override { return FTypeInfo ? FTypeInfo->Name() : FName; }
-    rtl::TTypeKind TypeKind() const override { return FTypeInfo ? FTypeInfo->Kind : FKind; }
+    const rtl::TTypeInfo* TypeData() const override { return FTypeData; }
     const rtl::TTypeInfo* TypeInfo() const override { return FTypeInfo; }
+    rtl::TTypeKind TypeKind() const override { return FTypeInfo ? FTypeInfo->Kind : FKind; }
 
 protected:
+    const rtl::TTypeInfo* FTypeData;
     const rtl::TTypeInfo* FTypeInfo;
+    // A type the registry has no record of: its name and kind.
     std::string FName;
     rtl::TTypeKind FKind = rtl::TTypeKind::tkUnknown;
 };
@@ -98,14 +102,17 @@ private:
     int64_t FMin, FMax;
 };
 
+// An enumeration, or a subrange of one (its names stay those of the base,
+// indexed by ordinal; only MinValue .. MaxValue are members).
 class TUclEnumerationTypeInfo : public TUclOrdinalRangeTypeInfo, public virtual IUclEnumerationTypeInfo {
 public:
     explicit TUclEnumerationTypeInfo(const rtl::TTypeInfo* info);
+    std::unique_ptr<IUclEnumerationTypeInfo> BaseType() const override;
     const std::vector<std::string>& Names() const override { return FTypeInfo->EnumNames; }
-    // Case ignored; -1 when absent.
+    // Empty unless the record names one (RTL_ENUM records name none).
+    std::string UnitName() const override { return FTypeInfo->UnitName; }
+    // The member of that name, case ignored; -1 when absent.
     int IndexOfName(const std::string& name) const override;
-    // The registry records no units.
-    std::string UnitName() const override { return ""; }
     void WriteDump(IUclDumpWriter& dest) const override;
     void WriteDeclaration(IUclDumpWriter& dest) const override;
     std::string MemberText(int64_t ordinal) const override;
@@ -118,7 +125,7 @@ public:
     explicit TUclSetTypeInfo(const rtl::TTypeInfo* info);
     // A set over any ordinal range.
     explicit TUclSetTypeInfo(std::shared_ptr<TUclOrdinalRangeTypeInfo> base);
-    const TUclOrdinalRangeTypeInfo& BaseType() const { return *FBase; }
+    const TUclOrdinalRangeTypeInfo& BaseType() const override { return *FBase; }
     void WriteDump(IUclDumpWriter& dest) const override;
     void WriteDeclaration(IUclDumpWriter& dest) const override;
     // Bytes of a value: ((FirstBit + member count) + 7) div 8.
@@ -144,7 +151,7 @@ public:
 class TUclStringTypeInfo : public TUclTypeInfo, public virtual IUclStringInfo {
 public:
     using TUclTypeInfo::TUclTypeInfo;
-    int MaxLength() const override { return 255; }
+    int MaxLength() const override { return FTypeInfo->MaxLength; }
     void WriteDump(IUclDumpWriter& dest) const override;
     void WriteDeclaration(IUclDumpWriter& dest) const override;
 };
@@ -157,12 +164,6 @@ public:
     void WriteDump(IUclDumpWriter& dest) const override;
     void WriteDeclaration(IUclDumpWriter& dest) const override;
 };
-
-// How a property is read, written or tested for storing.  The registry
-// reaches every property through functions: getters and setters are
-// static methods, and a property without a stored test is stored (the
-// constant True).
-enum class TUclPropSpecKind { pskNone, pskStaticMethod, pskVirtualMethod, pskField, pskConstant };
 
 // An access value decoded: its kind and the value that goes with it (the
 // field offset, the virtual method's table offset, the static method's
@@ -179,24 +180,25 @@ class TUclPropInfo : public IUclPropInfo {
 public:
     static constexpr int32_t kNone = INT32_MIN;  // $80000000: no index, no default
     explicit TUclPropInfo(const rtl::TPropInfo& prop) : FPropInfo(prop) {}
-    const rtl::TPropInfo& PropInfo() const { return FPropInfo; }
-    std::unique_ptr<TUclTypeInfo> PropType() const;
-    // The raw access values.
-    uint64_t Reader() const { return FPropInfo.Reader(); }
-    uint64_t Writer() const { return FPropInfo.Writer(); }
-    uint64_t StoredProc() const { return FPropInfo.StoredProc(); }
-    const std::string& Name() const override { return FPropInfo.Name(); }
+    const rtl::TPropInfo& PropInfo() const override { return FPropInfo; }
+    std::unique_ptr<IUclTypeInfo> PropType() const override;
+    uint64_t Reader() const override { return FPropInfo.Reader(); }
+    uint64_t Writer() const override { return FPropInfo.Writer(); }
+    uint64_t StoredProc() const override { return FPropInfo.StoredProc(); }
     int32_t Index() const override { return kNone; }
-    int32_t Default() const override { return FPropInfo.HasDefault() ? static_cast<int32_t>(FPropInfo.Default()) : kNone; }
-    // The property's place in its declaring class's list (ancestors' first).
-    int NameIndex() const;
-    TUclPropSpecKind ReaderType() const { return DecodePropAccess(Reader()).Kind; }
-    TUclPropSpecKind WriterType() const { return DecodePropAccess(Writer()).Kind; }
-    TUclPropSpecKind StoredType() const { return DecodePropAccess(StoredProc()).Kind; }
-    uint64_t ReaderValue() const { return DecodePropAccess(Reader()).Value; }
-    uint64_t WriterValue() const { return DecodePropAccess(Writer()).Value; }
-    uint64_t StoredValue() const { return DecodePropAccess(StoredProc()).Value; }
-    bool IsStored(const rtl::TObject* instance) const { return FPropInfo.IsStored(instance); }
+    int32_t Default() const override
+    {
+        return FPropInfo.HasDefault() ? static_cast<int32_t>(FPropInfo.Default()) : kNone;
+    }
+    int NameIndex() const override;
+    const std::string& Name() const override { return FPropInfo.Name(); }
+    TUclPropSpecKind ReaderType() const override { return DecodePropAccess(Reader()).Kind; }
+    TUclPropSpecKind WriterType() const override { return DecodePropAccess(Writer()).Kind; }
+    TUclPropSpecKind StoredType() const override { return DecodePropAccess(StoredProc()).Kind; }
+    uint64_t ReaderValue() const override { return DecodePropAccess(Reader()).Value; }
+    uint64_t WriterValue() const override { return DecodePropAccess(Writer()).Value; }
+    uint64_t StoredValue() const override { return DecodePropAccess(StoredProc()).Value; }
+    bool IsStored(const rtl::TObject* instance) const override { return FPropInfo.IsStored(instance); }
     bool HasDefault() const override { return Default() != kNone; }
     bool HasIndex() const override { return Index() != kNone; }
 
@@ -207,20 +209,20 @@ private:
 // A class of the registry with its published properties.
 class TUclClassTypeInfo : public TUclTypeInfo, public virtual IUclClassTypeInfo {
 public:
-    explicit TUclClassTypeInfo(const rtl::TClassInfo& cls) : TUclTypeInfo(nullptr), FClass(cls) {}
+    explicit TUclClassTypeInfo(const rtl::TClassInfo& cls);
+    // A class property type's record (its class resolved through it).
+    explicit TUclClassTypeInfo(const rtl::TTypeInfo* info);
     std::string Name() const override { return FClass.Name(); }
-    const rtl::TClassInfo& ClassRef() const { return FClass; }
-    // nullptr for a class without a described parent.
-    std::unique_ptr<TUclClassTypeInfo> Parent() const;
+    const rtl::TClassInfo& ClassRef() const override { return FClass; }
+    std::unique_ptr<IUclClassTypeInfo> Parent() const override;
     // Own and inherited properties.
     int TotalPropertyCount() const override { return static_cast<int>(FClass.Properties().size()); }
     // The class's own properties.
     int PropertyCount() const override;
     // The own properties first (0 .. PropertyCount - 1), then the parent's
     // (its Properties at index - PropertyCount); nullptr past the end.
-    std::unique_ptr<TUclPropInfo> Properties(int index) const;
-    // By name, case ignored, inherited ones included; nullptr when none.
-    std::unique_ptr<TUclPropInfo> PropNames(const std::string& name) const;
+    std::unique_ptr<IUclPropInfo> Properties(int index) const override;
+    std::unique_ptr<IUclPropInfo> PropNames(const std::string& name) const override;
     // The registry records no units.
     std::string UnitName() const override { return ""; }
     void WriteDump(IUclDumpWriter& dest) const override;
@@ -234,13 +236,13 @@ private:
 class TUclEventParamInfo : public IUclEventParamInfo {
 public:
     explicit TUclEventParamInfo(const rtl::TParamInfo& param) : FParam(param) {}
-    const rtl::TParamInfo& Param() const { return FParam; }
     rtl::TParamFlags Flags() const override { return FParam.Flags; }
     const std::string& Name() const override { return FParam.Name; }
-    const std::string& TypeName() const override { return FParam.TypeName; }
     // The record's size: flags byte, then name and type name as
     // length-prefixed texts.
     int RecSize() const override { return 3 + static_cast<int>(FParam.Name.size() + FParam.TypeName.size()); }
+    const std::string& TypeName() const override { return FParam.TypeName; }
+    const rtl::TParamInfo& Param() const override { return FParam; }
 
 private:
     const rtl::TParamInfo& FParam;
@@ -252,8 +254,7 @@ public:
     using TUclTypeInfo::TUclTypeInfo;
     rtl::TMethodKind MethodKind() const override { return FTypeInfo->MethodKind; }
     int ParameterCount() const override { return static_cast<int>(FTypeInfo->Params.size()); }
-    // nullptr outside 0 .. ParameterCount - 1.
-    std::unique_ptr<TUclEventParamInfo> Parameters(int index) const;
+    std::unique_ptr<IUclEventParamInfo> Parameters(int index) const override;
     // Empty for a procedure.
     std::string ResultTypeName() const override
     {
@@ -266,8 +267,7 @@ public:
 class TUclInterfaceTypeInfo : public TUclTypeInfo, public virtual IUclInterfaceTypeInfo {
 public:
     using TUclTypeInfo::TUclTypeInfo;
-    // nullptr for an interface without a parent.
-    std::unique_ptr<TUclInterfaceTypeInfo> Parent() const;
+    std::unique_ptr<IUclInterfaceTypeInfo> Parent() const override;
     rtl::TIntfFlags Flags() const override { return FTypeInfo->IntfFlags; }
     const rtl::TTypeGuid& GUID() const override { return FTypeInfo->Guid; }
     int PropertyCount() const override { return FTypeInfo->IntfPropCount; }
@@ -280,8 +280,7 @@ class TUclDynArrayTypeInfo : public TUclTypeInfo, public virtual IUclDynArrayInf
 public:
     using TUclTypeInfo::TUclTypeInfo;
     int ElementSize() const override { return FTypeInfo->ElementSize; }
-    // nullptr when the element type is not described.
-    std::unique_ptr<TUclTypeInfo> ElementType() const;
+    std::unique_ptr<IUclTypeInfo> ElementType() const override;
     bool ElementsNeedCleanup() const override { return FTypeInfo->ElementsNeedCleanup; }
     int VarType() const override { return FTypeInfo->VarType; }
     const std::string& UnitName() const override { return FTypeInfo->UnitName; }
@@ -293,7 +292,7 @@ public:
 // sets, floats, short strings, 64-bit integers, classes, method types,
 // interfaces and dynamic arrays have their own; other kinds get the plain
 // wrapper.
-std::unique_ptr<TUclTypeInfo> TypeInfoWrapper(const rtl::TTypeInfo* info);
+std::unique_ptr<IUclTypeInfo> TypeInfoWrapper(const rtl::TTypeInfo* info);
 
 std::string SetToText(const TUclSetTypeInfo& type, const void* value, bool wantBrackets = false, bool wantRanges = false);
 void TextToSet(const TUclSetTypeInfo& type, void* value, const std::string& text);
@@ -302,8 +301,11 @@ std::string SetToText(const rtl::TTypeInfo* setType, uint64_t mask, bool wantBra
 uint64_t TextToSet(const rtl::TTypeInfo* setType, const std::string& text);
 
 // The name of an enumeration value; "Value out of range (ordinal=N)." for
-// a value outside it.
+// a value outside its range.
 std::string OrdinalToText(const rtl::TTypeInfo* enumType, int64_t value);
+// The same for a value read from memory with the enumeration's width and
+// sign (its ordinal type: one, two or four bytes).
+std::string OrdinalToText(const rtl::TTypeInfo* enumType, const void* value);
 
 void SetBitInArray(uint32_t* words, int bit);
 bool TestBitInArray(const uint32_t* words, int bit);

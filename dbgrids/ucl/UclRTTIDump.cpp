@@ -160,16 +160,27 @@ void TUclOrdinalRangeTypeInfo::WriteDeclaration(IUclDumpWriter& d) const
     d.WriteLine(Name() + " = " + bound(FMin) + ".." + bound(FMax) + "; // " + OrdName(FTypeInfo));
 }
 
+// The names of an enumeration's members (a subrange's only).
+static std::vector<std::string> MemberNames(const TUclEnumerationTypeInfo& t)
+{
+    std::vector<std::string> names;
+    for (int64_t o = t.MinValue(); o <= t.MaxValue(); ++o) names.push_back(t.MemberText(o));
+    return names;
+}
+
 void TUclEnumerationTypeInfo::WriteDump(IUclDumpWriter& d) const
 {
     TUclOrdinalRangeTypeInfo::WriteDump(d);
-    d.WriteLine("Unit name: ");
-    d.WriteLine("Names: (" + Joined(Names()) + ")");
+    d.WriteLine("Unit name: " + UnitName());
+    d.WriteLine("Names: (" + Joined(MemberNames(*this)) + ")");
 }
 
 void TUclEnumerationTypeInfo::WriteDeclaration(IUclDumpWriter& d) const
 {
-    std::string body = "(" + Joined(Names()) + ")";
+    // A subrange of another enumeration names its first and last member.
+    const bool subrange = FTypeInfo->EnumBase && FTypeInfo->EnumBase != FTypeInfo;
+    std::string body = subrange ? MemberText(MinValue()) + " .. " + MemberText(MaxValue())
+                                : "(" + Joined(Names()) + ")";
     if (Anonymous(Name())) d.WriteText(body);
     else d.WriteLine(Name() + " = " + body + "; // " + OrdName(FTypeInfo));
 }
@@ -227,20 +238,20 @@ void TUclStringTypeInfo::WriteDeclaration(IUclDumpWriter& d) const
 void TUclInt64TypeInfo::WriteDump(IUclDumpWriter& d) const
 {
     TUclTypeInfo::WriteDump(d);
-    d.WriteLine("Min value: " + std::to_string(INT64_MIN));
-    d.WriteLine("Max value: " + std::to_string(INT64_MAX));
+    d.WriteLine("Min value: " + std::to_string(MinValue()));
+    d.WriteLine("Max value: " + std::to_string(MaxValue()));
 }
 
 void TUclInt64TypeInfo::WriteDeclaration(IUclDumpWriter& d) const
 {
-    d.WriteLine(Name() + " = " + std::to_string(INT64_MIN) + " .. " + std::to_string(INT64_MAX) + ";");
+    d.WriteLine(Name() + " = " + std::to_string(MinValue()) + " .. " + std::to_string(MaxValue()) + ";");
 }
 
 void TUclClassTypeInfo::WriteDump(IUclDumpWriter& d) const
 {
     d.WriteLine("Name: " + Name());
     d.WriteLine("Type kind: tkClass");
-    d.WriteLine("Type info: " + Address(&FClass));
+    d.WriteLine("Type info: " + (FTypeInfo ? Address(FTypeInfo) : Address(&FClass)));
     d.WriteLine("Class name: " + FClass.Name());
     d.WriteLine("Parent: " + (FClass.Parent() ? FClass.Parent()->Name() : std::string()));
     d.WriteLine("Unit name: ");
@@ -259,7 +270,7 @@ void TUclClassTypeInfo::WriteDump(IUclDumpWriter& d) const
 void TUclClassTypeInfo::WriteDeclaration(IUclDumpWriter& d) const
 {
     const rtl::TClassInfo* parent = FClass.Parent();
-    if (!parent || parent->Name() == "TObject") d.WriteLine(Name() + " = class // unit ");
+    if (!parent || rtl::SameText(parent->Name(), "TObject")) d.WriteLine(Name() + " = class // unit ");
     else d.WriteLine(Name() + " = class(" + parent->Name() + ") // unit ");
     if (PropertyCount() > 0) {
         d.WriteLine("published");

@@ -32,6 +32,16 @@ std::atomic<bool> gFinalized{false};
     throw rtl::EOSError("System Error.  Code: " + std::to_string(err) + ".\r\n" + sys::SystemErrorText(err));
 }
 
+// The view a desired access asks for; false for one without any right.
+bool ShareAccessOf(uint32_t desiredAccess, sys::TShareAccess& access)
+{
+    if (desiredAccess & kFileMapWrite) access = sys::TShareAccess::ReadWrite;
+    else if (desiredAccess & kFileMapCopy) access = sys::TShareAccess::CopyOnWrite;
+    else if (desiredAccess & kFileMapRead) access = sys::TShareAccess::ReadOnly;
+    else return false;
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<void> LockSharedMemoryList()
@@ -49,7 +59,6 @@ std::shared_ptr<void> LockSharedMemoryList()
 
 int AcquireSharedMemory(void*& p, const std::string& name, size_t size, uint32_t desiredAccess)
 {
-    (void)desiredAccess;  // every block here is mapped for reading and writing
     p = nullptr;
     if (IsWindowsReleaseBefore2000(GetWindowsRelease()) && (name.empty() || name.find('\\') != std::string::npos))
         throw ESharedMemError("Invalid MMF name \"" + name + "\"");
@@ -60,9 +69,11 @@ int AcquireSharedMemory(void*& p, const std::string& name, size_t size, uint32_t
             p = it->Memory;
             return kErrorAlreadyExists;
         }
+    sys::TShareAccess access{};
+    if (!ShareAccessOf(desiredAccess, access)) RaiseOSError(EINVAL);
     auto item = std::make_unique<TMMFHandleListItem>();
     bool existed = false;
-    int err = sys::OpenSharedBlock(name, size, size > 0, item->Handle, existed);
+    int err = sys::OpenSharedBlock(name, size, size > 0, item->Handle, existed, access);
     if (err == ENOENT && size == 0) throw ESharedMemError("The MMF named \"" + name + "\" cannot be created empty");
     if (err) RaiseOSError(err);
     item->Memory = item->Handle.Memory;

@@ -25,6 +25,12 @@ namespace ucl {
 RTL_DECLARE_EXCEPTION(ESharedMemError, EUclError)
 
 constexpr int kErrorAlreadyExists = 183;
+// The access asked of a block's view: kFileMapRead maps it for reading
+// only (a write faults), kFileMapCopy copy-on-write (writes stay in this
+// process), kFileMapWrite and kFileMapAllAccess for shared writing.
+constexpr uint32_t kFileMapCopy = 0x1;
+constexpr uint32_t kFileMapWrite = 0x2;
+constexpr uint32_t kFileMapRead = 0x4;
 constexpr uint32_t kFileMapAllAccess = 0xF001F;
 
 // Holding the answer holds the lock of the shared-memory list; nullptr after
@@ -34,7 +40,10 @@ std::shared_ptr<void> LockSharedMemoryList();
 // p receives a block of size bytes shared under name (case ignored within
 // the process).  Answers 183 when the block existed already (in this
 // process or another), else 0.  size 0 for a name nobody created raises
-// ESharedMemError "The MMF named "<name>" cannot be created empty".
+// ESharedMemError "The MMF named "<name>" cannot be created empty".  A
+// name already in the process list answers its view, whatever the access;
+// an access with none of the read, write and copy rights raises the
+// operating-system error EINVAL.
 int AcquireSharedMemory(void*& p, const std::string& name, size_t size, uint32_t desiredAccess = kFileMapAllAccess);
 // Drops one reference and sets p to nullptr; true also for nullptr.  An
 // address that was never acquired answers false and stays.

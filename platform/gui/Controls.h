@@ -608,8 +608,14 @@ void ShowWindowCursor(TWinControl* control, TCursor cursor);
 TCursor ShownWindowCursor(const TWinControl* control);
 
 // Message targets that are not controls (the pipe client's hidden window).
+// A window deallocated gets WM_DESTROY first.
 HWND AllocateHWnd(std::function<void(TMessage&)> wndProc);
 void DeallocateHWnd(HWND handle);
+// The procedure of a window (a control's WindowProc, an AllocateHWnd
+// window's procedure), and its replacement when a window is subclassed
+// by handle; empty, and false, for a handle that names no window.
+std::function<void(TMessage&)> GetWindowProc(HWND handle);
+bool SetWindowProc(HWND handle, std::function<void(TMessage&)> proc);
 // Delivers a message now (GUI thread); 0 when the target is gone.
 LRESULT SendMessage(HWND handle, uint32_t msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // Delivers a message now to every window (controls and AllocateHWnd

@@ -118,7 +118,26 @@ HWND AllocateHWnd(std::function<void(TMessage&)> wndProc)
 void DeallocateHWnd(HWND handle)
 {
     auto it = Targets().find(handle);
-    if (it != Targets().end() && !it->second.control) Targets().erase(it);
+    if (it == Targets().end() || it->second.control) return;
+    // The window is told while it is still there (its hooks let go then).
+    SendMessage(handle, WM_DESTROY);
+    Targets().erase(handle);
+}
+
+std::function<void(TMessage&)> GetWindowProc(HWND handle)
+{
+    auto it = Targets().find(handle);
+    if (it == Targets().end()) return nullptr;
+    return it->second.control ? it->second.control->WindowProc : it->second.proc;
+}
+
+bool SetWindowProc(HWND handle, std::function<void(TMessage&)> proc)
+{
+    auto it = Targets().find(handle);
+    if (it == Targets().end()) return false;
+    if (it->second.control) it->second.control->WindowProc = std::move(proc);
+    else it->second.proc = std::move(proc);
+    return true;
 }
 
 LRESULT SendMessage(HWND handle, uint32_t msg, WPARAM wParam, LPARAM lParam)

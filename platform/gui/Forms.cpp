@@ -19,6 +19,7 @@
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/QtBridge.h"
+#include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
 
 namespace gui {
@@ -48,6 +49,7 @@ struct TCustomForm::FormImpl {
     QRect normalGeometry;
     // A window placement's minimised and maximised positions, kept.
     TPoint placementMin{-1, -1}, placementMax{-1, -1};
+    TWindowMenu windowMenu;
 };
 
 struct FormAccess {
@@ -73,6 +75,10 @@ struct FormAccess {
             if (form && form->FVisible && form->FForm->frame->isMaximized()) ShowMaximizedFrame(form);
         });
     }
+    static void InitWindowMenu(TCustomForm* f);
+    static Qt::WindowFlags WindowFlags(const TCustomForm* f);
+    static void SetFrameFlags(TCustomForm* f);
+    static bool FixedSize(const TCustomForm* f);
     static void ApplySizeLimits(TCustomForm* f);
     static void UpdateSizeLimits(TCustomForm* f);
     static void ShowMaximizedFrame(TCustomForm* f);
@@ -320,7 +326,7 @@ void TCustomForm::SetBounds(int left, int top, int width, int height)
     // The program may still resize a window the user cannot.  (The new
     // size reports the window's old place back: the bounds are kept first.)
     const QRect bounds(FLeft, FTop, FWidth, FHeight);
-    if (FixedSizeBorder(FBorderStyle)) FForm->frame->setFixedSize(bounds.size());
+    if (FormAccess::FixedSize(this)) FForm->frame->setFixedSize(bounds.size());
     FForm->frame->setGeometry(bounds);
     LayoutFrame();
 }
@@ -362,27 +368,71 @@ void TCustomForm::SetFormStyle(TFormStyle style)
 
 void TCustomForm::ApplyWindowFlags()
 {
-    QWidget* f = FForm->frame;
-    const bool wasVisible = f->isVisible();
+    FormAccess::InitWindowMenu(this);
+    FormAccess::SetFrameFlags(this);
+}
+
+// ----------------------------------------------------------------- window menu
+
+HMENU GetSystemMenu(TCustomForm* form) { return form ? &FormAccess::Impl(form).windowMenu : nullptr; }
+
+// What the border allows, then what the form's window procedure grays.
+void FormAccess::InitWindowMenu(TCustomForm* f)
+{
+    TWindowMenu& menu = f->FForm->windowMenu;
+    const bool dialog = f->FBorderStyle == TBorderStyle::bsDialog;
+    auto gray = [](bool grayed) { return MF_BYCOMMAND | (grayed ? MF_GRAYED : MF_ENABLED); };
+    menu.Enable(SC_SIZE, gray(FixedSizeBorder(f->FBorderStyle)));
+    menu.Enable(SC_MINIMIZE, gray(dialog || !f->FBorderIcons.Contains(TBorderIcon::biMinimize)));
+    menu.Enable(SC_MAXIMIZE, gray(dialog || !f->FBorderIcons.Contains(TBorderIcon::biMaximize)));
+    f->Perform(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&menu), MAKELPARAM(0, 1));
+}
+
+// The border style, and the window menu's Minimize and Maximize as buttons.
+Qt::WindowFlags FormAccess::WindowFlags(const TCustomForm* f)
+{
     Qt::WindowFlags flags = Qt::Window;
-    switch (FBorderStyle) {
+    switch (f->FBorderStyle) {
     case TBorderStyle::bsNone: flags |= Qt::FramelessWindowHint; break;
     case TBorderStyle::bsDialog: flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint; break;
     case TBorderStyle::bsToolWindow: case TBorderStyle::bsSizeToolWin: flags = Qt::Tool; break;
     default: break;
     }
-    if (FBorderStyle != TBorderStyle::bsNone) {
+    if (f->FBorderStyle != TBorderStyle::bsNone) {
+        const TWindowMenu& menu = f->FForm->windowMenu;
         flags |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-        if (FBorderIcons.Contains(TBorderIcon::biSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (FBorderIcons.Contains(TBorderIcon::biMinimize) && FBorderStyle != TBorderStyle::bsDialog)
-            flags |= Qt::WindowMinimizeButtonHint;
-        if (FBorderIcons.Contains(TBorderIcon::biMaximize) && FBorderStyle != TBorderStyle::bsDialog)
-            flags |= Qt::WindowMaximizeButtonHint;
+        if (f->FBorderIcons.Contains(TBorderIcon::biSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (!menu.Grayed(SC_MINIMIZE)) flags |= Qt::WindowMinimizeButtonHint;
+        if (!menu.Grayed(SC_MAXIMIZE)) flags |= Qt::WindowMaximizeButtonHint;
     }
-    if (FFormStyle == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
-    f->setWindowFlags(flags);
-    FormAccess::ApplySizeLimits(this);
-    if (wasVisible) f->show();
+    if (f->FFormStyle == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+void FormAccess::SetFrameFlags(TCustomForm* f)
+{
+    QWidget* frame = f->FForm->frame;
+    const bool wasVisible = frame->isVisible();
+    frame->setWindowFlags(WindowFlags(f));
+    ApplySizeLimits(f);
+    if (wasVisible) frame->show();
+}
+
+// A border the user cannot drag, or Size grayed in the window menu.
+bool FormAccess::FixedSize(const TCustomForm* f)
+{
+    return FixedSizeBorder(f->FBorderStyle) || f->FForm->windowMenu.Grayed(SC_SIZE);
+}
+
+TWindowFrameHints GetWindowFrameHints(const TCustomForm* form)
+{
+    const QWidget* frame = FormAccess::Impl(form).frame;
+    TWindowFrameHints hints;
+    hints.MinSize = {frame->minimumWidth(), frame->minimumHeight()};
+    hints.MaxSize = {frame->maximumWidth(), frame->maximumHeight()};
+    hints.MinimizeButton = frame->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+    hints.MaximizeButton = frame->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+    return hints;
 }
 
 // --------------------------------------------------- size limits and maximising
@@ -417,7 +467,7 @@ void FormAccess::ApplySizeLimits(TCustomForm* f)
 {
     QWidget* frame = f->FForm->frame;
     if (f->FForm->ownMaxPlace) return;  // the maximised place sets the size
-    if (FixedSizeBorder(f->FBorderStyle)) {
+    if (FixedSize(f)) {
         frame->setFixedSize(f->FWidth, f->FHeight);
         return;
     }
@@ -429,7 +479,11 @@ void FormAccess::ApplySizeLimits(TCustomForm* f)
 
 void FormAccess::UpdateSizeLimits(TCustomForm* f)
 {
-    ApplySizeLimits(f);
+    // The answers to WM_INITMENUPOPUP may have changed with the limits.
+    InitWindowMenu(f);
+    const Qt::WindowFlags buttons = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if ((f->FForm->frame->windowFlags() & buttons) != (WindowFlags(f) & buttons)) SetFrameFlags(f);
+    else ApplySizeLimits(f);
     if (f->FVisible && f->WindowState() == TWindowState::wsMaximized) ShowMaximizedFrame(f);
     else if (f->WindowState() == TWindowState::wsNormal) f->SetBounds(f->FLeft, f->FTop, f->FWidth, f->FHeight);
 }

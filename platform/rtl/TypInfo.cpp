@@ -88,6 +88,24 @@ TTypeInfo TTypeInfo::Enumeration(std::string name, std::vector<std::string> name
     return t;
 }
 
+TTypeInfo TTypeInfo::EnumSubrange(std::string name, const TTypeInfo* base, int64_t first, int64_t last)
+{
+    TTypeInfo t = Make(std::move(name), TTypeKind::tkEnumeration);
+    t.OrdType = base->OrdType;
+    t.EnumNames = base->EnumNames;
+    t.EnumBase = base;
+    t.EnumMin = first;
+    t.EnumMax = last;
+    return t;
+}
+
+TTypeInfo TTypeInfo::ShortString(std::string name, int maxLength)
+{
+    TTypeInfo t = Make(std::move(name), TTypeKind::tkString);
+    t.MaxLength = maxLength;
+    return t;
+}
+
 TTypeInfo TTypeInfo::SetOf(std::string name, const TTypeInfo* element)
 {
     TTypeInfo t = Make(std::move(name), TTypeKind::tkSet);
@@ -278,7 +296,8 @@ bool TPropInfo::IsEventAssigned(const TObject* obj) const
 void TPropInfo::ClearEvent(TObject* obj) const
 {
     if (Kind() != TTypeKind::tkMethod) WrongKind(*this);
-    *static_cast<AnyFunction*>(FEventAddr(obj)) = nullptr;
+    if (FEventSetter) FEventSetter(obj, nullptr);
+    else *static_cast<AnyFunction*>(FEventAddr(obj)) = nullptr;
 }
 
 // --- classes -------------------------------------------------------------------

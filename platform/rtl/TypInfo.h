@@ -21,6 +21,7 @@
 //       c.Property("Font", &TFoo::Font, &TFoo::SetFont);       // nested persistent
 //       c.Property("Count", &TFoo::Count);                     // read-only
 //       c.Event("OnClick", &TFoo::OnClick);                    // std::function member
+//       c.Event("OnDone", &TFoo::OnDone, &TFoo::SetOnDone);    // getter (const F&) and setter
 //   }
 //
 // The property's type comes from the getter's C++ type: bool (Boolean),
@@ -102,6 +103,12 @@ public:
     TFloatType FloatType = TFloatType::ftDouble;
     bool IsDateTime = false;               // a float holding a TDateTime
     std::vector<std::string> EnumNames;    // enumeration value names, by ordinal
+    // Enumeration subranges: the enumeration narrowed (its names are kept
+    // above, by ordinal) and the first and last ordinal.
+    const TTypeInfo* EnumBase = nullptr;
+    int64_t EnumMin = 0, EnumMax = -1;
+    // Short strings: the most characters they hold.
+    int MaxLength = 255;
     const TTypeInfo* CompType = nullptr;   // set: its element enumeration
     const TClassInfo& (*ClassRef)() = nullptr;  // class: its descriptor (resolved lazily)
     // Method types: the kind, the parameters in order, the result type.
@@ -119,7 +126,7 @@ public:
     const TTypeInfo* ElementType = nullptr;
     bool ElementsNeedCleanup = false;
     int VarType = 0;
-    // Interfaces and dynamic arrays: the declaring unit.
+    // Interfaces, dynamic arrays and enumerations: the declaring unit.
     std::string UnitName;
 
     // The type name ("Integer", "TAlignment", "TFontStyles", "TFont", ...).
@@ -131,6 +138,9 @@ public:
     const TClassInfo* ClassType() const { return ClassRef ? &ClassRef() : nullptr; }
 
     static TTypeInfo Enumeration(std::string name, std::vector<std::string> names);
+    // The members first .. last of the enumeration base.
+    static TTypeInfo EnumSubrange(std::string name, const TTypeInfo* base, int64_t first, int64_t last);
+    static TTypeInfo ShortString(std::string name, int maxLength);
     static TTypeInfo SetOf(std::string name, const TTypeInfo* element);
     static TTypeInfo Make(std::string name, TTypeKind kind);
     static TTypeInfo Method(std::string name, TMethodKind kind, std::vector<TParamInfo> params,
@@ -225,6 +235,19 @@ public:
     }
     std::type_index EventSignature() const { return FEventSig; }
     bool IsEventAssigned(const TObject* obj) const;
+    // Assigns the handler: through the class's setter when the event has
+    // one (the setter may act on the change), else into the slot.  False
+    // when F is not the property's event type.
+    template <typename F>
+    bool SetEvent(TObject* obj, F handler) const
+    {
+        F* slot = EventSlot<F>(obj);
+        if (!slot) return false;
+        if (FEventSetter) FEventSetter(obj, &handler);
+        else *slot = std::move(handler);
+        return true;
+    }
+    // Clears the handler (through the setter when there is one).
     void ClearEvent(TObject* obj) const;
 
     // --- set up by the class builder ---
@@ -251,6 +274,8 @@ public:
     std::function<TObject*(const TObject*)> FGetObj;
     std::function<void(TObject*, TObject*)> FSetObj;
     std::function<void*(TObject*)> FEventAddr;
+    // The event's setter, given a pointer to the new handler (nullptr: none).
+    std::function<void(TObject*, void*)> FEventSetter;
     std::type_index FEventSig = typeid(void);
 };
 
@@ -559,6 +584,29 @@ public:
         prop->FEventSig = typeid(F);
         prop->FEventAddr = [member](TObject* o) -> void* { return &(static_cast<C*>(o)->*member); };
         prop->FReader = prop->FWriter = typinfo_detail::AccessValue(member);
+        return TPropDecl<C>(FClass.AddProperty(std::move(prop)));
+    }
+
+    // An event with accessors: the getter returns the handler member by
+    // reference, the setter assigns it and acts on the change.
+    template <typename G, typename S>
+    TPropDecl<C> Event(const char* name, G getter, S setter)
+    {
+        using R = std::invoke_result_t<G, C&>;
+        using F = std::decay_t<R>;
+        static_assert(typinfo_detail::IsFunction<F>::value && std::is_reference_v<R>,
+                      "an event getter returns its std::function member");
+        auto prop = std::make_unique<TPropInfo>(name, TypeInfoOf<F>(), &FClass);
+        prop->FWritable = true;
+        prop->FEventSig = typeid(F);
+        prop->FEventAddr = [getter](TObject* o) -> void* {
+            return const_cast<F*>(&std::invoke(getter, *static_cast<C*>(o)));
+        };
+        prop->FEventSetter = [setter](TObject* o, void* handler) {
+            std::invoke(setter, *static_cast<C*>(o), handler ? std::move(*static_cast<F*>(handler)) : F{});
+        };
+        prop->FReader = typinfo_detail::AccessValue(getter);
+        prop->FWriter = typinfo_detail::AccessValue(setter);
         return TPropDecl<C>(FClass.AddProperty(std::move(prop)));
     }
 

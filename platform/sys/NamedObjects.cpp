@@ -109,8 +109,21 @@ int TakeSlot(THeader* h)
     return -1;  // more holders than slots: the name is then never removed early
 }
 
+// The caller's view of a mapping of total bytes: the read-write mapping
+// itself, or a second one of fd with the access asked for.
+void* MapView(int fd, size_t total, void* map, TShareAccess access, void*& view)
+{
+    view = nullptr;
+    if (access == TShareAccess::ReadWrite) return static_cast<char*>(map) + kDataOffset;
+    const bool copy = access == TShareAccess::CopyOnWrite;
+    void* m = ::mmap(nullptr, total, copy ? PROT_READ | PROT_WRITE : PROT_READ, copy ? MAP_PRIVATE : MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) return nullptr;
+    view = m;
+    return static_cast<char*>(m) + kDataOffset;
+}
+
 int OpenImpl(const std::string& name, size_t size, bool create, TSharedBlock& block, bool& existed,
-             const std::function<void(void*)>& init)
+             const std::function<void(void*)>& init, TShareAccess access = TShareAccess::ReadWrite)
 {
     block = TSharedBlock{};
     existed = false;
@@ -128,6 +141,13 @@ int OpenImpl(const std::string& name, size_t size, bool create, TSharedBlock& bl
                 }
                 void* map = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
                 int err = errno;
+                void* view = nullptr;
+                void* memory = map == MAP_FAILED ? nullptr : MapView(fd, total, map, access, view);
+                if (map != MAP_FAILED && !memory) {
+                    err = errno;
+                    ::munmap(map, total);
+                    map = MAP_FAILED;
+                }
                 ::close(fd);
                 if (map == MAP_FAILED) {
                     ::shm_unlink(posix.c_str());
@@ -139,7 +159,8 @@ int OpenImpl(const std::string& name, size_t size, bool create, TSharedBlock& bl
                 if (init) init(data);
                 block.FSlot = TakeSlot(h);
                 h->Ready.store(1, std::memory_order_release);
-                block.Memory = data;
+                block.Memory = memory;
+                block.FView = view;
                 block.Size = size;
                 block.FMapping = map;
                 block.FMappingSize = total;
@@ -166,8 +187,19 @@ int OpenImpl(const std::string& name, size_t size, bool create, TSharedBlock& bl
         size_t total = static_cast<size_t>(st.st_size);
         void* map = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         int err = errno;
+        void* view = nullptr;
+        void* memory = map == MAP_FAILED ? nullptr : MapView(fd, total, map, access, view);
+        if (map != MAP_FAILED && !memory) {
+            err = errno;
+            ::munmap(map, total);
+            map = MAP_FAILED;
+        }
         ::close(fd);
         if (map == MAP_FAILED) return err;
+        // Every early return below drops the caller's view with the mapping.
+        auto dropView = [&] {
+            if (view) ::munmap(view, total);
+        };
         auto* h = static_cast<THeader*>(map);
         while (h->Ready.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -175,17 +207,20 @@ int OpenImpl(const std::string& name, size_t size, bool create, TSharedBlock& bl
         // (pointers into their memory, say) mean nothing now.  It goes, and
         // the caller gets a new one or none.
         if (h->Ready.load(std::memory_order_acquire) != 0 && !AnyHolderAlive(h)) {
+            dropView();
             ::munmap(map, total);
             ::shm_unlink(posix.c_str());
             if (create && size > 0) continue;
             return ENOENT;
         }
         if (h->Ready.load(std::memory_order_acquire) == 0 || size > h->DataSize) {
+            dropView();
             ::munmap(map, total);
             return h->Ready.load() == 0 ? EAGAIN : EINVAL;
         }
         block.FSlot = TakeSlot(h);
-        block.Memory = static_cast<char*>(map) + kDataOffset;
+        block.Memory = memory;
+        block.FView = view;
         block.Size = size == 0 ? static_cast<size_t>(h->DataSize) : size;
         block.FMapping = map;
         block.FMappingSize = total;
@@ -209,9 +244,10 @@ int CurrentProcessId()
     return static_cast<int>(::getpid());
 }
 
-int OpenSharedBlock(const std::string& name, size_t size, bool create, TSharedBlock& block, bool& existed)
+int OpenSharedBlock(const std::string& name, size_t size, bool create, TSharedBlock& block, bool& existed,
+                    TShareAccess access)
 {
-    return OpenImpl(name, size, create, block, existed, nullptr);
+    return OpenImpl(name, size, create, block, existed, nullptr, access);
 }
 
 void CloseSharedBlock(TSharedBlock& block)
@@ -220,6 +256,7 @@ void CloseSharedBlock(TSharedBlock& block)
     auto* h = static_cast<THeader*>(block.FMapping);
     if (block.FSlot >= 0) h->Holders[block.FSlot].store(0);
     bool held = block.FSlot < 0 || AnyHolderAlive(h);
+    if (block.FView) ::munmap(block.FView, block.FMappingSize);
     ::munmap(block.FMapping, block.FMappingSize);
     if (!held) ::shm_unlink(block.FName.c_str());
     block = TSharedBlock{};
@@ -230,18 +267,45 @@ TNamedMutex::~TNamedMutex()
     Close();
 }
 
+namespace {
+
+void InitMutex(void* p)
+{
+    pthread_mutexattr_t attr;
+    ::pthread_mutexattr_init(&attr);
+    ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    ::pthread_mutex_init(static_cast<pthread_mutex_t*>(p), &attr);
+    ::pthread_mutexattr_destroy(&attr);
+}
+
+// A mutex without a name is this object's alone: made under a name no one
+// else uses, which is removed at once so that no one can open it.
+int CreateAnonymousMutex(TSharedBlock& block)
+{
+    static std::atomic<uint64_t> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        bool existed = false;
+        std::string name = "mutex.anon." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+        if (int err = OpenImpl(name, sizeof(pthread_mutex_t), true, block, existed, InitMutex)) return err;
+        if (!existed) {
+            ::shm_unlink(block.FName.c_str());
+            return 0;
+        }
+        CloseSharedBlock(block);
+    }
+    return EEXIST;
+}
+
+} // namespace
+
 int TNamedMutex::Create(const std::string& name, bool initialOwner, bool& existed)
 {
     Close();
-    int err = OpenImpl("mutex." + name, sizeof(pthread_mutex_t), true, FBlock, existed, [](void* p) {
-        pthread_mutexattr_t attr;
-        ::pthread_mutexattr_init(&attr);
-        ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-        ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-        ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-        ::pthread_mutex_init(static_cast<pthread_mutex_t*>(p), &attr);
-        ::pthread_mutexattr_destroy(&attr);
-    });
+    existed = false;
+    int err = name.empty() ? CreateAnonymousMutex(FBlock)
+                           : OpenImpl("mutex." + name, sizeof(pthread_mutex_t), true, FBlock, existed, InitMutex);
     if (err == 0 && initialOwner) Wait(kInfinite);
     return err;
 }

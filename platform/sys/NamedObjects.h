@@ -29,11 +29,17 @@ std::string SystemErrorText(int error);
 // The running process's identifier.
 int CurrentProcessId();
 
+// How the caller's bytes are mapped: shared for reading and writing, for
+// reading only (a write faults), or copy-on-write (writes stay private to
+// this process and unseen by every other holder).
+enum class TShareAccess { ReadWrite, ReadOnly, CopyOnWrite };
+
 struct TSharedBlock {
     void* Memory = nullptr;   // the caller's bytes
     size_t Size = 0;          // their number
     void* FMapping = nullptr; // the whole mapping (header first)
     size_t FMappingSize = 0;
+    void* FView = nullptr;    // a second mapping holding Memory, unless read-write
     int FSlot = -1;
     std::string FName;
 };
@@ -44,7 +50,7 @@ struct TSharedBlock {
 // 0 or an error number: ENOENT when there is none and create is not set (or
 // size is 0), EINVAL for a size that does not fit the existing block.
 int OpenSharedBlock(const std::string& name, size_t size, bool create, TSharedBlock& block,
-                    bool& existed);
+                    bool& existed, TShareAccess access = TShareAccess::ReadWrite);
 // Unmaps the block; the name goes when no living process holds it.
 void CloseSharedBlock(TSharedBlock& block);
 
@@ -59,7 +65,8 @@ public:
     TNamedMutex& operator=(const TNamedMutex&) = delete;
 
     // Creates or opens the mutex; existed tells whether it was there.
-    // initialOwner takes it at once.  Answers 0 or an error number.
+    // initialOwner takes it at once.  Answers 0 or an error number.  An
+    // empty name makes a mutex no one else can open.
     int Create(const std::string& name, bool initialOwner, bool& existed);
     // Opens an existing mutex; ENOENT when there is none.
     int Open(const std::string& name);

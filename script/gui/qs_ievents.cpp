@@ -12,14 +12,12 @@ namespace {
 template <typename F, typename Adapter, typename Fn>
 void Bind(Adapter* self, const rtl::TPropInfo* prop, const std::shared_ptr<TqsCustomEvent*>& aliveToken, Fn fn)
 {
-    auto* slot = prop->EventSlot<F>(self->Instance());
-    if (!slot) return;
     std::weak_ptr<TqsCustomEvent*> alive = aliveToken;
-    *slot = [alive, fn](auto&&... args) {
+    prop->SetEvent<F>(self->Instance(), [alive, fn](auto&&... args) {
         auto token = alive.lock();
         if (!token || !*token) return;
         fn(static_cast<Adapter*>(*token), args...);
-    };
+    });
 }
 
 Variant Sender(rtl::TObject* s) { return Variant::FromObject(s); }

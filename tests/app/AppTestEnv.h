@@ -45,7 +45,9 @@ protected:
         Env.Set("XDG_CONFIG_DIRS", (Root / "etc-xdg").string());
         Env.Set("XDG_DATA_DIRS", (Root / "usr-share").string());
         Env.Set("XDG_RUNTIME_DIR", (Root / "run").string());
+        // The runtime folder is the user's alone, as the toolkit expects.
         fs::create_directories(Root / "run");
+        fs::permissions(Root / "run", fs::perms::owner_all, fs::perm_options::replace);
     }
 
     std::string R(const std::string& rest) const { return Root.string() + "/" + rest; }

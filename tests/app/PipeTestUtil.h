@@ -25,6 +25,7 @@ public:
         Dir = "/tmp/tecp-" + tectest::ProcessTag();
         fs::remove_all(Dir);
         fs::create_directories(Dir);
+        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::replace);
         FEnv.Set("XDG_RUNTIME_DIR", Dir);
     }
     ~ScopedRuntimeDir() { fs::remove_all(Dir); }

@@ -61,6 +61,23 @@ TEST(UclRTTI, SubrangeBitsFollowTheBitRule)
     EXPECT_EQ(value[1], 0x01);
     EXPECT_EQ(SetToText(sub, value, true, true), "[7 .. 8]");
     EXPECT_THROW(TextToSet(sub, value, "x"), rtl::EConvertError);
+    // Members outside the base set no bits, however far the range reaches.
+    TextToSet(sub, value, "[-9223372036854775807 .. 9223372036854775807, 3]");
+    EXPECT_EQ(value[0], 0x80);
+    EXPECT_EQ(value[1], 0x01);
+}
+
+TEST(UclRTTI, AMaskOfAWideSetReadsNoFurtherThanItsValue)
+{
+    // 70 members: the set's value is 9 bytes, the mask holds the first 64.
+    static const rtl::TTypeInfo wide = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < 70; ++i) names.push_back("m" + std::to_string(i));
+        return rtl::TTypeInfo::Enumeration("TWide", names);
+    }();
+    static const rtl::TTypeInfo wideSet = rtl::TTypeInfo::SetOf("TWideSet", &wide);
+    EXPECT_EQ(SetToText(&wideSet, (1ull << 3) | (1ull << 63), true), "[m3, m63]");
+    EXPECT_EQ(SetToText(&wideSet, 0, true), "[]");
 }
 
 TEST(UclRTTI, OrdinalTextsAndBitArrays)
@@ -433,4 +450,220 @@ TEST(UclRTTI, WrappersAreReachedThroughTheirInterfaces)
     EXPECT_EQ(GuidToText(IUclTypeInfo::IID), "{7DAD5220-46EA-11D5-B0C0-4854E825F345}");
     EXPECT_EQ(GuidToText(IUclDynArrayInfo::IID), "{7DAD522E-46EA-11D5-B0C0-4854E825F345}");
     EXPECT_EQ(IUclEventParamInfo::IID.D1, 0x7DAD5229u);
+}
+
+TEST(UclRTTI, EveryMemberIsReachedThroughTheInterfaces)
+{
+    // A class property's type: the class wrapper keeps its record.
+    const rtl::TTypeInfo* dogType = rtl::TypeInfoOf<TRttiDog*>();
+    std::unique_ptr<IUclTypeInfo> w = TypeInfoWrapper(dogType);
+    EXPECT_EQ(w->TypeInfo(), dogType);
+    EXPECT_EQ(w->TypeData(), dogType);
+    EXPECT_EQ(w->TypeKind(), rtl::TTypeKind::tkClass);
+    auto* cls = dynamic_cast<const IUclClassTypeInfo*>(w.get());
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(&cls->ClassRef(), &TRttiDog::StaticClassInfo());
+    auto parent = cls->Parent();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->Name(), "TRttiPet");
+    EXPECT_EQ(parent->PropertyCount(), 2);
+    // The fourth property is the parent's first: its place there is 0.
+    auto legs = cls->Properties(3);
+    ASSERT_NE(legs, nullptr);
+    EXPECT_EQ(&legs->PropInfo(), TRttiPet::StaticClassInfo().FindProperty("Legs"));
+    EXPECT_EQ(legs->NameIndex(), 0);
+    EXPECT_EQ(legs->PropType()->TypeKind(), rtl::TTypeKind::tkInteger);
+    EXPECT_EQ(legs->Writer(), legs->PropInfo().Writer());
+    EXPECT_EQ(legs->WriterValue(), legs->Writer());  // a static method is its address
+    auto coat = cls->PropNames("COAT");
+    ASSERT_NE(coat, nullptr);
+    EXPECT_EQ(coat->Default(), 4);
+    EXPECT_EQ(coat->StoredProc(), 1u);  // the constant True
+    EXPECT_TRUE(coat->IsStored(nullptr));
+    // Made from the class alone, the wrapper still tells its kind.
+    EXPECT_EQ(TUclClassTypeInfo(TRttiDog::StaticClassInfo()).TypeKind(), rtl::TTypeKind::tkClass);
+
+    // Method parameters, an interface's parent, a dynamic array's element.
+    using F = rtl::TParamFlag;
+    static const rtl::TTypeInfo event =
+        rtl::TTypeInfo::Method("TKeyEvent", rtl::TMethodKind::mkProcedure, {{{F::pfVar}, "Key", "Word"}});
+    auto ev = TypeInfoWrapper(&event);
+    auto key = dynamic_cast<const IUclEventInfo&>(*ev).Parameters(0);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(&key->Param(), &event.Params[0]);
+    EXPECT_EQ(key->RecSize(), 3 + 3 + 4);
+    EXPECT_EQ(dynamic_cast<const IUclEventInfo&>(*ev).ResultTypeName(), "");
+
+    static const rtl::TTypeInfo base = rtl::TTypeInfo::Interface("IBase", nullptr, {}, {}, "Demo");
+    static const rtl::TTypeInfo derived = rtl::TTypeInfo::Interface("IDerived", &base, {}, {}, "Demo");
+    auto intf = TypeInfoWrapper(&derived);
+    auto intfParent = dynamic_cast<const IUclInterfaceTypeInfo&>(*intf).Parent();
+    ASSERT_NE(intfParent, nullptr);
+    EXPECT_EQ(intfParent->Name(), "IBase");
+    EXPECT_EQ(intfParent->Parent(), nullptr);
+
+    static const rtl::TTypeInfo words = rtl::TTypeInfo::DynArray("TWords", rtl::TypeInfoWord(), 2, false, 18, "Demo");
+    auto arr = TypeInfoWrapper(&words);
+    auto element = dynamic_cast<const IUclDynArrayInfo&>(*arr).ElementType();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(dynamic_cast<const IUclOrdinalRangeTypeInfo&>(*element).MaxValue(), 65535);
+
+    // A set's base type through its interface.
+    auto set = TypeInfoWrapper(SetType());
+    const IUclOrdinalRangeTypeInfo& setBase = dynamic_cast<const IUclSetInfo&>(*set).BaseType();
+    EXPECT_EQ(setBase.Name(), "TColourPick");
+    EXPECT_EQ(setBase.MaxValue(), 4);
+}
+
+namespace {
+
+std::vector<std::string> DeclarationOf(const rtl::TTypeInfo& t)
+{
+    TUclStringDumpWriter w;
+    TypeInfoWrapper(&t)->WriteDeclaration(w);
+    w.WriteLine("");  // ends text written inline; an empty line otherwise
+    if (w.Lines.back().empty()) w.Lines.pop_back();
+    return w.Lines;
+}
+
+} // namespace
+
+TEST(UclRTTI, EnumerationSubrangesNarrowTheMembersOfTheirBase)
+{
+    const rtl::TTypeInfo* picks = RtlTypeInfoOf(static_cast<TColourPick*>(nullptr));
+    static const rtl::TTypeInfo mid = [picks] {
+        rtl::TTypeInfo t = rtl::TTypeInfo::EnumSubrange("TMidPick", picks, 1, 3);
+        t.UnitName = "Palette";
+        return t;
+    }();
+    static const rtl::TTypeInfo midSet = rtl::TTypeInfo::SetOf("TMidPicks", &mid);
+    TUclEnumerationTypeInfo sub(&mid);
+    EXPECT_EQ(sub.MinValue(), 1);
+    EXPECT_EQ(sub.MaxValue(), 3);
+    EXPECT_EQ(sub.BaseType()->Name(), "TColourPick");
+    EXPECT_EQ(sub.BaseType()->MaxValue(), 4);
+    EXPECT_EQ(TUclEnumerationTypeInfo(picks).BaseType()->TypeInfo(), picks);  // a full one is its own base
+    EXPECT_EQ(sub.IndexOfName("CPBLUE"), 2);
+    EXPECT_EQ(sub.IndexOfName("cpRed"), -1);  // a name of the base, not a member
+
+    EXPECT_EQ(DeclarationOf(mid), (std::vector<std::string>{"TMidPick = cpGreen .. cpCyan; // otUByte"}));
+    TUclStringDumpWriter dump;
+    sub.WriteDump(dump);
+    ASSERT_GE(dump.Lines.size(), 2u);
+    EXPECT_EQ(dump.Lines[dump.Lines.size() - 2], "Unit name: Palette");
+    EXPECT_EQ(dump.Lines.back(), "Names: (cpGreen, cpBlue, cpCyan)");
+
+    // A set over it: FirstBit is 1 mod 8, so member O is bit O.
+    EXPECT_EQ(TextToSet(&midSet, "[cpGreen, cpCyan]"), 0x0Au);
+    EXPECT_EQ(SetToText(&midSet, 0x0E, true, true), "[cpGreen .. cpCyan]");
+    try {
+        TextToSet(&midSet, "[cpGreen, cpRed]");
+        FAIL() << "no error";
+    } catch (const EUclRTTIError& e) {
+        EXPECT_EQ(e.Message(), "Unknown identifier 'cpRed'.");
+    }
+    EXPECT_EQ(OrdinalToText(&mid, int64_t{0}), "Value out of range (ordinal=0).");
+    EXPECT_EQ(OrdinalToText(&mid, int64_t{3}), "cpCyan");
+}
+
+TEST(UclRTTI, OrdinalToTextReadsTheValueWithTheEnumerationsWidth)
+{
+    const rtl::TTypeInfo* picks = RtlTypeInfoOf(static_cast<TColourPick*>(nullptr));
+    auto withWidth = [picks](rtl::TOrdType ot) {
+        auto* t = new rtl::TTypeInfo(*picks);  // lives for the program, as records do
+        t->OrdType = ot;
+        return t;
+    };
+    struct Row {
+        rtl::TOrdType width;
+        uint8_t bytes[4];
+        const char* text;
+    } rows[] = {
+        // The bytes after a one-byte value are not part of it.
+        {rtl::TOrdType::otUByte, {2, 0xFF, 0xFF, 0xFF}, "cpBlue"},
+        {rtl::TOrdType::otUByte, {0xFE, 0, 0, 0}, "Value out of range (ordinal=254)."},
+        {rtl::TOrdType::otSByte, {0xFE, 0, 0, 0}, "Value out of range (ordinal=-2)."},
+        {rtl::TOrdType::otUWord, {3, 0, 0xFF, 0xFF}, "cpCyan"},
+        {rtl::TOrdType::otUWord, {3, 1, 0, 0}, "Value out of range (ordinal=259)."},
+        {rtl::TOrdType::otSWord, {0xFF, 0xFF, 0, 0}, "Value out of range (ordinal=-1)."},
+        {rtl::TOrdType::otSLong, {1, 0, 0, 0}, "cpGreen"},
+        {rtl::TOrdType::otSLong, {1, 0, 0, 0x80}, "Value out of range (ordinal=-2147483647)."},
+        {rtl::TOrdType::otULong, {1, 0, 0, 0x80}, "Value out of range (ordinal=2147483649)."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(OrdinalToText(withWidth(r.width), r.bytes), r.text);
+    }
+}
+
+TEST(UclRTTI, ShortStringLengthsAndClassDeclarationsOverTObject)
+{
+    static const rtl::TTypeInfo name20 = rtl::TTypeInfo::ShortString("TName20", 20);
+    static const rtl::TTypeInfo anon8 = rtl::TTypeInfo::ShortString(".8", 8);
+    EXPECT_EQ(dynamic_cast<const IUclStringInfo&>(*TypeInfoWrapper(&name20)).MaxLength(), 20);
+    EXPECT_EQ(DeclarationOf(name20), (std::vector<std::string>{"TName20 = string[20];"}));
+    EXPECT_EQ(DeclarationOf(anon8), (std::vector<std::string>{"string[8]"}));  // inline, no line end
+
+    // A parent named TObject in any letter case is left out.
+    rtl::TClassInfo root("tobject", nullptr, typeid(void));
+    rtl::TClassInfo thing("TThing", &root, typeid(int));
+    rtl::TClassInfo gadget("TGadget", &thing, typeid(long));
+    TUclStringDumpWriter a, b;
+    TUclClassTypeInfo(thing).WriteDeclaration(a);
+    TUclClassTypeInfo(gadget).WriteDeclaration(b);
+    EXPECT_EQ(a.Lines, (std::vector<std::string>{"TThing = class // unit ", "end;"}));
+    EXPECT_EQ(b.Lines, (std::vector<std::string>{"TGadget = class(TThing) // unit ", "end;"}));
+}
+
+TEST(UclRTTI, DeclarationsAndDumpsOfTheSimpleTypes)
+{
+    static const rtl::TTypeInfo anonEnum = rtl::TTypeInfo::Enumeration(".7", {"lo", "hi"});
+    static const rtl::TTypeInfo anonSet = rtl::TTypeInfo::SetOf(".8", &anonEnum);
+    static const rtl::TTypeInfo setOfAnon = rtl::TTypeInfo::SetOf("TLevels", &anonEnum);
+    static const rtl::TTypeInfo anonArray = rtl::TTypeInfo::DynArray(".9", &anonEnum, 1, false, 17, "Demo");
+    auto declOf = [](const IUclTypeInfo& t) {
+        TUclStringDumpWriter w;
+        t.WriteDeclaration(w);
+        w.WriteLine("");
+        if (w.Lines.back().empty()) w.Lines.pop_back();
+        return w.Lines;
+    };
+    struct Row {
+        std::shared_ptr<IUclTypeInfo> type;
+        std::string declaration;
+    } rows[] = {
+        // Characters print as themselves from 32 to 126, else as #code.
+        {std::make_shared<TUclOrdinalRangeTypeInfo>(rtl::TypeInfoChar(), 65, 90), "Char = 'A'..'Z'; // otUByte"},
+        {TypeInfoWrapper(rtl::TypeInfoChar()), "Char = #0..#255; // otUByte"},
+        {TypeInfoWrapper(rtl::TypeInfoWideChar()), "WideChar = #0..#65535; // otUWord"},
+        {TypeInfoWrapper(rtl::TypeInfoInteger()), "Integer = -2147483648..2147483647; // otSLong"},
+        {TypeInfoWrapper(rtl::TypeInfoCardinal()), "Cardinal = 0..4294967295; // otULong"},
+        {TypeInfoWrapper(rtl::TypeInfoShortInt()), "ShortInt = -128..127; // otSByte"},
+        {TypeInfoWrapper(rtl::TypeInfoInt64()), "Int64 = -9223372036854775808 .. 9223372036854775807;"},
+        {TypeInfoWrapper(rtl::TypeInfoCurrency()), "Currency = type Curr;"},
+        // Anonymous types are written inline.
+        {TypeInfoWrapper(&setOfAnon), "TLevels = set of (lo, hi); // otSLong"},
+        {TypeInfoWrapper(&anonSet), "set of (lo, hi)"},
+        {TypeInfoWrapper(&anonArray), "array of (lo, hi)"},
+        {TypeInfoWrapper(rtl::TypeInfoVariant()), "// Declaration for 'Variant' not supported."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.declaration);
+        EXPECT_EQ(declOf(*r.type), std::vector<std::string>{r.declaration});
+    }
+
+    // The dumps end with each wrapper's own lines, after those of its bases.
+    auto tail = [](const IUclTypeInfo& t, size_t from) {
+        TUclStringDumpWriter w;
+        t.WriteDump(w);
+        return std::vector<std::string>(w.Lines.begin() + static_cast<long>(from), w.Lines.end());
+    };
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(rtl::TypeInfoCardinal()));
+    EXPECT_EQ(tail(*TypeInfoWrapper(rtl::TypeInfoCardinal()), 0),
+              (std::vector<std::string>{"Name: Cardinal", "Type kind: tkInteger", std::string("Type info: ") + address,
+                                        "Ordinal type: otULong", "Min value: 0", "Max value: 4294967295"}));
+    EXPECT_EQ(tail(*TypeInfoWrapper(rtl::TypeInfoInt64()), 3),
+              (std::vector<std::string>{"Min value: -9223372036854775808", "Max value: 9223372036854775807"}));
+    EXPECT_EQ(tail(*TypeInfoWrapper(rtl::TypeInfoSingle()), 3), (std::vector<std::string>{"Float type: ftSingle"}));
 }

@@ -2,11 +2,14 @@
 // two (the second made by fork).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <csignal>
 #include <random>
 #include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +49,7 @@ TEST(UclSharedMemory, SameNameSameBlockWithReferenceCounts)
     void* b = nullptr;
     EXPECT_EQ(AcquireSharedMemory(a, name, 16), 0);
     ASSERT_NE(a, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(a), 16), std::string(16, '\0'));  // a new block is zero-filled
     std::memcpy(a, "hello", 6);
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -109,6 +113,53 @@ TEST(UclSharedMemory, ABlockMadeByAnotherProcessIsFound)
     EXPECT_THROW(AcquireSharedMemory(again, name, 0), ESharedMemError);
 }
 
+TEST(UclSharedMemory, TheDesiredAccessShapesTheView)
+{
+    // Another holder of the block writes through a read-write mapping.
+    std::string name = UniqueName("ShmAccess");
+    sys::TSharedBlock writer;
+    bool existed = false;
+    ASSERT_EQ(sys::OpenSharedBlock(name, 8, true, writer, existed), 0);
+    std::memcpy(writer.Memory, "orig", 5);
+
+    // Read only: the holder's writes show, a write of our own faults.
+    void* ro = nullptr;
+    EXPECT_EQ(AcquireSharedMemory(ro, name, 8, kFileMapRead), kErrorAlreadyExists);
+    ASSERT_NE(ro, nullptr);
+    std::memcpy(writer.Memory, "next", 5);
+    EXPECT_STREQ(static_cast<const char*>(ro), "next");
+    pid_t pid = fork();
+    if (pid == 0) {
+        static_cast<volatile char*>(ro)[0] = 'x';
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    EXPECT_TRUE(ReleaseSharedMemory(ro));
+
+    // Copy-on-write: our writes stay ours.
+    void* copy = nullptr;
+    EXPECT_EQ(AcquireSharedMemory(copy, name, 0, kFileMapCopy), kErrorAlreadyExists);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(copy), "next");
+    std::memcpy(copy, "mine", 5);
+    EXPECT_STREQ(static_cast<const char*>(writer.Memory), "next");
+    EXPECT_STREQ(static_cast<const char*>(copy), "mine");
+    // The same name again in this process answers the same view.
+    void* again = nullptr;
+    EXPECT_EQ(AcquireSharedMemory(again, name, 0), kErrorAlreadyExists);
+    EXPECT_EQ(again, copy);
+    EXPECT_TRUE(ReleaseSharedMemory(again));
+    EXPECT_TRUE(ReleaseSharedMemory(copy));
+    sys::CloseSharedBlock(writer);
+
+    // An access without any right maps nothing.
+    void* none = nullptr;
+    EXPECT_THROW(AcquireSharedMemory(none, UniqueName("ShmNoAccess"), 8, 0), rtl::EOSError);
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST(UclMutex, ExistedAndAbandonedByADeadOwner)
 {
     std::string name = UniqueName("MutexTest");
@@ -126,6 +177,13 @@ TEST(UclMutex, ExistedAndAbandonedByADeadOwner)
     EXPECT_EQ(m.WaitFor(10000), TUclWaitResult::wrSignaled);
     EXPECT_TRUE(m.Release());
     EXPECT_FALSE(m.Release());  // not the owner any more
+    // An owner thread of this process that ended holding it abandons it too.
+    std::thread([&] {
+        TUclMutex owner(false, name);
+        EXPECT_TRUE(owner.Acquire(5000));
+    }).join();
+    EXPECT_EQ(m.WaitFor(10000), TUclWaitResult::wrAbandoned);
+    EXPECT_TRUE(m.Release());
 }
 
 TEST(UclMutex, HeldElsewhereTimesOutAndOpenNeedsAnExistingOne)
@@ -146,6 +204,20 @@ TEST(UclMutex, HeldElsewhereTimesOutAndOpenNeedsAnExistingOne)
         EXPECT_NE(e.Message().find("\r\nFailed to open mutex"), std::string::npos);
         EXPECT_EQ(e.LastError(), 2u);  // ENOENT
     }
+    // A name the system cannot take: no handle results.
+    try {
+        TUclMutex tooLong(false, std::string(300, 'm'));
+        FAIL() << "no error";
+    } catch (const EUclMutexError& e) {
+        EXPECT_NE(e.LastError(), 0u);
+        EXPECT_EQ(e.LastErrorMsg(), sys::SystemErrorText(static_cast<int>(e.LastError())));
+        EXPECT_EQ(e.Message(), "Win32 error: " + e.LastErrorMsg() + " (" + std::to_string(e.LastError()) +
+                                   ")\r\nFailed to create mutex");
+    }
+    // Destroying the last object closes its handle: the name is gone.
+    std::string gone = UniqueName("MutexGone");
+    { TUclMutex once(false, gone); }
+    EXPECT_THROW(TUclMutex::Open(gone), EUclMutexError);
     EXPECT_EQ(WaitResultOf(0x80), TUclWaitResult::wrAbandoned);
     EXPECT_EQ(WaitResultOf(0x102), TUclWaitResult::wrTimeout);
     EXPECT_EQ(WaitResultOf(7), TUclWaitResult::wrError);
@@ -229,6 +301,72 @@ TEST(UclCriticalSection, HeldWhileAReferenceLives)
     // The same thread may enter again while it holds it.
     auto one = section.Lock();
     auto two = section.Lock();
+}
+
+TEST(UclMutex, MutexesWithoutANameAreIndependent)
+{
+    TUclMutex a(false, ""), b(false, "");
+    EXPECT_FALSE(a.Existed());
+    EXPECT_FALSE(b.Existed());
+    ASSERT_TRUE(a.Acquire(0));
+    // Another thread takes b while a is held: two objects, not one.
+    bool tookB = false, tookA = true;
+    std::thread([&] {
+        tookB = b.Acquire(0);
+        if (tookB) b.Release();
+        tookA = a.Acquire(0);
+    }).join();
+    EXPECT_TRUE(tookB);
+    EXPECT_FALSE(tookA);
+    EXPECT_TRUE(a.Release());
+    EXPECT_THROW(TUclMutex::Open(""), EUclMutexError);
+}
+
+TEST(UclCriticalSection, RacingCreateAndEnterShareOneSection)
+{
+    std::atomic<TUclCriticalSection*> cs{nullptr};
+    std::atomic<int> inside{0}, most{0};
+    std::vector<TUclCriticalSection*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            TUclCriticalSection::CreateAndEnter(cs);
+            seen[i] = cs.load();
+            int now = ++inside;
+            most = std::max(most.load(), now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --inside;
+            cs.load()->Leave();
+        });
+    for (auto& t : threads) t.join();
+    for (TUclCriticalSection* s : seen) EXPECT_EQ(s, cs.load());
+    EXPECT_EQ(most.load(), 1);  // one thread inside at a time
+    delete cs.load();
+}
+
+TEST(UclSharedMemory, HoldingTheListLockHoldsOffAcquires)
+{
+    auto held = LockSharedMemoryList();
+    ASSERT_NE(held, nullptr);
+    std::atomic<bool> acquired{false};
+    void* p = nullptr;
+    std::thread other([&] {
+        AcquireSharedMemory(p, UniqueName("ShmLocked"), 4);
+        acquired = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(acquired);
+    held.reset();
+    other.join();
+    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(ReleaseSharedMemory(p));
+
+    char bytes[4] = {1, 2, 3, 4};
+    ZeroMemoryBlock(bytes, 0);
+    ZeroMemoryBlock(bytes, -2);
+    EXPECT_EQ(bytes[0], 1);
+    ZeroMemoryBlock(bytes, 3);
+    EXPECT_EQ(std::string(bytes, 4), std::string("\0\0\0\4", 4));
 }
 
 TEST(UclWin32Error, FormattedAndStringTableTextsKeepTheErrorNumberOfTheFailure)

@@ -8,7 +8,9 @@
 #include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxMemAppStorage.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
 
 using namespace dbgrids;
@@ -220,6 +222,53 @@ TEST_F(PlacementFixture, SizeLimitsAndPreventResize)
     Form->Hide();
 }
 
+// With PreventResize the window menu offers neither Size nor Maximize, and
+// the window manager is told so: a fixed size and no maximise button.  A
+// form with a main menu is no different (the main menu adds nothing to the
+// window menu); a popup of the form's own (high word of LParam 0) is left
+// alone.
+TEST_F(PlacementFixture, PreventResizeGraysSizeAndMaximizeInTheWindowMenu)
+{
+    auto* mainMenu = new TMainMenu(Form.get());
+    auto* file = new TMenuItem(Form.get());
+    file->SetCaption("&File");
+    mainMenu->Items()->Add(file);
+    Form->SetMenu(mainMenu);
+    auto grayed = [&](uint32_t command) {
+        return (GetMenuState(GetSystemMenu(Form.get()), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    for (bool shown : {false, true}) {
+        if (shown) Form->Show();
+        Placement->SetPreventResize(true);
+        EXPECT_TRUE(grayed(SC_SIZE)) << shown;
+        EXPECT_TRUE(grayed(SC_MAXIMIZE)) << shown;
+        EXPECT_FALSE(grayed(SC_MINIMIZE)) << shown;
+        TWindowFrameHints hints = GetWindowFrameHints(Form.get());
+        EXPECT_TRUE(hints.FixedSize()) << shown;
+        EXPECT_EQ(hints.MinSize, TPoint(300, 200)) << shown;
+        EXPECT_FALSE(hints.MaximizeButton) << shown;
+        EXPECT_TRUE(hints.MinimizeButton) << shown;
+
+        Placement->SetPreventResize(false);
+        EXPECT_FALSE(grayed(SC_SIZE)) << shown;
+        EXPECT_FALSE(grayed(SC_MAXIMIZE)) << shown;
+        hints = GetWindowFrameHints(Form.get());
+        EXPECT_FALSE(hints.FixedSize()) << shown;
+        EXPECT_TRUE(hints.MaximizeButton) << shown;
+    }
+    // The message itself, for the window menu and for another popup.
+    Placement->SetPreventResize(true);
+    for (int windowMenu : {1, 0}) {
+        TWindowMenu menu;
+        const LRESULT result = Form->Perform(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&menu), MAKELPARAM(0, windowMenu));
+        EXPECT_EQ(result, windowMenu) << windowMenu;
+        EXPECT_EQ(menu.Grayed(SC_SIZE), windowMenu == 1) << windowMenu;
+        EXPECT_EQ(menu.Grayed(SC_MAXIMIZE), windowMenu == 1) << windowMenu;
+        EXPECT_FALSE(menu.Grayed(SC_MINIMIZE)) << windowMenu;
+    }
+    Form->Hide();
+}
+
 namespace {
 // A form whose frame answers the hit-test code the caller puts in WParam.
 class TFramedForm : public TForm {
@@ -350,4 +399,101 @@ TEST_F(PlacementFixture, ActiveControlIsSavedAndRestoredByName)
     EXPECT_EQ(Form->ActiveControl(), second);
     // Only the active control: no window placement values.
     EXPECT_FALSE(Storage.ValueStored("MainDlg\\NormPos"));
+}
+
+namespace {
+// A placement whose overridable steps log themselves.
+class TLoggingPlacement : public TUxFormPlacement {
+public:
+    TLoggingPlacement(rtl::TComponent* owner, std::vector<std::string>& log) : TUxFormPlacement(owner), Log(log) {}
+    std::vector<std::string>& Log;
+
+protected:
+    void SaveWindowState() override { Log.push_back("SaveWindowState"); TUxFormPlacement::SaveWindowState(); }
+    void RestoreWindowState() override { Log.push_back("RestoreWindowState"); TUxFormPlacement::RestoreWindowState(); }
+    void DoSavePlacement() override { Log.push_back("DoSavePlacement"); TUxFormPlacement::DoSavePlacement(); }
+    void DoRestorePlacement() override
+    {
+        Log.push_back(Restored() ? "DoRestorePlacement restored" : "DoRestorePlacement");
+        TUxFormPlacement::DoRestorePlacement();
+    }
+};
+} // namespace
+
+// The save and restore steps a descendant can take over, in their order
+// among the events.
+TEST(UxFormPlacementSteps, DescendantsTakeOverTheStepsInOrder)
+{
+    TForm form(nullptr);
+    form.SetName("StepsDlg");
+    TUxMemAppStorage storage(nullptr);
+    std::vector<std::string> log;
+    auto* placement = new TLoggingPlacement(&form, log);
+    placement->SetAppStorage(&storage);
+    auto logEvent = [&](const char* name) { return [&log, name](rtl::TObject*) { log.push_back(name); }; };
+    placement->BeforeSavePlacement = logEvent("BeforeSave");
+    placement->OnSavePlacement = logEvent("OnSave");
+    placement->AfterSavePlacement = logEvent("AfterSave");
+    placement->BeforeRestorePlacement = logEvent("BeforeRestore");
+    placement->OnRestorePlacement = logEvent("OnRestore");
+    placement->AfterRestorePlacement = logEvent("AfterRestore");
+    placement->SaveFormPlacement();
+    placement->RestoreFormPlacement();
+    EXPECT_EQ(log, (std::vector<std::string>{"BeforeSave", "DoSavePlacement", "OnSave", "SaveWindowState", "AfterSave",
+                                             "BeforeRestore", "RestoreWindowState", "DoRestorePlacement restored",
+                                             "OnRestore", "AfterRestore"}));
+}
+
+// The form's own handlers keep running around the placement's: OnCloseQuery
+// first (a refusal saves nothing), OnShow and OnDestroy after it; errors
+// of the automatic restore and save go to the application's handler; the
+// placement gone, the form has its own handlers back.
+TEST(UxFormPlacementEvents, FormHandlersAreChainedAndErrorsReported)
+{
+    TUxMemAppStorage storage(nullptr);
+    std::vector<std::string> log;
+    auto* form = new TForm(nullptr);
+    form->SetName("ChainDlg");
+    form->OnShow = [&](rtl::TObject*) { log.push_back("own show"); };
+    bool mayClose = false;
+    form->OnCloseQuery = [&](rtl::TObject*, bool& canClose) {
+        log.push_back("own query");
+        canClose = mayClose;
+    };
+    form->OnDestroy = [&](rtl::TObject*) { log.push_back("own destroy"); };
+    auto* placement = new TUxFormPlacement(form);
+    placement->SetAppStorage(&storage);
+    placement->OnSavePlacement = [&](rtl::TObject*) { log.push_back("save"); };
+    placement->BeforeRestorePlacement = [&](rtl::TObject*) { throw rtl::Exception("restore failed"); };
+    placement->HookFormEvents();
+    std::vector<std::string> reported;
+    auto oldHandler = Application->OnException;
+    Application->OnException = [&](rtl::TObject*, const std::exception& e) { reported.push_back(e.what()); };
+
+    form->Show();  // the failed restore is reported; the form's handler still runs
+    EXPECT_EQ(reported, std::vector<std::string>{"restore failed"});
+    form->Close();  // refused: nothing saved
+    mayClose = true;
+    form->Close();
+    EXPECT_EQ(log, (std::vector<std::string>{"own show", "own query", "own query", "save"}));
+    EXPECT_TRUE(placement->Saved());
+
+    // Destroyed without a save since the last restore: saved first.
+    log.clear();
+    placement->BeforeRestorePlacement = nullptr;
+    placement->RestoreFormPlacement();
+    delete form;
+    EXPECT_EQ(log, (std::vector<std::string>{"save", "own destroy"}));
+    EXPECT_TRUE(storage.ValueStored("ChainDlg\\NormPos"));
+    Application->OnException = oldHandler;
+
+    // The placement removed: the form's handlers are its own again.
+    TForm other(nullptr);
+    int shows = 0;
+    other.OnShow = [&](rtl::TObject*) { ++shows; };
+    auto* second = new TUxFormPlacement(&other);
+    second->HookFormEvents();
+    delete second;
+    other.OnShow(&other);
+    EXPECT_EQ(shows, 1);
 }

@@ -114,6 +114,58 @@ TEST_F(HooksFixture, DestroyingTheControlInsideAHook)
     EXPECT_EQ(TUxReleaser::Instance().WaitingCount(), 0);  // freed from the message loop
 }
 
+// Handle hooks subclass a window through its handle: a window that is not
+// a control as well as a control's.  WM_DESTROY makes the hook object let
+// go: the window gets its own procedure back, and the object leaves the
+// registry and is freed by the releaser.
+TEST_F(HooksFixture, HandleHooksAndWmDestroy)
+{
+    const gui::HWND window = gui::AllocateHWnd([this](TMessage& m) {
+        if (m.Msg == kProbe) Log.push_back("own"), m.Result = 42;
+        if (m.Msg == gui::WM_DESTROY) Log.push_back("destroy");
+    });
+    TParty a{"A", &Log}, b{"B", &Log};
+    EXPECT_TRUE(Registry.RegisterWndProc(window, a.AsHook(), TUxHookOrder::hoBeforeMsg));
+    EXPECT_TRUE(Registry.RegisterWndProc(window, b.AsHook(), TUxHookOrder::hoAfterMsg));
+    EXPECT_FALSE(Registry.RegisterWndProc(gui::HWND(0), a.AsHook(), TUxHookOrder::hoBeforeMsg));
+    EXPECT_EQ(gui::SendMessage(window, kProbe), 42);  // the window's own result
+    EXPECT_EQ(Log, (std::vector<std::string>{"A", "own", "B"}));
+    EXPECT_EQ(Registry.HookInfoCount(), 1);
+
+    Log.clear();
+    EXPECT_TRUE(Registry.UnRegisterWndProc(window, b.AsHook(), TUxHookOrder::hoAfterMsg));
+    EXPECT_FALSE(Registry.UnRegisterWndProc(Panel->Handle(), b.AsHook(), TUxHookOrder::hoAfterMsg));
+    gui::SendMessage(window, gui::WM_DESTROY);
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy"}));  // A saw no probe
+    EXPECT_EQ(Registry.HookInfoCount(), 0);
+    EXPECT_EQ(TUxReleaser::Instance().WaitingCount(), 1);
+    Log.clear();
+    gui::SendMessage(window, kProbe);  // still there: its own procedure, no hook
+    EXPECT_EQ(Log, (std::vector<std::string>{"own"}));
+    gui::Application->ProcessMessages();
+    EXPECT_EQ(TUxReleaser::Instance().WaitingCount(), 0);
+
+    // Deallocating tells the window, and its hooks let go.
+    Log.clear();
+    Registry.RegisterWndProc(window, a.AsHook(), TUxHookOrder::hoBeforeMsg);
+    gui::DeallocateHWnd(window);
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroy"}));
+    EXPECT_EQ(Registry.HookInfoCount(), 0);
+    gui::Application->ProcessMessages();
+    EXPECT_EQ(TUxReleaser::Instance().WaitingCount(), 0);
+
+    // A control's handle: its WindowProc, hooked apart from control hooks.
+    Log.clear();
+    TParty c{"C", &Log};
+    Registry.RegisterWndProc(Panel->Handle(), a.AsHook(), TUxHookOrder::hoBeforeMsg);
+    Registry.RegisterWndProc(Panel, c.AsHook(), TUxHookOrder::hoBeforeMsg);
+    EXPECT_EQ(Registry.HookInfoCount(), 2);
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"C", "A", "own"}));
+    Registry.UnRegisterWndProc(Panel, c.AsHook(), TUxHookOrder::hoBeforeMsg);
+    Registry.UnRegisterWndProc(Panel->Handle(), a.AsHook(), TUxHookOrder::hoBeforeMsg);
+}
+
 TEST_F(HooksFixture, WindowHookComponent)
 {
     TUxWindowHook hook(Form.get());
@@ -132,6 +184,54 @@ TEST_F(HooksFixture, WindowHookComponent)
     hook.UnHookControl();
     Panel->Perform(kProbe);
     EXPECT_EQ(Log, (std::vector<std::string>{"own"}));
+}
+
+// The hook's events are published, and assigning them through the type
+// information goes through the setters: a handler assigned there is
+// registered (behind the hooks already there), a cleared one unregistered.
+TEST_F(HooksFixture, WindowHookEventsArePublishedAndWiredThroughTheSetters)
+{
+    const rtl::TClassInfo& cls = TUxWindowHook::StaticClassInfo();
+    for (const char* name : {"BeforeMessage", "AfterMessage"}) {
+        const rtl::TPropInfo* prop = rtl::GetPropInfo(cls, name);
+        ASSERT_NE(prop, nullptr) << name;
+        EXPECT_EQ(prop->Kind(), rtl::TTypeKind::tkMethod) << name;
+        EXPECT_EQ(prop->PropType()->Name(), "TUxHookMessageEvent") << name;
+    }
+    ASSERT_NE(rtl::GetPropInfo(cls, "Active"), nullptr);
+    EXPECT_TRUE(rtl::GetPropInfo(cls, "Active")->PropType()->IsBoolean());
+    ASSERT_NE(rtl::GetPropInfo(cls, "Control"), nullptr);
+    EXPECT_EQ(rtl::GetPropInfo(cls, "Control")->Kind(), rtl::TTypeKind::tkClass);
+
+    TUxWindowHook hook(Form.get());
+    hook.SetControl(Panel);
+    const rtl::TPropInfo* before = rtl::GetPropInfo(&hook, "BeforeMessage");
+    const rtl::TPropInfo* after = rtl::GetPropInfo(&hook, "AfterMessage");
+    auto logAs = [&](std::string name) {
+        return TUxHookMessageEvent([this, name](rtl::TObject*, TMessage& m, bool&) {
+            if (m.Msg == kProbe) Log.push_back(name);
+        });
+    };
+    EXPECT_TRUE(before->SetEvent(&hook, logAs("hook")));
+    EXPECT_TRUE(after->SetEvent(&hook, logAs("hook after")));
+    EXPECT_FALSE(before->SetEvent(&hook, rtl::TNotifyEvent{}));  // not its type
+    EXPECT_TRUE(before->IsEventAssigned(&hook));
+    TParty other{"other", &Log};
+    GlobalWndProcHook().RegisterWndProc(Panel, other.AsHook(), TUxHookOrder::hoBeforeMsg);
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"hook", "other", "own", "hook after"}));
+
+    Log.clear();
+    before->ClearEvent(&hook);
+    after->ClearEvent(&hook);
+    EXPECT_FALSE(hook.BeforeMessage());
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"other", "own"}));
+    Log.clear();
+    before->SetEvent(&hook, logAs("hook"));
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"other", "hook", "own"}));  // registered anew, at the end
+    GlobalWndProcHook().UnRegisterWndProc(Panel, other.AsHook(), TUxHookOrder::hoBeforeMsg);
 }
 
 TEST_F(HooksFixture, WindowHookStoresIsFormInPlaceOfItsOwnerForm)

@@ -211,7 +211,9 @@ TEST(Controls, AlignAndAnchorsFollowTheParent)
 TEST(MessageLoop, IdleRunsWhenTheQueueIsEmptyAndNotWhileMessagesWait)
 {
     std::vector<std::string> log;
-    HWND h = AllocateHWnd([&](TMessage& m) { log.push_back("msg" + std::to_string(m.WParam)); });
+    HWND h = AllocateHWnd([&](TMessage& m) {
+        if (m.Msg == WM_USER + 1) log.push_back("msg" + std::to_string(m.WParam));
+    });
     for (int i = 1; i <= 3; ++i) PostMessage(h, WM_USER + 1, static_cast<WPARAM>(i), 0);
     int idles = 0;
     Application->OnIdle = [&](rtl::TObject*, bool& done) {

@@ -1,8 +1,13 @@
 // A window's normal bounds across maximising and restoring, as a program
-// stores them to give them back at its next start.
+// stores them to give them back at its next start; the window menu.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/gui/Forms.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/WindowMenu.h"
+#include "platform/gui/WindowPlacement.h"
 #include "tests/platform/gui/GuiTestUtil.h"
 
 using namespace gui;
@@ -63,4 +68,100 @@ TEST(WindowState, ShownFormReadsBackTheBoundsItWasGiven)
         }
         form.Hide();
     }
+}
+
+namespace {
+// A form whose window procedure grays window-menu commands on request.
+class TMenuForm : public TForm {
+public:
+    using TForm::TForm;
+    std::vector<uint32_t> GrayOnInit;
+    int WindowMenuInits = 0;
+    void WndProc(TMessage& m) override
+    {
+        TForm::WndProc(m);
+        if (m.Msg != WM_INITMENUPOPUP || m.LParamHi() == 0) return;
+        ++WindowMenuInits;
+        for (uint32_t command : GrayOnInit)
+            EnableMenuItem(reinterpret_cast<HMENU>(m.WParam), command, MF_BYCOMMAND | MF_GRAYED);
+    }
+};
+bool Grayed(TCustomForm& form, uint32_t command)
+{
+    return (GetMenuState(GetSystemMenu(&form), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+} // namespace
+
+// The window menu starts from what the border allows; what the form's
+// window procedure grays reaches the window manager as fixed size and
+// missing title-bar buttons.
+TEST(WindowMenu, BorderAndWindowProcedureDecideWhatTheWindowManagerOffers)
+{
+    struct Case {
+        TBorderStyle style;
+        TBorderIcons icons;
+        std::vector<uint32_t> grayOnInit;
+        bool size, minimize, maximize;  // offered
+    };
+    const TBorderIcons all{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+    const Case cases[] = {
+        {TBorderStyle::bsSizeable, all, {}, true, true, true},
+        {TBorderStyle::bsSizeable, {TBorderIcon::biSystemMenu}, {}, true, false, false},
+        {TBorderStyle::bsSingle, all, {}, false, true, true},
+        {TBorderStyle::bsDialog, all, {}, false, false, false},
+        {TBorderStyle::bsSizeable, all, {SC_SIZE}, false, true, true},
+        {TBorderStyle::bsSizeable, all, {SC_MAXIMIZE, SC_MINIMIZE}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const int at = static_cast<int>(&c - cases);
+        TMenuForm form(nullptr);
+        form.GrayOnInit = c.grayOnInit;
+        form.SetBorderStyle(c.style);
+        form.SetBorderIcons(c.icons);
+        form.SetBounds(20, 30, 300, 200);
+        form.Show();
+        Application->ProcessMessages();
+        EXPECT_GT(form.WindowMenuInits, 0) << at;
+        EXPECT_EQ(Grayed(form, SC_SIZE), !c.size) << at;
+        EXPECT_EQ(Grayed(form, SC_MINIMIZE), !c.minimize) << at;
+        EXPECT_EQ(Grayed(form, SC_MAXIMIZE), !c.maximize) << at;
+        const TWindowFrameHints hints = GetWindowFrameHints(&form);
+        EXPECT_EQ(hints.FixedSize(), !c.size) << at;
+        if (!c.size) {
+            EXPECT_EQ(hints.MinSize, TPoint(300, 200)) << at;
+        }
+        EXPECT_EQ(hints.MinimizeButton, c.minimize) << at;
+        EXPECT_EQ(hints.MaximizeButton, c.maximize) << at;
+        // The program still sizes a window the user cannot.
+        form.SetBounds(20, 30, 340, 220);
+        EXPECT_EQ(form.BoundsRect(), Rect(20, 30, 360, 250)) << at;
+        if (!c.size) {
+            EXPECT_EQ(GetWindowFrameHints(&form).MaxSize, TPoint(340, 220)) << at;
+        }
+        form.Hide();
+    }
+    EXPECT_EQ(GetMenuState(nullptr, SC_SIZE, MF_BYCOMMAND), kNoMenuItem);
+}
+
+// The window menu is asked again when the size limits are: a window
+// procedure whose answer changed takes effect through UpdateSizeLimits.
+TEST(WindowMenu, UpdateSizeLimitsAsksTheWindowProcedureAgain)
+{
+    TMenuForm form(nullptr);
+    form.SetBounds(20, 30, 300, 200);
+    form.Show();
+    Application->ProcessMessages();
+    EXPECT_FALSE(GetWindowFrameHints(&form).FixedSize());
+    form.GrayOnInit = {SC_SIZE, SC_MAXIMIZE};
+    UpdateSizeLimits(&form);
+    EXPECT_TRUE(Grayed(form, SC_SIZE));
+    EXPECT_TRUE(GetWindowFrameHints(&form).FixedSize());
+    EXPECT_FALSE(GetWindowFrameHints(&form).MaximizeButton);
+    EXPECT_TRUE(form.Visible());
+    form.GrayOnInit.clear();
+    UpdateSizeLimits(&form);
+    EXPECT_FALSE(Grayed(form, SC_MAXIMIZE));
+    EXPECT_FALSE(GetWindowFrameHints(&form).FixedSize());
+    EXPECT_TRUE(GetWindowFrameHints(&form).MaximizeButton);
+    form.Hide();
 }
