@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "grid/ExCellGraphic.h"
+#include "grid/ExGridCellPaint.h"
 #include "grid/ExGridLookSettings.h"
 #include "grid/ExGridFilter.h"
 #include "grid/ExGridEvents.h"
@@ -1396,19 +1397,11 @@ protected:
     int ScrollFrameWidth() const override;
     void DrawCellText(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect,
                       TGridDrawState state) override;
-    // What the text layer of one cell works with.
-    struct TCellTextContext {
-        gui::TCanvas* Canvas;
-        int Col, RCol, Row;
-        gui::TRect Rect;
-        TGridDrawState State;
-        TAlignment HAlign;
-        TVAlignment VAlign;
-        bool WordWrap;
-        TColor UnselectedBrush, UnselectedFont;
-        rtl::TObject* Graphic;
-    };
+    using TCellTextContext = grid::TCellTextContext;
     void DrawCellTextLayer(TCellTextContext& ctx);
+    // The hidden scroll bar that paints the bar of scroll-bar cells.
+    gui::TScrollBar* PaintScrollBar();
+    friend class TCellContentPainter;
     friend class TCellTextPainter;
     friend class TCellGraphicPainter;
     friend class TSpecialEditorOpener;

@@ -5,6 +5,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridFixedLook.h"
+#include "platform/gui/StdCtrls.h"
 
 namespace grid {
 
@@ -277,227 +278,386 @@ void TExStringGrid::GetFontProperties(int aCol, int rCol, bool, gui::TBrush& bru
 
 // ------------------------------------------------------------ cell layers
 
-void TExStringGrid::DrawCellText(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& cellRect,
-                                 TGridDrawState state)
-{
-    const int rCol = RealColIndex(aCol);
-    gui::TRect rect = cellRect;
-    SetCtl3D(!FFlat);
+// The content layers of one cell, one step each, in the order they are
+// drawn.  A friend of the grid: it reads the grid's look fields as the
+// grid's own code would.
+class TCellContentPainter {
+public:
+    TCellContentPainter(TExStringGrid& grid, gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& cellRect,
+                        TGridDrawState state)
+        : g(grid), cv(canvas), col(aCol), row(aRow), rCol(grid.RealColIndex(aCol)), cell(cellRect), rect(cellRect),
+          state(state)
+    {
+    }
 
-    // 3. Visual properties without selection colours.
-    bool ww = FWordWrapEx;
-    TColor colorTo = gui::clNone, mirror = gui::clNone, mirrorTo = gui::clNone;
-    TAlignment ha = TAlignment::taLeftJustify;
-    TVAlignment va = FVAlignment;
-    TCellGradientDirection gd = TCellGradientDirection::GradientVertical;
-    GetVisualProperties(aCol, aRow, state, false, false, true, *canvas->Brush(), colorTo, mirror, mirrorTo,
-                        *canvas->Font(), ha, va, ww, gd);
-    rtl::TObject* graphic = GetCellGraphic(rCol, aRow);
+    void Draw()
+    {
+        g.SetCtl3D(!g.FFlat);           // 1 (multi-line texts: the text layer)
+        CellScrollBar();                // 2
+        VisualProperties();             // 3
+        GraphicLayout();                // 4
+        UnfocusedSelectionAndZoom();    // 5
+        FixedLookBackground();          // 6
+        RowIndicator();                 // 7
+        ListViewFixedCell();            // 8
+        ModifiedMark();                 // 9
+        EditorButtons();                // 10
+        InterfaceGraphicFirst();        // 11
+        Text();                         // 12
+        Borders();                      // 13
+        rect.Left -= indicatorShift;    // 14
+        FixedLookBorders();             // 15
+        FixedRightColumnLines();        // 16
+        TreeLines();                    // 17
+        Graphic();                      // 18
+        OwnerDraw();                    // 19, 20
+        FocusRectangle();               // 21
+    }
 
-    // 5.
-    if (state.Contains(TGridDrawStateItem::gdSelected) && !state.Contains(TGridDrawStateItem::gdFocused) &&
-        FSelectionColor == gui::clNone)
-        canvas->Brush()->SetColor(gui::clHighlight);
-    if (FZoomFactor != 0) canvas->Font()->SetSize(canvas->Font()->Size() + FZoomFactor);
-    const TColor savedBrush = canvas->Brush()->Color();
-    const TColor savedFont = canvas->Font()->Color();
-    const bool fixed = state.Contains(TGridDrawStateItem::gdFixed);
+private:
+    bool IsFixed() const { return state.Contains(TGridDrawStateItem::gdFixed); }
 
-    // 6. Look background of fixed cells.
-    if (fixed && !FFlat &&
-        (FLook == TGridLook::glKVR || FLook == TGridLook::glXP || FLook == TGridLook::glVista ||
-         FLook == TGridLook::glWin7 || FLook == TGridLook::glOffice2007)) {
-        gui::TRect r = rect;
-        const int fc = TBaseGrid::FixedCols(), fr = TBaseGrid::FixedRows();
-        if (DrawHotFixedCell(*this, canvas, aCol, aRow, rect)) {
+    // 2. A scroll-bar cell shows its bar inside the right edge, where the
+    // bar shown on hover stands; the text scrolls by the bar's position.
+    void CellScrollBar()
+    {
+        if (!g.HasScrollBar(rCol, row)) return;
+        constexpr int kWidth = 17;
+        const TScrollProp prop = g.GetScrollProp(rCol, row);
+        gui::TScrollBar* bar = g.PaintScrollBar();
+        // Every cell sets all of the bar, so nothing of the cell painted
+        // before carries over.
+        bar->SetPageSize(0);
+        bar->SetParams(std::max(0, g.GetScrollPosition(rCol, row)), 0, std::max(0, prop.Range));
+        bar->SetPageSize(std::max(0, std::min(prop.PageSize, prop.Range)));
+        bar->SetBounds(0, 0, kWidth, std::max(1, rect.Height()));
+        bar->PaintTo(cv, rect.Right - kWidth, rect.Top);
+        rect.Right -= kWidth;
+        scrollOffset = bar->Position();
+    }
+
+    // 3. The cell's colours, font and alignment, without selection colours.
+    void VisualProperties()
+    {
+        ww = g.FWordWrapEx;
+        va = g.FVAlignment;
+        TColor mirror = gui::clNone, mirrorTo = gui::clNone;
+        TCellGradientDirection gd = TCellGradientDirection::GradientVertical;
+        g.GetVisualProperties(col, row, state, false, false, true, *cv->Brush(), colorTo, mirror, mirrorTo,
+                              *cv->Font(), ha, va, ww, gd);
+        mirrorColor = mirror;
+        mirrorColorTo = mirrorTo;
+    }
+
+    // 4. The graphic and its room; a node in column 0 takes its level's width.
+    void GraphicLayout()
+    {
+        graphic = g.GetCellGraphic(rCol, row);
+        if (graphic) layout = g.GetCellGraphicLayout(rCol, row);
+        if (rCol == 0 && g.FNumNodes > 0 && g.IsNode(row)) layout.Width = g.GetNodeLevel(row) * 12 + 4;
+    }
+
+    // 5. A selected cell of an unfocused grid without a selection colour.
+    void UnfocusedSelectionAndZoom()
+    {
+        if (state.Contains(TGridDrawStateItem::gdSelected) && !state.Contains(TGridDrawStateItem::gdFocused) &&
+            g.FSelectionColor == gui::clNone)
+            cv->Brush()->SetColor(gui::clHighlight);
+        if (g.ZoomFactor() != 0) cv->Font()->SetSize(cv->Font()->Size() + g.ZoomFactor());
+        savedBrush = cv->Brush()->Color();
+        savedFont = cv->Font()->Color();
+    }
+
+    // 6. The look's background of a fixed cell: hovered, active header,
+    // sorted header or the look's gradient.
+    void FixedLookBackground()
+    {
+        const TGridLook look = g.FLook;
+        if (!IsFixed() || g.FFlat ||
+            !(look == TGridLook::glKVR || look == TGridLook::glXP || look == TGridLook::glVista ||
+              look == TGridLook::glWin7 || look == TGridLook::glOffice2007))
+            return;
+        const gui::TRect r = rect;
+        const int fc = g.TBaseGrid::FixedCols(), fr = g.TBaseGrid::FixedRows();
+        const TSortSettings* ss = g.FSortSettings.get();
+        if (DrawHotFixedCell(g, cv, col, row, rect)) {
             // The hovered cell's gradients stand for the others.
-        } else if (FActiveCellShow && ((fc > 0 && aCol == fc - 1 && aRow == Row()) ||
-                                (fr >= 1 && aRow == fr - 1 && aCol == Col()))) {
-            gridbase::DrawGradient(canvas, FActiveCellColor, FActiveCellColorTo, 64, r, false);
-        } else if (FSortSettings->Column() != -1 && FSortSettings->Column() == rCol &&
-                   FSortSettings->HeaderColor() != gui::clNone && aRow == fr - 1 &&
-                   (aCol >= fc || FSortSettings->FixedCols())) {
-            gridbase::DrawMirrorGradient(canvas, r, FSortSettings->HeaderColor(), FSortSettings->HeaderColorTo(),
-                                         FSortSettings->HeaderMirrorColor(), FSortSettings->HeaderMirrorColorTo(),
-                                         true, gui::clNone, true, true);
+        } else if (g.FActiveCellShow &&
+                   ((fc > 0 && col == fc - 1 && row == g.Row()) || (fr >= 1 && row == fr - 1 && col == g.Col()))) {
+            gridbase::DrawGradient(cv, g.FActiveCellColor, g.FActiveCellColorTo, 64, r, false);
+        } else if (ss->Column() != -1 && ss->Column() == rCol && ss->HeaderColor() != gui::clNone && row == fr - 1 &&
+                   (col >= fc || ss->FixedCols())) {
+            gridbase::DrawMirrorGradient(cv, r, ss->HeaderColor(), ss->HeaderColorTo(), ss->HeaderMirrorColor(),
+                                         ss->HeaderMirrorColorTo(), true, gui::clNone, true, true);
         } else if (colorTo != gui::clNone) {
             // The background below already holds this gradient: only the
             // side lines are added.
-            gridbase::DrawMirrorGradient(canvas, r, savedBrush, colorTo, mirror, mirrorTo, true,
-                                         FLook == TGridLook::glVista ? gui::clWhite : gui::clNone, true,
-                                         mirror != gui::clNone);
+            gridbase::DrawMirrorGradient(cv, r, savedBrush, colorTo, mirrorColor, mirrorColorTo, true,
+                                         look == TGridLook::glVista ? gui::clWhite : gui::clNone, true,
+                                         mirrorColor != gui::clNone);
         }
-        canvas->Brush()->SetColor(savedBrush);
+        cv->Brush()->SetColor(savedBrush);
     }
 
-    // 7. Row indicator.
-    int indicatorShift = 0;
-    if (rCol == 0 && aRow == Row() && TBaseGrid::FixedCols() > 0 && !FRowIndicator->Empty()) {
-        const int bh = FRowIndicator->Height();
+    // 7. The row indicator in column 0 of the current row; later layers
+    // start right of it.
+    void RowIndicator()
+    {
+        gui::TBitmap* bmp = g.FRowIndicator.get();
+        if (rCol != 0 || row != g.Row() || g.TBaseGrid::FixedCols() <= 0 || bmp->Empty()) return;
+        const int bh = bmp->Height();
         int y = rect.Top;
         if (va == TVAlignment::vtaCenter) y = rect.Top + (rect.Height() - bh) / 2;
         else if (va == TVAlignment::vtaBottom) y = rect.Bottom - bh;
-        FRowIndicator->SetTransparent(true);
-        canvas->Draw(rect.Left + 2, y, FRowIndicator.get());
-        indicatorShift = FRowIndicator->Width() + 2;
+        bmp->SetTransparent(true);
+        cv->Draw(rect.Left + 2, y, bmp);
+        indicatorShift = bmp->Width() + 2;
         rect.Left += indicatorShift;
     }
 
-    // 8. The list-view look's header cells.
-    if (fixed && !FFlat && FLook == TGridLook::glListView) DrawListViewFixedCell(*this, canvas, aCol, aRow, rect);
-
-    // 10. Editor buttons shown always.
-    const int savedRight = rect.Right;
-    if (!fixed) {
-        if (FControlLook->DropDownAlwaysVisible() && HasCombo(rCol, aRow)) {
-            gridbase::DrawComboButton(canvas, Handle(), {rect.Right - 16, rect.Top - 1, rect.Right + 1, rect.Bottom},
-                                      FIsWinXP && FIsComCtl6);
-            rect.Right -= 16;
-        }
-        if (FControlLook->SpinButtonsAlwaysVisible() && HasSpinEdit(rCol, aRow)) {
-            gridbase::DrawSpinButtons(canvas, Handle(), {rect.Right - 16, rect.Top - 1, rect.Right + 1, rect.Bottom},
-                                      FIsWinXP);
-            rect.Right -= 16;
-        }
-    }
-
-    // 12. Text.
-    if (!(graphic && FNoImageAndText) && (!(OnDrawCell || OnCustomCellDraw) || !FNoDefaultDraw)) {
-        TCellTextContext ctx{canvas, aCol, rCol, aRow, rect, state, ha, va, ww, savedBrush, savedFont, graphic};
-        DrawCellTextLayer(ctx);
-    }
-
-    // 13. Borders.
-    rect.Right = savedRight;
-    canvas->Brush()->SetColor(savedBrush);
-    canvas->Font()->SetColor(savedFont);
-    gui::InflateRect(rect, 1, 1);
+    // 8.
+    void ListViewFixedCell()
     {
+        if (IsFixed() && !g.FFlat && g.FLook == TGridLook::glListView) DrawListViewFixedCell(g, cv, col, row, rect);
+    }
+
+    // 9. A modified row shows a bar at the right of its first column.
+    void ModifiedMark()
+    {
+        const TShowModified* sm = g.ShowModified();
+        if (col != 0 || !sm->Enabled() || !g.GetRowModified(row)) return;
+        const TColor brush = cv->Brush()->Color(), pen = cv->Pen()->Color();
+        cv->Brush()->SetColor(sm->Color());
+        cv->Pen()->SetColor(sm->Color());
+        cv->Rectangle({rect.Right - 4, rect.Top, rect.Right, rect.Bottom});
+        cv->Brush()->SetColor(brush);
+        cv->Pen()->SetColor(pen);
+    }
+
+    // 10. Drop-down and spin buttons shown without an editor.
+    void EditorButtons()
+    {
+        savedRight = rect.Right;
+        if (IsFixed()) return;
+        if (g.ControlLook()->DropDownAlwaysVisible() && g.HasCombo(rCol, row)) {
+            gridbase::DrawComboButton(cv, g.Handle(), {rect.Right - 16, rect.Top - 1, rect.Right + 1, rect.Bottom},
+                                      g.FIsWinXP && g.FIsComCtl6);
+            rect.Right -= 16;
+        }
+        if (g.ControlLook()->SpinButtonsAlwaysVisible() && g.HasSpinEdit(rCol, row)) {
+            gridbase::DrawSpinButtons(cv, g.Handle(), {rect.Right - 16, rect.Top - 1, rect.Right + 1, rect.Bottom},
+                                      g.FIsWinXP);
+            rect.Right -= 16;
+        }
+    }
+
+    ICellDrawable* InterfaceGraphic() const
+    {
+        auto* gr = dynamic_cast<TCellGraphic*>(graphic);
+        return gr && gr->CellType() == TCellType::ctInterface ? dynamic_cast<ICellDrawable*>(gr->CellBitmap())
+                                                              : nullptr;
+    }
+
+    // 11. An interface object that goes under the text.
+    void InterfaceGraphicFirst()
+    {
+        ICellDrawable* d = InterfaceGraphic();
+        if (!d || !d->DrawFirst()) return;
+        gui::TRect r = rect;
+        gui::InflateRect(r, 1, 1);
+        d->Draw(cv, r, rCol, row, state.Contains(TGridDrawStateItem::gdSelected));
+        drawnFirst = true;
+    }
+
+    // 12.
+    void Text()
+    {
+        if (graphic && g.NoImageAndText()) return;
+        if ((g.OnDrawCell || g.OnCustomCellDraw) && g.NoDefaultDraw()) return;
+        TCellTextContext ctx{cv, col, rCol, row, rect, state, ha, va, ww, savedBrush, savedFont, graphic, layout,
+                             scrollOffset};
+        g.DrawCellTextLayer(ctx);
+    }
+
+    // 13. The cell's own borders, each side with its pen.
+    void Borders()
+    {
+        rect.Right = savedRight;
+        cv->Brush()->SetColor(savedBrush);
+        cv->Font()->SetColor(savedFont);
+        gui::InflateRect(rect, 1, 1);
         gui::TPen saved;
-        saved.Assign(canvas->Pen());
+        saved.Assign(cv->Pen());
         TCellBorders borders;
-        GetCellBorder(rCol, aRow, canvas->Pen(), borders);
-        if (!borders.Empty()) {
-            gui::TPen lp, tp, rp, bp;
-            lp.Assign(canvas->Pen());
-            tp.Assign(canvas->Pen());
-            rp.Assign(canvas->Pen());
-            bp.Assign(canvas->Pen());
-            if (OnGetCellBorderProp) OnGetCellBorderProp(this, aRow, rCol, &lp, &tp, &rp, &bp);
-            const int hv = Options().Contains(TGridOption::goVertLine) ? (canvas->Pen()->Width() + 1) / 2 : 0;
-            const int hh = Options().Contains(TGridOption::goHorzLine) ? (canvas->Pen()->Width() + 1) / 2 : 0;
-            gui::TRect b{rect.Left + hv, rect.Top + hh, rect.Right - hv, rect.Bottom - hh};
-            const int glw = GridLineWidth();
-            if (borders.Contains(TCellBorder::cbLeft)) {
-                canvas->Pen()->Assign(&lp);
-                canvas->MoveTo(b.Left - hv, b.Top - hh);
-                canvas->LineTo(b.Left - hv, b.Bottom);
-            }
-            if (borders.Contains(TCellBorder::cbRight)) {
-                canvas->Pen()->Assign(&rp);
-                canvas->MoveTo(b.Right - 1, b.Top);
-                canvas->LineTo(b.Right - 1, b.Bottom);
-            }
-            if (borders.Contains(TCellBorder::cbTop)) {
-                canvas->Pen()->Assign(&tp);
-                const int y = glw == 0 ? b.Top + 1 : b.Top - glw;
-                canvas->MoveTo(b.Left, y);
-                canvas->LineTo(b.Right, y);
-            }
-            if (borders.Contains(TCellBorder::cbBottom)) {
-                canvas->Pen()->Assign(&bp);
-                canvas->MoveTo(b.Left - glw - 1, b.Bottom - 1);
-                canvas->LineTo(b.Right, b.Bottom - 1);
-            }
-        }
-        canvas->Pen()->Assign(&saved);
+        g.GetCellBorder(rCol, row, cv->Pen(), borders);
+        if (!borders.Empty()) DrawBorders(borders);
+        cv->Pen()->Assign(&saved);
     }
 
-    // 14.
-    rect.Left -= indicatorShift;
-
-    // 15. Look borders of fixed cells.
-    if (fixed && !FFlat) {
-        const gui::TGridOptions opt = Options();
-        const TColor dark = Darkened(FixedColor());
-        if (FLook == TGridLook::glClassic) {
-            gui::TRect e1{rect.Left + 1, rect.Top, rect.Right, rect.Bottom + 1}, e2 = e1, e3 = e1;
-            canvas->DrawEdge(e1, gui::BDR_RAISEDINNER, gui::BF_LEFT);
-            canvas->DrawEdge(e2, gui::BDR_RAISEDINNER, gui::BF_TOP);
-            canvas->DrawEdge(e3, gui::EDGE_RAISED, gui::BF_RIGHT | gui::BF_BOTTOM);
-            canvas->Pen()->SetColor(0);
-            canvas->MoveTo(rect.Right - 1, rect.Top);
-            canvas->LineTo(rect.Right - 1, rect.Bottom - 1);
-            canvas->LineTo(rect.Left - 1, rect.Bottom - 1);
-        } else if (FLook == TGridLook::glKVR || FLook == TGridLook::glXP || FLook == TGridLook::glSoft) {
-            gui::TRect e = rect;
-            e.Bottom += 1;
-            if (FLook == TGridLook::glSoft) e.Right += 1;
-            if (opt.Contains(TGridOption::goFixedHorzLine)) {
-                canvas->Pen()->SetColor(dark);
-                canvas->MoveTo(e.Left, e.Bottom - 1);
-                canvas->LineTo(e.Right - 1, e.Bottom - 1);
-                canvas->Pen()->SetColor(gui::clWhite);
-                canvas->MoveTo(e.Right, e.Top + 1);
-                canvas->LineTo(e.Left + 1, e.Top + 1);
-                canvas->LineTo(e.Left + 1, e.Bottom - 1);
-            }
-            if (FLook == TGridLook::glSoft && opt.Contains(TGridOption::goFixedVertLine)) {
-                canvas->Pen()->SetColor(dark);
-                canvas->MoveTo(e.Right - 2, e.Top);
-                canvas->LineTo(e.Right - 2, e.Bottom - 1);
-                canvas->Pen()->SetColor(gui::clWhite);
-                canvas->MoveTo(e.Right - 1, e.Top);
-                canvas->LineTo(e.Right - 1, e.Bottom - 1);
-            }
+    void DrawBorders(const TCellBorders& borders)
+    {
+        gui::TPen lp, tp, rp, bp;
+        lp.Assign(cv->Pen());
+        tp.Assign(cv->Pen());
+        rp.Assign(cv->Pen());
+        bp.Assign(cv->Pen());
+        if (g.OnGetCellBorderProp) g.OnGetCellBorderProp(&g, row, rCol, &lp, &tp, &rp, &bp);
+        const int half = (cv->Pen()->Width() + 1) / 2;
+        const int hv = g.Options().Contains(TGridOption::goVertLine) ? half : 0;
+        const int hh = g.Options().Contains(TGridOption::goHorzLine) ? half : 0;
+        const gui::TRect b{rect.Left + hv, rect.Top + hh, rect.Right - hv, rect.Bottom - hh};
+        const int glw = g.GridLineWidth();
+        auto line = [&](gui::TPen& pen, int x1, int y1, int x2, int y2) {
+            cv->Pen()->Assign(&pen);
+            cv->MoveTo(x1, y1);
+            cv->LineTo(x2, y2);
+        };
+        if (borders.Contains(TCellBorder::cbLeft)) line(lp, b.Left - hv, b.Top - hh, b.Left - hv, b.Bottom);
+        if (borders.Contains(TCellBorder::cbRight)) line(rp, b.Right - 1, b.Top, b.Right - 1, b.Bottom);
+        if (borders.Contains(TCellBorder::cbTop)) {
+            const int y = glw == 0 ? b.Top + 1 : b.Top - glw;
+            line(tp, b.Left, y, b.Right, y);
         }
+        if (borders.Contains(TCellBorder::cbBottom)) line(bp, b.Left - glw - 1, b.Bottom - 1, b.Right, b.Bottom - 1);
     }
 
-    if (fixed) DrawPushedFixedCell(*this, canvas, aCol, aRow, cellRect);
-
-    // 16. Fixed right columns.
-    if (FFixedRightCols > 0 && FFixedRightCols >= ColCount() + FNumHidden - rCol && FLook != TGridLook::glClassic &&
-        FFlat) {
-        canvas->Pen()->SetColor(0x808080);
-        canvas->Pen()->SetWidth(1);
-        if (Options().Contains(TGridOption::goFixedHorzLine)) {
-            canvas->MoveTo(rect.Left - 1, rect.Top - 1);
-            canvas->LineTo(rect.Right + 1, rect.Top - 1);
-            canvas->MoveTo(rect.Left - 1, rect.Bottom + 1);
-            canvas->LineTo(rect.Right + 1, rect.Bottom + 1);
+    // 15. The 3-D edges of fixed cells in the classic, KVR, XP and soft looks.
+    void FixedLookBorders()
+    {
+        if (IsFixed() && !g.FFlat) {
+            if (g.FLook == TGridLook::glClassic) ClassicEdges();
+            else if (g.FLook == TGridLook::glKVR || g.FLook == TGridLook::glXP || g.FLook == TGridLook::glSoft)
+                SoftEdges();
         }
-        if (Options().Contains(TGridOption::goFixedVertLine)) {
-            canvas->MoveTo(rect.Left - 1, rect.Top - 1);
-            canvas->LineTo(rect.Left - 1, rect.Bottom + 1);
-            canvas->MoveTo(rect.Right + 1, rect.Top - 1);
-            canvas->LineTo(rect.Right + 1, rect.Bottom + 1);
+        if (IsFixed()) DrawPushedFixedCell(g, cv, col, row, cell);
+    }
+
+    void ClassicEdges()
+    {
+        gui::TRect e1{rect.Left + 1, rect.Top, rect.Right, rect.Bottom + 1}, e2 = e1, e3 = e1;
+        cv->DrawEdge(e1, gui::BDR_RAISEDINNER, gui::BF_LEFT);
+        cv->DrawEdge(e2, gui::BDR_RAISEDINNER, gui::BF_TOP);
+        cv->DrawEdge(e3, gui::EDGE_RAISED, gui::BF_RIGHT | gui::BF_BOTTOM);
+        cv->Pen()->SetColor(0);
+        cv->MoveTo(rect.Right - 1, rect.Top);
+        cv->LineTo(rect.Right - 1, rect.Bottom - 1);
+        cv->LineTo(rect.Left - 1, rect.Bottom - 1);
+    }
+
+    void SoftEdges()
+    {
+        const gui::TGridOptions opt = g.Options();
+        const TColor dark = Darkened(g.FixedColor());
+        gui::TRect e = rect;
+        e.Bottom += 1;
+        if (g.FLook == TGridLook::glSoft) e.Right += 1;
+        if (opt.Contains(TGridOption::goFixedHorzLine)) {
+            cv->Pen()->SetColor(dark);
+            cv->MoveTo(e.Left, e.Bottom - 1);
+            cv->LineTo(e.Right - 1, e.Bottom - 1);
+            cv->Pen()->SetColor(gui::clWhite);
+            cv->MoveTo(e.Right, e.Top + 1);
+            cv->LineTo(e.Left + 1, e.Top + 1);
+            cv->LineTo(e.Left + 1, e.Bottom - 1);
+        }
+        if (g.FLook == TGridLook::glSoft && opt.Contains(TGridOption::goFixedVertLine)) {
+            cv->Pen()->SetColor(dark);
+            cv->MoveTo(e.Right - 2, e.Top);
+            cv->LineTo(e.Right - 2, e.Bottom - 1);
+            cv->Pen()->SetColor(gui::clWhite);
+            cv->MoveTo(e.Right - 1, e.Top);
+            cv->LineTo(e.Right - 1, e.Bottom - 1);
         }
     }
 
-    // 17. Tree lines of column 0 in a grid with nodes.
-    if (rCol == 0 && FNumNodes > 0 && aRow >= FixedRows() && FCellNode->ShowTree())
-        DrawNodeTreeLines(canvas, aRow, rect);
-
-    // 18. Graphic.
-    if (graphic) DrawCellGraphic(canvas, rCol, aRow, rect, state);
-
-    // 19-20. Owner drawing.
-    if (OnDrawCell) {
-        const gui::TRect r{rect.Left + 1, rect.Top + 1, rect.Right - GridLineWidth(), rect.Bottom - GridLineWidth()};
-        OnDrawCell(this, rCol, aRow, r, state);
-    }
-    if (OnCustomCellDraw) OnCustomCellDraw(this, canvas, aCol, aRow, state, rect, false);
-
-    // 21. Focus rectangle.
-    if (!HideFocusRect()) {
-        const gui::TPoint base = BaseCell(aCol, aRow);
-        if (base.X == Col() && base.Y == Row() && Focused() && !Options().Contains(TGridOption::goRowSelect) &&
-            Row() >= TBaseGrid::FixedRows() && Col() >= TBaseGrid::FixedCols()) {
-            const int g = GridLineWidth() - 1;
-            gui::TRect f{rect.Left - g, rect.Top - g, rect.Right + g - 1, rect.Bottom + g - 1};
-            canvas->DrawFocusRect(f);
+    // 16. Grey lines around the fixed right columns of a flat grid.
+    void FixedRightColumnLines()
+    {
+        const int fixedRight = g.FFixedRightCols;
+        if (fixedRight <= 0 || fixedRight < g.ColCount() + g.FNumHidden - rCol || g.FLook == TGridLook::glClassic ||
+            !g.FFlat)
+            return;
+        cv->Pen()->SetColor(0x808080);
+        cv->Pen()->SetWidth(1);
+        if (g.Options().Contains(TGridOption::goFixedHorzLine)) {
+            cv->MoveTo(rect.Left - 1, rect.Top - 1);
+            cv->LineTo(rect.Right + 1, rect.Top - 1);
+            cv->MoveTo(rect.Left - 1, rect.Bottom + 1);
+            cv->LineTo(rect.Right + 1, rect.Bottom + 1);
+        }
+        if (g.Options().Contains(TGridOption::goFixedVertLine)) {
+            cv->MoveTo(rect.Left - 1, rect.Top - 1);
+            cv->LineTo(rect.Left - 1, rect.Bottom + 1);
+            cv->MoveTo(rect.Right + 1, rect.Top - 1);
+            cv->LineTo(rect.Right + 1, rect.Bottom + 1);
         }
     }
+
+    // 17.
+    void TreeLines()
+    {
+        if (rCol == 0 && g.FNumNodes > 0 && row >= g.FixedRows() && g.CellNode()->ShowTree())
+            g.DrawNodeTreeLines(cv, row, rect);
+    }
+
+    // 18. Every graphic but an interface object drawn under the text.
+    void Graphic()
+    {
+        if (graphic && !drawnFirst) g.DrawCellGraphic(cv, rCol, row, rect, state);
+    }
+
+    // 19, 20.
+    void OwnerDraw()
+    {
+        if (g.OnDrawCell) {
+            const int lw = g.GridLineWidth();
+            g.OnDrawCell(&g, rCol, row, {rect.Left + 1, rect.Top + 1, rect.Right - lw, rect.Bottom - lw}, state);
+        }
+        if (g.OnCustomCellDraw) g.OnCustomCellDraw(&g, cv, col, row, state, rect, false);
+    }
+
+    // 21. Around the current cell (or the merged block holding it).
+    void FocusRectangle()
+    {
+        if (g.HideFocusRect()) return;
+        const gui::TPoint base = g.BaseCell(col, row);
+        if (base.X != g.Col() || base.Y != g.Row() || !g.Focused() || g.Options().Contains(TGridOption::goRowSelect) ||
+            g.Row() < g.TBaseGrid::FixedRows() || g.Col() < g.TBaseGrid::FixedCols())
+            return;
+        const int d = g.GridLineWidth() - 1;
+        cv->DrawFocusRect({rect.Left - d, rect.Top - d, rect.Right + d - 1, rect.Bottom + d - 1});
+    }
+
+    TExStringGrid& g;
+    gui::TCanvas* cv;
+    const int col, row, rCol;
+    const gui::TRect cell;
+    gui::TRect rect;
+    TGridDrawState state;
+    bool ww = false;
+    TAlignment ha = TAlignment::taLeftJustify;
+    TVAlignment va = TVAlignment::vtaTop;
+    TColor colorTo = gui::clNone, mirrorColor = gui::clNone, mirrorColorTo = gui::clNone;
+    TColor savedBrush = 0, savedFont = 0;
+    rtl::TObject* graphic = nullptr;
+    TCellGraphicLayout layout;
+    int scrollOffset = 0, indicatorShift = 0, savedRight = 0;
+    bool drawnFirst = false;
+};
+
+void TExStringGrid::DrawCellText(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& cellRect,
+                                 TGridDrawState state)
+{
+    TCellContentPainter(*this, canvas, aCol, aRow, cellRect, state).Draw();
+}
+
+gui::TScrollBar* TExStringGrid::PaintScrollBar()
+{
+    if (!FPaintScrollBar) {
+        FPaintScrollBar = new gui::TScrollBar(this);
+        FPaintScrollBar->SetKind(gui::TScrollBarKind::sbVertical);
+    }
+    return FPaintScrollBar;
 }
 
 } // namespace grid

@@ -368,6 +368,8 @@ protected:
     int Colclickedsize = 0, Rowclickedsize = 0;
     // The scroll bar shown over a scroll-bar cell under the pointer, and its cell.
     gui::TScrollBar* FCellScrollBar = nullptr;
+    // Never shown: set to each scroll-bar cell's position and painted into it.
+    gui::TScrollBar* FPaintScrollBar = nullptr;
     int FScrollCol = -1, FScrollRow = -1;
     // LeftCol at the press, kept through it with KeepHorizScroll in row-select mode.
     int FOldKeepLeftCol = -1;

@@ -82,6 +82,8 @@ public:
             r.Left += g.GridLineWidth();
             r.Top += g.GridLineWidth();
         }
+        ScrolledClip scroll(cv, c.Rect, c.ScrollOffset);
+        r.Top -= c.ScrollOffset;
         if (g.DrawFilterButton(cv, c.RCol, c.Row, r)) r.Right -= 16;
         DisjunctSelectionColours();
         g.DrawBackgroundPicture(cv, c.Col, c.Row, r);
@@ -94,6 +96,27 @@ public:
     }
 
 private:
+    // A scrolled text is clipped to its cell while it is drawn; the clip
+    // the cell had before comes back after.
+    class ScrolledClip {
+    public:
+        ScrolledClip(gui::TCanvas* canvas, const gui::TRect& cell, int offset) : cv(offset > 0 ? canvas : nullptr)
+        {
+            if (!cv) return;
+            had = cv->GetClipRgn(saved);
+            cv->IntersectClipRect(cell);
+        }
+        ~ScrolledClip()
+        {
+            if (cv) cv->SelectClipRgn(had ? &saved : nullptr);
+        }
+
+    private:
+        gui::TCanvas* cv;
+        gui::TRegion saved;
+        bool had = false;
+    };
+
     // A selected non-fixed cell takes the selection colours (or, without
     // ShowSelection, its own colours back while the grid is not focused).
     void SelectionColours()
@@ -194,7 +217,7 @@ private:
         r.Left += g.FXYOffset.X;
         r.Top += g.FXYOffset.Y;
         if (c.Graphic) {
-            const TCellGraphicLayout lay = g.GetCellGraphicLayout(c.RCol, c.Row);
+            const TCellGraphicLayout& lay = c.Layout;
             if (!lay.TextShown) return false;
             if (lay.HAlign == TCellHAlign::haBeforeText) r.Left += lay.Width;
             else if (lay.HAlign == TCellHAlign::haAfterText) r.Right -= lay.Width;

@@ -544,3 +544,99 @@ TEST_F(PaintFixture, LookPresetsAndViewServices)
     const int expect[] = {3, 1, 2, 4};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(G->ControlItems()[i].X, expect[i]) << i;
 }
+
+// A scroll-bar cell shows its bar inside the right edge, at the place the
+// hover bar takes, without the pointer over it; its position scrolls the
+// text up, clipped to the cell.
+TEST_F(PaintFixture, CellScrollBarPaintedAndTextScrolled)
+{
+    G->SetRowHeights(3, 60);
+    G->SetCells(1, 3, "Wg");
+    G->AddScrollBar(1, 3, false);
+    G->SetScrollProp(1, 3, TScrollProp{30, 120});
+    const TRect cell = Cell(1, 3);
+    const TRect bar{cell.Right - 17 - 1, cell.Top + 2, cell.Right - 1, cell.Bottom - 2};
+    const TRect text{cell.Left + 1, cell.Top, cell.Right - 20, cell.Bottom - 2};
+
+    auto shot = Shot();
+    EXPECT_GT(Ink(*shot, bar, gui::clWhite) + Count(*shot, bar, 0xE0E0E0), 0) << "no bar painted";
+    EXPECT_GT(bar.Width() * bar.Height() - Count(*shot, bar, gui::clWhite), bar.Width() * bar.Height() / 2);
+    TRect at0;
+    ASSERT_GT(Ink(*shot, text, gui::clWhite, &at0), 0);
+    // A plain cell has no bar.
+    EXPECT_EQ(Ink(*shot, {Cell(2, 3).Right - 18, cell.Top + 2, Cell(2, 3).Right - 1, cell.Bottom - 2}, gui::clWhite), 0);
+
+    G->SetScrollPosition(1, 3, 5);
+    shot = Shot();
+    TRect at5;
+    ASSERT_GT(Ink(*shot, text, gui::clWhite, &at5), 0);
+    EXPECT_EQ(at5.Top, at0.Top - 5);
+    EXPECT_EQ(at5.Left, at0.Left);
+
+    // Scrolled beyond its own top, the text leaves nothing in the cell above.
+    G->SetScrollPosition(1, 3, 40);
+    shot = Shot();
+    const TRect above = Inner(1, 2);
+    EXPECT_EQ(Ink(*shot, above, gui::clWhite), 0);
+    EXPECT_EQ(Ink(*shot, text, gui::clWhite), 0);
+}
+
+TEST_F(PaintFixture, ModifiedRowMarkInFirstColumn)
+{
+    G->ShowModified()->SetEnabled(true);
+    G->ShowModified()->SetColor(0x0000FF);
+    G->SetRowModified(3, true);
+    auto shot = Shot();
+    const TRect c3 = Cell(0, 3), c4 = Cell(0, 4);
+    const TRect mark{c3.Right - 5, c3.Top + 1, c3.Right - 2, c3.Bottom - 3};
+    EXPECT_EQ(Count(*shot, mark, 0x0000FF), mark.Width() * mark.Height());
+    EXPECT_EQ(Count(*shot, {c4.Left, c4.Top, c4.Right, c4.Bottom}, 0x0000FF), 0);
+    EXPECT_EQ(Count(*shot, {c3.Left, c3.Top, c3.Right - 6, c3.Bottom}, 0x0000FF), 0);
+    G->ShowModified()->SetEnabled(false);
+    shot = Shot();
+    EXPECT_EQ(Count(*shot, mark, 0x0000FF), 0);
+}
+
+// An interface object asking to be drawn first lies under the text; one
+// that does not covers it.
+TEST_F(PaintFixture, InterfaceObjectUnderOrOverTheText)
+{
+    struct Filler : rtl::TObject, ICellDrawable {
+        bool First = true;
+        int Width() const override { return 0; }
+        int Height() const override { return 0; }
+        void Draw(gui::TCanvas* cv, const gui::TRect& r, int, int, bool) override
+        {
+            cv->Brush()->SetColor(0xFF0000);
+            cv->FillRect(r);
+        }
+        bool DrawFirst() const override { return First; }
+    } filler;
+    G->SetCells(2, 2, "WWWW");
+    G->AddInterfacedCell(2, 2, &filler);
+    const TRect in = Inner(2, 2);
+    auto shot = Shot();
+    EXPECT_GT(Count(*shot, in, 0xFF0000), in.Width() * in.Height() / 2);
+    const int area = in.Width() * in.Height();
+    EXPECT_GT(area - Count(*shot, in, 0xFF0000), 20) << "text hidden under the object";
+    filler.First = false;
+    G->Invalidate();
+    shot = Shot();
+    EXPECT_EQ(Count(*shot, in, 0xFF0000), area) << "text over an object drawn after it";
+    G->RemoveInterfacedCell(2, 2);
+}
+
+// The text of a node row in column 0 stands right of the node's button.
+TEST_F(PaintFixture, NodeRowTextStartsBehindItsButton)
+{
+    G->SetCells(0, 2, "Wg");
+    G->SetCells(0, 3, "Wg");
+    auto shot = Shot();
+    TRect plain;
+    ASSERT_GT(Ink(*shot, Inner(0, 2), 0xC0C0C0, &plain), 0);
+    G->AddNode(2, 2);
+    shot = Shot();
+    TRect node;
+    Ink(*shot, {Cell(0, 2).Left + 16, Cell(0, 2).Top, Cell(0, 2).Right, Cell(0, 2).Bottom}, 0xC0C0C0, &node);
+    EXPECT_GE(node.Left, plain.Left + 16);
+}
