@@ -78,8 +78,10 @@ public:
     // The advance of the text as RemapString shapes it, in thousandths of
     // an em, and the number of its glyphs; nothing is recorded.
     std::pair<long double, int> Advance(std::u16string_view text, bool rightToLeft) const;
-    // The name written as /BaseFont: the family actually used with ","
-    // and the style suffix, escaped as a PDF name.
+    // The name written as /BaseFont, escaped as a PDF name: the PostScript
+    // name of the program drawn (a viewer without the embedded program
+    // finds the same face by it); without one, the family drawn with ","
+    // and the style suffix.
     std::string GetFontName() const;
     // Metrics in thousandths of an em.
     struct TMetrics {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <map>
 
 #include "platform/gui/FontService.h"
 #include "platform/gui/TextExtents.h"
@@ -101,6 +103,30 @@ std::pair<char32_t, std::size_t> CodePointAt(std::u16string_view s, std::size_t 
     return {c, 1};
 }
 
+// The character each glyph stands for: the one character it was shaped from
+// alone; a glyph of several characters (a ligature) or one of several glyphs
+// of a character gets the font's default character.  Judged per glyph, so a
+// ligature leaves the other glyphs of its line their characters: the map is
+// what search and copy read, and what a viewer without the embedded program
+// draws the text by.
+std::vector<char16_t> GlyphCharacters(const std::vector<gui::TFontProgram::TShapedGlyph>& glyphs,
+                                      std::u16string_view text, char16_t defaultChar)
+{
+    std::map<int, int> glyphsOf;   // cluster start -> its glyph count
+    for (const auto& g : glyphs) ++glyphsOf[g.Cluster];
+    std::vector<char16_t> chars;
+    chars.reserve(glyphs.size());
+    for (const auto& g : glyphs) {
+        const auto it = glyphsOf.find(g.Cluster);
+        const auto next = std::next(it);
+        const int end = next == glyphsOf.end() ? static_cast<int>(text.size()) : next->first;
+        const bool single = it->second == 1 && end - g.Cluster == 1 && g.Cluster >= 0 &&
+                            static_cast<std::size_t>(g.Cluster) < text.size();
+        chars.push_back(single ? text[static_cast<std::size_t>(g.Cluster)] : defaultChar);
+    }
+    return chars;
+}
+
 } // namespace
 
 std::vector<TqlrPDFFont::TRun> TqlrPDFFont::SplitRuns(std::u16string_view text) const
@@ -136,7 +162,7 @@ std::u16string TqlrPDFFont::RemapString(std::u16string_view text, bool rightToLe
     // The glyphs of one line hold at most three per character.
     const std::size_t limit = 3 * drawn.size();
     if (glyphs.size() > limit) glyphs.resize(limit);
-    const bool oneToOne = glyphs.size() == drawn.size();
+    const std::vector<char16_t> chars = GlyphCharacters(glyphs, drawn, FMetrics.DefaultChar);
     const double k = 1000.0 / Program->UnitsPerEm();
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const auto& g = glyphs[i];
@@ -149,17 +175,7 @@ std::u16string TqlrPDFFont::RemapString(std::u16string_view text, bool rightToLe
         if (!known) {
             UsedAlphabet.push_back(g.Glyph);
             Widths.push_back(static_cast<int>(std::lround(g.Advance * k)));
-            char16_t ch = FMetrics.DefaultChar;
-            if (oneToOne) {
-                // The character the glyph was shaped from (for a run of one
-                // direction: counted from the left, or from the right when
-                // the run reads right to left).
-                const std::size_t at = g.Cluster >= 0 && static_cast<std::size_t>(g.Cluster) < drawn.size()
-                                           ? static_cast<std::size_t>(g.Cluster)
-                                           : (rightToLeft ? drawn.size() - 1 - i : i);
-                ch = drawn[at];
-            }
-            UsedAlphabetUnicode.push_back(ch);
+            UsedAlphabetUnicode.push_back(chars[i]);
         }
         result += static_cast<char16_t>(g.Glyph);
     }
@@ -206,8 +222,15 @@ std::string PDFFontName(const std::string& family, bool bold, bool italic)
 
 std::string TqlrPDFFont::GetFontName() const
 {
-    // The family actually drawn (the glyph numbers are that font's), so a
-    // viewer without the embedded program does not pair them with another.
+    // The glyph numbers and widths are those of the program found for the
+    // font, so a viewer without the embedded program must find that very
+    // face.  Its PostScript name (from its naming table) names the face
+    // itself: a family with a style suffix can lead a viewer to another face
+    // of the family ("DejaVu Sans" for a condensed or light face) whose
+    // glyphs are wider than the widths written.  The name carries the style
+    // already; a suffix added to it makes viewers look up another family.
+    if (Program && !Program->PostScriptName().empty()) return PDFFontName(Program->PostScriptName(), false, false);
+    // Without one: the family drawn with "," and the style.
     const std::string family = Program ? Program->FamilyName() : SourceFont->Name();
     return PDFFontName(family, IsBold(*SourceFont), IsItalic(*SourceFont));
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "platform/gui/Dialogs.h"
@@ -356,8 +357,9 @@ TEST(PdfEndToEnd, PreparedReportReadsBack)
             const std::string other = embedded ? "no  no  yes" : "yes yes yes";
             EXPECT_NE(fonts.text.find(emb), std::string::npos) << fonts.text;
             EXPECT_EQ(fonts.text.find(other), std::string::npos) << fonts.text;
-            EXPECT_NE(fonts.text.find("Liberation Sans,Bold"), std::string::npos);
-            EXPECT_EQ(std::regex_search(fonts.text, std::regex("\\b[A-Z]{6}\\+Liberation Sans")), embedded) << fonts.text;
+            // The faces by their PostScript names ("Arial" bold is drawn with Liberation Sans Bold).
+            EXPECT_NE(fonts.text.find("LiberationSans-Bold"), std::string::npos) << fonts.text;
+            EXPECT_EQ(std::regex_search(fonts.text, std::regex("\\b[A-Z]{6}\\+LiberationSans")), embedded) << fonts.text;
         }
         if (Have("pdftoppm")) {
             const std::string base = (dir / (embedded ? "emb" : "plain")).string();
@@ -814,6 +816,158 @@ TEST(PdfFonts, LaterPagesRepeatFontsAndObjectsFollowInOrder)
     EXPECT_EQ(s.find("\r\n\r\nendstream"), std::string::npos);
     EXPECT_NE(s.find("Q\r\nendstream"), std::string::npos);
     EXPECT_NE(s.find("/ItalicAngle 0.00"), std::string::npos);
+}
+
+namespace {
+
+// Writes a page rig's finished document to a file.
+fs::path SaveRig(PageRig& g, const fs::path& file)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f) {
+        std::fwrite(g.out.DataString().data(), 1, g.out.DataString().size(), f);
+        std::fclose(f);
+    }
+    return file;
+}
+
+// The number of dark pixels in each pixel column of a box.
+std::vector<int> InkColumns(const gui::TPngImage& png, int left, int top, int width, int height)
+{
+    std::vector<int> ink(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            if ((png.Pixels(left + x, top + y) & 0xFF) < 0x80) ++ink[static_cast<std::size_t>(x)];
+    return ink;
+}
+
+} // namespace
+
+// Without embedding, a viewer draws the glyph numbers with the font it finds
+// by the written name: that must be the face the export measured, else its
+// glyphs do not fit the widths written (text running into cell frames).  A
+// condensed face shares its family name with the normal width face, so only
+// its own PostScript name leads back to it.
+TEST(PdfFonts, WithoutEmbeddingTheNameLeadsToTheFaceMeasured)
+{
+    struct Case {
+        const char* font;
+        bool bold;
+    };
+    const Case cases[] = {{"Arial", false}, {"Arial", true}, {"Tahoma", false}, {"DejaVu Sans Condensed", false}};
+    const std::string text = "Maximum eclipse 19:12:31";
+    const fs::path dir = TempDir("facenames");
+    std::string plain;
+    for (bool embedded : {false, true}) {
+        PageRig g;
+        g.pdf.EmbeddedFonts = embedded;
+        int top = 0;
+        for (const Case& c : cases) {
+            g.Write(g.r.Memo(text, c.font, 16, 0, top, 400, 30, c.bold));
+            top += 40;
+        }
+        g.pdf.FinishPage(g.r.page, 0);
+        g.pdf.Finish();
+        SaveRig(g, dir / (embedded ? "embedded.pdf" : "plain.pdf"));
+        if (!embedded) plain = g.out.DataString();
+    }
+    EXPECT_EQ(plain.find("/FontFile2"), std::string::npos);
+
+    std::vector<std::shared_ptr<const gui::TFontProgram>> programs;
+    for (const Case& c : cases) {
+        auto program = gui::TFontProgram::Find(c.font, c.bold, false);
+        ASSERT_TRUE(program) << c.font;
+        ASSERT_FALSE(program->PostScriptName().empty()) << c.font;
+        programs.push_back(program);
+        const std::string name = "/" + PDFFontName(program->PostScriptName(), false, false);
+        EXPECT_NE(plain.find("/FontName " + name + "\r\n"), std::string::npos) << name;
+        EXPECT_NE(plain.find("/Subtype /CIDFontType2\r\n/BaseFont " + name + "\r\n"), std::string::npos) << name;
+        EXPECT_NE(plain.find("/Subtype /Type0\r\n/BaseFont " + name + "\r\n"), std::string::npos) << name;
+        // The width of "M" in thousandths of an em, as the program gives it.
+        const int m = program->GlyphIndex(U'M');
+        const long width = std::lround(program->GlyphAdvance(m) * 1000.0 / program->UnitsPerEm());
+        const std::size_t w = plain.find("/BaseFont " + name + "\r\n/CIDSystemInfo");
+        ASSERT_NE(w, std::string::npos) << name;
+        EXPECT_NE(plain.find(" " + std::to_string(m) + " [" + std::to_string(width) + "] ", w), std::string::npos)
+            << name << " " << plain.substr(w, 300);
+    }
+    const bool condensedInstalled = programs[3]->FileName() != gui::TFontProgram::Find("DejaVu Sans", false, false)->FileName();
+
+    if (Have("pdffonts")) {
+        // The viewer's substitute for each name is the very file measured.
+        const Output fonts = Shell("pdffonts -subst '" + (dir / "plain.pdf").string() + "'");
+        for (const auto& program : programs) {
+            const std::regex line("(^|\\n)" + program->PostScriptName() + " +[0-9]+ +0 .* " + program->FileName() + "\\s*(\\n|$)");
+            EXPECT_TRUE(std::regex_search(fonts.text, line)) << program->PostScriptName() << "\n" << fonts.text;
+        }
+    }
+    if (Have("pdftoppm")) {
+        gui::TPngImage pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string base = (dir / (i ? "embedded" : "plain")).string();
+            const Output o = Shell("pdftoppm -r 96 -png -singlefile '" + base + ".pdf' '" + base + "'");
+            ASSERT_EQ(o.code, 0) << o.text;
+            // Identity-H without the program is always reported (the viewer
+            // then reads the characters through the ToUnicode map and draws
+            // them with the font it found); nothing else may be.
+            std::istringstream lines(o.text);
+            for (std::string l; std::getline(lines, l);)
+                EXPECT_NE(l.find("non-embedded font using identity encoding"), std::string::npos) << l;
+            pictures[i].LoadFromFile(base + ".png");
+        }
+        // Each line drawn with the system's face inks the same columns as
+        // with the embedded program.
+        for (std::size_t c = 0; c < std::size(cases); ++c) {
+            if (c == 3 && !condensedInstalled) continue;
+            const int top = static_cast<int>(c) * 40;
+            EXPECT_EQ(InkColumns(pictures[0], 0, top, 400, 30), InkColumns(pictures[1], 0, top, 400, 30))
+                << cases[c].font << (cases[c].bold ? " bold" : "");
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// A ligature stands for several characters: its glyph gets the default
+// character, the other glyphs of the line keep theirs.  The map is what a
+// viewer without the embedded program draws by: a line whose glyphs all lost
+// their characters came out as other letters.
+TEST(PdfFonts, LigatureLeavesTheOtherGlyphsOfItsLineTheirCharacters)
+{
+    gui::TFont font;
+    font.SetName("DejaVu Sans");
+    auto program = gui::TFontProgram::Find("DejaVu Sans", false, false);
+    ASSERT_TRUE(program);
+    if (program->Shape(u"office", false).size() == 6) GTEST_SKIP() << "no ligature in " << program->FileName();
+    TqlrPDFFont f(font);
+    f.RemapString(u"office", false);
+    ASSERT_EQ(f.UsedAlphabet.size(), f.UsedAlphabetUnicode.size());
+    for (std::size_t i = 0; i < f.UsedAlphabet.size(); ++i) {
+        const int g = f.UsedAlphabet[i];
+        const char16_t expected = g == program->GlyphIndex(U'o')   ? u'o'
+                                  : g == program->GlyphIndex(U'c') ? u'c'
+                                  : g == program->GlyphIndex(U'e') ? u'e'
+                                                                   : f.Metrics().DefaultChar;
+        EXPECT_EQ(f.UsedAlphabetUnicode[i], expected) << "glyph " << g;
+    }
+
+    if (!Have("pdftoppm")) return;
+    const fs::path dir = TempDir("ligature");
+    gui::TPngImage pictures[2];
+    for (int embedded = 0; embedded < 2; ++embedded) {
+        PageRig g;
+        g.pdf.EmbeddedFonts = embedded != 0;
+        g.Write(g.r.Memo("office", "DejaVu Sans", 16, 0, 0, 400, 30));
+        g.Write(g.r.Memo("eclipse", "DejaVu Sans", 16, 0, 40, 400, 30));
+        g.pdf.FinishPage(g.r.page, 0);
+        g.pdf.Finish();
+        const std::string base = (dir / (embedded ? "embedded" : "plain")).string();
+        SaveRig(g, base + ".pdf");
+        ASSERT_EQ(Shell("pdftoppm -r 96 -png -singlefile '" + base + ".pdf' '" + base + "'").code, 0);
+        pictures[embedded].LoadFromFile(base + ".png");
+    }
+    // The second line ("e" and "c" first met in the first) as with the program embedded.
+    EXPECT_EQ(InkColumns(pictures[0], 0, 40, 400, 30), InkColumns(pictures[1], 0, 40, 400, 30));
+    fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- dialog
