@@ -400,7 +400,9 @@ void TUxDBGrid::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int
     const int sized = FSizingIndex;
     const int left = LeftCol();
     TUxExDBGrid::MouseUp(button, shift, x, y);
-    if (sizing && sized >= IndicatorOffset() && sized < ColCount()) {
+    // Only data columns that scroll report their new width; the indicator
+    // and the fixed data columns do not.
+    if (sizing && sized >= IndicatorOffset() + FixedCols() && sized < ColCount()) {
         if (Options().Contains(O::dgRowSelect) && LeftCol() != left) SetLeftCol(left);
         if (OnColumnResized) OnColumnResized(this, sized - IndicatorOffset(), ColWidths(sized));
     }

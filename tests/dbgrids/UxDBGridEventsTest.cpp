@@ -274,6 +274,14 @@ TEST_F(EventsFixture, PublishedEventsFireWithTheirArguments)
              // A click that sizes nothing fires nothing.
              sim::Click(Grid, (t.Left + t.Right) / 2, Grid->CellRect(2, 3).Top + 3);
              EXPECT_EQ(seen.size(), 1u);
+             // Nor does sizing a fixed data column.
+             Grid->SetFixedCols(1);
+             const TRect f = Grid->CellRect(1, 0);
+             Grid->MouseDown(TMouseButton::mbLeft, {}, f.Right - 1, y);
+             Grid->MouseMove({TShiftStateItem::ssLeft}, f.Right + 9, y);
+             Grid->MouseUp(TMouseButton::mbLeft, {}, f.Right + 9, y);
+             EXPECT_EQ(seen.size(), 1u);
+             Grid->SetFixedCols(0);
          }},
         {"OnKeyDown first, Up and Down included",
          [&] {
