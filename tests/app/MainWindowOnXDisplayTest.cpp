@@ -83,16 +83,8 @@ TEST_F(OnXDisplay, LocationsPanelShownAtStartIsWholeOnTheScreen)
 {
     ASSERT_EQ(Config.Configuration.FormWindowState, 2);
     Config.Configuration.LocationsPanelVisible = true;
-    constexpr long double Deg = 3.14159265358979323846L / 180;
     TObserverDataList places("SE");
-    for (const auto& [name, lat, lon] : {std::tuple{"Findlay (USA)", 41.0341, -83.6523},
-                                         std::tuple{"Dallas (USA)", 32.7831, -96.8067}}) {
-        auto* o = new TObserverData;
-        o->SetPlace(name);
-        o->SetGeoLatitude(lat * Deg);
-        o->SetGeoLongitude(-lon * Deg);
-        places.Add(o);
-    }
+    AddTwoPlaces(places);
     Start(places);
     TSEMainForm* f = Windows.Main;
     // The start-up computation runs at the first idle moment, before the

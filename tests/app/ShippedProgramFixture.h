@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MainWindowFixture.h"
@@ -55,6 +56,20 @@ protected:
         for (int i = 0; i < 10 && Windows.Main->Status() == stNeedCalculation; ++i) {
             bool done = false;
             gui::Application->DoIdle(done);
+        }
+    }
+
+    // Findlay and Dallas, both under the 2024 Apr 08 path.
+    static void AddTwoPlaces(TObserverDataList& places)
+    {
+        constexpr long double Deg = 3.14159265358979323846L / 180;
+        for (const auto& [name, lat, lon] : {std::tuple{"Findlay (USA)", 41.0341, -83.6523},
+                                             std::tuple{"Dallas (USA)", 32.7831, -96.8067}}) {
+            auto* o = new TObserverData;
+            o->SetPlace(name);
+            o->SetGeoLatitude(lat * Deg);
+            o->SetGeoLongitude(-lon * Deg);
+            places.Add(o);
         }
     }
 
