@@ -478,6 +478,10 @@ protected:
 
     void Paint() override;
     void DrawCell(int aCol, int aRow, const gui::TRect& rect, gui::TGridDrawState state) override;
+    // Keeps the fixed data columns through every layout.
+    int LayoutFixedCols() const override;
+    // Every cell of a multi-selected record is highlighted.
+    bool HighlightCell(int aCol, int aRow, bool currentRecord, gui::TGridDrawState state) override;
     // A fixed cell in the desktop's header look (title and indicator cells);
     // other fixed cells, and every cell without themes, as the platform draws them.
     virtual void DrawThemedFixedCell(int aCol, int aRow, gui::TGridDrawState state, const gui::TRect& rect);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "dbgrids/UxDBSortGrid.h"
@@ -366,6 +367,61 @@ TEST_F(GridFixture, ShiftArrowsSelectAndUnselect)
     Grid->KeyDown(plain, {});  // a plain move ends the selection
     EXPECT_EQ(Grid->SelCount(), 0);
     EXPECT_EQ(Data->RecNo(), 8);
+}
+
+// Rewriting the options (directly, through TitleButtons or RowResize)
+// keeps the multi-selection, the fixed data columns and the current column;
+// only switching multi-selection off drops the selection.
+TEST_F(GridFixture, OptionsRewriteKeepsSelectionFixedColumnsAndCurrentColumn)
+{
+    Grid->SetMultiSelect(true);
+    Data->SetRecNo(2);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    Data->SetRecNo(4);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    Grid->SetFixedCols(1);
+    Grid->SetCol(3);
+    const std::vector<std::function<void()>> rewrites = {
+        [&] { Grid->SetOptions(Grid->Options()); },
+        [&] { Grid->SetTitleButtons(!Grid->TitleButtons()); },
+        [&] { Grid->SetRowResize(!Grid->RowResize()); },
+        [&] { Grid->SetOptions(Grid->Options() + TDBGridOptions{O::dgIndicator}); },
+    };
+    for (size_t i = 0; i < rewrites.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int selectedIndex = Grid->SelectedIndex();
+        rewrites[i]();
+        EXPECT_EQ(Grid->SelCount(), 2);
+        EXPECT_EQ(Grid->FixedCols(), 1);
+        EXPECT_EQ(Grid->SelectedIndex(), selectedIndex);
+        EXPECT_FALSE(Grid->TabStops(Grid->IndicatorOffset()));
+    }
+    Grid->SetOptions(Grid->Options() - TDBGridOptions{O::dgMultiSelect});
+    EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+}
+
+// Every cell of a multi-selected record is drawn highlighted, wherever the
+// current record is.
+TEST_F(GridFixture, MultiSelectedRecordsAreHighlighted)
+{
+    Form->Show();
+    Grid->SetMultiSelect(true);
+    Data->SetRecNo(2);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    Data->SetRecNo(4);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    Data->First();
+    auto img = Grid->GetImage();
+    auto cellColour = [&](int col, int row) {
+        const TRect r = Grid->CellRect(col, row);
+        return img->Canvas()->Pixels(r.Right - 2, r.Bottom - 2);
+    };
+    const int title = Grid->TitleOffset();
+    for (int col : {1, 2}) {
+        EXPECT_EQ(cellColour(col, title + 1), ColorToRGB(clHighlight));  // record 2
+        EXPECT_EQ(cellColour(col, title + 3), ColorToRGB(clHighlight));  // record 4
+        EXPECT_NE(cellColour(col, title + 2), ColorToRGB(clHighlight));  // record 3
+    }
 }
 
 TEST_F(GridFixture, ClicksToggleClearOrSelect)
