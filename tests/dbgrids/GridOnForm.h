@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "platform/db/DataSet.h"
@@ -42,6 +43,15 @@ struct GridOnForm : ::testing::Test {
         Grid->SetDataSource(Source);
     }
     db::TField* F(const char* name) { return Data->FieldByName(name); }
+    // Turns multi-selection on and selects the records of these numbers.
+    void SelectRecords(std::initializer_list<int> recNos)
+    {
+        Grid->SetMultiSelect(true);
+        for (int n : recNos) {
+            Data->SetRecNo(n);
+            Grid->SelectedRows()->SetCurrentRowSelected(true);
+        }
+    }
 };
 
 } // namespace dbgrids_test

@@ -211,11 +211,7 @@ TEST_F(EditFixture, EmbeddedControls)
 TEST_F(EditFixture, SelectedRecordsAreMarkedInTheIndicator)
 {
     Form->Show();
-    Grid->SetMultiSelect(true);
-    Data->SetRecNo(2);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
-    Data->SetRecNo(4);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    SelectRecords({2, 4});
     auto img = Grid->GetImage();
     const TColor fixed = ColorToRGB(Grid->FixedColor());
     auto marked = [&](int row) {

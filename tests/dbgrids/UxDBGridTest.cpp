@@ -363,11 +363,7 @@ TEST_F(GridFixture, ShiftArrowsSelectAndUnselect)
 // only switching multi-selection off drops the selection.
 TEST_F(GridFixture, OptionsRewriteKeepsSelectionFixedColumnsAndCurrentColumn)
 {
-    Grid->SetMultiSelect(true);
-    Data->SetRecNo(2);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
-    Data->SetRecNo(4);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    SelectRecords({2, 4});
     Grid->SetFixedCols(1);
     Grid->SetCol(3);
     const std::vector<std::function<void()>> rewrites = {
@@ -394,11 +390,7 @@ TEST_F(GridFixture, OptionsRewriteKeepsSelectionFixedColumnsAndCurrentColumn)
 TEST_F(GridFixture, MultiSelectedRecordsAreHighlighted)
 {
     Form->Show();
-    Grid->SetMultiSelect(true);
-    Data->SetRecNo(2);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
-    Data->SetRecNo(4);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    SelectRecords({2, 4});
     Data->First();
     auto img = Grid->GetImage();
     auto cellColour = [&](int col, int row) {
