@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "GridOnForm.h"
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SQLiteDataSet.h"
@@ -16,6 +17,7 @@
 
 using namespace dbgrids;
 using namespace gui;
+using namespace dbgrids_test;
 using O = TDBGridOption;
 
 namespace grid_test {
@@ -47,32 +49,19 @@ using namespace grid_test;
 
 namespace {
 
-struct GridFixture : ::testing::Test {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    TIndexedMem* Data = nullptr;
-    db::TDataSource* Source = nullptr;
-    TTestGrid* Grid = nullptr;
+struct GridFixture : GridOnForm<TTestGrid, TIndexedMem> {
     bool Extend = false;
 
     void SetUp() override
     {
-        Form->SetBounds(0, 0, 500, 400);
-        Data = new TIndexedMem(Form.get());
         Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
         Data->AddFieldDef("Saros", db::TFieldType::ftInteger);
         Data->AddFieldDef("Name", db::TFieldType::ftString, 20);
         for (int i = 1; i <= 20; ++i)
             Data->AppendRecord({int64_t(i), int64_t(100 + (i * 7) % 20), std::string("row") + std::to_string(i)});
-        Data->Open();
-        Source = new db::TDataSource(Form.get());
-        Source->SetDataSet(Data);
-        Grid = new TTestGrid(Form.get());
-        Grid->SetParent(Form.get());
-        Grid->SetBounds(0, 0, 400, 300);
-        Grid->SetDataSource(Source);
+        LinkGrid(400, 300);
         Grid->ExtendKeyHeld = [this] { return Extend; };
     }
-    db::TField* F(const char* name) { return Data->FieldByName(name); }
 };
 
 } // namespace
@@ -374,11 +363,7 @@ TEST_F(GridFixture, ShiftArrowsSelectAndUnselect)
 // only switching multi-selection off drops the selection.
 TEST_F(GridFixture, OptionsRewriteKeepsSelectionFixedColumnsAndCurrentColumn)
 {
-    Grid->SetMultiSelect(true);
-    Data->SetRecNo(2);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
-    Data->SetRecNo(4);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    SelectRecords({2, 4});
     Grid->SetFixedCols(1);
     Grid->SetCol(3);
     const std::vector<std::function<void()>> rewrites = {
@@ -405,11 +390,7 @@ TEST_F(GridFixture, OptionsRewriteKeepsSelectionFixedColumnsAndCurrentColumn)
 TEST_F(GridFixture, MultiSelectedRecordsAreHighlighted)
 {
     Form->Show();
-    Grid->SetMultiSelect(true);
-    Data->SetRecNo(2);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
-    Data->SetRecNo(4);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    SelectRecords({2, 4});
     Data->First();
     auto img = Grid->GetImage();
     auto cellColour = [&](int col, int row) {
