@@ -4,7 +4,6 @@
 // memo field and leaving an embedded control with Enter.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,10 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 
+#include "GridOnForm.h"
+
 using namespace dbgrids;
+using namespace dbgrids_test;
 using namespace gui;
 
 namespace {
@@ -40,28 +42,17 @@ protected:
     }
 };
 
-struct MouseFixture : ::testing::Test {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    db::TMemDataSet* Data = nullptr;
-    TMouseGrid* Grid = nullptr;
+struct MouseFixture : GridOnForm<TMouseGrid> {
     int TitleClicks = 0, TitleDblClicks = 0;
 
     void SetUp() override
     {
-        Form->SetBounds(0, 0, 500, 400);
-        Data = new db::TMemDataSet(Form.get());
         Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
         Data->AddFieldDef("Saros", db::TFieldType::ftInteger);
         Data->AddFieldDef("Name", db::TFieldType::ftString, 20);
         for (int i = 1; i <= 30; ++i)
             Data->AppendRecord({int64_t(i), int64_t(100 + i % 7), std::string("row") + std::to_string(i)});
-        Data->Open();
-        auto* source = new db::TDataSource(Form.get());
-        source->SetDataSet(Data);
-        Grid = new TMouseGrid(Form.get());
-        Grid->SetParent(Form.get());
-        Grid->SetBounds(0, 0, 460, 300);
-        Grid->SetDataSource(source);
+        LinkGrid(460, 300);
         Grid->SetUseXPThemes(false);
         Grid->OnTitleBtnClick = [this](rtl::TObject*, int, db::TField*) { ++TitleClicks; };
         Grid->OnTitleBtnDblClick = [this](rtl::TObject*, int, db::TField*) { ++TitleDblClicks; };
@@ -189,43 +180,38 @@ TEST_F(MouseFixture, AutoSizeWaitsForTheRelease)
 
 // A memo field cannot be sorted by: a beep and no sort with BeepOnError,
 // else the error; the sort in force stays either way.
-TEST(SortGridMemo, MemoFieldIsRefused)
+struct MemoSortFixture : GridOnForm<TUxDBSortGrid> {};
+
+TEST_F(MemoSortFixture, MemoFieldIsRefused)
 {
-    TForm form(nullptr);
-    auto* data = new db::TMemDataSet(&form);
-    data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
-    data->AddFieldDef("Notes", db::TFieldType::ftMemo);
-    data->AppendRecord({int64_t(2), std::string("b")});
-    data->AppendRecord({int64_t(1), std::string("a")});
-    data->Open();
-    auto* source = new db::TDataSource(&form);
-    source->SetDataSet(data);
-    auto* grid = new TUxDBSortGrid(&form);
-    grid->SetParent(&form);
-    grid->SetDataSource(source);
-    grid->SetSortWith(TSortWith::swFields);
-    grid->Sort({{"CatNo", true}});
-    ASSERT_TRUE(grid->SortOK());
-    const std::string sorted = rtl::VarToStr(rtl::GetPropValue(data, "IndexFieldNames"));
+    Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+    Data->AddFieldDef("Notes", db::TFieldType::ftMemo);
+    Data->AppendRecord({int64_t(2), std::string("b")});
+    Data->AppendRecord({int64_t(1), std::string("a")});
+    LinkGrid(300, 200);
+    Grid->SetSortWith(TSortWith::swFields);
+    Grid->Sort({{"CatNo", true}});
+    ASSERT_TRUE(Grid->SortOK());
+    const std::string sorted = rtl::VarToStr(rtl::GetPropValue(Data, "IndexFieldNames"));
     int beeps = 0;
     SetMessageBeepHandler([&](uint32_t) { ++beeps; });
 
-    grid->SetBeepOnError(true);
-    EXPECT_NO_THROW(grid->Sort({{"Notes", true}}));
+    Grid->SetBeepOnError(true);
+    EXPECT_NO_THROW(Grid->Sort({{"Notes", true}}));
     EXPECT_EQ(beeps, 1);
-    EXPECT_FALSE(grid->SortOK());
+    EXPECT_FALSE(Grid->SortOK());
 
-    grid->SetBeepOnError(false);
+    Grid->SetBeepOnError(false);
     try {
-        grid->Sort({{"Notes", false}});
+        Grid->Sort({{"Notes", false}});
         ADD_FAILURE() << "no exception";
     } catch (const EUXLDbGridException& e) {
         EXPECT_STREQ(e.what(), "Cannot sort a binary or special field");
     }
     EXPECT_EQ(beeps, 1);
-    EXPECT_FALSE(grid->SortOK());
-    EXPECT_EQ(grid->SortedFields(), (TSortFields{{"CatNo", true}}));
-    EXPECT_EQ(rtl::VarToStr(rtl::GetPropValue(data, "IndexFieldNames")), sorted);
+    EXPECT_FALSE(Grid->SortOK());
+    EXPECT_EQ(Grid->SortedFields(), (TSortFields{{"CatNo", true}}));
+    EXPECT_EQ(rtl::VarToStr(rtl::GetPropValue(Data, "IndexFieldNames")), sorted);
     SetMessageBeepHandler(nullptr);
 }
 
