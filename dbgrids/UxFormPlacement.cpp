@@ -315,13 +315,16 @@ void TUxFormPlacement::EraseSections()
     if (FAppStorage) FAppStorage->DeleteSubTree(FAppStoragePath);
 }
 
+// The active control is stored only beside other options: with
+// fpActiveControl alone nothing of the form is written.
 void TUxFormPlacement::SaveWindowState()
 {
     TCustomForm* form = Form();
-    if (form && FOptions != TPlacementOptions{TPlacementOption::fpActiveControl})
+    if (form && FOptions != TPlacementOptions{TPlacementOption::fpActiveControl}) {
         StoreWindowPlacement(form, FAppStorage, FAppStoragePath, FOptions);
-    if (form && FOptions.Contains(TPlacementOption::fpActiveControl) && form->ActiveControl())
-        WriteString("ActiveControl", form->ActiveControl()->Name());
+        if (FOptions.Contains(TPlacementOption::fpActiveControl) && form->ActiveControl())
+            WriteString("ActiveControl", form->ActiveControl()->Name());
+    }
     std::vector<TUxIniLink*> links = FLinks;
     for (TUxIniLink* link : links) link->SaveSettings();
 }

@@ -397,8 +397,14 @@ TEST_F(PlacementFixture, ActiveControlIsSavedAndRestoredByName)
     Form->SetActiveControl(first);
     Placement->RestoreFormPlacement();
     EXPECT_EQ(Form->ActiveControl(), second);
-    // Only the active control: no window placement values.
+    // Only the active control: no window placement values, and not the
+    // active control either.
     EXPECT_FALSE(Storage.ValueStored("MainDlg\\NormPos"));
+    Placement->EraseSections();
+    Placement->SetOptions({TPlacementOption::fpActiveControl});
+    Placement->SaveFormPlacement();
+    EXPECT_FALSE(Storage.ValueStored("MainDlg\\ActiveControl"));
+    EXPECT_FALSE(Storage.ValueStored("MainDlg\\ShowCmd"));
 }
 
 namespace {
