@@ -282,6 +282,15 @@ protected:
     // fixed parts, the link's window and the current row.
     void InternalLayout();
     void UpdateRowCount();
+    // The fixed columns a layout keeps: the indicator here; a descendant with
+    // fixed data columns counts them too, so that a layout neither drops
+    // them nor moves the current column.
+    virtual int LayoutFixedCols() const { return FIndicatorOffset; }
+    // Whether a data cell is drawn highlighted: the current record as the
+    // selection options say, and every multi-selected record.
+    virtual bool HighlightCell(int aCol, int aRow, bool currentRecord, TGridDrawState state);
+    // Whether the record shown in a grid row is in the bookmark list.
+    bool RecordSelected(int aRow);
     void UpdateActive();
     // The column width wanted for a field's DisplayWidth.
     int DefaultColumnWidth(db::TField* field) const;
@@ -292,7 +301,6 @@ protected:
 private:
     void DrawIndicator(const TRect& rect, int aRow);
     void DrawTitle(const TRect& rect, TColumn* column, TGridDrawState state);
-    bool RecordSelected(int aRow);
     void MoveDataSet(int distance);
 
     std::unique_ptr<TGridDataLink> FDataLink;
