@@ -587,6 +587,13 @@ private:
     // multi-selection by Ctrl and Shift. True from the first two: the
     // press ends there (a title button lets it go on to a column move
     // with TitleButtonAllowMove).
+    // Takes the focus before a press when the grid wants it on presses;
+    // false when the grid, its editor or its embedded control did not get it.
+    bool EnsureFocus();
+    bool HasFocusWithin() const;
+    void HandlePress(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
+    // The platform's press handling, then the published OnMouseDown.
+    void PressCell(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
     bool OverColumnBorder(int x, int y);
     bool PressTitleMenu(gui::TMouseButton button, int x, int y);
     bool PressTitleButton(gui::TMouseButton button, int x, int y);

@@ -1,6 +1,8 @@
 // TUxDBGrid: keys, mouse and the multi-selection of records.
 #include "dbgrids/UxDBGrid.h"
 
+#include <utility>
+
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
@@ -426,9 +428,40 @@ void TUxDBGrid::PlatformMouseUp(TMouseButton button, TShiftState shift, int x, i
 
 void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    if (!EnsureFocus()) return;
     // The platform has run DblClick before the second press of a double
     // click arrives: that press does nothing more.
     if (button == TMouseButton::mbLeft && shift.Contains(TShiftStateItem::ssDouble)) return;
+    // The focus is settled: the platform's handling does not take it again.
+    const bool acquire = AcquireFocus();
+    SetAcquireFocus(false);
+    try {
+        HandlePress(button, shift, x, y);
+    } catch (...) {
+        SetAcquireFocus(acquire);
+        throw;
+    }
+    SetAcquireFocus(acquire);
+}
+
+bool TUxDBGrid::EnsureFocus()
+{
+    if (!AcquireFocus() || !CanFocus() || ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+        return true;
+    if (!HasFocusWithin()) SetFocus();
+    // The control losing the focus may have kept it.
+    return HasFocusWithin();
+}
+
+bool TUxDBGrid::HasFocusWithin() const
+{
+    if (Focused()) return true;
+    if (InplaceEditor() && InplaceEditor()->Focused()) return true;
+    return FCurrentControl && FCurrentControl->Focused();
+}
+
+void TUxDBGrid::HandlePress(TMouseButton button, TShiftState shift, int x, int y)
+{
     PressThemedTitle(button, x, y);
     // Only the left button sizes: a right press beside a border still
     // reaches the title's menu.
@@ -439,10 +472,33 @@ void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     if (PressTitleMenu(button, x, y)) return;
     if (PressTitleButton(button, x, y)) return;
     const int oldCol = Col(), oldRow = Row();
-    TUxExDBGrid::MouseDown(button, shift, x, y);
+    PressCell(button, shift, x, y);
     // A press that moved to another record in the same column keeps the editor up.
     if (Col() == oldCol && Row() != oldRow) ShowAlwaysShownEditor();
     SelectOnPress(button, shift, x, y);
+}
+
+void TUxDBGrid::PressCell(TMouseButton button, TShiftState shift, int x, int y)
+{
+    // With dgRowSelect a press on a data row counts as a press on the
+    // indicator: the record changes, the current column stays and the grid
+    // does not scroll sideways to the clicked cell.
+    int platformX = x;
+    int col = 0, row = 0;
+    MouseToCell(x, y, col, row);
+    if (Options().Contains(O::dgRowSelect) && IndicatorOffset() > 0 && row >= TitleOffset())
+        platformX = CellRect(0, row).Left + 1;
+    // The published OnMouseDown follows the platform's handling and gets
+    // the press's own point.
+    TMouseEvent onMouseDown = std::exchange(OnMouseDown, nullptr);
+    try {
+        TUxExDBGrid::MouseDown(button, shift, platformX, y);
+    } catch (...) {
+        OnMouseDown = std::move(onMouseDown);
+        throw;
+    }
+    OnMouseDown = std::move(onMouseDown);
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }
 
 bool TUxDBGrid::OverColumnBorder(int x, int y)

@@ -817,7 +817,7 @@ void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int
     if (button == TMouseButton::mbLeft && FDataLink->Active() && cell.X >= 0 &&
         cell.Y >= FTitleOffset && !shift.Contains(TShiftStateItem::ssDouble)) {
         // A click on a record moves the data set there.
-        if (CanFocus() && !Focused()) SetFocus();
+        if (AcquireFocus() && CanFocus() && !Focused()) SetFocus();
         const bool multi = FDBOptions.Contains(TDBGridOption::dgMultiSelect);
         if (multi && !shift.Contains(TShiftStateItem::ssCtrl) &&
             !shift.Contains(TShiftStateItem::ssShift))

@@ -193,6 +193,9 @@ public:
     void SetDefaultDrawing(bool value);
     TColor FixedColor() const { return FFixedColor; }
     void SetFixedColor(TColor value);
+    // Whether a mouse press gives the grid the focus (on by default).
+    bool AcquireFocus() const { return FAcquireFocus; }
+    void SetAcquireFocus(bool value) { FAcquireFocus = value; }
     TGridOptions Options() const { return FOptions; }
     virtual void SetOptions(TGridOptions value);
     TScrollStyle ScrollBars() const { return FScrollBars; }
@@ -396,6 +399,7 @@ protected:
     int FBottomReserve = 0;
     std::vector<int> FRowHeights;
     bool FDefaultDrawing = true;
+    bool FAcquireFocus = true;
     TColor FFixedColor = clBtnFace;
     TGridOptions FOptions;
     TScrollStyle FScrollBars = TScrollStyle::ssBoth;

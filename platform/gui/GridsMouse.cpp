@@ -306,7 +306,7 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         TCustomControl::MouseDown(button, shift, x, y);
         return;
     }
-    if (CanFocus() && !Focused()) SetFocus();
+    if (AcquireFocus() && CanFocus() && !Focused()) SetFocus();
     if (button == TMouseButton::mbLeft && !shift.Contains(TShiftStateItem::ssDouble)) {
         TGridState state;
         int index, pos, ofs;

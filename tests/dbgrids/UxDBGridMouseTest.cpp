@@ -237,3 +237,68 @@ TEST_F(MouseFixture, EnterInEmbeddedControlFocusesTheGrid)
     EXPECT_FALSE(edit->Visible());
     EXPECT_TRUE(Grid->Focused());
 }
+
+// A press first gives the grid the focus; when the control losing it keeps
+// it, the press does nothing. During the press the grid does not take the
+// focus again, and OnMouseDown comes last with the press's own point.
+TEST_F(MouseFixture, PressTakesTheFocusFirst)
+{
+    auto* edit = new TEdit(Form.get());
+    edit->SetParent(Form.get());
+    edit->SetBounds(470, 10, 20, 20);
+    bool keep = true;
+    edit->OnExit = [&](rtl::TObject*) {
+        if (keep) edit->SetFocus();
+    };
+    edit->SetFocus();
+    ASSERT_TRUE(edit->Focused());
+    Data->First();
+    const TPoint cell = Middle(2, 4);
+    Grid->MouseDown(TMouseButton::mbLeft, {}, cell.X, cell.Y);
+    Grid->MouseUp(TMouseButton::mbLeft, {}, cell.X, cell.Y);
+    EXPECT_EQ(Data->RecNo(), 1);
+    EXPECT_TRUE(edit->Focused());
+
+    keep = false;
+    std::vector<std::string> seen;
+    Grid->OnMouseDown = [&](rtl::TObject*, TMouseButton, TShiftState, int x, int y) {
+        seen.push_back(std::to_string(Data->RecNo()) + (Grid->AcquireFocus() ? " acquire " : " - ") +
+                       std::to_string(x) + "," + std::to_string(y));
+    };
+    Grid->MouseDown(TMouseButton::mbLeft, {}, cell.X, cell.Y);
+    Grid->MouseUp(TMouseButton::mbLeft, {}, cell.X, cell.Y);
+    EXPECT_TRUE(Grid->Focused());
+    EXPECT_EQ(Data->RecNo(), 4);
+    EXPECT_EQ(seen, (std::vector<std::string>{"4 - " + std::to_string(cell.X) + "," + std::to_string(cell.Y)}));
+    EXPECT_TRUE(Grid->AcquireFocus());
+
+    // A grid that does not want the focus on presses leaves it where it is.
+    edit->SetFocus();
+    Grid->SetAcquireFocus(false);
+    const TPoint other = Middle(2, 2);
+    Grid->MouseDown(TMouseButton::mbLeft, {}, other.X, other.Y);
+    Grid->MouseUp(TMouseButton::mbLeft, {}, other.X, other.Y);
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(Data->RecNo(), 2);
+    EXPECT_FALSE(Grid->AcquireFocus());
+}
+
+// In row-select mode a press on a data row moves to its record without
+// making the clicked column current or scrolling sideways to it.
+TEST_F(MouseFixture, RowSelectPressKeepsTheColumnInPlace)
+{
+    TDBGridOptions o = Grid->Options() + TDBGridOptions{TDBGridOption::dgRowSelect, TDBGridOption::dgIndicator};
+    Grid->SetOptions(o);
+    Grid->SetBounds(0, 0, 200, 120);
+    for (int i = 0; i < Grid->Columns()->Count(); ++i) Grid->Columns()->Items(i)->SetWidth(120);
+    Data->First();
+    Grid->SetLeftCol(2);
+    const int col = Grid->Col();
+    const TRect partly = Grid->CellRect(3, 2);
+    ASSERT_GT(partly.Right, Grid->ClientWidth());
+    Grid->MouseDown(TMouseButton::mbLeft, {}, partly.Left + 5, partly.Top + 3);
+    Grid->MouseUp(TMouseButton::mbLeft, {}, partly.Left + 5, partly.Top + 3);
+    EXPECT_EQ(Data->RecNo(), 2);
+    EXPECT_EQ(Grid->LeftCol(), 2);
+    EXPECT_EQ(Grid->Col(), col);
+}
