@@ -596,6 +596,8 @@ private:
     void PressCell(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
     bool OverColumnBorder(int x, int y);
     bool PressTitleMenu(gui::TMouseButton button, int x, int y);
+    // A press on the indicator's title starts dragging a dockable grid.
+    bool PressToDock(int x, int y);
     bool PressTitleButton(gui::TMouseButton button, int x, int y);
     void SelectOnPress(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
     void SelectUpToClicked();

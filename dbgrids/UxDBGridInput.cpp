@@ -470,6 +470,7 @@ void TUxDBGrid::HandlePress(TMouseButton button, TShiftState shift, int x, int y
         return;
     }
     if (PressTitleMenu(button, x, y)) return;
+    if (PressToDock(x, y)) return;
     if (PressTitleButton(button, x, y)) return;
     const int oldCol = Col(), oldRow = Row();
     PressCell(button, shift, x, y);
@@ -522,6 +523,18 @@ bool TUxDBGrid::PressTitleMenu(TMouseButton button, int x, int y)
         TPoint p = ClientToScreen({x, y});
         FTitlePopup->Popup(p.X, p.Y);
     }
+    return true;
+}
+
+bool TUxDBGrid::PressToDock(int x, int y)
+{
+    // The title cell of the indicator column is the grip of a dockable grid.
+    if (DragKind() != TDragKind::dkDock || ComponentState().Contains(rtl::TComponentStateItem::csDesigning))
+        return false;
+    int col = 0, row = 0;
+    MouseToCell(x, y, col, row);
+    if (IndicatorOffset() == 0 || col != 0 || row < 0 || row >= TitleOffset()) return false;
+    BeginDrag(false);
     return true;
 }
 

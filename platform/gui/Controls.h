@@ -71,6 +71,9 @@ using TControlState = rtl::Set<TControlStateItem, 16>;
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum class TDragMode { dmManual, dmAutomatic };
+// What dragging a control means: carrying it to a drop target, or docking
+// it. No dock sites exist here, so a docking drag is an ordinary one.
+enum class TDragKind { dkDrag, dkDock };
 enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 // What a CM_DRAG message asks of the control (WParam); LParam points to a
 // TDragRec.  dmFindTarget: the control puts the control that takes the drag
@@ -230,6 +233,8 @@ public:
     void SetPopupMenu(TPopupMenu* menu);
     TDragMode DragMode() const { return FDragMode; }
     void SetDragMode(TDragMode mode) { FDragMode = mode; }
+    TDragKind DragKind() const { return FDragKind; }
+    void SetDragKind(TDragKind kind) { FDragKind = kind; }
     // The cursor shown while this control is dragged over a control that takes it.
     TCursor DragCursor() const { return FDragCursor; }
     void SetDragCursor(TCursor cursor) { FDragCursor = cursor; }
@@ -379,6 +384,7 @@ protected:
     bool FParentShowHint = true;
     TPopupMenu* FPopupMenu = nullptr;
     TDragMode FDragMode = TDragMode::dmManual;
+    TDragKind FDragKind = TDragKind::dkDrag;
     TCursor FDragCursor = crDrag;
     TSizeConstraints FConstraints;
     std::unique_ptr<TControlActionLink> FActionLink;

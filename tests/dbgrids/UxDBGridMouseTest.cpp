@@ -302,3 +302,22 @@ TEST_F(MouseFixture, RowSelectPressKeepsTheColumnInPlace)
     EXPECT_EQ(Grid->LeftCol(), 2);
     EXPECT_EQ(Grid->Col(), col);
 }
+
+// The indicator's title is the grip of a dockable grid.
+TEST_F(MouseFixture, IndicatorTitleDragsADockableGrid)
+{
+    Grid->SetOptions(Grid->Options() + TDBGridOptions{TDBGridOption::dgIndicator});
+    const TPoint grip = Middle(0, 0);
+    for (TDragKind kind : {TDragKind::dkDrag, TDragKind::dkDock}) {
+        Grid->SetDragKind(kind);
+        Grid->MouseDown(TMouseButton::mbLeft, {}, grip.X, grip.Y);
+        EXPECT_EQ(Grid->Dragging(), kind == TDragKind::dkDock);
+        if (Grid->Dragging()) Grid->EndDrag(false);
+        Grid->MouseUp(TMouseButton::mbLeft, {}, grip.X, grip.Y);
+    }
+    // A press on a data row of a dockable grid is an ordinary press.
+    const TPoint row = Middle(0, 3);
+    Grid->MouseDown(TMouseButton::mbLeft, {}, row.X, row.Y);
+    EXPECT_FALSE(Grid->Dragging());
+    Grid->MouseUp(TMouseButton::mbLeft, {}, row.X, row.Y);
+}
