@@ -550,6 +550,11 @@ public:
     std::string ClassName() const override { return "TCustomMemDataSet"; }
 
 protected:
+    friend class TIndexDefs;
+    // Reads the index definitions again where they come from (IndexDefs
+    // Update); definitions added by the owner stay as they are.
+    virtual void UpdateIndexDefs() {}
+
     struct TFieldDef {
         std::string Name;
         TFieldType DataType;
