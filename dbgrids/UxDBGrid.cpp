@@ -180,11 +180,12 @@ void TUxDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState s
     const bool titleCell = aRow < TitleOffset() && aCol >= IndicatorOffset() && dataCol < Columns()->Count();
     if (DrawSelectionMark(aCol, aRow, rect)) return;
     if (themed) {
-        DrawThemedFixedCell(aCol, aRow, state, rect);
+        // A nested title's header item spans the columns under it.
+        DrawThemedFixedCell(aCol, aRow, state, titleCell ? TitleRect(aCol, aRow) : rect);
         DrawTitleArrow(aCol, aRow, rect);
     }
     if (titleCell && DataLink()->Active()) {
-        DrawTitleCell(aCol, rect);
+        DrawTitleCell(aCol, aRow);
         return;
     }
     if (themed) {

@@ -295,9 +295,7 @@ TColumn* TUxDBGrid::TitleColumnAt(int x, int y)
     if (x < 0 || y < 0 || x >= ClientWidth() || y >= ClientHeight()) return nullptr;
     int col = 0, row = 0;
     MouseToCell(x, y, col, row);
-    int dataCol = RawToDataColumn(col);
-    if (row < 0 || row >= TitleOffset() || col < IndicatorOffset() || dataCol >= Columns()->Count()) return nullptr;
-    return Columns()->Items(dataCol);
+    return TitleColumn(col, row);
 }
 
 void TUxDBGrid::TrackTitleButton(int x, int y)

@@ -343,16 +343,18 @@ void TUxDBGrid::DoDrawColumnTitle(TCanvas* canvas, const TRect& rect, TColumn* c
                           defaultDrawSortMarker);
 }
 
-void TUxDBGrid::DrawTitleCell(int aCol, const TRect& cell)
+void TUxDBGrid::DrawTitleCell(int aCol, int aRow)
 {
     TCanvas* c = Canvas();
     const TColor pen = c->Pen()->Color();
     c->Pen()->SetColor(clWindowFrame);
-    TColumn* column = Columns()->Items(RawToDataColumn(aCol));
+    // A nested column's row shows the title of its parent at that depth,
+    // across the columns under that parent.
+    TColumn* column = TitleColumn(aCol, aRow);
     db::TField* field = column->Field();
     const bool themed = ThemesInUse();
     const bool isDown = FTitleButtons && FPressed && FPressedCol == column;
-    TRect rect = cell;
+    TRect rect = TitleRect(aCol, aRow);
     // The button edge, sunken while pressed.
     if (!themed && (FTitleButtons || (Options().Contains(O::dgColLines) && Options().Contains(O::dgRowLines)))) {
         const uint32_t edge = isDown ? BDR_SUNKENINNER : BDR_RAISEDINNER;
@@ -376,7 +378,10 @@ void TUxDBGrid::DrawTitleCell(int aCol, const TRect& cell)
     // The caption leaves room for the marker.
     TRect textRect = rect;
     if (bitmap) textRect.Right -= bitmap->Width() + 4;
-    if (defaultDrawText) DrawTitleCaption(c, textRect, column);
+    if (defaultDrawText) {
+        DrawTitleExpandButton(c, column, textRect);
+        DrawTitleCaption(c, textRect, column);
+    }
     if (defaultDrawSortMarker && bitmap) {
         const int x = rect.Right - offset + 3;
         if (!themed) c->FillRect(TRect(textRect.Right, rect.Top, rect.Right, rect.Bottom));
@@ -385,6 +390,15 @@ void TUxDBGrid::DrawTitleCell(int aCol, const TRect& cell)
             DrawMaskedBitmap(c, x, y, bitmap, 0xFF00FF);
     }
     c->Pen()->SetColor(pen);
+}
+
+void TUxDBGrid::DrawTitleExpandButton(TCanvas* canvas, TColumn* column, TRect& textRect)
+{
+    if (!column->Expandable()) return;
+    const TRect button = ExpandButtonRect(textRect);
+    if (button.IsEmpty()) return;
+    DrawExpandButton(canvas, button, column->Expanded(), false);
+    textRect.Right = button.Left;
 }
 
 TSortMarker TUxDBGrid::TitleMarker(db::TField* field, bool isDown)
