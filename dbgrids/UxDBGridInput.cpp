@@ -622,14 +622,16 @@ bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
         std::string text = hi.HintStr;
         int timeOut = hi.HideTimeout;
         bool applies = false;
+        // A title row of a nested column names the parent shown there.
+        TColumn* column = !dataColumn             ? nullptr
+                          : row < TitleOffset()   ? TitleColumn(col, row)
+                                                  : Columns()->Items(dataCol);
         if (FShowTitleHint && dataColumn && row < TitleOffset()) {
-            TColumn* column = Columns()->Items(dataCol);
             text = column->FieldName();
             timeOut = std::max(timeOut, 250 * rtl::UTF8Length(text));
             if (OnShowTitleHint && DataLink()->Active()) OnShowTitleHint(column->Field(), text, timeOut);
             applies = true;
         } else if (FShowCellHint && dataColumn && DataLink()->Active() && (row >= TitleOffset() || !FShowTitleHint)) {
-            TColumn* column = Columns()->Items(dataCol);
             db::TField* field = column->Field();
             bool wrap = false;
             text = CellHintText(column, row, wrap);

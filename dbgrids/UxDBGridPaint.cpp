@@ -191,7 +191,7 @@ void TUxDBGrid::DrawThemedFixedCell(int aCol, int aRow, TGridDrawState state, co
         const int dataCol = RawToDataColumn(aCol);
         const bool pressed = (FColPressed && aCol == FColPressedIdx) ||
                              (FPressed && FPressedCol && dataCol < Columns()->Count() &&
-                              Columns()->Items(dataCol) == FPressedCol);
+                              TitleColumn(aCol, aRow) == FPressedCol);
         const bool hot = !designing && aCol == FMouseCol;
         if (pressed) DrawHeaderPart(this, c, kHeaderItem, TitleClickSorts() ? kItemPressed : hot ? kItemHot : kItemNormal, rect);
         else DrawHeaderPart(this, c, kHeaderItem, hot ? kItemHot : kItemNormal, wide);
