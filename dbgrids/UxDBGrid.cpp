@@ -682,7 +682,7 @@ void TUxDBGrid::TopLeftChanged()
 int TUxDBGrid::LastVisibleColumn() const
 {
     for (int i = Columns()->Count() - 1; i >= 0; --i)
-        if (Columns()->Items(i)->Visible()) return i;
+        if (Columns()->Items(i)->Showing()) return i;
     return -1;
 }
 
@@ -720,7 +720,7 @@ void TUxDBGrid::ApplyMinColumnWidth()
     BeginLayout();
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
-        if (c->Visible() && c->Width() < FMinColumnWidth) c->SetWidth(FMinColumnWidth);
+        if (c->Showing() && c->Width() < FMinColumnWidth) c->SetWidth(FMinColumnWidth);
     }
     EndLayout();
 }
@@ -731,7 +731,7 @@ void TUxDBGrid::ApplyMaxColumnWidth()
     BeginLayout();
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
-        if (c->Visible() && c->Width() > FMaxColumnWidth) c->SetWidth(FMaxColumnWidth);
+        if (c->Showing() && c->Width() > FMaxColumnWidth) c->SetWidth(FMaxColumnWidth);
     }
     EndLayout();
 }
@@ -750,7 +750,7 @@ void TUxDBGrid::DoAutoSizeColumns()
     if (FAutoSizeColumnIndex == -1) {
         int s = 0;
         for (int i = 0; i < Columns()->Count(); ++i)
-            if (Columns()->Items(i)->Visible()) {
+            if (Columns()->Items(i)->Showing()) {
                 s += Columns()->Items(i)->Width();
                 w -= lineWidth;
             }
@@ -758,7 +758,7 @@ void TUxDBGrid::DoAutoSizeColumns()
         if (f != 1.0) {
             for (int i = 0; i < Columns()->Count(); ++i) {
                 TColumn* c = Columns()->Items(i);
-                if (!c->Visible()) continue;
+                if (!c->Showing()) continue;
                 if (i == last) {
                     c->SetWidth(w);
                 } else {
@@ -773,7 +773,7 @@ void TUxDBGrid::DoAutoSizeColumns()
         int s = 0;
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumn* c = Columns()->Items(i);
-            if (c->Visible() && i != target && (FAutoSizeColumnIndex != -2 || i < last)) s += c->Width() + lineWidth;
+            if (c->Showing() && i != target && (FAutoSizeColumnIndex != -2 || i < last)) s += c->Width() + lineWidth;
         }
         if (target >= 0 && w - s - lineWidth > 0) Columns()->Items(target)->SetWidth(w - s - lineWidth);
     }
@@ -795,7 +795,7 @@ void TUxDBGrid::InitializeColumnsWidth(int minWidth, int maxWidth, const std::ve
     size_t k = 0;
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
-        if (!c->Visible()) continue;
+        if (!c->Showing()) continue;
         int v = widths.empty() ? 0 : widths[std::min(k, widths.size() - 1)];
         ++k;
         if (collectMin && v > 0) FMinColumnWidth = std::min(FMinColumnWidth, v);

@@ -527,6 +527,7 @@ private:
     int FSizingIndex = -1;
     int FEnteredCol = -1;
     void ResizeSelf();
+    // The last column the grid shows (nested columns: see TColumn::Showing).
     int LastVisibleColumn() const;
 
     bool FAutoSort = true, FBeepOnError = true, FAutoAppend = true;

@@ -144,7 +144,7 @@ void TUxDBGrid::TabToNextColumn(bool forward)
             c = count - 1;
         }
         if (c == start) break;
-        if (Columns()->Items(c)->Visible() && TabStops(DataToRawColumn(c))) {
+        if (Columns()->Items(c)->Showing() && TabStops(DataToRawColumn(c))) {
             EndLayout();
             SetSelectedIndex(c);
             return;

@@ -213,3 +213,25 @@ TEST_F(ObjectGridFixture, TitleHintsNameTheTitleOfTheirRow)
     EXPECT_EQ(hint(4, 1), "Place.Lon");
     EXPECT_EQ(hint(1, 1), "Name");
 }
+
+TEST_F(ObjectGridFixture, SizingAndTabbingSkipTheExpandedColumn)
+{
+    Make(true);
+    Column(1)->SetExpanded(true);
+    // Automatic sizing shares the width (less the indicator's allowance of
+    // 11 pixels and its line) among the columns shown.
+    Grid->SetAutoSizeColumns(true);
+    const int line = Grid->GridLineWidth();
+    int shown = 0;
+    for (int i = 0; i < Grid->Columns()->Count(); ++i)
+        if (Column(i)->Showing()) shown += Column(i)->Width() + line;
+    EXPECT_EQ(shown, Grid->ClientWidth() - line - 11);
+    // Tab steps from Name to Lat over the hidden Place.
+    Grid->SetSelectedIndex(0);
+    uint16_t tab = VK_TAB;
+    Grid->KeyDown(tab, {});
+    EXPECT_EQ(Grid->SelectedIndex(), 2);
+    tab = VK_TAB;
+    Grid->KeyDown(tab, {TShiftStateItem::ssShift});
+    EXPECT_EQ(Grid->SelectedIndex(), 0);
+}
