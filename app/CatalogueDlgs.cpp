@@ -361,7 +361,9 @@ void TCatalogueDlg::SetUpGrid(dbgrids::TUxDBSortGrid* grid, TEventType page)
     grid->SetFixedColor(GridFixedColor);
     grid->SetClearSelection(false);
     grid->SetAlternateRowColor(AlternateRowColor);
-    grid->SelectColumnsDialogStrings() = {"Select columns", "&OK", "At least one column must be visible!"};
+    grid->SelectColumnsDialogStrings() = {.Caption = "Select columns",
+                                          .OK = "&OK",
+                                          .NoSelectionWarning = "At least one column must be visible!"};
     // With AutoSizeRows on (the grid's default) these heights are stored
     // but not applied: the rows keep the platform's heights.
     grid->SetRowsHeight(17);

@@ -85,6 +85,7 @@ void TUxDBGrid::SetOptions(TDBGridOptions value)
     if (!value.Contains(O::dgRowLines)) g.Exclude(TGridOption::goFixedHorzLine);
     TCustomGrid::SetOptions(g);
     SetMultiSelect(value.Contains(O::dgMultiSelect));
+    ApplyFixedCols();
 }
 
 void TUxDBGrid::SetMultiSelect(bool value)
@@ -185,7 +186,7 @@ void TUxDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState s
         DrawTitleArrow(aCol, aRow, rect);
     }
     if (titleCell && DataLink()->Active()) {
-        DrawTitleCell(aCol, aRow);
+        DrawTitleCell(aCol, aRow, rect);
         return;
     }
     if (themed) {
@@ -441,6 +442,19 @@ void TUxDBGrid::ApplyFixedCols()
     for (int c = IndicatorOffset(); c < fixed; ++c) SetTabStops(c, false);
     FFixedCols = fixed - IndicatorOffset();
     KeepColumnRightOfFixed();
+}
+
+int TUxDBGrid::LayoutFixedCols() const
+{
+    if (!DataLink()->Active() || ComponentState().Contains(rtl::TComponentStateItem::csLoading))
+        return IndicatorOffset();
+    return FFixedCols + IndicatorOffset();
+}
+
+bool TUxDBGrid::HighlightCell(int aCol, int aRow, bool currentRecord, TGridDrawState state)
+{
+    if (FMultiSelect && RecordSelected(aRow)) return true;
+    return TUxExDBGrid::HighlightCell(aCol, aRow, currentRecord, state);
 }
 
 void TUxDBGrid::KeepColumnRightOfFixed()

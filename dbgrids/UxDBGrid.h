@@ -338,6 +338,11 @@ public:
     void MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y) override;
     bool DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos) override;
     bool DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos) override;
+    void CancelPendingEdit();
+    // Visible rows less one, at least one.
+    int WheelPage() const;
+    // Moves the data set by a wheel turn and repaints the old row's indicator.
+    bool WheelMove(int distance);
     // A cancel-mode message ends the tracking of a title button.
     void WndProc(gui::TMessage& message) override;
 
@@ -418,7 +423,7 @@ protected:
                               bool isDown);
     // A title cell over an active data link: button edge, colours, marker
     // and caption.
-    void DrawTitleCell(int aCol, int aRow);
+    void DrawTitleCell(int aCol, int aRow, const gui::TRect& cell);
     // An expandable column's expand button at the right end of its text
     // rectangle, which then ends left of it.
     void DrawTitleExpandButton(gui::TCanvas* canvas, gui::TColumn* column, gui::TRect& textRect);
@@ -469,15 +474,26 @@ protected:
     // Entering another column: the typing buffer starts again, and the
     // editor shows with dgAlwaysShowEditor.
     virtual void ColEnter();
+    // The current column was left for another: the themed title under the
+    // mouse loses its hot state.
+    virtual void ColExit();
     // With dgAlwaysShowEditor: shows the editor when none is shown.
     void ShowAlwaysShownEditor();
     void SelectionMoved(const gui::TGridRect& oldSel) override;
 
     void Paint() override;
     void DrawCell(int aCol, int aRow, const gui::TRect& rect, gui::TGridDrawState state) override;
+    // Keeps the fixed data columns through every layout.
+    int LayoutFixedCols() const override;
+    // Every cell of a multi-selected record is highlighted.
+    bool HighlightCell(int aCol, int aRow, bool currentRecord, gui::TGridDrawState state) override;
     // A fixed cell in the desktop's header look (title and indicator cells);
     // other fixed cells, and every cell without themes, as the platform draws them.
     virtual void DrawThemedFixedCell(int aCol, int aRow, gui::TGridDrawState state, const gui::TRect& rect);
+    // Entering repaints the themed title under the mouse as hot; leaving
+    // repaints it as normal and forgets the column under the mouse and the
+    // pressed column.
+    void DoMouseEnter(gui::TControl* control) override;
     void DoMouseLeave(gui::TControl* control) override;
     // The square between the two scroll bars takes the grid's colour.
     bool DoPaintBackground(gui::TCanvas* canvas, gui::LPARAM param) override;
@@ -577,6 +593,11 @@ private:
     // Follows the title column under the mouse, repainting the cell left
     // and the cell entered.
     void TrackHotTitle(int x, int y);
+    // Repaints every title row of a grid column.
+    void InvalidateTitle(int aCol);
+    // The separators beside hidden columns: right of the last fixed column
+    // when the next one is hidden, under the title of a hidden column.
+    void DrawHiddenNeighbourLines(int aCol, const gui::TRect& cell, gui::TColumn* column);
     void LeaveControl();
     void ControlWndProc(gui::TMessage& message);
     gui::TWinControl* FCurrentControl = nullptr;

@@ -163,8 +163,17 @@ void TUxDBGrid::SelectionMoved(const TGridRect& oldSel)
 {
     TUxExDBGrid::SelectionMoved(oldSel);
     if (Col() == FEnteredCol) return;
+    ColExit();
     FEnteredCol = Col();
     ColEnter();
+}
+
+void TUxDBGrid::ColExit()
+{
+    // The themed title under the mouse is no longer hot once its column is left.
+    if (FMouseCol < 0) return;
+    InvalidateTitle(FMouseCol);
+    FMouseCol = -1;
 }
 
 void TUxDBGrid::ColEnter()
@@ -487,26 +496,39 @@ void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 
 bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
-    // A wheel turn drops a pending edit or insert.
-    if (DataLink()->Active() && DataSource()->DataSet()->State() != db::TDataSetState::dsBrowse)
-        DataSource()->DataSet()->Cancel();
+    CancelPendingEdit();
     if (TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
-    if (!DataLink()->Active()) return false;
-    int n = shift.Contains(TShiftStateItem::ssCtrl) ? std::max(1, VisibleRowCount() - 1)
-            : shift.Contains(TShiftStateItem::ssShift) ? 1 : 2;
-    DataSource()->DataSet()->MoveBy(n);
-    return true;
+    const int n = shift.Contains(TShiftStateItem::ssCtrl) ? WheelPage()
+                  : shift.Contains(TShiftStateItem::ssShift) ? 1 : 2;
+    return WheelMove(n);
 }
 
 bool TUxDBGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
+    CancelPendingEdit();
+    if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+    // A page only with Ctrl alone; Ctrl+Shift moves one record.
+    const int n = Only(shift, TShiftStateItem::ssCtrl) ? WheelPage()
+                  : (shift.Contains(TShiftStateItem::ssShift) || shift.Contains(TShiftStateItem::ssCtrl)) ? 1 : 2;
+    return WheelMove(-n);
+}
+
+void TUxDBGrid::CancelPendingEdit()
+{
+    // A wheel turn drops a pending edit or insert.
     if (DataLink()->Active() && DataSource()->DataSet()->State() != db::TDataSetState::dsBrowse)
         DataSource()->DataSet()->Cancel();
-    if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
-    if (!DataLink()->Active()) return false;
-    int n = Only(shift, TShiftStateItem::ssCtrl) ? std::max(1, VisibleRowCount() - 1)
-            : (shift.Contains(TShiftStateItem::ssShift) || shift.Contains(TShiftStateItem::ssCtrl)) ? 1 : 2;
-    DataSource()->DataSet()->MoveBy(-n);
+}
+
+int TUxDBGrid::WheelPage() const { return std::max(1, VisibleRowCount() - 1); }
+
+bool TUxDBGrid::WheelMove(int distance)
+{
+    // Only a grid that has or can take the focus scrolls its records.
+    if (!DataLink()->Active() || !(Focused() || CanFocus())) return false;
+    const int oldRow = Row();
+    DataSource()->DataSet()->MoveBy(distance);
+    if (Row() != oldRow && Options().Contains(O::dgIndicator)) InvalidateCell(0, oldRow);
     return true;
 }
 

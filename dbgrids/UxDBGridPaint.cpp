@@ -228,18 +228,27 @@ void TUxDBGrid::TrackHotTitle(int x, int y)
         MouseToCell(x, y, col, row);
     }
     if (col == FMouseCol) return;
-    for (int r = 0; r < TitleOffset(); ++r) {
-        if (FMouseCol >= 0) InvalidateCell(FMouseCol, r);
-        if (col >= 0) InvalidateCell(col, r);
-    }
+    if (FMouseCol >= 0) InvalidateTitle(FMouseCol);
+    if (col >= 0) InvalidateTitle(col);
     FMouseCol = col;
+}
+
+void TUxDBGrid::InvalidateTitle(int aCol)
+{
+    for (int r = 0; r < TitleOffset(); ++r) InvalidateCell(aCol, r);
+}
+
+void TUxDBGrid::DoMouseEnter(TControl* control)
+{
+    TUxExDBGrid::DoMouseEnter(control);
+    const TPoint p = ScreenToClient(GetCursorPos());
+    TrackHotTitle(p.X, p.Y);
 }
 
 void TUxDBGrid::DoMouseLeave(TControl* control)
 {
     if (ComponentState().Contains(rtl::TComponentStateItem::csDesigning)) return;
-    if (FMouseCol >= 0)
-        for (int r = 0; r < TitleOffset(); ++r) InvalidateCell(FMouseCol, r);
+    if (FMouseCol >= 0) InvalidateTitle(FMouseCol);
     FMouseCol = -1;
     FColPressed = false;
     FColPressedIdx = -1;
@@ -343,11 +352,17 @@ void TUxDBGrid::DoDrawColumnTitle(TCanvas* canvas, const TRect& rect, TColumn* c
                           defaultDrawSortMarker);
 }
 
-void TUxDBGrid::DrawTitleCell(int aCol, int aRow)
+void TUxDBGrid::DrawTitleCell(int aCol, int aRow, const TRect& cell)
 {
     TCanvas* c = Canvas();
     const TColor pen = c->Pen()->Color();
     c->Pen()->SetColor(clWindowFrame);
+    TColumn* own = Columns()->Items(RawToDataColumn(aCol));
+    if (!own->Showing()) {
+        DrawHiddenNeighbourLines(aCol, cell, own);
+        c->Pen()->SetColor(pen);
+        return;
+    }
     // A nested column's row shows the title of its parent at that depth,
     // across the columns under that parent.
     TColumn* column = TitleColumn(aCol, aRow);
@@ -389,7 +404,32 @@ void TUxDBGrid::DrawTitleCell(int aCol, int aRow)
         if (x > rect.Left && y >= rect.Top && x + bitmap->Width() < rect.Right && y + bitmap->Height() <= rect.Bottom)
             DrawMaskedBitmap(c, x, y, bitmap, 0xFF00FF);
     }
+    DrawHiddenNeighbourLines(aCol, cell, own);
     c->Pen()->SetColor(pen);
+}
+
+void TUxDBGrid::DrawHiddenNeighbourLines(int aCol, const TRect& cell, TColumn* column)
+{
+    // A hidden column takes no room, and with it goes the line the grid
+    // would draw beside it: the title draws that separator itself, in the
+    // grid line's place when the grid keeps one, else on the cell's edge.
+    TCanvas* c = Canvas();
+    const TGridOptions go = TCustomGrid::Options();
+    const bool colLines = FTitleButtons || Options().Contains(O::dgColLines);
+    const bool rowLines = FTitleButtons || Options().Contains(O::dgRowLines);
+    const int lastFixed = TCustomGrid::FixedCols() - 1;
+    if (colLines && aCol == lastFixed && aCol + 1 < ColCount() && ColWidths(aCol + 1) < 0) {
+        const bool gap = go.Contains(TGridOption::goVertLine) || go.Contains(TGridOption::goFixedVertLine);
+        const int x = gap ? cell.Right : cell.Right - 1;
+        c->MoveTo(x, cell.Top);
+        c->LineTo(x, cell.Bottom);
+    }
+    if (rowLines && !column->Showing()) {
+        const bool gap = go.Contains(TGridOption::goHorzLine) || go.Contains(TGridOption::goFixedHorzLine);
+        const int y = gap ? cell.Bottom : cell.Bottom - 1;
+        c->MoveTo(cell.Left, y);
+        c->LineTo(cell.Right, y);
+    }
 }
 
 void TUxDBGrid::DrawTitleExpandButton(TCanvas* canvas, TColumn* column, TRect& textRect)

@@ -280,6 +280,11 @@ bool TExGridStructure::SetComboSelectionString(const std::string& s)
 int TExGridStructure::GetComboCount() { return Self().EditCombo()->Items()->Count(); }
 
 TGridDateTimePicker* TExGridStructure::DateTimePicker() { return Self().EditDateTime(); }
+TGridCombo* TExGridStructure::Combobox() { return Self().EditCombo(); }
+TGridSpin* TExGridStructure::SpinEdit() { return Self().EditSpin(); }
+TGridEditBtn* TExGridStructure::BtnEdit() { return Self().EditBtn(); }
+TGridUnitEditBtn* TExGridStructure::BtnUnitEdit() { return Self().UnitEditBtn(); }
+TGridButton* TExGridStructure::Btn() { return Self().GridButton(); }
 
 int TExGridStructure::GetEditLengthLimit() const { return Self().MaxEditLength(); }
 

@@ -82,8 +82,13 @@ public:
     void UpdateEditMode();
     // The same, as the editors call it to take the current cell anew.
     void Select() { UpdateEditMode(); }
-    // The grid's date-and-time picker editor (made on first use).
+    // The grid's own editors under their public names (made on first use).
     class TGridDateTimePicker* DateTimePicker();
+    class TGridCombo* Combobox();
+    class TGridSpin* SpinEdit();
+    class TGridEditBtn* BtnEdit();
+    class TGridUnitEditBtn* BtnUnitEdit();
+    class TGridButton* Btn();
     // The longest text the inplace editor takes (MaxEditLength; 0 = no limit).
     int GetEditLengthLimit() const;
 

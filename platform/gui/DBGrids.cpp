@@ -429,8 +429,10 @@ void TCustomDBGrid::SetOptions(TDBGridOptions value)
         value.Exclude(TDBGridOption::dgEditing);
         value.Exclude(TDBGridOption::dgAlwaysShowEditor);
     }
+    // Switching multi-selection off drops the selection; other changes keep it.
+    if (FDBOptions.Contains(TDBGridOption::dgMultiSelect) && !value.Contains(TDBGridOption::dgMultiSelect))
+        FBookmarks->Clear();
     FDBOptions = value;
-    if (!value.Contains(TDBGridOption::dgMultiSelect)) FBookmarks->Clear();
     TGridOptions go;
     if (value.Contains(TDBGridOption::dgColLines))
         go += TGridOptions{TGridOption::goFixedVertLine, TGridOption::goVertLine};
@@ -525,7 +527,8 @@ void TCustomDBGrid::InternalLayout()
         const int cols = FIndicatorOffset + std::max(1, FColumns->Count());
         if (FFixedCols >= cols) FFixedCols = 0;
         SetColCount(cols);
-        if (FFixedCols != FIndicatorOffset) SetFixedCols(FIndicatorOffset);
+        const int fixed = std::clamp(LayoutFixedCols(), FIndicatorOffset, cols - 1);
+        if (FFixedCols != fixed) SetFixedCols(fixed);
         if (FIndicatorOffset) SetColWidths(0, IndicatorWidth);
         for (int i = 0; i < FColumns->Count(); ++i) {
             TColumn* c = FColumns->Items(i);
@@ -873,9 +876,24 @@ void TCustomDBGrid::CellClick(TColumn* column)
 
 // ---------------------------------------------------------------- painting
 
+bool TCustomDBGrid::HighlightCell(int, int aRow, bool currentRecord, TGridDrawState state)
+{
+    if (currentRecord) {
+        const bool rowSelect = FDBOptions.Contains(TDBGridOption::dgRowSelect);
+        const bool always = FDBOptions.Contains(TDBGridOption::dgAlwaysShowSelection);
+        if (rowSelect) {
+            if (Focused() || always) return true;
+        } else if (state.Contains(TGridDrawStateItem::gdSelected) &&
+                   (state.Contains(TGridDrawStateItem::gdFocused) || always)) {
+            return true;
+        }
+    }
+    return FDBOptions.Contains(TDBGridOption::dgMultiSelect) && RecordSelected(aRow);
+}
+
 bool TCustomDBGrid::RecordSelected(int aRow)
 {
-    if (!FDBOptions.Contains(TDBGridOption::dgMultiSelect) || FBookmarks->Count() == 0) return false;
+    if (FBookmarks->Count() == 0) return false;
     const int saved = FDataLink->ActiveRecord();
     FDataLink->SetActiveRecord(aRow - FTitleOffset);
     const bool selected = FBookmarks->IndexOf(FDataLink->DataSet()->GetBookmark()) >= 0;
@@ -890,7 +908,7 @@ void TCustomDBGrid::DrawIndicator(const TRect& rect, int aRow)
     if (record < 0 || record >= FDataLink->RecordCount()) return;
     TCanvas* c = Canvas();
     const int cx = rect.Left + rect.Width() / 2, cy = rect.Top + rect.Height() / 2;
-    const bool selected = RecordSelected(aRow);
+    const bool selected = FDBOptions.Contains(TDBGridOption::dgMultiSelect) && RecordSelected(aRow);
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->Brush()->SetColor(clWindowText);
     c->Pen()->SetColor(clWindowText);
@@ -951,17 +969,7 @@ void TCustomDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawSta
     FDataLink->SetActiveRecord(record);
     try {
         TCanvas* c = Canvas();
-        bool highlight = false;
-        if (record == saved) {
-            highlight = FDBOptions.Contains(TDBGridOption::dgRowSelect) ||
-                        (state.Contains(TGridDrawStateItem::gdSelected) &&
-                         (state.Contains(TGridDrawStateItem::gdFocused) ||
-                          FDBOptions.Contains(TDBGridOption::dgAlwaysShowSelection)));
-            if (FDBOptions.Contains(TDBGridOption::dgRowSelect) && !Focused() &&
-                !FDBOptions.Contains(TDBGridOption::dgAlwaysShowSelection))
-                highlight = false;
-        }
-        if (!highlight && RecordSelected(aRow)) highlight = true;
+        const bool highlight = HighlightCell(aCol, aRow, record == saved, state);
         FDataLink->SetActiveRecord(record);
         if (highlight) state += TGridDrawStateItem::gdSelected;
         else state -= TGridDrawStateItem::gdSelected;

@@ -333,6 +333,15 @@ protected:
     void InternalLayout();
     int TitleRowCount() const;
     void UpdateRowCount();
+    // The fixed columns a layout keeps: the indicator here; a descendant with
+    // fixed data columns counts them too, so that a layout neither drops
+    // them nor moves the current column.
+    virtual int LayoutFixedCols() const { return FIndicatorOffset; }
+    // Whether a data cell is drawn highlighted: the current record as the
+    // selection options say, and every multi-selected record.
+    virtual bool HighlightCell(int aCol, int aRow, bool currentRecord, TGridDrawState state);
+    // Whether the record shown in a grid row is in the bookmark list.
+    bool RecordSelected(int aRow);
     void UpdateActive();
     // The column width wanted for a field's DisplayWidth.
     int DefaultColumnWidth(db::TField* field) const;
@@ -345,7 +354,6 @@ private:
     void DrawTitle(int aCol, int aRow, const TRect& cell);
     // A left press on the expand button of a title: toggles the column.
     bool PressExpandButton(int x, int y);
-    bool RecordSelected(int aRow);
     void MoveDataSet(int distance);
 
     std::unique_ptr<TGridDataLink> FDataLink;

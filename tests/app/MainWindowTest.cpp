@@ -225,6 +225,14 @@ TEST_F(MainWindow, CatalogueDialogChoosesTheEclipseOf2024)
     EXPECT_EQ(Catalogue->SETable->FieldByName("DT")->AsString(), "2024 Apr 08");
     EXPECT_EQ(Catalogue->ESEGoTo->Text(), "");
     EXPECT_EQ(Catalogue->ModalResult(), gui::mrNone);   // the jump, not the dialog's OK
+    // The column dialog's texts, each in its place.
+    for (auto* g : {Catalogue->SEGrid, Catalogue->LEGrid}) {
+        const auto& texts = g->SelectColumnsDialogStrings();
+        EXPECT_EQ(texts.Caption, "Select columns");
+        EXPECT_EQ(texts.RealNamesOption, "");
+        EXPECT_EQ(texts.OK, "&OK");
+        EXPECT_EQ(texts.NoSelectionWarning, "At least one column must be visible!");
+    }
     // A click on the "Gamma" title sorts; the same eclipse stays selected.
     gui::TDBGrid* grid = Catalogue->SEGrid;
     const gui::TRect title = grid->CellRect(grid->DataToRawColumn(4), 0);

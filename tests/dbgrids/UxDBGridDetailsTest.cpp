@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GridOnForm.h"
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Dialogs.h"
@@ -21,6 +22,7 @@
 
 using namespace dbgrids;
 using namespace gui;
+using namespace dbgrids_test;
 using O = TDBGridOption;
 using FT = db::TFieldType;
 
@@ -32,16 +34,9 @@ public:
     using TUxDBSortGrid::CanEditShow;
 };
 
-struct DetailFixture : ::testing::Test {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    db::TMemDataSet* Data = nullptr;
-    db::TDataSource* Source = nullptr;
-    TDetailGrid* Grid = nullptr;
-
+struct DetailFixture : GridOnForm<TDetailGrid> {
     void SetUp() override
     {
-        Form->SetBounds(0, 0, 500, 400);
-        Data = new db::TMemDataSet(Form.get());
         Data->AddFieldDef("CatNo", FT::ftInteger);
         Data->AddFieldDef("Name", FT::ftString, 20);
         Data->AddFieldDef("Notes", FT::ftMemo);
@@ -49,16 +44,9 @@ struct DetailFixture : ::testing::Test {
         for (int i = 1; i <= 8; ++i)
             Data->AppendRecord({int64_t(i), std::string("row") + std::to_string(i),
                                 std::string("a memo text much too long for its narrow column"), int64_t(i % 2)});
-        Data->Open();
-        Source = new db::TDataSource(Form.get());
-        Source->SetDataSet(Data);
-        Grid = new TDetailGrid(Form.get());
-        Grid->SetParent(Form.get());
-        Grid->SetBounds(0, 0, 460, 300);
+        LinkGrid(460, 300);
         Grid->SetUseXPThemes(false);
-        Grid->SetDataSource(Source);
     }
-    db::TField* F(const char* name) { return Data->FieldByName(name); }
     TColor Pixel(int x, int y) { return Grid->GetImage()->Canvas()->Pixels(x, y); }
     // Dark pixels (text, glyphs) inside r.
     int DarkPixels(const TRect& r)

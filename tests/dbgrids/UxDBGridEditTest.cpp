@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "GridOnForm.h"
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
@@ -15,6 +16,7 @@
 
 using namespace dbgrids;
 using namespace gui;
+using namespace dbgrids_test;
 using O = TDBGridOption;
 
 namespace {
@@ -26,15 +28,9 @@ public:
     using TUxDBGrid::CellClick;
 };
 
-struct EditFixture : ::testing::Test {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    db::TMemDataSet* Data = nullptr;
-    TEditGrid* Grid = nullptr;
-
+struct EditFixture : GridOnForm<TEditGrid> {
     void SetUp() override
     {
-        Form->SetBounds(0, 0, 500, 400);
-        Data = new db::TMemDataSet(Form.get());
         Data->AddFieldDef("Done", db::TFieldType::ftBoolean);
         Data->AddFieldDef("YN", db::TFieldType::ftString, 1);
         Data->AddFieldDef("Flag", db::TFieldType::ftInteger);
@@ -42,13 +38,7 @@ struct EditFixture : ::testing::Test {
         Data->AddFieldDef("Notes", db::TFieldType::ftMemo);
         for (int i = 1; i <= 5; ++i)
             Data->AppendRecord({int64_t(0), std::string("y"), int64_t(1), std::string("n") + std::to_string(i), {}});
-        Data->Open();
-        auto* source = new db::TDataSource(Form.get());
-        source->SetDataSet(Data);
-        Grid = new TEditGrid(Form.get());
-        Grid->SetParent(Form.get());
-        Grid->SetBounds(0, 0, 400, 300);
-        Grid->SetDataSource(source);
+        LinkGrid(400, 300);
         Grid->OnCheckIfBooleanField = [](TUxDBGrid*, db::TField* f, std::string& t, std::string& fl) {
             if (f->FieldName() != "YN" && f->FieldName() != "Flag") return false;
             if (f->FieldName() == "YN") {
@@ -62,7 +52,6 @@ struct EditFixture : ::testing::Test {
     {
         Grid->KeyPress(ch);
     }
-    db::TField* F(const char* name) { return Data->FieldByName(name); }
 };
 
 } // namespace
@@ -222,11 +211,7 @@ TEST_F(EditFixture, EmbeddedControls)
 TEST_F(EditFixture, SelectedRecordsAreMarkedInTheIndicator)
 {
     Form->Show();
-    Grid->SetMultiSelect(true);
-    Data->SetRecNo(2);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
-    Data->SetRecNo(4);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    SelectRecords({2, 4});
     auto img = Grid->GetImage();
     const TColor fixed = ColorToRGB(Grid->FixedColor());
     auto marked = [&](int row) {

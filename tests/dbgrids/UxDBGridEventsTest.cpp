@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GridOnForm.h"
 #include "dbgrids/UxDBSortGrid.h"
 #include "dbgrids/UxGraphics.h"
 #include "platform/db/DataSet.h"
@@ -19,6 +20,7 @@
 
 using namespace dbgrids;
 using namespace gui;
+using namespace dbgrids_test;
 using O = TDBGridOption;
 
 namespace {
@@ -29,15 +31,9 @@ public:
     using TUxDBSortGrid::DoTitleClick;
 };
 
-struct EventsFixture : ::testing::Test {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    db::TMemDataSet* Data = nullptr;
-    TEvGrid* Grid = nullptr;
-
+struct EventsFixture : GridOnForm<TEvGrid> {
     void SetUp() override
     {
-        Form->SetBounds(0, 0, 500, 400);
-        Data = new db::TMemDataSet(Form.get());
         Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
         Data->AddFieldDef("Saros", db::TFieldType::ftInteger);
         Data->AddFieldDef("Name", db::TFieldType::ftString, 20);
@@ -46,17 +42,10 @@ struct EventsFixture : ::testing::Test {
         for (int i = 1; i <= 30; ++i)
             Data->AppendRecord({int64_t(i), int64_t(100 + i % 7), std::string("row") + std::to_string(i),
                                 std::string("wide wide wide"), static_cast<long double>(i) / 10});
-        Data->Open();
-        auto* source = new db::TDataSource(Form.get());
-        source->SetDataSet(Data);
-        Grid = new TEvGrid(Form.get());
-        Grid->SetParent(Form.get());
-        Grid->SetBounds(0, 0, 460, 300);
-        Grid->SetDataSource(source);
+        LinkGrid(460, 300);
         Grid->SetUseXPThemes(false);
         Form->Show();
     }
-    db::TField* F(const char* name) { return Data->FieldByName(name); }
     // Dark pixels (text, markers) of r on a fresh image, optionally of one colour only.
     std::vector<TPoint> Dark(const TRect& r, TColor only = clNone)
     {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "GridOnForm.h"
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SQLiteDataSet.h"
@@ -15,6 +17,7 @@
 
 using namespace dbgrids;
 using namespace gui;
+using namespace dbgrids_test;
 using O = TDBGridOption;
 
 namespace grid_test {
@@ -46,32 +49,19 @@ using namespace grid_test;
 
 namespace {
 
-struct GridFixture : ::testing::Test {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    TIndexedMem* Data = nullptr;
-    db::TDataSource* Source = nullptr;
-    TTestGrid* Grid = nullptr;
+struct GridFixture : GridOnForm<TTestGrid, TIndexedMem> {
     bool Extend = false;
 
     void SetUp() override
     {
-        Form->SetBounds(0, 0, 500, 400);
-        Data = new TIndexedMem(Form.get());
         Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
         Data->AddFieldDef("Saros", db::TFieldType::ftInteger);
         Data->AddFieldDef("Name", db::TFieldType::ftString, 20);
         for (int i = 1; i <= 20; ++i)
             Data->AppendRecord({int64_t(i), int64_t(100 + (i * 7) % 20), std::string("row") + std::to_string(i)});
-        Data->Open();
-        Source = new db::TDataSource(Form.get());
-        Source->SetDataSet(Data);
-        Grid = new TTestGrid(Form.get());
-        Grid->SetParent(Form.get());
-        Grid->SetBounds(0, 0, 400, 300);
-        Grid->SetDataSource(Source);
+        LinkGrid(400, 300);
         Grid->ExtendKeyHeld = [this] { return Extend; };
     }
-    db::TField* F(const char* name) { return Data->FieldByName(name); }
 };
 
 } // namespace
@@ -368,6 +358,53 @@ TEST_F(GridFixture, ShiftArrowsSelectAndUnselect)
     EXPECT_EQ(Data->RecNo(), 8);
 }
 
+// Rewriting the options (directly, through TitleButtons or RowResize)
+// keeps the multi-selection, the fixed data columns and the current column;
+// only switching multi-selection off drops the selection.
+TEST_F(GridFixture, OptionsRewriteKeepsSelectionFixedColumnsAndCurrentColumn)
+{
+    SelectRecords({2, 4});
+    Grid->SetFixedCols(1);
+    Grid->SetCol(3);
+    const std::vector<std::function<void()>> rewrites = {
+        [&] { Grid->SetOptions(Grid->Options()); },
+        [&] { Grid->SetTitleButtons(!Grid->TitleButtons()); },
+        [&] { Grid->SetRowResize(!Grid->RowResize()); },
+        [&] { Grid->SetOptions(Grid->Options() + TDBGridOptions{O::dgIndicator}); },
+    };
+    for (size_t i = 0; i < rewrites.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int selectedIndex = Grid->SelectedIndex();
+        rewrites[i]();
+        EXPECT_EQ(Grid->SelCount(), 2);
+        EXPECT_EQ(Grid->FixedCols(), 1);
+        EXPECT_EQ(Grid->SelectedIndex(), selectedIndex);
+        EXPECT_FALSE(Grid->TabStops(Grid->IndicatorOffset()));
+    }
+    Grid->SetOptions(Grid->Options() - TDBGridOptions{O::dgMultiSelect});
+    EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+}
+
+// Every cell of a multi-selected record is drawn highlighted, wherever the
+// current record is.
+TEST_F(GridFixture, MultiSelectedRecordsAreHighlighted)
+{
+    Form->Show();
+    SelectRecords({2, 4});
+    Data->First();
+    auto img = Grid->GetImage();
+    auto cellColour = [&](int col, int row) {
+        const TRect r = Grid->CellRect(col, row);
+        return img->Canvas()->Pixels(r.Right - 2, r.Bottom - 2);
+    };
+    const int title = Grid->TitleOffset();
+    for (int col : {1, 2}) {
+        EXPECT_EQ(cellColour(col, title + 1), ColorToRGB(clHighlight));  // record 2
+        EXPECT_EQ(cellColour(col, title + 3), ColorToRGB(clHighlight));  // record 4
+        EXPECT_NE(cellColour(col, title + 2), ColorToRGB(clHighlight));  // record 3
+    }
+}
+
 TEST_F(GridFixture, ClicksToggleClearOrSelect)
 {
     Grid->SetMultiSelect(true);
@@ -419,6 +456,14 @@ TEST_F(GridFixture, TabWalksAcrossRecordsAndWheelAmounts)
     Data->SetRecNo(1);
     Grid->DoMouseWheelDown({TShiftStateItem::ssCtrl}, {0, 0});
     EXPECT_EQ(Data->RecNo(), 1 + std::max(1, Grid->VisibleRowCount() - 1));
+    // A grid that cannot take the focus leaves the wheel to its parent.
+    const int before = Data->RecNo();
+    Grid->SetEnabled(false);
+    EXPECT_FALSE(Grid->DoMouseWheelDown({}, {0, 0}));
+    EXPECT_EQ(Data->RecNo(), before);
+    Grid->SetEnabled(true);
+    EXPECT_TRUE(Grid->DoMouseWheelDown({}, {0, 0}));
+    EXPECT_EQ(Data->RecNo(), before + 2);
 }
 
 TEST_F(GridFixture, DeleteIsGuardedAndConfirmedInGerman)
@@ -818,3 +863,78 @@ TEST_F(GridFixture, ThemedHeadersFollowTheStyleTheMouseAndThePress)
     EXPECT_GT(black, 5);
     ResetThemeService();
 }
+
+// Entering the grid makes the themed title under the mouse hot and repaints
+// it; moving the current column to another forgets the hot title.
+TEST_F(GridFixture, HotTitleFollowsEnteringTheGridAndLeavingAColumn)
+{
+    Form->Show();
+    ResetThemeService();
+    ASSERT_TRUE(Grid->ThemesInUse());
+    auto titlePixels = [&] {
+        auto img = Grid->GetImage();
+        const TRect r = Grid->CellRect(2, 0);
+        std::vector<TColor> px;
+        for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+            for (int x = r.Left + 1; x < r.Right - 1; ++x) px.push_back(img->Canvas()->Pixels(x, y));
+        return px;
+    };
+    const TRect title = Grid->CellRect(2, 0);
+    SetCursorPos(Grid->ClientToScreen({title.Left + 5, title.Top + 3}));
+    Application->ProcessMessages();
+    Grid->Perform(CM_MOUSELEAVE, 0, 0);
+    Application->ProcessMessages();
+    ASSERT_EQ(Grid->MouseColumn(), -1);
+    const auto normal = titlePixels();
+
+    int titlesPainted = 0;
+    Grid->OnDrawColumnTitle = [&](rtl::TObject*, TCanvas*, const TRect&, TColumn*, TBitmap*&, bool, int&, bool&,
+                                  bool&) { ++titlesPainted; };
+    Grid->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(Grid->MouseColumn(), 2);
+    Application->ProcessMessages();
+    EXPECT_GT(titlesPainted, 0);
+    EXPECT_NE(titlePixels(), normal);
+
+    // Entering over a data cell leaves every title normal.
+    Grid->Perform(CM_MOUSELEAVE, 0, 0);
+    const TRect data = Grid->CellRect(2, 3);
+    SetCursorPos(Grid->ClientToScreen({data.Left + 5, data.Top + 3}));
+    Grid->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(Grid->MouseColumn(), -1);
+
+    // Column exit: the hot title goes back to normal.
+    Grid->MouseMove({}, title.Left + 5, title.Top + 3);
+    ASSERT_EQ(Grid->MouseColumn(), 2);
+    Grid->SetSelectedIndex(0);
+    Grid->SetSelectedIndex(1);
+    EXPECT_EQ(Grid->MouseColumn(), -1);
+    EXPECT_EQ(titlePixels(), normal);
+    Grid->OnDrawColumnTitle = nullptr;
+    ResetThemeService();
+}
+
+// A hidden column takes its grid line with it: the title draws the
+// separator right of the last fixed column and under a hidden title.
+TEST_F(GridFixture, SeparatorsBesideHiddenColumns)
+{
+    Grid->SetTitleButtons(true);
+    TDBGridOptions o = Grid->Options();
+    o.Exclude(O::dgColLines);
+    o.Exclude(O::dgIndicator);
+    Grid->SetOptions(o);
+    Grid->SetFixedCols(1);
+    const TColor frame = ColorToRGB(clWindowFrame);
+    auto rightEdge = [&] {
+        auto img = Grid->GetImage();
+        const TRect r = Grid->CellRect(0, 0);
+        return img->Canvas()->Pixels(r.Right - 1, (r.Top + r.Bottom) / 2);
+    };
+    EXPECT_NE(rightEdge(), frame);
+    Grid->Columns()->Items(1)->SetVisible(false);
+    EXPECT_EQ(rightEdge(), frame);
+    // Without title buttons and column lines, no separator.
+    Grid->SetTitleButtons(false);
+    EXPECT_NE(rightEdge(), frame);
+}
+

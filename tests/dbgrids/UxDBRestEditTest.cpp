@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "GridOnForm.h"
 #include "dbgrids/UxDBGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/ExtCtrls.h"
@@ -15,6 +16,7 @@
 
 using namespace dbgrids;
 using namespace gui;
+using namespace dbgrids_test;
 
 namespace {
 
@@ -24,26 +26,14 @@ public:
     using TUxDBGrid::CanEditShow;
 };
 
-struct PickFixture : ::testing::Test {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    db::TMemDataSet* Data = nullptr;
-    TRestGrid* Grid = nullptr;
-
+struct PickFixture : GridOnForm<TRestGrid> {
     void SetUp() override
     {
-        Form->SetBounds(0, 0, 500, 400);
-        Data = new db::TMemDataSet(Form.get());
         Data->AddFieldDef("Name", db::TFieldType::ftString, 10);
         Data->AddFieldDef("Size", db::TFieldType::ftInteger);
         for (int i = 1; i <= 3; ++i) Data->AppendRecord({std::string("n") + std::to_string(i), int64_t(i)});
-        Data->Open();
+        LinkGrid(400, 300);
         Data->First();
-        auto* source = new db::TDataSource(Form.get());
-        source->SetDataSet(Data);
-        Grid = new TRestGrid(Form.get());
-        Grid->SetParent(Form.get());
-        Grid->SetBounds(0, 0, 400, 300);
-        Grid->SetDataSource(source);
         Grid->Columns()->Items(0)->PickList()->SetText("one\ntwo\nthree\nfour\n");
         Grid->Columns()->Items(0)->SetDropDownRows(3);
         Grid->SetSelectedIndex(0);

@@ -390,7 +390,7 @@ TEST_F(CellSelectFixture, HeaderCellScrollBarKeepsItsRectangleThroughAScroll)
     EXPECT_EQ(bar->BoundsRect(), gridtest::CellScrollBarPlace(G, 2, 0));
 }
 
-TEST_F(CellSelectFixture, SelectAndTheDateTimePicker)
+TEST_F(CellSelectFixture, SelectAndTheEditorsPublicNames)
 {
     int asked = 0;
     G->FocusCell(3, 4);
@@ -398,8 +398,15 @@ TEST_F(CellSelectFixture, SelectAndTheDateTimePicker)
     G->Select();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(G->Col(), 3);
+    // The editors' public names give the grid's own editors.
     ASSERT_NE(G->DateTimePicker(), nullptr);
     EXPECT_EQ(G->DateTimePicker(), G->EditDateTime());
+    EXPECT_EQ(G->Combobox(), G->EditCombo());
+    EXPECT_EQ(G->SpinEdit(), G->EditSpin());
+    EXPECT_EQ(G->BtnEdit(), G->EditBtn());
+    EXPECT_EQ(G->BtnUnitEdit(), G->UnitEditBtn());
+    EXPECT_EQ(G->Btn(), G->GridButton());
+    EXPECT_NE(G->Btn(), nullptr);
     G->SetMaxEditLength(12);
     EXPECT_EQ(G->GetEditLengthLimit(), 12);
 }

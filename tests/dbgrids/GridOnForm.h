@@ -1,0 +1,57 @@
+// A form holding a memory data set and a data-aware grid over it: the
+// set-up the grid tests share.
+//
+//   struct NamesFixture : GridOnForm<TUxDBGrid> {
+//       void SetUp() override
+//       {
+//           Data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+//           Data->AppendRecord({std::string("first")});
+//           LinkGrid(400, 300);  // opens the data set, places the grid over it
+//       }
+//   };
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+#include "platform/db/DataSet.h"
+#include "platform/gui/Forms.h"
+
+namespace dbgrids_test {
+
+template <class GridType, class DataType = db::TMemDataSet>
+struct GridOnForm : ::testing::Test {
+    std::unique_ptr<gui::TForm> Form = std::make_unique<gui::TForm>(nullptr);
+    DataType* Data = new DataType(Form.get());
+    db::TDataSource* Source = nullptr;
+    GridType* Grid = nullptr;
+
+    GridOnForm() { Form->SetBounds(0, 0, 500, 400); }
+
+    // Opens the data set and puts a grid of the given size at the form's
+    // top left, linked to the data through a data source.
+    void LinkGrid(int width, int height)
+    {
+        Data->Open();
+        Source = new db::TDataSource(Form.get());
+        Source->SetDataSet(Data);
+        Grid = new GridType(Form.get());
+        Grid->SetParent(Form.get());
+        Grid->SetBounds(0, 0, width, height);
+        Grid->SetDataSource(Source);
+    }
+    db::TField* F(const char* name) { return Data->FieldByName(name); }
+    // Turns multi-selection on and selects the records of these numbers.
+    void SelectRecords(std::initializer_list<int> recNos)
+    {
+        Grid->SetMultiSelect(true);
+        for (int n : recNos) {
+            Data->SetRecNo(n);
+            Grid->SelectedRows()->SetCurrentRowSelected(true);
+        }
+    }
+};
+
+} // namespace dbgrids_test
