@@ -5,9 +5,8 @@
 
 #include <map>
 
+#include "GridOnForm.h"
 #include "dbgrids/UxDBGrid.h"
-#include "platform/db/DataSet.h"
-#include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
 using namespace dbgrids;
@@ -19,16 +18,10 @@ constexpr TColor kPlaceTitle = 0x00C0FF;
 constexpr TColor kNameTitle = 0xC0FFC0;
 
 // Name, Place (Lat, Lon, and with deep: Site (Row, Col)), Note.
-struct ObjectGridFixture : ::testing::Test {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    db::TMemDataSet* Data = nullptr;
-    db::TDataSource* Source = nullptr;
-    TUxDBGrid* Grid = nullptr;
-
+struct ObjectGridFixture : dbgrids_test::GridOnForm<TUxDBGrid> {
     void Make(bool objectView, bool deep = false)
     {
         Form->SetBounds(0, 0, 620, 300);
-        Data = new db::TMemDataSet(Form.get());
         Data->AddFieldDef("Name", db::TFieldType::ftString, 10);
         Data->AddFieldDef("Place", db::TFieldType::ftADT);
         Data->AddChildFieldDef("Place", "Lat", db::TFieldType::ftFloat);
@@ -48,14 +41,8 @@ struct ObjectGridFixture : ::testing::Test {
         row("Berlin", 52.5L, -13.4L, "capital");
         row("Lima", -12.0L, 77.0L, "coast");
         Data->SetObjectView(objectView);
-        Data->Open();
-        Source = new db::TDataSource(Form.get());
-        Source->SetDataSet(Data);
-        Grid = new TUxDBGrid(Form.get());
-        Grid->SetParent(Form.get());
-        Grid->SetBounds(0, 0, 600, 260);
+        LinkGrid(600, 260);
         Grid->SetUseXPThemes(false);
-        Grid->SetDataSource(Source);
         Form->Show();
     }
     TColumn* Column(int i) { return Grid->Columns()->Items(i); }
@@ -80,13 +67,17 @@ std::pair<int, int> ArrowHalves(TUxDBGrid* grid, int aCol, int aRow)
 
 } // namespace
 
-TEST_F(ObjectGridFixture, TitleRowsFollowTheDeepestShowingColumn)
+TEST_F(ObjectGridFixture, WithoutAnObjectViewOneTitleRowAndFlatChildren)
 {
     Make(false);
-    EXPECT_EQ(Grid->TitleOffset(), 1);  // no object view: children flat
-    EXPECT_EQ(Grid->Columns()->Count(), 4);
+    EXPECT_EQ(Grid->TitleOffset(), 1);
+    ASSERT_EQ(Grid->Columns()->Count(), 4);
+    EXPECT_EQ(Column(1)->FieldName(), "Place.Lat");
+    EXPECT_FALSE(Column(1)->Expandable());
+}
 
-    Form = std::make_unique<TForm>(nullptr);
+TEST_F(ObjectGridFixture, TitleRowsFollowTheDeepestShowingColumn)
+{
     Make(true, true);
     TColumn* place = Column(1);
     struct Step {
