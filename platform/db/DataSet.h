@@ -117,9 +117,9 @@ public:
     // An object field (ftADT) owns child fields, its own field list, which
     // read their values as the data set's fields do; an object field with
     // children has a null value of its own, cannot be written, and its text
-    // lists its children's texts.  A child's
-    // full name joins the names from the top with "." ("Place.Lat"), the
-    // name FindField takes.
+    // lists its children's texts ("(52.5, -13.4)").  A child's full name
+    // joins the names from the top with "." ("Place.Lat"), the name
+    // FindField takes.
     TField* ParentField() const { return FParentField; }
     int FieldCount() const { return static_cast<int>(FChildFields.size()); }
     // Index errors raise EDatabaseError.
@@ -578,8 +578,9 @@ public:
     std::string ClassName() const override { return "TCustomMemDataSet"; }
 
 protected:
-    // Definitions in the order made, one value column each (an object
-    // field's column stays null); a child names its parent's definition.
+    // Definitions in the order made, one value column each (that of an
+    // object field with children stays null); a child names its parent's
+    // definition.
     struct TFieldDef {
         std::string Name;   // full name: "Place.Lat" for a child
         TFieldType DataType;

@@ -165,9 +165,8 @@ protected:
 private:
     friend class TCustomDBGrid;
     friend class TColumn;
-    // The columns of a field, after the column at index (default columns
-    // of a data set that is no object view show an object field's
-    // children flat instead).
+    // Appends the default column of a field; outside an object view an
+    // object field gets the columns of its visible children instead, flat.
     void AddFieldColumns(db::TField* field, bool objectView);
     // Inserts a column for each child of the parent column's field, right
     // after it, without customizing default columns.

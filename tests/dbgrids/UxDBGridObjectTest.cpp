@@ -3,7 +3,10 @@
 // button's arrow and its click, and the children's values in their columns.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "GridOnForm.h"
 #include "dbgrids/UxDBGrid.h"
