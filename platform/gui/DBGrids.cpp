@@ -785,10 +785,45 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
     case VK_END:
         if (ctrl || rowSelect) { move([&] { ds->Last(); }); return; }
         break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (!ctrl && !rowSelect && NextColumnHidden(key == VK_RIGHT ? 1 : -1)) {
+            if (OnKeyDown) {
+                OnKeyDown(this, key, shift);
+                if (key == 0) return;
+            }
+            StepOverHiddenColumns(key == VK_RIGHT ? 1 : -1);
+            key = 0;
+            return;
+        }
+        break;
     default:
         break;
     }
     TCustomGrid::KeyDown(key, shift);
+}
+
+bool TCustomDBGrid::NextColumnHidden(int step) const
+{
+    const int c = FCurrent.X + step;
+    return c >= FFixedCols && c < FColCount && ColWidths(c) < 0;
+}
+
+void TCustomDBGrid::StepOverHiddenColumns(int step)
+{
+    // Hidden columns (and the expanded column of an object field) take no
+    // room: the cursor goes on to the next column shown, if any.
+    int c = FCurrent.X + step;
+    while (c >= FFixedCols && c < FColCount && ColWidths(c) < 0) c += step;
+    if (c < FFixedCols || c >= FColCount) return;
+    FInternalMove = true;
+    try {
+        MoveColRow(c, FCurrent.Y, true, true);
+    } catch (...) {
+        FInternalMove = false;
+        throw;
+    }
+    FInternalMove = false;
 }
 
 bool TCustomDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)

@@ -354,6 +354,9 @@ private:
     // A left press on the expand button of a title: toggles the column.
     bool PressExpandButton(int x, int y);
     void MoveDataSet(int distance);
+    // Left and right arrows pass over columns that take no room.
+    bool NextColumnHidden(int step) const;
+    void StepOverHiddenColumns(int step);
 
     std::unique_ptr<TGridDataLink> FDataLink;
     std::unique_ptr<TDBGridColumns> FColumns;

@@ -208,7 +208,7 @@ TEST_F(ObjectGridFixture, TitleHintsNameTheTitleOfTheirRow)
     EXPECT_EQ(hint(1, 1), "Name");
 }
 
-TEST_F(ObjectGridFixture, SizingAndTabbingSkipTheExpandedColumn)
+TEST_F(ObjectGridFixture, SizingAndMovingSkipTheExpandedColumn)
 {
     Make(true);
     Column(1)->SetExpanded(true);
@@ -220,12 +220,23 @@ TEST_F(ObjectGridFixture, SizingAndTabbingSkipTheExpandedColumn)
     for (int i = 0; i < Grid->Columns()->Count(); ++i)
         if (Column(i)->Showing()) shown += Column(i)->Width() + line;
     EXPECT_EQ(shown, Grid->ClientWidth() - line - 11);
-    // Tab steps from Name to Lat over the hidden Place.
-    Grid->SetSelectedIndex(0);
-    uint16_t tab = VK_TAB;
-    Grid->KeyDown(tab, {});
-    EXPECT_EQ(Grid->SelectedIndex(), 2);
-    tab = VK_TAB;
-    Grid->KeyDown(tab, {TShiftStateItem::ssShift});
-    EXPECT_EQ(Grid->SelectedIndex(), 0);
+    // Tab and the arrows step from Name to Lat over the hidden Place, and back.
+    struct Step {
+        uint16_t key;
+        TShiftState shift;
+        int from, to;
+    } steps[] = {
+        {VK_TAB, {}, 0, 2},
+        {VK_TAB, {TShiftStateItem::ssShift}, 2, 0},
+        {VK_RIGHT, {}, 0, 2},
+        {VK_LEFT, {}, 2, 0},
+        {VK_RIGHT, {}, 2, 3},
+    };
+    for (const Step& s : steps) {
+        Grid->SetSelectedIndex(s.from);
+        uint16_t key = s.key;
+        Grid->KeyDown(key, s.shift);
+        EXPECT_EQ(Grid->SelectedIndex(), s.to) << s.key << " from " << s.from;
+    }
 }
+
