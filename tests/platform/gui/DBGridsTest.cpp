@@ -458,3 +458,21 @@ TEST(DBGridObjectView, ADeletedParentColumnLeavesItsChildrenAtTheTop)
     EXPECT_TRUE(f.G->Columns()->Items(1)->Showing());
     EXPECT_EQ(f.G->TitleOffset(), 1);
 }
+
+TEST(DBGridObjectView, ThePlainGridPaintsTheSpanAndTheArrow)
+{
+    ObjectGridForm f(true);
+    TColumn* place = f.G->Columns()->Items(1);
+    place->Title()->SetColor(0x00C0FF);
+    place->SetExpanded(true);
+    auto img = f.G->GetImage();
+    TCanvas* c = img->Canvas();
+    const TRect lat = f.G->CellRect(3, 0);
+    EXPECT_EQ(c->Pixels(lat.Right, (lat.Top + lat.Bottom) / 2), TColor(0x00C0FF));  // no line inside
+    const TRect button = TCustomDBGrid::ExpandButtonRect(f.G->TitleRect(3, 0));
+    int arrow = 0;
+    for (int y = button.Top; y < button.Bottom; ++y)
+        for (int x = button.Left; x < button.Right; ++x)
+            if (c->Pixels(x, y) == ColorToRGB(clBtnText)) ++arrow;
+    EXPECT_GT(arrow, 0);
+}
