@@ -752,7 +752,8 @@ void TUxDBGrid::ApplyMaxColumnWidth()
 
 void TUxDBGrid::DoAutoSizeColumns()
 {
-    if (!FAutoSizeColumns || FInAutoSize || Columns()->Count() == 0) return;
+    // A column dragged wider with the mouse is sized again at the release.
+    if (!FAutoSizeColumns || FInAutoSize || Columns()->Count() == 0 || GridState() == TGridState::gsColSizing) return;
     FInAutoSize = true;
     int left = LeftCol();
     const int lineWidth = Options().Contains(O::dgColLines) ? GridLineWidth() : 0;

@@ -589,7 +589,20 @@ private:
     gui::TGridCoord FCell{-1, -1};
     void PressThemedTitle(gui::TMouseButton button, int x, int y);
     void ReleaseThemedTitle();
-    void HandleMouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
+    // The steps of a press: the title's pop-up menu, a title button, the
+    // multi-selection by Ctrl and Shift. True from the first two: the
+    // press ends there (a title button lets it go on to a column move
+    // with TitleButtonAllowMove).
+    bool OverColumnBorder(int x, int y);
+    bool PressTitleMenu(gui::TMouseButton button, int x, int y);
+    bool PressTitleButton(gui::TMouseButton button, int x, int y);
+    void SelectOnPress(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
+    void SelectUpToClicked();
+    // The steps of a release: the title button's click, the title arrow,
+    // the platform's release with the resized column's report.
+    void EndTitleButtonPress(gui::TMouseButton& button, int x, int y);
+    bool OverTitleArrow(int x, int y);
+    void PlatformMouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
     // Follows the title column under the mouse, repainting the cell left
     // and the cell entered.
     void TrackHotTitle(int x, int y);

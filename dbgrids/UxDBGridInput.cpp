@@ -374,35 +374,42 @@ void TUxDBGrid::ReleaseThemedTitle()
 
 void TUxDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    HandleMouseUp(button, shift, x, y);
+    EndTitleButtonPress(button, x, y);
+    if (button == TMouseButton::mbLeft && OverTitleArrow(x, y)) ShowColumnsDialog();
+    PlatformMouseUp(button, shift, x, y);
+    DoAutoSizeColumns();
     ReleaseThemedTitle();
 }
 
-void TUxDBGrid::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+void TUxDBGrid::EndTitleButtonPress(TMouseButton& button, int x, int y)
 {
-    if (FTracking && FPressedCol) {
-        TColumn* pressed = FPressedCol;
-        const bool inside = TitleColumnAt(x, y) == pressed;
-        const bool swapped = FSwapButtons;
-        EndTitleTracking();
-        FSwapButtons = false;
-        FPressedCol = nullptr;
-        if (inside && DataLink()->Active()) {
-            FTitleColumn = pressed;
-            DoTitleClick(pressed->Index(), pressed->Field());
-        }
-        if (swapped) button = TMouseButton::mbLeft;
-        Invalidate();
-        return;
+    if (!FTracking || !FPressedCol) return;
+    TColumn* pressed = FPressedCol;
+    const bool inside = TitleColumnAt(x, y) == pressed;
+    const bool swapped = FSwapButtons;
+    EndTitleTracking();
+    FSwapButtons = false;
+    FPressedCol = nullptr;
+    if (inside && DataLink()->Active()) {
+        FTitleColumn = pressed;
+        DoTitleClick(pressed->Index(), pressed->Field());
     }
-    // A click on the title arrow opens the column dialog.
+    // A right press tracked as a title button is released as a left one.
+    if (swapped) button = TMouseButton::mbLeft;
+}
+
+bool TUxDBGrid::OverTitleArrow(int x, int y)
+{
+    if (!FTitleArrow || !Options().Contains(O::dgTitles) || !Options().Contains(O::dgIndicator) ||
+        Columns()->Count() == 0)
+        return false;
     int col = 0, row = 0;
     MouseToCell(x, y, col, row);
-    if (button == TMouseButton::mbLeft && col == 0 && row == 0 && FTitleArrow && Options().Contains(O::dgTitles) &&
-        Options().Contains(O::dgIndicator) && Columns()->Count() > 0) {
-        ShowColumnsDialog();
-        return;
-    }
+    return col == 0 && row == 0;
+}
+
+void TUxDBGrid::PlatformMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
     const bool sizing = GridState() == TGridState::gsColSizing && button == TMouseButton::mbLeft;
     const int sized = FSizingIndex;
     const int left = LeftCol();
@@ -417,49 +424,79 @@ void TUxDBGrid::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int
 
 void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    // The platform has run DblClick before the second press of a double
+    // click arrives: that press does nothing more.
+    if (button == TMouseButton::mbLeft && shift.Contains(TShiftStateItem::ssDouble)) return;
     PressThemedTitle(button, x, y);
-    int cellCol = 0, cellRow = 0;
-    MouseToCell(x, y, cellCol, cellRow);
-    // The title row's menu.
-    if (button == TMouseButton::mbRight && cellRow == 0 && Options().Contains(O::dgTitles) &&
-        Options().Contains(O::dgIndicator)) {
-        if (FTitleArrow && OnTitleArrowMenuEvent) OnTitleArrowMenuEvent(this);
-        if (FTitlePopup) {
-            FTitlePopup->SetPopupComponent(this);
-            TPoint p = ClientToScreen({x, y});
-            FTitlePopup->Popup(p.X, p.Y);
-        }
+    // Only the left button sizes: a right press beside a border still
+    // reaches the title's menu.
+    if (button == TMouseButton::mbLeft && OverColumnBorder(x, y)) {
+        TUxExDBGrid::MouseDown(button, shift, x, y);
         return;
     }
-    // Title buttons: the press is tracked until the release.
-    TColumn* titleColumn = TitleColumnAt(x, y);
-    if (FTitleButtons && DataLink()->Active() && titleColumn) {
-        if (button == TMouseButton::mbRight && Options().Contains(O::dgColumnResize)) {
-            FSwapButtons = true;
-            SetMouseCapture(true);
-            FPressedCol = titleColumn;
-            FTracking = true;
-            TrackTitleButton(x, y);
-            return;
-        }
-        if (button == TMouseButton::mbLeft) {
-            bool enabled = true;
-            CheckTitleButton(titleColumn->Index(), cellRow, enabled);
-            if (enabled) {
-                SetMouseCapture(true);
-                FTracking = true;
-                FPressedCol = titleColumn;
-                TrackTitleButton(x, y);
-            } else if (FBeepOnError) {
-                MessageBeep(0);
-            }
-            if (!FTitleButtonAllowMove) return;
-        }
-    }
+    if (PressTitleMenu(button, x, y)) return;
+    if (PressTitleButton(button, x, y)) return;
     const int oldCol = Col(), oldRow = Row();
     TUxExDBGrid::MouseDown(button, shift, x, y);
     // A press that moved to another record in the same column keeps the editor up.
     if (Col() == oldCol && Row() != oldRow) ShowAlwaysShownEditor();
+    SelectOnPress(button, shift, x, y);
+}
+
+bool TUxDBGrid::OverColumnBorder(int x, int y)
+{
+    TGridState state = TGridState::gsNormal;
+    int index = -1, pos = 0, ofs = 0;
+    CalcSizingState(x, y, state, index, pos, ofs);
+    return state == TGridState::gsColSizing;
+}
+
+bool TUxDBGrid::PressTitleMenu(TMouseButton button, int x, int y)
+{
+    if (button != TMouseButton::mbRight || !Options().Contains(O::dgTitles) || !Options().Contains(O::dgIndicator))
+        return false;
+    int col = 0, row = 0;
+    MouseToCell(x, y, col, row);
+    if (row != 0) return false;
+    if (FTitleArrow && OnTitleArrowMenuEvent) OnTitleArrowMenuEvent(this);
+    if (FTitlePopup) {
+        FTitlePopup->SetPopupComponent(this);
+        TPoint p = ClientToScreen({x, y});
+        FTitlePopup->Popup(p.X, p.Y);
+    }
+    return true;
+}
+
+bool TUxDBGrid::PressTitleButton(TMouseButton button, int x, int y)
+{
+    TColumn* titleColumn = TitleColumnAt(x, y);
+    if (!FTitleButtons || !DataLink()->Active() || !titleColumn) return false;
+    if (button == TMouseButton::mbRight && Options().Contains(O::dgColumnResize)) {
+        FSwapButtons = true;
+        SetMouseCapture(true);
+        FPressedCol = titleColumn;
+        FTracking = true;
+        TrackTitleButton(x, y);
+        return true;
+    }
+    if (button != TMouseButton::mbLeft) return false;
+    int col = 0, row = 0;
+    MouseToCell(x, y, col, row);
+    bool enabled = true;
+    CheckTitleButton(titleColumn->Index(), row, enabled);
+    if (enabled) {
+        SetMouseCapture(true);
+        FTracking = true;
+        FPressedCol = titleColumn;
+        TrackTitleButton(x, y);
+    } else if (FBeepOnError) {
+        MessageBeep(0);
+    }
+    return !FTitleButtonAllowMove;
+}
+
+void TUxDBGrid::SelectOnPress(TMouseButton button, TShiftState shift, int x, int y)
+{
     if (button != TMouseButton::mbLeft || !FMultiSelect || !DataLink()->Active()) return;
     int col = 0, row = 0;
     MouseToCell(x, y, col, row);
@@ -467,31 +504,35 @@ void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
                          ComponentState().Contains(rtl::TComponentStateItem::csDesigning);
     if (row < TitleOffset() && sizable) return;
     FSelecting = false;
-    db::TDataSet* ds = DataSource()->DataSet();
     if (Only(shift, TShiftStateItem::ssCtrl)) {
         ToggleRowSelection();
     } else if (Only(shift, TShiftStateItem::ssShift)) {
         if (SelCount() == 0) return;
         ToggleRowSelection();
-        if (!SelectedRows()->CurrentRowSelected()) return;
-        // Select every record between the last selected one and this one.
-        db::TBookmark clicked = ds->GetBookmark();
-        db::TBookmark last = SelectedRows()->Items(SelCount() - 1);
-        if (ds->CompareBookmarks(last, clicked) == 0 && SelCount() > 1) last = SelectedRows()->Items(SelCount() - 2);
-        ds->DisableControls();
-        ds->GotoBookmark(last);
-        int step = ds->CompareBookmarks(last, clicked) < 0 ? 1 : -1;
-        while (ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 && !(step > 0 ? ds->Eof() : ds->Bof())) {
-            SelectedRows()->SetCurrentRowSelected(true);
-            ds->MoveBy(step);
-        }
-        ds->GotoBookmark(clicked);
-        ds->EnableControls();
+        if (SelectedRows()->CurrentRowSelected()) SelectUpToClicked();
     } else {
         SelectedRows()->Clear();
         if (FClearSelection) SelectedRows()->SetCurrentRowSelected(true);
     }
     Invalidate();
+}
+
+void TUxDBGrid::SelectUpToClicked()
+{
+    // Every record between the last selected one and the clicked one.
+    db::TDataSet* ds = DataSource()->DataSet();
+    db::TBookmark clicked = ds->GetBookmark();
+    db::TBookmark last = SelectedRows()->Items(SelCount() - 1);
+    if (ds->CompareBookmarks(last, clicked) == 0 && SelCount() > 1) last = SelectedRows()->Items(SelCount() - 2);
+    ds->DisableControls();
+    ds->GotoBookmark(last);
+    int step = ds->CompareBookmarks(last, clicked) < 0 ? 1 : -1;
+    while (ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 && !(step > 0 ? ds->Eof() : ds->Bof())) {
+        SelectedRows()->SetCurrentRowSelected(true);
+        ds->MoveBy(step);
+    }
+    ds->GotoBookmark(clicked);
+    ds->EnableControls();
 }
 
 bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
