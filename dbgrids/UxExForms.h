@@ -18,7 +18,7 @@ namespace dbgrids {
 
 constexpr uint16_t UIS_SET = 1, UIS_CLEAR = 2, UIS_INITIALIZE = 3;
 constexpr uint16_t UISF_HIDEFOCUS = 1, UISF_HIDEACCEL = 2;
-constexpr gui::LRESULT MA_NOACTIVATE = 3;
+using gui::MA_NOACTIVATE;
 
 class TUxExForm : public TUxExtended<gui::TForm> {
 public:

@@ -145,6 +145,49 @@ void LoadWindowPlacement(TCustomForm* form, TUxCustomAppStorage* storage, const 
     form->Update();
 }
 
+// --- type information -----------------------------------------------------------------
+
+RTL_PUBLISHED(TUxWinMinMaxInfo)
+{
+    c.Property("MaxPosLeft", &TUxWinMinMaxInfo::MaxPosLeft, &TUxWinMinMaxInfo::SetMaxPosLeft).Default(0);
+    c.Property("MaxPosTop", &TUxWinMinMaxInfo::MaxPosTop, &TUxWinMinMaxInfo::SetMaxPosTop).Default(0);
+    c.Property("MaxSizeHeight", &TUxWinMinMaxInfo::MaxSizeHeight, &TUxWinMinMaxInfo::SetMaxSizeHeight).Default(0);
+    c.Property("MaxSizeWidth", &TUxWinMinMaxInfo::MaxSizeWidth, &TUxWinMinMaxInfo::SetMaxSizeWidth).Default(0);
+    c.Property("MaxTrackHeight", &TUxWinMinMaxInfo::MaxTrackHeight, &TUxWinMinMaxInfo::SetMaxTrackHeight).Default(0);
+    c.Property("MaxTrackWidth", &TUxWinMinMaxInfo::MaxTrackWidth, &TUxWinMinMaxInfo::SetMaxTrackWidth).Default(0);
+    c.Property("MinTrackHeight", &TUxWinMinMaxInfo::MinTrackHeight, &TUxWinMinMaxInfo::SetMinTrackHeight).Default(0);
+    c.Property("MinTrackWidth", &TUxWinMinMaxInfo::MinTrackWidth, &TUxWinMinMaxInfo::SetMinTrackWidth).Default(0);
+}
+
+RTL_PUBLISHED(TUxFormPlacement)
+{
+    using P = TUxFormPlacement;
+    c.Property("Active", &P::Active, &P::SetActive).Default(true);
+    c.Property("AppStorage", &P::AppStorage, &P::SetAppStorage);
+    c.Property("AppStoragePath", &P::AppStoragePath, &P::SetAppStoragePath);
+    c.Property("Options", &P::Options, &P::SetOptions)
+        .Default(TPlacementOptions{TPlacementOption::fpState, TPlacementOption::fpSize, TPlacementOption::fpLocation});
+    c.Property("Version", &P::Version, &P::SetVersion).Default(0);
+    c.Property("VersionCheck", &P::VersionCheck, &P::SetVersionCheck)
+        .Default(TUxFormPlacementVersionCheck::fpvcCheckGreaterEqual);
+    c.Property("PreventResize", &P::PreventResize, &P::SetPreventResize).Default(false);
+    c.Property("MinMaxInfo", &P::MinMaxInfo, &P::SetMinMaxInfo);
+    c.Event("OnSavePlacement", &P::OnSavePlacement);
+    c.Event("OnRestorePlacement", &P::OnRestorePlacement);
+    c.Event("BeforeSavePlacement", &P::BeforeSavePlacement);
+    c.Event("AfterSavePlacement", &P::AfterSavePlacement);
+    c.Event("BeforeRestorePlacement", &P::BeforeRestorePlacement);
+    c.Event("AfterRestorePlacement", &P::AfterRestorePlacement);
+}
+
+namespace {
+// A form stream naming the placement reads back.
+const bool kPlacementClassRegistered = [] {
+    rtl::RegisterClass<TUxFormPlacement>();
+    return true;
+}();
+} // namespace
+
 // --- TUxIniLink / TUxWinMinMaxInfo ----------------------------------------------------
 
 TUxIniLink::~TUxIniLink()
@@ -315,13 +358,16 @@ void TUxFormPlacement::EraseSections()
     if (FAppStorage) FAppStorage->DeleteSubTree(FAppStoragePath);
 }
 
+// The active control is stored only beside other options: with
+// fpActiveControl alone nothing of the form is written.
 void TUxFormPlacement::SaveWindowState()
 {
     TCustomForm* form = Form();
-    if (form && FOptions != TPlacementOptions{TPlacementOption::fpActiveControl})
+    if (form && FOptions != TPlacementOptions{TPlacementOption::fpActiveControl}) {
         StoreWindowPlacement(form, FAppStorage, FAppStoragePath, FOptions);
-    if (form && FOptions.Contains(TPlacementOption::fpActiveControl) && form->ActiveControl())
-        WriteString("ActiveControl", form->ActiveControl()->Name());
+        if (FOptions.Contains(TPlacementOption::fpActiveControl) && form->ActiveControl())
+            WriteString("ActiveControl", form->ActiveControl()->Name());
+    }
     std::vector<TUxIniLink*> links = FLinks;
     for (TUxIniLink* link : links) link->SaveSettings();
 }
@@ -430,6 +476,9 @@ void TUxFormPlacement::SetPreventResize(bool value)
     TCustomForm* form = Form();
     if (!form || value == FPreventResize) return;
     FPreventResize = value;
+    // A streamed value is applied by Loaded, once the form's own border
+    // icons are known (they tell whether the form had its maximize button).
+    if (ComponentState().Contains(rtl::TComponentStateItem::csLoading)) return;
     ResetMaximizedPosition();
     ApplyPreventResize();
 }

@@ -32,6 +32,9 @@ namespace dbgrids {
 enum class TPlacementOption { fpState, fpSize, fpLocation, fpActiveControl };
 using TPlacementOptions = rtl::Set<TPlacementOption>;
 enum class TUxFormPlacementVersionCheck { fpvcNocheck, fpvcCheckGreaterEqual, fpvcCheckEqual };
+RTL_ENUM(TPlacementOption, "fpState", "fpSize", "fpLocation", "fpActiveControl")
+RTL_SET(TPlacementOptions, TPlacementOption)
+RTL_ENUM(TUxFormPlacementVersionCheck, "fpvcNocheck", "fpvcCheckGreaterEqual", "fpvcCheckEqual")
 
 class TUxFormPlacement;
 
@@ -55,9 +58,10 @@ private:
     TUxFormPlacement* FStorage = nullptr;
 };
 
-// Limits of the form's size; 0 means "not set".
+// Limits of the form's size; 0 means "not set".  Streamed as the
+// placement's nested MinMaxInfo values.
 class TUxWinMinMaxInfo : public rtl::TPersistent {
-public:
+    RTL_CLASS(TUxWinMinMaxInfo, rtl::TPersistent)
     explicit TUxWinMinMaxInfo(TUxFormPlacement* owner) : FOwner(owner) {}
     int MaxPosLeft() const { return FValues[0]; }
     int MaxPosTop() const { return FValues[1]; }
@@ -85,8 +89,10 @@ private:
     int FValues[8] = {};
 };
 
+// Streamable by class name; after loading, Loaded takes over the owner
+// form's OnShow, OnCloseQuery and OnDestroy.
 class TUxFormPlacement : public rtl::TComponent {
-public:
+    RTL_CLASS(TUxFormPlacement, rtl::TComponent)
     explicit TUxFormPlacement(rtl::TComponent* owner);
     ~TUxFormPlacement() override;
 

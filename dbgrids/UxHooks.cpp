@@ -83,9 +83,12 @@ void TUxHookInfos::HookControl()
     FHooked = true;
 }
 
+// A control on its way out is left alone: its own destructor may already
+// have run, and the registry hears of its removal and lets go then.
 void TUxHookInfos::UnHookControl()
 {
     if (!FHooked || FControlDestroyed) return;
+    if (FControl && FControl->ComponentState().Contains(TComponentStateItem::csDestroying)) return;
     if (FControl) FControl->WindowProc = FOldWndProc;
     else gui::SetWindowProc(FHandle, FOldWndProc);
     FOldWndProc = nullptr;
@@ -394,7 +397,7 @@ void TUxWindowHook::Notification(rtl::TComponent* component, rtl::TOperation ope
     rtl::TComponent::Notification(component, operation);
     if (operation == rtl::TOperation::opRemove &&
         (static_cast<rtl::TComponent*>(FControl) == component || component == GetOwner() || !GetOwner()))
-        FControl = nullptr;  // its hooks went with it; Active stays for the next control
+        SetControl(nullptr);  // unregisters; Active stays for the next control
 }
 
 } // namespace dbgrids

@@ -165,13 +165,14 @@ void TrackMouseControl(TControl* now)
 
 // Runs one message for a Qt event; true when the event is done with (the
 // default handler ran the native handling, or the message was handled).
-bool RunMessage(TWinControl* c, IBridge* b, QEvent* e, TMessage& m)
+bool RunMessage(TWinControl* c, IBridge* b, QEvent* e, TMessage& m, bool noClickFocus = false)
 {
     NativeContext ctx;
     ctx.control = c;
     ctx.msg = m.Msg;
     ctx.event = e;
     ctx.bridge = b;
+    ctx.noClickFocus = noClickFocus;
     {
         NativeScope scope(ctx);
         Deliver(c, m);
@@ -205,10 +206,20 @@ bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local)
     default: return false;
     }
     if (msg == WM_MOUSEMOVE) TrackMouseControl(ControlUnder(c, p));
+    // A press first asks an inactive form whether it becomes active, and
+    // whether the press goes on (the ...ANDEAT answers swallow it).
+    LRESULT activation = MA_ACTIVATE;
+    if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick) {
+        activation = MouseActivate(c, msg);
+        if (activation == MA_ACTIVATEANDEAT || activation == MA_NOACTIVATEANDEAT) {
+            me->accept();
+            return true;
+        }
+    }
     if (SizeMoveMouse(c, me, local)) return true;
     const uint32_t keys = MouseKeys(me->buttons(), me->modifiers());
     TMessage m{msg, keys, MAKELPARAM(p.X, p.Y), 0};
-    const bool done = RunMessage(c, b, me, m);
+    const bool done = RunMessage(c, b, me, m, activation == MA_NOACTIVATE);
     // Mouse input a control's window took is not handed on to its parent
     // (the parent would take the mouse over and tell this control it was
     // left, or see the press a second time).

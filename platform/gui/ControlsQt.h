@@ -72,6 +72,7 @@ struct NativeContext {
     bool reachedDefault = false;     // the message went to the default handler
     bool nativeResult = false;
     bool deferNative = false;        // keys: native handling runs after WM_CHAR
+    bool noClickFocus = false;       // a press that must not move the focus
 };
 NativeContext* CurrentNative();
 struct NativeScope {
@@ -83,6 +84,11 @@ struct NativeScope {
 // Runs a message through the control's WindowProc (a plain call when the
 // control is gone meanwhile: the result then is 0).
 LRESULT Deliver(TControl* control, TMessage& m);
+
+// A press in a form that is not the active one: asks the form with
+// WM_MOUSEACTIVATE and makes it the active form unless it refuses.
+// Answers the form's MA_ value (MA_ACTIVATE when nothing was asked).
+LRESULT MouseActivate(TWinControl* clicked, uint32_t mouseMsg);
 
 // Virtual key of a Qt key (0 when none), and the Qt key of a virtual key.
 uint16_t VirtualKeyOf(int qtKey, bool keypad);

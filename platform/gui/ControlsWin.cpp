@@ -790,8 +790,9 @@ void TWinControl::DefaultHandler(TMessage& m)
     if (ctx && ctx->control == this && ctx->msg == m.Msg && !ctx->reachedDefault) {
         ctx->reachedDefault = true;
         // Native windows take the focus when clicked, before anything else.
+        // Not in a form that refused to be activated by the press.
         if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && FImpl->native &&
-            (FImpl->native->focusPolicy() & Qt::ClickFocus) && !Focused() && CanFocus()) {
+            (FImpl->native->focusPolicy() & Qt::ClickFocus) && !Focused() && CanFocus() && !ctx->noClickFocus) {
             if (TCustomForm* f = GetParentForm())
                 if (f->Visible()) f->SetFocusedControl(this);
         }

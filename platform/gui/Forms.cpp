@@ -50,6 +50,9 @@ struct TCustomForm::FormImpl {
     // A window placement's minimised and maximised positions, kept.
     TPoint placementMin{-1, -1}, placementMax{-1, -1};
     TWindowMenu windowMenu;
+    // The form answers a click with MA_NOACTIVATE(ANDEAT): its window
+    // takes no focus from the window system.
+    bool noMouseActivate = false;
 };
 
 struct FormAccess {
@@ -76,6 +79,8 @@ struct FormAccess {
         });
     }
     static void InitWindowMenu(TCustomForm* f);
+    static void AskMouseActivation(TCustomForm* f);
+    static LRESULT MouseActivate(TCustomForm* form, uint32_t mouseMsg);
     static Qt::WindowFlags WindowFlags(const TCustomForm* f);
     static void SetFrameFlags(TCustomForm* f);
     static bool FixedSize(const TCustomForm* f);
@@ -86,6 +91,9 @@ struct FormAccess {
     static TCustomForm::FormImpl& Impl(const TCustomForm* f) { return *f->FForm; }
     static void Activated(TCustomForm* f, bool active)
     {
+        // A form refusing activation by a click takes none from the window
+        // system either.
+        if (active && f->FForm->noMouseActivate) return;
         if (active) Screen->SetActiveForm(f);
         else if (Screen->ActiveForm() == f && !f->FormState().Contains(TFormStateItem::fsModal)) {
             // Another program's window took over: the form only loses its active look.
@@ -369,8 +377,47 @@ void TCustomForm::SetFormStyle(TFormStyle style)
 void TCustomForm::ApplyWindowFlags()
 {
     FormAccess::InitWindowMenu(this);
+    FormAccess::AskMouseActivation(this);
     FormAccess::SetFrameFlags(this);
 }
+
+// ----------------------------------------------------------- mouse activation
+
+namespace {
+bool RefusesActivation(LRESULT answer) { return answer == MA_NOACTIVATE || answer == MA_NOACTIVATEANDEAT; }
+} // namespace
+
+// The form's answer to a click on its client area, for the window system:
+// a form that refuses activation gets a window that takes no focus.
+void FormAccess::AskMouseActivation(TCustomForm* f)
+{
+    const WPARAM top = f->HandleAllocated() ? f->Handle() : 0;
+    const LRESULT answer = f->Perform(WM_MOUSEACTIVATE, top, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    f->FForm->noMouseActivate = RefusesActivation(answer);
+}
+
+// A press in a form that is not the active one.  Drop-down windows are
+// never activated, and while a modal form runs nothing else is: their
+// presses go on as they are.
+LRESULT FormAccess::MouseActivate(TCustomForm* form, uint32_t mouseMsg)
+{
+    TCustomForm* active = Screen->ActiveForm();
+    if (form == active || !form->Visible() || !form->Enabled() || form->FShowWithoutActivation) return MA_ACTIVATE;
+    if (active && active->FormState().Contains(TFormStateItem::fsModal)) return MA_ACTIVATE;
+    TMessage m{WM_MOUSEACTIVATE, form->Handle(), MAKELPARAM(HTCLIENT, mouseMsg), 0};
+    qtw::Deliver(form, m);
+    if (RefusesActivation(m.Result)) return m.Result;
+    Screen->SetActiveForm(form);
+    return m.Result == MA_ACTIVATEANDEAT ? MA_ACTIVATEANDEAT : MA_ACTIVATE;
+}
+
+namespace qtw {
+LRESULT MouseActivate(TWinControl* clicked, uint32_t mouseMsg)
+{
+    TCustomForm* form = GetParentForm(clicked);
+    return form ? FormAccess::MouseActivate(form, mouseMsg) : MA_ACTIVATE;
+}
+} // namespace qtw
 
 // ----------------------------------------------------------------- window menu
 
@@ -406,6 +453,7 @@ Qt::WindowFlags FormAccess::WindowFlags(const TCustomForm* f)
         if (!menu.Grayed(SC_MAXIMIZE)) flags |= Qt::WindowMaximizeButtonHint;
     }
     if (f->FFormStyle == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    if (f->FForm->noMouseActivate) flags |= Qt::WindowDoesNotAcceptFocus;
     return flags;
 }
 
@@ -432,6 +480,7 @@ TWindowFrameHints GetWindowFrameHints(const TCustomForm* form)
     hints.MaxSize = {frame->maximumWidth(), frame->maximumHeight()};
     hints.MinimizeButton = frame->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
     hints.MaximizeButton = frame->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+    hints.TakesFocus = !frame->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
     return hints;
 }
 

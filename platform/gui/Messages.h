@@ -170,6 +170,8 @@ enum : uint32_t {
     LB_ITEMFROMPOINT = 0x01A9,
 };
 constexpr LRESULT CB_ERR = -1, LB_ERR = -1;
+// Answers to WM_MOUSEACTIVATE (a press in a window that is not active).
+constexpr LRESULT MA_ACTIVATE = 1, MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3, MA_NOACTIVATEANDEAT = 4;
 
 // Notification codes (high word of WM_COMMAND's WParam).
 enum : uint16_t {

@@ -54,10 +54,12 @@ uint32_t EnableMenuItem(HMENU menu, uint32_t command, uint32_t flags);
 uint32_t GetMenuState(HMENU menu, uint32_t command, uint32_t flags);
 
 // What the form's window tells the window manager now: its size limits
-// (outer sizes) and title-bar buttons.
+// (outer sizes), title-bar buttons and whether it takes the focus (not
+// when the form refuses activation by a click).
 struct TWindowFrameHints {
     TPoint MinSize, MaxSize;
     bool MinimizeButton = false, MaximizeButton = false;
+    bool TakesFocus = true;
     bool FixedSize() const { return MinSize == MaxSize; }
 };
 TWindowFrameHints GetWindowFrameHints(const TCustomForm* form);

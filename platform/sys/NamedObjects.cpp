@@ -308,7 +308,8 @@ int TNamedMutex::Create(const std::string& name, bool initialOwner, bool& existe
     existed = false;
     int err = name.empty() ? CreateAnonymousMutex(FBlock)
                            : OpenImpl("mutex." + name, sizeof(pthread_mutex_t), true, FBlock, existed, InitMutex);
-    if (err == 0 && initialOwner) Wait(kInfinite);
+    // Only the creator takes it: an existing mutex may be held elsewhere.
+    if (err == 0 && initialOwner && !existed) Wait(kInfinite);
     return err;
 }
 

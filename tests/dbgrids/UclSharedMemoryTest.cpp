@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 #include <vector>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +222,39 @@ TEST(UclMutex, HeldElsewhereTimesOutAndOpenNeedsAnExistingOne)
     EXPECT_EQ(WaitResultOf(0x80), TUclWaitResult::wrAbandoned);
     EXPECT_EQ(WaitResultOf(0x102), TUclWaitResult::wrTimeout);
     EXPECT_EQ(WaitResultOf(7), TUclWaitResult::wrError);
+}
+
+// Asking for ownership of a mutex that already existed gives none: the
+// call returns although another process holds it.
+TEST(UclMutex, InitialOwnershipOnlyForTheCreator)
+{
+    std::string name = UniqueName("MutexOwned");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        TUclMutex child(true, name);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        pollfd p{done[0], POLLIN, 0};
+        poll(&p, 1, 120000);  // hang guard: let go at the latest then
+        _exit(child.Existed() ? 1 : 0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    {
+        TUclMutex m(true, name);
+        EXPECT_TRUE(m.Existed());
+        EXPECT_EQ(m.WaitFor(0), TUclWaitResult::wrTimeout);
+        EXPECT_FALSE(m.Release());  // never owned
+        c = 1;
+        EXPECT_EQ(write(done[1], &c, 1), 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 TEST(UclSysUtils, GuidText)

@@ -12,6 +12,8 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -397,8 +399,14 @@ TEST_F(PlacementFixture, ActiveControlIsSavedAndRestoredByName)
     Form->SetActiveControl(first);
     Placement->RestoreFormPlacement();
     EXPECT_EQ(Form->ActiveControl(), second);
-    // Only the active control: no window placement values.
+    // Only the active control: no window placement values, and not the
+    // active control either.
     EXPECT_FALSE(Storage.ValueStored("MainDlg\\NormPos"));
+    Placement->EraseSections();
+    Placement->SetOptions({TPlacementOption::fpActiveControl});
+    Placement->SaveFormPlacement();
+    EXPECT_FALSE(Storage.ValueStored("MainDlg\\ActiveControl"));
+    EXPECT_FALSE(Storage.ValueStored("MainDlg\\ShowCmd"));
 }
 
 namespace {
@@ -496,4 +504,70 @@ TEST(UxFormPlacementEvents, FormHandlersAreChainedAndErrorsReported)
     delete second;
     other.OnShow(&other);
     EXPECT_EQ(shows, 1);
+}
+
+// A placement written to a form stream reads back by its class name onto
+// another form: its values, its storage, its size limits, and the form's
+// OnShow taken over by Loaded.
+TEST(UxFormPlacementStreaming, ReadsBackAndTakesOverTheFormsEvents)
+{
+    rtl::TComponent module(nullptr);
+    module.SetName("PlacementModule");
+    rtl::AddGlobalComponent(&module);
+    auto* storage = new TUxMemAppStorage(&module);
+    storage->SetName("Storage1");
+    rtl::TMemoryStream stream;
+    {
+        TForm form(nullptr);
+        form.SetName("StreamDlg");
+        auto* placement = new TUxFormPlacement(&form);
+        placement->SetName("Placement1");
+        placement->SetAppStorage(storage);
+        placement->SetAppStoragePath("Dialogs");
+        placement->SetVersion(3);
+        placement->SetVersionCheck(TUxFormPlacementVersionCheck::fpvcCheckEqual);
+        placement->SetOptions({TPlacementOption::fpSize, TPlacementOption::fpActiveControl});
+        placement->SetPreventResize(true);
+        placement->MinMaxInfo()->SetMinTrackWidth(350);
+        placement->MinMaxInfo()->SetMaxSizeHeight(600);
+        rtl::WriteComponentToStream(stream, placement);
+    }
+    stream.SetPosition(0);
+
+    TForm form(nullptr);
+    form.SetName("OtherDlg");
+    int shows = 0;
+    form.OnShow = [&](rtl::TObject*) { ++shows; };
+    auto* read = dynamic_cast<TUxFormPlacement*>(rtl::ReadComponentFromStream(stream, nullptr, &form));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Owner(), &form);
+    EXPECT_EQ(read->Name(), "Placement1");
+    EXPECT_TRUE(read->Active());
+    EXPECT_EQ(read->AppStorage(), storage);
+    EXPECT_EQ(read->AppStoragePath(), "Dialogs\\");
+    EXPECT_EQ(read->Version(), 3);
+    EXPECT_EQ(read->VersionCheck(), TUxFormPlacementVersionCheck::fpvcCheckEqual);
+    EXPECT_EQ(read->Options(), (TPlacementOptions{TPlacementOption::fpSize, TPlacementOption::fpActiveControl}));
+    EXPECT_TRUE(read->PreventResize());
+    EXPECT_EQ(read->MinMaxInfo()->MinTrackWidth(), 350);
+    EXPECT_EQ(read->MinMaxInfo()->MaxSizeHeight(), 600);
+    EXPECT_EQ(read->MinMaxInfo()->MaxPosLeft(), 0);
+    for (const char* event : {"OnSavePlacement", "OnRestorePlacement", "BeforeSavePlacement", "AfterSavePlacement",
+                              "BeforeRestorePlacement", "AfterRestorePlacement"}) {
+        const rtl::TPropInfo* prop = rtl::GetPropInfo(read, event);
+        ASSERT_NE(prop, nullptr) << event;
+        EXPECT_EQ(prop->Kind(), rtl::TTypeKind::tkMethod) << event;
+    }
+    // Loaded applied the size constraints.
+    EXPECT_EQ(read->WinHook()->Control(), &form);
+    EXPECT_FALSE(form.BorderIcons().Contains(TBorderIcon::biMaximize));
+
+    storage->WriteInteger("Dialogs\\FormVersion", 3);
+    form.Show();
+    EXPECT_TRUE(read->Restored());
+    EXPECT_EQ(shows, 1);
+    form.Hide();
+    // The maximize button the form had before loading comes back.
+    read->SetPreventResize(false);
+    EXPECT_TRUE(form.BorderIcons().Contains(TBorderIcon::biMaximize));
 }

@@ -8,6 +8,7 @@
 
 #include "dbgrids/UxExForms.h"
 #include "dbgrids/UxGraphics.h"
+#include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Streams.h"
 
@@ -88,6 +89,35 @@ TEST(UxForms, NonFocusableFormShownWithoutActivation)
     EXPECT_EQ(Screen->ActiveForm(), &main);
     EXPECT_TRUE(edit->Focused());
     EXPECT_EQ(tip.Perform(WM_MOUSEACTIVATE), MA_NOACTIVATE);
+
+    // A click on it asks it first, and leaves the active form and control.
+    std::vector<LPARAM> asked;
+    int presses = 0;
+    auto own = tip.WindowProc;
+    tip.WindowProc = [&](TMessage& m) {
+        if (m.Msg == WM_MOUSEACTIVATE) asked.push_back(m.LParam);
+        own(m);
+    };
+    tip.OnMouseDown = [&](rtl::TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+    sim::Click(&tip, 10, 10);
+    Application->ProcessMessages();
+    EXPECT_EQ(asked, std::vector<LPARAM>{MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)});
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(activated);
+    EXPECT_EQ(Screen->ActiveForm(), &main);
+    EXPECT_EQ(Screen->ActiveControl(), edit);
+
+    // A focusable one is activated by the same click.
+    TUxForm focusable(nullptr);
+    focusable.SetBounds(400, 0, 200, 100);
+    bool focusableActivated = false;
+    focusable.OnActivate = [&](rtl::TObject*) { focusableActivated = true; };
+    focusable.ShowNoActivate(false);
+    EXPECT_EQ(Screen->ActiveForm(), &main);
+    sim::Click(&focusable, 10, 10);
+    EXPECT_TRUE(focusableActivated);
+    EXPECT_EQ(Screen->ActiveForm(), &focusable);
+    focusable.Hide();
     tip.Hide();
 }
 

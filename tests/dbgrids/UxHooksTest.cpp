@@ -186,6 +186,50 @@ TEST_F(HooksFixture, WindowHookComponent)
     EXPECT_EQ(Log, (std::vector<std::string>{"own"}));
 }
 
+// A hooked control that leaves the hook's owner is dropped through the
+// setter: the hook's handlers leave the control, so freeing the hook later
+// leaves nothing of it in the control's chain.
+TEST_F(HooksFixture, WindowHookLetsGoOfAControlThatChangesOwner)
+{
+    auto* hook = new TUxWindowHook(Form.get());
+    hook->SetBeforeMessage([&](rtl::TObject*, TMessage& m, bool&) {
+        if (m.Msg == kProbe) Log.push_back("before");
+    });
+    hook->SetControl(Panel);
+    rtl::TComponent other(nullptr);
+    other.InsertComponent(Panel);
+    EXPECT_EQ(hook->Control(), nullptr);
+    EXPECT_TRUE(hook->Active());
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"own"}));
+    delete hook;
+    Log.clear();
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"own"}));
+}
+
+// A hooked control destroyed while the hook watches it: the hook hears of
+// it before the registry does (the registry asked first) and lets go
+// without touching the half-destroyed control.
+TEST_F(HooksFixture, WindowHookOnADestroyedControl)
+{
+    TParty first{"first", &Log};
+    GlobalWndProcHook().RegisterWndProc(Panel, first.AsHook(), TUxHookOrder::hoBeforeMsg);
+    GlobalWndProcHook().UnRegisterWndProc(Panel, first.AsHook(), TUxHookOrder::hoBeforeMsg);
+    rtl::TComponent other(nullptr);
+    TUxWindowHook hook(&other);
+    hook.SetBeforeMessage([&](rtl::TObject*, TMessage& m, bool&) {
+        if (m.Msg == kProbe) Log.push_back("before");
+    });
+    hook.SetControl(Panel);
+    Panel->Perform(kProbe);
+    EXPECT_EQ(Log, (std::vector<std::string>{"before", "own"}));
+    delete Panel;
+    Panel = nullptr;
+    EXPECT_EQ(hook.Control(), nullptr);
+    gui::Application->ProcessMessages();  // the registry's hook object is freed
+}
+
 // The hook's events are published, and assigning them through the type
 // information goes through the setters: a handler assigned there is
 // registered (behind the hooks already there), a cleared one unregistered.

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
 #include "tests/platform/gui/GuiTestUtil.h"
@@ -164,4 +166,65 @@ TEST(WindowMenu, UpdateSizeLimitsAsksTheWindowProcedureAgain)
     EXPECT_FALSE(GetWindowFrameHints(&form).FixedSize());
     EXPECT_TRUE(GetWindowFrameHints(&form).MaximizeButton);
     form.Hide();
+}
+
+// A press in a form that is not the active one first asks the form
+// (WM_MOUSEACTIVATE); its answer decides whether the form becomes active
+// and whether the press goes on.  A form refusing activation takes no
+// focus: neither from the press nor from the window system.
+TEST(MouseActivation, TheFormsAnswerDecidesActivationAndThePress)
+{
+    struct Case {
+        LRESULT answer;  // 0: the form's own handling
+        bool activated, pressed;
+    };
+    const Case cases[] = {
+        {0, true, true},
+        {MA_ACTIVATE, true, true},
+        {MA_ACTIVATEANDEAT, true, false},
+        {MA_NOACTIVATE, false, true},
+        {MA_NOACTIVATEANDEAT, false, false},
+    };
+    for (const Case& c : cases) {
+        const int at = static_cast<int>(&c - cases);
+        TForm main(nullptr);
+        main.SetBounds(0, 0, 300, 200);
+        auto* edit = new TEdit(&main);
+        edit->SetParent(&main);
+        main.Show();
+        edit->SetFocus();
+        TForm other(nullptr);
+        other.SetBounds(400, 0, 300, 200);
+        auto* field = new TEdit(&other);
+        field->SetParent(&other);
+        std::vector<LPARAM> asked;
+        auto own = other.WindowProc;
+        other.WindowProc = [&](TMessage& m) {
+            own(m);
+            if (m.Msg != WM_MOUSEACTIVATE) return;
+            asked.push_back(m.LParam);
+            if (c.answer) m.Result = c.answer;
+        };
+        int presses = 0;
+        field->OnMouseDown = [&](rtl::TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+        other.ShowNoActivate();
+        EXPECT_EQ(GetWindowFrameHints(&other).TakesFocus, c.activated) << at;
+        asked.clear();
+
+        // (The headless window system makes every shown window active once
+        // its events run: the click comes first.)
+        sim::Click(field, 5, 5);
+        EXPECT_EQ(asked, std::vector<LPARAM>{MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)}) << at;
+        EXPECT_EQ(presses, c.pressed ? 1 : 0) << at;
+        EXPECT_EQ(Screen->ActiveForm(), c.activated ? &other : &main) << at;
+        TWinControl* focus = !c.activated ? static_cast<TWinControl*>(edit) : c.pressed ? static_cast<TWinControl*>(field) : &other;
+        EXPECT_EQ(Screen->ActiveControl(), focus) << at;
+        Application->ProcessMessages();
+        EXPECT_EQ(Screen->ActiveForm(), c.activated ? &other : &main) << at;
+        // Only an inactive form is asked.
+        sim::Click(field, 5, 5);
+        EXPECT_EQ(asked.size(), c.activated ? 1u : 2u) << at;
+        other.Hide();
+        main.Hide();
+    }
 }
