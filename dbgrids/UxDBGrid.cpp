@@ -181,11 +181,12 @@ void TUxDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState s
     const bool titleCell = aRow < TitleOffset() && aCol >= IndicatorOffset() && dataCol < Columns()->Count();
     if (DrawSelectionMark(aCol, aRow, rect)) return;
     if (themed) {
-        DrawThemedFixedCell(aCol, aRow, state, rect);
+        // A nested title's header item spans the columns under it.
+        DrawThemedFixedCell(aCol, aRow, state, titleCell ? TitleRect(aCol, aRow) : rect);
         DrawTitleArrow(aCol, aRow, rect);
     }
     if (titleCell && DataLink()->Active()) {
-        DrawTitleCell(aCol, rect);
+        DrawTitleCell(aCol, aRow, rect);
         return;
     }
     if (themed) {
@@ -695,7 +696,7 @@ void TUxDBGrid::TopLeftChanged()
 int TUxDBGrid::LastVisibleColumn() const
 {
     for (int i = Columns()->Count() - 1; i >= 0; --i)
-        if (Columns()->Items(i)->Visible()) return i;
+        if (Columns()->Items(i)->Showing()) return i;
     return -1;
 }
 
@@ -733,7 +734,7 @@ void TUxDBGrid::ApplyMinColumnWidth()
     BeginLayout();
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
-        if (c->Visible() && c->Width() < FMinColumnWidth) c->SetWidth(FMinColumnWidth);
+        if (c->Showing() && c->Width() < FMinColumnWidth) c->SetWidth(FMinColumnWidth);
     }
     EndLayout();
 }
@@ -744,7 +745,7 @@ void TUxDBGrid::ApplyMaxColumnWidth()
     BeginLayout();
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
-        if (c->Visible() && c->Width() > FMaxColumnWidth) c->SetWidth(FMaxColumnWidth);
+        if (c->Showing() && c->Width() > FMaxColumnWidth) c->SetWidth(FMaxColumnWidth);
     }
     EndLayout();
 }
@@ -764,7 +765,7 @@ void TUxDBGrid::DoAutoSizeColumns()
     if (FAutoSizeColumnIndex == -1) {
         int s = 0;
         for (int i = 0; i < Columns()->Count(); ++i)
-            if (Columns()->Items(i)->Visible()) {
+            if (Columns()->Items(i)->Showing()) {
                 s += Columns()->Items(i)->Width();
                 w -= lineWidth;
             }
@@ -772,7 +773,7 @@ void TUxDBGrid::DoAutoSizeColumns()
         if (f != 1.0) {
             for (int i = 0; i < Columns()->Count(); ++i) {
                 TColumn* c = Columns()->Items(i);
-                if (!c->Visible()) continue;
+                if (!c->Showing()) continue;
                 if (i == last) {
                     c->SetWidth(w);
                 } else {
@@ -787,7 +788,7 @@ void TUxDBGrid::DoAutoSizeColumns()
         int s = 0;
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumn* c = Columns()->Items(i);
-            if (c->Visible() && i != target && (FAutoSizeColumnIndex != -2 || i < last)) s += c->Width() + lineWidth;
+            if (c->Showing() && i != target && (FAutoSizeColumnIndex != -2 || i < last)) s += c->Width() + lineWidth;
         }
         if (target >= 0 && w - s - lineWidth > 0) Columns()->Items(target)->SetWidth(w - s - lineWidth);
     }
@@ -809,7 +810,7 @@ void TUxDBGrid::InitializeColumnsWidth(int minWidth, int maxWidth, const std::ve
     size_t k = 0;
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
-        if (!c->Visible()) continue;
+        if (!c->Showing()) continue;
         int v = widths.empty() ? 0 : widths[std::min(k, widths.size() - 1)];
         ++k;
         if (collectMin && v > 0) FMinColumnWidth = std::min(FMinColumnWidth, v);

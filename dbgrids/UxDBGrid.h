@@ -276,6 +276,8 @@ public:
     virtual bool IsSortedField(const std::string& fieldName) const;
     // The column of the last title click (nullptr after a cell click).
     gui::TColumn* TitleColumn() const { return FTitleColumn; }
+    // The column whose title a title cell shows (nested columns).
+    using TUxExDBGrid::TitleColumn;
     TTitleClickEvent OnTitleBtnClick;
     TTitleClickEvent OnTitleBtnDblClick;
     // Asked before a title button is pressed (aCol: column index).
@@ -421,7 +423,10 @@ protected:
                               bool isDown);
     // A title cell over an active data link: button edge, colours, marker
     // and caption.
-    void DrawTitleCell(int aCol, const gui::TRect& cell);
+    void DrawTitleCell(int aCol, int aRow, const gui::TRect& cell);
+    // An expandable column's expand button at the right end of its text
+    // rectangle, which then ends left of it.
+    void DrawTitleExpandButton(gui::TCanvas* canvas, gui::TColumn* column, gui::TRect& textRect);
     // The marker of a title button after GetBtnParams (which may also change
     // the canvas font and brush); smNone without title buttons.
     TSortMarker TitleMarker(db::TField* field, bool isDown);
@@ -538,6 +543,7 @@ private:
     int FSizingIndex = -1;
     int FEnteredCol = -1;
     void ResizeSelf();
+    // The last column the grid shows (nested columns: see TColumn::Showing).
     int LastVisibleColumn() const;
 
     bool FAutoSort = true, FBeepOnError = true, FAutoAppend = true;

@@ -146,7 +146,7 @@ void TUxDBGrid::TabToNextColumn(bool forward)
             c = count - 1;
         }
         if (c == start) break;
-        if (Columns()->Items(c)->Visible() && TabStops(DataToRawColumn(c))) {
+        if (Columns()->Items(c)->Showing() && TabStops(DataToRawColumn(c))) {
             EndLayout();
             SetSelectedIndex(c);
             return;
@@ -306,9 +306,7 @@ TColumn* TUxDBGrid::TitleColumnAt(int x, int y)
     if (x < 0 || y < 0 || x >= ClientWidth() || y >= ClientHeight()) return nullptr;
     int col = 0, row = 0;
     MouseToCell(x, y, col, row);
-    int dataCol = RawToDataColumn(col);
-    if (row < 0 || row >= TitleOffset() || col < IndicatorOffset() || dataCol >= Columns()->Count()) return nullptr;
-    return Columns()->Items(dataCol);
+    return TitleColumn(col, row);
 }
 
 void TUxDBGrid::TrackTitleButton(int x, int y)
@@ -756,14 +754,16 @@ bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
         std::string text = hi.HintStr;
         int timeOut = hi.HideTimeout;
         bool applies = false;
+        // A title row of a nested column names the parent shown there.
+        TColumn* column = !dataColumn             ? nullptr
+                          : row < TitleOffset()   ? TitleColumn(col, row)
+                                                  : Columns()->Items(dataCol);
         if (FShowTitleHint && dataColumn && row < TitleOffset()) {
-            TColumn* column = Columns()->Items(dataCol);
             text = column->FieldName();
             timeOut = std::max(timeOut, 250 * rtl::UTF8Length(text));
             if (OnShowTitleHint && DataLink()->Active()) OnShowTitleHint(column->Field(), text, timeOut);
             applies = true;
         } else if (FShowCellHint && dataColumn && DataLink()->Active() && (row >= TitleOffset() || !FShowTitleHint)) {
-            TColumn* column = Columns()->Items(dataCol);
             db::TField* field = column->Field();
             bool wrap = false;
             text = CellHintText(column, row, wrap);

@@ -191,7 +191,7 @@ void TUxDBGrid::DrawThemedFixedCell(int aCol, int aRow, TGridDrawState state, co
         const int dataCol = RawToDataColumn(aCol);
         const bool pressed = (FColPressed && aCol == FColPressedIdx) ||
                              (FPressed && FPressedCol && dataCol < Columns()->Count() &&
-                              Columns()->Items(dataCol) == FPressedCol);
+                              TitleColumn(aCol, aRow) == FPressedCol);
         const bool hot = !designing && aCol == FMouseCol;
         if (pressed) DrawHeaderPart(this, c, kHeaderItem, TitleClickSorts() ? kItemPressed : hot ? kItemHot : kItemNormal, rect);
         else DrawHeaderPart(this, c, kHeaderItem, hot ? kItemHot : kItemNormal, wide);
@@ -352,21 +352,24 @@ void TUxDBGrid::DoDrawColumnTitle(TCanvas* canvas, const TRect& rect, TColumn* c
                           defaultDrawSortMarker);
 }
 
-void TUxDBGrid::DrawTitleCell(int aCol, const TRect& cell)
+void TUxDBGrid::DrawTitleCell(int aCol, int aRow, const TRect& cell)
 {
     TCanvas* c = Canvas();
     const TColor pen = c->Pen()->Color();
     c->Pen()->SetColor(clWindowFrame);
-    TColumn* column = Columns()->Items(RawToDataColumn(aCol));
-    if (!column->Visible()) {
-        DrawHiddenNeighbourLines(aCol, cell, column);
+    TColumn* own = Columns()->Items(RawToDataColumn(aCol));
+    if (!own->Showing()) {
+        DrawHiddenNeighbourLines(aCol, cell, own);
         c->Pen()->SetColor(pen);
         return;
     }
+    // A nested column's row shows the title of its parent at that depth,
+    // across the columns under that parent.
+    TColumn* column = TitleColumn(aCol, aRow);
     db::TField* field = column->Field();
     const bool themed = ThemesInUse();
     const bool isDown = FTitleButtons && FPressed && FPressedCol == column;
-    TRect rect = cell;
+    TRect rect = TitleRect(aCol, aRow);
     // The button edge, sunken while pressed.
     if (!themed && (FTitleButtons || (Options().Contains(O::dgColLines) && Options().Contains(O::dgRowLines)))) {
         const uint32_t edge = isDown ? BDR_SUNKENINNER : BDR_RAISEDINNER;
@@ -390,7 +393,10 @@ void TUxDBGrid::DrawTitleCell(int aCol, const TRect& cell)
     // The caption leaves room for the marker.
     TRect textRect = rect;
     if (bitmap) textRect.Right -= bitmap->Width() + 4;
-    if (defaultDrawText) DrawTitleCaption(c, textRect, column);
+    if (defaultDrawText) {
+        DrawTitleExpandButton(c, column, textRect);
+        DrawTitleCaption(c, textRect, column);
+    }
     if (defaultDrawSortMarker && bitmap) {
         const int x = rect.Right - offset + 3;
         if (!themed) c->FillRect(TRect(textRect.Right, rect.Top, rect.Right, rect.Bottom));
@@ -398,7 +404,7 @@ void TUxDBGrid::DrawTitleCell(int aCol, const TRect& cell)
         if (x > rect.Left && y >= rect.Top && x + bitmap->Width() < rect.Right && y + bitmap->Height() <= rect.Bottom)
             DrawMaskedBitmap(c, x, y, bitmap, 0xFF00FF);
     }
-    DrawHiddenNeighbourLines(aCol, cell, column);
+    DrawHiddenNeighbourLines(aCol, cell, own);
     c->Pen()->SetColor(pen);
 }
 
@@ -418,12 +424,21 @@ void TUxDBGrid::DrawHiddenNeighbourLines(int aCol, const TRect& cell, TColumn* c
         c->MoveTo(x, cell.Top);
         c->LineTo(x, cell.Bottom);
     }
-    if (rowLines && !column->Visible()) {
+    if (rowLines && !column->Showing()) {
         const bool gap = go.Contains(TGridOption::goHorzLine) || go.Contains(TGridOption::goFixedHorzLine);
         const int y = gap ? cell.Bottom : cell.Bottom - 1;
         c->MoveTo(cell.Left, y);
         c->LineTo(cell.Right, y);
     }
+}
+
+void TUxDBGrid::DrawTitleExpandButton(TCanvas* canvas, TColumn* column, TRect& textRect)
+{
+    if (!column->Expandable()) return;
+    const TRect button = ExpandButtonRect(textRect);
+    if (button.IsEmpty()) return;
+    DrawExpandButton(canvas, button, column->Expanded(), false);
+    textRect.Right = button.Left;
 }
 
 TSortMarker TUxDBGrid::TitleMarker(db::TField* field, bool isDown)

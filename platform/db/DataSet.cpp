@@ -99,6 +99,19 @@ void TField::PropertyChanged(bool layoutAffected)
                                            : TDataEvent::deDataSetChange);
 }
 
+TField* TField::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError("Field '" + FullName() + "': Field index out of range (" +
+                             rtl::IntToStr(index) + ")");
+    return FChildFields[index].get();
+}
+
+std::string TField::FullName() const
+{
+    return FParentField ? FParentField->FullName() + "." + FFieldName : FFieldName;
+}
+
 void TField::SetIndex(int value)
 {
     if (FDataSet) FDataSet->MoveField(this, value);
@@ -160,6 +173,7 @@ std::string TField::GetText(bool displayText) const
         OnGetText(const_cast<TField*>(this), text, displayText);
         return text;
     }
+    if (!FChildFields.empty()) return ChildTexts(displayText);
     TFieldValue v = Value();
     if (IsNullValue(v)) return text;
     if (FDataType == TFieldType::ftBoolean) return AsBoolean() ? "True" : "False";
@@ -172,6 +186,17 @@ std::string TField::GetText(bool displayText) const
     if (displayText && !FDisplayFormat.empty() && IsNumeric() && IsNumber(v))
         return rtl::FormatFloat(FDisplayFormat, NumberOf(v));
     return TextOf(v);
+}
+
+std::string TField::ChildTexts(bool displayText) const
+{
+    // "(52.5, 13.4)": what a collapsed object field shows of its children.
+    std::string text = "(";
+    for (std::size_t i = 0; i < FChildFields.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += FChildFields[i]->GetText(displayText);
+    }
+    return text + ")";
 }
 
 TFieldValue TField::Value() const { return FDataSet->GetFieldValue(this); }
@@ -321,11 +346,49 @@ TField* TDataSet::Fields(int index) const
     return FFields[index].get();
 }
 
+namespace {
+
+TField* FindChildField(const TField* parent, const std::string& fullName)
+{
+    for (int i = 0; i < parent->FieldCount(); ++i) {
+        TField* child = parent->Fields(i);
+        if (rtl::SameText(child->FullName(), fullName)) return child;
+        if (TField* f = FindChildField(child, fullName)) return f;
+    }
+    return nullptr;
+}
+
+int CountFields(const TField* field)
+{
+    int n = 1;
+    for (int i = 0; i < field->FieldCount(); ++i) n += CountFields(field->Fields(i));
+    return n;
+}
+
+} // namespace
+
 TField* TDataSet::FindField(const std::string& fieldName) const
 {
     for (const auto& f : FFields)
         if (rtl::SameText(f->FieldName(), fieldName)) return f.get();
+    for (const auto& f : FFields)
+        if (TField* child = FindChildField(f.get(), fieldName)) return child;
     return nullptr;
+}
+
+int TDataSet::AllFieldCount() const
+{
+    int n = 0;
+    for (const auto& f : FFields) n += CountFields(f.get());
+    return n;
+}
+
+void TDataSet::SetObjectView(bool value)
+{
+    if (value == FObjectView) return;
+    if (Active())
+        throw EDatabaseError(DisplayName() + ": Cannot perform this operation on an open dataset");
+    FObjectView = value;
 }
 
 TField* TDataSet::FieldByName(const std::string& fieldName) const
@@ -344,21 +407,35 @@ std::vector<std::string> TDataSet::FieldNames() const
 
 void TDataSet::MoveField(TField* field, int newIndex)
 {
-    int n = FieldCount();
+    // A child moves within its parent's list.
+    auto& list = field->FParentField ? field->FParentField->FChildFields : FFields;
+    int n = static_cast<int>(list.size());
     newIndex = std::clamp(newIndex, 0, n - 1);
     int old = field->FIndex;
     if (old == newIndex) return;
-    auto item = std::move(FFields[old]);
-    FFields.erase(FFields.begin() + old);
-    FFields.insert(FFields.begin() + newIndex, std::move(item));
-    for (int i = 0; i < n; ++i) FFields[i]->FIndex = i;
+    auto item = std::move(list[old]);
+    list.erase(list.begin() + old);
+    list.insert(list.begin() + newIndex, std::move(item));
+    for (int i = 0; i < n; ++i) list[i]->FIndex = i;
     if (Active()) DataEvent(TDataEvent::deLayoutChange);
 }
 
 TField* TDataSet::AddField(const std::string& name, TFieldType type, int size)
 {
+    const int column = AllFieldCount();
     FFields.push_back(std::make_unique<TField>(this, name, type, size, FieldCount()));
+    FFields.back()->FDataIndex = column;
     return FFields.back().get();
+}
+
+TField* TDataSet::AddChildField(TField* parent, const std::string& name, TFieldType type, int size)
+{
+    const int column = AllFieldCount();
+    auto child = std::make_unique<TField>(this, name, type, size, parent->FieldCount());
+    child->FDataIndex = column;
+    child->FParentField = parent;
+    parent->FChildFields.push_back(std::move(child));
+    return parent->FChildFields.back().get();
 }
 
 void TDataSet::ClearFields()
@@ -381,7 +458,7 @@ TField* TDataSet::CreatePersistentField(const std::string& name, TFieldType type
 
 void TDataSet::BindPersistentFields(std::vector<std::unique_ptr<TField>>& persistent)
 {
-    FDataColumnCount = FieldCount();
+    FDataColumnCount = AllFieldCount();
     if (persistent.empty()) return;
     // Checked first, moved after: a failure leaves the persistent fields whole.
     std::vector<int> dataIndex;
@@ -711,13 +788,48 @@ TCustomMemDataSet::TCustomMemDataSet(rtl::TComponent* owner)
 
 void TCustomMemDataSet::DefineField(const std::string& name, TFieldType type, int size)
 {
+    AppendFieldDef({name, type, size, -1, name});
+}
+
+void TCustomMemDataSet::DefineChildField(const std::string& parentName, const std::string& name,
+                                         TFieldType type, int size)
+{
+    int parent = -1;
+    for (std::size_t i = 0; i < FFieldDefs.size(); ++i)
+        if (rtl::SameText(FFieldDefs[i].Name, parentName)) parent = static_cast<int>(i);
+    if (parent < 0 || FFieldDefs[parent].DataType != TFieldType::ftADT)
+        throw EDatabaseError(DisplayName() + ": Field '" + parentName + "' is no object field");
+    AppendFieldDef({FFieldDefs[parent].Name + "." + name, type, size, parent, name});
+}
+
+void TCustomMemDataSet::AppendFieldDef(const TFieldDef& def)
+{
     if (Active())
-        throw EDatabaseError(DisplayName() + ": Cannot define field '" + name +
+        throw EDatabaseError(DisplayName() + ": Cannot define field '" + def.Name +
                              "' on an open dataset");
-    for (const auto& def : FFieldDefs)
-        if (rtl::SameText(def.Name, name))
-            throw EDatabaseError(DisplayName() + ": Duplicate field name '" + name + "'");
-    FFieldDefs.push_back({name, type, size});
+    for (const auto& d : FFieldDefs)
+        if (rtl::SameText(d.Name, def.Name))
+            throw EDatabaseError(DisplayName() + ": Duplicate field name '" + def.Name + "'");
+    FFieldDefs.push_back(def);
+    // Records already kept get the new column, null.
+    for (std::size_t r = 0; r < FRecords.size(); ++r)
+        if (!FDeleted[r]) FRecords[r].emplace_back();
+}
+
+std::vector<bool> TCustomMemDataSet::ValueHolders() const
+{
+    // Object fields with children are read through them; one without any
+    // keeps its bytes as other fields do.
+    std::vector<bool> holds(FFieldDefs.size(), true);
+    for (const TFieldDef& def : FFieldDefs)
+        if (def.Parent >= 0) holds[def.Parent] = false;
+    return holds;
+}
+
+int TCustomMemDataSet::ValueFieldCount() const
+{
+    const std::vector<bool> holds = ValueHolders();
+    return static_cast<int>(std::count(holds.begin(), holds.end(), true));
 }
 
 void TCustomMemDataSet::ClearFieldDefs()
@@ -732,10 +844,19 @@ void TCustomMemDataSet::ClearFieldDefs()
 
 void TCustomMemDataSet::AddRecord(std::vector<TFieldValue> values)
 {
-    if (values.size() != FFieldDefs.size())
-        throw EDatabaseError(DisplayName() + ": A record needs " +
-                             rtl::IntToStr(static_cast<int64_t>(FFieldDefs.size())) +
+    const int wanted = ValueFieldCount();
+    if (static_cast<int>(values.size()) != wanted)
+        throw EDatabaseError(DisplayName() + ": A record needs " + rtl::IntToStr(wanted) +
                              " values, got " + rtl::IntToStr(static_cast<int64_t>(values.size())));
+    if (wanted != static_cast<int>(FFieldDefs.size())) {
+        // Object fields keep a null column of their own.
+        const std::vector<bool> holds = ValueHolders();
+        std::vector<TFieldValue> record;
+        record.reserve(FFieldDefs.size());
+        auto next = values.begin();
+        for (bool h : holds) record.push_back(h ? std::move(*next++) : TFieldValue{});
+        values = std::move(record);
+    }
     FRecords.push_back(std::move(values));
     FDeleted.push_back(false);
     FNatural.push_back(static_cast<int>(FRecords.size()) - 1);
@@ -752,7 +873,11 @@ void TCustomMemDataSet::ClearRecords()
 
 void TCustomMemDataSet::InternalOpen()
 {
-    for (const auto& def : FFieldDefs) AddField(def.Name, def.DataType, def.Size);
+    // In the order of the definitions, so that each field reads its column.
+    std::vector<TField*> made;
+    for (const auto& def : FFieldDefs)
+        made.push_back(def.Parent < 0 ? AddField(def.Name, def.DataType, def.Size)
+                                      : AddChildField(made[def.Parent], def.OwnName, def.DataType, def.Size));
     ResolveIndexName();
     ApplySort();
 }
@@ -942,6 +1067,12 @@ void TCustomMemDataSet::ApplySort()
 void TMemDataSet::AddFieldDef(const std::string& name, TFieldType type, int size)
 {
     DefineField(name, type, size);
+}
+
+void TMemDataSet::AddChildFieldDef(const std::string& parentName, const std::string& name,
+                                   TFieldType type, int size)
+{
+    DefineChildField(parentName, name, type, size);
 }
 
 void TMemDataSet::AppendRecord(std::vector<TFieldValue> values)

@@ -114,7 +114,17 @@ public:
     void SetIndex(int value);
     // The field's column in the data (1-based), whatever its Index.
     int FieldNo() const { return FDataIndex + 1; }
-    std::string FullName() const { return FFieldName; }
+    // An object field (ftADT) owns child fields, its own field list, which
+    // read their values as the data set's fields do; an object field with
+    // children has a null value of its own, cannot be written, and its text
+    // lists its children's texts ("(52.5, -13.4)").  A child's full name
+    // joins the names from the top with "." ("Place.Lat"), the name
+    // FindField takes.
+    TField* ParentField() const { return FParentField; }
+    int FieldCount() const { return static_cast<int>(FChildFields.size()); }
+    // Index errors raise EDatabaseError.
+    TField* Fields(int index) const;
+    std::string FullName() const;
     // fkData reads the stored value; fkCalculated is set by the data set's
     // OnCalcFields; fkLookup reads LookupResultField of the record of
     // LookupDataSet whose LookupKeyFields equal this data set's KeyFields.
@@ -215,6 +225,7 @@ public:
 private:
     friend class TDataSet;
     std::string GetText(bool displayText) const;
+    std::string ChildTexts(bool displayText) const;
     void PropertyChanged(bool layoutAffected);
 
     TDataSet* FDataSet;
@@ -227,6 +238,8 @@ private:
     // Slot among the calculated and lookup fields, -1 for data fields.
     int FCalcIndex = -1;
     TFieldKind FFieldKind = TFieldKind::fkData;
+    TField* FParentField = nullptr;
+    std::vector<std::unique_ptr<TField>> FChildFields;
     std::string FKeyFields, FLookupKeyFields, FLookupResultField;
     TDataSet* FLookupDataSet = nullptr;
     std::string FDisplayLabel;
@@ -254,10 +267,19 @@ public:
     TDataSetState State() const { return FState; }
 
     // --- fields ---------------------------------------------------------
+    // The top-level fields; the children of object fields are in their
+    // parents' field lists.
     int FieldCount() const { return static_cast<int>(FFields.size()); }
     TField* Fields(int index) const;
-    // The field of that name (ASCII case ignored), or nullptr.
+    // The field of that name, or the child field of that full name (ASCII
+    // case ignored), or nullptr.
     TField* FindField(const std::string& fieldName) const;
+    // An object view shows object fields as a tree, their children nested
+    // under them (a grid nests their columns under the object field's
+    // column); otherwise controls show the children flat, in place of the
+    // object field.  Set while closed, else EDatabaseError.
+    bool ObjectView() const { return FObjectView; }
+    void SetObjectView(bool value);
     // As FindField; a missing field raises EDatabaseError
     // "<name>: Field '<fieldName>' not found".
     TField* FieldByName(const std::string& fieldName) const;
@@ -427,6 +449,9 @@ protected:
     virtual int InternalPost(int index, const std::vector<TFieldValue>& values);
 
     TField* AddField(const std::string& name, TFieldType type, int size = 0);
+    // A child field at the end of an object field's list.  Every field
+    // reads the data's next column, children included, in the order made.
+    TField* AddChildField(TField* parent, const std::string& name, TFieldType type, int size = 0);
     void ClearFields();
     // The current record (0-based), -1 when there is none.
     int CurrentIndex() const { return FCurrent; }
@@ -456,6 +481,8 @@ private:
     void AttachSource(TDataSource* source);
     void DetachSource(TDataSource* source);
     void MoveField(TField* field, int newIndex);
+    // Fields at every level, children included.
+    int AllFieldCount() const;
     void DoBeforeScroll();
     void Scrolled(int oldIndex);
     // The value of field in record recordIndex: the edit buffer for the
@@ -489,6 +516,7 @@ private:
     bool FEventsMissed = false;
     bool FLayoutMissed = false;
     bool FFiltered = false;
+    bool FObjectView = false;
 
     struct TExtraFieldDef {
         std::string Name;
@@ -555,13 +583,27 @@ protected:
     // Update); definitions added by the owner stay as they are.
     virtual void UpdateIndexDefs() {}
 
+    // Definitions in the order made, one value column each (that of an
+    // object field with children stays null); a child names its parent's
+    // definition.
     struct TFieldDef {
-        std::string Name;
+        std::string Name;   // full name: "Place.Lat" for a child
         TFieldType DataType;
         int Size;
+        int Parent = -1;
+        std::string OwnName;
     };
 
     void DefineField(const std::string& name, TFieldType type, int size = 0);
+    // A child of the object field (ftADT) of that full name, else
+    // EDatabaseError.
+    void DefineChildField(const std::string& parentName, const std::string& name, TFieldType type,
+                          int size = 0);
+    // Records are given one value per definition that holds values (all
+    // but object fields with children), in the order of the definitions.
+    int ValueFieldCount() const;
+    std::vector<bool> ValueHolders() const;
+    void AppendFieldDef(const TFieldDef& def);
     void ClearFieldDefs();
     void AddRecord(std::vector<TFieldValue> values);
     void ClearRecords();
@@ -621,7 +663,15 @@ private:
 // An in-memory data set for tests and small tables.  Field definitions are
 // made while closed; records may be appended at any time (an open data set
 // tells its sources).  A record with the wrong number of values raises
-// EDatabaseError.  It can be edited unless ReadOnly.
+// EDatabaseError.  It can be edited unless ReadOnly.  An object field
+// (ftADT) gets its children by AddChildFieldDef; a record then holds the
+// children's values in place of the object field's (one without children
+// holds its bytes):
+//     ds.AddFieldDef("Name", ftString, 20);
+//     ds.AddFieldDef("Place", ftADT);
+//     ds.AddChildFieldDef("Place", "Lat", ftFloat);
+//     ds.AddChildFieldDef("Place", "Lon", ftFloat);
+//     ds.AppendRecord({"Berlin", 52.5L, -13.4L});
 class TMemDataSet : public TCustomMemDataSet {
 public:
     explicit TMemDataSet(rtl::TComponent* owner = nullptr) : TCustomMemDataSet(owner) {}
@@ -635,6 +685,8 @@ public:
     void SetSequenced(bool value) { FSequenced = value; }
 
     void AddFieldDef(const std::string& name, TFieldType type, int size = 0);
+    void AddChildFieldDef(const std::string& parentName, const std::string& name, TFieldType type,
+                          int size = 0);
     void AppendRecord(std::vector<TFieldValue> values);
     void ClearRecords();
 

@@ -191,7 +191,8 @@ void TField::SaveToStream(rtl::TStream& stream) const
 
 bool TField::CanModify() const
 {
-    return FDataSet && FDataSet->CanModify() && !FReadOnly && FFieldKind == TFieldKind::fkData;
+    return FDataSet && FDataSet->CanModify() && !FReadOnly && FFieldKind == TFieldKind::fkData &&
+           FChildFields.empty();
 }
 
 void TField::SetValue(const TFieldValue& value)
@@ -263,8 +264,9 @@ void TDataSet::SetFieldValue(TField* field, const TFieldValue& value)
     }
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         throw EDatabaseError(DisplayName() + ": Dataset not in edit or insert mode");
-    if (field->ReadOnly())
-        throw EDatabaseError("Field '" + field->FieldName() + "' cannot be modified");
+    // An object field is written through its children.
+    if (field->ReadOnly() || field->FieldCount() > 0)
+        throw EDatabaseError("Field '" + field->FullName() + "' cannot be modified");
     FEditBuffer[field->FDataIndex] = Convert(field, value);
     FModified = true;
     DataEvent(TDataEvent::deFieldChange, field);

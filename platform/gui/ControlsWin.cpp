@@ -309,7 +309,8 @@ int GetSystemMetrics(int index)
     QStyle* style = QApplication::style();
     switch (index) {
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    case SM_CYHSCROLL:
+    case SM_CXHSCROLL: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
     case SM_CXEDGE:

@@ -286,10 +286,7 @@ void TDBGridColumns::RebuildColumns()
         if (FGrid && FGrid->DataLink()->Active()) {
             db::TDataSet* ds = FGrid->DataLink()->DataSet();
             for (int i = 0; i < ds->FieldCount(); ++i)
-                if (ds->Fields(i)->Visible()) {
-                    auto* c = static_cast<TColumn*>(TCollection::Add());
-                    c->FFieldName = ds->Fields(i)->FieldName();
-                }
+                if (ds->Fields(i)->Visible()) AddFieldColumns(ds->Fields(i), ds->ObjectView());
         }
     } catch (...) {
         EndUpdate();
@@ -526,7 +523,7 @@ void TCustomDBGrid::InternalLayout()
     ++FLayoutLock;
     try {
         FIndicatorOffset = FDBOptions.Contains(TDBGridOption::dgIndicator) ? 1 : 0;
-        FTitleOffset = FDBOptions.Contains(TDBGridOption::dgTitles) ? 1 : 0;
+        FTitleOffset = TitleRowCount();
         const int cols = FIndicatorOffset + std::max(1, FColumns->Count());
         if (FFixedCols >= cols) FFixedCols = 0;
         SetColCount(cols);
@@ -535,7 +532,7 @@ void TCustomDBGrid::InternalLayout()
         if (FIndicatorOffset) SetColWidths(0, IndicatorWidth);
         for (int i = 0; i < FColumns->Count(); ++i) {
             TColumn* c = FColumns->Items(i);
-            SetColWidths(DataToRawColumn(i), c->Visible() ? c->Width() : -1);
+            SetColWidths(DataToRawColumn(i), c->Showing() ? c->Width() : -1);
         }
         if (FColumns->Count() == 0) SetColWidths(FIndicatorOffset, FDefaultColWidth);
         UpdateRowCount();
@@ -788,10 +785,45 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
     case VK_END:
         if (ctrl || rowSelect) { move([&] { ds->Last(); }); return; }
         break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (!ctrl && !rowSelect && NextColumnHidden(key == VK_RIGHT ? 1 : -1)) {
+            if (OnKeyDown) {
+                OnKeyDown(this, key, shift);
+                if (key == 0) return;
+            }
+            StepOverHiddenColumns(key == VK_RIGHT ? 1 : -1);
+            key = 0;
+            return;
+        }
+        break;
     default:
         break;
     }
     TCustomGrid::KeyDown(key, shift);
+}
+
+bool TCustomDBGrid::NextColumnHidden(int step) const
+{
+    const int c = FCurrent.X + step;
+    return c >= FFixedCols && c < FColCount && ColWidths(c) < 0;
+}
+
+void TCustomDBGrid::StepOverHiddenColumns(int step)
+{
+    // Hidden columns (and the expanded column of an object field) take no
+    // room: the cursor goes on to the next column shown, if any.
+    int c = FCurrent.X + step;
+    while (c >= FFixedCols && c < FColCount && ColWidths(c) < 0) c += step;
+    if (c < FFixedCols || c >= FColCount) return;
+    FInternalMove = true;
+    try {
+        MoveColRow(c, FCurrent.Y, true, true);
+    } catch (...) {
+        FInternalMove = false;
+        throw;
+    }
+    FInternalMove = false;
 }
 
 bool TCustomDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
@@ -813,6 +845,10 @@ void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int
     FPressedTitle = nullptr;
     FPressedData = false;
     FColumnMoved = false;
+    if (button == TMouseButton::mbLeft && PressExpandButton(x, y)) {
+        TCustomControl::MouseDown(button, shift, x, y);
+        return;
+    }
     TGridCoord cell = MouseCoord(x, y);
     if (button == TMouseButton::mbLeft && FDataLink->Active() && cell.X >= 0 &&
         cell.Y >= FTitleOffset && !shift.Contains(TShiftStateItem::ssDouble)) {
@@ -841,7 +877,7 @@ void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int
         TGridState state;
         int index, pos, ofs;
         CalcSizingState(x, y, state, index, pos, ofs);
-        if (state == TGridState::gsNormal) FPressedTitle = FColumns->Items(RawToDataColumn(cell.X));
+        if (state == TGridState::gsNormal) FPressedTitle = TitleColumn(cell.X, cell.Y);
     }
     TCustomGrid::MouseDown(button, shift, x, y);
 }
@@ -855,8 +891,7 @@ void TCustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y
     TCustomGrid::MouseUp(button, shift, x, y);
     TGridCoord cell = MouseCoord(x, y);
     if (title && !FColumnMoved && FDBOptions.Contains(TDBGridOption::dgTitleClick) &&
-        cell.Y >= 0 && cell.Y < FTitleOffset && cell.X >= FIndicatorOffset &&
-        RawToDataColumn(cell.X) == title->Index())
+        TitleColumn(cell.X, cell.Y) == title)
         TitleClick(title);
     else if (data && cell.X >= FIndicatorOffset && RawToDataColumn(cell.X) < FColumns->Count() &&
              cell.Y >= FTitleOffset)
@@ -919,14 +954,26 @@ void TCustomDBGrid::DrawIndicator(const TRect& rect, int aRow)
     }
 }
 
-void TCustomDBGrid::DrawTitle(const TRect& rect, TColumn* column, TGridDrawState state)
+void TCustomDBGrid::DrawTitle(int aCol, int aRow, const TRect& cell)
 {
     TCanvas* c = Canvas();
-    if (FDefaultDrawing && column->Title()->Color() != FFixedColor) {
+    TColumn* column = TitleColumn(aCol, aRow);
+    const TRect rect = TitleRect(aCol, aRow);
+    // A title wider or taller than its cell is drawn whole over its cells.
+    if ((FDefaultDrawing && column->Title()->Color() != FFixedColor) || rect != cell) {
+        c->Brush()->SetStyle(TBrushStyle::bsSolid);
         c->Brush()->SetColor(column->Title()->Color());
         c->FillRect(rect);
     }
-    DrawTitleText(rect, column);
+    TRect text = rect;
+    if (column->Expandable()) {
+        const TRect button = ExpandButtonRect(rect);
+        if (!button.IsEmpty()) {
+            DrawExpandButton(c, button, column->Expanded(), false);
+            text.Right = button.Left;
+        }
+    }
+    DrawTitleText(text, column);
 }
 
 void TCustomDBGrid::DrawTitleText(const TRect& rect, TColumn* column)
@@ -947,7 +994,7 @@ void TCustomDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawSta
     if (dataCol >= FColumns->Count()) return;
     TColumn* column = FColumns->Items(dataCol);
     if (aRow < FTitleOffset) {
-        DrawTitle(rect, column, state);
+        DrawTitle(aCol, aRow, rect);
         return;
     }
     if (!FDataLink->Active()) return;

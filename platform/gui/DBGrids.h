@@ -94,11 +94,32 @@ public:
     std::string DisplayName() const override;
     void Assign(const rtl::TPersistent* source) override;
 
+    // --- nested columns of object fields ----------------------------------
+    // In an object view the column of an object field stands for its
+    // children: expanding it puts their columns (made on first use) after
+    // it and shows them instead of it; collapsing hides them again.  The
+    // children's titles sit below the object field's title, one title row
+    // per level.
+    // The column of the object field this column's field belongs to.
+    TColumn* ParentColumn() const { return FParentColumn; }
+    // 0 for a top-level column, one more per parent column.
+    int Depth() const;
+    // Whether the column shows an object field with children in an object
+    // view of an open data set.
+    bool Expandable() const;
+    bool Expanded() const { return FExpanded; }
+    // Ignored for a column that is not expandable.
+    void SetExpanded(bool value);
+    // Whether the grid lays the column out: visible, under expanded
+    // parents, and not expanded itself.
+    bool Showing() const;
+
 private:
     friend class TCustomDBGrid;
     friend class TColumnTitle;
     friend class TDBGridColumns;
     void ChangedLayout();
+    bool HasChildColumns() const;
 
     std::string FFieldName;
     int FWidth = -1;
@@ -111,6 +132,8 @@ private:
     std::unique_ptr<TColumnTitle> FTitle;
     std::unique_ptr<rtl::TStringList> FPickList = std::make_unique<rtl::TStringList>();
     int FDropDownRows = 7;
+    TColumn* FParentColumn = nullptr;
+    bool FExpanded = false;
 };
 
 // Default columns follow the data set's visible fields and are rebuilt
@@ -136,9 +159,18 @@ public:
 
 protected:
     void Update(rtl::TCollectionItem* item) override;
+    // A deleted parent column leaves its children at the top level.
+    void Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action) override;
 
 private:
     friend class TCustomDBGrid;
+    friend class TColumn;
+    // Appends the default column of a field; outside an object view an
+    // object field gets the columns of its visible children instead, flat.
+    void AddFieldColumns(db::TField* field, bool objectView);
+    // Inserts a column for each child of the parent column's field, right
+    // after it, without customizing default columns.
+    void AddChildColumns(TColumn* parent);
     TCustomDBGrid* FGrid;
     TDBGridColumnsState FState = TDBGridColumnsState::csDefault;
     bool FRebuilding = false;
@@ -214,7 +246,24 @@ public:
     int FieldCount() const { return FColumns->Count(); }
     db::TField* Fields(int index) const;
     int IndicatorOffset() const { return FIndicatorOffset; }
+    // Title rows: none without dgTitles; one unless the open data set is an
+    // object view; then one more per level of the deepest showing column.
     int TitleOffset() const { return FTitleOffset; }
+    // The column whose title a title cell (raw column, title row) shows: a
+    // nested column shows its parents' titles in the rows above its own
+    // depth.  nullptr outside the title cells of the columns.
+    TColumn* TitleColumn(int aCol, int aRow) const;
+    // The rectangle of that title: across the neighbouring columns with the
+    // same title in that row, limited to the client width; a column's own
+    // title reaches down to the last title row.
+    TRect TitleRect(int aCol, int aRow) const;
+    // Where an expandable column's expand button lies in its title's text
+    // rectangle: at the right end, as wide as a scroll-bar arrow; empty
+    // when the rectangle is not wider than that.
+    static TRect ExpandButtonRect(const TRect& textRect);
+    // The arrow of the expand button: right while collapsed, left while
+    // expanded (mirrored for right-to-left).
+    static void DrawExpandButton(TCanvas* canvas, const TRect& buttonRect, bool expanded, bool rightToLeft);
     int RawToDataColumn(int aCol) const { return aCol - FIndicatorOffset; }
     int DataToRawColumn(int aCol) const { return aCol + FIndicatorOffset; }
 
@@ -281,6 +330,7 @@ protected:
     // Lays the grid out for the columns and the data: counts, widths,
     // fixed parts, the link's window and the current row.
     void InternalLayout();
+    int TitleRowCount() const;
     void UpdateRowCount();
     // The fixed columns a layout keeps: the indicator here; a descendant with
     // fixed data columns counts them too, so that a layout neither drops
@@ -300,8 +350,13 @@ protected:
 
 private:
     void DrawIndicator(const TRect& rect, int aRow);
-    void DrawTitle(const TRect& rect, TColumn* column, TGridDrawState state);
+    void DrawTitle(int aCol, int aRow, const TRect& cell);
+    // A left press on the expand button of a title: toggles the column.
+    bool PressExpandButton(int x, int y);
     void MoveDataSet(int distance);
+    // Left and right arrows pass over columns that take no room.
+    bool NextColumnHidden(int step) const;
+    void StepOverHiddenColumns(int step);
 
     std::unique_ptr<TGridDataLink> FDataLink;
     std::unique_ptr<TDBGridColumns> FColumns;

@@ -318,3 +318,98 @@ TEST(MemDataSet, IndexNameOrdersByTheDefinitionAndIsReachableByName)
     ds->SetIndexName("");
     EXPECT_EQ(CatNos(*ds), (std::vector<int>{3, 1, 5, 2, 4}));
 }
+
+namespace {
+
+// An object field "Place" with two children, defined after another field,
+// so that the records' values and the fields' columns must follow the
+// order of the definitions.
+std::unique_ptr<TMemDataSet> MakePlaces()
+{
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("Name", TFieldType::ftString, 20);
+    ds->AddFieldDef("Place", TFieldType::ftADT);
+    ds->AddFieldDef("Note", TFieldType::ftString, 20);
+    ds->AddChildFieldDef("Place", "Lat", TFieldType::ftFloat);
+    ds->AddChildFieldDef("Place", "Lon", TFieldType::ftFloat);
+    ds->AppendRecord({std::string("Berlin"), std::string("capital"), 52.5L, -13.4L});
+    ds->AppendRecord({std::string("Lima"), std::string("coast"), -12.0L, 77.0L});
+    ds->AppendRecord({std::string("Quito"), {}, -0.2L, 78.5L});
+    return ds;
+}
+
+} // namespace
+
+TEST(MemDataSet, ObjectFieldOwnsItsChildFieldsAndTheirValues)
+{
+    auto ds = MakePlaces();
+    ds->Open();
+    ASSERT_EQ(ds->FieldCount(), 3);  // the children are in their parent's list
+    TField* place = ds->Fields(1);
+    EXPECT_EQ(place->DataType(), TFieldType::ftADT);
+    ASSERT_EQ(place->FieldCount(), 2);
+    TField* lat = place->Fields(0);
+    TField* lon = place->Fields(1);
+    EXPECT_EQ(lat->ParentField(), place);
+    EXPECT_EQ(place->ParentField(), nullptr);
+    EXPECT_EQ(lat->FieldName(), "Lat");
+    EXPECT_EQ(lat->FullName(), "Place.Lat");
+    EXPECT_EQ(lat->DisplayLabel(), "Lat");
+    EXPECT_EQ(ds->FindField("place.lon"), lon);
+    EXPECT_EQ(ds->FindField("Lat"), nullptr);  // children go by full name
+    EXPECT_THROW(place->Fields(2), EDatabaseError);
+
+    // Each field reads its own column, whatever the order of definition.
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Berlin");
+    EXPECT_EQ(ds->FieldByName("Note")->AsString(), "capital");
+    EXPECT_DOUBLE_EQ(double(lat->AsFloat()), 52.5);
+    EXPECT_DOUBLE_EQ(double(lon->AsFloat()), -13.4);
+    EXPECT_TRUE(place->IsNull());
+    EXPECT_EQ(place->DisplayText(), "(52.5, -13.4)");
+    ds->Last();
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Quito");
+    EXPECT_TRUE(ds->FieldByName("Note")->IsNull());
+    EXPECT_EQ(place->DisplayText(), "(-0.2, 78.5)");
+
+    // A child sorts by its full name and survives a close and open.
+    ds->SetSort("Place.Lat");
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Quito");  // the cursor stays on its record
+    ds->First();
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Lima");
+    ds->Close();
+    ds->Open();
+    EXPECT_DOUBLE_EQ(double(ds->FieldByName("Place.Lat")->AsFloat()), -12.0);
+}
+
+TEST(MemDataSet, ObjectFieldsAreWrittenThroughTheirChildren)
+{
+    auto ds = MakePlaces();
+    // One value per field that holds values: the object field has none.
+    EXPECT_THROW(ds->AppendRecord({std::string("x"), {}, {}, 1.0L, 2.0L}), EDatabaseError);
+    EXPECT_THROW(ds->AddChildFieldDef("Name", "Sub", TFieldType::ftInteger), EDatabaseError);
+    EXPECT_THROW(ds->AddChildFieldDef("Nowhere", "Sub", TFieldType::ftInteger), EDatabaseError);
+    EXPECT_THROW(ds->AddChildFieldDef("Place", "lat", TFieldType::ftInteger), EDatabaseError);
+    ds->SetObjectView(true);
+    ds->Open();
+    EXPECT_TRUE(ds->ObjectView());
+    EXPECT_THROW(ds->SetObjectView(false), EDatabaseError);
+
+    TField* place = ds->FieldByName("Place");
+    TField* lon = ds->FieldByName("Place.Lon");
+    EXPECT_FALSE(place->CanModify());
+    EXPECT_TRUE(lon->CanModify());
+    ds->Edit();
+    EXPECT_THROW(place->SetAsString("(1, 2)"), EDatabaseError);
+    lon->SetAsFloat(-13.5L);
+    ds->Post();
+    EXPECT_DOUBLE_EQ(double(lon->AsFloat()), -13.5);
+    EXPECT_EQ(ds->FieldByName("Note")->AsString(), "capital");  // its neighbours kept
+    EXPECT_DOUBLE_EQ(double(ds->FieldByName("Place.Lat")->AsFloat()), 52.5);
+
+    ds->Append();
+    ds->FieldByName("Name")->SetAsString("Oslo");
+    ds->FieldByName("Place.Lat")->SetAsFloat(59.9L);
+    ds->Post();
+    EXPECT_EQ(ds->RecordCount(), 4);
+    EXPECT_EQ(place->DisplayText(), "(59.9, )");
+}

@@ -306,3 +306,173 @@ TEST(DBGrid, SourceAndDataSetMayGoFirst)
     auto img = g->GetImage();
     EXPECT_EQ(img->Width(), 300);
 }
+
+namespace {
+
+// Places with an object field "Place" (Lat, Lon) between two text fields,
+// shown in a grid with the indicator column.
+struct ObjectGridForm {
+    TForm Form{nullptr};
+    TDBGrid* G;
+    db::TDataSource Source;
+    db::TMemDataSet Data;
+
+    explicit ObjectGridForm(bool objectView)
+    {
+        Data.AddFieldDef("Name", db::TFieldType::ftString, 10);
+        Data.AddFieldDef("Place", db::TFieldType::ftADT);
+        Data.AddChildFieldDef("Place", "Lat", db::TFieldType::ftFloat);
+        Data.AddChildFieldDef("Place", "Lon", db::TFieldType::ftFloat);
+        Data.AddFieldDef("Note", db::TFieldType::ftString, 10);
+        Data.AppendRecord({std::string("Berlin"), 52.5L, -13.4L, std::string("capital")});
+        Data.AppendRecord({std::string("Lima"), -12.0L, 77.0L, std::string("coast")});
+        Data.SetObjectView(objectView);
+        Data.Open();
+        Form.SetBounds(0, 0, 520, 240);
+        G = new TDBGrid(&Form);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 500, 200);
+        Source.SetDataSet(&Data);
+        G->SetDataSource(&Source);
+        Form.Show();
+    }
+    std::vector<std::string> ColumnNames() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < G->Columns()->Count(); ++i) names.push_back(G->Columns()->Items(i)->FieldName());
+        return names;
+    }
+    std::vector<bool> Showing() const
+    {
+        std::vector<bool> shown;
+        for (int i = 0; i < G->Columns()->Count(); ++i) shown.push_back(G->Columns()->Items(i)->Showing());
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST(DBGridObjectView, ObjectFieldsAreFlatWithoutAnObjectView)
+{
+    ObjectGridForm f(false);
+    EXPECT_EQ(f.ColumnNames(), (std::vector<std::string>{"Name", "Place.Lat", "Place.Lon", "Note"}));
+    EXPECT_EQ(f.G->TitleOffset(), 1);
+    for (int i = 0; i < f.G->Columns()->Count(); ++i) {
+        EXPECT_EQ(f.G->Columns()->Items(i)->Depth(), 0);
+        EXPECT_FALSE(f.G->Columns()->Items(i)->Expandable());
+    }
+    EXPECT_EQ(f.G->Columns()->Items(1)->Title()->Caption(), "Lat");
+}
+
+TEST(DBGridObjectView, ExpandingShowsTheChildColumnsUnderTheirParent)
+{
+    ObjectGridForm f(true);
+    EXPECT_EQ(f.ColumnNames(), (std::vector<std::string>{"Name", "Place", "Note"}));
+    EXPECT_EQ(f.G->TitleOffset(), 1);
+    TColumn* place = f.G->Columns()->Items(1);
+    EXPECT_TRUE(place->Expandable());
+    EXPECT_FALSE(f.G->Columns()->Items(0)->Expandable());
+    f.G->Columns()->Items(0)->SetExpanded(true);  // not expandable: ignored
+    EXPECT_FALSE(f.G->Columns()->Items(0)->Expanded());
+
+    place->SetExpanded(true);
+    EXPECT_EQ(f.ColumnNames(), (std::vector<std::string>{"Name", "Place", "Place.Lat", "Place.Lon", "Note"}));
+    EXPECT_EQ(f.Showing(), (std::vector<bool>{true, false, true, true, true}));
+    EXPECT_EQ(f.G->Columns()->Items(2)->ParentColumn(), place);
+    EXPECT_EQ(f.G->Columns()->Items(2)->Depth(), 1);
+    EXPECT_EQ(f.G->Columns()->State(), TDBGridColumnsState::csDefault);
+    EXPECT_EQ(f.G->TitleOffset(), 2);
+    EXPECT_EQ(f.G->FixedRows(), 2);
+    EXPECT_LT(f.G->ColWidths(2), 0);  // the expanded column gives way to its children
+    EXPECT_GT(f.G->ColWidths(3), 0);
+    // Data rows start below both title rows.
+    f.Data.Last();
+    EXPECT_EQ(f.G->Row(), 3);
+
+    place->SetExpanded(false);
+    EXPECT_EQ(f.Showing(), (std::vector<bool>{true, true, false, false, true}));
+    EXPECT_EQ(f.G->TitleOffset(), 1);
+    EXPECT_GT(f.G->ColWidths(2), 0);
+    EXPECT_LT(f.G->ColWidths(3), 0);
+    place->SetExpanded(true);  // the children's columns are made once
+    EXPECT_EQ(f.G->Columns()->Count(), 5);
+
+    // Without titles there are no title rows at all.
+    f.G->SetOptions(f.G->Options() - TDBGridOptions{TDBGridOption::dgTitles});
+    EXPECT_EQ(f.G->TitleOffset(), 0);
+}
+
+TEST(DBGridObjectView, NestedTitlesSpanTheirChildrenAndTheButtonToggles)
+{
+    ObjectGridForm f(true);
+    TColumn* place = f.G->Columns()->Items(1);
+    place->SetExpanded(true);
+    TColumn* lat = f.G->Columns()->Items(2);
+    // Raw columns: 0 indicator, 1 Name, 2 Place (hidden), 3 Lat, 4 Lon, 5 Note.
+    EXPECT_EQ(f.G->TitleColumn(3, 0), place);
+    EXPECT_EQ(f.G->TitleColumn(4, 0), place);
+    EXPECT_EQ(f.G->TitleColumn(3, 1), lat);
+    EXPECT_EQ(f.G->TitleColumn(1, 1), f.G->Columns()->Items(0));
+    EXPECT_EQ(f.G->TitleColumn(0, 0), nullptr);
+    EXPECT_EQ(f.G->TitleColumn(3, 2), nullptr);
+
+    const TRect latTop = f.G->CellRect(3, 0), lonTop = f.G->CellRect(4, 0);
+    EXPECT_EQ(f.G->TitleRect(3, 0), TRect(latTop.Left, latTop.Top, lonTop.Right, lonTop.Bottom));
+    EXPECT_EQ(f.G->TitleRect(4, 0), f.G->TitleRect(3, 0));
+    EXPECT_EQ(f.G->TitleRect(3, 1), f.G->CellRect(3, 1));
+    // A top-level column's title reaches down to the last title row.
+    const TRect nameTop = f.G->CellRect(1, 0), nameLow = f.G->CellRect(1, 1);
+    EXPECT_EQ(f.G->TitleRect(1, 0), TRect(nameTop.Left, nameTop.Top, nameTop.Right, nameLow.Bottom));
+    EXPECT_EQ(f.G->TitleRect(1, 1), f.G->TitleRect(1, 0));
+    // Limited to the client width.
+    f.G->Columns()->Items(3)->SetWidth(900);
+    EXPECT_EQ(f.G->TitleRect(3, 0).Right, f.G->ClientWidth());
+
+    // A click on the button at the right end of the spanning title
+    // collapses the column; a click on the caption does not.
+    std::vector<TColumn*> clicked;
+    f.G->OnTitleClick = [&](TColumn* c) { clicked.push_back(c); };
+    f.G->SetOptions(f.G->Options() + TDBGridOptions{TDBGridOption::dgTitleClick});
+    f.G->Columns()->Items(3)->SetWidth(60);
+    TRect title = f.G->TitleRect(3, 0);
+    sim::Click(f.G, title.Left + 4, title.Top + 4);
+    EXPECT_TRUE(place->Expanded());
+    EXPECT_EQ(clicked, std::vector<TColumn*>{place});
+    sim::Click(f.G, title.Right - 3, title.Top + 4);
+    EXPECT_FALSE(place->Expanded());
+    EXPECT_EQ(f.G->TitleOffset(), 1);
+    title = f.G->TitleRect(2, 0);
+    sim::Click(f.G, title.Right - 3, title.Top + 4);
+    EXPECT_TRUE(place->Expanded());
+    EXPECT_EQ(clicked.size(), 1u);
+}
+
+TEST(DBGridObjectView, ADeletedParentColumnLeavesItsChildrenAtTheTop)
+{
+    ObjectGridForm f(true);
+    f.G->Columns()->Items(1)->SetExpanded(true);
+    delete f.G->Columns()->Items(1);
+    ASSERT_EQ(f.G->Columns()->Count(), 4);
+    EXPECT_EQ(f.G->Columns()->Items(1)->ParentColumn(), nullptr);
+    EXPECT_EQ(f.G->Columns()->Items(1)->Depth(), 0);
+    EXPECT_TRUE(f.G->Columns()->Items(1)->Showing());
+    EXPECT_EQ(f.G->TitleOffset(), 1);
+}
+
+TEST(DBGridObjectView, ThePlainGridPaintsTheSpanAndTheArrow)
+{
+    ObjectGridForm f(true);
+    TColumn* place = f.G->Columns()->Items(1);
+    place->Title()->SetColor(0x00C0FF);
+    place->SetExpanded(true);
+    auto img = f.G->GetImage();
+    TCanvas* c = img->Canvas();
+    const TRect lat = f.G->CellRect(3, 0);
+    EXPECT_EQ(c->Pixels(lat.Right, (lat.Top + lat.Bottom) / 2), TColor(0x00C0FF));  // no line inside
+    const TRect button = TCustomDBGrid::ExpandButtonRect(f.G->TitleRect(3, 0));
+    int arrow = 0;
+    for (int y = button.Top; y < button.Bottom; ++y)
+        for (int x = button.Left; x < button.Right; ++x)
+            if (c->Pixels(x, y) == ColorToRGB(clBtnText)) ++arrow;
+    EXPECT_GT(arrow, 0);
+}
