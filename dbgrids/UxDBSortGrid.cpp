@@ -99,6 +99,8 @@ bool TUxDBSortGrid::FindSortIndex(TSortFields& fields, const std::string& sortSt
     const rtl::TPropInfo* defsProp = rtl::GetPropInfo(ds, "IndexDefs");
     auto* defs = defsProp ? dynamic_cast<rtl::TCollection*>(defsProp->GetObject(ds)) : nullptr;
     if (!defs) return false;
+    // An index made since the data set opened counts too.
+    if (auto* indexDefs = dynamic_cast<db::TIndexDefs*>(defs)) indexDefs->Update();
     for (int i = 0; i < defs->Count(); ++i) {
         rtl::TCollectionItem* def = defs->Items(i);
         if (!rtl::AnsiSameText(PropText(def, "Fields"), sortString)) continue;

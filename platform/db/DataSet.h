@@ -578,6 +578,11 @@ public:
     std::string ClassName() const override { return "TCustomMemDataSet"; }
 
 protected:
+    friend class TIndexDefs;
+    // Reads the index definitions again where they come from (IndexDefs
+    // Update); definitions added by the owner stay as they are.
+    virtual void UpdateIndexDefs() {}
+
     // Definitions in the order made, one value column each (that of an
     // object field with children stays null); a child names its parent's
     // definition.

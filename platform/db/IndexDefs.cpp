@@ -1,5 +1,7 @@
 #include "platform/db/IndexDefs.h"
 
+#include "platform/db/DataSet.h"
+
 #include "platform/rtl/Strings.h"
 
 namespace db {
@@ -77,6 +79,11 @@ TIndexDef* TIndexDefs::Find(const std::string& name) const
     for (int i = 0; i < Count(); ++i)
         if (rtl::SameText(Items(i)->Name(), name)) return Items(i);
     return nullptr;
+}
+
+void TIndexDefs::Update()
+{
+    if (auto* ds = dynamic_cast<TCustomMemDataSet*>(GetOwner())) ds->UpdateIndexDefs();
 }
 
 } // namespace db

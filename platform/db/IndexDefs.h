@@ -59,6 +59,10 @@ public:
                    const std::string& descFields = {}, TIndexOptions options = {});
     // The definition of that name (ASCII case ignored), or nullptr.
     TIndexDef* Find(const std::string& name) const;
+    // Takes the definitions afresh from the data set that owns them: one
+    // reading its indexes from a database file reads them again (an index
+    // made since it opened shows); one defining them itself keeps them.
+    void Update();
 };
 
 } // namespace db

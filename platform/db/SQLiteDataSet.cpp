@@ -225,6 +225,42 @@ void AddIndexDef(TIndexDefs* defs, const Connection::TIndex& index,
     defs->Add(index.Name, fields, desc, options);
 }
 
+// A table's index definitions: its indexes on plain columns.
+void ReadTableIndexDefs(TIndexDefs* defs, Connection& connection, const std::string& table)
+{
+    defs->Clear();
+    for (const Connection::TIndex& index : connection.Indexes(table)) {
+        std::vector<std::string> names;
+        for (const auto& column : index.Columns) names.push_back(column.first);
+        AddIndexDef(defs, index, names);
+    }
+}
+
+// A query's index definitions: the indexes of the source tables whose
+// columns are all in the result, under the result's column names.
+void ReadQueryIndexDefs(TIndexDefs* defs, Connection& connection, const std::vector<Connection::TColumn>& columns)
+{
+    defs->Clear();
+    std::vector<std::string> tables;
+    for (const auto& column : columns)
+        if (!column.Table.empty() &&
+            std::find(tables.begin(), tables.end(), column.Table) == tables.end())
+            tables.push_back(column.Table);
+    for (const std::string& table : tables) {
+        for (const Connection::TIndex& index : connection.Indexes(table)) {
+            std::vector<std::string> names;
+            for (const auto& key : index.Columns) {
+                for (const auto& column : columns)
+                    if (column.Table == table && rtl::SameText(column.Origin, key.first)) {
+                        names.push_back(column.Name);
+                        break;
+                    }
+            }
+            if (names.size() == index.Columns.size()) AddIndexDef(defs, index, names);
+        }
+    }
+}
+
 // The statement without trailing blanks and semicolons, so that it can be
 // wrapped.
 std::string Unterminated(std::string sql)
@@ -269,13 +305,15 @@ void TSQLiteTable::InternalOpen()
         "SELECT * FROM " + QuoteIdentifier(FTableName),
         [this](const std::string& n, TFieldType t, int s) { DefineField(n, t, s); },
         [this](std::vector<TFieldValue> row) { AddRecord(std::move(row)); });
-    IndexDefs()->Clear();
-    for (const Connection::TIndex& index : connection.Indexes(FTableName)) {
-        std::vector<std::string> names;
-        for (const auto& column : index.Columns) names.push_back(column.first);
-        AddIndexDef(IndexDefs(), index, names);
-    }
+    ReadTableIndexDefs(IndexDefs(), connection, FTableName);
     TCustomMemDataSet::InternalOpen();
+}
+
+void TSQLiteTable::UpdateIndexDefs()
+{
+    if (FDatabaseFile.empty() || rtl::Trim(FTableName).empty()) return;
+    Connection connection(FDatabaseFile);
+    ReadTableIndexDefs(IndexDefs(), connection, FTableName);
 }
 
 // --- TSQLiteQuery -----------------------------------------------------------
@@ -357,33 +395,21 @@ void TSQLiteQuery::InternalOpen()
     ClearFieldDefs();
     Connection connection(FDatabaseFile);
     std::vector<Connection::TColumn> columns = connection.Describe(sql);
-    // Index definitions: the indexes of the source tables whose columns are
-    // all in the result.
-    IndexDefs()->Clear();
-    std::vector<std::string> tables;
-    for (const auto& column : columns)
-        if (!column.Table.empty() &&
-            std::find(tables.begin(), tables.end(), column.Table) == tables.end())
-            tables.push_back(column.Table);
-    for (const std::string& table : tables) {
-        for (const Connection::TIndex& index : connection.Indexes(table)) {
-            std::vector<std::string> names;
-            for (const auto& key : index.Columns) {
-                for (const auto& column : columns)
-                    if (column.Table == table && rtl::SameText(column.Origin, key.first)) {
-                        names.push_back(column.Name);
-                        break;
-                    }
-            }
-            if (names.size() == index.Columns.size()) AddIndexDef(IndexDefs(), index, names);
-        }
-    }
+    ReadQueryIndexDefs(IndexDefs(), connection, columns);
     ResolveIndexName();
     connection.Load(
         FSortOnClient ? sql : OrderedStatement(DisplayName(), sql, columns, ParseSort(Sort())),
         [this](const std::string& n, TFieldType t, int s) { DefineField(n, t, s); },
         [this](std::vector<TFieldValue> row) { AddRecord(std::move(row)); });
     TCustomMemDataSet::InternalOpen();
+}
+
+void TSQLiteQuery::UpdateIndexDefs()
+{
+    if (FDatabaseFile.empty()) return;
+    const std::string sql = TranslateStatement(FSQL.Text());
+    Connection connection(FDatabaseFile);
+    ReadQueryIndexDefs(IndexDefs(), connection, connection.Describe(sql));
 }
 
 void TSQLiteQuery::Reorder()

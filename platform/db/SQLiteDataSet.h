@@ -30,6 +30,7 @@ public:
 
 protected:
     void InternalOpen() override;
+    void UpdateIndexDefs() override;
 
 private:
     std::string FDatabaseFile;
@@ -71,6 +72,7 @@ public:
 
 protected:
     void InternalOpen() override;
+    void UpdateIndexDefs() override;
     bool SortsOnServer() const override { return !FSortOnClient; }
     void Reorder() override;
 

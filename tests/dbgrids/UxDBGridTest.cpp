@@ -32,6 +32,15 @@ public:
         if (descending) options.Include(db::TIndexOption::ixDescending);
         IndexDefs()->Add(name, fields, desc, options);
     }
+    // An index its source has made since opening: seen at the next update.
+    std::string MadeSinceOpening;
+
+protected:
+    void UpdateIndexDefs() override
+    {
+        if (!MadeSinceOpening.empty() && !IndexDefs()->Find(MadeSinceOpening))
+            IndexDefs()->Add(MadeSinceOpening, "Saros");
+    }
 };
 
 class TTestGrid : public TUxDBSortGrid {
@@ -286,6 +295,13 @@ TEST_F(GridFixture, SortByIndexAndItsErrors)
     EXPECT_TRUE(retried);
     EXPECT_FALSE(Grid->SortOK());
     Grid->OnIndexNotFound = nullptr;
+    // The definitions are updated from the data set before the search.
+    Data->MadeSinceOpening = "BySaros";
+    Grid->Sort({{"Saros", true}});
+    EXPECT_TRUE(Grid->SortOK());
+    EXPECT_EQ(Data->IndexName(), "BySaros");
+    Data->IndexDefs()->Clear();
+    Data->MadeSinceOpening.clear();
     try {
         Grid->Sort({{"Saros", true}});
         FAIL() << "no error";

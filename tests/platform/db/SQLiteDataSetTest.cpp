@@ -294,6 +294,20 @@ TEST_F(SQLiteDataSetTest, IndexesBecomeIndexDefsAndOrderTheRows)
     table.SetIndexName("");
     table.Open();
     EXPECT_EQ(table.RecordCount(), 7);  // the table is still there
+
+    // An index made while both are open shows after an update, under the
+    // query's own names; the rows stay as they are.
+    ExecuteSQLiteScript(file, "CREATE INDEX ByDateOnly ON BE_SE (DT);");
+    EXPECT_EQ(table.IndexDefs()->Find("ByDateOnly"), nullptr);
+    table.IndexDefs()->Update();
+    ASSERT_NE(table.IndexDefs()->Find("ByDateOnly"), nullptr);
+    EXPECT_EQ(table.IndexDefs()->Find("ByDateOnly")->Fields(), "DT");
+    EXPECT_NE(table.IndexDefs()->Find("ByCat"), nullptr);
+    q.IndexDefs()->Update();
+    ASSERT_NE(q.IndexDefs()->Find("ByDateOnly"), nullptr);
+    EXPECT_EQ(q.IndexDefs()->Find("ByDateOnly")->Fields(), "Odd\"Date");
+    EXPECT_EQ(q.RecordCount(), 6);
+    EXPECT_EQ(q.IndexName(), "ByDate");
 }
 
 namespace {
