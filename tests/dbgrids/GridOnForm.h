@@ -15,9 +15,12 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
+#include "dbgrids/UxDBGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 namespace dbgrids_test {
 
@@ -43,6 +46,29 @@ struct GridOnForm : ::testing::Test {
         Grid->SetDataSource(Source);
     }
     db::TField* F(const char* name) { return Data->FieldByName(name); }
+    // The grid's answer to a hint request for the middle of a cell; the
+    // request's other members come in as given.
+    gui::THintInfo CellHint(int col, int row, gui::THintInfo hi = {})
+    {
+        const gui::TRect r = Grid->CellRect(col, row);
+        hi.HintControl = Grid;
+        hi.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        Grid->Perform(gui::CM_HINTSHOW, 0, reinterpret_cast<gui::LPARAM>(&hi));
+        return hi;
+    }
+    // A hidden edit "NameEdit" on the form, and the grid's item that embeds
+    // it over the cells of the "Name" field.
+    std::pair<gui::TEdit*, dbgrids::TUxDBGridControl*> EmbedNameEdit()
+    {
+        auto* edit = new gui::TEdit(Form.get());
+        edit->SetName("NameEdit");
+        edit->SetParent(Form.get());
+        edit->SetVisible(false);
+        dbgrids::TUxDBGridControl* item = Grid->EditControls()->Add();
+        item->SetControlName("NameEdit");
+        item->SetFieldName("Name");
+        return {edit, item};
+    }
     // Turns multi-selection on and selects the records of these numbers.
     void SelectRecords(std::initializer_list<int> recNos)
     {

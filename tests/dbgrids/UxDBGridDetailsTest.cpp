@@ -335,14 +335,7 @@ TEST_F(DetailFixture, CellHintsOfMemoBooleanAndWrappedText)
     Form->Show();
     Grid->Columns()->Items(2)->SetWidth(60);
     Grid->Columns()->Items(3)->SetWidth(4);
-    auto hint = [&](int col, int row) {
-        const TRect r = Grid->CellRect(col, row);
-        THintInfo hi;
-        hi.HintControl = Grid;
-        hi.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-        Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&hi));
-        return hi.HintStr;
-    };
+    auto hint = [&](int col, int row) { return CellHint(col, row).HintStr; };
     const std::string memo = "a memo text much too long for its narrow column";
     EXPECT_EQ(hint(3, 1), memo);
     EXPECT_EQ(hint(4, 1), "");  // a Boolean cell: a glyph, no text
@@ -358,13 +351,7 @@ TEST_F(DetailFixture, CellHintsOfMemoBooleanAndWrappedText)
 // own window procedure back: the control keeps working.
 TEST_F(DetailFixture, EmbeddedControlOutlivesItsGrid)
 {
-    auto* edit = new TEdit(Form.get());
-    edit->SetName("NameEdit");
-    edit->SetParent(Form.get());
-    edit->SetVisible(false);
-    TUxDBGridControl* item = Grid->EditControls()->Add();
-    item->SetControlName("NameEdit");
-    item->SetFieldName("Name");
+    auto [edit, item] = EmbedNameEdit();
     Form->Show();
     Grid->SetSelectedIndex(1);
     EXPECT_FALSE(Grid->CanEditShow());
@@ -560,14 +547,10 @@ TEST_F(DetailFixture, HintAreaOfTitlesAndDataRows)
     Grid->SetHint("grid");
     Form->Show();
     auto hint = [&](int col, int row) {
-        const TRect r = Grid->CellRect(col, row);
         THintInfo hi;
-        hi.HintControl = Grid;
         hi.HintStr = "grid";
         hi.CursorRect = Grid->ClientRect();
-        hi.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-        Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&hi));
-        return hi;
+        return CellHint(col, row, hi);
     };
     const THintInfo title = hint(2, 0);
     EXPECT_EQ(title.HintStr, "Name");

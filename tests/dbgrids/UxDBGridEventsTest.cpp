@@ -455,13 +455,7 @@ TEST_F(EventsFixture, LayoutLinksScrollLockAndEmbeddedControl)
     EXPECT_FALSE(Grid->ScrollDisabled());
 
     // An embedded control moves with its cell when a column left of it widens.
-    auto* edit = new TEdit(Form.get());
-    edit->SetName("NameEdit");
-    edit->SetParent(Form.get());
-    edit->SetVisible(false);
-    TUxDBGridControl* item = Grid->EditControls()->Add();
-    item->SetControlName("NameEdit");
-    item->SetFieldName("Name");
+    auto [edit, item] = EmbedNameEdit();
     Grid->SetSelectedIndex(2);
     Grid->ShowEditor();
     ASSERT_EQ(Grid->CurrentControl(), edit);

@@ -219,13 +219,7 @@ TEST_F(MemoSortFixture, MemoFieldIsRefused)
 // the focus back to the grid.
 TEST_F(MouseFixture, EnterInEmbeddedControlFocusesTheGrid)
 {
-    auto* edit = new TEdit(Form.get());
-    edit->SetName("NameEdit");
-    edit->SetParent(Form.get());
-    edit->SetVisible(false);
-    TUxDBGridControl* item = Grid->EditControls()->Add();
-    item->SetControlName("NameEdit");
-    item->SetFieldName("Name");
+    auto [edit, item] = EmbedNameEdit();
     item->SetLeaveOnEnterKey(true);
     Grid->SetSelectedIndex(2);
     Grid->SetFocus();

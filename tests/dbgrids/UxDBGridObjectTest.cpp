@@ -195,14 +195,7 @@ TEST_F(ObjectGridFixture, TitleHintsNameTheTitleOfTheirRow)
     Make(true);
     Grid->SetShowTitleHint(true);
     Column(1)->SetExpanded(true);
-    auto hint = [&](int col, int row) {
-        const TRect r = Grid->CellRect(col, row);
-        THintInfo hi;
-        hi.HintControl = Grid;
-        hi.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-        Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&hi));
-        return hi.HintStr;
-    };
+    auto hint = [&](int col, int row) { return CellHint(col, row).HintStr; };
     EXPECT_EQ(hint(4, 0), "Place");
     EXPECT_EQ(hint(4, 1), "Place.Lon");
     EXPECT_EQ(hint(1, 1), "Name");

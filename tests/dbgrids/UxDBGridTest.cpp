@@ -598,13 +598,9 @@ TEST_F(GridFixture, CellHintsOnlyWhenTheTextDoesNotFit)
     Form->Show();
     Grid->Columns()->Items(2)->SetWidth(20);  // "Name": too narrow for "rowN"
     auto hint = [&](int col, int row) {
-        TRect r = Grid->CellRect(col, row);
         THintInfo hi;
-        hi.HintControl = Grid;
-        hi.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
         hi.HideTimeout = 100;
-        Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&hi));
-        return hi;
+        return CellHint(col, row, hi);
     };
     THintInfo cut = hint(3, 2);
     EXPECT_EQ(cut.HintStr, "row2");
