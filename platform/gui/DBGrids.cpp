@@ -279,15 +279,22 @@ void TDBGridColumns::SetState(TDBGridColumnsState value)
 void TDBGridColumns::RebuildColumns()
 {
     if (FState != TDBGridColumnsState::csDefault) return;
-    FRebuilding = true;
-    BeginUpdate();
-    try {
+    Rebuild([this] {
         Clear();
         if (FGrid && FGrid->DataLink()->Active()) {
             db::TDataSet* ds = FGrid->DataLink()->DataSet();
             for (int i = 0; i < ds->FieldCount(); ++i)
                 if (ds->Fields(i)->Visible()) AddFieldColumns(ds->Fields(i), ds->ObjectView());
         }
+    });
+}
+
+void TDBGridColumns::Rebuild(const std::function<void()>& change)
+{
+    FRebuilding = true;
+    BeginUpdate();
+    try {
+        change();
     } catch (...) {
         EndUpdate();
         FRebuilding = false;

@@ -11,6 +11,7 @@
 // current record in the whole data set.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,9 @@ private:
     // Inserts a column for each child of the parent column's field, right
     // after it, without customizing default columns.
     void AddChildColumns(TColumn* parent);
+    // Runs a change of the column list as one update, marked as the
+    // columns' own (no customizing, no layout per column).
+    void Rebuild(const std::function<void()>& change);
     TCustomDBGrid* FGrid;
     TDBGridColumnsState FState = TDBGridColumnsState::csDefault;
     bool FRebuilding = false;

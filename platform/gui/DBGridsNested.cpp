@@ -77,9 +77,7 @@ void TDBGridColumns::AddChildColumns(TColumn* parent)
     TField* field = parent->Field();
     if (!IsObjectField(field)) return;
     // Laid out once, by the change of the parent that follows.
-    FRebuilding = true;
-    BeginUpdate();
-    try {
+    Rebuild([&] {
         int at = parent->Index() + 1;
         for (int i = 0; i < field->FieldCount(); ++i) {
             auto* c = static_cast<TColumn*>(TCollection::Insert(at++));
@@ -87,13 +85,7 @@ void TDBGridColumns::AddChildColumns(TColumn* parent)
             c->FVisible = field->Fields(i)->Visible();
             c->FParentColumn = parent;
         }
-    } catch (...) {
-        EndUpdate();
-        FRebuilding = false;
-        throw;
-    }
-    EndUpdate();
-    FRebuilding = false;
+    });
 }
 
 void TDBGridColumns::Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action)
