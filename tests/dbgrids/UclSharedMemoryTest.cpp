@@ -10,7 +10,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,8 +236,8 @@ TEST(UclMutex, InitialOwnershipOnlyForTheCreator)
         TUclMutex child(true, name);
         char c = 1;
         if (write(ready[1], &c, 1) != 1) _exit(1);
-        pollfd p{done[0], POLLIN, 0};
-        poll(&p, 1, 120000);  // hang guard: let go at the latest then
+        alarm(120);  // hang guard: the child ends, letting go, at the latest then
+        if (read(done[0], &c, 1) != 1) _exit(2);
         _exit(child.Existed() ? 1 : 0);
     }
     char c = 0;
