@@ -121,6 +121,7 @@ int main()
     list->KeyDown(endKey, {});
     list->GetImage();
     const double listEnd = ms(Clock::now() - t0);
+    const std::string lastValue = list->Value();
     t0 = Clock::now();
     for (char16_t c : std::u16string(u"eclipse 9999")) list->KeyPress(c);
     const double search = ms(Clock::now() - t0);
@@ -135,7 +136,7 @@ int main()
     std::printf("  CSV export of every record:   %8.2f ms\n", csv);
     std::printf("  sorting grid, a screen:       %8.2f ms\n", screen);
     std::printf("  two-field sort, painted:      %8.2f ms%s\n", sort, sortGrid->SortOK() ? "" : " (not sorted)");
-    std::printf("  lookup list End, painted:     %8.2f ms (value %s)\n", listEnd, list->Value().c_str());
+    std::printf("  lookup list End, painted:     %8.2f ms (key %s, last in the sort in force)\n", listEnd, lastValue.c_str());
     std::printf("  lookup typed search:          %8.2f ms (value %s)\n", search, list->Value().c_str());
     std::filesystem::remove_all(dir);
     return 0;
