@@ -548,6 +548,8 @@ private:
     bool FEditEnding = false;
     bool FExporting = false, FSelExport = false, FSelImport = false;
     bool FFilteredDataSet = false;
+    // Whether the last count gave the floating footer its row.
+    bool FFooterRowCounted = false;
     int FLastDBDesignChoice = -1;
     bool FDestroying = false;
     bool FPendingSync = false;
