@@ -211,7 +211,7 @@ void TControl::RequestAlign()
     if (FParent) FParent->DoAlign(this);
 }
 
-void NotifyDockHost(TControl* control, uint32_t msg, WPARAM w, LPARAM l)
+void qtw::NotifyDockHost(TControl* control, uint32_t msg, WPARAM w, LPARAM l)
 {
     if (TDockSite* site = TDockSite::HostDockSite(control)) site->NotifyDocked(control, msg, w, l);
 }
@@ -223,7 +223,7 @@ void TControl::SetVisible(bool visible)
     FVisible = visible;
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0, 0);
     RequestAlign();
-    NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
+    qtw::NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
 }
 
 
@@ -272,7 +272,7 @@ void TControl::SetText(const std::string& s)
     Perform(CM_TEXTCHANGED, 0, 0);
     // A docked control's site shows its text (a page control on its tab).
     const std::string text = GetText();
-    NotifyDockHost(this, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    qtw::NotifyDockHost(this, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void TControl::SetTextBuf(const std::string& s) { FText = s; }

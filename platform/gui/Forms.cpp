@@ -706,7 +706,7 @@ void TCustomForm::SetVisible(bool visible)
         else RaiseFrame(FForm->frame);
         if (FShowWithoutActivation) {
             Perform(CM_VISIBLECHANGED, 1, 0);
-            NotifyDockHost(this, CM_VISIBLECHANGED, 1, 0);
+            qtw::NotifyDockHost(this, CM_VISIBLECHANGED, 1, 0);
             return;
         }
         Screen->SetActiveForm(this);
@@ -727,7 +727,7 @@ void TCustomForm::SetVisible(bool visible)
         }
     }
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0, 0);
-    NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
+    qtw::NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
 }
 
 void TCustomForm::Show()
