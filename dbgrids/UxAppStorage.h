@@ -386,6 +386,12 @@ private:
     void Gather(const std::string& prefix, const std::string& searchPath, rtl::TStringList& strings,
                 TUxAppStorageEnumOptions options);
     rtl::TPersistent* CreateListItem(const std::string& itemPath, int index);
+    // The stored count of the list at path, checked before anything is read:
+    // a count that does not convert raises, a negative one raises
+    // EUXLAppStorageError, and a count above the entries stored is cut to them.
+    int StoredItemCount(const std::string& path, const std::string& itemName);
+    int ReadListItems(const std::string& path, rtl::TObject* list, int count, const TUxAppStorageListItemEvent& onReadItem,
+                      const std::string& itemName);
 
     std::string FCurPath;
     std::unique_ptr<TUxCustomAppStorageOptions> FStorageOptions;

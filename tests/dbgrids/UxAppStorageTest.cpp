@@ -7,7 +7,9 @@
 #include "dbgrids/UxMemAppStorage.h"
 #include "dbgrids/ucl/UclMime.h"
 #include "platform/gui/GraphicsIdents.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "dbgrids/UxTranslateString.h"
 
 using namespace dbgrids;
 
@@ -268,6 +270,67 @@ TEST(UxAppStorage, SetsAsTextOrFlags)
     EXPECT_EQ(st.RawText("\\t"), "[pkOne, pkThree]");
     EXPECT_EQ(st.ReadSet("\\t", PicksType(), 0), v);
     EXPECT_EQ(st.ReadSet("\\none", PicksType(), 1), 1u);
+}
+
+// A set over a subrange stores a flag for each of its own members only.
+TEST(UxAppStorage, SetsOverASubrange)
+{
+    static const rtl::TTypeInfo mid = rtl::TTypeInfo::EnumSubrange("TMidPick", PickType(), 1, 2);
+    static const rtl::TTypeInfo mids = rtl::TTypeInfo::SetOf("TMidPicks", &mid);
+    TUxMemAppStorage st(nullptr);
+    const uint64_t v = TPicks{TPick::pkTwo}.ToMask();
+    st.WriteSet("\\s", &mids, v);
+    EXPECT_EQ(st.RawText("\\s\\pkOne"), "FALSE");
+    EXPECT_EQ(st.RawText("\\s\\pkTwo"), "TRUE");
+    EXPECT_FALSE(st.ValueStored("\\s\\pkNone"));
+    EXPECT_FALSE(st.ValueStored("\\s\\pkThree"));
+    EXPECT_EQ(st.ReadSet("\\s", &mids, 0), v);
+    st.StorageOptions()->SetSetAsString(true);
+    st.WriteSet("\\t", &mids, v);
+    EXPECT_EQ(st.ReadSet("\\t", &mids, 0), v);
+}
+
+// Date-times read back with the formats they were written with: 12-hour
+// times keep their afternoon, four-digit years below 100 stay there.
+TEST(UxAppStorage, DatesRoundTripUnderTheirFormats)
+{
+    rtl::TFormatSettings& fs = rtl::FormatSettings();
+    const rtl::TFormatSettings saved = fs;
+    struct Formats {
+        const char* Date;
+        const char* Time;
+    };
+    // Days before 1899-12-30 count backwards with a positive time of day.
+    auto at = [](rtl::TDateTime date, rtl::TDateTime time) { return date >= 0 ? date + time : date - time; };
+    const Formats formats[] = {{"yyyy-mm-dd", "hh:nn:ss"}, {"yyyy-mm-dd", "h:nn:ss am/pm"},
+                               {"dd/mm/yyyy", "hh:nn:ss ampm"}, {"mmmm d, yyyy", "h:nn a/p"},
+                               {"d mmm yyyy", "hh:mm"}};
+    for (const Formats& f : formats)
+        for (int year : {1, 50, 99, 100, 1999, 9999})
+            for (int hour : {0, 6, 12, 18}) {
+                fs.ShortDateFormat = f.Date;
+                fs.LongTimeFormat = f.Time;
+                TUxMemAppStorage st(nullptr);
+                rtl::TDateTime dt = at(rtl::EncodeDate(year, 6, 1), rtl::EncodeTime(hour, 17, 16, 0));
+                st.WriteDateTime("\\d", dt);
+                rtl::TDateTime back = st.ReadDateTime("\\d", -1);
+                int y, m, d, h, n, sec, ms;
+                rtl::DecodeDate(back, y, m, d);
+                rtl::DecodeTime(back, h, n, sec, ms);
+                const bool seconds = std::string(f.Time).find('s') != std::string::npos;
+                EXPECT_EQ((std::vector<int>{y, m, d, h, n, sec}),
+                          (std::vector<int>{year, 6, 1, hour, 17, seconds ? 16 : 0}))
+                    << f.Date << " " << f.Time << ": " << st.RawText("\\d");
+            }
+    fs = saved;
+    // The translator's formats, with a 12-hour time.
+    TUxMemAppStorage st(nullptr);
+    st.StorageOptions()->SetUseTranslateStringEngineDateTimeFormats(true);
+    st.ActiveTranslateStringEngine()->SetTimeFormat("h_nn_ss am/pm");
+    rtl::TDateTime dt = at(rtl::EncodeDate(50, 6, 1), rtl::EncodeTime(18, 17, 16, 0));
+    st.WriteDateTime("\\d", dt);
+    EXPECT_EQ(st.RawText("\\d"), "01_06_0050 6_17_16 PM");
+    EXPECT_NEAR(st.ReadDateTime("\\d", 0), dt, 1e-8);
 }
 
 TEST(UxAppStorage, FloatsAndDates)

@@ -213,6 +213,23 @@ TEST_F(ExFixture, HighlightFrameOnThePaintedImage)
     EXPECT_EQ(pixel(30, 20), clWhite);
 }
 
+// A mouse leave repaints the whole two-pixel frame (its right column and
+// bottom row too) and nothing inside it.
+TEST(UxExControls, MouseLeaveRepaintsTheWholeFrame)
+{
+    for (auto [w, h] : {std::pair{60, 40}, std::pair{5, 5}, std::pair{200, 3}}) {
+        auto rects = HighlightRingRects(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool ring = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+                bool covered = false;
+                for (const TRect& r : rects)
+                    covered = covered || (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom);
+                EXPECT_EQ(covered, ring) << w << "x" << h << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(ExFixture, ChildListOrder)
 {
     auto* child = new TPanel(Form.get());
