@@ -231,9 +231,24 @@ void TUxCustomAppStorage::CheckDeletePathByVersion(const std::string& path, int 
 
 // ---------------------------------------------------------------- lifecycle
 
+RTL_PUBLISHED(TUxCustomAppStorage)
+{
+    using S = TUxCustomAppStorage;
+    c.Property("AutoFlush", &S::AutoFlush, &S::SetAutoFlush).Default(false);
+    c.Property("AutoReload", &S::AutoReload, &S::SetAutoReload).Default(false);
+    c.Property("FlushOnDestroy", &S::FlushOnDestroy, &S::SetFlushOnDestroy).Default(true);
+    c.Property("ReadOnly", &S::ReadOnly, &S::SetReadOnly).Default(false);
+    c.Property("StorageOptions", &S::StorageOptions, &S::SetStorageOptions);
+    c.Property("SubStorages", &S::SubStorages);
+    c.Property("TranslateStringEngine", &S::TranslateStringEngine, &S::SetTranslateStringEngine);
+    c.Event("OnDecryptPropertyValue", &S::OnDecryptPropertyValue);
+    c.Event("OnEncryptPropertyValue", &S::OnEncryptPropertyValue);
+    c.Event("OnError", &S::OnError);
+    c.Event("OnTranslatePropertyName", &S::OnTranslatePropertyName);
+}
+
 TUxCustomAppStorage::TUxCustomAppStorage(rtl::TComponent* owner)
     : rtl::TComponent(owner),
-      FStorageOptions(std::make_unique<TUxAppStorageOptions>()),
       FSubStorages(std::make_unique<TUxAppSubStorages>(this))
 {
     FInternalTranslateStringEngine = new TUxTranslateString(this);
@@ -263,7 +278,22 @@ bool TUxCustomAppStorage::ReadOnly() const
 
 void TUxCustomAppStorage::SetStorageOptions(const TUxCustomAppStorageOptions* value)
 {
-    if (value && value != FStorageOptions.get()) FStorageOptions->Assign(value);
+    if (value && value != StorageOptions()) StorageOptions()->Assign(value);
+}
+
+TUxCustomAppStorageOptions* TUxCustomAppStorage::StorageOptions() const
+{
+    // Made on first use rather than in the constructor, where a back-end's
+    // choice of class would not be seen yet.
+    if (!FStorageOptions) {
+        const rtl::TClassInfo& cls = StorageOptionsClass();
+        std::unique_ptr<rtl::TObject> obj(cls.CanCreate() ? cls.Create(nullptr) : nullptr);
+        auto* options = dynamic_cast<TUxCustomAppStorageOptions*>(obj.get());
+        if (!options) throw EUXLAppStorageError("'" + cls.Name() + "' is not a storage options class");
+        obj.release();
+        FStorageOptions.reset(options);
+    }
+    return FStorageOptions.get();
 }
 
 void TUxCustomAppStorage::SetTranslateStringEngine(TUxTranslateString* value)

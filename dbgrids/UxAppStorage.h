@@ -49,6 +49,7 @@ int StoredValueFlags(const rtl::TStringList& list, int index);
 // ------------------------------------------------------------------ options
 
 class TUxCustomAppStorageOptions : public rtl::TPersistent {
+    RTL_CLASS(TUxCustomAppStorageOptions, rtl::TPersistent)
 public:
     TUxCustomAppStorageOptions();
     void Assign(const rtl::TPersistent* source) override;
@@ -106,7 +107,11 @@ private:
     bool FUseTranslateStringEngineDateTimeFormats = false;
 };
 
-class TUxAppStorageOptions : public TUxCustomAppStorageOptions {};
+// The options class a storage makes unless its back-end names another; it
+// publishes the options (StoreStringListAsSingleString stays unpublished).
+class TUxAppStorageOptions : public TUxCustomAppStorageOptions {
+    RTL_CLASS(TUxAppStorageOptions, TUxCustomAppStorageOptions)
+};
 
 // ------------------------------------------------------------ sub-storages
 
@@ -123,6 +128,8 @@ public:
     // owner (the old storage stays).
     void SetAppStorage(TUxCustomAppStorage* value);
     std::string DisplayName() const override;
+    // Copies the root and the storage of another sub-storage.
+    void Assign(const rtl::TPersistent* source) override;
     TUxCustomAppStorage* OwnerStore() const;
 
 private:
@@ -199,6 +206,23 @@ using TUxAppStorageListDeleteEvent =
 using TUxAppStorageObjectListItemCreateEvent =
     std::function<rtl::TPersistent*(TUxCustomAppStorage* sender, const std::string& path, int index)>;
 
+// An object that stores itself: ReadPersistent and WritePersistent call it
+// with the storage and the object's path instead of walking its published
+// properties, or besides that walk when the object is also an
+// IStoredObjectPublishedProps.
+class IStoredObjectHandler {
+public:
+    virtual ~IStoredObjectHandler() = default;
+    virtual void ReadFromAppStorage(TUxCustomAppStorage* storage, const std::string& path) = 0;
+    virtual void WriteToAppStorage(TUxCustomAppStorage* storage, const std::string& path) = 0;
+};
+
+// Marks an IStoredObjectHandler whose published properties are stored too.
+class IStoredObjectPublishedProps {
+public:
+    virtual ~IStoredObjectPublishedProps() = default;
+};
+
 // A list of wide texts (stored with Item0, Item1 ... whatever the options).
 class TUxWideStrings : public rtl::TPersistent {
 public:
@@ -212,6 +236,7 @@ public:
 };
 
 class TUxCustomAppStorage : public rtl::TComponent {
+    RTL_CLASS(TUxCustomAppStorage, rtl::TComponent)
 public:
     explicit TUxCustomAppStorage(rtl::TComponent* owner);
     ~TUxCustomAppStorage() override;
@@ -254,7 +279,10 @@ public:
     void SetReadOnly(bool v) { FReadOnly = v; }
     void Loaded() override;
 
-    TUxCustomAppStorageOptions* StorageOptions() const { return FStorageOptions.get(); }
+    // The options, of the class StorageOptionsClass names.
+    TUxCustomAppStorageOptions* StorageOptions() const;
+    // The options class this storage uses; a back-end may name its own.
+    virtual const rtl::TClassInfo& StorageOptionsClass() const { return TUxAppStorageOptions::StaticClassInfo(); }
     void SetStorageOptions(const TUxCustomAppStorageOptions* value);
     TUxAppSubStorages* SubStorages() const { return FSubStorages.get(); }
     // Whether a sub-storage (recursively) names store.
@@ -394,7 +422,7 @@ private:
                       const std::string& itemName);
 
     std::string FCurPath;
-    std::unique_ptr<TUxCustomAppStorageOptions> FStorageOptions;
+    mutable std::unique_ptr<TUxCustomAppStorageOptions> FStorageOptions;
     std::unique_ptr<TUxAppSubStorages> FSubStorages;
     int FCryptEnabledStatus = 0;
     bool FAutoFlush = false;

@@ -29,7 +29,7 @@ struct TUpdateGuard {
 
 std::string TUxCustomAppStorage::ItemNameIndexPath(const std::string& itemName, int index) const
 {
-    if (FStorageOptions->UseOldItemNameFormat()) return itemName + std::to_string(index);
+    if (StorageOptions()->UseOldItemNameFormat()) return itemName + std::to_string(index);
     return itemName + "[" + std::to_string(index) + "]";
 }
 
@@ -114,7 +114,7 @@ int TUxCustomAppStorage::ReadStringList(const std::string& path, rtl::TStringLis
 
 void TUxCustomAppStorage::WriteStringList(const std::string& path, rtl::TStringList* sl, const std::string& itemName)
 {
-    if (FStorageOptions->StoreStringListAsSingleString()) {
+    if (StorageOptions()->StoreStringListAsSingleString()) {
         if (ListStored(path, itemName)) DeleteSubTree(path);
         WriteString(path, sl->Text());
         return;
@@ -138,7 +138,7 @@ void TUxCustomAppStorage::WriteStringList(const std::string& path, rtl::TStringL
 int TUxCustomAppStorage::ReadWideStringList(const std::string& path, TUxWideStrings* sl, bool clearFirst,
                                             const std::string& itemName)
 {
-    if (!ListStored(path, itemName) && FStorageOptions->DefaultIfValueNotExists())
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists())
         return static_cast<int>(sl->Items.size());
     int count = StoredItemCount(path, itemName);
     TUxWideStrings items;
@@ -206,7 +206,7 @@ int TUxCustomAppStorage::ReadObjectList(const std::string& path, TUxObjectList* 
                                         const TUxAppStorageObjectListItemCreateEvent& itemCreator, bool clearFirst,
                                         const std::string& itemName)
 {
-    if (!ListStored(path, itemName) && FStorageOptions->DefaultIfValueNotExists())
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists())
         return static_cast<int>(list->Items.size());
     int count = StoredItemCount(path, itemName);
     TUxCustomAppStorage* s;
@@ -263,7 +263,7 @@ int TUxCustomAppStorage::ReadStringObjectList(const std::string& path, rtl::TStr
                                               const TUxAppStorageObjectListItemCreateEvent& itemCreator,
                                               bool clearFirst, const std::string& itemName)
 {
-    if (!ListStored(path, itemName) && FStorageOptions->DefaultIfValueNotExists()) return sl->Count();
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists()) return sl->Count();
     TUxCustomAppStorage* s;
     std::string p;
     ResolvePath(Join(path, "*"), s, p);
@@ -326,7 +326,7 @@ void TUxCustomAppStorage::WriteStringObjectList(const std::string& path, rtl::TS
 int TUxCustomAppStorage::ReadCollection(const std::string& path, rtl::TCollection* list, bool clearFirst,
                                         const std::string& itemName)
 {
-    if (!ListStored(path, itemName) && FStorageOptions->DefaultIfValueNotExists()) return list->Count();
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists()) return list->Count();
     int count = StoredItemCount(path, itemName);
     TUpdateGuard<rtl::TCollection> guard(list);
     // The items are read in place (an item may need its collection), after

@@ -251,7 +251,7 @@ T TUxCustomAppStorage::UnderConversionRule(T def, F&& read)
     try {
         return read();
     } catch (const rtl::EConvertError&) {
-        if (FStorageOptions->DefaultIfReadConvertError()) return def;
+        if (StorageOptions()->DefaultIfReadConvertError()) return def;
         throw;
     }
 }
@@ -288,14 +288,14 @@ const rtl::TFormatSettings& TUxCustomAppStorage::StorageFormatSettings()
 std::string TUxCustomAppStorage::DateTimeToText(rtl::TDateTime value)
 {
     const rtl::TFormatSettings& fs =
-        FStorageOptions->UseTranslateStringEngineDateTimeFormats() ? StorageFormatSettings() : rtl::FormatSettings();
+        StorageOptions()->UseTranslateStringEngineDateTimeFormats() ? StorageFormatSettings() : rtl::FormatSettings();
     return rtl::FormatDateTime(StoredDateTimeFormat(fs), value);
 }
 
 rtl::TDateTime TUxCustomAppStorage::TextToDateTime(const std::string& text)
 {
     rtl::TDateTime r = 0;
-    if (FStorageOptions->UseTranslateStringEngineDateTimeFormats() &&
+    if (StorageOptions()->UseTranslateStringEngineDateTimeFormats() &&
         TryParseDateTime(text, StoredDateTimeFormat(StorageFormatSettings()), r))
         return r;
     if (TryParseDateTime(text, StoredDateTimeFormat(rtl::FormatSettings()), r)) return r;
@@ -399,7 +399,7 @@ void TUxCustomAppStorage::NativeWriteBoolean(const std::string& path, bool value
 
 int32_t TUxCustomAppStorage::ReadIntegerResolved(const std::string& path, int32_t def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     return UnderConversionRule(def, [&] { return NativeReadInteger(path, def); });
 }
 
@@ -410,10 +410,10 @@ void TUxCustomAppStorage::WriteIntegerResolved(const std::string& path, int32_t 
 
 long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long double def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     auto asText = [&] { return rtl::StrToFloat(DecryptValue(NativeReadString(path, EncryptValue(rtl::FloatToStr(def))))); };
     return UnderConversionRule(def, [&]() -> long double {
-        if (FStorageOptions->FloatAsString()) {
+        if (StorageOptions()->FloatAsString()) {
             try {
                 return asText();
             } catch (const rtl::EConvertError&) {
@@ -430,13 +430,13 @@ long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long
 
 void TUxCustomAppStorage::WriteFloatResolved(const std::string& path, long double value)
 {
-    if (FStorageOptions->FloatAsString()) NativeWriteString(path, EncryptValue(rtl::FloatToStr(value)));
+    if (StorageOptions()->FloatAsString()) NativeWriteString(path, EncryptValue(rtl::FloatToStr(value)));
     else NativeWriteFloat(path, value);
 }
 
 std::string TUxCustomAppStorage::ReadStringResolved(const std::string& path, const std::string& def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     return UnderConversionRule(def, [&] { return DecryptValue(NativeReadString(path, EncryptValue(def))); });
 }
 
@@ -457,10 +457,10 @@ void TUxCustomAppStorage::WriteBinaryResolved(const std::string& path, const voi
 
 rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path, rtl::TDateTime def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     auto asText = [&] { return TextToDateTime(DecryptValue(NativeReadString(path, EncryptValue(DateTimeToText(def))))); };
     return UnderConversionRule(def, [&]() -> rtl::TDateTime {
-        if (FStorageOptions->DateTimeAsString()) {
+        if (StorageOptions()->DateTimeAsString()) {
             try {
                 return asText();
             } catch (const rtl::EConvertError&) {
@@ -477,20 +477,20 @@ rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path
 
 void TUxCustomAppStorage::WriteDateTimeResolved(const std::string& path, rtl::TDateTime value)
 {
-    if (FStorageOptions->DateTimeAsString()) NativeWriteString(path, EncryptValue(DateTimeToText(value)));
+    if (StorageOptions()->DateTimeAsString()) NativeWriteString(path, EncryptValue(DateTimeToText(value)));
     else NativeWriteFloat(path, value);
 }
 
 bool TUxCustomAppStorage::ReadBooleanResolved(const std::string& path, bool def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     return UnderConversionRule(def, [&]() -> bool {
-        if (!FStorageOptions->BooleanAsString()) return NativeReadBoolean(path, def);
+        if (!StorageOptions()->BooleanAsString()) return NativeReadBoolean(path, def);
         try {
-            std::string d = def ? FStorageOptions->DefaultTrueString() : FStorageOptions->DefaultFalseString();
+            std::string d = def ? StorageOptions()->DefaultTrueString() : StorageOptions()->DefaultFalseString();
             std::string s = DecryptValue(NativeReadString(path, EncryptValue(d)));
-            if (FStorageOptions->IsValueTrueString(s)) return true;
-            if (FStorageOptions->IsValueFalseString(s)) return false;
+            if (StorageOptions()->IsValueTrueString(s)) return true;
+            if (StorageOptions()->IsValueFalseString(s)) return false;
             return NativeReadBoolean(path, def);
         } catch (const rtl::EConvertError&) {
             return NativeReadBoolean(path, def);
@@ -500,15 +500,15 @@ bool TUxCustomAppStorage::ReadBooleanResolved(const std::string& path, bool def)
 
 void TUxCustomAppStorage::WriteBooleanResolved(const std::string& path, bool value)
 {
-    if (FStorageOptions->BooleanAsString())
-        NativeWriteString(path, EncryptValue(value ? FStorageOptions->DefaultTrueString() : FStorageOptions->DefaultFalseString()));
+    if (StorageOptions()->BooleanAsString())
+        NativeWriteString(path, EncryptValue(value ? StorageOptions()->DefaultTrueString() : StorageOptions()->DefaultFalseString()));
     else
         NativeWriteBoolean(path, value);
 }
 
 int64_t TUxCustomAppStorage::ReadEnumerationResolved(const std::string& path, const rtl::TTypeInfo* type, int64_t def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     return UnderConversionRule(def, [&]() -> int64_t {
         int64_t ord = def;
         if (type->IsBoolean()) return ReadBooleanResolved(path, ord != 0) ? 1 : 0;
@@ -516,16 +516,16 @@ int64_t TUxCustomAppStorage::ReadEnumerationResolved(const std::string& path, co
         case TTypeKind::tkInteger:
         case TTypeKind::tkInt64:
             if (rtl::TIdentToInt toInt = rtl::FindIdentToInt(type)) {
-                bool saved = FStorageOptions->DefaultIfReadConvertError();
-                FStorageOptions->SetDefaultIfReadConvertError(true);
+                bool saved = StorageOptions()->DefaultIfReadConvertError();
+                StorageOptions()->SetDefaultIfReadConvertError(true);
                 std::string s;
                 try {
                     s = ReadStringResolved(path, "");
                 } catch (...) {
-                    FStorageOptions->SetDefaultIfReadConvertError(saved);
+                    StorageOptions()->SetDefaultIfReadConvertError(saved);
                     throw;
                 }
-                FStorageOptions->SetDefaultIfReadConvertError(saved);
+                StorageOptions()->SetDefaultIfReadConvertError(saved);
                 int32_t v = 0;
                 if (!s.empty() && toInt(s, v)) return Widen(type, v);
             }
@@ -555,7 +555,7 @@ void TUxCustomAppStorage::WriteEnumerationResolved(const std::string& path, cons
     case TTypeKind::tkInt64: {
         std::string name;
         rtl::TIntToIdent toIdent = rtl::FindIntToIdent(type);
-        if (FStorageOptions->TypedIntegerAsString() && toIdent && toIdent(static_cast<int32_t>(value), name))
+        if (StorageOptions()->TypedIntegerAsString() && toIdent && toIdent(static_cast<int32_t>(value), name))
             WriteStringResolved(path, name);
         else
             WriteIntegerResolved(path, static_cast<int32_t>(value));
@@ -564,7 +564,7 @@ void TUxCustomAppStorage::WriteEnumerationResolved(const std::string& path, cons
     case TTypeKind::tkChar:
     case TTypeKind::tkWChar: WriteIntegerResolved(path, static_cast<int32_t>(value)); return;
     case TTypeKind::tkEnumeration:
-        if (FStorageOptions->EnumerationAsString()) WriteStringResolved(path, rtl::GetEnumName(type, value));
+        if (StorageOptions()->EnumerationAsString()) WriteStringResolved(path, rtl::GetEnumName(type, value));
         else WriteIntegerResolved(path, static_cast<int32_t>(value));
         return;
     default: throw EUXLAppStorageError("Invalid type");
@@ -613,7 +613,7 @@ uint64_t TUxCustomAppStorage::ReadSetResolved(const std::string& path, const rtl
 void TUxCustomAppStorage::WriteSetResolved(const std::string& path, const rtl::TTypeInfo* type, uint64_t value)
 {
     if (!IsEnumSet(type)) throw EUXLAppStorageError("Unknown base type for given set");
-    if (FStorageOptions->SetAsString()) {
+    if (StorageOptions()->SetAsString()) {
         WriteStringResolved(path, ucl::SetToText(type, value, true, false));
         return;
     }

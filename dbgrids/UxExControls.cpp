@@ -2,11 +2,26 @@
 
 #include <memory>
 
+#include "dbgrids/ucl/UclFileUtils.h"
 #include "platform/gui/Graphics.h"
 
 namespace dbgrids {
 
 using namespace gui;
+
+namespace {
+// The version reader finds this process's windows through the window list.
+[[maybe_unused]] const bool kOwnWindowTestInstalled = [] {
+    ucl::SetOwnWindowTest([](uintptr_t window) { return FindControl(static_cast<HWND>(window)) != nullptr; });
+    return true;
+}();
+} // namespace
+
+RTL_PUBLISHED(TUxExCustomControl)
+{
+    c.Property("DotNetHighlighting", &TUxExCustomControl::DotNetHighlighting, &TUxExCustomControl::SetDotNetHighlighting)
+        .Default(false);
+}
 
 // ------------------------------------------------------------ free routines
 

@@ -23,6 +23,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/TypInfo.h"
 
 namespace dbgrids {
 
@@ -109,6 +110,7 @@ private:
 };
 
 class TUxExCustomControl : public TUxExtended<gui::TCustomControl> {
+    RTL_CLASS(TUxExCustomControl, TUxExtended<gui::TCustomControl>)
 public:
     using TUxExtended::TUxExtended;
 };

@@ -135,8 +135,10 @@ void LoadWindowPlacement(TCustomForm* form, TUxCustomAppStorage* storage, const 
         default: break;
         }
         if (state == TWindowState::wsMinimized && isMain) {
-            // The main form minimizes the application, not itself.
-            form->SetWindowState(TWindowState::wsNormal);
+            // The main form minimizes the application, not itself; its own
+            // state is only recorded as normal, so that no normal geometry
+            // shows on screen before the application minimizes.
+            form->SetWindowStateField(TWindowState::wsNormal);
             if (Application) Application->Minimize();
             return;
         }

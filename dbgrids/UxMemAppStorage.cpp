@@ -33,6 +33,8 @@ bool HoldsList(const TUxMemAppStorage::TFolder& f)
 
 } // namespace
 
+RTL_PUBLISHED(TUxMemAppStorage) {}
+
 TUxMemAppStorage::TUxMemAppStorage(rtl::TComponent* owner) : TUxCustomAppStorage(owner) {}
 
 TUxMemAppStorage::~TUxMemAppStorage()

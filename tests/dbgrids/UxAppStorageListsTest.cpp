@@ -81,6 +81,24 @@ public:
 };
 RTL_PUBLISHED(TListItem) { c.Property("Name", &TListItem::Name, &TListItem::SetName); }
 
+// Stores itself; with Props set it also wants its published properties.
+class TSelfStored : public TNested, public IStoredObjectHandler {
+public:
+    std::vector<std::string> Log;
+    std::string Secret = "s";
+    void ReadFromAppStorage(TUxCustomAppStorage* st, const std::string& path) override
+    {
+        Log.push_back("read " + path);
+        Secret = st->ReadString(path + "\\Own", "");
+    }
+    void WriteToAppStorage(TUxCustomAppStorage* st, const std::string& path) override
+    {
+        Log.push_back("write " + path);
+        st->WriteString(path + "\\Own", Secret);
+    }
+};
+class TSelfAndProps : public TSelfStored, public IStoredObjectPublishedProps {};
+
 } // namespace storage_test
 
 using namespace storage_test;
@@ -313,6 +331,34 @@ TEST(UxAppStorageLists, DamagedCountsLeaveTheListAlone)
         empty.WriteInteger("\\L\\Count", 2147483647);
         EXPECT_EQ(k.Read(empty).size(), 0u) << k.Name << ": a count with no items";
     }
+}
+
+// An object that stores itself is called by both walks; its published
+// properties are stored only when it asks for them as well.
+TEST(UxAppStorageObjects, ObjectsThatStoreThemselves)
+{
+    TUxMemAppStorage st(nullptr);
+    TSelfStored alone;
+    alone.Secret = "mine";
+    alone.SetSize(3);
+    st.WritePersistent("\\A", &alone);
+    EXPECT_EQ(st.RawText("\\A\\Own"), "mine");
+    EXPECT_FALSE(st.ValueStored("\\A\\Size"));
+    TSelfAndProps both;
+    both.Secret = "ours";
+    both.SetSize(4);
+    st.WritePersistent("\\B", &both);
+    EXPECT_EQ(st.RawText("\\B\\Own"), "ours");
+    EXPECT_EQ(st.RawText("\\B\\Size"), "4");
+    TSelfAndProps back;
+    st.ReadPersistent("\\B", &back);
+    EXPECT_EQ(back.Log, (std::vector<std::string>{"read \\B"}));
+    EXPECT_EQ(back.Secret, "ours");
+    EXPECT_EQ(back.Size(), 4);
+    TSelfStored onlyOwn;
+    st.ReadPersistent("\\B", &onlyOwn);
+    EXPECT_EQ(onlyOwn.Secret, "ours");
+    EXPECT_EQ(onlyOwn.Size(), 8);  // its properties are its own business
 }
 
 TEST(UxAppStorageObjects, DefaultsStoredOrSkipped)

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "dbgrids/UxMemAppStorage.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
 #include "dbgrids/ucl/UclMime.h"
 #include "platform/gui/GraphicsIdents.h"
 #include "platform/rtl/DateTime.h"
@@ -33,7 +35,20 @@ RTL_SET(TPicks, TPick)
 const rtl::TTypeInfo* PickType() { return RtlTypeInfoOf(static_cast<TPick*>(nullptr)); }
 const rtl::TTypeInfo* PicksType() { return RtlTypeInfoOf(static_cast<TPicks*>(nullptr)); }
 
+// A root that streams the components it owns.
+class TStorageHost : public rtl::TComponent {
+    RTL_CLASS(TStorageHost, rtl::TComponent)
+public:
+    using rtl::TComponent::TComponent;
+    void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent*) override
+    {
+        for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+    }
+};
+
 } // namespace
+
+RTL_PUBLISHED(TStorageHost) {}
 
 TEST(UxAppStorage, ConcatPathsTable)
 {
@@ -331,6 +346,84 @@ TEST(UxAppStorage, DatesRoundTripUnderTheirFormats)
     st.WriteDateTime("\\d", dt);
     EXPECT_EQ(st.RawText("\\d"), "01_06_0050 6_17_16 PM");
     EXPECT_NEAR(st.ReadDateTime("\\d", 0), dt, 1e-8);
+}
+
+// A storage with its options, flags, translator and sub-storages goes
+// through the component stream and comes back the same.
+TEST(UxAppStorage, StoragesTravelThroughTheComponentStream)
+{
+    rtl::RegisterClass<TStorageHost>();
+    rtl::RegisterClass<TUxMemAppStorage>();
+    rtl::RegisterClass<TUxTranslateString>();
+    TStorageHost host(nullptr);
+    host.SetName("Host");
+    auto* main = new TUxMemAppStorage(&host);
+    main->SetName("Main");
+    auto* grids = new TUxMemAppStorage(&host);
+    grids->SetName("Grids");
+    auto* tr = new TUxTranslateString(&host);
+    tr->SetName("Tr");
+    tr->SetDateFormat("yyyy.mm.dd");
+    tr->SetLeftDelimiter("[");
+    tr->SetRightDelimiter("]");
+    main->SubStorages()->Add("Layout\\Grids", grids);
+    main->StorageOptions()->SetSetAsString(true);
+    main->StorageOptions()->SetBooleanStringTrueValues("ON, 1");
+    main->StorageOptions()->SetUseOldItemNameFormat(false);
+    main->SetAutoFlush(true);
+    main->SetFlushOnDestroy(false);
+    main->SetReadOnly(true);
+    main->SetTranslateStringEngine(tr);
+    rtl::TMemoryStream ms;
+    rtl::WriteComponentToStream(ms, &host);
+    ms.SetPosition(0);
+    std::unique_ptr<rtl::TComponent> read(rtl::ReadComponentFromStream(ms, nullptr));
+    ASSERT_NE(dynamic_cast<TStorageHost*>(read.get()), nullptr);
+    auto* m = dynamic_cast<TUxMemAppStorage*>(read->FindComponent("Main"));
+    auto* g = dynamic_cast<TUxMemAppStorage*>(read->FindComponent("Grids"));
+    auto* t = dynamic_cast<TUxTranslateString*>(read->FindComponent("Tr"));
+    ASSERT_TRUE(m && g && t);
+    EXPECT_TRUE(m->StorageOptions()->SetAsString());
+    EXPECT_EQ(m->StorageOptions()->BooleanStringTrueValues(), "ON, 1");
+    EXPECT_FALSE(m->StorageOptions()->UseOldItemNameFormat());
+    EXPECT_TRUE(m->StorageOptions()->BooleanAsString());
+    EXPECT_TRUE(m->AutoFlush());
+    EXPECT_FALSE(m->AutoReload());
+    EXPECT_FALSE(m->FlushOnDestroy());
+    EXPECT_TRUE(m->ReadOnly());
+    EXPECT_EQ(m->TranslateStringEngine(), t);
+    EXPECT_EQ(t->DateFormat(), "yyyy.mm.dd");
+    EXPECT_EQ(t->LeftDelimiter(), "[");
+    EXPECT_EQ(t->RightDelimiter(), "]");
+    ASSERT_EQ(m->SubStorages()->Count(), 1);
+    EXPECT_EQ(m->SubStorages()->Items(0)->RootPath(), "Layout\\Grids");
+    EXPECT_EQ(m->SubStorages()->Items(0)->AppStorage(), g);
+    EXPECT_TRUE(g->StorageOptions()->BooleanAsString());
+    // Set by name as well.
+    rtl::SetPropValue(g, "AutoReload", rtl::Variant(true));
+    EXPECT_TRUE(g->AutoReload());
+    rtl::SetPropValue(g->StorageOptions(), "FloatAsString", rtl::Variant(true));
+    EXPECT_TRUE(g->StorageOptions()->FloatAsString());
+}
+
+// The back-end names its options class; the base honours it.
+TEST(UxAppStorage, BackEndChoosesItsOptionsClass)
+{
+    struct TMyOptions : TUxAppStorageOptions {
+        TMyOptions() { SetFloatAsString(true); }
+    };
+    static const rtl::TClassInfo& cls = rtl::TClassDecl<TMyOptions>::Build(
+        "TMyOptions", &TUxAppStorageOptions::StaticClassInfo(), nullptr);
+    struct TMyStorage : TUxMemAppStorage {
+        using TUxMemAppStorage::TUxMemAppStorage;
+        const rtl::TClassInfo& StorageOptionsClass() const override { return cls; }
+    };
+    TMyStorage st(nullptr);
+    EXPECT_NE(dynamic_cast<TMyOptions*>(st.StorageOptions()), nullptr);
+    st.WriteFloat("\\f", 1.5L);
+    EXPECT_EQ(st.RawKind("\\f"), 's');
+    TUxMemAppStorage plain(nullptr);
+    EXPECT_EQ(plain.StorageOptions()->ClassType(), &TUxAppStorageOptions::StaticClassInfo());
 }
 
 TEST(UxAppStorage, FloatsAndDates)
