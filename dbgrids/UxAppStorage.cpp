@@ -254,9 +254,17 @@ TUxCustomAppStorage::TUxCustomAppStorage(rtl::TComponent* owner)
     FInternalTranslateStringEngine = new TUxTranslateString(this);
 }
 
+void TUxCustomAppStorage::FlushForDestruction()
+{
+    if (FFlushedForDestruction) return;
+    FFlushedForDestruction = true;
+    if (FFlushOnDestroy) Flush();
+}
+
 TUxCustomAppStorage::~TUxCustomAppStorage()
 {
-    // A back-end's Flush runs in its own destructor: by now it is gone.
+    // A back-end's Flush ran in its own destructor (FlushForDestruction):
+    // by now it is gone.
     if (FTranslateStringEngine) FTranslateStringEngine->RemoveFreeNotification(this);
     for (int i = 0; i < FSubStorages->Count(); ++i)
         if (TUxCustomAppStorage* s = FSubStorages->Items(i)->AppStorage()) s->RemoveFreeNotification(this);

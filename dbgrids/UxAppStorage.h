@@ -401,6 +401,10 @@ protected:
     virtual void WriteSetResolved(const std::string& path, const rtl::TTypeInfo* type, uint64_t value);
 
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
+    // The destruction step of the storage: Flush when FlushOnDestroy, once.
+    // A back-end's destructor calls it first (the base's own destructor can
+    // no longer reach the back-end's Flush).
+    void FlushForDestruction();
 
     std::string FRoot;
     rtl::TFormatSettings CachedFormatSettings;
@@ -418,6 +422,8 @@ private:
     // a count that does not convert raises, a negative one raises
     // EUXLAppStorageError, and a count above the entries stored is cut to them.
     int StoredItemCount(const std::string& path, const std::string& itemName);
+    // The values and folders stored directly at path (one listing).
+    int StoredEntryCount(const std::string& path);
     int ReadListItems(const std::string& path, rtl::TObject* list, int count, const TUxAppStorageListItemEvent& onReadItem,
                       const std::string& itemName);
 
@@ -433,6 +439,7 @@ private:
     bool FReadOnly = false;
     TUxTranslateString* FTranslateStringEngine = nullptr;
     bool FFlushOnDestroy = true;
+    bool FFlushedForDestruction = false;
 };
 
 } // namespace dbgrids

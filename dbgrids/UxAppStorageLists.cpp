@@ -6,6 +6,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace dbgrids {
 
@@ -50,6 +51,11 @@ int TUxCustomAppStorage::StoredItemCount(const std::string& path, const std::str
     if (count == 0) return 0;
     // A damaged count must not make up items: the list holds at most as
     // many items as there are entries beside its Count value.
+    return std::min(count, std::max(0, StoredEntryCount(path) - 1));
+}
+
+int TUxCustomAppStorage::StoredEntryCount(const std::string& path)
+{
     TUxCustomAppStorage* s;
     std::string p;
     ResolvePath(Join(path, "*"), s, p);
@@ -57,7 +63,7 @@ int TUxCustomAppStorage::StoredItemCount(const std::string& path, const std::str
     rtl::TStringList names;
     s->NativeListValues(p, names, false);
     s->NativeListFolders(p, names, false);
-    return std::min(count, std::max(0, names.Count() - 1));
+    return names.Count();
 }
 
 int TUxCustomAppStorage::ReadListItems(const std::string& path, rtl::TObject* list, int count,
@@ -81,7 +87,16 @@ void TUxCustomAppStorage::WriteList(const std::string& path, rtl::TObject* list,
     std::string p;
     ResolvePath(Join(path, "*"), s, p);
     if (s->ReadOnly()) return;
-    int old = ReadItemCount(path, itemName);
+    // The items of the old list to delete past the new ones: a damaged old
+    // count does not stop the list from being written again, and a huge
+    // one deletes no more than is stored.
+    int old = 0;
+    try {
+        old = ReadItemCount(path, itemName);
+    } catch (const rtl::EConvertError&) {
+        old = INT32_MAX;
+    }
+    if (old > itemCount) old = std::min(old, std::max(itemCount, StoredEntryCount(path)));
     for (int i = 0; i < itemCount; ++i) onWriteItem(this, path, list, i, itemName);
     if (itemCount < old && onDeleteItems) onDeleteItems(this, path, list, itemCount, old - 1, itemName);
     WriteItemCount(path, itemCount, itemName);

@@ -39,7 +39,7 @@ TUxMemAppStorage::TUxMemAppStorage(rtl::TComponent* owner) : TUxCustomAppStorage
 
 TUxMemAppStorage::~TUxMemAppStorage()
 {
-    if (FlushOnDestroy()) Flush();
+    FlushForDestruction();
 }
 
 TUxMemAppStorage::TFolder* TUxMemAppStorage::FindFolder(const std::string& key, bool create)

@@ -361,6 +361,27 @@ TEST(UxAppStorageObjects, ObjectsThatStoreThemselves)
     EXPECT_EQ(onlyOwn.Size(), 8);  // its properties are its own business
 }
 
+// A list whose stored count is damaged can be written again: the stale
+// items go, and a huge count deletes no more than is stored.
+TEST(UxAppStorageLists, WritingOverADamagedCount)
+{
+    for (const char* count : {"3x", "2147483647"}) {
+        SCOPED_TRACE(count);
+        TUxMemAppStorage st(nullptr);
+        auto three = Lines({"a", "b", "c"});
+        st.WriteStringList("\\L", three.get());
+        st.WriteString("\\L\\Count", count);
+        auto one = Lines({"z"});
+        st.WriteStringList("\\L", one.get());
+        EXPECT_EQ(st.ReadInteger("\\L\\Count", -1), 1);
+        EXPECT_FALSE(st.ValueStored("\\L\\Item1"));
+        EXPECT_FALSE(st.ValueStored("\\L\\Item2"));
+        rtl::TStringList back;
+        EXPECT_EQ(st.ReadStringList("\\L", &back), 1);
+        EXPECT_EQ(back[0], "z");
+    }
+}
+
 TEST(UxAppStorageObjects, DefaultsStoredOrSkipped)
 {
     TUxMemAppStorage st(nullptr);
