@@ -3,6 +3,7 @@
 #include "dbgrids/UxAppStorage.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "dbgrids/UxTranslateString.h"
 #include "platform/rtl/Strings.h"
@@ -160,17 +161,23 @@ bool TUxCustomAppStorage::NativeListExists(const std::string& path, const std::s
 // ------------------------------------------------------------ enumeration
 
 void TUxCustomAppStorage::Gather(const std::string& prefix, const std::string& searchPath, rtl::TStringList& strings,
-                                 TUxAppStorageEnumOptions options)
+                                 TUxAppStorageEnumOptions options, std::unordered_set<std::string>& seen)
 {
     using O = TUxAppStorageEnumOption;
     std::string lead = prefix == "\\" ? std::string() : prefix;
     bool listAsValue = options.Contains(O::aeoReportListAsValue);
+    // The entries gathered so far are looked up in a hash set: the list
+    // itself is searched only for an entry already there (a name that is a
+    // value and a folder), so a folder of many values is one pass.
     auto mark = [&](const std::string& entry, int flag) {
-        int i = strings.IndexOf(entry);
-        if (i >= 0)
+        const std::string key = strings.CaseSensitive() ? entry : rtl::AnsiUpperCase(entry);
+        int i = seen.count(key) ? strings.IndexOf(entry) : -1;
+        if (i >= 0) {
             strings.SetObjects(i, reinterpret_cast<rtl::TObject*>(static_cast<intptr_t>(StoredValueFlags(strings, i) | flag)));
-        else
+        } else {
             strings.AddObject(entry, reinterpret_cast<rtl::TObject*>(static_cast<intptr_t>(flag)));
+            seen.insert(key);
+        }
     };
     rtl::TStringList names;
     if (options.Contains(O::aeoValues)) {
@@ -189,7 +196,7 @@ void TUxCustomAppStorage::Gather(const std::string& prefix, const std::string& s
         std::string folderPath = searchPath.empty() ? f : searchPath + "\\" + f;
         if (options.Contains(O::aeoFolders) && IsFolder(folderPath, listAsValue)) mark(lead + f, kStoredFolder);
         if (options.Contains(O::aeoRecursive))
-            Gather(ConcatPaths({prefix, f}) + "\\", ConcatPaths({searchPath, f}), strings, options);
+            Gather(ConcatPaths({prefix, f}) + "\\", ConcatPaths({searchPath, f}), strings, options, seen);
     }
 }
 
@@ -199,11 +206,12 @@ void TUxCustomAppStorage::GetStoredValues(const std::string& path, rtl::TStringL
     strings.BeginUpdate();
     strings.Clear();
     std::string p = ConcatPaths({path});
+    std::unordered_set<std::string> seen;
     if (options.Contains(TUxAppStorageEnumOption::aeoReportRelative)) {
-        Gather("", p, strings, options);
+        Gather("", p, strings, options, seen);
     } else {
         std::string a = ConcatPaths({FCurPath, p});
-        Gather(a + "\\", p, strings, options);
+        Gather(a + "\\", p, strings, options, seen);
         int i = strings.IndexOf(a);
         if (i >= 0) strings.Delete(i);
     }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_set>
 #include <vector>
 
 #include "dbgrids/UxExControls.h"
@@ -416,7 +417,7 @@ private:
     T UnderConversionRule(T def, F&& read);
     const rtl::TFormatSettings& StorageFormatSettings();
     void Gather(const std::string& prefix, const std::string& searchPath, rtl::TStringList& strings,
-                TUxAppStorageEnumOptions options);
+                TUxAppStorageEnumOptions options, std::unordered_set<std::string>& seen);
     rtl::TPersistent* CreateListItem(const std::string& itemPath, int index);
     // The stored count of the list at path, checked before anything is read:
     // a count that does not convert raises, a negative one raises

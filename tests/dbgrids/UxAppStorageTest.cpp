@@ -2,6 +2,7 @@
 // updates, enumeration, typed values and their options.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "dbgrids/UxMemAppStorage.h"
@@ -424,6 +425,26 @@ TEST(UxAppStorage, BackEndChoosesItsOptionsClass)
     EXPECT_EQ(st.RawKind("\\f"), 's');
     TUxMemAppStorage plain(nullptr);
     EXPECT_EQ(plain.StorageOptions()->ClassType(), &TUxAppStorageOptions::StaticClassInfo());
+}
+
+// Listing a folder of 100,000 values is one pass (the time limit is only a
+// hang guard: the listing takes well under a second, looking every entry up
+// in the list took minutes).
+TEST(UxAppStorage, StoredValuesOfALargeFolder)
+{
+    TUxMemAppStorage st(nullptr);
+    for (int i = 0; i < 100000; ++i) st.WriteInteger("\\Big\\v" + std::to_string(i), i);
+    st.WriteInteger("\\Big\\v5\\inner", 1);  // v5 is a value and a folder
+    rtl::TStringList names;
+    auto start = std::chrono::steady_clock::now();
+    st.GetStoredValues("\\Big", names, {TUxAppStorageEnumOption::aeoValues, TUxAppStorageEnumOption::aeoFolders,
+                                         TUxAppStorageEnumOption::aeoReportRelative});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(names.Count(), 100000);
+    int i = names.IndexOf("v5");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(StoredValueFlags(names, i), kStoredValue | kStoredFolder);
+    EXPECT_LT(seconds, 20.0);
 }
 
 TEST(UxAppStorage, FloatsAndDates)
