@@ -56,7 +56,7 @@ public:
             if (c == '"' || c == '\'') {
                 std::size_t j = f.find(c, i + 1);
                 if (j == std::string_view::npos) j = f.size();
-                if (!Literal(f.substr(i + 1, j - i - 1))) return false;
+                if (!Literal(std::string(f.substr(i + 1, j - i - 1)))) return false;
                 i = j + 1;
                 continue;
             }

@@ -1,9 +1,11 @@
 #include "dbgrids/UxExControls.h"
 
+#include <functional>
 #include <memory>
 
 #include "dbgrids/ucl/UclFileUtils.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/GuiClassInfo.h"
 
 namespace dbgrids {
 
@@ -17,10 +19,21 @@ namespace {
 }();
 } // namespace
 
-RTL_PUBLISHED(TUxExCustomControl)
+// Below the platform's description of its custom control, whose published
+// properties (colour, font, ...) the descendants keep.
+const rtl::TClassInfo& TUxExCustomControl::StaticClassInfo()
 {
-    c.Property("DotNetHighlighting", &TUxExCustomControl::DotNetHighlighting, &TUxExCustomControl::SetDotNetHighlighting)
-        .Default(false);
+    static const rtl::TClassInfo& info = [] {
+        DescribeGuiClasses();
+        const rtl::TClassInfo& parent = rtl::typinfo_detail::ExternalClassInfo(typeid(TCustomControl));
+        return std::cref(rtl::TClassDecl<TUxExCustomControl>::Build(
+            "TUxExCustomControl", &parent, [](rtl::TClassDecl<TUxExCustomControl>& c) {
+                c.Property("DotNetHighlighting", &TUxExCustomControl::DotNetHighlighting,
+                           &TUxExCustomControl::SetDotNetHighlighting)
+                    .Default(false);
+            }));
+    }();
+    return info;
 }
 
 // ------------------------------------------------------------ free routines

@@ -81,12 +81,15 @@ TEST_F(ShownPlacementFixture, NewBoundsOnAMaximisedFormAreItsNormalOnes)
 }
 
 // A stored minimised state of the main form minimises the application
-// without first showing the form at its normal bounds.
+// without first showing the form at its normal bounds.  (This headless
+// window system never realises the intermediate normal geometry, so here
+// the test guards the outcome only.)
 TEST_F(ShownPlacementFixture, MinimisedMainFormShowsNoNormalGeometryOnTheWay)
 {
     TCustomForm* main = Application->MainForm();
     Application->SetMainForm(Form.get());
     Form->SetWindowState(TWindowState::wsMaximized);
+    Application->ProcessMessages();
     const int maxWidth = Form->Width();
     ASSERT_NE(maxWidth, 300);
     std::vector<int> widths;
@@ -95,8 +98,10 @@ TEST_F(ShownPlacementFixture, MinimisedMainFormShowsNoNormalGeometryOnTheWay)
     Placement->SetOptions({TPlacementOption::fpState});
     Placement->RestoreFormPlacement();
     EXPECT_EQ(Form->WindowState(), TWindowState::wsMinimized);
+    Application->ProcessMessages();  // (this window system then reports its own state)
     for (int w : widths) EXPECT_NE(w, 300) << "the normal width showed";
     EXPECT_EQ(Form->Width(), maxWidth);
     Form->OnResize = nullptr;
+    Form->SetWindowState(TWindowState::wsNormal);
     Application->SetMainForm(main);
 }
