@@ -225,17 +225,16 @@ TEST_F(GraphicsFixture, BitmapMeasuresZeroBesideTextButFullInPrint)
 
 TEST_F(GraphicsFixture, ImageListSizesFollowTheList)
 {
+    gui::TImageList images(&Form);
+    images.SetWidth(20);
+    images.SetHeight(14);
+    G->SetGridImages(&images);
     G->AddImageIdx(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
     G->AddDataImage(2, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
     G->AddMultiImage(3, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);  // side by side
     G->AddMultiImage(4, 1, 1, TCellHAlign::haLeft, TCellVAlign::vaTop);  // stacked
     for (int c = 3; c <= 4; ++c)
         for (int i = 0; i < 3; ++i) G->GetMultiImageList(c, 1)->Add(i);
-    EXPECT_EQ(G->GetCellGraphicSize(1, 1), (gui::TPoint{0, 0}));  // no image list: nothing
-    gui::TImageList images(&Form);
-    images.SetWidth(20);
-    images.SetHeight(14);
-    G->SetGridImages(&images);
     struct Case {
         int col;
         gui::TPoint screen, print;
@@ -250,7 +249,9 @@ TEST_F(GraphicsFixture, ImageListSizesFollowTheList)
     G->SetCells(1, 1, "text");
     EXPECT_EQ(G->GetCellGraphicSize(1, 1), (gui::TPoint{0, 0}));
     EXPECT_EQ(G->GetPrintGraphicSize(1, 1, 100, 100, 1.0), (gui::TPoint{0, 14}));
+    // Without an image list nothing.
     G->SetGridImages(nullptr);
+    for (const Case& c : cases) EXPECT_EQ(G->GetCellGraphicSize(c.col, 1), (gui::TPoint{0, 0})) << c.col;
 }
 
 TEST_F(GraphicsFixture, SizesOfControlsAndButtons)
