@@ -447,6 +447,25 @@ TEST(UxAppStorage, StoredValuesOfALargeFolder)
     EXPECT_LT(seconds, 20.0);
 }
 
+// The destruction step flushes once, and only with FlushOnDestroy.
+TEST(UxAppStorage, FlushOnDestroyFlushesOnce)
+{
+    struct TLogged : TUxMemAppStorage {
+        int* Log;
+        explicit TLogged(int* log) : TUxMemAppStorage(nullptr), Log(log) {}
+        ~TLogged() override { FlushForDestruction(); }
+        void Flush() override { ++*Log; }
+    };
+    for (bool flag : {true, false}) {
+        int flushes = 0;
+        {
+            TLogged st(&flushes);
+            st.SetFlushOnDestroy(flag);
+        }
+        EXPECT_EQ(flushes, flag ? 1 : 0) << flag;
+    }
+}
+
 TEST(UxAppStorage, FloatsAndDates)
 {
     TUxMemAppStorage st(nullptr);
