@@ -347,6 +347,10 @@ void TCustomForm::PaintWindow(TCanvas* canvas)
 {
     if (!OnPaint) return;
     qt::AttachPainter(*FCanvas, qt::Painter(*canvas), Data().widget->width(), Data().widget->height());
+    // The origin of the canvas painted for (a child asking for the form's
+    // painting beneath it moves it).
+    const TPoint org = canvas->WindowOrg(), own = FCanvas->WindowOrg();
+    FCanvas->MoveWindowOrg(own.X - org.X, own.Y - org.Y);
     try {
         OnPaint(this);
     } catch (...) {

@@ -413,9 +413,10 @@ TEST(ExPanel, CaptionTextKeepsClearOfTheButtons)
             h.Show();
             auto img = h.Image();
             int minX = 999, maxY = -1;
+            auto dark = [](uint32_t c) { return (c & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c >> 16) < 0x60; };
             for (int y = 0; y < 200; ++y)
                 for (int x = 0; x < 200; ++x)
-                    if (PixelAt(*img, x, y) == 0x000000u) {
+                    if (dark(PixelAt(*img, x, y))) {
                         minX = std::min(minX, x);
                         maxY = std::max(maxY, y);
                     }

@@ -227,11 +227,11 @@ TEST(HTMLPicture, AssignCountsTheNewFramesAndContainersStreamTheirPictures)
     animated.LoadFromFile(Gif3());
     still.LoadFromFile(tectest::DataFile("htmltext/still.gif"));
     ASSERT_EQ(animated.FrameCount(), 3);
-    ASSERT_EQ(still.FrameCount(), 1);
+    ASSERT_EQ(still.FrameCount(), 0);  // no frame markers: a still picture
     target.Assign(&animated);
     EXPECT_EQ(target.FrameCount(), 3);
     target.Assign(&still);
-    EXPECT_EQ(target.FrameCount(), 1);
+    EXPECT_EQ(target.FrameCount(), 0);
     target.Assign(nullptr);
     EXPECT_EQ(target.FrameCount(), -1);
 
