@@ -302,6 +302,7 @@ void TGridSpin::Change()
 {
     gridbase::TGrdSpinEdit::Change();
     TExStringGrid* g = FGrid;
+    if (g && Visible()) g->EditorTextChanged(Text());
     if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
 }
 
@@ -493,6 +494,19 @@ void TGridCombo::Change()
     gridbase::TGRDComboBox::Change();
     TExStringGrid* g = FGrid;
     if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
+}
+
+void TGridCombo::CloseUp()
+{
+    gridbase::TGRDComboBox::CloseUp();
+    TExStringGrid* g = FGrid;
+    if (!g || !Visible()) return;
+    if (g->MouseActions()->DirectComboClose()) {
+        const int i = ItemIndex();
+        if (i >= 0) SetText(Items()->Strings(i));
+        g->HideInplaceEdit();
+    }
+    if (g->OnComboCloseUp) g->OnComboCloseUp(g, g->Row(), g->RealColIndex(g->Col()));
 }
 
 void TGridCombo::DoExit()

@@ -91,6 +91,9 @@ public:
 
 protected:
     void Change() override;
+    // The list closed: MouseActions.DirectComboClose takes the item and
+    // ends the edit; OnComboCloseUp fires.
+    void CloseUp() override;
 
 private:
     void FireComboChange(int col);

@@ -52,6 +52,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         }
         return;
     }
+    if (FocusMessage(message)) return;
     switch (message.Msg) {
     case gui::WM_NOTIFY:
         if (WMNotify(message)) return;
