@@ -38,6 +38,7 @@ bool TExGridStructure::FocusMessage(gui::TMessage& message)
 void TExGridStructure::GotFocus(gui::TMessage& message)
 {
     TExStringGrid& g = Self();
+    FFocusFromTextEditor = false;
     TExGridSlots::Dispatch(message);
     if (g.HasCheckBox(g.RealColIndex(g.Col()), g.Row())) return;
     TExRichEdit* rich = g.InplaceRichEditIfAny();
@@ -75,9 +76,20 @@ void TExGridStructure::AlwaysEditOnFocus(gui::TMessage& message)
         g.ShowInplaceEdit();
 }
 
+// The focused text editor going hidden hands the focus back to the grid
+// through the form (an exit and an enter of the grid): that is no entering.
+void TExGridStructure::TextEditorHiding(bool focused)
+{
+    FFocusFromTextEditor = focused;
+}
+
 void TExGridStructure::DoEnter()
 {
     if (FBlockFocus) return;
+    if (FFocusFromTextEditor) {
+        TExGridSlots::DoEnter();
+        return;
+    }
     TExStringGrid& g = Self();
     struct Remember {
         TExStringGrid& g;

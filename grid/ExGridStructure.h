@@ -190,6 +190,8 @@ public:
     // The current cell is selected again (SelectCell): editing is switched
     // for it as for a cell being entered.
     void ReselectCurrentCell();
+    // The text editor is being hidden, holding the focus or not.
+    void TextEditorHiding(bool focused);
 protected:
     // A move of the selection forgets the cell a Ctrl toggle took out.
     void SelectionMoved(const gui::TGridRect& oldSel) override;
@@ -214,6 +216,7 @@ private:
     void GotFocus(gui::TMessage& message);
     void AlwaysEditOnFocus(gui::TMessage& message);
 
+    bool FFocusFromTextEditor = false;        // the hidden text editor gives the focus back
     std::vector<gui::TPoint> FSelectedCells;  // in the order they were added
     // The current cell as a Ctrl toggle took it out of the list: counting
     // does not add it back until the selection moves.

@@ -390,6 +390,7 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
     // Hidden by whatever ended the edit (Enter, Esc, an arrow, Tab, another
     // cell made current): the edit is reported done.
     const bool hiding = message.Msg == gui::CM_VISIBLECHANGED && message.WParam == 0;
+    if (hiding) FExGrid->TextEditorHiding(Focused());
     if ((message.Msg == gui::WM_SYSKEYDOWN || message.Msg == gui::WM_SYSKEYUP) && message.WParam == gui::VK_BACK)
         FAltBack = message.Msg == gui::WM_SYSKEYDOWN;
     // Filling the editor reports no change; the user's first edit does.

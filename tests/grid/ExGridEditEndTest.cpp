@@ -291,8 +291,9 @@ TEST_F(EndFixture, ComboCloseUpAndDirectComboClose)
     }
 }
 
-// What is typed goes into the cell as it is typed; Esc puts the old text back.
-TEST_F(EndFixture, TypedTextReachesTheCellWhileTyping)
+// What is typed goes into the cell as it is typed, in the text editor and
+// (once a text editor has opened) in the spin editor; Esc puts the old text back.
+TEST_F(EndFixture, EditorTextReachesTheCellWhileTyping)
 {
     G->SetCells(2, 2, "old");
     OpenByF2(2, 2);
@@ -303,6 +304,16 @@ TEST_F(EndFixture, TypedTextReachesTheCellWhileTyping)
     EXPECT_EQ(G->Cells(2, 2), "new");
     gui::sim::KeyPress(gui::VK_ESCAPE, {}, Ed());
     EXPECT_EQ(G->Cells(2, 2), "old");
+
+    Type = TEditorType::edSpinEdit;
+    G->SetCells(3, 3, "7");
+    OpenByF2(3, 3);
+    TGridSpin* spin = G->EditSpin();
+    ASSERT_TRUE(spin->Visible());
+    gui::sim::KeyPress(gui::VK_PRIOR, {}, spin);
+    EXPECT_EQ(spin->Value(), 8);
+    EXPECT_EQ(G->Cells(3, 3), "8");
+    EXPECT_TRUE(spin->Visible());
 }
 
 // The rich editor opens with its text selected under EditSelectAll and its
