@@ -378,3 +378,40 @@ TEST_F(EndFixture, InlineEditFieldLeavesEnterToTheDefaultButton)
     gui::sim::KeyPress(gui::VK_RETURN, {}, G->InlineEdit());
     EXPECT_EQ(clicks, 1);
 }
+
+// Typing in the editable combo reports the text to OnComboChange twice:
+// with the item it matches (none here) on the real column, then with no
+// item on the displayed column.
+TEST_F(EndFixture, TypingInTheComboReportsTheText)
+{
+    Type = TEditorType::edComboEdit;
+    G->EditCombo()->Items()->Clear();
+    for (const char* s : {"alpha", "beta"}) G->EditCombo()->Items()->Add(s);
+    std::vector<std::string> changes;
+    G->OnComboChange = [&](rtl::TObject*, int c, int r, int i, const std::string& sel) {
+        changes.push_back(std::to_string(c) + "," + std::to_string(r) + " " + std::to_string(i) + " " + sel);
+    };
+    G->SetCells(2, 2, "");
+    OpenByF2(2, 2);
+    ASSERT_TRUE(G->EditCombo()->Visible());
+    gui::sim::TypeText("x", G->EditCombo());
+    EXPECT_EQ(changes, (std::vector<std::string>{"2,2 -1 x", "2,2 -1 x"}));
+}
+
+// A grid that does not edit keeps typed letters from the form's
+// accelerators (they search or do nothing, but press no button).
+TEST_F(EndFixture, TypedLettersStayWithTheGrid)
+{
+    auto* go = new gui::TButton(&Form);
+    go->SetParent(&Form);
+    go->SetBounds(200, 420, 80, 24);
+    go->SetCaption("&Go");
+    int clicks = 0;
+    go->OnClick = [&](rtl::TObject*) { ++clicks; };
+    G->SetOptions(G->Options() - gui::TGridOptions{TGridOption::goEditing});
+    G->SetFocus();
+    gui::sim::TypeText("g", G);
+    EXPECT_EQ(clicks, 0);
+    gui::sim::TypeText("g", go);
+    EXPECT_EQ(clicks, 1) << "the button's own accelerator still works";
+}
