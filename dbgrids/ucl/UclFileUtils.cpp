@@ -76,7 +76,7 @@ public:
             valType = 1;
             size_t e = FData.find('\0', p);
             if (e == std::string_view::npos) return false;
-            key = rtl::CodePageToUTF8(FData.substr(p, e - p), rtl::SystemCodePage());
+            key = rtl::CodePageToUTF8(FData.substr(p, e - p), rtl::AnsiCodePage());
             p = e + 1;
         }
         Pos = p;
@@ -97,7 +97,7 @@ public:
         if (at >= FData.size()) return {};
         size_t e = FData.find('\0', at);
         if (e == std::string_view::npos) e = FData.size();
-        return rtl::CodePageToUTF8(FData.substr(at, e - at), rtl::SystemCodePage());
+        return rtl::CodePageToUTF8(FData.substr(at, e - at), rtl::AnsiCodePage());
     }
 
 private:
@@ -185,10 +185,17 @@ std::unique_ptr<TUclFileVersionInfo> TUclFileVersionInfo::FromModule(uintptr_t m
     return std::make_unique<TUclFileVersionInfo>(ModuleFileName(module));
 }
 
+namespace {
+TOwnWindowTest gOwnWindowTest = nullptr;
+}
+
+void SetOwnWindowTest(TOwnWindowTest test) { gOwnWindowTest = test; }
+
 std::unique_ptr<TUclFileVersionInfo> TUclFileVersionInfo::FromWindow(uintptr_t window)
 {
-    if (window == 0) throw EUclError("The window with handle 0 is not valid");
-    throw EUclError("Reading the version of another window's program is not supported");
+    if (window == 0 || !gOwnWindowTest || !gOwnWindowTest(window))
+        throw EUclError("The window with handle " + std::to_string(window) + " is not valid");
+    return FromModule(HInstance);
 }
 
 std::unique_ptr<TUclFileVersionInfo> TUclFileVersionInfo::Attach(std::string_view data)

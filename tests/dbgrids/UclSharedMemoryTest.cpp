@@ -166,6 +166,7 @@ TEST(UclSharedMemory, TheDesiredAccessShapesTheView)
 TEST(UclMutex, ExistedAndAbandonedByADeadOwner)
 {
     std::string name = UniqueName("MutexTest");
+    {
     TUclMutex m(false, name);
     EXPECT_FALSE(m.Existed());
     TUclMutex same(false, name);
@@ -187,6 +188,9 @@ TEST(UclMutex, ExistedAndAbandonedByADeadOwner)
     }).join();
     EXPECT_EQ(m.WaitFor(10000), TUclWaitResult::wrAbandoned);
     EXPECT_TRUE(m.Release());
+    }
+    // Every handle closed: the name goes, abandoned owners or not.
+    EXPECT_THROW(TUclMutex::Open(name), EUclMutexError);
 }
 
 TEST(UclMutex, HeldElsewhereTimesOutAndOpenNeedsAnExistingOne)
