@@ -358,6 +358,8 @@ public:
     std::string TranslatePropertyName(rtl::TPersistent* instance, const std::string& name, bool reading);
 
     // --- the back-end contract
+    // NativeListValues and NativeListFolders must list what is stored: the
+    // list readers and writers bound a stored Count by the entries listed.
     virtual void NativeListFolders(const std::string& path, rtl::TStringList& strings, bool reportListAsValue) = 0;
     virtual void NativeListValues(const std::string& path, rtl::TStringList& strings, bool reportListAsValue) = 0;
     virtual bool NativeIsFolder(const std::string& path, bool listIsValue) = 0;
