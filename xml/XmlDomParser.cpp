@@ -407,9 +407,27 @@ void TXmlParser::ParseNode(TUtf8XmlNode* ANode)
 
 void TXmlParser::ParseDocument(TsdCodecStream* ACodec)
 {
+    // The tree held before is kept aside until the new one has been read
+    // and checked: a failed read puts it back, so a damaged file loses
+    // nothing the caller held.
+    TUtf8XmlNode* list = FDoc->FRootNodes;
+    TUtf8XmlNode held(nullptr);
+    held.FNodes = list->FNodes;
+    list->FNodes = nullptr;
+    try {
+        ParseTopLevel(ACodec);
+    } catch (...) {
+        list->NodesClear();
+        list->FNodes = held.FNodes;
+        held.FNodes = nullptr;
+        throw;
+    }
+}
+
+void TXmlParser::ParseTopLevel(TsdCodecStream* ACodec)
+{
     TUtf8XmlNode* list = FDoc->FRootNodes;
     FDoc->FAbortParsing = false;
-    list->NodesClear();
     Progress(0);
     do {
         const int64_t delivered = FSrc.Delivered();

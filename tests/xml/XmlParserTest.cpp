@@ -163,13 +163,43 @@ TEST(XmlParser, BadInputErrorTexts)
     EXPECT_EQ(ErrorOf([&] { Parse(nul); }), "Missing close tag in element a");
 }
 
-TEST(XmlParser, ErrorsKeepWhatWasRead)
+TEST(XmlParser, FailedReadKeepsTheDocument)
 {
+    // Damaged input of every kind: a cut-off element, a failed document
+    // check, a cut-off file in another encoding.  The tree held before stays,
+    // with its options and detected encoding.
+    struct Case { const char* name; std::string bytes; bool strict; };
+    const Case cases[] = {
+        {"cut off", "<!--c--><r><a>1</a><b>", false},
+        {"no root", "<!--only a comment-->", false},
+        {"two roots", "<r/><s/>", true},
+        {"UTF-16 cut off", std::string("\xFF\xFE<\0r\0>\0<\0a\0", 12), false},
+    };
+    for (const Case& c : cases) {
+        TUtf8XmlDom doc("Kept");
+        doc.Root()->WriteInteger("a", 7);
+        doc.SetParserWarnings(c.strict);
+        doc.SetExternalEncoding(seUTF16LE);
+        const std::string before = xmltest::Dump(doc);
+        rtl::TMemoryStream stream;
+        stream.WriteBuffer(c.bytes.data(), c.bytes.size());
+        EXPECT_THROW(doc.LoadFromStream(stream), rtl::Exception) << c.name;
+        EXPECT_EQ(xmltest::Dump(doc), before) << c.name;
+        EXPECT_EQ(doc.Root()->ReadInteger("a"), 7) << c.name;
+        EXPECT_EQ(doc.ExternalEncoding(), seUTF16LE) << c.name;
+        EXPECT_THROW(doc.ReadFromString(c.bytes), rtl::Exception) << c.name;
+        EXPECT_EQ(xmltest::Dump(doc), before) << c.name;
+    }
+    // Handlers have seen what was read before the error.
     TUtf8XmlDom doc;
-    EXPECT_THROW(doc.ReadFromString("<!--c--><r><a>1</a><b>"), rtl::EFilerError);
-    ASSERT_EQ(doc.RootNodeList()->NodeCount(), 2);
-    EXPECT_EQ(doc.Root()->ReadInteger("a"), 1);
-    EXPECT_NE(doc.Root()->NodeByName("b"), nullptr);
+    std::vector<std::string> loaded;
+    doc.OnNodeLoaded = [&](rtl::TObject*, TUtf8XmlNode* n) { loaded.push_back(n->Name()); };
+    EXPECT_THROW(doc.ReadFromString("<r><a>1</a><b>"), rtl::EFilerError);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"a", "b", "r"}));
+    // A good read afterwards replaces the tree.
+    doc.ReadFromString("<s/>");
+    EXPECT_EQ(doc.Root()->Name(), "s");
+    EXPECT_EQ(doc.RootNodeList()->NodeCount(), 1);
 }
 
 TEST(XmlParser, DocumentChecks)
