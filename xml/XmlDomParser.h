@@ -101,6 +101,8 @@ public:
 
     // Parses one node with all its content into ANode.
     void ParseNode(TUtf8XmlNode* ANode);
+    // The same, but an error leaves ANode as it was.
+    void ParseNodeKeeping(TUtf8XmlNode* ANode);
     // Parses the top level into ADoc's root node list; ACodec, when given,
     // is switched to UTF-8 by a declaration that says so.  On an error the
     // list holds again what it held before.

@@ -202,6 +202,30 @@ TEST(XmlParser, FailedReadKeepsTheDocument)
     EXPECT_EQ(doc.RootNodeList()->NodeCount(), 1);
 }
 
+TEST(XmlParser, FailedNodeReadKeepsTheNode)
+{
+    TUtf8XmlDom doc("r");
+    TUtf8XmlNode* node = doc.Root()->NodeNew("Old");
+    node->WriteInteger("a", 7);
+    node->AttributeAdd("k", "v");
+    node->SetTag(3);
+    const std::string before = node->WriteToString();
+    for (const char* bad : {"<n><b>1</b>", "<n></m>", "< >", "<n><"}) {
+        EXPECT_THROW(node->ReadFromString(bad), rtl::EFilerError) << bad;
+        EXPECT_EQ(node->WriteToString(), before) << bad;
+        EXPECT_EQ(node->ReadInteger("a"), 7) << bad;
+        EXPECT_EQ(node->Nodes(0)->Parent(), node) << bad;
+    }
+    rtl::TMemoryStream stream;
+    stream.WriteString("<n>cut");
+    stream.SetPosition(0);
+    EXPECT_THROW(node->ReadFromStream(stream), rtl::EFilerError);
+    EXPECT_EQ(node->WriteToString(), before);
+    node->ReadFromString("<n x='1'>t</n>");
+    EXPECT_EQ(node->WriteToString(), "<n x='1'>t</n>");
+    EXPECT_EQ(node->Tag(), 3);
+}
+
 TEST(XmlParser, DocumentChecks)
 {
     struct Case {
