@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "grid/ExGrid.h"
+#include "platform/gui/ImgList.h"
 #include "gridbase/ExObj.h"
 
 namespace grid {
@@ -157,6 +158,21 @@ gui::TPoint TExStringGrid::GetCellGraphicSize(int aCol, int aRow)
         h = s.Y;
         break;
     }
+    case TCellType::ctImageList:
+    case TCellType::ctDataImage:
+        if (FGridImages) {
+            if (BesideText(g->CellHAlign()) || noText) w = FGridImages->Width();
+            if (AboveOrUnderText(g->CellVAlign()) || noText) h = FGridImages->Height();
+        }
+        break;
+    case TCellType::ctImages:
+        if (FGridImages) {
+            const gridbase::TIntList* list = GetMultiImageList(aCol, aRow);
+            const int n = list ? list->Count() : 0;
+            w = g->CellBoolean() ? n * FGridImages->Width() : FGridImages->Width();
+            h = g->CellBoolean() ? FGridImages->Height() : n * FGridImages->Height();
+        }
+        break;
     case TCellType::ctCheckBox:
     case TCellType::ctDataCheckBox:
     case TCellType::ctVirtCheckBox:
@@ -228,6 +244,21 @@ gui::TPoint TExStringGrid::GetPrintGraphicSize(int aCol, int aRow, int availWidt
         return GraphicSize(g->CellBitmap());
     case TCellType::ctIcon:
         return GraphicSize(g->CellIcon());
+    case TCellType::ctImageList:
+        // Beside the text as on screen; the full height always.
+        if (!FGridImages) return {0, 0};
+        return {BesideText(g->CellHAlign()) || GetCellText(aCol, aRow).empty() ? FGridImages->Width() : 0,
+                FGridImages->Height()};
+    case TCellType::ctDataImage:
+        if (!FGridImages) return {0, 0};
+        return {FGridImages->Width(), FGridImages->Height()};
+    case TCellType::ctImages: {
+        if (!FGridImages) return {0, 0};
+        const gridbase::TIntList* list = GetMultiImageList(aCol, aRow);
+        const int n = list ? list->Count() : 0;
+        if (g->CellBoolean()) return {n * FGridImages->Width(), FGridImages->Height()};
+        return {FGridImages->Width(), n * FGridImages->Height()};
+    }
     case TCellType::ctRadio: {
         const auto* list = dynamic_cast<const rtl::TStringList*>(g->CellBitmap());
         const int n = list ? list->Count() : 0;

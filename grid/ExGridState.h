@@ -158,7 +158,6 @@ public:
     EXGRID_STORED(bool, HideFocusRect, false)
     EXGRID_STORED(TColor, HintColor, gui::clInfoBk)
     EXGRID_STORED(TScrollBarAlways, ScrollBarAlways, TScrollBarAlways::saNone)
-    EXGRID_STORED(int, ScrollWidth, 16)
     EXGRID_STORED(bool, ScrollSynch, false)
     EXGRID_STORED(TScrollHintType, ScrollHints, TScrollHintType::shNone)
     EXGRID_STORED(bool, SaveFixedCells, true)
@@ -176,14 +175,12 @@ public:
     EXGRID_STORED(bool, AutoFilterUpdate, true)
     EXGRID_STORED(bool, AnchorHint, false)
     EXGRID_STORED(bool, EnableWheel, true)
-    EXGRID_STORED(bool, IntelliZoom, true)
     EXGRID_STORED(bool, SizeGrowOnly, false)
     EXGRID_STORED(bool, ShowNullDates, true)
     EXGRID_STORED(bool, VirtualCells, false)
     EXGRID_STORED(bool, EnhRowColMove, true)
     EXGRID_STORED(bool, ShowDesignHelper, true)
     EXGRID_STORED(bool, ExcelClipboardFormat, false)
-    EXGRID_STORED(bool, EnableBlink, false)
     EXGRID_STORED(bool, EnhTextSize, false)
     EXGRID_STORED(bool, SizeWithForm, false)
     EXGRID_STORED(THoverFixedCells, HoverFixedCells, THoverFixedCells::hfNone)
@@ -203,6 +200,8 @@ public:
     int MaxColCountEver() const { return FMaxColCount; }
     int WheelScrollLines() const { return FWheelScrl; }
     int TimerTicks() const { return FTimerTicks; }
+    // The blink phase of "<BLINK>" text (flipped by the grid timer with EnableBlink).
+    bool GridBlink() const { return FGridBlink; }
     // The editor just changed the cell: the next Invalidate is swallowed.
     void SetEditChange(bool v) { FEditChange = v; }
 
@@ -216,7 +215,13 @@ public:
     EXGRID_STORED(bool, NoImageAndText, false)
     EXGRID_STORED(TColor, SelectionRectangleColor, 0)
     gui::TPoint XYOffset() const { return FXYOffset; }
-    void SetXYOffset(gui::TPoint p) { FXYOffset = p; }
+    // Repaints the grid; UpdateXYOffset only stores.
+    void SetXYOffset(gui::TPoint p)
+    {
+        FXYOffset = p;
+        Invalidate();
+    }
+    void UpdateXYOffset(int x, int y) { FXYOffset = {x, y}; }
 
     // --- input (ExGridInput.cpp) -----------------------------------------------------------------
     EXGRID_STORED(bool, HintShowSizing, false)
@@ -340,6 +345,12 @@ protected:
     bool FIsWinXP = false, FIsWin7 = false, FIsWinVista = false, FIsComCtl6 = false;
     uintptr_t FGridTimerID = 0;
     int FTimerTicks = 0;
+    bool FGridBlink = false;
+    bool FHovering = false;
+    bool FEnableBlink = false;
+    bool FIntelliZoom = true;
+    int FScrollWidth = 16;
+    THTMLHintWindow* FScrollHintWnd = nullptr;
     rtl::TNotifyEvent FOnResize;  // the owner form's own handler
     bool ResizeAssigned = false;
     gui::TCustomForm* FResizeForm = nullptr;

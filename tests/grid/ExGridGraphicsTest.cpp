@@ -3,9 +3,12 @@
 // and check boxes, radio buttons and radio groups.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "grid/ExGrid.h"
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 
 using namespace grid;
 
@@ -220,6 +223,65 @@ TEST_F(GraphicsFixture, BitmapMeasuresZeroBesideTextButFullInPrint)
     // The sort key follows the bitmap object.
     EXPECT_EQ(G->GetCellImageKey(1, 1), reinterpret_cast<intptr_t>(&bmp));
     EXPECT_EQ(G->GetCellImageKey(2, 1), -1);
+}
+
+TEST_F(GraphicsFixture, ImageListGraphicsMeasureTheListsImages)
+{
+    auto* images = new gui::TImageList(&Form);
+    images->SetWidth(20);
+    images->SetHeight(14);
+    gui::TBitmap strip;
+    strip.SetSize(60, 14);
+    images->Add(&strip);  // three images
+    G->SetGridImages(images);
+    using P = gui::TPoint;
+    struct Case {
+        const char* what;
+        std::function<void()> add;
+        const char* text;
+        P screen, print;
+    } cases[] = {
+        {"index beside the text", [&] { G->AddImageIdx(1, 1, 0, TCellHAlign::haBeforeText, TCellVAlign::vaTop); },
+         "abc", {20, 0}, {20, 14}},
+        {"index over the text", [&] { G->AddImageIdx(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop); }, "abc",
+         {0, 0}, {0, 14}},
+        {"index alone", [&] { G->AddImageIdx(1, 1, 2, TCellHAlign::haLeft, TCellVAlign::vaTop); }, "", {20, 14},
+         {20, 14}},
+        {"data image under the text",
+         [&] { G->AddDataImage(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaUnderText); }, "1", {0, 14}, {20, 14}},
+        {"images side by side",
+         [&] {
+             G->AddMultiImage(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+             for (int i : {0, 1, 2}) G->GetMultiImageList(1, 1)->Add(i);
+         },
+         "", {60, 14}, {60, 14}},
+        {"images stacked",
+         [&] {
+             G->AddMultiImage(1, 1, 1, TCellHAlign::haLeft, TCellVAlign::vaTop);
+             for (int i : {0, 1, 2}) G->GetMultiImageList(1, 1)->Add(i);
+         },
+         "", {20, 42}, {20, 42}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G->SetCells(1, 1, c.text);
+        c.add();
+        const P screen = G->GetCellGraphicSize(1, 1), print = G->GetPrintGraphicSize(1, 1, 100, 100, 1.0);
+        EXPECT_EQ(screen.X, c.screen.X);
+        EXPECT_EQ(screen.Y, c.screen.Y);
+        EXPECT_EQ(print.X, c.print.X);
+        EXPECT_EQ(print.Y, c.print.Y);
+        G->RemoveCellGraphic(1, 1);
+    }
+    // Auto sizing leaves room for the images.
+    G->SetCells(2, 1, "");
+    G->AddMultiImage(2, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    for (int i : {0, 1, 2}) G->GetMultiImageList(2, 1)->Add(i);
+    G->AutoSizeCol(2);
+    EXPECT_GE(G->ColWidths(2), 60);
+    // Without an image list nothing is measured.
+    G->SetGridImages(nullptr);
+    EXPECT_EQ(G->GetCellGraphicSize(2, 1).X, 0);
 }
 
 TEST_F(GraphicsFixture, SizesOfControlsAndButtons)
