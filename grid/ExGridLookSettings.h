@@ -41,6 +41,9 @@ private:                                                                        
     Type F##Name = Default;                                                         \
                                                                                     \
 public:
+    // CompleteColor and UnCompleteFontColor are kept, copied and streamed
+    // for stored settings only: the level bar paints with the level colours,
+    // CompleteFontColor and UnCompleteColor.
     EXGRID_CHANGING(TColor, CompleteColor, gui::clRed)
     EXGRID_CHANGING(TColor, CompleteFontColor, gui::clBlue)
     EXGRID_CHANGING(TColor, UnCompleteColor, gui::clNone)
@@ -81,6 +84,7 @@ public:
     bool OleDropTarget() const { return FOleDropTarget; }
     // True registers the grid as a drop target, false revokes a registration.
     void SetOleDropTarget(bool v);
+    // The setter switches rich-text drags and drops for the whole program.
     bool OleDropRTF() const { return FOleDropRTF; }
     void SetOleDropRTF(bool v);
     EXGRID_STORED(bool, OleDropSource, false)

@@ -134,6 +134,9 @@ public:
     void SetSelectionResizer(bool v) { StoreAndRepaint(FSelectionResizer, v); }
     bool ActiveCellShow() const { return FActiveCellShow; }
     void SetActiveCellShow(bool v) { StoreAndRepaint(FActiveCellShow, v); }
+    // The design-time helper panel; a change repaints.
+    bool ShowDesignHelper() const { return FShowDesignHelper; }
+    void SetShowDesignHelper(bool v) { StoreAndRepaint(FShowDesignHelper, v); }
     TColor ActiveCellColor() const { return FActiveCellColor; }
     void SetActiveCellColor(TColor v) { StoreAndRepaint(FActiveCellColor, v); }
     TColor ActiveCellColorTo() const { return FActiveCellColorTo; }
@@ -179,7 +182,6 @@ public:
     EXGRID_STORED(bool, ShowNullDates, true)
     EXGRID_STORED(bool, VirtualCells, false)
     EXGRID_STORED(bool, EnhRowColMove, true)
-    EXGRID_STORED(bool, ShowDesignHelper, true)
     EXGRID_STORED(bool, ExcelClipboardFormat, false)
     EXGRID_STORED(bool, EnhTextSize, false)
     EXGRID_STORED(bool, SizeWithForm, false)
@@ -444,6 +446,7 @@ protected:
     bool FSelectionResizer = false;
     bool FFlat = false;
     bool FActiveCellShow = false;
+    bool FShowDesignHelper = true;
     TColor FActiveCellColor = 0x808080;
     TColor FActiveCellColorTo = gui::clNone;
     TColor FKVRGradFrom = 0xFFFFFF;

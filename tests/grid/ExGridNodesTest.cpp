@@ -358,6 +358,21 @@ TEST_F(GroupFixture, SubGroupSummaryRowsTakeTheSummaryLook)
     EXPECT_EQ(merged, 3);
 }
 
+TEST_F(NodeFixture, SubGroupWithoutAnyDataRowGivesTheLastRowAHeader)
+{
+    G->SetRowCount(4);
+    for (int r = 1; r <= 3; ++r) G->AddNode(r, 1);
+    G->SetCells(2, 3, "v");
+    G->SubGroup(2);
+    ASSERT_EQ(G->RowCount(), 5);
+    EXPECT_TRUE(G->IsNode(3));
+    EXPECT_EQ(G->GetNodeSpan(3), 2);
+    EXPECT_EQ(G->Cells(3, 3), "v");  // the value moves into the header
+    EXPECT_EQ(G->Cells(2, 4), "");
+    G->SubUnGroup(2);  // the header is found again by its column
+    EXPECT_EQ(G->RowCount(), 4);
+}
+
 TEST_F(GroupFixture, GroupCalculationsUseTheColumnCalculations)
 {
     G->SetRowCount(5);

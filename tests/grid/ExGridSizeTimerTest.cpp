@@ -202,6 +202,54 @@ TEST_F(SizeFixture, DraggedThumbShowsTheScrollHintNextToThePointer)
     EXPECT_FALSE(w->Visible());
 }
 
+TEST_F(SizeFixture, AScrollClosesSpecialEditorsButNotTheTextEditor)
+{
+    G->SetScrollBars(gui::TScrollStyle::ssBoth);
+    G->SetRowCount(60);
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    TEditorType type = TEditorType::edComboList;
+    G->OnGetEditorType = [&](rtl::TObject*, int, int, TEditorType& t) { t = type; };
+    Form.Show();
+    G->SetFocus();
+    G->MoveColRow(1, 2, true, false);
+    G->ShowInplaceEdit();
+    ASSERT_TRUE(G->SpecialEditorOpen());
+    G->SetTopRow(20);
+    EXPECT_FALSE(G->SpecialEditorOpen());
+
+    type = TEditorType::edNormal;
+    G->MoveColRow(1, 22, true, false);
+    G->ShowInplaceEdit();
+    ASSERT_TRUE(G->EditorMode());
+    G->SetTopRow(21);
+    EXPECT_TRUE(G->EditorMode());
+}
+
+TEST_F(SizeFixture, XYOffsetAndDesignHelperRepaint)
+{
+    Form.Show();
+    gui::Application->ProcessMessages();
+    gui::PaintPending(&Form);
+    int paints = 0;
+    G->OnPainted = [&](rtl::TObject*) { ++paints; };
+    G->UpdateXYOffset(4, 3);
+    gui::PaintPending(&Form);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(G->XYOffset(), (gui::TPoint{4, 3}));
+    G->SetXYOffset({6, 2});
+    gui::PaintPending(&Form);
+    EXPECT_GT(paints, 0);
+
+    // ShowDesignHelper repaints on a change only.
+    paints = 0;
+    G->SetShowDesignHelper(true);
+    gui::PaintPending(&Form);
+    EXPECT_EQ(paints, 0);
+    G->SetShowDesignHelper(false);
+    gui::PaintPending(&Form);
+    EXPECT_GT(paints, 0);
+}
+
 TEST_F(SizeFixture, CtrlWheelZoomsWithIntelliZoom)
 {
     ASSERT_GT(G->WheelScrollLines(), 0);
