@@ -111,6 +111,7 @@ public:
     TOfficeHintEvent OnOfficeHint;
     TGetCellGradientEvent OnGetCellGradient;
     TCustomCellDrawEvent OnCustomCellDraw;
+    TCustomCellSizeEvent OnCustomCellSize;
     TGetCellBorderPropEvent OnGetCellBorderProp;
     TFloatFormatEvent OnGetFloatFormat;
     rtl::TNotifyEvent OnPainted;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "grid/ExGrid.h"
-#include "platform/gui/ImgList.h"
 #include "gridbase/ExObj.h"
+#include "platform/gui/ImgList.h"
 
 namespace grid {
 
@@ -160,17 +160,17 @@ gui::TPoint TExStringGrid::GetCellGraphicSize(int aCol, int aRow)
     }
     case TCellType::ctImageList:
     case TCellType::ctDataImage:
-        if (FGridImages) {
-            if (BesideText(g->CellHAlign()) || noText) w = FGridImages->Width();
-            if (AboveOrUnderText(g->CellVAlign()) || noText) h = FGridImages->Height();
+        if (const gui::TImageList* il = GridImages()) {
+            if (BesideText(g->CellHAlign()) || noText) w = il->Width();
+            if (AboveOrUnderText(g->CellVAlign()) || noText) h = il->Height();
         }
         break;
     case TCellType::ctImages:
-        if (FGridImages) {
-            const gridbase::TIntList* list = GetMultiImageList(aCol, aRow);
+        if (const gui::TImageList* il = GridImages()) {
+            const gridbase::TIntList* list = dynamic_cast<const gridbase::TIntList*>(g->CellBitmap());
             const int n = list ? list->Count() : 0;
-            w = g->CellBoolean() ? n * FGridImages->Width() : FGridImages->Width();
-            h = g->CellBoolean() ? FGridImages->Height() : n * FGridImages->Height();
+            w = g->CellBoolean() ? n * il->Width() : il->Width();
+            h = g->CellBoolean() ? il->Height() : n * il->Height();
         }
         break;
     case TCellType::ctCheckBox:
@@ -245,20 +245,21 @@ gui::TPoint TExStringGrid::GetPrintGraphicSize(int aCol, int aRow, int availWidt
     case TCellType::ctIcon:
         return GraphicSize(g->CellIcon());
     case TCellType::ctImageList:
-        // Beside the text as on screen; the full height always.
-        if (!FGridImages) return {0, 0};
-        return {BesideText(g->CellHAlign()) || GetCellText(aCol, aRow).empty() ? FGridImages->Width() : 0,
-                FGridImages->Height()};
+        if (const gui::TImageList* il = GridImages()) {
+            const bool noText = GetCellText(aCol, aRow).empty();
+            return {BesideText(g->CellHAlign()) || noText ? il->Width() : 0, il->Height()};
+        }
+        return {0, 0};
     case TCellType::ctDataImage:
-        if (!FGridImages) return {0, 0};
-        return {FGridImages->Width(), FGridImages->Height()};
-    case TCellType::ctImages: {
-        if (!FGridImages) return {0, 0};
-        const gridbase::TIntList* list = GetMultiImageList(aCol, aRow);
-        const int n = list ? list->Count() : 0;
-        if (g->CellBoolean()) return {n * FGridImages->Width(), FGridImages->Height()};
-        return {FGridImages->Width(), n * FGridImages->Height()};
-    }
+        if (const gui::TImageList* il = GridImages()) return {il->Width(), il->Height()};
+        return {0, 0};
+    case TCellType::ctImages:
+        if (const gui::TImageList* il = GridImages()) {
+            const gridbase::TIntList* list = dynamic_cast<const gridbase::TIntList*>(g->CellBitmap());
+            const int n = list ? list->Count() : 0;
+            return g->CellBoolean() ? gui::TPoint{n * il->Width(), il->Height()} : gui::TPoint{il->Width(), n * il->Height()};
+        }
+        return {0, 0};
     case TCellType::ctRadio: {
         const auto* list = dynamic_cast<const rtl::TStringList*>(g->CellBitmap());
         const int n = list ? list->Count() : 0;

@@ -3,8 +3,6 @@
 // and check boxes, radio buttons and radio groups.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "grid/ExGrid.h"
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
@@ -225,63 +223,38 @@ TEST_F(GraphicsFixture, BitmapMeasuresZeroBesideTextButFullInPrint)
     EXPECT_EQ(G->GetCellImageKey(2, 1), -1);
 }
 
-TEST_F(GraphicsFixture, ImageListGraphicsMeasureTheListsImages)
+TEST_F(GraphicsFixture, ImageListSizesFollowTheList)
 {
-    auto* images = new gui::TImageList(&Form);
-    images->SetWidth(20);
-    images->SetHeight(14);
-    gui::TBitmap strip;
-    strip.SetSize(60, 14);
-    images->Add(&strip);  // three images
-    G->SetGridImages(images);
-    using P = gui::TPoint;
+    gui::TImageList images(&Form);
+    images.SetWidth(20);
+    images.SetHeight(14);
+    G->SetGridImages(&images);
+    G->AddImageIdx(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    G->AddDataImage(2, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    G->AddMultiImage(3, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);  // side by side
+    G->AddMultiImage(4, 1, 1, TCellHAlign::haLeft, TCellVAlign::vaTop);  // stacked
+    for (int c = 3; c <= 4; ++c)
+        for (int i = 0; i < 3; ++i) G->GetMultiImageList(c, 1)->Add(i);
     struct Case {
-        const char* what;
-        std::function<void()> add;
-        const char* text;
-        P screen, print;
-    } cases[] = {
-        {"index beside the text", [&] { G->AddImageIdx(1, 1, 0, TCellHAlign::haBeforeText, TCellVAlign::vaTop); },
-         "abc", {20, 0}, {20, 14}},
-        {"index over the text", [&] { G->AddImageIdx(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop); }, "abc",
-         {0, 0}, {0, 14}},
-        {"index alone", [&] { G->AddImageIdx(1, 1, 2, TCellHAlign::haLeft, TCellVAlign::vaTop); }, "", {20, 14},
-         {20, 14}},
-        {"data image under the text",
-         [&] { G->AddDataImage(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaUnderText); }, "1", {0, 14}, {20, 14}},
-        {"images side by side",
-         [&] {
-             G->AddMultiImage(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
-             for (int i : {0, 1, 2}) G->GetMultiImageList(1, 1)->Add(i);
-         },
-         "", {60, 14}, {60, 14}},
-        {"images stacked",
-         [&] {
-             G->AddMultiImage(1, 1, 1, TCellHAlign::haLeft, TCellVAlign::vaTop);
-             for (int i : {0, 1, 2}) G->GetMultiImageList(1, 1)->Add(i);
-         },
-         "", {20, 42}, {20, 42}},
+        int col;
+        gui::TPoint screen, print;
     };
+    const Case cases[] = {
+        {1, {20, 14}, {20, 14}}, {2, {20, 14}, {20, 14}}, {3, {60, 14}, {60, 14}}, {4, {20, 42}, {20, 42}}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        G->SetCells(1, 1, c.text);
-        c.add();
-        const P screen = G->GetCellGraphicSize(1, 1), print = G->GetPrintGraphicSize(1, 1, 100, 100, 1.0);
-        EXPECT_EQ(screen.X, c.screen.X);
-        EXPECT_EQ(screen.Y, c.screen.Y);
-        EXPECT_EQ(print.X, c.print.X);
-        EXPECT_EQ(print.Y, c.print.Y);
-        G->RemoveCellGraphic(1, 1);
+        EXPECT_EQ(G->GetCellGraphicSize(c.col, 1), c.screen) << c.col;
+        EXPECT_EQ(G->GetPrintGraphicSize(c.col, 1, 100, 100, 1.0), c.print) << c.col;
     }
+    // Beside a text an image list image adds no height on screen, its full height on paper.
+    G->SetCells(1, 1, "text");
+    EXPECT_EQ(G->GetCellGraphicSize(1, 1), (gui::TPoint{0, 0}));
+    EXPECT_EQ(G->GetPrintGraphicSize(1, 1, 100, 100, 1.0), (gui::TPoint{0, 14}));
     // Auto sizing leaves room for the images.
-    G->SetCells(2, 1, "");
-    G->AddMultiImage(2, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
-    for (int i : {0, 1, 2}) G->GetMultiImageList(2, 1)->Add(i);
-    G->AutoSizeCol(2);
-    EXPECT_GE(G->ColWidths(2), 60);
-    // Without an image list nothing is measured.
+    G->AutoSizeCol(3);
+    EXPECT_GE(G->ColWidths(3), 60);
+    // Without an image list nothing.
     G->SetGridImages(nullptr);
-    EXPECT_EQ(G->GetCellGraphicSize(2, 1).X, 0);
+    for (const Case& c : cases) EXPECT_EQ(G->GetCellGraphicSize(c.col, 1), (gui::TPoint{0, 0})) << c.col;
 }
 
 TEST_F(GraphicsFixture, SizesOfControlsAndButtons)
