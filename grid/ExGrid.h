@@ -889,6 +889,9 @@ public:
     void ScrollLastRowAboveSearchFooter();
     // Scrolls until the cell's bottom lies above the search footer.
     void KeepCellAboveSearchFooter(int aCol, int aRow);
+    // The rows scroll so that a cell about to become current shows above
+    // the floating footer; false for the last row under fsFixedLastRow.
+    bool KeepCellAboveFloatingFooter(int aCol, int aRow);
 
 private:
     void FindCore(gui::TPoint startCell, const std::string& s, gui::TPoint& result, TFindParams findParams,

@@ -165,6 +165,8 @@ public:
     std::function<void(rtl::TObject* sender, int aCol, int aRow, double dateTime)> OnDateTimeChange;
     // A date picker editor's calendar closed (Sender the grid, the current cell).
     std::function<void(rtl::TObject* sender, int aRow, int aCol)> OnDatePickerCloseUp;
+    // The combo editor's list closed (aCol the real column).
+    std::function<void(rtl::TObject* sender, int aRow, int aCol)> OnComboCloseUp;
     // Column and row moving: OnColumnMove / OnRowMove asked while a header is
     // dragged, OnColumnMoving / OnRowMoving for each new drop target.
     std::function<void(rtl::TObject* sender, int index, bool& allow)> OnColumnMove, OnRowMove, OnColumnMoving,

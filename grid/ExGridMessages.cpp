@@ -47,11 +47,14 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
     if (message.Msg == GridEditDoneMessage()) {
         if (OnEditCellDone) OnEditCellDone(this, static_cast<int>(message.WParam), static_cast<int>(message.LParam));
         if (FMouseActions->EditOnDblClickOnly()) {
-            HideEditor();
+            HideInplaceEdit();
+            if (InplaceEditor() && InplaceEditor()->Visible()) HideEditor();
+            FEditMode = false;
             SetOptions(Options() - gui::TGridOptions{gui::TGridOption::goEditing});
         }
         return;
     }
+    if (FocusMessage(message)) return;
     switch (message.Msg) {
     case gui::WM_NOTIFY:
         if (WMNotify(message)) return;
@@ -178,6 +181,13 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         }
         break;
     }
+    case gui::WM_GETDLGCODE:
+        // Typed characters stay the grid's (incremental search, or the
+        // editor they open) rather than the form's accelerators.
+        TBaseGrid::Dispatch(message);
+        if (FNavigation->AutoGotoWhenSorted() || !Options().Contains(gui::TGridOption::goEditing))
+            message.Result |= gui::DLGC_WANTCHARS;
+        return;
     case gui::CM_DIALOGCHAR:
         // Only the search footer's accelerators; the message ends here.
         message.Result = SearchFooterDialogChar(static_cast<char16_t>(message.WParam)) ? 1 : 0;

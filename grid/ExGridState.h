@@ -272,6 +272,11 @@ public:
     // Set while the grid hides a special editor itself: the editors' own
     // focus-loss handling leaves the focus change alone meanwhile.
     bool BlockKill() const { return FBlockKill; }
+    // A value is being validated (no editor opens meanwhile, a refused one
+    // reopens the editor).
+    bool Validating() const { return FValidating; }
+    // The next WM_SETFOCUS is a popup editor's giving the focus back: ignored.
+    void IgnoreNextFocus() { InvokedFocusChange = true; }
 
     // --- auto sizing (ExGridAutoSize.cpp) --------------------------------------------------------
     int AutoNumberStart() const { return FAutoNumberStart; }
@@ -363,6 +368,16 @@ protected:
     bool FEditDisable = false;
     bool FUseHTMLHints = false;
     bool FBlockKill = false;
+    // Set while the grid hands the focus back to itself after an edit
+    // (no enter step then), and once for the focus a popup editor's
+    // deactivation gives back (that WM_SETFOCUS is ignored).
+    bool FBlockFocus = false;
+    bool InvokedFocusChange = false;
+    // Once a text editor has opened, what is typed in the text, spin and
+    // edit-button editors goes into the cell as it is typed; not while the
+    // press that opens an editor runs.
+    bool FShowEditProcess = false;
+    bool FEditStart = false;
     gui::TGridRect FPressSelection;
     // Mouse input (ExGridInput.cpp, ExGridPress.cpp).  Set by a double click:
     // the release that follows it does not sort.
