@@ -24,6 +24,8 @@
 #include "report/qlrDsgnIntf.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
+#include "report/qlrRes.h"
+#include "report/qlrUtils.h"
 #include "reportout/qlrFileDialogs.h"
 #include "reportout/qlrPreviewForm.h"
 #include "reportout/qlrPrintDialog.h"
@@ -836,3 +838,45 @@ TEST(PrintDialogPictures, ClosedBoxesShowTheirPictures)
 }
 
 } // namespace
+
+// Closing the window tells the report, with the window as sender; F1 opens
+// the help file through the help viewer.
+TEST_F(PreviewFixture, ClosingTellsTheReportAndF1OpensHelp)
+{
+    Open(2);
+    Form->Show();
+    rtl::TObject* closed = nullptr;
+    Report.OnClosePreview = [&](rtl::TObject* sender) { closed = sender; };
+    std::vector<std::string> help;
+    auto viewer = GetResources().HelpViewer;
+    GetResources().HelpViewer = [&](const std::string& text) { help.push_back(text); };
+    gui::sim::KeyDown(gui::VK_F1, {}, P());
+    GetResources().HelpViewer = viewer;
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0], ModuleFolder() + GetResources().HelpFile());
+    Form->Close();
+    EXPECT_EQ(closed, Form);
+}
+
+// A modal preview minimised takes the whole program down with it; when the
+// minimised program becomes active again its main window comes back.
+TEST_F(PreviewFixture, MinimiseAndRestoreGoThroughTheProgram)
+{
+    gui::TForm main(nullptr);
+    gui::TCustomForm* oldMain = gui::Application->MainForm();
+    gui::Application->SetMainForm(&main);
+    main.Show();
+    Open(2);
+    bool minimised = false;
+    Form->OnShow = [&](rtl::TObject*) {
+        Form->Perform(gui::WM_SYSCOMMAND, gui::SC_MINIMIZE, 0);
+        minimised = main.WindowState() == gui::TWindowState::wsMinimized;
+        EXPECT_NE(Form->WindowState(), gui::TWindowState::wsMinimized);
+        gui::Application->Activated();
+        Form->SetModalResult(gui::mrCancel);
+    };
+    Form->ShowModal();
+    EXPECT_TRUE(minimised);
+    EXPECT_EQ(main.WindowState(), gui::TWindowState::wsNormal);
+    gui::Application->SetMainForm(oldMain);
+}
