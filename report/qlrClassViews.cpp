@@ -518,7 +518,7 @@ void TqlrDialogControl::SetControl(std::unique_ptr<gui::TControl> control)
     FControl = std::move(control);
     if (!FControl) return;
     FControl->SetCaption(FCaption);
-    FControl->SetColor(FColor);
+    if (FColor) FControl->SetColor(*FColor);
     FControl->SetParentFont(ParentFont());
     if (!ParentFont()) FControl->Font()->Assign(Font());
     FControl->SetEnabled(FEnabled);
@@ -630,7 +630,10 @@ void TqlrDialogControl::SetName(const std::string& newName)
     if (namedCaption && FCaption == old && !IsLoading()) SetCaption(Name());
 }
 
-gui::TColor TqlrDialogControl::Color() const { return FControl ? FControl->Color() : FColor; }
+gui::TColor TqlrDialogControl::Color() const
+{
+    return FControl ? FControl->Color() : FColor.value_or(gui::clBtnFace);
+}
 
 void TqlrDialogControl::SetColor(gui::TColor v)
 {

@@ -2,6 +2,8 @@
 // tree.  Part of qlrClass.h.
 #pragma once
 
+#include <optional>
+
 #include "report/qlrClassTree.h"
 
 namespace gui {
@@ -288,7 +290,8 @@ private:
 
     std::string FCaption, FHint;
     bool FEnabled = true, FShowHint = false, FRunAlways = false;
-    gui::TColor FColor = gui::clBtnFace;
+    // A colour given before there was a control; otherwise the control's own.
+    std::optional<gui::TColor> FColor;
     std::unique_ptr<gui::TControl> FControl;
 };
 

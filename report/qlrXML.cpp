@@ -314,9 +314,7 @@ bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren)
             break;
         }
     }
-    // The stream must close the element, with its own name: a document cut
-    // short is damaged too.
-    if (FLastName.empty() ||
+    if (!FLastName.empty() &&
         !(FLastName.size() == name.size() + 1 && rtl::SameText(std::string_view(FLastName).substr(1), name)))
         RaiseException();
     std::size_t m = FindMarker(item->FText);

@@ -178,7 +178,8 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
                 rtl::Variant other = prop->GetVariant(ancestor);
                 write = value.IsNull() != other.IsNull() || rtl::VarToStr(value) != rtl::VarToStr(other);
             }
-            std::string text = value.IsNull() || value.IsEmpty() ? std::string() : rtl::VarToStr(value);
+            std::string text =
+                value.IsNull() || value.IsEmpty() || value.IsArray() ? std::string() : rtl::VarToStr(value);
             if (write && !text.empty()) result += Pair(name, StrToXML(text));
             break;
         }

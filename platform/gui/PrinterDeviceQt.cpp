@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -83,9 +84,11 @@ public:
     TPrinterNamedCodes Bins() override
     {
         TPrinterNamedCodes out;
-        for (QPrinter::PaperSource source : FPrinter.supportedPaperSources())
+        QPrintEngine* engine = FPrinter.printEngine();
+        if (!engine) return out;
+        for (const QVariant& v : engine->property(QPrintEngine::PPK_PaperSources).toList())
             for (const TBin& b : kBins)
-                if (b.Source == source) out.emplace_back(b.Name, b.Code);
+                if (b.Source == v.toInt()) out.emplace_back(b.Name, b.Code);
         return out;
     }
     TPrinterCaps Caps() override

@@ -484,19 +484,26 @@ TEST_F(PreviewFixture, SaveAndOpenThroughTheFileDialogs)
     P()->LoadFromFile();
     EXPECT_EQ(P()->PageCount(), 2);
 
-    // A file that is not a prepared report: the error propagates, and the
-    // preview is unlocked.
-    {
-        std::ofstream bad(dir / "bad.qp3");
-        bad << "not xml <<<";
+    // A file that is not a prepared report, or well-formed XML of another
+    // kind: the error names the file, the preview is unlocked and still
+    // shows the report it showed.
+    for (const char* text : {"not xml <<<", "<?xml version=\"1.0\"?><stars><star/></stars>"}) {
+        {
+            std::ofstream bad(dir / "bad.qp3");
+            bad << text;
+        }
+        dialogs->FileAnswers.push_back({true, (dir / "bad.qp3").string()});
+        std::string message;
+        try {
+            P()->LoadFromFile();
+        } catch (const rtl::Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_NE(message.find("bad.qp3"), std::string::npos) << text << ": " << message;
+        EXPECT_EQ(P()->PageCount(), 2) << text;
+        EXPECT_FALSE(P()->Locked());
+        EXPECT_FALSE(P()->Workspace()->Locked());
     }
-    dialogs->FileAnswers.push_back({true, (dir / "bad.qp3").string()});
-    try {
-        P()->LoadFromFile();
-    } catch (const rtl::Exception&) {
-    }
-    EXPECT_FALSE(P()->Locked());
-    EXPECT_FALSE(P()->Workspace()->Locked());
     gui::SetDialogService(std::move(old));
 }
 

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, VariantArrays,
     ::testing::Values(
         TArrayCase{"PascalScript",
-                   "var x, y, m;\n"
+                   "var x, y, m: Variant;\n"
                    "begin\n"
                    "  x := VarArrayCreate([0, 2], varVariant); x[1] := 2; y := x[1];\n"
                    "  Out := IntToStr(y) + ';';\n"
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Out := Out + IntToStr(m[2, 3]) + ';' + IntToStr(m[0, 1]);\n"
                    "end."},
         TArrayCase{"C++Script",
-                   "var x, y, m;\n"
+                   "Variant x, y, m;\n"
                    "{\n"
                    "  x = VarArrayCreate([0, 2], varVariant); x[1] = 2; y = x[1];\n"
                    "  Out = IntToStr(y) + \";\";\n"

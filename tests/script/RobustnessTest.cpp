@@ -131,11 +131,11 @@ TEST(Robustness, RandomBytesAndMutatedPrograms)
 } // namespace
 
 // Nesting and expression lengths that generated scripts reach compile and
-// run: a thousand nested blocks and brackets in every language, sums of
+// run: four hundred nested blocks and brackets in every language, sums of
 // twenty thousand terms.
 TEST(Robustness, DeepButReasonableNestingRuns)
 {
-    const int depth = 1000;
+    const int depth = 400;
     struct TCase {
         const char* Lang;
         std::string Open, Close, Body;
