@@ -49,7 +49,7 @@ bool IsUTF8(std::string_view s)
 // text: the bytes decoded.  Bytes that are no UTF-8 stay as they were read.
 std::string DecodeOldFormatUTF8(const std::string& text)
 {
-    const std::string bytes = rtl::UTF8ToCodePage(text, rtl::SystemCodePage());
+    const std::string bytes = rtl::UTF8ToCodePage(text, rtl::AnsiCodePage());
     return IsUTF8(bytes) ? bytes : text;
 }
 
