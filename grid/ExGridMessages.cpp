@@ -88,6 +88,8 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
             SearchInc.clear();
             SearchTics = 0;
         }
+        if (FHovering && !Designing()) HoverTick();
+        if (FEnableBlink) BlinkTick();
         return;
     case gui::WM_DESTROY:
         BalloonDone();
@@ -100,6 +102,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         message.Result = 0;  // the cells cover the client area
         return;
     case gui::WM_SIZE:
+        SynchColumnsWithWidth();
         if (FColumnSize->Stretch() && (ScrollBarAlways() == TScrollBarAlways::saNone ||
                                        ScrollBarAlways() == TScrollBarAlways::saVert)) {
             const int sc = FColumnSize->StretchColumn() < 0 ? ColCount() - 1 : FColumnSize->StretchColumn();
@@ -123,7 +126,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         const int code = gui::LOWORD(message.WParam), pos = gui::HIWORD(message.WParam);
         if (vert && SearchFooterShown() &&
             (code == gui::SB_ENDSCROLL || code == gui::SB_LINEDOWN || code == gui::SB_LINEUP)) {
-            if (code == gui::SB_ENDSCROLL) FLastScrollHint.clear();
+            if (code == gui::SB_ENDSCROLL) HideScrollHint();
             // The view stops once the last row lies clear above the search
             // footer, and scrolls far enough to bring it there.
             if ((code == gui::SB_ENDSCROLL || code == gui::SB_LINEDOWN) && LastRowClearOfSearchFooter()) {
@@ -147,14 +150,14 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
             if (wantHint) {
                 std::string text = (vert ? "Row : " : "Col : ") + std::to_string(index);
                 if (OnScrollHint) OnScrollHint(this, index, text);
-                FLastScrollHint = text;
+                ShowScrollHint(text);
             }
             if (ScrollSynch()) {
                 if (vert) SetTopRow(index);
                 else SetLeftCol(index);
             }
         } else if (code == gui::SB_ENDSCROLL && wantHint) {
-            FLastScrollHint.clear();
+            HideScrollHint();
         }
         break;
     }

@@ -271,9 +271,15 @@ int TGridPrinter::PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRo
         b.Bottom = y - b.Pc;
         const bool base = FGrid.IsBaseCell(b.ACol, aRow);
         if (base) DrawCellContent(run, b);
-        if (FGrid.OnCustomCellDraw && base)
+        if (FGrid.OnCustomCellDraw && base) {
+            // The handler draws in device units with the print font at the page's scale.
+            gui::TFont saved;
+            saved.Assign(run.C->Font());
+            run.UseFont(FPS.Font(), 1.0);
             FGrid.OnCustomCellDraw(&FGrid, run.C, b.ACol, aRow, gui::TGridDrawState{},
                                    run.R(b.Left, y, b.Right, y - rowH), true);
+            run.C->Font()->Assign(&saved);
+        }
         DrawCellBorders(run, b);
     }
     return rowH;

@@ -97,13 +97,22 @@ int main()
     asciiFiles.SaveToASCII(asciiFile, false);
     const double ascii = Since(start);
     start = std::chrono::steady_clock::now();
+    asciiFiles.SaveToASCII(asciiFile, true);
+    const double asciiWide = Since(start);
+    a->SetMultilinecells(true);
+    for (int r = 1; r <= 65000; r += 10) a->SetCells(2, r, "two\r\nlines");
+    start = std::chrono::steady_clock::now();
+    asciiFiles.SaveToASCII(asciiFile, false);
+    const double asciiMulti = Since(start);
+    start = std::chrono::steady_clock::now();
     asciiFiles.SaveToHTML(asciiFile, false);
     const double asciiHtml = Since(start);
     std::filesystem::remove(asciiFile);
 
     std::printf("SaveToCSV 100000 x 10:   %8.1f ms (target < 1000)\n", save);
-    std::printf("SaveToASCII 65000 x 6:   %8.1f ms (SaveToCSV of the same grid %.1f ms, SaveToHTML %.1f ms)\n", ascii,
-                asciiCsv, asciiHtml);
+    std::printf("SaveToASCII 65000 x 6:   %8.1f ms (UTF-16 %.1f ms, with multi-line cells %.1f ms; SaveToCSV of the "
+                "same grid %.1f ms, SaveToHTML %.1f ms)\n",
+                ascii, asciiWide, asciiMulti, asciiCsv, asciiHtml);
     std::printf("LoadFromCSV 100000 x 10: %8.1f ms (target < 1000)%s\n", load, intact ? "" : "  CONTENT WRONG");
     std::printf("text stream save + load: %8.1f ms\n", streamed);
     std::printf("binary stream 10000 cells with properties: save %8.1f ms, load %8.1f ms (target < 500)%s\n",
