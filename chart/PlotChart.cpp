@@ -143,6 +143,12 @@ TCustomPlotChart::TCustomPlotChart(rtl::TComponent* owner) : gui::TCustomControl
     // The window exists from construction on this platform, so painting
     // is allowed from now on.
     FSuppressPaint = false;
+    // From here the scale properties are loading only while the form
+    // loader reads this chart; a chart made in code is not loading.
+    for (int i = 1; i <= MaxLayers; ++i)
+        for (TScaleProps* p : {static_cast<TScaleProps*>(FScalePropsX[i].get()),
+                               static_cast<TScaleProps*>(FScalePropsY[i].get())})
+            p->OwnerLoading = [this] { return IsLoading(); };
 }
 
 TCustomPlotChart::~TCustomPlotChart()

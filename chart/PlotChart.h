@@ -374,6 +374,7 @@ private:
     void DrawTextLabels(gui::TCanvas& canvas, int x0, int y0);
     void DrawGridOf(gui::TCanvas& canvas, int x0, int y0);
     void CopyToControl(gui::TBitmap& bmp, int x, int y);
+    void ShowPlotWithCrossHairs();
     class TExportScope;
     friend class TExportScope;
     void RenderExportBitmap(bool blackAndWhite);

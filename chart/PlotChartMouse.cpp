@@ -81,7 +81,9 @@ void TCustomPlotChart::MouseDown(TMouseButton button, TShiftState shift, int x, 
         if (button == TMouseButton::mbRight) {
             FMouseBoxState = TMouseBoxState::msNormal;
         } else {
-            FMouseBox1 = FMouseBoxCorner = ClampToPlot(x, y);
+            // The corners are kept as pressed and released; only the
+            // rectangle drawn while the mouse moves stays in the plot.
+            FMouseBox1 = FMouseBoxCorner = {x, y};
             FMouseBoxState = TMouseBoxState::msRectDraw;
             // Shown from the press on, so that the first move's erase
             // takes it away instead of leaving a dot.
@@ -347,7 +349,7 @@ void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, in
         if (button == TMouseButton::mbRight) {
             FMouseBoxState = TMouseBoxState::msNormal;
         } else {
-            FMouseBox2 = ClampToPlot(x, y);
+            FMouseBox2 = {x, y};
             FMouseBoxState = TMouseBoxState::msFinished;
         }
     }

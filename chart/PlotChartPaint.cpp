@@ -175,6 +175,7 @@ void TCustomPlotChart::RenderData(TCanvas& canvas, int x0, int y0, bool blackAnd
     ctx.TextBkStyle = FTextBkStyle;
     ctx.TextBkColor = FTextBkColor;
     ctx.OnPolyline = OnPolylineDrawn;
+    ctx.Visible = gui::TRect(x0, y0, x0 + FArea.PlotWidth() + 1, y0 + FArea.PlotHeight() + 1);
     RenderItems(canvas, FItems, ctx);
 
     DrawTextLabels(canvas, x0, y0);
@@ -362,6 +363,19 @@ void TCustomPlotChart::Paint()
     CopyToControl(*FChartBmp, 0, 0);
 }
 
+// The stored plot picture onto the chart bitmap, the cross-hairs over it
+// there, and the plot part onto the control.  The cross-hairs never go into
+// the stored picture, so moving one later leaves no trace of it behind.
+void TCustomPlotChart::ShowPlotWithCrossHairs()
+{
+    FChartBmp->Canvas()->Draw(FArea.MarginLeft, FArea.MarginTop, FGrafBmp.get());
+    DrawCrossHairs(*FChartBmp->Canvas(), 0, 0);
+    if (!Parent()) return;
+    const gui::TRect plot(FArea.MarginLeft, FArea.MarginTop, FArea.MarginLeft + FGrafBmp->Width(),
+                          FArea.MarginTop + FGrafBmp->Height());
+    Canvas()->CopyRect(plot, FChartBmp->Canvas(), plot);
+}
+
 void TCustomPlotChart::ShowGraf()
 {
     if (Visible()) {
@@ -370,10 +384,7 @@ void TCustomPlotChart::ShowGraf()
             if (!FSuppressPaint && FConstructed && !IsLoading()) {
                 RenderBackground(*FGrafBmp->Canvas(), 0, 0);
                 RenderData(*FGrafBmp->Canvas(), 0, 0, false, 0);
-                DrawCrossHairs(*FGrafBmp->Canvas(), FArea.MarginLeft, FArea.MarginTop);
-                // The chart bitmap keeps the whole picture for the next copy.
-                FChartBmp->Canvas()->Draw(FArea.MarginLeft, FArea.MarginTop, FGrafBmp.get());
-                CopyToControl(*FGrafBmp, FArea.MarginLeft, FArea.MarginTop);
+                ShowPlotWithCrossHairs();
             }
         } else {
             Paint();
@@ -396,9 +407,7 @@ void TCustomPlotChart::ShowGrafNewOnly()
     const int last = FItems.LastElemOnShow();
     if (!FSuppressPaint && FConstructed && !IsLoading()) {
         RenderData(*FGrafBmp->Canvas(), 0, 0, false, last < 0 ? 0 : last);
-        DrawCrossHairs(*FGrafBmp->Canvas(), FArea.MarginLeft, FArea.MarginTop);
-        FChartBmp->Canvas()->Draw(FArea.MarginLeft, FArea.MarginTop, FGrafBmp.get());
-        CopyToControl(*FGrafBmp, FArea.MarginLeft, FArea.MarginTop);
+        ShowPlotWithCrossHairs();
     }
     FItems.SetLastElemOnShow(FItems.NumItems() - 1);
 }

@@ -93,7 +93,7 @@ void TScaleProps::SetDecPlaces(int v)
 void TScaleProps::SetLogarithmic(bool v)
 {
     if (!v) FLogarithmic = false;
-    else if (FLoading ||
+    else if (Loading() ||
              (FRangeLow >= 1e-100 && FRangeHigh >= 1e-100 && FLabelType != TFigType::ftDateTime))
         FLogarithmic = true;
     Changed();

@@ -14,6 +14,7 @@
 //                                    // RangeLow becomes RangeHigh - 1e-10
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -93,9 +94,12 @@ public:
     void Assign(const rtl::TPersistent* source) override;
 
     // True until the chart has finished loading (then the Logarithmic
-    // setter checks the range).
-    bool Loading() const { return FLoading; }
+    // setter checks the range).  With an owner's loading query the
+    // properties are loading only while it answers True: a chart made in
+    // code is never loaded, so it hands over a query once it is built.
+    bool Loading() const { return OwnerLoading ? OwnerLoading() : FLoading; }
     void SetLoading(bool v) { FLoading = v; }
+    std::function<bool()> OwnerLoading;
 
     rtl::TNotifyEvent OnChange;
 

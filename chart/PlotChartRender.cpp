@@ -53,6 +53,17 @@ public:
     }
 
 private:
+    // Whether a mark at p cannot reach the visible rectangle: shape marks
+    // stay within 8 pixels of their point, character marks within their
+    // font's size (with room for its widest glyph).
+    bool OutOfSight(TPoint p, const TrcChartItem& it) const
+    {
+        const gui::TRect& v = Ctx.Visible;
+        if (v.Right <= v.Left || v.Bottom <= v.Top) return false;
+        const int reach = it.MarkOrAlign > 47 ? 64 + 4 * std::clamp(it.SizeOrAngle, 0, 4096) : 8;
+        return p.X < v.Left - reach || p.X >= v.Right + reach || p.Y < v.Top - reach || p.Y >= v.Bottom + reach;
+    }
+
     // A mapped point, clamped, on the canvas.
     TPoint Point(int layer, double x, double y) const
     {
@@ -99,6 +110,7 @@ private:
             SetPen(P, style);
             if (C.IsPrinterCanvas() && it.MarkOrAlign > 47) SetCanvasFontSize(C, it.SizeOrAngle);
             const TPoint p = Point(it.Layer, it.x, it.y);
+            if (OutOfSight(p, it)) break;
             DrawDataMark(C, it.MarkOrAlign, p.X, p.Y);
             break;
         }

@@ -36,6 +36,9 @@ struct TItemRenderContext {
     gui::TFontStyles TextFontStyle;
     TTextBkg TextBkStyle = TTextBkg::tbClear;
     TColor TextBkColor = gui::clWhite;
+    // Data marks whose point lies this far outside the rectangle (canvas
+    // pixels) cannot touch it and are not drawn; an empty one culls none.
+    gui::TRect Visible;
     // Called with the points of each polyline drawn (a test hook).
     std::function<void(int points)> OnPolyline;
 };

@@ -28,6 +28,10 @@
 
 #include "report/qlrClassOptions.h"
 
+namespace rtl {
+class TCustomIniFile;
+} // namespace rtl
+
 namespace qlr {
 
 // ------------------------------------------------------------ the report
@@ -155,6 +159,13 @@ public:
     void SetScriptText(rtl::TStringList* v) { FScriptText->Assign(v); }
     const std::string& IniFile() const { return FIniFile; }
     void SetIniFile(const std::string& v) { FIniFile = v; }
+    // A new settings store for IniFile: kept with the user's registry
+    // settings when it begins with "\Software\", otherwise the ini file of
+    // that name.
+    std::unique_ptr<rtl::TCustomIniFile> GetIniFile() const;
+    // The current folder at design time, otherwise the program's folder;
+    // with a trailing path delimiter.
+    std::string GetApplicationFolder() const;
     bool ShowProgress() const { return FShowProgress; }
     void SetShowProgress(bool v) { FShowProgress = v; }
     bool OldStyleProgress() const { return FOldStyleProgress; }
@@ -280,6 +291,8 @@ public:
     void ShowPreparedReport();
     IqlrPreviewWindow* PreviewForm() const { return FPreviewForm.get(); }
     std::function<void(TqlrReport*)> OnPreview;
+    // The preview window closes (the window is the sender).
+    std::function<void(rtl::TObject*)> OnClosePreview;
     void InternalOnProgressStart(TqlrProgressType type);
     void InternalOnProgress(TqlrProgressType type, int progress);
     void InternalOnProgressStop(TqlrProgressType type);

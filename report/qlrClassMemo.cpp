@@ -429,7 +429,8 @@ std::string ThroughCharsetPage(const std::string& text, uint8_t charset)
 std::string TqlrCustomMemoView::FormatData(const rtl::Variant& value, const TqlrFormat* format) const
 {
     if (!format) format = FDisplayFormat.get();
-    if (value.IsNull() || value.IsEmpty()) return "";
+    // An array has no text of its own.
+    if (value.IsNull() || value.IsEmpty() || value.IsArray()) return "";
     const std::string plain = rtl::VarToStr(value);
     try {
         const std::string& f = format->FormatStr();

@@ -2,6 +2,7 @@
 // them, the report root, and the published properties and registration of
 // every report class.
 
+#include "platform/gui/Cursors.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ComponentStream.h"
@@ -321,6 +322,33 @@ RTL_PUBLISHED(TqlrReport)
 
 // --- the report ------------------------------------------------------------------
 
+namespace {
+
+// The report's screen cursors, set up once per program: the hand (150) and
+// the zoom glass (151) from their pictures, the format painter (152) as the
+// stock pointing hand.  A program without the pictures keeps stock shapes.
+void LoadReportCursors()
+{
+    static bool done = false;
+    gui::TScreen* screen = gui::Screen;
+    if (done || !screen) return;
+    done = true;
+    const std::pair<gui::TCursor, const char*> pictures[] = {{150, "qlrHAND"}, {151, "qlrZOOM"}};
+    for (const auto& [index, name] : pictures) {
+        try {
+            gui::TCursorImage cur = gui::LoadCursorResource(name);
+            gui::TBitmap bmp;
+            bmp.Assign(cur.Image.get());
+            screen->SetCursorImage(index, &bmp, cur.HotSpot);
+        } catch (const rtl::Exception&) {
+            screen->SetCursorToStock(index, index == 150 ? gui::crHandPoint : gui::crCross);
+        }
+    }
+    screen->SetCursorToStock(152, gui::crHandPoint);
+}
+
+} // namespace
+
 TqlrReport::TqlrReport(rtl::TComponent* owner)
     : TqlrComponent(owner), FDataSets(std::make_unique<TqlrReportDataSets>(this)),
       FErrors(std::make_unique<rtl::TStringList>()), FVariables(std::make_unique<TqlrVariables>()),
@@ -331,6 +359,7 @@ TqlrReport::TqlrReport(rtl::TComponent* owner)
 {
     RegisterReportClasses();
     RegisterReportScriptModules();
+    LoadReportCursors();
     FScript->SetExtendedCharset(true);
     FScript->AddRTTI();
     FExpressionCache = std::make_unique<TqlrExpressionCache>(FScript.get());

@@ -260,16 +260,19 @@ void TqlrComponent::LoadFromStream(rtl::TStream& stream)
     serializer.SetOwner(report);
     TqlrXMLSerializer* previous = report ? report->CurrentSerializer() : nullptr;
     if (report) report->SetCurrentSerializer(&serializer);
+    // The errors collected before a failure reach the report too.
+    auto handOver = [&] {
+        if (!report) return;
+        report->SetCurrentSerializer(previous);
+        for (int i = 0; i < serializer.Errors().Count(); ++i) report->Errors()->Add(serializer.Errors().Strings(i));
+    };
     try {
         serializer.ReadRootComponent(this, nullptr);
     } catch (...) {
-        if (report) report->SetCurrentSerializer(previous);
+        handOver();
         throw;
     }
-    if (report) {
-        report->SetCurrentSerializer(previous);
-        for (int i = 0; i < serializer.Errors().Count(); ++i) report->Errors()->Add(serializer.Errors().Strings(i));
-    }
+    handOver();
 }
 
 void TqlrComponent::SaveToStream(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)

@@ -504,11 +504,23 @@ void TqlrDialogControl::DetachControl()
     if (FControl) FControl->SetParent(nullptr);
 }
 
+gui::TForm* DialogParentForm()
+{
+    static gui::TForm* form = [] {
+        auto* f = new gui::TForm(nullptr);
+        return f;
+    }();
+    return form;
+}
+
 void TqlrDialogControl::SetControl(std::unique_ptr<gui::TControl> control)
 {
     FControl = std::move(control);
     if (!FControl) return;
     FControl->SetCaption(FCaption);
+    if (FColor) FControl->SetColor(*FColor);
+    FControl->SetParentFont(ParentFont());
+    if (!ParentFont()) FControl->Font()->Assign(Font());
     FControl->SetEnabled(FEnabled);
     FControl->SetHint(FHint);
     FControl->SetShowHint(FShowHint);
@@ -525,6 +537,7 @@ void TqlrDialogControl::PlaceControl()
     if (auto* page = dynamic_cast<TqlrDialogPage*>(Parent())) window = page->DialogForm();
     else if (auto* owner = dynamic_cast<TqlrDialogControl*>(Parent()))
         window = dynamic_cast<gui::TWinControl*>(owner->Control());
+    if (!window) window = DialogParentForm();
     FControl->SetParent(window);
     FControl->SetBounds(static_cast<int>(std::nearbyint(Left())), static_cast<int>(std::nearbyint(Top())),
                         static_cast<int>(std::nearbyint(Width())), static_cast<int>(std::nearbyint(Height())));
@@ -607,11 +620,48 @@ void TqlrDialogControl::SetShowHint(bool v)
     if (FControl) FControl->SetShowHint(v);
 }
 
+// Only a control that shows its name as its caption by default (an edit
+// box does not) has its caption follow a rename.
 void TqlrDialogControl::SetName(const std::string& newName)
 {
     std::string old = Name();
     TqlrReportComponent::SetName(newName);
-    if (FCaption == old && !IsLoading()) SetCaption(Name());
+    const bool namedCaption = FControl && FControl->ControlStyle().Contains(gui::TControlStyleItem::csSetCaption);
+    if (namedCaption && FCaption == old && !IsLoading()) SetCaption(Name());
+}
+
+gui::TColor TqlrDialogControl::Color() const
+{
+    return FControl ? FControl->Color() : FColor.value_or(gui::clBtnFace);
+}
+
+void TqlrDialogControl::SetColor(gui::TColor v)
+{
+    FColor = v;
+    if (FControl) FControl->SetColor(v);
+}
+
+bool TqlrDialogControl::TabStop() const
+{
+    auto* window = dynamic_cast<gui::TWinControl*>(FControl.get());
+    return window ? window->TabStop() : true;
+}
+
+void TqlrDialogControl::SetTabStop(bool v)
+{
+    if (auto* window = dynamic_cast<gui::TWinControl*>(FControl.get())) window->SetTabStop(v);
+}
+
+void TqlrDialogControl::SetParentFont(bool value)
+{
+    TqlrReportComponent::SetParentFont(value);
+    if (FControl) FControl->SetParentFont(value);
+}
+
+void TqlrDialogControl::FontChanged()
+{
+    TqlrReportComponent::FontChanged();
+    if (FControl) FControl->Font()->Assign(Font());
 }
 
 } // namespace qlr

@@ -2,10 +2,13 @@
 // tree.  Part of qlrClass.h.
 #pragma once
 
+#include <optional>
+
 #include "report/qlrClassTree.h"
 
 namespace gui {
 class TControl;
+class TForm;
 } // namespace gui
 
 namespace qlr {
@@ -246,6 +249,18 @@ public:
     void SetHint(const std::string& v);
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool v);
+    // The wrapped control's colour (kept here while there is none).
+    gui::TColor Color() const;
+    void SetColor(gui::TColor v);
+    // The control's tab stop; True for a control without a window, which
+    // takes no tab stop either.
+    bool TabStop() const;
+    void SetTabStop(bool v);
+    // Whether the control's script events run also while the report's
+    // forms are not destroyed after a run; kept for the script-event hooks.
+    bool RunAlways() const { return FRunAlways; }
+    void SetRunAlways(bool v) { FRunAlways = v; }
+    void SetParentFont(bool value) override;
     // The wrapped control (nullptr when the class wraps none).
     gui::TControl* Control() const { return FControl.get(); }
     // Focuses the control when it is a windowed one.
@@ -267,13 +282,23 @@ public:
 protected:
     // Takes the control and gives it the object's values and window.
     void SetControl(std::unique_ptr<gui::TControl> control);
+    // The control's font takes a copy of every change.
+    void FontChanged() override;
 
 private:
     void PlaceControl();
 
     std::string FCaption, FHint;
-    bool FEnabled = true, FShowHint = false;
+    bool FEnabled = true, FShowHint = false, FRunAlways = false;
+    // A colour given before there was a control; otherwise the control's own.
+    std::optional<gui::TColor> FColor;
     std::unique_ptr<gui::TControl> FControl;
 };
+
+// The hidden form that holds the windows of dialog controls lying on no
+// dialog page (so that they can still be drawn).  Made on first use and
+// kept for the rest of the program, as the controls on it may be freed as
+// late as the program's own end.
+gui::TForm* DialogParentForm();
 
 } // namespace qlr

@@ -192,25 +192,34 @@ void TqlrPreviewPages::ReadPreparedParts()
 
 void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoading)
 {
+    // The document is read aside first: damage, or a document that is no
+    // prepared report, leaves the pages shown now as they are.
+    TqlrXMLDocument fresh;
+    fresh.SetTempDir(FXMLDoc.TempDir());
+    if (allowPartialLoading) {
+        // The document keeps reading from its own copy of the stream.
+        auto copy = std::make_unique<rtl::TMemoryStream>();
+        copy->CopyFrom(stream, stream.Size() - stream.Position());
+        copy->SetPosition(0);
+        fresh.LoadFromStream(std::move(copy));
+    } else {
+        fresh.LoadFromStream(stream);
+    }
+    if (!rtl::SameText(fresh.Root()->Name(), "preparedreport"))
+        throw TqlrInvalidXMLException("Not a prepared report: the document is \"" + fresh.Root()->Name() + "\"");
+
     Clear();
-    FTempStream = &stream;
+    FXMLDoc.Swap(fresh);
     AllowPartialLoading = allowPartialLoading;
     try {
-        if (allowPartialLoading) {
-            // The document keeps reading from its own copy of the stream.
-            auto copy = std::make_unique<rtl::TMemoryStream>();
-            copy->CopyFrom(stream, stream.Size() - stream.Position());
-            copy->SetPosition(0);
-            FXMLDoc.LoadFromStream(std::move(copy));
-        } else {
-            FXMLDoc.LoadFromStream(stream);
-        }
-        FTempStream = nullptr;
+        // The parts a file may lack are made empty, as a cleared set has them.
+        for (const char* part : {"previewpages", "sourcepages", "dictionary", "report", "picturecache", "outline",
+                                 "anchors", "logicalpagenumbers"})
+            Root()->FindItem(part);
         ReadPreparedParts();
     } catch (...) {
         // Loading frees the items the pages point into: a failed load
         // leaves no pages rather than pointers to freed items.
-        FTempStream = nullptr;
         Clear();
         throw;
     }
@@ -221,7 +230,13 @@ bool TqlrPreviewPages::LoadFromFile(const std::string& fileName, bool exceptionI
     const bool exists = rtl::FileExists(fileName);
     if (exists || exceptionIfNotFound) {
         rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-        LoadFromStream(stream, false);
+        try {
+            LoadFromStream(stream, false);
+        } catch (const TqlrInvalidXMLException& e) {
+            // Which file could not be read, and what was wrong with it.
+            const std::string where = e.Line() > 0 ? " (line " + std::to_string(e.Line()) + ")" : std::string();
+            throw TqlrInvalidXMLException("Cannot load \"" + fileName + "\": " + e.Message() + where, e.Line());
+        }
     }
     return exists;
 }

@@ -1,7 +1,10 @@
 // The report object: reading and writing its template (streams and files),
 // with the settings a load keeps and the password check.
 #include "platform/rtl/Exceptions.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/sys/RegistryIni.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 #include "report/qlrRes.h"
@@ -230,6 +233,21 @@ void TqlrReport::SaveToFile(const std::string& fileName)
 {
     rtl::TFileStream stream(fileName, rtl::fmCreate);
     SaveToStream(stream, true, false, false);
+}
+
+std::unique_ptr<rtl::TCustomIniFile> TqlrReport::GetIniFile() const
+{
+    const std::string prefix = "\\Software\\";
+    if (FIniFile.compare(0, prefix.size(), prefix) == 0)
+        return std::make_unique<sys::TRegistryIniFile>(FIniFile.substr(1));
+    return std::make_unique<rtl::TIniFile>(FIniFile);
+}
+
+std::string TqlrReport::GetApplicationFolder() const
+{
+    if (IsDesigning()) return rtl::IncludeTrailingPathDelimiter(rtl::GetCurrentDir());
+    const std::string exe = gui::Application ? gui::Application->ExeName() : std::string();
+    return rtl::IncludeTrailingPathDelimiter(exe.empty() ? rtl::GetCurrentDir() : rtl::ExtractFilePath(exe));
 }
 
 } // namespace qlr

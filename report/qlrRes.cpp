@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/CodePages.h"
@@ -220,7 +221,42 @@ bool TqlrResources::LessText::operator()(const std::string& a, const std::string
     return rtl::CompareText(a, b) < 0;
 }
 
-TqlrResources::TqlrResources() : FHelpFile("VURudo.chm") { ScanLanguages(); }
+TqlrResources::TqlrResources() : FHelpFile("VURudo.chm")
+{
+    ScanLanguages();
+    HelpViewer = [](const std::string& fileAndTopic) {
+        const std::string file = fileAndTopic.substr(0, fileAndTopic.find("::/"));
+        if (rtl::FileExists(file)) gui::ShellOpen(file);
+    };
+}
+
+void TqlrResources::Help(const rtl::TObject* sender)
+{
+    static const std::pair<const char*, const char*> kTopics[] = {
+        {"TqlrDesignerForm", "Designer.htm"},
+        {"TqlrOptionsEditor", "Designer_options.htm"},
+        {"TqlrReportEditorForm", "Report_options.htm"},
+        {"TqlrPageEditorForm", "Page_options.htm"},
+        {"TqlrCrossEditorForm", "Cross_tab_reports.htm"},
+        {"TqlrChartEditorForm", "Diagrams.htm"},
+        {"TqlrSyntaxMemo", "Script.htm"},
+        {"TqlrDialogPage", "Dialogue_forms.htm"},
+        {"TqlrDialogComponent", "Data_access_components.htm"},
+        {"TqlrVarEditorForm", "Variables.htm"},
+        {"TqlrHighlightEditorForm", "Conditional_highlighting.htm"},
+        {"TqlrSysMemoEditorForm", "Inserting_aggregate_function.htm"},
+        {"TqlrFormatEditorForm", "Values_formatting.htm"},
+        {"TqlrGroupEditorForm", "Report_with_groups.htm"},
+        {"TqlrPictureEditorForm", "Picture_object.htm"},
+        {"TqlrMemoEditorForm", "Text_object.htm"},
+        {"TqlrSQLEditorForm", "TqlrADOQuery.htm"},
+    };
+    std::string topic;
+    if (sender)
+        for (const auto& [cls, page] : kTopics)
+            if (rtl::SameText(sender->ClassName(), cls)) topic += std::string("::/") + page;
+    if (HelpViewer) HelpViewer(ModuleFolder() + FHelpFile + topic);
+}
 
 TqlrResources::~TqlrResources() = default;
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,8 +62,14 @@ public:
     void Clear();
     // Copies the seventeen script-message texts into the interpreter.
     void UpdateFSResources();
-    // Help: no help viewer exists here, so this does nothing.
-    void Help(const void* sender) {}
+    // Opens the help file at the topic of sender's class (the table of
+    // contents for a class without one) through HelpViewer; without a
+    // viewer nothing happens.
+    void Help(const rtl::TObject* sender);
+    // The help viewer: takes the program's folder, the help file and the
+    // topic ("<folder>/VURudo.chm::/Designer.htm").  By default the help
+    // file is opened through the desktop when it exists.
+    std::function<void(const std::string& fileAndTopic)> HelpViewer;
 
     int Count() const { return FValues.Count(); }
     // The code page stated by the last table loaded, 0 before any.

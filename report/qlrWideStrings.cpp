@@ -2,6 +2,7 @@
 // descendant's lines and reports the change.
 #include "report/qlrWideStrings.h"
 
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 
@@ -101,6 +102,49 @@ void TWideStrings::Assign(const rtl::TPersistent* source)
     } else {
         rtl::TPersistent::Assign(source);
     }
+}
+
+namespace {
+
+// A text whose characters are all below 256 as those bytes (how a
+// single-byte stream string holding UTF-8 reads back); others unchanged.
+std::string CharactersAsBytes(const std::string& utf8)
+{
+    std::string bytes;
+    for (char16_t c : rtl::UTF8ToUTF16(utf8)) {
+        if (c > 0xFF) return utf8;
+        bytes += static_cast<char>(c);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Lists of strings in the component stream: "Strings" and "UTF8" are read
+// from older streams only; "UTF8W" is what is written.
+void TWideStrings::DefineProperties(rtl::TFiler& filer)
+{
+    auto readList = [this](rtl::TReader& reader, bool utf8Bytes) {
+        reader.ReadListBegin();
+        List().Clear();
+        while (!reader.EndOfList()) {
+            std::string s = reader.ReadString();
+            List().Add(Wide(utf8Bytes ? CharactersAsBytes(s) : s));
+        }
+        reader.ReadListEnd();
+        Changed();
+    };
+    const bool hasData = Count() > 0;
+    filer.DefineProperty("Strings", [readList](rtl::TReader& r) { readList(r, false); }, nullptr, hasData);
+    filer.DefineProperty("UTF8", [readList](rtl::TReader& r) { readList(r, true); }, nullptr, hasData);
+    filer.DefineProperty(
+        "UTF8W", [readList](rtl::TReader& r) { readList(r, false); },
+        [this](rtl::TWriter& w) {
+            w.WriteListBegin();
+            for (int i = 0; i < Count(); ++i) w.WriteString(Strings(i));
+            w.WriteListEnd();
+        },
+        hasData);
 }
 
 RTL_PUBLISHED(TWideStrings) {}

@@ -51,6 +51,8 @@ public:
 
     // From another TWideStrings or a TStringList (objects kept).
     void Assign(const rtl::TPersistent* source) override;
+    // The lines in a component stream ("UTF8W"; older "Strings", "UTF8").
+    void DefineProperties(rtl::TFiler& filer) override;
 
 protected:
     // The lines the list works on.

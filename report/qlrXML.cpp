@@ -198,11 +198,14 @@ void TqlrXMLItem::DeleteProp(std::string_view name)
 
 // ---------------------------------------------------------------- reader
 
-TqlrXMLReader::TqlrXMLReader(rtl::TStream& stream) : FBytes(stream, kBufferSize) {}
+TqlrXMLReader::TqlrXMLReader(rtl::TStream& stream)
+    : FBytes(stream, kBufferSize), FLine(stream.Position() == 0 ? 1 : 0)
+{
+}
 
 TqlrXMLReader::~TqlrXMLReader() = default;
 
-void TqlrXMLReader::RaiseException() { throw TqlrInvalidXMLException("Invalid file format"); }
+void TqlrXMLReader::RaiseException() { throw TqlrInvalidXMLException("Invalid file format", FLine); }
 
 void TqlrXMLReader::ReadTag(std::string& name, std::string& text)
 {
@@ -299,13 +302,17 @@ bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren)
         return true;
     }
     for (;;) {
+        // In the tree before it is read, so that damage further on leaves
+        // what was read of it in place.
         auto* child = new TqlrXMLItem;
+        child->FParent = item;
+        item->FItems.push_back(child);
         if (!ReadItem(child, readChildren)) {
+            item->FItems.pop_back();
+            child->FParent = nullptr;
             delete child;
             break;
         }
-        child->FParent = item;
-        item->FItems.push_back(child);
     }
     if (!FLastName.empty() &&
         !(FLastName.size() == name.size() + 1 && rtl::SameText(std::string_view(FLastName).substr(1), name)))
@@ -440,6 +447,15 @@ void TqlrXMLDocument::LoadFromStream(std::unique_ptr<rtl::TStream> stream)
     reader.ReadHeader();
     FOldVersion = reader.OldFormat();
     reader.ReadRootItem(FRoot.get(), false);
+}
+
+void TqlrXMLDocument::Swap(TqlrXMLDocument& other) noexcept
+{
+    std::swap(FRoot, other.FRoot);
+    std::swap(FTempFile, other.FTempFile);
+    std::swap(FTempStream, other.FTempStream);
+    std::swap(FTempFileCreated, other.FTempFileCreated);
+    std::swap(FOldVersion, other.FOldVersion);
 }
 
 void TqlrXMLDocument::SaveToStream(rtl::TStream& stream)

@@ -49,9 +49,15 @@
 namespace qlr {
 
 // Raised for malformed input with the message "Invalid file format".
+// Line is the line (from 1) the damage was found on, 0 when not known.
 class TqlrInvalidXMLException : public rtl::Exception {
 public:
     using rtl::Exception::Exception;
+    TqlrInvalidXMLException(const std::string& message, int line) : rtl::Exception(message), FLine(line) {}
+    int Line() const { return FLine; }
+
+private:
+    int FLine = 0;
 };
 
 // One element.  An item owns its children; deleting an item clears it and
@@ -142,11 +148,18 @@ public:
     // Reads the declaration; its name must begin with "?xml".
     void ReadHeader();
     // Reads item with its descendants (see the .cpp for the marker rules).
+    // On damage the items read so far stay in the tree (an element cut off
+    // keeps what it holds) and the exception names the line.
     void ReadRootItem(TqlrXMLItem* item, bool readChildren);
     [[noreturn]] void RaiseException();
 
     int64_t Position() const { return FBytes.Position(); }
-    void SetPosition(int64_t position) { FBytes.SetPosition(position); }
+    // Line numbers are known only while reading on from the start.
+    void SetPosition(int64_t position)
+    {
+        FBytes.SetPosition(position);
+        FLine = position == 0 ? 1 : 0;
+    }
     bool OldFormat() const { return FOldFormat; }
     void SetOldFormat(bool value) { FOldFormat = value; }
 
@@ -154,11 +167,17 @@ private:
     bool ReadItem(TqlrXMLItem* item, bool readChildren);
     // One tag into name and text; both empty at the end of the stream.
     void ReadTag(std::string& name, std::string& text);
-    bool NextByte(char& c) { return FBytes.Next(c); }
+    bool NextByte(char& c)
+    {
+        if (!FBytes.Next(c)) return false;
+        if (c == '\n' && FLine > 0) ++FLine;
+        return true;
+    }
 
     // Puts the stream back right after the last byte consumed.
     rtl::TByteReader FBytes;
     bool FOldFormat = false;
+    int FLine = 0;   // the current line, 0 when not known
     std::string FLastName;
     std::string FTag;
 };
@@ -216,6 +235,9 @@ public:
     void LoadFromFile(const std::string& fileName);
     // Saves through fileName + ".tmp", replaces the file and reloads it.
     void SaveToFile(const std::string& fileName);
+    // Exchanges the contents (items, swap file, remembered stream) with
+    // other, so that a document read aside can replace this one at once.
+    void Swap(TqlrXMLDocument& other) noexcept;
     // Brings back the children of an unloaded item.
     void LoadItem(TqlrXMLItem* item);
     // Moves the children of a loaded unloadable item into the swap file.

@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
+#include "report/qlrWideStrings.h"
 
 namespace qlr {
 
@@ -26,6 +28,29 @@ std::string DropFinalLineBreak(std::string s)
     if (s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0) s.resize(s.size() - 2);
     else if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
+}
+
+// Whether s is well-formed UTF-8.
+bool IsUTF8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int extra = b < 0x80 ? 0 : b >= 0xC2 && b <= 0xDF ? 1 : (b & 0xF0) == 0xE0 ? 2
+                        : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
+        if (extra < 0 || i + extra >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// A text of an old-format document whose characters are the bytes of UTF-8
+// text: the bytes decoded.  Bytes that are no UTF-8 stay as they were read.
+std::string DecodeOldFormatUTF8(const std::string& text)
+{
+    const std::string bytes = rtl::UTF8ToCodePage(text, rtl::AnsiCodePage());
+    return IsUTF8(bytes) ? bytes : text;
 }
 
 bool IsComponentClass(const rtl::TPropInfo* prop)
@@ -153,7 +178,8 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
                 rtl::Variant other = prop->GetVariant(ancestor);
                 write = value.IsNull() != other.IsNull() || rtl::VarToStr(value) != rtl::VarToStr(other);
             }
-            std::string text = value.IsNull() || value.IsEmpty() ? std::string() : rtl::VarToStr(value);
+            std::string text =
+                value.IsNull() || value.IsEmpty() || value.IsArray() ? std::string() : rtl::VarToStr(value);
             if (write && !text.empty()) result += Pair(name, StrToXML(text));
             break;
         }
@@ -235,7 +261,10 @@ void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
         try {
             ApplyAttribute(obj, name, value);
         } catch (const rtl::Exception& e) {
-            FErrors.Add(e.Message());
+            // Which object and attribute failed, and why.
+            auto* c = dynamic_cast<rtl::TComponent*>(obj);
+            const std::string owner = c && !c->Name().empty() ? c->Name() : obj->ClassName();
+            FErrors.Add(owner + "." + name + ": " + e.Message());
         }
     }
 }
@@ -263,8 +292,13 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
         case 't': if (comp) { comp->SetTop(StrToFloatLenient(value)); return; } break;
         case 'w': if (comp) { comp->SetWidth(StrToFloatLenient(value)); return; } break;
         case 'h': if (comp) { comp->SetHeight(StrToFloatLenient(value)); return; } break;
-        case 'x':
-        case 'u': if (memo) { memo->SetText(XMLToStr(value)); return; } break;
+        case 'x': if (memo) { memo->SetText(XMLToStr(value)); return; } break;
+        case 'u':
+            if (memo) {
+                memo->SetText(XMLToStr(FOldFormat ? DecodeOldFormatUTF8(value) : value));
+                return;
+            }
+            break;
         default: break;
         }
     }
@@ -273,8 +307,12 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
             list->SetText(XMLToStr(value));
             return;
         }
+        if (auto* wide = dynamic_cast<TWideStrings*>(target)) {
+            wide->SetText(XMLToStr(value));
+            return;
+        }
         if (memo) {
-            memo->SetText(XMLToStr(value));
+            memo->SetText(XMLToStr(FOldFormat ? DecodeOldFormatUTF8(value) : value));
             return;
         }
     }
@@ -361,6 +399,7 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
                                  std::vector<TqlrComponent*>& loaded)
 {
     const std::string& elementName = item->Name();
+    if (elementName.empty()) return;   // a tag cut off by damage
     const bool inherited = rtl::SameText(elementName, "inherited");
     const rtl::TClassInfo* cls = nullptr;
     if (!inherited) {
@@ -399,7 +438,13 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
     std::unique_ptr<TqlrXMLDocument> doc;
     if (!item) {
         doc = std::make_unique<TqlrXMLDocument>();
-        doc->LoadFromStream(*FStream);
+        try {
+            doc->LoadFromStream(*FStream);
+        } catch (const TqlrInvalidXMLException& e) {
+            // Damage keeps what was read before it: the objects are made
+            // from that, and the error says where reading stopped.
+            FErrors.Add(e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message());
+        }
         FOldFormat = doc->OldVersion();
         item = doc->Root();
     }

@@ -2,6 +2,7 @@
 
 #include "reportout/qlrPageSettings.h"
 
+#include "platform/rtl/IniFiles.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "reportout/qlrFormParts.h"
@@ -20,6 +21,7 @@ TqlrPageSettingsForm::TqlrPageSettingsForm(rtl::TComponent* owner) : gui::TForm(
     SetBorderStyle(gui::TBorderStyle::bsDialog);
     gui::TForm::SetPosition(gui::TPosition::poScreenCenter);
     SetCaption(R("400"));
+    HelpOnF1(this);
     SetClientSize(400, 300);
 
     SizeGB = MakeControl<gui::TGroupBox>(this, this, 8, 4, 384, 84);
@@ -86,6 +88,14 @@ TqlrPageSettingsForm::TqlrPageSettingsForm(rtl::TComponent* owner) : gui::TForm(
     CancelB->SetCaption(R("2"));
     CancelB->SetCancel(true);
     CancelB->SetModalResult(gui::mrCancel);
+}
+
+void TqlrPageSettingsForm::SetPage(TqlrReportPage* page)
+{
+    FPage = page;
+    FUnits = 0;
+    if (TqlrReport* report = page ? page->Report() : nullptr)
+        FUnits = report->GetIniFile()->ReadInteger("Form.TqlrDesignerForm", "Units", 0);
 }
 
 // Inches for unit 1; centimetres for the others, including a stored value

@@ -27,7 +27,9 @@ public:
     // The report whose page is edited.
     TqlrReport* Report() const { return FReport; }
     void SetReport(TqlrReport* report) { FReport = report; }
-    void SetPage(TqlrReportPage* page) { FPage = page; }
+    // Takes the page, and the units from its report's settings store (the
+    // designer's choice, centimetres when none was made).
+    void SetPage(TqlrReportPage* page);
     bool NeedRebuild() const { return ApplyToAllRB->Checked(); }
     // duCM 0, duInches 1, duPixels 2, duChars 3.
     int FUnits = 0;

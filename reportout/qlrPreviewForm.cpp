@@ -32,6 +32,8 @@ TqlrPreviewForm::TqlrPreviewForm(rtl::TComponent* owner) : gui::TForm(owner)
     SetShowHint(true);
     Font()->SetName("Tahoma");
     Font()->SetSize(8);
+    auto* appEvents = new gui::TApplicationEvents(this);
+    appEvents->OnActivate = [this](rtl::TObject*) { ApplicationActivated(); };
 
     ToolBar = new gui::TToolBar(this);
     ToolBar->SetParent(this);
@@ -435,7 +437,28 @@ void TqlrPreviewForm::Dispatch(gui::TMessage& message)
         ZoomChanged();
         return;
     }
+    // Minimising a modal preview (not an MDI child) minimises the whole
+    // program: a modal window alone on the task bar could not be brought
+    // back past its disabled owner.
+    if (message.Msg == gui::WM_SYSCOMMAND && (message.WParam & 0xFFF0) == gui::SC_MINIMIZE &&
+        FormState().Contains(gui::TFormStateItem::fsModal) && FormStyle() != gui::TFormStyle::fsMDIChild &&
+        gui::Application) {
+        gui::Application->Minimize();
+        return;
+    }
     gui::TForm::Dispatch(message);
+}
+
+// The program comes back from being minimised: its main window is
+// restored and this window made the active one again.
+void TqlrPreviewForm::ApplicationActivated()
+{
+    if (!gui::Application || !Visible()) return;
+    gui::TCustomForm* main = gui::Application->MainForm();
+    if (!main || main == this || main->WindowState() != gui::TWindowState::wsMinimized) return;
+    gui::Application->Restore();
+    BringToFront();
+    if (CanFocus()) SetFocus();
 }
 
 bool TqlrPreviewForm::CloseQuery()
@@ -448,6 +471,7 @@ void TqlrPreviewForm::DoClose(gui::TCloseAction& action)
 {
     gui::TForm::DoClose(action);
     if (FreeOnClose) action = gui::TCloseAction::caFree;
+    if (TqlrReport* report = Report(); report && report->OnClosePreview) report->OnClosePreview(this);
 }
 
 void TqlrPreviewForm::KeyDown(uint16_t& key, gui::TShiftState shift)
@@ -462,9 +486,9 @@ void TqlrPreviewForm::KeyDown(uint16_t& key, gui::TShiftState shift)
         SwitchToFullScreen();
         return;
     }
-    // F1: no help file on this platform.
     if (key == gui::VK_F1) {
         key = 0;
+        GetResources().Help(this);
         return;
     }
     gui::TForm::KeyDown(key, shift);

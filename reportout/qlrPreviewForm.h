@@ -75,6 +75,8 @@ public:
     TqlrCustomExportFilter* FEmailExport = nullptr;
 
     void Dispatch(gui::TMessage& message) override;
+    // The program became active: brings it back from minimised.
+    void ApplicationActivated();
 
     // Refused while the report is prepared.
     bool CloseQuery() override;

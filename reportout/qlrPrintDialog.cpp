@@ -45,6 +45,7 @@ TqlrPrintDialog::TqlrPrintDialog(rtl::TComponent* owner) : gui::TForm(owner)
     SetBorderStyle(gui::TBorderStyle::bsDialog);
     gui::TForm::SetPosition(gui::TPosition::poScreenCenter);
     SetCaption(R("200"));
+    HelpOnF1(this);
     SetClientSize(460, 372);
 
     PrinterGB = MakeControl<gui::TGroupBox>(this, this, 8, 4, 444, 100);

@@ -59,6 +59,7 @@ TqlrSearchDialog::TqlrSearchDialog(rtl::TComponent* owner) : gui::TForm(owner)
     Font()->SetSize(8);
     SetKeyPreview(true);
     SetCaption(Res("300", "Find Text"));
+    HelpOnF1(this);
     SetClientSize(300, 148);
     OptionsPanel = BarePanel(this, 96);
     ReplacePanel = BarePanel(this, 24);

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Strings.h"
 #include "script/qs_itools.h"
@@ -28,13 +29,28 @@ int PriorityOf(TqsOperatorType op)
 Variant L(TqsExpressionNode* n) { return n->FLeft ? n->FLeft->GetValue() : Variant::Null(); }
 Variant R(TqsExpressionNode* n) { return n->FRight ? n->FRight->GetValue() : Variant::Null(); }
 
+// The value of a chaining node: the chaining nodes down its left side are
+// gathered first and combined from the deepest up, so that "1 + 1 + ..."
+// of any length takes no more stack than one term.
+Variant EvalChain(TqsExpressionNode* top)
+{
+    TqsExpressionNode* n = top->FLeft;
+    if (!n || !n->Chains()) return top->Combine(n ? n->GetValue() : Variant::Null());
+    std::vector<TqsExpressionNode*> spine{top};
+    for (; n && n->Chains(); n = n->FLeft) spine.push_back(n);
+    Variant v = n ? n->GetValue() : Variant::Null();
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) v = (*it)->Combine(std::move(v));
+    return v;
+}
+
 #define QS_BINARY_NODE(Name, Op, Expr)                                        \
     class Name : public TqsOperatorNode {                                     \
     public:                                                                   \
         Name() : TqsOperatorNode(Op) {}                                       \
-        Variant GetValue() override                                           \
+        bool Chains() const override { return true; }                         \
+        Variant GetValue() override { return EvalChain(this); }               \
+        Variant Combine(Variant a) override                                   \
         {                                                                     \
-            Variant a = L(this);                                              \
             Variant b = R(this);                                              \
             return Expr;                                                      \
         }                                                                     \
@@ -68,9 +84,10 @@ Variant CheckedText(Variant v)
 class TJoinNode : public TqsOperatorNode {
 public:
     explicit TJoinNode(bool strCat) : TqsOperatorNode(opPlus), FStrCat(strCat) {}
-    Variant GetValue() override
+    bool Chains() const override { return true; }
+    Variant GetValue() override { return EvalChain(this); }
+    Variant Combine(Variant a) override
     {
-        Variant a = L(this);
         Variant b = R(this);
         qsAppendValue(a, b, FStrCat);
         return a;
@@ -90,28 +107,30 @@ QS_BINARY_NODE(TShrNode, opShr, rtl::VarShr(a, b))
 class TOrNode : public TqsOperatorNode {
 public:
     TOrNode() : TqsOperatorNode(opOr) {}
-    Variant GetValue() override
+    bool Chains() const override { return true; }
+    Variant GetValue() override { return EvalChain(this); }
+    Variant Combine(Variant a) override
     {
         if (FOptimizeBool) {
-            Variant a = L(this);
             if (a.IsBoolean() && a.AsBoolean()) return a;
             return R(this);
         }
-        return rtl::VarOr(L(this), R(this));
+        return rtl::VarOr(a, R(this));
     }
 };
 
 class TAndNode : public TqsOperatorNode {
 public:
     TAndNode() : TqsOperatorNode(opAnd) {}
-    Variant GetValue() override
+    bool Chains() const override { return true; }
+    Variant GetValue() override { return EvalChain(this); }
+    Variant Combine(Variant a) override
     {
         if (FOptimizeBool) {
-            Variant a = L(this);
             if (a.IsBoolean() && !a.AsBoolean()) return a;
             return R(this);
         }
-        return rtl::VarAnd(L(this), R(this));
+        return rtl::VarAnd(a, R(this));
     }
 };
 
@@ -247,7 +266,16 @@ void qsAppendValue(Variant& acc, const Variant& tail, bool strCat)
 
 TqsExpressionNode::~TqsExpressionNode()
 {
-    delete FLeft;
+    // A long chain ("1 + 1 + ...") hangs down the left side: it is freed in
+    // a loop rather than one nested call per term.
+    TqsExpressionNode* left = FLeft;
+    FLeft = nullptr;
+    while (left) {
+        TqsExpressionNode* next = left->FLeft;
+        left->FLeft = nullptr;
+        delete left;
+        left = next;
+    }
     delete FRight;
 }
 
@@ -388,12 +416,26 @@ bool IsOp(TqsOperatorType op, std::initializer_list<TqsOperatorType> ops)
     return false;
 }
 
+void TypeOperator(TqsOperatorNode* op, TqsScript* script, std::string& firstError);
+
+// Types every operator below node, children first.  The operators down the
+// left side (a long chain such as "1 + 1 + ...") are taken in a loop, the
+// deepest first, so that the depth of calls follows the brackets only.
 void TypeNode(TqsExpressionNode* node, TqsScript* script, std::string& firstError)
 {
-    auto* op = dynamic_cast<TqsOperatorNode*>(node);
-    if (!op) return;
-    if (node->FLeft) TypeNode(node->FLeft, script, firstError);
-    if (node->FRight) TypeNode(node->FRight, script, firstError);
+    std::vector<TqsOperatorNode*> spine;
+    for (auto* op = dynamic_cast<TqsOperatorNode*>(node); op; op = dynamic_cast<TqsOperatorNode*>(op->FLeft))
+        spine.push_back(op);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        if ((*it)->FRight) TypeNode((*it)->FRight, script, firstError);
+        TypeOperator(*it, script, firstError);
+    }
+}
+
+// The type of one operator whose operands are typed.
+void TypeOperator(TqsOperatorNode* op, TqsScript* script, std::string& firstError)
+{
+    TqsExpressionNode* node = op;
     TqsVarType t1 = node->FLeft ? node->FLeft->Typ() : fvtVariant;
     TqsVarType t2 = node->FRight ? node->FRight->Typ() : fvtVariant;
     std::string n1 = node->FLeft ? node->FLeft->TypeName() : std::string();

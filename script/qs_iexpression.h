@@ -31,6 +31,11 @@ public:
     TqsExpressionNode() : TqsCustomVariable("", fvtVariant, "") {}
     ~TqsExpressionNode() override;
     virtual int Priority() const = 0;
+    // A binary operator evaluated as "left, then combine with the right":
+    // chains of them down the left side are evaluated in a loop.
+    virtual bool Chains() const { return false; }
+    // The node's value from its left operand's value (chaining nodes).
+    virtual Variant Combine(Variant left) { return left; }
     void AddNode(TqsExpressionNode* node);
     void RemoveNode(TqsExpressionNode* node);
     TqsExpressionNode* FLeft = nullptr;
@@ -97,9 +102,11 @@ public:
     void SetCurrentPos(const std::string& p) { FSourcePos = p; }
     TqsExpressionNode* Tree() const { return FNode; }
 
-    // An expression holds at most this many operands and operators, so
-    // that its tree stays shallow enough to evaluate recursively.
-    static constexpr int kMaxItems = 4000;
+    // An expression holds at most this many operands and operators (some
+    // thirty thousand terms, far past what scripts or the report engine
+    // write), so that its tree stays shallow enough to evaluate
+    // recursively on a thread's stack.
+    static constexpr int kMaxItems = 60000;
 
 private:
     void AddOperand(TqsExpressionNode* node);

@@ -17,11 +17,12 @@
 
 namespace qs {
 
-// Grammar rules may nest this deep while a script is parsed, on at most this
-// much of the native stack (builds with larger frames reach it first);
-// deeper input (thousands of nested brackets) is refused with a compile
-// error instead of exhausting the stack.
-constexpr int kMaxGrammarDepth = 3000;
+// A script is parsed on at most this much of the native stack (some 450 to
+// 750 nested blocks, by language: far more than scripts write); deeper
+// input (thousands of nested brackets) is refused with a compile error
+// instead of exhausting the stack.  The rule depth only guards against
+// runaway recursion; the stack decides.
+constexpr int kMaxGrammarDepth = 200000;
 constexpr std::uintptr_t kMaxGrammarStack = 4u << 20;
 const char* const kNestingTooDeep = "Nesting too deep";
 

@@ -256,6 +256,20 @@ void TApplication::Restore()
     if (FMainForm) FMainForm->SetWindowState(TWindowState::wsNormal);
 }
 
+void TApplication::Activated()
+{
+    if (OnActivate) OnActivate(this);
+    for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents()))
+        if (e->OnActivate) e->OnActivate(this);
+}
+
+void TApplication::Deactivated()
+{
+    if (OnDeactivate) OnDeactivate(this);
+    for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents()))
+        if (e->OnDeactivate) e->OnDeactivate(this);
+}
+
 bool TApplication::IsShortCut(TMessage& keyMsg)
 {
     bool handled = false;

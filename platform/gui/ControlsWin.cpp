@@ -90,6 +90,14 @@ void EnsureQtApp()
     if (!gDispatcher) {
         gDispatcher = new Dispatcher();
         gDispatcher->moveToThread(QCoreApplication::instance()->thread());
+        // The program's activation reaches the application object.
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QObject::connect(app, &QGuiApplication::applicationStateChanged, gDispatcher,
+                             [](Qt::ApplicationState state) {
+                                 if (!Application) return;
+                                 if (state == Qt::ApplicationActive) Application->Activated();
+                                 else if (state == Qt::ApplicationInactive) Application->Deactivated();
+                             });
     }
 }
 

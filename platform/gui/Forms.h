@@ -403,6 +403,11 @@ public:
     void BringToFront();
     void Minimize();
     void Restore();
+    // The program became the active one, or stopped being it (the toolkit
+    // reports both): OnActivate / OnDeactivate of the application and of
+    // every TApplicationEvents.
+    void Activated();
+    void Deactivated();
     // Whether a shortcut key is an application shortcut (OnShortCut of the
     // application and its event components).
     bool IsShortCut(TMessage& keyMsg);

@@ -26,6 +26,7 @@ RTL_ENUM(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient",
 RTL_ENUM(TAnchorKind, "akLeft", "akTop", "akRight", "akBottom")
 RTL_SET(TAnchors, TAnchorKind)
 RTL_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
+RTL_ENUM(TEditCharCase, "ecNormal", "ecUpperCase", "ecLowerCase")
 RTL_ENUM(TTextLayout, "tlTop", "tlCenter", "tlBottom")
 RTL_ENUM(TCheckBoxState, "cbUnchecked", "cbChecked", "cbGrayed")
 RTL_ENUM(TBorderIcon, "biSystemMenu", "biMinimize", "biMaximize", "biHelp")
@@ -175,7 +176,10 @@ struct TDescriptors {
             c.Property("Text", &TCustomEdit::Text, &TCustomEdit::SetText);
             c.Event("OnChange", &TCustomEdit::OnChange);
         });
-        Describe<TEdit>("TEdit", edit);
+        Describe<TEdit>("TEdit", edit, [](TClassDecl<TEdit>& c) {
+            c.Property("CharCase", [](TEdit& e) { return e.CharCase(); },
+                       [](TEdit& e, TEditCharCase v) { e.SetCharCase(v); });
+        });
         Describe<TMemo>("TMemo", edit, [](TClassDecl<TMemo>& c) {
             c.Property("Lines", &TMemo::Lines);
             c.Property("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap);

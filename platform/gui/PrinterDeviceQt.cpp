@@ -5,9 +5,12 @@
 
 #include "platform/gui/PrinterDevice.h"
 
+#include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -17,6 +20,22 @@
 namespace gui {
 
 namespace {
+
+// The toolkit's paper sources and the classic bin numbers and names.
+struct TBin {
+    QPrinter::PaperSource Source;
+    int Code;
+    const char* Name;
+};
+constexpr TBin kBins[] = {
+    {QPrinter::OnlyOne, 1, "Upper"},          {QPrinter::Lower, 2, "Lower"},
+    {QPrinter::Middle, 3, "Middle"},          {QPrinter::Manual, 4, "Manual"},
+    {QPrinter::Envelope, 5, "Envelope"},      {QPrinter::EnvelopeManual, 6, "Envelope manual"},
+    {QPrinter::Auto, 7, "Automatic"},         {QPrinter::Tractor, 8, "Tractor"},
+    {QPrinter::SmallFormat, 9, "Small format"}, {QPrinter::LargeFormat, 10, "Large format"},
+    {QPrinter::LargeCapacity, 11, "Large capacity"}, {QPrinter::Cassette, 14, "Cassette"},
+    {QPrinter::FormSource, 15, "Form source"},
+};
 
 class TQtDevice : public IPrinterDevice {
 public:
@@ -61,7 +80,17 @@ public:
         }
         return out;
     }
-    TPrinterNamedCodes Bins() override { return {}; }
+    // The printer's paper sources under their classic bin numbers.
+    TPrinterNamedCodes Bins() override
+    {
+        TPrinterNamedCodes out;
+        QPrintEngine* engine = FPrinter.printEngine();
+        if (!engine) return out;
+        for (const QVariant& v : engine->property(QPrintEngine::PPK_PaperSources).toList())
+            for (const TBin& b : kBins)
+                if (b.Source == v.toInt()) out.emplace_back(b.Name, b.Code);
+        return out;
+    }
     TPrinterCaps Caps() override
     {
         TPrinterCaps c;
@@ -130,9 +159,30 @@ public:
         lp.waitForFinished(30000);
         FRaw.clear();
     }
-    // The print system offers no driver dialog here; the caller's own
-    // settings dialog stands in, so this answers "cancelled".
-    bool PropertiesDialog(TPrinterDevMode&) override { return false; }
+    // The toolkit's printer dialog stands in for the driver's settings
+    // dialog: it starts from mode and, when confirmed, gives back paper,
+    // orientation, copies, duplex and paper source.
+    bool PropertiesDialog(TPrinterDevMode& mode) override
+    {
+        FMode = mode;
+        Apply();
+        QPrintDialog dialog(&FPrinter, QApplication::activeWindow());
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        const int paper = FPrinter.pageLayout().pageSize().windowsId();
+        if (paper > 0) mode.PaperSize = paper;
+        mode.Orientation = FPrinter.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+        mode.Copies = FPrinter.copyCount();
+        mode.Duplex = FPrinter.duplex() == QPrinter::DuplexLongSide    ? 2
+                      : FPrinter.duplex() == QPrinter::DuplexShortSide ? 3
+                                                                       : 1;
+        for (const TBin& b : kBins)
+            if (b.Source == FPrinter.paperSource()) mode.DefaultSource = b.Code;
+        FMode = mode;
+        return true;
+    }
 
 private:
     void Apply()
@@ -146,6 +196,8 @@ private:
         FPrinter.setPageSize(size);
         FPrinter.setPageOrientation(FMode.Orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
         FPrinter.setCopyCount(FMode.Copies > 0 ? FMode.Copies : 1);
+        for (const TBin& b : kBins)
+            if (b.Code == FMode.DefaultSource && b.Code != 7) FPrinter.setPaperSource(b.Source);
         FPrinter.setDuplex(FMode.Duplex == 2 ? QPrinter::DuplexLongSide
                            : FMode.Duplex == 3 ? QPrinter::DuplexShortSide
                                                : QPrinter::DuplexNone);

@@ -579,6 +579,7 @@ std::shared_ptr<IDispatchObject> Variant::AsDispatch() const
 
 TObject* Variant::AsObject() const
 {
+    if (FArray) return nullptr;
     if (FType == varEmpty || FType == varNull) return nullptr;
     return HandleToObject(AsInteger());
 }

@@ -138,7 +138,8 @@ public:
 
     // The type code (varArray | element type for arrays).
     TVarType VarType() const;
-    bool IsEmpty() const { return FType == varEmpty; }
+    // An array is never empty, whatever its elements hold.
+    bool IsEmpty() const { return FType == varEmpty && !FArray; }
     bool IsNull() const { return FType == varNull; }
     bool IsBoolean() const { return FType == varBoolean; }
     bool IsString() const;    // any of the three string kinds

@@ -219,3 +219,20 @@ TEST(ChartMouse, ReadOutCursorAndDoubleClick)
     EXPECT_EQ(downs, 2);
     gui::Screen->SetCursor(gui::crDefault);
 }
+
+// The mouse box keeps its corners where the button went down and up, even
+// outside the plot; only the rectangle drawn meanwhile stays inside it.
+TEST(ChartMouse, MouseBoxCornersAreThePressAndReleasePoints)
+{
+    TMouseFixture f;
+    const gui::HWND h = f.Chart->Handle();
+    double xLo = 0, yLo = 0, xHi = 0, yHi = 0;
+    gui::PostMessage(h, gui::WM_LBUTTONDOWN, gui::MK_LBUTTON, gui::MAKELPARAM(20, 240));
+    gui::PostMessage(h, gui::WM_MOUSEMOVE, gui::MK_LBUTTON, gui::MAKELPARAM(150, 70));
+    gui::PostMessage(h, gui::WM_LBUTTONUP, 0, gui::MAKELPARAM(460, 10));
+    ASSERT_TRUE(f.Chart->MouseBox(xLo, yLo, xHi, yHi));
+    EXPECT_DOUBLE_EQ(xLo, -0.75);   // x 20 is 30 pixels left of the plot
+    EXPECT_DOUBLE_EQ(xHi, 10.25);
+    EXPECT_DOUBLE_EQ(yLo, -1);      // y 240 is 20 pixels below it
+    EXPECT_DOUBLE_EQ(yHi, 10.5);
+}

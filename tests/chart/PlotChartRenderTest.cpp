@@ -209,3 +209,24 @@ TEST(RenderItems, EveryKindLeavesInkInItsCell)
 }
 
 } // namespace
+
+// Marks far enough outside the visible rectangle to miss it are skipped;
+// a mark whose point lies just outside still draws its part inside.
+TEST(RenderItems, MarksOutsideTheVisibleRectangleAreSkipped)
+{
+    TFixture f;
+    f.Ctx.Visible = gui::TRect(0, 0, 30, 30);
+    auto mark = [&](double x, double y) {
+        TrcChartItem it = Item(TrcItem::tkMarkAt, x, y);
+        it.MarkOrAlign = 24;   // filled circle of radius 3
+        f.Items.Append(it);
+    };
+    mark(10, 10);
+    mark(32, 10);   // reaches back into the rectangle
+    mark(50, 50);   // cannot reach it
+    f.Render();
+    EXPECT_NE(f.At(10, 10), gui::clWhite);
+    EXPECT_NE(f.At(29, 10), gui::clWhite);
+    EXPECT_NE(f.At(32, 10), gui::clWhite);
+    EXPECT_EQ(f.At(50, 50), gui::clWhite);
+}

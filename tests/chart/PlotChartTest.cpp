@@ -540,3 +540,55 @@ TEST(PlotChart, ScaleAndBackgroundCopyBetweenCharts)
     gui::TFont font;
     EXPECT_ANY_THROW(to->Assign(&font));
 }
+
+// A chart made in code is not loading once built: a logarithmic axis on a
+// range reaching 0 is refused there, and accepted only while the form
+// loader reads the chart.
+TEST(PlotChart, ChartMadeInCodeChecksTheLogarithmicRange)
+{
+    TChartFixture f(300, 200);
+    TPlotChart& c = *f.Chart;
+    c.SetRange(1, 0, 0, 1, 1);
+    c.ScaleY(1)->SetLogarithmic(true);
+    EXPECT_FALSE(c.ScaleY(1)->Logarithmic());
+    EXPECT_FALSE(c.ScaleControlY(1)->Logarithmic());
+    c.SetRange(1, 0, 1, 1, 100);
+    c.ScaleY(1)->SetLogarithmic(true);
+    EXPECT_TRUE(c.ScaleY(1)->Logarithmic());
+
+    c.ScaleX(1)->SetLogarithmic(true);   // X still reaches 0
+    EXPECT_FALSE(c.ScaleX(1)->Logarithmic());
+    c.BeginLoading();
+    c.ScaleX(1)->SetLogarithmic(true);
+    EXPECT_TRUE(c.ScaleX(1)->Logarithmic());
+    c.ScaleX(1)->SetLogarithmic(false);
+    c.EndLoading();
+}
+
+// The cross-hair is an overlay: the stored plot picture never holds it, so
+// moving it after ShowGraf leaves no line behind.
+TEST(PlotChart, CrossHairMovedAfterShowGrafLeavesNoTrace)
+{
+    TChartFixture f(300, 200);
+    TPlotChart& c = *f.Chart;
+    c.SetRange(1, 0, 0, 10, 10);
+    c.SetChartColor(gui::clWhite);
+    c.CrossHairSetup(1, gui::clBlue, TCrossHMode::chVert, gui::TPenStyle::psSolid, 1);
+    c.CrossHairSetPos(1, 3, 5);
+    c.MarkAt(8, 8, 24);
+    c.ShowGraf();
+    const gui::TPoint old = c.R2M(1, 3, 5);
+    EXPECT_EQ(c.ChartBmp()->Canvas()->Pixels(old.X, old.Y), gui::clBlue);
+    c.CrossHairSetPos(1, 6, 5);
+    const gui::TPoint now = c.R2M(1, 6, 5);
+    EXPECT_EQ(c.ChartBmp()->Canvas()->Pixels(now.X, now.Y), gui::clBlue);
+    EXPECT_NE(c.ChartBmp()->Canvas()->Pixels(old.X, old.Y), gui::clBlue);
+    EXPECT_EQ(CountPixels(*c.GrafBmp(), gui::TRect(0, 0, c.GrafBmp()->Width(), c.GrafBmp()->Height()), gui::clBlue),
+              0);
+    // New items shown alone keep the overlay out of the picture too.
+    c.MarkAt(2, 2, 24);
+    c.ShowGrafNewOnly();
+    EXPECT_EQ(CountPixels(*c.GrafBmp(), gui::TRect(0, 0, c.GrafBmp()->Width(), c.GrafBmp()->Height()), gui::clBlue),
+              0);
+    EXPECT_EQ(c.ChartBmp()->Canvas()->Pixels(now.X, now.Y), gui::clBlue);
+}

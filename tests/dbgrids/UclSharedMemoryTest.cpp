@@ -130,6 +130,9 @@ TEST(UclSharedMemory, TheDesiredAccessShapesTheView)
     EXPECT_STREQ(static_cast<const char*>(ro), "next");
     pid_t pid = fork();
     if (pid == 0) {
+        // The fault must end the child as the system ends it, also where a
+        // sanitizer has put a handler of its own on the signal.
+        std::signal(SIGSEGV, SIG_DFL);
         static_cast<volatile char*>(ro)[0] = 'x';
         _exit(0);
     }

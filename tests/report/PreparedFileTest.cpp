@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "PreparedPagesFixture.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
 using namespace qlr;
@@ -165,26 +166,37 @@ TEST(PreparedFile, FilesAndMissingFiles)
     std::remove(name.c_str());
 }
 
-// A file that is not a prepared report: the error propagates and the pages
-// are left empty and usable, not pointing into the items the load freed.
-TEST(PreparedFile, ADamagedFileLeavesNoPages)
+// A damaged file, or well-formed XML that is no prepared report: the load
+// raises an error naming the file, and the pages shown before stay.
+TEST(PreparedFile, ADamagedFileLeavesTheShownPages)
 {
     PagesFixture f;
     f.Pages->AddSourcePage(f.Page);
     f.Pages->AddPage(f.Page);
     f.Pages->AddObject(f.Band);
+    const std::string whole = Saved(f.Pages);
     const std::string name = testing::TempDir() + "prepared_file_damaged.qlp";
-    {
-        std::ofstream bad(name, std::ios::binary);
-        bad << "not xml <<<";
-    }
-    for (bool partial : {false, true}) {
-        rtl::TFileStream in(name, rtl::fmOpenRead);
-        EXPECT_ANY_THROW(f.Pages->LoadFromStream(in, partial));
-        EXPECT_EQ(f.Pages->GetCount(), 0);
-        f.Pages->AddPage(f.Page);
-        EXPECT_EQ(f.Pages->GetCount(), 1);
-    }
+    const std::string damaged[] = {"not xml <<<", whole.substr(0, whole.size() / 2) + "<page0 <",
+                                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><catalogue><star/></catalogue>"};
+    for (const std::string& text : damaged)
+        for (bool partial : {false, true}) {
+            {
+                std::ofstream bad(name, std::ios::binary);
+                bad << text;
+            }
+            rtl::TFileStream in(name, rtl::fmOpenRead);
+            EXPECT_THROW(f.Pages->LoadFromStream(in, partial), rtl::Exception) << text;
+            EXPECT_EQ(f.Pages->GetCount(), 1) << text;
+            try {
+                f.Pages->LoadFromFile(name);
+                ADD_FAILURE() << "no error for " << text;
+            } catch (const rtl::Exception& e) {
+                EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
+            }
+            EXPECT_EQ(f.Pages->GetCount(), 1) << text;
+        }
+    // The pages are still whole: saved again they give the same document.
+    EXPECT_EQ(Saved(f.Pages), whole);
     std::remove(name.c_str());
 }
 

@@ -8,10 +8,14 @@
 #include <functional>
 #include <memory>
 
+#include "TestPaths.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
+#include "platform/sys/RegistryIni.h"
 #include "report/qlrClass.h"
 #include "report/qlrRes.h"
 #include "report/qlrVariables.h"
@@ -470,4 +474,38 @@ TEST(ReportDataSets, ListLookupAndTemplate)
     ASSERT_EQ(again.DataSets()->Count(), 1);
     EXPECT_EQ(again.DataSets()->Item(0)->DataSetName(), "Places");
     EXPECT_NE(again.DataSets()->Item(0)->DataSet(), nullptr);
+}
+
+// The report's settings store follows IniFile (the user's registry part for
+// "\Software\..." keys, an ini file otherwise); the application folder is
+// the program's, or the current one at design time; the report's three
+// cursors exist once a report was made.
+TEST(ReportObject, SettingsStoreApplicationFolderAndCursors)
+{
+    const auto dir = tectest::ScratchDir("report-settings");
+    sys::TRegistryIniFile::SetStoreFileName((dir / "registry.ini").string());
+    TqlrReport report(nullptr);
+    EXPECT_EQ(report.IniFile(), "\\Software\\Quillory");
+    report.GetIniFile()->WriteString("Preview", "Zoom", "150");
+    EXPECT_EQ(sys::TRegistryIniFile("Software\\Quillory").ReadString("Preview", "Zoom", ""), "150");
+
+    const std::string own = (dir / "own.ini").string();
+    std::remove(own.c_str());
+    report.SetIniFile(own);
+    {
+        auto ini = report.GetIniFile();
+        ini->WriteString("Preview", "Zoom", "75");
+        ini->UpdateFile();
+    }
+    EXPECT_EQ(rtl::TIniFile(own).ReadString("Preview", "Zoom", ""), "75");
+    EXPECT_EQ(sys::TRegistryIniFile("Software\\Quillory").ReadString("Preview", "Zoom", ""), "150");
+    sys::TRegistryIniFile::SetStoreFileName("");
+
+    const std::string folder = report.GetApplicationFolder();
+    EXPECT_EQ(folder, rtl::IncludeTrailingPathDelimiter(rtl::ExtractFilePath(gui::Application->ExeName())));
+    EXPECT_TRUE(rtl::DirectoryExists(folder));
+    report.SetIsDesigning(true);
+    EXPECT_EQ(report.GetApplicationFolder(), rtl::IncludeTrailingPathDelimiter(rtl::GetCurrentDir()));
+
+    for (gui::TCursor c : {150, 151, 152}) EXPECT_TRUE(gui::Screen->HasCursor(c)) << c;
 }

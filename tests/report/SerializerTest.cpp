@@ -422,3 +422,64 @@ TEST(ReportSerializer, PathsAndErrorHandling)
     other.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
     EXPECT_NO_THROW(ReportErrorHandler(&other, "quiet"));
 }
+
+// A damaged template keeps what was read before the damage; the errors say
+// what failed and where, and the load does not raise.
+TEST(ReportSerializer, DamagedTemplateKeepsWhatWasReadAndSaysWhere)
+{
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+        "<TqlrReport><TqlrReportPage Name=\"Page1\">\r\n"
+        "<TqlrMasterData Name=\"MasterData1\" Height=\"20\"><TqlrMemoView Name=\"Kept\" Font.Size=\"1x\"/>\r\n";
+    const struct {
+        const char* damage;
+        const char* error;
+    } cases[] = {
+        {"<TqlrMemoView Na", "Invalid file format (line 4)"},                          // cut off in a tag
+        {"\r\n<TqlrMemoView Name=\"A<B\"/>", "Invalid file format (line 5)"},          // "<" inside a tag
+        {"</TqlrBand></TqlrReportPage></TqlrReport>", "Invalid file format (line 4)"},  // wrong closing tag
+    };
+    for (const auto& c : cases) {
+        TqlrReport report(nullptr);
+        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        rtl::TMemoryStream in;
+        in.WriteString(head + c.damage);
+        in.SetPosition(0);
+        EXPECT_NO_THROW(report.LoadFromStream(in)) << c.damage;
+        EXPECT_GE(report.Errors()->IndexOf(c.error), 0) << c.damage << "\n" << report.Errors()->Text();
+        ASSERT_NE(report.FindObject("MasterData1"), nullptr) << c.damage;
+        EXPECT_EQ(report.FindObject("MasterData1")->Height(), 20);
+        EXPECT_NE(report.FindObject("Kept"), nullptr) << c.damage;
+        // A bad attribute names its object and attribute.
+        bool named = false;
+        for (int i = 0; i < report.Errors()->Count(); ++i)
+            named = named || report.Errors()->Strings(i).rfind("Kept.Font.Size: ", 0) == 0;
+        EXPECT_TRUE(named) << report.Errors()->Text();
+    }
+}
+
+// In documents of the old format, "u" values and memo texts hold UTF-8
+// bytes: they are decoded; "x" is the single-byte text as it was.
+TEST(ReportSerializer, OldFormatUTF8TextsAreDecoded)
+{
+    const std::string doc =
+        "<?xml version=\"1.0\"?>\r\n"
+        "<TqlrReport><TqlrReportPage Name=\"Page1\">"
+        "<TqlrMemoView Name=\"U\" u=\"\xC3\xA9t\xC3\xA9\"/>"
+        "<TqlrMemoView Name=\"T\" Text=\"\xC3\xA9t\xC3\xA9\"/>"
+        "<TqlrMemoView Name=\"X\" x=\"\xE9t\xE9\"/>"
+        "<TqlrMemoView Name=\"Latin\" u=\"\xE9t\xE9\"/>"
+        "</TqlrReportPage></TqlrReport>";
+    TqlrReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    rtl::TMemoryStream in;
+    in.WriteString(doc);
+    in.SetPosition(0);
+    report.LoadFromStream(in);
+    EXPECT_EQ(report.Errors()->Count(), 0) << report.Errors()->Text();
+    for (const char* name : {"U", "T", "X", "Latin"}) {
+        auto* memo = dynamic_cast<TqlrCustomMemoView*>(report.FindObject(name));
+        ASSERT_NE(memo, nullptr) << name;
+        EXPECT_EQ(memo->Text(), "été") << name;
+    }
+}

@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/PngImage.h"
+#include "platform/gui/StdCtrls.h"
 #include "report/qlrClass.h"
 
 using namespace qlr;
@@ -194,19 +196,83 @@ TEST(ReportViews, DialogComponentIsAnIconOutsideThePreview)
     EXPECT_EQ(bmp.Canvas()->Pixels(24, 24), gui::ColorToRGB(gui::clBtnFace));
 }
 
+namespace {
+
+// A dialog control wrapping a push button.
+class TqlrButtonControl : public TqlrDialogControl {
+    RTL_CLASS(TqlrButtonControl, TqlrDialogControl)
+public:
+    explicit TqlrButtonControl(rtl::TComponent* owner) : TqlrDialogControl(owner)
+    {
+        SetControl(std::make_unique<gui::TButton>(nullptr));
+    }
+};
+
+RTL_PUBLISHED(TqlrButtonControl) {}
+
+} // namespace
+
+// Only a control that shows its name as caption (a button) has its caption
+// follow a rename, and not while the template loads.
 TEST(ReportViews, DialogControlCaptionFollowsItsName)
 {
     TqlrReport report(nullptr);
     auto* page = new TqlrDialogPage(&report);
-    auto* button = new TqlrDialogControl(page);
-    EXPECT_EQ(button->BaseName(), "Dialog");
+    auto* button = new TqlrButtonControl(page);
+    EXPECT_EQ(button->BaseName(), "Button");
     button->SetName("Button1");
     button->SetCaption("Button1");
     button->SetName("OkButton");
     EXPECT_EQ(button->Caption(), "OkButton");
+    EXPECT_EQ(button->Control()->Caption(), "OkButton");
     button->SetIsLoading(true);
     button->SetName("Other");
     EXPECT_EQ(button->Caption(), "OkButton");
+    button->SetIsLoading(false);
+
+    auto* plain = new TqlrDialogControl(page);   // wraps no control
+    plain->SetName("Plain1");
+    plain->SetCaption("Plain1");
+    plain->SetName("Plain2");
+    EXPECT_EQ(plain->Caption(), "Plain1");
+}
+
+// Colour, tab stop and font reach the wrapped control; a control off a
+// dialog page still gets a (hidden) window to live in.
+TEST(ReportViews, DialogControlHandsItsSettingsToTheControl)
+{
+    TqlrReport report(nullptr);
+    auto* page = new TqlrDialogPage(&report);
+    auto* button = new TqlrButtonControl(page);
+    auto* control = dynamic_cast<gui::TButton*>(button->Control());
+    ASSERT_NE(control, nullptr);
+
+    button->SetColor(gui::clRed);
+    EXPECT_EQ(control->Color(), gui::clRed);
+    EXPECT_EQ(button->Color(), gui::clRed);
+    EXPECT_TRUE(button->TabStop());
+    button->SetTabStop(false);
+    EXPECT_FALSE(control->TabStop());
+    EXPECT_FALSE(button->TabStop());
+    TqlrDialogControl bare(nullptr);
+    bare.SetTabStop(false);
+    EXPECT_TRUE(bare.TabStop());   // no window, no tab stop to clear
+
+    button->Font()->SetSize(17);
+    button->Font()->SetName("Courier New");
+    EXPECT_EQ(control->Font()->Size(), 17);
+    EXPECT_EQ(control->Font()->Name(), "Courier New");
+    button->SetRunAlways(true);
+    EXPECT_TRUE(button->RunAlways());
+
+    auto* reportPage = new TqlrReportPage(&report);
+    auto* off = new TqlrButtonControl(reportPage);
+    off->SetParent(reportPage);
+    ASSERT_NE(off->Control()->Parent(), nullptr);
+    EXPECT_EQ(off->Control()->Parent(), DialogParentForm());
+    EXPECT_FALSE(DialogParentForm()->Visible());
+    off->SetParent(page);
+    EXPECT_EQ(off->Control()->Parent(), page->DialogForm());
 }
 
 TEST(ReportViews, PatternFramesOnGeometricPens)

@@ -1,11 +1,14 @@
 // Wide-string list, charset code pages and the single-byte helpers.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrUnicodeUtils.h"
+#include "report/qlrWideStrings.h"
 
 using namespace qlr;
 
@@ -184,4 +187,52 @@ TEST(ReportCodePages, SingleByteHelpers)
     EXPECT_EQ(AnsiTextPos("lo", "hello"), 4);
     EXPECT_EQ(AnsiTextPos("", "hello"), 0);
     EXPECT_EQ(AnsiTextPos("x", "hello"), 0);
+}
+
+// The list in the component stream: written as "UTF8W" (only when it holds
+// lines), read back from it and from the older "Strings" and "UTF8".
+TEST(ReportWideStrings, ComponentStreamProperties)
+{
+    TWideStringList list;
+    rtl::TMemoryStream empty;
+    {
+        rtl::TWriter w(empty);
+        w.WriteDefinedProperties(&list);
+    }
+    EXPECT_EQ(empty.Size(), 0);
+
+    list.Add("one");
+    list.Add("été");
+    list.Add("");
+    rtl::TMemoryStream ms;
+    {
+        rtl::TWriter w(ms);
+        w.WriteDefinedProperties(&list);
+        // Older streams: single-byte strings, and UTF-8 bytes in them.
+        w.WritePropName("Strings");
+        w.WriteListBegin();
+        w.WriteValue(rtl::TValueType::vaString);
+        w.WriteStr("caf\xE9");   // Latin-1
+        w.WriteString("wide \xE2\x82\xAC");
+        w.WriteListEnd();
+        w.WritePropName("UTF8");
+        w.WriteListBegin();
+        w.WriteValue(rtl::TValueType::vaString);
+        w.WriteStr("caf\xC3\xA9");   // UTF-8 bytes
+        w.WriteListEnd();
+    }
+    ms.SetPosition(0);
+    rtl::TReader r(ms);
+    std::vector<std::vector<std::string>> seen;
+    while (ms.Position() < ms.Size()) {
+        TWideStringList back;
+        r.ReadProperty(&back);
+        std::vector<std::string> lines;
+        for (int i = 0; i < back.Count(); ++i) lines.push_back(back.Strings(i));
+        seen.push_back(lines);
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"one", "été", ""}));
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"café", "wide €"}));
+    EXPECT_EQ(seen[2], (std::vector<std::string>{"café"}));
 }

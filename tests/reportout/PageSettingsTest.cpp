@@ -3,6 +3,7 @@
 // printer, and what OK writes into the page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "platform/gui/InputSim.h"
@@ -11,6 +12,10 @@
 #include "platform/gui/PrinterDevice.h"
 #include "reportout/qlrPageSettings.h"
 #include "reportout/qlrPrinter.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/sys/RegistryIni.h"
+#include "report/qlrClass.h"
+#include "report/qlrClassPages.h"
 
 using namespace qlr;
 
@@ -128,3 +133,27 @@ TEST_F(PageSettingsFixture, Screenshot)
 }
 
 } // namespace
+
+// The units come from the report's settings store: the designer's choice,
+// centimetres when none was stored.
+TEST_F(PageSettingsFixture, UnitsFromTheReportsSettings)
+{
+    const auto dir = tectest::ScratchDir("page-settings-units");
+    std::remove((dir / "registry.ini").string().c_str());
+    sys::TRegistryIniFile::SetStoreFileName((dir / "registry.ini").string());
+    TqlrReport report(nullptr);
+    auto* page = new TqlrReportPage(&report);
+    page->SetSizeAndDimensions(9, 210, 297);
+    page->SetTopMargin(20);
+    for (int stored : {-1, 1, 0}) {
+        if (stored >= 0) report.GetIniFile()->WriteInteger("Form.TqlrDesignerForm", "Units", stored);
+        TqlrPageSettingsForm d(nullptr);
+        d.SetPage(page);
+        ASSERT_EQ(Run(d, nullptr, gui::VK_ESCAPE), gui::mrCancel);
+        const bool inches = stored == 1;
+        EXPECT_EQ(d.FUnits, inches ? 1 : 0);
+        EXPECT_EQ(d.UnitL1->Caption(), inches ? "in" : "cm") << stored;
+        EXPECT_EQ(d.MarginTopE->Text(), inches ? "0.79" : "2") << stored;
+    }
+    sys::TRegistryIniFile::SetStoreFileName("");
+}

@@ -24,6 +24,8 @@
 #include "report/qlrDsgnIntf.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
+#include "report/qlrRes.h"
+#include "report/qlrUtils.h"
 #include "reportout/qlrFileDialogs.h"
 #include "reportout/qlrPreviewForm.h"
 #include "reportout/qlrPrintDialog.h"
@@ -482,19 +484,26 @@ TEST_F(PreviewFixture, SaveAndOpenThroughTheFileDialogs)
     P()->LoadFromFile();
     EXPECT_EQ(P()->PageCount(), 2);
 
-    // A file that is not a prepared report: the error propagates, and the
-    // preview is unlocked.
-    {
-        std::ofstream bad(dir / "bad.qp3");
-        bad << "not xml <<<";
+    // A file that is not a prepared report, or well-formed XML of another
+    // kind: the error names the file, the preview is unlocked and still
+    // shows the report it showed.
+    for (const char* text : {"not xml <<<", "<?xml version=\"1.0\"?><stars><star/></stars>"}) {
+        {
+            std::ofstream bad(dir / "bad.qp3");
+            bad << text;
+        }
+        dialogs->FileAnswers.push_back({true, (dir / "bad.qp3").string()});
+        std::string message;
+        try {
+            P()->LoadFromFile();
+        } catch (const rtl::Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_NE(message.find("bad.qp3"), std::string::npos) << text << ": " << message;
+        EXPECT_EQ(P()->PageCount(), 2) << text;
+        EXPECT_FALSE(P()->Locked());
+        EXPECT_FALSE(P()->Workspace()->Locked());
     }
-    dialogs->FileAnswers.push_back({true, (dir / "bad.qp3").string()});
-    try {
-        P()->LoadFromFile();
-    } catch (const rtl::Exception&) {
-    }
-    EXPECT_FALSE(P()->Locked());
-    EXPECT_FALSE(P()->Workspace()->Locked());
     gui::SetDialogService(std::move(old));
 }
 
@@ -836,3 +845,45 @@ TEST(PrintDialogPictures, ClosedBoxesShowTheirPictures)
 }
 
 } // namespace
+
+// Closing the window tells the report, with the window as sender; F1 opens
+// the help file through the help viewer.
+TEST_F(PreviewFixture, ClosingTellsTheReportAndF1OpensHelp)
+{
+    Open(2);
+    Form->Show();
+    rtl::TObject* closed = nullptr;
+    Report.OnClosePreview = [&](rtl::TObject* sender) { closed = sender; };
+    std::vector<std::string> help;
+    auto viewer = GetResources().HelpViewer;
+    GetResources().HelpViewer = [&](const std::string& text) { help.push_back(text); };
+    gui::sim::KeyDown(gui::VK_F1, {}, P());
+    GetResources().HelpViewer = viewer;
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0], ModuleFolder() + GetResources().HelpFile());
+    Form->Close();
+    EXPECT_EQ(closed, Form);
+}
+
+// A modal preview minimised takes the whole program down with it; when the
+// minimised program becomes active again its main window comes back.
+TEST_F(PreviewFixture, MinimiseAndRestoreGoThroughTheProgram)
+{
+    gui::TForm main(nullptr);
+    gui::TCustomForm* oldMain = gui::Application->MainForm();
+    gui::Application->SetMainForm(&main);
+    main.Show();
+    Open(2);
+    bool minimised = false;
+    Form->OnShow = [&](rtl::TObject*) {
+        Form->Perform(gui::WM_SYSCOMMAND, gui::SC_MINIMIZE, 0);
+        minimised = main.WindowState() == gui::TWindowState::wsMinimized;
+        EXPECT_NE(Form->WindowState(), gui::TWindowState::wsMinimized);
+        gui::Application->Activated();
+        Form->SetModalResult(gui::mrCancel);
+    };
+    Form->ShowModal();
+    EXPECT_TRUE(minimised);
+    EXPECT_EQ(main.WindowState(), gui::TWindowState::wsNormal);
+    gui::Application->SetMainForm(oldMain);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gui/Dialogs.h"
@@ -11,9 +12,13 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gui/PrinterDevice.h"
 #include "platform/rtl/Exceptions.h"
+#include "report/qlrRes.h"
+#include "report/qlrUtils.h"
 #include "reportout/qlrFileDialogs.h"
+#include "reportout/qlrPageSettings.h"
 #include "reportout/qlrPrintDialog.h"
 #include "reportout/qlrPrinter.h"
+#include "reportout/qlrReportDialogs.h"
 #include "tests/common/TestPaths.h"
 
 using namespace qlr;
@@ -251,3 +256,32 @@ TEST_F(PrintDialogFixture, Screenshot)
 }
 
 } // namespace
+
+// F1 in the print, page-settings and search dialogs opens the help file.
+TEST_F(PrintDialogFixture, F1InTheDialogsOpensHelp)
+{
+    std::vector<std::string> help;
+    auto viewer = GetResources().HelpViewer;
+    GetResources().HelpViewer = [&](const std::string& text) { help.push_back(text); };
+    auto run = [](gui::TForm& d) {
+        d.OnShow = [](rtl::TObject*) {
+            gui::sim::PostKeyPress(gui::VK_F1);
+            gui::sim::PostKeyPress(gui::VK_ESCAPE);
+        };
+        return d.ShowModal();
+    };
+    {
+        TqlrPrintDialog d(nullptr);
+        EXPECT_EQ(run(d), gui::mrCancel);
+    }
+    {
+        TqlrPageSettingsForm d(nullptr);
+        EXPECT_EQ(run(d), gui::mrCancel);
+    }
+    {
+        TqlrSearchDialog d(nullptr);
+        EXPECT_EQ(run(d), gui::mrCancel);
+    }
+    GetResources().HelpViewer = viewer;
+    EXPECT_EQ(help, std::vector<std::string>(3, ModuleFolder() + GetResources().HelpFile()));
+}

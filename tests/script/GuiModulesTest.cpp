@@ -526,3 +526,22 @@ TEST(GuiModules, MisuseIsHarmless)
 }
 
 } // namespace
+
+// An edit box's CharCase is a property scripts set and read, and typed
+// letters follow it.
+TEST(GuiModules, EditCharCaseFromAScript)
+{
+    gui::TForm form(nullptr);
+    form.SetName("EntryForm");
+    auto* edit = new gui::TEdit(&form);
+    edit->SetName("CodeEdit");
+    edit->SetParent(&form);
+    auto s = ModuleScript();
+    s->AddForm(&form);
+    auto r = CompileAndRun(*s, "begin\n  EntryForm.CodeEdit.CharCase := ecUpperCase;\n"
+                               "  if EntryForm.CodeEdit.CharCase = ecUpperCase then Out := 'upper';\nend.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "upper");
+    EXPECT_EQ(edit->CharCase(), gui::TEditCharCase::ecUpperCase);
+}

@@ -78,3 +78,69 @@ TEST(Bindings, ConstructFreeAndEventAssignment)
 }
 
 } // namespace
+
+namespace {
+
+// A Variant holding an array is indexed for reading and writing, in one
+// and in two dimensions, in every language.
+struct TArrayCase {
+    const char* Lang;
+    const char* Text;
+};
+
+class VariantArrays : public ::testing::TestWithParam<TArrayCase> {};
+
+TEST_P(VariantArrays, ReadWriteAndTwoDimensions)
+{
+    auto s = NewScript(GetParam().Lang);
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    auto r = CompileAndRun(*s, GetParam().Text);
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "2;5;7;9");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, VariantArrays,
+    ::testing::Values(
+        TArrayCase{"PascalScript",
+                   "var x, y, m: Variant;\n"
+                   "begin\n"
+                   "  x := VarArrayCreate([0, 2], varVariant); x[1] := 2; y := x[1];\n"
+                   "  Out := IntToStr(y) + ';';\n"
+                   "  x[1] := 5; Out := Out + IntToStr(x[1]) + ';';\n"
+                   "  m := VarArrayCreate([0, 2, 1, 3], varVariant); m[2, 3] := 7; m[0, 1] := 9;\n"
+                   "  Out := Out + IntToStr(m[2, 3]) + ';' + IntToStr(m[0, 1]);\n"
+                   "end."},
+        TArrayCase{"C++Script",
+                   "Variant x, y, m;\n"
+                   "{\n"
+                   "  x = VarArrayCreate([0, 2], varVariant); x[1] = 2; y = x[1];\n"
+                   "  Out = IntToStr(y) + \";\";\n"
+                   "  x[1] = 5; Out = Out + IntToStr(x[1]) + \";\";\n"
+                   "  m = VarArrayCreate([0, 2, 1, 3], varVariant); m[2, 3] = 7; m[0, 1] = 9;\n"
+                   "  Out = Out + IntToStr(m[2, 3]) + \";\" + IntToStr(m[0, 1]);\n"
+                   "}"},
+        TArrayCase{"JScript",
+                   "x = [1, 2, 3]; y = x[1];\n"
+                   "Out = IntToStr(y) + \";\";\n"
+                   "x[1] = 5; Out = Out + IntToStr(x[1]) + \";\";\n"
+                   "m = VarArrayCreate([0, 2, 1, 3], varVariant); m[2, 3] = 7; m[0, 1] = 9;\n"
+                   "Out = Out + IntToStr(m[2, 3]) + \";\" + IntToStr(m[0, 1]);\n"},
+        TArrayCase{"BasicScript",
+                   "x = VarArrayCreate([0, 2], varVariant)\n"
+                   "x[1] = 2\n"
+                   "y = x[1]\n"
+                   "Out = IntToStr(y) & \";\"\n"
+                   "x[1] = 5\n"
+                   "Out = Out & IntToStr(x[1]) & \";\"\n"
+                   "m = VarArrayCreate([0, 2, 1, 3], varVariant)\n"
+                   "m[2, 3] = 7\n"
+                   "m[0, 1] = 9\n"
+                   "Out = Out & IntToStr(m[2, 3]) & \";\" & IntToStr(m[0, 1])\n"}),
+    [](const auto& info) {
+        std::string n = info.param.Lang;
+        return n == "C++Script" ? std::string("CppScript") : n;
+    });
+
+} // namespace

@@ -67,7 +67,7 @@ TEST(Robustness, LongExpressions)
     EXPECT_EQ(s->Evaluate(sum).AsInteger(), 1501);
 
     std::string huge = "1";
-    for (int i = 0; i < 10000; ++i) huge += " + 1";
+    for (int i = 0; i < 40000; ++i) huge += " + 1";
     qs::Variant v = s->Evaluate(huge);
     EXPECT_TRUE(s->EvaluteRiseError());
     EXPECT_EQ(rtl::VarToStr(v), "Expression too complex");
@@ -129,3 +129,41 @@ TEST(Robustness, RandomBytesAndMutatedPrograms)
 }
 
 } // namespace
+
+// Nesting and expression lengths that generated scripts reach compile and
+// run: four hundred nested blocks and brackets in every language, sums of
+// twenty thousand terms.
+TEST(Robustness, DeepButReasonableNestingRuns)
+{
+    const int depth = 400;
+    struct TCase {
+        const char* Lang;
+        std::string Open, Close, Body;
+    } cases[] = {
+        {"PascalScript", "begin ", " end", "x := x + 1;"},
+        {"C++Script", "{ ", " }", "x = x + 1;"},
+        {"JScript", "{ ", " }", "x = x + 1;"},
+        {"BasicScript", "If x >= 0 Then\n", "End If\n", "x = x + 1\n"},
+    };
+    for (const TCase& c : cases) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += c.Open;
+        text += c.Body;
+        for (int i = 0; i < depth; ++i) text += c.Close;
+        if (std::string(c.Lang) == "PascalScript") text += ".";
+        auto s = NewScript(c.Lang);
+        s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+        auto r = CompileAndRun(*s, text);
+        ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "") << c.Lang;
+        EXPECT_EQ(Str(*s, "x"), "1") << c.Lang;
+    }
+
+    auto s = NewScript("PascalScript");
+    const std::string brackets = std::string(depth, '(') + "2" + std::string(depth, ')') + " * 3";
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate(brackets)), "6");
+    std::string sum = "1";
+    for (int i = 0; i < 19999; ++i) sum += " + 1";
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate(sum)), "20000");
+    EXPECT_FALSE(s->EvaluteRiseError());
+}
