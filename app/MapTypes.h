@@ -47,6 +47,12 @@ enum : int {
     MapSlotCount = 14
 };
 
+// The range of the magnitude step between curves of equal magnitude, the
+// same in the options and in a map's defaults: 0 would draw a curve at
+// every magnitude.
+inline constexpr double CEMScaleMin = 0.01;
+inline constexpr double CEMScaleMax = 1.0;
+
 // The drawing settings of the main window the map computations and
 // overlays read.  Plain values; the window's setters validate them.
 struct TMapDrawSettings {

@@ -123,7 +123,7 @@ TEST_F(MainWindow, WindowsKeepTheirControlsApartAndOffTheEdges)
         {defaults->ECEMLabelOffset, "Curves of equal magnitude"},
         {defaults->ECETWidth, "Curves of equal time of max. eclipse"},
         {defaults->ECETScale, "Curves of equal time of max. eclipse"},
-        {defaults->EVBLWidth, "Curves of limits of visiblity"}};
+        {defaults->EVBLWidth, "Curves of limits of visibility"}};
     for (const auto& [edit, group] : grouped) {
         ASSERT_NE(dynamic_cast<TGroupBox*>(edit->Parent()), nullptr) << group;
         EXPECT_EQ(edit->Parent()->Caption(), group);
@@ -132,6 +132,45 @@ TEST_F(MainWindow, WindowsKeepTheirControlsApartAndOffTheEdges)
     Form->SetLocationsPanelVisible(true);
     Application->ProcessMessages();
     EXPECT_EQ(apptest::LayoutFaults(Form->LocationsPanel), none);
+}
+
+// At the first start the information panel stands at the right of the map
+// and the location panel above the status bar: apart at the usual size, and
+// clear of the scroll bars and the status bar there and at the smallest
+// window, which holds the taller (lunar) information panel.
+TEST_F(MainWindow, PanelsStartAtTheRightAndAboveTheStatusBar)
+{
+    Form->SetEventType(etLunarEclipse);
+    Form->SetLocationsPanelVisible(true);
+    TControl* info = Form->ControlPanel;
+    TControl* places = Form->LocationsPanel;
+    const int scrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    for (auto [width, height] : {std::pair{1100, 760}, std::pair{1, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Form->SetBounds(Form->Left(), Form->Top(), width, height);
+        Application->ProcessMessages();
+        EXPECT_GE(Form->Width(), MinimumFormWidth);
+        EXPECT_GE(Form->Height(), MinimumFormHeight);
+        const TRect map = Form->ScrollBox->BoundsRect();
+        const TRect i = info->BoundsRect(), p = places->BoundsRect();
+        // Within the map, clear of its scroll bars (and so of the status
+        // bar); the smallest window holds the information panel.
+        for (const TRect& r : width == 1 ? std::vector<TRect>{i} : std::vector<TRect>{i, p}) {
+            EXPECT_GE(r.Left, map.Left);
+            EXPECT_GE(r.Top, map.Top);
+            EXPECT_LE(r.Right, map.Right - scrollBar);
+            EXPECT_LE(r.Bottom, map.Bottom - scrollBar);
+        }
+        EXPECT_LE(map.Bottom, Form->StatusBar->Top());
+        EXPECT_GT(i.Left, Form->ClientWidth() / 2 - i.Width()) << "at the right";
+        EXPECT_LT(i.Top, map.Top + 20) << "at the top";
+        if (width == 1) continue;
+        EXPECT_LT(p.Left, map.Left + 20) << "at the left";
+        EXPECT_GT(p.Bottom, map.Bottom - scrollBar - 20) << "above the status bar";
+        EXPECT_TRUE(i.Right <= p.Left || p.Right <= i.Left || i.Bottom <= p.Top || p.Bottom <= i.Top)
+            << "apart";
+        Shot(Form, "panels-first-start.png");
+    }
 }
 
 TEST_F(MainWindow, ProgressBarFillsInNavyWhileTheMapIsComputed)
@@ -221,10 +260,11 @@ TEST_F(MainWindow, CaptionPanelsCollapseMoveAndClose)
     sim::MouseUp(places, TMouseButton::mbLeft, 60, 8);
     EXPECT_EQ(places->Left(), left + 200);
     EXPECT_EQ(places->Top(), top + 40);
+    const int infoTop = info->Top();
     sim::MouseDown(info, TMouseButton::mbLeft, 60, 8);
     sim::MouseMove(info, 60, 308);
     sim::MouseUp(info, TMouseButton::mbLeft, 60, 308);
-    EXPECT_EQ(info->Top(), 350);
+    EXPECT_EQ(info->Top(), infoTop + 300);
     sim::MouseDown(places, TMouseButton::mbLeft, places->Width() - 2, places->Height() - 2);
     sim::MouseMove(places, 10, 10);
     sim::MouseUp(places, TMouseButton::mbLeft, 10, 10);
