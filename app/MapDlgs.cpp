@@ -252,7 +252,7 @@ TDefaultsDlg::TDefaultsDlg(rtl::TComponent* owner) : TForm(owner)
     TBLoad = new TButton(this);
     TBLoad->SetParent(this);
     TBLoad->SetBounds(8, 318, 150, 26);
-    TBLoad->SetCaption("Load current settings");
+    TBLoad->SetCaption("&Load current settings");
     TBLoad->OnClick = [this](rtl::TObject*) {
         if (SEMainForm) LoadCurrent(SEMainForm->EclipseMap().Settings);
     };
