@@ -24,6 +24,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StepPause.h"
 
+#include <functional>
+
 using namespace app;
 using namespace gui;
 
@@ -375,6 +377,75 @@ TEST_F(MainWindow, CatalogueSarosEditTakesSignedNumbersAndKeepsReturn)
     sim::TypeText("2024", Catalogue->ESEGoTo);
     sim::KeyPress(VK_RETURN, {}, Catalogue->ESEGoTo);
     EXPECT_EQ(Catalogue->ESEGoTo->Text(), "");
+}
+
+// A Saros filter without a match lists no row at all, as its caption says.
+TEST_F(MainWindow, CatalogueSarosWithoutMatchListsNothing)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    Catalogue->Show();
+    Application->ProcessMessages();
+    TDBGrid* grid = Catalogue->SEGrid;
+    const TRect row = grid->CellRect(grid->DataToRawColumn(0), 1);
+    auto rowInk = [&] {
+        Application->ProcessMessages();
+        auto image = grid->GetImage();
+        const TColor ground = At(*image, row.Right - 2, (row.Top + row.Bottom) / 2);
+        int ink = 0;
+        for (int y = row.Top + 2; y < row.Bottom - 2; ++y)
+            for (int x = row.Left + 2; x < row.Right - 2; ++x) ink += At(*image, x, y) != ground;
+        return ink;
+    };
+    ASSERT_GT(rowInk(), 0) << "the first eclipse's number";
+    Catalogue->ESESaros->SetFocus();
+    sim::TypeText("999", Catalogue->ESESaros);
+    sim::KeyPress(VK_RETURN, {}, Catalogue->ESESaros);
+    EXPECT_EQ(Catalogue->Caption(), "Solar Eclipse Catalogue [0 entries]");
+    EXPECT_EQ(rowInk(), 0);
+    Shot(Catalogue, "catalogue-no-match.png");
+}
+
+// Esc cancels the catalogue from every place the focus can be, and closes
+// the map information; Reset's filter outlives a Cancel as every filter does.
+TEST_F(MainWindow, EscClosesTheCatalogueAndTheMapInformation)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    // Runs what the user does in the modal dialog, then presses Esc where the
+    // focus is; a dialog still open after that is closed with Abort.
+    auto escape = [&](TCustomForm* dialog, std::function<void()> before) {
+        QueueInMainThread([dialog, before] {
+            before();
+            Application->ProcessMessages();
+            sim::KeyPress(VK_ESCAPE);
+            Application->ProcessMessages();
+            if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
+        });
+        return dialog->ShowModal();
+    };
+    for (controls::TExEdit* field : {Catalogue->ESESaros, Catalogue->ESEGoTo}) {
+        SCOPED_TRACE(field->EditLabel()->Caption());
+        EXPECT_EQ(escape(Catalogue, [field] { field->SetFocus(); }), mrCancel);
+    }
+    EXPECT_EQ(escape(Catalogue, [this] { Catalogue->SEGrid->SetFocus(); }), mrCancel);
+    // A filter, then Reset and Esc: the reset filter is what the next
+    // showing lists.
+    EXPECT_EQ(escape(Catalogue,
+                     [this] {
+                         Catalogue->ESESaros->SetFocus();
+                         sim::TypeText("139", Catalogue->ESESaros);
+                         sim::KeyPress(VK_RETURN, {}, Catalogue->ESESaros);
+                         sim::Click(Catalogue->TBSEReset, 40, 9);
+                     }),
+              mrCancel);
+    EXPECT_EQ(escape(Catalogue, [] {}), mrCancel);
+    EXPECT_EQ(Catalogue->ESESaros->Text(), "");
+    EXPECT_GT(Catalogue->SETable->RecordCount(), 10000);
+
+    TMapInfoDlg info(nullptr);
+    info.SetMapData(Form->EclipseMap().MapData);
+    EXPECT_NE(escape(&info, [] {}), mrAbort);
 }
 
 } // namespace
