@@ -451,6 +451,8 @@ protected:
     void GetCheckTrue(int aCol, int aRow, std::string& value) override;
     void GetCellBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders) override;
     void GetCellPrintBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders) override;
+    void GetCellPrintColor(int aCol, int aRow, grid::TGridDrawState state, gui::TBrush* brush,
+                           gui::TFont* font) override;
     bool HasCombo(int aCol, int aRow) override;
     void GetFormattedCellText(int aCol, int aRow, std::string& text) override;
     void ColumnHeadersChanged() override;
@@ -495,6 +497,7 @@ private:
     bool SeekRowRecord(int aRow, int& oldActive);
     void LoadAllRecords();
     void SyncRowWithRecord();
+    bool FooterBelowRows() const;
     void SyncRowCount();
     void Recount();
     // Moves the current row without moving the record.
