@@ -417,10 +417,11 @@ TEST_F(MainWindow, EscClosesTheCatalogueAndTheMapInformation)
     auto escape = [&](TCustomForm* dialog, std::function<void()> before) {
         QueueInMainThread([dialog, before] {
             before();
-            Application->ProcessMessages();
-            sim::KeyPress(VK_ESCAPE);
-            Application->ProcessMessages();
-            if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
+            sim::PostKeyPress(VK_ESCAPE);
+            QueueInMainThread([dialog] {
+                Application->ProcessMessages();
+                if (dialog->Visible() && dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
+            });
         });
         return dialog->ShowModal();
     };
@@ -439,6 +440,18 @@ TEST_F(MainWindow, EscClosesTheCatalogueAndTheMapInformation)
                          sim::Click(Catalogue->TBSEReset, 40, 9);
                      }),
               mrCancel);
+    EXPECT_EQ(escape(Catalogue, [] {}), mrCancel);
+    EXPECT_EQ(Catalogue->ESESaros->Text(), "");
+    EXPECT_GT(Catalogue->SETable->RecordCount(), 10000);
+    // The same with the Cancel button.
+    QueueInMainThread([this] {
+        Catalogue->ESESaros->SetFocus();
+        sim::TypeText("139", Catalogue->ESESaros);
+        sim::KeyPress(VK_RETURN, {}, Catalogue->ESESaros);
+        sim::Click(Catalogue->TBSEReset, 40, 9);
+        sim::PostClick(Catalogue->CancelBtn, 10, 10);
+    });
+    EXPECT_EQ(Catalogue->ShowModal(), mrCancel);
     EXPECT_EQ(escape(Catalogue, [] {}), mrCancel);
     EXPECT_EQ(Catalogue->ESESaros->Text(), "");
     EXPECT_GT(Catalogue->SETable->RecordCount(), 10000);
