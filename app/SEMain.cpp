@@ -232,10 +232,11 @@ void TSEMainForm::CreateComponents()
     ScrollBox->HorzScrollBar()->SetTracking(true);
     ScrollBox->VertScrollBar()->SetTracking(true);
     // A tool bar that wraps into a second row (a narrow window) pushes the
-    // map down: the floating panels keep off the tool bar.
+    // map down: the panels the window placed keep off the tool bar (a place
+    // the user gave is left alone).
     ScrollBox->OnResize = [this](rtl::TObject*) {
-        for (TControl* panel : {static_cast<TControl*>(ControlPanel), static_cast<TControl*>(LocationsPanel)})
-            if (panel && panel->Top() < ScrollBox->Top())
+        for (TControl* panel : FPanelsPlacedByWindow)
+            if (panel->Top() < ScrollBox->Top())
                 panel->SetBounds(panel->Left(), ScrollBox->Top(), panel->Width(), panel->Height());
     };
     PaintBox = new TPaintBox(this);

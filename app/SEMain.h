@@ -320,6 +320,8 @@ private:
     std::string FDeltaTTableFile;
     bool FDestroyed = false;
     bool FPlaceToolPanelByWindow = false, FPlaceLocationsPanelByWindow = false;
+    // The panels at the places the window gave them.
+    std::vector<TControl*> FPanelsPlacedByWindow;
     // Expires with the window: work queued for later checks it.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -241,6 +241,7 @@ void TSEMainForm::ApplyWindowLayout(const TConfigurationSettings& c)
     ControlPanel->SetCollaps(c.ToolPanelCollapsed);
     // Placed by the window when it is shown, with its tool bar's height
     // known; until then the places above hold.
+    FPanelsPlacedByWindow.clear();
     FPlaceToolPanelByWindow = c.ToolPanelPlacedByWindow;
     FPlaceLocationsPanelByWindow = c.LocationsPanelPlacedByWindow;
     if (Showing()) PlacePanelsByWindow();
@@ -260,6 +261,7 @@ void TSEMainForm::PlacePanelByWindow(TControl* panel, bool atTheRight)
     // maximised or resized, until the user moves it.
     const TRect area = ScrollBox->BoundsRect();
     const int scrollBar = GetSystemMetrics(SM_CXVSCROLL), margin = 10;
+    FPanelsPlacedByWindow.push_back(panel);
     if (atTheRight) {
         const int left = std::max(area.Left + margin, area.Right - scrollBar - margin - panel->Width());
         panel->SetBounds(left, area.Top + margin, panel->Width(), panel->Height());
