@@ -699,7 +699,8 @@ int TDBExGrid::CountRecords()
     }
     FDoNotUpdateMe = oldNoUpdate;
     FEditUpdating = oldSuspended;
-    if (FPageMode && FooterTakesRow()) ++count;
+    FFooterRowCounted = FPageMode && FooterTakesRow();
+    if (FFooterRowCounted) ++count;
     return count;
 }
 

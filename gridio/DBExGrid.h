@@ -46,6 +46,7 @@ public:
     int FieldCount() const { return 0; }
     bool AddMapping(const std::string&) { return true; }
     void ClearMapping() {}
+    // Kept for stored settings only: with no map it changes nothing.
     bool SparseMap() const { return FSparseMap; }
     void SetSparseMap(bool v) { FSparseMap = v; }
     bool DefaultFields() const;
@@ -163,6 +164,8 @@ public:
     void SetAutoMaxSize(int v) { FAutoMaxSize = v; }
     TColumnPopupType ColumnPopupType() const { return FColumnPopupType; }
     void SetColumnPopupType(TColumnPopupType v) { FColumnPopupType = v; }
+    // Kept for stored column settings and AssignVisuals; the grid's filter
+    // list taken from the column has no case rule of its own.
     bool FilterCaseSensitive() const { return FFilterCaseSensitive; }
     void SetFilterCaseSensitive(bool v) { FFilterCaseSensitive = v; }
     const std::string& FloatFormat() const { return FFloatFormat; }
@@ -548,6 +551,8 @@ private:
     bool FEditEnding = false;
     bool FExporting = false, FSelExport = false, FSelImport = false;
     bool FFilteredDataSet = false;
+    // Whether the last count gave the floating footer its row.
+    bool FFooterRowCounted = false;
     int FLastDBDesignChoice = -1;
     bool FDestroying = false;
     bool FPendingSync = false;

@@ -35,6 +35,9 @@ bool TDBExGrid::FooterBelowRows() const { return FloatingFooter()->Visible() || 
 void TDBExGrid::SyncRowWithRecord()
 {
     if (!FPageMode || !FDataLink->Active() || FDoNotUpdateMe || !IsDataSetActive()) return;
+    // A floating footer shown or hidden since the last count takes or
+    // gives back its row below the records.
+    if (FooterTakesRow() != FFooterRowCounted) Recount();
     db::TDataSet* ds = LinkedDataSet();
     TFlagGuard g(FInternalCall);
     const int oldTop = TopRow(), oldRow = Row();

@@ -390,3 +390,20 @@ TEST_F(LongFixture, IndicatorClickAndDownAtTheEnd)
     EXPECT_EQ(Data->RecordCount(), 40);
     Data->AfterScroll = nullptr;
 }
+
+// A floating footer shown on an open grid takes its own row below the
+// records, and after End the last record's row stays clear of the footer.
+TEST_F(LongFixture, EndKeepsTheLastRecordClearOfTheFloatingFooter)
+{
+    Grid->FloatingFooter()->SetVisible(true);
+    Grid->Navigation()->SetHomeEndKey(grid::THomeEndAction::heFirstLastRow);
+    Grid->Key(gui::VK_END);
+    EXPECT_EQ(Grid->RowCount(), 42) << "the footer's own row below the records";
+    EXPECT_EQ(Data->RecNo(), 40);
+    EXPECT_EQ(Grid->Row(), 40);
+    EXPECT_GT(Grid->CellRect(Grid->Col(), 40).Bottom, 0);
+    EXPECT_LE(Grid->CellRect(Grid->Col(), 40).Bottom, Grid->ClientHeight() - Grid->FloatingFooter()->Height());
+    Grid->FloatingFooter()->SetVisible(false);
+    Grid->Key(gui::VK_HOME);
+    EXPECT_EQ(Grid->RowCount(), 41);
+}
