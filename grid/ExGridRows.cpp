@@ -205,15 +205,63 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
 
 void TExStringGrid::UnHideRowsAll()
 {
-    // Run by run of consecutive real rows.
-    while (NumHiddenRows() > 0) {
-        const std::vector<int> idx = HiddenIdxSorted();
-        std::size_t last = 0;
-        while (last + 1 < idx.size() && idx[last + 1] == idx[last] + 1) ++last;
-        const int before = NumHiddenRows();
-        UnHideRows(idx[0], idx[last]);
-        if (NumHiddenRows() == before) break;  // nothing could be shown
+    const int h = NumHiddenRows();
+    if (h == 0) return;
+    std::vector<TGridItem*> items;
+    items.reserve(static_cast<std::size_t>(h));
+    for (int i = 0; i < h; ++i) items.push_back(FGridItems->Items(i));
+    std::stable_sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
+    const int old = RowCount(), total = old + h;
+    bool placeable = items.front()->Idx() >= 0 && items.back()->Idx() < total;
+    for (std::size_t k = 1; placeable && k < items.size(); ++k) placeable = items[k]->Idx() != items[k - 1]->Idx();
+    if (!placeable) {
+        // Records that do not fit the rows: run by run of consecutive rows.
+        while (NumHiddenRows() > 0) {
+            const std::vector<int> idx = HiddenIdxSorted();
+            std::size_t last = 0;
+            while (last + 1 < idx.size() && idx[last + 1] == idx[last] + 1) ++last;
+            const int before = NumHiddenRows();
+            UnHideRows(idx[0], idx[last]);
+            if (NumHiddenRows() == before) break;  // nothing could be shown
+        }
+        return;
     }
+    // Every hidden row comes back in one pass, as showing the runs of
+    // consecutive hidden rows one after the other would: the empty rows
+    // made at the end take each its real place (the current cell follows
+    // its row), then get the cells and height the record kept.
+    HideEditor();
+    UpdateScope lock(this);
+    const int cols = StoreColCount();
+    gui::TCustomGrid::SetRowCount(total);
+    for (int r = old; r < total; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            FreeOwnCellGraphic(c, r);
+            FreeCellProperties(c, r);
+            SetRawCellText(c, r, "");
+        }
+    }
+    std::vector<int> order(static_cast<std::size_t>(total));
+    for (int x = 0, shown = 0, k = 0; x < total; ++x)
+        order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
+    PermuteRows(order);
+    for (TGridItem* it : items) {
+        const int target = it->Idx();
+        rtl::TStringList* cells = it->Items();
+        for (int c = 0; c < cols; ++c) {
+            const bool has = c < cells->Count();
+            SetRawCellText(c, target, has ? cells->Strings(c) : std::string());
+            rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
+            SetRawObject(c, target, obj);
+            if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(target);
+        }
+        SetRowHeights(target, it->Height());
+    }
+    std::vector<int> shownAgain;
+    for (TGridItem* it : items) shownAgain.push_back(it->Idx());
+    FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
+    for (TGridControlItem& ci : FControlItems)
+        if (ci.Control && std::binary_search(shownAgain.begin(), shownAgain.end(), ci.Y)) ci.Control->SetVisible(true);
 }
 
 // --------------------------------------------------------------- columns

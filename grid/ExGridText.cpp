@@ -417,7 +417,13 @@ void TExStringGrid::CalcCellTextSize(int rCol, int dCol, gui::TPoint& size, bool
         kind = gridbase::ctPlainText;
     }
 
-    gui::TRect r = CalcCellRect(dCol, aRow);
+    // Only mini-HTML is laid out at the cell's place; every other text needs
+    // the cell's size alone, which costs no walk over the rows above it
+    // (sizing a whole column would cost O(rows^2) otherwise).
+    gui::TRect r;
+    if (kind == gridbase::ctHtmlText) r = CalcCellRect(dCol, aRow);
+    else if (dCol >= 0 && dCol < StoreColCount() && aRow >= 0 && aRow < RowCount())
+        r = {0, 0, std::max(ColWidths(dCol), 0), std::max(RowHeights(aRow), 0)};
     r = {r.Left + FXYOffset.X, r.Top + FXYOffset.Y, r.Right - FXYOffset.X, r.Bottom - FXYOffset.Y};
     if (reserveGraphic) r.Right -= 17;
 

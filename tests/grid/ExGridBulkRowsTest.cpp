@@ -119,7 +119,7 @@ struct BulkFixture : testing::Test {
 
 // Each bulk call against the same rows taken one at a time, as the grid
 // took them before: bottom-up for selection and check box, top-down for
-// duplicates.
+// duplicates, run by run for showing every hidden row.
 TEST_F(BulkFixture, BulkRowCallsEqualTakingTheRowsOneByOne)
 {
     using Op = std::function<void(Bulk&)>;
@@ -167,6 +167,17 @@ TEST_F(BulkFixture, BulkRowCallsEqualTakingTheRowsOneByOne)
              eachFromBottom(RowsWhere(b, [&](int r) { return b.G->IsChecked(4, r); }, b.G->RowCount() - 1),
                             [&](int r) { b.G->RemoveRows(r, 1); });
              b.G->EndUpdate();
+         }},
+        {"UnHideRowsAll", true, false, false, [](Bulk& b) { b.G->UnHideRowsAll(); },
+         [](Bulk& b) {
+             while (b.G->NumHiddenRows() > 0) {
+                 std::vector<int> idx;
+                 for (int i = 0; i < b.G->NumHiddenRows(); ++i) idx.push_back(b.G->GridItems()->Items(i)->Idx());
+                 std::sort(idx.begin(), idx.end());
+                 std::size_t last = 0;
+                 while (last + 1 < idx.size() && idx[last + 1] == idx[last] + 1) ++last;
+                 b.G->UnHideRows(idx[0], idx[last]);
+             }
          }},
         {"RemoveDuplicates", false, false, false, [](Bulk& b) { b.G->RemoveDuplicates(2, false); },
          [](Bulk& b) {
