@@ -432,7 +432,7 @@ void TCustomPlotChart::Text(double x, double y, int size, const std::string& txt
     EditLast(FItems, [&](TrcChartItem& it) {
         it.SizeOrAngle = size;
         it.MarkOrAlign = static_cast<uint8_t>(FTextAlignment);
-        SetItemText(it, rtl::UTF8ToCodePage(txt, rtl::SystemCodePage()), 15);
+        SetItemText(it, rtl::UTF8ToCodePage(txt, rtl::AnsiCodePage()), 15);
     });
 }
 
@@ -443,7 +443,7 @@ void TCustomPlotChart::Text(double x, double y, int size, const std::string& txt
     EditLast(FItems, [&](TrcChartItem& it) {
         it.SizeOrAngle = size;
         it.MarkOrAlign = static_cast<uint8_t>(alignment);
-        SetItemText(it, rtl::UTF8ToCodePage(txt, rtl::SystemCodePage()), 15);
+        SetItemText(it, rtl::UTF8ToCodePage(txt, rtl::AnsiCodePage()), 15);
     });
 }
 

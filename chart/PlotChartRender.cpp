@@ -267,7 +267,7 @@ private:
             ClampPixelPair(p.X, p.Y);
         }
         // The item's single-byte text, as the platform's text.
-        const std::string text = rtl::CodePageToUTF8(ItemText(it), rtl::SystemCodePage());
+        const std::string text = rtl::CodePageToUTF8(ItemText(it), rtl::AnsiCodePage());
         const gui::TSize sz = C.TextExtent(text);
         p.Y -= sz.cy / 2;
         if (it.MarkOrAlign == 1) p.X -= sz.cx;

@@ -84,14 +84,14 @@ std::string TUxCustomAppStorage::EncryptValue(const std::string& value)
     if (!OnEncryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
     std::string v = value;
     OnEncryptPropertyValue(v);
-    return ucl::MimeEncodeText(rtl::UTF8ToCodePage(v, rtl::SystemCodePage()));
+    return ucl::MimeEncodeText(rtl::UTF8ToCodePage(v, rtl::AnsiCodePage()));
 }
 
 std::string TUxCustomAppStorage::DecryptValue(const std::string& value)
 {
     if (!OnDecryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
-    std::string v = rtl::CodePageToUTF8(ucl::MimeDecodeText(rtl::UTF8ToCodePage(value, rtl::SystemCodePage())),
-                                        rtl::SystemCodePage());
+    std::string v = rtl::CodePageToUTF8(ucl::MimeDecodeText(rtl::UTF8ToCodePage(value, rtl::AnsiCodePage())),
+                                        rtl::AnsiCodePage());
     OnDecryptPropertyValue(v);
     return v;
 }

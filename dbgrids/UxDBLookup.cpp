@@ -158,7 +158,15 @@ void TUxLookupControl::SetDisplayEmpty(const std::string& value)
 {
     if (value == FDisplayEmpty) return;
     FDisplayEmpty = value;
-    Invalidate();
+    DisplayEmptyChanged(value);
+    if (!ComponentState().Contains(rtl::TComponentStateItem::csReading)) Invalidate();
+}
+
+void TUxLookupControl::SetEmptyStrIsNull(bool value)
+{
+    if (value == FEmptyStrIsNull) return;
+    FEmptyStrIsNull = value;
+    if (CanModify() && DataSource() && FDataLink->Edit()) StoreFieldValue(FMasterField ? FMasterField : FDataField, FValue);
 }
 
 void TUxLookupControl::SetEmptyValue(const std::string& value)
@@ -452,6 +460,14 @@ void TUxDBLookupList::SetBounds(int left, int top, int width, int height)
     TUxLookupControl::SetBounds(left, top, width, border + FRowCount * item);
     FLookupLink->SetBufferCount(std::max(1, FRowCount - EmptyRows()));
     FSizing = false;
+    ListSourceChanged();
+}
+
+// The empty row takes a row of its own: the link's buffer holds one record
+// fewer with it and one more without it.
+void TUxDBLookupList::DisplayEmptyChanged(const std::string& newValue)
+{
+    FLookupLink->SetBufferCount(std::max(1, FRowCount - (newValue.empty() ? 0 : 1)));
     ListSourceChanged();
 }
 

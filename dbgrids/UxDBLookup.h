@@ -73,7 +73,8 @@ public:
     const std::string& EmptyValue() const { return FEmptyValue; }
     void SetEmptyValue(const std::string& value);
     bool EmptyStrIsNull() const { return FEmptyStrIsNull; }
-    void SetEmptyStrIsNull(bool value) { FEmptyStrIsNull = value; }
+    // Writes the current value into the field again, as null or as text.
+    void SetEmptyStrIsNull(bool value);
     bool IgnoreCase() const { return FIgnoreCase; }
     void SetIgnoreCase(bool v) { FIgnoreCase = v; }
     bool ReadOnly() const;
@@ -116,6 +117,8 @@ protected:
     virtual void DataLinkRecordChanged(db::TField* field);
     virtual void ListLinkActiveChanged();
     virtual void ListSourceChanged() {}
+    // DisplayEmpty took a new value (already stored).
+    virtual void DisplayEmptyChanged(const std::string& newValue) { (void)newValue; }
     virtual void ResetField();
     void DataLinkActiveChanged();
     void CheckNotCircular();
@@ -221,6 +224,7 @@ protected:
     void DisplayValueChanged() override;
     void ListLinkActiveChanged() override;
     void ListSourceChanged() override;
+    void DisplayEmptyChanged(const std::string& newValue) override;
     void SelectCurrent();
     void SelectItemAt(int y);
     int EmptyRows() const { return FDisplayEmpty.empty() ? 0 : 1; }

@@ -152,6 +152,12 @@ void TUxDBSortGrid::Sort(TSortFields fieldsToSort)
             if (!valid) {
                 if (!BeepOnError()) throw EUXLDbGridException("Cannot sort a binary or special field");
                 MessageBeep(0);
+                // The entry leaves the request, so that the sort in force
+                // never lists it; a refused last entry sorts nothing.
+                const bool last = i + 1 == fieldsToSort.size();
+                fieldsToSort.erase(fieldsToSort.begin() + static_cast<std::ptrdiff_t>(i));
+                if (last) break;
+                --i;
                 continue;
             }
         }

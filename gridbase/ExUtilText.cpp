@@ -345,12 +345,12 @@ void FillWithChar(std::string& text, char32_t c)
 
 void ConvertToOem(std::string& text)
 {
-    text = rtl::CodePageToUTF8(rtl::CharToOem(text), rtl::SystemCodePage());
+    text = rtl::CodePageToUTF8(rtl::CharToOem(text), rtl::AnsiCodePage());
 }
 
 void ConvertFromOem(std::string& text)
 {
-    text = rtl::OemToChar(rtl::UTF8ToCodePage(text, rtl::SystemCodePage()));
+    text = rtl::OemToChar(rtl::UTF8ToCodePage(text, rtl::AnsiCodePage()));
 }
 
 // --- prefixed wide text ------------------------------------------------------

@@ -699,7 +699,8 @@ int TDBExGrid::CountRecords()
     }
     FDoNotUpdateMe = oldNoUpdate;
     FEditUpdating = oldSuspended;
-    if (FPageMode && FooterTakesRow()) ++count;
+    FFooterRowCounted = FPageMode && FooterTakesRow();
+    if (FFooterRowCounted) ++count;
     return count;
 }
 
@@ -1068,6 +1069,27 @@ void TDBExGrid::GetCellColor(int aCol, int aRow, grid::TGridDrawState state, gui
         font->Assign(aRow < FixedRows() ? item->HeaderFont() : item->Font());
     }
     TExStringGrid::GetCellColor(aCol, aRow, state, brush, font);
+}
+
+// On paper a column's data cells take its print colour and print font; the
+// other cells of the column the print settings' fixed font.  A cell with
+// properties of its own keeps them.
+void TDBExGrid::GetCellPrintColor(int aCol, int aRow, grid::TGridDrawState state, gui::TBrush* brush,
+                                  gui::TFont* font)
+{
+    TDBGridColumnItem* item = ItemAt(aCol);
+    if (item && !HasCellProperties(aCol, aRow)) {
+        const bool data = aCol >= FixedCols() && aCol < ColCount() - FixedRightCols() && aRow >= FixedRows() &&
+                          aRow < RowCount() - FixedFooters();
+        if (data) {
+            if (item->Fixed()) brush->SetColor(FixedColor());
+            else if (!(item->ShowBands() && Bands()->Active() && Bands()->Print())) brush->SetColor(item->PrintColor());
+            font->Assign(item->PrintFont());
+        } else {
+            font->Assign(PrintSettings()->FixedFont());
+        }
+    }
+    TExStringGrid::GetCellPrintColor(aCol, aRow, state, brush, font);
 }
 
 void TDBExGrid::QueryCellAlignment(int aCol, int aRow, grid::TAlignment& hAlign, grid::TVAlignment& vAlign)

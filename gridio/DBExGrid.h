@@ -46,6 +46,7 @@ public:
     int FieldCount() const { return 0; }
     bool AddMapping(const std::string&) { return true; }
     void ClearMapping() {}
+    // Kept for stored settings only: with no map it changes nothing.
     bool SparseMap() const { return FSparseMap; }
     void SetSparseMap(bool v) { FSparseMap = v; }
     bool DefaultFields() const;
@@ -163,6 +164,8 @@ public:
     void SetAutoMaxSize(int v) { FAutoMaxSize = v; }
     TColumnPopupType ColumnPopupType() const { return FColumnPopupType; }
     void SetColumnPopupType(TColumnPopupType v) { FColumnPopupType = v; }
+    // Kept for stored column settings and AssignVisuals; the grid's filter
+    // list taken from the column has no case rule of its own.
     bool FilterCaseSensitive() const { return FFilterCaseSensitive; }
     void SetFilterCaseSensitive(bool v) { FFilterCaseSensitive = v; }
     const std::string& FloatFormat() const { return FFloatFormat; }
@@ -451,6 +454,8 @@ protected:
     void GetCheckTrue(int aCol, int aRow, std::string& value) override;
     void GetCellBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders) override;
     void GetCellPrintBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders) override;
+    void GetCellPrintColor(int aCol, int aRow, grid::TGridDrawState state, gui::TBrush* brush,
+                           gui::TFont* font) override;
     bool HasCombo(int aCol, int aRow) override;
     void GetFormattedCellText(int aCol, int aRow, std::string& text) override;
     void ColumnHeadersChanged() override;
@@ -495,6 +500,7 @@ private:
     bool SeekRowRecord(int aRow, int& oldActive);
     void LoadAllRecords();
     void SyncRowWithRecord();
+    bool FooterBelowRows() const;
     void SyncRowCount();
     void Recount();
     // Moves the current row without moving the record.
@@ -545,6 +551,8 @@ private:
     bool FEditEnding = false;
     bool FExporting = false, FSelExport = false, FSelImport = false;
     bool FFilteredDataSet = false;
+    // Whether the last count gave the floating footer its row.
+    bool FFooterRowCounted = false;
     int FLastDBDesignChoice = -1;
     bool FDestroying = false;
     bool FPendingSync = false;

@@ -586,8 +586,15 @@ void TDBExGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int 
     // A click on the indicator column makes that row's record current.
     if (FPageMode && IsDataSetActive() && button == gui::TMouseButton::mbLeft) {
         const gui::TGridCoord cell = MouseCoord(x, y);
-        if (IsIndicatorCol(cell.X) && cell.Y >= FixedRows() && cell.Y < RowCount() && cell.Y != Row()) {
-            MoveColRow(std::max(Col(), FixedCols()), cell.Y, true, true);
+        const bool disjunct = MouseActions()->DisjunctRowSelect();
+        if (IsIndicatorCol(cell.X) && cell.Y >= FixedRows() && cell.Y < RowCount() && (cell.Y != Row() || disjunct)) {
+            if (cell.Y != Row()) MoveColRow(std::max(Col(), FixedCols()), cell.Y, true, true);
+            // Disjunct row selection starts again at the clicked row.
+            if (disjunct && Row() == cell.Y) {
+                ClearRowSelect();
+                SetRowSelect(MouseActions()->RowSelectPersistent() ? DisplayToRealRow(cell.Y) : cell.Y, true);
+                Invalidate();
+            }
             return;
         }
     }
@@ -629,7 +636,13 @@ void TDBExGrid::WrapToFirstRow()
     }
     if (FKeyDownAppend) return;
     PostRecord();
-    const int moved = FDataLink->MoveBy(1);
+    int moved;
+    {
+        // Over a footer the record's move does not select rows of its own.
+        const bool internal = FDataSetType == TDataSetType::dtNonSequenced && FooterBelowRows();
+        TFlagGuard im(FInternalMove, FInternalMove || internal);
+        moved = FDataLink->MoveBy(1);
+    }
     if (moved == 0 && !gui::GetShiftState().Contains(gui::TShiftStateItem::ssAlt) && ds->CanModify()) AppendByKey();
     SyncRowWithRecord();
 }

@@ -29,9 +29,15 @@ void TDBExGrid::InternalSetRow(int aRow)
     if (aRow != Row()) MoveColRow(Col(), aRow, true, true);
 }
 
+// A floating footer or a search footer covers the bottom of the rows.
+bool TDBExGrid::FooterBelowRows() const { return FloatingFooter()->Visible() || SearchFooter()->Visible(); }
+
 void TDBExGrid::SyncRowWithRecord()
 {
     if (!FPageMode || !FDataLink->Active() || FDoNotUpdateMe || !IsDataSetActive()) return;
+    // A floating footer shown or hidden since the last count takes or
+    // gives back its row below the records.
+    if (FooterTakesRow() != FFooterRowCounted) Recount();
     db::TDataSet* ds = LinkedDataSet();
     TFlagGuard g(FInternalCall);
     const int oldTop = TopRow(), oldRow = Row();
@@ -43,7 +49,7 @@ void TDBExGrid::SyncRowWithRecord()
         if (want != Row()) MoveColRow(Col(), want, true, true);
         // Row FixedRows shows buffer record 0, kept above the window.
         const int maxTop = FixedRows() + 1;
-        if (TopRow() > maxTop && !FloatingFooter()->Visible()) SetTopRow(maxTop);
+        if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
         // The ends as the data set flags them, or as the link's window shows them.
         const int abs = FDataLink->FirstRecord() + FDataLink->ActiveRecord();
         const bool atStart = ds->Bof() || abs == 0;
@@ -245,7 +251,7 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
     const int v = VisibleRows();
     int newTop = oldTop;
     const bool seq = FDataSetType == TDataSetType::dtSequenced;
-    if (seq && code != gui::SB_THUMBPOSITION && code != gui::SB_THUMBTRACK) {
+    if (seq && (ds->IsSequenced() || (code != gui::SB_THUMBPOSITION && code != gui::SB_THUMBTRACK))) {
         TFlagGuard g(FInternalCall);
         TExStringGrid::ModifyScrollBar(bar, code, pos);
         newTop = TopRow();
@@ -290,10 +296,11 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
             default: break;
             }
         } else {
-            // The thumb runs over the records: 0..127 across them.
-            const int count = ds->RecordCount();
-            const int rec = count <= 1 ? 1 : 1 + static_cast<int>((static_cast<long long>(pos) * (count - 1) + 63) / 127);
-            ds->SetRecNo(rec);
+            // The string grid moved its top row with the thumb; the record
+            // moves by as many rows, kept inside the rows now shown.
+            const int a = newTop - oldTop;
+            if (a > 0) FDataLink->MoveBy(r - b + a - 1);
+            else if (a < 0) FDataLink->MoveBy(a - b);
         }
         break;
     case gui::SB_TOP: ds->First(); break;
@@ -357,6 +364,7 @@ void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
         return false;
     };
     const uint16_t k = key;
+    bool toLast = false;
     switch (k) {
     case gui::VK_PRIOR:
     case gui::VK_NEXT:
@@ -369,8 +377,12 @@ void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
     case gui::VK_END:
         if (Navigation()->HomeEndKey() == grid::THomeEndAction::heFirstLastRow || ctrl) {
             leaveInsert();
-            if (k == gui::VK_HOME) ds->First();
-            else ds->Last();
+            if (k == gui::VK_HOME) {
+                ds->First();
+                break;
+            }
+            ds->Last();
+            toLast = true;
             break;
         }
         TExStringGrid::KeyDown(key, shift);
@@ -387,10 +399,22 @@ void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
         } else if (ds->State() == TDataSetState::dsEdit) {
             PostRecord();
         }
-        const int moved = FDataLink->MoveBy(1);
+        int moved;
+        {
+            // Over a footer the row may not stand where the window puts it:
+            // the record's move does not select rows of its own.
+            const bool internal = FDataSetType == TDataSetType::dtNonSequenced && FooterBelowRows();
+            TFlagGuard im(FInternalMove, FInternalMove || internal);
+            moved = FDataLink->MoveBy(1);
+        }
         if (moved == 0 && Navigation()->AppendOnArrowDown() && !ctrl && !sh && !alt && ds->CanModify()) {
             AppendByKey();
             if (OnAutoAddRow) OnAutoAddRow(this, RowCount() - FixedFooters() - 1);
+        } else if (moved == 0 && !Navigation()->AppendOnArrowDown() && ds->Eof() && !ds->Bof()) {
+            // At the end: one record back and forward again refreshes the
+            // link's window on the last record.
+            const int back = FDataLink->MoveBy(-1);
+            FDataLink->MoveBy(-back);
         }
         break;
     }
@@ -446,6 +470,11 @@ void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
         OnKeyDown(this, kk, shift);
     }
     SyncRowWithRecord();
+    // The last record's row stays clear of the floating footer drawn over
+    // the bottom of the grid.
+    if (toLast && FloatingFooter()->Visible() &&
+        CellRect(Col(), Row()).Bottom > ClientHeight() - FloatingFooter()->Height())
+        SetTopRow(TopRow() + 1);
 }
 
 // ------------------------------------------------------------------ wheel

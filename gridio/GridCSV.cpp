@@ -1,8 +1,11 @@
 // GridFiles: CSV and fixed-width files.
 #include <algorithm>
+#include <string_view>
 
 #include "gridio/GridFiles.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -33,23 +36,67 @@ std::string CharSub(std::string_view s, int from, int count)
     return std::string(s.substr(a, b - a));
 }
 
+// Whether a line ends inside a quoted field.  A field is quoted only when
+// its first character is a double quote; a quote elsewhere is a stray one,
+// dropped on reading.  open says the line goes on a quoted field of the
+// line before it.
+bool EndsInsideQuotes(std::string_view l, char d, bool open)
+{
+    bool atStart = !open, inQuotes = open;
+    for (size_t i = 0; i < l.size(); ++i) {
+        const char ch = l[i];
+        if (inQuotes) {
+            if (ch != '"') continue;
+            if (i + 1 < l.size() && l[i + 1] == '"') ++i;
+            else inQuotes = false;
+        } else if (d && ch == d) {
+            atStart = true;
+        } else {
+            inQuotes = atStart && ch == '"';
+            atStart = false;
+        }
+    }
+    return inQuotes;
+}
+
 // The records of a CSV text.  A quoted field may hold line breaks, as other
-// programs write them; its quotes, doubled inside, always come in pairs, so
-// a line with an odd number of quotes goes on in the next line.  The break
-// joins the two as the cell's own line break.  The grid's own files keep
-// their breaks as character 11 inside a line and are not touched.
-std::vector<std::string> JoinQuotedLineBreaks(const std::vector<std::string>& lines)
+// programs write them: a line that ends inside a quoted field goes on in the
+// next line, the break joining the two as the cell's own line break.  The
+// grid's own files keep their breaks as character 11 inside a line and are
+// not touched.
+std::vector<std::string> JoinQuotedLineBreaks(const std::vector<std::string>& lines, char d)
 {
     std::vector<std::string> records;
     records.reserve(lines.size());
     bool open = false;
     for (const std::string& l : lines) {
-        const bool odd = std::count(l.begin(), l.end(), '"') % 2 == 1;
         if (open) records.back() += "\r\n" + l;
         else records.push_back(l);
-        open = open != odd;
+        open = EndsInsideQuotes(l, d, open);
     }
     return records;
+}
+
+// OEM text goes to disk as the OEM page's bytes.  In memory those bytes are
+// carried as characters of the ANSI page (ConvertToOem), which a file
+// without a mark holds byte for byte.
+void WriteOemLines(const std::string& fileName, const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    const std::string bytes = rtl::UTF8ToCodePage(text, rtl::AnsiCodePage());
+    rtl::TFileStream out(fileName, rtl::fmCreate);
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+std::vector<std::string> ReadOemLines(const std::string& fileName)
+{
+    rtl::TFileStream in(fileName, rtl::fmOpenRead);
+    const std::string bytes = in.ReadAll();
+    rtl::TTextFileEncoding found{};
+    std::string text = rtl::DecodeTextFileBytes(bytes, &found);
+    if (found == rtl::TTextFileEncoding::tfeAnsi) text = rtl::CodePageToUTF8(bytes, rtl::AnsiCodePage());
+    return rtl::SplitTextLines(text);
 }
 
 } // namespace
@@ -90,7 +137,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
 {
     std::vector<std::string> lines;
     // Appending needs the file: a missing one fails here, before anything is written.
-    if (append) lines = rtl::ReadTextFileLines(fileName);
+    if (append) lines = OemConvert ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
     const int h = Hidden();
     const char d = FGrid.Delimiter() ? FGrid.Delimiter() : ',';
     const bool java = FGrid.JavaCSV(), multi = FGrid.Multilinecells();
@@ -132,8 +179,9 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
     }
     Export(grid::TGridExportState::esExportDone, -1);
-    rtl::WriteTextFileLines(fileName, lines,
-                            unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
+    if (OemConvert && !unicode) WriteOemLines(fileName, lines);
+    else rtl::WriteTextFileLines(fileName, lines,
+                                 unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
 
 // --------------------------------------------------------------- reading
@@ -143,8 +191,12 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
-    const std::vector<std::string> lines = JoinQuotedLineBreaks(rtl::ReadTextFileLines(fileName));
-    if (lines.empty()) throw rtl::Exception("File is empty");
+    const std::vector<std::string> raw = OemConvert ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
+    if (raw.empty()) throw rtl::Exception("File is empty");
+    // The detected delimiter is used for this read only.
+    char d = FGrid.Delimiter();
+    if (!d) d = DetectDelimiter(raw[0], raw.size() > 1 ? raw[1] : std::string());
+    const std::vector<std::string> lines = JoinQuotedLineBreaks(raw, d);
 
     int p = g;
     std::vector<std::string> footer;
@@ -158,9 +210,6 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
             p = last;
         }
     }
-    char d = FGrid.Delimiter();
-    if (!d) d = DetectDelimiter(lines[0], lines.size() > 1 ? lines[1] : std::string());
-
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
     if (OnFileProgress) {

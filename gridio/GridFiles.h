@@ -112,6 +112,7 @@ private:
     void WriteHTML(const std::string& fileName, bool show, bool append);
     std::string HTMLCellStyle(int aCol, int aRow, bool header);
     std::string HTMLCellContent(int aCol, int aRow, bool header);
+    std::string XHTMLCellContent(int aCol, int aRow, bool header);
     bool FHTMLNoWrap = false;
     bool FHTMLHeaderWritten = false;
     // Cell pictures of the HTML export: written as JPEG files below

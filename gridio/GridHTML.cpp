@@ -99,27 +99,57 @@ std::string TGridFiles::HTMLCellStyle(int aCol, int aRow, bool header)
 std::string TGridFiles::HTMLCellContent(int aCol, int aRow, bool header)
 {
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
-    const bool xhtml = XHTMLMode(hs);
+    if (XHTMLMode(hs)) return XHTMLCellContent(aCol, aRow, header);
     std::string t = SaveText(FGrid.DisplayToRealCol(aCol), aRow);
     // Encoding covers the header too: a raw "<" or "&" there would break
-    // the table (and the XML of an XHTML file) as much as in a data cell.
-    if (hs->ConvertSpecialChars()) t = xhtml ? EncodeXMLSpecialChars(t) : htmltext::EncodeHTMLEntities(t);
-    if (!header && hs->NonBreakingText()) t = rtl::StringReplace(t, " ", NonBreakingSpace(xhtml));
-    if (Contains(t, "\r")) t = xhtml ? rtl::StringReplace(t, "\r", "<br/>")
-                                      : gridbase::CRToHtmlBreak(t);
+    // the table as much as in a data cell.
+    if (hs->ConvertSpecialChars()) t = htmltext::EncodeHTMLEntities(t);
+    if (!header && hs->NonBreakingText()) t = rtl::StringReplace(t, " ", NonBreakingSpace(false));
+    if (Contains(t, "\r")) t = gridbase::CRToHtmlBreak(t);
     if (FGrid.URLShow() && !Contains(t, "</")) {
         std::string link = t;
         if (Contains(t, "://")) {
             const std::string label = FGrid.URLFull() ? t : t.substr(t.find("://") + 3, 255);
-            link = "<a" + Attr(xhtml, "href", t) + ">" + label + "</a>";
+            link = "<a" + Attr(false, "href", t) + ">" + label + "</a>";
         }
         if (Contains(t, "mailto:")) {
             const std::string label = FGrid.URLFull() ? t : t.substr(t.find("mailto:") + 7);
-            link = "<a" + Attr(xhtml, "href", t) + ">" + label + "</a>";
+            link = "<a" + Attr(false, "href", t) + ">" + label + "</a>";
         }
         t = link;
     }
-    if (header ? t.empty() : rtl::Trim(t).empty()) t = NonBreakingSpace(xhtml);
+    if (header ? t.empty() : rtl::Trim(t).empty()) t = NonBreakingSpace(false);
+    if (hs->ExportImages()) t = HTMLCellPictures(FGrid.DisplayToRealCol(aCol), aRow, t);
+    return t;
+}
+
+// XHTML content is XML whatever the settings: the text is always escaped
+// (ConvertSpecialChars has nothing left to add), the link is chosen on the
+// cell's own text with its address escaped as an attribute value, and only
+// then do blanks and line breaks become markup.
+std::string TGridFiles::XHTMLCellContent(int aCol, int aRow, bool header)
+{
+    grid::THTMLSettings* hs = FGrid.HTMLSettings();
+    const std::string raw = SaveText(FGrid.DisplayToRealCol(aCol), aRow);
+    auto markup = [&](const std::string& text) {
+        std::string t = EncodeXMLSpecialChars(text);
+        if (!header && hs->NonBreakingText()) t = rtl::StringReplace(t, " ", NonBreakingSpace(true));
+        t = rtl::StringReplace(t, "\r\n", "<br/>");
+        t = rtl::StringReplace(t, "\r", "<br/>");
+        return rtl::StringReplace(t, "\n", "<br/>");
+    };
+    std::string t = markup(raw);
+    if (FGrid.URLShow()) {
+        std::string label;
+        if (Contains(raw, "mailto:")) label = FGrid.URLFull() ? raw : raw.substr(raw.find("mailto:") + 7);
+        else if (Contains(raw, "://")) label = FGrid.URLFull() ? raw : raw.substr(raw.find("://") + 3, 255);
+        if (Contains(raw, "mailto:") || Contains(raw, "://")) {
+            std::string href = EncodeXMLSpecialChars(raw);
+            href = rtl::StringReplace(rtl::StringReplace(href, "\r", "&#13;"), "\n", "&#10;");
+            t = "<a href=\"" + href + "\">" + markup(label) + "</a>";
+        }
+    }
+    if (header ? raw.empty() : rtl::Trim(raw).empty()) t = NonBreakingSpace(true);
     if (hs->ExportImages()) t = HTMLCellPictures(FGrid.DisplayToRealCol(aCol), aRow, t);
     return t;
 }
@@ -139,7 +169,7 @@ std::string TGridFiles::HTMLImageTag(const gui::TGraphic& graphic)
         converted.Assign(&graphic);
         converted.SaveToStream(out);
     }
-    if (XHTMLMode(FGrid.HTMLSettings())) return "<img src=\"file://" + path + "\" alt=\"\"/>";
+    if (XHTMLMode(FGrid.HTMLSettings())) return "<img src=\"file://" + EncodeXMLSpecialChars(path) + "\" alt=\"\"/>";
     return "<img src= \"file://" + path + "\">";
 }
 
@@ -236,11 +266,14 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
     }
     if (!hs->PrefixTag().empty()) doc += hs->PrefixTag() + "\r\n";
     doc += "<style>\r\n";
-    for (size_t i = 0; i < styles.size(); ++i) doc += ".c" + std::to_string(i) + " {" + styles[i] + "}\r\n";
+    // In XHTML the style block is character data: a font name may hold "&".
+    for (size_t i = 0; i < styles.size(); ++i)
+        doc += ".c" + std::to_string(i) + " {" + (xhtml ? EncodeXMLSpecialChars(styles[i]) : styles[i]) + "}\r\n";
     doc += "</style>\r\n";
     doc += "<table border=\"" + std::to_string(hs->BorderSize()) + "\" cellspacing=\"" +
            std::to_string(hs->CellSpacing()) + "\" cellpadding=\"" + std::to_string(hs->CellPadding()) + "\" ";
-    if (!hs->Summary().empty()) doc += std::string(xhtml ? "summary" : "SUMMARY") + "=\"" + hs->Summary() + "\" ";
+    if (!hs->Summary().empty())
+        doc += xhtml ? "summary=\"" + EncodeXMLSpecialChars(hs->Summary()) + "\" " : "SUMMARY=\"" + hs->Summary() + "\" ";
     if (!hs->TableStyle().empty()) doc += " " + hs->TableStyle() + " ";
     doc += " width=\"" + std::to_string(hs->Width()) + "%\">\r\n";
     doc += body;
@@ -253,10 +286,24 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
 void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
 {
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
-    std::string text;
+    const bool xhtml = XHTMLMode(hs);
+    std::string text, tail;
     if (append && rtl::FileExists(fileName)) {
         rtl::TFileStream in(fileName, rtl::fmOpenRead);
         text = rtl::DecodeTextFileBytes(in.ReadAll());
+    }
+    std::string doc = SaveToHTMLString(rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/"));
+    // An XHTML file is one XML document: what is appended to one goes inside
+    // its root, before its closing tag, without a second document head.
+    if (xhtml && !text.empty()) {
+        const size_t close = text.rfind("</html>");
+        const size_t open = doc.find("<html");
+        if (close != std::string::npos && rtl::Trim(text.substr(close + 7)).empty() && open != std::string::npos) {
+            tail = text.substr(close);
+            text.erase(close);
+            doc.erase(0, doc.find('\n', open) + 1);
+            doc.erase(doc.rfind("</html>"));
+        }
     }
     auto copyFile = [&](const std::string& name) {
         if (name.empty() || !rtl::FileExists(name)) return;
@@ -267,17 +314,18 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
         }
     };
     copyFile(hs->HeaderFile());
-    const std::string dir = rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/");
-    std::string doc = SaveToHTMLString(dir);
     // Behind an existing file's content or a header file the XML declaration
     // would stand in the middle of the file: it is written only at the start.
-    if (XHTMLMode(hs) && !text.empty() && doc.starts_with(kXMLDeclaration)) doc.erase(0, kXMLDeclaration.size());
+    if (xhtml && !text.empty() && doc.starts_with(kXMLDeclaration)) doc.erase(0, kXMLDeclaration.size());
+    // The file is UTF-8 (XHTML names it in its declaration); plain HTML says
+    // so in a meta element, which browsers honour anywhere near the start.
+    if (!xhtml) text += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n";
     text += doc + "\r\n";
     copyFile(hs->FooterFile());
+    text += tail;
     try {
-        // An XHTML file is written in the UTF-8 its XML declaration names.
         const std::string bytes = rtl::EncodeTextFileBytes(
-            text, XHTMLMode(hs) ? rtl::TTextFileEncoding::tfeUTF8 : rtl::TTextFileEncoding::tfeAnsi);
+            text, xhtml ? rtl::TTextFileEncoding::tfeUTF8 : rtl::TTextFileEncoding::tfeAnsi);
         rtl::TFileStream out(fileName, rtl::fmCreate);
         out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     } catch (const rtl::EFCreateError&) {

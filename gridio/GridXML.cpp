@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "gridio/GridFiles.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 #include "platform/rtl/OleClasses.h"
@@ -29,6 +31,34 @@ std::string UnescapeXMLField(std::string t)
     t = rtl::StringReplace(t, "&gt;", ">");
     t = rtl::StringReplace(t, "&lt;", "<");
     return rtl::StringReplace(t, "&quot;", "\"");
+}
+
+// The file's bytes in the encoding its declaration names: UTF-8 as it is;
+// ISO-8859-1 byte for byte up to U+00FF; any other name the Windows ANSI
+// page.  A character the encoding cannot hold is written as a character
+// reference, so that nothing turns into "?".
+std::string EncodeForDeclaration(const std::string& text, const std::string& encoding)
+{
+    const std::string name = rtl::UpperCase(encoding);
+    if (name == "UTF-8" || name == "UTF8") return text;
+    const bool latin1 = name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const char32_t cp = rtl::NextUTF8(text, i);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (latin1 && cp <= 0xFF) {
+            out += static_cast<char>(cp);
+        } else if (std::string b = latin1 ? std::string() : rtl::UTF8ToCodePage(text.substr(at, i - at), rtl::AnsiCodePage());
+                   b.size() == 1 && b != "?") {
+            out += b;
+        } else {
+            out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -64,7 +94,11 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     lines.push_back("</" + listDescr + ">");
     Export(grid::TGridExportState::esExportDone, -1);
     try {
-        rtl::WriteTextFileLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
+        std::string text;
+        for (const std::string& l : lines) text += l + "\r\n";
+        const std::string bytes = EncodeForDeclaration(text, FGrid.XMLEncoding());
+        rtl::TFileStream out(fileName, rtl::fmCreate);
+        out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     } catch (const rtl::EFCreateError&) {
         throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
     }

@@ -413,6 +413,7 @@ bool TqlrReport::PrepareScript()
         if (!c->Name().empty()) FScript->AddObject(c->Name(), c);
     }
     FScript->AddObject("Report", this);
+    FScript->AddObject("EngineOptions", FEngineOptions.get());
     if (FEngine) FScript->AddObject("Engine", FEngine.get());
     if (PreviewPages() && PreviewPages()->Outline()) FScript->AddObject("Outline", PreviewPages()->Outline());
     FScript->AddVariable("Value", "Variant", rtl::Variant::Null());

@@ -375,7 +375,7 @@ void TqlrResources::LoadFromStream(rtl::TStream& stream)
         std::string text = XMLToStr(item->Prop("Text"));
         // An old-format table holds UTF-8 bytes read as single-byte text.
         if (doc.OldVersion())
-            text = rtl::CodePageToUTF8(rtl::UTF8ToCodePage(text, rtl::SystemCodePage()), rtl::cpUTF8);
+            text = rtl::CodePageToUTF8(rtl::UTF8ToCodePage(text, rtl::AnsiCodePage()), rtl::cpUTF8);
         AddW(item->Prop("Name"), rtl::UTF8ToUTF16(text));
     }
     UpdateFSResources();

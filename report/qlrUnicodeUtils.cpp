@@ -41,6 +41,13 @@ void TqlrWideStrings::Insert(int index, std::u16string_view s)
         throw rtl::Exception("Wide String Out of Bounds");
 }
 
+void TqlrWideStrings::InsertItem(int index, std::u16string_view s)
+{
+    if (index < 0 || index > Count())
+        throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(index) + ")");
+    FItems.insert(FItems.begin() + index, Item{std::u16string(s), 0});
+}
+
 void TqlrWideStrings::Delete(int index)
 {
     if (index < 0 || index >= Count())
@@ -142,7 +149,7 @@ void TqlrWideStrings::LoadFromStream(rtl::TStream& stream)
         stream.Seek(-2, rtl::TSeekOrigin::soCurrent);
     }
     std::string bytes = stream.ReadAll();
-    SetText(rtl::CodePageToUTF16(bytes, rtl::SystemCodePage()));
+    SetText(rtl::CodePageToUTF16(bytes, rtl::AnsiCodePage()));
 }
 
 void TqlrWideStrings::LoadFromWStream(rtl::TStream& stream)
@@ -184,8 +191,8 @@ uint32_t RealCodePage(uint8_t charset, uint32_t codePage)
 {
     if (codePage == 0) codePage = CodePageOfCharset(charset);
     if (codePage == kOemPseudoPage) return rtl::OemCodePage();
-    // No Macintosh page here: its ASCII half is the system page's.
-    if (codePage == kMacPseudoPage || codePage == 3) return rtl::SystemCodePage();
+    // No Macintosh page here: its ASCII half is the ANSI page's.
+    if (codePage == kMacPseudoPage || codePage == 3) return rtl::AnsiCodePage();
     return codePage;
 }
 
@@ -194,15 +201,15 @@ uint32_t RealCodePage(uint8_t charset, uint32_t codePage)
 uint32_t CodePageOfCharset(uint8_t charset)
 {
     switch (charset) {
-    case 0: return rtl::SystemCodePage();     // ANSI
-    case 1: return rtl::SystemCodePage();     // default
+    case 0: return rtl::AnsiCodePage();     // ANSI
+    case 1: return rtl::AnsiCodePage();     // default
     case 77: return kMacPseudoPage;
     case 255: return kOemPseudoPage;
     default: break;
     }
-    // Every charset with a page of its own maps off the system page.
+    // Every charset with a page of its own maps off the ANSI page.
     uint32_t cp = rtl::CharsetToCodePage(charset);
-    if (cp == rtl::SystemCodePage())
+    if (cp == rtl::AnsiCodePage())
         throw rtl::EOSError("Character set " + rtl::IntToStr(charset) + " has no code page");
     return cp;
 }

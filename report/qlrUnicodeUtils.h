@@ -40,6 +40,9 @@ public:
     // 0 <= index < Count: replaces the string; index = Count: appends;
     // otherwise raises Exception "Wide String Out of Bounds".
     void Insert(int index, std::u16string_view s);
+    // 0 <= index <= Count: a new item at index, the later ones moving down;
+    // otherwise raises EListError.
+    void InsertItem(int index, std::u16string_view s);
     // An invalid index raises EListError.
     void Delete(int index);
     int IndexOf(std::u16string_view s) const;
@@ -64,7 +67,7 @@ public:
 
     void LoadFromFile(const std::string& fileName);
     // UTF-16 LE after a FEFF mark, otherwise single-byte text of the
-    // system code page.
+    // Windows ANSI page.
     void LoadFromStream(rtl::TStream& stream);
     // All remaining bytes as UTF-16 LE without a mark.
     void LoadFromWStream(rtl::TStream& stream);

@@ -41,7 +41,7 @@ int TWideStrings::IndexOf(const std::string& s) const { return List().IndexOf(Wi
 
 void TWideStrings::Insert(int index, const std::string& s)
 {
-    List().Insert(index, Wide(s));
+    InsertLine(index, Wide(s));
     Changed();
 }
 

@@ -55,6 +55,8 @@ public:
 protected:
     // The lines the list works on.
     virtual TqlrWideStrings& List() const = 0;
+    // Insert's rule: a memo's lines replace the line at the index.
+    virtual void InsertLine(int index, const std::u16string& s) { List().Insert(index, s); }
     // After every change of the lines.
     virtual void Changed() {}
 };
@@ -66,6 +68,8 @@ public:
 
 protected:
     TqlrWideStrings& List() const override { return FList; }
+    // A list of its own inserts, as lists do.
+    void InsertLine(int index, const std::u16string& s) override { FList.InsertItem(index, s); }
 
 private:
     mutable TqlrWideStrings FList;

@@ -24,15 +24,15 @@ bool IsAscii(std::string_view s)
     return true;
 }
 
-// Single-byte text (the system code page) to UTF-8; ASCII passes as is.
+// Single-byte text (the Windows ANSI page) to UTF-8; ASCII passes as is.
 std::string FromSingleByte(std::string_view s)
 {
-    return IsAscii(s) ? std::string(s) : rtl::CodePageToUTF8(s, rtl::SystemCodePage());
+    return IsAscii(s) ? std::string(s) : rtl::CodePageToUTF8(s, rtl::AnsiCodePage());
 }
 
 std::string ToSingleByte(std::string_view s)
 {
-    return IsAscii(s) ? std::string(s) : rtl::UTF8ToCodePage(s, rtl::SystemCodePage());
+    return IsAscii(s) ? std::string(s) : rtl::UTF8ToCodePage(s, rtl::AnsiCodePage());
 }
 
 // Position of `ld="0"` (case ignored) as the first attribute or after a

@@ -16,7 +16,7 @@ std::once_flag gOnce;
 
 void Fill()
 {
-    uint32_t page = rtl::SystemCodePage();
+    uint32_t page = rtl::AnsiCodePage();
     for (int b = 0; b < 256; ++b) {
         std::u16string w = rtl::CodePageToUTF16(std::string(1, static_cast<char>(b)), page);
         gTypes[b] = w.size() == 1 ? sys::CharTypeFlags(w[0]) : 0;

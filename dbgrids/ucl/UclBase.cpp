@@ -22,7 +22,7 @@ void InitUclBase()
 {
     // U+FFFF is never a character: what the page makes of it is its
     // replacement byte.
-    std::string bytes = rtl::UTF16ToCodePage(std::u16string(1, u'\uFFFF'), rtl::SystemCodePage());
+    std::string bytes = rtl::UTF16ToCodePage(std::u16string(1, u'\uFFFF'), rtl::AnsiCodePage());
     if (bytes.size() != 1) throw EUclInternalError("Failed to get ANSI replacement character");
     gReplacement = bytes[0];
 }

@@ -76,7 +76,7 @@ public:
             valType = 1;
             size_t e = FData.find('\0', p);
             if (e == std::string_view::npos) return false;
-            key = rtl::CodePageToUTF8(FData.substr(p, e - p), rtl::SystemCodePage());
+            key = rtl::CodePageToUTF8(FData.substr(p, e - p), rtl::AnsiCodePage());
             p = e + 1;
         }
         Pos = p;
@@ -97,7 +97,7 @@ public:
         if (at >= FData.size()) return {};
         size_t e = FData.find('\0', at);
         if (e == std::string_view::npos) e = FData.size();
-        return rtl::CodePageToUTF8(FData.substr(at, e - at), rtl::SystemCodePage());
+        return rtl::CodePageToUTF8(FData.substr(at, e - at), rtl::AnsiCodePage());
     }
 
 private:

@@ -207,7 +207,7 @@ TUnicodeNumberTable ReadUnicodeNumbers(std::string_view bytes)
 
 int AnsiCodePageOfLocale(uint32_t)
 {
-    return static_cast<int>(rtl::SystemCodePage());
+    return static_cast<int>(rtl::AnsiCodePage());
 }
 
 int LocaleCompareTextWide(const std::u16string& s1, const std::u16string& s2, uint32_t)

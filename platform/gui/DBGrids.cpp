@@ -279,29 +279,91 @@ void TDBGridColumns::SetState(TDBGridColumnsState value)
 void TDBGridColumns::RebuildColumns()
 {
     if (FState != TDBGridColumnsState::csDefault) return;
+    // The expansions the user chose outlive the columns (a closed data set
+    // has none to show them).
+    if (Count() > 0) {
+        FExpandedFields.clear();
+        for (int i = 0; i < Count(); ++i)
+            if (Items(i)->FExpanded) FExpandedFields.push_back(Items(i)->FFieldName);
+    }
     Rebuild([this] {
         Clear();
         if (FGrid && FGrid->DataLink()->Active()) {
             db::TDataSet* ds = FGrid->DataLink()->DataSet();
             for (int i = 0; i < ds->FieldCount(); ++i)
                 if (ds->Fields(i)->Visible()) AddFieldColumns(ds->Fields(i), ds->ObjectView());
+            // Children's columns come right after their parent and are
+            // visited in turn, so nested expansions come back too.
+            for (int i = 0; i < Count(); ++i) {
+                TColumn* c = Items(i);
+                if (std::find(FExpandedFields.begin(), FExpandedFields.end(), c->FFieldName) == FExpandedFields.end() ||
+                    !c->Expandable())
+                    continue;
+                if (!c->HasChildColumns()) AddChildColumns(c);
+                c->FExpanded = true;
+            }
         }
     });
 }
 
 void TDBGridColumns::Rebuild(const std::function<void()>& change)
 {
+    // Rebuilds nest (children's columns made during a rebuild).
+    const bool was = FRebuilding;
     FRebuilding = true;
     BeginUpdate();
     try {
         change();
     } catch (...) {
         EndUpdate();
-        FRebuilding = false;
+        FRebuilding = was;
         throw;
     }
     EndUpdate();
-    FRebuilding = false;
+    FRebuilding = was;
+}
+
+int TDBGridColumns::BlockSize(int index) const
+{
+    const TColumn* head = Items(index);
+    int n = 1;
+    for (int i = index + 1; i < Count(); ++i) {
+        const TColumn* p = Items(i)->FParentColumn;
+        while (p && p != head) p = p->FParentColumn;
+        if (!p) break;
+        ++n;
+    }
+    return n;
+}
+
+bool TDBGridColumns::MoveBlock(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= Count() || to >= Count()) return false;
+    TColumn* moving = Items(from);
+    const int size = BlockSize(from);
+    if (to >= from && to < from + size) return false;
+    // The siblings' range: the parent's children, or every column.
+    TColumn* parent = moving->FParentColumn;
+    int first = 0, last = Count() - 1;
+    if (parent) {
+        first = parent->Index() + 1;
+        last = parent->Index() + BlockSize(parent->Index()) - 1;
+    }
+    to = std::clamp(to, first, last);
+    // The sibling whose columns hold the target.
+    int sibling = first;
+    for (int i = first; i <= last; i += BlockSize(i))
+        if (to < i + BlockSize(i)) {
+            sibling = i;
+            break;
+        }
+    if (sibling == from) return false;
+    std::vector<TColumn*> block;
+    for (int i = 0; i < size; ++i) block.push_back(Items(from + i));
+    // Before the sibling when moving left, after its columns when moving right.
+    const int dest = sibling < from ? sibling : sibling + BlockSize(sibling) - size;
+    for (int i = 0; i < size; ++i) block[static_cast<size_t>(i)]->SetIndex(dest + i);
+    return true;
 }
 
 void TDBGridColumns::Update(rtl::TCollectionItem* item)
@@ -716,14 +778,26 @@ void TCustomDBGrid::ColumnMoved(int fromIndex, int toIndex)
     int from = RawToDataColumn(fromIndex), to = RawToDataColumn(toIndex);
     if (from >= 0 && to >= 0 && from < FColumns->Count() && to < FColumns->Count()) {
         ++FLayoutLock;
-        if (FColumns->State() == TDBGridColumnsState::csDefault) {
-            // Default columns follow the fields: move the field.
-            TField* f = FColumns->Items(from)->Field();
-            TField* target = FColumns->Items(to)->Field();
-            FColumns->Items(from)->SetIndex(to);
-            if (f && target) f->SetIndex(target->Index());
+        TColumn* moving = FColumns->Items(from);
+        TField* f = moving->Field();
+        TField* target = FColumns->Items(to)->Field();
+        // A column moves with its children's columns and stays among its
+        // siblings.
+        const bool nested = moving->FParentColumn || FColumns->BlockSize(from) > 1 ||
+                            FColumns->Items(to)->FParentColumn;
+        if (nested) {
+            // A top-level column's field moves as well, beside the field of
+            // the top-level column the drop landed in.
+            TColumn* top = FColumns->Items(to);
+            while (top->FParentColumn) top = top->FParentColumn;
+            TField* topField = top->Field();
+            if (FColumns->MoveBlock(from, to) && !moving->FParentColumn && top != moving &&
+                FColumns->State() == TDBGridColumnsState::csDefault && f && topField)
+                f->SetIndex(topField->Index());
         } else {
-            FColumns->Items(from)->SetIndex(to);
+            moving->SetIndex(to);
+            // Default columns follow the fields: move the field.
+            if (FColumns->State() == TDBGridColumnsState::csDefault && f && target) f->SetIndex(target->Index());
         }
         --FLayoutLock;
     }

@@ -175,9 +175,21 @@ private:
     // Runs a change of the column list as one update, marked as the
     // columns' own (no customizing, no layout per column).
     void Rebuild(const std::function<void()>& change);
+    // The number of columns from index on that belong to the column there:
+    // itself and its children's columns (which follow it).
+    int BlockSize(int index) const;
+    // Moves the column at from, with its children's columns, to the place of
+    // the column at to among its own siblings: a child column stays under
+    // its parent, and no column lands inside another one's children.
+    // Returns whether the order changed.
+    bool MoveBlock(int from, int to);
     TCustomDBGrid* FGrid;
     TDBGridColumnsState FState = TDBGridColumnsState::csDefault;
     bool FRebuilding = false;
+    // The object fields (by full name) whose columns were expanded: a
+    // rebuild of the default columns (a reopened data set, a new field
+    // layout) expands them again.
+    std::vector<std::string> FExpandedFields;
 };
 
 // The grid's data link: it hands the data set's notifications to the grid.

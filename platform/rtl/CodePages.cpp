@@ -253,7 +253,11 @@ void DecodeBytes(std::string_view bytes, uint32_t cp, Emit emit)
 
 } // namespace
 
-uint32_t SystemCodePage() { return 1252; }
+// Desktop locales on this platform are UTF-8, and so are the files of the
+// user's other programs: the system page is UTF-8.
+uint32_t SystemCodePage() { return cpUTF8; }
+
+uint32_t AnsiCodePage() { return 1252; }
 
 uint32_t OemCodePage() { return gOemCodePage.load(); }
 
@@ -309,7 +313,7 @@ uint32_t CharsetToCodePage(uint8_t charset)
     case 222: return 874;   // Thai
     case 238: return 1250;  // East European
     case 255: return OemCodePage();
-    default: return SystemCodePage();  // ANSI, default, symbol, Mac, Johab, unknown
+    default: return AnsiCodePage();  // ANSI, default, symbol, Mac, Johab, unknown
     }
 }
 

@@ -7,8 +7,11 @@
 // Pages: 437 and 850 (OEM), 874 and 1250..1258 (Windows single-byte), 932,
 // 936, 949 and 950 (Windows double-byte), and 65001 (UTF-8, passed through
 // with malformed sequences made U+FFFD).  Any other number raises
-// EConvertError "Code page <n> is not supported".  The system's 8-bit page
-// ("ANSI") is 1252; the OEM page is 437 unless SetOemCodePage chose 850.
+// EConvertError "Code page <n> is not supported".  The system page, the one
+// plain text files are written in, is UTF-8 as the platform's locales are;
+// the Windows ANSI page that font charsets name and that single-byte tables
+// and byte-carrying strings use is 1252; the OEM page is 437 unless
+// SetOemCodePage chose 850.
 //
 // The replacement rule, the same in every conversion here:
 //  - Unicode to a code page: a character the page cannot represent becomes
@@ -38,8 +41,11 @@ namespace rtl {
 
 constexpr uint32_t cpUTF8 = 65001;
 
-// The system's 8-bit code page: Windows-1252.
+// The system's code page: UTF-8 (cpUTF8), the page of the user's locale.
 uint32_t SystemCodePage();
+// The Windows ANSI page: 1252.  Single-byte by definition, for tables of
+// 256 entries, font charsets and strings that carry bytes as characters.
+uint32_t AnsiCodePage();
 // The OEM code page: 437 by default.
 uint32_t OemCodePage();
 // Selects the OEM code page: 437 or 850; anything else raises
@@ -60,7 +66,7 @@ std::u16string CodePageToUTF16(std::string_view bytes, uint32_t codePage);
 // 177 Hebrew 1255, 178 Arabic 1256, 186 Baltic 1257, 204 Russian 1251,
 // 222 Thai 874, 238 East European 1250, 255 OEM (OemCodePage()).  Every
 // other charset (default, symbol, Mac, Johab, unknown numbers) has no page
-// of its own here and gives the system page, 1252.
+// of its own here and gives the ANSI page, 1252.
 uint32_t CharsetToCodePage(uint8_t charset);
 
 // The OEM pair: Unicode text to OEM bytes, and OEM bytes to text.

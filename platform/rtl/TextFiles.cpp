@@ -1,11 +1,50 @@
-// TextFiles: whole text files in Windows-1252, UTF-16 LE or UTF-8.
+// TextFiles: whole text files in the system page (UTF-8), UTF-16 LE or
+// UTF-8 with its mark; files of the Windows ANSI page are still read.
 #include "platform/rtl/TextFiles.h"
+
+#include <cstdint>
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
 namespace rtl {
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing beyond U+10FFFF).
+bool IsWellFormedUTF8(std::string_view s)
+{
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) more = 1;
+        else if (b == 0xE0) more = 2, lo = 0xA0;
+        else if (b == 0xED) more = 2, hi = 0x9F;
+        else if (b >= 0xE1 && b <= 0xEF) more = 2;
+        else if (b == 0xF0) more = 3, lo = 0x90;
+        else if (b >= 0xF1 && b <= 0xF3) more = 3;
+        else if (b == 0xF4) more = 3, hi = 0x8F;
+        else return false;
+        if (i + static_cast<size_t>(more) >= n) return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto c = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
+            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
+        }
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
+}
+
+} // namespace
 
 std::string DecodeTextFileBytes(std::string_view bytes, TTextFileEncoding* found)
 {
@@ -29,7 +68,9 @@ std::string DecodeTextFileBytes(std::string_view bytes, TTextFileEncoding* found
         return UTF16ToUTF8(units);
     }
     set(TTextFileEncoding::tfeAnsi);
-    return CodePageToUTF8(bytes, SystemCodePage());
+    // Without a mark: text of the system page (UTF-8); bytes that are not
+    // UTF-8 come from a file in the Windows ANSI page, as older files are.
+    return CodePageToUTF8(bytes, IsWellFormedUTF8(bytes) ? SystemCodePage() : AnsiCodePage());
 }
 
 std::string EncodeTextFileBytes(std::string_view text, TTextFileEncoding encoding)

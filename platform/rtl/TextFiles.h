@@ -1,12 +1,12 @@
-// TextFiles: whole text files as lines, in the system's 8-bit code page
-// (Windows-1252), UTF-16 little-endian with its byte-order mark, or UTF-8
+// TextFiles: whole text files as lines, in the system's code page (UTF-8
+// without a mark), UTF-16 little-endian with its byte-order mark, or UTF-8
 // with its mark.  Lines in memory are UTF-8.
 //
 // The rule a caller must know: reading recognises the byte-order marks
-// (UTF-8, UTF-16 LE and BE) and takes a file without one as Windows-1252;
+// (UTF-8, UTF-16 LE and BE) and takes a file without one as UTF-8 when its
+// bytes are well-formed UTF-8 and as Windows-1252 otherwise;
 // lines split at CR LF, a lone CR or a lone LF.  Writing ends every line
-// with CR LF, the last one too; a character Windows-1252 cannot hold
-// becomes "?".
+// with CR LF, the last one too.
 //
 //   rtl::WriteTextFileLines("a.txt", {"x", "y"}, rtl::TTextFileEncoding::tfeUTF16LE);
 //   std::vector<std::string> lines = rtl::ReadTextFileLines("a.txt");   // {"x", "y"}

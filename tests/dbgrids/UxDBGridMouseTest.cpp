@@ -186,8 +186,9 @@ TEST_F(MemoSortFixture, MemoFieldIsRefused)
 {
     Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
     Data->AddFieldDef("Notes", db::TFieldType::ftMemo);
-    Data->AppendRecord({int64_t(2), std::string("b")});
-    Data->AppendRecord({int64_t(1), std::string("a")});
+    Data->AddFieldDef("Saros", db::TFieldType::ftInteger);
+    Data->AppendRecord({int64_t(2), std::string("b"), int64_t(120)});
+    Data->AppendRecord({int64_t(1), std::string("a"), int64_t(121)});
     LinkGrid(300, 200);
     Grid->SetSortWith(TSortWith::swFields);
     Grid->Sort({{"CatNo", true}});
@@ -212,6 +213,18 @@ TEST_F(MemoSortFixture, MemoFieldIsRefused)
     EXPECT_FALSE(Grid->SortOK());
     EXPECT_EQ(Grid->SortedFields(), (TSortFields{{"CatNo", true}}));
     EXPECT_EQ(rtl::VarToStr(rtl::GetPropValue(Data, "IndexFieldNames")), sorted);
+
+    // Refused in the middle of a request: the entry is skipped entirely,
+    // left out of the sort and of the sort in force, so its title shows
+    // no sort mark.
+    Grid->SetBeepOnError(true);
+    Grid->Sort({{"CatNo", true}, {"Notes", false}, {"Saros", false}});
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(Grid->SortOK());
+    EXPECT_EQ(Grid->SortedFields(), (TSortFields{{"CatNo", true}, {"Saros", false}}));
+    EXPECT_EQ(rtl::VarToStr(rtl::GetPropValue(Data, "IndexFieldNames")), "[CatNo] ASC,[Saros] DESC");
+    EXPECT_FALSE(Grid->IsSortedField("Notes"));
+    EXPECT_TRUE(Grid->IsSortedField("Saros"));
     SetMessageBeepHandler(nullptr);
 }
 

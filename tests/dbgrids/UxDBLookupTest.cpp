@@ -209,3 +209,49 @@ TEST_F(LookupFixture, DraggingOutsideScrollsByTimer)
     List->MouseUp(TMouseButton::mbLeft, {}, 5, 2);
     EXPECT_FALSE(List->Tracking());
 }
+
+// DisplayEmpty set on an active list refits the record buffer to the rows
+// left beside the empty row: after six Downs the current record is on a
+// painted row.  EmptyStrIsNull writes the current value again, as null or
+// as an empty text.
+TEST_F(LookupFixture, DisplayEmptyAndEmptyStrIsNullOnAnActiveList)
+{
+    List->SetRowCount(7);
+    List->SetValue("K0");
+    List->SetDisplayEmpty("(none)");
+    for (int i = 0; i < 6; ++i) {
+        uint16_t down = VK_DOWN;
+        List->KeyDown(down, {});
+    }
+    EXPECT_EQ(List->Value(), "K6");
+    EXPECT_LT(List->RecordIndex() + 1, List->RowCount());
+    Form->Show();
+    auto img = List->GetImage();
+    const int h = List->ItemHeight();
+    const TRect rows = List->RowsRect();
+    int selectedRow = -1;
+    for (int r = 0; r < List->RowCount(); ++r)
+        if (img->Canvas()->Pixels(rows.Right - 3, rows.Top + r * h + h / 2) == ColorToRGB(clHighlight))
+            selectedRow = r;
+    EXPECT_EQ(selectedRow, List->RowCount() - 1);
+    // Without the empty row the buffer grows again.
+    List->SetDisplayEmpty("");
+    List->SetValue("K0");
+    for (int i = 0; i < 6; ++i) {
+        uint16_t down = VK_DOWN;
+        List->KeyDown(down, {});
+    }
+    EXPECT_EQ(List->RecordIndex(), 6);
+
+    List->SetDataSource(RowsSource);
+    List->SetDataField("TypeCode");
+    List->SetEmptyStrIsNull(false);
+    List->SetValue("");
+    ASSERT_FALSE(Rows->FieldByName("TypeCode")->IsNull());
+    List->SetEmptyStrIsNull(true);
+    EXPECT_TRUE(Rows->FieldByName("TypeCode")->IsNull());
+    List->SetEmptyStrIsNull(false);
+    EXPECT_FALSE(Rows->FieldByName("TypeCode")->IsNull());
+    EXPECT_EQ(Rows->FieldByName("TypeCode")->AsString(), "");
+    Rows->Cancel();
+}

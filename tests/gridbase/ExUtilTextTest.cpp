@@ -237,7 +237,7 @@ TEST(OemConversion, GermanUmlautsToCodePage437AndBack)
     std::string t = "\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F";  // ÄÖÜß
     ConvertToOem(t);
     // Written out in the ANSI page, the text gives the OEM bytes 8E 99 9A E1.
-    EXPECT_EQ(rtl::UTF8ToCodePage(t, rtl::SystemCodePage()), "\x8E\x99\x9A\xE1");
+    EXPECT_EQ(rtl::UTF8ToCodePage(t, rtl::AnsiCodePage()), "\x8E\x99\x9A\xE1");
     ConvertFromOem(t);
     EXPECT_EQ(t, "\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F");
     // A character the OEM page lacks follows the replacement rule.

@@ -341,3 +341,69 @@ TEST_F(LongFixture, FindKeepsTheFoundRecordAndTheGridWorksOn)
     EXPECT_EQ(Data->RecNo(), 31);
     EXPECT_FALSE(Data->ControlsDisabled());
 }
+
+// In the numbered mode the thumb moves the rows like the string grid's
+// thumb and the record by as many rows (newTop - oldTop): down, the record
+// lands on the last row of the page the thumb opened; up, on its first.
+TEST_F(LongFixture, NumberedThumbMovesByTheRowsItScrolled)
+{
+    ASSERT_EQ(Grid->DataSetType(), TDataSetType::dtSequenced);
+    Grid->WMVScroll(gui::SB_THUMBPOSITION, 10);
+    EXPECT_GT(Grid->TopRow(), 1);
+    EXPECT_EQ(Grid->Row(), Data->RecNo());
+    EXPECT_EQ(Grid->Row(), Grid->TopRow() + Grid->VisibleRowCount() - 1);
+    EXPECT_GT(Data->RecNo(), Grid->VisibleRowCount() + 1);
+    const int rec = Data->RecNo();
+    Grid->WMVScroll(gui::SB_THUMBPOSITION, 5);
+    EXPECT_LT(Data->RecNo(), rec);
+    EXPECT_EQ(Grid->Row(), Data->RecNo());
+    EXPECT_EQ(Grid->Row(), Grid->TopRow());
+}
+
+// A press on the indicator column starts disjunct row selection again at
+// the pressed row; Down on the last record without append-on-Down steps
+// back and forth once.
+TEST_F(LongFixture, IndicatorClickAndDownAtTheEnd)
+{
+    Grid->MouseActions()->SetDisjunctRowSelect(true);
+    Grid->SetRowSelect(3, true);
+    Grid->SetRowSelect(5, true);
+    const gui::TRect ind = Grid->CellRect(0, 7);
+    gui::sim::Click(Grid, ind.Left + 3, ind.Top + 3);
+    EXPECT_EQ(Data->RecNo(), 7);
+    EXPECT_EQ(Grid->RowSelectCount(), 1);
+    EXPECT_TRUE(Grid->GetRowSelect(7));
+    EXPECT_FALSE(Grid->GetRowSelect(3));
+    Grid->MouseActions()->SetDisjunctRowSelect(false);
+
+    Grid->Navigation()->SetHomeEndKey(grid::THomeEndAction::heFirstLastRow);
+    Grid->Key(gui::VK_END);
+    EXPECT_EQ(Data->RecNo(), 40);
+
+    Grid->Navigation()->SetAppendOnArrowDown(false);
+    int scrolls = 0;
+    Data->AfterScroll = [&](rtl::TObject*) { ++scrolls; };
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(scrolls, 2) << "back one record and forward again";
+    EXPECT_EQ(Data->RecNo(), 40);
+    EXPECT_EQ(Grid->Row(), 40);
+    EXPECT_EQ(Data->RecordCount(), 40);
+    Data->AfterScroll = nullptr;
+}
+
+// A floating footer shown on an open grid takes its own row below the
+// records, and after End the last record's row stays clear of the footer.
+TEST_F(LongFixture, EndKeepsTheLastRecordClearOfTheFloatingFooter)
+{
+    Grid->FloatingFooter()->SetVisible(true);
+    Grid->Navigation()->SetHomeEndKey(grid::THomeEndAction::heFirstLastRow);
+    Grid->Key(gui::VK_END);
+    EXPECT_EQ(Grid->RowCount(), 42) << "the footer's own row below the records";
+    EXPECT_EQ(Data->RecNo(), 40);
+    EXPECT_EQ(Grid->Row(), 40);
+    EXPECT_GT(Grid->CellRect(Grid->Col(), 40).Bottom, 0);
+    EXPECT_LE(Grid->CellRect(Grid->Col(), 40).Bottom, Grid->ClientHeight() - Grid->FloatingFooter()->Height());
+    Grid->FloatingFooter()->SetVisible(false);
+    Grid->Key(gui::VK_HOME);
+    EXPECT_EQ(Grid->RowCount(), 41);
+}

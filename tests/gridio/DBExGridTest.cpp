@@ -344,3 +344,35 @@ TEST(DBExGridColumns, ClassesAreRegisteredWithPublishedSettings)
     for (const char* name : {"FieldName", "Header", "Width", "CheckTrue", "PictureField", "HTMLTemplate"})
         EXPECT_NE(rtl::GetPropInfo(*item, name), nullptr) << name;
 }
+
+// On paper a column's data cells take its print colour and print font, its
+// title the print settings' fixed font; a cell with a look of its own and
+// the screen colours are left alone.
+TEST_F(DBExFixture, PrintColoursComeFromTheColumn)
+{
+    TDBGridColumnItem* item = Grid->Columns()->Items(2);
+    item->SetColor(gui::clAqua);
+    item->SetPrintColor(gui::clYellow);
+    gui::TFont printFont;
+    printFont.SetName("Liberation Serif");
+    printFont.SetSize(14);
+    item->SetPrintFont(&printFont);
+    Grid->PrintSettings()->FixedFont()->SetSize(7);
+    auto look = [&](int c, int r, bool print) {
+        grid::TGridDrawState state;
+        gui::TBrush brush;
+        gui::TFont font;
+        gui::TColor to = gui::clNone, mirror = gui::clNone, mirrorTo = gui::clNone;
+        grid::TAlignment ha{};
+        grid::TVAlignment va{};
+        bool ww = false;
+        grid::TCellGradientDirection gd{};
+        Grid->GetVisualProperties(c, r, state, print, false, true, brush, to, mirror, mirrorTo, font, ha, va, ww, gd);
+        return std::make_tuple(brush.Color(), font.Name(), font.Size());
+    };
+    EXPECT_EQ(look(2, 2, true), std::make_tuple(gui::clYellow, std::string("Liberation Serif"), 14));
+    EXPECT_EQ(std::get<0>(look(2, 2, false)), gui::clAqua);
+    EXPECT_EQ(std::get<2>(look(2, 0, true)), 7);
+    Grid->SetCellColor(2, 3, gui::clLime);
+    EXPECT_NE(std::get<0>(look(2, 3, true)), gui::clYellow);
+}

@@ -1,5 +1,7 @@
 // CSV and fixed-width files: round trips under every option, delimiter
 // detection, partial and inserting reads, and fixed-width fields.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
@@ -187,6 +189,35 @@ TEST_F(CSVFixture, FilesWrittenByOtherPrograms)
     }
 }
 
+// One row per line: only a field that opens with a quote and is still open
+// at the end of its line goes on in the next line; stray quotes are dropped.
+TEST_F(CSVFixture, StrayQuotesKeepOneRowPerLine)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {"a,b\"c,d\r\ne,f,g\r\nh,i,j\r\n", {{"a", "bc", "d"}, {"e", "f", "g"}, {"h", "i", "j"}}},
+        {"1,12\" pipe,x\r\n2,3,4\r\n", {{"1", "12 pipe", "x"}, {"2", "3", "4"}}},
+        {"a,\"open\r\nstill\",b\r\nc,d,e\r\n", {{"a", "open\r\nstill", "b"}, {"c", "d", "e"}}},
+        {"\"x\"\"y\",z\"w,v\r\nq,r,s\r\n", {{"x\"y", "zw", "v"}, {"q", "r", "s"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        {
+            rtl::TFileStream out(File("stray.csv"), rtl::fmCreate);
+            out.WriteBuffer(c.text, static_cast<int64_t>(std::strlen(c.text)));
+        }
+        H->SetColCount(2);
+        H->SetRowCount(2);
+        TGridFiles(*H).LoadFromCSV(File("stray.csv"), -1);
+        ASSERT_EQ(H->RowCount(), 1 + int(c.rows.size()));
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (size_t k = 0; k < c.rows[r].size(); ++k)
+                EXPECT_EQ(H->Cells(1 + int(k), 1 + int(r)), c.rows[r][k]) << "row " << r << ", field " << k;
+    }
+}
+
 TEST_F(CSVFixture, InsertAboveFloatingFooter)
 {
     H->SetRowCount(3);
@@ -249,4 +280,50 @@ TEST_F(CSVFixture, FixedWidthSaveAndLoad)
         EXPECT_EQ(e.Message(), "File " + File("none.txt") + " not found");
     }
     EXPECT_THROW(TGridFiles(*G).SaveToFixed((Dir / "no" / "dir.txt").string(), widths), ZEziDoroZezuz);
+}
+
+// Greek, Cyrillic and Chinese cells survive CSV without UTF-16 and
+// fixed-width files: plain files are written in the system page (UTF-8).
+// A file in the Windows ANSI page still reads, and OEM files keep the
+// OEM page's bytes.
+TEST_F(CSVFixture, NonLatinTextInPlainFiles)
+{
+    const std::vector<std::string> texts = {
+        "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",  // Greek
+        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",  // Cyrillic
+        "\xE5\x8C\x97\xE4\xBA\xAC",  // Chinese
+    };
+    G->SetRowCount(2);
+    for (size_t i = 0; i < texts.size(); ++i) G->SetCells(1 + int(i), 1, texts[i]);
+    TGridFiles(*G).SaveToCSV(File("n.csv"), false);
+    EXPECT_EQ(tectest::ReadText(File("n.csv")).find('?'), std::string::npos);
+    TGridFiles(*H).LoadFromCSV(File("n.csv"), -1);
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(H->Cells(1 + int(i), 1), texts[i]) << i;
+
+    std::vector<int> widths;
+    TGridFiles(*G).SaveToFixed(File("n.txt"), widths);
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_EQ(widths[2], 3);  // characters, not bytes
+    TGridFiles(*H).LoadFromFixed(File("n.txt"), {1, 7, 14, 17}, true, -1);
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(H->Cells(1 + int(i), 1), texts[i]) << i;
+
+    // A Windows-1252 file from an older version: "café;naïve".
+    {
+        rtl::TFileStream out(File("w.csv"), rtl::fmCreate);
+        out.WriteBuffer("caf\xE9;na\xEFve\r\n", 12);
+    }
+    TGridFiles(*H).LoadFromCSV(File("w.csv"), -1);
+    EXPECT_EQ(H->Cells(1, 1), "caf\xC3\xA9");
+    EXPECT_EQ(H->Cells(2, 1), "na\xC3\xAFve");
+
+    // OEM files hold the OEM page's bytes: "Ä" is 0x8E in page 437.
+    G->SetCells(1, 1, "\xC3\x84");
+    TGridFiles oem(*G);
+    oem.OemConvert = true;
+    oem.SaveToCSV(File("o.csv"), false);
+    EXPECT_EQ(tectest::ReadText(File("o.csv")).substr(0, 1), "\x8E");
+    TGridFiles back(*H);
+    back.OemConvert = true;
+    back.LoadFromCSV(File("o.csv"), -1);
+    EXPECT_EQ(H->Cells(1, 1), "\xC3\x84");
 }

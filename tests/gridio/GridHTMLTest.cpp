@@ -145,7 +145,9 @@ TEST_F(HTMLFixture, FileWithHeaderFooterAndShell)
     gui::SetShellOpenHandler(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{file});
     const std::string text = tectest::ReadText(file);
-    EXPECT_EQ(text.rfind("<html><body>\r\n<style>", 0), 0u);
+    EXPECT_EQ(text.rfind("<html><body>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n"
+                         "<style>", 0),
+              0u);
     EXPECT_NE(text.find(">cell</td>"), std::string::npos);
     TGridFiles(*G).AppendToHTML(file);
     const std::string twice = tectest::ReadText(file);
@@ -200,7 +202,16 @@ TEST_F(HTMLFixture, OneXMLDeclarationAtTheStart)
     EXPECT_EQ(count(text, "<?xml"), 1u);
     EXPECT_EQ(text.find(decl), 3u);   // behind the UTF-8 byte-order mark only
     EXPECT_EQ(count(text, ">cell</td>"), 2u);
-    EXPECT_EQ(count(text, "</html>"), 2u);
+    // Still one document: the second table went inside the first root.
+    EXPECT_EQ(count(text, "</html>"), 1u);
+    EXPECT_EQ(count(text, "<!DOCTYPE"), 1u);
+    {
+        xml::TUtf8XmlDom dom;
+        ASSERT_NO_THROW(dom.LoadFromFile(file));
+        std::vector<xml::TUtf8XmlNode*> tables;
+        dom.Root()->FindNodes("table", &tables);
+        EXPECT_EQ(tables.size(), 2u);
+    }
 
     {
         rtl::TFileStream h(head, rtl::fmCreate);
@@ -215,4 +226,83 @@ TEST_F(HTMLFixture, OneXMLDeclarationAtTheStart)
     G->HTMLSettings()->SetHeaderFile("");
     TGridFiles(*G).SaveToHTML(file, false);
     EXPECT_NE(tectest::ReadText(file).find(decl), std::string::npos);
+}
+
+// XHTML is XML under every combination of the settings that shape a cell's
+// content, saved or appended: special characters, non-breaking blanks,
+// links (one of them over two lines), the header row, and a summary that
+// needs escaping.  The texts read back from the parsed document.
+TEST_F(HTMLFixture, XHTMLIsXMLUnderEveryOptionCombination)
+{
+    const auto dir = tectest::ScratchDir("gridio-xhtml-options");
+    const std::string file = (dir / "out.html").string();
+    const std::vector<std::string> texts = {
+        "a<b & \"c\" >", "http://example.org/?a=1&b=<2>\r\nnext", "mailto:me@example.org",
+        "two\r\nlines", "\xCE\xB1\xCE\xB2 \xD0\xB6 \xE4\xB8\xAD", "x&y",
+    };
+    for (int mask = 0; mask < 128; ++mask) {
+        SCOPED_TRACE(mask);
+        const bool convert = mask & 1, nbsp = mask & 2, urls = mask & 4, full = mask & 8, fixed = mask & 16,
+                   summary = mask & 32, append = mask & 64;
+        G->SetRowCount(3);
+        G->SetCells(1, 0, "<head> & co");
+        for (size_t i = 0; i < texts.size(); ++i) G->SetCells(1 + int(i % 3), 1 + int(i / 3), texts[i]);
+        G->SetSaveFixedCells(fixed);
+        G->SetURLShow(urls);
+        G->SetURLFull(full);
+        auto* hs = G->HTMLSettings();
+        hs->SetXHTML(true);
+        hs->SetConvertSpecialChars(convert);
+        hs->SetNonBreakingText(nbsp);
+        hs->SetSummary(summary ? "rows < 3 & \"all\"" : "");
+        std::filesystem::remove(file);
+        if (append) {
+            TGridFiles(*G).AppendToHTML(file);
+            TGridFiles(*G).AppendToHTML(file);
+        } else {
+            TGridFiles(*G).SaveToHTML(file, false);
+        }
+        xml::TUtf8XmlDom dom;
+        ASSERT_NO_THROW(dom.LoadFromFile(file)) << tectest::ReadText(file);
+        ASSERT_NE(dom.Root(), nullptr);
+        std::vector<xml::TUtf8XmlNode*> tables, links;
+        dom.Root()->FindNodes("table", &tables);
+        ASSERT_EQ(tables.size(), append ? 2u : 1u);
+        if (summary) EXPECT_EQ(tables[0]->AttributeByName("summary"), "rows < 3 & \"all\"");
+        tables[0]->FindNodes("a", &links);
+        if (!urls) {
+            EXPECT_TRUE(links.empty());
+            continue;
+        }
+        ASSERT_EQ(links.size(), 2u);
+        EXPECT_EQ(links[0]->AttributeByName("href").rfind("http://example.org/?a=1&b=<2>", 0), 0u);
+        EXPECT_EQ(links[0]->FindNode("br") != nullptr, true);
+        EXPECT_EQ(links[1]->AttributeByName("href"), "mailto:me@example.org");
+        EXPECT_EQ(links[1]->ValueAsString(), full ? "mailto:me@example.org" : "me@example.org");
+    }
+}
+
+// Plain HTML is written in UTF-8 and says so; Greek, Cyrillic and Chinese
+// cells reach the file unchanged, with or without entity encoding.
+TEST_F(HTMLFixture, NonLatinTextInPlainHTML)
+{
+    const auto dir = tectest::ScratchDir("gridio-html-utf8");
+    const std::string file = (dir / "out.html").string();
+    const std::string greek = "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", cyrillic = "\xD0\x9C\xD0\xBE\xD1\x81",
+                      chinese = "\xE5\x8C\x97\xE4\xBA\xAC";
+    G->SetCells(1, 1, greek);
+    G->SetCells(2, 1, cyrillic);
+    G->SetCells(3, 1, chinese);
+    for (bool convert : {false, true}) {
+        SCOPED_TRACE(convert);
+        G->HTMLSettings()->SetConvertSpecialChars(convert);
+        TGridFiles(*G).SaveToHTML(file, false);
+        const std::string bytes = tectest::ReadText(file);
+        EXPECT_EQ(bytes.rfind("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", 0), 0u);
+        if (!convert) {
+            for (const std::string& t : {greek, cyrillic, chinese})
+                EXPECT_NE(bytes.find(">" + t + "</td>"), std::string::npos) << t;
+        }
+        EXPECT_EQ(bytes.find('?'), std::string::npos);
+    }
 }

@@ -60,13 +60,13 @@ TEST_F(NativeFixture, FileRoundTripKeepsTrickyCellsAndUntouchedOnes)
 TEST_F(NativeFixture, FileLayoutAndEncodings)
 {
     G->SetCells(1, 1, "x\r\ny");
-    G->SetCells(2, 3, "\xE2\x82\xAC");  // euro: 0x80 in Windows-1252
+    G->SetCells(2, 3, "\xE2\x82\xAC");  // euro, written in the system page (UTF-8)
     TGridFiles(*G).SaveToFile(File("a.txt"), false);
     const std::string ansi = tectest::ReadText(File("a.txt"));
     // Fixed row and column left out: 4 columns, 5 rows, widths of 1..4.
     EXPECT_EQ(ansi.substr(0, 5 + 2), "4,5\r\ncw");
     EXPECT_NE(ansi.find("1,1,x\t\by\r\n"), std::string::npos);
-    EXPECT_NE(ansi.find("2,3,\x80\r\n"), std::string::npos);
+    EXPECT_NE(ansi.find("2,3,\xE2\x82\xAC\r\n"), std::string::npos);
     EXPECT_EQ(ansi.find("cw 0,"), std::string::npos);
     TGridFiles(*G).SaveToFile(File("u.txt"), true);
     const std::string wide = tectest::ReadText(File("u.txt"));

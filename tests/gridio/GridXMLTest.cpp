@@ -71,6 +71,30 @@ TEST_F(XMLFixture, RoundTripThroughImport)
     EXPECT_EQ(h->Cells(1, 2), "r2");
 }
 
+// The bytes follow the declared encoding: ISO-8859-1 byte for byte with a
+// character reference for what it cannot hold, UTF-8 as it is; a Greek,
+// Cyrillic or Chinese cell reads back either way.
+TEST_F(XMLFixture, BytesFollowTheDeclaredEncoding)
+{
+    const std::string text = "caf\xC3\xA9 \xCE\xB1 \xD0\xB6 \xE4\xB8\xAD";
+    G->SetCells(1, 1, text);
+    TGridFiles(*G).SaveToXML(File("l.xml"), "LIST", "REC", nullptr, false);
+    EXPECT_NE(tectest::ReadText(File("l.xml")).find("<FIELD0>caf\xE9 &#945; &#1078; &#20013;</FIELD0>"),
+              std::string::npos);
+    G->SetXMLEncoding("UTF-8");
+    TGridFiles(*G).SaveToXML(File("u.xml"), "LIST", "REC", nullptr, false);
+    EXPECT_NE(tectest::ReadText(File("u.xml")).find("<FIELD0>" + text + "</FIELD0>"), std::string::npos);
+    for (const char* name : {"l.xml", "u.xml"}) {
+        SCOPED_TRACE(name);
+        gui::TForm form{nullptr};
+        auto* h = new TExStringGrid(&form);
+        h->SetParent(&form);
+        h->SetSaveFixedCells(false);
+        TGridFiles(*h).LoadFromXML(File(name), false);
+        EXPECT_EQ(h->Cells(1, 1), text);
+    }
+}
+
 TEST_F(XMLFixture, ImportAttributesAndNestedLevels)
 {
     Write("attr.xml", "<list>\n <item id=\"1\" name=\"one\"/>\n <item id=\"2\" name=\"two &amp; more\"/>\n</list>\n");

@@ -118,6 +118,14 @@ TEST(ReportCalc, ScriptReachesReportObjects)
     EXPECT_EQ(f.Calc("MonthOf(EncodeDate(2010, 12, 31))").AsInteger(), 12);
     EXPECT_EQ(f.Calc("YearOf(EncodeDate(2010, 12, 31))").AsInteger(), 2010);
     EXPECT_EQ(f.Calc("SUM(1)").AsInteger(), 42);   // the engine answers aggregates
+    // The engine options by their own name, as the report's other objects,
+    // and through the report.
+    f.report.EngineOptions()->DestroyForms = false;
+    EXPECT_FALSE(f.Calc("EngineOptions.DestroyForms").AsBoolean());
+    EXPECT_FALSE(f.Calc("Report.EngineOptions.DestroyForms").AsBoolean());
+    f.report.EngineOptions()->DestroyForms = true;
+    EXPECT_TRUE(f.Calc("EngineOptions.DestroyForms").AsBoolean());
+    EXPECT_EQ(f.report.Errors()->Count(), 0) << f.report.Errors()->Text();
 }
 
 // A memo's Lines are a wide-string list over its text: what a script does
@@ -180,6 +188,24 @@ TEST(ReportCalc, MemoLinesReachTheMemoText)
     lines->Clear();
     EXPECT_EQ(f.memo->Text(), "");
     EXPECT_EQ(lines->Count(), 0);
+
+    // A list the script makes itself inserts, as lists do.
+    program.SetText("var l: TWideStrings;\n"
+                    "begin\n"
+                    "  l := TWideStrings.Create;\n"
+                    "  l.Add('two');\n"
+                    "  l.Insert(0, 'one');\n"
+                    "  l.Insert(1, 'middle');\n"
+                    "  Memo1.Lines := l;\n"
+                    "  l.Free;\n"
+                    "end.\n");
+    qs::TqsScript t(nullptr);
+    t.SetParent(f.report.Script());
+    t.Lines().Assign(&program);
+    ASSERT_TRUE(t.Compile()) << t.ErrorMsg();
+    t.Execute();
+    EXPECT_EQ(t.ErrorMsg(), "");
+    EXPECT_EQ(f.memo->Text(), "one\r\nmiddle\r\ntwo");
 }
 
 // The system-text object streams by its class name, describes itself as

@@ -447,6 +447,71 @@ TEST(DBGridObjectView, NestedTitlesSpanTheirChildrenAndTheButtonToggles)
     EXPECT_EQ(clicked.size(), 1u);
 }
 
+// Default columns are made again when the data set reopens or its fields
+// change: what the user expanded stays expanded, what was collapsed stays
+// collapsed.
+TEST(DBGridObjectView, ExpansionsOutliveARebuildOfTheColumns)
+{
+    ObjectGridForm f(true);
+    f.G->Columns()->Items(1)->SetExpanded(true);
+    const std::vector<std::string> expanded{"Name", "Place", "Place.Lat", "Place.Lon", "Note"};
+    f.Data.Close();
+    EXPECT_EQ(f.G->Columns()->Count(), 0);
+    f.Data.Open();
+    EXPECT_EQ(f.ColumnNames(), expanded);
+    EXPECT_TRUE(f.G->Columns()->Items(1)->Expanded());
+    EXPECT_EQ(f.Showing(), (std::vector<bool>{true, false, true, true, true}));
+    EXPECT_EQ(f.G->TitleOffset(), 2);
+    f.G->Columns()->RebuildColumns();
+    EXPECT_EQ(f.ColumnNames(), expanded);
+    EXPECT_TRUE(f.G->Columns()->Items(1)->Expanded());
+    f.Data.FieldByName("Note")->SetVisible(false);
+    EXPECT_EQ(f.ColumnNames(), (std::vector<std::string>{"Name", "Place", "Place.Lat", "Place.Lon"}));
+    EXPECT_TRUE(f.G->Columns()->Items(1)->Expanded());
+    f.Data.FieldByName("Note")->SetVisible(true);
+
+    f.G->Columns()->Items(1)->SetExpanded(false);
+    f.Data.Close();
+    f.Data.Open();
+    EXPECT_EQ(f.ColumnNames(), (std::vector<std::string>{"Name", "Place", "Note"}));
+    EXPECT_FALSE(f.G->Columns()->Items(1)->Expanded());
+    EXPECT_EQ(f.G->TitleOffset(), 1);
+}
+
+// Dragging columns keeps a parent's columns together: a child column stays
+// among its siblings, a column dropped on a child lands beside the whole
+// group.  Raw columns: 0 indicator, 1 Name, 2 Place (hidden), 3 Lat, 4 Lon,
+// 5 Note.
+TEST(DBGridObjectView, ChildColumnsStayWithTheirSiblings)
+{
+    struct Case {
+        int from, to;
+        std::vector<std::string> order;
+    } cases[] = {
+        {3, 1, {"Name", "Place", "Place.Lat", "Place.Lon", "Note"}},  // a child cannot leave: first already
+        {3, 5, {"Name", "Place", "Place.Lon", "Place.Lat", "Note"}},  // to the last sibling's place
+        {4, 3, {"Name", "Place", "Place.Lon", "Place.Lat", "Note"}},
+        {1, 3, {"Place", "Place.Lat", "Place.Lon", "Name", "Note"}},  // past the whole group
+        {5, 4, {"Name", "Note", "Place", "Place.Lat", "Place.Lon"}},  // before the whole group
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        ObjectGridForm f(true);
+        f.G->Columns()->Items(1)->SetExpanded(true);
+        f.G->MoveColumn(c.from, c.to);
+        EXPECT_EQ(f.ColumnNames(), c.order);
+        for (int i = 0; i < f.G->Columns()->Count(); ++i) {
+            TColumn* col = f.G->Columns()->Items(i);
+            if (col->ParentColumn()) EXPECT_EQ(col->ParentColumn()->FieldName(), "Place");
+        }
+        // The children still follow their parent directly.
+        int place = 0;
+        while (f.G->Columns()->Items(place)->FieldName() != "Place") ++place;
+        EXPECT_EQ(f.G->Columns()->Items(place + 1)->ParentColumn(), f.G->Columns()->Items(place));
+        EXPECT_EQ(f.G->Columns()->Items(place + 2)->ParentColumn(), f.G->Columns()->Items(place));
+    }
+}
+
 TEST(DBGridObjectView, ADeletedParentColumnLeavesItsChildrenAtTheTop)
 {
     ObjectGridForm f(true);

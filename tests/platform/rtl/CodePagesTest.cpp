@@ -101,7 +101,9 @@ TEST(CodePages, ComposingPagesWriteAccentedLettersAsLetterAndMark)
 TEST(CodePages, OemPageAndCharsets)
 {
     OemPageScope scope;
-    EXPECT_EQ(SystemCodePage(), 1252u);
+    EXPECT_EQ(SystemCodePage(), cpUTF8);
+    EXPECT_EQ(AnsiCodePage(), 1252u);
+    EXPECT_EQ(CharsetToCodePage(0), 1252u);
     EXPECT_EQ(OemCodePage(), 437u);
     EXPECT_EQ(CharToOem("\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F"), Bytes({0x8E, 0x99, 0x9A, 0xE1}));
     EXPECT_EQ(OemToChar(Bytes({0x9B, 0x9D})), "\xC2\xA2\xC2\xA5");  // ¢¥ in 437
