@@ -456,8 +456,19 @@ void TExStringGrid::CalcCellTextSize(int rCol, int dCol, gui::TPoint& size, bool
             }
         }
         gui::TRect m = r;
-        const int th =
-            cv->DrawText(text, m, gui::DT_EDITCONTROL | gui::DT_NOPREFIX | gui::DT_CALCRECT | gui::DT_WORDBREAK);
+        int th = 0;
+        // A single line that fits is not wrapped: one measure of it gives the
+        // size wrapping would (which measures the line's every prefix).
+        int width = 0;
+        if (!text.empty() && text.find_first_of("\r\n") == std::string::npos &&
+            (width = cv->TextWidth(text)) <= std::max(1, r.Width())) {
+            std::string shown = text;  // trailing blanks take no room
+            while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+            th = cv->GetTextMetrics().tmHeight;
+            m.Right = m.Left + (shown.size() == text.size() ? width : cv->TextWidth(shown));
+        } else {
+            th = cv->DrawText(text, m, gui::DT_EDITCONTROL | gui::DT_NOPREFIX | gui::DT_CALCRECT | gui::DT_WORDBREAK);
+        }
         h = th + 2 * FXYOffset.Y;
         w = m.Width() + 2 * FXYOffset.X;
     } else {

@@ -329,3 +329,28 @@ TEST_F(BulkFixture, RowFlagsKeepTheSelectionOrder)
     g->SetRowSelect(8, true);  // already listed
     EXPECT_EQ(g->CountSelectedRows(), 3);
 }
+
+// A wrapped cell measures as the canvas wraps it, whether it stays one line
+// (measured once) or wraps.
+TEST_F(BulkFixture, WrappedCellSizeIsTheCanvasWrappedSize)
+{
+    auto* g = new TExStringGrid(&Form);
+    g->SetParent(&Form);
+    g->SetColCount(3);
+    g->SetRowCount(3);
+    g->SetColWidths(1, 70);
+    const std::string texts[] = {"abc", "abc   ", "   ", "Wide words wrap in a narrow cell", "Unbreakablewordlongerthanthecell",
+                                 "two\nlines"};
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        g->SetCells(1, 1, t);
+        gui::TPoint size;
+        g->GetCellTextSize(1, 1, size, false, true);
+        gui::TCanvas* cv = g->Canvas();
+        cv->Font()->Assign(g->Font());
+        const gui::TPoint off = g->XYOffset();
+        gui::TRect m(0, 0, g->ColWidths(1) - 2 * off.X - 4, g->RowHeights(1) - 2 * off.Y - 4);
+        const int th = cv->DrawText(t, m, gui::DT_EDITCONTROL | gui::DT_NOPREFIX | gui::DT_CALCRECT | gui::DT_WORDBREAK);
+        EXPECT_EQ(size, gui::TPoint(m.Width() + 2 * off.X, th + 2 * off.Y));
+    }
+}
