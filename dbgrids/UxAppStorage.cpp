@@ -3,6 +3,7 @@
 #include "dbgrids/UxAppStorage.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "dbgrids/UxTranslateString.h"
 #include "platform/rtl/Strings.h"
@@ -160,17 +161,23 @@ bool TUxCustomAppStorage::NativeListExists(const std::string& path, const std::s
 // ------------------------------------------------------------ enumeration
 
 void TUxCustomAppStorage::Gather(const std::string& prefix, const std::string& searchPath, rtl::TStringList& strings,
-                                 TUxAppStorageEnumOptions options)
+                                 TUxAppStorageEnumOptions options, std::unordered_set<std::string>& seen)
 {
     using O = TUxAppStorageEnumOption;
     std::string lead = prefix == "\\" ? std::string() : prefix;
     bool listAsValue = options.Contains(O::aeoReportListAsValue);
+    // The entries gathered so far are looked up in a hash set: the list
+    // itself is searched only for an entry already there (a name that is a
+    // value and a folder), so a folder of many values is one pass.
     auto mark = [&](const std::string& entry, int flag) {
-        int i = strings.IndexOf(entry);
-        if (i >= 0)
+        const std::string key = strings.CaseSensitive() ? entry : rtl::AnsiUpperCase(entry);
+        int i = seen.count(key) ? strings.IndexOf(entry) : -1;
+        if (i >= 0) {
             strings.SetObjects(i, reinterpret_cast<rtl::TObject*>(static_cast<intptr_t>(StoredValueFlags(strings, i) | flag)));
-        else
+        } else {
             strings.AddObject(entry, reinterpret_cast<rtl::TObject*>(static_cast<intptr_t>(flag)));
+            seen.insert(key);
+        }
     };
     rtl::TStringList names;
     if (options.Contains(O::aeoValues)) {
@@ -189,7 +196,7 @@ void TUxCustomAppStorage::Gather(const std::string& prefix, const std::string& s
         std::string folderPath = searchPath.empty() ? f : searchPath + "\\" + f;
         if (options.Contains(O::aeoFolders) && IsFolder(folderPath, listAsValue)) mark(lead + f, kStoredFolder);
         if (options.Contains(O::aeoRecursive))
-            Gather(ConcatPaths({prefix, f}) + "\\", ConcatPaths({searchPath, f}), strings, options);
+            Gather(ConcatPaths({prefix, f}) + "\\", ConcatPaths({searchPath, f}), strings, options, seen);
     }
 }
 
@@ -199,11 +206,12 @@ void TUxCustomAppStorage::GetStoredValues(const std::string& path, rtl::TStringL
     strings.BeginUpdate();
     strings.Clear();
     std::string p = ConcatPaths({path});
+    std::unordered_set<std::string> seen;
     if (options.Contains(TUxAppStorageEnumOption::aeoReportRelative)) {
-        Gather("", p, strings, options);
+        Gather("", p, strings, options, seen);
     } else {
         std::string a = ConcatPaths({FCurPath, p});
-        Gather(a + "\\", p, strings, options);
+        Gather(a + "\\", p, strings, options, seen);
         int i = strings.IndexOf(a);
         if (i >= 0) strings.Delete(i);
     }
@@ -231,17 +239,40 @@ void TUxCustomAppStorage::CheckDeletePathByVersion(const std::string& path, int 
 
 // ---------------------------------------------------------------- lifecycle
 
+RTL_PUBLISHED(TUxCustomAppStorage)
+{
+    using S = TUxCustomAppStorage;
+    c.Property("AutoFlush", &S::AutoFlush, &S::SetAutoFlush).Default(false);
+    c.Property("AutoReload", &S::AutoReload, &S::SetAutoReload).Default(false);
+    c.Property("FlushOnDestroy", &S::FlushOnDestroy, &S::SetFlushOnDestroy).Default(true);
+    c.Property("ReadOnly", &S::ReadOnly, &S::SetReadOnly).Default(false);
+    c.Property("StorageOptions", &S::StorageOptions, &S::SetStorageOptions);
+    c.Property("SubStorages", &S::SubStorages);
+    c.Property("TranslateStringEngine", &S::TranslateStringEngine, &S::SetTranslateStringEngine);
+    c.Event("OnDecryptPropertyValue", &S::OnDecryptPropertyValue);
+    c.Event("OnEncryptPropertyValue", &S::OnEncryptPropertyValue);
+    c.Event("OnError", &S::OnError);
+    c.Event("OnTranslatePropertyName", &S::OnTranslatePropertyName);
+}
+
 TUxCustomAppStorage::TUxCustomAppStorage(rtl::TComponent* owner)
     : rtl::TComponent(owner),
-      FStorageOptions(std::make_unique<TUxAppStorageOptions>()),
       FSubStorages(std::make_unique<TUxAppSubStorages>(this))
 {
     FInternalTranslateStringEngine = new TUxTranslateString(this);
 }
 
+void TUxCustomAppStorage::FlushForDestruction()
+{
+    if (FFlushedForDestruction) return;
+    FFlushedForDestruction = true;
+    if (FFlushOnDestroy) Flush();
+}
+
 TUxCustomAppStorage::~TUxCustomAppStorage()
 {
-    // A back-end's Flush runs in its own destructor: by now it is gone.
+    // A back-end's Flush ran in its own destructor (FlushForDestruction):
+    // by now it is gone.
     if (FTranslateStringEngine) FTranslateStringEngine->RemoveFreeNotification(this);
     for (int i = 0; i < FSubStorages->Count(); ++i)
         if (TUxCustomAppStorage* s = FSubStorages->Items(i)->AppStorage()) s->RemoveFreeNotification(this);
@@ -263,7 +294,22 @@ bool TUxCustomAppStorage::ReadOnly() const
 
 void TUxCustomAppStorage::SetStorageOptions(const TUxCustomAppStorageOptions* value)
 {
-    if (value && value != FStorageOptions.get()) FStorageOptions->Assign(value);
+    if (value && value != StorageOptions()) StorageOptions()->Assign(value);
+}
+
+TUxCustomAppStorageOptions* TUxCustomAppStorage::StorageOptions() const
+{
+    // Made on first use rather than in the constructor, where a back-end's
+    // choice of class would not be seen yet.
+    if (!FStorageOptions) {
+        const rtl::TClassInfo& cls = StorageOptionsClass();
+        std::unique_ptr<rtl::TObject> obj(cls.CanCreate() ? cls.Create(nullptr) : nullptr);
+        auto* options = dynamic_cast<TUxCustomAppStorageOptions*>(obj.get());
+        if (!options) throw EUXLAppStorageError("'" + cls.Name() + "' is not a storage options class");
+        obj.release();
+        FStorageOptions.reset(options);
+    }
+    return FStorageOptions.get();
 }
 
 void TUxCustomAppStorage::SetTranslateStringEngine(TUxTranslateString* value)

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_set>
 #include <vector>
 
 #include "dbgrids/UxExControls.h"
@@ -49,6 +50,7 @@ int StoredValueFlags(const rtl::TStringList& list, int index);
 // ------------------------------------------------------------------ options
 
 class TUxCustomAppStorageOptions : public rtl::TPersistent {
+    RTL_CLASS(TUxCustomAppStorageOptions, rtl::TPersistent)
 public:
     TUxCustomAppStorageOptions();
     void Assign(const rtl::TPersistent* source) override;
@@ -106,7 +108,11 @@ private:
     bool FUseTranslateStringEngineDateTimeFormats = false;
 };
 
-class TUxAppStorageOptions : public TUxCustomAppStorageOptions {};
+// The options class a storage makes unless its back-end names another; it
+// publishes the options (StoreStringListAsSingleString stays unpublished).
+class TUxAppStorageOptions : public TUxCustomAppStorageOptions {
+    RTL_CLASS(TUxAppStorageOptions, TUxCustomAppStorageOptions)
+};
 
 // ------------------------------------------------------------ sub-storages
 
@@ -123,6 +129,8 @@ public:
     // owner (the old storage stays).
     void SetAppStorage(TUxCustomAppStorage* value);
     std::string DisplayName() const override;
+    // Copies the root and the storage of another sub-storage.
+    void Assign(const rtl::TPersistent* source) override;
     TUxCustomAppStorage* OwnerStore() const;
 
 private:
@@ -199,6 +207,23 @@ using TUxAppStorageListDeleteEvent =
 using TUxAppStorageObjectListItemCreateEvent =
     std::function<rtl::TPersistent*(TUxCustomAppStorage* sender, const std::string& path, int index)>;
 
+// An object that stores itself: ReadPersistent and WritePersistent call it
+// with the storage and the object's path instead of walking its published
+// properties, or besides that walk when the object is also an
+// IStoredObjectPublishedProps.
+class IStoredObjectHandler {
+public:
+    virtual ~IStoredObjectHandler() = default;
+    virtual void ReadFromAppStorage(TUxCustomAppStorage* storage, const std::string& path) = 0;
+    virtual void WriteToAppStorage(TUxCustomAppStorage* storage, const std::string& path) = 0;
+};
+
+// Marks an IStoredObjectHandler whose published properties are stored too.
+class IStoredObjectPublishedProps {
+public:
+    virtual ~IStoredObjectPublishedProps() = default;
+};
+
 // A list of wide texts (stored with Item0, Item1 ... whatever the options).
 class TUxWideStrings : public rtl::TPersistent {
 public:
@@ -212,6 +237,7 @@ public:
 };
 
 class TUxCustomAppStorage : public rtl::TComponent {
+    RTL_CLASS(TUxCustomAppStorage, rtl::TComponent)
 public:
     explicit TUxCustomAppStorage(rtl::TComponent* owner);
     ~TUxCustomAppStorage() override;
@@ -254,7 +280,10 @@ public:
     void SetReadOnly(bool v) { FReadOnly = v; }
     void Loaded() override;
 
-    TUxCustomAppStorageOptions* StorageOptions() const { return FStorageOptions.get(); }
+    // The options, of the class StorageOptionsClass names.
+    TUxCustomAppStorageOptions* StorageOptions() const;
+    // The options class this storage uses; a back-end may name its own.
+    virtual const rtl::TClassInfo& StorageOptionsClass() const { return TUxAppStorageOptions::StaticClassInfo(); }
     void SetStorageOptions(const TUxCustomAppStorageOptions* value);
     TUxAppSubStorages* SubStorages() const { return FSubStorages.get(); }
     // Whether a sub-storage (recursively) names store.
@@ -329,6 +358,8 @@ public:
     std::string TranslatePropertyName(rtl::TPersistent* instance, const std::string& name, bool reading);
 
     // --- the back-end contract
+    // NativeListValues and NativeListFolders must list what is stored: the
+    // list readers and writers bound a stored Count by the entries listed.
     virtual void NativeListFolders(const std::string& path, rtl::TStringList& strings, bool reportListAsValue) = 0;
     virtual void NativeListValues(const std::string& path, rtl::TStringList& strings, bool reportListAsValue) = 0;
     virtual bool NativeIsFolder(const std::string& path, bool listIsValue) = 0;
@@ -373,6 +404,10 @@ protected:
     virtual void WriteSetResolved(const std::string& path, const rtl::TTypeInfo* type, uint64_t value);
 
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
+    // The destruction step of the storage: Flush when FlushOnDestroy, once.
+    // A back-end's destructor calls it first (the base's own destructor can
+    // no longer reach the back-end's Flush).
+    void FlushForDestruction();
 
     std::string FRoot;
     rtl::TFormatSettings CachedFormatSettings;
@@ -384,11 +419,19 @@ private:
     T UnderConversionRule(T def, F&& read);
     const rtl::TFormatSettings& StorageFormatSettings();
     void Gather(const std::string& prefix, const std::string& searchPath, rtl::TStringList& strings,
-                TUxAppStorageEnumOptions options);
+                TUxAppStorageEnumOptions options, std::unordered_set<std::string>& seen);
     rtl::TPersistent* CreateListItem(const std::string& itemPath, int index);
+    // The stored count of the list at path, checked before anything is read:
+    // a count that does not convert raises, a negative one raises
+    // EUXLAppStorageError, and a count above the entries stored is cut to them.
+    int StoredItemCount(const std::string& path, const std::string& itemName);
+    // The values and folders stored directly at path (one listing).
+    int StoredEntryCount(const std::string& path);
+    int ReadListItems(const std::string& path, rtl::TObject* list, int count, const TUxAppStorageListItemEvent& onReadItem,
+                      const std::string& itemName);
 
     std::string FCurPath;
-    std::unique_ptr<TUxCustomAppStorageOptions> FStorageOptions;
+    mutable std::unique_ptr<TUxCustomAppStorageOptions> FStorageOptions;
     std::unique_ptr<TUxAppSubStorages> FSubStorages;
     int FCryptEnabledStatus = 0;
     bool FAutoFlush = false;
@@ -399,6 +442,7 @@ private:
     bool FReadOnly = false;
     TUxTranslateString* FTranslateStringEngine = nullptr;
     bool FFlushOnDestroy = true;
+    bool FFlushedForDestruction = false;
 };
 
 } // namespace dbgrids

@@ -5,6 +5,9 @@
 
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace dbgrids {
 
 namespace {
@@ -27,7 +30,7 @@ struct TUpdateGuard {
 
 std::string TUxCustomAppStorage::ItemNameIndexPath(const std::string& itemName, int index) const
 {
-    if (FStorageOptions->UseOldItemNameFormat()) return itemName + std::to_string(index);
+    if (StorageOptions()->UseOldItemNameFormat()) return itemName + std::to_string(index);
     return itemName + "[" + std::to_string(index) + "]";
 }
 
@@ -41,12 +44,39 @@ void TUxCustomAppStorage::WriteItemCount(const std::string& path, int count, con
     WriteInteger(Join(path, "Count"), count);
 }
 
+int TUxCustomAppStorage::StoredItemCount(const std::string& path, const std::string& itemName)
+{
+    int count = ReadItemCount(path, itemName);
+    if (count < 0) throw EUXLAppStorageError("Invalid item count " + std::to_string(count) + " at '" + path + "'");
+    if (count == 0) return 0;
+    // A damaged count must not make up items: the list holds at most as
+    // many items as there are entries beside its Count value.
+    return std::min(count, std::max(0, StoredEntryCount(path) - 1));
+}
+
+int TUxCustomAppStorage::StoredEntryCount(const std::string& path)
+{
+    TUxCustomAppStorage* s;
+    std::string p;
+    ResolvePath(Join(path, "*"), s, p);
+    p.resize(p.size() - 2);
+    rtl::TStringList names;
+    s->NativeListValues(p, names, false);
+    s->NativeListFolders(p, names, false);
+    return names.Count();
+}
+
+int TUxCustomAppStorage::ReadListItems(const std::string& path, rtl::TObject* list, int count,
+                                       const TUxAppStorageListItemEvent& onReadItem, const std::string& itemName)
+{
+    for (int i = 0; i < count; ++i) onReadItem(this, path, list, i, itemName);
+    return count;
+}
+
 int TUxCustomAppStorage::ReadList(const std::string& path, rtl::TObject* list, const TUxAppStorageListItemEvent& onReadItem,
                                   const std::string& itemName)
 {
-    int count = ReadItemCount(path, itemName);
-    for (int i = 0; i < count; ++i) onReadItem(this, path, list, i, itemName);
-    return count;
+    return ReadListItems(path, list, StoredItemCount(path, itemName), onReadItem, itemName);
 }
 
 void TUxCustomAppStorage::WriteList(const std::string& path, rtl::TObject* list, int itemCount,
@@ -57,7 +87,16 @@ void TUxCustomAppStorage::WriteList(const std::string& path, rtl::TObject* list,
     std::string p;
     ResolvePath(Join(path, "*"), s, p);
     if (s->ReadOnly()) return;
-    int old = ReadItemCount(path, itemName);
+    // The items of the old list to delete past the new ones: a damaged old
+    // count does not stop the list from being written again, and a huge
+    // one deletes no more than is stored.
+    int old = 0;
+    try {
+        old = ReadItemCount(path, itemName);
+    } catch (const rtl::EConvertError&) {
+        old = INT32_MAX;
+    }
+    if (old > itemCount) old = std::min(old, std::max(itemCount, StoredEntryCount(path)));
     for (int i = 0; i < itemCount; ++i) onWriteItem(this, path, list, i, itemName);
     if (itemCount < old && onDeleteItems) onDeleteItems(this, path, list, itemCount, old - 1, itemName);
     WriteItemCount(path, itemCount, itemName);
@@ -68,23 +107,29 @@ void TUxCustomAppStorage::WriteList(const std::string& path, rtl::TObject* list,
 int TUxCustomAppStorage::ReadStringList(const std::string& path, rtl::TStringList* sl, bool clearFirst,
                                         const std::string& itemName)
 {
-    if (clearFirst) sl->Clear();
     if (ListStored(path, itemName)) {
-        TUpdateGuard<rtl::TStringList> guard(sl);
-        ReadPersistent(path, sl, true, false, nullptr);
-        return ReadList(path, sl, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* list, int i,
-                                     const std::string& name) {
+        // Items are read aside first: a damaged list leaves sl as it was.
+        int count = StoredItemCount(path, itemName);
+        rtl::TStringList items;
+        ReadListItems(path, &items, count, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* list,
+                                               int i, const std::string& name) {
             auto* l = dynamic_cast<rtl::TStringList*>(list);
             if (l) l->Add(sender->ReadString(Join(p, sender->ItemNameIndexPath(name, i)), ""));
         }, itemName);
+        TUpdateGuard<rtl::TStringList> guard(sl);
+        if (clearFirst) sl->Clear();
+        ReadPersistent(path, sl, true, false, nullptr);
+        for (int i = 0; i < items.Count(); ++i) sl->Add(items[i]);
+        return count;
     }
     if (ValueStored(path)) sl->SetText(ReadString(path, ""));
+    else if (clearFirst) sl->Clear();
     return sl->Count();
 }
 
 void TUxCustomAppStorage::WriteStringList(const std::string& path, rtl::TStringList* sl, const std::string& itemName)
 {
-    if (FStorageOptions->StoreStringListAsSingleString()) {
+    if (StorageOptions()->StoreStringListAsSingleString()) {
         if (ListStored(path, itemName)) DeleteSubTree(path);
         WriteString(path, sl->Text());
         return;
@@ -108,15 +153,19 @@ void TUxCustomAppStorage::WriteStringList(const std::string& path, rtl::TStringL
 int TUxCustomAppStorage::ReadWideStringList(const std::string& path, TUxWideStrings* sl, bool clearFirst,
                                             const std::string& itemName)
 {
-    if (!ListStored(path, itemName) && FStorageOptions->DefaultIfValueNotExists())
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists())
         return static_cast<int>(sl->Items.size());
-    if (clearFirst) sl->Items.clear();
-    ReadPersistent(path, sl, true, false, nullptr);
-    return ReadList(path, sl, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* list, int i,
-                                 const std::string& name) {
+    int count = StoredItemCount(path, itemName);
+    TUxWideStrings items;
+    ReadListItems(path, &items, count, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* list, int i,
+                                          const std::string& name) {
         if (auto* l = dynamic_cast<TUxWideStrings*>(list))
             l->Items.push_back(sender->ReadWideString(Join(p, name + std::to_string(i)), u""));
     }, itemName);
+    if (clearFirst) sl->Items.clear();
+    ReadPersistent(path, sl, true, false, nullptr);
+    sl->Items.insert(sl->Items.end(), items.Items.begin(), items.Items.end());
+    return count;
 }
 
 void TUxCustomAppStorage::WriteWideStringList(const std::string& path, TUxWideStrings* sl, const std::string& itemName)
@@ -172,17 +221,21 @@ int TUxCustomAppStorage::ReadObjectList(const std::string& path, TUxObjectList* 
                                         const TUxAppStorageObjectListItemCreateEvent& itemCreator, bool clearFirst,
                                         const std::string& itemName)
 {
-    if (!ListStored(path, itemName) && FStorageOptions->DefaultIfValueNotExists())
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists())
         return static_cast<int>(list->Items.size());
-    if (clearFirst) list->Items.clear();
+    int count = StoredItemCount(path, itemName);
     TUxCustomAppStorage* s;
     std::string p;
     ResolvePath(Join(path, "*"), s, p);
     TUxAppStorageObjectListItemCreateEvent saved = s->FCurrentInstanceCreateEvent;
     s->FCurrentInstanceCreateEvent = itemCreator ? itemCreator : TUxAppStorageObjectListItemCreateEvent(&DefaultItemCreator);
+    // Items are read aside: on an error the list stays as it was, and the
+    // items the default creator made are freed (a caller's creator keeps
+    // what it made).
+    TUxObjectList items;
     try {
-        int n = ReadList(path, list, [](TUxCustomAppStorage* sender, const std::string& lp, rtl::TObject* l, int i,
-                                        const std::string& name) {
+        ReadListItems(path, &items, count, [](TUxCustomAppStorage* sender, const std::string& lp, rtl::TObject* l, int i,
+                                              const std::string& name) {
             auto* objects = dynamic_cast<TUxObjectList*>(l);
             if (!objects) return;
             std::string ip = Join(lp, sender->ItemNameIndexPath(name, i));
@@ -191,11 +244,15 @@ int TUxCustomAppStorage::ReadObjectList(const std::string& path, TUxObjectList* 
             sender->ReadPersistent(ip, item, true, true, nullptr);
         }, itemName);
         s->FCurrentInstanceCreateEvent = saved;
-        return n;
     } catch (...) {
         s->FCurrentInstanceCreateEvent = saved;
+        if (!itemCreator)
+            for (rtl::TObject* o : items.Items) delete o;
         throw;
     }
+    if (clearFirst) list->Items.clear();
+    list->Items.insert(list->Items.end(), items.Items.begin(), items.Items.end());
+    return count;
 }
 
 void TUxCustomAppStorage::WriteObjectList(const std::string& path, TUxObjectList* list, const std::string& itemName)
@@ -221,19 +278,19 @@ int TUxCustomAppStorage::ReadStringObjectList(const std::string& path, rtl::TStr
                                               const TUxAppStorageObjectListItemCreateEvent& itemCreator,
                                               bool clearFirst, const std::string& itemName)
 {
-    if (!ListStored(path, itemName) && FStorageOptions->DefaultIfValueNotExists()) return sl->Count();
-    TUpdateGuard<rtl::TStringList> guard(sl);
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists()) return sl->Count();
     TUxCustomAppStorage* s;
     std::string p;
     ResolvePath(Join(path, "*"), s, p);
     p.resize(p.size() - 2);
-    if (clearFirst) sl->Clear();
-    ReadPersistent(path, sl, true, false, nullptr);
+    int count = s->StoredItemCount(p, itemName);
     TUxAppStorageObjectListItemCreateEvent saved = s->FCurrentInstanceCreateEvent;
     s->FCurrentInstanceCreateEvent = itemCreator ? itemCreator : TUxAppStorageObjectListItemCreateEvent(&DefaultItemCreator);
+    // Read aside as the object lists are.
+    rtl::TStringList items;
     try {
-        int n = s->ReadList(p, sl, [](TUxCustomAppStorage* sender, const std::string& lp, rtl::TObject* l, int i,
-                                      const std::string& name) {
+        s->ReadListItems(p, &items, count, [](TUxCustomAppStorage* sender, const std::string& lp, rtl::TObject* l, int i,
+                                              const std::string& name) {
             auto* list = dynamic_cast<rtl::TStringList*>(l);
             if (!list) return;
             std::string ip = Join(lp, sender->ItemNameIndexPath(name, i));
@@ -242,11 +299,17 @@ int TUxCustomAppStorage::ReadStringObjectList(const std::string& path, rtl::TStr
             sender->ReadPersistent(Join(ip, "Object"), item, true, true, nullptr);
         }, itemName);
         s->FCurrentInstanceCreateEvent = saved;
-        return n;
     } catch (...) {
         s->FCurrentInstanceCreateEvent = saved;
+        if (!itemCreator)
+            for (int i = 0; i < items.Count(); ++i) delete items.Objects(i);
         throw;
     }
+    TUpdateGuard<rtl::TStringList> guard(sl);
+    if (clearFirst) sl->Clear();
+    ReadPersistent(path, sl, true, false, nullptr);
+    for (int i = 0; i < items.Count(); ++i) sl->AddObject(items[i], items.Objects(i));
+    return count;
 }
 
 void TUxCustomAppStorage::WriteStringObjectList(const std::string& path, rtl::TStringList* sl, const std::string& itemName)
@@ -278,17 +341,34 @@ void TUxCustomAppStorage::WriteStringObjectList(const std::string& path, rtl::TS
 int TUxCustomAppStorage::ReadCollection(const std::string& path, rtl::TCollection* list, bool clearFirst,
                                         const std::string& itemName)
 {
-    if (!ListStored(path, itemName) && FStorageOptions->DefaultIfValueNotExists()) return list->Count();
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists()) return list->Count();
+    int count = StoredItemCount(path, itemName);
     TUpdateGuard<rtl::TCollection> guard(list);
-    if (clearFirst) list->Clear();
-    ReadPersistent(path, list, true, false, nullptr);
-    return ReadList(path, list, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* l, int i,
-                                   const std::string& name) {
-        auto* c = dynamic_cast<rtl::TCollection*>(l);
-        if (!c) return;
-        rtl::TCollectionItem* item = c->Add();
-        sender->ReadPersistent(Join(p, sender->ItemNameIndexPath(name, i)), item, true, true, nullptr);
-    }, itemName);
+    // The items are read in place (an item may need its collection), after
+    // the old ones: on success the old ones go when clearFirst, on an error
+    // the new ones go and the collection is as it was.
+    const int kept = list->Count();
+    try {
+        ReadPersistent(path, list, true, false, nullptr);
+        ReadListItems(path, list, count, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* l, int i,
+                                            const std::string& name) {
+            auto* c = dynamic_cast<rtl::TCollection*>(l);
+            if (!c) return;
+            rtl::TCollectionItem* item = c->Add();
+            sender->ReadPersistent(Join(p, sender->ItemNameIndexPath(name, i)), item, true, true, nullptr);
+        }, itemName);
+    } catch (...) {
+        std::vector<rtl::TCollectionItem*> added;
+        for (int i = kept; i < list->Count(); ++i) added.push_back(list->Items(i));
+        list->DeleteItems(added);
+        throw;
+    }
+    if (clearFirst) {
+        std::vector<rtl::TCollectionItem*> old;
+        for (int i = 0; i < kept; ++i) old.push_back(list->Items(i));
+        list->DeleteItems(old);
+    }
+    return count;
 }
 
 void TUxCustomAppStorage::WriteCollection(const std::string& path, rtl::TCollection* list, const std::string& itemName)

@@ -60,6 +60,9 @@ void TUxCustomAppStorage::WritePersistent(const std::string& path, rtl::TPersist
                                           const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
+    auto* handler = dynamic_cast<IStoredObjectHandler*>(obj);
+    if (handler) handler->WriteToAppStorage(this, path);
+    if (handler && !dynamic_cast<IStoredObjectPublishedProps*>(obj)) return;
     const rtl::TClassInfo* cls = obj->ClassType();
     if (!cls) return;
     for (const rtl::TPropInfo* prop : cls->Properties()) {
@@ -73,6 +76,9 @@ void TUxCustomAppStorage::ReadPersistent(const std::string& path, rtl::TPersiste
                                          const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
+    auto* handler = dynamic_cast<IStoredObjectHandler*>(obj);
+    if (handler) handler->ReadFromAppStorage(this, path);
+    if (handler && !dynamic_cast<IStoredObjectPublishedProps*>(obj)) return;
     const rtl::TClassInfo* cls = obj->ClassType();
     if (!cls) return;
     for (const rtl::TPropInfo* prop : cls->Properties()) {
@@ -90,7 +96,7 @@ void TUxCustomAppStorage::WriteProperty(const std::string& path, rtl::TPersisten
     if (!prop) return;
     TTypeKind k = prop->Kind();
     if (k == TTypeKind::tkMethod || k == TTypeKind::tkUnknown) return;
-    if (!FStorageOptions->StoreDefaultValues()) {
+    if (!StorageOptions()->StoreDefaultValues()) {
         if (!prop->IsWritable() || !prop->IsStored(obj)) return;
         if (HoldsDefault(obj, prop)) return;
     }
@@ -99,7 +105,7 @@ void TUxCustomAppStorage::WriteProperty(const std::string& path, rtl::TPersisten
     case TTypeKind::tkInteger:
     case TTypeKind::tkChar:
     case TTypeKind::tkWChar:
-        if (FStorageOptions->TypedIntegerAsString()) WriteEnumeration(path, type, prop->GetOrd(obj));
+        if (StorageOptions()->TypedIntegerAsString()) WriteEnumeration(path, type, prop->GetOrd(obj));
         else WriteInteger(path, static_cast<int32_t>(prop->GetOrd(obj)));
         return;
     case TTypeKind::tkEnumeration: WriteEnumeration(path, type, prop->GetOrd(obj)); return;
@@ -169,7 +175,7 @@ void TUxCustomAppStorage::ReadProperty(const std::string& path, rtl::TPersistent
         int64_t v = 0;
         if (rtl::TryStrToInt64(s, v)) {
             prop->SetOrd(obj, v);
-        } else if (!FStorageOptions->DefaultIfReadConvertError()) {
+        } else if (!StorageOptions()->DefaultIfReadConvertError()) {
             throw rtl::EConvertError("'" + s + "' is not a valid integer value");
         }
         return;

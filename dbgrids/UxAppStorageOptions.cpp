@@ -88,9 +88,43 @@ void TUxCustomAppStorageOptions::Assign(const rtl::TPersistent* source)
 
 // ------------------------------------------------------------ sub-storages
 
+RTL_PUBLISHED(TUxCustomAppStorageOptions) {}
+
+RTL_PUBLISHED(TUxAppStorageOptions)
+{
+    using O = TUxCustomAppStorageOptions;
+    c.Property("BooleanAsString", &O::BooleanAsString, &O::SetBooleanAsString).Default(true);
+    c.Property("BooleanStringTrueValues", &O::BooleanStringTrueValues, &O::SetBooleanStringTrueValues);
+    c.Property("BooleanStringFalseValues", &O::BooleanStringFalseValues, &O::SetBooleanStringFalseValues);
+    c.Property("EnumerationAsString", &O::EnumerationAsString, &O::SetEnumerationAsString).Default(true);
+    c.Property("TypedIntegerAsString", &O::TypedIntegerAsString, &O::SetTypedIntegerAsString).Default(true);
+    c.Property("SetAsString", &O::SetAsString, &O::SetSetAsString).Default(false);
+    c.Property("DateTimeAsString", &O::DateTimeAsString, &O::SetDateTimeAsString).Default(true);
+    c.Property("FloatAsString", &O::FloatAsString, &O::SetFloatAsString).Default(false);
+    c.Property("DefaultIfReadConvertError", &O::DefaultIfReadConvertError, &O::SetDefaultIfReadConvertError)
+        .Default(false);
+    c.Property("DefaultIfValueNotExists", &O::DefaultIfValueNotExists, &O::SetDefaultIfValueNotExists).Default(true);
+    c.Property("StoreDefaultValues", &O::StoreDefaultValues, &O::SetStoreDefaultValues).Default(true);
+    c.Property("UseOldItemNameFormat", &O::UseOldItemNameFormat, &O::SetUseOldItemNameFormat).Default(true);
+    c.Property("UseTranslateStringEngineDateTimeFormats", &O::UseTranslateStringEngineDateTimeFormats,
+               &O::SetUseTranslateStringEngineDateTimeFormats)
+        .Default(false);
+}
+
 RTL_PUBLISHED(TUxAppSubStorage)
 {
     c.Property("RootPath", &TUxAppSubStorage::RootPath, &TUxAppSubStorage::SetRootPath);
+    c.Property("AppStorage", &TUxAppSubStorage::AppStorage, &TUxAppSubStorage::SetAppStorage);
+}
+
+void TUxAppSubStorage::Assign(const rtl::TPersistent* source)
+{
+    if (auto* other = dynamic_cast<const TUxAppSubStorage*>(source)) {
+        SetRootPath(other->RootPath());
+        SetAppStorage(other->AppStorage());
+        return;
+    }
+    rtl::TCollectionItem::Assign(source);
 }
 
 RTL_PUBLISHED(TUxAppSubStorages) {}

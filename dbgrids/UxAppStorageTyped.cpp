@@ -3,6 +3,7 @@
 // from the back-end's primitive forms under the target's options.
 #include "dbgrids/UxAppStorage.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "dbgrids/UxTranslateString.h"
@@ -33,36 +34,212 @@ bool IsEnumSet(const rtl::TTypeInfo* type)
            type->CompType->Kind == TTypeKind::tkEnumeration;
 }
 
-// Reads a date-time text under the given settings: the numbers of the date
-// in the order of ShortDateFormat, then hours, minutes and seconds.
-bool TryParseDateTime(const std::string& text, const rtl::TFormatSettings& fs, rtl::TDateTime& result)
-{
-    std::vector<int> nums;
-    std::string cur;
-    for (char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            cur += c;
-        } else if (!cur.empty()) {
-            nums.push_back(std::stoi(cur.substr(0, 9)));
-            cur.clear();
+// Reads a date-time text the way FormatDateTime wrote it with format: the
+// same fields in the same order, the names, separators and am/pm texts of
+// the process-wide settings (which the writer uses too).  Four-digit years
+// are taken as written (0050 is the year 50); a two-digit year field is
+// placed in the century nearest to today.
+class TDateTimeReader {
+public:
+    explicit TDateTimeReader(const std::string& text) : FText(text) {}
+
+    bool Read(std::string_view f)
+    {
+        const rtl::TFormatSettings& fs = rtl::FormatSettings();
+        bool lastWasHour = false;
+        std::size_t i = 0;
+        while (i < f.size()) {
+            char c = f[i];
+            char lc = static_cast<char>(c | 0x20);
+            std::size_t run = 1;
+            while (i + run < f.size() && (f[i + run] | 0x20) == lc) ++run;
+            if (c == '"' || c == '\'') {
+                std::size_t j = f.find(c, i + 1);
+                if (j == std::string_view::npos) j = f.size();
+                if (!Literal(std::string(f.substr(i + 1, j - i - 1)))) return false;
+                i = j + 1;
+                continue;
+            }
+            switch (lc) {
+            case 'y': {
+                int digits = 0;
+                if (!Number(run <= 2 ? 2 : 4, FYear, &digits)) return false;
+                FTwoDigitYear = run <= 2 && digits <= 2;
+                FHasDate = true;
+                lastWasHour = false;
+                break;
+            }
+            case 'm':
+                if (lastWasHour && run <= 2) {
+                    if (!Number(2, FMin)) return false;
+                } else {
+                    if (run <= 2 ? !Number(2, FMonth) : !Name(run == 3 ? fs.ShortMonthNames : fs.LongMonthNames, FMonth))
+                        return false;
+                    FHasDate = true;
+                }
+                lastWasHour = false;
+                break;
+            case 'd':
+                if (run <= 2) {
+                    if (!Number(2, FDay)) return false;
+                    FHasDate = true;
+                } else if (run <= 4) {
+                    int ignored;
+                    if (!Name(run == 3 ? fs.ShortDayNames : fs.LongDayNames, ignored)) return false;
+                } else if (!Read(run == 5 ? fs.ShortDateFormat : fs.LongDateFormat)) {
+                    return false;
+                }
+                lastWasHour = false;
+                break;
+            case 'h':
+                if (!Number(2, FHour)) return false;
+                lastWasHour = true;
+                i += std::min<std::size_t>(run, 2);
+                continue;
+            case 'n':
+                if (!Number(2, FMin)) return false;
+                lastWasHour = false;
+                break;
+            case 's':
+                if (!Number(2, FSec)) return false;
+                lastWasHour = false;
+                break;
+            case 'z':
+                if (!Number(3, FMSec)) return false;
+                break;
+            case 'a': {
+                std::string rest = rtl::LowerCase(std::string(f.substr(i, 5)));
+                if (rest == "am/pm" || rest.substr(0, 4) == "ampm") {
+                    if (!AmPm(fs.TimeAMString, fs.TimePMString)) return false;
+                    i += rest == "am/pm" ? 5 : 4;
+                } else if (rest.substr(0, 3) == "a/p") {
+                    if (!AmPm("a", "p")) return false;
+                    i += 3;
+                } else {
+                    if (!Literal(std::string(1, c))) return false;
+                    ++i;
+                }
+                continue;
+            }
+            case 'c':
+                if (!Read(fs.ShortDateFormat)) return false;
+                SkipBlanks();
+                if (FPos < FText.size() && !Read(fs.LongTimeFormat)) return false;
+                break;
+            case 't':
+                if (!Read(run == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat)) return false;
+                break;
+            default:
+                if (c == '/') {
+                    if (!Literal(std::string(run, fs.DateSeparator))) return false;
+                } else if (c == ':') {
+                    if (!Literal(std::string(run, fs.TimeSeparator))) return false;
+                } else if (!Literal(std::string(run, c))) {
+                    return false;
+                }
+                break;
+            }
+            i += run;
         }
+        return true;
     }
-    if (!cur.empty()) nums.push_back(std::stoi(cur.substr(0, 9)));
-    if (nums.size() < 3) return false;
-    std::string order;
-    for (char c : rtl::LowerCase(fs.ShortDateFormat))
-        if ((c == 'y' || c == 'm' || c == 'd') && order.find(c) == std::string::npos) order += c;
-    if (order.size() != 3) return false;
-    int y = 0, m = 0, d = 0;
-    for (size_t i = 0; i < 3; ++i) (order[i] == 'y' ? y : order[i] == 'm' ? m : d) = nums[i];
-    if (y < 100) y += 2000;
-    rtl::TDateTime date = 0, time = 0;
-    if (!rtl::TryEncodeDate(y, m, d, date)) return false;
-    int h = nums.size() > 3 ? nums[3] : 0, n = nums.size() > 4 ? nums[4] : 0, s = nums.size() > 5 ? nums[5] : 0;
-    if (!rtl::TryEncodeTime(h, n, s, 0, time)) return false;
-    result = date >= 0 ? date + time : date - time;
-    return true;
+
+    bool Result(rtl::TDateTime& result)
+    {
+        SkipBlanks();
+        if (FPos != FText.size()) return false;
+        int y = FYear, m = FMonth, d = FDay;
+        if (!FHasDate) {
+            y = 1899, m = 12, d = 30;
+        } else if (FTwoDigitYear) {
+            int now = 0, mo = 0, dd = 0;
+            rtl::DecodeDate(rtl::Date(), now, mo, dd);
+            y += now - now % 100;
+            if (y > now + 50) y -= 100;
+            else if (y <= now - 50) y += 100;
+        }
+        int h = FHour;
+        if (FAmPm != 0) {
+            if (h < 1 || h > 12) return false;
+            h = h % 12 + (FAmPm == 2 ? 12 : 0);
+        }
+        rtl::TDateTime date = 0, time = 0;
+        if (!rtl::TryEncodeDate(y, m, d, date) || !rtl::TryEncodeTime(h, FMin, FSec, FMSec, time)) return false;
+        result = date >= 0 ? date + time : date - time;
+        return true;
+    }
+
+private:
+    void SkipBlanks()
+    {
+        while (FPos < FText.size() && FText[FPos] == ' ') ++FPos;
+    }
+    bool Literal(const std::string& lit)
+    {
+        for (char c : lit) {
+            if (c == ' ') {
+                SkipBlanks();
+                continue;
+            }
+            if (FPos >= FText.size() || FText[FPos] != c) return false;
+            ++FPos;
+        }
+        return true;
+    }
+    bool Number(int maxDigits, int& value, int* digits = nullptr)
+    {
+        SkipBlanks();
+        int n = 0, v = 0;
+        while (n < maxDigits && FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) {
+            v = v * 10 + (FText[FPos++] - '0');
+            ++n;
+        }
+        if (digits) *digits = n;
+        value = v;
+        return n > 0;
+    }
+    template <std::size_t N>
+    bool Name(const std::string (&names)[N], int& index)
+    {
+        // The longest name that matches wins (May before Ma...).
+        std::size_t best = 0;
+        for (std::size_t k = 0; k < N; ++k)
+            if (names[k].size() > best && rtl::SameText(FText.substr(FPos, names[k].size()), names[k])) {
+                best = names[k].size();
+                index = static_cast<int>(k) + 1;
+            }
+        FPos += best;
+        return best > 0;
+    }
+    bool AmPm(const std::string& am, const std::string& pm)
+    {
+        SkipBlanks();
+        for (int k = 0; k < 2; ++k) {
+            const std::string& t = k == 0 ? am : pm;
+            if (!t.empty() && rtl::SameText(FText.substr(FPos, t.size()), t)) {
+                FPos += t.size();
+                FAmPm = k + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const std::string& FText;
+    std::size_t FPos = 0;
+    int FYear = 0, FMonth = 0, FDay = 0, FHour = 0, FMin = 0, FSec = 0, FMSec = 0;
+    bool FHasDate = false, FTwoDigitYear = false;
+    int FAmPm = 0;  // 1 am, 2 pm
+};
+
+bool TryParseDateTime(const std::string& text, const std::string& format, rtl::TDateTime& result)
+{
+    TDateTimeReader reader(text);
+    return reader.Read(format) && reader.Result(result);
 }
+
+// The format the storage writes date-times with under fs.
+std::string StoredDateTimeFormat(const rtl::TFormatSettings& fs) { return fs.ShortDateFormat + " " + fs.LongTimeFormat; }
 
 } // namespace
 
@@ -74,7 +251,7 @@ T TUxCustomAppStorage::UnderConversionRule(T def, F&& read)
     try {
         return read();
     } catch (const rtl::EConvertError&) {
-        if (FStorageOptions->DefaultIfReadConvertError()) return def;
+        if (StorageOptions()->DefaultIfReadConvertError()) return def;
         throw;
     }
 }
@@ -111,16 +288,17 @@ const rtl::TFormatSettings& TUxCustomAppStorage::StorageFormatSettings()
 std::string TUxCustomAppStorage::DateTimeToText(rtl::TDateTime value)
 {
     const rtl::TFormatSettings& fs =
-        FStorageOptions->UseTranslateStringEngineDateTimeFormats() ? StorageFormatSettings() : rtl::FormatSettings();
-    return rtl::FormatDateTime(fs.ShortDateFormat + " " + fs.LongTimeFormat, value);
+        StorageOptions()->UseTranslateStringEngineDateTimeFormats() ? StorageFormatSettings() : rtl::FormatSettings();
+    return rtl::FormatDateTime(StoredDateTimeFormat(fs), value);
 }
 
 rtl::TDateTime TUxCustomAppStorage::TextToDateTime(const std::string& text)
 {
     rtl::TDateTime r = 0;
-    if (FStorageOptions->UseTranslateStringEngineDateTimeFormats() && TryParseDateTime(text, StorageFormatSettings(), r))
+    if (StorageOptions()->UseTranslateStringEngineDateTimeFormats() &&
+        TryParseDateTime(text, StoredDateTimeFormat(StorageFormatSettings()), r))
         return r;
-    if (TryParseDateTime(text, rtl::FormatSettings(), r)) return r;
+    if (TryParseDateTime(text, StoredDateTimeFormat(rtl::FormatSettings()), r)) return r;
     throw rtl::EConvertError("'" + text + "' is not a valid date and time");
 }
 
@@ -221,7 +399,7 @@ void TUxCustomAppStorage::NativeWriteBoolean(const std::string& path, bool value
 
 int32_t TUxCustomAppStorage::ReadIntegerResolved(const std::string& path, int32_t def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     return UnderConversionRule(def, [&] { return NativeReadInteger(path, def); });
 }
 
@@ -232,10 +410,10 @@ void TUxCustomAppStorage::WriteIntegerResolved(const std::string& path, int32_t 
 
 long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long double def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     auto asText = [&] { return rtl::StrToFloat(DecryptValue(NativeReadString(path, EncryptValue(rtl::FloatToStr(def))))); };
     return UnderConversionRule(def, [&]() -> long double {
-        if (FStorageOptions->FloatAsString()) {
+        if (StorageOptions()->FloatAsString()) {
             try {
                 return asText();
             } catch (const rtl::EConvertError&) {
@@ -252,13 +430,13 @@ long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long
 
 void TUxCustomAppStorage::WriteFloatResolved(const std::string& path, long double value)
 {
-    if (FStorageOptions->FloatAsString()) NativeWriteString(path, EncryptValue(rtl::FloatToStr(value)));
+    if (StorageOptions()->FloatAsString()) NativeWriteString(path, EncryptValue(rtl::FloatToStr(value)));
     else NativeWriteFloat(path, value);
 }
 
 std::string TUxCustomAppStorage::ReadStringResolved(const std::string& path, const std::string& def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     return UnderConversionRule(def, [&] { return DecryptValue(NativeReadString(path, EncryptValue(def))); });
 }
 
@@ -279,10 +457,10 @@ void TUxCustomAppStorage::WriteBinaryResolved(const std::string& path, const voi
 
 rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path, rtl::TDateTime def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     auto asText = [&] { return TextToDateTime(DecryptValue(NativeReadString(path, EncryptValue(DateTimeToText(def))))); };
     return UnderConversionRule(def, [&]() -> rtl::TDateTime {
-        if (FStorageOptions->DateTimeAsString()) {
+        if (StorageOptions()->DateTimeAsString()) {
             try {
                 return asText();
             } catch (const rtl::EConvertError&) {
@@ -299,20 +477,20 @@ rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path
 
 void TUxCustomAppStorage::WriteDateTimeResolved(const std::string& path, rtl::TDateTime value)
 {
-    if (FStorageOptions->DateTimeAsString()) NativeWriteString(path, EncryptValue(DateTimeToText(value)));
+    if (StorageOptions()->DateTimeAsString()) NativeWriteString(path, EncryptValue(DateTimeToText(value)));
     else NativeWriteFloat(path, value);
 }
 
 bool TUxCustomAppStorage::ReadBooleanResolved(const std::string& path, bool def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     return UnderConversionRule(def, [&]() -> bool {
-        if (!FStorageOptions->BooleanAsString()) return NativeReadBoolean(path, def);
+        if (!StorageOptions()->BooleanAsString()) return NativeReadBoolean(path, def);
         try {
-            std::string d = def ? FStorageOptions->DefaultTrueString() : FStorageOptions->DefaultFalseString();
+            std::string d = def ? StorageOptions()->DefaultTrueString() : StorageOptions()->DefaultFalseString();
             std::string s = DecryptValue(NativeReadString(path, EncryptValue(d)));
-            if (FStorageOptions->IsValueTrueString(s)) return true;
-            if (FStorageOptions->IsValueFalseString(s)) return false;
+            if (StorageOptions()->IsValueTrueString(s)) return true;
+            if (StorageOptions()->IsValueFalseString(s)) return false;
             return NativeReadBoolean(path, def);
         } catch (const rtl::EConvertError&) {
             return NativeReadBoolean(path, def);
@@ -322,15 +500,15 @@ bool TUxCustomAppStorage::ReadBooleanResolved(const std::string& path, bool def)
 
 void TUxCustomAppStorage::WriteBooleanResolved(const std::string& path, bool value)
 {
-    if (FStorageOptions->BooleanAsString())
-        NativeWriteString(path, EncryptValue(value ? FStorageOptions->DefaultTrueString() : FStorageOptions->DefaultFalseString()));
+    if (StorageOptions()->BooleanAsString())
+        NativeWriteString(path, EncryptValue(value ? StorageOptions()->DefaultTrueString() : StorageOptions()->DefaultFalseString()));
     else
         NativeWriteBoolean(path, value);
 }
 
 int64_t TUxCustomAppStorage::ReadEnumerationResolved(const std::string& path, const rtl::TTypeInfo* type, int64_t def)
 {
-    if (!NativeValueExists(path) && FStorageOptions->DefaultIfValueNotExists()) return def;
+    if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
     return UnderConversionRule(def, [&]() -> int64_t {
         int64_t ord = def;
         if (type->IsBoolean()) return ReadBooleanResolved(path, ord != 0) ? 1 : 0;
@@ -338,16 +516,16 @@ int64_t TUxCustomAppStorage::ReadEnumerationResolved(const std::string& path, co
         case TTypeKind::tkInteger:
         case TTypeKind::tkInt64:
             if (rtl::TIdentToInt toInt = rtl::FindIdentToInt(type)) {
-                bool saved = FStorageOptions->DefaultIfReadConvertError();
-                FStorageOptions->SetDefaultIfReadConvertError(true);
+                bool saved = StorageOptions()->DefaultIfReadConvertError();
+                StorageOptions()->SetDefaultIfReadConvertError(true);
                 std::string s;
                 try {
                     s = ReadStringResolved(path, "");
                 } catch (...) {
-                    FStorageOptions->SetDefaultIfReadConvertError(saved);
+                    StorageOptions()->SetDefaultIfReadConvertError(saved);
                     throw;
                 }
-                FStorageOptions->SetDefaultIfReadConvertError(saved);
+                StorageOptions()->SetDefaultIfReadConvertError(saved);
                 int32_t v = 0;
                 if (!s.empty() && toInt(s, v)) return Widen(type, v);
             }
@@ -377,7 +555,7 @@ void TUxCustomAppStorage::WriteEnumerationResolved(const std::string& path, cons
     case TTypeKind::tkInt64: {
         std::string name;
         rtl::TIntToIdent toIdent = rtl::FindIntToIdent(type);
-        if (FStorageOptions->TypedIntegerAsString() && toIdent && toIdent(static_cast<int32_t>(value), name))
+        if (StorageOptions()->TypedIntegerAsString() && toIdent && toIdent(static_cast<int32_t>(value), name))
             WriteStringResolved(path, name);
         else
             WriteIntegerResolved(path, static_cast<int32_t>(value));
@@ -386,21 +564,47 @@ void TUxCustomAppStorage::WriteEnumerationResolved(const std::string& path, cons
     case TTypeKind::tkChar:
     case TTypeKind::tkWChar: WriteIntegerResolved(path, static_cast<int32_t>(value)); return;
     case TTypeKind::tkEnumeration:
-        if (FStorageOptions->EnumerationAsString()) WriteStringResolved(path, rtl::GetEnumName(type, value));
+        if (StorageOptions()->EnumerationAsString()) WriteStringResolved(path, rtl::GetEnumName(type, value));
         else WriteIntegerResolved(path, static_cast<int32_t>(value));
         return;
     default: throw EUXLAppStorageError("Invalid type");
     }
 }
 
+namespace {
+
+// The members of a set's element type (a subrange holds only its own) and
+// their bits in the mask: the layout of the set's value, whose first byte
+// holds the first member's byte.
+struct TSetMembers {
+    int64_t First = 0, Last = -1, Shift = 0;
+    TSetMembers(const rtl::TTypeInfo* type)
+    {
+        const rtl::TTypeInfo* e = type->CompType;
+        if (e->EnumBase) {
+            First = e->EnumMin;
+            Last = e->EnumMax;
+        } else {
+            Last = static_cast<int64_t>(e->EnumNames.size()) - 1;
+        }
+        Last = std::min<int64_t>(Last, static_cast<int64_t>(e->EnumNames.size()) - 1);
+        Shift = First >= 0 ? First / 8 * 8 : 0;
+        Last = std::min<int64_t>(Last, Shift + 63);
+    }
+};
+
+} // namespace
+
 uint64_t TUxCustomAppStorage::ReadSetResolved(const std::string& path, const rtl::TTypeInfo* type, uint64_t def)
 {
     if (!IsEnumSet(type)) throw EUXLAppStorageError("Unknown base type for given set");
     if (NativeIsFolder(path, true)) {
         const auto& names = type->CompType->EnumNames;
+        TSetMembers members(type);
         uint64_t mask = 0;
-        for (size_t m = 0; m < names.size() && m < 64; ++m)
-            if (ReadBooleanResolved(path + "\\" + names[m], false)) mask |= uint64_t(1) << m;
+        for (int64_t m = members.First; m <= members.Last; ++m)
+            if (ReadBooleanResolved(path + "\\" + names[static_cast<size_t>(m)], false))
+                mask |= uint64_t(1) << (m - members.Shift);
         return mask;
     }
     return ucl::TextToSet(type, ReadStringResolved(path, ucl::SetToText(type, def, true, false)));
@@ -409,13 +613,14 @@ uint64_t TUxCustomAppStorage::ReadSetResolved(const std::string& path, const rtl
 void TUxCustomAppStorage::WriteSetResolved(const std::string& path, const rtl::TTypeInfo* type, uint64_t value)
 {
     if (!IsEnumSet(type)) throw EUXLAppStorageError("Unknown base type for given set");
-    if (FStorageOptions->SetAsString()) {
+    if (StorageOptions()->SetAsString()) {
         WriteStringResolved(path, ucl::SetToText(type, value, true, false));
         return;
     }
     const auto& names = type->CompType->EnumNames;
-    for (size_t m = 0; m < names.size() && m < 64; ++m)
-        WriteBooleanResolved(path + "\\" + names[m], (value >> m) & 1);
+    TSetMembers members(type);
+    for (int64_t m = members.First; m <= members.Last; ++m)
+        WriteBooleanResolved(path + "\\" + names[static_cast<size_t>(m)], (value >> (m - members.Shift)) & 1);
 }
 
 } // namespace dbgrids

@@ -76,7 +76,7 @@ bool TUxLocateObject::Locate(const std::string& keyField, const std::string& key
     FLookupExact = exact;
     FCaseSensitive = caseSensitive;
     const db::TFieldType type = FLookupField->DataType();
-    if (type != db::TFieldType::ftString) {
+    if (type != db::TFieldType::ftString && type != db::TFieldType::ftWideString) {
         FCaseSensitive = true;
         try {
             CheckFieldType(FLookupField);

@@ -1,12 +1,40 @@
 #include "dbgrids/UxExControls.h"
 
+#include <functional>
 #include <memory>
 
+#include "dbgrids/ucl/UclFileUtils.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/GuiClassInfo.h"
 
 namespace dbgrids {
 
 using namespace gui;
+
+namespace {
+// The version reader finds this process's windows through the window list.
+[[maybe_unused]] const bool kOwnWindowTestInstalled = [] {
+    ucl::SetOwnWindowTest([](uintptr_t window) { return FindControl(static_cast<HWND>(window)) != nullptr; });
+    return true;
+}();
+} // namespace
+
+// Below the platform's description of its custom control, whose published
+// properties (colour, font, ...) the descendants keep.
+const rtl::TClassInfo& TUxExCustomControl::StaticClassInfo()
+{
+    static const rtl::TClassInfo& info = [] {
+        DescribeGuiClasses();
+        const rtl::TClassInfo& parent = rtl::typinfo_detail::ExternalClassInfo(typeid(TCustomControl));
+        return std::cref(rtl::TClassDecl<TUxExCustomControl>::Build(
+            "TUxExCustomControl", &parent, [](rtl::TClassDecl<TUxExCustomControl>& c) {
+                c.Property("DotNetHighlighting", &TUxExCustomControl::DotNetHighlighting,
+                           &TUxExCustomControl::SetDotNetHighlighting)
+                    .Default(false);
+            }));
+    }();
+    return info;
+}
 
 // ------------------------------------------------------------ free routines
 
@@ -54,14 +82,17 @@ void HighlightOnMessage(TWinControl* control, TMessage& message, bool mouseOver,
     // Outside painting the frame is drawn by the repaint this asks for.
     int w = control->Width(), h = control->Height();
     if (message.Msg == CM_MOUSELEAVE) {
-        // The ring between (0, 0, w-1, h-1) and (2, 2, w-3, h-3).
-        control->InvalidateRect(TRect{0, 0, w - 1, 2});
-        control->InvalidateRect(TRect{0, h - 3, w - 1, h - 1});
-        control->InvalidateRect(TRect{0, 2, 2, h - 3});
-        control->InvalidateRect(TRect{w - 3, 2, w - 1, h - 3});
+        for (const TRect& r : HighlightRingRects(w, h)) control->InvalidateRect(r);
     } else {
         control->Invalidate();
     }
+}
+
+std::array<TRect, 4> HighlightRingRects(int w, int h)
+{
+    // The frame fills the outer two pixels of (0, 0, w, h), its right
+    // column and bottom row included.
+    return {TRect{0, 0, w, 2}, TRect{0, h - 2, w, h}, TRect{0, 2, 2, h - 2}, TRect{w - 2, 2, w, h - 2}};
 }
 
 TMessage MakeMessage(uint32_t msg, WPARAM wParam, LPARAM lParam)

@@ -15,12 +15,15 @@
 //   };
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/TypInfo.h"
 
 namespace dbgrids {
 
@@ -107,6 +110,7 @@ private:
 };
 
 class TUxExCustomControl : public TUxExtended<gui::TCustomControl> {
+    RTL_CLASS(TUxExCustomControl, TUxExtended<gui::TCustomControl>)
 public:
     using TUxExtended::TUxExtended;
 };
@@ -126,6 +130,9 @@ void HighlightOnMessage(gui::TWinControl* control, TMessage& message, bool mouse
 // The two rings: dark blue both when highlighted, else a grey outer ring
 // and an inner ring in color.
 void DrawHighlightFrameRect(gui::TCanvas* canvas, gui::TRect rect, gui::TColor color, bool highlighted);
+// The four rectangles (right and bottom exclusive) that together cover the
+// two-pixel frame of a control w by h: what a mouse leave repaints.
+std::array<gui::TRect, 4> HighlightRingRects(int w, int h);
 TMessage MakeMessage(uint32_t msg, gui::WPARAM wParam, gui::LPARAM lParam);
 int32_t SmallPointAsLong(gui::TPoint p);
 uint32_t ShiftToKeyFlags(gui::TShiftState shift);

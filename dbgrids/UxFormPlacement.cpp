@@ -85,6 +85,12 @@ void LoadWindowPlacement(TCustomForm* form, TUxCustomAppStorage* storage, const 
     if (!form->Visible()) p.ShowCmd = SW_HIDE;
     const bool size = options.Contains(TPlacementOption::fpSize);
     const bool location = options.Contains(TPlacementOption::fpLocation);
+    // Every number is read before anything changes: a damaged one raises
+    // with the form as it was.
+    const bool state = options.Contains(TPlacementOption::fpState);
+    const int32_t showCmd = state ? storage->ReadInteger(Join(path, "ShowCmd"), 0) : 0;
+    const int ppi = Screen ? Screen->PixelsPerInch() : 96;
+    const int32_t storedPpi = size || location ? storage->ReadInteger(Join(path, "PixelsPerInch"), ppi) : ppi;
     if (size || location) {
         bool found = false;
         p.Flags = static_cast<uint32_t>(storage->ReadInteger(Join(path, "Flags"), static_cast<int32_t>(p.Flags)));
@@ -108,8 +114,7 @@ void LoadWindowPlacement(TCustomForm* form, TUxCustomAppStorage* storage, const 
                 r.Bottom = r.Top + form->Height();
             }
         }
-        const int ppi = Screen ? Screen->PixelsPerInch() : 96;
-        if (found) found = storage->ReadInteger(Join(path, "PixelsPerInch"), ppi) == ppi;
+        if (found) found = storedPpi == ppi;
         if (found && p.NormalPosition.Left < p.NormalPosition.Right) {
             TPosition pos = form->Position();
             if (size && location) pos = TPosition::poDesigned;
@@ -122,21 +127,23 @@ void LoadWindowPlacement(TCustomForm* form, TUxCustomAppStorage* storage, const 
             SetWindowPlacement(form, bounds);
         }
     }
-    if (options.Contains(TPlacementOption::fpState)) {
+    if (state) {
         const bool isMain = !Application || !Application->MainForm() || Application->MainForm() == form;
         const bool maximizedByDefault =
             (isMain && form->FormStyle() == TFormStyle::fsMDIForm) ||
             (form->FormStyle() == TFormStyle::fsNormal && form->Position() == TPosition::poDefault);
         TWindowState state = maximizedByDefault ? TWindowState::wsMaximized : TWindowState::wsNormal;
-        switch (storage->ReadInteger(Join(path, "ShowCmd"), 0)) {
+        switch (showCmd) {
         case SW_SHOWNORMAL: case 5: case 9: state = TWindowState::wsNormal; break;
         case SW_SHOWMINIMIZED: case 6: case 7: state = TWindowState::wsMinimized; break;
         case SW_SHOWMAXIMIZED: state = TWindowState::wsMaximized; break;
         default: break;
         }
         if (state == TWindowState::wsMinimized && isMain) {
-            // The main form minimizes the application, not itself.
-            form->SetWindowState(TWindowState::wsNormal);
+            // The main form minimizes the application, not itself; its own
+            // state is only recorded as normal, so that no normal geometry
+            // shows on screen before the application minimizes.
+            form->SetWindowStateField(TWindowState::wsNormal);
             if (Application) Application->Minimize();
             return;
         }

@@ -33,11 +33,13 @@ bool HoldsList(const TUxMemAppStorage::TFolder& f)
 
 } // namespace
 
+RTL_PUBLISHED(TUxMemAppStorage) {}
+
 TUxMemAppStorage::TUxMemAppStorage(rtl::TComponent* owner) : TUxCustomAppStorage(owner) {}
 
 TUxMemAppStorage::~TUxMemAppStorage()
 {
-    if (FlushOnDestroy()) Flush();
+    FlushForDestruction();
 }
 
 TUxMemAppStorage::TFolder* TUxMemAppStorage::FindFolder(const std::string& key, bool create)

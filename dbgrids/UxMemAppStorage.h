@@ -22,6 +22,7 @@
 namespace dbgrids {
 
 class TUxMemAppStorage : public TUxCustomAppStorage {
+    RTL_CLASS(TUxMemAppStorage, TUxCustomAppStorage)
 public:
     explicit TUxMemAppStorage(rtl::TComponent* owner);
     ~TUxMemAppStorage() override;

@@ -28,6 +28,17 @@ std::string FileNameOnly(const std::string& path)
 
 } // namespace
 
+RTL_PUBLISHED(TUxTranslateString)
+{
+    using T = TUxTranslateString;
+    c.Property("DateFormat", &T::DateFormat, &T::SetDateFormat);
+    c.Property("DateTimeFormat", &T::DateTimeFormat, &T::SetDateTimeFormat);
+    c.Property("LeftDelimiter", &T::LeftDelimiter, &T::SetLeftDelimiter);
+    c.Property("RightDelimiter", &T::RightDelimiter, &T::SetRightDelimiter);
+    c.Property("TimeFormat", &T::TimeFormat, &T::SetTimeFormat);
+    c.Event("OnProcessCommand", &T::OnProcessCommand);
+}
+
 TUxTranslateString::TUxTranslateString(rtl::TComponent* owner) : rtl::TComponent(owner) {}
 TUxTranslateString::~TUxTranslateString() = default;
 

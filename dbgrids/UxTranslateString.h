@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/TypInfo.h"
 
 namespace ucl { class TUclFileVersionInfo; }
 
@@ -25,6 +26,7 @@ using TProcessCommandEvent =
     std::function<void(rtl::TObject* sender, const std::string& command, std::string& commandResult, bool& changed)>;
 
 class TUxTranslateString : public rtl::TComponent {
+    RTL_CLASS(TUxTranslateString, rtl::TComponent)
 public:
     explicit TUxTranslateString(rtl::TComponent* owner);
     ~TUxTranslateString() override;

@@ -110,6 +110,7 @@ public:
     TOfficeHintEvent OnOfficeHint;
     TGetCellGradientEvent OnGetCellGradient;
     TCustomCellDrawEvent OnCustomCellDraw;
+    TCustomCellSizeEvent OnCustomCellSize;
     TGetCellBorderPropEvent OnGetCellBorderProp;
     TFloatFormatEvent OnGetFloatFormat;
     rtl::TNotifyEvent OnPainted;

@@ -6,6 +6,7 @@
 
 #include "grid/ExGrid.h"
 #include "gridbase/ExObj.h"
+#include "platform/gui/ImgList.h"
 
 namespace grid {
 
@@ -157,6 +158,21 @@ gui::TPoint TExStringGrid::GetCellGraphicSize(int aCol, int aRow)
         h = s.Y;
         break;
     }
+    case TCellType::ctImageList:
+    case TCellType::ctDataImage:
+        if (const gui::TImageList* il = GridImages()) {
+            if (BesideText(g->CellHAlign()) || noText) w = il->Width();
+            if (AboveOrUnderText(g->CellVAlign()) || noText) h = il->Height();
+        }
+        break;
+    case TCellType::ctImages:
+        if (const gui::TImageList* il = GridImages()) {
+            const gridbase::TIntList* list = dynamic_cast<const gridbase::TIntList*>(g->CellBitmap());
+            const int n = list ? list->Count() : 0;
+            w = g->CellBoolean() ? n * il->Width() : il->Width();
+            h = g->CellBoolean() ? il->Height() : n * il->Height();
+        }
+        break;
     case TCellType::ctCheckBox:
     case TCellType::ctDataCheckBox:
     case TCellType::ctVirtCheckBox:
@@ -228,6 +244,22 @@ gui::TPoint TExStringGrid::GetPrintGraphicSize(int aCol, int aRow, int availWidt
         return GraphicSize(g->CellBitmap());
     case TCellType::ctIcon:
         return GraphicSize(g->CellIcon());
+    case TCellType::ctImageList:
+        if (const gui::TImageList* il = GridImages()) {
+            const bool noText = GetCellText(aCol, aRow).empty();
+            return {BesideText(g->CellHAlign()) || noText ? il->Width() : 0, il->Height()};
+        }
+        return {0, 0};
+    case TCellType::ctDataImage:
+        if (const gui::TImageList* il = GridImages()) return {il->Width(), il->Height()};
+        return {0, 0};
+    case TCellType::ctImages:
+        if (const gui::TImageList* il = GridImages()) {
+            const gridbase::TIntList* list = dynamic_cast<const gridbase::TIntList*>(g->CellBitmap());
+            const int n = list ? list->Count() : 0;
+            return g->CellBoolean() ? gui::TPoint{n * il->Width(), il->Height()} : gui::TPoint{il->Width(), n * il->Height()};
+        }
+        return {0, 0};
     case TCellType::ctRadio: {
         const auto* list = dynamic_cast<const rtl::TStringList*>(g->CellBitmap());
         const int n = list ? list->Count() : 0;

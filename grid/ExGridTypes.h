@@ -99,6 +99,10 @@ using TGetCellGradientEvent = std::function<void(rtl::TObject* sender, int aRow,
                                                  TCellGradientDirection& direction)>;
 using TCustomCellDrawEvent = std::function<void(rtl::TObject* sender, gui::TCanvas* canvas, int aCol, int aRow,
                                                 TGridDrawState state, gui::TRect rect, bool printing)>;
+// The printed size of a cell's content (0.1 mm) may be changed; printing is
+// true when a print run asks.
+using TCustomCellSizeEvent = std::function<void(rtl::TObject* sender, gui::TCanvas* canvas, int aCol, int aRow,
+                                                gui::TPoint& size, bool printing)>;
 using TGetCellBorderPropEvent = std::function<void(rtl::TObject* sender, int aRow, int aCol, gui::TPen* left,
                                                    gui::TPen* top, gui::TPen* right, gui::TPen* bottom)>;
 using TFloatFormatEvent =

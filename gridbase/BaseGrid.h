@@ -475,8 +475,11 @@ private:
     void DropUndone();
     void Append(int aCol, int aRow, const std::string& oldValue, const std::string& newValue, bool start,
                 bool stop);
-    void TakeBack(const TUndoRedoItem& item);
-    void Apply(const TUndoRedoItem& item);
+    // Write the item's old / new text; with move the current cell goes to it
+    // (a sequence moves it once, after its last item).
+    void TakeBack(const TUndoRedoItem& item, bool move);
+    void Apply(const TUndoRedoItem& item, bool move);
+    void MoveTo(int col, int row);
 
     TUndoRedoCollection* FItems;
     TBaseGrid* FGrid = nullptr;

@@ -104,23 +104,26 @@ void ZAdiZaviDuraRavi::DropUndone()
     while (FItems->Count() > std::max(FLevel, 0)) FItems->Delete(FItems->Count() - 1);
 }
 
-void ZAdiZaviDuraRavi::TakeBack(const TUndoRedoItem& item)
+void ZAdiZaviDuraRavi::MoveTo(int col, int row)
+{
+    if (col >= 0 && col < FGrid->ColCount()) FGrid->SetCol(col);
+    if (row >= 0 && row < FGrid->RowCount()) FGrid->SetRow(row);
+}
+
+void ZAdiZaviDuraRavi::TakeBack(const TUndoRedoItem& item, bool move)
 {
     if (item.IsMarker()) return;
     if (OnUndo) OnUndo(this, FGrid, item.Col(), item.Row(), FGrid->GetCellText(item.Col(), item.Row()), item.OrigValue());
     FGrid->SetCellText(item.Col(), item.Row(), item.OrigValue());
-    const int col = FGrid->DisplColIndex(item.Col());
-    if (col >= 0 && col < FGrid->ColCount()) FGrid->SetCol(col);
-    if (item.Row() >= 0 && item.Row() < FGrid->RowCount()) FGrid->SetRow(item.Row());
+    if (move) MoveTo(FGrid->DisplColIndex(item.Col()), item.Row());
 }
 
-void ZAdiZaviDuraRavi::Apply(const TUndoRedoItem& item)
+void ZAdiZaviDuraRavi::Apply(const TUndoRedoItem& item, bool move)
 {
     if (item.IsMarker()) return;
     if (OnRedo) OnRedo(this, FGrid, item.Col(), item.Row(), FGrid->GetCellText(item.Col(), item.Row()), item.Value());
     FGrid->SetCellText(item.Col(), item.Row(), item.Value());
-    if (item.Col() >= 0 && item.Col() < FGrid->ColCount()) FGrid->SetCol(item.Col());
-    if (item.Row() >= 0 && item.Row() < FGrid->RowCount()) FGrid->SetRow(item.Row());
+    if (move) MoveTo(item.Col(), item.Row());
 }
 
 void ZAdiZaviDuraRavi::Undo()
@@ -129,15 +132,25 @@ void ZAdiZaviDuraRavi::Undo()
     const TUndoRedoItem& top = *FItems->Items(FLevel - 1);
     if (top.SequenceStop()) {
         // Back to the start marker; a sequence whose start was trimmed away
-        // ends at the oldest item.
+        // ends at the oldest item.  The current cell ends on the last item
+        // taken back, moved there once.
         int i = FLevel - 2;
-        for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) TakeBack(*FItems->Items(i));
+        int col = -1, row = -1;
+        for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) {
+            const TUndoRedoItem& item = *FItems->Items(i);
+            TakeBack(item, false);
+            if (!item.IsMarker()) {
+                col = FGrid->DisplColIndex(item.Col());
+                row = item.Row();
+            }
+        }
         FLevel = i >= 0 ? i : 0;
+        if (row >= 0) MoveTo(col, row);
         FGrid->Invalidate();
     } else if (top.SequenceStart()) {
         --FLevel;  // an empty opening: nothing to take back
     } else {
-        TakeBack(top);
+        TakeBack(top, true);
         FGrid->RepaintCell(FGrid->Col(), top.Row());
         --FLevel;
     }
@@ -149,11 +162,20 @@ void ZAdiZaviDuraRavi::Redo()
     const TUndoRedoItem& next = *FItems->Items(FLevel);
     if (next.SequenceStart()) {
         int i = FLevel + 1;
-        for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) Apply(*FItems->Items(i));
+        int col = -1, row = -1;
+        for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) {
+            const TUndoRedoItem& item = *FItems->Items(i);
+            Apply(item, false);
+            if (!item.IsMarker()) {
+                col = item.Col();
+                row = item.Row();
+            }
+        }
         FLevel = i < FItems->Count() ? i + 1 : i;  // behind the stop marker
+        if (row >= 0) MoveTo(col, row);
         FGrid->Invalidate();
     } else {
-        Apply(next);  // a lone stop marker is stepped over
+        Apply(next, true);  // a lone stop marker is stepped over
         ++FLevel;
     }
 }

@@ -87,15 +87,16 @@ void CRToTilde(std::string& text);
 void TildeToCRLF(std::string& text);
 
 // The native cell encoding of the grid's text files, one line per cell.
-// A text with a CR and none of U+0001, U+0008, U+0009 is written as it
-// always was: CR to U+0009, LF to U+0008, NUL to U+0001; a text without a
-// CR, U+0008 or U+0009 is written unchanged.  Any other text (one holding
-// a tab or U+0008, or a CR together with U+0001) is escaped: U+0008
-// introduces a letter, "r" CR, "n" LF, "0" NUL, "t" tab, "b" U+0008, and
-// U+0001 stays as it is.  Decoding tells the forms apart: U+0009 present
-// means the first, else U+0008 present the escaped form (an U+0008 followed
-// by no such letter is kept as it stands), else the text is plain.  So
-// DecodeCellLineBreaks(EncodeCellLineBreaks(t), true) == t for every t.
+// A text with a CR LF pair and none of U+0001, U+0008, U+0009 is written as
+// it always was: CR to U+0009, LF to U+0008, NUL to U+0001; a text without a
+// CR or U+0008 is written unchanged (tabs included).  Any other text (one
+// holding U+0008, or a CR without an LF or together with a tab or U+0001) is
+// escaped: U+0008 introduces a letter, "r" CR, "n" LF, "0" NUL, "t" tab, "b"
+// U+0008, and U+0001 stays as it is.  Decoding happens only with U+0008
+// present, so tabs of older files survive: with U+0009 too it is the first
+// form, else the escaped one (an U+0008 followed by no such letter is kept
+// as it stands).  So DecodeCellLineBreaks(EncodeCellLineBreaks(t), true) == t
+// for every t.
 std::string EncodeCellLineBreaks(std::string_view text);
 // Without multiLine only the first line of the decoded text.
 std::string DecodeCellLineBreaks(std::string_view text, bool multiLine);

@@ -191,11 +191,14 @@ void TildeToCRLF(std::string& text)
 std::string EncodeCellLineBreaks(std::string_view text)
 {
     const bool cr = Contains(text, '\r');
-    const bool escaped = Contains(text, '\t') || Contains(text, '\b') || (cr && Contains(text, '\x01'));
-    if (!escaped && !cr) return std::string(text);
+    const bool bs = Contains(text, '\b');
+    if (!cr && !bs) return std::string(text);
     std::string r;
     r.reserve(text.size() + 8);
-    if (!escaped) {
+    // The form files have always held: only for texts it gives back whole
+    // (a CR LF pair, so that an U+0008 marks the text as encoded).
+    const bool legacy = cr && !bs && Contains(text, '\n') && !Contains(text, '\t') && !Contains(text, '\x01');
+    if (legacy) {
         for (char c : text) {
             switch (c) {
             case '\r': r += '\t'; break;
@@ -222,7 +225,10 @@ std::string EncodeCellLineBreaks(std::string_view text)
 std::string DecodeCellLineBreaks(std::string_view text, bool multiLine)
 {
     std::string r;
-    if (Contains(text, '\t')) {
+    if (!Contains(text, '\b')) {
+        // No U+0008: a plain text, tabs included.
+        r.assign(text);
+    } else if (Contains(text, '\t')) {
         r.reserve(text.size());
         for (char c : text) {
             switch (c) {
@@ -232,7 +238,7 @@ std::string DecodeCellLineBreaks(std::string_view text, bool multiLine)
             default: r += c;
             }
         }
-    } else if (Contains(text, '\b')) {
+    } else {
         r.reserve(text.size());
         for (size_t i = 0; i < text.size(); ++i) {
             char c = text[i];
@@ -256,8 +262,6 @@ std::string DecodeCellLineBreaks(std::string_view text, bool multiLine)
                 r += c;
             }
         }
-    } else {
-        r.assign(text);
     }
     if (!multiLine) return CutFirstLine(r, false);
     return r;

@@ -102,8 +102,11 @@ bool ReadDate(const std::string& text, rtl::TDateTime& v)
     std::sort(std::begin(fields), std::end(fields), [](const Field& a, const Field& b) { return a.at < b.at; });
     for (int i = 0; i < 3; ++i)
         if (!ReadInt(parts[static_cast<std::size_t>(i)], *fields[i].value)) return false;
-    for (int i = 0; i < 3; ++i)  // a two-digit year is one of this century
-        if (fields[i].value == &y && y >= 0 && y < 100 && parts[static_cast<std::size_t>(i)].size() <= 2) y += 2000;
+    // A year of one or two digits is the platform's date conversion's: 00..49
+    // in 2000..2049, 50..99 in 1950..1999; a longer one is as written.
+    for (int i = 0; i < 3; ++i)
+        if (fields[i].value == &y && y >= 0 && y < 100 && Trimmed(parts[static_cast<std::size_t>(i)]).size() <= 2)
+            y += y < 50 ? 2000 : 1900;
     return rtl::TryEncodeDate(y, m, d, v);
 }
 

@@ -382,7 +382,11 @@ void SaveToBinFile(grid::TExStringGrid& g, const std::string& fileName)
     file.CopyFrom(mem, 0);
 }
 
-void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream)
+namespace {
+
+// Reads the cell records from the stream's position; with apply false
+// nothing of the grid changes (a check that the whole stream reads).
+void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream, bool apply)
 {
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
@@ -402,6 +406,8 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
         if (head->ColCount > kMaxCoord + 1 || head->RowCount > kMaxCoord + 1)
             throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(head->ColCount) + " x " +
                                       std::to_string(head->RowCount) + " cells");
+    }
+    if (head->FullGrid && apply) {
         g.Clear();
         g.SetRowCount(std::max(1, head->RowCount));
         g.SetColCount(std::max(1, head->ColCount));
@@ -421,7 +427,7 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
         first = false;
         const int tc = point.X + cell->Col - ox, tr = point.Y + cell->Row - oy;
         // Cells that land outside the grid are skipped (their records are still read).
-        const bool inside = tc >= 0 && tr >= 0 && tc < g.AllColCount() && tr < g.RowCount();
+        const bool inside = apply && tc >= 0 && tr >= 0 && tc < g.AllColCount() && tr < g.RowCount();
         if (inside) g.SetCellText(tc, tr, cell->Cell);
         if (cell->HasProp) {
             prop->HasGraphic = false;
@@ -501,6 +507,18 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
             }
         }
     }
+}
+
+} // namespace
+
+void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream)
+{
+    // The whole stream is read once before the grid is touched: a truncated
+    // or damaged stream raises with the grid as it was.
+    const int64_t start = stream.Position();
+    ReadCellRecords(g, point, stream, false);
+    stream.SetPosition(start);
+    ReadCellRecords(g, point, stream, true);
 }
 
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }

@@ -215,7 +215,8 @@ void SaveRectToBinStream(grid::TExStringGrid& grid, const gui::TRect& rect, rtl:
 void SaveToBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 void SaveToBinFile(grid::TExStringGrid& grid, const std::string& fileName);
 // A full-grid stream clears the grid and restores its size, widths and
-// heights; any other is placed with its first cell at point.
+// heights; any other is placed with its first cell at point.  A stream that
+// does not read to its end raises and leaves the grid unchanged.
 void LoadAtPointFromBinStream(grid::TExStringGrid& grid, gui::TPoint point, rtl::TStream& stream);
 void LoadFromBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 // Reads the header record at the stream's position (the paste sizes the

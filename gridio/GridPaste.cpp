@@ -314,11 +314,19 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fi
         series = SeriesFill(s, n);
     }
     if (series || s.Bottom == s.Top || s.Right == s.Left) return;
+    // Each further row (column) is made current before the paste into it,
+    // so that row-change handlers follow the fill.
     int l = 0, f = 0;
     if (fields == 1)
-        for (int r = s.Top + 1; r <= s.Bottom; ++r) PasteClipboardAtCell(s.Left, r, l, f);
+        for (int r = s.Top + 1; r <= s.Bottom; ++r) {
+            FGrid.SetRow(r);
+            PasteClipboardAtCell(s.Left, r, l, f);
+        }
     if (lines == 1)
-        for (int c = s.Left + 1; c <= s.Right; ++c) PasteClipboardAtCell(c, s.Top, l, f);
+        for (int c = s.Left + 1; c <= s.Right; ++c) {
+            FGrid.SetCol(c);
+            PasteClipboardAtCell(c, s.Top, l, f);
+        }
 }
 
 void TGridClipboard::PasteSelectionFromClipboard()

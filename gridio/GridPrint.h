@@ -97,10 +97,21 @@ public:
 
 private:
     struct TRun;
+    struct TCellBox;
+    // The text a cell prints (empty where its graphic stands for it) and
+    // its kind (gridbase::ClassifyCellText).
+    std::string CellPrintText(int aCol, int aRow, int& kind);
+    void UseCellFont(TRun& run, int aCol, int aRow, gui::TBrush& brush, gridbase::TVAlignment& va,
+                     gui::TAlignment& ha);
     void MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h);
     void ComputeColumnWidths(TRun& run);
     int RowHeight(TRun& run, int aRow);
     int PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRow);
+    void DrawCellContent(TRun& run, const TCellBox& box);
+    void DrawCellText(TRun& run, const TCellBox& box, const std::string& text, int kind, int tl, int tr, int tt,
+                      int tb, gridbase::TVAlignment va);
+    void DrawCellGraphic(TRun& run, const TCellBox& box, grid::TCellGraphic* g, const gui::TRect& r);
+    void DrawCellBorders(TRun& run, const TCellBox& box);
     void HeaderFooter(TRun& run);
     void PageFrame(TRun& run, int fromCol, int toCol, int y);
     void StartNextPage(TRun& run);

@@ -1,10 +1,12 @@
 // XmlDomServer: the "Microsoft.XMLDOM" stand-in on the xml/ library.
 #include "gridio/XmlDomServer.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/OleClasses.h"
 #include "platform/rtl/Strings.h"
 #include "xml/XmlDom.h"
@@ -144,21 +146,28 @@ public:
             const std::string file = args.empty() ? std::string() : args[0].AsString();
             auto doc = std::make_shared<xml::TUtf8XmlDom>();
             FError = 0;
+            FLine = 0;
             FReason.clear();
+            // The parser reports where it is as it goes; the last report
+            // before an error is where the document stopped reading.
+            int64_t reached = 0;
+            doc->OnProgress = [&reached](rtl::TObject*, int32_t position) { reached = position; };
             try {
                 doc->LoadFromFile(file);
                 if (!doc->Root()) throw rtl::EFilerError("No root element found in xml");
+                doc->OnProgress = nullptr;
                 FDoc = doc;
             } catch (const rtl::EFilerError& e) {
                 // A document that does not parse: an error code as the DOM
-                // reports one (the library gives no line).
+                // reports one, and the line of the last character read.
                 FDoc.reset();
                 FError = 1;
                 FReason = e.Message();
+                FLine = LineAt(file, reached);
             }
             return Variant(FError == 0);
         }
-        if (k == "PARSEERROR") return Variant(std::make_shared<TParseError>(FError, 0, FReason));
+        if (k == "PARSEERROR") return Variant(std::make_shared<TParseError>(FError, FLine, FReason));
         if (k == "DOCUMENTELEMENT") {
             if (!FDoc) return Variant::Null();
             return Variant(std::make_shared<TNode>(TNodeRef{FDoc, FDoc->Root(), TNodeRef::nkElement, -1, {}}));
@@ -167,8 +176,22 @@ public:
     }
 
 private:
+    // The 1-based line of the file that holds the position's last byte read.
+    static int LineAt(const std::string& file, int64_t position)
+    {
+        std::string bytes;
+        try {
+            bytes = rtl::ReadFileBytes(file);
+        } catch (const rtl::Exception&) {
+            return 0;
+        }
+        const size_t end = static_cast<size_t>(std::clamp<int64_t>(position, 1, std::max<int64_t>(1, bytes.size()))) - 1;
+        return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, bytes.size())), '\n'));
+    }
+
     DomPtr FDoc;
     int FError = 0;
+    int FLine = 0;
     std::string FReason;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
-# ./build-sanitize and runs the test suite there (without the fuzz and
-# benchmark labels).  Exits non-zero when a test fails or a sanitizer reports
+# ./build-sanitize and runs the test suite there (without the fuzz, benchmark
+# and X-display labels).  Exits non-zero when a test fails or a sanitizer reports
 # a finding: undefined behaviour aborts the test as memory errors do.
 # --fuzz also replays the fuzz targets' kept corpora (their own clang build
 # with both sanitizers, under build-sanitize/fuzz).  Further arguments go to
@@ -9,9 +9,12 @@
 # (default: one per core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-skipped="fuzz|bench"
+# The X-display test is left out: the toolkit's start on a real X server goes
+# through the system's keyboard-map library, which the address sanitizer
+# reports on its own (not our code), so it would hide our findings.
+skipped="fuzz|bench|x11"
 if [[ "${1:-}" == "--fuzz" ]]; then
-  skipped="bench"
+  skipped="bench|x11"
   shift
 fi
 bash "$root/scripts/deps.sh"

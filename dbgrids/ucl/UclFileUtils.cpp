@@ -185,10 +185,17 @@ std::unique_ptr<TUclFileVersionInfo> TUclFileVersionInfo::FromModule(uintptr_t m
     return std::make_unique<TUclFileVersionInfo>(ModuleFileName(module));
 }
 
+namespace {
+TOwnWindowTest gOwnWindowTest = nullptr;
+}
+
+void SetOwnWindowTest(TOwnWindowTest test) { gOwnWindowTest = test; }
+
 std::unique_ptr<TUclFileVersionInfo> TUclFileVersionInfo::FromWindow(uintptr_t window)
 {
-    if (window == 0) throw EUclError("The window with handle 0 is not valid");
-    throw EUclError("Reading the version of another window's program is not supported");
+    if (window == 0 || !gOwnWindowTest || !gOwnWindowTest(window))
+        throw EUclError("The window with handle " + std::to_string(window) + " is not valid");
+    return FromModule(HInstance);
 }
 
 std::unique_ptr<TUclFileVersionInfo> TUclFileVersionInfo::Attach(std::string_view data)

@@ -42,6 +42,12 @@ struct TFixedFileInfo {
              FileSubtype = 0, FileDateMS = 0, FileDateLS = 0;
 };
 
+// Tells whether a window handle is one of this process's windows.  The GUI
+// layer installs its answer (the window library lies above this one);
+// without one no handle is known.
+using TOwnWindowTest = bool (*)(uintptr_t window);
+void SetOwnWindowTest(TOwnWindowTest test);
+
 // The program's own module (its executable); 0 is no module.
 constexpr uintptr_t HInstance = 1;
 
@@ -52,10 +58,10 @@ public:
     explicit TUclFileVersionInfo(const std::string& fileName);
     // A module: 0 raises EUclError "The Module with handle 0 is not valid".
     static std::unique_ptr<TUclFileVersionInfo> FromModule(uintptr_t module);
-    // The executable that owns a window: not available on this platform;
-    // raises EUclError "The window with handle %d is not valid" for 0 and
-    // EUclError "Reading the version of another window's program is not
-    // supported" otherwise.
+    // The executable that owns a window: for a window of this process the
+    // program's own block; any other handle (0 included) raises EUclError
+    // "The window with handle %d is not valid" (windows of other programs
+    // are not reachable by handle on this platform).
     static std::unique_ptr<TUclFileVersionInfo> FromWindow(uintptr_t window);
     // Parses a block already in memory.
     static std::unique_ptr<TUclFileVersionInfo> Attach(std::string_view data);

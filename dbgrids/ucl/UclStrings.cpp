@@ -193,12 +193,14 @@ void SplitText(std::u16string s, const std::u16string& separator, std::vector<st
         if (!s.empty()) list.push_back(s);
         return;
     }
-    size_t p;
-    while ((p = s.find(separator)) != std::u16string::npos) {
-        if (allowEmpty || p > 0) list.push_back(s.substr(0, p));
-        s.erase(0, p + separator.size());
+    // One pass from a moving start: cutting the front off s each time would
+    // copy the rest once per piece.
+    size_t start = 0, p;
+    while ((p = s.find(separator, start)) != std::u16string::npos) {
+        if (allowEmpty || p > start) list.push_back(s.substr(start, p - start));
+        start = p + separator.size();
     }
-    if (!s.empty()) list.push_back(s);
+    if (start < s.size()) list.push_back(s.substr(start));
 }
 
 void MoveTextChars(const std::u16string& source, int fromIndex, std::u16string& dest, int toIndex, int count)

@@ -1,6 +1,6 @@
 #include "dbgrids/ucl/UclSysInfo.h"
 
-#include <thread>
+#include "platform/sys/SystemInfo.h"
 
 #include "platform/rtl/Strings.h"
 
@@ -58,14 +58,58 @@ TWindowsRelease GetWindowsRelease()
 
 const TUclSystemFacts& SystemFacts() { return gFacts; }
 
+bool GetNativeSystemInformation(TSystemInfoRecord& info)
+{
+    const sys::TMachineRecord m = sys::MachineRecord();
+    info = TSystemInfoRecord{};
+    info.ProcessorArchitecture = static_cast<uint16_t>(m.ProcessorArchitecture);
+    info.PageSize = m.PageSize;
+    info.MinimumApplicationAddress = m.MinimumApplicationAddress;
+    info.MaximumApplicationAddress = m.MaximumApplicationAddress;
+    info.ActiveProcessorMask = m.ActiveProcessorMask;
+    info.NumberOfProcessors = static_cast<uint32_t>(m.ProcessorCount);
+    // The processor type codes of the record: 586 (Pentium class) for the
+    // x86 family, 0 otherwise.
+    info.ProcessorType = m.ProcessorArchitecture == 0 || m.ProcessorArchitecture == 9 ? 586 : 0;
+    info.AllocationGranularity = m.AllocationGranularity;
+    return true;
+}
+
+void SetReleaseFlags(TUclSystemFacts& f, TWindowsRelease r)
+{
+    using W = TWindowsRelease;
+    f.Release = r;
+    f.IsWin95 = r == W::wrlWin95;
+    f.IsWin95OSR2 = r == W::wrlWin95OSR2;
+    f.IsWin98 = r == W::wrlWin98;
+    f.IsWin98SE = r == W::wrlWin98SE;
+    f.IsWinME = r == W::wrlWinME;
+    f.IsWinNT31 = r == W::wrlWinNT31;
+    f.IsWinNT351 = r == W::wrlWinNT351;
+    f.IsWinNT35 = r == W::wrlWinNT35 || f.IsWinNT351;
+    f.IsWinNT3 = f.IsWinNT31 || f.IsWinNT35;
+    f.IsWinNT4 = r == W::wrlWinNT4;
+    f.IsWin2K = r == W::wrlWin2000;
+    f.IsWinXP = r == W::wrlWinXP;
+    f.IsWin2003 = r == W::wrlWin2003;
+    f.IsWinXP64 = r == W::wrlWinXP64;
+    f.IsWin2003R2 = r == W::wrlWin2003R2;
+    f.IsWinVista = r == W::wrlWinVista;
+    f.IsWinServer2008 = r == W::wrlWinServer2008;
+    f.IsWin7 = r == W::wrlWin7;
+    f.IsWinServer2008R2 = r == W::wrlWinServer2008R2;
+}
+
 void InitUclSysInfo()
 {
-    gFacts.ProcessorCount = static_cast<int>(std::thread::hardware_concurrency());
-    gFacts.PageSize = 4096;
-    gFacts.AllocationGranularity = 65536;
+    TSystemInfoRecord info;
+    GetNativeSystemInformation(info);
+    gFacts.ProcessorCount = static_cast<int>(info.NumberOfProcessors);
+    gFacts.PageSize = info.PageSize;
+    gFacts.AllocationGranularity = info.AllocationGranularity;
     gFacts.IsWinNT = RunningVersionRecord().PlatformId == kPlatformNT;
     gFacts.KernelVersionHi = 0;  // only read on the 9x family
-    gFacts.Release = GetWindowsRelease();
+    SetReleaseFlags(gFacts, GetWindowsRelease());
 }
 
 } // namespace ucl

@@ -49,6 +49,23 @@ TWindowsRelease GetWindowsRelease(const TWindowsVersionRecord& record);
 TWindowsRelease GetWindowsRelease();
 const TWindowsVersionRecord& RunningVersionRecord();
 
+// The system-information record, in its fields' order.
+struct TSystemInfoRecord {
+    uint16_t ProcessorArchitecture = 0;
+    uint32_t PageSize = 0;
+    uintptr_t MinimumApplicationAddress = 0;
+    uintptr_t MaximumApplicationAddress = 0;
+    uint64_t ActiveProcessorMask = 0;
+    uint32_t NumberOfProcessors = 0;
+    uint32_t ProcessorType = 0;
+    uint32_t AllocationGranularity = 0;
+    uint16_t ProcessorLevel = 0;
+    uint16_t ProcessorRevision = 0;
+};
+// Fills info from the platform's record of the machine; true: the native
+// (not emulated) view, which this platform always gives.
+bool GetNativeSystemInformation(TSystemInfoRecord& info);
+
 // Start-up facts.
 struct TUclSystemFacts {
     int ProcessorCount = 0;
@@ -57,8 +74,16 @@ struct TUclSystemFacts {
     bool IsWinNT = false;
     uint32_t KernelVersionHi = 0;
     TWindowsRelease Release = TWindowsRelease::wrlUnknown;
+    // One flag per release, the classified one set; the NT 3.x releases
+    // also set IsWinNT3, and NT 3.51 also IsWinNT35.
+    bool IsWin95 = false, IsWin95OSR2 = false, IsWin98 = false, IsWin98SE = false, IsWinME = false;
+    bool IsWinNT3 = false, IsWinNT31 = false, IsWinNT35 = false, IsWinNT351 = false, IsWinNT4 = false;
+    bool IsWin2K = false, IsWinXP = false, IsWin2003 = false, IsWinXP64 = false, IsWin2003R2 = false;
+    bool IsWinVista = false, IsWinServer2008 = false, IsWin7 = false, IsWinServer2008R2 = false;
 };
 const TUclSystemFacts& SystemFacts();
+// Sets the release and its flags (and clears the others).
+void SetReleaseFlags(TUclSystemFacts& facts, TWindowsRelease release);
 void InitUclSysInfo();
 
 } // namespace ucl

@@ -1,8 +1,8 @@
 // Unicode character data in the compact "UNICODEDATA" formats (case
 // mappings, categories, combining classes, decompositions, compositions,
 // numeric values): readers that turn the bytes of each format into tables.
-// No such data ships with the program and nothing reads it; the readers
-// keep the formats exact for whoever supplies the data.  Also the
+// The program carries the six blocks (UnicodeDataResource), built from the
+// system's Unicode database at build time; nothing in the program reads them.  Also the
 // locale-aware, case-insensitive comparison of texts that the unit chooses
 // at start-up.
 //
@@ -103,6 +103,11 @@ struct TUnicodeNumberTable {
     std::map<char32_t, uint8_t> Codes;
     bool NumberOf(char32_t cp, TUcNumber& number) const;
 };
+
+// The program's own blocks of that name ("CASE", "CATEGORIES", "COMBINING",
+// "DECOMPOSITION", "COMPOSITION", "NUMBERS"), written at build time from the
+// system's Unicode character database; empty for any other name.
+std::string_view UnicodeDataResource(std::string_view name);
 
 TUnicodeCaseTable ReadUnicodeCase(std::string_view bytes);
 TUnicodeCategoryTable ReadUnicodeCategories(std::string_view bytes);

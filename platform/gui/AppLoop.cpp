@@ -348,7 +348,10 @@ bool TApplication::ShowControlHint(TControl* control, TPoint clientPos)
         return false;
     }
     FShownHint = info.HintStr;
-    // A control that chose its own hint window class is shown in it.
+    // A control that chose its own hint window class is shown in it; one
+    // that chose its own hint colour is shown in the plain hint window,
+    // which paints that colour (the system tooltip would not).
+    if (!info.HintWindowClass && info.HintColor != FHintColor) info.HintWindowClass = &THintWindow::StaticClassInfo();
     if (ShowHintInWindow(info)) return true;
     QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y), QString::fromStdString(info.HintStr),
                        WidgetOf(hc), QRect(), info.HideTimeout);

@@ -92,8 +92,15 @@ void TDBGridColumns::Notify(rtl::TCollectionItem* item, rtl::TCollectionNotifica
 {
     TCollection::Notify(item, action);
     if (action == rtl::TCollectionNotification::cnAdded) return;
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->FParentColumn == item) Items(i)->FParentColumn = nullptr;
+    // The item itself is skipped by address, never cast: when a column is
+    // destroyed directly, its own destructor takes it out of the list, and
+    // by then only its base part is left.
+    for (int i = 0; i < Count(); ++i) {
+        rtl::TCollectionItem* other = TCollection::Items(i);
+        if (other == item) continue;
+        auto* column = static_cast<TColumn*>(other);
+        if (column->FParentColumn == item) column->FParentColumn = nullptr;
+    }
 }
 
 // ----------------------------------------------------------- TCustomDBGrid

@@ -166,6 +166,9 @@ public:
     void SetFormStyle(TFormStyle style);
     TWindowState WindowState() const;
     void SetWindowState(TWindowState state);
+    // Only records the state, without showing the window in it (for a
+    // caller that changes the window's state another way right after).
+    void SetWindowStateField(TWindowState state) { FWindowState = state; }
     // The window's bounds in the normal state: its bounds while normal, the
     // bounds it takes again when restored while maximised or minimised (in
     // SetBounds' terms, so that they can be stored and given back).

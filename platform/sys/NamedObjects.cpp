@@ -360,7 +360,15 @@ bool TNamedMutex::Release()
 void TNamedMutex::Close()
 {
     if (FDepth > 0) {
-        FBlock = TSharedBlock{};  // the mapping stays for the kernel's robust-list walk
+        // Still owned: the mapping stays for the kernel's robust-list walk
+        // when the owning thread ends, but this handle no longer holds the
+        // name, which goes with the last handle as usual.
+        if (FBlock.FMapping) {
+            auto* h = static_cast<THeader*>(FBlock.FMapping);
+            if (FBlock.FSlot >= 0) h->Holders[FBlock.FSlot].store(0);
+            if (FBlock.FSlot >= 0 && !AnyHolderAlive(h)) ::shm_unlink(FBlock.FName.c_str());
+        }
+        FBlock = TSharedBlock{};
         FDepth = 0;
         return;
     }

@@ -9,6 +9,8 @@
 //     sys::SetSystemInfo({5, 0, 5, false});   // a tests' old system
 #pragma once
 
+#include <cstdint>
+
 namespace sys {
 
 struct TSystemInfo {
@@ -25,6 +27,20 @@ struct TSystemInfo {
     // Major above 5, or 5 with a minor version above 0.
     bool IsXPOrLater() const { return MajorVersion > 5 || (MajorVersion == 5 && MinorVersion > 0); }
 };
+
+// The machine as the system reports it (processors, memory pages, the
+// address range open to programs, the processor's architecture).
+struct TMachineRecord {
+    // 0 x86, 5 ARM, 9 x64, 12 ARM64, 0xFFFF not known.
+    int ProcessorArchitecture = 0xFFFF;
+    int ProcessorCount = 1;
+    uint64_t ActiveProcessorMask = 1;
+    uint32_t PageSize = 4096;
+    uint32_t AllocationGranularity = 4096;
+    uintptr_t MinimumApplicationAddress = 0;
+    uintptr_t MaximumApplicationAddress = 0;
+};
+TMachineRecord MachineRecord();
 
 const TSystemInfo& SystemInfo();
 void SetSystemInfo(const TSystemInfo& info);

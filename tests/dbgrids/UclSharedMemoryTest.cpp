@@ -130,6 +130,9 @@ TEST(UclSharedMemory, TheDesiredAccessShapesTheView)
     EXPECT_STREQ(static_cast<const char*>(ro), "next");
     pid_t pid = fork();
     if (pid == 0) {
+        // The fault must end the child as the system ends it, also where a
+        // sanitizer has put a handler of its own on the signal.
+        std::signal(SIGSEGV, SIG_DFL);
         static_cast<volatile char*>(ro)[0] = 'x';
         _exit(0);
     }
@@ -163,6 +166,7 @@ TEST(UclSharedMemory, TheDesiredAccessShapesTheView)
 TEST(UclMutex, ExistedAndAbandonedByADeadOwner)
 {
     std::string name = UniqueName("MutexTest");
+    {
     TUclMutex m(false, name);
     EXPECT_FALSE(m.Existed());
     TUclMutex same(false, name);
@@ -184,6 +188,9 @@ TEST(UclMutex, ExistedAndAbandonedByADeadOwner)
     }).join();
     EXPECT_EQ(m.WaitFor(10000), TUclWaitResult::wrAbandoned);
     EXPECT_TRUE(m.Release());
+    }
+    // Every handle closed: the name goes, abandoned owners or not.
+    EXPECT_THROW(TUclMutex::Open(name), EUclMutexError);
 }
 
 TEST(UclMutex, HeldElsewhereTimesOutAndOpenNeedsAnExistingOne)

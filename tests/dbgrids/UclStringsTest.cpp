@@ -1,6 +1,8 @@
 // Text routines, character tables and Base64 of the utility layer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "dbgrids/ucl/UclAnsiStrings.h"
 #include "dbgrids/ucl/UclMime.h"
 #include "dbgrids/ucl/UclStrings.h"
@@ -49,6 +51,22 @@ TEST(UclStrings, SplitTextKeepsInnerEmptiesButNotTheLastRest)
     EXPECT_EQ(list, (std::vector<std::u16string>{u"a", u"b"}));
     SplitText(u"", u",", list, true);
     EXPECT_TRUE(list.empty());
+}
+
+// 200,000 pieces split in one pass; the time limit is only a hang guard
+// (the pass takes a few milliseconds, cutting the front off the text each
+// time took seconds).
+TEST(UclStrings, SplitTextOfManyPiecesIsOnePass)
+{
+    std::u16string text;
+    for (int i = 0; i < 200000; ++i) text += u"piece" + rtl::UTF8ToUTF16(std::to_string(i)) + u";";
+    std::vector<std::u16string> list;
+    auto start = std::chrono::steady_clock::now();
+    SplitText(text, u";", list, false);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(list.size(), 200000u);
+    EXPECT_EQ(list.back(), u"piece199999");
+    EXPECT_LT(seconds, 2.0);
 }
 
 TEST(UclStrings, SearchAndCutRoutines)

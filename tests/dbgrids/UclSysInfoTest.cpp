@@ -1,6 +1,8 @@
 // The Windows-release classification as a pure function of a record.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "dbgrids/ucl/UclBase.h"
 #include "dbgrids/ucl/UclStartup.h"
 #include "dbgrids/ucl/UclSysInfo.h"
@@ -61,4 +63,31 @@ TEST(UclSysInfo, ThisPlatformReportsWindows7AndStartedUp)
     EXPECT_EQ(SystemFacts().Release, W::wrlWin7);
     EXPECT_TRUE(SystemFacts().IsWinNT);
     EXPECT_EQ(AnsiReplacementChar(), '?');
+}
+
+// The machine's record as the system reports it, and the release flags.
+TEST(UclSysInfo, NativeSystemInformationAndReleaseFlags)
+{
+    TSystemInfoRecord info;
+    EXPECT_TRUE(GetNativeSystemInformation(info));
+    EXPECT_EQ(info.NumberOfProcessors, static_cast<uint32_t>(sysconf(_SC_NPROCESSORS_ONLN)));
+    EXPECT_EQ(info.PageSize, static_cast<uint32_t>(sysconf(_SC_PAGESIZE)));
+    EXPECT_GE(info.AllocationGranularity, info.PageSize);
+    EXPECT_LT(info.MinimumApplicationAddress, info.MaximumApplicationAddress);
+#if defined(__x86_64__)
+    EXPECT_EQ(info.ProcessorArchitecture, 9);
+#endif
+    EXPECT_EQ(SystemFacts().ProcessorCount, static_cast<int>(info.NumberOfProcessors));
+    EXPECT_EQ(SystemFacts().PageSize, info.PageSize);
+    EXPECT_TRUE(SystemFacts().IsWin7);
+    EXPECT_FALSE(SystemFacts().IsWinVista);
+    TUclSystemFacts f;
+    SetReleaseFlags(f, W::wrlWinNT351);
+    EXPECT_TRUE(f.IsWinNT351 && f.IsWinNT35 && f.IsWinNT3);
+    EXPECT_FALSE(f.IsWinNT31 || f.IsWin7);
+    SetReleaseFlags(f, W::wrlWinNT31);
+    EXPECT_TRUE(f.IsWinNT31 && f.IsWinNT3);
+    EXPECT_FALSE(f.IsWinNT35 || f.IsWinNT351);
+    SetReleaseFlags(f, W::wrlUnknown);
+    EXPECT_FALSE(f.IsWinNT3 || f.IsWin7 || f.IsWin95);
 }

@@ -2,6 +2,8 @@
 // the case-insensitive locale comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dbgrids/ucl/UclUnicode.h"
 
 using namespace ucl;
@@ -109,4 +111,90 @@ TEST(UclUnicode, LocaleComparisonIgnoresCase)
     EXPECT_EQ(LocaleCompareText(u"abc", u"ABD"), -1);
     EXPECT_EQ(LocaleCompareText(u"b", u"A"), 1);
     EXPECT_EQ(LocaleCompareTextAnsi(u"Zebra", u"zebra"), 0);
+}
+
+// The blocks the program carries, built from the system's Unicode database
+// (version 15.0 in Debian 12, where the formats were laid down for 5.2:
+// hence more entries than the first data had).
+TEST(UclUnicode, TheProgramCarriesTheSixBlocks)
+{
+    EXPECT_TRUE(UnicodeDataResource("NOSUCH").empty());
+
+    TUnicodeCaseTable cases = ReadUnicodeCase(UnicodeDataResource("CASE"));
+    EXPECT_EQ(cases.Entries.size(), 2927u);
+    EXPECT_EQ(cases.Entries.begin()->first, U'\u0041');
+    const auto& a = cases.Entries.at(U'\u0061');
+    EXPECT_TRUE(a[0].empty() && a[1].empty());
+    EXPECT_EQ(a[2], TCodeSequence{U'\u0041'});
+    EXPECT_EQ(a[3], TCodeSequence{U'\u0041'});
+    const auto& dz = cases.Entries.at(U'\u01C5');
+    EXPECT_EQ(dz[0], TCodeSequence{U'\u01C6'});
+    EXPECT_EQ(dz[1], TCodeSequence{U'\u01C6'});
+    EXPECT_EQ(dz[2], TCodeSequence{U'\u01C5'});
+    EXPECT_EQ(dz[3], TCodeSequence{U'\u01C4'});
+    EXPECT_EQ(cases.Mapping(U'\u00DF', TCaseType::ctFold), (TCodeSequence{U's', U's'}));
+    EXPECT_EQ(cases.Mapping(U'\u00DF', TCaseType::ctTitle), (TCodeSequence{U'S', U's'}));
+    EXPECT_EQ(cases.Mapping(U'\u00DF', TCaseType::ctUpper), (TCodeSequence{U'S', U'S'}));
+    EXPECT_EQ(cases.Entries.at(U'\u00DF')[1], TCodeSequence{U'\u00DF'});
+
+    TUnicodeCategoryTable cats = ReadUnicodeCategories(UnicodeDataResource("CATEGORIES"));
+    EXPECT_EQ(cats.Blocks.size(), 81u);  // none for ccOtherUnassigned and ccDash
+    TCharacterCategories want{C::ccLetterUppercase, C::ccLeftToRight, C::ccHexDigit, C::ccAssigned,
+                              C::ccASCIIHexDigit};
+    EXPECT_EQ(cats.CategoriesOf(U'\u0041'), want);
+    for (const auto& [cat, ranges] : cats.Blocks) {
+        if (cat != C::ccOtherSurrogate) continue;
+        ASSERT_EQ(ranges.size(), 1u);
+        EXPECT_EQ(ranges[0], (std::pair<char32_t, char32_t>{0xD800, 0xDFFF}));
+    }
+    for (size_t i = 1; i < cats.Blocks.size(); ++i) EXPECT_LT(cats.Blocks[i - 1].first, cats.Blocks[i].first);
+
+    TUnicodeCombiningTable comb = ReadUnicodeCombining(UnicodeDataResource("COMBINING"));
+    EXPECT_EQ(comb.Blocks.size(), 55u);
+    EXPECT_EQ(comb.Blocks.front().first, 1);
+    EXPECT_EQ(comb.Blocks.back().first, 240);
+    EXPECT_EQ(comb.ClassOf(U'\u0301'), 230);
+    EXPECT_EQ(comb.ClassOf(U'\u0334'), 1);
+    EXPECT_EQ(comb.ClassOf(U'a'), 0);
+
+    TUnicodeDecompositionTable dec = ReadUnicodeDecomposition(UnicodeDataResource("DECOMPOSITION"));
+    EXPECT_EQ(dec.Entries.size(), 5857u);
+    EXPECT_EQ(dec.Find(U'\u00A0')->Tag, TCompatibilityFormattingTag::cftNoBreak);
+    EXPECT_EQ(dec.Find(U'\u00A0')->Leaves, TCodeSequence{U' '});
+    EXPECT_EQ(dec.Find(U'\u00C0')->Tag, TCompatibilityFormattingTag::cftCanonical);
+    EXPECT_EQ(dec.Find(U'\u00C0')->Leaves, (TCodeSequence{U'A', U'\u0300'}));
+    EXPECT_EQ(dec.Find(U'\u1E08')->Leaves, (TCodeSequence{U'C', U'\u0327', U'\u0301'}));
+    EXPECT_EQ(dec.Find(U'\uAC00'), nullptr);  // Hangul syllables are not listed
+    size_t longest = 0;
+    for (const auto& [cp, d] : dec.Entries) longest = std::max(longest, d.Leaves.size());
+    EXPECT_EQ(longest, 18u);
+
+    TUnicodeCompositionTable comp = ReadUnicodeComposition(UnicodeDataResource("COMPOSITION"));
+    EXPECT_EQ(comp.Entries.size(), 4741u);
+    EXPECT_EQ(comp.Compose({U'A', U'\u0300'}), U'\u00C0');
+    EXPECT_EQ(comp.Compose({U'\u0915', U'\u093C'}), 0u);  // U+0958 is excluded
+    auto pos = [&](char32_t cp) {
+        for (size_t i = 0; i < comp.Entries.size(); ++i)
+            if (comp.Entries[i].first == cp) return i;
+        return comp.Entries.size();
+    };
+    EXPECT_LT(pos(U'\u0384'), pos(U'\u00B4'));
+    EXPECT_EQ(pos(U'\u0384') + 1, pos(U'\u00B4'));
+    EXPECT_EQ(pos(U'\u212B'), comp.Entries.size());  // a canonical singleton is left out
+
+    TUnicodeNumberTable num = ReadUnicodeNumbers(UnicodeDataResource("NUMBERS"));
+    EXPECT_EQ(num.Numbers.size(), 147u);
+    EXPECT_EQ(num.Codes.size(), 1837u);
+    for (int i = 0; i <= 9; ++i) EXPECT_EQ(num.Numbers[i].Numerator, i);
+    TUcNumber n;
+    ASSERT_TRUE(num.NumberOf(U'\u00BD', n));
+    EXPECT_EQ(n.Numerator, 1);
+    EXPECT_EQ(n.Denominator, 2);
+    ASSERT_TRUE(num.NumberOf(U'5', n));
+    EXPECT_EQ(n.Numerator, 5);
+    EXPECT_EQ(n.Denominator, 1);
+    ASSERT_TRUE(num.NumberOf(U'\u0F33', n));
+    EXPECT_EQ(n.Numerator, -1);
+    EXPECT_EQ(n.Denominator, 2);
+    EXPECT_EQ(num.Codes.begin()->first, U'0');
 }

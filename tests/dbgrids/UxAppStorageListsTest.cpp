@@ -81,6 +81,24 @@ public:
 };
 RTL_PUBLISHED(TListItem) { c.Property("Name", &TListItem::Name, &TListItem::SetName); }
 
+// Stores itself; with Props set it also wants its published properties.
+class TSelfStored : public TNested, public IStoredObjectHandler {
+public:
+    std::vector<std::string> Log;
+    std::string Secret = "s";
+    void ReadFromAppStorage(TUxCustomAppStorage* st, const std::string& path) override
+    {
+        Log.push_back("read " + path);
+        Secret = st->ReadString(path + "\\Own", "");
+    }
+    void WriteToAppStorage(TUxCustomAppStorage* st, const std::string& path) override
+    {
+        Log.push_back("write " + path);
+        st->WriteString(path + "\\Own", Secret);
+    }
+};
+class TSelfAndProps : public TSelfStored, public IStoredObjectPublishedProps {};
+
 } // namespace storage_test
 
 using namespace storage_test;
@@ -185,9 +203,7 @@ TEST(UxAppStorageLists, ObjectListsAndAnUnregisteredClass)
     TUxObjectList back;
     std::string msg = MessageOf([&] { st.ReadObjectList("\\O", &back, nullptr); });
     EXPECT_NE(msg.find("TNoSuchClass"), std::string::npos) << msg;
-    ASSERT_EQ(back.Items.size(), 1u);  // the list as read so far
-    EXPECT_EQ(static_cast<TListItem*>(back.Items[0])->Name(), "first");
-    delete back.Items[0];
+    EXPECT_TRUE(back.Items.empty());  // the list as it was; the item made for it is freed
     // With a creator of the caller's.
     TUxObjectList made;
     std::vector<std::unique_ptr<TListItem>> owned;
@@ -219,6 +235,151 @@ TEST(UxAppStorageLists, StringListsWithObjects)
     ASSERT_EQ(back.Count(), 1);
     EXPECT_EQ(back[0], "label");
     EXPECT_EQ(static_cast<TListItem*>(back.Objects(0))->Name(), "obj");
+}
+
+// A damaged stored list raises and leaves the caller's list as it was, for
+// every kind of list; a count far above what is stored reads what is stored.
+TEST(UxAppStorageLists, DamagedCountsLeaveTheListAlone)
+{
+    rtl::RegisterClass<TListItem>();
+    TListItem a, b;
+    a.SetName("a");
+    b.SetName("b");
+    struct Kind {
+        const char* Name;
+        std::function<void(TUxMemAppStorage&)> Write;
+        // Reads into a list that holds one entry; answers its entries after.
+        std::function<std::vector<std::string>(TUxMemAppStorage&)> Read;
+    };
+    auto names = [](const std::vector<rtl::TObject*>& objs) {
+        std::vector<std::string> r;
+        for (auto* o : objs) r.push_back(static_cast<TListItem*>(o)->Name());
+        return r;
+    };
+    std::vector<std::unique_ptr<rtl::TObject>> made;
+    auto creator = [&](TUxCustomAppStorage*, const std::string&, int) {
+        made.push_back(std::make_unique<TListItem>());
+        return static_cast<TListItem*>(made.back().get());
+    };
+    TListItem keep;
+    keep.SetName("keep");
+    const std::vector<Kind> kinds = {
+        {"strings", [](TUxMemAppStorage& st) { auto l = Lines({"x", "y"}); st.WriteStringList("\\L", l.get()); },
+         [](TUxMemAppStorage& st) {
+             auto l = Lines({"keep"});
+             try { st.ReadStringList("\\L", l.get()); } catch (...) { l->Add("raised"); }
+             std::vector<std::string> r;
+             for (int i = 0; i < l->Count(); ++i) r.push_back((*l)[i]);
+             return r;
+         }},
+        {"wide strings", [](TUxMemAppStorage& st) { TUxWideStrings w; w.Items = {u"x", u"y"}; st.WriteWideStringList("\\L", &w); },
+         [](TUxMemAppStorage& st) {
+             TUxWideStrings w;
+             w.Items = {u"keep"};
+             try { st.ReadWideStringList("\\L", &w); } catch (...) { w.Items.push_back(u"raised"); }
+             std::vector<std::string> r;
+             for (auto& x : w.Items) r.push_back(rtl::UTF16ToUTF8(x));
+             return r;
+         }},
+        {"objects", [&](TUxMemAppStorage& st) { TUxObjectList o; o.Items = {&a, &b}; st.WriteObjectList("\\L", &o); },
+         [&](TUxMemAppStorage& st) {
+             TUxObjectList o;
+             o.Items = {&keep};
+             std::vector<std::string> r;
+             try { st.ReadObjectList("\\L", &o, creator); } catch (...) { r.push_back("raised"); }
+             auto n = names(o.Items);
+             n.insert(n.end(), r.begin(), r.end());
+             return n;
+         }},
+        {"strings with objects", [&](TUxMemAppStorage& st) {
+             rtl::TStringList l; l.AddObject("x", &a); l.AddObject("y", &b); st.WriteStringObjectList("\\L", &l); },
+         [&](TUxMemAppStorage& st) {
+             rtl::TStringList l;
+             l.AddObject("keep", &keep);
+             try { st.ReadStringObjectList("\\L", &l, creator); } catch (...) { l.Add("raised"); }
+             std::vector<std::string> r;
+             for (int i = 0; i < l.Count(); ++i) r.push_back(l[i]);
+             return r;
+         }},
+        {"collection", [](TUxMemAppStorage& st) {
+             rtl::TCollection c(TItem::StaticClassInfo());
+             for (int v : {1, 2}) static_cast<TItem*>(c.Add())->SetValue(v);
+             st.WriteCollection("\\L", &c); },
+         [](TUxMemAppStorage& st) {
+             rtl::TCollection c(TItem::StaticClassInfo());
+             static_cast<TItem*>(c.Add())->SetValue(7);
+             std::vector<std::string> r;
+             try { st.ReadCollection("\\L", &c); } catch (...) { r.push_back("raised"); }
+             std::vector<std::string> v;
+             for (int i = 0; i < c.Count(); ++i) v.push_back(std::to_string(static_cast<TItem*>(c.Items(i))->Value()));
+             v.insert(v.end(), r.begin(), r.end());
+             return v;
+         }},
+    };
+    for (const Kind& k : kinds) {
+        const std::string kept = k.Name == std::string("collection") ? "7" : "keep";
+        TUxMemAppStorage st(nullptr);
+        k.Write(st);
+        st.WriteString("\\L\\Count", "2x");
+        EXPECT_EQ(k.Read(st), (std::vector<std::string>{kept, "raised"})) << k.Name << ": a count that is no number";
+        st.WriteInteger("\\L\\Count", -3);
+        EXPECT_EQ(k.Read(st), (std::vector<std::string>{kept, "raised"})) << k.Name << ": a negative count";
+        // A count far above what is stored: the two stored items, at once.
+        st.WriteInteger("\\L\\Count", 2147483647);
+        EXPECT_EQ(k.Read(st).size(), 2u) << k.Name << ": an unbounded count";
+        TUxMemAppStorage empty(nullptr);
+        empty.WriteInteger("\\L\\Count", 2147483647);
+        EXPECT_EQ(k.Read(empty).size(), 0u) << k.Name << ": a count with no items";
+    }
+}
+
+// An object that stores itself is called by both walks; its published
+// properties are stored only when it asks for them as well.
+TEST(UxAppStorageObjects, ObjectsThatStoreThemselves)
+{
+    TUxMemAppStorage st(nullptr);
+    TSelfStored alone;
+    alone.Secret = "mine";
+    alone.SetSize(3);
+    st.WritePersistent("\\A", &alone);
+    EXPECT_EQ(st.RawText("\\A\\Own"), "mine");
+    EXPECT_FALSE(st.ValueStored("\\A\\Size"));
+    TSelfAndProps both;
+    both.Secret = "ours";
+    both.SetSize(4);
+    st.WritePersistent("\\B", &both);
+    EXPECT_EQ(st.RawText("\\B\\Own"), "ours");
+    EXPECT_EQ(st.RawText("\\B\\Size"), "4");
+    TSelfAndProps back;
+    st.ReadPersistent("\\B", &back);
+    EXPECT_EQ(back.Log, (std::vector<std::string>{"read \\B"}));
+    EXPECT_EQ(back.Secret, "ours");
+    EXPECT_EQ(back.Size(), 4);
+    TSelfStored onlyOwn;
+    st.ReadPersistent("\\B", &onlyOwn);
+    EXPECT_EQ(onlyOwn.Secret, "ours");
+    EXPECT_EQ(onlyOwn.Size(), 8);  // its properties are its own business
+}
+
+// A list whose stored count is damaged can be written again: the stale
+// items go, and a huge count deletes no more than is stored.
+TEST(UxAppStorageLists, WritingOverADamagedCount)
+{
+    for (const char* count : {"3x", "2147483647"}) {
+        SCOPED_TRACE(count);
+        TUxMemAppStorage st(nullptr);
+        auto three = Lines({"a", "b", "c"});
+        st.WriteStringList("\\L", three.get());
+        st.WriteString("\\L\\Count", count);
+        auto one = Lines({"z"});
+        st.WriteStringList("\\L", one.get());
+        EXPECT_EQ(st.ReadInteger("\\L\\Count", -1), 1);
+        EXPECT_FALSE(st.ValueStored("\\L\\Item1"));
+        EXPECT_FALSE(st.ValueStored("\\L\\Item2"));
+        rtl::TStringList back;
+        EXPECT_EQ(st.ReadStringList("\\L", &back), 1);
+        EXPECT_EQ(back[0], "z");
+    }
 }
 
 TEST(UxAppStorageObjects, DefaultsStoredOrSkipped)

@@ -2,12 +2,17 @@
 // updates, enumeration, typed values and their options.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "dbgrids/UxMemAppStorage.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
 #include "dbgrids/ucl/UclMime.h"
 #include "platform/gui/GraphicsIdents.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "dbgrids/UxTranslateString.h"
 
 using namespace dbgrids;
 
@@ -31,7 +36,20 @@ RTL_SET(TPicks, TPick)
 const rtl::TTypeInfo* PickType() { return RtlTypeInfoOf(static_cast<TPick*>(nullptr)); }
 const rtl::TTypeInfo* PicksType() { return RtlTypeInfoOf(static_cast<TPicks*>(nullptr)); }
 
+// A root that streams the components it owns.
+class TStorageHost : public rtl::TComponent {
+    RTL_CLASS(TStorageHost, rtl::TComponent)
+public:
+    using rtl::TComponent::TComponent;
+    void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent*) override
+    {
+        for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+    }
+};
+
 } // namespace
+
+RTL_PUBLISHED(TStorageHost) {}
 
 TEST(UxAppStorage, ConcatPathsTable)
 {
@@ -268,6 +286,184 @@ TEST(UxAppStorage, SetsAsTextOrFlags)
     EXPECT_EQ(st.RawText("\\t"), "[pkOne, pkThree]");
     EXPECT_EQ(st.ReadSet("\\t", PicksType(), 0), v);
     EXPECT_EQ(st.ReadSet("\\none", PicksType(), 1), 1u);
+}
+
+// A set over a subrange stores a flag for each of its own members only.
+TEST(UxAppStorage, SetsOverASubrange)
+{
+    static const rtl::TTypeInfo mid = rtl::TTypeInfo::EnumSubrange("TMidPick", PickType(), 1, 2);
+    static const rtl::TTypeInfo mids = rtl::TTypeInfo::SetOf("TMidPicks", &mid);
+    TUxMemAppStorage st(nullptr);
+    const uint64_t v = TPicks{TPick::pkTwo}.ToMask();
+    st.WriteSet("\\s", &mids, v);
+    EXPECT_EQ(st.RawText("\\s\\pkOne"), "FALSE");
+    EXPECT_EQ(st.RawText("\\s\\pkTwo"), "TRUE");
+    EXPECT_FALSE(st.ValueStored("\\s\\pkNone"));
+    EXPECT_FALSE(st.ValueStored("\\s\\pkThree"));
+    EXPECT_EQ(st.ReadSet("\\s", &mids, 0), v);
+    st.StorageOptions()->SetSetAsString(true);
+    st.WriteSet("\\t", &mids, v);
+    EXPECT_EQ(st.ReadSet("\\t", &mids, 0), v);
+}
+
+// Date-times read back with the formats they were written with: 12-hour
+// times keep their afternoon, four-digit years below 100 stay there.
+TEST(UxAppStorage, DatesRoundTripUnderTheirFormats)
+{
+    rtl::TFormatSettings& fs = rtl::FormatSettings();
+    const rtl::TFormatSettings saved = fs;
+    struct Formats {
+        const char* Date;
+        const char* Time;
+    };
+    // Days before 1899-12-30 count backwards with a positive time of day.
+    auto at = [](rtl::TDateTime date, rtl::TDateTime time) { return date >= 0 ? date + time : date - time; };
+    const Formats formats[] = {{"yyyy-mm-dd", "hh:nn:ss"}, {"yyyy-mm-dd", "h:nn:ss am/pm"},
+                               {"dd/mm/yyyy", "hh:nn:ss ampm"}, {"mmmm d, yyyy", "h:nn a/p"},
+                               {"d mmm yyyy", "hh:mm"}};
+    for (const Formats& f : formats)
+        for (int year : {1, 50, 99, 100, 1999, 9999})
+            for (int hour : {0, 6, 12, 18}) {
+                fs.ShortDateFormat = f.Date;
+                fs.LongTimeFormat = f.Time;
+                TUxMemAppStorage st(nullptr);
+                rtl::TDateTime dt = at(rtl::EncodeDate(year, 6, 1), rtl::EncodeTime(hour, 17, 16, 0));
+                st.WriteDateTime("\\d", dt);
+                rtl::TDateTime back = st.ReadDateTime("\\d", -1);
+                int y, m, d, h, n, sec, ms;
+                rtl::DecodeDate(back, y, m, d);
+                rtl::DecodeTime(back, h, n, sec, ms);
+                const bool seconds = std::string(f.Time).find('s') != std::string::npos;
+                EXPECT_EQ((std::vector<int>{y, m, d, h, n, sec}),
+                          (std::vector<int>{year, 6, 1, hour, 17, seconds ? 16 : 0}))
+                    << f.Date << " " << f.Time << ": " << st.RawText("\\d");
+            }
+    fs = saved;
+    // The translator's formats, with a 12-hour time.
+    TUxMemAppStorage st(nullptr);
+    st.StorageOptions()->SetUseTranslateStringEngineDateTimeFormats(true);
+    st.ActiveTranslateStringEngine()->SetTimeFormat("h_nn_ss am/pm");
+    rtl::TDateTime dt = at(rtl::EncodeDate(50, 6, 1), rtl::EncodeTime(18, 17, 16, 0));
+    st.WriteDateTime("\\d", dt);
+    EXPECT_EQ(st.RawText("\\d"), "01_06_0050 6_17_16 PM");
+    EXPECT_NEAR(st.ReadDateTime("\\d", 0), dt, 1e-8);
+}
+
+// A storage with its options, flags, translator and sub-storages goes
+// through the component stream and comes back the same.
+TEST(UxAppStorage, StoragesTravelThroughTheComponentStream)
+{
+    rtl::RegisterClass<TStorageHost>();
+    rtl::RegisterClass<TUxMemAppStorage>();
+    rtl::RegisterClass<TUxTranslateString>();
+    TStorageHost host(nullptr);
+    host.SetName("Host");
+    auto* main = new TUxMemAppStorage(&host);
+    main->SetName("Main");
+    auto* grids = new TUxMemAppStorage(&host);
+    grids->SetName("Grids");
+    auto* tr = new TUxTranslateString(&host);
+    tr->SetName("Tr");
+    tr->SetDateFormat("yyyy.mm.dd");
+    tr->SetLeftDelimiter("[");
+    tr->SetRightDelimiter("]");
+    main->SubStorages()->Add("Layout\\Grids", grids);
+    main->StorageOptions()->SetSetAsString(true);
+    main->StorageOptions()->SetBooleanStringTrueValues("ON, 1");
+    main->StorageOptions()->SetUseOldItemNameFormat(false);
+    main->SetAutoFlush(true);
+    main->SetFlushOnDestroy(false);
+    main->SetReadOnly(true);
+    main->SetTranslateStringEngine(tr);
+    rtl::TMemoryStream ms;
+    rtl::WriteComponentToStream(ms, &host);
+    ms.SetPosition(0);
+    std::unique_ptr<rtl::TComponent> read(rtl::ReadComponentFromStream(ms, nullptr));
+    ASSERT_NE(dynamic_cast<TStorageHost*>(read.get()), nullptr);
+    auto* m = dynamic_cast<TUxMemAppStorage*>(read->FindComponent("Main"));
+    auto* g = dynamic_cast<TUxMemAppStorage*>(read->FindComponent("Grids"));
+    auto* t = dynamic_cast<TUxTranslateString*>(read->FindComponent("Tr"));
+    ASSERT_TRUE(m && g && t);
+    EXPECT_TRUE(m->StorageOptions()->SetAsString());
+    EXPECT_EQ(m->StorageOptions()->BooleanStringTrueValues(), "ON, 1");
+    EXPECT_FALSE(m->StorageOptions()->UseOldItemNameFormat());
+    EXPECT_TRUE(m->StorageOptions()->BooleanAsString());
+    EXPECT_TRUE(m->AutoFlush());
+    EXPECT_FALSE(m->AutoReload());
+    EXPECT_FALSE(m->FlushOnDestroy());
+    EXPECT_TRUE(m->ReadOnly());
+    EXPECT_EQ(m->TranslateStringEngine(), t);
+    EXPECT_EQ(t->DateFormat(), "yyyy.mm.dd");
+    EXPECT_EQ(t->LeftDelimiter(), "[");
+    EXPECT_EQ(t->RightDelimiter(), "]");
+    ASSERT_EQ(m->SubStorages()->Count(), 1);
+    EXPECT_EQ(m->SubStorages()->Items(0)->RootPath(), "Layout\\Grids");
+    EXPECT_EQ(m->SubStorages()->Items(0)->AppStorage(), g);
+    EXPECT_TRUE(g->StorageOptions()->BooleanAsString());
+    // Set by name as well.
+    rtl::SetPropValue(g, "AutoReload", rtl::Variant(true));
+    EXPECT_TRUE(g->AutoReload());
+    rtl::SetPropValue(g->StorageOptions(), "FloatAsString", rtl::Variant(true));
+    EXPECT_TRUE(g->StorageOptions()->FloatAsString());
+}
+
+// The back-end names its options class; the base honours it.
+TEST(UxAppStorage, BackEndChoosesItsOptionsClass)
+{
+    struct TMyOptions : TUxAppStorageOptions {
+        TMyOptions() { SetFloatAsString(true); }
+    };
+    static const rtl::TClassInfo& cls = rtl::TClassDecl<TMyOptions>::Build(
+        "TMyOptions", &TUxAppStorageOptions::StaticClassInfo(), nullptr);
+    struct TMyStorage : TUxMemAppStorage {
+        using TUxMemAppStorage::TUxMemAppStorage;
+        const rtl::TClassInfo& StorageOptionsClass() const override { return cls; }
+    };
+    TMyStorage st(nullptr);
+    EXPECT_NE(dynamic_cast<TMyOptions*>(st.StorageOptions()), nullptr);
+    st.WriteFloat("\\f", 1.5L);
+    EXPECT_EQ(st.RawKind("\\f"), 's');
+    TUxMemAppStorage plain(nullptr);
+    EXPECT_EQ(plain.StorageOptions()->ClassType(), &TUxAppStorageOptions::StaticClassInfo());
+}
+
+// Listing a folder of 100,000 values is one pass (the time limit is only a
+// hang guard: the listing takes well under a second, looking every entry up
+// in the list took minutes).
+TEST(UxAppStorage, StoredValuesOfALargeFolder)
+{
+    TUxMemAppStorage st(nullptr);
+    for (int i = 0; i < 100000; ++i) st.WriteInteger("\\Big\\v" + std::to_string(i), i);
+    st.WriteInteger("\\Big\\v5\\inner", 1);  // v5 is a value and a folder
+    rtl::TStringList names;
+    auto start = std::chrono::steady_clock::now();
+    st.GetStoredValues("\\Big", names, {TUxAppStorageEnumOption::aeoValues, TUxAppStorageEnumOption::aeoFolders,
+                                         TUxAppStorageEnumOption::aeoReportRelative});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(names.Count(), 100000);
+    int i = names.IndexOf("v5");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(StoredValueFlags(names, i), kStoredValue | kStoredFolder);
+    EXPECT_LT(seconds, 20.0);
+}
+
+// The destruction step flushes once, and only with FlushOnDestroy.
+TEST(UxAppStorage, FlushOnDestroyFlushesOnce)
+{
+    struct TLogged : TUxMemAppStorage {
+        int* Log;
+        explicit TLogged(int* log) : TUxMemAppStorage(nullptr), Log(log) {}
+        ~TLogged() override { FlushForDestruction(); }
+        void Flush() override { ++*Log; }
+    };
+    for (bool flag : {true, false}) {
+        int flushes = 0;
+        {
+            TLogged st(&flushes);
+            st.SetFlushOnDestroy(flag);
+        }
+        EXPECT_EQ(flushes, flag ? 1 : 0) << flag;
+    }
 }
 
 TEST(UxAppStorage, FloatsAndDates)

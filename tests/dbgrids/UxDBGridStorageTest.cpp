@@ -125,6 +125,19 @@ TEST_F(StoreFixture, ColumnsEngineWritesAndReadsTheCollection)
     EXPECT_FALSE(other->Columns()->Items(1)->Visible());
 }
 
+// A damaged stored column count raises and leaves the grid's columns as
+// they were.
+TEST_F(StoreFixture, ADamagedColumnCountLeavesTheColumns)
+{
+    Customize();
+    ASSERT_TRUE(RegisteredPropertyEngines()->WriteProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true));
+    Storage.WriteString("G\\Columns\\Count", "2x");
+    EXPECT_THROW(RegisteredPropertyEngines()->ReadProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true, true),
+                 rtl::EConvertError);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"CatNo", "DT"}));
+    EXPECT_EQ(Grid->Columns()->Items(0)->Width(), 42);
+}
+
 TEST_F(StoreFixture, SaveAndLoadThroughAFormPlacement)
 {
     Customize();

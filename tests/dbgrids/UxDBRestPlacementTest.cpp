@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxMemAppStorage.h"
@@ -77,4 +78,30 @@ TEST_F(ShownPlacementFixture, NewBoundsOnAMaximisedFormAreItsNormalOnes)
     Placement->RestoreFormPlacement();
     EXPECT_EQ(Form->WindowState(), TWindowState::wsMaximized);
     EXPECT_EQ(Form->NormalBounds(), Rect(70, 80, 370, 280));
+}
+
+// A stored minimised state of the main form minimises the application
+// without first showing the form at its normal bounds.  (This headless
+// window system never realises the intermediate normal geometry, so here
+// the test guards the outcome only.)
+TEST_F(ShownPlacementFixture, MinimisedMainFormShowsNoNormalGeometryOnTheWay)
+{
+    TCustomForm* main = Application->MainForm();
+    Application->SetMainForm(Form.get());
+    Form->SetWindowState(TWindowState::wsMaximized);
+    Application->ProcessMessages();
+    const int maxWidth = Form->Width();
+    ASSERT_NE(maxWidth, 300);
+    std::vector<int> widths;
+    Form->OnResize = [&](rtl::TObject*) { widths.push_back(Form->Width()); };
+    Store(SW_SHOWMINIMIZED, "10,20,310,220");
+    Placement->SetOptions({TPlacementOption::fpState});
+    Placement->RestoreFormPlacement();
+    EXPECT_EQ(Form->WindowState(), TWindowState::wsMinimized);
+    Application->ProcessMessages();  // (this window system then reports its own state)
+    for (int w : widths) EXPECT_NE(w, 300) << "the normal width showed";
+    EXPECT_EQ(Form->Width(), maxWidth);
+    Form->OnResize = nullptr;
+    Form->SetWindowState(TWindowState::wsNormal);
+    Application->SetMainForm(main);
 }

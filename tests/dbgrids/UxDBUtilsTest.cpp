@@ -82,6 +82,29 @@ TEST(UxLocate, TableOfSearches)
     EXPECT_FALSE(none.Locate("DT", "2024", false, false, false, false));
 }
 
+// A wide-string key is text too: its search ignores letter case when asked
+// to, by the filter path and by the full scan alike.
+TEST(UxLocate, WideStringKeysIgnoreCaseWhenAsked)
+{
+    db::TMemDataSet ds;
+    ds.AddFieldDef("Name", db::TFieldType::ftWideString, 20);
+    for (const char* n : {"\xC3\x89clipse", "Saros", "Totality"}) ds.AppendRecord({std::string(n)});
+    ds.AddCalcField("Shown", db::TFieldType::ftWideString, 20);
+    ds.OnCalcFields = [&](rtl::TObject*) { ds.FieldByName("Shown")->SetAsString(ds.FieldByName("Name")->AsString()); };
+    ds.Open();
+    auto finder = CreateLocate(&ds);
+    for (const char* field : {"Name", "Shown"}) {
+        SCOPED_TRACE(field);
+        ds.First();
+        EXPECT_TRUE(finder->Locate(field, "tot", false, false, false, false));
+        EXPECT_EQ(ds.RecNo(), 3);
+        EXPECT_FALSE(finder->Locate(field, "saros", true, true, false, false));  // case asked for
+        EXPECT_EQ(ds.RecNo(), 3);
+        EXPECT_TRUE(finder->Locate(field, "SAROS", true, false, false, false));
+        EXPECT_EQ(ds.RecNo(), 2);
+    }
+}
+
 TEST(UxLocate, BookmarksAndEmptiness)
 {
     auto ds = MakeRows();

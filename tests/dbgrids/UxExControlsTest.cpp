@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "dbgrids/UxExControls.h"
+#include "dbgrids/ucl/UclFileUtils.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/HintWindow.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -187,6 +189,49 @@ TEST_F(ExFixture, HintColours)
     child.SetParent(nullptr);
 }
 
+// The control's own hint colour shows on the default hint path, without a
+// hint window class of its own; the application's colour keeps the
+// system's tooltip.
+TEST_F(ExFixture, HintColourShowsWithoutAHintWindowClass)
+{
+    Form->Show();
+    C->SetHint("tip");
+    C->SetShowHint(true);
+    C->SetHintColor(clAqua);
+    ASSERT_TRUE(Application->ShowControlHint(C, TPoint{5, 5}));
+    ASSERT_NE(ActiveHintWindow(), nullptr);
+    EXPECT_EQ(ActiveHintWindow()->Color(), clAqua);
+    Application->CancelHint();
+    C->SetHintColor(clDefault);
+    ASSERT_TRUE(Application->ShowControlHint(C, TPoint{5, 5}));
+    EXPECT_EQ(ActiveHintWindow(), nullptr);
+    Application->CancelHint();
+}
+
+// A window of this process answers the program's own version block.
+TEST_F(ExFixture, VersionOfTheProgramOwningAWindow)
+{
+    Form->Show();
+    ASSERT_NE(C->Handle(), 0u);
+    auto info = ucl::TUclFileVersionInfo::FromWindow(C->Handle());
+    EXPECT_EQ(info->ProductName(), "Tolmira Eclipse Calculator");
+    EXPECT_EQ(info->FileVersion(), ucl::TUclFileVersionInfo::FromModule(ucl::HInstance)->FileVersion());
+    try {
+        ucl::TUclFileVersionInfo::FromWindow(0x7FFF1234);
+        ADD_FAILURE() << "no error";
+    } catch (const ucl::EUclError& e) {
+        EXPECT_EQ(e.Message(), "The window with handle " + std::to_string(0x7FFF1234) + " is not valid");
+    }
+}
+
+// Published properties can be set by name.
+TEST_F(ExFixture, HighlightingIsPublished)
+{
+    rtl::SetPropValue(C, "DotNetHighlighting", rtl::Variant(true));
+    EXPECT_TRUE(C->DotNetHighlighting());
+    EXPECT_EQ(rtl::GetPropValue(C, "DotNetHighlighting").AsBoolean(), true);
+}
+
 TEST_F(ExFixture, HighlightFrameOnThePaintedImage)
 {
     C->SetColor(clWhite);
@@ -211,6 +256,23 @@ TEST_F(ExFixture, HighlightFrameOnThePaintedImage)
     EXPECT_EQ(pixel(0, 0), kHighlightGrey);
     EXPECT_EQ(pixel(1, 1), clWhite);  // the inner ring in the control's colour
     EXPECT_EQ(pixel(30, 20), clWhite);
+}
+
+// A mouse leave repaints the whole two-pixel frame (its right column and
+// bottom row too) and nothing inside it.
+TEST(UxExControls, MouseLeaveRepaintsTheWholeFrame)
+{
+    for (auto [w, h] : {std::pair{60, 40}, std::pair{5, 5}, std::pair{200, 3}}) {
+        auto rects = HighlightRingRects(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool ring = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+                bool covered = false;
+                for (const TRect& r : rects)
+                    covered = covered || (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom);
+                EXPECT_EQ(covered, ring) << w << "x" << h << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(ExFixture, ChildListOrder)

@@ -167,6 +167,22 @@ TEST_F(PlacementFixture, MinimizedMainFormMinimizesTheApplication)
     Application->SetMainForm(main);
 }
 
+// A damaged stored number raises before the form changes at all.
+TEST_F(PlacementFixture, DamagedStoredNumbersLeaveTheFormAlone)
+{
+    for (const char* damaged : {"ShowCmd", "PixelsPerInch", "Flags"}) {
+        SCOPED_TRACE(damaged);
+        Storage.WriteInteger("MainDlg\\PixelsPerInch", Screen->PixelsPerInch());
+        Storage.WriteInteger("MainDlg\\ShowCmd", SW_SHOWNORMAL);
+        Storage.WriteInteger("MainDlg\\Flags", 0);
+        Storage.WriteString("MainDlg\\NormPos", "50,60,450,360");
+        Storage.WriteString(std::string("MainDlg\\") + damaged, "3x");
+        EXPECT_THROW(LoadWindowPlacement(Form.get(), &Storage, "MainDlg", Placement->Options()), rtl::EConvertError);
+        EXPECT_EQ(Bounds(), Rect(10, 20, 310, 220));
+        Storage.DeleteSubTree("MainDlg");
+    }
+}
+
 TEST_F(PlacementFixture, LinksSaveAndLoadWithThePlacement)
 {
     std::vector<std::string> log;

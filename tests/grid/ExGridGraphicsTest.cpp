@@ -6,6 +6,7 @@
 #include "grid/ExGrid.h"
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 
 using namespace grid;
 
@@ -220,6 +221,37 @@ TEST_F(GraphicsFixture, BitmapMeasuresZeroBesideTextButFullInPrint)
     // The sort key follows the bitmap object.
     EXPECT_EQ(G->GetCellImageKey(1, 1), reinterpret_cast<intptr_t>(&bmp));
     EXPECT_EQ(G->GetCellImageKey(2, 1), -1);
+}
+
+TEST_F(GraphicsFixture, ImageListSizesFollowTheList)
+{
+    gui::TImageList images(&Form);
+    images.SetWidth(20);
+    images.SetHeight(14);
+    G->SetGridImages(&images);
+    G->AddImageIdx(1, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    G->AddDataImage(2, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    G->AddMultiImage(3, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);  // side by side
+    G->AddMultiImage(4, 1, 1, TCellHAlign::haLeft, TCellVAlign::vaTop);  // stacked
+    for (int c = 3; c <= 4; ++c)
+        for (int i = 0; i < 3; ++i) G->GetMultiImageList(c, 1)->Add(i);
+    struct Case {
+        int col;
+        gui::TPoint screen, print;
+    };
+    const Case cases[] = {
+        {1, {20, 14}, {20, 14}}, {2, {20, 14}, {20, 14}}, {3, {60, 14}, {60, 14}}, {4, {20, 42}, {20, 42}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(G->GetCellGraphicSize(c.col, 1), c.screen) << c.col;
+        EXPECT_EQ(G->GetPrintGraphicSize(c.col, 1, 100, 100, 1.0), c.print) << c.col;
+    }
+    // Beside a text an image list image adds no height on screen, its full height on paper.
+    G->SetCells(1, 1, "text");
+    EXPECT_EQ(G->GetCellGraphicSize(1, 1), (gui::TPoint{0, 0}));
+    EXPECT_EQ(G->GetPrintGraphicSize(1, 1, 100, 100, 1.0), (gui::TPoint{0, 14}));
+    // Without an image list nothing.
+    G->SetGridImages(nullptr);
+    for (const Case& c : cases) EXPECT_EQ(G->GetCellGraphicSize(c.col, 1), (gui::TPoint{0, 0})) << c.col;
 }
 
 TEST_F(GraphicsFixture, SizesOfControlsAndButtons)

@@ -92,6 +92,29 @@ TEST_F(UndoFixture, SequenceUndoneAndRedoneInOrder)
     EXPECT_FALSE(U->CanRedo());
 }
 
+TEST_F(UndoFixture, SequenceMovesTheCurrentCellOnce)
+{
+    G->SetRowCount(60);
+    U->StartSequence();
+    for (int r = 1; r < 60; ++r) Edit(1 + r % 4, r, "v" + std::to_string(r));
+    U->StopSequence();
+    G->SetCol(0);
+    G->SetRow(0);
+    int moves = 0;
+    G->OnSelectCell = [&](rtl::TObject*, int, int, bool&) { ++moves; };
+    U->Undo();
+    EXPECT_LE(moves, 2);  // one column and one row step, not one per item
+    EXPECT_EQ(Cell(2, 1), "");
+    EXPECT_EQ(G->Col(), 2);  // on the last item taken back: the first of the sequence
+    EXPECT_EQ(G->Row(), 1);
+    moves = 0;
+    U->Redo();
+    EXPECT_LE(moves, 2);
+    EXPECT_EQ(Cell(4, 59), "v59");
+    EXPECT_EQ(G->Col(), 4);  // on the last item applied
+    EXPECT_EQ(G->Row(), 59);
+}
+
 TEST_F(UndoFixture, MaxLevelKeepsTheNewestChanges)
 {
     U->SetMaxLevel(3);

@@ -71,12 +71,16 @@ TEST(LineBreaks, EncodingOfTextsWithoutControlCharactersIsUnchangedFromTheFileFo
         {"a\nb", "a\nb"},        // LF only: unchanged
         {"a\0b"s, "a\0b"s},      // no CR: unchanged
         {"a\x01" "b", "a\x01" "b"},
-        {"a\rb", "a\tb"},        // a lone CR
+        {"a\tb", "a\tb"},        // a tab without a CR: unchanged
+        {"a\rb", "a\brb"},       // a lone CR is escaped: "a\tb" would read back as a tab
     };
     for (const auto& [text, encoded] : cases) EXPECT_EQ(EncodeCellLineBreaks(text), encoded) << text;
     // Lines written by earlier versions read back as before.
     EXPECT_EQ(DecodeCellLineBreaks("a\t\bb\t\bc", true), "a\r\nb\r\nc");
     EXPECT_EQ(DecodeCellLineBreaks("a\t\bb\t\bc", false), "a");
+    // Without U+0008 nothing is decoded: a tab of an older file stays a tab.
+    EXPECT_EQ(DecodeCellLineBreaks("Name\tAlias", false), "Name\tAlias");
+    EXPECT_EQ(DecodeCellLineBreaks("a\tb\x01", true), "a\tb\x01");
 }
 
 // The mend: every text comes back, tabs, lone CRs and the encoding's own

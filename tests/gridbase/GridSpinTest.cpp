@@ -134,6 +134,14 @@ TEST_F(SpinFixture, FallbacksTodayAndTheLeapDay)
     EXPECT_THROW(Spin->StepUp(false), rtl::Exception);
     EXPECT_EQ(Spin->Text(), "29/02/2024");
     EXPECT_EQ(Spin->DateValue(), rtl::EncodeDate(2024, 2, 29));
+
+    // Two-digit years as the date conversion reads them; longer ones as written.
+    const std::pair<const char*, int> years[] = {{"15/03/99", 1999}, {"15/03/50", 1950}, {"15/03/49", 2049},
+                                                 {"15/03/07", 2007}, {"15/03/0099", 99}};
+    for (const auto& [text, year] : years) {
+        Spin->SetText(text);
+        EXPECT_EQ(Spin->DateValue(), rtl::EncodeDate(year, 3, 15)) << text;
+    }
 }
 
 TEST_F(SpinFixture, CharacterFilter)

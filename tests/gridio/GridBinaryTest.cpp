@@ -140,7 +140,27 @@ TEST_F(BinFixture, FormatLimitsAndDamagedStreams)
     cut.WriteString(bytes.substr(0, bytes.size() - 5));
     cut.SetPosition(0);
     EXPECT_THROW(gridio::LoadAtPointFromBinStream(*H, gui::TPoint{1, 1}, cut), rtl::Exception);
-    EXPECT_EQ(H->Cells(1, 1), "a");  // stored before the damage
+    EXPECT_EQ(H->Cells(1, 1), "");  // nothing of a stream that does not read to its end
+
+    // A truncated whole grid leaves the grid it was read into as it was.
+    G->SetColCount(3);
+    G->SetRowCount(4);
+    G->SetCells(2, 3, "last");
+    rtl::TMemoryStream whole;
+    gridio::SaveToBinStream(*G, whole);
+    bytes = Bytes(whole);
+    H->SetCells(5, 7, "kept");
+    H->SetColWidths(1, 77);
+    for (size_t keep : {bytes.size() - 3, bytes.size() / 2}) {
+        rtl::TMemoryStream part;
+        part.WriteString(bytes.substr(0, keep));
+        part.SetPosition(0);
+        EXPECT_THROW(gridio::LoadFromBinStream(*H, part), rtl::Exception) << keep;
+        EXPECT_EQ(H->ColCount(), 6);
+        EXPECT_EQ(H->RowCount(), 8);
+        EXPECT_EQ(H->Cells(5, 7), "kept");
+        EXPECT_EQ(H->ColWidths(1), 77);
+    }
     rtl::TMemoryStream junk;
     junk.WriteString("NOPE and more bytes");
     junk.SetPosition(0);

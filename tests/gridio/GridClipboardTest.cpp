@@ -346,6 +346,20 @@ TEST_F(ClipFixture, SmartFill)
     G->SetSelection({1, 1, 1, 4});
     G->PasteSelectionFromClipboard();
     EXPECT_EQ(Column(1, 1, 4), "v|v||v|");
+    G->OnCanEditCell = nullptr;
+
+    // A one-column block over a wider selection is pasted again down every
+    // further row, each made current first.
+    G->Clear();
+    std::vector<int> rows;
+    G->OnRowChanged = [&](rtl::TObject*, int, int newRow) { rows.push_back(newRow); };
+    gui::Clipboard()->SetAsText("p\r\nq");
+    G->SetSelection({1, 1, 2, 3});
+    rows.clear();
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Column(1, 1, 4), "p|p|p|q|");
+    EXPECT_EQ(rows, (std::vector<int>{2, 3}));
+    EXPECT_EQ(G->Row(), 3);
 }
 
 TEST_F(ClipFixture, CheckBoxCellsTakeTheCheckTrueValue)

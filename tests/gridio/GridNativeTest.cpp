@@ -78,7 +78,7 @@ TEST_F(NativeFixture, FileEdgeCases)
     // A line without a comma goes whole into (0, 0); a lone LF splits a
     // line; out-of-range lines are skipped; numbers are read leniently.
     rtl::WriteTextFileLines(File("e.txt"), {"3,4", "cw 1,$20", "cw 99,5", "whole line", "2,2,a", "$2,1,b", "x9,1,hex",
-                                            "9,9,far", "-1,1,neg"},
+                                            "9,9,far", "-1,1,neg", "1,3,Name\tAlias", "1,4,a\t\bb"},
                             rtl::TTextFileEncoding::tfeAnsi);
     H->SetCells(3, 3, "kept");
     TGridFiles(*H).LoadFromFile(File("e.txt"));
@@ -89,6 +89,9 @@ TEST_F(NativeFixture, FileEdgeCases)
     EXPECT_EQ(H->Cells(2, 2), "a");
     EXPECT_EQ(H->Cells(2, 1), "b");
     EXPECT_EQ(H->Cells(3, 3), "kept");
+    // A tab without U+0008 is a tab of the text; with it, an encoded line break.
+    EXPECT_EQ(H->Cells(1, 3), "Name\tAlias");
+    EXPECT_EQ(H->Cells(1, 4), "a\r\nb");
 }
 
 TEST_F(NativeFixture, FileWithHiddenColumns)

@@ -437,8 +437,12 @@ TEST_F(PrintFixture, DrawOnACanvasAndCustomCells)
 {
     Fill(3, 130);
     int custom = 0;
-    G->OnCustomCellDraw = [&](rtl::TObject*, gui::TCanvas*, int, int, gui::TGridDrawState, gui::TRect r, bool printing) {
+    PS().Font()->SetName("DejaVu Serif");
+    G->OnCustomCellDraw = [&](rtl::TObject*, gui::TCanvas* canvas, int, int, gui::TGridDrawState, gui::TRect r,
+                              bool printing) {
         EXPECT_TRUE(printing);
+        EXPECT_EQ(canvas->Font()->Name(), "DejaVu Serif");  // the print font
+        EXPECT_EQ(canvas->Font()->Height(), -RoundPx(PS().Font()->Size()));
         EXPECT_GT(r.Bottom, r.Top);  // device units, top down
         ++custom;
     };

@@ -138,7 +138,10 @@ TEST_F(XMLFixture, ErrorTexts)
     rtl::UnregisterOleClass("Microsoft.XMLDOM");
     EXPECT_EQ(message(File("good.xml")), "XMLDOM server component not found");
     gridio::RegisterXmlDomServer();
-    EXPECT_EQ(message(File("bad.xml")), "XMLDOM Parsing error 1 on line 0");
+    EXPECT_EQ(message(File("bad.xml")), "XMLDOM Parsing error 1 on line 1");
+    // The line where reading stopped.
+    Write("bad3.xml", "<a>\r\n<b>1</b>\r\n<c>2</a>\r\n");
+    EXPECT_EQ(message(File("bad3.xml")), "XMLDOM Parsing error 1 on line 3");
 }
 
 TEST_F(XMLFixture, DomServerMembers)

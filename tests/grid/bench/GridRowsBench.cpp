@@ -1,6 +1,7 @@
 // String grid structure speed on 100,000 x 8 cells: removing 10,000
 // scattered rows, hiding 50,000 rows and showing them all again (targets:
-// each under 1 s), and clearing the grid (target under 200 ms).  Reports
+// each under 1 s), clearing the grid (target under 200 ms), and the undo
+// and redo of one 100,000-cell sequence (targets under 1 s each).  Reports
 // the times and always succeeds.
 //
 //   build/tests/exgrid_rows_bench
@@ -58,6 +59,25 @@ int main()
     start = std::chrono::steady_clock::now();
     g->Clear();
     const double clear = Since(start);
+
+    // One pasted column of 100,000 cells, taken back and applied again.
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&form);
+    g->SetUndoRedo(undo);
+    undo->StartSequence();
+    for (int r = 1; r <= 100000; ++r) {
+        const std::string now = "P" + std::to_string(r);
+        undo->RegisterChange(7, r, g->GetCellText(7, r), now);
+        g->SetCellText(7, r, now);
+    }
+    undo->StopSequence();
+    start = std::chrono::steady_clock::now();
+    undo->Undo();
+    const double undoTime = Since(start);
+    start = std::chrono::steady_clock::now();
+    undo->Redo();
+    const double redoTime = Since(start);
+    std::printf("string grid: undo of a 100,000-cell sequence %.0f ms, redo %.0f ms (targets < 1000 ms each)\n",
+                undoTime, redoTime);
 
     std::printf("string grid 100,000 x 8: RemoveRows of 10,000 scattered rows %.0f ms, HideRows of 50,000 %.0f ms, "
                 "UnHideRowsAll %.0f ms (targets < 1000 ms each, rows back %s), Clear %.0f ms (target < 200 ms)\n",

@@ -1,7 +1,8 @@
 // Grid base speed: a 100,000-row x 8-column grid with 10,000 merged blocks
-// filled through SetCellText, and one full repaint of the visible area.
-// Reports the times (targets: fill under 1 s, repaint under 50 ms) and
-// always succeeds.
+// filled through SetCellText, one full repaint of the visible area, and
+// the undo and redo of one 100,000-cell sequence.  Reports the times
+// (targets: fill under 1 s, repaint under 50 ms, undo and redo under 1 s
+// each) and always succeeds.
 //
 //   build/tests/gridbase_grid_bench
 #include <chrono>
@@ -46,6 +47,25 @@ int main()
     start = std::chrono::steady_clock::now();
     auto image = grid->GetImage();
     const double paint = Since(start);
+
+    // One pasted column of 100,000 cells, taken back and applied again.
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&form);
+    grid->SetUndoRedo(undo);
+    undo->StartSequence();
+    for (int r = 0; r < 100000; ++r) {
+        const std::string now = "P" + std::to_string(r);
+        undo->RegisterChange(7, r, grid->GetCellText(7, r), now);
+        grid->SetCellText(7, r, now);
+    }
+    undo->StopSequence();
+    start = std::chrono::steady_clock::now();
+    undo->Undo();
+    const double undoTime = Since(start);
+    start = std::chrono::steady_clock::now();
+    undo->Redo();
+    const double redoTime = Since(start);
+    std::printf("Undo of a 100000-cell sequence %.1f ms, redo %.1f ms (target < 1000 ms each)\n", undoTime,
+                redoTime);
 
     std::printf("TBaseGrid 100000 x 8, 10000 merged blocks: merging %.1f ms, fill through SetCellText %.1f ms "
                 "(target < 1000 ms), full repaint %.1f ms (target < 50 ms)\n",
