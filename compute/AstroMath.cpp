@@ -161,6 +161,11 @@ void ParsePosition(const std::string& text, char& letter, TDMS& dms)
     TDMS result;
     if (count == 2) {
         long double value = rtl::StrToFloat(items[0]);
+        // Whole degrees beyond the integer range cannot be held (nor
+        // truncated safely); they are out of range, named as typed.
+        if (!(std::fabs(value) < 2147483648.0L))
+            throw rtl::EConvertError(
+                rtl::Format("degrees out of range in position-string (%s)", items[0]));
         if (negative)
             value = -value;
         RadiansToDMS(result, DegToRadians(value));

@@ -1,6 +1,9 @@
 // TSolarEclipse: elements, catalogue row and local circumstances.
 #include "compute/BesselSE.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cmath>
 #include <utility>
 
@@ -58,39 +61,65 @@ void TSolarEclipse::ReadFromDataSet(db::TDataSet* ds)
     auto i = [ds](const char* name) { return ds->FieldByName(name)->AsInteger(); };
     auto s = [ds](const char* name) { return ds->FieldByName(name)->AsString(); };
 
-    FJDE = f("JDE");
-    FDeltaT = compute::DeltaT(FJDE);
-    FddT = i("deltaT") / 86400.0L - FDeltaT;
-    FJD0 = f("JD0");
-    FDT = s("DT");
-    FSaros = i("Saros");
-    FLunation = i("k");
-    FCatNo = i("CatNo");
-    FEclipseType = s("Type");
-    FT0 = i("T0");
-    FGamma = f("Gamma");
-    FMagnitude = f("Magnitude");
-    FMELat = static_cast<double>(f("MELat"));
-    FMELon = static_cast<double>(f("MELon") + 360 * FddT);
+    // Every column is read before anything is stored, so that a row that
+    // cannot be read (a missing column, a value of the wrong kind) leaves
+    // the eclipse read before whole.
+    const long double jde = f("JDE");
+    const int deltaTSeconds = i("deltaT");
+    const long double jd0 = f("JD0");
+    std::string dt = s("DT");
+    const int saros = i("Saros");
+    const int lunation = i("k");
+    const int catNo = i("CatNo");
+    std::string type = s("Type");
+    const int t0 = i("T0");
+    const long double gamma = f("Gamma");
+    const long double magnitude = f("Magnitude");
+    const long double meLat = f("MELat");
+    const long double meLon = f("MELon");
     static const char* const xNames[4] = {"X0", "X1", "X2", "X3"};
     static const char* const yNames[4] = {"Y0", "Y1", "Y2", "Y3"};
-    for (int k = 0; k < 4; ++k) {
-        FXe[k] = f(xNames[k]);
-        FYe[k] = f(yNames[k]);
-    }
     static const char* const dNames[3] = {"d0", "d1", "d2"};
     static const char* const l1Names[3] = {"L10", "L11", "L12"};
     static const char* const l2Names[3] = {"L20", "L21", "L22"};
+    long double xe[4], ye[4], de[3], me[2], l1e[3], l2e[3];
+    for (int k = 0; k < 4; ++k) {
+        xe[k] = f(xNames[k]);
+        ye[k] = f(yNames[k]);
+    }
     for (int k = 0; k < 3; ++k)
-        Fde[k] = f(dNames[k]);
-    FMe[0] = f("M0");
-    FMe[1] = f("M1");
+        de[k] = f(dNames[k]);
+    me[0] = f("M0");
+    me[1] = f("M1");
     for (int k = 0; k < 3; ++k)
-        FL1e[k] = f(l1Names[k]);
+        l1e[k] = f(l1Names[k]);
     for (int k = 0; k < 3; ++k)
-        FL2e[k] = f(l2Names[k]);
-    FTanF1 = f("TanF1");
-    FTanF2 = f("TanF2");
+        l2e[k] = f(l2Names[k]);
+    const long double tanF1 = f("TanF1");
+    const long double tanF2 = f("TanF2");
+
+    FJDE = jde;
+    FDeltaT = compute::DeltaT(FJDE);
+    FddT = deltaTSeconds / 86400.0L - FDeltaT;
+    FJD0 = jd0;
+    FDT = std::move(dt);
+    FSaros = saros;
+    FLunation = lunation;
+    FCatNo = catNo;
+    FEclipseType = std::move(type);
+    FT0 = t0;
+    FGamma = gamma;
+    FMagnitude = magnitude;
+    FMELat = static_cast<double>(meLat);
+    FMELon = static_cast<double>(meLon + 360 * FddT);
+    std::copy(std::begin(xe), std::end(xe), std::begin(FXe));
+    std::copy(std::begin(ye), std::end(ye), std::begin(FYe));
+    std::copy(std::begin(de), std::end(de), std::begin(Fde));
+    std::copy(std::begin(me), std::end(me), std::begin(FMe));
+    std::copy(std::begin(l1e), std::end(l1e), std::begin(FL1e));
+    std::copy(std::begin(l2e), std::end(l2e), std::begin(FL2e));
+    FTanF1 = tanF1;
+    FTanF2 = tanF2;
 }
 
 // --- elements ---------------------------------------------------------------

@@ -442,6 +442,8 @@ void ParseDHMS(const std::string& text, long double& days)
     std::string s = rtl::Trim(text);
     long double plain = 0;
     if (rtl::TryStrToFloat(s, plain)) {
+        if (!std::isfinite(plain))  // a number that overflowed
+            throw rtl::EConvertError(badFormat);
         days = plain;
         return;
     }

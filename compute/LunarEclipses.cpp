@@ -58,30 +58,55 @@ void TLunarEclipse::ReadFromDataSet(db::TDataSet* ds)
     auto i = [ds](const char* name) { return ds->FieldByName(name)->AsInteger(); };
     auto s = [ds](const char* name) { return ds->FieldByName(name)->AsString(); };
 
-    FCatNo = i("CatNo");
-    FJD = static_cast<double>(f("JDE"));
-    FdeltaT = static_cast<double>(compute::DeltaT(FJD));
-    Fddt = i("deltaT") / 86400.0 - FdeltaT;
-    FDT = s("DT");
-    FSaros = i("Saros");
-    FLunation = i("k");
-    FGamma = static_cast<double>(f("Gamma"));
-    FMagPenumbra = static_cast<double>(f("MagPen"));
-    FMagUmbra = static_cast<double>(f("MagUmbra"));
-    FDurationPenumbra = static_cast<double>(f("DurationPen"));
-    FDurationPartial = static_cast<double>(f("DurationPar"));
-    FDurationTotal = static_cast<double>(f("DurationTot"));
-    FEclipseType = s("Type");
-    FMELat = static_cast<double>(f("MELat"));
-    FMELon = static_cast<double>(f("MELon") + 360 * Fddt);
-    FQSE = s("QSE");
+    // Every column is read before anything is stored, so that a row that
+    // cannot be read leaves the eclipse read before whole.
+    const int catNo = i("CatNo");
+    const double jd = static_cast<double>(f("JDE"));
+    const int deltaTSeconds = i("deltaT");
+    std::string dt = s("DT");
+    const int saros = i("Saros");
+    const int lunation = i("k");
+    const double gamma = static_cast<double>(f("Gamma"));
+    const double magPenumbra = static_cast<double>(f("MagPen"));
+    const double magUmbra = static_cast<double>(f("MagUmbra"));
+    const double durationPenumbra = static_cast<double>(f("DurationPen"));
+    const double durationPartial = static_cast<double>(f("DurationPar"));
+    const double durationTotal = static_cast<double>(f("DurationTot"));
+    std::string type = s("Type");
+    const long double meLat = f("MELat");
+    const long double meLon = f("MELon");
+    std::string qse = s("QSE");
     static const char* const raNames[3] = {"RA0", "RA1", "RA2"};
     static const char* const decNames[3] = {"DEC0", "DEC1", "DEC2"};
     static const char* const rNames[3] = {"R0", "R1", "R2"};
+    long double ra[3], dec[3], r[3];
     for (int k = 0; k < 3; ++k) {
-        FRAe[k] = f(raNames[k]);
-        FDECe[k] = f(decNames[k]);
-        FRe[k] = f(rNames[k]);
+        ra[k] = f(raNames[k]);
+        dec[k] = f(decNames[k]);
+        r[k] = f(rNames[k]);
+    }
+
+    FCatNo = catNo;
+    FJD = jd;
+    FdeltaT = static_cast<double>(compute::DeltaT(FJD));
+    Fddt = deltaTSeconds / 86400.0 - FdeltaT;
+    FDT = std::move(dt);
+    FSaros = saros;
+    FLunation = lunation;
+    FGamma = gamma;
+    FMagPenumbra = magPenumbra;
+    FMagUmbra = magUmbra;
+    FDurationPenumbra = durationPenumbra;
+    FDurationPartial = durationPartial;
+    FDurationTotal = durationTotal;
+    FEclipseType = std::move(type);
+    FMELat = static_cast<double>(meLat);
+    FMELon = static_cast<double>(meLon + 360 * Fddt);
+    FQSE = std::move(qse);
+    for (int k = 0; k < 3; ++k) {
+        FRAe[k] = ra[k];
+        FDECe[k] = dec[k];
+        FRe[k] = r[k];
     }
     ComputeContacts();
 }

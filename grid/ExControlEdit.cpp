@@ -68,9 +68,10 @@ void TControlEdit::KeyPress(char16_t& key)
 
 void TControlEdit::Dispatch(gui::TMessage& m)
 {
-    // Enter and Tab reach KeyPress as characters instead of the form.
+    // Tab reaches KeyPress as a character instead of the form; Enter is
+    // first the form's (its default button), else KeyPress ends the edit.
     if (m.Msg == gui::CM_WANTSPECIALKEY && (m.WParam == 13 || m.WParam == 9)) {
-        m.Result = 1;
+        m.Result = m.WParam == 9 ? 1 : 0;
         return;
     }
     gui::TCustomMaskEdit::Dispatch(m);
@@ -85,7 +86,7 @@ void TControlCombo::KeyPress(char16_t& key)
 
 void TControlCombo::Dispatch(gui::TMessage& m)
 {
-    if (m.Msg == gui::CM_WANTSPECIALKEY && (m.WParam == 9 || m.WParam == 13)) {
+    if (m.Msg == gui::CM_WANTSPECIALKEY && m.WParam == 9) {
         m.Result = 1;
         return;
     }

@@ -51,6 +51,7 @@ void TEditLink::EditKeyDown(rtl::TObject* sender, uint16_t& key, gui::TShiftStat
     FForcedExit = false;
     g->HideSpecialEditor(g->Col(), g->Row());
     g->SetEditorMode(false);
+    g->ReselectCurrentCell();
     if (key == gui::VK_RETURN && g->FLastValidation) {
         g->AdvanceToNextCell(g->Col(), g->Row(), true, false, !shift.Contains(TShiftStateItem::ssShift), true,
                              true);
@@ -148,6 +149,9 @@ void TEditLink::FormExit(rtl::TObject* sender)
         SetCellValue(GetEditorValue());
     } else {
         EditExit(sender);
+        // The focus the closing popup gives back to the grid is not a
+        // user's: the grid ignores it.
+        FOwner->IgnoreNextFocus();
     }
 }
 

@@ -463,7 +463,16 @@ public:
     gui::TBitmap* RowIndicator() const { return FRowIndicator.get(); }
     void SetRowIndicator(const gui::TBitmap* v);
     TSortSettings* SortSettings() const { return FSortSettings.get(); }
+    // The sort mark of column aCol centred at (x, y): a numbered mark on
+    // SortSettings.IndexColor for a column of the sort index list with
+    // IndexShow (or the Index glyphs), else the Up/Down glyphs when both are
+    // set, else a bevelled triangle by SortSettings.Direction.
     void DrawSortIndicator(gui::TCanvas* canvas, int aCol, int y, int x);
+    // Where text turned by angle degrees starts (the turned text's top-left)
+    // so that it sits in rect by the alignments, in the grid's canvas font;
+    // printing places rotated text by the same rule.
+    gui::TPoint PlaceRotatedText(const gui::TRect& rect, int angle, TVAlignment va, TAlignment ha,
+                                 const std::string& text);
 
     // --- view services (ExGridView.cpp) ---------------------------------------
     static void LookToString(TGridLook look, std::string& s);
@@ -515,8 +524,23 @@ public:
     // Adds x pixels to every shown column width and row height (and x to
     // ZoomFactor); a total beyond -10..10 is refused.
     void Zoom(int x);
-    // The text of the last scroll hint (shown by the hint window once it exists).
+    // The text of the scroll hint shown while a thumb is dragged (empty
+    // when none), and its window (nullptr until the first hint).
     const std::string& LastScrollHint() const { return FLastScrollHint; }
+    THTMLHintWindow* ScrollHintWindow() const { return FScrollHintWnd; }
+    // Ctrl with the wheel zooms by the desktop's wheel lines per notch (store only).
+    bool IntelliZoom() const { return FIntelliZoom; }
+    void SetIntelliZoom(bool v) { FIntelliZoom = v; }
+    // Width of the flat vertical bar and height of the flat horizontal bar;
+    // applied at once while ScrollType is flat (ExGridFlatBars.cpp).
+    int ScrollWidth() const { return FScrollWidth; }
+    void SetScrollWidth(int v);
+    // The grid timer: the cell under a still pointer becomes current (store only).
+    bool Hovering() const { return FHovering; }
+    void SetHovering(bool v) { FHovering = v; }
+    // The grid timer flips the blink phase and repaints the "<BLINK>" cells (store only).
+    bool EnableBlink() const { return FEnableBlink; }
+    void SetEnableBlink(bool v) { FEnableBlink = v; }
 
     // --- editing and Tab navigation (ExGridTab.cpp, ExGridEdit.cpp) ------------
     // Whether the cell (real column) could be edited now: editing switched
@@ -723,6 +747,8 @@ public:
     // -1: the last column; "Stretch column index out of range" beyond it.
     void StretchColumn(int aCol);
     void StretchRightColumn() { StretchColumn(ColCount() - 1); }
+    // Records every column's width and the grid's Width; with
+    // ColumnSize.SynchWithGrid every later resize scales the recorded widths.
     void InitOrigColSizes();
     void SetColumnOrder();
     void ResetColumnOrder();
@@ -868,6 +894,9 @@ public:
     void ScrollLastRowAboveSearchFooter();
     // Scrolls until the cell's bottom lies above the search footer.
     void KeepCellAboveSearchFooter(int aCol, int aRow);
+    // The rows scroll so that a cell about to become current shows above
+    // the floating footer; false for the last row under fsFixedLastRow.
+    bool KeepCellAboveFloatingFooter(int aCol, int aRow);
 
 private:
     void FindCore(gui::TPoint startCell, const std::string& s, gui::TPoint& result, TFindParams findParams,
@@ -1143,6 +1172,11 @@ public:
     const gui::TGridRect& DropSelection() const { return FDropSelection; }
     // The drag-scroll timer of a drag passing over the grid (DragScrollOptions).
     gui::TTimer* DragScrollTimer();
+    // A drag (the library's or a drop target's) at client (x, y): sets the
+    // scroll directions from the DragScrollOptions margins and starts or
+    // stops the drag-scroll timer; dsDragLeave stops it.
+    void UpdateDragScroll(int x, int y, gui::TDragState state);
+    TDragScrollDirection DragScrollDirection() const { return FDragScrollDirection; }
     // Drags the selected cells (as text and rich text) or a column out of
     // the grid until released; the effect done.
     int OleDragSelection(gridbase::TDragInput* input = nullptr);
@@ -1182,6 +1216,18 @@ private:
 public:
 
 protected:
+    void DragOver(rtl::TObject* source, int x, int y, gui::TDragState state, bool& accept) override;
+    // After ColCount or RowCount changed: the stretch column fills the client width again.
+    void SizeChanged(int oldColCount, int oldRowCount) override;
+    // WM_SIZE with ColumnSize.SynchWithGrid: the recorded widths scaled by
+    // the new width over the recorded one.
+    void SynchColumnsWithWidth();
+    // The grid timer's hovering and blinking.
+    void HoverTick();
+    void BlinkTick();
+    // Shows the thumb's scroll hint next to the pointer; hides it.
+    void ShowScrollHint(const std::string& text);
+    void HideScrollHint();
     void ColumnMoved(int fromIndex, int toIndex) override;
     void RowMoved(int fromIndex, int toIndex) override;
     void ColumnMovedData(int fromIndex, int toIndex) override;
@@ -1213,7 +1259,8 @@ protected:
     gui::TWinControl* FMoveForm = nullptr;
     gridbase::TArrowWindow* FArrows[4] = {nullptr, nullptr, nullptr, nullptr};
     gui::TTimer* FDragScrollTimer = nullptr;
-    int FDragScrollDir = 0;
+    TDragScrollDirection FDragScrollDirection;
+    void DragScrollStep();
     uint8_t FLastDesignChoice = 255;
     gui::TPopupMenu* FDesignMenu = nullptr;
 

@@ -266,6 +266,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
         if (ci.X == aCol1) ci.X = aCol2;
         else if (ci.X == aCol2) ci.X = aCol1;
     }
+    CellControlsUpdate();  // the controls go to their new cells
     Invalidate();
 }
 
@@ -285,6 +286,7 @@ void TExStringGrid::SwapRows(int aRow1, int aRow2)
         if (ci.Y == r1) ci.Y = r2;
         else if (ci.Y == r2) ci.Y = r1;
     }
+    CellControlsUpdate();
     Invalidate();
 }
 

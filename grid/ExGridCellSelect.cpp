@@ -253,6 +253,8 @@ void TExGridStructure::RepaintCellPropertyControls()
 void TExGridStructure::TopLeftChanged()
 {
     TExGridSlots::TopLeftChanged();
+    // A scroll closes every editor but the normal text editor.
+    if (Self().SpecialEditorOpen()) Self().HideInplaceEdit();
     CellControlsUpdate();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHints.h"
 
 namespace grid {
 
@@ -51,6 +52,31 @@ void TExStringGrid::InitOrigColSizes()
     FOrigColSizes.clear();
     for (int c = 0; c < ColCount(); ++c) FOrigColSizes.push_back(ColWidths(c));
     FOldSize = Width();
+}
+
+void TExStringGrid::SynchColumnsWithWidth()
+{
+    if (!FColumnSize->SynchWithGrid() || FOldSize <= 0) return;
+    HideInplaceEdit();
+    // The ratio of the grid's widths (the window's frame is part of both).
+    const double factor = static_cast<double>(Width()) / FOldSize;
+    int from = 0, to = ColCount() - 1;
+    if (FColumnSize->SynchNormalCellsOnly()) {
+        from = FixedCols();
+        to = ColCount() - FFixedRightCols - 1;
+    }
+    to = std::min(to, static_cast<int>(FOrigColSizes.size()) - 1);
+    for (int c = std::max(0, from); c <= to; ++c)
+        SetColWidths(c, static_cast<int>(FOrigColSizes[static_cast<std::size_t>(c)] * factor));
+}
+
+void TExStringGrid::SizeChanged(int oldColCount, int oldRowCount)
+{
+    TBaseGrid::SizeChanged(oldColCount, oldRowCount);
+    if (!Parent() || Loading() || IsDestroying() || !FColumnSize->Stretch()) return;
+    // A stretch column beyond the new count is left alone: a count change never raises.
+    const int sc = FColumnSize->StretchColumn();
+    if (sc < ColCount()) StretchColumn(sc);
 }
 
 // ------------------------------------------------------------ column order
@@ -175,6 +201,30 @@ void TExStringGrid::Zoom(int x)
     FScrollLock = false;
     UpdateVertScrollProportional();
     UpdateHorzScrollProportional();
+}
+
+// ------------------------------------------------------------ scroll hint
+
+void TExStringGrid::ShowScrollHint(const std::string& text)
+{
+    FLastScrollHint = text;
+    if (!FScrollHintWnd) {
+        FScrollHintWnd = new THTMLHintWindow(this);
+        FScrollHintWnd->SetVisible(false);
+        // A pop-up window of the grid, floating over the form.
+        FScrollHintWnd->SetParent(this);
+    }
+    FScrollHintWnd->SetColor(HintColor());
+    SetHTMLHintFontName(Font()->Name());
+    const gui::TRect size = FScrollHintWnd->CalcHintRect(100, text, nullptr);
+    const gui::TPoint at = gui::GetCursorPos();
+    FScrollHintWnd->ActivateHint({at.X + 10, at.Y, at.X + 10 + size.Width(), at.Y + size.Height()}, text);
+}
+
+void TExStringGrid::HideScrollHint()
+{
+    FLastScrollHint.clear();
+    if (FScrollHintWnd && FScrollHintWnd->Visible()) FScrollHintWnd->Hide();
 }
 
 } // namespace grid

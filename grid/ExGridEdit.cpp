@@ -106,6 +106,7 @@ bool TExStringGrid::CanShowInplaceEditor()
     if (answer) {
         FEntered = true;
         FEditing = true;
+        FShowEditProcess = true;
     }
     return answer;
 }
@@ -165,8 +166,9 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
 {
     // A move the grid makes itself (Tab to the next row) asks no one.
     if (FForceSel || !Parent()) return true;
-    // The floating footer's row never becomes current.
-    if (FFloatingFooter->Visible() && aRow == RowCount() - 1 && aRow > TBaseGrid::FixedRows()) return false;
+    // The last row shown as a fixed footer never becomes current; the
+    // preview footers show data of the current row and leave it alone.
+    if (!KeepCellAboveFloatingFooter(aCol, aRow)) return false;
     // The cell comes into view above the search footer.
     if (SearchFooterShown() && aCol >= 0 && aRow >= 0) KeepCellAboveSearchFooter(aCol, aRow);
     if (aCol < 0 || aRow < 0) return false;

@@ -302,6 +302,7 @@ void TGridSpin::Change()
 {
     gridbase::TGrdSpinEdit::Change();
     TExStringGrid* g = FGrid;
+    if (g && Visible()) g->EditorTextChanged(Text());
     if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
 }
 
@@ -322,7 +323,7 @@ void TGridCombo::FireComboChange(int col)
 {
     TExStringGrid* g = FGrid;
     const int i = ItemIndex();
-    const std::string sel = i >= 0 ? Items()->Strings(i) : std::string();
+    const std::string sel = i >= 0 ? Items()->Strings(i) : Text();
     if (g->OnComboChange) g->OnComboChange(g, col, g->Row(), i, sel);
     if (g->OnComboObjectChange) g->OnComboObjectChange(g, col, g->Row(), i, sel, i >= 0 ? Items()->Objects(i) : nullptr);
 }
@@ -437,7 +438,9 @@ void TGridCombo::KeyPress(char16_t& key)
     if (key == 27) key = 0;
     if (key == 13 && OnReturnKey) OnReturnKey(this);
     if (key == 13 || key == 9) key = 0;
+    FInKeyPress = true;
     gridbase::TGRDComboBox::KeyPress(key);
+    FInKeyPress = false;
     if (ItemIndex() != before) FireComboChange(g->RealColIndex(g->Col()));
 }
 
@@ -493,6 +496,33 @@ void TGridCombo::Change()
     gridbase::TGRDComboBox::Change();
     TExStringGrid* g = FGrid;
     if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
+    // Typing reports the item (or the text), then the text once more with
+    // no item, on the displayed column.
+    if (!g || !Visible() || FSelecting) return;
+    FireComboChange(g->RealColIndex(g->Col()));
+    if (g->OnComboChange) g->OnComboChange(g, g->Col(), g->Row(), -1, Text());
+}
+
+// An item chosen in the list reports it (a key press reports its own).
+void TGridCombo::Select()
+{
+    FSelecting = true;
+    gridbase::TGRDComboBox::Select();
+    FSelecting = false;
+    if (FGrid && Visible() && !FInKeyPress) FireComboChange(FGrid->RealColIndex(FGrid->Col()));
+}
+
+void TGridCombo::CloseUp()
+{
+    gridbase::TGRDComboBox::CloseUp();
+    TExStringGrid* g = FGrid;
+    if (!g || !Visible()) return;
+    if (g->MouseActions()->DirectComboClose()) {
+        const int i = ItemIndex();
+        if (i >= 0) SetText(Items()->Strings(i));
+        g->HideInplaceEdit();
+    }
+    if (g->OnComboCloseUp) g->OnComboCloseUp(g, g->Row(), g->RealColIndex(g->Col()));
 }
 
 void TGridCombo::DoExit()

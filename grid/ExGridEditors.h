@@ -91,9 +91,16 @@ public:
 
 protected:
     void Change() override;
+    // The list closed: MouseActions.DirectComboClose takes the item and
+    // ends the edit; OnComboCloseUp fires.
+    void CloseUp() override;
+    // An item chosen in the list (CBN_SELCHANGE) and typed text
+    // (CBN_EDITCHANGE, Change) fire OnComboChange and OnComboObjectChange.
+    void Select() override;
 
 private:
     void FireComboChange(int col);
+    bool FInKeyPress = false, FSelecting = false;
     TExStringGrid* FGrid;
 };
 

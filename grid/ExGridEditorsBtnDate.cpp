@@ -165,6 +165,7 @@ void TGridEditBtn::Change()
 {
     gridbase::TGrdEditBtn::Change();
     TExStringGrid* g = FGrid;
+    if (g && Visible()) g->EditorTextChanged(Text());
     if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
 }
 

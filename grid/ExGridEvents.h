@@ -10,6 +10,7 @@
 #include <string>
 
 #include "grid/ExGridFooter.h"
+#include "grid/ExGridLookSettings.h"
 #include "grid/ExGridTypes.h"
 
 namespace gui {
@@ -164,10 +165,17 @@ public:
     std::function<void(rtl::TObject* sender, int aCol, int aRow, double dateTime)> OnDateTimeChange;
     // A date picker editor's calendar closed (Sender the grid, the current cell).
     std::function<void(rtl::TObject* sender, int aRow, int aCol)> OnDatePickerCloseUp;
+    // The combo editor's list closed (aCol the real column).
+    std::function<void(rtl::TObject* sender, int aRow, int aCol)> OnComboCloseUp;
     // Column and row moving: OnColumnMove / OnRowMove asked while a header is
     // dragged, OnColumnMoving / OnRowMoving for each new drop target.
     std::function<void(rtl::TObject* sender, int index, bool& allow)> OnColumnMove, OnRowMove, OnColumnMoving,
         OnRowMoving;
+    // Each step of a drag scroll (DragScrollOptions): the direction may be
+    // changed, or canScroll cleared to skip the step.
+    std::function<void(rtl::TObject* sender, int topRow, int leftCol, TDragScrollDirection& direction,
+                       bool& canScroll)>
+        OnDragScroll;
     // Drag and drop events (rows before columns, as published).
     std::function<void(rtl::TObject* sender, int aRow, int aCol, bool& allow)> OnOleDragOver;
     std::function<void(rtl::TObject* sender, int aRow, int aCol, const std::string& data, bool& allow)> OnOleDrop;

@@ -1,15 +1,28 @@
 // ExGrid: flat scroll bars. ScrollType ssFlat draws the grid's bars as
 // plain areas (track, flat arrows, a flat thumb); ssEncarta does the same
-// with a framed thumb. ScrollColor, when not clNone, colours the tracks.
+// with a framed thumb. ScrollColor, when not clNone, colours the tracks;
+// ScrollWidth is the flat bars' width.
 #include "grid/ExGrid.h"
 
 namespace grid {
+
+namespace {
+constexpr int NormalBarSize = 16;
+}
 
 void TExStringGrid::SetScrollType(TScrollType v)
 {
     if (v == FScrollType) return;
     FScrollType = v;
+    // Flat bars take ScrollWidth; the normal bars their usual size.
+    SetScrollBarSize(v == TScrollType::ssNormal ? NormalBarSize : FScrollWidth);
     Invalidate();
+}
+
+void TExStringGrid::SetScrollWidth(int v)
+{
+    FScrollWidth = v;
+    if (FScrollType != TScrollType::ssNormal) SetScrollBarSize(v);
 }
 
 void TExStringGrid::SetScrollColor(TColor v)

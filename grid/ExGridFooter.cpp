@@ -837,6 +837,25 @@ void TExStringGrid::KeepCellAboveSearchFooter(int aCol, int aRow)
     }
 }
 
+bool TExStringGrid::KeepCellAboveFloatingFooter(int aCol, int aRow)
+{
+    if (!FFloatingFooter->Visible() || aCol < 0 || aRow < 0) return true;
+    const int footerTop = ClientRect().Bottom - FFloatingFooter->Height() + 2;
+    const int fixedRows = TBaseGrid::FixedRows();
+    auto scrollTo = [this, fixedRows](int top) { SetTopRow(std::clamp(top, fixedRows, std::max(fixedRows, RowCount() - 1))); };
+    const bool lastRowIsFooter = FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
+    if (lastRowIsFooter) {
+        if (aRow >= TopRow() + VisibleRowCount()) scrollTo(aRow + fixedRows - VisibleRowCount());
+        const gui::TRect r = CellRect(aCol, aRow);
+        if (r.Bottom > footerTop && aRow < RowCount() - 1) scrollTo(TopRow() + 1);
+        return !(aRow == RowCount() - 1 && aRow > fixedRows);
+    }
+    InvalidateFooterPanel();
+    const gui::TRect r = CellRect(aCol, aRow);
+    if (r.Bottom > footerTop && aRow < RowCount()) scrollTo(TopRow() + 1);
+    return true;
+}
+
 void TExStringGrid::KeepCurrentRowAboveFooter()
 {
     if (TopRow() + VisibleRowCount() - 2 < Row() && VisibleRowCount() + FixedRows() < RowCount())

@@ -182,6 +182,21 @@ void TExStringGrid::SubGroup(int colIndex)
                 if (gp.HeaderTextColor() != gui::clNone) SetRowFontColor(r, gp.HeaderTextColor());
             }
         };
+        // A sub-group's summary row: merged from the column after the
+        // sub-group column with the summary cell colours, or the summary
+        // row colours.
+        auto styleSummary = [&](int r) {
+            if (gp.MergeSummary()) {
+                if (ColCount() - 1 - colIndex >= 1) MergeCells(colIndex + 1, r, ColCount() - 1 - colIndex, 1);
+                if (gp.SummaryColor() != gui::clNone) SetCellColor(colIndex + 1, r, gp.SummaryColor());
+                if (gp.SummaryColorTo() != gui::clNone) SetCellColorTo(colIndex + 1, r, gp.SummaryColorTo());
+                if (gp.SummaryTextColor() != gui::clNone) SetCellFontColor(colIndex + 1, r, gp.SummaryTextColor());
+            } else {
+                if (gp.SummaryColor() != gui::clNone) SetRowColor(r, gp.SummaryColor());
+                if (gp.SummaryColorTo() != gui::clNone) SetRowColorTo(r, gp.SummaryColorTo());
+                if (gp.SummaryTextColor() != gui::clNone) SetRowFontColor(r, gp.SummaryTextColor());
+            }
+        };
         // Closes the sub-group of header h ending before row end; with
         // Summary a summary child row closes it (end moves on by one).
         auto close = [&](int h, int& end) {
@@ -192,9 +207,11 @@ void TExStringGrid::SubGroup(int colIndex)
             if (gp.Summary()) {
                 InsertChildRow(DisplayToRealRow(end - 1), 1);
                 MarkSummaryRow(DisplayToRealRow(end));
+                styleSummary(end);
                 ++end;
             }
         };
+        bool opened = false;
         int open = -1;
         std::string prev = kNoValue;
         int r = FixedRows() + 1;
@@ -213,6 +230,7 @@ void TExStringGrid::SubGroup(int colIndex)
                 SetCells(colIndex + 1, r, v);
                 styleHeader(r);
                 open = r;
+                opened = true;
                 ++r;
             }
             SetCells(colIndex, r, "");
@@ -222,6 +240,22 @@ void TExStringGrid::SubGroup(int colIndex)
         if (open != -1) {
             int end = RowCount() - FFixedFooters;
             close(open, end);
+        } else if (!opened && RowCount() - FFixedFooters - 1 > FixedRows()) {
+            // No sub-group at all: the last row gets a header of its own
+            // that takes its value.
+            const int h = RowCount() - FFixedFooters - 1;
+            InsertChildRow(DisplayToRealRow(h), 0);
+            AddNode(DisplayToRealRow(h), 2);
+            if (TCellGraphic* g = NodeGraphic(h)) g->SetCellValue(colIndex);
+            SetCells(colIndex + 1, h, Cells(colIndex, h + 1));
+            SetCells(colIndex, h + 1, "");
+            styleHeader(h);
+            if (gp.Summary()) {
+                int end = h + 2;
+                InsertChildRow(DisplayToRealRow(end - 1), 1);
+                MarkSummaryRow(DisplayToRealRow(end));
+                styleSummary(end);
+            }
         }
     }
     if (FixedRows() < RowCount()) SetRow(FixedRows());
@@ -270,37 +304,14 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
         const int target = FGrouping->Summary() ? r + span : r;
         const int from = r + 1, to = std::min(r + span - 1, RowCount() - 1);
         if (target < RowCount()) {
-            if (method == 5) {
-                SetCellInteger(colIndex, target, span - 1);
-            } else if (method == 6) {
-                double res = 0;
-                if (OnGroupCalc) OnGroupCalc(this, colIndex, from, to, res);
-                SetCellFloat(colIndex, target, res);
-            } else {
-                // Data rows only; texts that are no number are left out, but
-                // they count for the average.
-                double sum = 0, lo = 0, hi = 0;
-                int rows = 0;
-                bool first = true;
-                for (int k = from; k <= to; ++k) {
-                    if (IsNode(k) || IsSummary(k)) continue;
-                    ++rows;
-                    double v = 0;
-                    const std::string t = rtl::Trim(GetCellText(colIndex, k));
-                    if (!t.empty() && t != "-") {
-                        try {
-                            v = GetCellFloat(colIndex, k);
-                        } catch (const rtl::Exception&) {
-                            continue;
-                        }
-                    }
-                    sum += v;
-                    lo = first ? v : std::min(lo, v);
-                    hi = first ? v : std::max(hi, v);
-                    first = false;
-                }
-                const double value = method == 1 ? sum : method == 2 ? (rows > 0 ? sum / rows : 0) : method == 3 ? lo : hi;
-                SetCellFloat(colIndex, target, value);
+            // The grid's column calculations over the group's rows.
+            switch (method) {
+            case 1: SetCellFloat(colIndex, target, ColumnSum(colIndex, from, to)); break;
+            case 2: SetCellFloat(colIndex, target, ColumnAvg(colIndex, from, to)); break;
+            case 3: SetCellFloat(colIndex, target, ColumnMin(colIndex, from, to)); break;
+            case 4: SetCellFloat(colIndex, target, ColumnMax(colIndex, from, to)); break;
+            case 5: SetCellInteger(colIndex, target, span - 1); break;
+            default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
             }
         }
         r += span;

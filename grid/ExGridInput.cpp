@@ -64,6 +64,11 @@ int TExStringGrid::WheelStep() const
 
 bool TExStringGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos)
 {
+    // Ctrl with the wheel turned towards the user zooms in.
+    if (FIntelliZoom && shift.Contains(gui::TShiftStateItem::ssCtrl)) {
+        Zoom(FWheelScrl);
+        return true;
+    }
     if (gui::TControl::DoMouseWheelDown(shift, mousePos)) return true;
     if (!EnableWheel() || (FFixedRowAlways && RowCount() <= std::max(1, FFixedRowsMin))) return true;
     const int last = std::max(TBaseGrid::FixedRows(), RowCount() - FFixedFooters - 1);
@@ -81,6 +86,10 @@ bool TExStringGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePo
 
 bool TExStringGrid::DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos)
 {
+    if (FIntelliZoom && shift.Contains(gui::TShiftStateItem::ssCtrl)) {
+        Zoom(-FWheelScrl);
+        return true;
+    }
     if (gui::TControl::DoMouseWheelUp(shift, mousePos)) return true;
     if (!EnableWheel() || (FFixedRowAlways && RowCount() <= std::max(1, FFixedRowsMin))) return true;
     const int oldRow = Row();

@@ -34,6 +34,8 @@ private:
     const int EntryLeftCol, EntryRow;
     gui::TGridRect MoveSelection;
     bool KeepHoriz = false;
+    // Enter or F2 opened the editor before the class library's handling.
+    bool OpenedEditor = false;
     // The key as pressed, for the steps after the class library's handling
     // (which may have consumed it).
     uint16_t Pressed;
@@ -47,7 +49,7 @@ private:
     bool ForeignEditorKey();
     void KeepHorizontalFlag();
     bool ScrollOnly();
-    bool EditOnDblClickOnlyStart();
+    void EditOnDblClickOnlyStart();
     bool RangeEditStart();
     void FocusSearchEdit();
     bool EnterOnLockedCell();
@@ -88,7 +90,8 @@ void TGridKeyDown::Run()
     if (ForeignEditorKey()) return;
     KeepHorizontalFlag();
     if (ScrollOnly()) return;
-    if (EditOnDblClickOnlyStart() || RangeEditStart()) return;
+    EditOnDblClickOnlyStart();
+    if (RangeEditStart()) return;
     FocusSearchEdit();
     if (EnterOnLockedCell() || EnterOnReadOnlyCell()) return;
     CellControls();
@@ -163,36 +166,37 @@ bool TGridKeyDown::ScrollOnly()
     return true;
 }
 
-// Enter and F2 open the editor where only a double click would.
-bool TGridKeyDown::EditOnDblClickOnlyStart()
+// Enter and F2 open the editor where only a double click would; the key
+// goes on (a button cell still answers it).
+void TGridKeyDown::EditOnDblClickOnlyStart()
 {
-    if (!G.MouseActions()->EditOnDblClickOnly() || !EnterOrF2(Key)) return false;
+    if (!G.MouseActions()->EditOnDblClickOnly() || !EnterOrF2(Key)) return;
     const bool rangeEdit = G.MouseActions()->RangeSelectAndEdit();
     G.MouseActions()->SetRangeSelectAndEdit(true);
     const bool open = G.IsEditable(G.RealColIndex(G.Col()), G.Row());
     G.MouseActions()->SetRangeSelectAndEdit(rangeEdit);
-    if (!open) return false;
+    if (!open) return;
     G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
     G.RememberCellValue(G.Col(), G.Row());
-    G.ShowEditor();
-    Swallow();
-    return true;
+    G.ShowInplaceEdit();
+    OpenedEditor = true;
 }
 
-// Range selection with editing keeps goEditing off until Enter or F2.
+// Range selection with editing keeps goEditing off until Enter or F2; on a
+// cell that may not be edited the key is swallowed, otherwise it goes on.
 bool TGridKeyDown::RangeEditStart()
 {
     if (!G.MouseActions()->RangeSelectAndEdit() || G.Options().Contains(TGridOption::goEditing) || !EnterOrF2(Key))
         return false;
     if (!G.IsEditable(G.RealColIndex(G.Col()), G.Row())) {
-        Key = 0;
+        Swallow();
         return true;
     }
     G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
     G.RememberCellValue(G.Col(), G.Row());
-    G.ShowEditor();
-    Swallow();
-    return true;
+    G.ShowInplaceEdit();
+    OpenedEditor = true;
+    return false;
 }
 
 // Ctrl+F takes the focus to the search footer's edit box.
@@ -251,6 +255,9 @@ bool TGridKeyDown::HomeEnd()
                                                                    : G.RowCount() - G.FFixedFooters - 1;
         far = std::max(far, fixedRows);
         G.SetRow(far);
+        // Fixed footers: the view scrolls to the end with the last row.
+        if (Key == gui::VK_END && G.FFixedFooters > 0 && !G.FloatingFooter()->Visible())
+            G.SetTopRow(std::max(fixedRows, G.RowCount() - G.VisibleRowCount()));
         G.SnapToBaseCell();
         HomeEndRowSelection(far);
         if (Key == gui::VK_END && G.FloatingFooter()->Visible())
@@ -393,6 +400,12 @@ void TGridKeyDown::Inherited()
 {
     const int topBefore = G.TopRow();
     Pressed = Key;
+    // The class library's Enter would close the editor the key just opened:
+    // it only reports the key then.
+    if (OpenedEditor && EnterOrF2(Key)) {
+        Report();
+        return;
+    }
     if (KeepHoriz) G.BeginUpdate();
     G.TBaseGrid::KeyDown(Key, Shift);
     if (KeepHoriz) G.EndUpdate();
@@ -500,7 +513,7 @@ void TGridKeyDown::DisjunctSelectionKeys()
 
 bool TGridKeyDown::DeleteRow()
 {
-    if (Pressed != gui::VK_DELETE || Alt || ShiftDown || !G.Navigation()->AllowDeleteRow()) return false;
+    if (Pressed != gui::VK_DELETE || Alt || !G.Navigation()->AllowDeleteRow()) return false;
     if (G.RowCount() - G.FFixedFooters - G.FixedRows() < 1) return false;
     bool allow = true;
     if (G.OnCanDeleteRow) G.OnCanDeleteRow(&G, G.Row(), allow);

@@ -41,6 +41,9 @@ private:                                                                        
     Type F##Name = Default;                                                         \
                                                                                     \
 public:
+    // CompleteColor and UnCompleteFontColor are kept, copied and streamed
+    // for stored settings only: the level bar paints with the level colours,
+    // CompleteFontColor and UnCompleteColor.
     EXGRID_CHANGING(TColor, CompleteColor, gui::clRed)
     EXGRID_CHANGING(TColor, CompleteFontColor, gui::clBlue)
     EXGRID_CHANGING(TColor, UnCompleteColor, gui::clNone)
@@ -81,6 +84,7 @@ public:
     bool OleDropTarget() const { return FOleDropTarget; }
     // True registers the grid as a drop target, false revokes a registration.
     void SetOleDropTarget(bool v);
+    // The setter switches rich-text drags and drops for the whole program.
     bool OleDropRTF() const { return FOleDropRTF; }
     void SetOleDropRTF(bool v);
     EXGRID_STORED(bool, OleDropSource, false)
@@ -150,13 +154,24 @@ private:
     TColor FColor = gui::clYellow;
 };
 
+// Directions of a drag scroll.
+enum class TDragScrollDirections { dsdUp, dsdDown, dsdLeft, dsdRight };
+using TDragScrollDirection = rtl::Set<TDragScrollDirections, 8>;
+
 class TDragScrollDelays : public rtl::TPersistent {
     RTL_CLASS(TDragScrollDelays, rtl::TPersistent)
 public:
     TDragScrollDelays() = default;
     void Assign(const rtl::TPersistent* source) override;
-    EXGRID_STORED(int, InitialDelay, 1000)
-    EXGRID_STORED(int, RepeatDelay, 250)
+    // Milliseconds before the first and between further drag-scroll steps (store only).
+    int InitialDelay() const { return FInitialDelay; }
+    void SetInitialDelay(int v) { FInitialDelay = v; }
+    int RepeatDelay() const { return FRepeatDelay; }
+    void SetRepeatDelay(int v) { FRepeatDelay = v; }
+
+private:
+    int FInitialDelay = 1000;
+    int FRepeatDelay = 250;
 };
 
 class TDragScrollMargins : public rtl::TPersistent {
@@ -164,10 +179,21 @@ class TDragScrollMargins : public rtl::TPersistent {
 public:
     TDragScrollMargins() = default;
     void Assign(const rtl::TPersistent* source) override;
-    EXGRID_STORED(int, TopMargin, 50)
-    EXGRID_STORED(int, BottomMargin, 50)
-    EXGRID_STORED(int, LeftMargin, 50)
-    EXGRID_STORED(int, RightMargin, 50)
+    // Pixels from each edge within which a drag scrolls the grid (store only).
+    int TopMargin() const { return FTopMargin; }
+    void SetTopMargin(int v) { FTopMargin = v; }
+    int BottomMargin() const { return FBottomMargin; }
+    void SetBottomMargin(int v) { FBottomMargin = v; }
+    int LeftMargin() const { return FLeftMargin; }
+    void SetLeftMargin(int v) { FLeftMargin = v; }
+    int RightMargin() const { return FRightMargin; }
+    void SetRightMargin(int v) { FRightMargin = v; }
+
+private:
+    int FTopMargin = 50;
+    int FBottomMargin = 50;
+    int FLeftMargin = 50;
+    int FRightMargin = 50;
 };
 
 class TDragScrollOptions : public rtl::TPersistent {
@@ -175,11 +201,14 @@ class TDragScrollOptions : public rtl::TPersistent {
 public:
     TDragScrollOptions() = default;
     void Assign(const rtl::TPersistent* source) override;
-    EXGRID_STORED(bool, Active, false)
+    // Drags near the edges scroll the grid (store only).
+    bool Active() const { return FActive; }
+    void SetActive(bool v) { FActive = v; }
     TDragScrollDelays* Delays() const { return FDelays.get(); }
     TDragScrollMargins* Margins() const { return FMargins.get(); }
 
 private:
+    bool FActive = false;
     std::unique_ptr<TDragScrollDelays> FDelays = std::make_unique<TDragScrollDelays>();
     std::unique_ptr<TDragScrollMargins> FMargins = std::make_unique<TDragScrollMargins>();
 };

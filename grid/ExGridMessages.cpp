@@ -47,11 +47,14 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
     if (message.Msg == GridEditDoneMessage()) {
         if (OnEditCellDone) OnEditCellDone(this, static_cast<int>(message.WParam), static_cast<int>(message.LParam));
         if (FMouseActions->EditOnDblClickOnly()) {
-            HideEditor();
+            HideInplaceEdit();
+            if (InplaceEditor() && InplaceEditor()->Visible()) HideEditor();
+            FEditMode = false;
             SetOptions(Options() - gui::TGridOptions{gui::TGridOption::goEditing});
         }
         return;
     }
+    if (FocusMessage(message)) return;
     switch (message.Msg) {
     case gui::WM_NOTIFY:
         if (WMNotify(message)) return;
@@ -88,6 +91,8 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
             SearchInc.clear();
             SearchTics = 0;
         }
+        if (FHovering && !Designing()) HoverTick();
+        if (FEnableBlink) BlinkTick();
         return;
     case gui::WM_DESTROY:
         BalloonDone();
@@ -100,6 +105,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         message.Result = 0;  // the cells cover the client area
         return;
     case gui::WM_SIZE:
+        SynchColumnsWithWidth();
         if (FColumnSize->Stretch() && (ScrollBarAlways() == TScrollBarAlways::saNone ||
                                        ScrollBarAlways() == TScrollBarAlways::saVert)) {
             const int sc = FColumnSize->StretchColumn() < 0 ? ColCount() - 1 : FColumnSize->StretchColumn();
@@ -123,7 +129,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         const int code = gui::LOWORD(message.WParam), pos = gui::HIWORD(message.WParam);
         if (vert && SearchFooterShown() &&
             (code == gui::SB_ENDSCROLL || code == gui::SB_LINEDOWN || code == gui::SB_LINEUP)) {
-            if (code == gui::SB_ENDSCROLL) FLastScrollHint.clear();
+            if (code == gui::SB_ENDSCROLL) HideScrollHint();
             // The view stops once the last row lies clear above the search
             // footer, and scrolls far enough to bring it there.
             if ((code == gui::SB_ENDSCROLL || code == gui::SB_LINEDOWN) && LastRowClearOfSearchFooter()) {
@@ -147,14 +153,14 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
             if (wantHint) {
                 std::string text = (vert ? "Row : " : "Col : ") + std::to_string(index);
                 if (OnScrollHint) OnScrollHint(this, index, text);
-                FLastScrollHint = text;
+                ShowScrollHint(text);
             }
             if (ScrollSynch()) {
                 if (vert) SetTopRow(index);
                 else SetLeftCol(index);
             }
         } else if (code == gui::SB_ENDSCROLL && wantHint) {
-            FLastScrollHint.clear();
+            HideScrollHint();
         }
         break;
     }
@@ -175,6 +181,13 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         }
         break;
     }
+    case gui::WM_GETDLGCODE:
+        // Typed characters stay the grid's (incremental search, or the
+        // editor they open) rather than the form's accelerators.
+        TBaseGrid::Dispatch(message);
+        if (FNavigation->AutoGotoWhenSorted() || !Options().Contains(gui::TGridOption::goEditing))
+            message.Result |= gui::DLGC_WANTCHARS;
+        return;
     case gui::CM_DIALOGCHAR:
         // Only the search footer's accelerators; the message ends here.
         message.Result = SearchFooterDialogChar(static_cast<char16_t>(message.WParam)) ? 1 : 0;

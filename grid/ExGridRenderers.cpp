@@ -507,7 +507,7 @@ private:
         }
         const uint16_t align = grid.ResolveCellAlignment(rCol, aRow);
         textHa = static_cast<TAlignment>(align & 0xFF);
-        const auto textVa = static_cast<TVAlignment>(align >> 8);
+        textVa = static_cast<TVAlignment>(align >> 8);
         t = grid.FLastTextWidth > 0 ? grid.FLastTextWidth + 2 : 0;
         w = lay.Width;
         h = lay.Height;
@@ -617,21 +617,17 @@ private:
                             !enabled, gr->CellBoolean(), gr->CellIndex(), captions ? captions->Count() : 0);
     }
 
-    // The cell's text turned about the cell's centre; a sorted header keeps its sort mark.
+    // The cell's text turned by its angle and placed by the cell's text
+    // alignment; a sorted header keeps its sort mark.
     void RotatedText()
     {
         const std::string text = grid.GetCellText(rCol, aRow);
-        const double a = gr->CellAngle() * 3.14159265358979323846 / 180.0;
-        const int tw = canvas->TextWidth(text), th = canvas->TextHeight(text.empty() ? "gh" : text);
-        // The text's centre at the cell's centre; its start turned with it.
-        const double cx = (rect.Left + rect.Right) / 2.0, cy = (rect.Top + rect.Bottom) / 2.0;
-        const double sx = cx - (tw / 2.0 * std::cos(a) + th / 2.0 * std::sin(a));
-        const double sy = cy - (-tw / 2.0 * std::sin(a) + th / 2.0 * std::cos(a));
+        const gui::TPoint at = grid.PlaceRotatedText(rect, gr->CellAngle(), textVa, textHa, text);
         const int oldOrientation = canvas->Font()->Orientation();
         canvas->Font()->SetOrientation(gr->CellAngle() * 10);
         canvas->Brush()->SetStyle(gui::TBrushStyle::bsClear);
         gui::TRect clip{rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2};
-        canvas->TextRect(clip, static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), text);
+        canvas->TextRect(clip, at.X, at.Y, text);
         canvas->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
         canvas->Font()->SetOrientation(oldOrientation);
         // A rotated header of the sorted column keeps its sort mark, in the
@@ -890,6 +886,7 @@ private:
     TCellType type = TCellType::ctNone;
     gui::TRect r, d;
     TAlignment textHa = TAlignment::taLeftJustify;
+    TVAlignment textVa = TVAlignment::vtaTop;
     int t = 0, w = 0, h = 0;
     bool selected = false;
 };
@@ -898,6 +895,40 @@ void TExStringGrid::DrawCellGraphic(gui::TCanvas* canvas, int rCol, int aRow, co
                                     TGridDrawState state)
 {
     TCellGraphicPainter(*this, canvas, rCol, aRow, rect, state).Draw();
+}
+
+// The start point (the turned text's top-left) of text turned by angle
+// degrees: the turned text's bounding box sits in rect by the alignments.
+gui::TPoint TExStringGrid::PlaceRotatedText(const gui::TRect& rect, int angle, TVAlignment va, TAlignment ha,
+                                           const std::string& text)
+{
+    gui::TCanvas* canvas = Canvas();
+    angle %= 360;
+    if (angle < 0) angle += 360;
+    const double a = angle * 3.14159265358979323846 / 180.0;
+    const int tw = canvas->TextWidth(text), th = canvas->TextHeight(text.empty() ? "gh" : text);
+    const auto round = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+    // The box's parts along each axis from the text's width and height.
+    const int cw = std::abs(round(std::cos(a) * tw)), sh = std::abs(round(std::sin(a) * th));
+    const int sw = std::abs(round(std::sin(a) * tw)), ch = std::abs(round(std::cos(a) * th));
+    const int L = rect.Left, T = rect.Top, R = rect.Right, B = rect.Bottom;
+    const bool left = ha == TAlignment::taLeftJustify, right = ha == TAlignment::taRightJustify;
+    const bool top = va == TVAlignment::vtaTop, bottom = va == TVAlignment::vtaBottom;
+    int x = L, y = T;
+    if (angle <= 90) {
+        x = left ? L : right ? R - cw - sh : L + (R - L - sh - cw) / 2;
+        y = top ? T + sw : bottom ? B - ch : T + sw - (ch + sw + T - B) / 2;
+    } else if (angle <= 180) {
+        x = left ? L + cw : right ? R - sh : R - (sh + R - L - cw) / 2;
+        y = top ? T + sw + ch : bottom ? B : T + ch + sw - (sw + T + ch - B) / 2;
+    } else if (angle <= 270) {
+        x = left ? L + sh + cw : right ? R : R - (R - L - sh - cw) / 2;
+        y = top ? T + ch : bottom ? B - sw : T + ch - (sw + T + ch - B) / 2;
+    } else {
+        x = left ? L + sh : right ? R - cw : L + (sh + R - L - cw) / 2;
+        y = top ? T : bottom ? B - ch - sw : T - (sw + T + ch - B) / 2;
+    }
+    return {x, y};
 }
 
 } // namespace grid

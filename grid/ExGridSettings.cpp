@@ -185,7 +185,10 @@ void TMouseActions::Assign(const rtl::TPersistent* source)
 void TColumnSize::SetStretch(bool v)
 {
     FStretch = v;
-    // Stretching itself comes with the column sizing operations.
+    // A grid on a form stretches its stretch column at once (one beyond the
+    // column count is left for the next count change).
+    auto* g = dynamic_cast<TExStringGrid*>(FOwner);
+    if (v && g && g->Parent() && FStretchColumn < g->ColCount()) g->StretchColumn(FStretchColumn);
 }
 
 void TColumnSize::Assign(const rtl::TPersistent* source)
@@ -439,7 +442,7 @@ void TControlLook::Assign(const rtl::TPersistent* source)
     FProgressBorderColor = s->FProgressBorderColor;
     FProgressMarginX = s->FProgressMarginX;
     FProgressMarginY = s->FProgressMarginY;
-    for (int i = 0; i < 4; ++i) SetGlyph(i, s->Glyph(i));
+    for (int i = 0; i < 4; ++i) SetGlyph(i, s->Glyph(i), false);
     // As fields: the grid's own look colours do not follow.
     for (int i = 0; i < 14; ++i) FFixed[i] = s->FFixed[i];
 }
@@ -450,23 +453,26 @@ gui::TBitmap* TControlLook::Glyph(int i) const
     return FGlyphs[i].get();
 }
 
-void TControlLook::SetGlyph(int i, const gui::TBitmap* v)
+void TControlLook::SetGlyph(int i, const gui::TBitmap* v, bool repaint)
 {
     if (v == Glyph(i)) return;
     if (v) Glyph(i)->Assign(v);
     else Glyph(i)->SetSize(0, 0);
+    if (repaint) Repaint();
+}
+
+void TControlLook::Repaint()
+{
+    if (FGrid) FGrid->Invalidate();
 }
 
 void TGrouping::Assign(const rtl::TPersistent* source)
 {
     const auto* s = dynamic_cast<const TGrouping*>(source);
     if (!s) return;
+    // Summary, the line colours and widths and AutoSelectGroup stay.
     FHeaderUnderline = s->FHeaderUnderline;
-    FHeaderLineColor = s->FHeaderLineColor;
-    FHeaderLineWidth = s->FHeaderLineWidth;
     FSummaryLine = s->FSummaryLine;
-    FSummaryLineColor = s->FSummaryLineColor;
-    FSummaryLineWidth = s->FSummaryLineWidth;
     FGroupCountFormat = s->FGroupCountFormat;
     FHeaderColor = s->FHeaderColor;
     FHeaderColorTo = s->FHeaderColorTo;

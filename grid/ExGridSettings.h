@@ -193,17 +193,37 @@ public:
     // With a parented grid, stretches the stretch column at once.
     void SetStretch(bool v);
 
-    EXGRID_STORED(bool, Save, false)
-    EXGRID_STORED(std::string, Key, "")
-    EXGRID_STORED(std::string, Section, "")
-    EXGRID_STORED(TColumnSizeLocation, Location, TColumnSizeLocation::clRegistry)
-    EXGRID_STORED(int, StretchColumn, -1)
-    EXGRID_STORED(bool, SynchWithGrid, false)
-    EXGRID_STORED(bool, SynchNormalCellsOnly, false)
+    // The options below only store; the grid reads them when it needs them.
+    // Save: widths saved when the grid goes, loaded when its window comes.
+    bool Save() const { return FSave; }
+    void SetSave(bool v) { FSave = v; }
+    const std::string& Key() const { return FKey; }
+    void SetKey(const std::string& v) { FKey = v; }
+    const std::string& Section() const { return FSection; }
+    void SetSection(const std::string& v) { FSection = v; }
+    TColumnSizeLocation Location() const { return FLocation; }
+    void SetLocation(TColumnSizeLocation v) { FLocation = v; }
+    // The column that stretches; -1 the last one (not range-checked here).
+    int StretchColumn() const { return FStretchColumn; }
+    void SetStretchColumn(int v) { FStretchColumn = v; }
+    // The widths recorded by InitOrigColSizes follow the grid's width
+    // (scaled on every resize); SynchNormalCellsOnly leaves the fixed
+    // columns alone.
+    bool SynchWithGrid() const { return FSynchWithGrid; }
+    void SetSynchWithGrid(bool v) { FSynchWithGrid = v; }
+    bool SynchNormalCellsOnly() const { return FSynchNormalCellsOnly; }
+    void SetSynchNormalCellsOnly(bool v) { FSynchNormalCellsOnly = v; }
 
 private:
     rtl::TComponent* FOwner;
     bool FStretch = false;
+    bool FSave = false;
+    std::string FKey;
+    std::string FSection;
+    TColumnSizeLocation FLocation = TColumnSizeLocation::clRegistry;
+    int FStretchColumn = -1;
+    bool FSynchWithGrid = false;
+    bool FSynchNormalCellsOnly = false;
 };
 
 // Grow the current row (Height) or column (Width) while the editor's text grows.
@@ -375,42 +395,86 @@ public:
     explicit TControlLook(TExStringGrid* grid = nullptr) : FGrid(grid) {}
     void Assign(const rtl::TPersistent* source) override;
 
-    EXGRID_STORED(bool, DropDownAlwaysVisible, false)
-    EXGRID_STORED(bool, SpinButtonsAlwaysVisible, false)
-    EXGRID_STORED(TControlStyle, ControlStyle, TControlStyle::csWinXP)
+    // Setters named "repaints" store a changed value and repaint the grid;
+    // the others only store (the grid reads them when it acts).
+    bool DropDownAlwaysVisible() const { return FDropDownAlwaysVisible; }
+    void SetDropDownAlwaysVisible(bool v) { StoreAndRepaint(FDropDownAlwaysVisible, v); }  // repaints
+    bool SpinButtonsAlwaysVisible() const { return FSpinButtonsAlwaysVisible; }
+    void SetSpinButtonsAlwaysVisible(bool v) { StoreAndRepaint(FSpinButtonsAlwaysVisible, v); }  // repaints
+    TControlStyle ControlStyle() const { return FControlStyle; }
+    void SetControlStyle(TControlStyle v) { StoreAndRepaint(FControlStyle, v); }  // repaints
 
     // --- cell check boxes and radio buttons --------------------------------
-    EXGRID_STORED(int, CheckSize, 15)
-    EXGRID_STORED(int, RadioSize, 10)
-    // Toggling by the user skips the editability question.
-    EXGRID_STORED(bool, CheckAlwaysActive, false)
-    EXGRID_STORED(bool, RadioAlwaysActive, false)
+    int CheckSize() const { return FCheckSize; }
+    void SetCheckSize(int v) { StoreAndRepaint(FCheckSize, v); }  // repaints
+    int RadioSize() const { return FRadioSize; }
+    void SetRadioSize(int v) { StoreAndRepaint(FRadioSize, v); }  // repaints
+    // Toggling by the user skips the editability question (store only).
+    bool CheckAlwaysActive() const { return FCheckAlwaysActive; }
+    void SetCheckAlwaysActive(bool v) { FCheckAlwaysActive = v; }
+    bool RadioAlwaysActive() const { return FRadioAlwaysActive; }
+    void SetRadioAlwaysActive(bool v) { FRadioAlwaysActive = v; }
 
     // --- look of cell controls and progress bars ---------------------------
     // Tick of the bevelled check box, inner mark of its radio button.
-    EXGRID_STORED(TColor, Color, gui::clBlack)
-    EXGRID_STORED(TColor, CommentColor, gui::clRed)
-    EXGRID_STORED(TColor, ProgressBorderColor, gui::clGray)
-    EXGRID_STORED(int, ProgressMarginX, 2)
-    EXGRID_STORED(int, ProgressMarginY, 2)
-    EXGRID_STORED(bool, ProgressXP, false)
-    EXGRID_STORED(bool, FlatButton, false)
-    EXGRID_STORED(bool, NoDisabledCheckRadioLook, false)
-    EXGRID_STORED(bool, NoDisabledButtonLook, false)
+    TColor Color() const { return FColor; }
+    void SetColor(TColor v) { StoreAndRepaint(FColor, v); }  // repaints
+    TColor CommentColor() const { return FCommentColor; }
+    void SetCommentColor(TColor v) { StoreAndRepaint(FCommentColor, v); }  // repaints
+    TColor ProgressBorderColor() const { return FProgressBorderColor; }
+    void SetProgressBorderColor(TColor v) { FProgressBorderColor = v; }  // store only
+    int ProgressMarginX() const { return FProgressMarginX; }
+    void SetProgressMarginX(int v) { StoreAndRepaint(FProgressMarginX, v); }  // repaints
+    int ProgressMarginY() const { return FProgressMarginY; }
+    void SetProgressMarginY(int v) { StoreAndRepaint(FProgressMarginY, v); }  // repaints
+    bool ProgressXP() const { return FProgressXP; }
+    void SetProgressXP(bool v) { StoreAndRepaint(FProgressXP, v); }  // repaints
+    bool FlatButton() const { return FFlatButton; }
+    void SetFlatButton(bool v) { StoreAndRepaint(FFlatButton, v); }  // repaints
+    bool NoDisabledCheckRadioLook() const { return FNoDisabledCheckRadioLook; }
+    void SetNoDisabledCheckRadioLook(bool v) { StoreAndRepaint(FNoDisabledCheckRadioLook, v); }  // repaints
+    bool NoDisabledButtonLook() const { return FNoDisabledButtonLook; }
+    void SetNoDisabledButtonLook(bool v) { StoreAndRepaint(FNoDisabledButtonLook, v); }  // repaints
     // The csGlyph look's pictures (owned; the setters copy).
 public:
     gui::TBitmap* CheckedGlyph() const { return Glyph(0); }
     gui::TBitmap* UnCheckedGlyph() const { return Glyph(1); }
     gui::TBitmap* RadioOnGlyph() const { return Glyph(2); }
     gui::TBitmap* RadioOffGlyph() const { return Glyph(3); }
-    void SetCheckedGlyph(const gui::TBitmap* v) { SetGlyph(0, v); }
-    void SetUnCheckedGlyph(const gui::TBitmap* v) { SetGlyph(1, v); }
-    void SetRadioOnGlyph(const gui::TBitmap* v) { SetGlyph(2, v); }
-    void SetRadioOffGlyph(const gui::TBitmap* v) { SetGlyph(3, v); }
+    // Each copies the picture into the owned one and repaints.
+    void SetCheckedGlyph(const gui::TBitmap* v) { SetGlyph(0, v, true); }
+    void SetUnCheckedGlyph(const gui::TBitmap* v) { SetGlyph(1, v, true); }
+    void SetRadioOnGlyph(const gui::TBitmap* v) { SetGlyph(2, v, true); }
+    void SetRadioOffGlyph(const gui::TBitmap* v) { SetGlyph(3, v, true); }
 
 private:
+    // Stores a changed value and repaints the grid (nothing else).
+    template <typename T>
+    void StoreAndRepaint(T& field, const T& v)
+    {
+        if (field == v) return;
+        field = v;
+        Repaint();
+    }
+    void Repaint();
     gui::TBitmap* Glyph(int i) const;
-    void SetGlyph(int i, const gui::TBitmap* v);
+    void SetGlyph(int i, const gui::TBitmap* v, bool repaint);
+    bool FDropDownAlwaysVisible = false;
+    bool FSpinButtonsAlwaysVisible = false;
+    TControlStyle FControlStyle = TControlStyle::csTheme;
+    int FCheckSize = 15;
+    int FRadioSize = 10;
+    bool FCheckAlwaysActive = false;
+    bool FRadioAlwaysActive = false;
+    TColor FColor = gui::clBlack;
+    TColor FCommentColor = gui::clRed;
+    TColor FProgressBorderColor = gui::clGray;
+    int FProgressMarginX = 2;
+    int FProgressMarginY = 2;
+    bool FProgressXP = false;
+    bool FFlatButton = false;
+    bool FNoDisabledCheckRadioLook = false;
+    bool FNoDisabledButtonLook = false;
     mutable std::unique_ptr<gui::TBitmap> FGlyphs[4];
 
     // --- fixed-cell gradients (ExGridLooks.cpp) ------------------------------
@@ -445,10 +509,14 @@ public:
     void SetFixedGradientDownMirrorTo(TColor v);
     TColor FixedGradientDownBorder() const { return FFixed[13]; }
     void SetFixedGradientDownBorder(TColor v);
-    EXGRID_STORED(bool, FixedDropDownButton, false)
+    // A drop-down button in fixed cells (store only; painting and the
+    // header click read it).
+    bool FixedDropDownButton() const { return FFixedDropDownButton; }
+    void SetFixedDropDownButton(bool v) { FFixedDropDownButton = v; }
 
 private:
     void SetFixed(int i, TColor v);
+    bool FFixedDropDownButton = false;
     TExStringGrid* FGrid = nullptr;
     TColor FFixed[14] = {gui::clNone, gui::clNone, gui::clNone, gui::clNone, gui::clNone, gui::clNone, gui::clNone,
                          gui::clNone, gui::clNone, gui::clNone, gui::clNone, gui::clNone, gui::clNone, gui::clNone};
@@ -462,25 +530,64 @@ public:
     TGrouping() = default;
     void Assign(const rtl::TPersistent* source) override;
 
-    EXGRID_STORED(bool, HeaderUnderline, false)
-    EXGRID_STORED(TColor, HeaderLineColor, 0xFF0000)
-    EXGRID_STORED(int, HeaderLineWidth, 2)
-    EXGRID_STORED(bool, SummaryLine, false)
-    EXGRID_STORED(TColor, SummaryLineColor, 0xFF0000)
-    EXGRID_STORED(int, SummaryLineWidth, 2)
+    // Every setter stores only; painting and grouping read the values when they run.
+    bool HeaderUnderline() const { return FHeaderUnderline; }
+    void SetHeaderUnderline(bool v) { FHeaderUnderline = v; }
+    TColor HeaderLineColor() const { return FHeaderLineColor; }
+    void SetHeaderLineColor(TColor v) { FHeaderLineColor = v; }
+    int HeaderLineWidth() const { return FHeaderLineWidth; }
+    void SetHeaderLineWidth(int v) { FHeaderLineWidth = v; }
+    bool SummaryLine() const { return FSummaryLine; }
+    void SetSummaryLine(bool v) { FSummaryLine = v; }
+    TColor SummaryLineColor() const { return FSummaryLineColor; }
+    void SetSummaryLineColor(TColor v) { FSummaryLineColor = v; }
+    int SummaryLineWidth() const { return FSummaryLineWidth; }
+    void SetSummaryLineWidth(int v) { FSummaryLineWidth = v; }
     // Grouping rows (ExGridGroup.cpp); the colours clNone leave rows as they are.
-    EXGRID_STORED(bool, MergeHeader, false)
-    EXGRID_STORED(bool, MergeSummary, false)
-    EXGRID_STORED(bool, Summary, false)
-    EXGRID_STORED(TColor, HeaderColor, gui::clNone)
-    EXGRID_STORED(TColor, HeaderColorTo, gui::clNone)
-    EXGRID_STORED(TColor, HeaderTextColor, gui::clNone)
-    EXGRID_STORED(TColor, SummaryColor, gui::clNone)
-    EXGRID_STORED(TColor, SummaryColorTo, gui::clNone)
-    EXGRID_STORED(TColor, SummaryTextColor, gui::clNone)
-    EXGRID_STORED(bool, ShowGroupCount, false)
-    EXGRID_STORED(std::string, GroupCountFormat, "")
-    EXGRID_STORED(bool, AutoSelectGroup, false)
+    bool MergeHeader() const { return FMergeHeader; }
+    void SetMergeHeader(bool v) { FMergeHeader = v; }
+    bool MergeSummary() const { return FMergeSummary; }
+    void SetMergeSummary(bool v) { FMergeSummary = v; }
+    bool Summary() const { return FSummary; }
+    void SetSummary(bool v) { FSummary = v; }
+    TColor HeaderColor() const { return FHeaderColor; }
+    void SetHeaderColor(TColor v) { FHeaderColor = v; }
+    TColor HeaderColorTo() const { return FHeaderColorTo; }
+    void SetHeaderColorTo(TColor v) { FHeaderColorTo = v; }
+    TColor HeaderTextColor() const { return FHeaderTextColor; }
+    void SetHeaderTextColor(TColor v) { FHeaderTextColor = v; }
+    TColor SummaryColor() const { return FSummaryColor; }
+    void SetSummaryColor(TColor v) { FSummaryColor = v; }
+    TColor SummaryColorTo() const { return FSummaryColorTo; }
+    void SetSummaryColorTo(TColor v) { FSummaryColorTo = v; }
+    TColor SummaryTextColor() const { return FSummaryTextColor; }
+    void SetSummaryTextColor(TColor v) { FSummaryTextColor = v; }
+    bool ShowGroupCount() const { return FShowGroupCount; }
+    void SetShowGroupCount(bool v) { FShowGroupCount = v; }
+    const std::string& GroupCountFormat() const { return FGroupCountFormat; }
+    void SetGroupCountFormat(const std::string& v) { FGroupCountFormat = v; }
+    bool AutoSelectGroup() const { return FAutoSelectGroup; }
+    void SetAutoSelectGroup(bool v) { FAutoSelectGroup = v; }
+
+private:
+    bool FHeaderUnderline = false;
+    TColor FHeaderLineColor = 0xFF0000;
+    int FHeaderLineWidth = 2;
+    bool FSummaryLine = false;
+    TColor FSummaryLineColor = 0xFF0000;
+    int FSummaryLineWidth = 2;
+    bool FMergeHeader = false;
+    bool FMergeSummary = false;
+    bool FSummary = false;
+    TColor FHeaderColor = gui::clNone;
+    TColor FHeaderColorTo = gui::clNone;
+    TColor FHeaderTextColor = gui::clNone;
+    TColor FSummaryColor = gui::clNone;
+    TColor FSummaryColorTo = gui::clNone;
+    TColor FSummaryTextColor = gui::clNone;
+    bool FShowGroupCount = false;
+    std::string FGroupCountFormat;
+    bool FAutoSelectGroup = false;
 };
 
 // Whether the last row shows as a floating footer and how high it is (the
@@ -574,11 +681,22 @@ public:
     // Repaints the grid when it changes.
     bool Show() const { return FShow; }
     void SetShow(bool v);
-    EXGRID_STORED(int, Column, -1)
-    EXGRID_STORED(int, Row, 0)
-    EXGRID_STORED(bool, FixedCols, false)
-    EXGRID_STORED(TSortDirection, Direction, TSortDirection::sdAscending)
-    EXGRID_STORED(bool, IndexShow, false)
+    // The setters below store only (painting and sorting read them when
+    // they run), except Row, which checks its value.
+    int Column() const { return FColumn; }
+    void SetColumn(int v) { FColumn = v; }
+    // Raises "Sort row should be smaller than number of fixed rows" for a
+    // row above the grid's FixedRows (FixedRows itself is accepted); the
+    // old value stays.
+    int Row() const { return FRow; }
+    void SetRow(int v);
+    bool FixedCols() const { return FFixedCols; }
+    void SetFixedCols(bool v) { FFixedCols = v; }
+    TSortDirection Direction() const { return FDirection; }
+    void SetDirection(TSortDirection v) { FDirection = v; }
+    // The marks of the sort index list: numbered, on IndexColor.
+    bool IndexShow() const { return FIndexShow; }
+    void SetIndexShow(bool v) { FIndexShow = v; }
     TColor HeaderColor() const { return FHeaderColor; }
     void SetHeaderColor(TColor v);
     TColor HeaderColorTo() const { return FHeaderColorTo; }
@@ -587,20 +705,35 @@ public:
     void SetHeaderMirrorColor(TColor v);
     TColor HeaderMirrorColorTo() const { return FHeaderMirrorColorTo; }
     void SetHeaderMirrorColorTo(TColor v);
+    TColor IndexColor() const { return FIndexColor; }
+    void SetIndexColor(TColor v) { FIndexColor = v; }
     // Sorting, comparison and header-click options (ExGridSort.cpp).
-    EXGRID_STORED(TColor, IndexColor, 0x00FFFF)
-    EXGRID_STORED(bool, Full, true)
-    EXGRID_STORED(bool, SingleColumn, false)
-    EXGRID_STORED(bool, IgnoreBlanks, false)
-    EXGRID_STORED(TSortBlankPosition, BlankPos, TSortBlankPosition::blFirst)
-    EXGRID_STORED(bool, AutoFormat, true)
-    EXGRID_STORED(bool, IgnoreCase, false)
-    EXGRID_STORED(bool, NormalCellsOnly, false)
-    EXGRID_STORED(bool, AutoColumnMerge, false)
-    EXGRID_STORED(TSortDirection, InitSortDirection, TSortDirection::sdAscending)
-    EXGRID_STORED(bool, UndoSort, false)
-    EXGRID_STORED(bool, AutoSortForGrouping, true)
-    EXGRID_STORED(bool, SortOnVirtualCells, true)
+    bool Full() const { return FFull; }
+    void SetFull(bool v) { FFull = v; }
+    bool SingleColumn() const { return FSingleColumn; }
+    void SetSingleColumn(bool v) { FSingleColumn = v; }
+    bool IgnoreBlanks() const { return FIgnoreBlanks; }
+    void SetIgnoreBlanks(bool v) { FIgnoreBlanks = v; }
+    TSortBlankPosition BlankPos() const { return FBlankPos; }
+    void SetBlankPos(TSortBlankPosition v) { FBlankPos = v; }
+    bool AutoFormat() const { return FAutoFormat; }
+    void SetAutoFormat(bool v) { FAutoFormat = v; }
+    bool IgnoreCase() const { return FIgnoreCase; }
+    void SetIgnoreCase(bool v) { FIgnoreCase = v; }
+    bool NormalCellsOnly() const { return FNormalCellsOnly; }
+    void SetNormalCellsOnly(bool v) { FNormalCellsOnly = v; }
+    // A header click splits the merged columns before it sorts and merges
+    // them again afterwards.
+    bool AutoColumnMerge() const { return FAutoColumnMerge; }
+    void SetAutoColumnMerge(bool v) { FAutoColumnMerge = v; }
+    TSortDirection InitSortDirection() const { return FInitSortDirection; }
+    void SetInitSortDirection(TSortDirection v) { FInitSortDirection = v; }
+    bool UndoSort() const { return FUndoSort; }
+    void SetUndoSort(bool v) { FUndoSort = v; }
+    bool AutoSortForGrouping() const { return FAutoSortForGrouping; }
+    void SetAutoSortForGrouping(bool v) { FAutoSortForGrouping = v; }
+    bool SortOnVirtualCells() const { return FSortOnVirtualCells; }
+    void SetSortOnVirtualCells(bool v) { FSortOnVirtualCells = v; }
     // Indicator pictures, owned; the setters copy the given bitmap (empty by default).
     gui::TBitmap* UpGlyph() const { return FUpGlyph.get(); }
     void SetUpGlyph(const gui::TBitmap* v);
@@ -619,14 +752,28 @@ public:
     void LoadFromString(const std::string& value);
     // Column -1 and an empty index list.
     void Remove();
-    // Raises "Sort row should be smaller than number of fixed rows" above
-    // the grid's FixedRows.
-    void SetSortRow(int v);
-
 private:
     // Repaints the header row above the normal rows.
     void RepaintHeader();
     bool FShow = false;
+    int FColumn = -1;
+    int FRow = 0;
+    bool FFixedCols = false;
+    TSortDirection FDirection = TSortDirection::sdAscending;
+    bool FIndexShow = false;
+    TColor FIndexColor = 0x00FFFF;
+    bool FFull = true;
+    bool FSingleColumn = false;
+    bool FIgnoreBlanks = false;
+    TSortBlankPosition FBlankPos = TSortBlankPosition::blFirst;
+    bool FAutoFormat = true;
+    bool FIgnoreCase = false;
+    bool FNormalCellsOnly = false;
+    bool FAutoColumnMerge = false;
+    TSortDirection FInitSortDirection = TSortDirection::sdAscending;
+    bool FUndoSort = false;
+    bool FAutoSortForGrouping = true;
+    bool FSortOnVirtualCells = true;
     TColor FHeaderColor = gui::clNone;
     TColor FHeaderColorTo = gui::clNone;
     TColor FHeaderMirrorColor = gui::clNone;

@@ -40,6 +40,10 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
     const bool keepLeft = Options().Contains(gui::TGridOption::goRowSelect) && FNavigation->KeepHorizScroll();
     const int left = LeftCol();
     if (keepLeft) BeginUpdate();
+    // Merged columns are split for the sort and merged again over the new order.
+    const bool remerge = ss.AutoColumnMerge();
+    if (remerge)
+        for (int col = 0; col < ColCount(); ++col) SplitColumnCells(col);
     const bool initAscending = ss.InitSortDirection() == TSortDirection::sdAscending;
     if (ss.IndexShow()) {
         gridbase::TSortIndexList& list = *FSortIndexes;
@@ -76,6 +80,8 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
             else QSort();
         }
     }
+    if (remerge)
+        for (int i = 0; i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
     if (keepLeft) {
         SetLeftCol(left);
         EndUpdate();

@@ -86,11 +86,11 @@ void TSortSettings::Remove()
     if (FOwnerGrid->FixedRows() > 0) FOwnerGrid->RepaintRow(FOwnerGrid->FixedRows() - 1);
 }
 
-void TSortSettings::SetSortRow(int v)
+void TSortSettings::SetRow(int v)
 {
     if (FOwnerGrid && v > FOwnerGrid->FixedRows())
         throw rtl::Exception("Sort row should be smaller than number of fixed rows");
-    SetRow(v);
+    FRow = v;
 }
 
 } // namespace grid

@@ -173,12 +173,18 @@ void TExStringGrid::HideInplaceEdit()
     if (FSpecialEditor) HideSpecialEditor(FEditCell.X, FEditCell.Y);
     FEditMode = false;
     FCellCache = GetCellText(RealColIndex(Col()), Row());
+    ReselectCurrentCell();
 }
 
 void TExStringGrid::ShowCellEdit() { Perform(gui::WM_KEYDOWN, gui::VK_F2, 0); }
 
 void TExStringGrid::DoneInplaceEdit(uint16_t key, gui::TShiftState shift)
 {
+    FBlockFocus = true;
+    struct Unblock {
+        bool& flag;
+        ~Unblock() { flag = false; }
+    } unblock{FBlockFocus};
     FEditing = false;
     HideInplaceEdit();
     if (FNavigation->AppendOnArrowDown() && key == gui::VK_DOWN && Row() == LastDataRow()) AutoAddRow();
@@ -571,11 +577,18 @@ private:
         TExRichEdit* re = grid.InplaceRichEdit();
         re->SetParent(&grid);
         re->SetBounds(r.Left, r.Top, w, h);
+        // Filling the editor does not grow the row.
+        re->Lock();
         grid.CellToRich(rCol, aRow, re);
+        if (grid.Navigation()->EditSelectAll()) re->SelectAll();
         re->SetVisible(true);
         re->SetEnabled(true);
+        gui::TRect format{2, 2, w - 2, h - 2};
+        re->Perform(gui::EM_SETRECT, 0, reinterpret_cast<gui::LPARAM>(&format));
+        Colour(re);
         if (re->CanFocus()) re->SetFocus();
         PostStart(re);
+        re->Unlock();
         grid.FEditCtrl = re;
     }
 

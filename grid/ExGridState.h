@@ -134,6 +134,9 @@ public:
     void SetSelectionResizer(bool v) { StoreAndRepaint(FSelectionResizer, v); }
     bool ActiveCellShow() const { return FActiveCellShow; }
     void SetActiveCellShow(bool v) { StoreAndRepaint(FActiveCellShow, v); }
+    // The design-time helper panel; a change repaints.
+    bool ShowDesignHelper() const { return FShowDesignHelper; }
+    void SetShowDesignHelper(bool v) { StoreAndRepaint(FShowDesignHelper, v); }
     TColor ActiveCellColor() const { return FActiveCellColor; }
     void SetActiveCellColor(TColor v) { StoreAndRepaint(FActiveCellColor, v); }
     TColor ActiveCellColorTo() const { return FActiveCellColorTo; }
@@ -158,7 +161,6 @@ public:
     EXGRID_STORED(bool, HideFocusRect, false)
     EXGRID_STORED(TColor, HintColor, gui::clInfoBk)
     EXGRID_STORED(TScrollBarAlways, ScrollBarAlways, TScrollBarAlways::saNone)
-    EXGRID_STORED(int, ScrollWidth, 16)
     EXGRID_STORED(bool, ScrollSynch, false)
     EXGRID_STORED(TScrollHintType, ScrollHints, TScrollHintType::shNone)
     EXGRID_STORED(bool, SaveFixedCells, true)
@@ -176,14 +178,11 @@ public:
     EXGRID_STORED(bool, AutoFilterUpdate, true)
     EXGRID_STORED(bool, AnchorHint, false)
     EXGRID_STORED(bool, EnableWheel, true)
-    EXGRID_STORED(bool, IntelliZoom, true)
     EXGRID_STORED(bool, SizeGrowOnly, false)
     EXGRID_STORED(bool, ShowNullDates, true)
     EXGRID_STORED(bool, VirtualCells, false)
     EXGRID_STORED(bool, EnhRowColMove, true)
-    EXGRID_STORED(bool, ShowDesignHelper, true)
     EXGRID_STORED(bool, ExcelClipboardFormat, false)
-    EXGRID_STORED(bool, EnableBlink, false)
     EXGRID_STORED(bool, EnhTextSize, false)
     EXGRID_STORED(bool, SizeWithForm, false)
     EXGRID_STORED(THoverFixedCells, HoverFixedCells, THoverFixedCells::hfNone)
@@ -203,6 +202,8 @@ public:
     int MaxColCountEver() const { return FMaxColCount; }
     int WheelScrollLines() const { return FWheelScrl; }
     int TimerTicks() const { return FTimerTicks; }
+    // The blink phase of "<BLINK>" text (flipped by the grid timer with EnableBlink).
+    bool GridBlink() const { return FGridBlink; }
     // The editor just changed the cell: the next Invalidate is swallowed.
     void SetEditChange(bool v) { FEditChange = v; }
 
@@ -216,7 +217,13 @@ public:
     EXGRID_STORED(bool, NoImageAndText, false)
     EXGRID_STORED(TColor, SelectionRectangleColor, 0)
     gui::TPoint XYOffset() const { return FXYOffset; }
-    void SetXYOffset(gui::TPoint p) { FXYOffset = p; }
+    // Repaints the grid; UpdateXYOffset only stores.
+    void SetXYOffset(gui::TPoint p)
+    {
+        FXYOffset = p;
+        Invalidate();
+    }
+    void UpdateXYOffset(int x, int y) { FXYOffset = {x, y}; }
 
     // --- input (ExGridInput.cpp) -----------------------------------------------------------------
     EXGRID_STORED(bool, HintShowSizing, false)
@@ -265,6 +272,11 @@ public:
     // Set while the grid hides a special editor itself: the editors' own
     // focus-loss handling leaves the focus change alone meanwhile.
     bool BlockKill() const { return FBlockKill; }
+    // A value is being validated (no editor opens meanwhile, a refused one
+    // reopens the editor).
+    bool Validating() const { return FValidating; }
+    // The next WM_SETFOCUS is a popup editor's giving the focus back: ignored.
+    void IgnoreNextFocus() { InvokedFocusChange = true; }
 
     // --- auto sizing (ExGridAutoSize.cpp) --------------------------------------------------------
     int AutoNumberStart() const { return FAutoNumberStart; }
@@ -340,6 +352,12 @@ protected:
     bool FIsWinXP = false, FIsWin7 = false, FIsWinVista = false, FIsComCtl6 = false;
     uintptr_t FGridTimerID = 0;
     int FTimerTicks = 0;
+    bool FGridBlink = false;
+    bool FHovering = false;
+    bool FEnableBlink = false;
+    bool FIntelliZoom = true;
+    int FScrollWidth = 16;
+    THTMLHintWindow* FScrollHintWnd = nullptr;
     rtl::TNotifyEvent FOnResize;  // the owner form's own handler
     bool ResizeAssigned = false;
     gui::TCustomForm* FResizeForm = nullptr;
@@ -353,6 +371,16 @@ protected:
     bool FEditDisable = false;
     bool FUseHTMLHints = false;
     bool FBlockKill = false;
+    // Set while the grid hands the focus back to itself after an edit
+    // (no enter step then), and once for the focus a popup editor's
+    // deactivation gives back (that WM_SETFOCUS is ignored).
+    bool FBlockFocus = false;
+    bool InvokedFocusChange = false;
+    // Once a text editor has opened, what is typed in the text, spin and
+    // edit-button editors goes into the cell as it is typed; not while the
+    // press that opens an editor runs.
+    bool FShowEditProcess = false;
+    bool FEditStart = false;
     gui::TGridRect FPressSelection;
     // Mouse input (ExGridInput.cpp, ExGridPress.cpp).  Set by a double click:
     // the release that follows it does not sort.
@@ -450,6 +478,7 @@ protected:
     bool FSelectionResizer = false;
     bool FFlat = false;
     bool FActiveCellShow = false;
+    bool FShowDesignHelper = true;
     TColor FActiveCellColor = 0x808080;
     TColor FActiveCellColorTo = gui::clNone;
     TColor FKVRGradFrom = 0xFFFFFF;

@@ -177,6 +177,24 @@ protected:
     // moving keys, OnKeyUp, the editor opens with Navigation.AlwaysEdit,
     // and Space picks cells with MouseActions.DisjunctCellSelect.
     void KeyUp(uint16_t& key, gui::TShiftState shift) override;
+    // The grid's own focus steps (ExGridFocus.cpp).  Entering selects the
+    // current cell again and remembers its value; leaving does nothing
+    // while a special editor is being hidden; a click remembers the value.
+    void DoEnter() override;
+    void DoExit() override;
+    void Click() override;
+    // WM_SETFOCUS and WM_KILLFOCUS; true when the message is done with.
+    bool FocusMessage(gui::TMessage& message);
+public:
+    // An open editor's text changed: it goes into the current cell at once
+    // (the editor-text store hook) once a text editor has opened.
+    void EditorTextChanged(const std::string& text);
+    // The current cell is selected again (SelectCell): editing is switched
+    // for it as for a cell being entered.
+    void ReselectCurrentCell();
+    // The text editor is being hidden, holding the focus or not.
+    void TextEditorHiding(bool focused);
+protected:
     // A move of the selection forgets the cell a Ctrl toggle took out.
     void SelectionMoved(const gui::TGridRect& oldSel) override;
     // A refused value: back to the edited cell, which shows `shown`, with
@@ -205,7 +223,10 @@ private:
     void RepaintCellPropertyControls();
     void ClearSearchOnMovingKey(uint16_t key);
     void EditorAfterMovingKey(uint16_t key);
+    void GotFocus(gui::TMessage& message);
+    void AlwaysEditOnFocus(gui::TMessage& message);
 
+    bool FFocusFromTextEditor = false;        // the hidden text editor gives the focus back
     std::vector<gui::TPoint> FSelectedCells;  // in the order they were added
     // The same cells (row shl 32 or column), for the membership test.
     std::unordered_set<std::uint64_t> FSelectedCellSet;

@@ -43,10 +43,14 @@ void TExStringGrid::GetFormattedCellText(int aCol, int aRow, std::string& text)
     OnGetFloatFormat(this, aCol, aRow, isFloat, fmt);
     if (!isFloat) return;
     try {
-        const long double value = rtl::StrToFloat(gridbase::ExtractNumberText(rtl::Trim(text)));
-        if (fmt.find('d') != std::string::npos)
-            text = rtl::Format(fmt, static_cast<long long>(std::llround(value)));
-        else text = LocalDecimals(rtl::Format(fmt, value));
+        // An integer format takes the cell's integer value: a text with
+        // decimals is no integer and stays as it is.
+        if (fmt.find('d') != std::string::npos) {
+            text = rtl::Format(fmt, static_cast<long long>(GetCellInteger(aCol, aRow)));
+        } else {
+            const long double value = rtl::StrToFloat(gridbase::ExtractNumberText(rtl::Trim(text)));
+            text = LocalDecimals(rtl::Format(fmt, value));
+        }
     } catch (...) {
         // A format that does not fit the value leaves the text as it is.
     }
@@ -226,9 +230,14 @@ private:
         }
         // Column 0 of a grid with nodes: a plain row's text stands at its level.
         if (c.RCol == 0 && g.FNumNodes > 0 && !g.IsNode(c.Row)) r.Left += g.GetNodeIndent(c.Row);
+        // A header cell of a sorted column (the primary one or one of the
+        // sort index list) in the sort row; its mark shows for the primary
+        // column, and for all of them with IndexShow.
         const TSortSettings* ss = g.FSortSettings.get();
-        sortHeader = ss->Show() && c.Row == ss->Row() && g.TBaseGrid::FixedRows() > 0 && c.RCol == ss->Column() &&
-                     (c.RCol >= g.TBaseGrid::FixedCols() || ss->FixedCols());
+        sortedCol = c.RCol == ss->Column() || g.FSortIndexes->FindIndex(c.RCol) >= 0;
+        sortHeader = ss->Show() && c.Row == ss->Row() && g.RowCount() > 2 && sortedCol &&
+                     g.TBaseGrid::FixedRows() > 0 && (c.RCol >= g.TBaseGrid::FixedCols() || ss->FixedCols());
+        sortMark = sortHeader && (c.RCol == ss->Column() || ss->IndexShow());
         return true;
     }
 
@@ -243,10 +252,11 @@ private:
     {
         gui::TRect hr = r;
         hr.Left -= 1;
-        if (sortHeader && g.RowCount() > 2) hr.Right -= 10;
+        if (sortHeader) hr.Right -= 10;
         htmltext::TMarkupOptions opt;
         opt.ShadowColor = 0x808080;
         opt.LinkColor = urlColor;
+        opt.BlinkPhase = g.FGridBlink;
         opt.PictureCache = g.ImageCache();
         opt.WordWrap = c.WordWrap;
         if (g.FCtrlDown && g.FCtrlXY.X == c.RCol && g.FCtrlXY.Y == c.Row) {
@@ -261,7 +271,7 @@ private:
         htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdGrid, *cv, text, hr, opt, res);
         cv->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
         g.FLastTextWidth = res.XSize + 2;
-        if (sortHeader) g.DrawSortIndicator(cv, c.RCol, SortMarkY(hr), hr.Right + 2);
+        if (sortMark) g.DrawSortIndicator(cv, c.RCol, SortMarkY(hr), hr.Right + 2);
     }
 
     void DrawRichText()
@@ -290,7 +300,7 @@ private:
         cv->DrawText(text, tr, flags);
         cv->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
         ErrorMarker();
-        if (sortHeader) PlainSortMark();
+        if (sortMark) PlainSortMark();
         if (g.URLShow()) {
             gui::TFontStyles st = cv->Font()->Style();
             st -= gui::TFontStyles{gui::TFontStyle::fsUnderline};
@@ -301,8 +311,10 @@ private:
     void RoomForSortMark()
     {
         const TSortSettings* ss = g.FSortSettings.get();
-        if (sortHeader && c.HAlign == TAlignment::taCenter) r.Left += 10;
-        const int room = c.Row == 0 && ss->Show() && c.RCol == ss->Column() ? 14 : 0;
+        if (c.Row == ss->Row() && ss->Show() && c.RCol == ss->Column() && c.HAlign == TAlignment::taCenter)
+            r.Left += 10;
+        // Room for the mark of any sorted column in row 0.
+        const int room = c.Row == 0 && ss->Show() && sortedCol ? 14 : 0;
         if (c.HAlign == TAlignment::taLeftJustify) r.Right -= room;
         else r.Left += room;
     }
@@ -361,7 +373,7 @@ private:
     TCellTextContext& c;
     gui::TCanvas* cv;
     const bool fixed;
-    bool selected = false, sortHeader = false;
+    bool selected = false, sortHeader = false, sortedCol = false, sortMark = false;
     TColor urlColor = 0;
     std::string text;
     int kind = gridbase::ctPlainText;
@@ -371,10 +383,55 @@ private:
 
 void TExStringGrid::DrawCellTextLayer(TCellTextContext& ctx) { TCellTextPainter(*this, ctx).Draw(); }
 
-void TExStringGrid::DrawSortIndicator(gui::TCanvas* canvas, int, int y, int x)
+namespace {
+// A glyph with the colour of its bottom-left pixel left out.
+void DrawGlyphTransparent(gui::TCanvas* canvas, const gui::TBitmap* bmp, int x, int y)
 {
+    if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0) return;
+    const TColor key = const_cast<gui::TBitmap*>(bmp)->Canvas()->Pixels(0, bmp->Height() - 1);
+    canvas->BrushCopy({x, y, x + bmp->Width(), y + bmp->Height()}, bmp, {0, 0, bmp->Width(), bmp->Height()}, key);
+}
+
+bool HasPicture(const gui::TBitmap* bmp) { return bmp && bmp->Width() > 0 && bmp->Height() > 0; }
+} // namespace
+
+void TExStringGrid::DrawSortIndicator(gui::TCanvas* canvas, int aCol, int y, int x)
+{
+    const TSortSettings& ss = *FSortSettings;
+    const int index = ss.IndexShow() ? FSortIndexes->FindIndex(aCol) : -1;
+    if (index >= 0) {
+        // A numbered mark of the sort index list on IndexColor.
+        const TColor brush = canvas->Brush()->Color();
+        const auto bstyle = canvas->Brush()->Style();
+        auto font = std::make_unique<gui::TFont>();
+        font->Assign(canvas->Font());
+        canvas->Brush()->SetColor(ss.IndexColor());
+        canvas->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
+        const bool ascending = FSortIndexes->IsAscending(index);
+        if (!ascending) {
+            if (HasPicture(ss.IndexUpGlyph())) DrawGlyphTransparent(canvas, ss.IndexUpGlyph(), x - 7, y - 7);
+            else canvas->Polygon({{x - 7, y - 5}, {x + 7, y - 5}, {x, y + 8}});
+        } else {
+            if (HasPicture(ss.IndexDownGlyph())) DrawGlyphTransparent(canvas, ss.IndexDownGlyph(), x - 7, y - 7);
+            else canvas->Polygon({{x - 6, y + 8}, {x + 6, y + 8}, {x, y - 4}});
+        }
+        canvas->Brush()->SetStyle(gui::TBrushStyle::bsClear);
+        canvas->Font()->SetColor(gui::clBlack);
+        canvas->Font()->SetSize(6);
+        canvas->TextOut(x - 2, ascending ? y - 2 : y - 4, std::to_string(index + 1));
+        canvas->Font()->Assign(font.get());
+        canvas->Brush()->SetColor(brush);
+        canvas->Brush()->SetStyle(bstyle);
+        return;
+    }
+    const bool descending = ss.Direction() == TSortDirection::sdDescending;
+    if (HasPicture(ss.UpGlyph()) && HasPicture(ss.DownGlyph())) {
+        const gui::TBitmap* g = descending ? ss.DownGlyph() : ss.UpGlyph();
+        DrawGlyphTransparent(canvas, g, x - g->Width() / 2, y - g->Height() / 2);
+        return;
+    }
     const TColor pen = canvas->Pen()->Color();
-    if (FSortSettings->Direction() == TSortDirection::sdDescending) {
+    if (descending) {
         canvas->Pen()->SetColor(gui::clWhite);
         canvas->MoveTo(x + 4, y - 4);
         canvas->LineTo(x, y + 4);

@@ -60,6 +60,7 @@ void TExInplaceEdit::UpdateContents()
     gui::TInplaceEdit::UpdateContents();
     FColE = g->Col();
     FRowE = g->Row();
+    FEditOpen = true;
     CellLook();
     if (g->OnGetEditorProp) g->OnGetEditorProp(g, g->Col(), g->Row(), nullptr);
     const std::string mask = g->GetEditMask(g->RealColIndex(g->Col()), g->Row());
@@ -68,10 +69,21 @@ void TExInplaceEdit::UpdateContents()
     const bool modified = Modified();
     SetEditText(rtl::UTF16ToUTF8(FMask->Display(rtl::UTF8ToUTF16(EditText()))));
     SetModified(modified);
-    // The first input position takes the typing.
+    MaskSelection();
+}
+
+// With Navigation.ImproveMaskSel a masked editor opens with its first
+// character selected; otherwise the caret waits at the first input position.
+void TExInplaceEdit::MaskSelection()
+{
+    if (!HasMask() || FExGrid->LButFlg) return;
+    if (FExGrid->Navigation()->ImproveMaskSel()) {
+        SetSel(0, 1);
+        return;
+    }
     int first = 0;
     while (first < FMask->Length() && FMask->IsLiteral(first)) ++first;
-    SetSel(first, g->Navigation()->ImproveMaskSel() ? 1 : 0);
+    SetSel(first, 0);
 }
 
 // The editor takes the cell's colour and font.
@@ -207,7 +219,8 @@ void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
         // Back to the text the cell had when editing began, markup included.
         SetModified(false);
         g->RestoreCellFromCache();
-        g->HideEditor();
+        g->HideInplaceEdit();
+        if (Visible()) g->HideEditor();
         g->EndEditing();
         key = 0;
         return;
@@ -353,6 +366,7 @@ void TExInplaceEdit::Change()
 {
     gui::TInplaceEdit::Change();
     TExStringGrid* g = FExGrid;
+    if (Visible()) g->EditorTextChanged(EditText());
     if (!g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), EditText());
 }
 
@@ -363,11 +377,20 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
         message.Result = x < 0 || y < 0 || x >= Width() || y >= Height() ? -1 : gui::MAKELPARAM(CharAtPoint(x, y), 0);
         return;
     }
+    // Tab is the editor's when the grid wants it to validate or navigate.
+    if (message.Msg == gui::CM_WANTSPECIALKEY && message.WParam == gui::VK_TAB && FExGrid->EditorWantsTab()) {
+        message.Result = 1;
+        return;
+    }
     if (message.Msg == gui::WM_KEYDOWN) FExGrid->EditorWMKeyDown(message);
     if (message.Msg == gui::WM_KILLFOCUS) {
         FocusLost(message);
         return;
     }
+    // Hidden by whatever ended the edit (Enter, Esc, an arrow, Tab, another
+    // cell made current): the edit is reported done.
+    const bool hiding = message.Msg == gui::CM_VISIBLECHANGED && message.WParam == 0;
+    if (hiding) FExGrid->TextEditorHiding(Focused());
     if ((message.Msg == gui::WM_SYSKEYDOWN || message.Msg == gui::WM_SYSKEYUP) && message.WParam == gui::VK_BACK)
         FAltBack = message.Msg == gui::WM_SYSKEYDOWN;
     // Filling the editor reports no change; the user's first edit does.
@@ -378,9 +401,11 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
         FExGrid->ExcelStyleDecimalSeparator())
         message.WParam = static_cast<unsigned char>(rtl::FormatSettings().DecimalSeparator);
     gui::TInplaceEdit::Dispatch(message);
+    if (hiding) EditEnded();
     if (message.Msg == gui::WM_LBUTTONDBLCLK && FExGrid->OnDblClickCell)
         FExGrid->OnDblClickCell(FExGrid, FExGrid->Row(), FExGrid->Col());
     // Without Navigation.EditSelectAll the caret starts at the end of the text.
+    if (message.Msg == gui::WM_SETFOCUS && HasMask()) MaskSelection();
     if (message.Msg == gui::WM_SETFOCUS && !FExGrid->LButFlg && !HasMask() &&
         !FExGrid->Navigation()->EditSelectAll())
         Deselect();
@@ -421,6 +446,18 @@ void TExInplaceEdit::FocusLost(gui::TMessage& message)
     // The grid took the focus with the editor still open (a press on its
     // cell): the edit goes on.
     if (toGrid && Visible()) return;
+    EditEnded();
+}
+
+// Once per edit, whichever way it ended (but while Alt+Backspace is held,
+// or while a refused value reopens the editor): the editor shows the cell's
+// stored text, the grid's hooks learn that it has no caret any more, and
+// OnEditingDone fires, OnEditCellDone after the current message.
+void TExInplaceEdit::EditEnded()
+{
+    TExStringGrid* g = FExGrid;
+    if (!FEditOpen || FAltBack || g->Validating() || g->IsDestroying()) return;
+    FEditOpen = false;
     ShowStoredText();
     g->EditorTextPositionChanged(EditText(), {-1, -1}, -1);
     if (FColE >= 0 && FRowE >= 0) g->EditingDone(FColE, FRowE);

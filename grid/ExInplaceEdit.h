@@ -95,6 +95,8 @@ private:
     // Alt+Backspace is held) the editing ends; going elsewhere than the grid
     // validates the typed text first.
     void FocusLost(gui::TMessage& message);
+    void EditEnded();
+    void MaskSelection();
     void ShowStoredText();
     void ReportCaret();
     // Completes the text before the caret from the lookup list.
@@ -119,6 +121,7 @@ private:
     bool FWordWrap = false;
     bool FAltBack = false;     // Alt+Backspace held
     int FColE = -1, FRowE = -1;  // the cell the editor was filled for
+    bool FEditOpen = false;      // filled for an edit not yet reported done
 };
 
 } // namespace grid

@@ -405,11 +405,52 @@ void TXmlParser::ParseNode(TUtf8XmlNode* ANode)
     }
 }
 
+// The node's own content is kept aside while it parses; on an error the
+// partial content is dropped and the node holds again what it held.
+void TXmlParser::ParseNodeKeeping(TUtf8XmlNode* ANode)
+{
+    TUtf8XmlNode held(nullptr);
+    std::swap(held.FName, ANode->FName);
+    std::swap(held.FValue, ANode->FValue);
+    std::swap(held.FAttributes, ANode->FAttributes);
+    std::swap(held.FNodes, ANode->FNodes);
+    const TXmlElementType type = ANode->FElementType;
+    try {
+        ParseNode(ANode);
+    } catch (...) {
+        ANode->Clear();
+        std::swap(held.FName, ANode->FName);
+        std::swap(held.FValue, ANode->FValue);
+        std::swap(held.FAttributes, ANode->FAttributes);
+        std::swap(held.FNodes, ANode->FNodes);
+        ANode->FElementType = type;
+        throw;
+    }
+}
+
 void TXmlParser::ParseDocument(TsdCodecStream* ACodec)
+{
+    // The tree held before is kept aside until the new one has been read
+    // and checked: a failed read puts it back, so a damaged file loses
+    // nothing the caller held.
+    TUtf8XmlNode* list = FDoc->FRootNodes;
+    TUtf8XmlNode held(nullptr);
+    held.FNodes = list->FNodes;
+    list->FNodes = nullptr;
+    try {
+        ParseTopLevel(ACodec);
+    } catch (...) {
+        list->NodesClear();
+        list->FNodes = held.FNodes;
+        held.FNodes = nullptr;
+        throw;
+    }
+}
+
+void TXmlParser::ParseTopLevel(TsdCodecStream* ACodec)
 {
     TUtf8XmlNode* list = FDoc->FRootNodes;
     FDoc->FAbortParsing = false;
-    list->NodesClear();
     Progress(0);
     do {
         const int64_t delivered = FSrc.Delivered();
@@ -457,13 +498,13 @@ namespace xml {
 void TUtf8XmlNode::ReadFromStream(rtl::TStream& S)
 {
     detail::TStreamSource source(S);
-    detail::TXmlParser(FDocument, source).ParseNode(this);
+    detail::TXmlParser(FDocument, source).ParseNodeKeeping(this);
 }
 
 void TUtf8XmlNode::ReadFromString(std::string_view AValue)
 {
     detail::TStringSource source(AValue);
-    detail::TXmlParser(FDocument, source).ParseNode(this);
+    detail::TXmlParser(FDocument, source).ParseNodeKeeping(this);
 }
 
 void TUtf8XmlDom::ReadFromStream(rtl::TStream& S)

@@ -101,8 +101,11 @@ public:
 
     // Parses one node with all its content into ANode.
     void ParseNode(TUtf8XmlNode* ANode);
+    // The same, but an error leaves ANode as it was.
+    void ParseNodeKeeping(TUtf8XmlNode* ANode);
     // Parses the top level into ADoc's root node list; ACodec, when given,
-    // is switched to UTF-8 by a declaration that says so.
+    // is switched to UTF-8 by a declaration that says so.  On an error the
+    // list holds again what it held before.
     void ParseDocument(TsdCodecStream* ACodec);
 
 private:
@@ -116,6 +119,7 @@ private:
         bool HasChildTags = false;
     };
 
+    void ParseTopLevel(TsdCodecStream* ACodec);
     TBegin BeginNode(TUtf8XmlNode* ANode);
     TUtf8XmlNode* BeginChild(TFrame& F, TUtf8XmlNode*& AChild, TBegin& AChildBegin);
     TStep StepElement(TFrame& F, TUtf8XmlNode*& AChild, TBegin& AChildBegin);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/rtl/Strings.h"
 #include "xml/XmlDom.h"
@@ -146,6 +147,58 @@ static bool SelfEqual(TUtf8XmlNode* A, TUtf8XmlNode* B, const TXmlCompareOptions
     return true;
 }
 
+namespace {
+
+// The first child of a given name (the name rule of NodeIndexByName), found
+// through a hash of the ASCII names so that comparing two long lists takes
+// one pass instead of one scan per child.  Non-ASCII names may equal ASCII
+// ones under the locale's rule, so they are still compared one by one.
+class TChildIndex {
+public:
+    explicit TChildIndex(TUtf8XmlNode* ANode) : FNode(ANode)
+    {
+        for (int i = 0; i < ANode->NodeCount(); ++i) {
+            const std::string& name = ANode->Nodes(i)->Name();
+            if (IsAsciiName(name))
+                FFirst.try_emplace(Folded(name), i);
+            else
+                FNonAscii.push_back(i);
+        }
+    }
+
+    int IndexOf(const std::string& AName) const
+    {
+        if (!IsAsciiName(AName)) return FNode->NodeIndexByName(AName);
+        auto it = FFirst.find(Folded(AName));
+        const int hit = it == FFirst.end() ? -1 : it->second;
+        for (int i : FNonAscii) {
+            if (hit >= 0 && i > hit) break;
+            if (XmlSameName(FNode->Nodes(i)->Name(), AName)) return i;
+        }
+        return hit;
+    }
+
+private:
+    static bool IsAsciiName(std::string_view AName)
+    {
+        return std::all_of(AName.begin(), AName.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+    static std::string Folded(std::string_view AName)
+    {
+        std::string s(AName);
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    }
+
+    TUtf8XmlNode* FNode;
+    std::unordered_map<std::string, int> FFirst;
+    std::vector<int> FNonAscii;
+};
+
+} // namespace
+
 bool TUtf8XmlNode::IsEqualTo(TUtf8XmlNode* ANode, TXmlCompareOptions Options,
                              std::vector<TUtf8XmlNode*>* MismatchNodes)
 {
@@ -157,14 +210,19 @@ bool TUtf8XmlNode::IsEqualTo(TUtf8XmlNode* ANode, TXmlCompareOptions Options,
         TUtf8XmlNode* B;
         int Next;
         bool ChildrenEqual;
+        std::unique_ptr<TChildIndex> Index;  // made for lists worth hashing
     };
-    std::vector<TFrame> stack{{this, ANode, 0, true}};
+    std::vector<TFrame> stack;
+    stack.push_back({this, ANode, 0, true, nullptr});
     bool result = true;
     while (!stack.empty()) {
         TFrame& f = stack.back();
         if (childPass && f.Next < f.A->NodeCount()) {
             TUtf8XmlNode* k = f.A->Nodes(f.Next++);
-            TUtf8XmlNode* other = f.B->Nodes(f.B->NodeIndexByName(k->Name()));
+            if (!f.Index && f.Next == 1 && f.A->NodeCount() > 16 && f.B->NodeCount() > 16)
+                f.Index = std::make_unique<TChildIndex>(f.B);
+            TUtf8XmlNode* other =
+                f.B->Nodes(f.Index ? f.Index->IndexOf(k->Name()) : f.B->NodeIndexByName(k->Name()));
             if (!other) {
                 if (Options.Contains(xcChildNames)) {
                     if (MismatchNodes) MismatchNodes->push_back(k);
@@ -176,7 +234,7 @@ bool TUtf8XmlNode::IsEqualTo(TUtf8XmlNode* ANode, TXmlCompareOptions Options,
                 if (MismatchNodes) MismatchNodes->push_back(k);
                 f.ChildrenEqual = false;
             }
-            if (Options.Contains(xcRecursive)) stack.push_back({k, other, 0, true});
+            if (Options.Contains(xcRecursive)) stack.push_back({k, other, 0, true, nullptr});
             continue;
         }
         bool self = SelfEqual(f.A, f.B, Options);

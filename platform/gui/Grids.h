@@ -263,8 +263,11 @@ public:
     // --- scroll bars (read by tests and descendants) --------------------
     bool ScrollBarVisible(int bar) const { return bar == SB_VERT ? FVertBar : FHorzBar; }
     int ScrollBarPos(int bar) const { return bar == SB_VERT ? FVertPos : FHorzPos; }
-    // Width of a scroll bar strip.
-    static int ScrollBarSize();
+    // Width of a scroll bar strip (16 unless set).
+    int ScrollBarSize() const { return FScrollBarSize; }
+    // A descendant that draws its own bars may make them wider or narrower;
+    // the cells and scrolling follow at once.
+    void SetScrollBarSize(int pixels);
     // show: the bar (SB_VERT, SB_HORZ or SB_BOTH) stays shown even while
     // everything fits (if the ScrollBars style has it); !show: it shows
     // only while there is something to scroll, as by default.
@@ -397,6 +400,7 @@ protected:
     int FGridLineWidth = 1;
     std::vector<int> FColWidths;
     int FBottomReserve = 0;
+    int FScrollBarSize = 16;
     std::vector<int> FRowHeights;
     bool FDefaultDrawing = true;
     bool FAcquireFocus = true;

@@ -17,7 +17,15 @@ int MulDivRound(int a, int b, int c)
 
 } // namespace
 
-int TCustomGrid::ScrollBarSize() { return 16; }
+void TCustomGrid::SetScrollBarSize(int pixels)
+{
+    pixels = std::max(1, pixels);
+    if (pixels == FScrollBarSize) return;
+    FScrollBarSize = pixels;
+    MoveTopLeft(FTopLeft.X, FTopLeft.Y);  // within the new range
+    UpdateScrollRange();
+    Invalidate();
+}
 
 TRect TCustomGrid::ClientRect() const
 {

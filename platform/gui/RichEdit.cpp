@@ -29,6 +29,7 @@ struct TRichEdit::Impl {
     QTextCharFormat typing;  // format for an empty selection
     bool caretAtStart = false;  // the caret is the selection's start (Shift moved it back)
     char16_t pendingHigh = 0;   // the first half of a typed surrogate pair
+    TRect format;               // the formatting rectangle (EM_SETRECT); empty: the client area
 };
 
 namespace {
@@ -572,7 +573,8 @@ void TRichEdit::Paint()
     if (!p) return;
     LayoutForEditing();
     QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.clip = QRectF(0, 0, ClientWidth(), ClientHeight());
+    const TRect f = FImpl->format.IsEmpty() ? ClientRect() : FImpl->format;
+    ctx.clip = QRectF(0, 0, f.Width(), f.Height());
     ctx.palette.setColor(QPalette::Text, Rgb(ColorToRGB(Font()->Color())));
     if (FImpl->selLength > 0) {
         QAbstractTextDocumentLayout::Selection sel;
@@ -585,6 +587,7 @@ void TRichEdit::Paint()
     }
     if (Focused()) ctx.cursorPosition = CaretPos();
     p->save();
+    p->translate(f.Left, f.Top);
     p->setClipRect(ctx.clip, Qt::IntersectClip);
     p->setPen(Rgb(ColorToRGB(Font()->Color())));
     FImpl->doc.documentLayout()->draw(p, ctx);
@@ -600,7 +603,8 @@ int TRichEdit::CaretPos() const
 
 void TRichEdit::LayoutForEditing() const
 {
-    const qreal w = FWordWrap ? std::max(1, ClientWidth()) : -1;
+    const int width = FImpl->format.IsEmpty() ? ClientWidth() : FImpl->format.Width();
+    const qreal w = FWordWrap ? std::max(1, width) : -1;
     if (FImpl->doc.textWidth() != w) FImpl->doc.setTextWidth(w);
 }
 
@@ -808,7 +812,8 @@ void TRichEdit::Change()
 int TRichEdit::PosAt(int x, int y) const
 {
     LayoutForEditing();
-    const int at = FImpl->doc.documentLayout()->hitTest(QPointF(x, y), Qt::FuzzyHit);
+    const int at =
+        FImpl->doc.documentLayout()->hitTest(QPointF(x - FImpl->format.Left, y - FImpl->format.Top), Qt::FuzzyHit);
     return at < 0 ? std::max(0, FImpl->doc.characterCount() - 1) : at;
 }
 
@@ -831,6 +836,17 @@ void TRichEdit::Dispatch(TMessage& message)
     if (message.Msg == WM_GETDLGCODE) {
         // Arrows, characters and Enter are the editor's.
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+        return;
+    }
+    // The formatting rectangle: where the text is laid out and drawn.
+    if (message.Msg == EM_SETRECT || message.Msg == EM_SETRECTNP) {
+        FImpl->format = message.LParam ? *reinterpret_cast<const TRect*>(message.LParam) : TRect{};
+        if (message.Msg == EM_SETRECT) Invalidate();
+        return;
+    }
+    if (message.Msg == EM_GETRECT) {
+        if (message.LParam)
+            *reinterpret_cast<TRect*>(message.LParam) = FImpl->format.IsEmpty() ? ClientRect() : FImpl->format;
         return;
     }
     TCustomControl::Dispatch(message);

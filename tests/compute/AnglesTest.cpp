@@ -158,6 +158,8 @@ TEST(Angles, ParseErrorsCarryTheirTexts)
         {"48 8 NN", 0, "invalid item in position-string (NN)"},
         {"181 0 W", 0, "degrees out of range in position-string (181)"},
         {"-5 0 W", 0, "degrees out of range in position-string (-5)"},
+        {"1e30 N", 0, "degrees out of range in position-string (1e30)"},
+        {"-1e4000 W", 0, "degrees out of range in position-string (-1e4000)"},
         {"48 60 N", 0, "minutes out of range in position-string (60)"},
         {"48 8 60 N", 0, "seconds out of range in position-string (60)"},
         {"91 0 N", 1, "position out of range (91 0 N)"},

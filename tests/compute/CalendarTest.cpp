@@ -304,7 +304,8 @@ TEST(Calendar, DayCountTexts)
         ParseDHMS(c.text, d);
         EXPECT_NEAR(d, c.days, 1e-12L) << c.text;
     }
-    for (const char* bad : {"24:00", "x", "1d 5", "0:60", "0:00:60", "ab"}) {
+    // A number too large for the floating type is no day count either.
+    for (const char* bad : {"24:00", "x", "1d 5", "0:60", "0:00:60", "ab", "1e5000", "-1e5000"}) {
         long double d = 0;
         try {
             ParseDHMS(bad, d);

@@ -82,6 +82,34 @@ TEST(LunarEclipse, ReadsTheCatalogueRow)
     EXPECT_NEAR(le.R(-1), 0.00244L, 1e-15L);
 }
 
+TEST(LunarEclipse, RowWithAMissingColumnKeepsTheEclipse)
+{
+    // Another eclipse's row without its last column: the data set's error,
+    // and the eclipse read before stays whole, contacts included.
+    tectest::TLunarRow other = tectest::Lunar20250314();
+    other.CatNo = 1;
+    other.JDE += 100;
+    auto full = tectest::LunarDataSet(other);
+    db::TMemDataSet partial;
+    std::vector<db::TFieldValue> values;
+    for (int i = 0; i < full->FieldCount(); ++i) {
+        db::TField* field = full->Fields(i);
+        if (field->FieldName() == "R2")
+            continue;
+        partial.AddFieldDef(field->FieldName(), field->DataType(), field->Size());
+        values.push_back(field->Value());
+    }
+    partial.AppendRecord(values);
+    partial.Open();
+    TLoadedLunar e(tectest::Lunar20250314());
+    const double jd = e.LE.JD();
+    const long double p1 = e.LE.Contact(0).JD;
+    EXPECT_THROW(e.LE.ReadFromDataSet(&partial), db::EDatabaseError);
+    EXPECT_EQ(e.LE.CatNo(), 9706);
+    EXPECT_EQ(e.LE.JD(), jd);
+    EXPECT_EQ(e.LE.Contact(0).JD, p1);
+}
+
 // Contacts = greatest eclipse -+ half the catalogue durations, minus delta
 // T: P1 03:57:23, U1 05:09:32, U2 06:25:59, U3 07:31:23, U4 08:47:50,
 // P4 09:59:59 UT with delta T 75 s.  The program's own delta T for 2025

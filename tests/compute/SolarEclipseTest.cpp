@@ -127,9 +127,15 @@ TEST(SolarEclipse, ReadsTheCatalogueRow)
     EXPECT_EQ(se.Me(1), 15.00408L);
 }
 
-TEST(SolarEclipse, MissingColumnRaisesTheDataSetError)
+TEST(SolarEclipse, MissingColumnRaisesTheDataSetErrorAndKeepsTheEclipse)
 {
-    auto full = tectest::SolarDataSet(tectest::Solar20240408());
+    // A row of another eclipse whose last column is missing: the error is
+    // the data set's, and the eclipse read before stays whole.
+    tectest::TSolarRow other = tectest::Solar20240408();
+    other.CatNo = 1;
+    other.JDE += 100;
+    other.X[0] = 9;
+    auto full = tectest::SolarDataSet(other);
     db::TMemDataSet partial;
     std::vector<db::TFieldValue> values;
     for (int i = 0; i < full->FieldCount(); ++i) {
@@ -141,8 +147,14 @@ TEST(SolarEclipse, MissingColumnRaisesTheDataSetError)
     }
     partial.AppendRecord(values);
     partial.Open();
+    const tectest::TSolarRow row = tectest::Solar20240408();
     TSolarEclipse se;
+    tectest::ReadRow(se, row);
     EXPECT_THROW(se.ReadFromDataSet(&partial), db::EDatabaseError);
+    EXPECT_EQ(se.CatNo(), 9561);
+    EXPECT_EQ(se.JDE(), row.JDE);
+    EXPECT_EQ(se.Xe(0), row.X[0]);
+    EXPECT_EQ(se.DeltaT(), DeltaT(row.JDE));
 }
 
 TEST(SolarEclipse, ElementIndexesOutsideTheirArraysRaise)

@@ -249,6 +249,9 @@ TEST_F(GraphicsFixture, ImageListSizesFollowTheList)
     G->SetCells(1, 1, "text");
     EXPECT_EQ(G->GetCellGraphicSize(1, 1), (gui::TPoint{0, 0}));
     EXPECT_EQ(G->GetPrintGraphicSize(1, 1, 100, 100, 1.0), (gui::TPoint{0, 14}));
+    // Auto sizing leaves room for the images.
+    G->AutoSizeCol(3);
+    EXPECT_GE(G->ColWidths(3), 60);
     // Without an image list nothing.
     G->SetGridImages(nullptr);
     for (const Case& c : cases) EXPECT_EQ(G->GetCellGraphicSize(c.col, 1), (gui::TPoint{0, 0})) << c.col;

@@ -221,7 +221,7 @@ TEST_F(MsgFixture, ValidationTable)
         notifier->Calls = 0;
         G->StartEdit();
         G->SetCells(2, 3, c.typed);
-        G->SetCol(4);  // the user has moved on
+        G->MoveColRow(4, 3, true, true);  // the user has moved on (no click: the value stays remembered)
         EXPECT_EQ(G->ValidateCell(c.typed), c.result) << c.name;
         EXPECT_EQ(G->Cells(2, 3), c.cellAfter) << c.name;
         EXPECT_EQ(fired, c.eventFired) << c.name;
@@ -294,7 +294,7 @@ TEST_F(MsgFixture, WideValidationTable)
             EXPECT_EQ(r, gui::TRect(2, 3, 2, 3));
         };
         G->StartEdit();
-        G->SetCol(4);  // the user has moved on
+        G->MoveColRow(4, 3, true, true);  // the user has moved on (no click: the value stays remembered)
         EXPECT_EQ(G->ValidateCellWide(c.typed), c.result) << c.name;
         EXPECT_EQ(G->GetCellTextWide(2, 3), c.cellAfter) << c.name;
         EXPECT_EQ(cellsChanged, c.changes) << c.name;

@@ -4,6 +4,7 @@
 // swapping; and a grouped grid with nodes painted for a look.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "grid/ExGrid.h"
@@ -319,6 +320,104 @@ TEST_F(GroupFixture, SubGroupsNestInsideTheGroups)
         if (!G->IsNode(r)) names.push_back(G->Cells(1, r));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (V{"x", "x", "y", "z"}));
+}
+
+TEST_F(GroupFixture, SubGroupSummaryRowsTakeTheSummaryLook)
+{
+    G->SetRowCount(5);
+    G->SetCells(1, 4, "x");
+    G->SetCells(2, 4, "A");
+    G->SetCells(3, 4, "1.5");
+    G->SetColCount(5);  // a note column after the amounts
+    G->Grouping()->SetSummary(true);
+    G->Grouping()->SetSummaryColor(0x00FFFF);
+    G->Group(2);
+    G->SubGroup(1);
+    std::vector<int> summaries;
+    for (int r = 1; r < G->RowCount(); ++r)
+        if (G->IsSummary(r)) summaries.push_back(r);
+    ASSERT_EQ(summaries.size(), 5u);  // x, z and y inside the groups, A and B
+    auto shot = G->GetImage();
+    for (int r : summaries) {
+        SCOPED_TRACE(r);
+        const gui::TRect cr = G->gui::TCustomGrid::CellRect(2, r);
+        EXPECT_EQ(shot->Canvas()->Pixels(cr.Left + 4, cr.Top + 4), 0x00FFFFu);
+    }
+
+    // Merged: each sub-group summary is one cell from the column after the sub-group column.
+    G->SubUnGroup(1);
+    G->Grouping()->SetMergeSummary(true);
+    G->SubGroup(1);
+    int merged = 0;
+    for (int r = 1; r < G->RowCount(); ++r)
+        if (G->IsSummary(r) && G->GetNodeLevel(G->GetParentRow(r)) == 2) {
+            EXPECT_TRUE(G->IsXMergedCell(2, r));
+            EXPECT_EQ(G->CellSpan(2, r).X, G->ColCount() - 3);
+            ++merged;
+        }
+    EXPECT_EQ(merged, 3);
+}
+
+TEST_F(NodeFixture, SubGroupWithoutAnyDataRowGivesTheLastRowAHeader)
+{
+    G->SetRowCount(4);
+    for (int r = 1; r <= 3; ++r) G->AddNode(r, 1);
+    G->SetCells(2, 3, "v");
+    G->SubGroup(2);
+    ASSERT_EQ(G->RowCount(), 5);
+    EXPECT_TRUE(G->IsNode(3));
+    EXPECT_EQ(G->GetNodeSpan(3), 2);
+    EXPECT_EQ(G->Cells(3, 3), "v");  // the value moves into the header
+    EXPECT_EQ(G->Cells(2, 4), "");
+    G->SubUnGroup(2);  // the header is found again by its column
+    EXPECT_EQ(G->RowCount(), 4);
+}
+
+TEST_F(GroupFixture, GroupCalculationsUseTheColumnCalculations)
+{
+    G->SetRowCount(5);
+    G->SetCells(1, 4, "w");
+    G->SetCells(2, 4, "A");
+    G->SetCells(3, 4, "4");
+    G->Group(2);  // A: x 1, z 2, w 4; B: y 5
+    // A merged block counts once, as in every column calculation.
+    const double first = std::stod(G->Cells(2, 2)), last = std::stod(G->Cells(2, 4));
+    G->MergeCells(2, 2, 1, 2);
+    G->GroupSum(2);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f", first + last);
+    EXPECT_EQ(G->Cells(2, 1), expected);
+    EXPECT_EQ(G->Cells(2, 5), "5.00");
+    double custom = -1;
+    G->OnGroupCalc = [&](rtl::TObject*, int, int from, int to, double& res) { res = custom = from * 100 + to; };
+    G->GroupCustomCalc(2);
+    EXPECT_EQ(G->Cells(2, 5), "606.00");
+}
+
+TEST(Grouping, AssignLeavesTheLinesSummaryAndAutoSelect)
+{
+    TGrouping a, b;
+    a.SetHeaderLineColor(0x0000FF);
+    a.SetHeaderLineWidth(5);
+    a.SetSummaryLineColor(0x00FF00);
+    a.SetSummaryLineWidth(6);
+    a.SetSummary(true);
+    a.SetAutoSelectGroup(true);
+    a.SetHeaderColor(0x111111);
+    a.SetSummaryTextColor(0x222222);
+    a.SetSummaryLine(true);
+    a.SetGroupCountFormat("(%d)");
+    b.Assign(&a);
+    EXPECT_EQ(b.HeaderColor(), 0x111111u);
+    EXPECT_EQ(b.SummaryTextColor(), 0x222222u);
+    EXPECT_TRUE(b.SummaryLine());
+    EXPECT_EQ(b.GroupCountFormat(), "(%d)");
+    EXPECT_EQ(b.HeaderLineColor(), 0xFF0000u);
+    EXPECT_EQ(b.HeaderLineWidth(), 2);
+    EXPECT_EQ(b.SummaryLineColor(), 0xFF0000u);
+    EXPECT_EQ(b.SummaryLineWidth(), 2);
+    EXPECT_FALSE(b.Summary());
+    EXPECT_FALSE(b.AutoSelectGroup());
 }
 
 // --- auto sizing, numbering, swapping --------------------------------------------------------

@@ -405,7 +405,8 @@ TEST_F(PaintFixture, SortMarkRoomInRowZero)
     G->SetCells(3, 0, "A very long header text");
     G->SortSettings()->SetShow(true);
     G->SortSettings()->SetColumn(2);
-    G->SortSettings()->SetRow(5);  // the mark itself shows in another row
+    G->SetFixedRows(2);
+    G->SortSettings()->SetRow(2);  // the mark itself shows in another row
     auto s = Shot();
     TRect sorted, plain;
     Ink(*s, Inner(2, 0), 0xC0C0C0, &sorted);
@@ -441,7 +442,10 @@ TEST_F(PaintFixture, AlignmentAndNumberFormatsUnderACommaLocale)
     G->GetFormattedCellText(2, 2, t);
     EXPECT_EQ(t, "abc");
     G->GetFormattedCellText(3, 1, t);
-    EXPECT_EQ(t, "8");
+    EXPECT_EQ(t, "7,6");  // "%d" keeps a value with decimals as it is
+    G->SetCells(3, 2, "42");
+    G->GetFormattedCellText(3, 2, t);
+    EXPECT_EQ(t, "42");
     G->GetFormattedCellText(4, 1, t);
     EXPECT_EQ(t, "3");
 }

@@ -359,8 +359,8 @@ TEST_F(RestFixture, FlatScrollBarsAreDrawnFlatInTheScrollColour)
     gui::TRect whole, up, down, thumb;
     G->ScrollBarRects(gui::SB_VERT, whole, up, down, thumb);
     // A track pixel between the thumb's end and the down arrow.
-    const gui::TPoint trackPt{(whole.Left + whole.Right) / 2, (thumb.Bottom + down.Top) / 2};
-    const gui::TPoint upEdge{up.Left, (up.Top + up.Bottom) / 2};
+    gui::TPoint trackPt{(whole.Left + whole.Right) / 2, (thumb.Bottom + down.Top) / 2};
+    gui::TPoint upEdge{up.Left, (up.Top + up.Bottom) / 2};
     ASSERT_GT(down.Top - thumb.Bottom, 4);
     const auto px = [&](gui::TPoint p) { return G->GetImage()->Canvas()->Pixels(p.X, p.Y); };
     const gui::TColor normalTrack = px(trackPt);
@@ -371,6 +371,10 @@ TEST_F(RestFixture, FlatScrollBarsAreDrawnFlatInTheScrollColour)
     EXPECT_FALSE(G->IsFlat());
     for (TScrollType t : {TScrollType::ssFlat, TScrollType::ssEncarta}) {
         G->SetScrollType(t);
+        // Flat bars are ScrollWidth wide: their parts lie elsewhere.
+        G->ScrollBarRects(gui::SB_VERT, whole, up, down, thumb);
+        trackPt = {(whole.Left + whole.Right) / 2, (thumb.Bottom + down.Top) / 2};
+        upEdge = {up.Left, (up.Top + up.Bottom) / 2};
         EXPECT_EQ(px(trackPt), 0x00C0FFu);
         Snapshot(t == TScrollType::ssFlat ? "gridrest_flat_bars.png" : "gridrest_encarta_bars.png");
         // The arrow button has no raised edge: its corner is track.
@@ -385,7 +389,8 @@ TEST_F(RestFixture, FlatScrollBarsAreDrawnFlatInTheScrollColour)
     G->SetScrollColor(gui::clNone);
     EXPECT_EQ(px(trackPt), gui::ColorToRGB(gui::clBtnFace));
     G->SetScrollType(TScrollType::ssNormal);
-    EXPECT_EQ(px(upEdge), normalEdge);
+    G->ScrollBarRects(gui::SB_VERT, whole, up, down, thumb);
+    EXPECT_EQ(px({up.Left, (up.Top + up.Bottom) / 2}), normalEdge);
 }
 
 // ------------------------------------------------------------------- looks

@@ -301,8 +301,8 @@ TEST_F(SortFixture, TheTextFormOfTheSortSettings)
     EXPECT_THROW(G->SortSettings()->LoadFromString("d"), rtl::Exception);
     G->SortSettings()->LoadFromString("dx");  // no number: nothing sorted
     EXPECT_EQ(Column(2), (V{"a", "b", "c"}));
-    EXPECT_THROW(G->SortSettings()->SetSortRow(2), rtl::Exception);
-    G->SortSettings()->SetSortRow(1);  // equal to FixedRows is accepted
+    EXPECT_THROW(G->SortSettings()->SetRow(2), rtl::Exception);
+    G->SortSettings()->SetRow(1);  // equal to FixedRows is accepted
     EXPECT_EQ(G->SortSettings()->Row(), 1);
 }
 

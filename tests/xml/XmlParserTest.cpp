@@ -163,13 +163,67 @@ TEST(XmlParser, BadInputErrorTexts)
     EXPECT_EQ(ErrorOf([&] { Parse(nul); }), "Missing close tag in element a");
 }
 
-TEST(XmlParser, ErrorsKeepWhatWasRead)
+TEST(XmlParser, FailedReadKeepsTheDocument)
 {
+    // Damaged input of every kind: a cut-off element, a failed document
+    // check, a cut-off file in another encoding.  The tree held before stays,
+    // with its options and detected encoding.
+    struct Case { const char* name; std::string bytes; bool strict; };
+    const Case cases[] = {
+        {"cut off", "<!--c--><r><a>1</a><b>", false},
+        {"no root", "<!--only a comment-->", false},
+        {"two roots", "<r/><s/>", true},
+        {"UTF-16 cut off", std::string("\xFF\xFE<\0r\0>\0<\0a\0", 12), false},
+    };
+    for (const Case& c : cases) {
+        TUtf8XmlDom doc("Kept");
+        doc.Root()->WriteInteger("a", 7);
+        doc.SetParserWarnings(c.strict);
+        doc.SetExternalEncoding(seUTF16LE);
+        const std::string before = xmltest::Dump(doc);
+        rtl::TMemoryStream stream;
+        stream.WriteBuffer(c.bytes.data(), c.bytes.size());
+        EXPECT_THROW(doc.LoadFromStream(stream), rtl::Exception) << c.name;
+        EXPECT_EQ(xmltest::Dump(doc), before) << c.name;
+        EXPECT_EQ(doc.Root()->ReadInteger("a"), 7) << c.name;
+        EXPECT_EQ(doc.ExternalEncoding(), seUTF16LE) << c.name;
+        EXPECT_THROW(doc.ReadFromString(c.bytes), rtl::Exception) << c.name;
+        EXPECT_EQ(xmltest::Dump(doc), before) << c.name;
+    }
+    // Handlers have seen what was read before the error.
     TUtf8XmlDom doc;
-    EXPECT_THROW(doc.ReadFromString("<!--c--><r><a>1</a><b>"), rtl::EFilerError);
-    ASSERT_EQ(doc.RootNodeList()->NodeCount(), 2);
-    EXPECT_EQ(doc.Root()->ReadInteger("a"), 1);
-    EXPECT_NE(doc.Root()->NodeByName("b"), nullptr);
+    std::vector<std::string> loaded;
+    doc.OnNodeLoaded = [&](rtl::TObject*, TUtf8XmlNode* n) { loaded.push_back(n->Name()); };
+    EXPECT_THROW(doc.ReadFromString("<r><a>1</a><b>"), rtl::EFilerError);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"a", "b", "r"}));
+    // A good read afterwards replaces the tree.
+    doc.ReadFromString("<s/>");
+    EXPECT_EQ(doc.Root()->Name(), "s");
+    EXPECT_EQ(doc.RootNodeList()->NodeCount(), 1);
+}
+
+TEST(XmlParser, FailedNodeReadKeepsTheNode)
+{
+    TUtf8XmlDom doc("r");
+    TUtf8XmlNode* node = doc.Root()->NodeNew("Old");
+    node->WriteInteger("a", 7);
+    node->AttributeAdd("k", "v");
+    node->SetTag(3);
+    const std::string before = node->WriteToString();
+    for (const char* bad : {"<n><b>1</b>", "<n></m>", "< >", "<n><"}) {
+        EXPECT_THROW(node->ReadFromString(bad), rtl::EFilerError) << bad;
+        EXPECT_EQ(node->WriteToString(), before) << bad;
+        EXPECT_EQ(node->ReadInteger("a"), 7) << bad;
+        EXPECT_EQ(node->Nodes(0)->Parent(), node) << bad;
+    }
+    rtl::TMemoryStream stream;
+    stream.WriteString("<n>cut");
+    stream.SetPosition(0);
+    EXPECT_THROW(node->ReadFromStream(stream), rtl::EFilerError);
+    EXPECT_EQ(node->WriteToString(), before);
+    node->ReadFromString("<n x='1'>t</n>");
+    EXPECT_EQ(node->WriteToString(), "<n x='1'>t</n>");
+    EXPECT_EQ(node->Tag(), 3);
 }
 
 TEST(XmlParser, DocumentChecks)

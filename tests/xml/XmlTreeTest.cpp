@@ -2,6 +2,8 @@
 // empty nodes, copying and entity expansion.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "XmlTestUtil.h"
 #include "xml/XmlDom.h"
 
@@ -75,6 +77,35 @@ TEST(XmlTree, IsEqualTo)
     mismatch.clear();
     EXPECT_FALSE(a.Root()->IsEqualTo(b.Root(), {xcChildNames}, &mismatch));
     EXPECT_EQ(mismatch.size(), 1u);
+}
+
+TEST(XmlTree, IsEqualToLargeLists)
+{
+    // Two lists of 100,000 children, looked up by name: each child is
+    // matched with the first child of its name in the other list, any
+    // case, non-ASCII names included.  The time limit is only a hang guard.
+    const int n = 100000;
+    TUtf8XmlDom a("r"), b("r");
+    for (int i = 0; i < n; ++i) {
+        a.Root()->NodeNew("Item" + std::to_string(i))->SetValueAsString("v");
+        b.Root()->NodeNew("ITEM" + std::to_string(n - 1 - i))->SetValueAsString("v");
+    }
+    b.Root()->NodeNew("item5")->SetValueAsString("later duplicate, never seen");
+    a.Root()->NodeNew("\xC3\x84rger")->SetValueAsString("x");
+    b.Root()->NodeNew("\xC3\xA4RGER")->SetValueAsString("X");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(a.Root()->IsEqualTo(b.Root(), {xcChildNames, xcChildValues, xcRecursive}));
+    b.Root()->NodeByName("item7")->SetValueAsString("w");
+    std::vector<TUtf8XmlNode*> mismatch;
+    EXPECT_FALSE(a.Root()->IsEqualTo(b.Root(), {xcChildNames, xcChildValues}, &mismatch));
+    ASSERT_EQ(mismatch.size(), 1u);
+    EXPECT_EQ(mismatch[0]->Name(), "Item7");
+    b.Root()->NodeByName("item9")->SetName("gone");
+    mismatch.clear();
+    EXPECT_FALSE(a.Root()->IsEqualTo(b.Root(), {xcChildNames}, &mismatch));
+    ASSERT_EQ(mismatch.size(), 1u);
+    EXPECT_EQ(mismatch[0]->Name(), "Item9");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(XmlTree, SortChildNodes)

@@ -1,0 +1,204 @@
+// ExGrid: a mouse button released (TGridPress, grid/ExGridPress.h): the end
+// of the grid's own sizing, of a drag or a moved row or column, of a
+// selection resize (which pastes), of pushed fixed cells and cell buttons;
+// the disjunct and group selection settle, the header sorts and the
+// release events fire.
+#include "grid/ExGridPress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "grid/ExGridSettings.h"
+
+namespace grid {
+
+void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
+{
+    G.FMouseSelectMode = TMouseSelectMode::msNormal;
+    G.FMouseSelectStart = -1;
+    G.FOldKeepLeftCol = -1;
+    G.FDropDownDown = false;
+    if (button == TMouseButton::mbLeft) {
+        G.FMouseDownMove = false;
+        RepaintHoveredFixedCell();
+        if (G.Look() == TGridLook::glListView) G.Invalidate();
+    }
+    ReleasePushedFixedCell();
+    if (button == TMouseButton::mbLeft) HideSizingHint();
+    const int movedColumn = G.MovingColumn();
+    if (button == TMouseButton::mbLeft && G.OleDragSourceRelease(X, Y)) return;
+    if (G.EnhMoveMouseUp(button, X, Y)) {
+        G.FMouseDown = false;
+        RepaintMovedHeader(movedColumn);
+        return;
+    }
+    if (EndFixedSizing() || EndSelectionResize(button, shift)) return;
+    if (button == TMouseButton::mbLeft && G.FPushedCellButton.X >= 0 && G.CellButtonRelease(Col, Row, X, Y)) {
+        G.FMouseDown = false;
+        return;
+    }
+    const gui::TGridState state = G.GridState();
+    DisjunctRelease(button);
+    GroupRelease(button);
+    G.TBaseGrid::MouseUp(button, shift, X, Y);
+    RepaintMovedHeader(movedColumn);
+    G.FMouseDown = false;
+    if (G.FCtrlDown) {
+        // An inline button control comes up again.
+        G.FCtrlDown = false;
+        G.RepaintCell(G.RealToDisplayCol(G.FCtrlXY.X), G.FCtrlXY.Y);
+    }
+    if (button == TMouseButton::mbLeft) G.FilterButtonRelease(X, Y);
+    const bool sizing = state == gui::TGridState::gsColSizing || state == gui::TGridState::gsRowSizing;
+    if (sizing && button == TMouseButton::mbLeft) ScaleOtherColumnsAndRows();
+    if (G.FPressCell.X < 0 || sizing) return;
+    const bool left = button == TMouseButton::mbLeft;
+    if (left && OnCell()) G.DisjunctCellRelease(Col, Row, shift);
+    if (left && OnCell() && state != gui::TGridState::gsColMoving) ControlMouseUp();
+    // A release on the header's sort row sorts by the column.
+    if (left && OnCell()) G.HeaderClickSort(X, Y, shift, state == gui::TGridState::gsColMoving);
+    if (button == TMouseButton::mbRight && OnCell() && G.OnRightClickCell) G.OnRightClickCell(&G, Row, Col);
+    // The selection is compared with the one at the press.
+    const gui::TGridRect sel = G.Selection();
+    const bool selecting = left || (button == TMouseButton::mbRight && G.MouseActions()->SelectOnRightClick());
+    if (selecting && !(sel == G.FPressSelection)) G.SelectionChanged(sel.Left, sel.Top, sel.Right, sel.Bottom);
+    G.RememberCellValue(G.Col(), G.Row());
+}
+
+// A fixed cell pressed in comes up again.
+void TGridPress::ReleasePushedFixedCell()
+{
+    if (!G.FFixedCellPushed) return;
+    G.FFixedCellPushed = false;
+    G.RepaintCell(G.FPushedFixed.X, G.FPushedFixed.Y);
+}
+
+bool TGridPress::EndFixedSizing()
+{
+    if (!G.FSizingFixed && !G.FSizingFixedR) return false;
+    if (G.FSizingFixed) {
+        G.FSizingFixed = G.FSizeFixed = false;
+        G.DrawColSizeLine(G.FSizeFixedX);
+        int left = 0;
+        for (int i = 0; i < G.FSizeFixedCol; ++i) left += G.ColWidths(i);
+        G.SetColWidths(G.FSizeFixedCol, std::max(0, X - left));
+        if (G.OnEndColumnSize) G.OnEndColumnSize(&G, G.FSizeFixedCol);
+        int width = G.ColWidths(G.FSizeFixedCol);
+        G.UpdateColumnSize(G.FSizeFixedCol, width);
+        if (width != G.ColWidths(G.FSizeFixedCol)) G.SetColWidths(G.FSizeFixedCol, width);
+    } else {
+        G.FSizingFixedR = G.FSizeFixedR = false;
+        G.DrawRowSizeLine(G.FSizeFixedY);
+        int top = 0;
+        for (int i = 0; i < G.FSizeFixedRow; ++i) top += G.RowHeights(i);
+        G.SetRowHeights(G.FSizeFixedRow, std::max(0, Y - top));
+        if (G.OnEndRowSize) G.OnEndRowSize(&G, G.FSizeFixedRow);
+    }
+    return true;
+}
+
+// The copy made at the press fills the stretched selection of an editing grid.
+bool TGridPress::EndSelectionResize(TMouseButton button, gui::TShiftState shift)
+{
+    if (!G.FMouseResize || button != TMouseButton::mbLeft) return false;
+    G.TBaseGrid::MouseUp(button, shift, X, Y);
+    G.FMouseResize = false;
+    const gui::TGridRect now = G.Selection();
+    if (G.OnSelectionResize) G.OnSelectionResize(&G, G.FDropSelection, now);
+    if (G.FEditDisable) G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
+    if (G.FEditDisable || G.Options().Contains(TGridOption::goEditing)) G.PasteSelectionFromClipboard();
+    G.FEditDisable = false;
+    if (G.OnSelectionResized) G.OnSelectionResized(&G, G.FDropSelection, now);
+    return true;
+}
+
+// Disjunct rows (columns): the rows (columns) the press selected are
+// flagged; a Ctrl press on a flagged one unflags it.
+void TGridPress::DisjunctRelease(TMouseButton button)
+{
+    if (button != TMouseButton::mbLeft) return;
+    const TMouseActions* ma = G.MouseActions();
+    const int fixedRows = G.TBaseGrid::FixedRows(), fixedCols = G.TBaseGrid::FixedCols();
+    if (ma->DisjunctRowSelect() && !(Col == 0 && G.IsNode(Row)) && std::abs(Row < 0 ? 1 : Row) >= fixedRows) {
+        if (!(Col == 0 && ma->HotmailRowSelect())) G.MarkSelectedRows(false);
+        if (G.FDeselectState && Row >= fixedRows && Row < G.RowCount() - G.FFixedFooters)
+            G.SetRowSelect(ma->RowSelectPersistent() ? G.DisplayToRealRow(Row) : Row, false);
+        G.FDeselectState = false;
+    }
+    if (ma->DisjunctColSelect()) {
+        G.MarkSelectedCols(false);
+        if (G.FDeselectState && Col >= fixedCols && Col < G.ColCount() - G.FFixedRightCols) G.SetColSelect(Col, false);
+        G.FDeselectState = false;
+    }
+}
+
+// Grouping.AutoSelectGroup: a release on an expanded node row (not on its
+// button column) selects the rows of the node.
+void TGridPress::GroupRelease(TMouseButton button)
+{
+    if (button != TMouseButton::mbLeft || !OnCell() || Col == 0 || !G.Grouping()->AutoSelectGroup()) return;
+    if (!G.IsNode(Row) || G.GetNodeState(Row)) return;
+    const int last = std::min(G.RowCount() - 1, Row + G.GetNodeSpan(Row) - 1);
+    if (!G.MouseActions()->DisjunctRowSelect()) {
+        G.SetSelection({G.TBaseGrid::FixedCols(), Row, G.ColCount() - 1, last});
+        return;
+    }
+    for (int r = Row + 1; r <= last; ++r) G.SetRowSelect(G.DisplayToRealRow(r), true);
+}
+
+// A normal column (row) sized by the mouse: with AllColumnSize (AllRowSize)
+// every other normal column (row) is scaled alike; the sizing is reported.
+void TGridPress::ScaleOtherColumnsAndRows()
+{
+    const TMouseActions* ma = G.MouseActions();
+    const int c = G.Colclicked, r = G.Rowclicked;
+    const bool colSized = c >= G.TBaseGrid::FixedCols() && c < G.ColCount() && G.ColWidths(c) != G.Colclickedsize;
+    const bool rowSized = r >= G.TBaseGrid::FixedRows() && r < G.RowCount() && G.RowHeights(r) != G.Rowclickedsize;
+    if (colSized) {
+        if (ma->AllColumnSize() && G.Colclickedsize > 0) {
+            const double f = static_cast<double>(G.ColWidths(c)) / G.Colclickedsize;
+            for (int i = G.TBaseGrid::FixedCols(); i < G.ColCount(); ++i)
+                if (i != c) G.SetColWidths(i, static_cast<int>(std::lround(G.ColWidths(i) * f)));
+        }
+        if (G.OnEndColumnSize) G.OnEndColumnSize(&G, c);
+        int width = G.ColWidths(c);
+        G.UpdateColumnSize(c, width);
+        if (width != G.ColWidths(c)) G.SetColWidths(c, width);
+    }
+    if (rowSized) {
+        if (ma->AllRowSize() && G.Rowclickedsize > 0) {
+            const double f = static_cast<double>(G.RowHeights(r)) / G.Rowclickedsize;
+            for (int i = G.TBaseGrid::FixedRows(); i < G.RowCount(); ++i)
+                if (i != r) G.SetRowHeights(i, static_cast<int>(std::lround(G.RowHeights(i) * f)));
+        }
+        if (G.OnEndRowSize) G.OnEndRowSize(&G, r);
+    }
+    G.Colclicked = G.Rowclicked = -1;
+}
+
+// A left release on a check box or radio group reports its state.
+void TGridPress::ControlMouseUp()
+{
+    if (Col < G.TBaseGrid::FixedCols() && !G.SortSettings()->FixedCols()) return;
+    const int rc = G.RealColIndex(Col);
+    if (G.HasCheckBox(rc, Row) && G.OnCheckBoxMouseUp) {
+        bool state = false;
+        G.GetCheckBoxState(rc, G.DisplayToRealRow(Row), state);
+        G.OnCheckBoxMouseUp(&G, rc, Row, state);
+    }
+    if (G.IsRadio(rc, Row) && G.OnRadioMouseUp) {
+        int idx = -1;
+        G.GetRadioIdx(rc, Row, idx);
+        G.OnRadioMouseUp(&G, rc, Row, idx);
+    }
+}
+
+void TExStringGrid::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
+{
+    TGridPress p(*this, x, y);
+    p.Release(button, shift);
+    if (!IsDestroying()) p.ShowCursor();
+}
+
+} // namespace grid
