@@ -164,8 +164,8 @@ const TColor AlternateRowColor = 14803425;  // RGB 225, 225, 225
 const TColor GridFixedColor = 14145495;     // RGB 215, 215, 215
 
 // A numeric edit with its caption label at the left: signed whole numbers,
-// empty allowed.  Return and Esc stay with the edit (OnKeyDown sees Return)
-// rather than pressing the dialog's default or cancel button.
+// empty allowed.  Return stays with the edit (OnKeyDown sees it) rather than
+// pressing the dialog's default button; Esc is the form's (it cancels).
 controls::TExEdit* LabelledEdit(TWinControl* parent, rtl::TComponent* owner, int x, int y, const std::string& label)
 {
     auto* e = new controls::TExEdit(owner);
@@ -189,6 +189,14 @@ TCatalogueDlg::TCatalogueDlg(rtl::TComponent* owner) : TForm(owner), FMap(std::m
     SetBorderStyle(TBorderStyle::bsDialog);
     SetPosition(TPosition::poScreenCenter);
     SetClientSize(1080, 560);
+    // Esc cancels wherever the focus is: the edits keep Return (it applies
+    // them) but not Esc, and the grid does not hold on to it either.
+    SetKeyPreview(true);
+    OnKeyDown = [this](rtl::TObject*, uint16_t& key, TShiftState shift) {
+        if (key != VK_ESCAPE || !shift.Empty() || !(FormState().Contains(TFormStateItem::fsModal))) return;
+        SetModalResult(mrCancel);
+        key = 0;
+    };
 
     PageControl = new controls::TExPageControl(this);
     PageControl->SetParent(this);

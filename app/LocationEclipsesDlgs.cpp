@@ -8,6 +8,7 @@
 #include "app/ProgressBars.h"
 #include "app/SEPaths.h"
 #include "compute/AstroMath.h"
+#include "compute/BesselSE.h"
 #include "compute/DatesAndTimes.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Exceptions.h"
@@ -237,6 +238,12 @@ void TLocationEclipsesDlg::SearchEclipses()
     if (FSearching || !FCatalogueAvailable) return;
     FSearching = true;
     FStopSearch = false;
+    // Fine while searching, coarse afterwards, also when the search raises.
+    struct TAccuracy {
+        bool Fine;
+        explicit TAccuracy(bool fine) : Fine(fine) { if (Fine) compute::SetEclipseAccuracy(true); }
+        ~TAccuracy() { if (Fine) compute::SetEclipseAccuracy(false); }
+    } accuracy(UsesFineSolverAccuracy());
     LDeltaT->SetCaption(DeltaTSourceText(CurrentJD(), DeltaTTableFile));
     SG->BeginUpdate();
     SG->Clear();

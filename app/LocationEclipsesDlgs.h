@@ -108,6 +108,10 @@ protected:
     virtual long double CurrentJD() const = 0;
     // The credit text of the report: the program and the predictions' source.
     virtual std::string Notice() const = 0;
+    // Whether the search runs the solar solvers with their finer iteration
+    // limit (restored to the coarser one afterwards, as the location table
+    // does).
+    virtual bool UsesFineSolverAccuracy() const { return false; }
     // A contact cell: hh:mm:ss in zone z, CR LF, the altitude with one
     // decimal; grey below the horizon.
     void ContactCell(int c, int r, long double jd, long double altitude, int z);

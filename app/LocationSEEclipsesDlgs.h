@@ -22,6 +22,7 @@ protected:
     int32_t CurrentCatNo() const override { return SE.CatNo(); }
     long double CurrentJD() const override { return SE.JDE(); }
     std::string Notice() const override { return SolarNotices; }
+    bool UsesFineSolverAccuracy() const override { return true; }
 
 private:
     compute::TSELocalCircumstances FLC;

@@ -159,6 +159,8 @@ TMapInfoDlg::TMapInfoDlg(rtl::TComponent* owner) : TForm(owner)
     BMapDefaults->OnClick = [this](rtl::TObject*) { MapDefaultsClick(); };
     OKBtn = MakeButton(this, 372, 204, 80, "OK", mrOk);
     OKBtn->SetDefault(true);
+    // The only button: Esc closes the information as Return does.
+    OKBtn->SetCancel(true);
 }
 
 void TMapInfoDlg::SetMapData(const TMapData& data)
@@ -235,20 +237,22 @@ TDefaultsDlg::TDefaultsDlg(rtl::TComponent* owner) : TForm(owner)
     EDescription->OnChange = [this](rtl::TObject*) { Changed = true; };
     TGroupBox* cem = group(38, 130, "Curves of equal magnitude");
     ECEMScale = floatEdit(cem, 22, "Scale [mag]");
+    ECEMScale->SetMinValue(CEMScaleMin);
+    ECEMScale->SetMaxValue(CEMScaleMax);
     ECEMWidth = floatEdit(cem, 48, "Width [mag]");
     ECEMLabelScale = wholeEdit(cem, 74, "Label scale [\xC2\xB0]");
     ECEMLabelOffset = wholeEdit(cem, 100, "Label offset [\xC2\xB0]");
     TGroupBox* cet = group(174, 78, "Curves of equal time of max. eclipse");
     ECETWidth = floatEdit(cet, 22, "Width [min]");
     ECETScale = wholeEdit(cet, 48, "Scale [min]");
-    TGroupBox* vbl = group(258, 52, "Curves of limits of visiblity");
-    EVBLWidth = floatEdit(vbl, 22, "Width [mag]");
-    TBLoad = new controls::TExToolButton(this);
+    // The band's half-width is in degrees of the Sun's altitude.
+    TGroupBox* vbl = group(258, 52, "Curves of limits of visibility");
+    EVBLWidth = floatEdit(vbl, 22, "Width [\xC2\xB0]");
+    // A push button like OK and Cancel beside it.
+    TBLoad = new TButton(this);
     TBLoad->SetParent(this);
     TBLoad->SetBounds(8, 318, 150, 26);
-    TBLoad->SetCaption("Load current settings");
-    TBLoad->SetLayout(TButtonLayout::blGlyphBottom);
-    TBLoad->SetAutoThemeAdapt(false);
+    TBLoad->SetCaption("&Load current settings");
     TBLoad->OnClick = [this](rtl::TObject*) {
         if (SEMainForm) LoadCurrent(SEMainForm->EclipseMap().Settings);
     };

@@ -54,7 +54,7 @@ public:
     controls::TExEdit *ECEMLabelScale, *ECEMLabelOffset, *ECETScale;
     // The widths and the magnitude step: 4 decimals, at most 1.
     TFloatEdit *ECEMScale, *ECEMWidth, *ECETWidth, *EVBLWidth;
-    controls::TExToolButton* TBLoad;
+    gui::TButton* TBLoad;
     gui::TButton *OKBtn, *CancelBtn;
     std::string FMapFileName;
     TMapData MapData;

@@ -47,6 +47,12 @@ enum : int {
     MapSlotCount = 14
 };
 
+// The range of the magnitude step between curves of equal magnitude, the
+// same in the options and in a map's defaults: 0 would draw a curve at
+// every magnitude.
+inline constexpr long double CEMScaleMin = 0.01L;
+inline constexpr long double CEMScaleMax = 1.0L;
+
 // The drawing settings of the main window the map computations and
 // overlays read.  Plain values; the window's setters validate them.
 struct TMapDrawSettings {

@@ -46,7 +46,15 @@ TSEMainForm::TSEMainForm(rtl::TComponent* owner) : TForm(owner)
     CreateMenus();
     OnCreate = [this](rtl::TObject*) { FormCreate(); };
     OnDestroy = [this](rtl::TObject*) { FormDestroy(); };
-    OnShow = [this](rtl::TObject*) { UpdateActionStates(); };
+    OnShow = [this](rtl::TObject*) {
+        // The menu bar and the tool bar take their room as the window is
+        // shown: the panels left to the window are placed after that.
+        if (FPlaceToolPanelByWindow || FPlaceLocationsPanelByWindow)
+            QueueInMainThread([this, alive = std::weak_ptr<bool>(FAlive)] {
+                if (alive.lock()) PlacePanelsByWindow();
+            });
+        UpdateActionStates();
+    };
     // Exit, the window's close button and the end of the desktop session
     // all ask before unsaved changes go.
     OnCloseQuery = [this](rtl::TObject*, bool& canClose) { canClose = CanDiscardDocument(); };
@@ -77,6 +85,8 @@ void TSEMainForm::CreateComponents()
 {
     SetCaption(ApplicationTitle);
     SetBounds(10, 10, 1100, 760);
+    Constraints()->MinWidth = MinimumFormWidth;
+    Constraints()->MinHeight = MinimumFormHeight;
     SetKeyPreview(true);
 
     ToolBar = new TToolBar(this);
@@ -221,6 +231,14 @@ void TSEMainForm::CreateComponents()
     ScrollBox->SetDoubleBuffered(true);
     ScrollBox->HorzScrollBar()->SetTracking(true);
     ScrollBox->VertScrollBar()->SetTracking(true);
+    // A tool bar that wraps into a second row (a narrow window) pushes the
+    // map down: the panels the window placed keep off the tool bar (a place
+    // the user gave is left alone).
+    ScrollBox->OnResize = [this](rtl::TObject*) {
+        for (TControl* panel : FPanelsPlacedByWindow)
+            if (panel->Top() < ScrollBox->Top())
+                panel->SetBounds(panel->Left(), ScrollBox->Top(), panel->Width(), panel->Height());
+    };
     PaintBox = new TPaintBox(this);
     PaintBox->SetParent(ScrollBox);
     PaintBox->SetCursor(crCross);
@@ -363,8 +381,14 @@ void TSEMainForm::CreateActions()
     });
     AddAction("actHelpDocumentation", "&Documentation", ShortCut(VK_F1, none), [] {
         const std::string help = ProgramPath + HelpFileName;
-        if (!std::filesystem::exists(help) || !ShellOpen(help))
-            MessageDlg("The documentation is not installed.", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        // The message says which of the two is missing: the manual or the
+        // desktop's program that shows it.
+        if (!std::filesystem::exists(help))
+            MessageDlg("The documentation is not installed: " + help + " was not found.",
+                       TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        else if (!ShellOpen(help))
+            MessageDlg("No program was found to open " + help + ".", TMsgDlgType::mtInformation,
+                       {TMsgDlgBtn::mbOK});
     });
     AddAction("actHelpOnline", "Tolmira Solar Eclipse Calculator on the &web", scNone, [] { ShellOpen(MakerWebPage); });
     AddAction("actHelpAbout", "&About...", scNone, [this] { HelpAbout(); });
@@ -484,9 +508,29 @@ void TSEMainForm::FormCreate()
     SetFileName("");
 
     FConfigurationStore = std::make_unique<TConfigurationStore>(ConfigFile);
-    TSettings settings = GatherSettings();
+    const TSettings defaults = GatherSettings();
+    TSettings settings = defaults;
     SetStatus(stReading);
-    const TSettingsReadResult r = FConfigurationStore->Load(settings, *FLocationList, LoadDeltaTTableFromProgramFolder);
+    TSettingsReadResult r = FConfigurationStore->Load(settings, *FLocationList, LoadDeltaTTableFromProgramFolder);
+    if (!r.Ok) {
+        // The user's configuration could not be read, or could not be made
+        // (its folder cannot be created): start as a first start does, from
+        // the configuration shipped with the program. The user's file is
+        // left as it is (the store does not write over it).
+        TSettings shipped = defaults;
+        auto list = std::make_unique<TObserverDataList>("SE");
+        const TSettingsReadResult s =
+            ReadSettings(ProgramPath + "tec.ini", true, shipped, *list, LoadDeltaTTableFromProgramFolder);
+        if (s.Ok && !s.TooNew) {
+            settings = shipped;
+            FLocationList.swap(list);
+            r.Ok = true;
+            r.OutOfRange = s.OutOfRange;
+        } else if (r.FileMissing) {
+            settings = defaults;
+            FLocationList->Clear();
+        }
+    }
     if (r.Ok || r.FileMissing) {
         ApplySettings(settings);
         ApplyWindowLayout(settings.Configuration);

@@ -144,6 +144,13 @@ public:
     // Without a catalogue: stError with its cause, the number kept for the
     // configuration.
     bool SelectCatalogueEntry(TEventType type, int catNo);
+    // Whether the kind and catalogue number name another eclipse than the current one.
+    bool IsOtherEclipse(TEventType type, int catNo) const;
+    // Places a panel that has no stored place by the window: at the right
+    // edge of the map (the information panel) or above the status bar.
+    void PlacePanelByWindow(TControl* panel, bool atTheRight);
+    // Places the panels the configuration left to the window (once).
+    void PlacePanelsByWindow();
     // One idle step: runs the calculation when the status asks for it.
     void IdleCalculation();
     // Opens the document named on the command line.
@@ -206,6 +213,8 @@ public:
     // then stays as it was).
     int CreateSolarLocationList();
     int CreateLunarLocationList();
+    // Puts the found locations in place of the list; none found keeps it.
+    int ReplaceLocationList(const TObserverDataList& found);
     // Scrolls the map so that map pixel (x, y) lies in the view's centre.
     void CenterViewOn(int x, int y);
     // The location commands (the actions of the category "Locations").
@@ -310,11 +319,19 @@ private:
     std::string FStoredSEDate, FStoredLEDate;
     std::string FDeltaTTableFile;
     bool FDestroyed = false;
+    bool FPlaceToolPanelByWindow = false, FPlaceLocationsPanelByWindow = false;
+    // The panels at the places the window gave them.
+    std::vector<TControl*> FPanelsPlacedByWindow;
+    // Expires with the window: work queued for later checks it.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The smallest window and locations panel the configuration can ask for.
-inline constexpr int MinimumFormWidth = 400;
-inline constexpr int MinimumFormHeight = 300;
+// The window is no smaller either way: its map area holds the information
+// panel (the lunar one, the taller) clear of the scroll bars and the status
+// bar.
+inline constexpr int MinimumFormWidth = 420;
+inline constexpr int MinimumFormHeight = 460;
 inline constexpr int MinimumLocationsPanelHeight = 50;
 
 // The message after adding places from the locations database, by the

@@ -71,9 +71,18 @@ void TSEMainForm::SelectEclipse()
     TEventType type;
     int catNo = 0;
     if (!AskEclipse(type, catNo)) return;
+    const bool other = IsOtherEclipse(type, catNo);
     SelectCatalogueEntry(type, catNo);
     FFileName.clear();
     SetCaption(ApplicationTitle);
+    // Another eclipse is a change of the document: Exit, New and Open ask
+    // before they drop it.
+    if (other) SetModified(true);
+}
+
+bool TSEMainForm::IsOtherEclipse(TEventType type, int catNo) const
+{
+    return type != FEventType || catNo != (type == etSolarEclipse ? SEE.CatNo() : LEE.CatNo());
 }
 
 // ------------------------------------------------------------ documents
@@ -230,6 +239,38 @@ void TSEMainForm::ApplyWindowLayout(const TConfigurationSettings& c)
     const TPoint tp = reachable(c.ToolPanelLeft, c.ToolPanelTop);
     ControlPanel->SetBounds(tp.X, tp.Y, ControlPanel->Width(), ControlPanel->Height());
     ControlPanel->SetCollaps(c.ToolPanelCollapsed);
+    // Placed by the window when it is shown, with its tool bar's height
+    // known; until then the places above hold.
+    FPanelsPlacedByWindow.clear();
+    FPlaceToolPanelByWindow = c.ToolPanelPlacedByWindow;
+    FPlaceLocationsPanelByWindow = c.LocationsPanelPlacedByWindow;
+    if (Showing()) PlacePanelsByWindow();
+}
+
+void TSEMainForm::PlacePanelsByWindow()
+{
+    if (FPlaceToolPanelByWindow) PlacePanelByWindow(ControlPanel, true);
+    if (FPlaceLocationsPanelByWindow) PlacePanelByWindow(LocationsPanel, false);
+    FPlaceToolPanelByWindow = FPlaceLocationsPanelByWindow = false;
+}
+
+void TSEMainForm::PlacePanelByWindow(TControl* panel, bool atTheRight)
+{
+    // Within the map's area, clear of its scroll bars; anchored to the
+    // window's edge, so that the panel keeps its place when the window is
+    // maximised or resized, until the user moves it.
+    const TRect area = ScrollBox->BoundsRect();
+    const int scrollBar = GetSystemMetrics(SM_CXVSCROLL), margin = 10;
+    FPanelsPlacedByWindow.push_back(panel);
+    if (atTheRight) {
+        const int left = std::max(area.Left + margin, area.Right - scrollBar - margin - panel->Width());
+        panel->SetBounds(left, area.Top + margin, panel->Width(), panel->Height());
+        panel->SetAnchors({TAnchorKind::akTop, TAnchorKind::akRight});
+    } else {
+        const int top = std::max(area.Top + margin, area.Bottom - scrollBar - margin - panel->Height());
+        panel->SetBounds(area.Left + margin, top, panel->Width(), panel->Height());
+        panel->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akBottom});
+    }
 }
 
 void TSEMainForm::FileNew()

@@ -324,11 +324,9 @@ int TSEMainForm::CreateSolarLocationList()
     if (dlg.ShowModal() != mrOk) return -1;
     const double limit = dlg.Magnitude();
     const bool maximumVisible = dlg.MaximumVisible(), inMapOnly = dlg.LocationsInMapOnly();
-    TObserverDataList database;
+    TObserverDataList database, found;
     if (!ReadLocationsDatabase(database, *this)) return -1;
-    LocationsClear();
     SetLocationsPanelVisible(true);
-    int count = 0;
     for (int i = 0; i < database.Count(); ++i) {
         const TObserverData& o = *database[i];
         compute::TSELocalCircumstances lc;
@@ -340,13 +338,21 @@ int TSEMainForm::CreateSolarLocationList()
         // Inside the central path a place is kept whatever its magnitude.
         if (!(lc.Magnitude > limit || lc.EclipseType == 'A' || lc.EclipseType == 'T')) continue;
         if (inMapOnly && !OnMap(*FEclipseMap, o)) continue;
-        AddCopy(*FLocationList, o, static_cast<int32_t>(std::nearbyint(static_cast<double>(lc.Magnitude) * 10000)));
-        ++count;
+        AddCopy(found, o, static_cast<int32_t>(std::nearbyint(static_cast<double>(lc.Magnitude) * 10000)));
     }
-    FLocationList->SortList("Tag");
+    found.SortList("Tag");
+    return ReplaceLocationList(found);
+}
+
+int TSEMainForm::ReplaceLocationList(const TObserverDataList& found)
+{
+    // Nothing found leaves the user's list as it was.
+    if (found.Count() == 0) return 0;
+    LocationsClear();
+    for (int i = 0; i < found.Count(); ++i) AddCopy(*FLocationList, *found[i], found[i]->Tag);
     FillLocationTable();
     InvalidateMap();
-    return count;
+    return found.Count();
 }
 
 int TSEMainForm::CreateLunarLocationList()
@@ -357,11 +363,9 @@ int TSEMainForm::CreateLunarLocationList()
     if (dlg.ShowModal() != mrOk) return -1;
     const TZones zones = dlg.Zones();
     const bool inMapOnly = dlg.LocationsInMapOnly();
-    TObserverDataList database;
+    TObserverDataList database, found;
     if (!ReadLocationsDatabase(database, *this)) return -1;
-    LocationsClear();
     SetLocationsPanelVisible(true);
-    int count = 0;
     for (int i = 0; i < database.Count(); ++i) {
         const TObserverData& o = *database[i];
         compute::TLELocalCircumstances lc;
@@ -370,13 +374,10 @@ int TSEMainForm::CreateLunarLocationList()
         LEE.LocalCircumstances(lc);
         if (!zones.count(lc.Zone)) continue;
         if (inMapOnly && !OnMap(*FEclipseMap, o)) continue;
-        AddCopy(*FLocationList, o, 0);
-        ++count;
+        AddCopy(found, o, 0);
     }
-    FLocationList->SortList("LONGITUDE");
-    FillLocationTable();
-    InvalidateMap();
-    return count;
+    found.SortList("LONGITUDE");
+    return ReplaceLocationList(found);
 }
 
 // ------------------------------------------------------------ eclipses of one location
@@ -423,12 +424,14 @@ void TSEMainForm::LocationsEclipses(TEventType kind)
     const int catNo = ChooseEclipse(*dlg, solar ? SEE.CatNo() : LEE.CatNo(), *FLocationList->Items(i), FTimeShiftMode,
                                     DeltaTTableInUse(), *this);
     if (catNo < 0) return;
+    const bool other = IsOtherEclipse(kind, catNo);
     SetEventType(kind);
     db::TSQLiteTable* table = solar ? CBE_SE : CBE_LE;
     table->Locate("CatNo", db::TFieldValue(static_cast<int64_t>(catNo)));
     LocationsShowInMap();
     if (solar) SEE.ReadFromDataSet(table);
     else LEE.ReadFromDataSet(table);
+    if (other) SetModified(true);
     Calculate();
 }
 

@@ -260,7 +260,7 @@ void TSettingsDlg::BuildSolarPages()
     TWinControl* cem = TSCurveOfEqualMagnitude;
     PlaceSlot(*this, 2, cem, 4, 1);
     Labels[16] = Label(this, cem, 24, 44, "Scale [mag]");
-    ECEMScale = FloatEdit(this, cem, 110, 40, 0.01L, 1.0L);
+    ECEMScale = FloatEdit(this, cem, 110, 40, CEMScaleMin, CEMScaleMax);
     Labels[17] = Label(this, cem, 24, 70, "Width [mag]");
     // A width of 0 would draw nothing and is refused by the map: the
     // smallest width shown with three decimals is the least one taken.
@@ -635,7 +635,7 @@ void TakeOptions(const TSettingsDlg& dlg, TMapDrawSettings& d)
         d.Colors[static_cast<std::size_t>(i)] = dlg.Colors(i);
         d.Flags[static_cast<std::size_t>(i)] = dlg.Flags(i);
     }
-    if (dlg.CEMScale() > 0 && dlg.CEMScale() <= 1) d.CEMScale = dlg.CEMScale();
+    if (dlg.CEMScale() >= CEMScaleMin && dlg.CEMScale() <= CEMScaleMax) d.CEMScale = dlg.CEMScale();
     if (dlg.CEMWidth() > 0 && dlg.CEMWidth() <= 1) d.CEMWidth = dlg.CEMWidth();
     if (dlg.CEMLabelScale() >= 0) d.CEMLabelScale = dlg.CEMLabelScale();
     if (dlg.CEMLabelOffset() >= 0) d.CEMLabelOffset = dlg.CEMLabelOffset();

@@ -1,5 +1,6 @@
 #include "app/SettingsFiles.h"
 
+#include <cctype>
 #include <cstdint>
 
 #include "app/AppMessages.h"
@@ -20,6 +21,40 @@ namespace {
 
 constexpr int32_t CurrentMajor = 2;
 constexpr int32_t CurrentMinor = 0;
+
+// Whether the file's first element, after the declaration, comments and
+// white space, is <TSEC>. Byte-order marks and the zero bytes of UTF-16 are
+// skipped, so that the test holds for every encoding the reader accepts.
+bool StartsWithProgramRoot(const std::string& fileName)
+{
+    std::string text;
+    try {
+        const std::string bytes = rtl::ReadFileBytes(fileName).substr(0, 65536);
+        for (char c : bytes)
+            if (c != '\0') text += c;
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::size_t i = 0;
+    for (const char* bom : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"})
+        if (text.compare(0, std::string(bom).size(), bom) == 0) {
+            i = std::string(bom).size();
+            break;
+        }
+    for (;;) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        std::size_t end = std::string::npos;
+        if (text.compare(i, 2, "<?") == 0) end = text.find("?>", i);
+        else if (text.compare(i, 4, "<!--") == 0) end = text.find("-->", i);
+        else if (text.compare(i, 2, "<!") == 0) end = text.find('>', i);
+        else break;
+        if (end == std::string::npos) return false;
+        i = text.find('>', end) + 1;
+    }
+    if (i + 5 > text.size() || text[i] != '<' || !rtl::SameText(text.substr(i + 1, 4), "TSEC")) return false;
+    const char after = i + 5 < text.size() ? text[i + 5] : '>';
+    return after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after));
+}
 
 std::string Numbered(const char* word, int index)
 {
@@ -126,10 +161,12 @@ void ReadConfiguration(TWideXmlNode* root, TSettings& s, TSettingsReadResult& r)
     c.LocationsPanelWidth = InRange(panel->ReadInteger("Width", 500), 100, LargestCoordinate, 500, p + "Width", r);
     c.LocationsPanelHeight = InRange(panel->ReadInteger("Height", 300), 50, LargestCoordinate, 300, p + "Height", r);
     c.LocationsPanelVisible = panel->ReadBool("Visible", false);
+    c.LocationsPanelPlacedByWindow = !panel->NodeByName("Top") && !panel->NodeByName("Left");
     TWideXmlNode* tools = node->NodeFindOrCreate("ToolPanel");
     c.ToolPanelTop = InRange(tools->ReadInteger("Top", 50), 0, LargestCoordinate, 50, t + "Top", r);
     c.ToolPanelLeft = InRange(tools->ReadInteger("Left", 10), 0, LargestCoordinate, 10, t + "Left", r);
     c.ToolPanelCollapsed = tools->ReadBool("Collapsed", false);
+    c.ToolPanelPlacedByWindow = !tools->NodeByName("Top") && !tools->NodeByName("Left");
     TWideXmlNode* te = node->NodeFindOrCreate("TEInstallation");
     c.AutoDetectPathToTE = te->ReadBool("AutoDetectPathToTE", true);
     ApplyConfiguredSibling(c.AutoDetectPathToTE, te->ReadString("PathToTE", TEPath));
@@ -137,8 +174,8 @@ void ReadConfiguration(TWideXmlNode* root, TSettings& s, TSettingsReadResult& r)
 
 // Reads format 2, or with older the format before it (curve nodes directly
 // below Settings, no lunar settings, solar eclipse "CatNo" only).
-void ReadBody(TWideXmlNode* root, bool older, bool withConfiguration, TSettings& s, TObserverDataList& locations,
-              const TDeltaTTableLoader& load, TSettingsReadResult& r)
+void ReadBody(const std::string& fileName, TWideXmlNode* root, bool older, bool withConfiguration, TSettings& s,
+              TObserverDataList& locations, const TDeltaTTableLoader& load, TSettingsReadResult& r)
 {
     ReadDeltaT(root, s, load, r);
 
@@ -152,6 +189,10 @@ void ReadBody(TWideXmlNode* root, bool older, bool withConfiguration, TSettings&
     }
 
     locations.ReadFromNode(root->NodeFindOrCreate("LocationList"));
+    // A position no place can have (NaN, infinite, beyond the poles) would
+    // reach the projections and the solvers: the file is refused as an
+    // opened location list would be.
+    CheckLocationCoordinates(locations, fileName);
 
     TWideXmlNode* settings = root->NodeFindOrCreate("Settings");
     s.TimeShiftMode = settings->ReadInteger("TimeShiftMode", 1);
@@ -220,17 +261,27 @@ TSettingsReadResult ReadSettings(const std::string& fileName, bool withConfigura
     TSettingsReadResult r;
     r.FileMissing = !rtl::FileExists(fileName);
     try {
+        // A file of another kind is named as such; the reader's own message
+        // would quote its bytes as if they were an element name.
+        const std::string notOurs = withConfiguration ? "not a configuration file of this program"
+                                                      : "not a document of this program";
         if (!r.FileMissing && rtl::FileSize(fileName) == 0)
-            throw rtl::EReadError("The file is empty: it is not a document of this program.");
+            throw rtl::EReadError("The file is empty: it is " + notOurs + ".");
         xml::TWideXmlDom doc;
-        doc.LoadFromFile(fileName);
+        try {
+            doc.LoadFromFile(fileName);
+        } catch (const std::exception&) {
+            if (!r.FileMissing && !StartsWithProgramRoot(fileName))
+                throw rtl::EReadError("The file is " + notOurs + ".");
+            throw;
+        }
         TWideXmlNode* root = doc.Root();
-        if (!root || root->Name() != "TSEC")
-            throw rtl::EReadError("The file is not a document of this program (its root element is not TSEC).");
+        if (!root || !rtl::SameText(root->Name(), "TSEC"))
+            throw rtl::EReadError("The file is " + notOurs + " (its root element is not TSEC).");
         r.Major = root->ReadInteger("Major", 0);
         r.Minor = root->ReadInteger("Minor", 0);
-        if (r.Major < CurrentMajor) ReadBody(root, true, withConfiguration, settings, locations, loadDeltaT, r);
-        else if (r.Major == CurrentMajor) ReadBody(root, false, withConfiguration, settings, locations, loadDeltaT, r);
+        if (r.Major < CurrentMajor) ReadBody(fileName, root, true, withConfiguration, settings, locations, loadDeltaT, r);
+        else if (r.Major == CurrentMajor) ReadBody(fileName, root, false, withConfiguration, settings, locations, loadDeltaT, r);
         else r.TooNew = true;
         r.Ok = true;
     } catch (const std::exception& e) {

@@ -48,6 +48,11 @@ struct TConfigurationSettings {
     bool ToolPanelVisible = true;     // written as ToolPanel/Visible
     bool ToolPanelCollapsed = false;  // read from ToolPanel/Collapsed
     bool AutoDetectPathToTE = true;
+    // Not stored: the file holds no place (Top and Left) for the panel, so
+    // the window places it by its own size: the information panel at the
+    // right, the location panel above the status bar.
+    bool LocationsPanelPlacedByWindow = false;
+    bool ToolPanelPlacedByWindow = false;
 };
 
 struct TSettings {

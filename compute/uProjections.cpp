@@ -53,6 +53,13 @@ private:
 
 bool Finite(long double a, long double b) { return std::isfinite(a) && std::isfinite(b); }
 
+// A NaN or infinite argument would index the Robinson table out of range and
+// give NaN elsewhere; every projection refuses it up front.
+bool Finite(long double a, long double b, long double c, long double d)
+{
+    return Finite(a, b) && Finite(c, d);
+}
+
 long double Sign(long double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
 
 } // namespace
@@ -62,14 +69,16 @@ long double NormalizeDegrees(long double x) { return RadiansToDeg(NormalizeSigne
 bool ProjectRobinson(long double lat, long double lon, long double& x, long double& y)
 {
     x = y = 0;
+    if (!Finite(lat, lon))
+        return false;
     const long double sLat = Sign(lat);
     lat = NormalizeDegrees(lat);
     lon = NormalizeDegrees(lon);
     const long double a = std::fabs(lat);
+    if (!(a < 95))   // the table ends at its 90-degree row; NaN fails too
+        return false;
     const int g = static_cast<int>(std::trunc(a / 5));
     long double plen, pdfe;
-    if (g > 18)
-        return false;
     if (g == 18) {
         plen = RobinsonTable[18][1];
         pdfe = RobinsonTable[18][2];
@@ -85,6 +94,8 @@ bool ProjectRobinson(long double lat, long double lon, long double& x, long doub
 
 bool UnprojectRobinson(long double x, long double y, long double& lat, long double& lon)
 {
+    if (!Finite(x, y))
+        return false;
     const long double sLat = Sign(y), sLon = Sign(x);
     const long double ay = std::fabs(y);
     if (ay > 1)
@@ -114,6 +125,8 @@ bool UnprojectRobinson(long double x, long double y, long double& lat, long doub
 bool ProjectPlateCarree(long double lat, long double lon, long double& x, long double& y)
 {
     x = y = 0;
+    if (!Finite(lat, lon))
+        return false;
     lat = NormalizeDegrees(lat);
     lon = NormalizeDegrees(lon);
     if (std::fabs(lat) > 90)
@@ -125,6 +138,8 @@ bool ProjectPlateCarree(long double lat, long double lon, long double& x, long d
 
 bool UnprojectPlateCarree(long double x, long double y, long double& lat, long double& lon)
 {
+    if (!Finite(x, y))
+        return false;
     lat = 90 * y;
     lon = 180 * x;
     return std::fabs(lat) <= 90 && std::fabs(lon) <= 180;
@@ -133,18 +148,25 @@ bool UnprojectPlateCarree(long double x, long double y, long double& lat, long d
 bool ProjectMercator(long double lat, long double lon, long double& x, long double& y)
 {
     x = y = 0;
+    if (!Finite(lat, lon))
+        return false;
     lat = NormalizeDegrees(lat);
     lon = NormalizeDegrees(lon);
     if (std::fabs(lat) >= 90)
         return false;
     const long double s = std::sin(DegToRadians(lat));
+    const long double py = 0.5L * std::log((1 + s) / (1 - s));
+    if (!std::isfinite(py))   // a latitude within rounding of a pole
+        return false;
     x = lon / 180;
-    y = 0.5L * std::log((1 + s) / (1 - s));
+    y = py;
     return true;
 }
 
 bool UnprojectMercator(long double x, long double y, long double& lat, long double& lon)
 {
+    if (!Finite(x, y))
+        return false;
     TFaultWatch watch;
     lat = NormalizeDegrees(RadiansToDeg(std::atan(std::sinh(y))));
     lon = NormalizeDegrees(180 * x);
@@ -168,6 +190,8 @@ bool ProjectLambertConic(long double lat, long double lon, long double phi0, lon
                          long double& x, long double& y)
 {
     x = y = 0;
+    if (!Finite(lat, lon, phi0, lambda0))
+        return false;
     TFaultWatch watch;
     lat = NormalizeDegrees(lat);
     lon = NormalizeDegrees(lon);
@@ -187,6 +211,8 @@ bool ProjectLambertConic(long double lat, long double lon, long double phi0, lon
 bool UnprojectLambertConic(long double x, long double y, long double phi0, long double lambda0,
                            long double& lat, long double& lon)
 {
+    if (!Finite(x, y, phi0, lambda0))
+        return false;
     TFaultWatch watch;
     const long double n = ConicN, F = ConicF;
     const long double rho0 = F * std::pow(1 / std::tan(Pi / 4 + DegToRadians(phi0) / 2), n);
@@ -211,6 +237,8 @@ void SetAzimuthalCenter(long double phi1)
 bool ProjectLambertAzimuthal(long double lat, long double lon, long double& x, long double& y)
 {
     x = y = 0;
+    if (!Finite(lat, lon))
+        return false;
     TFaultWatch watch;
     const long double p = DegToRadians(lat), l = DegToRadians(lon);
     const long double k = std::sqrt(2 / (1 + AzimuthSinPhi1 * std::sin(p) +
@@ -228,6 +256,8 @@ bool ProjectLambertAzimuthal(long double lat, long double lon, long double& x, l
 
 bool UnprojectLambertAzimuthal(long double x, long double y, long double& lat, long double& lon)
 {
+    if (!Finite(x, y))
+        return false;
     TFaultWatch watch;
     const long double rho = std::sqrt(x * x + y * y);
     const long double c = 2 * std::asin(rho / 2);

@@ -349,6 +349,9 @@ public:
     virtual void ClearRows(int row, int count);
     // Frees the property records and objects of the block and empties it.
     virtual void ClearRect(int fromCol, int fromRow, int toCol, int toRow);
+    // The notice that ends a clearing of the rectangle: CellsChanged, unless
+    // the grid is being destroyed or FBlockCellChange holds it back.
+    void ClearedCellsChanged(const gui::TRect& r);
 
     // The change notifiers the grid informs (not owned; kept once each).
     // A notifier freed while registered leaves the list by itself.
@@ -438,6 +441,8 @@ public:
     }
     virtual void CellChanged(int aCol, int aRow) { CalcFooter(aCol); }
     virtual void RememberCellValue(int aCol, int aRow);
+    // Fires OnCellsChanged and tells the notifiers; the footers are
+    // recounted now, or inside an update bracket once when it ends.
     virtual void CellsChanged(const gui::TRect& r);
     virtual void AllCellsChanged() { CalcFooter(-1); }
     // Called by printing and every export and import; empty here, a
@@ -1414,6 +1419,9 @@ private:
     // rows ascending / real rows ascending), for whole-tree contraction.
     void HideRowBatch(const std::vector<int>& displayRows);
     void UnHideRowBatch(const std::vector<int>& realRows);
+    // Recounts the footers when CellsChanged left that to the end of an
+    // update bracket.
+    void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);

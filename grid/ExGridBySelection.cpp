@@ -2,10 +2,12 @@
 // selection or check box, the lighter row removals the hiding code builds
 // on, and the index helpers by name (declared in ExGridStructure.h).
 //
-// The rows to remove or hide are collected first and taken from the bottom
-// up, so that the selection flags of the rows still to be visited are read
-// before any row moves under them.
+// The rows to remove or hide are collected first, so that the selection
+// flags of the rows still to be visited are read before any row moves under
+// them, and then taken out in one pass with the result of taking them one
+// by one from the bottom up (k of n rows cost O(n + k), not O(k * n)).
 #include <algorithm>
+#include <unordered_set>
 
 #include "grid/ExGrid.h"
 
@@ -49,18 +51,6 @@ std::vector<int> RectangleRows(const TExStringGrid& g)
     return rows;
 }
 
-void RemoveFromBottom(TExStringGrid& g, const std::vector<int>& rows)
-{
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) g.RemoveRowBlock(*it, 1);
-}
-
-void HideFromBottom(TExStringGrid& g, const std::vector<int>& rows)
-{
-    std::vector<int> real;
-    for (int r : rows) real.push_back(g.DisplayToRealRow(r));
-    for (auto it = real.rbegin(); it != real.rend(); ++it) g.HideRows(*it, *it);
-}
-
 void EraseFlag(std::vector<char>& flags, int index)
 {
     if (index >= 0 && index < static_cast<int>(flags.size())) flags.erase(flags.begin() + index);
@@ -75,10 +65,10 @@ void TExGridStructure::RemoveSelectedRows()
     TExStringGrid& g = Self();
     UpdateScope lock(g);
     if (FMouseActions->DisjunctRowSelect()) {
-        RemoveFromBottom(g, RowsBySelection(g, true));
+        RemoveRowSet(RowsBySelection(g, true), true, false);
         g.ClearRowSelect();
     } else {
-        RemoveFromBottom(g, RectangleRows(g));
+        RemoveRowSet(RectangleRows(g), true, false);
     }
 }
 
@@ -86,29 +76,31 @@ void TExGridStructure::RemoveUnSelectedRows()
 {
     TExStringGrid& g = Self();
     UpdateScope lock(g);
-    RemoveFromBottom(g, RowsBySelection(g, false));
+    RemoveRowSet(RowsBySelection(g, false), true, false);
 }
 
 void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
 {
     TExStringGrid& g = Self();
     UpdateScope lock(g);
-    for (int r = RowCount() - 1; r >= g.FixedRows(); --r)
-        if (g.IsChecked(checkBoxColumn, r) == removeChecked) g.RemoveRows(r, 1);
+    std::vector<int> rows;
+    for (int r = g.FixedRows(); r < RowCount(); ++r)
+        if (g.IsChecked(checkBoxColumn, r) == removeChecked) rows.push_back(r);
+    RemoveRowSet(rows, false, false);
 }
 
 void TExGridStructure::HideSelectedRows()
 {
     TExStringGrid& g = Self();
     UpdateScope lock(g);
-    HideFromBottom(g, RowsBySelection(g, true));
+    HideDisplayRows(RowsBySelection(g, true));
 }
 
 void TExGridStructure::HideUnSelectedRows()
 {
     TExStringGrid& g = Self();
     UpdateScope lock(g);
-    HideFromBottom(g, RowsBySelection(g, false));
+    HideDisplayRows(RowsBySelection(g, false));
 }
 
 // --- columns by selection -------------------------------------------------------------
@@ -152,6 +144,7 @@ void TExGridStructure::RemoveUnSelectedCols()
 void TExGridStructure::ClearSelection()
 {
     TExStringGrid& g = Self();
+    UpdateScope lock(g);  // the footers are recounted once
     if (FMouseActions->DisjunctRowSelect()) {
         for (int r = g.FixedRows(); r < RowCount(); ++r)
             if (RowIsSelected(g, r)) g.ClearRows(r, 1);
@@ -164,6 +157,165 @@ void TExGridStructure::ClearSelection()
         const int left = std::max(std::min(sel.Left, sel.Right), g.FixedCols());
         if (top <= std::max(sel.Top, sel.Bottom) && left <= std::max(sel.Left, sel.Right))
             g.ClearRect(left, top, std::max(sel.Left, sel.Right), std::max(sel.Top, sel.Bottom));
+    }
+}
+
+// --- many rows in one pass ------------------------------------------------------------
+
+void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
+{
+    TExStringGrid& g = Self();
+    if (rows.empty()) return;
+    g.HideEditor();
+    UpdateScope lock(g);
+    const std::vector<int> hidden = g.HiddenIdxSorted();
+    const int n = RowCount();
+    const int cols = StoreColCount();
+    std::vector<char> leaves(static_cast<std::size_t>(n), 0);
+    std::size_t p = 0;
+    int count = 0;
+    for (int d : rows) {
+        if (d < 0 || d >= n || leaves[static_cast<std::size_t>(d)]) continue;
+        // The real index: d plus the hidden rows at or before it.
+        int real = d + static_cast<int>(p);
+        while (p < hidden.size() && hidden[p] <= real) real = d + static_cast<int>(++p);
+        leaves[static_cast<std::size_t>(d)] = 1;
+        ++count;
+        TGridItem* item = FGridItems->Add();
+        item->SetIdx(real);
+        item->SetHeight(RowHeights(d));
+        for (int c = 0; c < cols; ++c) {
+            item->Items()->AddObject(GetRawCellText(c, d), GetRawObject(c, d));
+            SetRawObject(c, d, nullptr);  // the item holds the object now
+            SetRawCellText(c, d, "");
+        }
+    }
+    if (count == 0) return;
+    // The rows that stay close up; the emptied ones go behind them.
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n));
+    for (int d = 0; d < n; ++d)
+        if (!leaves[static_cast<std::size_t>(d)]) order.push_back(d);
+    for (int d = 0; d < n; ++d)
+        if (leaves[static_cast<std::size_t>(d)]) order.push_back(d);
+    g.PermuteRows(order);
+    g.gui::TCustomGrid::SetRowCount(n - count);
+    FGridItems->SortByIdx();
+}
+
+void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool dropControls, bool topDown)
+{
+    TExStringGrid& g = Self();
+    const int n = RowCount();
+    std::vector<int> gone;  // ascending, each once, inside the grid
+    for (int d : rows)
+        if (d >= 0 && d < n && (gone.empty() || d > gone.back())) gone.push_back(d);
+    if (gone.empty()) return;
+    const int k = static_cast<int>(gone.size());
+    UpdateScope lock(g);  // the footers are recounted once, at its end
+    // The real index of every display row, from one walk past the hidden ones.
+    std::vector<int> real(static_cast<std::size_t>(n));
+    {
+        const std::vector<int>& hidden = g.HiddenIdxSorted();
+        std::size_t h = 0;
+        for (int d = 0, x = 0; d < n; ++d, ++x) {
+            while (h < hidden.size() && hidden[h] == x) {
+                ++h;
+                ++x;
+            }
+            real[static_cast<std::size_t>(d)] = x;
+        }
+    }
+    // Controls placed in cells, step by step as the removals one by one would
+    // move them (few controls: a pass over them per row is cheap).  Row r's
+    // own controls go with RemoveRowBlock; controls at or below the real
+    // index of the row that follows r at that step (r itself when it is the
+    // last row then) move up by one.
+    if (!FControlItems.empty()) {
+        // The first row after each row that is not removed (n: none).
+        std::vector<int> survivor(static_cast<std::size_t>(n) + 1, n);
+        for (int d = n - 1, s = n; d >= 0; --d) {
+            survivor[static_cast<std::size_t>(d)] = s;
+            if (!std::binary_search(gone.begin(), gone.end(), d)) s = d;
+        }
+        for (int step = 0; step < k; ++step) {
+            const int i = topDown ? step : k - 1 - step;
+            const int o = gone[static_cast<std::size_t>(i)];
+            // Rows removed before this step and lying above o.
+            const int above = topDown ? i : 0;
+            const int own = real[static_cast<std::size_t>(o)] - above;
+            int next = -1;  // the display row that follows o at this step
+            if (topDown) {
+                if (o + 1 < n) next = o + 1;
+            } else {
+                // The rows removed before it are all below it.
+                next = survivor[static_cast<std::size_t>(o)];
+                if (next >= n) next = -1;
+            }
+            const int threshold =
+                next < 0 ? own : real[static_cast<std::size_t>(next)] - above - (topDown ? 0 : next - o - 1);
+            if (dropControls) {
+                for (std::size_t c = FControlItems.size(); c-- > 0;) {
+                    if (FControlItems[c].Y != own) continue;
+                    if (FControlItems[c].Control) FControlItems[c].Control->SetVisible(false);
+                    FControlItems.erase(FControlItems.begin() + static_cast<std::ptrdiff_t>(c));
+                }
+            }
+            for (TGridControlItem& ci : FControlItems)
+                if (ci.Y >= threshold) --ci.Y;
+        }
+    }
+    const int cols = StoreColCount();
+    const int keepRow = Row(), keepTop = TopRow();
+    std::vector<int> goneReal;
+    goneReal.reserve(gone.size());
+    for (int d : gone) {
+        goneReal.push_back(real[static_cast<std::size_t>(d)]);
+        for (int c = 0; c < cols; ++c) {
+            g.FreeOwnCellGraphic(c, d);
+            FreeCellProperties(c, d);
+            SetRawCellText(c, d, "");
+        }
+    }
+    // A hidden row moves up by the removed rows above it.
+    for (int i = 0; i < FGridItems->Count(); ++i) {
+        TGridItem* it = FGridItems->Items(i);
+        const auto below = std::lower_bound(goneReal.begin(), goneReal.end(), it->Idx()) - goneReal.begin();
+        if (below > 0) it->SetIdx(it->Idx() - static_cast<int>(below));
+    }
+    std::vector<char> leaves(static_cast<std::size_t>(n), 0);
+    for (int d : gone) leaves[static_cast<std::size_t>(d)] = 1;
+    auto dropEntries = [&](std::vector<char>& v) {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < v.size(); ++r)
+            if (r >= leaves.size() || !leaves[r]) v[w++] = v[r];
+        v.resize(w);
+    };
+    dropEntries(FModifiedRows);
+    if (FMouseActions->DisjunctRowSelect()) dropEntries(FRowSelect);
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n));
+    for (int d = 0; d < n; ++d)
+        if (!leaves[static_cast<std::size_t>(d)]) order.push_back(d);
+    for (int d : gone) order.push_back(d);
+    g.PermuteRows(order);
+    g.gui::TCustomGrid::SetRowCount(n - k);
+    FMaxRowCount = std::max(RowCount(), FMaxRowCount - k);
+    if (keepRow < RowCount() - FFixedFooters) {
+        g.TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
+        if (keepTop < RowCount()) g.SetTopRow(std::max(keepTop, TBaseGrid::FixedRows()));
+    } else if (RowCount() > TBaseGrid::FixedRows()) {
+        g.TBaseGrid::SetRow(RowCount() - 1);
+    } else {
+        g.HideSelection();
+    }
+    FSelHidden = false;
+    if (FMouseActions->DisjunctRowSelect()) RebuildSelectedRows();
+    // One notice per row, where the removal one by one would find it.
+    for (int step = 0; step < k; ++step) {
+        const int i = topDown ? step : k - 1 - step;
+        const int at = gone[static_cast<std::size_t>(i)] - (topDown ? i : 0);
+        g.CellsChanged(gui::TRect(0, at, ColCount() - 1, at + 1));
     }
 }
 

@@ -11,13 +11,26 @@
 
 namespace grid {
 
+namespace {
+
+// A cell as the key of the membership set.
+std::uint64_t CellKey(gui::TPoint p)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.Y)) << 32) | static_cast<std::uint32_t>(p.X);
+}
+
+} // namespace
+
 int TExGridStructure::SelectedCellsCount()
 {
-    if (!FMouseActions->DisjunctCellSelect()) FSelectedCells.clear();
+    if (!FMouseActions->DisjunctCellSelect()) {
+        FSelectedCells.clear();
+        FSelectedCellSet.clear();
+    }
+    // The set answers "already there" at once; the list keeps the order.
     auto add = [this](int c, int r) {
         const gui::TPoint p{c, r};
-        if (std::find(FSelectedCells.begin(), FSelectedCells.end(), p) == FSelectedCells.end())
-            FSelectedCells.push_back(p);
+        if (FSelectedCellSet.insert(CellKey(p)).second) FSelectedCells.push_back(p);
     };
     const gui::TGridRect sel = Selection();
     if (sel.Left == sel.Right && sel.Top == sel.Bottom) {
@@ -42,19 +55,21 @@ void TExGridStructure::ClearSelectedCells()
     const int c = TBaseGrid::FixedCols(), r = TBaseGrid::FixedRows();
     SetSelection({c, r, c, r});
     FSelectedCells.clear();
+    FSelectedCellSet.clear();
     FCellTakenOut = {-1, -1};
     Invalidate();
 }
 
 bool TExGridStructure::IsCellInSelectedList(int aCol, int aRow) const
 {
-    return std::find(FSelectedCells.begin(), FSelectedCells.end(), gui::TPoint{aCol, aRow}) != FSelectedCells.end();
+    return FSelectedCellSet.count(CellKey({aCol, aRow})) != 0;
 }
 
 void TExGridStructure::DisjunctCellPress(gui::TShiftState shift)
 {
     if (!FMouseActions->DisjunctCellSelect() || shift.Contains(gui::TShiftStateItem::ssCtrl)) return;
     FSelectedCells.clear();
+    FSelectedCellSet.clear();
     Invalidate();
 }
 
@@ -67,6 +82,7 @@ void TExGridStructure::DisjunctCellRelease(int aCol, int aRow, gui::TShiftState 
     if (IsFixed(b.X, b.Y) || b.X < TBaseGrid::FixedCols() || b.Y < TBaseGrid::FixedRows()) {
         if (!ctrl) {
             FSelectedCells.clear();
+            FSelectedCellSet.clear();
             Invalidate();
         }
         return;
@@ -82,19 +98,21 @@ void TExGridStructure::DisjunctCellRelease(int aCol, int aRow, gui::TShiftState 
 // Ctrl adds the cell or takes it out again; otherwise the list holds it alone.
 void TExGridStructure::ToggleOrRestartCellList(gui::TPoint b, bool ctrl)
 {
-    const auto it = std::find(FSelectedCells.begin(), FSelectedCells.end(), b);
     FCellTakenOut = {-1, -1};
     if (ctrl) {
-        if (it == FSelectedCells.end()) {
+        if (FSelectedCellSet.insert(CellKey(b)).second) {
             FSelectedCells.push_back(b);
         } else {
-            FSelectedCells.erase(it);
+            FSelectedCellSet.erase(CellKey(b));
+            FSelectedCells.erase(std::find(FSelectedCells.begin(), FSelectedCells.end(), b));
             FCellTakenOut = {gui::TCustomGrid::Col(), Row()};
         }
         return;
     }
     RepaintSelectedCells();
     FSelectedCells.assign(1, b);
+    FSelectedCellSet.clear();
+    FSelectedCellSet.insert(CellKey(b));
 }
 
 void TExGridStructure::DisjunctCellSpaceUp(gui::TShiftState shift)
@@ -126,7 +144,7 @@ void TExGridStructure::AddSelectionToCellList(gui::TPoint b, bool includeRelease
     if (sel.Left == sel.Right && sel.Top == sel.Bottom) return;
     for (int c = std::min(sel.Left, sel.Right); c <= std::max(sel.Left, sel.Right); ++c)
         for (int r = std::min(sel.Top, sel.Bottom); r <= std::max(sel.Top, sel.Bottom); ++r)
-            if ((includeReleased || !(gui::TPoint{c, r} == b)) && !IsCellInSelectedList(c, r))
+            if ((includeReleased || !(gui::TPoint{c, r} == b)) && FSelectedCellSet.insert(CellKey({c, r})).second)
                 FSelectedCells.push_back({c, r});
     RepaintSelectedCells();
 }

@@ -239,6 +239,7 @@ void TExStringGrid::EndUpdate()
     }
     // Rows and columns changed inside the bracket: the cell controls follow.
     if (!FControlItems.empty()) CellControlsUpdate();
+    FlushFooterRecount();
     if (Visible()) Invalidate();
 }
 
@@ -251,6 +252,7 @@ void TExStringGrid::ResetUpdate()
         Perform(gui::WM_SETREDRAW, 1, 0);
         FRedrawOff = false;
     }
+    FlushFooterRecount();
 }
 
 // ------------------------------------------------------------ notification
@@ -269,7 +271,17 @@ void TExStringGrid::CellsChanged(const gui::TRect& r)
     if (OnCellsChanged) OnCellsChanged(this, r);
     const std::vector<TGridChangeNotifier*> notifiers = FNotifierList;
     for (TGridChangeNotifier* n : notifiers) n->CellsChanged(r);
-    CalcFooter(-1);
+    // A bulk change inside an update bracket sends one notice per step but
+    // the footers are recounted once, when the bracket ends.
+    if (FUpdateCount > 0) FFooterPending = true;
+    else CalcFooter(-1);
+}
+
+void TExStringGrid::FlushFooterRecount()
+{
+    if (!FFooterPending) return;
+    FFooterPending = false;
+    if (!IsDestroying()) CalcFooter(-1);
 }
 
 void TExStringGrid::RegisterNotifier(TGridChangeNotifier* n)

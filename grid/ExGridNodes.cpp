@@ -401,10 +401,7 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
         ++w;
     }
     // Items ordered by real row, as the hidden-row store keeps them.
-    std::vector<TGridItem*> ordered;
-    for (int i = 0; i < NumHiddenRows(); ++i) ordered.push_back(FGridItems->Items(i));
-    std::stable_sort(ordered.begin(), ordered.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
-    for (int i = 0; i < static_cast<int>(ordered.size()); ++i) ordered[static_cast<std::size_t>(i)]->SetIndex(i);
+    FGridItems->SortByIdx();
     const int keep = std::max(w, FixedRows() + 1);
     if (keep < rows) gui::TCustomGrid::SetRowCount(keep);
     SetNormalRowCount(RowCount());

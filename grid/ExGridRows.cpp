@@ -9,6 +9,7 @@
 // the platform grid's MoveRowBlock, so removing or hiding k rows of an
 // n-row grid costs O(k + n), not O(k * cells).
 #include <algorithm>
+#include <unordered_set>
 
 #include "grid/ExGrid.h"
 #include "platform/rtl/Strings.h"
@@ -126,17 +127,10 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount()) return;
     HideEditor();
     UpdateScope lock(this);
-    // Items stay ordered by real row: the new ones go after the hidden rows
-    // below fromRow, which are the first pos items in that order.
-    std::vector<TGridItem*> ordered;
-    for (int i = 0; i < NumHiddenRows(); ++i) ordered.push_back(FGridItems->Items(i));
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
-    for (int i = 0; i < static_cast<int>(ordered.size()); ++i) ordered[i]->SetIndex(i);
     const int cols = StoreColCount();
     for (std::size_t k = 0; k < toHide.size(); ++k) {
         const int row = d + static_cast<int>(k);
-        auto* item = static_cast<TGridItem*>(FGridItems->Insert(pos++));
+        TGridItem* item = FGridItems->Add();
         item->SetIdx(toHide[k]);
         item->SetHeight(RowHeights(row));
         for (int c = 0; c < cols; ++c) {
@@ -145,6 +139,8 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
             SetRawCellText(c, row, "");
         }
     }
+    // Items stay ordered by real row.
+    FGridItems->SortByIdx();
     if (gui::TControl* ctl = GetCellControl(1, d)) ctl->SetVisible(false);
     DeleteRowBlock(*this, d, static_cast<int>(toHide.size()));
 }
@@ -209,15 +205,63 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
 
 void TExStringGrid::UnHideRowsAll()
 {
-    // Run by run of consecutive real rows.
-    while (NumHiddenRows() > 0) {
-        const std::vector<int> idx = HiddenIdxSorted();
-        std::size_t last = 0;
-        while (last + 1 < idx.size() && idx[last + 1] == idx[last] + 1) ++last;
-        const int before = NumHiddenRows();
-        UnHideRows(idx[0], idx[last]);
-        if (NumHiddenRows() == before) break;  // nothing could be shown
+    const int h = NumHiddenRows();
+    if (h == 0) return;
+    std::vector<TGridItem*> items;
+    items.reserve(static_cast<std::size_t>(h));
+    for (int i = 0; i < h; ++i) items.push_back(FGridItems->Items(i));
+    std::stable_sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
+    const int old = RowCount(), total = old + h;
+    bool placeable = items.front()->Idx() >= 0 && items.back()->Idx() < total;
+    for (std::size_t k = 1; placeable && k < items.size(); ++k) placeable = items[k]->Idx() != items[k - 1]->Idx();
+    if (!placeable) {
+        // Records that do not fit the rows: run by run of consecutive rows.
+        while (NumHiddenRows() > 0) {
+            const std::vector<int> idx = HiddenIdxSorted();
+            std::size_t last = 0;
+            while (last + 1 < idx.size() && idx[last + 1] == idx[last] + 1) ++last;
+            const int before = NumHiddenRows();
+            UnHideRows(idx[0], idx[last]);
+            if (NumHiddenRows() == before) break;  // nothing could be shown
+        }
+        return;
     }
+    // Every hidden row comes back in one pass, as showing the runs of
+    // consecutive hidden rows one after the other would: the empty rows
+    // made at the end take each its real place (the current cell follows
+    // its row), then get the cells and height the record kept.
+    HideEditor();
+    UpdateScope lock(this);
+    const int cols = StoreColCount();
+    gui::TCustomGrid::SetRowCount(total);
+    for (int r = old; r < total; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            FreeOwnCellGraphic(c, r);
+            FreeCellProperties(c, r);
+            SetRawCellText(c, r, "");
+        }
+    }
+    std::vector<int> order(static_cast<std::size_t>(total));
+    for (int x = 0, shown = 0, k = 0; x < total; ++x)
+        order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
+    PermuteRows(order);
+    for (TGridItem* it : items) {
+        const int target = it->Idx();
+        rtl::TStringList* cells = it->Items();
+        for (int c = 0; c < cols; ++c) {
+            const bool has = c < cells->Count();
+            SetRawCellText(c, target, has ? cells->Strings(c) : std::string());
+            rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
+            SetRawObject(c, target, obj);
+            if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(target);
+        }
+        SetRowHeights(target, it->Height());
+    }
+    std::vector<int> shownAgain;
+    for (TGridItem* it : items) shownAgain.push_back(it->Idx());
+    FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
+    for (TGridControlItem& ci : FControlItems)
+        if (ci.Control && std::binary_search(shownAgain.begin(), shownAgain.end(), ci.Y)) ci.Control->SetVisible(true);
 }
 
 // --------------------------------------------------------------- columns
@@ -337,15 +381,24 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
         }
         FSelHidden = false;
     }
-    if (FMouseActions->DisjunctRowSelect()) {
-        FSelectedRows.clear();
-        for (int r = 0; r < static_cast<int>(FRowSelect.size()); ++r)
-            if (FRowSelect[static_cast<std::size_t>(r)]) FSelectedRows.push_back(r);
-    }
+    if (FMouseActions->DisjunctRowSelect()) RebuildSelectedRows();
     CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
 }
 
-void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount) { RemoveRows(rowIndex, rCount); }
+void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
+{
+    if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
+    rCount = std::min(rCount, RowCount() - rowIndex);
+    // The controls placed in the removed rows' cells are hidden and dropped.
+    const int first = DisplayToRealRow(rowIndex), last = DisplayToRealRow(rowIndex + rCount - 1);
+    for (std::size_t k = FControlItems.size(); k-- > 0;) {
+        const TGridControlItem& ci = FControlItems[k];
+        if (ci.Y < first || ci.Y > last || IsHiddenRow(ci.Y)) continue;
+        if (ci.Control) ci.Control->SetVisible(false);
+        FControlItems.erase(FControlItems.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    RemoveRows(rowIndex, rCount);
+}
 
 void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
@@ -418,6 +471,13 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
         }
 }
 
+// The notice that ends every clearing (none while the grid is destroyed or
+// FBlockCellChange holds it back): OnCellsChanged, the notifiers, the footers.
+void TExStringGrid::ClearedCellsChanged(const gui::TRect& r)
+{
+    if (!IsDestroying() && !FBlockCellChange) CellsChanged(r);
+}
+
 void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
 {
     // Columns are displayed indexes; with SaveHiddenCells each is taken to
@@ -461,6 +521,7 @@ void TExStringGrid::ClearRows(int row, int count)
     const int last = std::min(RowCount() - 1, row + count - 1);
     UpdateScope lock(this);
     ClearRealCells(*this, 0, row, ColCount() + FNumHidden - 1, last, FNilObjects, FClearTextOnly);
+    ClearedCellsChanged(gui::TRect(0, row, ColCount() + FNumHidden - 1, row + count - 1));
 }
 
 void TExGridStructure::ClearCols(int colIndex, int cCount)
@@ -468,14 +529,17 @@ void TExGridStructure::ClearCols(int colIndex, int cCount)
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
     UpdateScope lock(&Self());
     ClearRealCells(Self(), colIndex, 0, colIndex + cCount - 1, RowCount() - 1, FNilObjects, ClearTextOnly());
+    Self().ClearedCellsChanged(gui::TRect(colIndex, 0, colIndex + cCount - 1, RowCount() - 1));
 }
 
 void TExGridStructure::ClearNormalRows(int rowIndex, int rCount)
 {
     if (RowCount() < 1 || ColCount() < 1 || rCount < 1) return;
     UpdateScope lock(&Self());
-    ClearRealCells(Self(), Self().FixedCols(), rowIndex, ColCount() + FNumHidden - FFixedRightCols - 1,
-                   std::min(RowCount() - 1, rowIndex + rCount - 1), FNilObjects, ClearTextOnly());
+    const int lastCol = ColCount() + FNumHidden - FFixedRightCols - 1;
+    ClearRealCells(Self(), Self().FixedCols(), rowIndex, lastCol, std::min(RowCount() - 1, rowIndex + rCount - 1),
+                   FNilObjects, ClearTextOnly());
+    Self().ClearedCellsChanged(gui::TRect(Self().FixedCols(), rowIndex, lastCol, rowIndex + rCount - 1));
 }
 
 void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
@@ -484,6 +548,8 @@ void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
     UpdateScope lock(&Self());
     ClearRealCells(Self(), colIndex, Self().FixedRows(), colIndex + cCount - 1, RowCount() - FFixedFooters - 1,
                    FNilObjects, ClearTextOnly());
+    Self().ClearedCellsChanged(
+        gui::TRect(colIndex, Self().FixedRows(), colIndex + cCount - 1, RowCount() - FFixedFooters - 1));
 }
 
 void TExGridStructure::ClearNormalCells()
@@ -492,8 +558,10 @@ void TExGridStructure::ClearNormalCells()
     UpdateScope lock(&Self());
     // The fixed counts as the grid keeps them: with FixedRowAlways
     // (FixedColAlways) the header stays fixed when no normal row is left.
-    ClearRealCells(Self(), Self().FixedCols(), Self().FixedRows(), ColCount() + FNumHidden - FFixedRightCols - 1,
-                   RowCount() - FFixedFooters - 1, FNilObjects, ClearTextOnly());
+    const gui::TRect cells(Self().FixedCols(), Self().FixedRows(), ColCount() + FNumHidden - FFixedRightCols - 1,
+                           RowCount() - FFixedFooters - 1);
+    ClearRealCells(Self(), cells.Left, cells.Top, cells.Right, cells.Bottom, FNilObjects, ClearTextOnly());
+    Self().ClearedCellsChanged(cells);
 }
 
 // ------------------------------------------------- by content and columns
@@ -502,20 +570,15 @@ void TExStringGrid::RemoveDuplicates(int aCol, bool /*doCase*/)
 {
     const int c = RealColIndex(aCol);
     UpdateScope lock(this);
-    std::vector<std::string> seen;
-    int r = TBaseGrid::FixedRows();
-    while (r < RowCount() - FFixedFooters) {
-        const std::string v = GetCellText(c, r);
-        // Values are looked up without regard to case, whatever doCase says
-        // (it only decided how the value was kept).
-        const std::string key = rtl::AnsiUpperCase(v);
-        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
-            RemoveRowBlock(r, 1);
-        } else {
-            seen.push_back(key);
-            ++r;
-        }
-    }
+    // Values are looked up without regard to case, whatever doCase says
+    // (it only decided how the value was kept).  A row whose value was
+    // seen above goes; the rows are collected first and removed in one
+    // pass, as the walk removing them one by one from the top would.
+    std::unordered_set<std::string> seen;
+    std::vector<int> rows;
+    for (int r = TBaseGrid::FixedRows(); r < RowCount() - FFixedFooters; ++r)
+        if (!seen.insert(rtl::AnsiUpperCase(GetCellText(c, r))).second) rows.push_back(r);
+    RemoveRowSet(rows, true, true);
 }
 
 void TExGridStructure::MergeColumnCells(int colIndex, bool mainMerge)

@@ -39,12 +39,18 @@ void TExStringGrid::SetRowSelect(int aRow, bool value)
     if (value) {
         if (!flag) RepaintRow(aRow);
         flag = 1;
-        if (std::find(FSelectedRows.begin(), FSelectedRows.end(), aRow) == FSelectedRows.end())
+        Grow(FSelectedRowsIn, aRow);
+        if (!FSelectedRowsIn[static_cast<std::size_t>(aRow)]) {
+            FSelectedRowsIn[static_cast<std::size_t>(aRow)] = 1;
             FSelectedRows.push_back(aRow);
+        }
     } else {
         if (flag) RepaintRow(aRow);
         flag = 0;
-        FSelectedRows.erase(std::remove(FSelectedRows.begin(), FSelectedRows.end(), aRow), FSelectedRows.end());
+        if (aRow < static_cast<int>(FSelectedRowsIn.size()) && FSelectedRowsIn[static_cast<std::size_t>(aRow)]) {
+            FSelectedRowsIn[static_cast<std::size_t>(aRow)] = 0;
+            FSelectedRows.erase(std::find(FSelectedRows.begin(), FSelectedRows.end(), aRow));
+        }
     }
     if (OnRowDisjunctSelected) OnRowDisjunctSelected(this, aRow);
 }
@@ -123,6 +129,7 @@ void TExStringGrid::ClearRowSelect()
             RepaintRow(static_cast<int>(r));
         }
     FSelectedRows.clear();
+    FSelectedRowsIn.clear();
 }
 
 void TExStringGrid::ClearColSelect()

@@ -581,6 +581,22 @@ void TGridItems::Rebuild() const
     FBuiltCount = Count();
 }
 
+void TGridItems::SortByIdx()
+{
+    std::vector<TGridItem*> items;
+    items.reserve(static_cast<std::size_t>(Count()));
+    for (int i = 0; i < Count(); ++i) items.push_back(Items(i));
+    auto less = [](const TGridItem* a, const TGridItem* b) { return a->Idx() < b->Idx(); };
+    if (std::is_sorted(items.begin(), items.end(), less)) return;
+    std::stable_sort(items.begin(), items.end(), less);
+    // Each leaves from the end of the list and joins again at its end:
+    // constant time per item.
+    BeginUpdate();
+    for (int i = Count(); i-- > 0;) Items(i)->SetCollection(nullptr);
+    for (TGridItem* it : items) it->SetCollection(this);
+    EndUpdate();
+}
+
 const std::vector<int>& TGridItems::SortedIdx() const
 {
     Rebuild();

@@ -835,6 +835,10 @@ public:
     // place of the last answer is tried before a binary search.
     int Locate(int realRow, TGridItem** item = nullptr) const;
     void IdxChanged() { ++FStamp; }
+    // Puts the items in the order of their real rows (equal ones keep
+    // theirs) in one pass; moving them one by one costs O(n) each.  The
+    // items keep their contents; their IDs are new.
+    void SortByIdx();
 
 protected:
     void Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action) override;

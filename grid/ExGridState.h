@@ -363,6 +363,9 @@ protected:
     gui::TCustomForm* FResizeForm = nullptr;
     int PrevSizeX = 0, PrevSizeY = 0;
     int FUpdateCount = 0;
+    // Cells changed inside an update bracket: the footers are recounted
+    // once, when the bracket ends.
+    bool FFooterPending = false;
     bool FNilObjects = false;
     bool FEditChange = false;
     bool FEditDisable = false;
@@ -437,6 +440,20 @@ protected:
     int SearchTics = 0;
     mutable std::vector<char> FRowSelect, FColSelect;
     std::vector<int> FSelectedRows;
+    // Entry i is 1 while row i is in FSelectedRows: the "unless already
+    // there" test without a search of the list.
+    std::vector<char> FSelectedRowsIn;
+    // FSelectedRows from the row flags: every flagged row, ascending.
+    void RebuildSelectedRows()
+    {
+        FSelectedRows.clear();
+        FSelectedRowsIn.assign(FRowSelect.size(), 0);
+        for (std::size_t r = 0; r < FRowSelect.size(); ++r)
+            if (FRowSelect[r]) {
+                FSelectedRows.push_back(static_cast<int>(r));
+                FSelectedRowsIn[r] = 1;
+            }
+    }
     std::vector<char> FModifiedRows;
     bool FEditing = false;
     bool FMouseDown = false;

@@ -18,7 +18,9 @@
 //   grid->RemoveCheckedRows(1, true);    // rows whose check box in column 1 is set go
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "grid/ExGridSlots.h"
@@ -203,6 +205,14 @@ protected:
     // top and the right. Showing it on hover and following scrolling and
     // sizing both place it here, so it does not shift between the two.
     void PlaceCellScrollBarAt(int aCol, int aRow);
+    // Hides the display rows (ascending, each once) in one pass, with the
+    // result of HideRows of each from the bottom up.
+    void HideDisplayRows(const std::vector<int>& rows);
+    // Removes the display rows (ascending, each once) in one pass, with the
+    // result of RemoveRows of each (RemoveRowBlock with dropControls), one
+    // by one from the bottom up, or from the top down with topDown: the
+    // cells-changed notices name each row where that removal finds it.
+    void RemoveRowSet(const std::vector<int>& rows, bool dropControls, bool topDown);
 
 private:
     void ToggleOrRestartCellList(gui::TPoint b, bool ctrl);
@@ -218,6 +228,8 @@ private:
 
     bool FFocusFromTextEditor = false;        // the hidden text editor gives the focus back
     std::vector<gui::TPoint> FSelectedCells;  // in the order they were added
+    // The same cells (row shl 32 or column), for the membership test.
+    std::unordered_set<std::uint64_t> FSelectedCellSet;
     // The current cell as a Ctrl toggle took it out of the list: counting
     // does not add it back until the selection moves.
     gui::TPoint FCellTakenOut{-1, -1};

@@ -474,7 +474,13 @@ void TExStringGrid::CalcCellTextSize(int rCol, int dCol, gui::TPoint& size, bool
         kind = gridbase::ctPlainText;
     }
 
-    gui::TRect r = CalcCellRect(dCol, aRow);
+    // Only mini-HTML is laid out at the cell's place; every other text needs
+    // the cell's size alone, which costs no walk over the rows above it
+    // (sizing a whole column would cost O(rows^2) otherwise).
+    gui::TRect r;
+    if (kind == gridbase::ctHtmlText) r = CalcCellRect(dCol, aRow);
+    else if (dCol >= 0 && dCol < StoreColCount() && aRow >= 0 && aRow < RowCount())
+        r = {0, 0, std::max(ColWidths(dCol), 0), std::max(RowHeights(aRow), 0)};
     r = {r.Left + FXYOffset.X, r.Top + FXYOffset.Y, r.Right - FXYOffset.X, r.Bottom - FXYOffset.Y};
     if (reserveGraphic) r.Right -= 17;
 
@@ -507,8 +513,19 @@ void TExStringGrid::CalcCellTextSize(int rCol, int dCol, gui::TPoint& size, bool
             }
         }
         gui::TRect m = r;
-        const int th =
-            cv->DrawText(text, m, gui::DT_EDITCONTROL | gui::DT_NOPREFIX | gui::DT_CALCRECT | gui::DT_WORDBREAK);
+        int th = 0;
+        // A single line that fits is not wrapped: one measure of it gives the
+        // size wrapping would (which measures the line's every prefix).
+        int width = 0;
+        if (!text.empty() && text.find_first_of("\r\n") == std::string::npos &&
+            (width = cv->TextWidth(text)) <= std::max(1, r.Width())) {
+            std::string shown = text;  // trailing blanks take no room
+            while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+            th = cv->GetTextMetrics().tmHeight;
+            m.Right = m.Left + (shown.size() == text.size() ? width : cv->TextWidth(shown));
+        } else {
+            th = cv->DrawText(text, m, gui::DT_EDITCONTROL | gui::DT_NOPREFIX | gui::DT_CALCRECT | gui::DT_WORDBREAK);
+        }
         h = th + 2 * FXYOffset.Y;
         w = m.Width() + 2 * FXYOffset.X;
     } else {

@@ -84,13 +84,18 @@ rtl::Variant TqlrExpressionCache::Calc(const std::string& expression, std::strin
         FExpressions.AddObject(expression, func);
     }
     rtl::Variant result = rtl::Variant::Null();
-    if (FMainScript) FMainScript->SetMainProg(false);
+    // The main script's flag is set again whatever leaves the call, also an
+    // exception of another kind that goes on to the caller.
+    struct TMainProgOff {
+        qs::TqsScript* Script;
+        explicit TMainProgOff(qs::TqsScript* script) : Script(script) { if (Script) Script->SetMainProg(false); }
+        ~TMainProgOff() { if (Script) Script->SetMainProg(true); }
+    } off(FMainScript);
     try {
         result = func->GetValue();
     } catch (const rtl::Exception& e) {
         errorMsg = e.Message();
     }
-    if (FMainScript) FMainScript->SetMainProg(true);
     return result;
 }
 

@@ -24,6 +24,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StepPause.h"
 
+#include <functional>
+
 using namespace app;
 using namespace gui;
 
@@ -155,7 +157,7 @@ TEST_F(MainWindow, WindowsKeepTheirControlsApartAndOffTheEdges)
         {defaults->ECEMLabelOffset, "Curves of equal magnitude"},
         {defaults->ECETWidth, "Curves of equal time of max. eclipse"},
         {defaults->ECETScale, "Curves of equal time of max. eclipse"},
-        {defaults->EVBLWidth, "Curves of limits of visiblity"}};
+        {defaults->EVBLWidth, "Curves of limits of visibility"}};
     for (const auto& [edit, group] : grouped) {
         ASSERT_NE(dynamic_cast<TGroupBox*>(edit->Parent()), nullptr) << group;
         EXPECT_EQ(edit->Parent()->Caption(), group);
@@ -164,6 +166,45 @@ TEST_F(MainWindow, WindowsKeepTheirControlsApartAndOffTheEdges)
     Form->SetLocationsPanelVisible(true);
     Application->ProcessMessages();
     EXPECT_EQ(apptest::LayoutFaults(Form->LocationsPanel), none);
+}
+
+// At the first start the information panel stands at the right of the map
+// and the location panel above the status bar: apart at the usual size, and
+// clear of the scroll bars and the status bar there and at the smallest
+// window, which holds the taller (lunar) information panel.
+TEST_F(MainWindow, PanelsStartAtTheRightAndAboveTheStatusBar)
+{
+    Form->SetEventType(etLunarEclipse);
+    Form->SetLocationsPanelVisible(true);
+    TControl* info = Form->ControlPanel;
+    TControl* places = Form->LocationsPanel;
+    const int scrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    for (auto [width, height] : {std::pair{1100, 760}, std::pair{1, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Form->SetBounds(Form->Left(), Form->Top(), width, height);
+        Application->ProcessMessages();
+        EXPECT_GE(Form->Width(), MinimumFormWidth);
+        EXPECT_GE(Form->Height(), MinimumFormHeight);
+        const TRect map = Form->ScrollBox->BoundsRect();
+        const TRect i = info->BoundsRect(), p = places->BoundsRect();
+        // Within the map, clear of its scroll bars (and so of the status
+        // bar); the smallest window holds the information panel.
+        for (const TRect& r : width == 1 ? std::vector<TRect>{i} : std::vector<TRect>{i, p}) {
+            EXPECT_GE(r.Left, map.Left);
+            EXPECT_GE(r.Top, map.Top);
+            EXPECT_LE(r.Right, map.Right - scrollBar);
+            EXPECT_LE(r.Bottom, map.Bottom - scrollBar);
+        }
+        EXPECT_LE(map.Bottom, Form->StatusBar->Top());
+        EXPECT_GT(i.Left, Form->ClientWidth() / 2 - i.Width()) << "at the right";
+        EXPECT_LT(i.Top, map.Top + 20) << "at the top";
+        if (width == 1) continue;
+        EXPECT_LT(p.Left, map.Left + 20) << "at the left";
+        EXPECT_GT(p.Bottom, map.Bottom - scrollBar - 20) << "above the status bar";
+        EXPECT_TRUE(i.Right <= p.Left || p.Right <= i.Left || i.Bottom <= p.Top || p.Bottom <= i.Top)
+            << "apart";
+        Shot(Form, "panels-first-start.png");
+    }
 }
 
 TEST_F(MainWindow, ProgressBarFillsInNavyWhileTheMapIsComputed)
@@ -253,10 +294,11 @@ TEST_F(MainWindow, CaptionPanelsCollapseMoveAndClose)
     sim::MouseUp(places, TMouseButton::mbLeft, 60, 8);
     EXPECT_EQ(places->Left(), left + 200);
     EXPECT_EQ(places->Top(), top + 40);
+    const int infoTop = info->Top();
     sim::MouseDown(info, TMouseButton::mbLeft, 60, 8);
     sim::MouseMove(info, 60, 308);
     sim::MouseUp(info, TMouseButton::mbLeft, 60, 308);
-    EXPECT_EQ(info->Top(), 350);
+    EXPECT_EQ(info->Top(), infoTop + 300);
     sim::MouseDown(places, TMouseButton::mbLeft, places->Width() - 2, places->Height() - 2);
     sim::MouseMove(places, 10, 10);
     sim::MouseUp(places, TMouseButton::mbLeft, 10, 10);
@@ -367,6 +409,88 @@ TEST_F(MainWindow, CatalogueSarosEditTakesSignedNumbersAndKeepsReturn)
     sim::TypeText("2024", Catalogue->ESEGoTo);
     sim::KeyPress(VK_RETURN, {}, Catalogue->ESEGoTo);
     EXPECT_EQ(Catalogue->ESEGoTo->Text(), "");
+}
+
+// A Saros filter without a match lists no row at all, as its caption says.
+TEST_F(MainWindow, CatalogueSarosWithoutMatchListsNothing)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    Catalogue->Show();
+    Application->ProcessMessages();
+    TDBGrid* grid = Catalogue->SEGrid;
+    const TRect row = grid->CellRect(grid->DataToRawColumn(0), 1);
+    auto rowInk = [&] {
+        Application->ProcessMessages();
+        auto image = grid->GetImage();
+        const TColor ground = At(*image, row.Right - 2, (row.Top + row.Bottom) / 2);
+        int ink = 0;
+        for (int y = row.Top + 2; y < row.Bottom - 2; ++y)
+            for (int x = row.Left + 2; x < row.Right - 2; ++x) ink += At(*image, x, y) != ground;
+        return ink;
+    };
+    ASSERT_GT(rowInk(), 0) << "the first eclipse's number";
+    Catalogue->ESESaros->SetFocus();
+    sim::TypeText("999", Catalogue->ESESaros);
+    sim::KeyPress(VK_RETURN, {}, Catalogue->ESESaros);
+    EXPECT_EQ(Catalogue->Caption(), "Solar Eclipse Catalogue [0 entries]");
+    EXPECT_EQ(rowInk(), 0);
+    Shot(Catalogue, "catalogue-no-match.png");
+}
+
+// Esc cancels the catalogue from every place the focus can be, and closes
+// the map information; Reset's filter outlives a Cancel as every filter does.
+TEST_F(MainWindow, EscClosesTheCatalogueAndTheMapInformation)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    // Runs what the user does in the modal dialog, then presses Esc where the
+    // focus is; a dialog still open after that is closed with Abort.
+    auto escape = [&](TCustomForm* dialog, std::function<void()> before) {
+        QueueInMainThread([dialog, before] {
+            before();
+            sim::PostKeyPress(VK_ESCAPE);
+            QueueInMainThread([dialog] {
+                Application->ProcessMessages();
+                if (dialog->Visible() && dialog->ModalResult() == mrNone) dialog->SetModalResult(mrAbort);
+            });
+        });
+        return dialog->ShowModal();
+    };
+    for (controls::TExEdit* field : {Catalogue->ESESaros, Catalogue->ESEGoTo}) {
+        SCOPED_TRACE(field->EditLabel()->Caption());
+        EXPECT_EQ(escape(Catalogue, [field] { field->SetFocus(); }), mrCancel);
+    }
+    EXPECT_EQ(escape(Catalogue, [this] { Catalogue->SEGrid->SetFocus(); }), mrCancel);
+    // A filter, then Reset and Esc: the reset filter is what the next
+    // showing lists.
+    EXPECT_EQ(escape(Catalogue,
+                     [this] {
+                         Catalogue->ESESaros->SetFocus();
+                         sim::TypeText("139", Catalogue->ESESaros);
+                         sim::KeyPress(VK_RETURN, {}, Catalogue->ESESaros);
+                         sim::Click(Catalogue->TBSEReset, 40, 9);
+                     }),
+              mrCancel);
+    EXPECT_EQ(escape(Catalogue, [] {}), mrCancel);
+    EXPECT_EQ(Catalogue->ESESaros->Text(), "");
+    EXPECT_GT(Catalogue->SETable->RecordCount(), 10000);
+    // The same with the Cancel button.
+    QueueInMainThread([this] {
+        Catalogue->ESESaros->SetFocus();
+        sim::TypeText("139", Catalogue->ESESaros);
+        sim::KeyPress(VK_RETURN, {}, Catalogue->ESESaros);
+        sim::Click(Catalogue->TBSEReset, 40, 9);
+        sim::PostClick(Catalogue->CancelBtn, 10, 10);
+    });
+    EXPECT_EQ(Catalogue->ShowModal(), mrCancel);
+    EXPECT_EQ(escape(Catalogue, [] {}), mrCancel);
+    EXPECT_EQ(Catalogue->ESESaros->Text(), "");
+    EXPECT_GT(Catalogue->SETable->RecordCount(), 10000);
+
+    TMapInfoDlg info(nullptr);
+    info.SetMapData(Form->EclipseMap().MapData);
+    EXPECT_NE(escape(&info, [] {}), mrAbort);
 }
 
 } // namespace

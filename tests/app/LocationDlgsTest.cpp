@@ -518,7 +518,7 @@ TEST_F(LocationDialogs, MapDefaultsWidthsAreFloatEdits)
     dlg.ECEMScale->SetText("1.5");
     EXPECT_EQ(dlg.ECEMScale->Value(), 0.25L);
     EXPECT_EQ(dlg.ECEMScale->Text(), "0.2500");
-    EXPECT_EQ(Dialogs->Calls.back().Text, "The value is out of range (0 .. 1).");
+    EXPECT_EQ(Dialogs->Calls.back().Text, "The value is out of range (0.01 .. 1).");
     Shot(&dlg, "map-defaults-float.png");
     dlg.Hide();
 }

@@ -24,6 +24,7 @@
 #include "app/SEPaths.h"
 #include "app/TimeShiftModeDlgs.h"
 #include "compute/AstroMath.h"
+#include "compute/BesselSE.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/Strings.h"
 
@@ -564,7 +565,9 @@ TEST_F(LocationTable, SaveQuestionAnsweredCancelChangesNothing)
     saved.ReadFromFile(H("saved.loc"));
     EXPECT_EQ(saved.Count(), 2);
     EXPECT_EQ(LastMessage(), "No location was found.");
-    EXPECT_TRUE(Places().empty());
+    // Nothing found: the user's list stays as it was.
+    EXPECT_EQ(Places().size(), 2u);
+    EXPECT_FALSE(Form->Modified());
 }
 
 TEST_F(LocationTable, UnreadableDatabaseKeepsTheList)
@@ -1019,6 +1022,39 @@ TEST_F(LocationTable, LunarEclipsesListPenumbralOnesOnlyWithTheBox)
     apptest::ExpectCellsFit(le.SG, 3, "lunar eclipses");
     Shot(&le, "location-eclipses-lunar.png");
     le.Hide();
+}
+
+// The solar list searches with the solvers' finer iteration limit and
+// leaves the coarser one behind, as the location table does; the lunar
+// list does not touch it.
+TEST_F(LocationTable, EclipseListsSetTheSolverLimitAsTheTableDoes)
+{
+    TObserverData place;
+    place.SetPlace("Findlay (USA)");
+    place.SetGeoLatitude(Findlay.Lat * Deg);
+    place.SetGeoLongitude(Findlay.Lon * Deg);
+    std::vector<int> during;
+    auto watch = [&] { gui::QueueInMainThread([&] { during.push_back(compute::EclipseIterationLimit()); }); };
+
+    TLocationSEEclipsesDlg se(nullptr);
+    se.SetLocation(&place);
+    se.SetCatNo(CatNo(etSolarEclipse, "2024 Apr 08"));
+    se.SetNumEvents(2);
+    compute::SetEclipseAccuracy(false);
+    watch();
+    se.SearchEclipses();
+    ASSERT_EQ(se.CatNoList().size(), 2u);
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during[0], 25);
+    EXPECT_EQ(compute::EclipseIterationLimit(), 20);
+
+    TLocationLEEclipsesDlg le(nullptr);
+    le.SetLocation(&place);
+    le.SetCatNo(CatNo(etLunarEclipse, "2025 Mar 14"));
+    le.SetNumEvents(2);
+    compute::SetEclipseAccuracy(true);
+    le.SearchEclipses();
+    EXPECT_EQ(compute::EclipseIterationLimit(), 25);
 }
 
 TEST_F(LocationTable, EclipsesOfOneLocationWithoutCatalogue)

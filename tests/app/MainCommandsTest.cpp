@@ -191,11 +191,39 @@ TEST_F(MainWindow, MapDefaultsLoadTheWindowsCurrentValues)
     EXPECT_EQ(dlg.ECETScale->Text(), "10");
     EXPECT_FALSE(dlg.Changed);
     dlg.Show();
+    gui::Application->ProcessMessages();
+    {
+        // "Load current settings" is drawn as a push button: a frame runs down
+        // its left edge where a flat caption shows the dialog's background.
+        auto image = dlg.GetImage();
+        ASSERT_TRUE(image);
+        const auto pixel = [&](int x, int y) { return gui::ColorToRGB(image->Canvas()->Pixels(x, y)); };
+        const auto background = pixel(dlg.TBLoad->Left() - 3, dlg.TBLoad->Top() + 12);
+        int framed = 0;
+        for (int x : {dlg.TBLoad->Left(), dlg.TBLoad->Left() + 1}) {
+            int differ = 0, rows = 0;
+            for (int y = dlg.TBLoad->Top() + 4; y < dlg.TBLoad->Top() + dlg.TBLoad->Height() - 4; ++y, ++rows)
+                differ += pixel(x, y) != background;
+            framed += differ * 5 > rows * 4;
+        }
+        EXPECT_GT(framed, 0);
+    }
     gui::sim::Click(dlg.TBLoad, 5, 5);
     EXPECT_TRUE(dlg.Changed);
     EXPECT_EQ(dlg.ECEMScale->Text(), "0.5000");
     EXPECT_EQ(dlg.ECETScale->Text(), "20");
     Shot(&dlg, "map-defaults.png");
+    // The units and words the curves have; the visibility band's width is
+    // in degrees of the Sun's altitude.
+    auto captionLeftOf = [&](gui::TControl* edit) {
+        for (int i = 0; i < edit->Parent()->ControlCount(); ++i)
+            if (auto* l = dynamic_cast<gui::TLabel*>(edit->Parent()->Controls(i)); l && l->Top() + 3 > edit->Top() - 4 &&
+                                                                                 l->Top() < edit->Top() + 8)
+                return l->Caption();
+        return std::string();
+    };
+    EXPECT_EQ(captionLeftOf(dlg.EVBLWidth), "Width [\xC2\xB0]");
+    EXPECT_EQ(dynamic_cast<gui::TGroupBox*>(dlg.EVBLWidth->Parent())->Caption(), "Curves of limits of visibility");
     // The whole-number edits take digits only: letters and a sign typed
     // into them are not taken.
     for (controls::TExEdit* e : {dlg.ECEMLabelScale, dlg.ECEMLabelOffset, dlg.ECETScale}) {
@@ -209,9 +237,15 @@ TEST_F(MainWindow, MapDefaultsLoadTheWindowsCurrentValues)
     Dialogs->MessageAnswers.push_back(gui::mrCancel);
     EXPECT_FALSE(dlg.Confirm());
     EXPECT_EQ(dlg.ECETScale->Text(), "20");
+    // The step between curves of equal magnitude has the range of the
+    // options: 0 is refused, said, and never reaches the map file.
+    dlg.ECEMScale->SetText("0");
     Dialogs->MessageAnswers.push_back(gui::mrYes);
+    const std::size_t before = Dialogs->Calls.size();
     EXPECT_TRUE(dlg.Confirm());
-    EXPECT_EQ(Dialogs->Calls.back().Text, "The settings were changed. Do you want to modify the map file\r\neurope.map ?");
+    ASSERT_GT(Dialogs->Calls.size(), before + 1);
+    EXPECT_EQ(Dialogs->Calls[before].Text, "The settings were changed. Do you want to modify the map file\r\neurope.map ?");
+    EXPECT_EQ(Dialogs->Calls.back().Text, "The value is out of range (0.01 .. 1).");
     dlg.Hide();
     TMapData back = StandardMapData;
     ASSERT_TRUE(ReadMapDataFile(MapsPath + "europe.map", back));

@@ -14,6 +14,7 @@
 #include "PipeRecorder.h"
 #include "PipeTestUtil.h"
 #include "TlxTestUtil.h"
+#include "app/AppMessages.h"
 #include "app/CatalogueDlgs.h"
 #include "app/Pipes.h"
 #include "app/SEMain.h"
@@ -592,6 +593,48 @@ TEST_F(WindowFiles, GarbageConfigurationIsQuotedShortAndPrintable)
     for (char c : r.Error) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << r.Error;
     EXPECT_EQ(PrintableExcerpt("ab\x01\xff" "c\xc3\xa9", 80), "ab??c\xc3\xa9");
     EXPECT_EQ(PrintableExcerpt(std::string(100, 'x'), 10), std::string(10, 'x') + "...");
+}
+
+// A configuration that cannot be read, or cannot be made at all, starts the
+// program as a first start does: on the eclipse of the shipped file, with
+// the user's damaged file left as it was.
+TEST_F(WindowFiles, UnusableConfigurationStartsOnTheShippedEclipse)
+{
+    TSettings shipped;
+    TObserverDataList shippedList("SE");
+    ASSERT_TRUE(ReadSettings(ProgramPath + "tec.ini", true, shipped, shippedList).Ok);
+    const std::string configured = ConfigFile;
+    const std::string garbage = std::string("\x01\x02\xfe garbage") + std::string(200, '\x7f');
+    std::vector<std::string> notices;
+    AppNotice = [&](const std::string& text) { notices.push_back(text); };
+    for (const char* kind : {"garbage", "folder cannot be made"}) {
+        notices.clear();
+        if (std::string(kind) == "garbage") {
+            apptest::WriteText(configured, garbage);
+        } else {
+            apptest::WriteText(H("plain-file"), "x");
+            ConfigFile = H("plain-file/tec.ini");
+        }
+        Start();
+        EXPECT_NE(Form->Status(), stError) << kind;
+        const TSettings now = Form->GatherSettings();
+        EXPECT_EQ(now.EventType, shipped.EventType) << kind;
+        EXPECT_EQ(now.SECatNo, shipped.SECatNo) << kind;
+        EXPECT_EQ(now.MapData.ResourceName, shipped.MapData.ResourceName) << kind;
+        RunIdle();
+        EXPECT_EQ(Form->Status(), stCalculated) << kind;
+        if (std::string(kind) == "garbage") {
+            ASSERT_FALSE(notices.empty());
+            const std::string& notice = notices[0];
+            EXPECT_NE(notice.find("The file is not a configuration file of this program."), std::string::npos)
+                << notice;
+            EXPECT_EQ(notice.find('\x7f'), std::string::npos);
+        }
+        Stop();
+        ConfigFile = configured;
+        EXPECT_EQ(apptest::ReadBytes(configured), garbage) << kind;
+    }
+    ResetNoticeHandler();
 }
 
 // --- the sibling program's commands -------------------------------------------------

@@ -199,6 +199,41 @@ TEST_F(MainWindow, OnlyTheFirstDroppedFileCountsAndOpenHasItsTitle)
     EXPECT_EQ(Dialogs->Calls.back().File.Title, "Open file");
 }
 
+// Another eclipse chosen in the catalogue is a change of the document: the
+// name goes from the title, the document is modified, and Exit asks before
+// it goes.  The same eclipse chosen again changes nothing.
+TEST_F(MainWindow, ChoosingAnotherEclipseMarksTheDocumentModified)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    Form->CatalogueDlg = Catalogue;
+    const std::string doc = WriteDocument(0, 9561);
+    Form->SetFileName(doc);
+    ASSERT_EQ(Form->FileName(), doc);
+    ASSERT_FALSE(Form->Modified());
+    auto choose = [&](const std::string& date) {
+        gui::QueueInMainThread([&, date] {
+            ASSERT_TRUE(Catalogue->SETable->Locate("DT", db::TFieldValue(date)));
+            Catalogue->OKBtn->Click();
+        });
+        Form->SelectEclipse();
+    };
+    choose("2024 Apr 08");
+    EXPECT_FALSE(Form->Modified());
+    choose("2036 Feb 27");
+    EXPECT_EQ(Form->SEE.CatNo(), Catalogue->SECatNo());
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(Form->StatusText(0), "Modified");
+    EXPECT_TRUE(Form->FileName().empty());
+    EXPECT_EQ(Form->Caption(), "Tolmira Eclipse Calculator");
+    // Exit (the window's close) asks; Cancel keeps the window.
+    Dialogs->Calls.clear();
+    Dialogs->MessageAnswers.push_back(gui::mrCancel);
+    EXPECT_FALSE(Form->CloseQuery());
+    ASSERT_EQ(Dialogs->Calls.size(), 1u);
+    EXPECT_EQ(Dialogs->Calls[0].Text, "The document has unsaved changes. Do you want to save them?");
+}
+
 TEST_F(MainWindow, CatalogueDialogChoosesTheEclipseOf2024)
 {
     Catalogue = new TCatalogueDlg(nullptr);

@@ -407,6 +407,14 @@ TEST_F(SettingsTest, MalformedConfigurationIsReportedAndNeverWrittenBack)
         {"bad colour", "<?xml version=\"1.0\"?><TSEC><Major>2</Major><LocationList><Locations><Location><Place>A</Place>"
                        "</Location></Locations></LocationList><Settings><Colors><Color0>$XYZ</Color0></Colors></Settings></TSEC>",
          1},
+        {"latitude beyond the range of a place",
+         "<?xml version=\"1.0\"?><TSEC><Major>2</Major><LocationList><Locations><Location><Place>A</Place>"
+         "<GeoLatitude>1.7E308</GeoLatitude></Location></Locations></LocationList></TSEC>",
+         1},
+        {"longitude beyond the range of a place",
+         "<?xml version=\"1.0\"?><TSEC><Major>2</Major><LocationList><Locations><Location><Place>A</Place>"
+         "<GeoLongitude>-7</GeoLongitude></Location></Locations></LocationList></TSEC>",
+         1},
     };
     for (const auto& c : cases) {
         Notices.clear();
@@ -520,6 +528,20 @@ TEST_F(SettingsTest, SavesReplaceTheFileOnlyWhenComplete)
     EXPECT_EQ(fs::status(R("docs/a.sec")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator(R("docs")), fs::directory_iterator()), 2);
+}
+
+// A document whose location list holds a position no place can have is
+// refused with the place named, before anything reaches the projections.
+TEST_F(SettingsTest, DocumentWithImpossiblePositionIsRefused)
+{
+    WriteText(R("bad.sec"), "<?xml version=\"1.0\"?><TSEC><Major>2</Major><LocationList><Locations><Location>"
+                            "<Place>Far</Place><GeoLatitude>1.7E308</GeoLatitude></Location></Locations>"
+                            "</LocationList></TSEC>");
+    app::TSettings s = Unusual();
+    app::TObserverDataList locations;
+    auto r = app::ReadSettings(R("bad.sec"), false, s, locations, AcceptDefaultTable);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Error.find("'Far' has an invalid latitude"), std::string::npos) << r.Error;
 }
 
 TEST_F(SettingsTest, MissingDocumentLeavesTheSettings)

@@ -243,7 +243,18 @@ TEST_F(MainWindow, F1OpensTheInstalledManual)
     ProgramPath = installed;
     EXPECT_EQ(opened.size(), 1u);
     ASSERT_EQ(Dialogs->Calls.size(), 1u);
-    EXPECT_EQ(Dialogs->Calls[0].Text, "The documentation is not installed.");
+    EXPECT_EQ(Dialogs->Calls[0].Text, "The documentation is not installed: " + H("bare/") + HelpFileName +
+                                          " was not found.");
+
+    // The manual is there but no program can show it: the message says so.
+    gui::SetShellOpenHandler([&](const std::string& target) {
+        opened.push_back(target);
+        return false;
+    });
+    gui::sim::KeyPress(gui::VK_F1);
+    EXPECT_EQ(opened.size(), 2u);
+    ASSERT_EQ(Dialogs->Calls.size(), 2u);
+    EXPECT_EQ(Dialogs->Calls[1].Text, "No program was found to open " + ProgramPath + HelpFileName + ".");
     gui::SetShellOpenHandler(nullptr);
 }
 

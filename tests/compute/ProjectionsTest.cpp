@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "compute/uProjections.h"
@@ -199,4 +200,38 @@ TEST_F(Projections, RoundTripsOverTheGlobe)
         }
         EXPECT_GT(checked, 2400) << p.name;
     }
+}
+
+// A NaN or infinite coordinate (a damaged document) is refused by every
+// projection and inverse instead of indexing a table or giving NaN.
+TEST_F(Projections, NonFiniteInputIsRefused)
+{
+    struct Projection {
+        const char* name;
+        TForward forward;
+        TForward inverse;
+    } projections[] = {
+        {"Robinson", ProjectRobinson, UnprojectRobinson},
+        {"Mercator", ProjectMercator, UnprojectMercator},
+        {"PlateCarree", ProjectPlateCarree, UnprojectPlateCarree},
+        {"LambertConic", ConicForward, ConicInverse},
+        {"LambertAzimuthal", ProjectLambertAzimuthal, UnprojectLambertAzimuthal},
+    };
+    const long double bad[] = {std::numeric_limits<long double>::quiet_NaN(),
+                               std::numeric_limits<long double>::infinity(),
+                               -std::numeric_limits<long double>::infinity()};
+    for (const Projection& p : projections) {
+        for (long double b : bad) {
+            long double x = 7, y = 7, lat = 7, lon = 7;
+            EXPECT_FALSE(p.forward(b, 10, x, y)) << p.name << " lat " << b;
+            EXPECT_FALSE(p.forward(10, b, x, y)) << p.name << " lon " << b;
+            EXPECT_EQ(x, 0) << p.name;
+            EXPECT_EQ(y, 0) << p.name;
+            EXPECT_FALSE(p.inverse(b, 0.1L, lat, lon)) << p.name << " x " << b;
+            EXPECT_FALSE(p.inverse(0.1L, b, lat, lon)) << p.name << " y " << b;
+        }
+    }
+    long double x, y, lat, lon;
+    EXPECT_FALSE(ProjectLambertConic(10, 10, std::numeric_limits<long double>::quiet_NaN(), 0, x, y));
+    EXPECT_FALSE(UnprojectLambertConic(0.1L, 0.1L, 40, std::numeric_limits<long double>::infinity(), lat, lon));
 }

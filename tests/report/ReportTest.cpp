@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "TestPaths.h"
 #include "platform/gui/Forms.h"
@@ -314,6 +315,34 @@ TEST(ExpressionCache, CompilesOnceAndNeverKeepsErrors)
     cache.SetCaseSensitive(true);
     cache.Calc("ABC + 1", err, &main);
     EXPECT_EQ(cache.CompileCount(), 6);
+}
+
+// The main script's main-program flag is cleared only for the call: set
+// again after a result, after an error of the script's own kind and after
+// an exception of any other kind, which goes on to the caller.
+TEST(ExpressionCache, MainProgramFlagComesBackAfterEveryCall)
+{
+    qs::TqsScript main;
+    main.AddRTTI();
+    bool seenDuringCall = true;
+    main.AddMethod("function Boom: Integer", [&](rtl::TObject*, const rtl::TClassInfo*, const std::string&,
+                                                 qs::TqsMethodHelper*) -> qs::Variant {
+        seenDuringCall = main.MainProg();
+        throw std::runtime_error("host failure");
+    });
+    TqlrExpressionCache cache(&main);
+    std::string err;
+    main.SetMainProg(true);
+    EXPECT_EQ(cache.Calc("2 * 3", err, &main).AsInteger(), 6);
+    EXPECT_TRUE(main.MainProg());
+    cache.Calc("1 / 0", err, &main);
+    EXPECT_TRUE(main.MainProg());
+    try {
+        cache.Calc("Boom + 1", err, &main);
+    } catch (const std::exception&) {
+    }
+    EXPECT_FALSE(seenDuringCall);
+    EXPECT_TRUE(main.MainProg());
 }
 
 TEST(ExpressionCache, WrappersRunInEveryLanguage)

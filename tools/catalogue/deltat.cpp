@@ -56,16 +56,23 @@ void Entry(std::ofstream& out, int year)
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: tec-deltat --output FILE\n"
+                        "Writes the program's default delta-T table to FILE.\n";
     std::string output;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) output = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: tec-deltat --output FILE\n");
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else {
+            if (std::strcmp(argv[i], "--output") != 0)
+                std::fprintf(stderr, "tec-deltat: unknown option %s\n", argv[i]);
+            std::fputs(usage, stderr);
             return 2;
         }
     }
     if (output.empty()) {
-        std::fprintf(stderr, "usage: tec-deltat --output FILE\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::filesystem::path file(output);

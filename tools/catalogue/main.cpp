@@ -27,11 +27,15 @@ using namespace catalogue;
 
 namespace {
 
+const char* const UsageText =
+    "usage: tec-catalogue --output FILE [--from YEAR] [--to YEAR] [--threads N] [--ephe DIR]\n"
+    "Computes the solar and lunar eclipses of the years FROM..TO (default -1999..2999)\n"
+    "into the catalogue file FILE.\n";
+
+// The usage on the error stream, with the exit code of a wrong command line.
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: tec-catalogue --output FILE [--from YEAR] [--to YEAR] [--threads N] "
-                 "[--ephe DIR]\n");
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -54,7 +58,13 @@ int main(int argc, char** argv)
             else if (a == "--to") to = std::stoi(value());
             else if (a == "--threads") { int n = std::stoi(value()); if (n > 0) threads = n; }
             else if (a == "--ephe") ephe = value();
-            else return Usage();
+            else if (a == "--help" || a == "-h") {
+                std::fputs(UsageText, stdout);
+                return 0;
+            } else {
+                std::fprintf(stderr, "tec-catalogue: unknown option %s\n", a.c_str());
+                return Usage();
+            }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tec-catalogue: %s\n", e.what());
             return Usage();

@@ -212,8 +212,23 @@ void MakeMap(const fs::path& work, const fs::path& outFolder, const TMapJob& job
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: tec-worldmaps <output folder> [WORLD_0|WORLD_1|WORLD_360 ...]\n"
+                        "Draws the built-in world maps (all three by default) into the folder.\n";
+    // Options are looked at before anything is made: no folder is created
+    // for a mistyped option.
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << usage;
+            return 0;
+        }
+        if (a.size() > 1 && a[0] == '-') {
+            std::cerr << "tec-worldmaps: unknown option " << a << "\n" << usage;
+            return 2;
+        }
+    }
     if (argc < 2) {
-        std::cerr << "usage: tec-worldmaps <output folder> [WORLD_0|WORLD_1|WORLD_360 ...]\n";
+        std::cerr << usage;
         return 2;
     }
     fs::path outFolder = fs::absolute(argv[1]);

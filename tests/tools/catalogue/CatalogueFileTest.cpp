@@ -2,6 +2,8 @@
 // by the tool row for row, and compared with the published canons.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -276,5 +278,35 @@ TEST(ShippedCatalogue, EveryRowIsTheCanonsRowOfTheSameNumber)
         EXPECT_EQ(canon[t.Rows - 1].DT, t.Last);
         EXPECT_EQ(canon[t.Rows - 1].K, 12360);
         EXPECT_GT(canon[t.Rows].K, 12360) << "the next canon row lies beyond the end";
+    }
+}
+
+// The tools' command lines: --help prints the usage and succeeds; an
+// unknown option is refused by name.
+TEST(CatalogueCommandLines, HelpAndUnknownOptions)
+{
+    struct Case {
+        const char* tool;
+        const char* arguments;
+        int code;
+        const char* says;
+    } cases[] = {
+        {TEC_CATALOGUE_TOOL, "--help", 0, "usage: tec-catalogue --output FILE"},
+        {TEC_CATALOGUE_TOOL, "--outptu x.db", 2, "tec-catalogue: unknown option --outptu"},
+        {TEC_CATALOGUE_CHECK_TOOL, "--help", 0, "usage: tec-catalogue-check CATALOGUE CANON-FOLDER"},
+        {TEC_CATALOGUE_CHECK_TOOL, "--verbose a b", 2, "tec-catalogue-check: unknown option --verbose"},
+        {TEC_DELTAT_TOOL, "--help", 0, "usage: tec-deltat --output FILE"},
+        {TEC_DELTAT_TOOL, "--out x", 2, "tec-deltat: unknown option --out"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = std::string("\"") + c.tool + "\" " + c.arguments + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        const int status = ::pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << command;
+        EXPECT_NE(out.find(c.says), std::string::npos) << command << ": " << out;
     }
 }

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 using namespace worldmaps;
 
@@ -120,4 +126,33 @@ TEST(GmtSegments, SplitAtHeaders)
     EXPECT_DOUBLE_EQ(lines[0][1].Lon, -88.1);
     EXPECT_DOUBLE_EQ(lines[0][1].Lat, 82.4);
     EXPECT_EQ(lines[1].size(), 3u);
+}
+
+// The command line: --help answers with the usage and succeeds; an unknown
+// option is refused; neither makes a folder of its name.
+TEST(WorldMapsCommandLine, HelpAndUnknownOptions)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tec-worldmaps-cli-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        const char* argument;
+        int code;
+        const char* says;
+    } cases[] = {{"--help", 0, "usage: tec-worldmaps"},
+                 {"-h", 0, "usage: tec-worldmaps"},
+                 {"--bogus", 2, "tec-worldmaps: unknown option --bogus"}};
+    for (const Case& c : cases) {
+        const std::string command = "cd \"" + dir.string() + "\" && \"" TEC_WORLDMAPS_TOOL "\" " + c.argument + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        const int status = ::pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.argument;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.argument << ": " << out;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.argument;
+    }
+    fs::remove_all(dir);
 }
