@@ -238,6 +238,8 @@ TCatalogueDlg::TCatalogueDlg(rtl::TComponent* owner) : TForm(owner), FMap(std::m
         group->SetParent(sheet);
         group->SetBounds(496, 4, 180, page == etSolarEclipse ? 110 : 92);
         group->SetCaption(" Eclipse type ");
+        group->SetButtonType(htmltext::TButtonType::btVantor);
+        group->SetEllipsis(false);
         static const std::vector<std::string> solarTypes{"partial", "total", "annular", "hybrid"},
             lunarTypes{"penumbral", "partial", "total"};
         for (const std::string& item : page == etSolarEclipse ? solarTypes : lunarTypes) group->Items()->Add(item);
@@ -289,6 +291,7 @@ TCatalogueDlg::TCatalogueDlg(rtl::TComponent* owner) : TForm(owner), FMap(std::m
     CBGeneralMap->SetParent(this);
     CBGeneralMap->SetBounds(710, 218, 200, 20);
     CBGeneralMap->SetCaption("General map");
+    CBGeneralMap->SetButtonType(htmltext::TButtonType::btVantor);  // as the type groups beside it
     SetUseGeneralMap(true);
 
     Timer = new TTimer(this);

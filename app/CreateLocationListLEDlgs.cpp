@@ -44,6 +44,8 @@ TCreateLocationListLEDlg::TCreateLocationListLEDlg(rtl::TComponent* owner) : TFo
         RB[i]->SetParent(GB);
         RB[i]->SetBounds(10, 12 + 22 * i, 228, 20);
         RB[i]->SetTag(i);
+        RB[i]->SetButtonType(htmltext::TButtonType::btFlat);
+        RB[i]->SetGroupIndex(1);
         RB[i]->SetCaption(captions[i]);
         RB[i]->OnClick = [this, i](rtl::TObject*) { RBClick(i); };
     }

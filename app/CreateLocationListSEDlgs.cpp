@@ -32,11 +32,13 @@ TCreateLocationListSEDlg::TCreateLocationListSEDlg(rtl::TComponent* owner) : TFo
     CBMaximumVisible->SetParent(this);
     CBMaximumVisible->SetBounds(12, 62, 250, 20);
     CBMaximumVisible->SetCaption("Maximum eclipse visible");
+    CBMaximumVisible->SetButtonType(htmltext::TButtonType::btFlat);
     CBMaximumVisible->OnClick = [this](rtl::TObject*) { FMaximumVisible = CBMaximumVisible->Checked(); };
     CBOnlyLocationsInMap = new htmltext::THTMLCheckBox(this);
     CBOnlyLocationsInMap->SetParent(this);
     CBOnlyLocationsInMap->SetBounds(12, 84, 250, 20);
     CBOnlyLocationsInMap->SetCaption("Locations in map only");
+    CBOnlyLocationsInMap->SetButtonType(htmltext::TButtonType::btFlat);
     CBOnlyLocationsInMap->OnClick = [this](rtl::TObject*) {
         FLocationsInMapOnly = CBOnlyLocationsInMap->Checked();
     };

@@ -17,6 +17,7 @@ TLocationLEEclipsesDlg::TLocationLEEclipsesDlg(rtl::TComponent* owner) : TLocati
     CBIncludePenumbral->SetParent(this);
     CBIncludePenumbral->SetBounds(500, 334, 120, 32);
     CBIncludePenumbral->SetCaption("include<br>penumbral ecl.");
+    CBIncludePenumbral->SetButtonType(htmltext::TButtonType::btFlat);
     CBIncludePenumbral->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akBottom});
     CBIncludePenumbral->OnClick = [this](rtl::TObject*) { CBIncludePenumbralClick(); };
     ProgressBar->SetBounds(626, 341, 266, 18);

@@ -23,7 +23,8 @@ bool TLocationsDatabase::Open(TObserverDataList& list)
         list.Clear();
         FBroken = rtl::FileExists(FFileName);
         FError = "The locations database could not be read:\r\n" + FFileName + "\r\n" + reason +
-                 (FBroken ? "\r\nThe program starts with an empty database and leaves the file unchanged." : "");
+                 (FBroken ? "\r\nThe program starts with an empty database and leaves the file unchanged; "
+                                 "changes to the database are kept only until the program ends." : "");
         ShowNotice(FError);
         return false;
     }

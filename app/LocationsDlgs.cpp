@@ -123,7 +123,14 @@ TLocationsDlg::~TLocationsDlg()
 void TLocationsDlg::Save()
 {
     try {
-        FDatabase.Save(*FLocationList);
+        if (FDatabase.Save(*FLocationList) || FToldNotSaved) return;
+        // The file could not be read at start and is left as it is: say once
+        // that the changes live only as long as the program.
+        FToldNotSaved = true;
+        MessageDlg("The locations database could not be read at start:\r\n" + FDatabase.FileName() +
+                       "\r\nThe file stays unchanged; changes to the database are kept only until the "
+                       "program ends.",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     } catch (const std::exception& e) {
         MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }

@@ -66,6 +66,7 @@ private:
     void SelectRow(int row);
     std::unique_ptr<TObserverDataList> FLocationList;
     TLocationsDatabase FDatabase;
+    bool FToldNotSaved = false;  // the unsaved-changes warning of a broken database was shown
     int FSelCount = 0;
 };
 

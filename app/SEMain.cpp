@@ -366,6 +366,9 @@ void TSEMainForm::CreateActions()
               [this] { LocationsEclipses(etSolarEclipse); });
     AddAction("actLocationsLEEclipses", "Calculate &lunar eclipses for location...", scNone,
               [this] { LocationsEclipses(etLunarEclipse); });
+    // Both sibling commands sit in the location table's pop-up menu beside
+    // "Sor&t" and "Add location from &database": "&Tolmira" and "&Document"
+    // would clash there, so they keep keys of their own.
     AddAction("actLocationsRunInTE", "R&un in Tolmira Ephemeris", scNone, [this] { RunInTE(TEContext()); });
     AddAction("actLocationsSaveAsTEDocument", "Create Tolmira Ephemeris Docu&ment", scNone,
               [this] { SaveTEDocumentForSelection(TEContext()); });
@@ -608,9 +611,7 @@ TTEContext TSEMainForm::TEContext()
         fileName = SaveDlg->FileName;
         return true;
     };
-    c.ShowMessage = [](const std::string& text) {
-        MessageDlg(text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
-    };
+    c.ShowMessage = [](const std::string& text) { ShowMessage(text); };
     return c;
 }
 

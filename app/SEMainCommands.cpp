@@ -167,8 +167,8 @@ void TSEMainForm::ApplySettings(const TSettings& s)
     if (s.CEMLabelSize >= 8 && s.CEMLabelSize <= 16) d.CEMLabelSize = s.CEMLabelSize;
     d.CEMLabelScale = s.CEMLabelScale;
     d.CEMLabelOffset = s.CEMLabelOffset;
-    // A step of no minutes would never end the curves of equal time.
-    if (s.CETScale > 0) d.CETScale = s.CETScale;
+    // The options dialog's range: a step of 0 minutes draws no curves of equal time.
+    if (s.CETScale >= 0) d.CETScale = s.CETScale;
     d.CETWidth = s.CETWidth;
     d.CETLabelSize = s.CETLabelSize;
     d.LEShadingIntensity = s.LEShadingIntensity;
@@ -292,7 +292,7 @@ void TSEMainForm::FileNew()
 void TSEMainForm::FileOpen()
 {
     if (!CanDiscardDocument()) return;
-    OpenDlg->Title = "Open";
+    OpenDlg->Title = "Open file";
     OpenDlg->Filter = DocumentFilter;
     OpenDlg->DefaultExt = "sec";
     OpenDlg->InitialDir = DocumentsPath;
@@ -345,12 +345,9 @@ void TSEMainForm::OpenCommandLineDocument(const std::string& argument)
 
 void TSEMainForm::FilesDropped(const std::vector<std::string>& files)
 {
-    if (!AcceptsDroppedFiles(FStatus)) return;
-    for (const std::string& f : files)
-        if (IsDocumentFileName(f)) {
-            if (CanDiscardDocument()) SetFileName(f);
-            return;
-        }
+    // Only the first dropped file counts, and only when it is a document.
+    if (!AcceptsDroppedFiles(FStatus) || files.empty() || !IsDocumentFileName(files.front())) return;
+    if (CanDiscardDocument()) SetFileName(files.front());
 }
 
 // ------------------------------------------------------------- printing

@@ -165,6 +165,7 @@ TSettingsDlg::TSettingsDlg(rtl::TComponent* owner) : TForm(owner)
     for (int slot = 0; slot < MapSlotCount; ++slot) {
         auto* box = new htmltext::THTMLCheckBox(this);
         box->SetCaption(captions[slot]);
+        box->SetButtonType(htmltext::TButtonType::btFlat);
         box->SetTag(slot);
         box->OnClick = [this, box](rtl::TObject*) { CBShowClick(box); };
         ShowBoxes[static_cast<std::size_t>(slot)] = box;
@@ -350,6 +351,7 @@ void TSettingsDlg::BuildLunarPages()
     CBLELongLabels->SetParent(TSLELabels);
     CBLELongLabels->SetBounds(24, 48, 200, 22);
     CBLELongLabels->SetCaption("Long captions");
+    CBLELongLabels->SetButtonType(htmltext::TButtonType::btFlat);
     CBLELongLabels->OnClick = [this](rtl::TObject*) { SetLELongLabels(CBLELongLabels->Checked()); };
     CBLELabelSize = SizeList(this, TSLELabels, 60, 84, "Size");
     CBLELabelSize->OnChange = [this](rtl::TObject*) { FLELabelSize = CBLELabelSize->ItemIndex() + 8; };

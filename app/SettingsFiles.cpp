@@ -116,8 +116,8 @@ void ReadCurves(TWideXmlNode* se, const std::string& path, TSettings& s, TSettin
     s.CEMLabelOffset = cem->ReadInteger("CEMLabelOffset", 15);
     s.CEMLabelSize = InRange(cem->ReadInteger("CEMLabelSize", 9), 8, 16, 9, cemPath + "CEMLabelSize", r);
     TWideXmlNode* cet = se->NodeFindOrCreate("CET");
-    // A step of no minutes would never end the curves of equal time.
-    s.CETScale = InRange(cet->ReadInteger("CETScale", 60), 1, INT32_MAX, 60, cetPath + "CETScale", r);
+    // The options dialog's range: 0 draws no curves of equal time.
+    s.CETScale = InRange(cet->ReadInteger("CETScale", 60), 0, INT32_MAX, 60, cetPath + "CETScale", r);
     s.CETWidth = InRange(cet->ReadFloat("CETWidth", 0.25), 0.0, 10.0, 0.25, cetPath + "CETWidth", r);
     s.CETLabelSize = InRange(cet->ReadInteger("CETLabelSize", 9), 8, 16, 9, cetPath + "CETLabelSize", r);
     s.VBLWidth = AboveAndUpTo(se->NodeFindOrCreate("VBL")->ReadFloat("VBLWidth", 0.08), 0, 1, 0.08,

@@ -80,6 +80,9 @@ TSplashScreen::TSplashScreen(rtl::TComponent* owner) : TForm(owner)
     HTMLLabel->SetParent(Panel1);
     HTMLLabel->SetBounds(16, 96, 388, 110);
     HTMLLabel->SetColor(clWhite);
+    HTMLLabel->SetHover(true);
+    HTMLLabel->SetHoverFontColor(clMenuHighlight);
+    HTMLLabel->SetLineWidth(0);
     rtl::TStringList credits;
     credits.Add(SplashCreditsMarkup());
     HTMLLabel->SetHTMLText(&credits);

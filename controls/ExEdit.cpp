@@ -33,7 +33,8 @@ std::string Without(std::string s, char c)
 }
 
 // The runtime's integer reader, keeping what reads before the first
-// offending character ("-12a" -> -12, "1.5" -> 1, "" -> 0).
+// offending character ("-12a" -> -12, "1.5" -> 1, "" -> 0).  The sign is
+// part of what was read: dropping it would turn a negative entry positive.
 int32_t ReadIntPrefix(const std::string& s)
 {
     int32_t v = 0;

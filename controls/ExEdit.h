@@ -358,6 +358,7 @@ protected:
     bool DecimalRules(char16_t& ch, gui::TMessage& m);
     void UpdateThousandSeparators();
     int IntegerDigits() const;
+    int IntegerDigitsOf(const std::u16string& value) const;
 
     // Painting (ExEditPaint.cpp).
     void PaintExtras(gui::TCanvas* canvas);

@@ -41,15 +41,18 @@ bool Has(const std::u16string& s, char16_t c) { return s.find(c) != std::u16stri
 
 } // namespace
 
-int TExEdit::IntegerDigits() const
+int TExEdit::IntegerDigits() const { return IntegerDigitsOf(U(Text())); }
+
+// The characters before the first decimal separator, thousand separators
+// not counted, and a minus sign only where it is a sign (a signed type with
+// Signed set).
+int TExEdit::IntegerDigitsOf(const std::u16string& value) const
 {
-    std::u16string v = U(Text());
-    const std::size_t dp = v.find(DS());
-    if (dp != std::u16string::npos) v.erase(dp);
+    const std::size_t dp = value.find(DS());
     int n = 0;
-    for (char16_t c : v)
-        if (c != TS()) ++n;
-    if (FSigned && IsSignedType(FEditType) && Has(U(Text()), u'-')) --n;
+    for (std::size_t i = 0; i < (dp == std::u16string::npos ? value.size() : dp); ++i)
+        if (value[i] != TS()) ++n;
+    if (FSigned && IsSignedType(FEditType) && Has(value, u'-')) --n;
     return n;
 }
 
@@ -183,8 +186,9 @@ void TExEdit::WMChar(TMessage& m)
     const bool ctrl = CtrlHeld();
     const int p = PrefixLen();
 
-    // Whole-value selection no longer blocks the change notice: typing over
-    // a selected value is a change like any other.
+    // Whole-value selection does not block the change notice: typing over a
+    // selected value gives a new value, and hiding that notice would lose a
+    // change the user made.
     if (ch == 13 && ctrl) {
         m.Result = 1;
         return;
@@ -399,13 +403,7 @@ void TExEdit::WMKeyDown(TMessage& m)
         const int c = ss - p;
         if (sl > 0) v.erase(static_cast<std::size_t>(c), static_cast<std::size_t>(sl));
         else if (c < static_cast<int>(v.size())) v.erase(static_cast<std::size_t>(c), 1);
-        if (FLengthLimit > 0) {
-            const std::size_t dp = v.find(DS());
-            int n = 0;
-            for (std::size_t i = 0; i < (dp == std::u16string::npos ? v.size() : dp); ++i)
-                if (v[i] != TS() && v[i] != u'-') ++n;
-            if (n > FLengthLimit) return;
-        }
+        if (FLengthLimit > 0 && IntegerDigitsOf(v) > FLengthLimit) return;
         SetModified(true);
     }
     if ((key == VK_UP || key == VK_DOWN) && LookupVisible()) {
@@ -575,7 +573,9 @@ void TExEdit::WMPaste(TMessage&)
         }
     }
     UpdateLookupList();
-    // A full value moves on to the next control, as typing does.
+    // A full value moves on to the next control, as typing does (the tab
+    // posted to itself): moving back to the previous one would send the user
+    // away from the fields still to fill.
     if (FTabOnFullLength && FLengthLimit > 0 && static_cast<int>(U(Text()).size()) == FLengthLimit && Parent())
         if (TWinControl* next = Parent()->FindNextControl(this, true, true, false)) next->SetFocus();
 }

@@ -408,9 +408,10 @@ void TCustomExPanel::PaintCaptionButtons(TCanvas& c, int& L, int& T, int& R, int
                                : std::vector<TPoint>{{L + 8, B - 4}, {L + 8, B - 10}, {L + 5, B - 7}};
             c.Polygon(pts);
         }
-        // The caption text keeps clear of this button too.
-        moveEdge(themed ? 14 : (!g->Empty() ? (top ? g->Width() : g->Height()) : 12));
     }
+    // The caption text keeps a further 20 pixels clear of each button.
+    const int clear = 20 * ((FCaption->CloseButton() ? 1 : 0) + (FCaption->MinMaxButton() ? 1 : 0));
+    moveEdge(clear);
 }
 
 void TCustomExPanel::DrawCaptionShape(TCanvas& c, TRect r)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "htmltext/PictureDecode.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/Strings.h"
@@ -162,6 +163,14 @@ void THTMLPicture::ReadData(rtl::TStream& stream)
     DecodePicture();
 }
 
+void THTMLPicture::DefineProperties(rtl::TFiler& filer)
+{
+    gui::TGraphic::DefineProperties(filer);
+    filer.DefineBinaryProperty(
+        "Data", [this](rtl::TStream& s) { ReadData(s); }, [this](rtl::TStream& s) { WriteData(s); },
+        !FData.empty());
+}
+
 void THTMLPicture::SaveToStream(rtl::TStream& stream) const
 {
     if (!FData.empty()) stream.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
@@ -248,16 +257,17 @@ void THTMLPicture::Assign(const rtl::TPersistent* source)
     FNextCount = -1;
     FTimerCount = -1;
     SetFrame(1);
-    if (!source) {
+    const auto* src = dynamic_cast<const THTMLPicture*>(source);
+    if (!src) {
         FData.clear();
+        FFrameCount = -1;
         return;
     }
-    const auto* src = dynamic_cast<const THTMLPicture*>(source);
-    if (!src) return;
     FStretched = src->FStretched;
     FFrame = src->FFrame;
     FID = src->FID;
     FData = src->FData;
+    FFrameCount = -1;  // counted again from the new bytes
     FIsEmpty = false;
     DecodePicture();
     Changed();
@@ -306,6 +316,7 @@ bool THTMLPictureCache::Animate()
 
 RTL_PUBLISHED(TPictureItem)
 {
+    c.Property("Picture", &TPictureItem::Picture, &TPictureItem::SetPicture);
     c.Property("Name", &TPictureItem::Name, &TPictureItem::SetName);
     c.Property("Tag", &TPictureItem::Tag, &TPictureItem::SetTag);
 }
@@ -343,6 +354,7 @@ bool TPictureCollection::Animate()
 
 RTL_PUBLISHED(TPictureContainer)
 {
+    c.Property("Items", &TPictureContainer::Items, &TPictureContainer::SetItems);
     c.Property("Version", &TPictureContainer::Version, &TPictureContainer::SetVersion);
 }
 

@@ -58,6 +58,8 @@ public:
     // and decodes without OnChange.
     void ReadData(rtl::TStream& stream);
     void WriteData(rtl::TStream& stream) const { SaveToStream(stream); }
+    // Stores the bytes as "Data" in a component stream.
+    void DefineProperties(rtl::TFiler& filer) override;
     const std::vector<uint8_t>& Bytes() const { return FData; }
 
     // Stretch: whole destination rectangle; else natural size at its top-left.

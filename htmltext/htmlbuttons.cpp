@@ -180,11 +180,22 @@ void TCustomHTMLButton::DrawCaption(gui::TCanvas& c, const TRect& r, int& w, int
 
 void TCustomHTMLButton::PaintParentImage(gui::TCanvas& c)
 {
-    // The parent's background: its colour (the part of the parent's
-    // painting that lies under a control).
-    if (!Parent()) return;
-    c.Brush()->SetColor(Parent()->Color());
-    c.FillRect(TRect(0, 0, Width(), Height()));
+    // What the parent paints under the control: its erase and paint run on
+    // this canvas with the origin moved to the control's place, clipped to
+    // the parent's client area.
+    gui::TWinControl* parent = Parent();
+    if (!parent) return;
+    const int saved = c.SaveDC();
+    try {
+        c.MoveWindowOrg(-Left(), -Top());
+        c.IntersectClipRect(parent->ClientRect());
+        parent->Perform(gui::WM_ERASEBKGND, reinterpret_cast<gui::WPARAM>(&c), 0);
+        parent->Perform(gui::WM_PAINT, reinterpret_cast<gui::WPARAM>(&c), 0);
+    } catch (...) {
+        c.RestoreDC(saved);
+        throw;
+    }
+    c.RestoreDC(saved);
 }
 
 void TCustomHTMLButton::Paint()

@@ -14,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/QtBridge.h"
+#include "platform/gui/TabCtrls.h"
 
 namespace gui {
 
@@ -210,6 +211,11 @@ void TControl::RequestAlign()
     if (FParent) FParent->DoAlign(this);
 }
 
+void qtw::NotifyDockHost(TControl* control, uint32_t msg, WPARAM w, LPARAM l)
+{
+    if (TDockSite* site = TDockSite::HostDockSite(control)) site->NotifyDocked(control, msg, w, l);
+}
+
 void TControl::SetVisible(bool visible)
 {
     if (FVisible == visible) return;
@@ -217,7 +223,9 @@ void TControl::SetVisible(bool visible)
     FVisible = visible;
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0, 0);
     RequestAlign();
+    qtw::NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
 }
+
 
 bool TControl::Showing() const { return FVisible && FParent && FParent->Showing(); }
 
@@ -262,6 +270,9 @@ void TControl::SetText(const std::string& s)
     if (GetText() == s) return;
     SetTextBuf(s);
     Perform(CM_TEXTCHANGED, 0, 0);
+    // A docked control's site shows its text (a page control on its tab).
+    const std::string text = GetText();
+    qtw::NotifyDockHost(this, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void TControl::SetTextBuf(const std::string& s) { FText = s; }

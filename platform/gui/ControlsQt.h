@@ -101,6 +101,10 @@ void NoteMousePos(int x, int y);
 // DragMode dmAutomatic, and a control going away (ends its drag).
 void BeginAutoDrag(TControl* control, TPoint screenPos);
 void DragControlGone(TControl* control);
+// Docking (Controls.cpp): tells the site a control is docked in, if any, of
+// a change of its own (WM_SETTEXT with the text as const char*,
+// CM_VISIBLECHANGED with the state).
+void NotifyDockHost(TControl* control, uint32_t msg, WPARAM w, LPARAM l);
 
 // Handlers run from a toolkit signal must not let an exception pass through
 // the toolkit's own code (its clean-up, such as a button's pressed state and

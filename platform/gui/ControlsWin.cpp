@@ -1019,6 +1019,9 @@ void TCustomControl::PaintWindow(TCanvas* canvas)
     if (canvas != FCanvas.get()) {
         QPainter* p = qt::Painter(*canvas);
         qt::AttachPainter(*FCanvas, p, Data().client->width(), Data().client->height());
+        // and its origin (a child asking for its parent's painting moves it).
+        const TPoint org = canvas->WindowOrg(), was = FCanvas->WindowOrg();
+        FCanvas->MoveWindowOrg(was.X - org.X, was.Y - org.Y);
         // Paint sees the clip of the canvas it paints for (a partial repaint
         // skips what lies outside it); the own canvas keeps its clip after.
         TRegion own, given;

@@ -15,6 +15,7 @@
 
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/TabCtrls.h"
 
 namespace gui {
 
@@ -61,11 +62,23 @@ bool SendDrag(TControl* c, TDragMessage kind, TPoint screen, rtl::TObject* sourc
     return rec.Accept;
 }
 
+// The dock site a docking drag goes to at a control: the nearest enclosing
+// site that takes docked controls, never one inside the dragged control.
+TControl* DockSiteAt(TControl* c, const TControl* source)
+{
+    for (TControl* p = c; p; p = p->Parent()) {
+        if (p == source) return nullptr;
+        if (auto* site = dynamic_cast<TDockSite*>(p); site && site->DockSite()) return site;
+    }
+    return nullptr;
+}
+
 // The control that takes a drag at a screen point.
 TControl* TargetAt(TPoint screen)
 {
     TControl* c = FindDragTarget(screen, false);
     if (!c) return nullptr;
+    if (gDrag->source->DragKind() == TDragKind::dkDock) return DockSiteAt(c, gDrag->source);
     TDragRec rec;
     rec.Pos = c->ScreenToClient(screen);
     rec.Source = SourceObj();

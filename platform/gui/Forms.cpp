@@ -347,6 +347,10 @@ void TCustomForm::PaintWindow(TCanvas* canvas)
 {
     if (!OnPaint) return;
     qt::AttachPainter(*FCanvas, qt::Painter(*canvas), Data().widget->width(), Data().widget->height());
+    // The origin of the canvas painted for (a child asking for the form's
+    // painting beneath it moves it).
+    const TPoint org = canvas->WindowOrg(), own = FCanvas->WindowOrg();
+    FCanvas->MoveWindowOrg(own.X - org.X, own.Y - org.Y);
     try {
         OnPaint(this);
     } catch (...) {
@@ -706,6 +710,7 @@ void TCustomForm::SetVisible(bool visible)
         else RaiseFrame(FForm->frame);
         if (FShowWithoutActivation) {
             Perform(CM_VISIBLECHANGED, 1, 0);
+            qtw::NotifyDockHost(this, CM_VISIBLECHANGED, 1, 0);
             return;
         }
         Screen->SetActiveForm(this);
@@ -726,6 +731,7 @@ void TCustomForm::SetVisible(bool visible)
         }
     }
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0, 0);
+    qtw::NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
 }
 
 void TCustomForm::Show()

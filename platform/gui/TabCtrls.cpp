@@ -735,6 +735,28 @@ void TDockSite::DoRemoveDockClient(TControl*) {}
 
 void TDockSite::Dispatch(TMessage& m)
 {
+    // A control dragged to dock (DragKind dkDock) is taken on the drop.
+    if (m.Msg == CM_DRAG) {
+        auto* rec = reinterpret_cast<TDragRec*>(m.LParam);
+        auto* client = rec ? dynamic_cast<TControl*>(rec->Source) : nullptr;
+        if (client && client->DragKind() == TDragKind::dkDock) {
+            const auto kind = static_cast<TDragMessage>(m.WParam);
+            TRect dockRect = BoundsRect();
+            bool accept = false;
+            if (FDockSite && HostDockSite(client) != this &&
+                (kind == dmDragEnter || kind == dmDragMove || kind == dmDragDrop)) {
+                TRect influence = BoundsRect();
+                accept = true;
+                GetSiteInfo(client, influence, ClientToScreen(rec->Pos), accept);
+                if (accept) DockOver(client, rec->Pos.X, rec->Pos.Y, dockRect, accept);
+            }
+            if (kind == dmFindTarget) rec->Target = this;
+            else if (kind == dmDragDrop && accept) DockClient(client, dockRect);
+            else rec->Accept = accept;
+            m.Result = accept ? 1 : 0;
+            return;
+        }
+    }
     if (m.Msg == CM_DOCKCLIENT) {
         const auto* dm = reinterpret_cast<const TDockMessage*>(m.LParam);
         if (dm && dm->Client) ManualDockInto(dm->Client, dm->DockRect);

@@ -71,6 +71,38 @@ TEST_F(MainWindow, DialogCombosAreFlatAndEtched)
     }
 }
 
+// The dialogs' check boxes take the flat or the bitmap look, their radio
+// buttons the flat look in group 1.
+TEST_F(MainWindow, DialogCheckBoxesAndRadioButtonsAreFlatOrVantor)
+{
+    std::vector<std::unique_ptr<TForm>> forms;
+    forms.emplace_back(new TCatalogueDlg(nullptr));
+    forms.emplace_back(new TCreateLocationListLEDlg(nullptr));
+    forms.emplace_back(new TCreateLocationListSEDlg(nullptr));
+    forms.emplace_back(new TDeltaTDlg(nullptr));
+    forms.emplace_back(new TLocationLEEclipsesDlg(nullptr));
+    forms.emplace_back(new TPrintSelectDlg(nullptr));
+    forms.emplace_back(new TSettingsDlg(nullptr));
+    for (auto& f : forms) {
+        SCOPED_TRACE(f->Caption());
+        int buttons = 0;
+        for (int i = 0; i < f->ComponentCount(); ++i) {
+            auto* b = dynamic_cast<htmltext::TCustomHTMLButton*>(f->Components(i));
+            if (!b) continue;
+            ++buttons;
+            SCOPED_TRACE(b->Caption());
+            if (auto* radio = dynamic_cast<htmltext::THTMLRadioButton*>(b)) {
+                EXPECT_EQ(radio->ButtonType(), htmltext::TButtonType::btFlat);
+                EXPECT_EQ(radio->GroupIndex(), 1);
+            } else {
+                EXPECT_TRUE(b->ButtonType() == htmltext::TButtonType::btFlat ||
+                            b->ButtonType() == htmltext::TButtonType::btVantor);
+            }
+        }
+        EXPECT_GT(buttons, 0);
+    }
+}
+
 // Every dialog, every page of the options dialog and the locations panel
 // as shown: no control over or at the edge of its parent, none over
 // another.  The map defaults stand in the three groups they belong to.

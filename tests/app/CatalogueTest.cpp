@@ -194,3 +194,20 @@ TEST_F(CatalogueQuery, TitleClicksOrderTheListAsTheStatementWould)
     EXPECT_EQ(KColumn(*dlg.SETable), KColumn(Query));
     EXPECT_EQ(dlg.Caption(), "Solar Eclipse Catalogue [" + std::to_string(Query.RecordCount()) + " entries]");
 }
+
+TEST(CatalogueLook, EclipseTypeGroupsUseTheVantorLookWithoutEllipsis)
+{
+    if (!std::filesystem::exists(CatalogueFile)) GTEST_SKIP() << "no catalogue built";
+    const std::string oldFile = DatabaseFile;
+    DatabaseFile = CatalogueFile;
+    TCatalogueDlg dlg(nullptr);
+    DatabaseFile = oldFile;
+    for (htmltext::THTMLCheckGroup* group : {dlg.CGSEType, dlg.CGLEType}) {
+        EXPECT_EQ(group->ButtonType(), htmltext::TButtonType::btVantor);
+        EXPECT_FALSE(group->Ellipsis());
+        for (int i = 0; i < group->Items()->Count(); ++i) {
+            EXPECT_EQ(group->Buttons(i)->ButtonType(), htmltext::TButtonType::btVantor) << i;
+            EXPECT_FALSE(group->Buttons(i)->Ellipsis()) << i;
+        }
+    }
+}

@@ -374,6 +374,25 @@ TEST_F(LocationDialogs, MalformedDatabaseLeavesTheDialogEmptyAndTheFileAlone)
         // Nothing to delete in an empty list: no question.
         db.dlg->MIDelete->Click();
         EXPECT_TRUE(Dialogs->Calls.empty());
+        // A place added is listed, and the user is told once that it is not saved.
+        for (const char* place : {"Quito", "Lima"}) {
+            WhenShown([place](TCustomForm* f) {
+                auto* add = dynamic_cast<TAddLocationDlg*>(f);
+                ASSERT_NE(add, nullptr);
+                add->ELocation->SetText(place);
+                add->CBCountry->SetText("Peru");
+                add->ELongitude->SetText("77 0 W");
+                add->ELatitude->SetText("12 0 S");
+                add->CBTimeShift->SetText("-5:00");
+                add->OKBtn->Click();
+            });
+            db.dlg->MIAdd->Click();
+        }
+        EXPECT_EQ(db.dlg->LocationList().Count(), 2);
+        ASSERT_EQ(Dialogs->Calls.size(), 1u);
+        EXPECT_EQ(Dialogs->Calls[0].Kind, "MessageDlg");
+        EXPECT_NE(Dialogs->Calls[0].Text.find(LocationsFile), std::string::npos) << Dialogs->Calls[0].Text;
+        EXPECT_NE(Dialogs->Calls[0].Text.find("kept only until the program ends"), std::string::npos);
     }
     EXPECT_EQ(apptest::ReadBytes(LocationsFile), bad);
 }

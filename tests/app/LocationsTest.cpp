@@ -272,6 +272,7 @@ TEST_F(LocationsDatabaseTest, MalformedDatabaseIsReportedKeptAndNeverOverwritten
     EXPECT_EQ(Notices[0], db.Error());
     EXPECT_NE(Notices[0].find("The locations database could not be read:\r\n" + file + "\r\n"), std::string::npos);
     EXPECT_NE(Notices[0].find("leaves the file unchanged"), std::string::npos);
+    EXPECT_NE(Notices[0].find("kept only until the program ends"), std::string::npos);
 
     list.Add(NewPlace("New (Place)", 1, 1));
     EXPECT_FALSE(db.Save(list));

@@ -524,6 +524,10 @@ TEST_F(MainWindow, AboutBoxClosesOnAClickTheSplashDoesNot)
     TSplashScreen splash(nullptr);
     EXPECT_NE(splash.HTMLLabel->Text().find("Five Millennium Canon of Solar Eclipses"), std::string::npos);
     EXPECT_NE(splash.Version->Caption().find("v"), std::string::npos);
+    // The credits' links light up under the mouse; no line is drawn.
+    EXPECT_TRUE(splash.HTMLLabel->Hover());
+    EXPECT_EQ(splash.HTMLLabel->HoverFontColor(), gui::clMenuHighlight);
+    EXPECT_EQ(splash.HTMLLabel->LineWidth(), 0);
     splash.Show();
     Shot(&splash, "about.png");
     gui::sim::Click(splash.Panel1, 5, 5);

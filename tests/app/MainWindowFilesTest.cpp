@@ -553,6 +553,33 @@ TEST_F(WindowFiles, ValuesOutOfRangeTakeTheirDefaultsAndAreNamed)
     EXPECT_EQ(back.CEMWidth, 0.02);  // in range: kept
 }
 
+// A step of 0 minutes (no curves of equal time) is a value the options
+// dialog accepts: the document and the configuration keep it.
+TEST_F(WindowFiles, CurveStepOfZeroSurvivesDocumentAndRestart)
+{
+    Start();
+    TSettings s = OffDefaults();
+    s.CETScale = 0;
+    TObserverDataList places("SE");
+    const std::string doc = WriteDocument("zero.sec", s, places);
+    Dialogs->FileAnswers.push_back({true, doc, 1});
+    Form->FileOpen();
+    EXPECT_EQ(Form->EclipseMap().Settings.CETScale, 0);
+    EXPECT_EQ(Form->StatusText(2).find("CETScale"), std::string::npos) << Form->StatusText(2);
+    Stop();
+    TSettings back;
+    TObserverDataList list("SE");
+    auto r = ReadSettings(ConfigFile, true, back, list);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(back.CETScale, 0);
+    EXPECT_TRUE(r.OutOfRange.empty());
+    s.CETScale = -5;  // no step the dialog can give
+    WriteSettings(doc, false, s, places);
+    r = ReadSettings(doc, false, back, list);
+    EXPECT_EQ(back.CETScale, 60);
+    ASSERT_EQ(r.OutOfRange.size(), 1u);
+}
+
 TEST_F(WindowFiles, GarbageConfigurationIsQuotedShortAndPrintable)
 {
     std::string garbage = "\x01\x02<TSEC>\xff\xfe";
@@ -625,6 +652,16 @@ TEST_F(WindowFiles, SiblingCommandsFollowTheListAndTheSibling)
     gui::TAction* save = Form->Action("actLocationsSaveAsTEDocument");
     gui::TAction* all = Form->Action("actLocationsCreateAllTEDocuments");
     TEDocumentsPath = R("te-documents") + "/";
+    // The table's pop-up menu holds Sor&t and Add location from &database, so
+    // the two keep keys of their own.
+    EXPECT_EQ(run->Caption(), "R&un in Tolmira Ephemeris");
+    EXPECT_EQ(save->Caption(), "Create Tolmira Ephemeris Docu&ment");
+    // The hand-over's one message is a plain one.
+    Form->TEContext().ShowMessage(TECouldNotConnect);
+    ASSERT_FALSE(Dialogs->Calls.empty());
+    EXPECT_EQ(Dialogs->Calls.back().Text, TECouldNotConnect);
+    EXPECT_EQ(Dialogs->Calls.back().Type, gui::TMsgDlgType::mtCustom);
+    Dialogs->Calls.clear();
 
     // No sibling: the two are disabled, Ctrl+Alt+A writes nothing.
     TEFound = false;

@@ -186,6 +186,19 @@ TEST_F(MainWindow, NewAndOpenAskBeforeDroppingChanges)
     EXPECT_FALSE(Form->Modified());
 }
 
+TEST_F(MainWindow, OnlyTheFirstDroppedFileCountsAndOpenHasItsTitle)
+{
+    const std::string doc = WriteDocument(0, 9561);
+    const std::string other = doc + ".txt";
+    std::filesystem::copy_file(doc, other);
+    Form->FilesDropped({other, doc});  // the first is no document: nothing opens
+    EXPECT_TRUE(Form->FileName().empty());
+    Form->FilesDropped({doc, other});
+    EXPECT_EQ(Form->FileName(), doc);
+    Form->FileOpen();
+    EXPECT_EQ(Dialogs->Calls.back().File.Title, "Open file");
+}
+
 // Another eclipse chosen in the catalogue is a change of the document: the
 // name goes from the title, the document is modified, and Exit asks before
 // it goes.  The same eclipse chosen again changes nothing.

@@ -185,6 +185,29 @@ TEST(ExEditKeys, LengthLimitAndTabOnFullLength)
     Application->ProcessMessages();
     EXPECT_TRUE(u.next->Focused());
 
+    // Delete may not join the integer part beyond the limit; a "-" counts
+    // unless it is the sign of a signed number.
+    const struct {
+        TExEditType type;
+        bool isSigned;
+        const char* start;
+        const char* result;
+    } deletes[] = {
+        {TExEditType::etString, false, "-12.5", "-12.5"},
+        {TExEditType::etFloat, true, "-12.5", "-125"},
+    };
+    for (const auto& d : deletes) {
+        Typing w;
+        w.e->SetEditType(d.type);
+        w.e->SetSigned(d.isSigned);
+        w.e->SetPrecision(1);
+        w.e->SetLengthLimit(3);
+        w.Set(d.start);
+        w.Caret(3);
+        w.Key(VK_DELETE);
+        EXPECT_EQ(w.e->Text(), d.result) << d.start << " " << int(d.type);
+    }
+
     // Pasting the full length moves on to the next control too.
     Typing p;
     p.e->SetEditType(TExEditType::etNumeric);

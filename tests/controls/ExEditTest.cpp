@@ -84,6 +84,8 @@ TEST(ExEdit, ValueTableUnderBothSeparatorSettings)
         EXPECT_EQ(n->Text(), loc("1,235")) << comma;
         // Thousand separators written by FloatValue read back as one number.
         EXPECT_EQ(n->IntValue(), 1235) << comma;
+        // What reads before the stray letter, sign included: a negative
+        // entry never comes back positive.
         n->SetText("-12a");
         EXPECT_EQ(n->IntValue(), -12);
         n->SetText("");

@@ -596,11 +596,12 @@ TEST(ExPageControl, DockedFormBecomesPage)
     EXPECT_EQ(h.pc->DockClientAt(h.TabCentre(1)), tool);
     EXPECT_EQ(h.pc->DockClientAt(h.TabCentre(0)), nullptr);
 
-    h.pc->NotifyDocked(tool, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("First line\r\nSecond"));
+    // The form's own caption and visibility changes reach its tab.
+    tool->SetCaption("First line\r\nSecond");
     EXPECT_EQ(page->Caption(), "First line");
-    h.pc->NotifyDocked(tool, CM_VISIBLECHANGED, 0, 0);
+    tool->Hide();
     EXPECT_FALSE(page->TabVisible());
-    h.pc->NotifyDocked(tool, CM_VISIBLECHANGED, 1, 0);
+    tool->Show();
     EXPECT_TRUE(page->TabVisible());
 
     // Dragged out of its tab: the page goes, the next visible page is active.
@@ -619,6 +620,39 @@ TEST(ExPageControl, DockedFormBecomesPage)
     EXPECT_FALSE(h.pc->DockClient(tool, Rect(0, 0, 10, 10)));
     EXPECT_EQ(h.pc->PageCount(), 1);
     delete tool;
+}
+
+// A form dragged to dock (DragKind dkDock) and dropped on the page control's
+// page area gets a page of its own; without DockSite it stays a window.
+TEST(ExPageControl, FormDraggedOntoThePageControlDocks)
+{
+    for (bool site : {false, true}) {
+        PageHost h(1);
+        h.pc->SetDockSite(site);
+        h.Show();
+        TForm tool(nullptr);
+        tool.SetCaption("Dragged tool");
+        tool.SetBounds(h.form.Left() + h.form.Width() + 40, h.form.Top(), 120, 80);
+        tool.SetDragKind(TDragKind::dkDock);
+        tool.SetDragMode(TDragMode::dmAutomatic);
+        tool.Show();
+        Application->ProcessMessages();
+        sim::MouseMove(&tool, 20, 20);
+        sim::MouseDown(&tool, TMouseButton::mbLeft, 20, 20);
+        sim::MoveTo(h.sheets[0], 40, 40);
+        sim::MouseUp(h.sheets[0], TMouseButton::mbLeft, 40, 40);
+        SCOPED_TRACE(site);
+        if (!site) {
+            EXPECT_EQ(h.pc->PageCount(), 1);
+            EXPECT_EQ(tool.Parent(), nullptr);
+            continue;
+        }
+        ASSERT_EQ(h.pc->PageCount(), 2);
+        EXPECT_EQ(h.pc->Pages(1)->Caption(), "Dragged tool");
+        EXPECT_EQ(h.pc->ActivePage(), h.pc->Pages(1));
+        EXPECT_EQ(tool.Parent(), h.pc->Pages(1));
+        h.pc->UndockClient(&tool);
+    }
 }
 
 namespace {

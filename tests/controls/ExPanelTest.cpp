@@ -390,6 +390,45 @@ TEST(ExPanel, CaptionButtonsInFourLayouts)
     }
 }
 
+// The caption text keeps 20 pixels clear of each button beside it, on top
+// of the close button's own 12.
+TEST(ExPanel, CaptionTextKeepsClearOfTheButtons)
+{
+    for (TCaptionPosition cp : {TCaptionPosition::cpTop, TCaptionPosition::cpLeft}) {
+        int start[3] = {};  // text edge with no button, the close button, both
+        for (int buttons = 0; buttons < 3; ++buttons) {
+            Host h(300, 300);
+            auto* p = MakePanel(h.form, 0, 0, 200, 200);
+            p->Caption()->SetVisible(true);
+            p->Caption()->SetColor(0xFFFFFF);
+            p->Caption()->SetFlat(true);
+            p->Caption()->Font()->SetColor(0x000000);
+            p->Caption()->SetCloseButtonColor(0x0000FF);
+            p->Caption()->SetMinMaxButtonColor(0x00FF00);
+            p->Caption()->SetButtonPosition(TCaptionButtonPosition::cbpLeft);
+            p->Caption()->SetPosition(cp);
+            p->Caption()->SetCloseButton(buttons >= 1);
+            p->Caption()->SetMinMaxButton(buttons == 2);
+            p->Caption()->SetText("<b>Places</b>");
+            h.Show();
+            auto img = h.Image();
+            int minX = 999, maxY = -1;
+            auto dark = [](uint32_t c) { return (c & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c >> 16) < 0x60; };
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x)
+                    if (dark(PixelAt(*img, x, y))) {
+                        minX = std::min(minX, x);
+                        maxY = std::max(maxY, y);
+                    }
+            ASSERT_GE(maxY, 0) << int(cp) << " " << buttons;
+            start[buttons] = cp == TCaptionPosition::cpTop ? minX : -maxY;
+        }
+        SCOPED_TRACE(int(cp));
+        EXPECT_EQ(start[1] - start[0], 32);
+        EXPECT_EQ(start[2] - start[0], 52);
+    }
+}
+
 TEST(ExPanel, RotatedCaptionOnTheLeft)
 {
     Host h(300, 300);

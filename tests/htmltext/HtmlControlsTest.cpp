@@ -213,6 +213,38 @@ TEST(HTMLCheckBox, LooksFocusRectangleAndDisabledCaption)
     EXPECT_EQ(black, 0);
 }
 
+// A transparent box shows what its parent paints beneath it, not just the
+// parent's colour; cached or not.
+TEST(HTMLCheckBox, TransparentShowsTheParentsPainting)
+{
+    Host h;
+    h.form.OnPaint = [&h](rtl::TObject*) {
+        TCanvas& c = *h.form.Canvas();
+        c.Brush()->SetColor(clRed);
+        c.FillRect(TRect(0, 100, 360, 140));  // a band across both boxes
+    };
+    std::vector<TCustomHTMLButton*> boxes;
+    for (int i = 0; i < 2; ++i) {
+        TCustomHTMLButton* b = i == 0 ? static_cast<TCustomHTMLButton*>(new THTMLCheckBox(&h.form))
+                                      : static_cast<TCustomHTMLButton*>(new THTMLRadioButton(&h.form));
+        b->SetParent(&h.form);
+        b->SetBounds(20 + 150 * i, 90, 120, 60);
+        b->SetColor(clYellow);
+        b->SetTransparentChaching(i == 1);
+        b->SetTransparent(true);
+        boxes.push_back(b);
+    }
+    h.form.Show();
+    Application->ProcessMessages();
+    auto img = h.form.GetFormImage();
+    for (int i = 0; i < 2; ++i) {
+        const int x = 20 + 150 * i + 100;  // right of the box and the empty caption
+        EXPECT_EQ(ColorToRGB(img->Canvas()->Pixels(x, 95)), ColorToRGB(clWhite)) << i;
+        EXPECT_EQ(ColorToRGB(img->Canvas()->Pixels(x, 120)), ColorToRGB(clRed)) << i;
+        EXPECT_EQ(ColorToRGB(img->Canvas()->Pixels(x, 145)), ColorToRGB(clWhite)) << i;
+    }
+}
+
 TEST(HTMLRadioButton, GroupUnchecksOthersAndClicksOnce)
 {
     Host h;

@@ -12,6 +12,7 @@
 #include "htmltext/PictureContainer.h"
 #include "platform/gui/JpegImage.h"
 #include "platform/gui/PngImage.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace htmltext;
@@ -218,4 +219,42 @@ TEST(HTMLPicture, AddressesCacheAndContainer)
     rtl::TMemoryStream out;
     copy.SaveToStream(out);
     EXPECT_EQ(out.Size(), 0);
+}
+
+TEST(HTMLPicture, AssignCountsTheNewFramesAndContainersStreamTheirPictures)
+{
+    THTMLPicture animated, still, target;
+    animated.LoadFromFile(Gif3());
+    still.LoadFromFile(tectest::DataFile("htmltext/still.gif"));
+    ASSERT_EQ(animated.FrameCount(), 3);
+    ASSERT_EQ(still.FrameCount(), 0);  // no frame markers: a still picture
+    target.Assign(&animated);
+    EXPECT_EQ(target.FrameCount(), 3);
+    target.Assign(&still);
+    EXPECT_EQ(target.FrameCount(), 0);
+    target.Assign(nullptr);
+    EXPECT_EQ(target.FrameCount(), -1);
+
+    // A container through the component stream: names, tags and bytes.
+    TPictureContainer source(nullptr);
+    source.SetName("Pictures");
+    for (const THTMLPicture* p : {&animated, &still}) {
+        TPictureItem* item = source.Items()->Add();
+        item->SetName(p == &animated ? "Anim" : "Still");
+        item->SetTag(p == &animated ? 7 : 0);
+        item->SetPicture(p);
+    }
+    rtl::TMemoryStream stream;
+    rtl::WriteComponentToStream(stream, &source);
+    stream.SetPosition(0);
+    TPictureContainer back(nullptr);
+    rtl::ReadComponentFromStream(stream, &back);
+    ASSERT_EQ(back.Items()->Count(), 2);
+    EXPECT_EQ(back.Items()->Items(0)->Name(), "Anim");
+    EXPECT_EQ(back.Items()->Items(0)->Tag(), 7);
+    EXPECT_EQ(back.Items()->Items(0)->Picture()->Bytes(), animated.Bytes());
+    EXPECT_EQ(back.Items()->Items(0)->Picture()->FrameCount(), 3);
+    EXPECT_EQ(back.Items()->Items(1)->Picture()->Bytes(), still.Bytes());
+    EXPECT_FALSE(back.FindPicture("still")->Empty());
+    EXPECT_EQ(back.FindPicture("still")->Width(), still.Width());
 }
