@@ -135,7 +135,13 @@ TEST(Robustness, RandomBytesAndMutatedPrograms)
 // twenty thousand terms.
 TEST(Robustness, DeepButReasonableNestingRuns)
 {
+    // Nesting is limited by the parser's stack guard; the address
+    // sanitizer's larger frames reach it at a smaller depth.
+#ifdef __SANITIZE_ADDRESS__
+    const int depth = 50;
+#else
     const int depth = 400;
+#endif
     struct TCase {
         const char* Lang;
         std::string Open, Close, Body;
