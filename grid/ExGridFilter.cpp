@@ -188,7 +188,6 @@ void TExStringGrid::UnHideRowList()
     std::sort(remaining.begin(), remaining.end());
     const int old = RowCount();
     const int m = static_cast<int>(back.size());
-    const int cols = StoreColCount();
     gui::TCustomGrid::SetRowCount(old + m);
     // The rows come back at the end first, then one permutation puts each at
     // its displayed place: its real index less the rows that stay hidden
@@ -198,15 +197,7 @@ void TExStringGrid::UnHideRowList()
     for (int k = 0; k < m; ++k) {
         TGridItem* it = back[static_cast<std::size_t>(k)];
         const int row = old + k;
-        rtl::TStringList* cells = it->Items();
-        for (int c = 0; c < cols; ++c) {
-            const bool has = c < cells->Count();
-            rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
-            SetRawCellText(c, row, has ? cells->Strings(c) : std::string());
-            SetRawObject(c, row, obj);
-            if (auto* prop = dynamic_cast<TCellProperties*>(obj)) prop->SetOwnerRow(row);
-        }
-        SetRowHeights(row, it->Height());
+        RestoreHiddenRow(*it, row);
         while (q < remaining.size() && remaining[q] < it->Idx()) ++q;
         target[static_cast<std::size_t>(k)] = std::clamp(it->Idx() - static_cast<int>(q), 0, old + m - 1);
     }
