@@ -1,6 +1,7 @@
 #include "chart/PlotChartRender.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -19,6 +20,7 @@ using gui::TCanvas;
 using gui::TPoint;
 
 constexpr TColor kBlackAndWhiteFill = 0xC0C0C0;
+constexpr int kLayers = 16;   // the chart's layers 1..16
 
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -62,6 +64,30 @@ private:
         if (v.Right <= v.Left || v.Bottom <= v.Top) return false;
         const int reach = it.MarkOrAlign > 47 ? 64 + 4 * std::clamp(it.SizeOrAngle, 0, 4096) : 8;
         return p.X < v.Left - reach || p.X >= v.Right + reach || p.Y < v.Top - reach || p.Y >= v.Bottom + reach;
+    }
+
+    // Whether a shape mark's point lies outside the data box of its layer
+    // that reaches the visible rectangle, so that it need not be mapped.
+    // The boxes are asked once per layer and paint.  Points that are no
+    // numbers stay for the pixel test.
+    bool OutsideData(const TrcChartItem& it)
+    {
+        const gui::TRect& v = Ctx.Visible;
+        if (!Ctx.DataBox || it.Layer < 1 || it.Layer > kLayers || v.Right <= v.Left || v.Bottom <= v.Top)
+            return false;
+        const auto layer = static_cast<std::size_t>(it.Layer);
+        if (BoxState[layer] == 0) {
+            // The control pixels of the canvas's visible rectangle, widened
+            // by what a shape mark reaches (as OutOfSight has it).
+            constexpr int reach = 8;
+            const int dx = Ctx.MarginLeft - Ctx.X0, dy = Ctx.MarginTop - Ctx.Y0;
+            const gui::TRect px(v.Left + dx - reach, v.Top + dy - reach, v.Right - 1 + dx + reach,
+                                v.Bottom - 1 + dy + reach);
+            BoxState[layer] = Ctx.DataBox(it.Layer, px, Boxes[layer]) ? 1 : -1;
+        }
+        if (BoxState[layer] < 0) return false;
+        const TDataBox& b = Boxes[layer];
+        return it.x < b.XLo || it.x > b.XHi || it.y < b.YLo || it.y > b.YHi;
     }
 
     // A mapped point, clamped, on the canvas.
@@ -109,6 +135,7 @@ private:
             Flush();
             SetPen(P, style);
             if (C.IsPrinterCanvas() && it.MarkOrAlign > 47) SetCanvasFontSize(C, it.SizeOrAngle);
+            if (it.MarkOrAlign <= 47 && OutsideData(it)) break;
             const TPoint p = Point(it.Layer, it.x, it.y);
             if (OutOfSight(p, it)) break;
             DrawDataMark(C, it.MarkOrAlign, p.X, p.Y);
@@ -321,6 +348,8 @@ private:
     TCanvas& C;
     const TItemRenderContext& Ctx;
     TPolylineBuffer Poly;
+    std::array<int8_t, kLayers + 1> BoxState{};   // 0 not asked, 1 known, -1 none
+    std::array<TDataBox, kLayers + 1> Boxes{};
 };
 
 } // namespace
