@@ -29,6 +29,7 @@ public:
     TItemRenderer(TCanvas& c, const TItemRenderContext& ctx)
         : C(c), Ctx(ctx), Poly([this](const std::vector<TPoint>& pts) {
               C.Polyline(pts);
+              Marked.NewRun();
               C.MoveTo(pts.back().X, pts.back().Y);
               if (Ctx.OnPolyline) Ctx.OnPolyline(static_cast<int>(pts.size()));
           })
@@ -90,6 +91,81 @@ private:
         return it.x < b.XLo || it.x > b.XHi || it.y < b.YLo || it.y > b.YHi;
     }
 
+    // Shape marks of one look drawn one after another paint every pixel
+    // they touch in the pen colour, so a mark on a point already marked in
+    // that run changes nothing and is left out: a dense plot draws each
+    // point once.  A run ends with anything else drawn or a change of look;
+    // marks of dashed pens, other pen modes, hatched brushes, characters
+    // and printers are always drawn.
+    class TMarkedPoints {
+    public:
+        void NewRun()
+        {
+            if (++Generation == 0) {   // wrapped: forget every stamp
+                std::fill(Stamps.begin(), Stamps.end(), 0u);
+                Generation = 1;
+            }
+        }
+        // Whether a mark of this look at p was drawn already in this run;
+        // records it otherwise.
+        bool Seen(const TCanvas& c, const gui::TRect& visible, uint8_t mark, TPoint p)
+        {
+            const gui::TPen& pen = *c.Pen();
+            const gui::TBrushStyle brush = c.Brush()->Style();
+            if (mark > 47 || c.IsPrinterCanvas() || pen.Style() != gui::TPenStyle::psSolid ||
+                pen.Mode() != gui::TPenMode::pmCopy ||
+                (brush != gui::TBrushStyle::bsSolid && brush != gui::TBrushStyle::bsClear)) {
+                NewRun();
+                return false;
+            }
+            const TLook look{mark, pen.Color(), pen.Width(), brush};
+            if (!(look == Look)) {
+                NewRun();
+                Look = look;
+            }
+            if (!Sized && !Size(visible)) return false;
+            const int x = p.X - Left, y = p.Y - Top;
+            if (x < 0 || y < 0 || x >= W || y >= H) return false;
+            uint32_t& stamp = Stamps[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)];
+            if (stamp == Generation) return true;
+            stamp = Generation;
+            return false;
+        }
+
+    private:
+        struct TLook {
+            uint8_t Mark = 255;
+            TColor Color = 0;
+            int Width = -1;
+            gui::TBrushStyle Brush = gui::TBrushStyle::bsSolid;
+            bool operator==(const TLook&) const = default;
+        };
+        // One stamp per pixel a mark's point can take and still be drawn
+        // (the visible rectangle widened by a shape mark's reach); none for
+        // an empty or very large rectangle.
+        bool Size(const gui::TRect& v)
+        {
+            Sized = true;
+            constexpr int reach = 8;
+            constexpr long long maxPixels = 16LL * 1024 * 1024;
+            if (v.Right <= v.Left || v.Bottom <= v.Top) return false;
+            const long long w = static_cast<long long>(v.Right) - v.Left + 2 * reach;
+            const long long h = static_cast<long long>(v.Bottom) - v.Top + 2 * reach;
+            if (w * h > maxPixels) return false;
+            Left = v.Left - reach;
+            Top = v.Top - reach;
+            W = static_cast<int>(w);
+            H = static_cast<int>(h);
+            Stamps.assign(static_cast<std::size_t>(w * h), 0u);
+            return true;
+        }
+        TLook Look;
+        uint32_t Generation = 1;
+        bool Sized = false;
+        int Left = 0, Top = 0, W = 0, H = 0;
+        std::vector<uint32_t> Stamps;
+    };
+
     // A mapped point, clamped, on the canvas.
     TPoint Point(int layer, double x, double y) const
     {
@@ -130,6 +206,10 @@ private:
             Flush();
             C.Pen()->SetWidth(it.LWid);
         }
+        // Every kind but marks and moves may draw: the run of marks ends.
+        if (it.ItemKind != TrcItem::tkMarkAt && it.ItemKind != TrcItem::tkMoveTo &&
+            it.ItemKind != TrcItem::tkMoveRelPix && it.ItemKind != TrcItem::tkLineto)
+            Marked.NewRun();
         switch (it.ItemKind) {
         case TrcItem::tkMarkAt: {
             Flush();
@@ -137,7 +217,7 @@ private:
             if (C.IsPrinterCanvas() && it.MarkOrAlign > 47) SetCanvasFontSize(C, it.SizeOrAngle);
             if (it.MarkOrAlign <= 47 && OutsideData(it)) break;
             const TPoint p = Point(it.Layer, it.x, it.y);
-            if (OutOfSight(p, it)) break;
+            if (OutOfSight(p, it) || Marked.Seen(C, Ctx.Visible, it.MarkOrAlign, p)) break;
             DrawDataMark(C, it.MarkOrAlign, p.X, p.Y);
             break;
         }
@@ -350,6 +430,7 @@ private:
     TPolylineBuffer Poly;
     std::array<int8_t, kLayers + 1> BoxState{};   // 0 not asked, 1 known, -1 none
     std::array<TDataBox, kLayers + 1> Boxes{};
+    TMarkedPoints Marked;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -317,5 +318,82 @@ TEST(RenderItems, MarksCulledByTheirDataDrawTheSamePicture)
         EXPECT_EQ(differ, 0) << tc.Name;
         EXPECT_GT(ink, 500) << tc.Name;
         EXPECT_LT(mappedCulled, mappedAll * 2 / 3) << tc.Name;
+    }
+}
+
+// A mark on a point already marked in the same run of marks of one look is
+// left out; the picture is the one of drawing every item on its own.  Each
+// sequence repeats a mark at (20, 20) across something that must end the
+// run (marks of another look stand 2 pixels aside, overlapping it).
+TEST(RenderItems, RepeatedMarksDrawTheSamePicture)
+{
+    auto mark = [](uint8_t kind, gui::TColor colour, gui::TPenStyle style = gui::TPenStyle::psSolid, double x = 20) {
+        TrcChartItem it = Item(TrcItem::tkMarkAt, x, 20);
+        it.MarkOrAlign = kind;
+        it.SizeOrAngle = 12;
+        it.Color = colour;
+        it.PenStyle = static_cast<uint8_t>(style);
+        return it;
+    };
+    auto line = [] {
+        TrcChartItem it = Item(TrcItem::tkLine, 10, 20, 30, 21);
+        it.Color = gui::clGreen;
+        return it;
+    };
+    auto moveAndLineTo = [](TChartItemStore& s) {
+        s.Append(Item(TrcItem::tkMoveTo, 10, 19));
+        TrcChartItem it = Item(TrcItem::tkLineto, 30, 20);
+        it.Color = gui::clGreen;
+        s.Append(it);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TChartItemStore&)> Build;
+    };
+    const TCase cases[] = {
+        {"a line between", [&](TChartItemStore& s) { s.Append(mark(24, gui::clRed)); s.Append(line()); s.Append(mark(24, gui::clRed)); }},
+        {"a line-to run between", [&](TChartItemStore& s) { s.Append(mark(24, gui::clRed)); moveAndLineTo(s); s.Append(mark(24, gui::clRed)); }},
+        {"another colour between", [&](TChartItemStore& s) { s.Append(mark(24, gui::clRed)); s.Append(mark(24, gui::clBlue, gui::TPenStyle::psSolid, 22)); s.Append(mark(24, gui::clRed)); }},
+        {"another colour of another mark between", [&](TChartItemStore& s) { s.Append(mark(24, gui::clRed)); s.Append(mark(3, gui::clBlue, gui::TPenStyle::psSolid, 22)); s.Append(mark(24, gui::clRed)); }},
+        {"a transparent rectangle between", [&](TChartItemStore& s) {
+             s.Append(mark(9, gui::clRed));
+             TrcChartItem r = Item(TrcItem::tkRect, 15, 15, 25, 25);
+             r.Transp = 1;
+             s.Append(r);
+             s.Append(mark(9, gui::clRed)); }},
+        {"characters", [&](TChartItemStore& s) { s.Append(mark(65, gui::clRed)); s.Append(mark(65, gui::clRed)); }},
+        {"dotted pens", [&](TChartItemStore& s) { s.Append(mark(17, gui::clRed, gui::TPenStyle::psDot)); s.Append(mark(16, gui::clBlue, gui::TPenStyle::psDot)); s.Append(mark(17, gui::clRed, gui::TPenStyle::psDot)); }},
+    };
+    auto fresh = [] {
+        auto bmp = std::make_unique<gui::TBitmap>(40, 40);
+        bmp->Canvas()->Brush()->SetColor(gui::clWhite);
+        bmp->Canvas()->FillRect(gui::Rect(0, 0, 40, 40));
+        return bmp;
+    };
+    TItemRenderContext ctx;
+    ctx.Map = [](int, double x, double y) { return gui::TPoint(int(x), int(y)); };
+    ctx.Visible = gui::TRect(0, 0, 40, 40);
+    for (const TCase& tc : cases) {
+        TChartItemStore items;
+        tc.Build(items);
+        auto together = fresh();
+        RenderItems(*together->Canvas(), items, ctx);
+        // Each item drawn by a call of its own (a move with the line-to
+        // after it), so that every mark starts a run.
+        auto alone = fresh();
+        for (int i = 0; i < items.NumItems(); ++i) {
+            TChartItemStore one;
+            one.Append(items[i]);
+            if (items[i].ItemKind == TrcItem::tkMoveTo) one.Append(items[++i]);
+            RenderItems(*alone->Canvas(), one, ctx);
+        }
+        int differ = 0, ink = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                differ += together->Canvas()->Pixels(x, y) != alone->Canvas()->Pixels(x, y);
+                ink += together->Canvas()->Pixels(x, y) != gui::clWhite;
+            }
+        EXPECT_EQ(differ, 0) << tc.Name;
+        EXPECT_GT(ink, 5) << tc.Name;
     }
 }
