@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "chart/PlotChart.h"
@@ -219,10 +219,18 @@ void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
 {
     // Every record is read and checked before the list changes, so a file
     // that cannot be read whole leaves the list as it was.
+    // Only a regular file read to its end counts: a folder opens as a
+    // stream that reads nothing, which must not pass for an empty file.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return;
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return;
+    in.seekg(0, std::ios::beg);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size) || in.gcount() != size) return;
     const std::size_t n = bytes.size() / ItemRecordSize;
     std::vector<TrcChartItem> items(n);
     for (std::size_t i = 0; i < n; ++i)

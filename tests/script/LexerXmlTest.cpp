@@ -134,6 +134,22 @@ TEST(ScriptXml, InvalidFormat)
             EXPECT_EQ(e.Message(), "Invalid file format") << text;
         }
     }
+    // A damaged stream leaves the document as it was; a good one replaces it.
+    qs::TqsXMLDocument d;
+    d.LoadFromString("<?xml?><root a=\"1\"><kept/><kept2/></root>");
+    for (const char* text : {"<?xml?><other><x/><y/></z>", "<?xml?><other><x/><y", "<nothing/>"}) {
+        EXPECT_THROW(d.LoadFromString(text), rtl::Exception) << text;
+        ASSERT_EQ(d.Root()->Count(), 2) << text;
+        EXPECT_EQ(d.Root()->Name(), "root");
+        EXPECT_EQ(d.Root()->Prop("a"), "1");
+        EXPECT_EQ(d.Root()->Items(1)->Name(), "kept2");
+        EXPECT_EQ(d.Root()->Items(1)->Parent(), d.Root());
+    }
+    d.LoadFromString("<?xml?><other><x/></other>");
+    ASSERT_EQ(d.Root()->Count(), 1);
+    EXPECT_EQ(d.Root()->Name(), "other");
+    EXPECT_EQ(d.Root()->Items(0)->Parent(), d.Root());
+    EXPECT_EQ(d.Root()->Items(0)->Root(), d.Root());
 }
 
 } // namespace
