@@ -1471,9 +1471,6 @@ protected:
 
     // Hidden real rows in ascending order (GridItems' kept index).
     const std::vector<int>& HiddenIdxSorted() const;
-    // Writes a hidden row's kept cells (texts and objects, which become the
-    // row's again) and height into the row of the grid.
-    void RestoreHiddenRow(const TGridItem& item, int row);
 
 private:
     void AppearanceChange(rtl::TObject*) { Invalidate(); }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/PopupWindow.h"
 #include "platform/rtl/Strings.h"
@@ -197,7 +198,7 @@ void TExStringGrid::UnHideRowList()
     for (int k = 0; k < m; ++k) {
         TGridItem* it = back[static_cast<std::size_t>(k)];
         const int row = old + k;
-        RestoreHiddenRow(*it, row);
+        RestoreHiddenRow(*this, *it, row);
         while (q < remaining.size() && remaining[q] < it->Idx()) ++q;
         target[static_cast<std::size_t>(k)] = std::clamp(it->Idx() - static_cast<int>(q), 0, old + m - 1);
     }

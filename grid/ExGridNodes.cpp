@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Format.h"
 
@@ -459,7 +460,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
             --s;
         } else {
             TGridItem* it = items[static_cast<std::size_t>(k)];
-            RestoreHiddenRow(*it, t);
+            RestoreHiddenRow(*this, *it, t);
             delete it;
             --k;
         }

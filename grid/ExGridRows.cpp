@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -20,18 +21,18 @@ namespace grid {
 
 const std::vector<int>& TExStringGrid::HiddenIdxSorted() const { return FGridItems->SortedIdx(); }
 
-void TExStringGrid::RestoreHiddenRow(const TGridItem& item, int row)
+void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row)
 {
     const rtl::TStringList* cells = item.Items();
-    const int cols = StoreColCount();
+    const int cols = grid.StoreColCount();
     for (int c = 0; c < cols; ++c) {
         const bool has = c < cells->Count();
         rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
-        SetRawCellText(c, row, has ? cells->Strings(c) : std::string());
-        SetRawObject(c, row, obj);
+        grid.SetRawCellText(c, row, has ? cells->Strings(c) : std::string());
+        grid.SetRawObject(c, row, obj);
         if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(row);
     }
-    SetRowHeights(row, item.Height());
+    grid.SetRowHeights(row, item.Height());
 }
 
 bool TExStringGrid::IsHiddenRow(int rowIndex) const
@@ -184,7 +185,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     for (int x = fromRow; x <= toRow && (next < items.size() || source < RowCount()); ++x) {
         const int target = d + (x - fromRow);
         if (next < items.size() && items[next]->Idx() == x) {
-            RestoreHiddenRow(*items[next++], target);
+            RestoreHiddenRow(*this, *items[next++], target);
         } else if (next < items.size()) {
             if (source != target) {
                 for (int c = 0; c < cols; ++c) {
@@ -250,7 +251,7 @@ void TExStringGrid::UnHideRowsAll()
     for (int x = 0, shown = 0, k = 0; x < total; ++x)
         order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
     PermuteRows(order);
-    for (TGridItem* it : items) RestoreHiddenRow(*it, it->Idx());
+    for (TGridItem* it : items) RestoreHiddenRow(*this, *it, it->Idx());
     std::vector<int> shownAgain;
     for (TGridItem* it : items) shownAgain.push_back(it->Idx());
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));

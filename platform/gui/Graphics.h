@@ -305,12 +305,6 @@ struct TTextMetric {
     int tmMaxCharWidth = 0;
 };
 
-// Plain Latin text lines are measured from per-character advances kept per
-// font wherever those add up to the shaped width exactly; every other text
-// is shaped.  On by default; off, every text is shaped (to compare the two).
-void SetTextWidthCacheEnabled(bool on);
-bool TextWidthCacheEnabled();
-
 // Raster operations of CopyRect and StretchDraw.
 enum : uint32_t {
     cmSrcCopy = 0x00CC0020, cmSrcPaint = 0x00EE0086, cmSrcAnd = 0x008800C6,

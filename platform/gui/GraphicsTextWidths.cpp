@@ -12,10 +12,12 @@
 // is shaped as before.
 
 #include "platform/gui/GraphicsQt.h"
+#include "platform/gui/TextWidthCache.h"
 
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -38,7 +40,7 @@ int TableIndex(char16_t c)
 
 char16_t TableChar(int index) { return static_cast<char16_t>(index < kAscii ? index + 0x20 : index - kAscii + 0xA0); }
 
-bool gCacheOn = true;
+std::atomic<bool> gCacheOn{true};
 
 // A QFixed width as its exact count of 1/64 pixels.
 int32_t To64(qreal width) { return static_cast<int32_t>(std::lround(width * 64)); }

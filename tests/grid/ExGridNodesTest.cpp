@@ -12,6 +12,7 @@
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/TextWidthCache.h"
 
 using namespace grid;
 

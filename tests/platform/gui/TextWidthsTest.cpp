@@ -12,6 +12,7 @@
 
 #include "GuiTestUtil.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/TextWidthCache.h"
 
 using namespace gui;
 
