@@ -121,6 +121,12 @@ TEST(ScriptXml, ReadingShapes)
     EXPECT_EQ(d.Root()->Items(2)->Count(), 0);
     EXPECT_EQ(d.Root()->FindItem("missing")->Name(), "missing");
     EXPECT_EQ(d.Root()->Count(), 4);
+
+    // The stream is left right after the root's closing tag, for whatever
+    // follows the document in it.
+    rtl::TStringStream s("<?xml version=\"1.0\"?><a><b/></a>rest");
+    d.LoadFromStream(s);
+    EXPECT_EQ(s.ReadString(100), "rest");
 }
 
 TEST(ScriptXml, InvalidFormat)
