@@ -199,3 +199,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+namespace {
+
+// Empty scripts and the letter case of keywords, per language: an empty
+// text satisfies only a start rule of optional parts (JScript); C++Script
+// alone is case-sensitive.
+TEST(GrammarEdges, EmptyScriptsAndKeywordCase)
+{
+    struct TCase {
+        const char* Lang;
+        const char* Text;
+        const char* Error;   // "" when it compiles
+        const char* Out;
+    };
+    const TCase cases[] = {
+        {"PascalScript", "", "'BEGIN' expected", ""},
+        {"C++Script", "", "'{' expected", ""},
+        {"BasicScript", "", "End of line expected", ""},
+        {"JScript", "", "", ""},
+        {"C++Script", "{ IF (1) { Out = \"a\"; } }", "';' expected", ""},
+        {"JScript", "VAR x = 1; IF (x == 1) Out = \"b\";", "", "b"},
+        {"PascalScript", "BEGIN Out := 'c' END.", "", "c"},
+        {"BasicScript", "IF 1 = 1 THEN Out = \"d\"", "", "d"},
+    };
+    for (const TCase& c : cases) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        EXPECT_EQ(r.Compiled, !*c.Error) << c.Lang << ": " << c.Text << " -> " << r.ErrorMsg;
+        EXPECT_EQ(r.ErrorMsg, c.Error) << c.Lang << ": " << c.Text;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang << ": " << c.Text;
+    }
+}
+
+} // namespace
