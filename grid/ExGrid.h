@@ -679,6 +679,8 @@ public:
     class TControlCombo* InlineCombo();
 private:
     gui::TRect EditorCellRect(int aCol, int aRow);
+    // OnComboChange for a notification of the edit link's combo box.
+    void LinkComboNotification(unsigned code);
 protected:
     // Editor choice: refuses the text editor for edNone, click-control
     // cells and every special type; otherwise opens it for the text kinds.
