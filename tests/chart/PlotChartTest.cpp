@@ -354,6 +354,65 @@ TEST(PlotChart, SharedItemsOutliveTheirOwnerChart)
 // The program's delta-T dialog draws this way: ranges of layer 1 through
 // its scale properties, a caption, then one curve per colour with MoveTo
 // and DrawTo, shown with ShowGraf.
+TEST(PlotChart, ScaleEventsComeFromTheChart)
+{
+    TChartFixture f;
+    TPlotChart& c = *f.Chart;
+    c.SetAutoRedraw(false);
+    c.Scale1X()->SetRangeLow(0);
+    c.Scale1X()->SetRangeHigh(100);
+    c.Scale1Y()->SetRangeLow(0);
+    c.Scale1Y()->SetRangeHigh(10);
+    struct TTick {
+        rtl::TObject* Sender;
+        TScaleType Type;
+        double Value;
+        int X, Y;
+    };
+    std::vector<TTick> ticks;
+    c.OnScaleTickDrawn = [&](rtl::TObject* sender, gui::TCanvas*&, TScaleType type, double v, int x, int y) {
+        ticks.push_back({sender, type, v, x, y});
+    };
+    int rendered = 0;
+    std::size_t ticksWhenRendered = 0;
+    c.OnScalesRendered = [&](rtl::TObject* sender, gui::TCanvas*& canvas, int top, int left) {
+        EXPECT_EQ(sender, &c);
+        EXPECT_EQ(canvas, c.ChartBmp()->Canvas());
+        EXPECT_EQ(top, 0);
+        EXPECT_EQ(left, 0);
+        ++rendered;
+        ticksWhenRendered = ticks.size();
+    };
+    c.ShowGraf();   // AutoRedraw off: a whole paint
+
+    EXPECT_EQ(rendered, 1);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticksWhenRendered, ticks.size());   // every scale has painted before the event
+    // Only the visible scales of layer 1 paint (a bottom X scale hangs its
+    // labels below its line, a left Y scale puts them left of it); each tick
+    // is announced with the chart as sender and its foot at the chart's own
+    // pixel of the value.
+    int xs = 0, ys = 0;
+    for (const TTick& t : ticks) {
+        EXPECT_EQ(t.Sender, &c);
+        if (t.Type == TScaleType::sctXT) {
+            ++xs;
+            EXPECT_EQ(t.X, c.R2M(1, t.Value, 0).X) << t.Value;
+            EXPECT_EQ(t.Y, 260 - 40);   // the base line on the plot's bottom edge
+        } else {
+            ASSERT_EQ(t.Type, TScaleType::sctYR);
+            ++ys;
+            EXPECT_EQ(t.Y, c.R2M(1, 0, t.Value).Y) << t.Value;
+            EXPECT_EQ(t.X, 50);   // the base line on the plot's left edge
+        }
+    }
+    EXPECT_EQ(xs + ys, static_cast<int>(ticks.size()));
+    EXPECT_GT(c.TickNumX(), 0);
+    EXPECT_GT(c.TickNumY(), 0);
+    EXPECT_LE(c.TickNumX(), xs);
+    EXPECT_LE(c.TickNumY(), ys);
+}
+
 TEST(PlotChart, DeltaTRoadPaintsAxesCaptionsAndCurves)
 {
     TChartFixture f(560, 360);
