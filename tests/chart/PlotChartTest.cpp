@@ -539,6 +539,16 @@ TEST(PlotChart, MoveToAndTwoDrawToShowOnePolylineOfThreePoints)
     EXPECT_EQ(c.Items().LastElemOnShow(), 2);
 }
 
+// Arrow keys and Tab reach the chart on a form instead of moving the focus.
+TEST(PlotChart, ArrowsAndTabReachTheChartOnADialog)
+{
+    TChartFixture f;
+    TPlotChart& c = *f.Chart;
+    EXPECT_EQ(c.Perform(gui::WM_GETDLGCODE), gui::DLGC_WANTARROWS | gui::DLGC_WANTTAB);
+    for (uint16_t key : {gui::VK_TAB, gui::VK_LEFT, gui::VK_DOWN})
+        EXPECT_EQ(c.Perform(gui::CN_KEYDOWN, key, 0), 0) << key;   // not taken as a dialog key
+}
+
 TEST(PlotChart, CrossHairsStayOffTheBorder)
 {
     TChartFixture f(300, 200);
