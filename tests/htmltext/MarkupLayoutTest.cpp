@@ -8,6 +8,9 @@
 #include "htmltext/PictureContainer.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/PngImage.h"
+#include "platform/gui/Themes.h"
+
+#include <memory>
 
 using namespace htmltext;
 using namespace markuptest;
@@ -418,6 +421,30 @@ TEST(MarkupDrawing, EngineGivesTheCanvasBack)
     EXPECT_TRUE(cv.C().Font()->Style().Empty());
 }
 
+// Lines outside the canvas's clip are laid out but not painted; a line the
+// clip cuts in half is painted as it would be without the clip.
+TEST(MarkupDrawing, ClippedLinesPaintWhatShows)
+{
+    const char* m = "<font color=\"clRed\">aaaa<br>bbbb</font><br><shad>cccc</shad><br>dddd";
+    Canvas whole, cut;
+    TMarkupOptions o;
+    TMarkupResult r;
+    DrawMarkupText(G, whole.C(), m, Rect(0, 0, 300, 200), o, r);
+    // The clip shows the lower half of the second line and the top of the third.
+    const gui::TRect shown = Rect(0, H + H / 2, 300, 2 * H + 8);
+    cut.C().IntersectClipRect(shown);
+    TMarkupResult r2;
+    DrawMarkupText(G, cut.C(), m, Rect(0, 0, 300, 200), o, r2);
+    EXPECT_EQ(r2.YSize, r.YSize);
+    EXPECT_GT(CountColor(whole.bmp, shown, gui::clRed), 0);
+    EXPECT_GT(CountInk(whole.bmp, Rect(0, 2 * H, 300, 2 * H + 8)), 0) << "third line shows at the top of the clip";
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const bool in = y >= shown.Top && y < shown.Bottom;
+            ASSERT_EQ(cut.C().Pixels(x, y), in ? whole.C().Pixels(x, y) : gui::clWhite) << x << "," << y;
+        }
+}
+
 // ------------------------------------------------------------------ inline controls
 
 TEST(MarkupControls, LayoutAndHitInTheGrid)
@@ -450,6 +477,54 @@ TEST(MarkupControls, LayoutAndHitInTheGrid)
     EXPECT_EQ(r.XSize, W);
     DrawMarkupText(P, cv.C(), m, Rect(0, 0, 301, 100), h, r);
     EXPECT_EQ(r.XSize, 2 * W + 2);
+}
+
+// Inline controls take the desktop's style while one is active, and the flat
+// frame-control look without it.
+TEST(MarkupControls, ThemedLookWhileAStyleIsActive)
+{
+    struct ThemeOff {
+        ~ThemeOff() { gui::ResetThemeService(); }
+    } restore;
+    auto draw = [](const char* markup) {
+        auto cv = std::make_unique<Canvas>();
+        TMarkupOptions o;
+        TMarkupResult r;
+        DrawMarkupText(G, cv->C(), markup, Rect(0, 0, 301, 100), o, r);
+        return cv;
+    };
+    const char* check = "<control type=\"check\" id=\"c\" value=\"true\" width=\"1\">";
+    const char* radio = "<control type=\"radio\" id=\"r\" value=\"TRUE\" width=\"1\">";
+    const char* edit = "<control type=\"edit\" id=\"e\" value=\"x\" width=\"50\">";
+    // The box of a lone control on a 23-pixel line whose base is 23.
+    const gui::TRect checkBox = Rect(3, 8, 16, 23), radioBox = Rect(3, 9, 15, 23);
+    auto themedPart = [](int part, int state, const gui::TRect& box) {
+        auto cv = std::make_unique<Canvas>();
+        gui::HTHEME t = gui::OpenThemeData(nullptr, "button");
+        EXPECT_NE(t, 0u);
+        gui::DrawThemeBackground(t, cv->C(), part, state, box, nullptr);
+        gui::CloseThemeData(t);
+        return cv;
+    };
+    auto differing = [](Canvas& a, Canvas& b, const gui::TRect& box) {
+        int n = 0;
+        for (int y = box.Top; y < box.Bottom; ++y)
+            for (int x = box.Left; x < box.Right; ++x) n += a.C().Pixels(x, y) != b.C().Pixels(x, y);
+        return n;
+    };
+    gui::ResetThemeService();
+    auto c1 = draw(check);
+    auto r1 = draw(radio);
+    auto e1 = draw(edit);
+    EXPECT_EQ(differing(*c1, *themedPart(3, 5, checkBox), checkBox), 0) << "checked box, theme state 5";
+    EXPECT_EQ(differing(*r1, *themedPart(2, 5, radioBox), radioBox), 0) << "checked radio, theme state 5";
+    EXPECT_EQ(e1->C().Pixels(1, 3), gui::RGB(127, 157, 185)) << "themed edit outline";
+
+    gui::SetThemeActive(false);
+    auto c2 = draw(check);
+    auto e2 = draw(edit);
+    EXPECT_EQ(e2->C().Pixels(1, 3), gui::RGB(128, 128, 128)) << "flat edit outline";
+    EXPECT_GT(differing(*c1, *c2, checkBox), 0) << "the flat box is drawn, not the themed one";
 }
 
 } // namespace
