@@ -15,6 +15,7 @@
 
 #include "htmltext/PictureContainer.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/ShellIcons.h"
 #include "platform/gui/Themes.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/SystemInfo.h"
@@ -115,6 +116,9 @@ struct LineVars {
 struct ImageSource {
     int listIndex = -1;              // image-list picture
     THTMLPicture* picture = nullptr; // container or cache picture
+    bool shell = false;              // a desktop file icon ("SSYS:" small, "LSYS:" large)
+    bool shellLarge = false;
+    std::string shellName;           // file name or icon number
 };
 
 class Renderer {
@@ -224,6 +228,9 @@ private:
     void DoControl(const std::string& tag, LineVars& v);
     ImageSource Resolve(const std::string& source, bool cacheAndContainerOnly);
     void DrawListPicture(int index, int x, int y);
+    // Size (scaled by the canvas resolution) of a desktop file icon; draws it
+    // at x, y when draw is set (stretched by the resolution factor when printing).
+    gui::TSize ShellIcon(const ImageSource& s, int x, int y, bool draw);
     void DrawErrorMark(int left, int right);
 
     TMarkupDialect D;
@@ -833,6 +840,8 @@ void Renderer::DoBody(const std::string& tag, LineVars& v)
             }
         } else if (Panel() && s.listIndex >= 0) {
             DrawListPicture(s.listIndex, runLeft, L.Top);
+        } else if (Panel() && s.shell) {
+            ShellIcon(s, runLeft, L.Top, true);
         }
     }
     if (Panel()) {
@@ -848,6 +857,10 @@ void Renderer::DoBody(const std::string& tag, LineVars& v)
                 C.RestoreDC(saved);
             } else if (s.listIndex >= 0 && O.Images) {
                 DrawListPicture(s.listIndex, right ? L.Right - O.Images->Width() : runLeft, L.Top);
+            } else if (s.shell && (!right || O.Images)) {
+                // The top-right corner is found by the image list's width, as
+                // for its pictures.
+                ShellIcon(s, right ? L.Right - O.Images->Width() : runLeft, L.Top, true);
             }
         }
     }
@@ -894,6 +907,22 @@ void Renderer::DrawListPicture(int index, int x, int y)
                   &bmp);
 }
 
+gui::TSize Renderer::ShellIcon(const ImageSource& s, int x, int y, bool draw)
+{
+    const gui::TSize icon = gui::ShellIconSize(s.shellLarge);
+    if (draw) {
+        const int index = gui::ShellIconIndex(s.shellName);
+        if (!O.Printing) {
+            gui::DrawShellIcon(C, index, s.shellLarge, TRect(x, y, x + icon.cx, y + icon.cy));
+        } else {
+            gui::DrawShellIcon(C, index, s.shellLarge,
+                               TRect(x, y, x + static_cast<int>(std::lround(icon.cx * O.ResolutionFactor)),
+                                     y + static_cast<int>(std::lround(icon.cy * O.ResolutionFactor))));
+        }
+    }
+    return {ScaleX(icon.cx), ScaleY(icon.cy)};
+}
+
 ImageSource Renderer::Resolve(const std::string& source, bool cacheAndContainerOnly)
 {
     ImageSource s;
@@ -906,18 +935,24 @@ ImageSource Renderer::Resolve(const std::string& source, bool cacheAndContainerO
             int n = ReadMarkupNumber(rest.substr(p));
             if (O.Images && n >= 0 && n < O.Images->Count()) s.listIndex = n;
         }
-        // Shell icons take no room here: the prefix goes, the rest is
-        // looked up like any other source.
+        // A desktop file icon: the prefix goes, and the rest is still looked
+        // up below; a picture found there is the one used.
         for (const char* pre : {"SSYS:", "LSYS:"}) {
             up = rtl::UpperCase(rest);
             p = up.find(pre);
-            if (p != std::string::npos) rest.erase(p, 5);
+            if (p != std::string::npos) {
+                rest.erase(p, 5);
+                s.shell = true;
+                s.shellLarge = pre[0] == 'L';
+                s.shellName = rest.substr(p);
+            }
         }
     }
     if (rest.find(':') == std::string::npos && O.PictureContainer) {
         if (THTMLPicture* pic = O.PictureContainer->FindPicture(rest)) {
             s.picture = pic;
             s.listIndex = -1;
+            s.shell = false;
         }
     }
     if (rest.find("://") != std::string::npos && O.PictureCache) {
@@ -935,6 +970,7 @@ ImageSource Renderer::Resolve(const std::string& source, bool cacheAndContainerO
         if (pic) {
             s.picture = pic;
             s.listIndex = -1;
+            s.shell = false;
         }
     }
     return s;
@@ -958,6 +994,10 @@ void Renderer::DoImage(const std::string& tag, LineVars& v)
         w = ScaleX(O.Images->Width());
         h = ScaleY(O.Images->Height());
         if (drawing) DrawListPicture(s.listIndex, runLeft, L.Top);
+    } else if (s.shell && !(s.picture && !s.picture->Empty())) {
+        const gui::TSize size = ShellIcon(s, runLeft, L.Top, drawing);
+        w = size.cx;
+        h = size.cy;
     } else if (s.picture && !s.picture->Empty()) {
         THTMLPicture* pic = s.picture;
         const int frames = pic->FrameCount();
