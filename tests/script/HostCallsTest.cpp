@@ -304,3 +304,22 @@ TEST(ProgramItems, NamesConstantsEnumSetsAndClear)
     EXPECT_EQ(s->Find("Out"), nullptr);
     EXPECT_EQ(rtl::VarToStr(s->Evaluate("Round(2.5) + Length('abc')")), "5");
 }
+
+// A host routine declared as a macro gets the source text of its argument,
+// not its value.
+TEST(ProgramItems, MacroFunctionGetsTheArgumentText)
+{
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    std::string seen;
+    s->AddMethod("macrofunction Quote(e: Variant): String",
+                 [&](rtl::TObject*, const rtl::TClassInfo*, const std::string&, qs::TqsMethodHelper* m) {
+                     seen = rtl::VarToStr(m->GetParam(0));
+                     return qs::Variant(std::string("q"));
+                 });
+    auto r = CompileAndRun(*s, "var i: Integer; begin i := 2; Out := Quote(i + 1) end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(seen, "i + 1");
+    EXPECT_EQ(Str(*s, "Out"), "q");
+}
