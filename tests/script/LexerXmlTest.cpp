@@ -90,6 +90,74 @@ TEST(Lexer, CommentsKeywordsAndPositions)
     EXPECT_EQ(f.GetFRString(), "b[c]");
 }
 
+// Blanks, continuation, line ends, punctuation, non-ASCII identifiers,
+// the last character of the text, and Clear's defaults.
+TEST(Lexer, BlanksLineEndsAndCharacters)
+{
+    // A comment opener as the very last character is no comment.
+    qs::TqsParser last = Pascal("x {");
+    EXPECT_EQ(last.GetWord(), "x");
+    EXPECT_EQ(last.GetChar(), "");   // GetChar does not skip the blank
+    last.SkipSpaces();
+    EXPECT_EQ(last.GetChar(), "{");
+
+    // Codes of 127 and up are identifier characters; digits do not start one.
+    EXPECT_EQ(Pascal("\xC3\xA9t\xC3\xA9 x").GetIdent(), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(Pascal("9a").GetWord(), "");
+
+    // Punctuation by code range; a letter or a blank is none.
+    for (const char* ch : {"!", "/", ":", "@", "[", "`", "{", "~"}) EXPECT_EQ(Pascal(ch).GetChar(), ch);
+    for (const char* ch : {"a", "0", " "}) EXPECT_EQ(Pascal(ch).GetChar(), "") << ch;
+
+    // Line ends: with SkipEOL off a line feed stops the blanks and GetEOL
+    // takes the run of CR and LF; a line comment not at a line start then
+    // stops at a CR too.
+    qs::TqsParser eol = Pascal("a // note\r\n\r\nb");
+    eol.SetSkipEOL(false);
+    EXPECT_EQ(eol.GetWord(), "a");
+    EXPECT_TRUE(eol.GetEOL());
+    EXPECT_EQ(eol.GetWord(), "b");
+    EXPECT_FALSE(eol.GetEOL());
+
+    // The continuation character joins lines even with SkipEOL off.
+    qs::TqsParser cont = Pascal("a _\r\n b");
+    cont.SetSkipEOL(false);
+    cont.SetSkipChar("_");
+    EXPECT_EQ(cont.GetWord(), "a");
+    EXPECT_FALSE(cont.GetEOL());
+    EXPECT_EQ(cont.GetWord(), "b");
+
+    // An escape "\x" without hexadecimal digits gives nothing.
+    EXPECT_EQ(CLike("\"a\\xg\"").GetString(), "'ag'");
+
+    // Quotes inside a report expression do not count its brackets.
+    qs::TqsParser fr = Pascal("[a '>' \"]\" b] c");
+    fr.SetPosition(2);
+    EXPECT_EQ(fr.GetFRString(), "a '>' \"]\" b");
+
+    // Clear restores every lexical setting and keeps the text.
+    qs::TqsParser c = CLike("x");
+    c.SetCaseSensitive(true);
+    c.SetSkipChar("_");
+    c.SetSkipEOL(false);
+    c.ConstructCharset("xy");
+    c.Clear();
+    EXPECT_FALSE(c.CaseSensitive());
+    EXPECT_EQ(c.CommentBlock1(), "{,}");
+    EXPECT_EQ(c.CommentBlock2(), "(*,*)");
+    EXPECT_EQ(c.CommentLine1(), "//");
+    EXPECT_EQ(c.CommentLine2(), "");
+    EXPECT_EQ(c.HexSequence(), "$");
+    EXPECT_EQ(c.SkipChar(), "");
+    EXPECT_TRUE(c.SkipEOL());
+    EXPECT_EQ(c.StringQuotes(), "'");
+    EXPECT_FALSE(c.SpecStrChar());
+    EXPECT_EQ(c.Text(), "x");
+    c.ConstructCharset("xy");
+    c.SetText("xyz");
+    EXPECT_EQ(c.GetWord(), "xy");
+}
+
 TEST(ScriptXml, AttributesSurviveWriteAndRead)
 {
     qs::TqsXMLDocument d;
