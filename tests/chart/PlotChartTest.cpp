@@ -400,9 +400,28 @@ TEST(PlotChart, SharedItemsOutliveTheirOwnerChart)
     gui::SetDialogService(std::move(previous));
 }
 
-// The program's delta-T dialog draws this way: ranges of layer 1 through
-// its scale properties, a caption, then one curve per colour with MoveTo
-// and DrawTo, shown with ShowGraf.
+// Joining a group repaints the chart; naming the chart it already uses
+// changes nothing, so nothing is repainted.
+TEST(PlotChart, UsingTheSameDataAgainDoesNothing)
+{
+    TChartFixture f;
+    auto* owner = new TPlotChart(f.Form.get());
+    owner->SetParent(f.Form.get());
+    TPlotChart& c = *f.Chart;
+    int paints = 0;
+    c.OnScalesRendered = [&](rtl::TObject*, gui::TCanvas*&, int, int) { ++paints; };
+    c.SetUseDataOf(owner);
+    EXPECT_EQ(c.UseDataOf(), owner);
+    EXPECT_EQ(paints, 1);
+    c.SetUseDataOf(owner);
+    EXPECT_EQ(paints, 1);
+    c.SetUseDataOf(nullptr);
+    EXPECT_EQ(c.UseDataOf(), nullptr);
+    EXPECT_EQ(paints, 2);
+}
+
+// Each scale's tick announcement and the end of the frame-and-scales step
+// reach the program from the chart.
 TEST(PlotChart, ScaleEventsComeFromTheChart)
 {
     TChartFixture f;
@@ -462,6 +481,9 @@ TEST(PlotChart, ScaleEventsComeFromTheChart)
     EXPECT_LE(c.TickNumY(), ys);
 }
 
+// The program's delta-T dialog draws this way: ranges of layer 1 through
+// its scale properties, a caption, then one curve per colour with MoveTo
+// and DrawTo, shown with ShowGraf.
 TEST(PlotChart, DeltaTRoadPaintsAxesCaptionsAndCurves)
 {
     TChartFixture f(560, 360);
