@@ -268,44 +268,104 @@ std::string TUxCustomAppStorage::GetIntName(int32_t value) const
 
 // --------------------------------------------------------- public typed ops
 
-#define UX_READ(Type, Name, ...)                                                  \
-    {                                                                             \
-        TUxCustomAppStorage* s;                                                   \
-        std::string p;                                                            \
-        ResolvePath(path, s, p);                                                  \
-        return s->Name##Resolved(p, __VA_ARGS__);                                 \
-    }
-#define UX_WRITE(Name, ...)                                                       \
-    {                                                                             \
-        TUxCustomAppStorage* s;                                                   \
-        std::string p;                                                            \
-        ResolvePath(path, s, p);                                                  \
-        if (s->ReadOnly()) return;                                                \
-        s->Name##Resolved(p, __VA_ARGS__);                                        \
-    }
+// Every typed call works on the storage that holds its path; a write to a
+// read-only storage is dropped there.
 
-int32_t TUxCustomAppStorage::ReadInteger(const std::string& path, int32_t def) UX_READ(int32_t, ReadInteger, def)
-void TUxCustomAppStorage::WriteInteger(const std::string& path, int32_t value) UX_WRITE(WriteInteger, value)
-long double TUxCustomAppStorage::ReadFloat(const std::string& path, long double def) UX_READ(long double, ReadFloat, def)
-void TUxCustomAppStorage::WriteFloat(const std::string& path, long double value) UX_WRITE(WriteFloat, value)
-std::string TUxCustomAppStorage::ReadString(const std::string& path, const std::string& def) UX_READ(std::string, ReadString, def)
-void TUxCustomAppStorage::WriteString(const std::string& path, const std::string& value) UX_WRITE(WriteString, value)
-int TUxCustomAppStorage::ReadBinary(const std::string& path, void* buf, int bufSize) UX_READ(int, ReadBinary, buf, bufSize)
-void TUxCustomAppStorage::WriteBinary(const std::string& path, const void* buf, int bufSize) UX_WRITE(WriteBinary, buf, bufSize)
-rtl::TDateTime TUxCustomAppStorage::ReadDateTime(const std::string& path, rtl::TDateTime def) UX_READ(rtl::TDateTime, ReadDateTime, def)
-void TUxCustomAppStorage::WriteDateTime(const std::string& path, rtl::TDateTime value) UX_WRITE(WriteDateTime, value)
-bool TUxCustomAppStorage::ReadBoolean(const std::string& path, bool def) UX_READ(bool, ReadBoolean, def)
-void TUxCustomAppStorage::WriteBoolean(const std::string& path, bool value) UX_WRITE(WriteBoolean, value)
+int32_t TUxCustomAppStorage::ReadInteger(const std::string& path, int32_t def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadIntegerResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteInteger(const std::string& path, int32_t value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteIntegerResolved(r.Path, value);
+}
+
+long double TUxCustomAppStorage::ReadFloat(const std::string& path, long double def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadFloatResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteFloat(const std::string& path, long double value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteFloatResolved(r.Path, value);
+}
+
+std::string TUxCustomAppStorage::ReadString(const std::string& path, const std::string& def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadStringResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteString(const std::string& path, const std::string& value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteStringResolved(r.Path, value);
+}
+
+int TUxCustomAppStorage::ReadBinary(const std::string& path, void* buf, int bufSize)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadBinaryResolved(r.Path, buf, bufSize);
+}
+
+void TUxCustomAppStorage::WriteBinary(const std::string& path, const void* buf, int bufSize)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteBinaryResolved(r.Path, buf, bufSize);
+}
+
+rtl::TDateTime TUxCustomAppStorage::ReadDateTime(const std::string& path, rtl::TDateTime def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadDateTimeResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteDateTime(const std::string& path, rtl::TDateTime value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteDateTimeResolved(r.Path, value);
+}
+
+bool TUxCustomAppStorage::ReadBoolean(const std::string& path, bool def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadBooleanResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteBoolean(const std::string& path, bool value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteBooleanResolved(r.Path, value);
+}
+
 int64_t TUxCustomAppStorage::ReadEnumeration(const std::string& path, const rtl::TTypeInfo* type, int64_t def)
-    UX_READ(int64_t, ReadEnumeration, type, def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadEnumerationResolved(r.Path, type, def);
+}
+
 void TUxCustomAppStorage::WriteEnumeration(const std::string& path, const rtl::TTypeInfo* type, int64_t value)
-    UX_WRITE(WriteEnumeration, type, value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteEnumerationResolved(r.Path, type, value);
+}
+
 uint64_t TUxCustomAppStorage::ReadSet(const std::string& path, const rtl::TTypeInfo* type, uint64_t def)
-    UX_READ(uint64_t, ReadSet, type, def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadSetResolved(r.Path, type, def);
+}
+
 void TUxCustomAppStorage::WriteSet(const std::string& path, const rtl::TTypeInfo* type, uint64_t value)
-    UX_WRITE(WriteSet, type, value)
-#undef UX_READ
-#undef UX_WRITE
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteSetResolved(r.Path, type, value);
+}
 
 std::u16string TUxCustomAppStorage::ReadWideString(const std::string& path, const std::u16string& def)
 {
