@@ -252,6 +252,7 @@ void TSEMainForm::PlacePanelsByWindow()
     if (FPlaceToolPanelByWindow) PlacePanelByWindow(ControlPanel, true);
     if (FPlaceLocationsPanelByWindow) PlacePanelByWindow(LocationsPanel, false);
     FPlaceToolPanelByWindow = FPlaceLocationsPanelByWindow = false;
+    KeepLocationsPanelInMap();
 }
 
 void TSEMainForm::PlacePanelByWindow(TControl* panel, bool atTheRight)
