@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 
 using namespace app;
@@ -539,4 +541,56 @@ TEST_F(MainWindow, CatalogueGeneralMapBoxSwitchesThePreviewGround)
     EXPECT_TRUE(Catalogue->CBGeneralMap->Checked());
     EXPECT_GT(count().first, 10000);
     EXPECT_EQ(count().second, 0);
+}
+
+// Benchmark (reports, never fails): every call of the catalogue dialog on
+// the whole catalogue, shown and painted after each call.
+TEST_F(MainWindow, BenchmarkCatalogueCallsOnTheWholeCatalogue)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    Catalogue->Show();
+    Application->ProcessMessages();
+    auto time = [&](const char* what, const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        Application->ProcessMessages();
+        Catalogue->Repaint();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("[ bench    ] catalogue %-34s %7.3f s  %s\n", what, s, Catalogue->Caption().c_str());
+    };
+    for (TEventType page : {etSolarEclipse, etLunarEclipse}) {
+        time("page shown", [&] {
+            const TRect r = Catalogue->PageControl->PageTabRect(page == etSolarEclipse ? 0 : 1);
+            sim::Click(Catalogue->PageControl, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        });
+        for (int column = 0; column < 7; ++column)
+            time(("title click " + std::to_string(column)).c_str(), [&] { Catalogue->TitleClick(page, column); });
+        time("type clicked off and on", [&] {
+            htmltext::THTMLCheckGroup* g = page == etSolarEclipse ? Catalogue->CGSEType : Catalogue->CGLEType;
+            g->SetItemChecked(1, !g->GetItemChecked(1));
+            Catalogue->ApplyFilter();
+            g->SetItemChecked(1, !g->GetItemChecked(1));
+            Catalogue->ApplyFilter();
+        });
+        time("go to year 2999", [&] {
+            controls::TExEdit* e = page == etSolarEclipse ? Catalogue->ESEGoTo : Catalogue->ELEGoTo;
+            e->SetText("2999");
+            Catalogue->GoToYearEdit(page);
+        });
+        time("go to year -1999", [&] {
+            controls::TExEdit* e = page == etSolarEclipse ? Catalogue->ESEGoTo : Catalogue->ELEGoTo;
+            e->SetText("-1999");
+            Catalogue->GoToYearEdit(page);
+        });
+        time("reset", [&] { Catalogue->ResetClick(page); });
+        time("catalogue number handed in", [&] {
+            Catalogue->SetSECatNo(11000);
+            Catalogue->SetLECatNo(11000);
+        });
+        time("preview drawn", [&] { Catalogue->TimerTimer(); });
+        time("OK", [&] { Catalogue->OKBtnClick(); });
+    }
+    Catalogue->TitleClick(etLunarEclipse, 6);
+    Catalogue->TitleClick(etSolarEclipse, 6);
 }
