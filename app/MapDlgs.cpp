@@ -304,6 +304,9 @@ bool TDefaultsDlg::ReadValues()
 {
     // The float edits keep their last good value and say why (range 0 .. 1).
     try {
+        // The edited description goes into the file with the values: the
+        // edit marks the dialog changed like they do.
+        MapData.Description = EDescription->Text();
         MapData.CEMScale = static_cast<double>(ECEMScale->Value());
         MapData.CEMWidth = static_cast<double>(ECEMWidth->Value());
         MapData.CEMLabelScale = ECEMLabelScale->IntValue();

@@ -240,6 +240,8 @@ TEST_F(MainWindow, MapDefaultsLoadTheWindowsCurrentValues)
     // The step between curves of equal magnitude has the range of the
     // options: 0 is refused, said, and never reaches the map file.
     dlg.ECEMScale->SetText("0");
+    // The edited description is written with the values.
+    dlg.EDescription->SetText("Europe, west");
     Dialogs->MessageAnswers.push_back(gui::mrYes);
     const std::size_t before = Dialogs->Calls.size();
     EXPECT_TRUE(dlg.Confirm());
@@ -252,7 +254,7 @@ TEST_F(MainWindow, MapDefaultsLoadTheWindowsCurrentValues)
     EXPECT_EQ(back.CEMScale, 0.5);
     EXPECT_EQ(back.CETScale, 20);
     EXPECT_EQ(back.VBLWidth, 0.3);
-    EXPECT_EQ(back.Description, "Europe");
+    EXPECT_EQ(back.Description, "Europe, west");
 }
 
 TEST_F(MainWindow, SiblingInstallationDialogChecksTheFolder)
