@@ -1,6 +1,7 @@
 #include "compute/DatesAndTimes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/rtl/Format.h"
@@ -458,7 +459,8 @@ void ParseDHMS(const std::string& text, long double& days)
     long double d = 0;
     const int dPos = rtl::Pos("d", s);
     if (dPos > 0) {
-        d = rtl::StrToInt(rtl::Trim(rtl::Copy(s, 1, dPos - 1)));
+        // Whole days may pass the 32-bit range (a plain number of days may too).
+        d = static_cast<long double>(rtl::StrToInt64(rtl::Trim(rtl::Copy(s, 1, dPos - 1))));
         s = rtl::Trim(rtl::Copy(s, dPos + 1));
     }
 
@@ -486,11 +488,25 @@ void ParseDHMS(const std::string& text, long double& days)
 
 void FormatDHMS(std::string& text, long double days)
 {
-    int d = 0, h = 0, m = 0, s = 0;
+    if (!std::isfinite(days)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%Lg", days);
+        text = buf;
+        return;
+    }
+    // The whole days stay a floating number: a count typed by the user can
+    // lie far beyond the integer range; only the fraction is split.
+    const long double x = std::fabs(days);
+    long double whole = std::trunc(x);
+    int carry = 0, h = 0, m = 0, s = 0;
+    SplitDayFraction(carry, h, m, s, x - whole);
+    whole += carry;
     text = days < 0 ? "-" : "";
-    SplitDayFraction(d, h, m, s, std::fabs(days));
-    if (d > 0)
-        text += rtl::IntToStr(d) + "d ";
+    if (whole > 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.0Lf", whole);
+        text += std::string(buf) + "d ";
+    }
     text += rtl::IntToStr(h) + ":" + PadLeft(rtl::IntToStr(m), 2) + ":" +
             PadLeft(rtl::IntToStr(s), 2);
 }

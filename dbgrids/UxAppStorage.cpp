@@ -82,6 +82,13 @@ void TUxCustomAppStorage::ResolvePath(const std::string& inPath, TUxCustomAppSto
     }
 }
 
+TUxCustomAppStorage::TResolvedPath TUxCustomAppStorage::Resolve(const std::string& path)
+{
+    TResolvedPath r{this, {}};
+    ResolvePath(path, r.Storage, r.Path);
+    return r;
+}
+
 std::string TUxCustomAppStorage::AbsolutePath(const std::string& path) const
 {
     std::string r = FRoot + "\\" + ConcatPaths({FCurPath, path});

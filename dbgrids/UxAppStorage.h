@@ -247,6 +247,13 @@ public:
     const std::string& Path() const { return FCurPath; }
     void SetPath(const std::string& value) { FCurPath = ConcatPaths({value}); }
     void ResolvePath(const std::string& inPath, TUxCustomAppStorage*& targetStore, std::string& targetPath);
+    // ResolvePath's two results as one value: the storage that holds the
+    // path (a sub-storage for a path under a mounted one) and the path there.
+    struct TResolvedPath {
+        TUxCustomAppStorage* Storage;
+        std::string Path;
+    };
+    TResolvedPath Resolve(const std::string& path);
     std::string AbsolutePath(const std::string& path) const;
     virtual void SplitAbsolutePath(const std::string& path, std::string& key, std::string& valueName) const;
     bool IsFolder(const std::string& path, bool listIsValue = true);

@@ -45,101 +45,53 @@ public:
 
     bool Read(std::string_view f)
     {
+        using K = rtl::TDateFormatToken;
         const rtl::TFormatSettings& fs = rtl::FormatSettings();
-        bool lastWasHour = false;
-        std::size_t i = 0;
-        while (i < f.size()) {
-            char c = f[i];
-            char lc = static_cast<char>(c | 0x20);
-            std::size_t run = 1;
-            while (i + run < f.size() && (f[i + run] | 0x20) == lc) ++run;
-            if (c == '"' || c == '\'') {
-                std::size_t j = f.find(c, i + 1);
-                if (j == std::string_view::npos) j = f.size();
-                if (!Literal(std::string(f.substr(i + 1, j - i - 1)))) return false;
-                i = j + 1;
-                continue;
-            }
-            switch (lc) {
-            case 'y': {
+        rtl::TDateFormatTokenizer tokens(f);
+        K t;
+        while (tokens.Next(t)) {
+            bool ok = true;
+            switch (t.Kind) {
+            case K::tkQuoted:
+            case K::tkChar: ok = Literal(std::string(t.Text)); break;
+            case K::tkYear: {
                 int digits = 0;
-                if (!Number(run <= 2 ? 2 : 4, FYear, &digits)) return false;
-                FTwoDigitYear = run <= 2 && digits <= 2;
+                ok = Number(t.Run <= 2 ? 2 : 4, FYear, &digits);
+                FTwoDigitYear = t.Run <= 2 && digits <= 2;
                 FHasDate = true;
-                lastWasHour = false;
                 break;
             }
-            case 'm':
-                if (lastWasHour && run <= 2) {
-                    if (!Number(2, FMin)) return false;
-                } else {
-                    if (run <= 2 ? !Number(2, FMonth) : !Name(run == 3 ? fs.ShortMonthNames : fs.LongMonthNames, FMonth))
-                        return false;
-                    FHasDate = true;
-                }
-                lastWasHour = false;
+            case K::tkMonth:
+                ok = t.Run <= 2 ? Number(2, FMonth) : Name(t.Run == 3 ? fs.ShortMonthNames : fs.LongMonthNames, FMonth);
+                FHasDate = true;
                 break;
-            case 'd':
-                if (run <= 2) {
-                    if (!Number(2, FDay)) return false;
+            case K::tkMinute: ok = Number(2, FMin); break;
+            case K::tkDay:
+                if (t.Run <= 2) {
+                    ok = Number(2, FDay);
                     FHasDate = true;
-                } else if (run <= 4) {
+                } else if (t.Run <= 4) {
                     int ignored;
-                    if (!Name(run == 3 ? fs.ShortDayNames : fs.LongDayNames, ignored)) return false;
-                } else if (!Read(run == 5 ? fs.ShortDateFormat : fs.LongDateFormat)) {
-                    return false;
-                }
-                lastWasHour = false;
-                break;
-            case 'h':
-                if (!Number(2, FHour)) return false;
-                lastWasHour = true;
-                i += std::min<std::size_t>(run, 2);
-                continue;
-            case 'n':
-                if (!Number(2, FMin)) return false;
-                lastWasHour = false;
-                break;
-            case 's':
-                if (!Number(2, FSec)) return false;
-                lastWasHour = false;
-                break;
-            case 'z':
-                if (!Number(3, FMSec)) return false;
-                break;
-            case 'a': {
-                std::string rest = rtl::LowerCase(std::string(f.substr(i, 5)));
-                if (rest == "am/pm" || rest.substr(0, 4) == "ampm") {
-                    if (!AmPm(fs.TimeAMString, fs.TimePMString)) return false;
-                    i += rest == "am/pm" ? 5 : 4;
-                } else if (rest.substr(0, 3) == "a/p") {
-                    if (!AmPm("a", "p")) return false;
-                    i += 3;
+                    ok = Name(t.Run == 3 ? fs.ShortDayNames : fs.LongDayNames, ignored);
                 } else {
-                    if (!Literal(std::string(1, c))) return false;
-                    ++i;
+                    ok = Read(t.Run == 5 ? fs.ShortDateFormat : fs.LongDateFormat);
                 }
-                continue;
-            }
-            case 'c':
-                if (!Read(fs.ShortDateFormat)) return false;
+                break;
+            case K::tkHour: ok = Number(2, FHour); break;
+            case K::tkSecond: ok = Number(2, FSec); break;
+            case K::tkMSec: ok = Number(3, FMSec); break;
+            case K::tkAmPm: ok = AmPm(fs.TimeAMString, fs.TimePMString); break;
+            case K::tkAP: ok = AmPm("a", "p"); break;
+            case K::tkDateTime:
+                ok = Read(fs.ShortDateFormat);
                 SkipBlanks();
-                if (FPos < FText.size() && !Read(fs.LongTimeFormat)) return false;
+                if (ok && FPos < FText.size()) ok = Read(fs.LongTimeFormat);
                 break;
-            case 't':
-                if (!Read(run == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat)) return false;
-                break;
-            default:
-                if (c == '/') {
-                    if (!Literal(std::string(run, fs.DateSeparator))) return false;
-                } else if (c == ':') {
-                    if (!Literal(std::string(run, fs.TimeSeparator))) return false;
-                } else if (!Literal(std::string(run, c))) {
-                    return false;
-                }
-                break;
+            case K::tkTime: ok = Read(t.Run == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat); break;
+            case K::tkDateSep: ok = Literal(std::string(t.Run, fs.DateSeparator)); break;
+            case K::tkTimeSep: ok = Literal(std::string(t.Run, fs.TimeSeparator)); break;
             }
-            i += run;
+            if (!ok) return false;
         }
         return true;
     }
@@ -316,44 +268,104 @@ std::string TUxCustomAppStorage::GetIntName(int32_t value) const
 
 // --------------------------------------------------------- public typed ops
 
-#define UX_READ(Type, Name, ...)                                                  \
-    {                                                                             \
-        TUxCustomAppStorage* s;                                                   \
-        std::string p;                                                            \
-        ResolvePath(path, s, p);                                                  \
-        return s->Name##Resolved(p, __VA_ARGS__);                                 \
-    }
-#define UX_WRITE(Name, ...)                                                       \
-    {                                                                             \
-        TUxCustomAppStorage* s;                                                   \
-        std::string p;                                                            \
-        ResolvePath(path, s, p);                                                  \
-        if (s->ReadOnly()) return;                                                \
-        s->Name##Resolved(p, __VA_ARGS__);                                        \
-    }
+// Every typed call works on the storage that holds its path; a write to a
+// read-only storage is dropped there.
 
-int32_t TUxCustomAppStorage::ReadInteger(const std::string& path, int32_t def) UX_READ(int32_t, ReadInteger, def)
-void TUxCustomAppStorage::WriteInteger(const std::string& path, int32_t value) UX_WRITE(WriteInteger, value)
-long double TUxCustomAppStorage::ReadFloat(const std::string& path, long double def) UX_READ(long double, ReadFloat, def)
-void TUxCustomAppStorage::WriteFloat(const std::string& path, long double value) UX_WRITE(WriteFloat, value)
-std::string TUxCustomAppStorage::ReadString(const std::string& path, const std::string& def) UX_READ(std::string, ReadString, def)
-void TUxCustomAppStorage::WriteString(const std::string& path, const std::string& value) UX_WRITE(WriteString, value)
-int TUxCustomAppStorage::ReadBinary(const std::string& path, void* buf, int bufSize) UX_READ(int, ReadBinary, buf, bufSize)
-void TUxCustomAppStorage::WriteBinary(const std::string& path, const void* buf, int bufSize) UX_WRITE(WriteBinary, buf, bufSize)
-rtl::TDateTime TUxCustomAppStorage::ReadDateTime(const std::string& path, rtl::TDateTime def) UX_READ(rtl::TDateTime, ReadDateTime, def)
-void TUxCustomAppStorage::WriteDateTime(const std::string& path, rtl::TDateTime value) UX_WRITE(WriteDateTime, value)
-bool TUxCustomAppStorage::ReadBoolean(const std::string& path, bool def) UX_READ(bool, ReadBoolean, def)
-void TUxCustomAppStorage::WriteBoolean(const std::string& path, bool value) UX_WRITE(WriteBoolean, value)
+int32_t TUxCustomAppStorage::ReadInteger(const std::string& path, int32_t def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadIntegerResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteInteger(const std::string& path, int32_t value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteIntegerResolved(r.Path, value);
+}
+
+long double TUxCustomAppStorage::ReadFloat(const std::string& path, long double def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadFloatResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteFloat(const std::string& path, long double value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteFloatResolved(r.Path, value);
+}
+
+std::string TUxCustomAppStorage::ReadString(const std::string& path, const std::string& def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadStringResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteString(const std::string& path, const std::string& value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteStringResolved(r.Path, value);
+}
+
+int TUxCustomAppStorage::ReadBinary(const std::string& path, void* buf, int bufSize)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadBinaryResolved(r.Path, buf, bufSize);
+}
+
+void TUxCustomAppStorage::WriteBinary(const std::string& path, const void* buf, int bufSize)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteBinaryResolved(r.Path, buf, bufSize);
+}
+
+rtl::TDateTime TUxCustomAppStorage::ReadDateTime(const std::string& path, rtl::TDateTime def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadDateTimeResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteDateTime(const std::string& path, rtl::TDateTime value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteDateTimeResolved(r.Path, value);
+}
+
+bool TUxCustomAppStorage::ReadBoolean(const std::string& path, bool def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadBooleanResolved(r.Path, def);
+}
+
+void TUxCustomAppStorage::WriteBoolean(const std::string& path, bool value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteBooleanResolved(r.Path, value);
+}
+
 int64_t TUxCustomAppStorage::ReadEnumeration(const std::string& path, const rtl::TTypeInfo* type, int64_t def)
-    UX_READ(int64_t, ReadEnumeration, type, def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadEnumerationResolved(r.Path, type, def);
+}
+
 void TUxCustomAppStorage::WriteEnumeration(const std::string& path, const rtl::TTypeInfo* type, int64_t value)
-    UX_WRITE(WriteEnumeration, type, value)
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteEnumerationResolved(r.Path, type, value);
+}
+
 uint64_t TUxCustomAppStorage::ReadSet(const std::string& path, const rtl::TTypeInfo* type, uint64_t def)
-    UX_READ(uint64_t, ReadSet, type, def)
+{
+    const TResolvedPath r = Resolve(path);
+    return r.Storage->ReadSetResolved(r.Path, type, def);
+}
+
 void TUxCustomAppStorage::WriteSet(const std::string& path, const rtl::TTypeInfo* type, uint64_t value)
-    UX_WRITE(WriteSet, type, value)
-#undef UX_READ
-#undef UX_WRITE
+{
+    const TResolvedPath r = Resolve(path);
+    if (!r.Storage->ReadOnly()) r.Storage->WriteSetResolved(r.Path, type, value);
+}
 
 std::u16string TUxCustomAppStorage::ReadWideString(const std::string& path, const std::u16string& def)
 {

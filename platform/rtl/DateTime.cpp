@@ -155,115 +155,134 @@ TDateTime Now()
 
 TDateTime Date() { return std::floor(Now()); }
 
+bool TDateFormatTokenizer::Next(TDateFormatToken& token)
+{
+    using K = TDateFormatToken;
+    if (FPos >= FFormat.size()) return false;
+    const std::string_view f = FFormat;
+    const std::size_t i = FPos;
+    const char c = f[i];
+    const char lc = static_cast<char>(c | 0x20);
+    std::size_t run = 1;
+    while (i + run < f.size() && (f[i + run] | 0x20) == lc) ++run;
+    token = TDateFormatToken{};
+    if (c == '"' || c == '\'') {
+        // Quoted text leaves the hour-minute context as it was.
+        std::size_t j = f.find(c, i + 1);
+        if (j == std::string_view::npos) j = f.size();
+        token.Kind = K::tkQuoted;
+        token.Text = f.substr(i + 1, j - i - 1);
+        FPos = std::min(j + 1, f.size());
+        return true;
+    }
+    token.Run = run;
+    std::size_t used = run;
+    // Minutes follow an hour; every other date or time field ends that.
+    bool lastWasHour = false;
+    switch (lc) {
+    case 'y': token.Kind = K::tkYear; break;
+    case 'm': token.Kind = FLastWasHour && run <= 2 ? K::tkMinute : K::tkMonth; break;
+    case 'n': token.Kind = K::tkMinute; break;
+    case 'd': token.Kind = K::tkDay; break;
+    case 's': token.Kind = K::tkSecond; break;
+    case 'h':
+        token.Kind = K::tkHour;
+        token.Run = used = std::min<std::size_t>(run, 2);
+        lastWasHour = true;
+        break;
+    case 'a': {
+        std::string rest = LowerCase(f.substr(i, 5));
+        lastWasHour = FLastWasHour;
+        if (rest == "am/pm") token.Kind = K::tkAmPm, used = 5;
+        else if (rest.substr(0, 4) == "ampm") token.Kind = K::tkAmPm, used = 4;
+        else if (rest.substr(0, 3) == "a/p") token.Kind = K::tkAP, used = 3;
+        else token.Kind = K::tkChar, used = 1;
+        token.Text = f.substr(i, used);
+        break;
+    }
+    default:
+        // Milliseconds, whole dates and times and plain characters leave
+        // the hour-minute context as it was.
+        lastWasHour = FLastWasHour;
+        if (lc == 'z') token.Kind = K::tkMSec;
+        else if (lc == 'c') token.Kind = K::tkDateTime;
+        else if (lc == 't') token.Kind = K::tkTime;
+        else if (c == '/') token.Kind = K::tkDateSep;
+        else if (c == ':') token.Kind = K::tkTimeSep;
+        else token.Kind = K::tkChar, token.Text = f.substr(i, run);
+        break;
+    }
+    FLastWasHour = lastWasHour;
+    FPos = i + used;
+    return true;
+}
+
 std::string FormatDateTime(std::string_view f, TDateTime dt)
 {
+    using K = TDateFormatToken;
     const TFormatSettings& fs = FormatSettings();
     int y, mo, d, h, mi, s, ms;
     DecodeDate(dt, y, mo, d);
     DecodeTime(dt, h, mi, s, ms);
     std::string out;
     auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-    bool lastWasHour = false;
+    auto number = [&](std::size_t run, int v) { return run == 1 ? std::to_string(v) : two(v); };
     // Whether an am/pm marker appears anywhere: then hours are 12-hour.
     std::string lower = LowerCase(f);
     bool twelve = lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos ||
                   lower.find("ampm") != std::string::npos;
-    std::size_t i = 0;
-    while (i < f.size()) {
-        char c = f[i];
-        char lc = static_cast<char>(c | 0x20);
-        std::size_t run = 1;
-        while (i + run < f.size() && (f[i + run] | 0x20) == lc) ++run;
-        if (c == '"' || c == '\'') {
-            std::size_t j = f.find(c, i + 1);
-            if (j == std::string_view::npos) j = f.size();
-            out.append(f.substr(i + 1, j - i - 1));
-            i = j + 1;
-            continue;
-        }
-        switch (lc) {
-        case 'y':
-            out += run <= 2 ? two(y % 100) : [&] {
-                std::string t = std::to_string(y);
-                while (t.size() < 4) t.insert(0, "0");
-                return t;
-            }();
-            lastWasHour = false;
+    TDateFormatTokenizer tokens(f);
+    TDateFormatToken t;
+    while (tokens.Next(t)) {
+        switch (t.Kind) {
+        case K::tkQuoted:
+        case K::tkChar: out.append(t.Text); break;
+        case K::tkYear:
+            if (t.Run <= 2) {
+                out += two(y % 100);
+            } else {
+                std::string text = std::to_string(y);
+                while (text.size() < 4) text.insert(0, "0");
+                out += text;
+            }
             break;
-        case 'm':
-            if (lastWasHour && run <= 2) {
-                out += run == 1 ? std::to_string(mi) : two(mi);
-            } else if (run == 1) out += std::to_string(mo);
-            else if (run == 2) out += two(mo);
-            else if (run == 3) out += fs.ShortMonthNames[mo - 1];
-            else out += fs.LongMonthNames[mo - 1];
-            lastWasHour = false;
+        case K::tkMonth:
+            if (t.Run <= 2) out += number(t.Run, mo);
+            else out += t.Run == 3 ? fs.ShortMonthNames[mo - 1] : fs.LongMonthNames[mo - 1];
             break;
-        case 'd':
-            if (run == 1) out += std::to_string(d);
-            else if (run == 2) out += two(d);
-            else if (run == 3) out += fs.ShortDayNames[DayOfWeek(dt) - 1];
-            else if (run == 4) out += fs.LongDayNames[DayOfWeek(dt) - 1];
-            else if (run == 5) out += FormatDateTime(fs.ShortDateFormat, dt);
-            else out += FormatDateTime(fs.LongDateFormat, dt);
-            lastWasHour = false;
+        case K::tkMinute: out += number(t.Run, mi); break;
+        case K::tkDay:
+            if (t.Run <= 2) out += number(t.Run, d);
+            else if (t.Run == 3) out += fs.ShortDayNames[DayOfWeek(dt) - 1];
+            else if (t.Run == 4) out += fs.LongDayNames[DayOfWeek(dt) - 1];
+            else out += FormatDateTime(t.Run == 5 ? fs.ShortDateFormat : fs.LongDateFormat, dt);
             break;
-        case 'h': {
+        case K::tkHour: {
             int hh = h;
             if (twelve) {
                 hh = h % 12;
                 if (hh == 0) hh = 12;
             }
-            out += run == 1 ? std::to_string(hh) : two(hh);
-            lastWasHour = true;
-            i += std::min<std::size_t>(run, 2);
-            continue;
-        }
-        case 'n':
-            out += run == 1 ? std::to_string(mi) : two(mi);
-            lastWasHour = false;
-            break;
-        case 's':
-            out += run == 1 ? std::to_string(s) : two(s);
-            lastWasHour = false;
-            break;
-        case 'z': {
-            std::string t = std::to_string(ms);
-            if (run >= 3) while (t.size() < 3) t.insert(0, "0");
-            out += t;
+            out += number(t.Run, hh);
             break;
         }
-        case 'a': {
-            std::string rest = LowerCase(f.substr(i, 5));
-            if (rest == "am/pm") {
-                out += h < 12 ? fs.TimeAMString : fs.TimePMString;
-                i += 5;
-            } else if (rest.substr(0, 3) == "a/p") {
-                out += h < 12 ? "a" : "p";
-                i += 3;
-            } else if (rest.substr(0, 4) == "ampm") {
-                out += h < 12 ? fs.TimeAMString : fs.TimePMString;
-                i += 4;
-            } else {
-                out += c;
-                ++i;
-            }
-            continue;
+        case K::tkSecond: out += number(t.Run, s); break;
+        case K::tkMSec: {
+            std::string text = std::to_string(ms);
+            if (t.Run >= 3) while (text.size() < 3) text.insert(0, "0");
+            out += text;
+            break;
         }
-        case 'c':
+        case K::tkAmPm: out += h < 12 ? fs.TimeAMString : fs.TimePMString; break;
+        case K::tkAP: out += h < 12 ? "a" : "p"; break;
+        case K::tkDateTime:
             out += FormatDateTime(fs.ShortDateFormat, dt);
             if (h || mi || s) out += " " + FormatDateTime(fs.LongTimeFormat, dt);
             break;
-        case 't':
-            out += FormatDateTime(run == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, dt);
-            break;
-        default:
-            if (c == '/') out.append(run, fs.DateSeparator);
-            else if (c == ':') out.append(run, fs.TimeSeparator);
-            else out.append(run, c);
-            break;
+        case K::tkTime: out += FormatDateTime(t.Run == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, dt); break;
+        case K::tkDateSep: out.append(t.Run, fs.DateSeparator); break;
+        case K::tkTimeSep: out.append(t.Run, fs.TimeSeparator); break;
         }
-        i += run;
     }
     return out;
 }

@@ -65,6 +65,43 @@ int64_t DateTimeToUnix(TDateTime dt);
 // m mm mmm mmmm yy yyyy h hh n nn s ss z zzz am/pm a/p ampm c t tt / : and
 // literal text in quotes.  "m" right after "h"/"hh" means minutes.
 std::string FormatDateTime(std::string_view format, TDateTime dt);
+
+// One element of such a picture.  FormatDateTime and the readers of its
+// texts walk a picture with the same tokenizer, so that they agree on it.
+struct TDateFormatToken {
+    enum TKind {
+        tkQuoted,   // literal text in quotes (Text, without the quotes)
+        tkYear,     // y / yy (Run <= 2) or yyyy
+        tkMonth,    // m mm mmm mmmm
+        tkMinute,   // n nn, or m mm right after an hour
+        tkDay,      // d dd ddd dddd ddddd dddddd
+        tkHour,     // h hh (Run at most 2; a longer run goes on as a new token)
+        tkSecond,   // s ss
+        tkMSec,     // z zzz
+        tkAmPm,     // am/pm or ampm: the am/pm texts of the settings
+        tkAP,       // a/p: "a" or "p"
+        tkDateTime, // c
+        tkTime,     // t tt
+        tkDateSep,  // '/' Run times
+        tkTimeSep,  // ':' Run times
+        tkChar      // any other characters, written as they stand (Text)
+    };
+    TKind Kind = tkChar;
+    std::size_t Run = 0;
+    std::string_view Text;
+};
+
+class TDateFormatTokenizer {
+public:
+    explicit TDateFormatTokenizer(std::string_view format) : FFormat(format) {}
+    // Fills token with the next element; false at the end of the picture.
+    bool Next(TDateFormatToken& token);
+
+private:
+    std::string_view FFormat;
+    std::size_t FPos = 0;
+    bool FLastWasHour = false;
+};
 std::string DateToStr(TDateTime dt);
 std::string TimeToStr(TDateTime dt);
 std::string DateTimeToStr(TDateTime dt);

@@ -286,6 +286,13 @@ TEST(Calendar, DayCountTexts)
     EXPECT_EQ(s, "-0:14:24");
     FormatDHMS(s, 0);
     EXPECT_EQ(s, "0:00:00");
+    // Day counts beyond the 32-bit range, and a fraction rounding up into the days.
+    FormatDHMS(s, 3000000000.5L);
+    EXPECT_EQ(s, "3000000000d 12:00:00");
+    FormatDHMS(s, -1e15L);
+    EXPECT_EQ(s, "-1000000000000000d 0:00:00");
+    FormatDHMS(s, 2 - 1e-9L);
+    EXPECT_EQ(s, "2d 0:00:00");
 
     struct Case {
         const char* text;
@@ -298,6 +305,7 @@ TEST(Calendar, DayCountTexts)
         {"3d", 3},
         {"12:00:", 0.5L},
         {"-1d 0:00:01", -(1 + 1.0L / 86400)},
+        {"3000000000d 12:00", 3000000000.5L},
     };
     for (const Case& c : cases) {
         long double d = -99;
