@@ -462,8 +462,8 @@ void TSEMainForm::MapOpenFile()
     try {
         if (dlg.ShowModal() != mrOk) return;
     } catch (const std::exception& e) {
-        // A description in the Maps folder that cannot be read: the list
-        // is not shown and the map stays.
+        // The list could not be built (its damaged descriptions are left
+        // out by the dialog itself): the map stays.
         MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return;
     }
