@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace chart {
 
@@ -57,7 +58,10 @@ int AxisValueToPixel(const TAxisCoefficients& c, const TPlotArea& a, bool horizo
     constexpr long double lim = 2147483647.0L;
     if (std::isnan(p)) p = 0;
     p = std::clamp(p, -lim, lim);
-    return static_cast<int>(std::nearbyint(p));
+    // rint rounds as nearbyint does (the current mode, halves to even) and
+    // is a single instruction, where nearbyint saves and restores the
+    // floating-point state: this runs for every point of every paint.
+    return static_cast<int>(std::rint(p));
 }
 
 double AxisPixelToValue(const TAxisCoefficients& c, bool logarithmic, int pixel, double rangeLow,
@@ -66,6 +70,30 @@ double AxisPixelToValue(const TAxisCoefficients& c, bool logarithmic, int pixel,
     if (c.K == 0) return (rangeLow + rangeHigh) / 2;
     const long double t = (pixel - c.D) / c.K;
     return static_cast<double>(logarithmic ? std::exp(t) : t);
+}
+
+bool AxisValuesWithin(const TAxisCoefficients& c, const TPlotArea& area, bool horizontal, bool logarithmic,
+                      double rangeLow, double rangeHigh, int p0, int p1, double& v0, double& v1)
+{
+    if (c.K == 0 || !std::isfinite(c.K) || !std::isfinite(c.D)) return false;
+    constexpr int clampLimit = 30000;   // drawn points are clamped to this
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double a = AxisPixelToValue(c, logarithmic, p0 - 1, rangeLow, rangeHigh);
+    const double b = AxisPixelToValue(c, logarithmic, p1 + 1, rangeLow, rangeHigh);
+    if (std::isnan(a) || std::isnan(b)) return false;
+    const bool rising = c.K > 0;
+    v0 = rising ? a : b;
+    v1 = rising ? b : a;
+    // The side that maps below p0 (above p1) is open when the clamp can
+    // bring its far points back to the edge of the pixels asked for.
+    if (p0 - 1 <= -clampLimit) (rising ? v0 : v1) = rising ? -inf : inf;
+    if (p1 + 1 >= clampLimit) (rising ? v1 : v0) = rising ? inf : -inf;
+    // On a logarithmic axis the values at or below 1e-100 share one pixel.
+    if (logarithmic) {
+        const int lowest = AxisValueToPixel(c, area, horizontal, true, 0.0, rangeLow, rangeHigh);
+        if (lowest >= p0 - 1 && lowest <= p1 + 1) v0 = -inf;
+    }
+    return true;
 }
 
 void ConfineAxisRange(double& lo, double& hi, double limLo, double limHi, bool keepWidth)

@@ -49,6 +49,14 @@ int AxisValueToPixel(const TAxisCoefficients& c, const TPlotArea& area, bool hor
 double AxisPixelToValue(const TAxisCoefficients& c, bool logarithmic, int pixel, double rangeLow,
                         double rangeHigh);
 
+// The values of one axis whose pixels can fall within p0..p1 (control
+// pixels, p0 <= p1), as v0 <= v1 with a pixel to spare for rounding; a
+// side that the clamp of drawn points (+-30000) could pull inside is
+// unbounded (+-infinity).  False when the axis cannot say: every value on
+// one pixel, or a range without coefficients.
+bool AxisValuesWithin(const TAxisCoefficients& c, const TPlotArea& area, bool horizontal, bool logarithmic,
+                      double rangeLow, double rangeHigh, int p0, int p1, double& v0, double& v1);
+
 // Keeps lo..hi inside limLo..limHi: keepWidth (panning) shifts the range
 // back whole, otherwise (zooming) the range is clipped.
 void ConfineAxisRange(double& lo, double& hi, double limLo, double limHi, bool keepWidth);

@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "chart/PlotChart.h"
@@ -218,16 +218,35 @@ void TCustomPlotChart::SaveData(const std::string& fileName) const
 void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
 {
     // Every record is read and checked before the list changes, so a file
-    // that cannot be read whole leaves the list as it was.
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return;
-    const std::size_t n = bytes.size() / ItemRecordSize;
-    std::vector<TrcChartItem> items(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!DecodeItemRecord(bytes.data() + i * ItemRecordSize, items[i])) return;
-    FItems.AppendLoaded(items, !appendIt);
+    // that cannot be read whole leaves the list as it was.  Only a regular
+    // file counts: a folder opens as a stream and fails on its first read.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return;
+    std::vector<TrcChartItem> items;
+    try {
+        std::ifstream in(fileName, std::ios::binary);
+        if (!in) return;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0) return;
+        in.seekg(0, std::ios::beg);
+        // Records are read in blocks and decoded as they come.
+        const std::size_t n = static_cast<std::size_t>(size) / ItemRecordSize;
+        items.resize(n);
+        constexpr std::size_t perBlock = 4096;
+        std::vector<uint8_t> block(perBlock * ItemRecordSize);
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t count = std::min(perBlock, n - done);
+            const auto bytes = static_cast<std::streamsize>(count * ItemRecordSize);
+            if (!in.read(reinterpret_cast<char*>(block.data()), bytes) || in.gcount() != bytes) return;
+            for (std::size_t i = 0; i < count; ++i)
+                if (!DecodeItemRecord(block.data() + i * ItemRecordSize, items[done + i])) return;
+            done += count;
+        }
+    } catch (const std::ios_base::failure&) {   // a read error of the file system
+        return;
+    }
+    FItems.AppendLoaded(std::move(items), !appendIt);
     if (FConstructed) Paint();
 }
 

@@ -76,10 +76,15 @@ void TChartItemStore::Append(const TrcChartItem& item)
     d.Items[static_cast<std::size_t>(d.Num++)] = item;
 }
 
-void TChartItemStore::AppendLoaded(const std::vector<TrcChartItem>& items, bool replace)
+void TChartItemStore::AppendLoaded(std::vector<TrcChartItem>&& items, bool replace)
 {
     if (replace) Clear();
     TData& d = *FData;
+    if (d.Num == 0 && !items.empty()) {   // the loaded array becomes the list
+        d.Items = std::move(items);
+        d.Num = d.Allocated = static_cast<int>(d.Items.size());
+        return;
+    }
     const int n = d.Num + static_cast<int>(items.size());
     d.Items.resize(static_cast<std::size_t>(std::max(n, 1)));
     std::copy(items.begin(), items.end(), d.Items.begin() + d.Num);

@@ -96,7 +96,7 @@ public:
     void Clear();
     // Items read from a file, after the list's (or in its place): the
     // capacity becomes exactly the new count.
-    void AppendLoaded(const std::vector<TrcChartItem>& items, bool replace);
+    void AppendLoaded(std::vector<TrcChartItem>&& items, bool replace);
 
     void RemoveLastItem();
     void RemoveFirstItem() { RemoveItem(0); }

@@ -176,6 +176,15 @@ void TCustomPlotChart::RenderData(TCanvas& canvas, int x0, int y0, bool blackAnd
     ctx.TextBkColor = FTextBkColor;
     ctx.OnPolyline = OnPolylineDrawn;
     ctx.Visible = gui::TRect(x0, y0, x0 + FArea.PlotWidth() + 1, y0 + FArea.PlotHeight() + 1);
+    ctx.DataBox = [this](int layer, const gui::TRect& px, TDataBox& box) {
+        layer = ClampLayer(layer);
+        const TScalePropsHoriz& x = *FScalePropsX[layer];
+        const TScalePropsVert& y = *FScalePropsY[layer];
+        return AxisValuesWithin(FCx[layer], FArea, true, x.Logarithmic(), x.RangeLow(), x.RangeHigh(), px.Left,
+                                px.Right, box.XLo, box.XHi) &&
+               AxisValuesWithin(FCy[layer], FArea, false, y.Logarithmic(), y.RangeLow(), y.RangeHigh(), px.Top,
+                                px.Bottom, box.YLo, box.YHi);
+    };
     RenderItems(canvas, FItems, ctx);
 
     DrawTextLabels(canvas, x0, y0);

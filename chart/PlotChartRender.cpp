@@ -1,6 +1,7 @@
 #include "chart/PlotChartRender.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -19,6 +20,7 @@ using gui::TCanvas;
 using gui::TPoint;
 
 constexpr TColor kBlackAndWhiteFill = 0xC0C0C0;
+constexpr int kLayers = 16;   // the chart's layers 1..16
 
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -27,6 +29,7 @@ public:
     TItemRenderer(TCanvas& c, const TItemRenderContext& ctx)
         : C(c), Ctx(ctx), Poly([this](const std::vector<TPoint>& pts) {
               C.Polyline(pts);
+              Marked.NewRun();
               C.MoveTo(pts.back().X, pts.back().Y);
               if (Ctx.OnPolyline) Ctx.OnPolyline(static_cast<int>(pts.size()));
           })
@@ -63,6 +66,105 @@ private:
         const int reach = it.MarkOrAlign > 47 ? 64 + 4 * std::clamp(it.SizeOrAngle, 0, 4096) : 8;
         return p.X < v.Left - reach || p.X >= v.Right + reach || p.Y < v.Top - reach || p.Y >= v.Bottom + reach;
     }
+
+    // Whether a shape mark's point lies outside the data box of its layer
+    // that reaches the visible rectangle, so that it need not be mapped.
+    // The boxes are asked once per layer and paint.  Points that are no
+    // numbers stay for the pixel test.
+    bool OutsideData(const TrcChartItem& it)
+    {
+        const gui::TRect& v = Ctx.Visible;
+        if (!Ctx.DataBox || it.Layer < 1 || it.Layer > kLayers || v.Right <= v.Left || v.Bottom <= v.Top)
+            return false;
+        const auto layer = static_cast<std::size_t>(it.Layer);
+        if (BoxState[layer] == 0) {
+            // The control pixels of the canvas's visible rectangle, widened
+            // by what a shape mark reaches (as OutOfSight has it).
+            constexpr int reach = 8;
+            const int dx = Ctx.MarginLeft - Ctx.X0, dy = Ctx.MarginTop - Ctx.Y0;
+            const gui::TRect px(v.Left + dx - reach, v.Top + dy - reach, v.Right - 1 + dx + reach,
+                                v.Bottom - 1 + dy + reach);
+            BoxState[layer] = Ctx.DataBox(it.Layer, px, Boxes[layer]) ? 1 : -1;
+        }
+        if (BoxState[layer] < 0) return false;
+        const TDataBox& b = Boxes[layer];
+        return it.x < b.XLo || it.x > b.XHi || it.y < b.YLo || it.y > b.YHi;
+    }
+
+    // Shape marks of one look drawn one after another paint every pixel
+    // they touch in the pen colour, so a mark on a point already marked in
+    // that run changes nothing and is left out: a dense plot draws each
+    // point once.  A run ends with anything else drawn or a change of look;
+    // marks of dashed pens, other pen modes, hatched brushes, characters
+    // and printers are always drawn.
+    class TMarkedPoints {
+    public:
+        void NewRun()
+        {
+            if (++Generation == 0) {   // wrapped: forget every stamp
+                std::fill(Stamps.begin(), Stamps.end(), 0u);
+                Generation = 1;
+            }
+        }
+        // Whether a mark of this look at p was drawn already in this run;
+        // records it otherwise.
+        bool Seen(const TCanvas& c, const gui::TRect& visible, uint8_t mark, TPoint p)
+        {
+            const gui::TPen& pen = *c.Pen();
+            const gui::TBrushStyle brush = c.Brush()->Style();
+            if (mark > 47 || c.IsPrinterCanvas() || pen.Style() != gui::TPenStyle::psSolid ||
+                pen.Mode() != gui::TPenMode::pmCopy ||
+                (brush != gui::TBrushStyle::bsSolid && brush != gui::TBrushStyle::bsClear)) {
+                NewRun();
+                return false;
+            }
+            const TLook look{mark, pen.Color(), pen.Width(), brush};
+            if (!(look == Look)) {
+                NewRun();
+                Look = look;
+            }
+            if (!Sized && !Size(visible)) return false;
+            const int x = p.X - Left, y = p.Y - Top;
+            if (x < 0 || y < 0 || x >= W || y >= H) return false;
+            uint32_t& stamp = Stamps[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)];
+            if (stamp == Generation) return true;
+            stamp = Generation;
+            return false;
+        }
+
+    private:
+        struct TLook {
+            uint8_t Mark = 255;
+            TColor Color = 0;
+            int Width = -1;
+            gui::TBrushStyle Brush = gui::TBrushStyle::bsSolid;
+            bool operator==(const TLook&) const = default;
+        };
+        // One stamp per pixel a mark's point can take and still be drawn
+        // (the visible rectangle widened by a shape mark's reach); none for
+        // an empty or very large rectangle.
+        bool Size(const gui::TRect& v)
+        {
+            Sized = true;
+            constexpr int reach = 8;
+            constexpr long long maxPixels = 16LL * 1024 * 1024;
+            if (v.Right <= v.Left || v.Bottom <= v.Top) return false;
+            const long long w = static_cast<long long>(v.Right) - v.Left + 2 * reach;
+            const long long h = static_cast<long long>(v.Bottom) - v.Top + 2 * reach;
+            if (w * h > maxPixels) return false;
+            Left = v.Left - reach;
+            Top = v.Top - reach;
+            W = static_cast<int>(w);
+            H = static_cast<int>(h);
+            Stamps.assign(static_cast<std::size_t>(w * h), 0u);
+            return true;
+        }
+        TLook Look;
+        uint32_t Generation = 1;
+        bool Sized = false;
+        int Left = 0, Top = 0, W = 0, H = 0;
+        std::vector<uint32_t> Stamps;
+    };
 
     // A mapped point, clamped, on the canvas.
     TPoint Point(int layer, double x, double y) const
@@ -104,13 +206,18 @@ private:
             Flush();
             C.Pen()->SetWidth(it.LWid);
         }
+        // Every kind but marks and moves may draw: the run of marks ends.
+        if (it.ItemKind != TrcItem::tkMarkAt && it.ItemKind != TrcItem::tkMoveTo &&
+            it.ItemKind != TrcItem::tkMoveRelPix && it.ItemKind != TrcItem::tkLineto)
+            Marked.NewRun();
         switch (it.ItemKind) {
         case TrcItem::tkMarkAt: {
             Flush();
             SetPen(P, style);
             if (C.IsPrinterCanvas() && it.MarkOrAlign > 47) SetCanvasFontSize(C, it.SizeOrAngle);
+            if (it.MarkOrAlign <= 47 && OutsideData(it)) break;
             const TPoint p = Point(it.Layer, it.x, it.y);
-            if (OutOfSight(p, it)) break;
+            if (OutOfSight(p, it) || Marked.Seen(C, Ctx.Visible, it.MarkOrAlign, p)) break;
             DrawDataMark(C, it.MarkOrAlign, p.X, p.Y);
             break;
         }
@@ -321,6 +428,9 @@ private:
     TCanvas& C;
     const TItemRenderContext& Ctx;
     TPolylineBuffer Poly;
+    std::array<int8_t, kLayers + 1> BoxState{};   // 0 not asked, 1 known, -1 none
+    std::array<TDataBox, kLayers + 1> Boxes{};
+    TMarkedPoints Marked;
 };
 
 } // namespace

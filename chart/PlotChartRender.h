@@ -22,6 +22,11 @@ namespace chart {
 
 enum class TTextBkg { tbClear, tbSolid };
 
+// Chart coordinates of one layer: XLo <= x <= XHi, YLo <= y <= YHi.
+struct TDataBox {
+    double XLo = 0, XHi = 0, YLo = 0, YHi = 0;
+};
+
 struct TItemRenderContext {
     // Chart coordinates of a layer to control pixels.
     std::function<gui::TPoint(int layer, double x, double y)> Map;
@@ -39,6 +44,10 @@ struct TItemRenderContext {
     // Data marks whose point lies this far outside the rectangle (canvas
     // pixels) cannot touch it and are not drawn; an empty one culls none.
     gui::TRect Visible;
+    // The data box of a layer whose points can map within the given
+    // control pixels (right and bottom included); false when the layer
+    // cannot say.  Shape marks outside it are skipped before being mapped.
+    std::function<bool(int layer, const gui::TRect& pixels, TDataBox& box)> DataBox;
     // Called with the points of each polyline drawn (a test hook).
     std::function<void(int points)> OnPolyline;
 };

@@ -135,6 +135,9 @@ public:
     void SetPaintID(int v) { FPaintID = v; }
     TColumnCalcType CalcType() const { return FCalcType; }
     void SetCalcType(TColumnCalcType v) { FCalcType = v; }
+    // An object a descendant may attach to the cell's calculation; the
+    // grid's footer calculations read only CalcType, so nothing here reads
+    // it.  Kept, not owned, and not copied by Assign.
     rtl::TObject* CalcObject() const { return FCalcObject; }
     void SetCalcObject(rtl::TObject* v) { FCalcObject = v; }
     int NodeLevel() const { return FNodeLevel; }

@@ -686,10 +686,14 @@ gui::TRect TBaseGrid::CalcCellRect(int aCol, int aRow) const
     };
     if (!Inside(aCol, aRow)) return gui::TRect();
     // Scrolling cells move by the scrolled-away columns and rows and start
-    // behind the fixed ones.
-    int x = widths(0, aCol), y = heights(0, aRow);
-    if (aCol >= FixedCols()) x += widths(0, FixedCols()) - widths(0, LeftCol());
-    if (aRow >= FixedRows()) y += heights(0, FixedRows()) - heights(0, TopRow());
+    // behind the fixed ones.  They are measured from the first scrolled-in
+    // column and row, so that a cell near the view costs a few additions
+    // also at the end of a long grid.
+    auto offset = [](int cell, int first, int fixedSize, auto sum) {
+        return fixedSize + (cell >= first ? sum(first, cell) : -sum(cell, first));
+    };
+    const int x = aCol >= FixedCols() ? offset(aCol, LeftCol(), widths(0, FixedCols()), widths) : widths(0, aCol);
+    const int y = aRow >= FixedRows() ? offset(aRow, TopRow(), heights(0, FixedRows()), heights) : heights(0, aRow);
     return gui::TRect(x, y, x + std::max(ColWidths(aCol), 0), y + std::max(RowHeights(aRow), 0));
 }
 

@@ -199,10 +199,11 @@ rtl::TDateTime TExDateTimePicker::GetDateTime()
 
 void TExDateTimePicker::SetDateTime(rtl::TDateTime v)
 {
-    // Whole seconds of the time of day.
-    const double day = std::floor(v);
-    const double secs = std::floor((v - day) * 86400.0 + 1e-6);
-    const rtl::TDateTime value = day + secs / 86400.0;
+    // Whole seconds of the time of day.  Before the epoch day the day number
+    // is negative and the time of day counts away from it.
+    const double day = std::trunc(v);
+    const double secs = std::floor(std::abs(v - day) * 86400.0 + 1e-6);
+    const rtl::TDateTime value = v < 0 ? day - secs / 86400.0 : day + secs / 86400.0;
     TDateTimePicker::SetDateTime(value);
     FNotifiedDay = day;
     CreateTimePicker();
@@ -250,7 +251,7 @@ void TExDateTimePicker::Dispatch(TMessage& m)
         const auto* rec = reinterpret_cast<const TNMDateTime*>(m.LParam);
         TCustomDateTimePicker::Dispatch(m);
         if (rec && rec->code == DTN_DATETIMECHANGE) {
-            const rtl::TDateTime day = std::floor(rec->value);
+            const rtl::TDateTime day = std::trunc(rec->value);
             if (ShowCheckbox() && day != FNotifiedDay) {
                 Fpt = GetCursorPos();
                 FFocusTimer->SetEnabled(true);

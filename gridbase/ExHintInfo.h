@@ -5,6 +5,12 @@
 // assigned by copy; Assign takes only another TExHintInfo and ignores
 // anything else.
 //
+// This class only holds the content.  The grid writes its cell hint into
+// Notes and hands the object to its OnOfficeHint handler; no hint window of
+// this system draws the title, picture, help flag or wide texts, which are
+// kept for that handler, for form files (Title, Picture, Notes, ShowHelp)
+// and for copies.
+//
 //   gridbase::TExHintInfo hint;
 //   hint.SetTitle("Contact");
 //   hint.Notes()->Add("Second contact of the eclipse");

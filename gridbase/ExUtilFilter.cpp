@@ -56,6 +56,14 @@ std::string ReadOperand(std::string_view cond, size_t opPos, bool& inclusive)
     return std::string(FirstChars(op, cMaxOperandChars));
 }
 
+// The characters a number text may hold besides the separators: digits,
+// signs, point, exponent and the blanks around it.
+bool IsNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' ||
+           static_cast<unsigned char>(c) <= ' ';
+}
+
 // Number reading: thousand separators dropped, the decimal separator read
 // as ".", the whole text a floating-point number, and not a date.
 bool ReadNumber(std::string_view text, long double& value)
@@ -66,6 +74,9 @@ bool ReadNumber(std::string_view text, long double& value)
     plain.reserve(text.size());
     for (char c : text) {
         if (c == thousand) continue;
+        // A character no number holds ends the reading at once (a "*"
+        // compares every later part of a long text).
+        if (c != decimal && !IsNumberChar(c)) return false;
         plain += c == decimal ? '.' : c;
     }
     if (!rtl::TryStrToFloat(plain, value)) return false;
@@ -98,7 +109,9 @@ int CompareWithOperand(std::string_view value, std::string_view operand)
     rtl::TDateTime da = 0, db = 0;
     if (ParseDateTimeText(value, da) && ParseDateTimeText(operand, db))
         return Sign(ChronologicalKey(da), ChronologicalKey(db));
-    std::u16string wa = rtl::UTF8ToUTF16(value), wb = rtl::UTF8ToUTF16(operand);
+    // Only the first 255 code units count: at most 255 characters are converted.
+    std::u16string wa = rtl::UTF8ToUTF16(FirstChars(value, cMaxOperandChars)),
+                   wb = rtl::UTF8ToUTF16(FirstChars(operand, cMaxOperandChars));
     if (wa.size() > cMaxOperandChars) wa.resize(cMaxOperandChars);
     if (wb.size() > cMaxOperandChars) wb.resize(cMaxOperandChars);
     return Sign(wa, wb);
@@ -310,6 +323,12 @@ bool ParseDateTimeText(std::string_view text, rtl::TDateTime& dateTime)
 {
     const rtl::TFormatSettings& fs = rtl::FormatSettings();
     const char sep = fs.DateSeparator;
+    // The first part is an integer: blanks, a sign, "$" or a digit open it.
+    // Anything else is refused before the text is searched.
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    const char lead = text[first];
+    if (!(lead >= '0' && lead <= '9') && lead != '+' && lead != '-' && lead != '$') return false;
     const size_t s1 = text.find(sep);
     if (s1 == std::string_view::npos) return false;
     const size_t s2 = text.find(sep, s1 + 1);

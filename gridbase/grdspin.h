@@ -175,6 +175,8 @@ public:
     void SetReturnIsTab(bool v) { FReturnIsTab = v; }
     bool ExcelStyleDecimalSeparator() const { return FExcelStyleDecimalSeparator; }
     void SetExcelStyleDecimalSeparator(bool v) { FExcelStyleDecimalSeparator = v; }
+    // The look of both arrows: the setters pass Flat and Transparent on to
+    // them, whose painting reads them.
     bool SpinFlat() const { return FSpinFlat; }
     void SetSpinFlat(bool v);
     bool SpinTransparent() const { return FSpinTransparent; }

@@ -164,6 +164,12 @@ TGrdSpinEdit::TGrdSpinEdit(rtl::TComponent* owner) : TCustomMaskEdit(owner)
     // Through the virtual slots, so that descendants get the clicks.
     FButton->OnUpClick = [this](rtl::TObject* s) { UpButtonClick(s); };
     FButton->OnDownClick = [this](rtl::TObject* s) { DownButtonClick(s); };
+    // The arrows start as SpinFlat and SpinTransparent say (a form stores
+    // only values other than these defaults, so their setters may never run).
+    for (TExTimerSpeedButton* arrow : {FButton->UpButton(), FButton->DownButton()}) {
+        arrow->SetFlat(FSpinFlat);
+        arrow->SetTransparent(FSpinTransparent);
+    }
     SetText("0");
     FControlStyle.Exclude(TControlStyleItem::csSetCaption);
     Resized();

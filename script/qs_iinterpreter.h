@@ -105,6 +105,9 @@ public:
     void SetRefItem(TqsCustomVariable* v) { FRefItem = v; }
     const std::string& SourcePos() const { return FSourcePos; }
     void SetSourcePos(const std::string& v) { FSourcePos = v; }
+    // The unit a declaration came from ("" for the main text), for hosts
+    // that show where a name is declared; the interpreter itself finds
+    // names by scope, never by unit.
     const std::string& SourceUnit() const { return FSourceUnit; }
     void SetSourceUnit(const std::string& v) { FSourceUnit = v; }
     TqsVarType Typ() const { return FTyp; }

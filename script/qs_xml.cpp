@@ -398,10 +398,21 @@ void TqsXMLDocument::Clear() { FRoot->Clear(); }
 
 void TqsXMLDocument::LoadFromStream(rtl::TStream& stream)
 {
+    // The document is read into a tree of its own and takes its place only
+    // when the whole of it was read, so a damaged stream leaves the root as
+    // the caller had it.
+    TqsXMLItem read;
+    {
+        TqsXMLReader reader(stream);
+        reader.ReadHeader();
+        reader.ReadRootItem(&read);
+    }
     FRoot->Clear();
-    TqsXMLReader reader(stream);
-    reader.ReadHeader();
-    reader.ReadRootItem(FRoot);
+    FRoot->SetName(read.Name());
+    FRoot->SetText(read.Text());
+    FRoot->FItems = std::move(read.FItems);
+    read.FItems.clear();
+    for (TqsXMLItem* child : FRoot->FItems) child->FParent = FRoot;
 }
 
 void TqsXMLDocument::SaveToStream(rtl::TStream& stream)

@@ -68,6 +68,8 @@ public:
     void SetParent(TqsXMLItem* p);
 
 private:
+    friend class TqsXMLDocument;   // hands a freshly read tree to its root
+
     // Start of the attribute's name in FText and end past its closing
     // quote; npos when absent.
     size_t Locate(std::string_view name, size_t& end) const;

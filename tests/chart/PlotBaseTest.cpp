@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "chart/PlotBase.h"
 #include "platform/gui/Graphics.h"
@@ -114,6 +115,45 @@ TEST(DataMarks, ShapesCoverTheirBoxes)
     auto stem = Marked(37);
     EXPECT_EQ(stem->Canvas()->Pixels(kC, kC - 7), kInk);
     EXPECT_EQ(stem->Canvas()->Pixels(kC + 3, kC), kInk);
+}
+
+// The box of ink of every shape mark, from its definition: rectangles and
+// ellipses leave out their right and bottom edge, lines their end point.
+TEST(DataMarks, EveryShapeStaysInItsBox)
+{
+    struct TBox {
+        uint8_t Mark;
+        int X0, X1, Y0, Y1;   // offsets from the point, inclusive
+        int Count;            // the pixels set, or -1 when not fixed here
+    };
+    const TBox boxes[] = {
+        {0, 0, 0, 0, 0, 1},       {7, -1, 1, -1, 1, 9},     {8, -2, 2, -2, 2, 25},    {9, -3, 3, -3, 3, 49},
+        {10, -1, 1, -1, 1, 8},    {11, -2, 2, -2, 2, 16},   {12, -3, 3, -3, 3, 24},   {13, -1, 1, -1, 1, -1},
+        {14, -2, 2, -2, 2, -1},   {15, -3, 3, -3, 3, -1},   {16, -2, 2, -2, 2, -1},   {17, -3, 3, -3, 3, -1},
+        {18, -3, 3, -3, 3, 25},   {19, -3, 3, -3, 3, -1},   {20, -2, 2, 0, 2, -1},    {21, -3, 3, 0, 3, -1},
+        {22, -2, 2, -2, 0, -1},   {23, -3, 3, -3, 0, -1},   {24, -3, 3, -3, 3, -1},   {26, -2, 2, -2, 2, -1},
+        {27, -2, 1, -2, 1, -1},   {28, -2, 1, -2, 1, -1},   {29, -2, 2, 0, 2, -1},    {30, -3, 3, 0, 3, -1},
+        {31, -2, 2, 0, 2, -1},    {32, -3, 3, 0, 3, -1},    {33, -4, 4, -3, 4, -1},   {34, -4, 4, -3, 4, -1},
+        {35, -4, 4, -4, 3, -1},   {36, -4, 4, -4, 3, -1},   {37, -3, 3, -7, 0, -1},   {38, -3, 3, -2, 2, -1},
+        {39, -3, 3, -3, 3, -1},   {40, -2, 3, -2, 2, -1},   {41, -2, 3, -2, 2, -1},   {42, -3, 4, -3, 3, -1},
+        {43, -3, 4, -3, 3, -1},   {44, -3, 2, -2, 2, -1},   {45, -3, 2, -2, 2, -1},   {46, -4, 3, -3, 3, -1},
+        {47, -4, 3, -3, 3, -1},
+    };
+    for (const TBox& b : boxes) {
+        auto bmp = Marked(b.Mark);
+        int x0 = 99, x1 = -99, y0 = 99, y1 = -99, n = 0;
+        for (int y = 0; y < 21; ++y)
+            for (int x = 0; x < 21; ++x) {
+                if (bmp->Canvas()->Pixels(x, y) != kInk) continue;
+                ++n;
+                x0 = std::min(x0, x - kC);
+                x1 = std::max(x1, x - kC);
+                y0 = std::min(y0, y - kC);
+                y1 = std::max(y1, y - kC);
+            }
+        EXPECT_EQ((std::vector<int>{x0, x1, y0, y1}), (std::vector<int>{b.X0, b.X1, b.Y0, b.Y1})) << "mark " << int(b.Mark);
+        if (b.Count >= 0) EXPECT_EQ(n, b.Count) << "mark " << int(b.Mark);
+    }
 }
 
 TEST(DataMarks, BrushColourAndStyleAreRestored)

@@ -145,8 +145,11 @@ TEST(ChartFiles, SaveAndLoadSizesAppendAndRefusals)
         c.LoadData((f.Dir / "bad.dat").string(), true);
         EXPECT_EQ(c.NumItems(), 5);
     }
-    // A missing file changes nothing; an empty one empties the list.
+    // A missing file or a folder changes nothing; an empty one empties the list.
     c.LoadData((f.Dir / "missing.dat").string(), false);
+    EXPECT_EQ(c.NumItems(), 5);
+    fs::create_directory(f.Dir / "folder.dat");
+    c.LoadData((f.Dir / "folder.dat").string(), false);
     EXPECT_EQ(c.NumItems(), 5);
     c.LoadData(empty, false);
     EXPECT_EQ(c.NumItems(), 0);

@@ -3,11 +3,15 @@
 // shapes and the black-and-white colours.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "ChartTestItems.h"
 #include "TestPaths.h"
+#include "chart/PlotChartCoords.h"
 #include "chart/PlotChartRender.h"
 #include "platform/gui/PngImage.h"
 
@@ -229,4 +233,167 @@ TEST(RenderItems, MarksOutsideTheVisibleRectangleAreSkipped)
     EXPECT_NE(f.At(29, 10), gui::clWhite);
     EXPECT_NE(f.At(32, 10), gui::clWhite);
     EXPECT_EQ(f.At(50, 50), gui::clWhite);
+}
+
+// Marks whose data lie outside the box of their layer that can reach the
+// visible rectangle are skipped before being mapped; the picture is the
+// one drawn by mapping every mark.  Axes: linear, mirrored, logarithmic
+// (values at or below 0 share the low edge's pixel), and a plot near the
+// clamp of drawn points, where far-off points come back to its edge.
+TEST(RenderItems, MarksCulledByTheirDataDrawTheSamePicture)
+{
+    struct TCase {
+        const char* Name;
+        TPlotArea Area;
+        double XLo, XHi, YLo, YHi;
+        bool LogX, LogY;
+    };
+    const TCase cases[] = {
+        {"linear", {150, 110, 25, 15, 12, 18, 0}, 0, 10, -1, 1, false, false},
+        {"mirrored", {150, 110, 25, 15, 12, 18, 3}, 10, 0, 1, -1, false, false},
+        {"logarithmic x", {150, 110, 25, 15, 12, 18, 0}, 0.1, 100, -1, 1, true, false},
+        {"logarithmic y, low margins", {150, 110, 4, 15, 2, 3, 0}, 0, 10, 0.01, 10, false, true},
+        {"at the clamp", {30100, 110, 29950, 60, 12, 18, 0}, 0, 10, -1, 1, false, false},
+    };
+    const double odd[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0, -3, 1e-120};
+    for (const TCase& tc : cases) {
+        const TPlotArea& a = tc.Area;
+        const TAxisCoefficients cx = CalcAxisCoefficients(a, true, tc.XLo, tc.XHi, tc.LogX);
+        const TAxisCoefficients cy = CalcAxisCoefficients(a, false, tc.YLo, tc.YHi, tc.LogY);
+        TChartItemStore items;
+        auto mark = [&](double x, double y, uint8_t kind) {
+            TrcChartItem it = Item(TrcItem::tkMarkAt, x, y);
+            it.MarkOrAlign = kind;
+            it.SizeOrAngle = 9;
+            items.Append(it);
+        };
+        // A grid three ranges wide in each direction, odd values on every side.
+        const uint8_t kinds[] = {0, 3, 9, 17, 24, 25, 36, 47, 65};
+        int k = 0;
+        auto along = [](double lo, double hi, bool log, int i, int n) {
+            const double t = -1.0 + 3.0 * i / n;
+            return log ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t;
+        };
+        for (int i = 0; i <= 60; ++i)
+            for (int j = 0; j <= 45; ++j)
+                mark(along(tc.XLo, tc.XHi, tc.LogX, i, 60), along(tc.YLo, tc.YHi, tc.LogY, j, 45), kinds[k++ % 9]);
+        for (double v : odd) {
+            mark(v, (tc.YLo + tc.YHi) / 2, 24);
+            mark((tc.XLo + tc.XHi) / 2, v, 24);
+            mark(v, v, 3);
+        }
+        const int x0 = 7, y0 = 5, w = a.PlotWidth() > 1000 ? 160 : a.PlotWidth() + 20;
+        auto render = [&](bool cull, int& mapped) {
+            auto bmp = std::make_unique<gui::TBitmap>(w, a.PlotHeight() + 16);
+            bmp->Canvas()->Brush()->SetColor(gui::clWhite);
+            bmp->Canvas()->FillRect(gui::Rect(0, 0, bmp->Width(), bmp->Height()));
+            TItemRenderContext ctx;
+            ctx.Map = [&](int, double x, double y) {
+                ++mapped;
+                return gui::TPoint(AxisValueToPixel(cx, a, true, tc.LogX, x, tc.XLo, tc.XHi),
+                                   AxisValueToPixel(cy, a, false, tc.LogY, y, tc.YLo, tc.YHi));
+            };
+            if (cull)
+                ctx.DataBox = [&](int, const gui::TRect& px, TDataBox& b) {
+                    return AxisValuesWithin(cx, a, true, tc.LogX, tc.XLo, tc.XHi, px.Left, px.Right, b.XLo, b.XHi) &&
+                           AxisValuesWithin(cy, a, false, tc.LogY, tc.YLo, tc.YHi, px.Top, px.Bottom, b.YLo, b.YHi);
+                };
+            ctx.X0 = x0;
+            ctx.Y0 = y0;
+            ctx.MarginLeft = a.MarginLeft;
+            ctx.MarginTop = a.MarginTop;
+            ctx.Visible = gui::TRect(x0, y0, x0 + a.PlotWidth() + 1, y0 + a.PlotHeight() + 1);
+            RenderItems(*bmp->Canvas(), items, ctx);
+            return bmp;
+        };
+        int mappedAll = 0, mappedCulled = 0;
+        const auto all = render(false, mappedAll), culled = render(true, mappedCulled);
+        int differ = 0, ink = 0;
+        for (int y = 0; y < all->Height(); ++y)
+            for (int x = 0; x < all->Width(); ++x) {
+                differ += all->Canvas()->Pixels(x, y) != culled->Canvas()->Pixels(x, y);
+                ink += all->Canvas()->Pixels(x, y) != gui::clWhite;
+            }
+        EXPECT_EQ(differ, 0) << tc.Name;
+        EXPECT_GT(ink, 500) << tc.Name;
+        EXPECT_LT(mappedCulled, mappedAll * 2 / 3) << tc.Name;
+    }
+}
+
+// A mark on a point already marked in the same run of marks of one look is
+// left out; the picture is the one of drawing every item on its own.  Each
+// sequence repeats a mark at (20, 20) across something that must end the
+// run (marks of another look stand 2 pixels aside, overlapping it).
+TEST(RenderItems, RepeatedMarksDrawTheSamePicture)
+{
+    auto mark = [](uint8_t kind, gui::TColor colour, gui::TPenStyle style = gui::TPenStyle::psSolid, double x = 20) {
+        TrcChartItem it = Item(TrcItem::tkMarkAt, x, 20);
+        it.MarkOrAlign = kind;
+        it.SizeOrAngle = 12;
+        it.Color = colour;
+        it.PenStyle = static_cast<uint8_t>(style);
+        return it;
+    };
+    auto line = [] {
+        TrcChartItem it = Item(TrcItem::tkLine, 10, 20, 30, 21);
+        it.Color = gui::clGreen;
+        return it;
+    };
+    auto moveAndLineTo = [](TChartItemStore& s) {
+        s.Append(Item(TrcItem::tkMoveTo, 10, 19));
+        TrcChartItem it = Item(TrcItem::tkLineto, 30, 20);
+        it.Color = gui::clGreen;
+        s.Append(it);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TChartItemStore&)> Build;
+    };
+    const TCase cases[] = {
+        {"a line between", [&](TChartItemStore& s) { s.Append(mark(24, gui::clRed)); s.Append(line()); s.Append(mark(24, gui::clRed)); }},
+        {"a line-to run between", [&](TChartItemStore& s) { s.Append(mark(24, gui::clRed)); moveAndLineTo(s); s.Append(mark(24, gui::clRed)); }},
+        {"another colour between", [&](TChartItemStore& s) { s.Append(mark(24, gui::clRed)); s.Append(mark(24, gui::clBlue, gui::TPenStyle::psSolid, 22)); s.Append(mark(24, gui::clRed)); }},
+        {"another colour of another mark between", [&](TChartItemStore& s) { s.Append(mark(24, gui::clRed)); s.Append(mark(3, gui::clBlue, gui::TPenStyle::psSolid, 22)); s.Append(mark(24, gui::clRed)); }},
+        {"a transparent rectangle between", [&](TChartItemStore& s) {
+             s.Append(mark(9, gui::clRed));
+             TrcChartItem r = Item(TrcItem::tkRect, 15, 15, 25, 25);
+             r.Transp = 1;
+             s.Append(r);
+             s.Append(mark(9, gui::clRed)); }},
+        {"characters", [&](TChartItemStore& s) { s.Append(mark(65, gui::clRed)); s.Append(mark(65, gui::clRed)); }},
+        {"dotted pens", [&](TChartItemStore& s) { s.Append(mark(17, gui::clRed, gui::TPenStyle::psDot)); s.Append(mark(16, gui::clBlue, gui::TPenStyle::psDot)); s.Append(mark(17, gui::clRed, gui::TPenStyle::psDot)); }},
+    };
+    auto fresh = [] {
+        auto bmp = std::make_unique<gui::TBitmap>(40, 40);
+        bmp->Canvas()->Brush()->SetColor(gui::clWhite);
+        bmp->Canvas()->FillRect(gui::Rect(0, 0, 40, 40));
+        return bmp;
+    };
+    TItemRenderContext ctx;
+    ctx.Map = [](int, double x, double y) { return gui::TPoint(int(x), int(y)); };
+    ctx.Visible = gui::TRect(0, 0, 40, 40);
+    for (const TCase& tc : cases) {
+        TChartItemStore items;
+        tc.Build(items);
+        auto together = fresh();
+        RenderItems(*together->Canvas(), items, ctx);
+        // Each item drawn by a call of its own (a move with the line-to
+        // after it), so that every mark starts a run.
+        auto alone = fresh();
+        for (int i = 0; i < items.NumItems(); ++i) {
+            TChartItemStore one;
+            one.Append(items[i]);
+            if (items[i].ItemKind == TrcItem::tkMoveTo) one.Append(items[++i]);
+            RenderItems(*alone->Canvas(), one, ctx);
+        }
+        int differ = 0, ink = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                differ += together->Canvas()->Pixels(x, y) != alone->Canvas()->Pixels(x, y);
+                ink += together->Canvas()->Pixels(x, y) != gui::clWhite;
+            }
+        EXPECT_EQ(differ, 0) << tc.Name;
+        EXPECT_GT(ink, 5) << tc.Name;
+    }
 }

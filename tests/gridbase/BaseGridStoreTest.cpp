@@ -353,3 +353,39 @@ TEST_F(GridFixture, PublishedPropertiesByName)
     EXPECT_FALSE(rtl::GetPropInfo(p, "OwnerCol")->IsStored(p));
     EXPECT_TRUE(rtl::GetPropInfo(p, "CellSpanX")->IsStored(p));
 }
+
+// A cell's rectangle from the sizes: the scrolled-away columns and rows
+// move the scrolling cells, which start behind the fixed ones, also for
+// cells left of or above the view and far below it.
+TEST_F(GridFixture, CellRectangleFollowsScrollingEverywhere)
+{
+    Form.SetBounds(0, 0, 300, 200);
+    G->SetParent(&Form);
+    G->SetBounds(0, 0, 260, 160);
+    G->SetColCount(12);
+    G->SetRowCount(400);
+    G->SetFixedCols(2);
+    G->SetFixedRows(1);
+    for (int c = 0; c < 12; ++c) G->SetColWidths(c, 20 + 3 * c);
+    for (int r = 0; r < 400; ++r) G->SetRowHeights(r, 10 + r % 7);
+    Form.Show();
+    G->SetLeftCol(5);
+    G->SetTopRow(200);
+    auto sum = [](auto size, int from, int to) {
+        int s = 0;
+        for (int i = from; i < to; ++i) s += size(i);
+        return s;
+    };
+    auto width = [&](int i) { return G->ColWidths(i); };
+    auto height = [&](int i) { return G->RowHeights(i); };
+    for (int c : {0, 1, 2, 4, 5, 6, 11})
+        for (int r : {0, 1, 3, 199, 200, 201, 250, 399}) {
+            int x = sum(width, 0, c), y = sum(height, 0, r);
+            if (c >= 2) x += sum(width, 0, 2) - sum(width, 0, 5);
+            if (r >= 1) y += sum(height, 0, 1) - sum(height, 0, 200);
+            SCOPED_TRACE(testing::Message() << "cell " << c << "," << r);
+            EXPECT_EQ(G->CalcCellRect(c, r), TRect(x, y, x + width(c), y + height(r)));
+        }
+    // In view it is the grid's own rectangle of the cell.
+    EXPECT_EQ(G->CalcCellRect(6, 201), G->gui::TStringGrid::CellRect(6, 201));
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "TestFormatSettings.h"
 #include "gridbase/ExDateTimePicker.h"
@@ -137,6 +138,20 @@ TEST_F(PickerFixture, WholeSecondsAndTheTimeOfTheCompanion)
     sim::KeyDown(VK_UP, {}, p->TimePicker());
     EXPECT_EQ(seen, 1);  // the picker's OnKeyDown sees the companion's keys
     EXPECT_TRUE(Same(p->GetDateTime(), At(2026, 12, 11, 19, 5, 0)));
+}
+
+// Before 30 December 1899 a date-time counts its time of day backwards from
+// the negative day number: dropping the milliseconds must keep the second.
+TEST_F(PickerFixture, WholeSecondsBeforeTheEpochDay)
+{
+    auto* p = Add<TExDateTimePicker>();
+    for (int year : {1850, 1, 1899}) {
+        p->SetDateTime(rtl::EncodeDate(year, 5, 3) - rtl::EncodeTime(10, 20, 30, 400));
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+        rtl::DecodeDate(p->DateTime(), y, mo, d);
+        rtl::DecodeTime(p->DateTime(), h, mi, s, ms);
+        EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s, ms}), (std::vector<int>{year, 5, 3, 10, 20, 30, 0}));
+    }
 }
 
 TEST_F(PickerFixture, FlatBorderColours)

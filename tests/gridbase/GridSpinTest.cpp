@@ -321,3 +321,38 @@ TEST_F(SpinFixture, ReturnActsAsTab)
     Application->ProcessMessages();
     EXPECT_TRUE(Spin->Focused());
 }
+
+// SpinFlat and SpinTransparent reach both arrows and change how they paint
+// in the classic look: flat arrows lose their raised frame, and flat
+// transparent ones leave their face unfilled, showing what lies under them.
+TEST_F(SpinFixture, FlatAndTransparentArrows)
+{
+    TGrdSpinButton* strip = Spin->Button();
+    strip->SetBounds(0, 0, 15, 17);
+    Spin->SetIsWinXP(false);
+    auto count = [&](TColor color) {
+        const std::unique_ptr<TBitmap> image = strip->GetImage();
+        int n = 0;
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 15; ++x) n += ColorToRGB(image->Canvas()->Pixels(x, y)) == ColorToRGB(color);
+        return n;
+    };
+    // A new editor's arrows are as its settings say: not transparent.
+    EXPECT_FALSE(Spin->SpinTransparent());
+    EXPECT_FALSE(strip->UpButton()->Transparent());
+    EXPECT_FALSE(strip->DownButton()->Transparent());
+    EXPECT_GT(count(clBtnHighlight), 10);  // the raised frames
+    const int face = count(clBtnFace);
+    EXPECT_GT(face, 100);
+    Spin->SetSpinFlat(true);
+    EXPECT_TRUE(strip->UpButton()->Flat());
+    EXPECT_TRUE(strip->DownButton()->Flat());
+    EXPECT_EQ(count(clBtnHighlight), 0);
+    EXPECT_GT(count(clBtnFace), face);  // the frames are face now
+    Spin->SetSpinTransparent(true);
+    EXPECT_TRUE(strip->UpButton()->Transparent());
+    EXPECT_TRUE(strip->DownButton()->Transparent());
+    EXPECT_LT(count(clBtnFace), 10);  // no face filled
+    Spin->SetSpinFlat(false);
+    EXPECT_GT(count(clBtnFace), 100);  // a raised arrow is always filled
+}

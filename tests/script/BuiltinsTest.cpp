@@ -57,6 +57,43 @@ INSTANTIATE_TEST_SUITE_P(
         TEval{"VarType(Null)", "1"}, TEval{"VarToStr(Null)", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
+    MoreRoutines, Builtin,
+    ::testing::Values(
+        TEval{"StrToInt64('2147483648') + 1", "2147483649"},
+        TEval{"DateTimeToStr(EncodeDate(2024, 3, 1) + EncodeTime(10, 20, 30, 0))", "2024-03-01 10:20:30"},
+        TEval{"DateTimeToStr(EncodeDate(2024, 3, 1))", "2024-03-01"},
+        TEval{"Round(Sin(Pi / 2) * 1000)", "1000"}, TEval{"Round(Cos(Pi) * 1000)", "-1000"},
+        TEval{"Round(ArcTan(1) * 4000)", "3142"}, TEval{"Round(Tan(Pi / 4) * 1000)", "1000"},
+        TEval{"(Random >= 0) and (Random < 1)", "True"},
+        TEval{"ValidFloat('1.5x')", "False"}, TEval{"ExtractFilePath('c.txt')", ""},
+        TEval{"Trunc(Now) = Date", "True"}, TEval{"(Time >= 0) and (Time < 1)", "True"},
+        TEval{"varString + varArray + varByRef + varTypeMask", "28927"}, TEval{"varStrArg + varInt64", "92"},
+        TEval{"nil", "0"}, TEval{"CompareText('a', 'B') < 0", "True"}));
+
+// Routines that take their parameters by reference, and the conversions
+// that raise.
+TEST(Builtin, ByReferenceAndRaisingRoutines)
+{
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    auto r = CompileAndRun(*s,
+                           "var t, d: Variant; h, n, sec, ms: Variant; st: String;\n"
+                           "begin\n"
+                           "  t := '5'; Inc(t); d := EncodeDate(2024, 2, 29);\n"
+                           "  DecodeTime(EncodeTime(13, 5, 7, 250), h, n, sec, ms);\n"
+                           "  st := 'abcdef'; DeleteStr(st, 1, 2); SetLength(st, 3);\n"
+                           "  Out := VarToStr(t) + ',' + BoolToStr(ValidDate(d)) + ',' + IntToStr(h) + ':' + IntToStr(n) + ':' + IntToStr(sec) + '.' + IntToStr(ms) + ',' + st;\n"
+                           "  try RaiseException('own message') except Out := Out + ',' + ExceptionMessage end;\n"
+                           "  try StrToInt('2147483648') except Out := Out + ',int' end;\n"
+                           "  try EncodeDate(2023, 2, 29) except Out := Out + ',date' end;\n"
+                           "  try StrToFloat('x') except Out := Out + ',float' end;\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "6,-1,13:5:7.250,cde,own message,int,date,float");
+}
+
+INSTANTIATE_TEST_SUITE_P(
     Precedence, Builtin,
     ::testing::Values(TEval{"1 + 2 * 3", "7"}, TEval{"(1 + 2) * 3", "9"}, TEval{"10 - 4 - 3", "3"},
                       TEval{"not True and False", "False"}, TEval{"-2 * 3", "-6"}, TEval{"7 div 2", "3"},

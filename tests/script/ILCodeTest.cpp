@@ -118,6 +118,11 @@ TEST(ILCode, UnitsAreIncludedOnce)
     ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
     EXPECT_EQ(Str(*s, "Out"), "AB");
     EXPECT_EQ(asked, 2);
+    // Each routine knows the unit it was declared in.
+    ASSERT_TRUE(s->Find("A") && s->Find("B"));
+    EXPECT_EQ(s->Find("A")->SourceUnit(), "a.pas");
+    EXPECT_EQ(s->Find("B")->SourceUnit(), "b.pas");
+    EXPECT_EQ(s->Find("Out")->SourceUnit(), "");
 }
 
 } // namespace

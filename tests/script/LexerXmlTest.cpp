@@ -90,6 +90,74 @@ TEST(Lexer, CommentsKeywordsAndPositions)
     EXPECT_EQ(f.GetFRString(), "b[c]");
 }
 
+// Blanks, continuation, line ends, punctuation, non-ASCII identifiers,
+// the last character of the text, and Clear's defaults.
+TEST(Lexer, BlanksLineEndsAndCharacters)
+{
+    // A comment opener as the very last character is no comment.
+    qs::TqsParser last = Pascal("x {");
+    EXPECT_EQ(last.GetWord(), "x");
+    EXPECT_EQ(last.GetChar(), "");   // GetChar does not skip the blank
+    last.SkipSpaces();
+    EXPECT_EQ(last.GetChar(), "{");
+
+    // Codes of 127 and up are identifier characters; digits do not start one.
+    EXPECT_EQ(Pascal("\xC3\xA9t\xC3\xA9 x").GetIdent(), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(Pascal("9a").GetWord(), "");
+
+    // Punctuation by code range; a letter or a blank is none.
+    for (const char* ch : {"!", "/", ":", "@", "[", "`", "{", "~"}) EXPECT_EQ(Pascal(ch).GetChar(), ch);
+    for (const char* ch : {"a", "0", " "}) EXPECT_EQ(Pascal(ch).GetChar(), "") << ch;
+
+    // Line ends: with SkipEOL off a line feed stops the blanks and GetEOL
+    // takes the run of CR and LF; a line comment not at a line start then
+    // stops at a CR too.
+    qs::TqsParser eol = Pascal("a // note\r\n\r\nb");
+    eol.SetSkipEOL(false);
+    EXPECT_EQ(eol.GetWord(), "a");
+    EXPECT_TRUE(eol.GetEOL());
+    EXPECT_EQ(eol.GetWord(), "b");
+    EXPECT_FALSE(eol.GetEOL());
+
+    // The continuation character joins lines even with SkipEOL off.
+    qs::TqsParser cont = Pascal("a _\r\n b");
+    cont.SetSkipEOL(false);
+    cont.SetSkipChar("_");
+    EXPECT_EQ(cont.GetWord(), "a");
+    EXPECT_FALSE(cont.GetEOL());
+    EXPECT_EQ(cont.GetWord(), "b");
+
+    // An escape "\x" without hexadecimal digits gives nothing.
+    EXPECT_EQ(CLike("\"a\\xg\"").GetString(), "'ag'");
+
+    // Quotes inside a report expression do not count its brackets.
+    qs::TqsParser fr = Pascal("[a '>' \"]\" b] c");
+    fr.SetPosition(2);
+    EXPECT_EQ(fr.GetFRString(), "a '>' \"]\" b");
+
+    // Clear restores every lexical setting and keeps the text.
+    qs::TqsParser c = CLike("x");
+    c.SetCaseSensitive(true);
+    c.SetSkipChar("_");
+    c.SetSkipEOL(false);
+    c.ConstructCharset("xy");
+    c.Clear();
+    EXPECT_FALSE(c.CaseSensitive());
+    EXPECT_EQ(c.CommentBlock1(), "{,}");
+    EXPECT_EQ(c.CommentBlock2(), "(*,*)");
+    EXPECT_EQ(c.CommentLine1(), "//");
+    EXPECT_EQ(c.CommentLine2(), "");
+    EXPECT_EQ(c.HexSequence(), "$");
+    EXPECT_EQ(c.SkipChar(), "");
+    EXPECT_TRUE(c.SkipEOL());
+    EXPECT_EQ(c.StringQuotes(), "'");
+    EXPECT_FALSE(c.SpecStrChar());
+    EXPECT_EQ(c.Text(), "x");
+    c.ConstructCharset("xy");
+    c.SetText("xyz");
+    EXPECT_EQ(c.GetWord(), "xy");
+}
+
 TEST(ScriptXml, AttributesSurviveWriteAndRead)
 {
     qs::TqsXMLDocument d;
@@ -112,6 +180,68 @@ TEST(ScriptXml, AttributesSurviveWriteAndRead)
               "<?xml version=\"1.0\"?>\r\n<root>\r\n  <item text=\"a&#34;b&#60;c&#62;d&#13;&#10;e & f\" pos=\"1:2\"/>\r\n</root>\r\n");
 }
 
+// Moving, inserting and copying items; attribute lookups; a tag longer
+// than the reader's buffer.
+TEST(ScriptXml, ItemTree)
+{
+    qs::TqsXMLDocument d;
+    qs::TqsXMLItem* root = d.Root();
+    root->SetName("root");
+    qs::TqsXMLItem* a = root->Add();
+    a->SetName("a");
+    qs::TqsXMLItem* b = root->Add();
+    b->SetName("B");
+    qs::TqsXMLItem* c = a->Add();
+    c->SetName("c");
+    c->SetProp("Key", "v");
+    int tag = 7;
+    c->SetData(&tag);
+    EXPECT_EQ(c->Root(), root);
+    EXPECT_EQ(root->Find("b"), 1);
+    EXPECT_TRUE(c->PropExists("KEY"));
+    EXPECT_FALSE(c->PropExists("ke"));
+
+    // An item added elsewhere leaves its old parent; inserting places it.
+    b->AddItem(c);
+    EXPECT_EQ(a->Count(), 0);
+    EXPECT_EQ(b->IndexOf(c), 0);
+    EXPECT_EQ(c->Parent(), b);
+    root->InsertItem(0, c);
+    EXPECT_EQ(root->IndexOf(c), 0);
+    EXPECT_EQ(root->IndexOf(b), 2);
+    EXPECT_EQ(b->Count(), 0);
+    EXPECT_EQ(b->IndexOf(c), -1);
+
+    // A deep copy of name, attributes, data and subtree; nullptr clears.
+    c->Add()->SetName("grandchild");
+    a->Assign(c);
+    EXPECT_EQ(a->Name(), "c");
+    EXPECT_EQ(a->Prop("key"), "v");
+    EXPECT_EQ(a->Data(), &tag);
+    ASSERT_EQ(a->Count(), 1);
+    EXPECT_NE(a->Items(0), c->Items(0));
+    EXPECT_EQ(a->Items(0)->Name(), "grandchild");
+    a->Assign(nullptr);
+    EXPECT_EQ(a->Count(), 0);
+
+    // SetParent only leaves the old list and keeps the reference.
+    c->SetParent(b);
+    EXPECT_EQ(root->IndexOf(c), -1);
+    EXPECT_EQ(b->IndexOf(c), -1);
+    EXPECT_EQ(c->Parent(), b);
+    c->SetParent(nullptr);
+    delete c;
+    EXPECT_EQ(root->Count(), 2);
+
+    // A value far longer than the 4096-byte buffer survives a round trip.
+    const std::string longValue(10000, 'x');
+    b->SetProp("long", longValue);
+    qs::TqsXMLDocument r;
+    r.LoadFromString(d.SaveToString());
+    ASSERT_EQ(r.Root()->Count(), 2);
+    EXPECT_EQ(r.Root()->Items(1)->Prop("long"), longValue);
+}
+
 TEST(ScriptXml, ReadingShapes)
 {
     qs::TqsXMLDocument d;
@@ -121,6 +251,12 @@ TEST(ScriptXml, ReadingShapes)
     EXPECT_EQ(d.Root()->Items(2)->Count(), 0);
     EXPECT_EQ(d.Root()->FindItem("missing")->Name(), "missing");
     EXPECT_EQ(d.Root()->Count(), 4);
+
+    // The stream is left right after the root's closing tag, for whatever
+    // follows the document in it.
+    rtl::TStringStream s("<?xml version=\"1.0\"?><a><b/></a>rest");
+    d.LoadFromStream(s);
+    EXPECT_EQ(s.ReadString(100), "rest");
 }
 
 TEST(ScriptXml, InvalidFormat)
@@ -134,6 +270,22 @@ TEST(ScriptXml, InvalidFormat)
             EXPECT_EQ(e.Message(), "Invalid file format") << text;
         }
     }
+    // A damaged stream leaves the document as it was; a good one replaces it.
+    qs::TqsXMLDocument d;
+    d.LoadFromString("<?xml?><root a=\"1\"><kept/><kept2/></root>");
+    for (const char* text : {"<?xml?><other><x/><y/></z>", "<?xml?><other><x/><y", "<nothing/>"}) {
+        EXPECT_THROW(d.LoadFromString(text), rtl::Exception) << text;
+        ASSERT_EQ(d.Root()->Count(), 2) << text;
+        EXPECT_EQ(d.Root()->Name(), "root");
+        EXPECT_EQ(d.Root()->Prop("a"), "1");
+        EXPECT_EQ(d.Root()->Items(1)->Name(), "kept2");
+        EXPECT_EQ(d.Root()->Items(1)->Parent(), d.Root());
+    }
+    d.LoadFromString("<?xml?><other><x/></other>");
+    ASSERT_EQ(d.Root()->Count(), 1);
+    EXPECT_EQ(d.Root()->Name(), "other");
+    EXPECT_EQ(d.Root()->Items(0)->Parent(), d.Root());
+    EXPECT_EQ(d.Root()->Items(0)->Root(), d.Root());
 }
 
 } // namespace

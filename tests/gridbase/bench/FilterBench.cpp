@@ -1,7 +1,8 @@
 // Filtering speed: 100,000 cell texts matched against one condition, as a
 // grid filters a column.  Reports the time (target: under 200 ms on the CI
 // machine) and always succeeds.  Then a pattern of 30 "*a" and a "b"
-// against texts of "a"s of growing length, which never match.
+// against texts of "a"s of growing length, which never match, and a
+// comparison after a "*" against such texts.
 //
 //   build/tests/gridbase_filter_bench [rows]
 #include <chrono>
@@ -48,6 +49,16 @@ int main(int argc, char** argv)
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("30 \"*a\" and \"b\" against %zu \"a\": %.2f ms, %s\n", length, ms, hit ? "match" : "no match");
+    }
+    // A comparison after a "*" is tried on every later part of the text.
+    for (size_t length : {1000u, 100000u}) {
+        const std::string text(length, 'a');
+        const auto start = std::chrono::steady_clock::now();
+        const bool hit = gridbase::MatchFilterCondition("*>b", text, false);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("\"*>b\" against %zu \"a\": %.2f ms, %s (target < 1000 ms)\n", length, ms,
+                    hit ? "match" : "no match");
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Grid base speed: a 100,000-row x 8-column grid with 10,000 merged blocks
-// filled through SetCellText, one full repaint of the visible area, and
+// filled through SetCellText, one full repaint of the visible area (at the
+// top and at the end), a merged block's rectangle at the end, and
 // the undo and redo of one 100,000-cell sequence.  Reports the times
 // (targets: fill under 1 s, repaint under 50 ms, undo and redo under 1 s
 // each) and always succeeds.
@@ -47,6 +48,20 @@ int main()
     start = std::chrono::steady_clock::now();
     auto image = grid->GetImage();
     const double paint = Since(start);
+
+    // Scrolled to the end: the rectangle of a merged block there, as every
+    // repaint and edit of it asks, and a full repaint.
+    grid->SetTopRow(99950);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) grid->CellRect(1, 99991);
+    const double rects = Since(start);
+    start = std::chrono::steady_clock::now();
+    image = grid->GetImage();
+    const double paintEnd = Since(start);
+    std::printf("At the last rows: 1000 merged-block rectangles %.1f ms (target < 10 ms), full repaint %.1f ms "
+                "(target < 50 ms)\n",
+                rects, paintEnd);
+    grid->SetTopRow(1);
 
     // One pasted column of 100,000 cells, taken back and applied again.
     auto* undo = new gridbase::ZAdiZaviDuraRavi(&form);
