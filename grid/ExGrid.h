@@ -37,6 +37,7 @@
 
 #include "grid/ExCellGraphic.h"
 #include "grid/ExGridCellPaint.h"
+#include "grid/ExGridDragScroll.h"
 #include "grid/ExGridLookSettings.h"
 #include "grid/ExGridFilter.h"
 #include "grid/ExGridEvents.h"
@@ -68,7 +69,9 @@ namespace grid {
 // Declared beside it: the enumerations, event signatures and data-exchange
 // hooks (grid/ExGridTypes.h); what the grid stores, with the plain settings'
 // accessors (TExGridState, grid/ExGridState.h); its hooks that are empty
-// here (TExGridSlots, grid/ExGridSlots.h); the structure operations by
+// here (TExGridSlots, grid/ExGridSlots.h); what its behaviour keeps between
+// calls (TExGridRunState, grid/ExGridRunState.h); its scrolling aids
+// (grid/ExGridDragScroll.h); the structure operations by
 // selection and the disjunct cell selection (TExGridStructure,
 // grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h).
 class TExStringGrid : public TExGridStructure, public TExGridEvents {
@@ -524,10 +527,8 @@ public:
     // Adds x pixels to every shown column width and row height (and x to
     // ZoomFactor); a total beyond -10..10 is refused.
     void Zoom(int x);
-    // The text of the scroll hint shown while a thumb is dragged (empty
-    // when none), and its window (nullptr until the first hint).
-    const std::string& LastScrollHint() const { return FLastScrollHint; }
-    THTMLHintWindow* ScrollHintWindow() const { return FScrollHintWnd; }
+    // The hint shown while a scroll thumb is dragged (ScrollHints).
+    TGridScrollHint& ScrollHint() { return FScrollHint; }
     // Ctrl with the wheel zooms by the desktop's wheel lines per notch (store only).
     bool IntelliZoom() const { return FIntelliZoom; }
     void SetIntelliZoom(bool v) { FIntelliZoom = v; }
@@ -593,9 +594,6 @@ public:
     void EndEditing();
     // The value the last validation produced.
     const std::string& NewCellText() const { return FNewCellText; }
-    // Set while the grid fills its editor: OnEditChange stays quiet.
-    bool NoEditChange() const { return FNoEditChange; }
-    void SetNoEditChange(bool v) { FNoEditChange = v; }
     // Moves on from (aCol, aRow) after Enter (with AdvanceOnEnter or force):
     // to the next cell that may be edited, appending a row or column at the
     // end with AdvanceInsert.  A grid without an editable cell keeps its
@@ -616,9 +614,6 @@ public:
     // The 6 x 6 pixel handle at the bottom-right corner of the selection
     // (with SelectionResizer and SelectionRectangle).
     bool OnSelectionHandle(int x, int y) const;
-    bool Panning() const { return FPanning; }
-    // The panning cursor shown now (8000 neutral, 8001..8008 by direction).
-    int PanCursor() const { return FPanCursor; }
 
     // --- special editors, edit link, inline controls (ExGridSpecial.cpp, ExGridInline.cpp) ---
     // Entry points of an edit: open the editor of the current cell, close
@@ -649,9 +644,6 @@ public:
     class TGridDateTimePicker* EditDateTime();
     class TGridButton* GridButton();
     class TGridTransEdit* EditTrans();
-    // The special editor showing now (nullptr for the text editors and the check box).
-    gui::TWinControl* EditCtrl() const { return FEditCtrl; }
-    bool SpecialEditorOpen() const { return FSpecialEditor; }
     // The user's editor of edCustom cells; not owned.
     class TEditLink* EditLink() const { return FEditLink; }
     void SetEditLink(class TEditLink* link);
@@ -670,13 +662,6 @@ public:
     bool FNoAutoAdvance = false;
     bool LButFlg = false;
     bool FLastValidation = true;
-    rtl::TDateTime OriginalDateTime() const { return FOriginalDateTime; }
-    // The text of the cell when editing began.
-    const std::string& CellCache() const { return FCellCache; }
-    // The character that started the edit (sent to the editor once shown)
-    // and a step of the spin editor at once (a click on a spin button).
-    void SetStartEditChar(char16_t c) { FStartEditChar = c; }
-    void SetSpinClickStart(bool up, bool down) { FSpinUpClick = up, FSpinDnClick = down; }
     // Inline form controls of HTML cells: a press on a control (real
     // column); false when the press was no control's.
     bool ControlPress(int aCol, int aRow, int x, int y);
@@ -692,35 +677,10 @@ public:
     void ShowTransparentEditor(int aCol, int aRow);
     class TControlEdit* InlineEdit();
     class TControlCombo* InlineCombo();
-    gui::TPoint CtrlXY() const { return FCtrlXY; }
-    const std::string& CtrlID() const { return FCtrlID; }
-    const std::string& CtrlType() const { return FCtrlType; }
-    bool CtrlEditing() const { return FCtrlEditing; }
-    bool CtrlDown() const { return FCtrlDown; }
 private:
     gui::TRect EditorCellRect(int aCol, int aRow);
-    bool FEditActive = false;
-    char16_t FStartEditChar = 0;
-    bool FSpinUpClick = false, FSpinDnClick = false;
-    rtl::TDateTime FOriginalDateTime = 0;
-    gui::TWinControl* FEditCtrl = nullptr;
-    class TEditLink* FEditLink = nullptr;
-    TGridSpin* FEditSpin = nullptr;
-    TGridCombo* FEditCombo = nullptr;
-    TGridCheckBox* FEditCheck = nullptr;
-    TGridEditBtn* FEditBtn = nullptr;
-    TGridUnitEditBtn* FUnitEditBtn = nullptr;
-    TGridDatePicker* FEditDate = nullptr;
-    TGridDateTimePicker* FEditDateTime = nullptr;
-    TGridButton* FGridButton = nullptr;
-    TGridTransEdit* FEditTrans = nullptr;
-    TControlEdit* FInlineEdit = nullptr;
-    TControlCombo* FInlineCombo = nullptr;
-    gui::TPoint FCtrlXY{-1, -1};
-    std::string FCtrlID, FCtrlType;
-    bool FCtrlEditing = false, FCtrlDown = false;
-public:
-
+    // OnComboChange for a notification of the edit link's combo box.
+    void LinkComboNotification(unsigned code);
 protected:
     // Editor choice: refuses the text editor for edNone, click-control
     // cells and every special type; otherwise opens it for the text kinds.
@@ -735,7 +695,6 @@ protected:
     bool SelectCell(int aCol, int aRow) override;
 
 public:
-
     // --- column sizing and order (ExGridColumns.cpp) ---------------------------
     // The block of cells that saving, export and copying cover.
     int SaveStartCol() const;
@@ -760,12 +719,9 @@ public:
 
     // --- filtering, find, highlight, fills, calculations, footers (gridfilter:
     //     ExGridFilter.cpp, ExGridFind.cpp, ExGridMark.cpp, ExGridCalc.cpp, ExGridFooter.cpp) ---
-    bool FilterActive() const { return FFilterActive; }
     void SetFilterActive(bool value);
-    int FilterDropDownRow() const { return FFilterRow; }
     // Values at or beyond FixedRows are ignored.
     void SetFilterDropDownRow(int value);
-    int FilterLevel() const { return FFilterLevel; }
     // Whether displayed row aRow passes Filter (then OnCustomFilter).
     virtual bool RowMatchesFilter(int aRow);
     // Hides, as one new level, every normal row that fails the filter.
@@ -785,8 +741,6 @@ public:
     // FilterDropDownRow; false when there is nothing to show.
     bool ShowFilterDropDown(int aCol);
     TDropList* DropList();
-    // The column whose drop-down list is open (-1: none).
-    int FilterColumn() const { return FFilterCol; }
     // Draws the filter button of a cell of FilterDropDownRow whose column
     // has filter entries; true when it did (the text then leaves it room).
     bool DrawFilterButton(gui::TCanvas* canvas, int rCol, int aRow, const gui::TRect& rect);
@@ -811,12 +765,6 @@ public:
     gui::TPoint SearchCell{0, 0};
     std::string SearchCache;
     std::u16string SearchCacheWide;
-    TFindParams FindParams() const { return FFindParams; }
-    void SetFindParams(TFindParams p) { FFindParams = p; }
-    int FindCol() const { return FFindCol; }
-    void SetFindCol(int v) { FFindCol = v; }
-    int FindRow() const { return FFindRow; }
-    void SetFindRow(int v) { FFindRow = v; }
 
     // Highlight and mark with <hi> and <e> tags, cell checking, fills (ExGridMark.cpp).
     std::string HilightText(bool doCase, const std::string& s, const std::string& text);
@@ -839,7 +787,6 @@ public:
     void UnMarkInCol(bool doFixed, int aCol);
     void UnMarkInRow(bool doFixed, int aRow);
     void UnMarkInGrid(bool doFixed);
-    gridbase::TExStringGridCheck* CellChecker() const { return FCellChecker; }
     void SetCellChecker(gridbase::TExStringGridCheck* v);
     // True when every checked cell came through unchanged (or no checker).
     bool CheckCell(int aCol, int aRow);
@@ -874,7 +821,6 @@ public:
     int VisibleFixedRightCols() const;
     // Draws one cell's content on another canvas (the footer panel's).
     void DrawCellOn(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect, TGridDrawState state);
-    bool NoRTLOrientation() const { return FNoRTLOrientation; }
 
     // The search footer (ExGridFooter.cpp).
     TSearchPanel* SearchPanel();
@@ -906,23 +852,9 @@ private:
     TFindParams SearchFooterParams(bool typing);
     void KeepCurrentRowAboveFooter();
     void SetSearchEditColor(TColor color);
-    TDropList* FDropList = nullptr;  // owned as a component
-    bool FFilterActive = false;
-    int FFilterRow = 0;
-    int FFilterLevel = 0;
-    int FFilterFixedRows = 0;
-    std::string FLastFilter;
-    int FFilterCol = -1;
-    TFindParams FFindParams;
-    int FFindCol = 0, FFindRow = 0;
-    gridbase::TExStringGridCheck* FCellChecker = nullptr;
-    TFooterPanel* FFooterPanel = nullptr;  // owned as components
-    TSearchPanel* FSearchPanel = nullptr;
     std::unique_ptr<TSearchFooter> MakeSearchFooter();
-    bool FNoRTLOrientation = false;
 
 public:
-
     // --- cell graphic access and measurement (ExGridGraphics.cpp) ---------------
     // None of the queries creates cell properties.  Column 0 answers with
     // the shared row check box while MouseActions.HotmailRowSelect is on.
@@ -1146,15 +1078,11 @@ public:
     // The hint for the cell under hintInfo.CursorPos: its text, place and
     // window class (CM_HINTSHOW asks it); canShow is left as it is.
     void GetCellHintInfo(std::string& hintStr, bool& canShow, gui::THintInfo& hintInfo);
-    gui::TPoint LastHintPos() const { return FLastHintPos; }
     // What the balloon shows for the client point (the tooltip's question):
     // false while Balloon.Enable is off.  Fills the balloon with it.
     bool GetBalloonInfo(gui::TPoint clientPos, std::string& title, std::string& text, int& icon);
     // The balloon popup, made on first use with the balloon settings' delays.
     gui::TBalloonTip* BalloonTip();
-    gui::TPoint LastBalloonPos() const { return FLastBalloonPos; }
-    bool ColMoveFlg() const { return FColMoveFlg; }
-    void SetColMoveFlg(bool v) { FColMoveFlg = v; }
     // The drop-position arrows and the floating header, made on first use.
     gridbase::TArrowWindow* MoveArrow(gridbase::TArrowDirection direction);
     gridbase::TPopupButton* MoveButton();
@@ -1162,34 +1090,19 @@ public:
     // above the windows and lets the mouse through (the drag image of moving
     // and of drags with DragDropSettings.ShowCells); the caller frees it.
     gui::TWinControl* SelectionToForm(const gui::TGridRect& rect);
-    // The floating picture of a running move or drag (nullptr when none).
-    gui::TWinControl* MoveForm() const { return FMoveForm; }
     void FreeMoveForm();
-    int MoveColInd() const { return FMoveColInd; }
-    int MoveRowInd() const { return FMoveRowInd; }
     void HideMoveArrows();
     gridbase::TGRDDropTarget* GridDropTarget() const;
     const gui::TGridRect& DropSelection() const { return FDropSelection; }
-    // The drag-scroll timer of a drag passing over the grid (DragScrollOptions).
-    gui::TTimer* DragScrollTimer();
-    // A drag (the library's or a drop target's) at client (x, y): sets the
-    // scroll directions from the DragScrollOptions margins and starts or
-    // stops the drag-scroll timer; dsDragLeave stops it.
-    void UpdateDragScroll(int x, int y, gui::TDragState state);
-    TDragScrollDirection DragScrollDirection() const { return FDragScrollDirection; }
+    // The scrolling of a drag passing near the grid's edges (DragScrollOptions).
+    TGridDragScroll& DragScroll() { return FDragScroll; }
     // Drags the selected cells (as text and rich text) or a column out of
     // the grid until released; the effect done.
     int OleDragSelection(gridbase::TDragInput* input = nullptr);
     int OleDragColumn(int aCol, gridbase::TDragInput* input = nullptr);
-    // The input the drags started by the mouse read (nullptr: the pointer and
-    // keys themselves); tests script it.  Not owned.
-    void SetOleDragInput(gridbase::TDragInput* input) { FOleDragInput = input; }
-    bool SelectionClick() const { return FSelectionClick; }
     // The design-time panel (drawn and hit only while designing).
     uint8_t DesignHelperHitTest(int x, int y);
     virtual void DesignHelperClick(int x, int y);
-    uint8_t LastDesignChoice() const { return FLastDesignChoice; }
-    gui::TPopupMenu* DesignLookMenu() const { return FDesignMenu; }
 
     // --- cell controls by key and click, flat scroll bars, theme adaptation
     // (ExGridCellControls.cpp, ExGridFlatBars.cpp, ExGridLookColors.cpp) -----------
@@ -1202,18 +1115,9 @@ public:
     // The button of the radio group in (real column aCol, aRow) at the point
     // (relative to the cell) is chosen.
     void ClickRadioGroup(int aCol, int aRow, int x, int y);
-    gui::TPoint PushedCellButton() const { return FPushedCellButton; }
     // ScrollType ssFlat and ssEncarta draw the grid's own bars flat over
     // their normal drawing, with ScrollColor as the track colour.
     void PaintFlatScrollBars();
-
-private:
-    TScrollType FScrollType = TScrollType::ssNormal;
-    TColor FScrollColor = gui::clNone;
-    bool FAutoThemeAdapt = false;
-    gui::TPoint FPushedCellButton{-1, -1};
-
-public:
 
 protected:
     void DragOver(rtl::TObject* source, int x, int y, gui::TDragState state, bool& accept) override;
@@ -1225,9 +1129,6 @@ protected:
     // The grid timer's hovering and blinking.
     void HoverTick();
     void BlinkTick();
-    // Shows the thumb's scroll hint next to the pointer; hides it.
-    void ShowScrollHint(const std::string& text);
-    void HideScrollHint();
     void ColumnMoved(int fromIndex, int toIndex) override;
     void RowMoved(int fromIndex, int toIndex) override;
     void ColumnMovedData(int fromIndex, int toIndex) override;
@@ -1235,7 +1136,7 @@ protected:
     // True when the notification was the grid's to end here.
     bool WMNotify(gui::TMessage& message);
     void CMDesignHitTest(gui::TMessage& message);
-    // The moving drag of 7.133/7.137 (true: the event was the drag's).
+    // The drag that moves a column or row (true: the event was the drag's).
     bool EnhMoveMouseDown(int x, int y);
     bool EnhMoveMouseMove(int x, int y);
     bool EnhMoveMouseUp(gui::TMouseButton button, int x, int y);
@@ -1243,26 +1144,10 @@ protected:
     bool OleDragSourcePress(int aCol, int aRow, int x, int y);
     bool OleDragStartMove(int x, int y);
     bool OleDragSourceRelease(int x, int y);
-    bool FSelectionClick = false;
-    gridbase::TDragInput* FOleDragInput = nullptr;
     friend class TGridDropTarget;
     friend class TGridDropSource;
     friend class TGridKeyDown;
     friend class TGridPress;
-    gui::TPoint FLastHintPos{-1, -1};
-    gui::TPoint FLastBalloonPos{-1, -1};
-    gui::TBalloonTip* FBalloonTip = nullptr;
-    bool FColMoveFlg = false;
-    int Movecell = -1, MoveOfsX = 0, MoveOfsY = 0, FMoveColInd = 0, FMoveRowInd = 0;
-    gui::TPoint FMovePress{-1, -1};
-    gridbase::TPopupButton* FMoveButton = nullptr;
-    gui::TWinControl* FMoveForm = nullptr;
-    gridbase::TArrowWindow* FArrows[4] = {nullptr, nullptr, nullptr, nullptr};
-    gui::TTimer* FDragScrollTimer = nullptr;
-    TDragScrollDirection FDragScrollDirection;
-    void DragScrollStep();
-    uint8_t FLastDesignChoice = 255;
-    gui::TPopupMenu* FDesignMenu = nullptr;
 
 public:
     // --- sorting, nodes, grouping, auto sizing (ExGridSort.cpp, ExGridSortClick.cpp,
@@ -1293,12 +1178,6 @@ public:
     void InitSortXRef();
     // Exchanges two rows with everything that travels with them.
     virtual void SortSwapRows(int aRow1, int aRow2);
-    int Compares() const { return FCompares; }
-    int Swaps() const { return FSwaps; }
-    // Milliseconds the last header-click sort took.
-    int SortTime() const { return FSortTime; }
-    // Where the row current before the last sort went.
-    int SortRowIndex() const { return FSortRow; }
     // The sort of a left-button release on the header's sort row; true
     // when it sorted.  moveEnded: the release ended a column drag.
     bool HeaderClickSort(int x, int y, gui::TShiftState shift, bool moveEnded);
@@ -1339,21 +1218,17 @@ public:
     // With Grouping.ShowGroupCount, column 1 of a node row ends with the
     // number of its rows: " (3)", or GroupCountFormat filled with it.
     void DoGetDisplText(int aCol, int aRow, std::string& value) override;
-    // Raised while a node contracts (read by the selection code).
-    bool ForceSel() const { return FForceSel; }
     // A left press on column 0 of a normal node row inside its button:
     // expands or contracts it with the node events; true when taken.
     bool NodeButtonPress(int aCol, int aRow, int x);
 
     // Grouping by a column: header nodes over runs of equal values.
-    int GroupColumn() const { return FGroupColumn; }
     // -1 ungroups, a column above 0 groups, 0 does nothing.
     void SetGroupColumn(int value);
     virtual void Group(int colIndex);
     virtual void UnGroup();
     virtual void SubGroup(int colIndex);
     virtual void SubUnGroup(int colIndex);
-    bool IsGrouping() const { return FIsGrouping; }
     // One value per expanded group into its header (or summary row):
     // 1 sum, 2 average, 3 minimum, 4 maximum, 5 count, 6 OnGroupCalc.
     void GroupCalc(int colIndex, int method);
@@ -1406,7 +1281,7 @@ protected:
     void SortWithinGroups(bool indexed);
 
 private:
-    // Sorting state (ExGridSort.cpp).
+    // Sorting (ExGridSort.cpp).
     enum class TSortKind { skColumn, skIndexed, skGroups };
     void SortFrame(TSortKind kind, bool indexedGroups);
     void QuickSortRange(int aCol, int left, int right);
@@ -1425,20 +1300,6 @@ private:
     TCellGraphic* NodeGraphic(int aRow);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);
-    std::vector<int> FUnSortRowXRef;
-    int FSortDir = 1;
-    int FSortRow = -1;
-    int FCompares = 0;
-    int FSwaps = 0;
-    int FSortTime = 0;
-    bool FBlockCellChange = false;
-    // Grouping state (ExGridGroup.cpp).
-    int FGroupColumn = -1;
-    int FGroupWidth = 0;
-    std::string FGroupCaption, FGroupFooter;
-    bool FIsGrouping = false;
-
-public:
 
 protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
@@ -1494,31 +1355,12 @@ private:
     void PanTick();
     void DrawPanMarker();
     void ErasePanMarker();
-    bool FPanning = false;
-    gui::TPoint FPanOrigin, FPanPointer;
-    int FPanCursor = 0;
-    gui::TCursor FPanPrevCursor = gui::crDefault;
     void DirectEditPress(int aCol, int aRow, int x);
     bool DblClickSizesColumn(int aCol, int aRow, int x);
     void DblClickEdit(int aCol, int aRow);
     int LastDataRow() const;
     bool NextAdvanceCell(int& aCol, int& aRow, bool forward);
     bool OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit);
-    int FAECol = -1, FAERow = -1;
-    bool FEnterFromEditor = false;
-    // Raised while the advance moves the current cell.
-    bool FDisableChange = false;
-    TEditorType FEditControl = TEditorType::edNormal;
-    bool FEditMode = false;
-    gui::TPoint FEditCell{-1, -1};
-    bool FSpecialEditor = false;
-    bool FEntered = false;
-    bool FNoEditChange = false;
-    std::string FCellCache;
-    int FLastTabCol = -1;
-    int FLastTabRow = -1;
-    // Set while Tab makes a row change itself.
-    bool FForceSel = false;
     std::unique_ptr<rtl::TStringList> FColumnHeaders;
     std::unique_ptr<rtl::TStringList> FRowHeaders;
     std::unique_ptr<gui::TFont> FFixedFont;
@@ -1526,6 +1368,8 @@ private:
     std::unique_ptr<gui::TBitmap> FRowIndicator;
     std::unique_ptr<TSortSettings> FSortSettings;
     std::vector<TGridChangeNotifier*> FNotifierList;
+    TGridDragScroll FDragScroll{*this};
+    TGridScrollHint FScrollHint{*this};
 
     // --- cell graphics ----------------------------------------------------------
     std::unique_ptr<TCellGraphic> FCellGraphic = std::make_unique<TCellGraphic>();

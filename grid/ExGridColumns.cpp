@@ -1,6 +1,5 @@
 // ExGrid: the save range, stretching a column to the client width, the
-// recorded column widths and column order, zoom, and the scroll hints of
-// the thumbs.
+// recorded column widths and column order, and zoom.
 #include <algorithm>
 
 #include "grid/ExGrid.h"
@@ -201,30 +200,6 @@ void TExStringGrid::Zoom(int x)
     FScrollLock = false;
     UpdateVertScrollProportional();
     UpdateHorzScrollProportional();
-}
-
-// ------------------------------------------------------------ scroll hint
-
-void TExStringGrid::ShowScrollHint(const std::string& text)
-{
-    FLastScrollHint = text;
-    if (!FScrollHintWnd) {
-        FScrollHintWnd = new THTMLHintWindow(this);
-        FScrollHintWnd->SetVisible(false);
-        // A pop-up window of the grid, floating over the form.
-        FScrollHintWnd->SetParent(this);
-    }
-    FScrollHintWnd->SetColor(HintColor());
-    SetHTMLHintFontName(Font()->Name());
-    const gui::TRect size = FScrollHintWnd->CalcHintRect(100, text, nullptr);
-    const gui::TPoint at = gui::GetCursorPos();
-    FScrollHintWnd->ActivateHint({at.X + 10, at.Y, at.X + 10 + size.Width(), at.Y + size.Height()}, text);
-}
-
-void TExStringGrid::HideScrollHint()
-{
-    FLastScrollHint.clear();
-    if (FScrollHintWnd && FScrollHintWnd->Visible()) FScrollHintWnd->Hide();
 }
 
 } // namespace grid

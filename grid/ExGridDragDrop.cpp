@@ -91,20 +91,20 @@ void TGridDropTarget::DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDrop
     left->Show();
 }
 
-void TGridDropTarget::DragScroll(gui::TPoint pt) { FGrid->UpdateDragScroll(pt.X, pt.Y, gui::TDragState::dsDragMove); }
+void TGridDropTarget::DragScroll(gui::TPoint pt) { FGrid->DragScroll().Update(pt.X, pt.Y, gui::TDragState::dsDragMove); }
 
 void TGridDropTarget::DragMouseLeave()
 {
     FGrid->MoveArrow(TArrowDirection::arrDown)->Hide();
     FGrid->MoveArrow(TArrowDirection::arrUp)->Hide();
     FGrid->MoveArrow(TArrowDirection::arrLeft)->Hide();
-    FGrid->UpdateDragScroll(0, 0, gui::TDragState::dsDragLeave);
+    FGrid->DragScroll().Update(0, 0, gui::TDragState::dsDragLeave);
 }
 
 void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
 {
     TExStringGrid& g = *FGrid;
-    g.DragScrollTimer()->SetEnabled(false);
+    g.DragScroll().Stop();
     int aCol = -1, aRow = -1;
     g.MouseToCell(pt.X, pt.Y, aCol, aRow);
     bool allow = true;
@@ -246,68 +246,10 @@ gridbase::TGRDDropTarget* TExStringGrid::GridDropTarget() const
     return dynamic_cast<gridbase::TGRDDropTarget*>(FDropTarget.get());
 }
 
-gui::TTimer* TExStringGrid::DragScrollTimer()
-{
-    if (!FDragScrollTimer) {
-        FDragScrollTimer = new gui::TTimer(this);
-        FDragScrollTimer->SetEnabled(false);
-        FDragScrollTimer->OnTimer = [this](rtl::TObject*) { DragScrollStep(); };
-    }
-    return FDragScrollTimer;
-}
-
 void TExStringGrid::DragOver(rtl::TObject* source, int x, int y, gui::TDragState state, bool& accept)
 {
-    UpdateDragScroll(x, y, state);
+    FDragScroll.Update(x, y, state);
     TBaseGrid::DragOver(source, x, y, state, accept);
-}
-
-void TExStringGrid::UpdateDragScroll(int x, int y, gui::TDragState state)
-{
-    using D = TDragScrollDirections;
-    const TDragScrollDirection previous = FDragScrollDirection;
-    FDragScrollDirection = {};
-    const TDragScrollOptions* o = FDragScrollOptions.get();
-    if (o->Active() && state != gui::TDragState::dsDragLeave) {
-        const TDragScrollMargins* m = o->Margins();
-        if (y < m->TopMargin()) FDragScrollDirection.Include(D::dsdUp);
-        else if (y > Height() - m->BottomMargin()) FDragScrollDirection.Include(D::dsdDown);
-        if (x < m->LeftMargin()) FDragScrollDirection.Include(D::dsdLeft);
-        else if (x > Width() - m->RightMargin()) FDragScrollDirection.Include(D::dsdRight);
-    }
-    if (FDragScrollDirection.Empty()) {
-        if (FDragScrollTimer) FDragScrollTimer->SetEnabled(false);
-        return;
-    }
-    gui::TTimer* t = DragScrollTimer();
-    const auto initial = static_cast<unsigned>(std::max(1, o->Delays()->InitialDelay()));
-    if (!t->Enabled()) {
-        t->SetInterval(initial);
-        t->SetEnabled(true);
-    } else if (!previous.Empty() && t->Interval() != initial) {
-        // Scrolling already repeats: the pointer moved, so wait the first delay again.
-        t->SetInterval(initial);
-    }
-}
-
-// One tick of the drag-scroll timer: one row and one column per direction.
-void TExStringGrid::DragScrollStep()
-{
-    using D = TDragScrollDirections;
-    const TDragScrollOptions* o = FDragScrollOptions.get();
-    if (!o->Active()) {
-        FDragScrollTimer->SetEnabled(false);
-        return;
-    }
-    FDragScrollTimer->SetInterval(static_cast<unsigned>(std::max(1, o->Delays()->RepeatDelay())));
-    bool canScroll = true;
-    if (OnDragScroll) OnDragScroll(this, TopRow(), LeftCol(), FDragScrollDirection, canScroll);
-    if (!canScroll) return;
-    const TDragScrollDirection d = FDragScrollDirection;
-    if (d.Contains(D::dsdUp) && TopRow() > TBaseGrid::FixedRows()) SetTopRow(TopRow() - 1);
-    if (d.Contains(D::dsdDown) && TopRow() + VisibleRowCount() < RowCount()) SetTopRow(TopRow() + 1);
-    if (d.Contains(D::dsdLeft) && LeftCol() > TBaseGrid::FixedCols()) SetLeftCol(LeftCol() - 1);
-    if (d.Contains(D::dsdRight) && VisibleColCount() + LeftCol() < ColCount()) SetLeftCol(LeftCol() + 1);
 }
 
 int TExStringGrid::OleDragSelection(gridbase::TDragInput* input)

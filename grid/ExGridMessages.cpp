@@ -129,7 +129,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         const int code = gui::LOWORD(message.WParam), pos = gui::HIWORD(message.WParam);
         if (vert && SearchFooterShown() &&
             (code == gui::SB_ENDSCROLL || code == gui::SB_LINEDOWN || code == gui::SB_LINEUP)) {
-            if (code == gui::SB_ENDSCROLL) HideScrollHint();
+            if (code == gui::SB_ENDSCROLL) FScrollHint.Hide();
             // The view stops once the last row lies clear above the search
             // footer, and scrolls far enough to bring it there.
             if ((code == gui::SB_ENDSCROLL || code == gui::SB_LINEDOWN) && LastRowClearOfSearchFooter()) {
@@ -153,14 +153,14 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
             if (wantHint) {
                 std::string text = (vert ? "Row : " : "Col : ") + std::to_string(index);
                 if (OnScrollHint) OnScrollHint(this, index, text);
-                ShowScrollHint(text);
+                FScrollHint.Show(text);
             }
             if (ScrollSynch()) {
                 if (vert) SetTopRow(index);
                 else SetLeftCol(index);
             }
         } else if (code == gui::SB_ENDSCROLL && wantHint) {
-            HideScrollHint();
+            FScrollHint.Hide();
         }
         break;
     }

@@ -106,29 +106,40 @@ void TGridPress::RangeEditDrag()
         G.SetOptions(G.Options() - gui::TGridOptions{TGridOption::goEditing});
 }
 
-// Whether the pointer lies on a fixed column's right border or a fixed
-// row's bottom border (the last match wins).
-void TGridPress::DetectFixedBorders()
+namespace {
+
+// The fixed column (row) whose far border lies within 3 pixels of pos,
+// the last one when several do; -1 when none.  size(i) is the width
+// (height) of column (row) i; a grid line of 1 pixel follows each.
+template <class Size>
+int FixedBorderAt(int count, int pos, Size size)
 {
-    const bool onCell = OnCell() && !G.Designing();
-    G.FSizeFixed = G.FSizeFixedR = false;
-    int border = 0;
-    for (int i = 0; i < G.TBaseGrid::FixedCols(); ++i) {
-        border += G.ColWidths(i);
-        if (std::abs(border - X) < 3 && onCell) {
-            G.FSizeFixedCol = i;
-            G.FSizeFixed = G.MouseActions()->SizeFixedCol();
-        }
+    int found = -1, border = 0;
+    for (int i = 0; i < count; ++i) {
+        border += size(i);
+        if (std::abs(border - pos) < 3) found = i;
         border += 1;
     }
-    border = 0;
-    for (int i = 0; i < G.TBaseGrid::FixedRows(); ++i) {
-        border += G.RowHeights(i);
-        if (std::abs(border - Y) < 3 && onCell) {
-            G.FSizeFixedRow = i;
-            G.FSizeFixedR = G.MouseActions()->SizeFixedRow();
-        }
-        border += 1;
+    return found;
+}
+
+} // namespace
+
+// Whether the pointer lies on a fixed column's right border or a fixed
+// row's bottom border.
+void TGridPress::DetectFixedBorders()
+{
+    G.FSizeFixed = G.FSizeFixedR = false;
+    if (!OnCell() || G.Designing()) return;
+    const int col = FixedBorderAt(G.TBaseGrid::FixedCols(), X, [this](int i) { return G.ColWidths(i); });
+    if (col >= 0) {
+        G.FSizeFixedCol = col;
+        G.FSizeFixed = G.MouseActions()->SizeFixedCol();
+    }
+    const int row = FixedBorderAt(G.TBaseGrid::FixedRows(), Y, [this](int i) { return G.RowHeights(i); });
+    if (row >= 0) {
+        G.FSizeFixedRow = row;
+        G.FSizeFixedR = G.MouseActions()->SizeFixedRow();
     }
 }
 

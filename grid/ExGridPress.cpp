@@ -53,8 +53,9 @@ void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
     if (DragSourcePress(button, shift) || CellButtonPress(button) || DisjunctPress(button, shift) ||
         AnchorPress(button))
         return;
-    // A header selection goes on to a check box in the header and still
-    // lets the header's drop-down button open.
+    // A header selection goes on like any press: to a check box in the
+    // header, the header's drop-down button and the class library's press
+    // (which leaves the selection of a press on a fixed cell alone).
     const bool headerSelected = HeaderSelectPress(button, shift);
     if (CheckBoxPress(button, shift)) return;
     if (!headerSelected) {
@@ -62,7 +63,7 @@ void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
         // An editor opened by this press puts its caret under the mouse.
         if (button == TMouseButton::mbLeft && OnCell() && G.MouseActions()->CaretPositioning()) G.LButFlg = true;
     }
-    if (DropDownButtonPress() || headerSelected || RangeEditPress(button, shift)) {
+    if (DropDownButtonPress() || RangeEditPress(button, shift)) {
         ClickCell(button, shift);
         return;
     }

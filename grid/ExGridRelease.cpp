@@ -147,6 +147,21 @@ void TGridPress::GroupRelease(TMouseButton button)
     for (int r = Row + 1; r <= last; ++r) G.SetRowSelect(G.DisplayToRealRow(r), true);
 }
 
+namespace {
+
+// After normal column (row) sized went from oldSize to its new size, every
+// other normal one from first to before end is scaled by the same factor.
+template <class Get, class Set>
+void ScaleOtherLines(int first, int end, int sized, int oldSize, Get get, Set set)
+{
+    if (oldSize <= 0) return;
+    const double f = static_cast<double>(get(sized)) / oldSize;
+    for (int i = first; i < end; ++i)
+        if (i != sized) set(i, static_cast<int>(std::lround(get(i) * f)));
+}
+
+} // namespace
+
 // A normal column (row) sized by the mouse: with AllColumnSize (AllRowSize)
 // every other normal column (row) is scaled alike; the sizing is reported.
 void TGridPress::ScaleOtherColumnsAndRows()
@@ -156,22 +171,18 @@ void TGridPress::ScaleOtherColumnsAndRows()
     const bool colSized = c >= G.TBaseGrid::FixedCols() && c < G.ColCount() && G.ColWidths(c) != G.Colclickedsize;
     const bool rowSized = r >= G.TBaseGrid::FixedRows() && r < G.RowCount() && G.RowHeights(r) != G.Rowclickedsize;
     if (colSized) {
-        if (ma->AllColumnSize() && G.Colclickedsize > 0) {
-            const double f = static_cast<double>(G.ColWidths(c)) / G.Colclickedsize;
-            for (int i = G.TBaseGrid::FixedCols(); i < G.ColCount(); ++i)
-                if (i != c) G.SetColWidths(i, static_cast<int>(std::lround(G.ColWidths(i) * f)));
-        }
+        if (ma->AllColumnSize())
+            ScaleOtherLines(G.TBaseGrid::FixedCols(), G.ColCount(), c, G.Colclickedsize,
+                            [this](int i) { return G.ColWidths(i); }, [this](int i, int w) { G.SetColWidths(i, w); });
         if (G.OnEndColumnSize) G.OnEndColumnSize(&G, c);
         int width = G.ColWidths(c);
         G.UpdateColumnSize(c, width);
         if (width != G.ColWidths(c)) G.SetColWidths(c, width);
     }
     if (rowSized) {
-        if (ma->AllRowSize() && G.Rowclickedsize > 0) {
-            const double f = static_cast<double>(G.RowHeights(r)) / G.Rowclickedsize;
-            for (int i = G.TBaseGrid::FixedRows(); i < G.RowCount(); ++i)
-                if (i != r) G.SetRowHeights(i, static_cast<int>(std::lround(G.RowHeights(i) * f)));
-        }
+        if (ma->AllRowSize())
+            ScaleOtherLines(G.TBaseGrid::FixedRows(), G.RowCount(), r, G.Rowclickedsize,
+                            [this](int i) { return G.RowHeights(i); }, [this](int i, int h) { G.SetRowHeights(i, h); });
         if (G.OnEndRowSize) G.OnEndRowSize(&G, r);
     }
     G.Colclicked = G.Rowclicked = -1;

@@ -10,6 +10,7 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridEditors.h"
 #include "gridbase/ExUtil.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -140,6 +141,21 @@ void TExStringGrid::EditLinkWndProc(gui::TMessage& m)
         return;
     }
     if (FGridControlWndProc) FGridControlWndProc(m);
+    if (m.Msg == gui::CN_COMMAND) LinkComboNotification(gui::HIWORD(m.WParam));
+}
+
+// A combo box of the edit link reports an item chosen or text typed with
+// OnComboChange: the current cell, the chosen item's index and text (""
+// without one); typed text then once more with no item and the typed text.
+void TExStringGrid::LinkComboNotification(unsigned code)
+{
+    if (code != gui::CBN_SELCHANGE && code != gui::CBN_EDITCHANGE) return;
+    auto* combo = FEditLink ? dynamic_cast<gui::TCustomComboBox*>(FEditLink->GetEditControl()) : nullptr;
+    if (!combo) return;
+    const int i = combo->ItemIndex();
+    const std::string item = i >= 0 && i < combo->Items()->Count() ? combo->Items()->Strings(i) : std::string();
+    if (OnComboChange) OnComboChange(this, Col(), Row(), i, item);
+    if (code == gui::CBN_EDITCHANGE && OnComboChange) OnComboChange(this, Col(), Row(), -1, combo->Text());
 }
 
 std::string TExStringGrid::GetEditMask(int aCol, int aRow)

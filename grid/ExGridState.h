@@ -357,7 +357,6 @@ protected:
     bool FEnableBlink = false;
     bool FIntelliZoom = true;
     int FScrollWidth = 16;
-    THTMLHintWindow* FScrollHintWnd = nullptr;
     rtl::TNotifyEvent FOnResize;  // the owner form's own handler
     bool ResizeAssigned = false;
     gui::TCustomForm* FResizeForm = nullptr;
@@ -404,7 +403,6 @@ protected:
     int FScrollCol = -1, FScrollRow = -1;
     // LeftCol at the press, kept through it with KeepHorizScroll in row-select mode.
     int FOldKeepLeftCol = -1;
-    std::string FLastScrollHint;
     std::string FLastSizingHint;
     THTMLHintWindow* FSizingHintWnd = nullptr;
     int Colclicked = -1, Rowclicked = -1, Clickposdx = 0, Clickposdy = 0;

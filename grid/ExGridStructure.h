@@ -23,15 +23,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "grid/ExGridSlots.h"
+#include "grid/ExGridRunState.h"
 
 namespace grid {
 
 class TExStringGrid;
 
-class TExGridStructure : public TExGridSlots {
+class TExGridStructure : public TExGridRunState {
 public:
-    explicit TExGridStructure(rtl::TComponent* owner) : TExGridSlots(owner) {}
+    explicit TExGridStructure(rtl::TComponent* owner) : TExGridRunState(owner) {}
 
     // --- removal, hiding and clearing by selection (ExGridBySelection.cpp) ----------
     // A row counts as selected by GetRowSelect of its index, or of its real

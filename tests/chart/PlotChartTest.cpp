@@ -4,6 +4,8 @@
 // goes away, and a delta-T-like drawing painted and probed.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -462,6 +464,16 @@ TEST(PlotChart, MissingBackgroundImageFallsBackOnceToThePlainBackground)
     EXPECT_EQ(c.BackGroundImg()->Name(), "");
     EXPECT_EQ(changes, 0);   // cleared quietly, not tried again
     EXPECT_EQ(c.ChartBmp()->Canvas()->Pixels(150, 100), gui::clYellow);
+
+    // So does a damaged picture file: a bitmap header and nothing after it.
+    const auto damaged = tectest::ScratchDir("chart-bg") / "damaged.bmp";
+    {
+        std::ofstream(damaged, std::ios::binary) << std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0", 14) << "junk";
+    }
+    c.BackGroundImg()->SetName(damaged.string());
+    c.SetChartColor(gui::clAqua);   // paints
+    EXPECT_EQ(c.BackGroundImg()->Name(), "");
+    EXPECT_EQ(c.ChartBmp()->Canvas()->Pixels(150, 100), gui::clAqua);
 }
 
 // A scale's properties and the background copy from one chart to another:

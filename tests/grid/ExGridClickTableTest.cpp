@@ -116,6 +116,58 @@ TEST_F(ClickFixture, DraggingOverHeadersExtendsRowsAndColumns)
     EXPECT_EQ(G->Selection(), (gui::TGridRect{2, 1, 4, 5}));
 }
 
+// A press that selects rows or columns by their header goes on like any
+// press: the class library takes it (OnMouseDown, with the rows or columns
+// already selected; the fixed-cell click of the release), OnClickCell
+// reports it, the release reports the new selection, and a header editor
+// set to open on a left click opens over the selected column.
+TEST_F(ClickFixture, HeaderSelectionPressGoesOnToTheLibraryPress)
+{
+    Options(true);
+    G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goFixedColClick, TGridOption::goFixedRowClick});
+    G->MouseActions()->SetRowSelect(true);
+    G->MouseActions()->SetColSelect(true);
+    std::vector<std::string> log;
+    G->OnSelectionChanged = [&](rtl::TObject*, int, int, int, int) { log.push_back("sel"); };
+    auto rect = [](const gui::TGridRect& r) {
+        return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+               std::to_string(r.Bottom);
+    };
+    G->OnMouseDown = [&](rtl::TObject*, TMouseButton, gui::TShiftState, int, int) {
+        log.push_back("down " + rect(G->Selection()));
+    };
+    G->OnClickCell = [&](rtl::TObject*, int r, int c) {
+        log.push_back("click " + std::to_string(c) + "," + std::to_string(r));
+    };
+    G->OnFixedCellClick = [&](rtl::TObject*, int c, int r) {
+        log.push_back("fixed " + std::to_string(c) + "," + std::to_string(r));
+    };
+    struct Case {
+        int col, row;
+        gui::TShiftState shift;
+        gui::TGridRect want;
+    } cases[] = {
+        {4, 0, {}, {4, 1, 4, 5}},      // a column header
+        {0, 4, {}, {1, 4, 5, 4}},      // a row header
+        {0, 2, kShift, {1, 2, 5, 4}},  // Shift: from the selection's top
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        G->MoveColRow(3, 4, true, true);
+        ClickCell(c.col, c.row, c.shift);
+        EXPECT_EQ(G->Selection(), c.want) << c.col << "," << c.row;
+        const std::string at = std::to_string(c.col) + "," + std::to_string(c.row);
+        EXPECT_EQ(log, (std::vector<std::string>{"down " + rect(c.want), "click " + at, "fixed " + at, "sel"}));
+    }
+
+    G->SetCells(2, 0, "Name");
+    G->MouseActions()->SetFixedRowsEdit(TGridFixedCellEdit::fceLeftClick);
+    ClickCell(2, 0);
+    EXPECT_EQ(G->Selection(), (gui::TGridRect{2, 1, 2, 5}));
+    ASSERT_TRUE(G->EditTrans()->Visible());
+    EXPECT_EQ(G->EditTrans()->Text(), "Name");
+}
+
 TEST_F(ClickFixture, RightClicks)
 {
     G->MoveColRow(1, 1, true, true);

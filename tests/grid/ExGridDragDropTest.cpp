@@ -319,7 +319,7 @@ TEST_F(DropFixture, DragScrollTimerStopsWhenThePointerLeaves)
     gridbase::TDropFormats f;
     f.Include(gridbase::TDropFormat::dfText);
     t->DragMouseMove({100, G->ClientHeight() - 10}, allow, f);  // inside the bottom margin
-    gui::TTimer* timer = G->DragScrollTimer();
+    gui::TTimer* timer = G->DragScroll().Timer();
     EXPECT_TRUE(timer->Enabled());
     const int top = G->TopRow();
     gui::TTimer::AdvanceClock(300);

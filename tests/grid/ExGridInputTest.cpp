@@ -311,15 +311,15 @@ TEST_F(InputFixture, ThumbHintsAndZoom)
     ASSERT_EQ(G->VisibleRowCount(), 20);
     G->SetScrollHints(TScrollHintType::shBoth);
     G->Perform(gui::WM_VSCROLL, gui::MAKEWPARAM(gui::SB_THUMBTRACK, 64), 0);
-    EXPECT_EQ(G->LastScrollHint(), "Row : 119");
+    EXPECT_EQ(G->ScrollHint().Text(), "Row : 119");
     G->OnScrollHint = [](rtl::TObject*, int row, std::string& hint) { hint = "to " + std::to_string(row); };
     G->Perform(gui::WM_VSCROLL, gui::MAKEWPARAM(gui::SB_THUMBTRACK, 0), 0);
-    EXPECT_EQ(G->LastScrollHint(), "to 1");
+    EXPECT_EQ(G->ScrollHint().Text(), "to 1");
     G->OnScrollHint = nullptr;
     G->SetColCount(30);
     G->SetFixedCols(2);
     G->Perform(gui::WM_HSCROLL, gui::MAKEWPARAM(gui::SB_THUMBTRACK, 0), 0);
-    EXPECT_EQ(G->LastScrollHint(), "Col : 2");
+    EXPECT_EQ(G->ScrollHint().Text(), "Col : 2");
 
     G->SetColWidths(5, 0);
     const int w = G->ColWidths(3);

@@ -165,6 +165,60 @@ TEST_F(LinkFixture, PopupLinkOpensAtTheCellAndClosesOnDeactivation)
     G->HideInplaceEdit();
 }
 
+namespace {
+
+// A link whose control is a drop-down combo box.
+struct ComboLink : TEditLink {
+    using TEditLink::TEditLink;
+    gui::TComboBox* Cb = nullptr;
+    void CreateEditor(gui::TWinControl* parent) override
+    {
+        if (!Cb) {
+            Cb = new gui::TComboBox(this);
+            for (const char* item : {"alpha", "beta", "gamma"}) Cb->Items()->Add(item);
+        }
+        Cb->SetParent(parent);
+    }
+    gui::TWinControl* GetEditControl() override { return Cb; }
+    std::string GetEditorValue() override { return Cb ? Cb->Text() : std::string(); }
+    void SetEditorValue(const std::string& v) override { Cb->SetText(v); }
+};
+
+} // namespace
+
+// The combo box of an in-cell link reports a chosen item and typed text
+// through OnComboChange, as the grid's own combo editor does.
+TEST_F(LinkFixture, LinkComboReportsItsChangesThroughTheGrid)
+{
+    ComboLink link{nullptr};
+    G->SetEditLink(&link);
+    std::vector<std::string> log;
+    G->OnComboChange = [&](rtl::TObject* sender, int c, int r, int index, const std::string& text) {
+        EXPECT_EQ(sender, G);
+        log.push_back(std::to_string(c) + "," + std::to_string(r) + " " + std::to_string(index) + " " + text);
+    };
+    G->SetCells(2, 2, "");
+    G->MoveColRow(2, 2, true, false);
+    G->ShowInplaceEdit();
+    ASSERT_TRUE(link.Cb && link.Cb->Visible());
+    EXPECT_EQ(G->EditCtrl(), link.Cb);
+
+    gui::sim::TypeText("z", link.Cb);
+    EXPECT_EQ(log, (std::vector<std::string>{"2,2 -1 ", "2,2 -1 z"}));
+    log.clear();
+    link.Cb->SetItemIndex(2);  // set by the program: no notification
+    EXPECT_TRUE(log.empty());
+    gui::sim::KeyDown(gui::VK_UP, {}, link.Cb);
+    EXPECT_EQ(log, (std::vector<std::string>{"2,2 1 beta"}));
+
+    // Once the edit ends the control has its own window procedure back.
+    G->HideInplaceEdit();
+    log.clear();
+    gui::SendMessage(link.Cb->Handle(), gui::CN_COMMAND, gui::MAKEWPARAM(0, gui::CBN_SELCHANGE), 0);
+    EXPECT_TRUE(log.empty());
+    G->SetEditLink(nullptr);
+}
+
 // ---------------------------------------------------------- inline controls
 
 namespace {

@@ -174,11 +174,11 @@ TEST_F(SizeFixture, DraggedThumbShowsTheScrollHintNextToThePointer)
     const gui::TPoint pointer = G->ClientToScreen({200, 150});
     gui::SetCursorPos(pointer);
     G->Perform(gui::WM_VSCROLL, gui::MAKEWPARAM(gui::SB_THUMBTRACK, 64), 0);
-    EXPECT_EQ(G->ScrollHintWindow(), nullptr);  // ScrollHints shNone
+    EXPECT_EQ(G->ScrollHint().Window(), nullptr);  // ScrollHints shNone
 
     G->SetScrollHints(TScrollHintType::shVertical);
     G->Perform(gui::WM_VSCROLL, gui::MAKEWPARAM(gui::SB_THUMBTRACK, 64), 0);
-    THTMLHintWindow* w = G->ScrollHintWindow();
+    THTMLHintWindow* w = G->ScrollHint().Window();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->Visible());
     const int expected = (64 * (256 - G->VisibleRowCount() - 1) + 63) / 127 + 1;
@@ -319,7 +319,7 @@ TEST_F(SizeFixture, DragNearTheEdgesScrollsEachWayAndAsksOnDragScroll)
 
     // Bottom-right corner: down and right together, after the first delay.
     drag(G->Width() - 10, G->Height() - 10, gui::dmDragEnter);
-    EXPECT_EQ(G->DragScrollDirection(), (TDragScrollDirection{D::dsdDown, D::dsdRight}));
+    EXPECT_EQ(G->DragScroll().Direction(), (TDragScrollDirection{D::dsdDown, D::dsdRight}));
     gui::TTimer::AdvanceClock(299);
     EXPECT_EQ(G->TopRow(), 10);
     gui::TTimer::AdvanceClock(1);
