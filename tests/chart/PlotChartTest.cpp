@@ -244,6 +244,15 @@ TEST(PlotChart, CoordinatesAndRangesThroughTheControl)
     EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeHigh(), 1);
     c.SetRange(1, 0, 0, 0.1, 1);
     EXPECT_DOUBLE_EQ(c.ScaleX(1)->RangeLow(), 4.75);
+    // A limit that is not a number gives no width to compare: refused too.
+    const double nan = std::nan("");
+    c.SetRange(1, nan, 0, 8, 1);
+    c.SetRange(1, 4.75, nan, 5.25, 1);   // X as it is, Y refused
+    c.ApplyLayerRange(1, false, false, 1, 0, nan, 1);
+    EXPECT_DOUBLE_EQ(c.ScaleX(1)->RangeLow(), 4.75);
+    EXPECT_DOUBLE_EQ(c.ScaleX(1)->RangeHigh(), 5.25);
+    EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeLow(), 0);
+    EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeHigh(), 1);
     // The scale control takes the range.
     EXPECT_DOUBLE_EQ(c.ScaleControlX(1)->RangeHigh(), 5.25);
 
