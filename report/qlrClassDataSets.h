@@ -24,6 +24,9 @@ public:
     const std::string& UserName() const { return FUserName; }
     // Raises "prInvProp"'s text for a blank name.
     virtual void SetUserName(const std::string& v);
+    // Whether a database data set closes its source after a run and opens
+    // it before one.  Kept for stored templates and for such data sets: no
+    // data set of this system has a source of its own to open or close.
     bool CloseDataSource() const { return FCloseDataSource; }
     void SetCloseDataSource(bool v) { FCloseDataSource = v; }
     bool OpenDataSource() const { return FOpenDataSource; }

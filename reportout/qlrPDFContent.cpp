@@ -277,9 +277,10 @@ void TqlrPDFExport::WriteImage(TqlrView* view)
     const int bw = static_cast<int>(std::lround(s * dx)) + static_cast<int>(s);
     const int bh = static_cast<int>(std::lround(s * dy)) + static_cast<int>(s);
     if (bw <= 0 || bh <= 0) return;
-    gui::TBitmap bmp(bw, bh, gui::TPixelFormat::pf24bit);
-    bmp.Canvas()->Brush()->SetColor(gui::clWhite);
-    bmp.Canvas()->FillRect(gui::TRect{0, 0, bw, bh});
+    // A new bitmap is white.  Its pixels are kept 32 bits wide (without
+    // alpha), the layout the JPEG encoder reads: a page-sized picture is not
+    // converted once more.  The colours written are 24-bit either way.
+    gui::TBitmap bmp(bw, bh, gui::TPixelFormat::pf32bit);
     view->Draw(bmp.Canvas(), s, s, shift - std::lround((left - ox) * s), -std::lround((top - oy) * s));
     if (hadFrame) fr->SetWidth(frameWidth);
     restore.on = false;

@@ -89,7 +89,10 @@ bool Decode(JpegState* st, const uint8_t* data, std::size_t size)
     return true;
 }
 
-bool Encode(JpegState* st, int quality, bool gray)
+// Compresses the rows of an RGB32 image as they stand in the image (no
+// copy of the pixels: a page-sized picture would cost a fresh zeroed
+// buffer of megabytes per picture).
+bool Encode(JpegState* st, const QImage& image, int quality, bool gray)
 {
     st->cinfo.err = jpeg_std_error(&st->err.mgr);
     st->err.mgr.error_exit = ErrorExit;
@@ -113,9 +116,9 @@ bool Encode(JpegState* st, int quality, bool gray)
             st->cinfo.comp_info[c].h_samp_factor = st->cinfo.comp_info[c].v_samp_factor = 1;
     }
     jpeg_start_compress(&st->cinfo, TRUE);
-    const std::size_t rowBytes = static_cast<std::size_t>(st->width) * 4;
     while (st->cinfo.next_scanline < st->cinfo.image_height) {
-        JSAMPROW row = st->pixels.data() + rowBytes * st->cinfo.next_scanline;
+        // libjpeg reads the row only.
+        JSAMPROW row = const_cast<JSAMPLE*>(image.constScanLine(static_cast<int>(st->cinfo.next_scanline)));
         jpeg_write_scanlines(&st->cinfo, &row, 1);
     }
     jpeg_finish_compress(&st->cinfo);
@@ -166,11 +169,7 @@ void TJPEGImage::SaveToStream(rtl::TStream& stream) const
     QImage src = FImpl->image.convertToFormat(QImage::Format_RGB32);
     st->width = src.width();
     st->height = src.height();
-    const std::size_t rowBytes = static_cast<std::size_t>(st->width) * 4;
-    st->pixels.resize(rowBytes * st->height);
-    for (int y = 0; y < st->height; ++y)
-        std::memcpy(st->pixels.data() + rowBytes * y, src.constScanLine(y), rowBytes);
-    bool ok = Encode(st.get(), FQuality, FGrayscale);
+    bool ok = Encode(st.get(), src, FQuality, FGrayscale);
     if (ok) stream.WriteBuffer(st->outBuf, static_cast<int64_t>(st->outSize));
     std::free(st->outBuf);
     if (!ok) throw EInvalidGraphic(std::string("JPEG error: ") + st->err.message);

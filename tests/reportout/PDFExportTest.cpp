@@ -1031,6 +1031,117 @@ TEST(PdfDialog, OptionsReadBackAndCancelledSaveKeepsThem)
     gui::SetDialogService(std::move(old));
 }
 
+// Every choice of the dialog, made by the user, reaches the file it writes.
+TEST(PdfDialog, EveryChoiceReachesTheFile)
+{
+    if (!Have("qpdf") || !Have("pdfinfo") || !Have("pdftotext") || !Have("pdffonts"))
+        GTEST_SKIP() << "qpdf or poppler tools missing";
+    StandIns standIns;
+    const fs::path dir = TempDir("dialog");
+    PdfReport r;
+    delete r.band;
+    auto* data = new TqlrMasterData(r.page);
+    data->SetName("MasterData1");
+    data->SetBounds(0, 0, 700, 40);
+    data->SetRowCount(80);
+    r.band = data;
+    r.Memo("Row [Line]", "Arial", 10, 0, 0, 200, 20);
+    auto* pic = new TqlrPictureView(data);
+    pic->SetName("Picture1");
+    pic->SetBounds(300, 0, 40, 20);
+    gui::TBitmap bmp(40, 20);
+    bmp.Canvas()->Brush()->SetColor(gui::clBlue);
+    bmp.Canvas()->FillRect(gui::TRect{0, 0, 40, 20});
+    gui::TPicture picture;
+    picture.SetGraphic(&bmp);
+    pic->SetPicture(&picture);
+    r.page->SetColor(gui::TColor(0xE0F0FF));
+    ASSERT_TRUE(r.report.PrepareReport());
+    ASSERT_GE(r.report.PreviewPages()->GetCount(), 3);
+
+    auto scripted = std::make_unique<gui::TScriptedDialogService>();
+    gui::TScriptedDialogService* files = scripted.get();
+    auto old = gui::SetDialogService(std::move(scripted));
+    std::vector<std::string> opened;
+    gui::SetShellOpenHandler([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    struct Case {
+        const char* file;
+        bool protect;
+    } cases[] = {{"choices.pdf", false}, {"protected.pdf", true}};
+    for (const Case& c : cases) {
+        const fs::path file = dir / c.file;
+        files->FileAnswers.push_back({true, file.string()});
+        TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
+        pdf.ShowProgress = false;
+        pdf.OnShowDialog = [&](TqlrPDFExportDialog& d) {
+            d.CompressedCB->SetChecked(false);
+            d.EmbeddedCB->SetChecked(true);
+            d.PrintOptCB->SetChecked(true);
+            d.BackgrCB->SetChecked(true);
+            d.OpenCB->SetChecked(true);
+            gui::sim::TypeText("2", d.PageNumbersE);
+            gui::TEdit* info[] = {d.TitleE, d.AuthorE, d.SubjectE, d.KeywordsE, d.CreatorE, d.ProducerE};
+            const char* texts[] = {"T1", "A2", "S3", "K4", "C5", "P6"};
+            for (int k = 0; k < 6; ++k) info[k]->SetText(texts[k]);
+            for (gui::TCheckBox* b : {d.HideToolbarCB, d.HideMenubarCB, d.HideWindowUICB, d.FitWindowCB,
+                                      d.CenterWindowCB, d.PrintScalingCB})
+                b->SetChecked(true);
+            if (c.protect) {
+                d.OwnPassE->SetText("sun");
+                d.UserPassE->SetText("moon");
+                d.ModCB->SetChecked(false);
+                d.AnnotCB->SetChecked(false);
+            }
+            gui::sim::PostKeyPress(gui::VK_RETURN);
+        };
+        ASSERT_TRUE(r.report.Export(&pdf)) << r.report.Errors()->Text();
+        ASSERT_TRUE(fs::exists(file));
+        const std::string pw = c.protect ? " -upw moon" : "";
+        const Output info = Shell("pdfinfo" + pw + " '" + file.string() + "'");
+        EXPECT_NE(info.text.find("Pages:           1\n"), std::string::npos) << info.text;
+        for (const char* t : {"Title:           T1", "Author:          A2", "Subject:         S3", "Keywords:        K4",
+                              "Creator:         C5", "Producer:        P6"})
+            EXPECT_NE(info.text.find(t), std::string::npos) << t << " in\n" << info.text;
+        EXPECT_NE(info.text.find(c.protect ? "Encrypted:       yes (print:yes copy:yes change:no addNotes:no"
+                                           : "Encrypted:       no"),
+                  std::string::npos)
+            << info.text;
+        // Page 2 only: its first row follows the last row of page 1.
+        const Output text = Shell("pdftotext" + pw + " '" + file.string() + "' -");
+        EXPECT_EQ(text.text.find("Row 1\n"), std::string::npos) << text.text;
+        EXPECT_NE(text.text.find("Row 40"), std::string::npos) << text.text;
+        const Output fonts = Shell("pdffonts" + pw + " '" + file.string() + "'");
+        EXPECT_NE(fonts.text.find("yes yes yes"), std::string::npos) << fonts.text;
+        // Not compressed: no stream has a filter but the pictures' JPEG data.
+        const std::string raw = ReadFile(file);
+        EXPECT_EQ(raw.find("/FlateDecode"), std::string::npos);
+        const fs::path qdf = dir / (std::string("q") + c.file);
+        ASSERT_EQ(Shell("qpdf --password=sun --decrypt --qdf --object-streams=disable '" + file.string() + "' '" +
+                        qdf.string() + "'").code,
+                  0);
+        const std::string q = ReadFile(qdf);
+        // The page background and 26 pictures drawn at three times their size.
+        int images = 0, optimized = 0;
+        for (std::size_t p = 0; (p = q.find("BI\n/W ", p)) != std::string::npos; ++p) {
+            ++images;
+            optimized += q.compare(p + 6, 4, "123\n") == 0;
+        }
+        EXPECT_GE(images, 20);
+        EXPECT_EQ(optimized, images - 1);
+        for (const char* e : {"/HideToolbar true", "/HideMenubar true", "/HideWindowUI true", "/FitWindow true",
+                              "/CenterWindow true", "/DisplayDocTitle true"})
+            EXPECT_NE(q.find(e), std::string::npos) << e;
+        EXPECT_EQ(q.find("/PrintScaling"), std::string::npos);
+        ExpectQpdfClean(file, c.protect ? "sun" : "");
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{(dir / "choices.pdf").string(), (dir / "protected.pdf").string()}));
+    gui::SetShellOpenHandler(nullptr);
+    gui::SetDialogService(std::move(old));
+}
+
 TEST(PdfDialog, StringTableLoads)
 {
     AddExportFilterStrings();

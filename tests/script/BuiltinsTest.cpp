@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         TEval{"StrToInt64('2147483648') + 1", "2147483649"},
         TEval{"DateTimeToStr(EncodeDate(2024, 3, 1) + EncodeTime(10, 20, 30, 0))", "2024-03-01 10:20:30"},
         TEval{"DateTimeToStr(EncodeDate(2024, 3, 1))", "2024-03-01"},
+        TEval{"DateTimeToStr(StrToDateTime('2024-03-01 10:20:30'))", "2024-03-01 10:20:30"},
         TEval{"Round(Sin(Pi / 2) * 1000)", "1000"}, TEval{"Round(Cos(Pi) * 1000)", "-1000"},
         TEval{"Round(ArcTan(1) * 4000)", "3142"}, TEval{"Round(Tan(Pi / 4) * 1000)", "1000"},
         TEval{"(Random >= 0) and (Random < 1)", "True"},
@@ -79,7 +80,7 @@ TEST(Builtin, ByReferenceAndRaisingRoutines)
     auto r = CompileAndRun(*s,
                            "var t, d: Variant; h, n, sec, ms: Variant; st: String;\n"
                            "begin\n"
-                           "  t := '5'; Inc(t); d := EncodeDate(2024, 2, 29);\n"
+                           "  Randomize; t := '5'; Inc(t); d := EncodeDate(2024, 2, 29);\n"
                            "  DecodeTime(EncodeTime(13, 5, 7, 250), h, n, sec, ms);\n"
                            "  st := 'abcdef'; DeleteStr(st, 1, 2); SetLength(st, 3);\n"
                            "  Out := VarToStr(t) + ',' + BoolToStr(ValidDate(d)) + ',' + IntToStr(h) + ':' + IntToStr(n) + ':' + IntToStr(sec) + '.' + IntToStr(ms) + ',' + st;\n"

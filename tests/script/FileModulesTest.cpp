@@ -302,4 +302,23 @@ TEST(FileModules, XmlItemsNeverOutliveTheirTree)
     }
 }
 
+// Objects in expressions: compared with "=" but not ordered; "is" holds
+// for the object's class and its ancestors.
+TEST(ObjectOperands, EqualityAndIs)
+{
+    auto s = ModuleScript();
+    rtl::TStringList obj;
+    s->AddObject("O", &obj);
+    s->AddVariable("Out", "String", Variant(std::string()));
+    auto r = CompileAndRun(*s, "begin if O = O then Out := 'eq'; if O is TObject then Out := Out + ',obj';"
+                               " if O is TStrings then Out := Out + ',strings' end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(Str(*s, "Out"), "eq,obj,strings");
+    auto ordered = ModuleScript();
+    ordered->AddObject("O", &obj);
+    r = CompileAndRun(*ordered, "var b: Boolean; begin b := O < O end.");
+    EXPECT_FALSE(r.Compiled);
+    EXPECT_NE(r.ErrorMsg.find("Incompatible types"), std::string::npos) << r.ErrorMsg;
+}
+
 } // namespace

@@ -267,3 +267,59 @@ TEST(HostCalls, EventsDoNotReenterTheirHandler)
 }
 
 } // namespace
+
+// Names in the program: the item added last wins and removing it shows
+// the earlier one again; constants convert once and then stay; enum sets
+// are powers of two; Result in any case; Clear keeps the bound modules.
+TEST(ProgramItems, NamesConstantsEnumSetsAndClear)
+{
+    auto s = NewScript("PascalScript");
+    auto* first = new qs::TqsVariable("X", qs::fvtInt, "Integer");
+    first->SetValue(qs::Variant(1));
+    s->Add("X", first);
+    auto* second = new qs::TqsVariable("x", qs::fvtInt, "Integer");
+    second->SetValue(qs::Variant(2));
+    s->Add("x", second);
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate("X")), "2");
+    s->Remove(second);
+    delete second;
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate("X")), "1");
+    s->AddVariable("X", "Integer", qs::Variant(3));   // a known name is not added again
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate("X")), "1");
+
+    s->AddConst("C", "Integer", qs::Variant(2.7));
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate("C")), "3");
+    s->SetVariable("C", qs::Variant(9));
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate("C")), "3");
+
+    s->AddEnumSet("TFlags", "fA, fB, fC, fD");
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate("IntToStr(fA) + IntToStr(fB) + IntToStr(fC) + IntToStr(fD)")), "1248");
+
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    auto r = CompileAndRun(*s, "function F: Integer; begin result := 4 end; begin Out := IntToStr(F) end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+    EXPECT_EQ(Str(*s, "Out"), "4");
+
+    s->Clear();
+    EXPECT_EQ(s->Find("Out"), nullptr);
+    EXPECT_EQ(rtl::VarToStr(s->Evaluate("Round(2.5) + Length('abc')")), "5");
+}
+
+// A host routine declared as a macro gets the source text of its argument,
+// not its value.
+TEST(ProgramItems, MacroFunctionGetsTheArgumentText)
+{
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    std::string seen;
+    s->AddMethod("macrofunction Quote(e: Variant): String",
+                 [&](rtl::TObject*, const rtl::TClassInfo*, const std::string&, qs::TqsMethodHelper* m) {
+                     seen = rtl::VarToStr(m->GetParam(0));
+                     return qs::Variant(std::string("q"));
+                 });
+    auto r = CompileAndRun(*s, "var i: Integer; begin i := 2; Out := Quote(i + 1) end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(seen, "i + 1");
+    EXPECT_EQ(Str(*s, "Out"), "q");
+}

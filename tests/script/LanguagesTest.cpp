@@ -144,3 +144,93 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+namespace {
+
+// Statement rules, each a small program and the Out it leaves.
+struct TStmtCase {
+    const char* Name;
+    const char* Lang;
+    const char* Text;
+    const char* Out;
+};
+
+class Statements : public ::testing::TestWithParam<TStmtCase> {};
+
+TEST_P(Statements, Out)
+{
+    auto s = NewScript(GetParam().Lang);
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    auto r = CompileAndRun(*s, GetParam().Text);
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), GetParam().Out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Statements,
+    ::testing::Values(
+        TStmtCase{"ForUpwardsOverAnEmptyRange", "PascalScript",
+                  "var i: Integer; begin i := 9; for i := 5 to 3 do Out := Out + 'x'; Out := Out + IntToStr(i) end.", "9"},
+        TStmtCase{"ForDowntoOnce", "PascalScript",
+                  "var i: Integer; begin for i := 3 downto 3 do Out := Out + IntToStr(i) end.", "3"},
+        TStmtCase{"ForEndComputedOnce", "PascalScript",
+                  "var i, n: Integer; begin n := 3; for i := 1 to n do begin n := 10; Out := Out + IntToStr(i) end end.",
+                  "123"},
+        TStmtCase{"BasicStepMinusOne", "BasicScript",
+                  "dim i\nfor i = 3 to 1 step -1\n  Out = Out & i\nnext", "321"},
+        TStmtCase{"BasicStepZeroUntilExit", "BasicScript",
+                  "dim i, n\nn = 0\nfor i = 1 to 2 step 0\n  n = n + 1\n  if n = 4 then break\nnext\nOut = n", "4"},
+        TStmtCase{"DoWhileRunsOnce", "C++Script", "{ int i = 5; do { Out = Out + \"x\"; i++; } while (i < 3); }", "x"},
+        TStmtCase{"CaseRangesFirstMatchWins", "PascalScript",
+                  "var i: Integer; begin for i := 1 to 6 do case i of 1, 3..5: Out := Out + 'a'; 4: Out := Out + 'b'; "
+                  "else Out := Out + '-' end end.",
+                  "a-aaa-"},
+        TStmtCase{"ExitInFinallyRunsItWhole", "PascalScript",
+                  "procedure P; begin try Out := Out + 'a'; exit; Out := Out + 'x' finally Out := Out + 'b'; Out := Out + 'c' "
+                  "end; Out := Out + 'y' end; begin P; Out := Out + 'd' end.",
+                  "abcd"},
+        TStmtCase{"RecursionKeepsLocals", "PascalScript",
+                  "function F(n: Integer): Integer; var k: Integer; begin k := n; if n > 0 then F(n - 1); Result := k end; "
+                  "begin Out := IntToStr(F(3)) end.",
+                  "3"},
+        TStmtCase{"IncrementStatementAndDiscardedResult", "C++Script",
+                  "int F() { Out = Out + \"f\"; return 1; } { int i = 1; i++; F(); Out = Out + IntToStr(i); }", "f2"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// Empty scripts and the letter case of keywords, per language: an empty
+// text satisfies only a start rule of optional parts (JScript); C++Script
+// alone is case-sensitive.
+TEST(GrammarEdges, EmptyScriptsAndKeywordCase)
+{
+    struct TCase {
+        const char* Lang;
+        const char* Text;
+        const char* Error;   // "" when it compiles
+        const char* Out;
+    };
+    const TCase cases[] = {
+        {"PascalScript", "", "'BEGIN' expected", ""},
+        {"C++Script", "", "'{' expected", ""},
+        {"BasicScript", "", "End of line expected", ""},
+        {"JScript", "", "", ""},
+        {"C++Script", "{ IF (1) { Out = \"a\"; } }", "';' expected", ""},
+        {"JScript", "VAR x = 1; IF (x == 1) Out = \"b\";", "", "b"},
+        {"PascalScript", "BEGIN Out := 'c' END.", "", "c"},
+        {"BasicScript", "IF 1 = 1 THEN Out = \"d\"", "", "d"},
+    };
+    for (const TCase& c : cases) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        EXPECT_EQ(r.Compiled, !*c.Error) << c.Lang << ": " << c.Text << " -> " << r.ErrorMsg;
+        EXPECT_EQ(r.ErrorMsg, c.Error) << c.Lang << ": " << c.Text;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang << ": " << c.Text;
+    }
+}
+
+} // namespace
