@@ -88,10 +88,15 @@ double PreviewZoneFactor(int zone)
     }
 }
 
-void DrawCataloguePreview(db::TDataSet& dataSet, TEventType eventType, gui::TBitmap& map)
+void DrawCataloguePreview(db::TDataSet& dataSet, TEventType eventType, gui::TBitmap& map, bool onGeneralMap)
 {
     map.LoadFromResourceName("WORLD_360");
     map.SetPixelFormat(gui::TPixelFormat::pf24bit);
+    if (!onGeneralMap) {
+        map.Canvas()->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
+        map.Canvas()->Brush()->SetColor(gui::clWhite);
+        map.Canvas()->FillRect(gui::TRect{0, 0, map.Width(), map.Height()});
+    }
     const int w = map.Width(), h = map.Height();
     if (eventType == etSolarEclipse) {
         compute::TSolarEclipse see;
@@ -293,6 +298,10 @@ TCatalogueDlg::TCatalogueDlg(rtl::TComponent* owner) : TForm(owner), FMap(std::m
     CBGeneralMap->SetCaption("General map");
     CBGeneralMap->SetButtonType(htmltext::TButtonType::btVantor);  // as the type groups beside it
     SetUseGeneralMap(true);
+    CBGeneralMap->OnClick = [this](rtl::TObject*) {
+        FUseGeneralMap = CBGeneralMap->Checked();
+        TimerTimer();  // the eclipse under the cursor, on the new ground now
+    };
 
     Timer = new TTimer(this);
     Timer->SetEnabled(false);
@@ -429,8 +438,10 @@ void TCatalogueDlg::UpdateOKButton()
 
 void TCatalogueDlg::SetUseGeneralMap(bool value)
 {
+    if (value == FUseGeneralMap && CBGeneralMap->Checked() == value) return;
     FUseGeneralMap = value;
     CBGeneralMap->SetChecked(value);
+    if (Timer) TimerTimer();
 }
 
 void TCatalogueDlg::PageControlChange()
@@ -537,7 +548,7 @@ void TCatalogueDlg::TimerTimer()
     db::TSQLiteQuery* q = Query(FEventType);
     if (!q->Active()) return;
     try {
-        DrawCataloguePreview(*q, FEventType, *FMap);
+        DrawCataloguePreview(*q, FEventType, *FMap, FUseGeneralMap);
     } catch (const std::exception&) {
         // An empty result has no eclipse to draw: the clean map stays.
     }

@@ -55,10 +55,10 @@ bool GoToYear(db::TDataSet& dataSet, int year);
 double PreviewZoneFactor(int zone);
 
 // Draws the eclipse of the data set's current row on the 360 x 180
-// preview map: the built-in picture WORLD_360, then for each pixel the
-// local circumstances at longitude 180 - i and latitude 90 - j (degrees,
-// west positive).
-void DrawCataloguePreview(db::TDataSet& dataSet, TEventType eventType, gui::TBitmap& map);
+// preview map: the built-in picture WORLD_360 (a plain white ground when
+// onGeneralMap is false), then for each pixel the local circumstances at
+// longitude 180 - i and latitude 90 - j (degrees, west positive).
+void DrawCataloguePreview(db::TDataSet& dataSet, TEventType eventType, gui::TBitmap& map, bool onGeneralMap = true);
 
 // The dialog.  The type filters are markup check groups, the preview's
 // "General map" a markup check box, the lists sorting data-aware grids over
@@ -75,6 +75,8 @@ public:
     void SetLECatNo(int value);
     TEventType EventType() const { return FEventType; }
     void SetEventType(TEventType value);
+    // Whether the preview shows the eclipse on the general map (checked) or
+    // on a plain ground; the "General map" check box edits it.
     bool UseGeneralMap() const { return FUseGeneralMap; }
     void SetUseGeneralMap(bool value);
 
@@ -90,7 +92,7 @@ public:
     controls::TExToolButton *TBSEReset, *TBLEReset;
     gui::TPaintBox* PaintBox;
     htmltext::THTMLCheckBox* CBGeneralMap;
-    gui::TTimer* Timer;
+    gui::TTimer* Timer = nullptr;
     gui::TButton *OKBtn, *CancelBtn;
     db::TSQLiteQuery* SETable;
     db::TSQLiteQuery* LETable;

@@ -97,9 +97,31 @@ void TMapsDlg::FillList()
     StringGrid->SetCells(0, 1, "");
     StringGrid->SetCells(1, 1, "");
     std::error_code ec;
-    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> paths;
     for (const auto& entry : std::filesystem::directory_iterator(FMapsPath, ec))
-        if (rtl::UpperCase(entry.path().extension().string()) == ".MAP") files.push_back(entry.path());
+        if (rtl::UpperCase(entry.path().extension().string()) == ".MAP") paths.push_back(entry.path());
+    // A description that cannot be read is left out and named: the others
+    // and the built-in maps stay to choose from.
+    std::vector<std::pair<std::filesystem::path, TMapData>> files;
+    std::vector<std::string> unreadable;
+    for (const auto& path : paths) {
+        TMapData data;
+        try {
+            ReadMapDescription(path.string(), data);
+            files.emplace_back(path, data);
+        } catch (const std::exception&) {
+            unreadable.push_back(path.filename().string());
+        }
+    }
+    if (unreadable.size() == 1)
+        MessageDlg("The map description " + unreadable[0] + " could not be read and is not listed.",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    else if (!unreadable.empty()) {
+        std::string names;
+        for (const std::string& n : unreadable) names += "\r\n" + n;
+        MessageDlg("These map descriptions could not be read and are not listed:" + names, TMsgDlgType::mtWarning,
+                   {TMsgDlgBtn::mbOK});
+    }
     // An empty folder leaves nothing to choose: the empty row takes no
     // selection and OK stays off (the built-in maps remain).
     StringGrid->SetEnabled(!files.empty());
@@ -113,9 +135,7 @@ void TMapsDlg::FillList()
         return;
     }
     int row = 1;
-    for (const auto& file : files) {
-        TMapData data;
-        ReadMapDescription(file.string(), data);
+    for (const auto& [file, data] : files) {
         FileNames.push_back(file.string());
         StringGrid->SetRowCount(row + 1);
         StringGrid->SetCells(0, row, data.Description);
@@ -304,6 +324,9 @@ bool TDefaultsDlg::ReadValues()
 {
     // The float edits keep their last good value and say why (range 0 .. 1).
     try {
+        // The edited description goes into the file with the values: the
+        // edit marks the dialog changed like they do.
+        MapData.Description = EDescription->Text();
         MapData.CEMScale = static_cast<double>(ECEMScale->Value());
         MapData.CEMWidth = static_cast<double>(ECEMWidth->Value());
         MapData.CEMLabelScale = ECEMLabelScale->IntValue();

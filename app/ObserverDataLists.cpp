@@ -243,11 +243,25 @@ void TObserverDataList::SortList(const std::string& order)
     Sort(compare);
 }
 
+std::string TObserverDataList::PlaceKey(const std::string& place)
+{
+    return rtl::AnsiLowerCase(place);
+}
+
+std::unordered_set<std::string> TObserverDataList::PlaceKeys() const
+{
+    std::unordered_set<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(Count()));
+    for (int i = 0; i < Count(); ++i) keys.insert(PlaceKey(Items(i)->Place()));
+    return keys;
+}
+
 int TObserverDataList::ImportList(const TObserverDataList& other)
 {
+    std::unordered_set<std::string> present = PlaceKeys();
     int added = 0;
     for (int i = 0; i < other.Count(); ++i) {
-        if (FindPlace(other[i]->Place()) >= 0) continue;
+        if (!present.insert(PlaceKey(other[i]->Place())).second) continue;
         auto o = std::make_unique<TObserverData>();
         o->Assign(other[i]);
         Add(o.release());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "compute/AstroBase.h"
 #include "platform/rtl/Classes.h"
@@ -105,6 +106,11 @@ public:
     // Index of the first location whose place equals place, letter case
     // ignored; -1 when none.
     int FindPlace(const std::string& place) const;
+    // The key FindPlace compares by (the place in lower case), and the keys
+    // of every place of the list: "unless present" over many places is a
+    // set look-up, not a walk of the list per place.
+    static std::string PlaceKey(const std::string& place);
+    std::unordered_set<std::string> PlaceKeys() const;
 
     // Clears the list, then reads Name and every child of Locations.
     void ReadFromNode(xml::TWideXmlNode* node);

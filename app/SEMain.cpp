@@ -238,6 +238,7 @@ void TSEMainForm::CreateComponents()
         for (TControl* panel : FPanelsPlacedByWindow)
             if (panel->Top() < ScrollBox->Top())
                 panel->SetBounds(panel->Left(), ScrollBox->Top(), panel->Width(), panel->Height());
+        KeepLocationsPanelInMap();
     };
     PaintBox = new TPaintBox(this);
     PaintBox->SetParent(ScrollBox);
@@ -969,7 +970,28 @@ void TSEMainForm::PaintBoxMouseDown(TMouseButton button, int x, int y)
 void TSEMainForm::SetLocationsPanelVisible(bool value)
 {
     LocationsPanel->SetVisible(value);
-    if (value) LocationsPanel->BringToFront();
+    if (value) {
+        KeepLocationsPanelInMap();
+        LocationsPanel->BringToFront();
+    }
+}
+
+void TSEMainForm::KeepLocationsPanelInMap()
+{
+    // Before the window is shown its size is not yet the user's: a stored
+    // panel size is kept until then.
+    if (!Visible() || !LocationsPanel->Visible()) return;
+    const TRect area = ScrollBox->BoundsRect();
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const int width = std::min(LocationsPanel->Width(),
+                               std::max(LocationsPanel->Constraints()->MinWidth, area.Width() - bar));
+    const int height = std::min(LocationsPanel->Height(),
+                                std::max(LocationsPanel->Constraints()->MinHeight, area.Height() - bar));
+    const int left = std::clamp(LocationsPanel->Left(), area.Left, std::max(area.Left, area.Right - bar - width));
+    const int top = std::clamp(LocationsPanel->Top(), area.Top, std::max(area.Top, area.Bottom - bar - height));
+    if (left != LocationsPanel->Left() || top != LocationsPanel->Top() || width != LocationsPanel->Width() ||
+        height != LocationsPanel->Height())
+        LocationsPanel->SetBounds(left, top, width, height);
 }
 
 void TSEMainForm::LabelLinkEnter(TLabel* label)

@@ -151,6 +151,10 @@ public:
     void PlacePanelByWindow(TControl* panel, bool atTheRight);
     // Places the panels the configuration left to the window (once).
     void PlacePanelsByWindow();
+    // Keeps the shown locations panel inside the map, clear of its scroll
+    // bars: smaller (not below its minimum) where the map is smaller than
+    // the panel, moved in where it sticks out.
+    void KeepLocationsPanelInMap();
     // One idle step: runs the calculation when the status asks for it.
     void IdleCalculation();
     // Opens the document named on the command line.

@@ -252,6 +252,7 @@ void TSEMainForm::PlacePanelsByWindow()
     if (FPlaceToolPanelByWindow) PlacePanelByWindow(ControlPanel, true);
     if (FPlaceLocationsPanelByWindow) PlacePanelByWindow(LocationsPanel, false);
     FPlaceToolPanelByWindow = FPlaceLocationsPanelByWindow = false;
+    KeepLocationsPanelInMap();
 }
 
 void TSEMainForm::PlacePanelByWindow(TControl* panel, bool atTheRight)
@@ -461,8 +462,8 @@ void TSEMainForm::MapOpenFile()
     try {
         if (dlg.ShowModal() != mrOk) return;
     } catch (const std::exception& e) {
-        // A description in the Maps folder that cannot be read: the list
-        // is not shown and the map stays.
+        // The list could not be built (its damaged descriptions are left
+        // out by the dialog itself): the map stays.
         MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return;
     }

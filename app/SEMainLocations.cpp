@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/AddLocationDlgs.h"
@@ -149,8 +151,9 @@ void TSEMainForm::LocationsAddFromDatabase()
     std::vector<std::string> skipped;
     std::string lastAdded;
     bool added = false;
+    std::unordered_set<std::string> present = FLocationList->PlaceKeys();
     for (int j = 0; TObserverData* o = LocationsDlg->SelectedLocation(j); ++j) {
-        if (FLocationList->FindPlace(o->Place()) >= 0) {
+        if (!present.insert(TObserverDataList::PlaceKey(o->Place())).second) {
             skipped.push_back(o->Place());
             continue;
         }

@@ -319,6 +319,8 @@ void TCustomPlotChart::SetUseDataOf(TCustomPlotChart* q)
         gui::MessageDlg(refusal, gui::TMsgDlgType::mtInformation, {gui::TMsgDlgBtn::mbOK});
         return;
     }
+    // The chart already used: nothing changes, nothing is repainted.
+    if (q && q == FUseDataOf) return;
     TCustomPlotChart* owner = q ? (q->FUseDataOf ? q->FUseDataOf : q) : nullptr;
     if (owner != FUseDataOf) {
         if (FUseDataOf) std::erase(FUseDataOf->FDataUsers, this);

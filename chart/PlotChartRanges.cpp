@@ -89,7 +89,9 @@ namespace {
 // as the range setters do; false when the range is refused.
 bool StoreRange(TScaleProps& p, double lo, double hi)
 {
-    if (std::fabs(lo - hi) < p.MinRange()) return false;
+    // Written as "not at least MinRange" so that a limit that is not a
+    // number, which gives no width, is refused like a narrow range.
+    if (!(std::fabs(lo - hi) >= p.MinRange())) return false;
     const bool logarithmic = p.Logarithmic();
     const bool storeLo = !logarithmic || lo >= 1e-100;
     const bool storeHi = !logarithmic || hi >= 1e-100;

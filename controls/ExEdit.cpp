@@ -811,7 +811,10 @@ void TExEdit::Dispatch(TMessage& m)
         return;
     case WM_NCPAINT:
         TCustomEdit::Dispatch(m);
-        if (m.WParam && (FBorder3D || FFocusBorderColor != clNone || (!Enabled() && FDisabledBorder)))
+        // The focus border shows while the mouse is over the edit: entering
+        // and leaving repaint the edit, border band included.
+        if (m.WParam && (FBorder3D || FFocusBorderColor != clNone || (!Enabled() && FDisabledBorder) ||
+                         (FFocusBorder && FMouseInControl && Enabled())))
             DrawBorder(reinterpret_cast<TCanvas*>(m.WParam));
         return;
     case WM_LBUTTONUP: {

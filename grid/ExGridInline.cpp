@@ -51,6 +51,7 @@ htmltext::TMarkupResult HitMarkup(TExStringGrid& g, gui::TCanvas& canvas, const 
     opt.LinkColor = g.URLColor();
     opt.PictureCache = g.ImageCache();
     opt.WordWrap = g.WordWrap();
+    opt.Window = &g;
     htmltext::TMarkupResult res;
     res.ControlID = findID;
     canvas.SetFont(g.Font());

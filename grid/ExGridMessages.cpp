@@ -5,6 +5,7 @@
 
 #include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
+#include "gridbase/ExUtil.h"
 #include "platform/gui/BalloonTip.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
@@ -18,6 +19,14 @@ constexpr uintptr_t GridTimerId = 111;
 // Bit 22 of a key message's data: a bit of the scan code that the keypad's
 // decimal key sets and the main keyboard's full stop does not.
 constexpr gui::LPARAM KeypadScanBit = gui::LPARAM(1) << 22;
+
+// Whether a cell's text is markup holding form controls: they are operated
+// by the pointer and keys, never typed over.
+bool HoldsFormControls(const std::string& text, bool html)
+{
+    return gridbase::ClassifyCellText(text, html) == gridbase::ctHtmlText &&
+           rtl::UpperCase(text).find("<CONTROL") != std::string::npos;
+}
 
 // The invalid-entry balloon points at the editor that holds the refused
 // value: the text editor, else the special editor in use.
@@ -165,6 +174,10 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         break;
     }
     case gui::WM_CHAR: {
+        if (HoldsFormControls(GetCellText(RealColIndex(Col()), Row()), EnableHTML())) {
+            message.Result = 1;
+            return;
+        }
         const gui::TShiftState shift = gui::GetShiftState();
         const bool ctrl = shift.Contains(gui::TShiftStateItem::ssCtrl);
         if (FNavigation->AllowClipboardShortCuts() && ctrl &&

@@ -45,6 +45,7 @@ void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
     if (button == TMouseButton::mbLeft) G.DisjunctCellPress(shift);
     ReferenceCell(button);
     if (FixedSizingStart(button)) return;
+    FixedPressEndsEdit(button);
     PushedFixedCellPress(button);
     SpinButtonPress(button);
     HeaderNodeButtonPress(button);
@@ -185,6 +186,15 @@ bool TGridPress::FixedSizingStart(TMouseButton button)
         G.DrawRowSizeLine(Y);
     }
     return true;
+}
+
+// A left press beside the cells (not on the scroll bars), on a header or
+// on a cell reported fixed closes an open editor; its text stays.
+void TGridPress::FixedPressEndsEdit(TMouseButton button)
+{
+    if (button != TMouseButton::mbLeft || X >= G.ClientWidth() || Y >= G.ClientHeight()) return;
+    if (OnCell() && !InFixedRows() && !InFixedCols() && !G.IsFixed(Col, Row)) return;
+    G.HideInplaceEdit();
 }
 
 // FixedAsButtons: a fixed cell (or one reported fixed) is pressed in until
@@ -421,6 +431,13 @@ void TGridPress::InheritedPress(TMouseButton button, gui::TShiftState shift)
     G.FEditStart = true;
     G.TBaseGrid::MouseDown(button, shift, X, Y);
     G.FEditStart = false;
+    if (InFixedRows() && G.GridState() == gui::TGridState::gsColSizing) {
+        // A header press on a column border sizes the column: its release
+        // is no click (OnClick).
+        gui::TControlState state = G.ControlState();
+        state.Exclude(gui::TControlStateItem::csClicked);
+        G.SetControlState(state);
+    }
     if (KeepsLeftCol()) RestoreLeftCol();
     if (button != TMouseButton::mbLeft || !OnCell()) return;
     if (edge && G.MouseActions()->NoAutoRangeScroll() && G.GridState() == gui::TGridState::gsSelecting)

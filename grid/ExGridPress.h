@@ -45,6 +45,7 @@ private:
     void Begin(TMouseButton button, gui::TShiftState shift);
     bool DesignPanelPress(TMouseButton button);
     bool FixedSizingStart(TMouseButton button);
+    void FixedPressEndsEdit(TMouseButton button);
     bool ResizeHandlePress(TMouseButton button, gui::TShiftState shift);
     void RangeEditOutsideSelection(TMouseButton button);
     bool ClickRefused(TMouseButton button);

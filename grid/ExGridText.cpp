@@ -259,6 +259,7 @@ private:
         opt.BlinkPhase = g.FGridBlink;
         opt.PictureCache = g.ImageCache();
         opt.WordWrap = c.WordWrap;
+        opt.Window = &g;
         if (g.FCtrlDown && g.FCtrlXY.X == c.RCol && g.FCtrlXY.Y == c.Row) {
             // An inline button held down is drawn pressed: the one under the
             // press point.

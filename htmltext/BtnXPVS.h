@@ -1,17 +1,17 @@
-// Binding of the desktop's theme service for the markup buttons.  This
-// platform has no theme library: the binding never loads, IsThemeActive
-// answers false, and every themed look falls back to its drawn or bitmap
-// variant.
+// Binding of the desktop's theme service for the markup buttons: loaded at
+// first use; without the service IsThemeActive answers false and the themed
+// look falls back to the classic one.
 #pragma once
 
 namespace htmltext::BtnXPVS {
 
-// True once the theme library was loaded (never on this platform).
+// True once the theme library was loaded.
 bool ThemeLibraryLoaded();
 // Loads the library and binds its functions; does nothing when loaded.
 void BindThemeLibrary();
 void ReleaseThemeLibrary();
-// Whether a visual theme is active (false without the library).
+// Whether a visual theme is active (false without the library); binds the
+// library first when it is not bound yet.
 bool IsThemeActive();
 
 } // namespace htmltext::BtnXPVS

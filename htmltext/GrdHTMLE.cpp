@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "htmltext/PictureContainer.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/ShellIcons.h"
+#include "platform/gui/Themes.h"
 #include "platform/rtl/Strings.h"
+#include "platform/sys/SystemInfo.h"
 
 namespace htmltext {
 
@@ -58,6 +62,47 @@ std::string QuotedAfter(const std::string& text, std::size_t from)
 // that hostile markup cannot ask the font engine for glyphs of a kilometre.
 int SanePoints(int points) { return std::clamp(points, 1, 500); }
 
+// The desktop's theme service, bound at first use like a library loaded at
+// run time; without it inline controls take their flat look.
+struct ThemeService {
+    gui::PFNOpenThemeData Open = nullptr;
+    gui::PFNCloseThemeData Close = nullptr;
+    gui::PFNDrawThemeBackground Draw = nullptr;
+    gui::PFNIsThemeActive Active = nullptr;
+
+    // Bound at the first call that finds the service installed; the library
+    // handle is then held for the program's life.
+    static ThemeService& Get()
+    {
+        static ThemeService s;
+        if (!s.Active) {
+            if (const gui::HTHEMELIB lib = gui::LoadThemeLibrary()) {
+                s.Open = reinterpret_cast<gui::PFNOpenThemeData>(gui::FindThemeProc(lib, "OpenThemeData"));
+                s.Close = reinterpret_cast<gui::PFNCloseThemeData>(gui::FindThemeProc(lib, "CloseThemeData"));
+                s.Draw = reinterpret_cast<gui::PFNDrawThemeBackground>(gui::FindThemeProc(lib, "DrawThemeBackground"));
+                s.Active = reinterpret_cast<gui::PFNIsThemeActive>(gui::FindThemeProc(lib, "IsThemeActive"));
+                if (!s.Open || !s.Close || !s.Draw || !s.Active) {
+                    s = ThemeService();
+                    gui::FreeThemeLibrary(lib);
+                }
+            }
+        }
+        return s;
+    }
+    // Asked at every call: a style can be switched off while the program runs.
+    bool Themed() const { return Active && sys::SystemInfo().IsXPOrLater() && Active(); }
+    // Opens the class's theme for the window, draws one part and closes it.
+    bool DrawPart(const gui::TWinControl* window, const char* cls, gui::TCanvas& c, int part, int state,
+                  const TRect& r) const
+    {
+        const gui::HTHEME t = Open(window, cls);
+        if (!t) return false;
+        const bool ok = Draw(t, c, part, state, r, nullptr);
+        Close(t);
+        return ok;
+    }
+};
+
 // Per-line values handed between the passes of one line.
 struct LineVars {
     int baseOffset = 0;
@@ -71,6 +116,9 @@ struct LineVars {
 struct ImageSource {
     int listIndex = -1;              // image-list picture
     THTMLPicture* picture = nullptr; // container or cache picture
+    bool shell = false;              // a desktop file icon ("SSYS:" small, "LSYS:" large)
+    bool shellLarge = false;
+    std::string shellName;           // file name or icon number
 };
 
 class Renderer {
@@ -104,6 +152,47 @@ private:
         C.Font()->SetStyle(st);
     }
     int TextH(const std::string& s) const { return C.TextHeight(s); }
+    // The height of any one-line text in the current font (the canvas gives
+    // one height whatever the characters); kept per font, since every run
+    // asks for it and measuring a text costs a full shaping.
+    int FontH()
+    {
+        const gui::TFont& f = *C.Font();
+        if (!fontHValid || f.Name() != fontHName || f.Height() != fontHHeight || !(f.Style() == fontHStyle) ||
+            f.Pitch() != fontHPitch || f.Charset() != fontHCharset) {
+            fontHName = f.Name();
+            fontHHeight = f.Height();
+            fontHStyle = f.Style();
+            fontHPitch = f.Pitch();
+            fontHCharset = f.Charset();
+            fontH = C.TextHeight("gh");
+            blankW = C.TextWidth(" ");
+            letterW = C.TextWidth("w");
+            fontHValid = true;
+        }
+        return fontH;
+    }
+    int BlankW() { FontH(); return blankW; }
+    int LetterW() { FontH(); return letterW; }
+    // The width of a run the line takes: the second pass of a line lays out
+    // the very runs the first one measured, in the same fonts, and takes
+    // their widths from it.
+    int RunWidth(const std::string& run, std::size_t n, const TRect& r)
+    {
+        if (replay) {
+            if (runIdx < runWidths.size() && runWidths[runIdx].first == n) return runWidths[runIdx++].second;
+            runIdx = runWidths.size();
+        }
+        return MeasureRun(run, r, fmt);
+    }
+    // Whether text resting on bottom can show inside the canvas's clip;
+    // runs that cannot are laid out but not painted.
+    bool Visible(int bottom)
+    {
+        if (clipBox.Right <= clipBox.Left || clipBox.Bottom <= clipBox.Top) return true;
+        const int margin = std::abs(O.ShadowOffset) + 2;
+        return bottom + margin > clipBox.Top && bottom - FontH() - margin < clipBox.Bottom;
+    }
     int TextW(const std::string& s) const { return C.TextWidth(s); }
     int MeasureRun(const std::string& run, const TRect& r, uint32_t flags) const
     {
@@ -118,7 +207,7 @@ private:
             C.TextOut(r.Left, r.Bottom - TextH(run), run);
             return;
         }
-        C.DrawText(run, r, flags);
+        if (Visible(r.Bottom)) C.DrawText(run, r, flags);
     }
     bool HoverApplies() const { return !O.HoverStyle || O.HoverIndex == anchorCount; }
     bool InFocusedAnchor() const { return inAnchor && O.FocusIndex >= 0 && anchorCount == O.FocusIndex + 1; }
@@ -139,6 +228,9 @@ private:
     void DoControl(const std::string& tag, LineVars& v);
     ImageSource Resolve(const std::string& source, bool cacheAndContainerOnly);
     void DrawListPicture(int index, int x, int y);
+    // Size (scaled by the canvas resolution) of a desktop file icon; draws it
+    // at x, y when draw is set (stretched by the resolution factor when printing).
+    gui::TSize ShellIcon(const ImageSource& s, int x, int y, bool draw);
     void DrawErrorMark(int left, int right);
 
     TMarkupDialect D;
@@ -176,6 +268,16 @@ private:
     bool firstPass = true;   // the pass that feeds the plain text
     bool lineFull = false, overflow = false, textHit = false, imageHit = false, liMet = false;
     bool lineHasText = false, lineTextEndsBlank = false;
+    bool themed = false;     // grid: inline controls drawn by the theme service
+    TRect clipBox;           // the canvas's clip when rendering began
+    bool fontHValid = false;
+    std::string fontHName;
+    int fontHHeight = 0, fontH = 0, blankW = 0, letterW = 0;
+    std::vector<std::pair<std::size_t, int>> runWidths;   // length and width of each run the line took
+    std::size_t runIdx = 0;
+    gui::TFontStyles fontHStyle;
+    gui::TFontPitch fontHPitch = gui::TFontPitch::fpDefault;
+    uint8_t fontHCharset = 0;
     int runLeft = 0;
     int lineNo = 0;
     TRect L;                 // the line rectangle of this pass
@@ -197,6 +299,8 @@ bool Renderer::Run(const std::string& markup)
     startPen = C.Pen()->Color();
     startPenWidth = C.Pen()->Width();
 
+    if (Grid()) themed = ThemeService::Get().Themed();
+    if (!O.HeightCheck && !O.HotSpotCheck) clipBox = C.ClipRect();
     TRect lineRect = FR;
     lineRect.Left += 1;
 
@@ -236,6 +340,7 @@ bool Renderer::Run(const std::string& markup)
         const int minHeight = TextH("gh");
         v.lineHeight = minHeight;
         consumed.clear();
+        runWidths.clear();
         measure = true;
         replay = false;
         firstPass = true;
@@ -269,6 +374,7 @@ bool Renderer::Run(const std::string& markup)
             firstPass = false;
             v.lineWidth = 0;
             std::size_t p2 = 0;
+            runIdx = 0;
             DrawLine(consumed, p2, placed, nullptr, xOffset, v);
             if (textHit) {
                 int bottom = placed.Bottom - v.baseOffset;
@@ -335,7 +441,7 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
                 run = ReplaceAll(run, "&lt;", "<");
                 run = ReplaceAll(run, "&gt;", ">");
             }
-            const int h = TextH(run);
+            const int h = FontH();
             if (sub) v.subRoom = std::max(v.subRoom, h / 4);
             if (sup) v.supRoom = std::max(v.supRoom, h / 4);
             v.lineHeight = std::max(v.lineHeight, h);
@@ -345,7 +451,7 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
             } else {
                 int w = 0;
                 if (measure) {
-                    w = MeasureRun(run, L, fmt);
+                    w = RunWidth(run, n, L);
                     if (inAnchor && mouseX >= v.lineWidth && mouseX <= v.lineWidth + w) {
                         textHit = true;
                         if (O.PointY > L.Top) {
@@ -371,13 +477,13 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
                         DrawRun(run, at, flags);
                     };
                     if (Panel()) {
-                        w = MeasureRun(run, rr, fmt);
+                        w = RunWidth(run, n, rr);
                         rr.Right = rr.Left + w;
-                        if (O.WordWrap || runLeft < L.Right - TextW("w"))
+                        if (O.WordWrap || runLeft < L.Right - LetterW())
                             paint(rr, fmt & ~gui::DT_EXTERNALLEADING);
                     } else {
                         paint(rr, fmt);
-                        w = MeasureRun(run, rr, fmt);
+                        w = RunWidth(run, n, rr);
                     }
                     if (InFocusedAnchor()) R.FocusAnchorValue = anchorTarget;
                     if (errorMark) DrawErrorMark(runLeft, runLeft + w);
@@ -393,9 +499,12 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
                 if (fits || !O.WordWrap) {
                     const bool wholeLine = !lineHasText;
                     if (consumed) consumed->append(src, pos, n);
-                    if (firstPass) R.PlainText += run;
+                    if (firstPass) {
+                        R.PlainText += run;
+                        runWidths.emplace_back(n, w);
+                    }
                     pos += n;
-                    trailingBlank = (run.size() >= n && run[n - 1] == ' ') ? TextW(" ") : 0;
+                    trailingBlank = (run.size() >= n && run[n - 1] == ' ') ? BlankW() : 0;
                     lineHasText = true;
                     lineTextEndsBlank = !run.empty() && run.back() == ' ';
                     if (Grid() && firstPass && !O.WordWrap && !fits && wholeLine) pos = end;
@@ -731,6 +840,8 @@ void Renderer::DoBody(const std::string& tag, LineVars& v)
             }
         } else if (Panel() && s.listIndex >= 0) {
             DrawListPicture(s.listIndex, runLeft, L.Top);
+        } else if (Panel() && s.shell) {
+            ShellIcon(s, runLeft, L.Top, true);
         }
     }
     if (Panel()) {
@@ -746,6 +857,10 @@ void Renderer::DoBody(const std::string& tag, LineVars& v)
                 C.RestoreDC(saved);
             } else if (s.listIndex >= 0 && O.Images) {
                 DrawListPicture(s.listIndex, right ? L.Right - O.Images->Width() : runLeft, L.Top);
+            } else if (s.shell && (!right || O.Images)) {
+                // The top-right corner is found by the image list's width, as
+                // for its pictures.
+                ShellIcon(s, right ? L.Right - O.Images->Width() : runLeft, L.Top, true);
             }
         }
     }
@@ -792,6 +907,22 @@ void Renderer::DrawListPicture(int index, int x, int y)
                   &bmp);
 }
 
+gui::TSize Renderer::ShellIcon(const ImageSource& s, int x, int y, bool draw)
+{
+    const gui::TSize icon = gui::ShellIconSize(s.shellLarge);
+    if (draw) {
+        const int index = gui::ShellIconIndex(s.shellName);
+        if (!O.Printing) {
+            gui::DrawShellIcon(C, index, s.shellLarge, TRect(x, y, x + icon.cx, y + icon.cy));
+        } else {
+            gui::DrawShellIcon(C, index, s.shellLarge,
+                               TRect(x, y, x + static_cast<int>(std::lround(icon.cx * O.ResolutionFactor)),
+                                     y + static_cast<int>(std::lround(icon.cy * O.ResolutionFactor))));
+        }
+    }
+    return {ScaleX(icon.cx), ScaleY(icon.cy)};
+}
+
 ImageSource Renderer::Resolve(const std::string& source, bool cacheAndContainerOnly)
 {
     ImageSource s;
@@ -804,18 +935,24 @@ ImageSource Renderer::Resolve(const std::string& source, bool cacheAndContainerO
             int n = ReadMarkupNumber(rest.substr(p));
             if (O.Images && n >= 0 && n < O.Images->Count()) s.listIndex = n;
         }
-        // Shell icons take no room here: the prefix goes, the rest is
-        // looked up like any other source.
+        // A desktop file icon: the prefix goes, and the rest is still looked
+        // up below; a picture found there is the one used.
         for (const char* pre : {"SSYS:", "LSYS:"}) {
             up = rtl::UpperCase(rest);
             p = up.find(pre);
-            if (p != std::string::npos) rest.erase(p, 5);
+            if (p != std::string::npos) {
+                rest.erase(p, 5);
+                s.shell = true;
+                s.shellLarge = pre[0] == 'L';
+                s.shellName = rest.substr(p);
+            }
         }
     }
     if (rest.find(':') == std::string::npos && O.PictureContainer) {
         if (THTMLPicture* pic = O.PictureContainer->FindPicture(rest)) {
             s.picture = pic;
             s.listIndex = -1;
+            s.shell = false;
         }
     }
     if (rest.find("://") != std::string::npos && O.PictureCache) {
@@ -833,6 +970,7 @@ ImageSource Renderer::Resolve(const std::string& source, bool cacheAndContainerO
         if (pic) {
             s.picture = pic;
             s.listIndex = -1;
+            s.shell = false;
         }
     }
     return s;
@@ -856,6 +994,10 @@ void Renderer::DoImage(const std::string& tag, LineVars& v)
         w = ScaleX(O.Images->Width());
         h = ScaleY(O.Images->Height());
         if (drawing) DrawListPicture(s.listIndex, runLeft, L.Top);
+    } else if (s.shell && !(s.picture && !s.picture->Empty())) {
+        const gui::TSize size = ShellIcon(s, runLeft, L.Top, drawing);
+        w = size.cx;
+        h = size.cy;
     } else if (s.picture && !s.picture->Empty()) {
         THTMLPicture* pic = s.picture;
         const int frames = pic->FrameCount();
@@ -942,8 +1084,9 @@ void Renderer::DoControl(const std::string& tag, LineVars& v)
     if (!measure) {
         const int lh = v.lineHeight;
         const int left = runLeft;
+        const ThemeService& ts = ThemeService::Get();
         TColor pen = C.Pen()->Color();
-        C.Pen()->SetColor(gui::RGB(128, 128, 128));
+        C.Pen()->SetColor(themed ? gui::RGB(127, 157, 185) : gui::RGB(128, 128, 128));
         C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
         const bool hot = O.PointX > left - 2 && O.PointX < left + w - 2 && O.PointY > base - (t.Type == "BUTTON" ? 24 : 25) - 2 &&
                          O.PointY < base - 2;
@@ -955,19 +1098,26 @@ void Renderer::DoControl(const std::string& tag, LineVars& v)
             C.DrawText(shown, tr, 0);
             if (t.Type == "COMBO") {
                 TRect br(left + w - 19, base - lh + 6, left + w - 3, base - 2);
-                C.DrawFrameControl(br, gui::DFC_SCROLL, gui::DFCS_SCROLLCOMBOBOX | (hot && O.MouseDown ? static_cast<uint32_t>(gui::DFCS_PUSHED) : 0u));
+                if (!themed || !ts.DrawPart(O.Window, "combobox", C, 1, hot ? 2 : 1, br))
+                    C.DrawFrameControl(br, gui::DFC_SCROLL, gui::DFCS_SCROLLCOMBOBOX);
             }
         } else if (t.Type == "CHECK" || t.Type == "RADIO") {
             const bool radio = t.Type == "RADIO";
+            const bool checked = rtl::UpperCase(t.Value) == "TRUE";
             TRect br = radio ? TRect(left + 2, base - 14, left + 14, base) : TRect(left + 2, base - 15, left + 15, base);
-            uint32_t state = (radio ? gui::DFCS_BUTTONRADIO : gui::DFCS_BUTTONCHECK) | gui::DFCS_FLAT;
-            if (rtl::UpperCase(t.Value) == "TRUE") state |= gui::DFCS_CHECKED;
-            C.DrawFrameControl(br, gui::DFC_BUTTON, state);
+            if (!themed || !ts.DrawPart(O.Window, "button", C, radio ? 2 : 3, checked ? 5 : 1, br)) {
+                uint32_t state = (radio ? gui::DFCS_BUTTONRADIO : gui::DFCS_BUTTONCHECK) | gui::DFCS_FLAT;
+                if (checked) state |= gui::DFCS_CHECKED;
+                C.DrawFrameControl(br, gui::DFC_BUTTON, state);
+            }
         } else if (t.Type == "BUTTON") {
             TRect br(left + 2, base - 20, left + w - 2, base);
-            C.DrawFrameControl(br, gui::DFC_BUTTON, gui::DFCS_BUTTONPUSH | (hot && O.MouseDown ? static_cast<uint32_t>(gui::DFCS_PUSHED) : 0u));
+            const bool pressed = hot && O.MouseDown;
+            if (!themed || !ts.DrawPart(O.Window, "button", C, 1, pressed ? 3 : hot ? 2 : 1, br))
+                C.DrawFrameControl(br, gui::DFC_BUTTON, gui::DFCS_BUTTONPUSH | (pressed ? static_cast<uint32_t>(gui::DFCS_PUSHED) : 0u));
             TRect tr = br;
             gui::InflateRect(tr, -2, -2);
+            C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
             C.DrawText(t.Value, tr, gui::DT_CENTER | gui::DT_SINGLELINE | gui::DT_VCENTER | gui::DT_NOPREFIX);
         }
         C.Pen()->SetColor(pen);

@@ -16,6 +16,7 @@
 
 namespace gui {
 class TImageList;
+class TWinControl;
 }
 
 namespace htmltext {
@@ -48,6 +49,7 @@ struct TMarkupOptions {
     THTMLPictureCache* PictureCache = nullptr;
     TPictureContainer* PictureContainer = nullptr;
     int LineSpacing = 0;                  // panel: pixels added to every line
+    const gui::TWinControl* Window = nullptr;   // grid: the control whose theme draws inline controls
 };
 
 // Results; AnchorValue, HoverRect and (with HotSpotCheck) ControlID are also

@@ -72,6 +72,8 @@ public:
     const std::string& ID() const { return FID; }
     void SetID(const std::string& id) { FID = id; }
     const std::string& URL() const { return FURL; }
+    // Marks a picture taken from a data field, for the callers that set it;
+    // nothing here reads it.
     bool IsDB() const { return FIsDB; }
     void SetIsDB(bool v) { FIsDB = v; }
     bool Asynch() const { return FAsynch; }
@@ -105,6 +107,9 @@ public:
     const gui::TGraphic* Decoded() const { return FPicture.get(); }
 
     rtl::TNotifyEvent OnFrameChange;
+    // Kept for callers and component streams: LoadFromURL fetches nothing
+    // over a network (resource and file addresses load at once, others are
+    // only recorded), so no download ever starts and these never fire.
     TDownloadProgressEvent OnDownLoadProgress;
     TDownloadCancelEvent OnDownLoadCancel;
     TDownloadCompleteEvent OnDownLoadComplete;

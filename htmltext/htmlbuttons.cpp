@@ -7,6 +7,7 @@
 #include <map>
 
 #include "htmltext/BtnXPVS.h"
+#include "platform/sys/SystemInfo.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/Strings.h"
@@ -56,7 +57,7 @@ bool IsUrlOrMail(const std::string& anchor)
     return anchor.find("://") != std::string::npos || anchor.find("mailto:") != std::string::npos;
 }
 
-bool ThemedButtonsAvailable() { return BtnXPVS::IsThemeActive(); }
+bool ThemedButtonsAvailable() { return sys::SystemInfo().IsXPOrLater() && BtnXPVS::IsThemeActive(); }
 
 int FileVersionNumber(const std::string&) { return -1; }
 

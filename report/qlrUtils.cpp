@@ -1,5 +1,6 @@
 #include "report/qlrUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -171,7 +172,12 @@ void ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCoun
             rangeStart = n;
             haveRangeStart = true;
         } else if (haveRangeStart) {
-            for (int64_t p = rangeStart; p <= n; ++p) list.Add(rtl::IntToStr(p));
+            // Pages past the page count are passed over by every caller, so
+            // a range is cut there (a range starting beyond it keeps its
+            // start, and so still selects no page rather than every page):
+            // "1-999999999" lists the pages there are, not a billion texts.
+            const int64_t last = std::min<int64_t>(n, std::max<int64_t>(pageCount, rangeStart));
+            for (int64_t p = rangeStart; p <= last; ++p) list.Add(rtl::IntToStr(p));
             haveRangeStart = false;
         } else {
             list.Add(rtl::IntToStr(n));

@@ -156,9 +156,11 @@ void TqlrVariables::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
 
 void TqlrVariables::LoadFromStream(rtl::TStream& stream)
 {
-    Clear();
+    // The whole document is read before the list is cleared: a damaged
+    // file raises and leaves the variables as they were.
     TqlrXMLDocument doc;
     doc.LoadFromStream(stream);
+    Clear();
     if (rtl::SameText(doc.Root()->Name(), "variables")) LoadFromXMLItem(doc.Root(), doc.OldVersion());
 }
 

@@ -24,6 +24,10 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StepPause.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 
 using namespace app;
@@ -188,8 +192,8 @@ TEST_F(MainWindow, PanelsStartAtTheRightAndAboveTheStatusBar)
         const TRect map = Form->ScrollBox->BoundsRect();
         const TRect i = info->BoundsRect(), p = places->BoundsRect();
         // Within the map, clear of its scroll bars (and so of the status
-        // bar); the smallest window holds the information panel.
-        for (const TRect& r : width == 1 ? std::vector<TRect>{i} : std::vector<TRect>{i, p}) {
+        // bar); in the smallest window the locations panel is made smaller.
+        for (const TRect& r : {i, p}) {
             EXPECT_GE(r.Left, map.Left);
             EXPECT_GE(r.Top, map.Top);
             EXPECT_LE(r.Right, map.Right - scrollBar);
@@ -198,7 +202,10 @@ TEST_F(MainWindow, PanelsStartAtTheRightAndAboveTheStatusBar)
         EXPECT_LE(map.Bottom, Form->StatusBar->Top());
         EXPECT_GT(i.Left, Form->ClientWidth() / 2 - i.Width()) << "at the right";
         EXPECT_LT(i.Top, map.Top + 20) << "at the top";
-        if (width == 1) continue;
+        if (width == 1) {
+            Shot(Form, "panels-smallest-window.png");
+            continue;
+        }
         EXPECT_LT(p.Left, map.Left + 20) << "at the left";
         EXPECT_GT(p.Bottom, map.Bottom - scrollBar - 20) << "above the status bar";
         EXPECT_TRUE(i.Right <= p.Left || p.Right <= i.Left || i.Bottom <= p.Top || p.Bottom <= i.Top)
@@ -494,3 +501,96 @@ TEST_F(MainWindow, EscClosesTheCatalogueAndTheMapInformation)
 }
 
 } // namespace
+
+// "General map" switches the preview between the eclipse on the general
+// map and the eclipse alone on a plain ground, at once.
+TEST_F(MainWindow, CatalogueGeneralMapBoxSwitchesThePreviewGround)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    Catalogue->Show();
+    Application->ProcessMessages();
+    Catalogue->TimerTimer();
+    TBitmap clean;
+    clean.LoadFromResourceName("WORLD_360");
+    clean.SetPixelFormat(TPixelFormat::pf24bit);
+    const std::array<TColor, 3> eclipse{RGB(255, 0, 0), RGB(255, 165, 0), RGB(245, 222, 179)};
+    // Pixels that are neither an eclipse colour nor white, and of those the
+    // ones that are not the general map's pixel.
+    auto count = [&] {
+        int ground = 0, foreign = 0;
+        TBitmap& map = Catalogue->Map();
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 360; ++x) {
+                const TColor c = At(map, x, y);
+                if (std::find(eclipse.begin(), eclipse.end(), c) != eclipse.end() || c == 0xFFFFFFu) continue;
+                ++ground;
+                foreign += c != At(clean, x, y);
+            }
+        return std::pair{ground, foreign};
+    };
+    ASSERT_TRUE(Catalogue->CBGeneralMap->Checked());
+    EXPECT_GT(count().first, 10000);
+    EXPECT_EQ(count().second, 0);
+    sim::Click(Catalogue->CBGeneralMap, 6, 10);
+    EXPECT_FALSE(Catalogue->UseGeneralMap());
+    EXPECT_EQ(count().first, 0) << "the eclipse alone";
+    Shot(Catalogue, "catalogue-preview-plain.png");
+    // The main window asks for the general map at every showing.
+    Catalogue->SetUseGeneralMap(true);
+    EXPECT_TRUE(Catalogue->CBGeneralMap->Checked());
+    EXPECT_GT(count().first, 10000);
+    EXPECT_EQ(count().second, 0);
+}
+
+// Benchmark (reports, never fails): every call of the catalogue dialog on
+// the whole catalogue, shown and painted after each call.
+TEST_F(MainWindow, BenchmarkCatalogueCallsOnTheWholeCatalogue)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    Catalogue->Show();
+    Application->ProcessMessages();
+    auto time = [&](const char* what, const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        Application->ProcessMessages();
+        Catalogue->Repaint();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("[ bench    ] catalogue %-34s %7.3f s  %s\n", what, s, Catalogue->Caption().c_str());
+    };
+    for (TEventType page : {etSolarEclipse, etLunarEclipse}) {
+        time("page shown", [&] {
+            const TRect r = Catalogue->PageControl->PageTabRect(page == etSolarEclipse ? 0 : 1);
+            sim::Click(Catalogue->PageControl, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        });
+        for (int column = 0; column < 7; ++column)
+            time(("title click " + std::to_string(column)).c_str(), [&] { Catalogue->TitleClick(page, column); });
+        time("type clicked off and on", [&] {
+            htmltext::THTMLCheckGroup* g = page == etSolarEclipse ? Catalogue->CGSEType : Catalogue->CGLEType;
+            g->SetItemChecked(1, !g->GetItemChecked(1));
+            Catalogue->ApplyFilter();
+            g->SetItemChecked(1, !g->GetItemChecked(1));
+            Catalogue->ApplyFilter();
+        });
+        time("go to year 2999", [&] {
+            controls::TExEdit* e = page == etSolarEclipse ? Catalogue->ESEGoTo : Catalogue->ELEGoTo;
+            e->SetText("2999");
+            Catalogue->GoToYearEdit(page);
+        });
+        time("go to year -1999", [&] {
+            controls::TExEdit* e = page == etSolarEclipse ? Catalogue->ESEGoTo : Catalogue->ELEGoTo;
+            e->SetText("-1999");
+            Catalogue->GoToYearEdit(page);
+        });
+        time("reset", [&] { Catalogue->ResetClick(page); });
+        time("catalogue number handed in", [&] {
+            Catalogue->SetSECatNo(11000);
+            Catalogue->SetLECatNo(11000);
+        });
+        time("preview drawn", [&] { Catalogue->TimerTimer(); });
+        time("OK", [&] { Catalogue->OKBtnClick(); });
+    }
+    Catalogue->TitleClick(etLunarEclipse, 6);
+    Catalogue->TitleClick(etSolarEclipse, 6);
+}

@@ -846,6 +846,43 @@ TEST_F(LocationTable, BenchmarkCreateListFromTenThousandPlaces)
 }
 
 
+// Benchmark (reports, never fails): the whole-list calls of the window on
+// a list of 10,000 places, with the names drawn on the map.
+TEST_F(LocationTable, BenchmarkWholeListCallsOnTenThousandPlaces)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    RunIdle();
+    TObserverDataList& list = Form->LocationList();
+    list.Clear();
+    for (int i = 0; i < 10000; ++i) {
+        list.Add(MakePlace({"", 10.0 + (i % 100) * 0.5, 60.0 + (i / 100) * 0.4}));
+        list[i]->SetPlace("Place " + rtl::IntToStr(9999 - i) + " (Land " + rtl::IntToStr(i % 37) + ")");
+    }
+    Form->EclipseMap().Settings.Flags[slotLocationNames] = true;
+    Form->SetLocationsPanelVisible(true);
+    auto time = [&](const char* what, const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        Application->ProcessMessages();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("[ bench    ] 10,000 places: %-28s %7.3f s\n", what, seconds);
+    };
+    time("table filled", [&] { Form->FillLocationTable(); });
+    for (const char* action : {"actLocationsSortByName", "actLocationsSortByCountry", "actLocationsSortByLatitude",
+                               "actLocationsSortByLongitude", "actLocationsSortByMagnitude"})
+        time(action, [&] { Form->Action(action)->Execute(); });
+    time("map painted", [&] { Form->PaintBox->Repaint(); });
+    time("last place shown", [&] { Form->ShowLocation(list[9999]->Place()); });
+    time("shown in map", [&] { Form->Action("actLocationsShowInMap")->Execute(); });
+    time("selected place deleted", [&] { Form->Action("actLocationsDelete")->Execute(); });
+    time("map recomputed", [&] {
+        Form->SetStatus(stNeedCalculation);
+        RunIdle();
+    });
+    EXPECT_EQ(list.Count(), 9999);
+    EXPECT_EQ(SG()->RowCount(), 10000);
+}
+
 // ------------------------------------------------------------ eclipses of one location
 
 namespace {

@@ -3,7 +3,9 @@
 // file, and the locations database's handling of a broken file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "AppTestEnv.h"
 #include "app/AppMessages.h"
@@ -134,6 +136,29 @@ TEST(ObserverDataList, FindImportSplit)
         EXPECT_EQ(name, c.name) << c.place;
         EXPECT_EQ(country, c.country) << c.place;
     }
+}
+
+// Benchmark (reports, never fails): 10,000 places imported into a list of
+// 10,000, half of them present already in other letter case; and a list of
+// 10,000 copied whole into an empty one, as the database dialog is filled.
+TEST(ObserverDataList, BenchmarkImportOfTenThousandPlaces)
+{
+    app::TObserverDataList list, other, copy;
+    for (int i = 0; i < 10000; ++i) {
+        list.Add(NewPlace("Place " + std::to_string(i) + " (Ländle)", 0, 0));
+        other.Add(NewPlace("PLACE " + std::to_string(i + 5000) + " (LÄNDLE)", 1, 1));
+    }
+    auto start = std::chrono::steady_clock::now();
+    const int added = list.ImportList(other);
+    const double s1 = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(added, 5000);
+    EXPECT_EQ(list.Count(), 15000);
+    EXPECT_EQ(list[10000]->Place(), "PLACE 10000 (LÄNDLE)");
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(copy.ImportList(list), 15000);
+    const double s2 = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[ bench    ] 10,000 places imported into 10,000: %.3f s; 15,000 copied into an empty list: %.3f s\n",
+                s1, s2);
 }
 
 TEST(ObserverDataList, SortOrders)

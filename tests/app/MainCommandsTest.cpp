@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "MainWindowFixture.h"
@@ -240,6 +241,8 @@ TEST_F(MainWindow, MapDefaultsLoadTheWindowsCurrentValues)
     // The step between curves of equal magnitude has the range of the
     // options: 0 is refused, said, and never reaches the map file.
     dlg.ECEMScale->SetText("0");
+    // The edited description is written with the values.
+    dlg.EDescription->SetText("Europe, west");
     Dialogs->MessageAnswers.push_back(gui::mrYes);
     const std::size_t before = Dialogs->Calls.size();
     EXPECT_TRUE(dlg.Confirm());
@@ -252,7 +255,7 @@ TEST_F(MainWindow, MapDefaultsLoadTheWindowsCurrentValues)
     EXPECT_EQ(back.CEMScale, 0.5);
     EXPECT_EQ(back.CETScale, 20);
     EXPECT_EQ(back.VBLWidth, 0.3);
-    EXPECT_EQ(back.Description, "Europe");
+    EXPECT_EQ(back.Description, "Europe, west");
 }
 
 TEST_F(MainWindow, SiblingInstallationDialogChecksTheFolder)
@@ -344,6 +347,34 @@ TEST_F(MainWindow, MapMenuMarksTheBuiltInMapAndEmptyMapsFolderOffersNothing)
     Form->UpdateActionStates();
     EXPECT_FALSE(Form->Action("actMapStandard")->Checked());
     EXPECT_FALSE(Form->Action("actMapGeneral")->Checked());
+}
+
+// A damaged description in the Maps folder is left out of the list and
+// named; the readable ones can still be chosen.
+TEST_F(MainWindow, MapsDialogLeavesOutDescriptionsThatCannotBeRead)
+{
+    UseOwnMapsFolder();
+    WritePlainMapFile();
+    for (const char* name : {"broken.map", "empty.map"}) {
+        std::ofstream out(MapsPath + name, std::ios::binary);
+        out << (name[0] == 'b' ? "<MapData><Description>half" : "");
+    }
+    TMapsDlg maps(nullptr);
+    maps.SetMapsPath(MapsPath);
+    const std::size_t before = Dialogs->Calls.size();
+    maps.FillList();
+    EXPECT_EQ(maps.StringGrid->RowCount(), 2);
+    EXPECT_EQ(maps.StringGrid->Cells(0, 1), "A world map file");
+    EXPECT_EQ(maps.FFileName, MapsPath + "plain.map");
+    EXPECT_TRUE(maps.OKBtn->Enabled());
+    ASSERT_EQ(Dialogs->Calls.size(), before + 1);
+    const std::string& text = Dialogs->Calls.back().Text;
+    EXPECT_EQ(text.rfind("These map descriptions could not be read and are not listed:\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("broken.map"), std::string::npos);
+    EXPECT_NE(text.find("empty.map"), std::string::npos);
+    std::filesystem::remove(MapsPath + "empty.map");
+    maps.FillList();
+    EXPECT_EQ(Dialogs->Calls.back().Text, "The map description broken.map could not be read and is not listed.");
 }
 
 // The save dialogs suggest a name: the eclipse's date and type, or the

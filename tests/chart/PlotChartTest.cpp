@@ -244,6 +244,15 @@ TEST(PlotChart, CoordinatesAndRangesThroughTheControl)
     EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeHigh(), 1);
     c.SetRange(1, 0, 0, 0.1, 1);
     EXPECT_DOUBLE_EQ(c.ScaleX(1)->RangeLow(), 4.75);
+    // A limit that is not a number gives no width to compare: refused too.
+    const double nan = std::nan("");
+    c.SetRange(1, nan, 0, 8, 1);
+    c.SetRange(1, 4.75, nan, 5.25, 1);   // X as it is, Y refused
+    c.ApplyLayerRange(1, false, false, 1, 0, nan, 1);
+    EXPECT_DOUBLE_EQ(c.ScaleX(1)->RangeLow(), 4.75);
+    EXPECT_DOUBLE_EQ(c.ScaleX(1)->RangeHigh(), 5.25);
+    EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeLow(), 0);
+    EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeHigh(), 1);
     // The scale control takes the range.
     EXPECT_DOUBLE_EQ(c.ScaleControlX(1)->RangeHigh(), 5.25);
 
@@ -312,6 +321,55 @@ TEST(PlotChart, ZoomHistoryConfinementAndJointLayers)
     EXPECT_NEAR(c.ScaleY(1)->RangeHigh() - c.ScaleY(1)->RangeLow(), 10 * F, 1e-9);
 }
 
+// With isometric on, the vertical span stays F times the horizontal one
+// through ranges set, automatic ranges (centred on the lowest y), margin
+// changes and resizing; an automatic range of one axis switches it off.
+TEST(PlotChart, IsometricRangesFollowThePlotShape)
+{
+    TChartFixture f;   // plot 400 x 200
+    TPlotChart& c = *f.Chart;
+    auto factor = [&] { return double(c.PlotHeight() + 1) / (c.PlotWidth() + 1); };
+    auto ySpan = [&] { return c.ScaleY(1)->RangeHigh() - c.ScaleY(1)->RangeLow(); };
+
+    c.SetRange(1, 0, 0, 10, 1);
+    c.ClearZoomHistory();
+    c.ScaleY(1)->SetRangeHigh(3);   // a range change that records nothing
+    c.SetIsometric(true);           // records the new ranges
+    EXPECT_NEAR(ySpan(), 10 * factor(), 1e-9);
+    c.ZoomHistory(-1);
+    EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeHigh(), 1);
+    c.ZoomHistory(0);
+    EXPECT_NEAR(ySpan(), 10 * factor(), 1e-9);
+
+    c.SetRange(1, 0, 5, 20, 6);
+    EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeLow(), 5);
+    EXPECT_NEAR(c.ScaleY(1)->RangeHigh(), 5 + 20 * factor(), 1e-9);
+
+    c.ClearGraf();
+    c.MoveTo(0, 2);
+    c.DrawTo(10, 8);
+    c.AutoRange(1, 0);
+    EXPECT_DOUBLE_EQ(c.ScaleX(1)->RangeLow(), 0);
+    EXPECT_DOUBLE_EQ(c.ScaleX(1)->RangeHigh(), 10);
+    EXPECT_NEAR(c.ScaleY(1)->RangeLow(), 2 - 5 * factor(), 1e-9);
+    EXPECT_NEAR(c.ScaleY(1)->RangeHigh(), 2 + 5 * factor(), 1e-9);
+
+    const double yLo = c.ScaleY(1)->RangeLow();
+    c.SetMarginTop(30);   // plot 400 x 190
+    EXPECT_EQ(c.PlotHeight(), 190);
+    EXPECT_DOUBLE_EQ(c.ScaleY(1)->RangeLow(), yLo);
+    EXPECT_NEAR(ySpan(), 10 * factor(), 1e-9);
+    c.SetBounds(0, 0, 470, 300);   // plot 400 x 230
+    EXPECT_EQ(c.PlotHeight(), 230);
+    EXPECT_NEAR(ySpan(), 10 * factor(), 1e-9);
+
+    c.AutoRangeXOnly(1, 0);
+    EXPECT_FALSE(c.Isometric());
+    const double before = ySpan();
+    c.SetMarginTop(20);
+    EXPECT_DOUBLE_EQ(ySpan(), before);
+}
+
 TEST(PlotChart, SharedItemsOutliveTheirOwnerChart)
 {
     auto* scripted = new gui::TScriptedDialogService;
@@ -349,6 +407,87 @@ TEST(PlotChart, SharedItemsOutliveTheirOwnerChart)
         EXPECT_EQ(users[1]->NumItems(), 3);   // own copies now
     }
     gui::SetDialogService(std::move(previous));
+}
+
+// Joining a group repaints the chart; naming the chart it already uses
+// changes nothing, so nothing is repainted.
+TEST(PlotChart, UsingTheSameDataAgainDoesNothing)
+{
+    TChartFixture f;
+    auto* owner = new TPlotChart(f.Form.get());
+    owner->SetParent(f.Form.get());
+    TPlotChart& c = *f.Chart;
+    int paints = 0;
+    c.OnScalesRendered = [&](rtl::TObject*, gui::TCanvas*&, int, int) { ++paints; };
+    c.SetUseDataOf(owner);
+    EXPECT_EQ(c.UseDataOf(), owner);
+    EXPECT_EQ(paints, 1);
+    c.SetUseDataOf(owner);
+    EXPECT_EQ(paints, 1);
+    c.SetUseDataOf(nullptr);
+    EXPECT_EQ(c.UseDataOf(), nullptr);
+    EXPECT_EQ(paints, 2);
+}
+
+// Each scale's tick announcement and the end of the frame-and-scales step
+// reach the program from the chart.
+TEST(PlotChart, ScaleEventsComeFromTheChart)
+{
+    TChartFixture f;
+    TPlotChart& c = *f.Chart;
+    c.SetAutoRedraw(false);
+    c.Scale1X()->SetRangeLow(0);
+    c.Scale1X()->SetRangeHigh(100);
+    c.Scale1Y()->SetRangeLow(0);
+    c.Scale1Y()->SetRangeHigh(10);
+    struct TTick {
+        rtl::TObject* Sender;
+        TScaleType Type;
+        double Value;
+        int X, Y;
+    };
+    std::vector<TTick> ticks;
+    c.OnScaleTickDrawn = [&](rtl::TObject* sender, gui::TCanvas*&, TScaleType type, double v, int x, int y) {
+        ticks.push_back({sender, type, v, x, y});
+    };
+    int rendered = 0;
+    std::size_t ticksWhenRendered = 0;
+    c.OnScalesRendered = [&](rtl::TObject* sender, gui::TCanvas*& canvas, int top, int left) {
+        EXPECT_EQ(sender, &c);
+        EXPECT_EQ(canvas, c.ChartBmp()->Canvas());
+        EXPECT_EQ(top, 0);
+        EXPECT_EQ(left, 0);
+        ++rendered;
+        ticksWhenRendered = ticks.size();
+    };
+    c.ShowGraf();   // AutoRedraw off: a whole paint
+
+    EXPECT_EQ(rendered, 1);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticksWhenRendered, ticks.size());   // every scale has painted before the event
+    // Only the visible scales of layer 1 paint (a bottom X scale hangs its
+    // labels below its line, a left Y scale puts them left of it); each tick
+    // is announced with the chart as sender and its foot at the chart's own
+    // pixel of the value.
+    int xs = 0, ys = 0;
+    for (const TTick& t : ticks) {
+        EXPECT_EQ(t.Sender, &c);
+        if (t.Type == TScaleType::sctXT) {
+            ++xs;
+            EXPECT_EQ(t.X, c.R2M(1, t.Value, 0).X) << t.Value;
+            EXPECT_EQ(t.Y, 260 - 40);   // the base line on the plot's bottom edge
+        } else {
+            ASSERT_EQ(t.Type, TScaleType::sctYR);
+            ++ys;
+            EXPECT_EQ(t.Y, c.R2M(1, 0, t.Value).Y) << t.Value;
+            EXPECT_EQ(t.X, 50);   // the base line on the plot's left edge
+        }
+    }
+    EXPECT_EQ(xs + ys, static_cast<int>(ticks.size()));
+    EXPECT_GT(c.TickNumX(), 0);
+    EXPECT_GT(c.TickNumY(), 0);
+    EXPECT_LE(c.TickNumX(), xs);
+    EXPECT_LE(c.TickNumY(), ys);
 }
 
 // The program's delta-T dialog draws this way: ranges of layer 1 through
@@ -431,6 +570,16 @@ TEST(PlotChart, MoveToAndTwoDrawToShowOnePolylineOfThreePoints)
     EXPECT_EQ(c.Items().LastElemOnShow(), 2);
 }
 
+// Arrow keys and Tab reach the chart on a form instead of moving the focus.
+TEST(PlotChart, ArrowsAndTabReachTheChartOnADialog)
+{
+    TChartFixture f;
+    TPlotChart& c = *f.Chart;
+    EXPECT_EQ(c.Perform(gui::WM_GETDLGCODE), gui::DLGC_WANTARROWS | gui::DLGC_WANTTAB);
+    for (uint16_t key : {gui::VK_TAB, gui::VK_LEFT, gui::VK_DOWN})
+        EXPECT_EQ(c.Perform(gui::CN_KEYDOWN, key, 0), 0) << key;   // not taken as a dialog key
+}
+
 TEST(PlotChart, CrossHairsStayOffTheBorder)
 {
     TChartFixture f(300, 200);
@@ -474,6 +623,49 @@ TEST(PlotChart, MissingBackgroundImageFallsBackOnceToThePlainBackground)
     c.SetChartColor(gui::clAqua);   // paints
     EXPECT_EQ(c.BackGroundImg()->Name(), "");
     EXPECT_EQ(c.ChartBmp()->Canvas()->Pixels(150, 100), gui::clAqua);
+}
+
+// A background picture is placed from the plot's top-left corner: at its
+// own size, stretched over the plot, or repeated column by column.
+TEST(PlotChart, BackgroundPictureFillModes)
+{
+    TChartFixture f(300, 200);   // plot bitmap 231 x 141
+    TPlotChart& c = *f.Chart;
+    const auto file = tectest::ScratchDir("chart-bg-fill") / "tile.bmp";
+    {
+        gui::TBitmap tile(4, 3);   // green, red top-left, blue bottom-right
+        tile.Canvas()->Brush()->SetColor(gui::clLime);
+        tile.Canvas()->FillRect(gui::Rect(0, 0, 4, 3));
+        tile.Canvas()->SetPixels(0, 0, gui::clRed);
+        tile.Canvas()->SetPixels(3, 2, gui::clBlue);
+        tile.SaveToFile(file.string());
+    }
+    c.BackGroundImg()->SetIncludePath(true);
+    auto paintWith = [&](TBkgFill mode) {
+        c.BackGroundImg()->SetName(file.string());
+        c.BackGroundImg()->SetFillMode(mode);
+        c.SetChartColor(gui::clYellow);
+        c.ShowGraf();
+        EXPECT_EQ(c.BackGroundImg()->Name(), file.string());   // loaded, so kept
+        return c.GrafBmp()->Canvas();
+    };
+
+    gui::TCanvas* g = paintWith(TBkgFill::bfTile);
+    ASSERT_EQ(c.GrafBmp()->Width(), 231);
+    for (auto [x, y] : {std::pair{4, 3}, {8, 6}, {200, 120}, {228, 138}}) EXPECT_EQ(g->Pixels(x, y), gui::clRed) << x << "," << y;
+    for (auto [x, y] : {std::pair{7, 5}, {11, 8}, {227, 137}}) EXPECT_EQ(g->Pixels(x, y), gui::clBlue) << x << "," << y;
+    EXPECT_EQ(g->Pixels(9, 7), gui::clLime);
+
+    g = paintWith(TBkgFill::bfSimple);
+    EXPECT_EQ(g->Pixels(3, 2), gui::clBlue);
+    EXPECT_EQ(g->Pixels(2, 1), gui::clLime);
+    EXPECT_EQ(g->Pixels(4, 3), gui::clYellow);   // the chart colour beyond the picture
+    EXPECT_EQ(g->Pixels(200, 120), gui::clYellow);
+
+    g = paintWith(TBkgFill::bfStretch);   // each picture pixel covers about 58 x 47
+    EXPECT_EQ(g->Pixels(20, 20), gui::clRed);
+    EXPECT_EQ(g->Pixels(200, 120), gui::clBlue);
+    EXPECT_EQ(g->Pixels(115, 70), gui::clLime);
 }
 
 // A scale's properties and the background copy from one chart to another:

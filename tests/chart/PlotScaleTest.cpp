@@ -395,6 +395,35 @@ TEST(ScalePaint, DateLinesStandOneRowFurtherFromTheBaseLine)
     }
 }
 
+TEST(ScalePaint, LabelsAtTheEndsStayInsideTheControl)
+{
+    // Margins 0: the ticks at 0 and 1000 stand on the control's first and
+    // last pixel. The first label starts at x = 2 instead of being centred
+    // off the edge; the last is pulled left so that it ends 2 pixels short
+    // of the right edge.
+    auto bmp = WhiteBitmap(400, 60);
+    auto s = NewScale(TScaleType::sctXT, 400, 60);
+    s->SetTransparent(true);
+    s->SetIsHelperComponent(true);
+    s->SetMarginLeft(0);
+    s->SetMarginRight(0);
+    s->SetMarginTop(10);
+    s->SetShortTicks(false);
+    s->SetRange(0, 1000);
+    s->UseForeignCanvas(bmp->Canvas(), 0, 0);
+    s->ForcePaint();
+    ASSERT_EQ(s->ConvertToPixelCoords(0), 0);
+    ASSERT_EQ(s->ConvertToPixelCoords(1000), 399);
+    const int h = bmp->Canvas()->TextHeight("0");
+    const int w0 = bmp->Canvas()->TextWidth("0"), w1 = bmp->Canvas()->TextWidth("1000");
+    const int top = 10 + 7;   // labels below the base line of a top scale
+    auto inkInRow = [&](int x0, int x1) { return InkIn(*bmp, gui::Rect(x0, top, x1, top + h)); };
+    EXPECT_EQ(inkInRow(0, 2), 0);
+    EXPECT_GT(inkInRow(2, 2 + w0), 0);
+    EXPECT_EQ(inkInRow(398, 400), 0);
+    EXPECT_GT(inkInRow(398 - w1, 398 - w1 + w0), 0);   // its first digit, where a centred label has none
+}
+
 TEST(ScalePaint, NothingWhileSuppressedAndEventsBracketThePaint)
 {
     auto bmp = WhiteBitmap(400, 60);

@@ -395,6 +395,58 @@ TEST(DateTimeTicks, HourlyDateLinesOnePerDay)
     EXPECT_EQ(MajorNear(q, At(2024, 3, 16, 0, 0), 1e-9)->DateLine, "");
 }
 
+// The time label of each clock level in each time format, and the date
+// line in each date order with and without the year.
+TEST(DateTimeTicks, ClockLabelsAndDateLinePatterns)
+{
+    const double t0 = At(2024, 3, 15, 14, 5);
+    const struct {
+        double lo, hi, tick;   // a range choosing the level, and one major tick in it
+        TTimeFormat format;
+        const char* label;
+    } cases[] = {
+        {At(2024, 3, 15, 22, 0), At(2024, 3, 16, 3, 0), At(2024, 3, 15, 22, 0), TTimeFormat::tfHHMMSS, "22:00"},
+        {At(2024, 3, 15, 22, 0), At(2024, 3, 16, 3, 0), At(2024, 3, 15, 22, 0), TTimeFormat::tfHHhMM, "22h"},
+        {At(2024, 3, 15, 22, 0), At(2024, 3, 16, 3, 0), At(2024, 3, 15, 22, 0), TTimeFormat::tfAMPM, "10pm"},
+        {At(2024, 3, 15, 14, 0), At(2024, 3, 15, 14, 30), At(2024, 3, 15, 14, 10), TTimeFormat::tfHHMMSS, "14:10"},
+        {At(2024, 3, 15, 14, 0), At(2024, 3, 15, 14, 30), At(2024, 3, 15, 14, 10), TTimeFormat::tfHHhMM, "14h10"},
+        {At(2024, 3, 15, 14, 0), At(2024, 3, 15, 14, 30), At(2024, 3, 15, 14, 10), TTimeFormat::tfAMPM, "2:10pm"},
+        {t0, t0 + 60 / 86400.0, t0 + 20 / 86400.0, TTimeFormat::tfHHhMM, "14h05:20"},
+        {t0, t0 + 60 / 86400.0, t0 + 20 / 86400.0, TTimeFormat::tfAMPM, "2:05.20pm"},
+        {t0, t0 + 2 / 86400.0, t0 + 0.5 / 86400.0, TTimeFormat::tfHHhMM, "14h05:00.500"},
+        {t0, t0 + 2 / 86400.0, t0 + 0.5 / 86400.0, TTimeFormat::tfAMPM, "2:05.00.500pm"},
+    };
+    for (const auto& c : cases) {
+        auto s = DateScale(TScaleType::sctYL, c.lo, c.hi);
+        s->DateFormat()->SetTimeFormat(c.format);
+        const TTickPlan p = s->PlanTicks();
+        const TPlannedTick* t = MajorNear(p, c.tick, 1e-10);
+        ASSERT_NE(t, nullptr) << c.label;
+        EXPECT_EQ(t->Label, c.label);
+    }
+
+    const struct {
+        TDateOrder order;
+        TYearLength year;
+        const char* line;
+    } lines[] = {
+        {TDateOrder::doDDMMYY, TYearLength::ylNone, "15-Mar"},
+        {TDateOrder::doYYMMDD, TYearLength::ylYY, "24-Mar-15"},
+        {TDateOrder::doYYMMDD, TYearLength::ylNone, "Mar-15"},
+        {TDateOrder::doMMDDYY, TYearLength::ylYYYY, "Mar-15-2024"},
+        {TDateOrder::doMMDDYY, TYearLength::ylNone, "Mar-15"},
+    };
+    for (const auto& l : lines) {
+        auto s = DateScale(TScaleType::sctYL, At(2024, 3, 15, 22, 0), At(2024, 3, 16, 3, 0));
+        s->DateFormat()->SetDateForTime(TDateForTime::dtAllTicks);
+        s->DateFormat()->SetDateOrder(l.order);
+        s->DateFormat()->SetYearLength(l.year);
+        const TTickPlan p = s->PlanTicks();
+        EXPECT_EQ(p.Ticks.at(0).DateLine, l.line);
+        EXPECT_EQ(MajorNear(p, At(2024, 3, 15, 23, 0), 1e-9)->DateLine, l.line);   // on every tick
+    }
+}
+
 TEST(DateTimeTicks, NegativeDatesKeepTheirTimeOfDay)
 {
     EXPECT_DOUBLE_EQ(DateTimeScaleValueToDateTime(-1.25), -2.75);

@@ -200,6 +200,36 @@ TEST(ExDirectoryEdit, BrowserOpensAtTheTextOrTheCurrentFolder)
     EXPECT_FALSE(d.s->FolderRequests.back().AllowNewFolder);
 }
 
+// The show event gets the initial path first; the close event the chosen
+// folder and whether it is a file-system path (the text keeps its value when not).
+TEST(ExDirectoryEdit, ShowAndCloseEventsAndTheTitle)
+{
+    Host h;
+    Scripted d;
+    auto* e = Add<TExDirectoryEdit>(h);
+    h.Show();
+    const std::string tmp = std::filesystem::temp_directory_path().string();
+    e->SetText(tmp);
+    e->SetBrowseDialogText("Sibling program folder");
+    std::vector<std::string> seen;
+    e->OnShowDirectoryDialog = [&](rtl::TObject* s, std::string& path) {
+        EXPECT_EQ(s, e);
+        EXPECT_TRUE(d.s->FolderRequests.empty()) << "fired before the dialog opens";
+        seen.push_back("show " + path);
+    };
+    e->OnDialogClose = [&](rtl::TObject*, const std::string& dir, bool ok) {
+        seen.push_back(std::string(ok ? "ok " : "no path ") + dir);
+    };
+    d.s->FolderAnswers.push_back({true, ""});
+    e->ClickButton();
+    ASSERT_EQ(d.s->FolderRequests.size(), 1u);
+    EXPECT_EQ(d.s->FolderRequests[0].Title, "Sibling program folder");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "show " + tmp);
+    EXPECT_EQ(seen[1], "no path ");
+    EXPECT_EQ(e->Text(), tmp);
+}
+
 TEST(ExDirectoryEdit, PlacementKeepsTheDialogInTheWorkArea)
 {
     Host h;

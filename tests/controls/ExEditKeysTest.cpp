@@ -340,6 +340,63 @@ TEST(ExEditLookup, MultiModeCompletesTheLastItem)
     EXPECT_EQ(t.e->SelLength(), 0);
 }
 
+// The select events may change the value taken; case-sensitive matching,
+// the visible row count and the history of left values.
+TEST(ExEditLookup, EventsCaseRowsAndHistory)
+{
+    Typing t;
+    TLookupSettings* l = t.e->Lookup();
+    l->Enabled = true;
+    for (const char* s : {"beta", "bet", "Betamax", "bets"}) l->DisplayList()->Add(s);
+    std::string picked;
+    int pickedIndex = -2;
+    t.e->OnLookupSelect = [&](rtl::TObject* s, std::string& v) {
+        EXPECT_EQ(s, t.e);
+        picked = v;
+        v += "!";
+    };
+    t.e->OnLookupIndexSelect = [&](rtl::TObject*, int i, std::string& v) {
+        pickedIndex = i;
+        v += "?";
+    };
+    l->DisplayCount = 2;
+    t.Set("");
+    t.Type("be");
+    ASSERT_TRUE(t.e->LookupVisible());
+    TListBox* list = t.e->LookupListBox();
+    ASSERT_EQ(list->Count(), 4);
+    // Two rows shown: the popup is shorter than the four rows need.
+    EXPECT_LT(t.e->LookupListBox()->Height(), 4 * list->ItemHeight());
+    EXPECT_GE(t.e->LookupListBox()->Height(), 2 * list->ItemHeight());
+    t.Key(VK_END);
+    EXPECT_EQ(list->ItemIndex(), 3);
+    t.Key(VK_HOME);
+    t.Key(VK_NEXT);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    t.Key(VK_RETURN);
+    EXPECT_EQ(picked, "Betamax");   // sorted without case: bet, beta, Betamax, bets
+    EXPECT_EQ(pickedIndex, 2);
+    EXPECT_EQ(t.e->Text(), "Betamax!?");
+
+    l->CaseSensitive = true;
+    t.Set("");
+    t.Type("Be");
+    ASSERT_TRUE(t.e->LookupVisible());
+    EXPECT_EQ(t.e->LookupListBox()->Count(), 1);
+
+    // History: a value left in the edit joins the display list once, trimmed.
+    l->History = true;
+    t.Key(VK_ESCAPE);
+    t.Set("  gamma ");
+    t.next->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(l->DisplayList()->IndexOf("gamma"), 4);
+    t.e->SetFocus();
+    t.next->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(l->DisplayList()->Count(), 5);
+}
+
 TEST(ExEditKeys, KeypadDecimalTypesTheLocaleSeparator)
 {
     const char oldDecimal = rtl::FormatSettings().DecimalSeparator, oldThousand = rtl::FormatSettings().ThousandSeparator;

@@ -309,6 +309,64 @@ TEST(ExEdit, LabelPositionsAndFollowing)
     EXPECT_EQ(l->Font()->Size(), 20);
 }
 
+// The label's clicks reach the edit's events with the edit as sender; its
+// accelerator target is the edit; margin and transparency follow the edit.
+TEST(ExEdit, LabelClicksMarginAndTransparency)
+{
+    Host h(400, 200);
+    auto* e = AddEdit(h, 100, 60, 80);
+    e->SetLabelPosition(TExEdit::TLabelPosition::lpLeftTopLeft);
+    e->SetLabelCaption("Year");
+    TLabel* l = e->EditLabel();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->FocusControl(), e);
+    EXPECT_EQ(l->Left(), 96);
+    e->SetLabelMargin(30);
+    EXPECT_EQ(l->Left(), 70);
+    EXPECT_FALSE(l->Transparent());
+    e->SetLabelTransparent(true);
+    EXPECT_TRUE(l->Transparent());
+    h.Show();
+    std::vector<std::string> seen;
+    e->OnLabelClick = [&](rtl::TObject* s) { seen.push_back(s == e ? "click" : "click from another"); };
+    e->OnLabelDblClick = [&](rtl::TObject* s) { seen.push_back(s == e ? "dbl" : "dbl from another"); };
+    sim::Click(l, 2, 2);
+    sim::DblClick(l, 2, 2);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "click");
+    EXPECT_EQ(seen.back(), "dbl");
+}
+
+// Border3D: a sunken outer edge with a button-face frame inside it.
+// FocusBorder: the same look while the mouse is over the edit, the standard
+// border otherwise.
+TEST(ExEdit, Border3DAndFocusBorderFollowTheMouse)
+{
+    Host h;
+    auto* e = AddEdit(h, 20, 20, 100);
+    auto* other = AddEdit(h, 20, 100, 100);
+    e->SetBorder3D(true);
+    other->SetFocusBorder(true);
+    h.Show();
+    other->SetFocus();
+    e->SetFocus();
+    Application->ProcessMessages();
+    auto img = h.Image();
+    EXPECT_EQ(PixelAt(*img, 20, 20 + 9), ColorToRGB(clBtnShadow)) << "sunken outer edge";
+    EXPECT_EQ(PixelAt(*img, 21, 20 + 9), ColorToRGB(clBtnFace)) << "button-face frame inside it";
+    const TColor standard = PixelAt(*img, 20, 100 + 9);
+    EXPECT_NE(standard, ColorToRGB(clBtnShadow)) << "no mouse: the standard border";
+    sim::MouseMove(other, 30, 8);
+    Application->ProcessMessages();
+    img = h.Image();
+    EXPECT_EQ(PixelAt(*img, 20, 100 + 9), ColorToRGB(clBtnShadow)) << "mouse inside: sunken edge";
+    EXPECT_EQ(PixelAt(*img, 21, 100 + 9), ColorToRGB(clBtnFace));
+    sim::MouseMove(e, 30, 8);
+    Application->ProcessMessages();
+    img = h.Image();
+    EXPECT_EQ(PixelAt(*img, 20, 100 + 9), standard) << "mouse gone: the standard border again";
+}
+
 TEST(ExEdit, FlatLinesFramesAndHintText)
 {
     Host h;

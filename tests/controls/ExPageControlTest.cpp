@@ -547,6 +547,26 @@ TEST(ExPageControl, ClosingAndReopening)
     EXPECT_FALSE(h.pc->OpenClosedTab("Sheet1"));
 }
 
+TEST(ExPageControl, OpenAllClosedTabsInListOrder)
+{
+    PageHost h(3);
+    for (auto* s : h.sheets) s->SetShowClose(true);
+    h.Show();
+    // Close the first two (each close activates the next page).
+    for (int i = 0; i < 2; ++i) {
+        const TRect r = h.pc->PageTabRect(h.pc->ActivePageIndex());
+        sim::Click(h.pc, r.Left + 6, r.Top + 7);
+    }
+    ASSERT_EQ(h.pc->PageCount(), 1);
+    ASSERT_EQ(h.pc->ClosedTabList()->Count(), 2);
+    h.pc->OpenAllClosedTabs();
+    ASSERT_EQ(h.pc->PageCount(), 3);
+    EXPECT_EQ(h.sheets[0]->PageIndex(), 1);
+    EXPECT_EQ(h.sheets[1]->PageIndex(), 2);
+    EXPECT_EQ(h.pc->ActivePage(), h.sheets[2]) << "reopening selects nothing";
+    EXPECT_EQ(h.pc->ClosedTabList()->Count(), 2) << "entries stay listed";
+}
+
 TEST(ExPageControl, FreeOnCloseAndDockSiteSingleClose)
 {
     PageHost h(2);

@@ -141,6 +141,28 @@ TEST(DrawGauge, LevelColoursFollowThePercentage)
     }
 }
 
+// Level zones: each threshold band of an empty bar in its own background;
+// clNone leaves a zone in the bar's background.
+TEST(DrawGauge, LevelBackgroundZones)
+{
+    TBitmap b(128, 18);
+    TGaugeSettings s = PlainSettings();
+    s.Position = 0;
+    s.Level0BkColor = 0x000040;
+    s.Level1BkColor = clNone;
+    s.Level2BkColor = 0x400000;
+    DrawGauge(b.Canvas(), TRect{0, 0, 128, 18}, s);
+    // W = 126 with 70 / 90: zone 0 to x 88, zone 1 for 25, zone 2 for 13.
+    EXPECT_EQ(PixelAt(b, 40, 9), 0x000040u);
+    EXPECT_EQ(PixelAt(b, 100, 9), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(b, 120, 9), 0x400000u);
+    // A bar drawn over the zones covers them.
+    s.Position = 50;
+    DrawGauge(b.Canvas(), TRect{0, 0, 128, 18}, s);
+    EXPECT_EQ(PixelAt(b, 40, 9), 0x0000C0u);
+    EXPECT_EQ(PixelAt(b, 80, 9), 0x000040u);
+}
+
 TEST(DrawGauge, StackedLevelsAreConsecutiveSegments)
 {
     TBitmap b(128, 18);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ControlsFixture.h"
 #include "controls/ExSelectors.h"
 #include "platform/gui/ExtCtrls.h"
@@ -290,6 +292,53 @@ TEST(ExSelectorPanel, PressDragReleaseSelects)
     EXPECT_EQ(p->ItemIndex(), 2);
     EXPECT_EQ(selects, 2);
     EXPECT_EQ(hides, 3);
+}
+
+// The hot item: OnHotTool once per item entered, the item's hint on the
+// panel.  OnDrawItem: the panel paints only the state background, the owner
+// the content.
+TEST(ExSelectorPanel, HotToolHintAndOwnerDrawing)
+{
+    SelectorHost h;
+    auto* p = h.Add<TExSelectorPanel>(10, 10, 80, 30);
+    for (int i = 0; i < 4; ++i) {
+        TExSelectorItem* it = p->Items()->Add();
+        it->SetHint("tool " + std::to_string(i));
+        it->SetBackGroundColor(clRed);
+    }
+    p->SetButtonsPerRow(4);
+    p->ArrangeItems();
+    std::vector<int> hot;
+    p->OnHotTool = [&](rtl::TObject*, int i) { hot.push_back(i); };
+    h.Show();
+    auto centre = [&](int i) {
+        const TRect r = p->Items()->Items(i)->ItemRect();
+        return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    sim::MouseMove(p, centre(1).X, centre(1).Y);
+    sim::MouseMove(p, centre(1).X + 1, centre(1).Y);
+    sim::MouseMove(p, centre(3).X, centre(3).Y);
+    EXPECT_EQ(hot, (std::vector<int>{1, 3}));
+    EXPECT_EQ(p->Hint(), "tool 3");
+
+    const TRect r2 = p->Items()->Items(2)->ItemRect();
+    auto redIn = [&](TBitmap& b, const TRect& r) {
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) n += At(b, 10 + x, 10 + y) == ColorToRGB(clRed);
+        return n;
+    };
+    auto img = h.Image();
+    EXPECT_GT(redIn(*img, r2), 0) << "the panel's own swatch";
+    std::vector<int> drawn;
+    p->OnDrawItem = [&](rtl::TObject*, int i, const TRect& r) {
+        drawn.push_back(i);
+        if (i == 2) EXPECT_EQ(r, r2);
+    };
+    p->Invalidate();
+    img = h.Image();
+    EXPECT_EQ(redIn(*img, r2), 0) << "owner drawing replaces the swatch";
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 2), drawn.end());
 }
 
 TEST(ExColorSelector, PaletteLayoutAndSelection)

@@ -168,6 +168,61 @@ TEST_F(ClickFixture, HeaderSelectionPressGoesOnToTheLibraryPress)
     EXPECT_EQ(G->EditTrans()->Text(), "Name");
 }
 
+// A press on a header (with or without selecting its column) or beside the
+// cells closes an open editor and keeps what was typed; a press on a cell
+// does not.
+TEST_F(ClickFixture, PressOnAHeaderOrBesideTheCellsEndsTheEdit)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goEditing});
+    G->SetColCount(4);
+    struct Case {
+        bool colSelect;
+        gui::TPoint at;
+        bool ends;
+    } cases[] = {
+        {false, Centre(3, 0), true},  // a column header
+        {true, Centre(3, 0), true},   // ... that selects its column
+        {false, Centre(0, 4), true},  // a row header
+        {false, {G->gui::TCustomGrid::CellRect(3, 3).Right + 20, Centre(3, 3).Y}, true},  // beside the last column
+        {false, Centre(2, 2), false},  // the edited cell itself
+    };
+    for (const Case& c : cases) {
+        G->MouseActions()->SetColSelect(c.colSelect);
+        Options(c.colSelect);
+        G->SetCells(2, 2, "");
+        G->MoveColRow(2, 2, true, true);
+        G->ShowInplaceEdit();
+        ASSERT_TRUE(G->EditorMode());
+        gui::sim::TypeText("x", G->InplaceEditor());
+        gui::sim::MouseMove(G, c.at.X, c.at.Y);
+        gui::sim::MouseDown(G, TMouseButton::mbLeft, c.at.X, c.at.Y);
+        EXPECT_EQ(G->EditorMode(), !c.ends) << (&c - cases);
+        gui::sim::MouseUp(G, TMouseButton::mbLeft, c.at.X, c.at.Y);
+        EXPECT_EQ(G->Cells(2, 2), "x") << (&c - cases);
+        G->HideInplaceEdit();
+    }
+}
+
+// A header click is a click (OnClick); a header press that sizes a column
+// is not.
+TEST_F(ClickFixture, SizingAColumnOnItsHeaderIsNoClick)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goColSizing});
+    int clicks = 0;
+    G->OnClick = [&](rtl::TObject*) { ++clicks; };
+    ClickCell(3, 0);
+    EXPECT_EQ(clicks, 1);
+    const gui::TRect r = G->gui::TCustomGrid::CellRect(2, 0);
+    gui::sim::MouseMove(G, r.Right, r.Top + 5);
+    gui::sim::MouseDown(G, TMouseButton::mbLeft, r.Right, r.Top + 5);
+    gui::sim::MouseMove(G, r.Right + 20, r.Top + 5, {TShiftStateItem::ssLeft});
+    gui::sim::MouseUp(G, TMouseButton::mbLeft, r.Right + 20, r.Top + 5);
+    EXPECT_EQ(G->ColWidths(2), 84);
+    EXPECT_EQ(clicks, 1);
+    ClickCell(3, 0);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(ClickFixture, RightClicks)
 {
     G->MoveColRow(1, 1, true, true);

@@ -313,6 +313,25 @@ TEST_F(InlineFixture, WithoutEditingAPressFollowsTheAnchorRules)
     EXPECT_EQ(controlClicks, 1);
 }
 
+// Typing on a cell of form controls neither opens the editor nor replaces
+// the markup; on a plain cell it starts the edit.
+TEST_F(InlineFixture, TypingNeverOverwritesFormControls)
+{
+    const std::string text = "<CONTROL TYPE=\"EDIT\" ID=\"e1\" VALUE=\"ab\" WIDTH=\"60\">";
+    G->SetCells(1, 1, text);
+    G->MoveColRow(1, 1, true, true);
+    G->SetFocus();
+    gui::sim::TypeText("z", G);
+    EXPECT_FALSE(G->EditorMode());
+    EXPECT_EQ(G->Cells(1, 1), text);
+
+    G->MoveColRow(2, 1, true, true);
+    gui::sim::TypeText("z", G);
+    EXPECT_TRUE(G->EditorMode());
+    G->HideInplaceEdit();
+    EXPECT_EQ(G->Cells(2, 1), "z");
+}
+
 TEST_F(InlineFixture, EditAndComboControls)
 {
     std::vector<std::string> done;

@@ -94,7 +94,21 @@ int Brightness(gui::TColor c)
 
 TEST_F(RestFixture, InlineButtonIsDrawnPressedWhileHeld)
 {
+    struct ThemeBack {
+        ~ThemeBack() { gui::ResetThemeService(); }
+    } themeBack;
     G->SetCells(1, 1, "<CONTROL TYPE=\"BUTTON\" ID=\"go\" VALUE=\"Go\" WIDTH=\"60\">");
+    // The desktop style's pressed look while held, and up again after.
+    {
+        const std::vector<gui::TColor> up = CellPixels(1, 1);
+        Press(1, 1, 20, 12);
+        ASSERT_TRUE(G->CtrlDown());
+        EXPECT_NE(CellPixels(1, 1), up);
+        Release(1, 1, 20, 12);
+        EXPECT_EQ(CellPixels(1, 1), up);
+    }
+    // The same in the classic look without a style.
+    gui::SetThemeActive(false);
     const std::vector<gui::TColor> up = CellPixels(1, 1);
     Press(1, 1, 20, 12);
     ASSERT_TRUE(G->CtrlDown());

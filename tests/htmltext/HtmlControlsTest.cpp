@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "MarkupFixture.h"
 #include "TestPaths.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
+#include "platform/gui/Themes.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace htmltext;
@@ -161,6 +163,36 @@ TEST(HTMLCheckBox, AnchorsInTheCaption)
     EXPECT_EQ(enters, 1);
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(cb->Cursor(), crDefault);
+}
+
+// btTheme takes the themed (XP) box while the desktop has an active style,
+// the classic box without one.
+TEST(HTMLCheckBox, ThemeLookFollowsTheDesktopStyle)
+{
+    struct ThemeBack {
+        ~ThemeBack() { gui::ResetThemeService(); }
+    } back;
+    auto boxPixels = [](TButtonType look) {
+        Host h;
+        auto* cb = new THTMLCheckBox(&h.form);
+        cb->SetParent(&h.form);
+        cb->SetBounds(10, 5, 220, 30);
+        FixedFont(cb);
+        cb->SetColor(clWhite);
+        cb->SetButtonType(look);
+        cb->SetChecked(true);
+        cb->SetCaption("look");
+        h.form.Show();
+        auto img = h.form.GetFormImage();
+        std::vector<TColor> px;
+        for (int y = 5; y < 35; ++y)
+            for (int x = 10; x < 30; ++x) px.push_back(img->Canvas()->Pixels(x, y));
+        return px;
+    };
+    gui::ResetThemeService();
+    EXPECT_EQ(boxPixels(TButtonType::btTheme), boxPixels(TButtonType::btWinXP));
+    gui::SetThemeActive(false);
+    EXPECT_EQ(boxPixels(TButtonType::btTheme), boxPixels(TButtonType::btClassic));
 }
 
 TEST(HTMLCheckBox, LooksFocusRectangleAndDisabledCaption)

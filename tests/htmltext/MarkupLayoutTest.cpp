@@ -8,6 +8,10 @@
 #include "htmltext/PictureContainer.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/PngImage.h"
+#include "platform/gui/ShellIcons.h"
+#include "platform/gui/Themes.h"
+
+#include <memory>
 
 using namespace htmltext;
 using namespace markuptest;
@@ -211,6 +215,30 @@ TEST(MarkupAnchors, CountTitleHoverRectangleAndFocus)
     EXPECT_EQ(CountInk(cv.bmp, Rect(0, 0, 30, 1)), 0);
 }
 
+// With the hover style only the anchor with the hover index takes the hover
+// colours; the others keep the link colour.
+TEST(MarkupAnchors, HoverStyleColoursOnlyTheHoveredAnchor)
+{
+    Canvas cv;
+    TMarkupOptions o;
+    o.HoverStyle = true;
+    o.HoverIndex = 2;
+    o.LinkColor = gui::clBlue;
+    o.HoverColor = gui::clYellow;
+    o.HoverFontColor = gui::clRed;
+    TMarkupResult r;
+    DrawMarkupText(P, cv.C(), "<a href=\"1\">ab</a> <a href=\"2\">cd</a> e", Rect(0, 0, 301, 100), o, r);
+    const gui::TRect first = Rect(1, 0, 25, H), second = Rect(37, 0, 61, H), after = Rect(73, 0, 85, H);
+    EXPECT_GT(CountColor(cv.bmp, first, gui::clBlue), 0);
+    EXPECT_EQ(CountColor(cv.bmp, first, gui::clRed) + CountColor(cv.bmp, first, gui::clYellow), 0);
+    EXPECT_GT(CountColor(cv.bmp, second, gui::clRed), 0);
+    EXPECT_GT(CountColor(cv.bmp, second, gui::clYellow), 0);
+    EXPECT_EQ(CountColor(cv.bmp, second, gui::clBlue), 0);
+    // After the closing tag the starting colours return.
+    EXPECT_GT(CountColor(cv.bmp, after, gui::clBlack), 0);
+    EXPECT_EQ(CountColor(cv.bmp, after, gui::clYellow) + CountColor(cv.bmp, after, gui::clRed), 0);
+}
+
 TEST(MarkupAnchors, ImageInsideAnchorHitsInEitherMode)
 {
     Canvas cv;
@@ -258,9 +286,12 @@ TEST(MarkupImages, SourcesSizesAndPlacement)
     // A number equal to the count draws nothing and takes no room.
     DrawMarkupText(G, cv.C(), "<img src=\"idx:2\">a", Rect(0, 0, 301, 100), o, r);
     EXPECT_EQ(r.XSize, W);
-    // Shell icons take no room here.
+    // Desktop file icons take their icon size, small or large.
     DrawMarkupText(G, cv.C(), "<img src=\"ssys:readme.txt\">a", Rect(0, 0, 301, 100), o, r);
-    EXPECT_EQ(r.XSize, W);
+    EXPECT_EQ(r.XSize, gui::ShellIconSize(false).cx + W);
+    DrawMarkupText(G, cv.C(), "<img src=\"LSYS:1\">", Rect(0, 0, 301, 100), o, r);
+    EXPECT_EQ(r.XSize, gui::ShellIconSize(true).cx);
+    EXPECT_EQ(r.YSize, std::max(H, gui::ShellIconSize(true).cy));
     // WIDTH and HEIGHT both given: that size; one alone: natural size.
     DrawMarkupText(G, cv.C(), "<img src=\"idx:0\" width=\"40\" height=\"30\">", Rect(0, 0, 301, 100), o, r);
     EXPECT_EQ(r.XSize, 16);   // an image-list picture keeps the list's size
@@ -271,6 +302,45 @@ TEST(MarkupImages, SourcesSizesAndPlacement)
     DrawMarkupText(G, cv.C(), "<img src=\"idx:0\">", Rect(0, 0, 11, 100), o, r);
     EXPECT_EQ(r.YSize, H);
     EXPECT_EQ(r.XSize, 16);
+}
+
+// "SSYS:" and "LSYS:" draw the desktop's icon of a file, a folder or an icon
+// number; a picture of the same name in the container wins.
+TEST(MarkupImages, DesktopFileIcons)
+{
+    const gui::TSize small = gui::ShellIconSize(false), large = gui::ShellIconSize(true);
+    ASSERT_GT(small.cx, 0);
+    ASSERT_GT(large.cx, small.cx);
+    const std::string folder = ::testing::TempDir();
+    EXPECT_EQ(gui::ShellIconIndex(folder), 1) << "an existing folder has the folder icon";
+    EXPECT_EQ(gui::ShellIconIndex("7"), 7);
+    EXPECT_EQ(gui::ShellIconIndex("notes.txt"), gui::ShellIconIndex("other.TXT")) << "one icon per file type";
+    EXPECT_FALSE([] { gui::TBitmap b(4, 4); return gui::DrawShellIcon(*b.Canvas(), gui::ShellIconCount(), false, Rect(0, 0, 4, 4)); }());
+
+    // The folder's icon as the engine draws it, and as drawn directly.
+    Canvas cv, expected;
+    TMarkupOptions o;
+    TMarkupResult r;
+    DrawMarkupText(P, cv.C(), "<img src=\"SSYS:" + folder + "\">", Rect(0, 0, 301, 100), o, r);
+    const gui::TRect box = Rect(1, 0, 1 + small.cx, small.cy);
+    ASSERT_TRUE(gui::DrawShellIcon(expected.C(), 1, false, box));
+    EXPECT_GT(CountInk(expected.bmp, box), 0);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) ASSERT_EQ(cv.C().Pixels(x, y), expected.C().Pixels(x, y)) << x << "," << y;
+
+    // Printing stretches the icon by the resolution factor.
+    Canvas printed;
+    o.Printing = true;
+    o.ResolutionFactor = 2.0;
+    DrawMarkupText(P, printed.C(), "<img src=\"lsys:1\">", Rect(0, 0, 301, 200), o, r);
+    EXPECT_GT(CountInk(printed.bmp, Rect(1 + large.cx, 0, 1 + 2 * large.cx, 2 * large.cy)), 0);
+    EXPECT_EQ(CountInk(printed.bmp, Rect(1 + 2 * large.cx + 1, 0, 300, 200)), 0);
+
+    // A panel BODY draws a file icon once at the start of the line.
+    Canvas body;
+    DrawMarkupText(P, body.C(), "<body background=\"ssys:1\">", Rect(0, 0, 301, 100), TMarkupOptions(), r);
+    for (int y = 0; y < small.cy; ++y)
+        for (int x = 1; x < 1 + small.cx; ++x) ASSERT_EQ(body.C().Pixels(x, y), expected.C().Pixels(x, y));
 }
 
 TEST(MarkupImages, AlignAndWrap)
@@ -418,6 +488,30 @@ TEST(MarkupDrawing, EngineGivesTheCanvasBack)
     EXPECT_TRUE(cv.C().Font()->Style().Empty());
 }
 
+// Lines outside the canvas's clip are laid out but not painted; a line the
+// clip cuts in half is painted as it would be without the clip.
+TEST(MarkupDrawing, ClippedLinesPaintWhatShows)
+{
+    const char* m = "<font color=\"clRed\">aaaa<br>bbbb</font><br><shad>cccc</shad><br>dddd";
+    Canvas whole, cut;
+    TMarkupOptions o;
+    TMarkupResult r;
+    DrawMarkupText(G, whole.C(), m, Rect(0, 0, 300, 200), o, r);
+    // The clip shows the lower half of the second line and the top of the third.
+    const gui::TRect shown = Rect(0, H + H / 2, 300, 2 * H + 8);
+    cut.C().IntersectClipRect(shown);
+    TMarkupResult r2;
+    DrawMarkupText(G, cut.C(), m, Rect(0, 0, 300, 200), o, r2);
+    EXPECT_EQ(r2.YSize, r.YSize);
+    EXPECT_GT(CountColor(whole.bmp, shown, gui::clRed), 0);
+    EXPECT_GT(CountInk(whole.bmp, Rect(0, 2 * H, 300, 2 * H + 8)), 0) << "third line shows at the top of the clip";
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const bool in = y >= shown.Top && y < shown.Bottom;
+            ASSERT_EQ(cut.C().Pixels(x, y), in ? whole.C().Pixels(x, y) : gui::clWhite) << x << "," << y;
+        }
+}
+
 // ------------------------------------------------------------------ inline controls
 
 TEST(MarkupControls, LayoutAndHitInTheGrid)
@@ -452,6 +546,54 @@ TEST(MarkupControls, LayoutAndHitInTheGrid)
     EXPECT_EQ(r.XSize, 2 * W + 2);
 }
 
+// Inline controls take the desktop's style while one is active, and the flat
+// frame-control look without it.
+TEST(MarkupControls, ThemedLookWhileAStyleIsActive)
+{
+    struct ThemeOff {
+        ~ThemeOff() { gui::ResetThemeService(); }
+    } restore;
+    auto draw = [](const char* markup) {
+        auto cv = std::make_unique<Canvas>();
+        TMarkupOptions o;
+        TMarkupResult r;
+        DrawMarkupText(G, cv->C(), markup, Rect(0, 0, 301, 100), o, r);
+        return cv;
+    };
+    const char* check = "<control type=\"check\" id=\"c\" value=\"true\" width=\"1\">";
+    const char* radio = "<control type=\"radio\" id=\"r\" value=\"TRUE\" width=\"1\">";
+    const char* edit = "<control type=\"edit\" id=\"e\" value=\"x\" width=\"50\">";
+    // The box of a lone control on a 23-pixel line whose base is 23.
+    const gui::TRect checkBox = Rect(3, 8, 16, 23), radioBox = Rect(3, 9, 15, 23);
+    auto themedPart = [](int part, int state, const gui::TRect& box) {
+        auto cv = std::make_unique<Canvas>();
+        gui::HTHEME t = gui::OpenThemeData(nullptr, "button");
+        EXPECT_NE(t, 0u);
+        gui::DrawThemeBackground(t, cv->C(), part, state, box, nullptr);
+        gui::CloseThemeData(t);
+        return cv;
+    };
+    auto differing = [](Canvas& a, Canvas& b, const gui::TRect& box) {
+        int n = 0;
+        for (int y = box.Top; y < box.Bottom; ++y)
+            for (int x = box.Left; x < box.Right; ++x) n += a.C().Pixels(x, y) != b.C().Pixels(x, y);
+        return n;
+    };
+    gui::ResetThemeService();
+    auto c1 = draw(check);
+    auto r1 = draw(radio);
+    auto e1 = draw(edit);
+    EXPECT_EQ(differing(*c1, *themedPart(3, 5, checkBox), checkBox), 0) << "checked box, theme state 5";
+    EXPECT_EQ(differing(*r1, *themedPart(2, 5, radioBox), radioBox), 0) << "checked radio, theme state 5";
+    EXPECT_EQ(e1->C().Pixels(1, 3), gui::RGB(127, 157, 185)) << "themed edit outline";
+
+    gui::SetThemeActive(false);
+    auto c2 = draw(check);
+    auto e2 = draw(edit);
+    EXPECT_EQ(e2->C().Pixels(1, 3), gui::RGB(128, 128, 128)) << "flat edit outline";
+    EXPECT_GT(differing(*c1, *c2, checkBox), 0) << "the flat box is drawn, not the themed one";
+}
+
 } // namespace
 
 namespace {
@@ -474,6 +616,18 @@ struct OnePicture {
 };
 
 } // namespace
+
+TEST(MarkupImages, ContainerPictureWinsOverAFileIcon)
+{
+    OnePicture one("readme.txt", 40, 10, gui::clRed);
+    Canvas cv;
+    TMarkupOptions o;
+    o.PictureContainer = &one.pc;
+    TMarkupResult r;
+    DrawMarkupText(G, cv.C(), "<img src=\"SSYS:readme.txt\">", Rect(0, 0, 301, 100), o, r);
+    EXPECT_EQ(r.XSize, 40);
+    EXPECT_EQ(CountColor(cv.bmp, Rect(1, 0, 41, 10), gui::clRed), 400);
+}
 
 TEST(MarkupImages, BackgroundTilesAreCutAtTheRectangle)
 {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "report/qlrClass.h"
@@ -52,6 +54,16 @@ TEST(ReportDataSets, LastRangeEndsOnlyWhenTheHostSaysSo)
     ds.Next();
     EXPECT_EQ(nexts, 5);
     EXPECT_TRUE(ds.Eof());
+    // Open, close and a step back reach the host, the step back after the
+    // row moved.
+    std::vector<std::string> calls;
+    ds.OnOpen = [&](TqlrDataSet*) { calls.push_back("open"); };
+    ds.OnClose = [&](TqlrDataSet*) { calls.push_back("close"); };
+    ds.OnPrior = [&](TqlrDataSet* d) { calls.push_back("prior " + std::to_string(d->RecNo())); };
+    ds.Open();
+    ds.Prior();
+    ds.Close();
+    EXPECT_EQ(calls, (std::vector<std::string>{"open", "prior -1", "close"}));
 }
 
 TEST(ReportDataSets, UserNames)

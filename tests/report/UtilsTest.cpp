@@ -116,7 +116,12 @@ TEST(ReportUtils, ParsePageRanges)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"1,3,5-7", 2, {"1", "3", "5", "6", "7"}},
+        {"1,3,5-7", 7, {"1", "3", "5", "6", "7"}},
+        // Ranges are cut at the page count; one that starts beyond it keeps
+        // its start (it selects no page, not every page).
+        {"1,3,5-7", 2, {"1", "3", "5"}},
+        {"2-999999999", 3, {"2", "3"}},
+        {"9-2000000000", 3, {"9"}},
         {"1, 3 ,5 - 7", 100, {"1", "3", "5", "6", "7"}},
         {"8-", 10, {"8", "9", "10"}},
         {"7-5", 10, {}},

@@ -98,6 +98,14 @@ TEST(ReportVariables, FileRoundTrip)
     other.SetPosition(0);
     back.LoadFromStream(other);
     EXPECT_EQ(back.Count(), 0);
+
+    // A damaged file raises and leaves the variables as they were.
+    back.SetVariable("Kept", rtl::Variant(7));
+    rtl::TMemoryStream damaged;
+    damaged.WriteString("<?xml version=\"1.0\"?><variables><item Name=\"A\"/><item Na");
+    damaged.SetPosition(0);
+    EXPECT_ANY_THROW(back.LoadFromStream(damaged));
+    EXPECT_EQ(Names(back), "[Kept]");
 }
 
 TEST(ReportVariables, ArrayKeysAsText)

@@ -53,6 +53,68 @@ void MeasureGridCells(benchmark::State& state)
 }
 BENCHMARK(MeasureGridCells)->Unit(benchmark::kMillisecond);
 
+// One long markup text of 10,000 lines, as a label or panel showing a whole
+// eclipse list would hold: measured (auto size), drawn into a window-sized
+// bitmap, hit-tested at its last line, and converted to plain text.
+std::string LongText()
+{
+    std::string s;
+    for (int i = 0; i < 10000; ++i) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf,
+                      "Eclipse <b>%d</b> of saros <font color=\"clRed\">%d</font> "
+                      "<a href=\"e%d\">details</a> &amp; more words to wrap here<br>",
+                      i, i % 180, i);
+        s += buf;
+    }
+    return s;
+}
+
+void LongTextRun(benchmark::State& state, bool heightCheck, bool hotSpot)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string text = LongText();
+    gui::TBitmap bmp(400, 600);
+    gui::TCanvas& c = *bmp.Canvas();
+    c.Font()->SetName("Tahoma");
+    c.Font()->SetHeight(-11);
+    htmltext::TMarkupOptions o;
+    o.HeightCheck = heightCheck;
+    o.HotSpotCheck = hotSpot;
+    htmltext::TMarkupResult r;
+    // First the height, so that the drawing rectangle holds every line.
+    htmltext::TMarkupOptions m;
+    m.HeightCheck = true;
+    htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdPanel, c, text, gui::Rect(0, 0, 400, 600), m, r);
+    const int height = r.YSize;
+    o.PointX = 20;
+    o.PointY = height - 5;
+    for (auto _ : state) {
+        htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdPanel, c, text, gui::Rect(0, 0, 400, height), o, r);
+        benchmark::DoNotOptimize(r.YSize);
+    }
+    state.counters["lines"] = static_cast<double>(height) / c.TextHeight("gh");
+}
+void LongTextMeasure(benchmark::State& s) { LongTextRun(s, true, false); }
+void LongTextDraw(benchmark::State& s) { LongTextRun(s, false, false); }
+void LongTextHotSpot(benchmark::State& s) { LongTextRun(s, false, true); }
+BENCHMARK(LongTextMeasure)->Unit(benchmark::kMillisecond);
+BENCHMARK(LongTextDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(LongTextHotSpot)->Unit(benchmark::kMillisecond);
+
+void LongTextUtilities(benchmark::State& state)
+{
+    const std::string text = LongText();
+    for (auto _ : state) {
+        std::string plain = htmltext::MarkupToPlainText(htmltext::TMarkupDialect::mdPanel, text);
+        std::string marked = htmltext::InsertTagAroundMatches(htmltext::TMarkupDialect::mdPanel, text, "saros",
+                                                              "hi", false);
+        std::string back = htmltext::RemoveTagPairs(htmltext::TMarkupDialect::mdPanel, marked, "hi");
+        benchmark::DoNotOptimize(plain.size() + back.size());
+    }
+}
+BENCHMARK(LongTextUtilities)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
