@@ -1140,6 +1140,11 @@ protected:
     bool EnhMoveMouseDown(int x, int y);
     bool EnhMoveMouseMove(int x, int y);
     bool EnhMoveMouseUp(gui::TMouseButton button, int x, int y);
+    // Ends a running drag without moving (the pointer capture was taken
+    // away); false when no drag was running.
+    bool CancelEnhMove();
+    bool EnhMoveRunning() const;
+    void StopEnhMove();
     void BalloonMouseMove(int x, int y);
     bool OleDragSourcePress(int aCol, int aRow, int x, int y);
     bool OleDragStartMove(int x, int y);
