@@ -107,6 +107,8 @@ public:
     void SetCellBitmapColor(gui::TColor v) { FCellBitmapColor = v; }
     gui::TColor CellIconColor() const { return FCellIconColor; }
     void SetCellIconColor(gui::TColor v) { FCellIconColor = v; }
+    // A free value for the application; the radio cells leave in it the
+    // index chosen last.  Nothing in the grid reads it.
     const rtl::Variant& CellVar() const { return FCellVar; }
     void SetCellVar(const rtl::Variant& v) { FCellVar = v; }
 

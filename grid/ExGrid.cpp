@@ -18,7 +18,6 @@ namespace grid {
 
 RTL_PUBLISHED(TExStringGrid) {}
 RTL_PUBLISHED(TGridChangeNotifier) {}
-RTL_PUBLISHED(TExHintInfo) {}
 
 namespace {
 
@@ -80,15 +79,6 @@ int32_t GetModuleFileVersionMS(const std::vector<uint8_t>& versionRecord)
     };
     if (dword(0) != 0xFEEF04BDu) return -1;
     return static_cast<int32_t>(dword(8));
-}
-
-void TExHintInfo::Assign(const rtl::TPersistent* source)
-{
-    const auto* src = dynamic_cast<const TExHintInfo*>(source);
-    if (!src) return;
-    FTitle = src->FTitle;
-    FNotes = src->FNotes;
-    FShowHelp = src->FShowHelp;
 }
 
 // ------------------------------------------------------------ construction

@@ -74,7 +74,8 @@ void TExStringGrid::AutoSizeRowHeight(int aRow, bool growOnly)
     int m = 0;
     for (int i = 0; i < ColCount(); ++i) {
         const int rc = RealColIndex(i);
-        if (IsYMergedCell(rc, aRow) && !IsBaseCell(rc, aRow)) continue;
+        // A cell merged over rows spreads its text over them: it sizes none.
+        if (IsYMergedCell(rc, aRow)) continue;
         if (IsIgnoredColumn(rc)) continue;
         int th = 0;
         if (!GetCellText(rc, aRow).empty()) {
@@ -82,25 +83,32 @@ void TExStringGrid::AutoSizeRowHeight(int aRow, bool growOnly)
             GetCellTextSize(i, aRow, ts, false, WordWrap());
             th = std::max(0, ts.Y - 2 * FXYOffset.Y);
         }
-        const gui::TPoint gs = GetCellGraphicSize(rc, aRow);
-        int gh = gs.Y;
-        int h;
-        if (const TCellGraphic* g = GetCellGraphic(rc, aRow)) {
+        int gh = GetCellGraphicSize(rc, aRow).Y;
+        const TCellGraphic* g = GetCellGraphic(rc, aRow);
+        const TCellType t = g ? g->CellType() : TCellType::ctEmpty;
+        if (g) {
             if (g->CellVAlign() == TCellVAlign::vaFull) gh = th > 0 ? 0 : DefaultRowHeight();
-            const TCellType t = g->CellType();
             if ((t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox) && gh > 0) th = 0;
-            h = th + gh;
-            if (t == TCellType::ctCheckBox || t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox ||
-                t == TCellType::ctRadioButton)
-                h = DefaultRowHeight();
-        } else {
-            h = th + gh;
         }
+        int h = th + gh;
         if (IsMergedNonBaseCell(rc, aRow)) h = 0;
+        if (g && (t == TCellType::ctCheckBox || t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox ||
+                  t == TCellType::ctRadioButton))
+            h = DefaultRowHeight();
         m = std::max(m, h);
     }
     const int target = 2 * GridLineWidth() + m + FXYOffset.Y;
+    // Typing that grows the row until the grid scrolls moves the rows under
+    // the editor: it goes back over its cell, the caret after the last
+    // character.
+    const bool typing = VisibleRowCount() == RowCount() && FEditing && FSizeWhileTyping->Height();
     if (!growOnly || RowHeights(aRow) < target) SetRowHeights(aRow, Clamp(target, FMinRowHeight, FMaxRowHeight));
+    if (typing && VisibleRowCount() != RowCount()) {
+        if (gui::TInplaceEdit* ed = InplaceEditor(); ed && ed->Visible()) {
+            ed->Move(gui::TCustomGrid::CellRect(Col(), Row()));
+            ed->Deselect();
+        }
+    }
 }
 
 void TExStringGrid::AutoSizeRow(int aRow, int padding)
@@ -113,6 +121,8 @@ void TExStringGrid::AutoSizeRow(int aRow, int padding)
 void TExStringGrid::SizeRowToLines(int aRow, int lines, int extra)
 {
     gui::TCanvas* cv = Canvas();
+    // The row's font, not whatever the canvas last measured with.
+    cv->Font()->Assign(aRow < FixedRows() ? FFixedFont.get() : Font());
     GetCellColor(FixedCols(), aRow, TGridDrawState{}, cv->Brush(), cv->Font());
     const int lh = cv->TextHeight("gh");
     SetRowHeights(aRow, Clamp(extra + lines * (lh + lh / 8), FMinRowHeight, FMaxRowHeight));

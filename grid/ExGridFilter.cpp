@@ -10,6 +10,7 @@
 #include <set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/PopupWindow.h"
 #include "platform/rtl/Strings.h"
@@ -188,7 +189,6 @@ void TExStringGrid::UnHideRowList()
     std::sort(remaining.begin(), remaining.end());
     const int old = RowCount();
     const int m = static_cast<int>(back.size());
-    const int cols = StoreColCount();
     gui::TCustomGrid::SetRowCount(old + m);
     // The rows come back at the end first, then one permutation puts each at
     // its displayed place: its real index less the rows that stay hidden
@@ -198,15 +198,7 @@ void TExStringGrid::UnHideRowList()
     for (int k = 0; k < m; ++k) {
         TGridItem* it = back[static_cast<std::size_t>(k)];
         const int row = old + k;
-        rtl::TStringList* cells = it->Items();
-        for (int c = 0; c < cols; ++c) {
-            const bool has = c < cells->Count();
-            rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
-            SetRawCellText(c, row, has ? cells->Strings(c) : std::string());
-            SetRawObject(c, row, obj);
-            if (auto* prop = dynamic_cast<TCellProperties*>(obj)) prop->SetOwnerRow(row);
-        }
-        SetRowHeights(row, it->Height());
+        RestoreHiddenRow(*this, *it, row);
         while (q < remaining.size() && remaining[q] < it->Idx()) ++q;
         target[static_cast<std::size_t>(k)] = std::clamp(it->Idx() - static_cast<int>(q), 0, old + m - 1);
     }

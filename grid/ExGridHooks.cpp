@@ -42,7 +42,7 @@ void TExStringGrid::GetCellHint(int aCol, int aRow, std::string& hint, std::u16s
 {
     if (OnGridHint) {
         OnGridHint(this, aRow, aCol, hint);
-        FOfficeHint->SetNotes(hint);
+        FOfficeHint->Notes()->SetText(hint);
     }
     if (OnGridWideHint) {
         OnGridWideHint(this, aRow, aCol, wideHint);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Format.h"
 
@@ -459,15 +460,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
             --s;
         } else {
             TGridItem* it = items[static_cast<std::size_t>(k)];
-            rtl::TStringList* cells = it->Items();
-            for (int c = 0; c < cols; ++c) {
-                const bool has = c < cells->Count();
-                SetRawCellText(c, t, has ? cells->Strings(c) : std::string());
-                rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
-                SetRawObject(c, t, obj);
-                if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(t);
-            }
-            SetRowHeights(t, it->Height());
+            RestoreHiddenRow(*this, *it, t);
             delete it;
             --k;
         }

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -19,6 +20,20 @@ namespace grid {
 // ------------------------------------------------------------------ rows
 
 const std::vector<int>& TExStringGrid::HiddenIdxSorted() const { return FGridItems->SortedIdx(); }
+
+void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row)
+{
+    const rtl::TStringList* cells = item.Items();
+    const int cols = grid.StoreColCount();
+    for (int c = 0; c < cols; ++c) {
+        const bool has = c < cells->Count();
+        rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
+        grid.SetRawCellText(c, row, has ? cells->Strings(c) : std::string());
+        grid.SetRawObject(c, row, obj);
+        if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(row);
+    }
+    grid.SetRowHeights(row, item.Height());
+}
 
 bool TExStringGrid::IsHiddenRow(int rowIndex) const
 {
@@ -170,16 +185,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     for (int x = fromRow; x <= toRow && (next < items.size() || source < RowCount()); ++x) {
         const int target = d + (x - fromRow);
         if (next < items.size() && items[next]->Idx() == x) {
-            TGridItem* it = items[next++];
-            rtl::TStringList* cells = it->Items();
-            for (int c = 0; c < cols; ++c) {
-                const bool has = c < cells->Count();
-                SetRawCellText(c, target, has ? cells->Strings(c) : std::string());
-                rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
-                SetRawObject(c, target, obj);
-                if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(target);
-            }
-            SetRowHeights(target, it->Height());
+            RestoreHiddenRow(*this, *items[next++], target);
         } else if (next < items.size()) {
             if (source != target) {
                 for (int c = 0; c < cols; ++c) {
@@ -245,18 +251,7 @@ void TExStringGrid::UnHideRowsAll()
     for (int x = 0, shown = 0, k = 0; x < total; ++x)
         order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
     PermuteRows(order);
-    for (TGridItem* it : items) {
-        const int target = it->Idx();
-        rtl::TStringList* cells = it->Items();
-        for (int c = 0; c < cols; ++c) {
-            const bool has = c < cells->Count();
-            SetRawCellText(c, target, has ? cells->Strings(c) : std::string());
-            rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
-            SetRawObject(c, target, obj);
-            if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(target);
-        }
-        SetRowHeights(target, it->Height());
-    }
+    for (TGridItem* it : items) RestoreHiddenRow(*this, *it, it->Idx());
     std::vector<int> shownAgain;
     for (TGridItem* it : items) shownAgain.push_back(it->Idx());
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));

@@ -291,6 +291,8 @@ public:
     EXGRID_STORED(bool, ConvertSpecialChars, false)
     EXGRID_STORED(bool, NonBreakingText, false)
     EXGRID_STORED(bool, SaveColor, true)
+    // Kept for stored settings and copies: the HTML export writes the cell
+    // fonts whatever it says.
     EXGRID_STORED(bool, SaveFonts, true)
     EXGRID_STORED(std::string, FooterFile, "")
     EXGRID_STORED(std::string, HeaderFile, "")

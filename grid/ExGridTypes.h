@@ -13,6 +13,7 @@
 
 #include "grid/ExGridSettings.h"
 #include "gridbase/BaseGrid.h"
+#include "gridbase/ExHintInfo.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace grid {
@@ -59,16 +60,9 @@ public:
     using Exception::Exception;
 };
 
-// The text of an office-style cell hint: a title and notes.
-class TExHintInfo : public rtl::TPersistent {
-    RTL_CLASS(TExHintInfo, rtl::TPersistent)
-public:
-    TExHintInfo() = default;
-    void Assign(const rtl::TPersistent* source) override;
-    EXGRID_STORED(std::string, Title, "")
-    EXGRID_STORED(std::string, Notes, "")
-    EXGRID_STORED(bool, ShowHelp, false)
-};
+// The content of an office-style cell hint: title, note lines, picture and
+// help flag (the grid writes its cell hint into the notes).
+using gridbase::TExHintInfo;
 
 // Events, parameters in their published order (note the order of ACol and ARow).
 using TGridColorEvent = std::function<void(rtl::TObject* sender, int aRow, int aCol, TGridDrawState state,

@@ -211,7 +211,7 @@ RTL_PUBLISHED(TGridSLIO)
 
 namespace {
 
-constexpr int kMaxCoord = 65535;
+constexpr int kMaxCoord = kMaxCellStreamCoord;
 
 // Whether a cell's graphic is written: types whose payload the grid may not
 // own follow CellCreated (a payload of another kind is not written).

@@ -208,6 +208,10 @@ private:
     std::unique_ptr<rtl::TStringList> FStrings = std::make_unique<rtl::TStringList>();
 };
 
+// The largest column or row index a cell stream holds.
+constexpr int kMaxCellStreamCoord = 65535;
+
+// Raises grid::ZEziDoroZezuz for a rectangle beyond kMaxCellStreamCoord.
 void SaveRectToBinStream(grid::TExStringGrid& grid, const gui::TRect& rect, rtl::TStream& stream,
                          const TFileProgressEvent& progress = {});
 // The whole saveable grid (fixed cells with SaveFixedCells; footers and

@@ -98,7 +98,10 @@ void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
     TClipboardWrite write;
     gui::Clipboard()->SetAsText(text);
     if (FGrid.Navigation()->AllowRTFClipboard()) CopyRichTextToClipboard(rect.Left, rect.Top);
-    if (FGrid.Navigation()->AllowFmtClipboard()) CopyCellsToClipboard(rect);
+    // Cells beyond what a cell stream can hold still go as text: a copy far
+    // down a large grid must not fail for want of the private format.
+    const bool streamable = rect.Right <= kMaxCellStreamCoord && rect.Bottom <= kMaxCellStreamCoord;
+    if (FGrid.Navigation()->AllowFmtClipboard() && streamable) CopyCellsToClipboard(rect);
     write.Close();
     FGrid.ExportNotification(TGridExportState::esExportDone, -1);
 }

@@ -253,7 +253,14 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = r0; r < FGrid.RowCount(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
+        const size_t before = body.size();
         row(r, false);
+        // Room for the other rows at once, judged by the first: a large grid's
+        // text then grows in one block instead of by repeated copies.
+        if (r == r0) {
+            const size_t rest = static_cast<size_t>(FGrid.RowCount() - r);
+            body.reserve(body.size() + (body.size() - before) * 5 / 4 * rest + 4096);
+        }
     }
     Export(grid::TGridExportState::esExportDone, -1);
 
@@ -276,11 +283,12 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         doc += xhtml ? "summary=\"" + EncodeXMLSpecialChars(hs->Summary()) + "\" " : "SUMMARY=\"" + hs->Summary() + "\" ";
     if (!hs->TableStyle().empty()) doc += " " + hs->TableStyle() + " ";
     doc += " width=\"" + std::to_string(hs->Width()) + "%\">\r\n";
-    doc += body;
-    doc += "\r\n</table>\r\n";
-    if (!hs->SuffixTag().empty()) doc += hs->SuffixTag() + "\r\n";
-    if (hs->XHTML()) doc += "</html>\r\n";
-    return doc;
+    // The head goes in front of the rows in place (no second copy of a large text).
+    body.insert(0, doc);
+    body += "\r\n</table>\r\n";
+    if (!hs->SuffixTag().empty()) body += hs->SuffixTag() + "\r\n";
+    if (hs->XHTML()) body += "</html>\r\n";
+    return body;
 }
 
 void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
@@ -320,7 +328,9 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     // The file is UTF-8 (XHTML names it in its declaration); plain HTML says
     // so in a meta element, which browsers honour anywhere near the start.
     if (!xhtml) text += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n";
-    text += doc + "\r\n";
+    doc.insert(0, text);
+    text = std::move(doc);
+    text += "\r\n";
     copyFile(hs->FooterFile());
     text += tail;
     try {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gridio/GridPrintRun.h"
+#include "htmltext/GrdHTMLE.h"
 #include "platform/rtl/DateTime.h"
 
 namespace gridio {
@@ -81,8 +82,16 @@ void TGridPrinter::HeaderFooter(TRun& run)
     add(FPS.Time, rtl::FormatDateTime("hh:nn", now));
     add(FPS.Date, rtl::FormatDateTime(FPS.DateFormat, now));
     add(FPS.PageNr, FPS.PagePrefix + " " + PageNumberText(run) + " " + FPS.PageSuffix);
-    if (!FPS.TitleText.empty()) add(FPS.Title, FPS.TitleText);
-    else if (FPS.TitleLines()->Count() > 0 && FPS.Title != TPrintPosition::ppNone) add(FPS.Title, FPS.TitleLines()->Strings(0));
+    // A title in markup is drawn by the markup renderer, apart from the texts.
+    std::string markup;
+    const rtl::TStringList* lines = FPS.TitleLines();
+    if (!FPS.TitleText.empty()) {
+        add(FPS.Title, FPS.TitleText);
+    } else if (lines->Count() > 0 && FPS.Title != TPrintPosition::ppNone) {
+        const std::string all = gridbase::ConcatLines(*lines);
+        if (gridbase::ClassifyCellText(all, FGrid.EnableHTML()) == gridbase::ctHtmlText) markup = all;
+        else add(FPS.Title, lines->Strings(0));
+    }
     auto trim = [](std::string s) { return rtl::Trim(s); };
     gui::TCanvas* cv = run.C;
     cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
@@ -95,19 +104,56 @@ void TGridPrinter::HeaderFooter(TRun& run)
         else if (idx != static_cast<int>(left)) x = (run.W - tw) / 2;
         run.Text(x, y, t);
     };
+    // Title lines 2.. go one text height lower each, at the title's x rule.
+    auto furtherLines = [&](int y) {
+        if (!FPS.TitleText.empty() || !markup.empty()) return;
+        const int lh = run.TextH("gh");
+        for (int k = 1; k < lines->Count(); ++k) {
+            const std::string t = lines->Strings(k);
+            const bool left = FPS.Title == TPrintPosition::ppTopLeft || FPS.Title == TPrintPosition::ppBottomLeft;
+            const bool right = FPS.Title == TPrintPosition::ppTopRight || FPS.Title == TPrintPosition::ppBottomRight;
+            const int x = left ? FPS.LeftSize : right ? run.W - run.TextW(t) - FPS.RightSize - 20 : (run.W - run.TextW(t)) / 2;
+            run.Text(x, y - k * lh, t);
+        }
+    };
     run.UseFont(FPS.HeaderFont(), FE);
     for (int i = 1; i <= 3; ++i) place(i, -FPS.HeaderSize, TPrintPosition::ppTopLeft, TPrintPosition::ppTopRight);
-    if (IsTop(FPS.Title) && FPS.TitleText.empty())
-        for (int k = 1; k < FPS.TitleLines()->Count(); ++k) {
-            const std::string t = FPS.TitleLines()->Strings(k);
-            const int x = FPS.Title == TPrintPosition::ppTopLeft ? FPS.LeftSize
-                          : FPS.Title == TPrintPosition::ppTopRight ? run.W - run.TextW(t) - FPS.RightSize - 20
-                                                                     : (run.W - run.TextW(t)) / 2;
-            run.Text(x, -FPS.HeaderSize - k * run.TextH("gh"), t);
-        }
+    if (IsTop(FPS.Title)) {
+        furtherLines(-FPS.HeaderSize);
+        if (!markup.empty()) DrawMarkupTitle(run, markup, true);
+    }
     run.UseFont(FPS.FooterFont(), FE);
     const int fy = run.H + FPS.FooterSize + run.U + run.Tf;
     for (int i = 4; i <= 6; ++i) place(i, fy, TPrintPosition::ppBottomLeft, TPrintPosition::ppBottomRight);
+    if (IsBottom(FPS.Title)) {
+        furtherLines(fy);
+        if (!markup.empty()) DrawMarkupTitle(run, markup, false);
+    }
+}
+
+// The markup title: under the header's top margin, measured first, or in
+// the footer's band; both with the header font's size.
+void TGridPrinter::DrawMarkupTitle(TRun& run, const std::string& markup, bool header)
+{
+    run.UseFont(FPS.HeaderFont(), FE);
+    htmltext::TMarkupOptions o;
+    o.Printing = true;
+    o.LinkColor = FGrid.URLColor();
+    o.Images = FGrid.GridImages();
+    o.PictureCache = FGrid.ImageCache();
+    o.ResolutionFactor = run.P * run.S;
+    htmltext::TMarkupResult res;
+    gui::TRect r;
+    if (header) {
+        htmltext::TMarkupOptions m = o;
+        m.HeightCheck = true;
+        htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdGrid, *run.C, markup,
+                                 run.R(FPS.LeftSize, -FPS.HeaderSize, run.W, run.H), m, res);
+        r = run.R(FPS.LeftSize, -FPS.HeaderSize, run.W, -FPS.HeaderSize - run.Logical(res.YSize));
+    } else {
+        r = run.R(FPS.LeftSize, run.H + FPS.FooterSize, run.W, run.H);
+    }
+    htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdGrid, *run.C, markup, r, o, res);
 }
 
 void TGridPrinter::PageFrame(TRun& run, int fromCol, int toCol, int y)
@@ -170,6 +216,7 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
     run.Oy = page.Top;
     run.W = run.Logical(page.Right - page.Left);
     run.H = -run.Logical(page.Bottom - page.Top);
+    FPrintPageRect = gui::TRect{0, 0, run.W, run.H};
 
     run.UseFont(FPS.HeaderFont(), 1);
     run.Th = run.TextH("gh");
@@ -247,6 +294,9 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
         }
         run.L = l;
         if (l < FRect.Right) run.SeveralStrips = true;
+        FPrintPageWidth = n;
+        FPrintColStart = run.K;
+        FPrintColEnd = l;
 
         const int base = FPS.Centered ? 0 : FPS.LeftSize;
         FIndents[run.K] = base;
@@ -385,8 +435,14 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
     FGrid.ExportNotification(grid::TGridExportState::esExportStart, -1);
     struct TDone {
         grid::TExStringGrid& G;
-        ~TDone() { G.ExportNotification(grid::TGridExportState::esExportDone, -1); }
-    } done{FGrid};
+        bool& Preview;
+        ~TDone()
+        {
+            Preview = false;
+            G.ExportNotification(grid::TGridExportState::esExportDone, -1);
+        }
+    } done{FGrid, FIsPreview};
+    FIsPreview = true;
     FRect = r;
     PageRect = displayRect;
     const int keepFrom = FPageFrom, keepTo = FPageTo;

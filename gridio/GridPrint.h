@@ -45,7 +45,15 @@ public:
     {
         PreviewRange(canvas, displayRect, false, r);
     }
+    void PrintPreviewSelection(gui::TCanvas* canvas, const gui::TRect& displayRect)
+    {
+        PreviewRange(canvas, displayRect, false, FGrid.Selection());
+    }
     void PrintPreviewSelectedRows(gui::TCanvas* canvas, const gui::TRect& displayRect);
+    void PrintPreviewSelectedCols(gui::TCanvas* canvas, const gui::TRect& displayRect)
+    {
+        PrintPreviewSelectedRows(canvas, displayRect);
+    }
     void PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, bool selectedOnly);
     void PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayRect, bool selectedOnly, const gui::TGridRect& r);
     // One layout run on canvas (page size from PageRect for the preview and
@@ -69,6 +77,14 @@ public:
     void SetPreviewPage(int page) { FPageFrom = FPageTo = page; }
     int PrintNrOfPages() const { return FPageNum; }
     bool FastPrint = false;
+    // True while a preview run lays out or draws its pages.
+    bool IsPrintPreview() const { return FIsPreview; }
+    // The last column strip of the last run: its content width, first and
+    // last column, and the page (0, 0, width, negative height), in 0.1 mm.
+    int PrintPageWidth() const { return FPrintPageWidth; }
+    gui::TRect PrintPageRect() const { return FPrintPageRect; }
+    int PrintColStart() const { return FPrintColStart; }
+    int PrintColEnd() const { return FPrintColEnd; }
 
     // The device rectangle a preview draws the page in (or the page size in
     // device pixels of a counting pass).
@@ -113,6 +129,7 @@ private:
     void DrawCellGraphic(TRun& run, const TCellBox& box, grid::TCellGraphic* g, const gui::TRect& r);
     void DrawCellBorders(TRun& run, const TCellBox& box);
     void HeaderFooter(TRun& run);
+    void DrawMarkupTitle(TRun& run, const std::string& markup, bool header);
     void PageFrame(TRun& run, int fromCol, int toCol, int y);
     void StartNextPage(TRun& run);
     std::string PageNumberText(TRun& run) const;
@@ -124,6 +141,9 @@ private:
     gui::TGridRect FRect{};
     int FPageFrom = 1, FPageTo = 1, FPageNum = 0;
     double FE = 1.0;
+    bool FIsPreview = false;
+    int FPrintPageWidth = 0, FPrintColStart = 0, FPrintColEnd = 0;
+    gui::TRect FPrintPageRect{};
     std::vector<int> FMaxWidths, FIndents;
     std::vector<std::string> FPageTexts;
     gui::TPrinter* FPrinter = nullptr;

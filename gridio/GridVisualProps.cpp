@@ -1,6 +1,7 @@
 // GridVisualProps: the grid's look as a name=value text file.
 #include "gridio/GridVisualProps.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -18,10 +19,15 @@ using grid::TExStringGrid;
 using TGet = std::function<std::string(TExStringGrid&)>;
 using TSet = std::function<void(TExStringGrid&, const std::string&)>;
 
+// Check raises the conversion error a value would raise when set, so that a
+// damaged file is refused before anything changes.
+using TCheck = void (*)(const std::string&);
+
 struct TEntry {
     std::string Name;
     TGet Get;
     TSet Set;
+    TCheck Check = nullptr;
 };
 
 std::string ColorText(gui::TColor c) { return gui::ColorToIdent(c); }
@@ -32,6 +38,8 @@ gui::TColor ReadColor(const std::string& v)
     if (!gui::IdentToColor(v, c)) throw rtl::EConvertError("'" + v + "' is not a valid integer value");
     return c;
 }
+void CheckColor(const std::string& v) { (void)ReadColor(v); }
+void CheckInt(const std::string& v) { (void)rtl::StrToInt(v); }
 std::string BoolText(bool b) { return b ? "true" : "false"; }
 bool ReadBool(const std::string& v) { return rtl::UpperCase(v) == "TRUE"; }
 
@@ -74,22 +82,22 @@ const std::vector<std::string> kCells = {"bcNormal", "bcFixed", "bcAll"};
 
 #define COLOR(name, get, set)                                                                   \
     TEntry{name, [](TExStringGrid& g) { return ColorText(get); },                                \
-           [](TExStringGrid& g, const std::string& v) { set(ReadColor(v)); }}
+           [](TExStringGrid& g, const std::string& v) { set(ReadColor(v)); }, CheckColor}
 #define BOOL(name, get, set)                                                                    \
     TEntry{name, [](TExStringGrid& g) { return BoolText(get); },                                 \
            [](TExStringGrid& g, const std::string& v) { set(ReadBool(v)); }}
 #define INT(name, get, set)                                                                     \
     TEntry{name, [](TExStringGrid& g) { return std::to_string(get); },                           \
-           [](TExStringGrid& g, const std::string& v) { set(rtl::StrToInt(v)); }}
+           [](TExStringGrid& g, const std::string& v) { set(rtl::StrToInt(v)); }, CheckInt}
 
 void FontGroup(std::vector<TEntry>& t, const std::string& p, gui::TFont* (*font)(TExStringGrid&))
 {
     t.push_back({p + ".Color", [font](TExStringGrid& g) { return ColorText(font(g)->Color()); },
-                 [font](TExStringGrid& g, const std::string& v) { font(g)->SetColor(ReadColor(v)); }});
+                 [font](TExStringGrid& g, const std::string& v) { font(g)->SetColor(ReadColor(v)); }, CheckColor});
     t.push_back({p + ".Style", [font](TExStringGrid& g) { return StyleText(font(g)->Style()); },
                  [font](TExStringGrid& g, const std::string& v) { font(g)->SetStyle(ReadStyle(v)); }});
     t.push_back({p + ".Size", [font](TExStringGrid& g) { return std::to_string(font(g)->Size()); },
-                 [font](TExStringGrid& g, const std::string& v) { font(g)->SetSize(rtl::StrToInt(v)); }});
+                 [font](TExStringGrid& g, const std::string& v) { font(g)->SetSize(rtl::StrToInt(v)); }, CheckInt});
     t.push_back({p + ".Name", [font](TExStringGrid& g) { return font(g)->Name(); },
                  [font](TExStringGrid& g, const std::string& v) { font(g)->SetName(v); }});
 }
@@ -121,7 +129,7 @@ const std::vector<TEntry>& Table()
             COLOR("Balloon.BackgroundColor", g.Balloon()->BackgroundColor(), g.Balloon()->SetBackgroundColor),
             COLOR("Balloon.TextColor", g.Balloon()->TextColor(), g.Balloon()->SetTextColor),
             INT("Balloon.Transparency", static_cast<int>(g.Balloon()->Transparency()),
-                [&g](int v) { g.Balloon()->SetTransparency(static_cast<uint8_t>(v)); }),
+                [&g](int v) { g.Balloon()->SetTransparency(static_cast<uint8_t>(std::clamp(v, 0, 255))); }),
             COLOR("Bands.PrimaryColor", g.Bands()->PrimaryColor(), g.Bands()->SetPrimaryColor),
             COLOR("Bands.SecondaryColor", g.Bands()->SecondaryColor(), g.Bands()->SetSecondaryColor),
             BOOL("Bands.Active", g.Bands()->Active(), g.Bands()->SetActive),
@@ -223,6 +231,9 @@ void LoadVisualProps(TExStringGrid& grid, const std::string& fileName)
         auto it = values.find(rtl::UpperCase(name));
         return it == values.end() ? std::string() : it->second;
     };
+    // Every value is checked first: a damaged file raises and leaves the grid's look as it was.
+    for (const TEntry& e : Table())
+        if (e.Check) e.Check(value(e.Name));
     // The grid line colours are read after the search footer's and before the grouping's.
     std::vector<const TEntry*> order;
     const TEntry* gridLines[2] = {nullptr, nullptr};

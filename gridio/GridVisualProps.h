@@ -4,8 +4,8 @@
 // an empty colour reads as clNone; Booleans "true"/"false"; enumerations by
 // name (an unknown name keeps the value).
 //
-// The rule a caller must know: a bad integer or colour raises EConvertError
-// part-way; the properties read before it keep their new values.
+// The rule a caller must know: a bad integer or colour anywhere in the file
+// raises EConvertError before any property changes.
 //
 //   gridio::SaveVisualProps(*grid, "/tmp/look.txt");
 //   gridio::LoadVisualProps(*other, "/tmp/look.txt");

@@ -161,12 +161,20 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
         int rowNo = 0;
         for (xml::TUtf8XmlNode* row : Children(Child(dom->Root(), "sheetData"), "row")) {
             const std::string rAttr = Attr(row, "r");
-            rowNo = rAttr.empty() ? rowNo + 1 : std::atoi(rAttr.c_str());
+            if (rAttr.empty()) {
+                ++rowNo;
+            } else {
+                const auto res = std::from_chars(rAttr.data(), rAttr.data() + rAttr.size(), rowNo);
+                if (res.ec != std::errc() || res.ptr != rAttr.data() + rAttr.size()) IncorrectFile();
+            }
+            // A row outside the sheet's bounds is a damaged file, not a grid of that size.
+            if (rowNo < 1 || rowNo > kMaxSheetRows) IncorrectFile();
             int colNo = 0;
             for (xml::TUtf8XmlNode* c : Children(row, "c")) {
                 int col = colNo + 1, r = rowNo;
                 const std::string ref = Attr(c, "r");
                 if (!ref.empty() && !ParseCellAddress(ref, col, r)) IncorrectFile();
+                if (col > kMaxSheetCols) IncorrectFile();
                 colNo = col;
                 const std::string type = Attr(c, "t");
                 xml::TUtf8XmlNode* v = Child(c, "v");
@@ -514,6 +522,7 @@ bool ParseCellAddress(std::string_view t, int& col, int& row)
     int r = 0;
     const auto res = std::from_chars(t.data() + i, t.data() + t.size(), r);
     if (res.ec != std::errc() || res.ptr != t.data() + t.size() || r < 1) return false;
+    if (c > kMaxSheetCols || r > kMaxSheetRows) return false;
     col = c;
     row = r;
     return true;

@@ -27,7 +27,12 @@ void UnregisterOfficeServers();
 
 // Column letters: 1 -> "A", 26 -> "Z", 27 -> "AA", 52 -> "AZ".
 std::string ColumnLetters(int col);
-// "A1", "$B$2" ...: column and row (1-based); false for anything else.
+// The bounds of a worksheet: columns A .. XFD, rows 1 .. 1,048,576.
+constexpr int kMaxSheetCols = 16384;
+constexpr int kMaxSheetRows = 1048576;
+
+// "A1", "$B$2" ...: column and row (1-based), within the worksheet's
+// bounds; false for anything else.
 bool ParseCellAddress(std::string_view text, int& col, int& row);
 // A range address in A1 form ("$B$2:$C$3", "$A$1", "$3:$5" for whole
 // rows, which span columns 1 .. 256): Left/Top the first column and row,

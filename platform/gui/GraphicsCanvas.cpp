@@ -50,14 +50,41 @@ bool CanvasAccess::Begin(const TCanvas& c)
     return true;
 }
 
+namespace {
+// The resolution the canvas measures on: its painter's device, or the screen (0).
+const QPaintDevice* MeasureDevice(const TCanvas::Impl& d) { return d.painter ? d.painter->device() : nullptr; }
+int MeasureDpi(const QPaintDevice* device) { return device ? device->logicalDpiY() : 0; }
+} // namespace
+
 const QFont& CanvasAccess::Font(const TCanvas& c)
 {
     TCanvas::Impl& d = *c.FImpl;
     if (!d.fontValid) {
-        d.qfont = qt::MakeFont(*c.FFont);
+        // A font set again to one it was before (a grid sets each cell's font
+        // before measuring it) takes the Qt font made then.
+        FontDescription desc = FontDescription::Of(*c.FFont);
+        if (!d.widths || desc != d.fontDescription) {
+            const QPaintDevice* device = MeasureDevice(d);
+            d.widths = TextWidths::For(desc, *c.FFont, device);
+            d.widthsDpi = MeasureDpi(device);
+            d.qfont = d.widths->Font();
+            d.fontDescription = std::move(desc);
+        }
         d.fontValid = true;
     }
     return d.qfont;
+}
+
+TextWidths& CanvasAccess::Widths(const TCanvas& c)
+{
+    Font(c);
+    TCanvas::Impl& d = *c.FImpl;
+    const QPaintDevice* device = MeasureDevice(d);
+    if (const int dpi = MeasureDpi(device); dpi != d.widthsDpi) {
+        d.widths = TextWidths::For(d.fontDescription, *c.FFont, device);
+        d.widthsDpi = dpi;
+    }
+    return *d.widths;
 }
 
 TCanvas::TCanvas()

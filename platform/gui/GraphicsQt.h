@@ -3,13 +3,18 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
 
+#include <array>
+#include <compare>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gui/Graphics.h"
@@ -47,6 +52,49 @@ QImage GraphicToImage(const TGraphic& graphic);
 // as on a fresh bitmap.
 QImage OpaqueOnWhite(const QImage& image);
 
+// What MakeFont reads of a TFont: equal descriptions make equal fonts.
+struct FontDescription {
+    std::string name;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+    int pitch = 0;
+    int height = 0;
+    static FontDescription Of(const TFont& font);
+    auto operator<=>(const FontDescription&) const = default;
+};
+
+// A font made for the canvas and the widths of plain text lines in it on one
+// resolution, equal to what QFontMetrics::horizontalAdvance gives
+// (GraphicsTextWidths.cpp).
+class TextWidths {
+public:
+    TextWidths(const QFont& font, const QPaintDevice* device);
+    ~TextWidths();
+    // The font of the description on the device (nullptr: the screen), made
+    // once per thread.
+    static std::shared_ptr<TextWidths> For(const FontDescription& description, const TFont& font,
+                                           const QPaintDevice* device);
+    const QFont& Font() const { return FFont; }
+    const QFontMetrics& Metrics() const { return FMetrics; }
+    // Ascent + descent, and the metrics GetTextMetrics gives.
+    int LineHeight() const { return FLineHeight; }
+    const TTextMetric& TextMetric();
+    // The width of s.mid(from, len) (len < 0: to the end).
+    int Width(const QString& s, qsizetype from = 0, qsizetype len = -1);
+
+private:
+    int32_t Advance64(int index);
+    bool Additive(int a, int b);
+    bool Sum64(const QChar* text, qsizetype n, int64_t& sum);
+
+    QFont FFont;
+    QFontMetrics FMetrics;
+    QFontMetricsF FMetricsF;
+    int FLineHeight = 0;
+    std::optional<TTextMetric> FTextMetric;
+    std::array<int32_t, 0x7F - 0x20 + 0x180 - 0xA0> FAdvance;  // 1/64 pixels, -1 not yet known
+    std::vector<uint8_t> FPairs;  // per ordered pair: 0 not yet known, 1 adds up, 2 does not
+};
+
 // What SaveDC keeps.
 struct CanvasSavedState {
     int id = 0;
@@ -82,6 +130,9 @@ struct TCanvas::Impl {
 
     bool fontValid = false;
     QFont qfont;
+    FontDescription fontDescription;          // what qfont was made from
+    std::shared_ptr<TextWidths> widths;       // of qfont on widthsDpi (nullptr: none made yet)
+    int widthsDpi = -1;
 
     int mapMode = 1;                      // MM_TEXT
     QSize windowExt{1, 1}, viewportExt{1, 1};
@@ -97,6 +148,8 @@ struct CanvasAccess {
     // Ensures a surface and applies offset and clip; false when there is none.
     static bool Begin(const TCanvas& c);
     static const QFont& Font(const TCanvas& c);
+    // The text widths of the canvas font on the device painted (or the screen).
+    static TextWidths& Widths(const TCanvas& c);
     static TFont& FontObj(const TCanvas& c) { return *c.FFont; }
     static TPen& PenObj(const TCanvas& c) { return *c.FPen; }
     static TBrush& BrushObj(const TCanvas& c) { return *c.FBrush; }

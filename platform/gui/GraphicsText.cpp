@@ -12,29 +12,25 @@ namespace gui {
 
 namespace {
 
-QFontMetrics Metrics(const TCanvas& c)
-{
-    const QFont& f = CanvasAccess::Font(c);
-    QPainter* p = c.Data().painter;
-    if (p && p->device()) return QFontMetrics(f, p->device());
-    return QFontMetrics(f);
-}
+const QFontMetrics& Metrics(const TCanvas& c) { return CanvasAccess::Widths(c).Metrics(); }
 
-// Width of a line, tabs expanded to stops every tabWidth pixels when tabWidth > 0.
-int LineWidth(const QFontMetrics& m, const QString& s, int tabWidth)
+// Width of s.mid(from, len) (len < 0: to the end), tabs expanded to stops
+// every tabWidth pixels when tabWidth > 0.
+int LineWidth(TextWidths& w, const QString& s, int tabWidth, qsizetype from = 0, qsizetype len = -1)
 {
-    if (tabWidth <= 0 || !s.contains(QLatin1Char('\t'))) return m.horizontalAdvance(s);
+    if (len < 0) len = s.size() - from;
+    if (tabWidth <= 0 || !QStringView(s).mid(from, len).contains(QLatin1Char('\t'))) return w.Width(s, from, len);
     int x = 0;
-    const auto parts = s.split(QLatin1Char('\t'));
+    const auto parts = s.mid(from, len).split(QLatin1Char('\t'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        x += m.horizontalAdvance(parts[i]);
+        x += w.Width(parts[i]);
         if (i + 1 < parts.size()) x = (x / tabWidth + 1) * tabWidth;
     }
     return x;
 }
 
 // Draws a line at (x, baseline), tabs expanded as LineWidth does.
-void DrawLine(QPainter* p, const QFontMetrics& m, int x, int baseline, const QString& s, int tabWidth)
+void DrawLine(QPainter* p, TextWidths& m, int x, int baseline, const QString& s, int tabWidth)
 {
     if (tabWidth <= 0 || !s.contains(QLatin1Char('\t'))) {
         p->drawText(QPoint(x, baseline), s);
@@ -44,7 +40,7 @@ void DrawLine(QPainter* p, const QFontMetrics& m, int x, int baseline, const QSt
     const auto parts = s.split(QLatin1Char('\t'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         p->drawText(QPoint(x + cx, baseline), parts[i]);
-        cx += m.horizontalAdvance(parts[i]);
+        cx += m.Width(parts[i]);
         if (i + 1 < parts.size()) cx = (cx / tabWidth + 1) * tabWidth;
     }
 }
@@ -75,7 +71,7 @@ TextLine StripPrefix(const QString& s)
 
 // Breaks one paragraph into lines no wider than width, at spaces; a word
 // wider than the line is split only for edit controls.
-std::vector<TextLine> WrapLine(const QFontMetrics& m, const TextLine& para, int width,
+std::vector<TextLine> WrapLine(TextWidths& m, const TextLine& para, int width,
                                int tabWidth, bool breakWords)
 {
     std::vector<TextLine> out;
@@ -85,7 +81,7 @@ std::vector<TextLine> WrapLine(const QFontMetrics& m, const TextLine& para, int 
         qsizetype end = start, lastBreak = -1;
         while (end < s.size()) {
             if (s[end] == QLatin1Char(' ')) lastBreak = end;
-            if (LineWidth(m, s.mid(start, end - start + 1), tabWidth) > width) break;
+            if (LineWidth(m, s, tabWidth, start, end - start + 1) > width) break;
             ++end;
         }
         qsizetype next;
@@ -116,7 +112,7 @@ std::vector<TextLine> WrapLine(const QFontMetrics& m, const TextLine& para, int 
     return out;
 }
 
-void ApplyEllipsis(const QFontMetrics& m, TextLine& line, int width, int tabWidth)
+void ApplyEllipsis(TextWidths& m, TextLine& line, int width, int tabWidth)
 {
     if (LineWidth(m, line.text, tabWidth) <= width) return;
     const QString dots = QStringLiteral("...");
@@ -128,25 +124,12 @@ void ApplyEllipsis(const QFontMetrics& m, TextLine& line, int width, int tabWidt
 
 } // namespace
 
-TTextMetric TCanvas::GetTextMetrics() const
-{
-    QFontMetrics m = Metrics(*this);
-    TTextMetric tm;
-    tm.tmAscent = m.ascent();
-    tm.tmDescent = m.descent();
-    tm.tmHeight = m.ascent() + m.descent();
-    tm.tmInternalLeading = std::max(0, tm.tmHeight - CanvasAccess::Font(*this).pixelSize());
-    tm.tmExternalLeading = std::max(0, m.leading());
-    tm.tmAveCharWidth = m.averageCharWidth();
-    tm.tmMaxCharWidth = m.maxWidth();
-    return tm;
-}
+TTextMetric TCanvas::GetTextMetrics() const { return CanvasAccess::Widths(*this).TextMetric(); }
 
 TSize TCanvas::TextExtent(const std::string& text) const
 {
-    QFontMetrics m = Metrics(*this);
-    QString s = CanvasText(*FFont, text);
-    return {m.horizontalAdvance(s), m.ascent() + m.descent()};
+    TextWidths& w = CanvasAccess::Widths(*this);
+    return {w.Width(CanvasText(*FFont, text)), w.LineHeight()};
 }
 
 namespace {
@@ -162,7 +145,7 @@ void PaintText(TCanvas& c, int x, int y, const QString& s, bool fillCell, std::o
     const TFont& font = CanvasAccess::FontObj(c);
     QFontMetrics m = Metrics(c);
     QFont qfont = CanvasAccess::Font(c);
-    int w = m.horizontalAdvance(s);
+    int w = CanvasAccess::Widths(c).Width(s);
     if (span && s.size() > 1) {
         const double natural = p && p->device() ? QFontMetricsF(qfont, p->device()).horizontalAdvance(s)
                                                 : QFontMetricsF(qfont).horizontalAdvance(s);
@@ -199,7 +182,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     bool updateCp = (FImpl->textAlign & TA_UPDATECP) != 0;
     if (updateCp) { x = FImpl->penPos.x(); y = FImpl->penPos.y(); }
     QString s = CanvasText(*FFont, text);
-    int w = Metrics(*this).horizontalAdvance(s);
+    int w = CanvasAccess::Widths(*this).Width(s);
     if (CanvasAccess::Begin(*this)) {
         Changing();
         PaintText(*this, x, y, s, FImpl->bkMode == OPAQUE);
@@ -233,11 +216,13 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text)
 
 int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
 {
-    QFontMetrics m = Metrics(*this);
+    TextWidths& tw = CanvasAccess::Widths(*this);
+    const QFontMetrics& m = tw.Metrics();
     const bool single = flags & DT_SINGLELINE;
-    const int tabWidth = (flags & DT_EXPANDTABS) ? 8 * std::max(1, m.averageCharWidth()) : 0;
-    int lineHeight = m.ascent() + m.descent();
-    if (flags & DT_EXTERNALLEADING) lineHeight += std::max(0, m.leading());
+    const TTextMetric& tm = tw.TextMetric();
+    const int tabWidth = (flags & DT_EXPANDTABS) ? 8 * std::max(1, tm.tmAveCharWidth) : 0;
+    int lineHeight = tm.tmHeight;
+    if (flags & DT_EXTERNALLEADING) lineHeight += tm.tmExternalLeading;
 
     // Paragraphs, prefixes, wrapping and ellipsis give the lines to show.
     QString all = CanvasText(*FFont, text);
@@ -256,19 +241,19 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
     for (const QString& para : paras) {
         TextLine line = (flags & DT_NOPREFIX) ? TextLine{para, -1} : StripPrefix(para);
         if ((flags & DT_WORDBREAK) && !single) {
-            for (TextLine& l : WrapLine(m, line, std::max(1, r.Width()), tabWidth, flags & DT_EDITCONTROL))
+            for (TextLine& l : WrapLine(tw, line, std::max(1, r.Width()), tabWidth, flags & DT_EDITCONTROL))
                 lines.push_back(l);
         } else {
             lines.push_back(line);
         }
     }
     if (flags & DT_END_ELLIPSIS)
-        for (TextLine& l : lines) ApplyEllipsis(m, l, r.Width(), tabWidth);
+        for (TextLine& l : lines) ApplyEllipsis(tw, l, r.Width(), tabWidth);
 
     int maxWidth = 0;
     std::vector<int> widths;
     for (const TextLine& l : lines) {
-        widths.push_back(LineWidth(m, l.text, tabWidth));
+        widths.push_back(LineWidth(tw, l.text, tabWidth));
         maxWidth = std::max(maxWidth, widths.back());
     }
     int total = lineHeight * static_cast<int>(lines.size());
@@ -305,10 +290,10 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
             if (FImpl->bkMode == OPAQUE)
                 p->fillRect(QRect(x, y, w, lineHeight), ToQColor(FImpl->bkColor));
             p->setPen(textColor);
-            DrawLine(p, m, x, y + m.ascent(), l.text, tabWidth);
+            DrawLine(p, tw, x, y + m.ascent(), l.text, tabWidth);
         }
         if (l.underline >= 0 && l.underline < l.text.size() && !(flags & DT_HIDEPREFIX)) {
-            int ux = x + LineWidth(m, l.text.left(l.underline), tabWidth);
+            int ux = x + LineWidth(tw, l.text, tabWidth, 0, l.underline);
             int uw = m.horizontalAdvance(l.text[l.underline]);
             int uy = y + m.ascent() + std::max(1, m.underlinePos());
             p->fillRect(QRect(ux, uy, std::max(1, uw), std::max(1, m.lineWidth())), textColor);

@@ -275,6 +275,24 @@ bool IsCodePageSupported(uint32_t codePage)
 
 std::string UTF8ToCodePage(std::string_view text, uint32_t codePage)
 {
+    if (codePage == cpUTF8) {
+        // One pass without the wide copy: well-formed sequences are kept
+        // byte for byte, a malformed one becomes U+FFFD as below.
+        std::string out;
+        out.reserve(text.size());
+        for (size_t i = 0; i < text.size();) {
+            const size_t at = i;
+            while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+            if (i > at) {
+                out.append(text.data() + at, i - at);
+                continue;
+            }
+            const char32_t c = NextUTF8(text, i);
+            if (c == 0xFFFD) AppendUTF8(out, c);
+            else out.append(text.data() + at, i - at);
+        }
+        return out;
+    }
     return EncodeCodePoints(ToCodePoints(text), codePage);
 }
 

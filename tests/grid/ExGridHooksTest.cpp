@@ -242,7 +242,8 @@ TEST_F(HookFixture, CheckTextsFiltersAndHints)
     G->OnGridHint = [](rtl::TObject*, int r, int c, std::string& h) { h = "cell " + std::to_string(c) + "," + std::to_string(r); };
     G->GetCellHint(2, 5, hint, wide);
     EXPECT_EQ(hint, "cell 2,5");
-    EXPECT_EQ(G->OfficeHint()->Notes(), "cell 2,5");
+    ASSERT_EQ(G->OfficeHint()->Notes()->Count(), 1);
+    EXPECT_EQ(G->OfficeHint()->Notes()->Strings(0), "cell 2,5");
     G->OnGridWideHint = [](rtl::TObject*, int, int, std::u16string&) {};
     G->GetCellHint(2, 5, hint, wide);
     EXPECT_EQ(hint, "cell 2,5");  // an empty wide hint leaves the hint

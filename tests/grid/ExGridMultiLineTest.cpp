@@ -107,6 +107,31 @@ TEST_F(LinesFixture, RowGrowsWhileTypingLines)
     EXPECT_EQ(ed->Height(), G->RowHeights(2));
 }
 
+// Sizing the edited row while SizeWhileTyping.Height is on: once the grid
+// has to scroll, the editor goes back over its grown cell with the caret
+// after the last character; while every row still shows, the caret stays.
+TEST_F(LinesFixture, RowSizedWhileEditingUntilTheGridScrollsPutsTheEditorBack)
+{
+    G->SetFixedRows(0);
+    G->SetMultilinecells(true);
+    G->SetWordWrap(false);
+    G->SizeWhileTyping()->SetHeight(true);
+    gui::TInplaceEdit* ed = Open(1, 2, "one");
+    ASSERT_NE(ed, nullptr);
+    ASSERT_EQ(G->VisibleRowCount(), G->RowCount());
+    ed->SetSel(0, 0);
+    G->SetCells(2, 2, "a\nb");
+    G->AutoSizeRow(2, 0);
+    EXPECT_EQ(G->VisibleRowCount(), G->RowCount());
+    EXPECT_EQ(ed->SelStart(), 0);
+    G->SetCells(2, 2, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12");
+    G->AutoSizeRow(2, 0);
+    ASSERT_LT(G->VisibleRowCount(), G->RowCount());
+    EXPECT_EQ(ed->SelStart(), 3);
+    EXPECT_EQ(ed->EditText(), "one");
+    EXPECT_EQ(ed->Height(), G->RowHeights(2));
+}
+
 TEST_F(LinesFixture, ColumnGrowsWhileTyping)
 {
     G->SizeWhileTyping()->SetWidth(true);

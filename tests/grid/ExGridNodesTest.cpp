@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/TextWidthCache.h"
 
 using namespace grid;
 
@@ -460,6 +463,82 @@ TEST_F(NodeFixture, AutoSizingColumnsAndRows)
     G->AutoSizeRow(3, 0);
     G->AutoSizeCol(3);
     EXPECT_GT(G->RowHeights(3), G->ColWidths(3));
+}
+
+// The sizes every auto sizing call gives with text measured from the per-font
+// advance tables equal those of shaping every text, for a table of texts
+// (pairs fonts kern or join, other scripts, combining marks, tabs, digits,
+// wrapped texts that fit and that do not) in cells of other styles and sizes.
+TEST_F(NodeFixture, AutoSizingGivesTheSizesOfShapingEveryText)
+{
+    const char* const texts[] = {
+        "AV", "To", "WAVE", "Yo LT", "office fi ffi", "0123456789", "1,234.50", "-12.0",
+        "\u0391\u03bb\u03c6\u03b1", "\u041f\u0440\u0438\u0432\u0435\u0442", "\u6f22\u5b57", "cafe\u0301", "a\tb\tc",
+        "Stra\u00dfe caf\u00e9", "fits", "a wrapped text that does not fit", "two\nlines", "Foxtrot 45678", "",
+        "WAVE To AV Ta", "  blanks  ", "\u0141\u00f3d\u017a 38.7",
+    };
+    G->SetColCount(4);
+    G->SetRowCount(7);
+    G->SetMultilinecells(true);
+    int k = 0;
+    for (int r = 0; r < G->RowCount(); ++r)
+        for (int c = 0; c < G->ColCount(); ++c) G->SetCells(c, r, texts[k++ % std::size(texts)]);
+    G->GetCellProperties(1, 2)->SetFontStyle({gui::TFontStyle::fsBold});
+    G->GetCellProperties(2, 3)->SetFontStyle({gui::TFontStyle::fsItalic});
+    G->GetCellProperties(3, 4)->SetFontSize(14);
+    G->GetCellProperties(2, 5)->SetFontName("Times New Roman");
+    G->GetCellProperties(1, 6)->SetFontSize(7);
+    G->FixedFont()->SetStyle({gui::TFontStyle::fsBold});
+
+    using Sizes = std::vector<int>;
+    auto sized = [&](const std::function<void()>& call) {
+        for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, 50);
+        for (int r = 0; r < G->RowCount(); ++r) G->SetRowHeights(r, G->DefaultRowHeight());
+        call();
+        Sizes s;
+        for (int c = 0; c < G->ColCount(); ++c) s.push_back(G->ColWidths(c));
+        for (int r = 0; r < G->RowCount(); ++r) s.push_back(G->RowHeights(r));
+        return s;
+    };
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"AutoSizeColumns", [&] { G->AutoSizeColumns(true, 0); }},
+        {"AutoSizeRows wrapped", [&] { G->SetWordWrap(true); G->AutoSizeRows(true, 0); }},
+        {"AutoSizeRows by lines", [&] { G->SetWordWrap(false); G->AutoSizeRows(true, 2); }},
+        {"AutoSizeCells", [&] { G->AutoSizeCells(true, 3, 1); }},
+        {"AutoSizeColumns then wrapped rows",
+         [&] {
+             G->AutoSizeColumns(false, -20);
+             G->SetWordWrap(true);
+             G->AutoSizeRows(false, 0);
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        gui::SetTextWidthCacheEnabled(false);
+        const Sizes shaped = sized(call);
+        gui::SetTextWidthCacheEnabled(true);
+        EXPECT_EQ(sized(call), shaped) << name;
+        EXPECT_EQ(sized(call), shaped) << name << ", again";
+    }
+}
+
+// A cell merged over rows does not size its first row: its text spreads over
+// the rows it covers.
+TEST_F(NodeFixture, AutoSizeRowLeavesCellsMergedOverRowsOut)
+{
+    G->SetMultilinecells(true);
+    G->SetWordWrap(false);
+    G->SetCells(1, 3, "one");
+    G->AutoSizeRow(3, 0);
+    const int one = G->RowHeights(3);
+    G->SetCells(2, 3, "a\nb\nc\nd");
+    G->MergeCells(2, 3, 1, 2);
+    G->AutoSizeRow(3, 0);
+    EXPECT_EQ(G->RowHeights(3), one);
+    // Merged across columns only, the cell still counts.
+    G->SplitCells(2, 3);
+    G->MergeCells(2, 3, 2, 1);
+    G->AutoSizeRow(3, 0);
+    EXPECT_GT(G->RowHeights(3), 3 * one);
 }
 
 TEST_F(NodeFixture, AutoFitNumberAndSwap)

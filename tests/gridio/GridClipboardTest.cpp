@@ -199,6 +199,28 @@ TEST_F(ClipFixture, PrivateFormatBetweenGrids)
     EXPECT_EQ(G->Sources.back(), (gui::TPoint{1, 1}));
 }
 
+TEST_F(ClipFixture, CellsBeyondTheCellStreamAreCopiedAsText)
+{
+    // Far down a large grid the private format cannot hold the cells; the
+    // copy still puts them on the clipboard as text.
+    G->Navigation()->SetAllowFmtClipboard(true);
+    G->SetRowCount(gridio::kMaxCellStreamCoord + 10);
+    const int far = gridio::kMaxCellStreamCoord + 3;
+    G->SetCells(1, far, "deep");
+    G->SetCells(2, far, "\xce\x94");
+    G->SetSelection({1, far, 2, far});
+    Clip().CopySelectionToClipboard();
+    EXPECT_EQ(gui::Clipboard()->AsText(), "deep\t\xce\x94\t");
+    EXPECT_FALSE(gui::Clipboard()->HasFormat(GridCellClipboardFormat()));
+    G->SetSelection({1, far - 5, 1, far - 5});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->Cells(2, far - 5), "\xce\x94");
+    // Within the stream's reach the private format goes along as before.
+    G->SetSelection({1, 1, 2, 1});
+    Clip().CopySelectionToClipboard();
+    EXPECT_TRUE(gui::Clipboard()->HasFormat(GridCellClipboardFormat()));
+}
+
 TEST_F(ClipFixture, CutKeepsReadOnlyCellsAndUndoesAtOnce)
 {
     Fill(1, 1, {"a", "b", "c"});

@@ -98,6 +98,8 @@ TEST(OfficeAddress, ColumnLettersAndRanges)
         {"$B$2:$C$3", true, {2, 2, 3, 3}}, {"$A$1", true, {1, 1, 1, 1}},   {"$D$7", true, {4, 7, 4, 7}},
         {"$3:$5", true, {1, 3, 256, 5}},   {"$A$1:$AA$4", true, {1, 1, 27, 4}}, {"$B$1:$AZ$2", true, {2, 1, 52, 2}},
         {"$A$x:$B$2", false, {}},          {"$3:$q", false, {}},
+        {"$XFD$1048576", true, {16384, 1048576, 16384, 1048576}},  // the last cell of a sheet
+        {"$XFE$1", true, {1, 1, 1, 1}},    {"$A$1:$A$1048577", false, {}},  // beyond the sheet
     };
     for (const Case& c : cases) {
         gui::TRect r;
@@ -197,6 +199,48 @@ TEST_F(OfficeFixture, WorkbookErrors)
         EXPECT_EQ(e.Message(), "Incorrect XLS file");
     }
     EXPECT_EQ(G->Cells(1, 1), "kept");
+
+    // Damaged workbooks: cut short, broken XML, cells or rows beyond the
+    // sheet's bounds.  Each is refused before the grid changes.
+    const std::string good = File("good.xlsx");
+    MakeBook(good, {{"S!A1:B2", {{"\xd0\xa1\xd0\xbe\xd0\xbb", "x"}, {"y", "z"}}}});
+    const std::string bytes = gridio::ReadWholeFile(good);
+    gridio::TZipArchive zip;
+    zip.LoadFromFile(good);
+    const std::string sheet = zip.Get("xl/worksheets/sheet1.xml");
+    auto damaged = [&](const std::string& from, const std::string& to) {
+        gridio::TZipArchive z = zip;
+        std::string x = sheet;
+        EXPECT_NE(x.find(from), std::string::npos) << from;
+        x.replace(x.find(from), from.size(), to);
+        z.Set("xl/worksheets/sheet1.xml", x);
+        const std::string name = File("damaged.xlsx");
+        z.SaveToFile(name);
+        return name;
+    };
+    G->SetColCount(3);
+    G->SetRowCount(3);
+    const std::string files[] = {damaged("<sheetData>", "<sheetData><row"), damaged("r=\"A1\"", "r=\"A1048577\""),
+                                 damaged("r=\"B1\"", "r=\"XFE1\""), damaged("<row r=\"1\"", "<row r=\"0\""),
+                                 damaged("<row r=\"1\"", "<row r=\"99999999999\"")};
+    for (const std::string& name : files) {
+        try {
+            office.LoadFromXLS(name);
+            ADD_FAILURE() << "a damaged workbook loaded: " << name;
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "Incorrect XLS file");
+        }
+        EXPECT_EQ(G->ColCount(), 3);
+        EXPECT_EQ(G->RowCount(), 3);
+        EXPECT_EQ(G->Cells(1, 1), "kept");
+    }
+    const std::string cut = File("cut.xlsx");
+    gridio::WriteWholeFile(cut, bytes.substr(0, bytes.size() / 2));
+    EXPECT_THROW(office.LoadFromXLS(cut), rtl::Exception);
+    EXPECT_EQ(G->Cells(1, 1), "kept");
+    // The sound file, non-Latin text included, loads whole.
+    office.LoadFromXLS(good);
+    EXPECT_EQ(Grid(), "\xd0\xa1\xd0\xbe\xd0\xbb,x;y,z;");
 
     const std::string f = File("named.xlsx");
     MakeBook(f, {{"A!A1", {{"x"}}}});
@@ -325,4 +369,35 @@ TEST_F(OfficeFixture, DroppedFilesLoadByTheirExtension)
     MakeBook(again, {{"S!A1:C1", {{"p", "q", "r"}}}});
     drop(again);
     EXPECT_EQ(Grid(), "p,q,r;");
+}
+
+TEST_F(OfficeFixture, TheHourglassShowsWhileAServerWorksAndGoesOnFailure)
+{
+    // A word processor whose first member fails: the failure reaches the
+    // caller, and the cursor seen meanwhile was the hourglass.
+    struct TFailing : rtl::IDispatchObject {
+        gui::TCursor* Seen;
+        explicit TFailing(gui::TCursor* seen) : Seen(seen) {}
+        Variant GetProperty(const std::string&, const std::vector<Variant>&) override
+        {
+            *Seen = gui::Screen->Cursor();
+            throw rtl::Exception("server fault");
+        }
+        Variant Call(const std::string& n, const std::vector<Variant>& a) override { return GetProperty(n, a); }
+        void SetProperty(const std::string&, const std::vector<Variant>&, const Variant&) override {}
+    };
+    ASSERT_NE(gui::Screen, nullptr);
+    gui::TCursor seen = gui::crDefault;
+    rtl::RegisterOleClass("word.application", [&] { return std::make_shared<TFailing>(&seen); });
+    gui::Screen->SetCursor(gui::crCross);
+    try {
+        gridio::TGridOffice(*G).SaveToDOC(File("fails.docx"), true);
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "server fault");
+    }
+    EXPECT_EQ(seen, gui::crHourGlass);
+    EXPECT_EQ(gui::Screen->Cursor(), gui::crCross);
+    gui::Screen->SetCursor(gui::crDefault);
+    gridio::RegisterOfficeServers();
 }

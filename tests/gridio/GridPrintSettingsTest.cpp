@@ -89,6 +89,8 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
     TPrintSettings& p = PS();
     p.TitleLines()->Add("A");
     p.TitleLines()->Add("B");
+    p.TitleLines()->Add("\xd0\x97\xd0\xb0\xd1\x82\xd0\xbc\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5 \xe6\x97\xa5\xe9\xa3\x9f");  // non-Latin kept
+    p.PagePrefix = "\xce\xa3\xce\xb5\xce\xbb.";
     p.Borders = TPrintBorders::pbAround;
     p.Date = TPrintPosition::ppBottomRight;
     p.HeaderFont()->SetStyle({gui::TFontStyle::fsItalic});
@@ -104,8 +106,10 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
     auto* h = new grid::TExStringGrid(&Form);
     LoadPrintSettings(*h, f, "Grid");
     TPrintSettings& q = *PrintSettingsOf(*h);
-    EXPECT_EQ(q.TitleLines()->Count(), 2);
+    EXPECT_EQ(q.TitleLines()->Count(), 3);
     EXPECT_EQ(q.TitleLines()->Strings(1), "B");
+    EXPECT_EQ(q.TitleLines()->Strings(2), p.TitleLines()->Strings(2));
+    EXPECT_EQ(q.PagePrefix, p.PagePrefix);
     EXPECT_EQ(q.Borders, TPrintBorders::pbAround);
     EXPECT_EQ(q.Date, TPrintPosition::ppBottomRight);
     EXPECT_TRUE(q.HeaderFont()->Style().Contains(gui::TFontStyle::fsItalic));

@@ -459,3 +459,67 @@ TEST_F(PrintFixture, DrawOnACanvasAndCustomCells)
     EXPECT_EQ(pr.PrinterOrientationDegrees(), 270);
     gui::Printer()->SetOrientationDegrees(saved);
 }
+
+TEST_F(PrintFixture, TitleLinesInMarkupAndInTheFooter)
+{
+    // The printed text of a one-page run with the title lines at a position.
+    auto printed = [&](TPrintPosition at, std::vector<std::string> lines) {
+        PS().Title = at;
+        PS().TitleLines()->Clear();
+        for (const std::string& l : lines) PS().TitleLines()->Add(l);
+        PS().HeaderSize = 100;
+        PS().FooterSize = 100;
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "title.pdf").string(), txt = (Dir / "title.txt").string();
+        std::filesystem::remove(pdf);
+        printer.SetOutputFileName(pdf);
+        TGridPrinter(*G).Print(printer);
+        EXPECT_EQ(std::system(("pdftotext -layout " + pdf + " " + txt).c_str()), 0);
+        return tectest::ReadText(txt);
+    };
+    // Markup lines are one title drawn by the markup renderer, header or footer.
+    for (TPrintPosition at : {TPrintPosition::ppTopLeft, TPrintPosition::ppBottomCenter}) {
+        const std::string t = printed(at, {"<b>Solar</b> ", "<i>sites</i>"});
+        EXPECT_NE(t.find("Solar sites"), std::string::npos) << t;
+        EXPECT_EQ(t.find("<b>"), std::string::npos) << t;
+    }
+    // Plain lines 2.. go below the first in the footer as in the header.
+    const std::string t = printed(TPrintPosition::ppBottomRight, {"First line", "Second line"});
+    EXPECT_NE(t.find("First line"), std::string::npos) << t;
+    EXPECT_NE(t.find("Second line"), std::string::npos) << t;
+    EXPECT_LT(t.find("First line"), t.find("Second line"));
+}
+
+TEST_F(PrintFixture, PreviewRangesAndTheStateOfARun)
+{
+    Fill(6, 12);
+    TGridPrinter pr(*G);
+    std::vector<bool> during;
+    pr.OnPrintStart = [&](rtl::TObject*, int, int&, int&) { during.push_back(pr.IsPrintPreview()); };
+    pr.OnPrintPage = [&](rtl::TObject*, gui::TCanvas*, int, int, int) { during.push_back(pr.IsPrintPreview()); };
+    pr.SetPreviewPage(1);
+
+    // The selection's rectangle, and the strip and page the run ended with.
+    G->SetSelection({2, 3, 4, 5});
+    pr.PrintPreviewSelection(Page.Canvas(), A4);
+    EXPECT_EQ(during, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(pr.IsPrintPreview());
+    EXPECT_EQ(pr.PrintColStart(), 2);
+    EXPECT_EQ(pr.PrintColEnd(), 4);
+    EXPECT_EQ(pr.PrintPageRect(), (gui::TRect{0, 0, 2101, -2971}));  // A4 in 0.1 mm
+    const int narrow = pr.PrintPageWidth();
+    EXPECT_GT(narrow, 0);
+    pr.PrintPreview(Page.Canvas(), A4);
+    EXPECT_EQ(pr.PrintColStart(), 0);
+    EXPECT_EQ(pr.PrintColEnd(), 5);
+    EXPECT_GT(pr.PrintPageWidth(), narrow);
+
+    // Selected columns restrict rows and columns alike, as selected rows do.
+    int rowsOffset = 0, colsOffset = 0;
+    pr.OnPrintPageDone = [&](rtl::TObject*, gui::TCanvas*, int, int offset, int, int, int) { rowsOffset = offset; };
+    pr.PrintPreviewSelectedRows(Page.Canvas(), A4);
+    pr.OnPrintPageDone = [&](rtl::TObject*, gui::TCanvas*, int, int offset, int, int, int) { colsOffset = offset; };
+    pr.PrintPreviewSelectedCols(Page.Canvas(), A4);
+    EXPECT_EQ(colsOffset, rowsOffset);
+    EXPECT_EQ(pr.PrintColStart(), 0);
+}

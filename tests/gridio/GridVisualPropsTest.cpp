@@ -35,6 +35,7 @@ TEST_F(VisualFixture, GoldenLinesOfAConfiguredGrid)
     G->Font()->SetName("Liberation Sans");
     G->Font()->SetSize(11);
     G->Font()->SetStyle({gui::TFontStyle::fsBold, gui::TFontStyle::fsUnderline});
+    G->FixedFont()->SetName("\xd0\xa8\xd1\x80\xd0\xb8\xd1\x84\xd1\x82 \xce\x94");  // non-Latin: kept whole
     G->ControlLook()->SetControlStyle(grid::TControlStyle::csFlat);
     G->SetLook(grid::TGridLook::glXP);
     G->BackGround()->SetDisplay(grid::TBackGroundDisplay::bdGradientVert);
@@ -56,6 +57,7 @@ TEST_F(VisualFixture, GoldenLinesOfAConfiguredGrid)
     const std::string again = (Dir / "again.txt").string();
     SaveVisualProps(*h, again);
     EXPECT_EQ(tectest::ReadText(again), text);
+    EXPECT_EQ(h->FixedFont()->Name(), G->FixedFont()->Name());
 }
 
 TEST_F(VisualFixture, ReadingRules)
@@ -77,11 +79,28 @@ TEST_F(VisualFixture, ReadingRules)
     EXPECT_EQ(G->Grouping()->SummaryColor(), 0x00010203u);
     EXPECT_EQ(G->SortSettings()->IndexColor(), gui::clRed);
 
-    // A bad integer raises part-way: what came before is taken.
+    // A transparency outside 0..255 is held at the nearest bound.
+    const std::string sizes = "Font.Size=9\r\nActiveCellFont.Size=9\r\nFixedFont.Size=9\r\nControlLook.CheckSize=3\r\n"
+                              "ControlLook.RadioSize=4\r\nGrouping.HeaderLineWidth=1\r\nGrouping.SummaryLineWidth=1\r\n"
+                              "BackGround.Top=0\r\nBackGround.Left=0\r\n";
+    LoadVisualProps(*G, File(sizes + "Balloon.Transparency=300\r\n"));
+    EXPECT_EQ(G->Balloon()->Transparency(), 255);
+
+    // A damaged file (a bad integer or colour, a missing size line) raises
+    // before anything is taken: the grid keeps its whole look.
     G->SetURLShow(false);
-    EXPECT_THROW(LoadVisualProps(*G, File("URLShow=TRUE\r\nFont.Size=x\r\n")), rtl::EConvertError);
-    EXPECT_TRUE(G->URLShow());
-    EXPECT_THROW(LoadVisualProps(*G, File("Color=notacolour\r\n")), rtl::EConvertError);
+    G->SetColor(0x00445566);
+    G->Font()->SetSize(13);
+    for (const std::string& bad : {"URLShow=TRUE\r\nColor=clRed\r\nFont.Size=x\r\n" + sizes + "Balloon.Transparency=5\r\n",
+                                   "URLShow=TRUE\r\nColor=clRed\r\n" + sizes.substr(sizes.find("ActiveCellFont")) +
+                                       "Balloon.Transparency=5\r\n",
+                                   "URLShow=TRUE\r\n" + sizes + "Balloon.Transparency=5\r\nColor=notacolour\r\n",
+                                   std::string("\x00\x01\xff\xfe garbage\r\n", 14)}) {
+        EXPECT_THROW(LoadVisualProps(*G, File(bad)), rtl::EConvertError);
+        EXPECT_FALSE(G->URLShow());
+        EXPECT_EQ(G->Color(), 0x00445566u);
+        EXPECT_EQ(G->Font()->Size(), 13);
+    }
     try {
         LoadVisualProps(*G, (Dir / "missing.txt").string());
         ADD_FAILURE();

@@ -73,6 +73,9 @@ TEST(CodePages, UnmappableCharactersBecomeOneQuestionMarkEach)
     EXPECT_EQ(UTF16ToCodePage(std::u16string{u'a', char16_t(0xD800), u'b'}, 1252), "a?b");
     EXPECT_EQ(UTF8ToCodePage("\xE0\xB8\x81", 936), "?");                         // Thai in GBK
     EXPECT_EQ(UTF8ToCodePage("\xE2\x82\xAC", 437), "?");                         // no euro in 437
+    // UTF-8 keeps every well-formed sequence and marks a malformed one U+FFFD.
+    EXPECT_EQ(UTF8ToCodePage("a\xE4\xB8\xAD" "b\xF0\x9F\x98\x80" "c\xFF" "d\xE4\xB8", cpUTF8),
+              "a\xE4\xB8\xAD" "b\xF0\x9F\x98\x80" "c\xEF\xBF\xBD" "d\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(CodePages, UndefinedBytes)
