@@ -282,7 +282,9 @@ public:
     void SetVersion(const std::string&) {}
     virtual uint32_t GetVersionNr() const { return 0x04060100; }
     gui::TCursor Cursor() const { return TBaseGrid::Cursor(); }
-    // Also remembered as the cursor to restore after a temporary one.
+    // Also remembered as the cursor to restore after a temporary one.  A
+    // program's change also ends what a press at the pointer would select
+    // (a whole column or row): the next press is a plain one.
     void SetCursor(gui::TCursor v);
 
     // Both repaint the bars when they change (ExGridFlatBars.cpp).
@@ -1140,6 +1142,13 @@ protected:
     bool EnhMoveMouseDown(int x, int y);
     bool EnhMoveMouseMove(int x, int y);
     bool EnhMoveMouseUp(gui::TMouseButton button, int x, int y);
+    // Ends a running drag without moving (the pointer capture was taken
+    // away); false when no drag was running.
+    bool CancelEnhMove();
+    // The grid's own temporary cursors (link, panning).
+    void SetCursorInvoked(gui::TCursor v);
+    bool EnhMoveRunning() const;
+    void StopEnhMove();
     void BalloonMouseMove(int x, int y);
     bool OleDragSourcePress(int aCol, int aRow, int x, int y);
     bool OleDragStartMove(int x, int y);

@@ -202,6 +202,13 @@ void TExStringGrid::SetCursor(gui::TCursor v)
     FOldCursor = v;
 }
 
+void TExStringGrid::SetCursorInvoked(gui::TCursor v)
+{
+    if (v == Cursor()) return;  // no change, no notification to mark
+    Invokedchange = true;
+    TBaseGrid::SetCursor(v);
+}
+
 // ----------------------------------------------------------------- headers
 
 void TExStringGrid::SetColumnHeaders(const rtl::TStringList* v)

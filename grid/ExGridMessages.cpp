@@ -113,6 +113,16 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
     case gui::WM_ERASEBKGND:
         message.Result = 0;  // the cells cover the client area
         return;
+    case gui::CM_CURSORCHANGED:
+        TBaseGrid::Dispatch(message);
+        if (!Invokedchange) FMouseSelectMode = TMouseSelectMode::msNormal;
+        Invokedchange = false;
+        return;
+    case gui::WM_CANCELMODE:
+        // The capture was taken away: a running row or column drag ends
+        // without moving anything.
+        CancelEnhMove();
+        break;
     case gui::WM_SIZE:
         SynchColumnsWithWidth();
         if (FColumnSize->Stretch() && (ScrollBarAlways() == TScrollBarAlways::saNone ||

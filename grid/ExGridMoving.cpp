@@ -297,15 +297,17 @@ bool TExStringGrid::EnhMoveMouseMove(int x, int y)
     return true;
 }
 
-bool TExStringGrid::EnhMoveMouseUp(gui::TMouseButton button, int x, int y)
+bool TExStringGrid::EnhMoveRunning() const
 {
     const TGridState st = GridState();
     const gui::TCursor cur = gui::Screen ? gui::Screen->Cursor() : gui::crDefault;
     const bool dragging = cur == gui::crDrag || cur == gui::crNoDrop;
-    if (!EnhRowColMove() || !dragging || (st != TGridState::gsColMoving && st != TGridState::gsRowMoving)) {
-        HideMoveArrows();
-        return false;
-    }
+    return EnhRowColMove() && dragging && (st == TGridState::gsColMoving || st == TGridState::gsRowMoving);
+}
+
+// The drag's feedback goes and the grid leaves its moving state.
+void TExStringGrid::StopEnhMove()
+{
     if (FMoveButton) {
         FMoveButton->SetEnabled(false);
         FMoveButton->Hide();
@@ -316,6 +318,24 @@ bool TExStringGrid::EnhMoveMouseUp(gui::TMouseButton button, int x, int y)
     FMoveIndex = FMovePos = -1;
     gui::KillTimer(Handle(), 1);
     HideMoveArrows();
+}
+
+bool TExStringGrid::CancelEnhMove()
+{
+    if (!EnhMoveRunning()) return false;
+    StopEnhMove();
+    return true;
+}
+
+bool TExStringGrid::EnhMoveMouseUp(gui::TMouseButton button, int x, int y)
+{
+    const TGridState st = GridState();
+    const gui::TCursor cur = gui::Screen ? gui::Screen->Cursor() : gui::crDefault;
+    if (!EnhMoveRunning()) {
+        HideMoveArrows();
+        return false;
+    }
+    StopEnhMove();
     if (button == gui::TMouseButton::mbRight) return true;  // no context menu after a drag
     int c = -1, r = -1;
     MouseToCell(x, y, c, r);

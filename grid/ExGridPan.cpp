@@ -98,7 +98,7 @@ void TExStringGrid::StartPanning(gui::TPoint at)
     RegisterPanCursors();
     FPanPrevCursor = Cursor();
     FPanCursor = 8000;
-    SetCursor(FPanCursor);
+    SetCursorInvoked(FPanCursor);
     FPanning = true;
     gui::SetTimer(Handle(), PanTimerId, PanTimerMs);
     FPanOrigin = FPanPointer = at;
@@ -111,7 +111,7 @@ void TExStringGrid::EndPanning()
 {
     SetMouseCapture(false);
     gui::KillTimer(Handle(), PanTimerId);
-    SetCursor(FPanPrevCursor);
+    SetCursorInvoked(FPanPrevCursor);
     SetShowHint(true);
     FPanning = false;
     ErasePanMarker();
@@ -125,7 +125,7 @@ void TExStringGrid::PanTick()
     const int h = FIntelliPan == TIntelliPan::ipVertical ? 0 : direction(p.X - FPanOrigin.X);
     static const int cursors[3][3] = {{8006, 8004, 8005}, {8002, 8000, 8003}, {8008, 8001, 8007}};
     FPanCursor = cursors[v + 1][h + 1];
-    SetCursor(FPanCursor == 8000 ? 8000 : FPanCursor);
+    SetCursorInvoked(FPanCursor);
 
     const int fixedRows = TBaseGrid::FixedRows(), fixedCols = TBaseGrid::FixedCols();
     const int lastRow = RowCount() - FFixedFooters - 1, lastCol = ColCount() - FFixedRightCols - 1;

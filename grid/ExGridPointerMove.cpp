@@ -272,8 +272,8 @@ void TGridPress::AnchorEnterExit()
 // Over an anchor the link cursor shows; off it the grid's own cursor.
 void TGridPress::AnchorCursor()
 {
-    if (OverAnchor) G.TBaseGrid::SetCursor(gui::crHandPoint);
-    else if (G.Cursor() == gui::crHandPoint && G.FOldCursor != gui::crHandPoint) G.TBaseGrid::SetCursor(G.FOldCursor);
+    if (OverAnchor) G.SetCursorInvoked(gui::crHandPoint);
+    else if (G.Cursor() == gui::crHandPoint && G.FOldCursor != gui::crHandPoint) G.SetCursorInvoked(G.FOldCursor);
 }
 
 // A hint shown for another cell goes; the balloon follows the cell.

@@ -342,6 +342,9 @@ protected:
     int16_t FAllColWidths[513];
     int FNumHidden = 0;
     gui::TCursor FOldCursor = gui::crDefault;
+    // Set while the grid changes its own Cursor, so that the change keeps
+    // what a press at the pointer would select.
+    bool Invokedchange = false;
     // The cursor the grid itself shows for the pointer's place (crDefault: none).
     gui::TCursor FGridShownCursor = gui::crDefault;
     std::vector<int> FSortRowXRef;

@@ -218,3 +218,43 @@ TEST_F(MoveFixture, RowArrowsShowBesideTheTargetRow)
     EXPECT_EQ(G->Cells(1, 2), "1,5");
     EXPECT_EQ(G->Cells(1, 3), "1,2");
 }
+
+// The capture taken away mid-drag (another window takes the focus) ends
+// the drag: no feedback left on the screen, no move at the release.
+TEST(MoveCancel, CancelModeEndsTheDragWithoutMoving)
+{
+    struct Case {
+        bool rows, showCells, refused;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "rows " << c.rows << " showCells " << c.showCells << " refused " << c.refused);
+        MoveSetup f;
+        TExStringGrid* g = f.G;
+        g->DragDropSettings()->SetShowCells(c.showCells);
+        if (c.refused) g->OnColumnMoving = [](rtl::TObject*, int, bool& allow) { allow = false; };
+        const gui::TPoint from = c.rows ? f.Centre(0, 5) : f.Centre(2, 0);
+        const gui::TPoint to = c.rows ? f.Centre(0, 2) : f.Centre(5, 0);
+        f.Drag(from, to, false);
+        ASSERT_EQ(gui::Screen->Cursor(), c.refused ? gui::crNoDrop : gui::crDrag);
+        g->Perform(gui::WM_CANCELMODE, 0, 0);
+        EXPECT_EQ(g->GridState(), gui::TGridState::gsNormal);
+        EXPECT_EQ(gui::Screen->Cursor(), gui::crDefault);
+        EXPECT_FALSE(g->MoveButton()->Visible());
+        EXPECT_FALSE(g->MoveButton()->Enabled());
+        EXPECT_EQ(g->MoveForm(), nullptr);
+        for (TArrowDirection d : {TArrowDirection::arrUp, TArrowDirection::arrDown, TArrowDirection::arrLeft,
+                                  TArrowDirection::arrRight})
+            EXPECT_FALSE(g->MoveArrow(d)->Visible());
+        gui::sim::MouseUp(g, gui::TMouseButton::mbLeft, to.X, to.Y + 1);
+        EXPECT_EQ(g->Cells(2, 0), "H2");
+        EXPECT_EQ(g->Cells(5, 0), "H5");
+        EXPECT_EQ(g->Cells(1, 5), "1,5");
+        EXPECT_EQ(g->Cells(1, 2), "1,2");
+    }
+    // Outside a drag the message changes nothing of the grid's.
+    MoveSetup f;
+    f.G->Perform(gui::WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(f.G->GridState(), gui::TGridState::gsNormal);
+    f.Drag(f.Centre(2, 0), f.Centre(5, 0));
+    EXPECT_EQ(f.G->Cells(5, 0), "H2");
+}

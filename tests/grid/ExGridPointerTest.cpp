@@ -634,3 +634,38 @@ TEST_F(PointerFixture, CursorShowsWhatAPressSelects)
     Release(Cell(4, 3).Left + 20, Cell(4, 3).Top + 10);
     EXPECT_EQ(gui::ShownWindowCursor(G), gui::crIBeam);
 }
+
+// A program that changes the grid's cursor while the pointer rests on a
+// column header makes the next press there a plain one; the grid's own
+// temporary cursors (here the panning cursor, set and taken back) keep the
+// column selection of the press.
+TEST_F(PointerFixture, ProgramCursorChangeEndsTheHeaderSelectMode)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goRangeSelect});
+    G->MouseActions()->SetColSelect(true);
+    G->SetIntelliPan(TIntelliPan::ipBoth);
+    const gui::TRect h = Cell(3, 0);
+    const int x = h.Left + 20, y = h.Top + 10;
+    struct Case {
+        bool program, pan;
+        gui::TGridRect want;
+    } cases[] = {
+        {false, false, {3, 1, 3, 5}},
+        {true, false, {1, 2, 1, 2}},
+        {false, true, {3, 1, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        G->SetCursor(gui::crDefault);
+        G->MoveColRow(1, 2, true, true);
+        gui::sim::MouseMove(G, x, y);
+        if (c.program) G->SetCursor(gui::crHourGlass);
+        if (c.pan) {
+            gui::sim::MouseDown(G, TMouseButton::mbMiddle, x, y);
+            ASSERT_NE(G->Cursor(), gui::crDefault);
+        }
+        // Pressed where the pointer rests: no move in between.
+        gui::sim::MouseDown(G, TMouseButton::mbLeft, x, y);
+        Release(x, y);
+        EXPECT_EQ(G->Selection(), c.want) << "program " << c.program << " pan " << c.pan;
+    }
+}
