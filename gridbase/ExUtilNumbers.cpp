@@ -211,16 +211,18 @@ void WrapClipboardHtml(std::string& html)
     static constexpr std::string_view cTail = "<!--EndFragment--></body></html>";
     static_assert(cDocType.size() == 62 && cHead.size() == 110 && cTail.size() == 32);
     const int len = static_cast<int>(html.size());
-    std::string r = "Version:1.0\r\n";
-    r += rtl::Format("%s%.8d", "StartHTML:", 97) + "\r\n";
-    r += rtl::Format("%s%.8d", "EndHTML:", len + 301) + "\r\n";
-    r += rtl::Format("%s%.8d", "StartFragment:", 269) + "\r\n";
-    r += rtl::Format("%s%.8d", "EndFragment:", len + 269) + "\r\n";
-    r += cDocType;
-    r += cHead;
-    r += html;
-    r += cTail;
-    html = std::move(r);
+    std::string head = "Version:1.0\r\n";
+    head += rtl::Format("%s%.8d", "StartHTML:", 97) + "\r\n";
+    head += rtl::Format("%s%.8d", "EndHTML:", len + 301) + "\r\n";
+    head += rtl::Format("%s%.8d", "StartFragment:", 269) + "\r\n";
+    head += rtl::Format("%s%.8d", "EndFragment:", len + 269) + "\r\n";
+    head += cDocType;
+    head += cHead;
+    // The fragment can be tens of megabytes: it is moved once within its own
+    // block instead of being copied into a growing one.
+    html.reserve(html.size() + head.size() + cTail.size());
+    html.insert(0, head);
+    html += cTail;
 }
 
 } // namespace gridbase

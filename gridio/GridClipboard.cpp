@@ -139,8 +139,7 @@ void TGridClipboard::CopyToClipBoardAsHTML()
     gridbase::WrapClipboardHtml(html);
     TClipboardWrite write;
     gui::Clipboard()->SetAsText(html);
-    gui::Clipboard()->SetData(gui::RegisterClipboardFormat("HTML Format"),
-                              std::vector<uint8_t>(html.begin(), html.end()));
+    gui::Clipboard()->SetData(gui::RegisterClipboardFormat("HTML Format"), std::string_view(html));
     write.Close();
 }
 

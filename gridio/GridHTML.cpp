@@ -74,17 +74,31 @@ std::string TGridFiles::HTMLCellStyle(int aCol, int aRow, bool header)
     gui::TGridDrawState state;
     FGrid.GetVisualProperties(aCol, aRow, state, false, false, true, brush, colorTo, mirror, mirrorTo, font, ha,
                               va, ww, gd);
+    // Built by appending into one block: this runs for every cell.
     std::string s;
+    s.reserve(128 + font.Name().size());
     // The grid's own colours count as not set: only a look of the cell's
     // own (or the fixed colour of the header) goes into the style.
     const gui::TColor back = header ? FGrid.FixedColor() : brush.Color();
     auto set = [](gui::TColor c, gui::TColor own) { return c != kNoColor && c != gui::clNone && c != own; };
-    if (hs->SaveColor() && (header || set(back, FGrid.Color()))) s += "background-color: #" + Hex(back) + ";";
-    if (hs->SaveColor() && set(font.Color(), FGrid.Font()->Color())) s += "color: #" + Hex(font.Color()) + ";";
-    s += "font-size:" + std::to_string(font.Size()) + "pt;";
+    if (hs->SaveColor() && (header || set(back, FGrid.Color()))) {
+        s += "background-color: #";
+        s += Hex(back);
+        s += ';';
+    }
+    if (hs->SaveColor() && set(font.Color(), FGrid.Font()->Color())) {
+        s += "color: #";
+        s += Hex(font.Color());
+        s += ';';
+    }
+    s += "font-size:";
+    s += std::to_string(font.Size());
+    s += "pt;";
     if (font.Style().Contains(gui::TFontStyle::fsItalic)) s += "font-style: italic;";
     if (font.Style().Contains(gui::TFontStyle::fsBold)) s += "font-weight: bold;";
-    s += "font-family: " + font.Name() + ";";
+    s += "font-family: ";
+    s += font.Name();
+    s += ';';
     if (ha == gui::TAlignment::taRightJustify) s += "text-align: right;";
     else if (ha == gui::TAlignment::taCenter) s += "text-align: center;";
     switch (va) {
@@ -231,7 +245,9 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
             auto it = std::find(styles.begin(), styles.end(), style);
             const size_t cls = static_cast<size_t>(it - styles.begin());
             if (it == styles.end()) styles.push_back(style);
-            body += "<td class=\"c" + std::to_string(cls) + "\"";
+            body += "<td class=\"c";
+            body += std::to_string(cls);
+            body += '"';
             const gui::TPoint span = FGrid.CellSpan(rc, r);
             if (span.X > 0) body += " colspan=\"" + std::to_string(span.X + 1) + "\"";
             if (span.Y > 0) body += " rowspan=\"" + std::to_string(span.Y + 1) + "\"";
@@ -239,7 +255,9 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
             const int wi = header ? c : c - c0;
             if ((header || !FHTMLHeaderWritten) && wi >= 0 && wi < static_cast<int>(widths.size()))
                 body += Attr(xhtml, "width", std::to_string(widths[static_cast<size_t>(wi)]));
-            body += ">" + HTMLCellContent(c, r, header) + "</td>";
+            body += '>';
+            body += HTMLCellContent(c, r, header);
+            body += "</td>";
         }
         body += "</tr>";
     };

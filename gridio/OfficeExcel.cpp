@@ -233,37 +233,57 @@ void WriteBook(const TBook& book, const std::string& fileName)
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" +
                 n + ".xml\"/>";
 
+        // One block for the whole sheet, appended to piece by piece: a large
+        // sheet is built without a temporary string per cell.
         std::string data;
+        data.reserve(book.Sheets[i]->Cells.size() * 80 + 256);
         int lastRow = 0, minR = 0, minC = 0, maxR = 0, maxC = 0;
         for (const auto& [key, value] : book.Sheets[i]->Cells) {
             if (value.IsEmpty() || value.IsNull() || (value.IsString() && value.TextRef().empty())) continue;
             const auto [r, c] = key;
+            const std::string row = std::to_string(r);
             if (r != lastRow) {
                 if (lastRow) data += "</row>";
-                data += "<row r=\"" + std::to_string(r) + "\">";
+                data += "<row r=\"";
+                data += row;
+                data += "\">";
                 lastRow = r;
             }
             minR = minR ? std::min(minR, r) : r;
             minC = minC ? std::min(minC, c) : c;
             maxR = std::max(maxR, r);
             maxC = std::max(maxC, c);
-            const std::string ref = ColumnLetters(c) + std::to_string(r);
-            if (value.VarType() == rtl::varDate)
-                data += "<c r=\"" + ref + "\" s=\"1\"><v>" + NumberText(value.AsDouble()) + "</v></c>";
-            else if (value.IsBoolean())
-                data += "<c r=\"" + ref + "\" t=\"b\"><v>" + (value.AsBoolean() ? "1" : "0") + "</v></c>";
-            else if (value.IsNumeric())
-                data += "<c r=\"" + ref + "\"><v>" + NumberText(value.AsDouble()) + "</v></c>";
-            else
-                data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
-                        XmlEscape(value.AsString()) + "</t></is></c>";
+            data += "<c r=\"";
+            data += ColumnLetters(c);
+            data += row;
+            if (value.VarType() == rtl::varDate) {
+                data += "\" s=\"1\"><v>";
+                data += NumberText(value.AsDouble());
+                data += "</v></c>";
+            } else if (value.IsBoolean()) {
+                data += "\" t=\"b\"><v>";
+                data += value.AsBoolean() ? "1" : "0";
+                data += "</v></c>";
+            } else if (value.IsNumeric()) {
+                data += "\"><v>";
+                data += NumberText(value.AsDouble());
+                data += "</v></c>";
+            } else {
+                data += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+                data += XmlEscape(value.AsString());
+                data += "</t></is></c>";
+            }
         }
         if (lastRow) data += "</row>";
         const std::string dim = minR ? ColumnLetters(minC) + std::to_string(minR) + ":" + ColumnLetters(maxC) +
                                            std::to_string(maxR)
                                      : "A1";
-        zip.Set("xl/worksheets/sheet" + n + ".xml", head + "<worksheet xmlns=\"" + ns + "\"><dimension ref=\"" + dim +
-                                                        "\"/><sheetData>" + data + "</sheetData></worksheet>");
+        std::string part = head + "<worksheet xmlns=\"" + ns + "\"><dimension ref=\"" + dim + "\"/><sheetData>";
+        part.reserve(part.size() + data.size() + 32);
+        part += data;
+        data = std::string();
+        part += "</sheetData></worksheet>";
+        zip.Set("xl/worksheets/sheet" + n + ".xml", std::move(part));
     }
     const std::string styleRel = std::to_string(book.Sheets.size() + 1);
     rels += "<Relationship Id=\"rId" + styleRel +

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <sstream>
 
@@ -58,13 +59,16 @@ std::string Deflate(const std::string& data)
 {
     z_stream z{};
     deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    // Room for the worst case, left uninitialised: only what deflate
+    // writes is read (a large part's text would otherwise be cleared first).
+    const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
+    const std::unique_ptr<char[]> buffer(new char[bound]);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = reinterpret_cast<Bytef*>(buffer.get());
+    z.avail_out = static_cast<uInt>(bound);
     deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
+    std::string out(buffer.get(), z.total_out);
     deflateEnd(&z);
     return out;
 }
@@ -182,14 +186,14 @@ std::string TZipArchive::Get(const std::string& name) const
     return {};
 }
 
-void TZipArchive::Set(const std::string& name, const std::string& data)
+void TZipArchive::Set(const std::string& name, std::string data)
 {
     for (auto& e : FEntries)
         if (e.first == name) {
-            e.second = data;
+            e.second = std::move(data);
             return;
         }
-    FEntries.emplace_back(name, data);
+    FEntries.emplace_back(name, std::move(data));
 }
 
 } // namespace gridio

@@ -27,7 +27,7 @@ public:
     // The entry's bytes; "" when absent.
     std::string Get(const std::string& name) const;
     // Replaces the entry or appends it.
-    void Set(const std::string& name, const std::string& data);
+    void Set(const std::string& name, std::string data);
     const std::vector<std::pair<std::string, std::string>>& Entries() const { return FEntries; }
 
 private:

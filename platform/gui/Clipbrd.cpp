@@ -62,10 +62,11 @@ bool IsHtmlFormat(TClipboardFormat f) { return f >= 0xC000 && ClipboardFormatNam
 const QString HtmlDescriptionMime = "application/x-tolmira-HTML-Format";
 
 // The description's document part, which other programs read as text/html.
-QByteArray HtmlDocumentPart(const QByteArray& description)
+QByteArray HtmlDocumentPart(std::string_view description)
 {
-    const qsizetype at = description.indexOf("<!DOCTYPE");
-    return at < 0 ? description : description.mid(at);
+    const size_t at = description.find("<!DOCTYPE");
+    if (at != std::string_view::npos) description.remove_prefix(at);
+    return QByteArray(description.data(), static_cast<qsizetype>(description.size()));
 }
 
 } // namespace
@@ -184,19 +185,24 @@ std::vector<uint8_t> TClipboard::GetData(TClipboardFormat format) const
 
 void TClipboard::SetData(TClipboardFormat format, const std::vector<uint8_t>& data)
 {
+    SetData(format, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+void TClipboard::SetData(TClipboardFormat format, std::string_view bytes)
+{
     EnsureQtApp();
-    const QByteArray b(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    const QByteArray b(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const bool html = IsHtmlFormat(format);
     if (FOpenCount > 0) {
         if (html) Pending()->setData(HtmlDescriptionMime, b);
-        Pending()->setData(MimeOf(format), html ? HtmlDocumentPart(b) : b);
+        Pending()->setData(MimeOf(format), html ? HtmlDocumentPart(bytes) : b);
         FPending = true;
         return;
     }
     CheckFree();
     auto* m = new QMimeData();
     if (html) m->setData(HtmlDescriptionMime, b);
-    m->setData(MimeOf(format), html ? HtmlDocumentPart(b) : b);
+    m->setData(MimeOf(format), html ? HtmlDocumentPart(bytes) : b);
     QApplication::clipboard()->setMimeData(m);
 }
 

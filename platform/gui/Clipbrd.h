@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gui/Graphics.h"
@@ -44,6 +45,7 @@ public:
     // reads back the whole description.
     std::vector<uint8_t> GetData(TClipboardFormat format) const;
     void SetData(TClipboardFormat format, const std::vector<uint8_t>& data);
+    void SetData(TClipboardFormat format, std::string_view bytes);
     // A picture on the clipboard, into bitmap; false when there is none.
     bool GetBitmap(TBitmap& bitmap) const;
     void SetBitmap(const TBitmap& bitmap);

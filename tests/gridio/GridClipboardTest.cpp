@@ -137,6 +137,40 @@ TEST_F(ClipFixture, HtmlDescriptionOffsetsCountBytes)
     EXPECT_NE(fragment.find("\xe2\x82\xac 5"), std::string::npos);
 }
 
+// The whole block, byte for byte, for a grid with markup, non-Latin text
+// and characters HTML reserves: the text format carries the same bytes.
+TEST_F(ClipFixture, HtmlFormatBytes)
+{
+    G->SetColCount(2);
+    G->SetRowCount(3);
+    G->SetCells(0, 0, "<b>K\xc3\xb6pfe</b>");
+    G->SetCells(1, 0, "\xd0\xa1\xd0\xbe\xd0\xbb\xd0\xbd\xd1\x86\xd0\xb5");
+    G->SetCells(0, 1, "a < b & \"c\"");
+    G->SetCells(1, 1, "\xe6\x97\xa5\xe9\xa3\x9f \xe2\x82\xac");
+    G->SetCells(0, 2, "two\rlines");
+    G->SetCells(1, 2, "");
+    Clip().CopyToClipBoardAsHTML();
+    const std::vector<uint8_t> raw = gui::Clipboard()->GetData(gui::RegisterClipboardFormat("HTML Format"));
+    const std::string block(raw.begin(), raw.end());
+    const std::string expected =
+        "Version:1.0\r\nStartHTML:00000097\r\nEndHTML:00000925\r\nStartFragment:00000269\r\nEndFragment:00000893\r\n"
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"><html><head><META http-equiv=Content-Type "
+        "content=\"text/html; charset=utf-8\"></head><body><!--StartFragment--><style>\r\n"
+        ".c0 {background-color: #D4D0C8;font-size:8pt;font-weight: bold;font-family: Tahoma;vertical-align: top;}\r\n"
+        ".c1 {background-color: #FFFFFF;font-size:8pt;font-weight: bold;font-family: Tahoma;vertical-align: top;}\r\n"
+        ".c2 {font-size:8pt;font-family: Tahoma;vertical-align: top;}\r\n"
+        "</style>\r\n"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\"  width=\"100%\">\r\n"
+        "<tr><td class=\"c0\" nowrap><b>K\xc3\xb6pfe</b></td><td class=\"c0\" nowrap>"
+        "\xd0\xa1\xd0\xbe\xd0\xbb\xd0\xbd\xd1\x86\xd0\xb5</td></tr>"
+        "<tr><td class=\"c1\" nowrap>a < b & \"c\"</td><td class=\"c2\" nowrap>\xe6\x97\xa5\xe9\xa3\x9f \xe2\x82\xac</td></tr>"
+        "<tr><td class=\"c1\" nowrap>two<br>lines</td><td class=\"c2\" nowrap>&nbsp;</td></tr>\r\n"
+        "</table>\r\n"
+        "<!--EndFragment--></body></html>";
+    EXPECT_EQ(block, expected);
+    EXPECT_EQ(gui::Clipboard()->AsText(), block);
+}
+
 TEST_F(ClipFixture, PrivateFormatBetweenGrids)
 {
     G->Navigation()->SetAllowFmtClipboard(true);

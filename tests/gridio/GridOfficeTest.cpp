@@ -167,6 +167,36 @@ TEST_F(OfficeFixture, SaveLoadRoundTripAndWideRanges)
         std::filesystem::copy_file(f, std::string(keep) + ".xlsx", std::filesystem::copy_options::overwrite_existing);
 }
 
+// The bytes of a written workbook: every kind of value, characters XML
+// reserves, non-Latin text, a gap in a row; and the whole file as it is
+// written today (a change of layout or packing shows here; the packed
+// bytes are those of the zlib the project builds with).
+TEST_F(OfficeFixture, WorkbookBytes)
+{
+    const std::string f = File("bytes.xlsx");
+    MakeBook(f, {{"Data!B2:D3",
+                  {{Variant(2.5), Variant(true), Variant("a<b & \"c\" >")},
+                   {Variant::FromDate(45000.25), Variant(""), Variant("\xd0\xa1\xd0\xbe\xd0\xbb\xd0\xbd\xd1\x86\xd0\xb5 \xe2\x82\xac")}}},
+                 {"Zwei!A1:A1", {{Variant(-1e20)}}}});
+    gridio::TZipArchive zip;
+    zip.LoadFromFile(f);
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    EXPECT_EQ(zip.Get("xl/worksheets/sheet1.xml"),
+              head + "<dimension ref=\"B2:D3\"/><sheetData><row r=\"2\"><c r=\"B2\"><v>2.5</v></c>"
+                     "<c r=\"C2\" t=\"b\"><v>1</v></c><c r=\"D2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                     "a&lt;b &amp; &quot;c&quot; &gt;</t></is></c></row><row r=\"3\"><c r=\"B3\" s=\"1\"><v>45000.25</v></c>"
+                     "<c r=\"D3\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                     "\xd0\xa1\xd0\xbe\xd0\xbb\xd0\xbd\xd1\x86\xd0\xb5 \xe2\x82\xac</t></is></c></row></sheetData></worksheet>");
+    EXPECT_EQ(zip.Get("xl/worksheets/sheet2.xml"),
+              head + "<dimension ref=\"A1:A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>-1e+20</v></c></row></sheetData></worksheet>");
+    const std::string bytes = gridio::ReadWholeFile(f);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char ch : bytes) hash = (hash ^ ch) * 1099511628211ull;
+    EXPECT_EQ(bytes.size(), 2547u);
+    EXPECT_EQ(hash, 0x86b4c169d4a932a3ull);
+}
+
 TEST_F(OfficeFixture, SavingIntoARunningInstanceWritesAtTheActiveRow)
 {
     const Variant xl = rtl::CreateOleObject("excel.application");

@@ -1,7 +1,9 @@
 // Grid exchange speed: copy and paste of 10,000 x 10 cells through the
 // clipboard (target: each under 0.5 s), SaveToXLS of 50,000 x 10 cells
-// (target under 3 s) and the counting pass of printing 10,000 rows x 8
-// columns (target under 2 s).  Reports the times and always succeeds.
+// (target under 3 s), copy as HTML of 100,000 x 10 cells and SaveToXLS /
+// LoadFromXLS of 100,000 x 11 cells (target: each under 1 s) and the
+// counting pass of printing 10,000 rows x 8 columns (target under 2 s).
+// Reports the times and always succeeds.
 //
 //   build/tests/gridio_exchange_bench
 #include <chrono>
@@ -65,6 +67,26 @@ int main()
     const double xls = Since(start);
     std::filesystem::remove(file);
 
+    // 100,000 rows: copy as HTML, then a workbook of 100,000 x 11 saved and loaded back.
+    auto* big = MakeGrid(form, 100000);
+    for (int r = 0; r <= 100000; ++r)
+        for (int c = 0; c <= 10; ++c) big->SetCells(c, r, c % 2 ? std::to_string(r * c) : "t" + std::to_string(r));
+    big->SetSelection({1, 1, 10, 100000});
+    start = std::chrono::steady_clock::now();
+    gridio::TGridClipboard(*big).CopyToClipBoardAsHTML();
+    const double html = Since(start);
+    big->SetSaveFixedCells(true);
+    start = std::chrono::steady_clock::now();
+    gridio::TGridOffice(*big).SaveToXLS(file, true);
+    const double bigSave = Since(start);
+    auto* back = MakeGrid(form, 1);
+    back->SetSaveFixedCells(true);
+    start = std::chrono::steady_clock::now();
+    gridio::TGridOffice(*back).LoadFromXLS(file);
+    const double bigLoad = Since(start);
+    const bool same = back->RowCount() == 100001 && back->Cells(10, 100000) == big->Cells(10, 100000);
+    std::filesystem::remove(file);
+
     // The counting pass of a print layout: 10,000 rows x 8 columns.
     auto* p = MakeGrid(form, 10000);
     p->SetColCount(8);
@@ -83,5 +105,8 @@ int main()
     std::printf("paste 10,000 x 10 cells:   %8.1f ms (target < 500) %s\n", paste,
                 h->Cells(10, 10000) == "r10000c10" ? "" : "(cells differ!)");
     std::printf("SaveToXLS 50,000 x 10:     %8.1f ms (target < 3000)\n", xls);
+    std::printf("copy as HTML 100,000 x 10:   %8.1f ms (target < 1000)\n", html);
+    std::printf("SaveToXLS 100,000 x 11:    %8.1f ms (target < 1000)\n", bigSave);
+    std::printf("LoadFromXLS 100,000 x 11:  %8.1f ms (target < 1000) %s\n", bigLoad, same ? "" : "(cells differ!)");
     return 0;
 }
