@@ -103,6 +103,7 @@ private:
     bool KeepsLeftCol() const;
     void RestoreLeftCol();
     void RepaintMovedHeader(int column = -1);
+    bool CancelSizingBeyondEdge(gui::TGridState state);
     void RepaintHoveredFixedCell();
 };
 

@@ -38,7 +38,8 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
         G.FMouseDown = false;
         return;
     }
-    const gui::TGridState state = G.GridState();
+    gui::TGridState state = G.GridState();
+    if (button == TMouseButton::mbLeft && CancelSizingBeyondEdge(state)) state = gui::TGridState::gsNormal;
     DisjunctRelease(button);
     GroupRelease(button);
     G.TBaseGrid::MouseUp(button, shift, X, Y);
@@ -64,6 +65,21 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
     const bool selecting = left || (button == TMouseButton::mbRight && G.MouseActions()->SelectOnRightClick());
     if (selecting && !(sel == G.FPressSelection)) G.SelectionChanged(sel.Left, sel.Top, sel.Right, sel.Bottom);
     G.RememberCellValue(G.Col(), G.Row());
+}
+
+// A column border released beyond the right edge (a row border beyond the
+// bottom) cancels the sizing: the size goes back to the one at the press and
+// no end of sizing is reported.
+bool TGridPress::CancelSizingBeyondEdge(gui::TGridState state)
+{
+    const bool cols = state == gui::TGridState::gsColSizing, rows = state == gui::TGridState::gsRowSizing;
+    if (!(cols && X >= G.ClientWidth()) && !(rows && Y >= G.ClientHeight())) return false;
+    const int i = G.FSizingIndex;
+    if (cols && i >= 0 && i < G.ColCount()) G.SetColWidths(i, G.FSizingStartSize);
+    if (rows && i >= 0 && i < G.RowCount()) G.SetRowHeights(i, G.FSizingStartSize);
+    G.FGridState = gui::TGridState::gsNormal;
+    G.Colclicked = G.Rowclicked = -1;
+    return true;
 }
 
 // A fixed cell pressed in comes up again.

@@ -421,6 +421,8 @@ protected:
     int FSizingIndex = -1;
     int FSizingPos = 0;
     int FSizingOfs = 0;
+    // The width (height) of the sized column (row) when its sizing began.
+    int FSizingStartSize = 0;
     int FMoveIndex = -1;
     int FMovePos = -1;
     TGridCoord FPressedCell{-1, -1};

@@ -325,6 +325,7 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
             FGridState = state;
             FSizingIndex = index;
             FSizingPos = pos;
+            FSizingStartSize = state == TGridState::gsColSizing ? ColWidths(index) : RowHeights(index);
             FSizingOfs = ofs;
         } else {
             TGridCoord cell = MouseCoord(x, y);

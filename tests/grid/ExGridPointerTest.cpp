@@ -669,3 +669,41 @@ TEST_F(PointerFixture, ProgramCursorChangeEndsTheHeaderSelectMode)
         EXPECT_EQ(G->Selection(), c.want) << "program " << c.program << " pan " << c.pan;
     }
 }
+
+// A border released beyond the grid's right (bottom) edge cancels the
+// sizing: the size of the press comes back and no end is reported; a
+// release inside keeps the new size.
+TEST_F(PointerFixture, SizingReleasedBeyondTheEdgeIsCancelled)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goColSizing, TGridOption::goRowSizing});
+    int ends = 0;
+    G->OnEndColumnSize = [&](rtl::TObject*, int) { ++ends; };
+    G->OnEndRowSize = [&](rtl::TObject*, int) { ++ends; };
+    struct Case {
+        bool rows;
+        int to;  // pointer position along the sizing axis at the release
+        int want, wantEnds;
+    } cases[] = {
+        {false, 0, 64, 0},   // beyond the right edge
+        {false, -1, 84, 1},  // inside: 20 pixels wider
+        {true, 0, 22, 0},    // beyond the bottom edge
+        {true, -1, 42, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rows " << c.rows << " to " << c.to);
+        G->SetColWidths(2, 64);
+        G->SetRowHeights(2, 22);
+        ends = 0;
+        const gui::TRect r = c.rows ? Cell(0, 2) : Cell(2, 0);
+        const int x0 = c.rows ? r.Left + 10 : r.Right, y0 = c.rows ? r.Bottom : r.Top + 5;
+        gui::sim::MouseMove(G, x0, y0);
+        gui::sim::MouseDown(G, TMouseButton::mbLeft, x0, y0);
+        const int x1 = c.rows ? x0 : (c.to == 0 ? G->ClientWidth() + 30 : x0 + 20);
+        const int y1 = c.rows ? (c.to == 0 ? G->ClientHeight() + 30 : y0 + 20) : y0;
+        gui::sim::MouseMove(G, x1, y1, {TShiftStateItem::ssLeft});
+        Release(x1, y1);
+        EXPECT_EQ(c.rows ? G->RowHeights(2) : G->ColWidths(2), c.want);
+        EXPECT_EQ(ends, c.wantEnds);
+        EXPECT_EQ(G->GridState(), gui::TGridState::gsNormal);
+    }
+}
