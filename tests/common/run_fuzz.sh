@@ -80,7 +80,10 @@ if ! cmake -S "$project" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cl
     exit 77
 fi
 if ! cmake --build "$build" --target "$target" -j 3 >"$build/build-$target.log" 2>&1; then
-    if grep -q -e "libclang_rt.fuzzer" -e "fsanitize=fuzzer" "$build/build-$target.log"; then
+    # Only a missing fuzzer run-time is a skip; any other failure (a link
+    # error of our own code) fails the test.
+    if grep -q -e "cannot find .*libclang_rt.fuzzer" -e "unsupported argument '[a-z,]*fuzzer" \
+            -e "unsupported option '-fsanitize=fuzzer" "$build/build-$target.log"; then
         tail -20 "$build/build-$target.log"
         echo "libFuzzer is not available: skipped"
         exit 77
