@@ -133,15 +133,21 @@ void TGridPrinter::HeaderFooter(TRun& run)
 
 // The markup title: under the header's top margin, measured first, or in
 // the footer's band; both with the header font's size.
-void TGridPrinter::DrawMarkupTitle(TRun& run, const std::string& markup, bool header)
+htmltext::TMarkupOptions TGridPrinter::PrintMarkupOptions(const TRun& run) const
 {
-    run.UseFont(FPS.HeaderFont(), FE);
     htmltext::TMarkupOptions o;
     o.Printing = true;
     o.LinkColor = FGrid.URLColor();
     o.Images = FGrid.GridImages();
     o.PictureCache = FGrid.ImageCache();
     o.ResolutionFactor = run.P * run.S;
+    return o;
+}
+
+void TGridPrinter::DrawMarkupTitle(TRun& run, const std::string& markup, bool header)
+{
+    run.UseFont(FPS.HeaderFont(), FE);
+    htmltext::TMarkupOptions o = PrintMarkupOptions(run);
     htmltext::TMarkupResult res;
     gui::TRect r;
     if (header) {

@@ -23,6 +23,7 @@
 
 #include "grid/ExGrid.h"
 #include "gridio/GridPrintSettings.h"
+#include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Printers.h"
 
 namespace gridio {
@@ -129,6 +130,8 @@ private:
     void DrawCellGraphic(TRun& run, const TCellBox& box, grid::TCellGraphic* g, const gui::TRect& r);
     void DrawCellBorders(TRun& run, const TCellBox& box);
     void HeaderFooter(TRun& run);
+    // Markup options of a printed text: links, images and the print scale.
+    htmltext::TMarkupOptions PrintMarkupOptions(const TRun& run) const;
     void DrawMarkupTitle(TRun& run, const std::string& markup, bool header);
     void PageFrame(TRun& run, int fromCol, int toCol, int y);
     void StartNextPage(TRun& run);

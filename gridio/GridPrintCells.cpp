@@ -389,12 +389,7 @@ void TGridPrinter::DrawCellText(TRun& run, const TCellBox& b, const std::string&
     cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
     const int align = FGrid.ResolveCellAlignment(b.ACol, b.Row) & 0xFF;
     if (kind == gridbase::ctHtmlText) {
-        htmltext::TMarkupOptions o;
-        o.Printing = true;
-        o.LinkColor = FGrid.URLColor();
-        o.Images = FGrid.GridImages();
-        o.PictureCache = FGrid.ImageCache();
-        o.ResolutionFactor = run.P * run.S;
+        const htmltext::TMarkupOptions o = PrintMarkupOptions(run);
         htmltext::TMarkupResult res;
         htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdGrid, *cv, text, run.R(tl, tt - run.U, tr, tb), o, res);
         return;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <regex>
 
+#include "CanonFiles.h"
 #include "GridHeaderCheck.h"
 #include "MainWindowFixture.h"
 #include "app/AddLocationDlgs.h"
@@ -1171,52 +1172,9 @@ TEST_F(LocationTable, BenchmarkEclipsesOfOneLocation)
 
 // ------------------------------------------------------------ against the canons
 
-namespace {
-
-std::vector<std::string> SplitCsv(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t p = line.find(','); p != std::string::npos; p = line.find(',', start)) {
-        out.push_back(line.substr(start, p - start));
-        start = p + 1;
-    }
-    out.push_back(line.substr(start));
-    return out;
-}
-
-// "2024 April 8" -> "2024 Apr 08", "-989 March 9" -> "-0989 Mar 09" (the
-// catalogue's DT text); the year.
-std::string CatalogueDateText(const std::string& canon, int& year)
-{
-    char month[16] = {};
-    int day = 0;
-    std::sscanf(canon.c_str(), "%d %15s %d", &year, month, &day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%04d %.3s %02d", year < 0 ? "-" : "", std::abs(year), month, day);
-    return text;
-}
-
-// "6.0N" / "33.3W": degrees, north and west positive.
-double CanonAngle(const std::string& text)
-{
-    const double v = std::atof(text.c_str());
-    const char h = text.empty() ? 'N' : text.back();
-    return h == 'S' || h == 'E' ? -v : v;
-}
-
-std::vector<std::vector<std::string>> CanonRows(const std::string& file)
-{
-    std::ifstream in(tectest::SharedDataFile(file));
-    std::vector<std::vector<std::string>> rows;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line))
-        if (!line.empty()) rows.push_back(SplitCsv(line));
-    return rows;
-}
-
-} // namespace
+using tectest::CanonAngle;
+using tectest::CanonRows;
+using tectest::CatalogueDateText;
 
 // For central eclipses (paths of 20 km and more) spread over the
 // catalogue, a search from the eclipse's year at the canon's point of

@@ -15,57 +15,19 @@
 #include <vector>
 
 #include "MapTestUtil.h"
+#include "CanonFiles.h"
 #include "TestPaths.h"
 #include "app/EclipseMap.h"
 #include "app/MapImages.h"
 #include "app/MapView.h"
 
 using namespace app;
+using tectest::CanonAngle;
+using tectest::CanonRows;
+using tectest::CatalogueDateText;
 using maptest::PixelAt;
 
 namespace {
-
-std::vector<std::string> SplitCsv(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t p = line.find(','); p != std::string::npos; p = line.find(',', start)) {
-        out.push_back(line.substr(start, p - start));
-        start = p + 1;
-    }
-    out.push_back(line.substr(start));
-    return out;
-}
-
-std::vector<std::vector<std::string>> CanonRows(const std::string& file)
-{
-    std::ifstream in(tectest::SharedDataFile(file));
-    std::vector<std::vector<std::string>> rows;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line))
-        if (!line.empty()) rows.push_back(SplitCsv(line));
-    return rows;
-}
-
-// "2024 April 8" -> "2024 Apr 08", "-989 March 9" -> "-0989 Mar 09"; the year.
-std::string CatalogueDateText(const std::string& canon, int& year)
-{
-    char month[16] = {};
-    int day = 0;
-    std::sscanf(canon.c_str(), "%d %15s %d", &year, month, &day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%04d %.3s %02d", year < 0 ? "-" : "", std::abs(year), month, day);
-    return text;
-}
-
-// "6.0N" / "33.3W": degrees, north and west positive.
-double CanonAngle(const std::string& text)
-{
-    const double v = std::atof(text.c_str());
-    const char h = text.empty() ? 'N' : text.back();
-    return h == 'S' || h == 'E' ? -v : v;
-}
 
 double Antipode(double lon) { return lon > 0 ? lon - 180 : lon + 180; }
 
