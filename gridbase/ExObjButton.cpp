@@ -377,14 +377,65 @@ void TExGridButton::Click() { TGraphicControl::Click(); }
 
 void TExGridButton::ActionChange(TBasicAction* sender, bool checkDefaults)
 {
-    // The action hands down its caption (the base), then its group (an
-    // action without a group leaves the button's own), then its checked
-    // state to a button of a group that may be all up.
+    // Linking to an action: the button takes its caption (the base), its
+    // group (an action without a group leaves the button's own), then its
+    // checked state when the button is of a group that may be all up.
     TGraphicControl::ActionChange(sender, checkDefaults);
     auto* a = dynamic_cast<TCustomAction*>(sender);
     if (!a) return;
     if (a->GroupIndex() != 0 && a->GroupIndex() != FGroupIndex) SetGroupIndex(a->GroupIndex());
     if (FGroupIndex != 0 && FAllowAllUp && a->Checked() != FDown) SetDown(a->Checked());
+    if (auto* link = dynamic_cast<TExGridButtonActionLink*>(ActionLink())) link->Remember();
+}
+
+std::unique_ptr<TControlActionLink> TExGridButton::CreateActionLink()
+{
+    return std::make_unique<TExGridButtonActionLink>(this);
+}
+
+// --- action link -----------------------------------------------------------------------
+
+TExGridButtonActionLink::TExGridButtonActionLink(TExGridButton* client)
+    : TControlActionLink(client), FClient(client)
+{
+}
+
+void TExGridButtonActionLink::Remember()
+{
+    auto* a = dynamic_cast<TCustomAction*>(FAction);
+    if (!a) return;
+    FCaption = a->Caption();
+    FChecked = a->Checked();
+    FGroupIndex = a->GroupIndex();
+}
+
+bool TExGridButtonActionLink::IsCaptionLinked() const { return FClient->Caption() == FCaption; }
+
+bool TExGridButtonActionLink::IsCheckedLinked() const
+{
+    return FClient->GroupIndex() != 0 && FClient->AllowAllUp() && FClient->Down() == FChecked;
+}
+
+bool TExGridButtonActionLink::IsGroupIndexLinked() const { return FClient->GroupIndex() == FGroupIndex; }
+
+void TExGridButtonActionLink::Changed()
+{
+    auto* a = dynamic_cast<TCustomAction*>(FAction);
+    if (!a) {
+        TControlActionLink::Changed();
+        return;
+    }
+    // Every test looks at the values from before this change.
+    const bool caption = IsCaptionLinked();
+    const bool checked = IsCheckedLinked();
+    const bool group = IsGroupIndexLinked();
+    FClient->SetEnabled(a->Enabled());
+    FClient->SetHint(a->Hint());
+    FClient->SetVisible(a->Visible());
+    if (caption) FClient->SetCaption(a->Caption());
+    if (checked) FClient->SetDown(a->Checked());
+    if (group) FClient->SetGroupIndex(a->GroupIndex());
+    Remember();
 }
 
 // --- mouse -----------------------------------------------------------------------------
