@@ -241,6 +241,74 @@ TEST(FileModules, IniStringsAndSections)
     std::remove(file.c_str());
 }
 
+TEST(FileModules, ListAndStringsMembersFromAScript)
+{
+    auto s = ModuleScript();
+    s->AddVariable("Out", "String", Variant(std::string()));
+    auto r = CompileAndRun(*s,
+                           "var L: TList; S: TStringList; a, b, c: TObject;\n"
+                           "begin\n"
+                           "  a := TObject.Create; b := TObject.Create; c := TObject.Create;\n"
+                           "  L := TList.Create;\n"
+                           "  L.Add(a); L.Add(b); L.Insert(0, c);\n"
+                           "  Out := IntToStr(L.Count) + IntToStr(L.IndexOf(a)) + IntToStr(L.Remove(c)) + IntToStr(L.IndexOf(b));\n"
+                           "  L[1] := c; if L[1] = c then Out := Out + 'i';\n"
+                           "  L.Delete(0); Out := Out + IntToStr(L.Count); L.Clear; Out := Out + IntToStr(L.Count) + ';';\n"
+                           "  S := TStringList.Create;\n"
+                           "  S.Add('k=v'); S.AddObject('x', a); S.Insert(0, 'first'); S.InsertObject(1, 'y', b);\n"
+                           "  Out := Out + S.CommaText + ';' + IntToStr(S.IndexOf('x')) + IntToStr(S.IndexOfName('k'))\n"
+                           "    + IntToStr(S.IndexOfObject(a)) + IntToStr(S.IndexOfObject(b)) + S.Names[2] + S.Values['k'] + ';';\n"
+                           "  S.Values['k'] := 'w'; S.Objects[0] := c; if S.Objects[0] = c then Out := Out + 'o';\n"
+                           "  S.Move(0, 3); S.Delete(0); S[0] := 'K=' + S.Values['k'];\n"
+                           "  Out := Out + S.CommaText;\n"
+                           "  S.Duplicates := dupIgnore; S.Sorted := True; S.Add('x'); Out := Out + ';' + S.CommaText;\n"
+                           "  S.Free; L.Free; a.Free; b.Free; c.Free;\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "3101i10;first,y,k=v,x;3231kv;oK=w,x,first;first,K=w,x");
+}
+
+TEST(FileModules, IniValuesSectionsAndKeysFromAScript)
+{
+    std::string file = TempName("qs-ini-values");
+    std::remove(file.c_str());
+    auto s = ModuleScript();
+    s->AddVariable("FileName", "String", Variant(file));
+    s->AddVariable("Out", "String", Variant(std::string()));
+    auto r = CompileAndRun(*s,
+                           "var Ini: TMemIniFile; L: TStringList; d: TDateTime;\n"
+                           "begin\n"
+                           "  Ini := TMemIniFile.Create(FileName); L := TStringList.Create;\n"
+                           "  d := EncodeDate(2026, 3, 20) + EncodeTime(14, 30, 0, 0);\n"
+                           "  Ini.WriteBool('A', 'B', True); Ini.WriteFloat('A', 'F', 2.5);\n"
+                           "  Ini.WriteDate('A', 'D', d); Ini.WriteTime('A', 'T', d); Ini.WriteDateTime('A', 'DT', d);\n"
+                           "  Ini.WriteString('Z', 'k', 'v');\n"
+                           "  if Ini.ReadBool('A', 'B', False) then Out := 'b';\n"
+                           "  Out := Out + FloatToStr(Ini.ReadFloat('A', 'F', 0)) + ';'\n"
+                           "    + FormatDateTime('yyyy-mm-dd', Ini.ReadDate('A', 'D', 0)) + ';'\n"
+                           "    + FormatDateTime('hh:nn', Ini.ReadTime('A', 'T', 0)) + ';'\n"
+                           "    + FormatDateTime('yyyy-mm-dd hh:nn', Ini.ReadDateTime('A', 'DT', 0)) + ';';\n"
+                           "  Ini.ReadSections(L); Out := Out + L.CommaText + ';';\n"
+                           "  Ini.ReadSection('A', L); Out := Out + L.CommaText + ';';\n"
+                           "  Ini.ReadSectionValues('Z', L); Out := Out + L.CommaText + ';';\n"
+                           "  Ini.DeleteKey('A', 'F');\n"
+                           "  if not Ini.ValueExists('A', 'F') and Ini.ValueExists('A', 'B') then Out := Out + 'k';\n"
+                           "  Ini.EraseSection('Z');\n"
+                           "  if not Ini.SectionExists('Z') and Ini.SectionExists('A') then Out := Out + 's';\n"
+                           "  Ini.GetStrings(L); Out := Out + L[0] + L.Values['B'] + ';';\n"
+                           "  L.Text := '[N]' + #13#10 + 'x=1'; Ini.SetStrings(L);\n"
+                           "  Out := Out + IntToStr(Ini.ReadInteger('N', 'x', 0));\n"
+                           "  if not Ini.SectionExists('A') then Out := Out + '!';\n"
+                           "  Ini.Clear; if not Ini.SectionExists('N') then Out := Out + 'c';\n"
+                           "  Ini.Free; L.Free;\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "b2.5;2026-03-20;14:30;2026-03-20 14:30;A,Z;B,F,D,T,DT;k=v;ks[A]1;1!c");
+    std::remove(file.c_str());
+}
+
 TEST(FileModules, IniMembersDispatchWithTheRegisteringClass)
 {
     auto s = ModuleScript();
