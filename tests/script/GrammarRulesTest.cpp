@@ -6,8 +6,6 @@
 
 #include "ScriptTestUtil.h"
 #include "TestBindings.h"
-#include "TestPaths.h"
-#include "platform/rtl/Streams.h"
 
 using namespace qstest;
 
@@ -344,21 +342,70 @@ TEST(GrammarErrors, EveryErrorTextWhereItsTokenIsMissing)
     }
 }
 
-} // namespace
-// SCRATCH
-TEST(Scratch, Run)
+
+// Precedence and grouping, set membership, short-circuit Booleans, the
+// forms an assignment may take from its expression (never reordering a
+// text), string positions and Boolean and indexed properties of a host
+// object.
+TEST(ExpressionRules, ValuesInOneProgram)
 {
     RegisterTestModule();
-    const char* lang = getenv("SLANG");
-    auto s = NewScript(lang ? lang : "BasicScript");
-    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    auto s = NewScript("PascalScript");
     TScriptCounter obj(nullptr);
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
     s->AddObject("Obj", &obj);
-    std::string text = tectest::ReadText(getenv("SFILE"));
-    auto r = CompileAndRun(*s, text);
-    printf("compiled=%d err=[%s] at %s rt=[%s] Out=[%s]\n", r.Compiled, r.ErrorMsg.c_str(), r.ErrorPos.c_str(), r.RuntimeError.c_str(), Str(*s, "Out").c_str());
-    std::string il;
-    s->SetText(text);
-    rtl::TStringStream st;
-    if (getenv("SIL") && s->GetILCode(st)) printf("%s\n", st.DataString().c_str());
+    auto r = CompileAndRun(*s,
+                           "var x, i: Integer; s: String; t: Boolean; v: Variant; f: Double;\n"
+                           "function Side(r: Boolean): Boolean; begin Out := Out + 's'; Result := r end;\n"
+                           "begin\n"
+                           "  Out := IntToStr(1 + 2 * 3) + IntToStr((1 + 2) * 3) + IntToStr(10 - 4 - 3) + IntToStr(-2 * 3) + ';';\n"
+                           "  t := not False and False; if not t then Out := Out + 'n';\n"
+                           "  for i := 0 to 11 do if i in [1, 5..10] then Out := Out + IntToStr(i) + ',';\n"
+                           "  if Obj is TObject then Out := Out + 'o';\n"
+                           "  t := (True or Side(True)) and (False and Side(True)); Out := Out + ';';\n"
+                           "  s := 'b'; s := 'a' + s; s := s + 'c'; Out := Out + s;\n"
+                           "  x := 3; x := 10 - x; Out := Out + IntToStr(x); x := 2 * x; Out := Out + IntToStr(x);\n"
+                           "  x := x - 4; Out := Out + IntToStr(x);\n"
+                           "  s := 'abc'; s[2] := 'x'; Out := Out + s + s[3];\n"
+                           "  v := 1; v := 2 + v; Out := Out + IntToStr(v);\n"
+                           "  f := 7 / 2; x := 7 div 2; Out := Out + FloatToStr(f) + IntToStr(x) + ';';\n"
+                           "  Obj.Active := True; if Obj.Active = True then Out := Out + 'T';\n"
+                           "  Obj.Active := 5 = 6; if not Obj.Active then Out := Out + 'F';\n"
+                           "  Obj.Items[3] := 9; Out := Out + IntToStr(Obj.Items[3]) + IntToStr(Obj[4]);\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "793-6;n1,5,6,7,8,9,10,o;abc71410axcc33.53;TF9400");
 }
+
+// The operand rules of the type check: what compiles and what is refused.
+TEST(ExpressionRules, OperandTypes)
+{
+    RegisterTestModule();
+    struct TCase {
+        const char* Text;
+        const char* Error;  // "" when it compiles
+    } cases[] = {
+        {"var t: Boolean; begin t := Obj = Obj end.", ""},
+        {"var t: Boolean; begin t := 1 < 2.5 end.", ""},
+        {"var t: Boolean; begin t := TObject is TObject end.", ""},
+        {"var t: Boolean; begin t := 'a' < 'b' end.", ""},
+        {"var t: Boolean; begin t := 'a' in ['a', 'b'] end.", ""},
+        {"var t: Boolean; begin t := Obj < Obj end.", "Incompatible types"},
+        {"var t: Boolean; begin t := True + False end.", "Incompatible types"},
+        {"var s: String; begin s := 'a' - 'b' end.", "Incompatible types"},
+        {"var s: String; begin s := 'a' + 1 end.", "Incompatible types"},
+        {"var i: Integer; begin i := True xor 1 end.", "Incompatible types"},
+        {"var i: Integer; begin i := 7 / 2 end.", "Incompatible types: 'Integer', 'Extended'"},
+    };
+    for (const TCase& c : cases) {
+        auto s = NewScript("PascalScript");
+        TScriptCounter obj(nullptr);
+        s->AddObject("Obj", &obj);
+        s->SetText(c.Text);
+        EXPECT_EQ(s->Compile(), !*c.Error) << c.Text;
+        EXPECT_EQ(s->ErrorMsg(), c.Error) << c.Text;
+    }
+}
+
+} // namespace
