@@ -138,6 +138,11 @@ TEST(HostCalls, CreateOleObjectWithAnInProcessClass)
         {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Value := 5; o.Add(3); "
          "Out := IntToStr(o.Value) end.", "8", ""},
         {"var o: Variant; begin o := CreateOleObject('No.Such.Class') end.", "", "Invalid class string"},
+        // A member the object refuses: the automation error names it.
+        {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Nope(1) end.", "",
+         "OLE error 80020009: Nope: Unknown name"},
+        {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Size := 1 end.", "",
+         "OLE error 80020009: Size: Unknown name"},
         {"var o: Variant; begin try o := CreateOleObject('No.Such.Class') except Out := ExceptionMessage end end.",
          "Invalid class string", ""},
     };
