@@ -792,6 +792,9 @@ public:
     void Execute() override;
     bool FIsExcept = false;
     TqsStatement* FExceptStmt;
+
+private:
+    void RunFinally();
 };
 
 class TqsBreakStmt : public TqsStatement {

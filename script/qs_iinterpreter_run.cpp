@@ -640,17 +640,33 @@ void TqsTryStmt::Execute()
         try {
             ExecuteList();
         } catch (...) {
-            bool exitCalled = p->FExitCalled;
-            p->FExitCalled = false;
-            FExceptStmt->Execute();
-            p->FExitCalled = exitCalled;
+            RunFinally();
             throw;
         }
-        bool exitCalled = p->FExitCalled;
-        p->FExitCalled = false;
-        FExceptStmt->Execute();
-        p->FExitCalled = exitCalled;
+        RunFinally();
     }
+}
+
+// The finally block runs whole: requests to leave that are pending when it
+// starts (exit, break, continue) wait until it ends, and a request the
+// block makes itself takes effect after it.
+void TqsTryStmt::RunFinally()
+{
+    TqsScript* p = FProgram;
+    const bool exitCalled = p->FExitCalled, breakCalled = p->FBreakCalled, continueCalled = p->FContinueCalled;
+    p->FExitCalled = p->FBreakCalled = p->FContinueCalled = false;
+    auto restore = [&] {
+        p->FExitCalled = p->FExitCalled || exitCalled;
+        p->FBreakCalled = p->FBreakCalled || breakCalled;
+        p->FContinueCalled = p->FContinueCalled || continueCalled;
+    };
+    try {
+        FExceptStmt->Execute();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void TqsBreakStmt::Execute() { FProgram->FBreakCalled = true; }

@@ -190,6 +190,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "procedure P; begin try Out := Out + 'a'; exit; Out := Out + 'x' finally Out := Out + 'b'; Out := Out + 'c' "
                   "end; Out := Out + 'y' end; begin P; Out := Out + 'd' end.",
                   "abcd"},
+        // A pending break or continue does not cut a finally block short,
+        // and an exit inside one leaves the routine.
+        TStmtCase{"FinallyRunsWholeUnderBreakAndContinue", "PascalScript",
+                  "var i: Integer; begin for i := 1 to 3 do try if i = 2 then break; Out := Out + IntToStr(i) "
+                  "finally Out := Out + 'f'; Out := Out + 'g' end; "
+                  "for i := 1 to 2 do try continue finally Out := Out + 'c'; Out := Out + 'd' end end.",
+                  "1fgfgcdcd"},
+        TStmtCase{"ExitInsideFinallyLeavesTheRoutine", "PascalScript",
+                  "procedure P; begin try Out := 'a' finally Out := Out + 'b'; exit; Out := Out + 'x' end; "
+                  "Out := Out + 'y' end; begin P; Out := Out + 'd' end.",
+                  "abd"},
+        TStmtCase{"BreakInsideFinallyLeavesTheLoop", "C++Script",
+                  "{ int i; for (i = 1; i <= 3; i++) { try { Out = Out + IntToStr(i); } finally { if (i == 2) break; } } }",
+                  "12"},
         TStmtCase{"RecursionKeepsLocals", "PascalScript",
                   "function F(n: Integer): Integer; var k: Integer; begin k := n; if n > 0 then F(n - 1); Result := k end; "
                   "begin Out := IntToStr(F(3)) end.",
