@@ -186,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "var i: Integer; begin for i := 1 to 6 do case i of 1, 3..5: Out := Out + 'a'; 4: Out := Out + 'b'; "
                   "else Out := Out + '-' end end.",
                   "a-aaa-"},
+        TStmtCase{"EmptyCaseBranchMatches", "PascalScript",
+                  "var i: Integer; begin for i := 1 to 3 do case i of 1: ; 2: Out := Out + 'b' else Out := Out + 'e' end "
+                  "end.",
+                  "be"},
         TStmtCase{"ExitInFinallyRunsItWhole", "PascalScript",
                   "procedure P; begin try Out := Out + 'a'; exit; Out := Out + 'x' finally Out := Out + 'b'; Out := Out + 'c' "
                   "end; Out := Out + 'y' end; begin P; Out := Out + 'd' end.",
