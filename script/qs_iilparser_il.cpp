@@ -664,6 +664,7 @@ void TqsILParser::DoCase(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     TqsXMLItem* c = Child(E, 0);
     if (!c) return;
     s->FCondition = DoExpression(c, P);
+    s->FConsumesBreak = rtl::AnsiSameText(FLangName, "C++Script") || rtl::AnsiSameText(FLangName, "JScript");
     TqsCaseStmt* raw = s.get();
     L->Add(s.release());
     for (int i = 1; i < E->Count(); ++i) {

@@ -734,6 +734,9 @@ public:
     void Execute() override;
     TqsCustomExpression* FCondition = nullptr;
     TqsStatement* FElseStmt;
+    // A switch of the C-like languages: a break in its branch leaves the
+    // switch, not the loop around it.
+    bool FConsumesBreak = false;
 };
 
 class TqsRepeatStmt : public TqsStatement {

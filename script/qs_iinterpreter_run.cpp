@@ -450,14 +450,17 @@ void TqsCaseStmt::Execute()
     Variant v = FCondition->GetValue();
     RunLine();
     if (FProgram->FTerminated) return;
-    for (int i = 0; i < Count(); ++i) {
+    const bool breakPending = FProgram->FBreakCalled;
+    bool matched = false;
+    for (int i = 0; i < Count() && !matched; ++i) {
         auto* sel = static_cast<TqsCaseSelector*>(Item(i));
         if (sel->Check(v)) {
             sel->Execute();
-            return;
+            matched = true;
         }
     }
-    FElseStmt->Execute();
+    if (!matched) FElseStmt->Execute();
+    if (FConsumesBreak && !breakPending) FProgram->FBreakCalled = false;
 }
 
 TqsRepeatStmt::~TqsRepeatStmt() { delete FCondition; }

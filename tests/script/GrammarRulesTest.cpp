@@ -11,7 +11,6 @@
 #include "script/qs_itools.h"
 #include "TestBindings.h"
 #include "TestPaths.h"
-#include "platform/rtl/Streams.h"
 
 using namespace qstest;
 
@@ -493,20 +492,3 @@ TEST(GrammarInterpreter, UnitsFromTheIncludePath)
 }
 
 } // namespace
-// SCRATCH
-TEST(Scratch, Run)
-{
-    RegisterTestModule();
-    const char* lang = getenv("SLANG");
-    auto s = NewScript(lang ? lang : "BasicScript");
-    s->AddVariable("Out", "String", qs::Variant(std::string()));
-    TScriptCounter obj(nullptr);
-    s->AddObject("Obj", &obj);
-    std::string text = tectest::ReadText(getenv("SFILE"));
-    auto r = CompileAndRun(*s, text);
-    printf("compiled=%d err=[%s] at %s rt=[%s] Out=[%s]\n", r.Compiled, r.ErrorMsg.c_str(), r.ErrorPos.c_str(), r.RuntimeError.c_str(), Str(*s, "Out").c_str());
-    std::string il;
-    s->SetText(text);
-    rtl::TStringStream st;
-    if (getenv("SIL") && s->GetILCode(st)) printf("%s\n", st.DataString().c_str());
-}

@@ -186,6 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "var i: Integer; begin for i := 1 to 6 do case i of 1, 3..5: Out := Out + 'a'; 4: Out := Out + 'b'; "
                   "else Out := Out + '-' end end.",
                   "a-aaa-"},
+        // In the C-like languages a break in a switch leaves the switch; in
+        // PascalScript it leaves the loop around the case statement.
+        TStmtCase{"BreakLeavesTheSwitchInCppScript", "C++Script",
+                  "int i; { for (i = 0; i < 3; i++) { switch (i) { case 0: { Out = Out + \"a\"; break; } "
+                  "default: Out = Out + \"b\"; } Out = Out + \".\"; } "
+                  "switch (1) { case 1: { Out = Out + \"c\"; break; } } Out = Out + \"z\"; }",
+                  "a.b.b.cz"},
+        TStmtCase{"BreakLeavesTheSwitchInJScript", "JScript",
+                  "for (i = 0; i < 3; i++) { switch (i) { case 1: { Out = Out + \"x\"; break; } } Out = Out + IntToStr(i); } "
+                  "switch (2) { case 2: break; } Out = Out + \"z\";",
+                  "0x12z"},
+        TStmtCase{"BreakInACaseLeavesThePascalLoop", "PascalScript",
+                  "var i: Integer; begin for i := 1 to 3 do begin case i of 2: break; end; Out := Out + IntToStr(i) end "
+                  "end.",
+                  "1"},
         TStmtCase{"EmptyCaseBranchMatches", "PascalScript",
                   "var i: Integer; begin for i := 1 to 3 do case i of 1: ; 2: Out := Out + 'b' else Out := Out + 'e' end "
                   "end.",
