@@ -222,6 +222,7 @@ public:
     {
         Member("ADDRESS", [this](const TArgs&) { return Variant(RangeAddress(FR.Left, FR.Top, FR.Right, FR.Bottom)); });
         Member("VALUE", [this](const TArgs&) {
+            if (const Variant* whole = FSheet->Cells.WholeArray(FR)) return *whole;
             Variant a = rtl::VarArrayCreate({1, FR.Bottom - FR.Top + 1, 1, FR.Right - FR.Left + 1}, rtl::varVariant);
             FSheet->Cells.ForEachIn(FR, [&](int r, int c, const Variant& v) {
                 a.SetElement({r - FR.Top + 1, c - FR.Left + 1}, v);
@@ -229,27 +230,8 @@ public:
             return a;
         });
         Setter("VALUE", [this](const TArgs&, const Variant& v) {
-            if (!v.IsArray()) {
-                FSheet->Cells.Assign(FR, [&](int, int) { return v; });
-                return;
-            }
-            const bool two = v.DimCount() > 1;
-            const int lr = v.LowBound(1), lc = two ? v.LowBound(2) : 0;
-            const int hr = v.HighBound(1), hc = two ? v.HighBound(2) : 0;
-            FSheet->Cells.Assign(FR, [&](int r, int c) {
-                const int i = lr + r - FR.Top, j = lc + c - FR.Left;
-                const bool inside = i <= hr && (!two || j <= hc);
-                Variant e = inside ? (two ? v.GetElement({i, j}) : v.GetElement({i})) : Variant();
-                // Texts that read as numbers are kept as numbers, as a spreadsheet does.
-                if (e.IsString() && !e.TextRef().empty()) {
-                    const std::string& t = e.TextRef();
-                    double d = 0;
-                    const auto res = std::from_chars(t.data(), t.data() + t.size(), d);
-                    if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(d)) e = d;
-                }
-                if (e.IsString() && e.TextRef().empty()) e = Variant();
-                return e;
-            });
+            if (v.IsArray()) FSheet->Cells.AssignArray(FR, v);
+            else FSheet->Cells.Assign(FR, [&](int, int) { return v; });
         });
     }
 

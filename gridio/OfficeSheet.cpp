@@ -183,8 +183,80 @@ struct TSheetReading {
 
 } // namespace
 
+TSheetCells::TBlock TSheetCells::MakeBlock(const gui::TRect& r, const Variant& array, bool fromCaller)
+{
+    const bool two = array.DimCount() > 1;
+    return {r, array, fromCaller, array.LowBound(1), two ? array.LowBound(2) : 0, array.HighBound(1),
+            two ? array.HighBound(2) : 0, two};
+}
+
+Variant TSheetCells::BlockValue(const TBlock& b, int row, int col)
+{
+    const int i = b.LowRow + row - b.R.Top, j = b.LowCol + col - b.R.Left;
+    if (i > b.HighRow || (b.TwoDims && j > b.HighCol)) return Variant();
+    Variant e = b.TwoDims ? b.Array.GetElement({i, j}) : b.Array.GetElement({i});
+    if (!b.FromCaller || !e.IsString()) return e;
+    // Texts that read as numbers are kept as numbers, as a spreadsheet does.
+    const std::string& t = e.TextRef();
+    if (t.empty()) return Variant();
+    double d = 0;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(d)) return Variant(d);
+    return e;
+}
+
+void TSheetCells::Unblock()
+{
+    const TBlock block = std::move(*FBlock);
+    FBlock.reset();
+    FBlockState = bkUnknown;
+    for (int row = block.R.Top; row <= block.R.Bottom; ++row)
+        for (int col = block.R.Left; col <= block.R.Right; ++col) Append(row, col, BlockValue(block, row, col));
+}
+
+void TSheetCells::AssignArray(const gui::TRect& r, const Variant& array)
+{
+    if (!FBlock && FRows.empty()) {
+        FBlock = MakeBlock(r, array, true);
+        FBlockState = bkUnknown;
+        return;
+    }
+    const TBlock given = MakeBlock(r, array, true);
+    Assign(r, [&](int row, int col) { return BlockValue(given, row, col); });
+}
+
+const Variant* TSheetCells::WholeArray(const gui::TRect& r) const
+{
+    if (!FBlock || FBlock->FromCaller || !FBlock->TwoDims || !(FBlock->R == r)) return nullptr;
+    const TBlock& b = *FBlock;
+    const bool exact = b.LowRow == 1 && b.LowCol == 1 && b.HighRow == r.Bottom - r.Top + 1 && b.HighCol == r.Right - r.Left + 1;
+    return exact ? &b.Array : nullptr;
+}
+
+void TSheetCells::BeginDense(const gui::TRect& r)
+{
+    FCells.clear();
+    FRows.clear();
+    FBlock = MakeBlock(r, rtl::VarArrayCreate({1, r.Bottom - r.Top + 1, 1, r.Right - r.Left + 1}, rtl::varVariant), false);
+    FBlockState = bkEmpty;
+}
+
 bool TSheetCells::Bounds(gui::TRect& r) const
 {
+    if (FBlock) {
+        if (FBlockState == bkUnknown) {
+            FBlockState = bkEmpty;
+            ForEachIn(FBlock->R, [&](int row, int col, const Variant&) {
+                if (FBlockState == bkEmpty) FBlockBounds = {col, row, col, row};
+                FBlockState = bkKnown;
+                FBlockBounds.Left = std::min(FBlockBounds.Left, col);
+                FBlockBounds.Right = std::max(FBlockBounds.Right, col);
+                FBlockBounds.Bottom = row;
+            });
+        }
+        if (FBlockState == bkKnown) r = FBlockBounds;
+        return FBlockState == bkKnown;
+    }
     if (FRows.empty()) return false;
     r = {FCells[FRows.front().First].Col, FRows.front().Row, 0, FRows.back().Row};
     r.Right = r.Left;
@@ -203,6 +275,21 @@ std::vector<TSheetRow>::const_iterator TSheetCells::FirstRowFrom(int row) const
 void TSheetCells::Append(int row, int col, Variant value)
 {
     if (value.IsEmpty()) return;
+    if (FBlock) {
+        const gui::TRect& b = FBlock->R;
+        if (FBlock->FromCaller || row < b.Top || row > b.Bottom || col < b.Left || col > b.Right) {
+            Unblock();
+        } else {
+            FBlock->Array.SetElement({row - b.Top + 1, col - b.Left + 1}, value);
+            if (FBlockState == bkEmpty) FBlockBounds = {col, row, col, row};
+            FBlockState = bkKnown;
+            FBlockBounds.Left = std::min(FBlockBounds.Left, col);
+            FBlockBounds.Right = std::max(FBlockBounds.Right, col);
+            FBlockBounds.Top = std::min(FBlockBounds.Top, row);
+            FBlockBounds.Bottom = std::max(FBlockBounds.Bottom, row);
+            return;
+        }
+    }
     if (FRows.empty() || row != FRows.back().Row) {
         if (!FRows.empty() && row < FRows.back().Row) FOrdered = false;
         FRows.push_back({row, FCells.size(), 0});
@@ -243,15 +330,15 @@ void TSheetCells::Finish()
 
 void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::string_view)>& sink)
 {
+    const gui::TRect all{1, 1, kMaxSheetCols, kMaxSheetRows};
     int minR = 0, minC = 0, maxR = 0, maxC = 0;
-    for (const TSheetRow& row : cells.Rows())
-        for (const TSheetCell& c : cells.CellsOf(row)) {
-            if (!Writable(c.Value)) continue;
-            minR = minR ? minR : row.Row;
-            minC = minC ? std::min(minC, c.Col) : c.Col;
-            maxR = row.Row;
-            maxC = std::max(maxC, c.Col);
-        }
+    cells.ForEachIn(all, [&](int row, int col, const Variant& value) {
+        if (!Writable(value)) return;
+        minR = minR ? minR : row;
+        minC = minC ? std::min(minC, col) : col;
+        maxR = row;
+        maxC = std::max(maxC, col);
+    });
     std::vector<std::string> letters(static_cast<size_t>(maxC + 1));
     for (int c = minC; c <= maxC && c > 0; ++c) letters[static_cast<size_t>(c)] = ColumnLetters(c);
 
@@ -270,44 +357,44 @@ void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::stri
     }
     part += "\"/><sheetData>";
     char rowText[16];
-    for (const TSheetRow& row : cells.Rows()) {
-        const std::string_view rowNo(rowText, static_cast<size_t>(std::to_chars(rowText, rowText + sizeof rowText, row.Row).ptr - rowText));
-        bool open = false;
-        for (const TSheetCell& c : cells.CellsOf(row)) {
-            const Variant& value = c.Value;
-            if (!Writable(value)) continue;
-            if (!open) {
-                part += "<row r=\"";
-                part += rowNo;
-                part += "\">";
-                open = true;
+    std::string_view rowNo;
+    int openRow = 0;
+    cells.ForEachIn(all, [&](int row, int col, const Variant& value) {
+        if (!Writable(value)) return;
+        if (row != openRow) {
+            if (openRow) part += "</row>";
+            // A piece is handed on between rows.
+            if (part.size() >= kPiece) {
+                sink(part);
+                part.clear();
             }
-            part += "<c r=\"";
-            part += letters[static_cast<size_t>(c.Col)];
+            rowNo = std::string_view(rowText, static_cast<size_t>(std::to_chars(rowText, rowText + sizeof rowText, row).ptr - rowText));
+            part += "<row r=\"";
             part += rowNo;
-            if (value.VarType() == rtl::varDate) {
-                part += "\" s=\"1\"><v>";
-                AppendNumber(part, value.AsDouble());
-                part += "</v></c>";
-            } else if (value.IsBoolean()) {
-                part += value.AsBoolean() ? "\" t=\"b\"><v>1</v></c>" : "\" t=\"b\"><v>0</v></c>";
-            } else if (value.IsNumeric()) {
-                part += "\"><v>";
-                AppendNumber(part, value.AsDouble());
-                part += "</v></c>";
-            } else {
-                part += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-                if (value.IsString()) AppendEscaped(part, value.TextRef());
-                else AppendEscaped(part, value.AsString());
-                part += "</t></is></c>";
-            }
+            part += "\">";
+            openRow = row;
         }
-        if (open) part += "</row>";
-        if (part.size() >= kPiece) {
-            sink(part);
-            part.clear();
+        part += "<c r=\"";
+        part += letters[static_cast<size_t>(col)];
+        part += rowNo;
+        if (value.VarType() == rtl::varDate) {
+            part += "\" s=\"1\"><v>";
+            AppendNumber(part, value.AsDouble());
+            part += "</v></c>";
+        } else if (value.IsBoolean()) {
+            part += value.AsBoolean() ? "\" t=\"b\"><v>1</v></c>" : "\" t=\"b\"><v>0</v></c>";
+        } else if (value.IsNumeric()) {
+            part += "\"><v>";
+            AppendNumber(part, value.AsDouble());
+            part += "</v></c>";
+        } else {
+            part += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+            if (value.IsString()) AppendEscaped(part, value.TextRef());
+            else AppendEscaped(part, value.AsString());
+            part += "</t></is></c>";
         }
-    }
+    });
+    if (openRow) part += "</row>";
     part += "</sheetData></worksheet>";
     sink(part);
 }
@@ -332,14 +419,23 @@ void ReadSheetCells(std::string_view xml, const std::vector<Variant>& shared, co
                     TSheetCells& cells)
 {
     TSheetCells read;
-    read.Reserve(xml.size() / 64);  // a cell takes some 30 to 80 bytes of the part
     try {
         TXmlPullReader x(xml);
         TSheetReading reading{shared, dateStyle, read, {}};
         bool data = false;
         for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next()) {
             if (t != TXmlPullReader::tkStart || x.Depth() != 2) continue;
-            if (x.LocalName() == "sheetData" && !data) {
+            std::string ref;
+            gui::TRect dim;
+            if (x.LocalName() == "dimension" && !data && x.Attribute("ref", ref) && ParseRangeAddress(ref, dim)) {
+                // The cells go straight into an array of the stated range when
+                // the part is large enough to fill it; a cell outside the range
+                // still counts (the rows take over then).
+                const double area = (dim.Right - dim.Left + 1.0) * (dim.Bottom - dim.Top + 1.0);
+                if (area * sizeof(Variant) <= 4.0 * static_cast<double>(xml.size()) + (1 << 20)) read.BeginDense(dim);
+                else read.Reserve(xml.size() / 64);
+                x.SkipElement();
+            } else if (x.LocalName() == "sheetData" && !data) {
                 data = true;
                 reading.SheetData(x);
             } else {

@@ -1,8 +1,11 @@
 // OfficeSheet: the cells of a worksheet of the spreadsheet stand-in and
 // their part of a workbook file (internal to gridio/).  Cells are kept row
 // by row: the rows that hold a value in ascending order, each with its
-// cells in ascending column order, so that a whole sheet is written, read
-// or handed over in one pass and an empty sheet region costs nothing.
+// cells in ascending column order in one list, so that a whole sheet is
+// written, read or handed over in one pass and an empty sheet region costs
+// nothing.  A sheet filled in one go (a whole array assigned to an empty
+// sheet, or a part whose cells lie inside its stated dimension) keeps that
+// array instead, and falls back to rows when it is changed otherwise.
 //
 // The rule a caller must know: only cells holding a value are kept (an
 // Empty value removes the cell); ReadSheetCells raises "Incorrect XLS
@@ -13,8 +16,9 @@
 //   gridio::WriteSheetPart(cells, [&](std::string_view piece) { out += piece; });
 #pragma once
 
+#include <algorithm>
 #include <functional>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +42,6 @@ struct TSheetRow {
 
 class TSheetCells {
 public:
-    const std::vector<TSheetRow>& Rows() const { return FRows; }
-    std::span<const TSheetCell> CellsOf(const TSheetRow& row) const { return {FCells.data() + row.First, row.Count}; }
-    bool IsEmpty() const { return FRows.empty(); }
     // The smallest rectangle (Left/Top the first column and row) holding
     // every cell; false for an empty sheet.
     bool Bounds(gui::TRect& r) const;
@@ -50,19 +51,45 @@ public:
     // Sets every cell of r to valueAt(row, col), an Empty value clearing it.
     template <class F>
     void Assign(const gui::TRect& r, F valueAt);
+    // Sets the cells of r from an array as a caller hands it over: cell
+    // (row, col) takes the element (low bound + row - r.Top, low bound +
+    // col - r.Left), Empty beyond the array's ends; texts that read as
+    // numbers become numbers and empty texts clear the cell.
+    void AssignArray(const gui::TRect& r, const rtl::Variant& array);
+    // The cells of r as a 1-based array when the sheet holds exactly that
+    // array already; nullptr otherwise.
+    const rtl::Variant* WholeArray(const gui::TRect& r) const;
 
-    // Loading in file order: cells that come out of order, or twice, are
-    // put in place by Finish (the last of a duplicate wins).
+    // Loading in file order: cells inside the rectangle given to
+    // BeginDense go into an array of it; cells that come out of order, or
+    // twice, are put in place by Finish (the last of a duplicate wins).
+    void BeginDense(const gui::TRect& r);
     void Reserve(size_t cells) { FCells.reserve(cells); }
     void Append(int row, int col, rtl::Variant value);
     void Finish();
 
 private:
+    // An array that holds the sheet's cells (the rows are empty then).
+    struct TBlock {
+        gui::TRect R;
+        rtl::Variant Array;
+        bool FromCaller;  // values as assigned: converted when read
+        int LowRow, LowCol, HighRow, HighCol;
+        bool TwoDims;
+    };
+    static TBlock MakeBlock(const gui::TRect& r, const rtl::Variant& array, bool fromCaller);
+    static rtl::Variant BlockValue(const TBlock& b, int row, int col);
+    // Moves the block's cells into the rows.
+    void Unblock();
     std::vector<TSheetRow>::const_iterator FirstRowFrom(int row) const;
 
     std::vector<TSheetCell> FCells;  // all cells, row after row
     std::vector<TSheetRow> FRows;    // ascending rows
     bool FOrdered = true;
+    std::optional<TBlock> FBlock;
+    // The block's bounds: not known yet, known empty, or FBlockBounds.
+    mutable enum { bkUnknown, bkEmpty, bkKnown } FBlockState = bkUnknown;
+    mutable gui::TRect FBlockBounds;
 };
 
 // The worksheet part of a workbook file for the cells: its dimension and
@@ -79,8 +106,18 @@ void ReadSheetCells(std::string_view xml, const std::vector<rtl::Variant>& share
 template <class F>
 void TSheetCells::ForEachIn(const gui::TRect& r, F f) const
 {
+    if (FBlock) {
+        const gui::TRect& b = FBlock->R;
+        for (int row = std::max(r.Top, b.Top); row <= std::min(r.Bottom, b.Bottom); ++row)
+            for (int col = std::max(r.Left, b.Left); col <= std::min(r.Right, b.Right); ++col) {
+                const rtl::Variant v = BlockValue(*FBlock, row, col);
+                if (!v.IsEmpty()) f(row, col, v);
+            }
+        return;
+    }
     for (auto row = FirstRowFrom(r.Top); row != FRows.end() && row->Row <= r.Bottom; ++row) {
-        for (const TSheetCell& c : CellsOf(*row)) {
+        for (size_t i = row->First; i < row->First + row->Count; ++i) {
+            const TSheetCell& c = FCells[i];
             if (c.Col > r.Right) break;
             if (c.Col >= r.Left) f(row->Row, c.Col, c.Value);
         }
@@ -91,6 +128,7 @@ template <class F>
 void TSheetCells::Assign(const gui::TRect& r, F valueAt)
 {
     if (r.Right < r.Left || r.Bottom < r.Top) return;
+    if (FBlock) Unblock();
     // One pass over the rows into new lists: rows before and after the
     // rectangle move over as they are, those inside it are merged with the
     // new values.
