@@ -3,9 +3,9 @@
 // (target under 3 s), copy as HTML of 100,000 x 10 cells and SaveToXLS /
 // LoadFromXLS of 10,000, 50,000 and 100,000 rows x 11 columns (target: each
 // under 1 s) and the counting pass of printing 10,000 rows x 8 columns
-// (target under 2 s).  The workbook times are given as elapsed time and as
-// the processor time of the process, which a busy machine changes less,
-// each the best of three runs.
+// (target under 2 s).  The workbook times are those of a first run, as
+// elapsed time and as the processor time of the process, which a busy
+// machine changes less, and the best elapsed time of three runs.
 // Reports the times and always succeeds.
 //
 //   build/tests/gridio_exchange_bench
@@ -85,7 +85,7 @@ int main()
 
     // Workbooks of 10,000, 50,000 and 100,000 rows x 11 columns saved and loaded back.
     std::string books;
-    char line[200];
+    char line[300];
     for (const int rows : {10000, 50000, 100000}) {
         grid::TExStringGrid* src = big;
         if (rows != 100000) {
@@ -94,32 +94,39 @@ int main()
                 for (int c = 0; c <= 10; ++c) src->SetCells(c, r, c % 2 ? std::to_string(r * c) : "t" + std::to_string(r));
         }
         src->SetSaveFixedCells(true);
-        // The best of three runs: a busy machine slows single runs at random.
-        double save = 1e9, saveCpu = 1e9, load = 1e9, loadCpu = 1e9;
+        // The first run, as a user's single export and import meet it, and
+        // the best of three: a busy machine slows single runs at random.
+        double save = 0, saveCpu = 0, load = 0, loadCpu = 0, saveBest = 1e9, loadBest = 1e9;
         auto* back = MakeGrid(form, 1);
         back->SetSaveFixedCells(true);
         for (int run = 0; run < 3; ++run) {
             start = std::chrono::steady_clock::now();
             std::clock_t cpu = std::clock();
             gridio::TGridOffice(*src).SaveToXLS(file, true);
-            save = std::min(save, Since(start));
-            saveCpu = std::min(saveCpu, CpuSince(cpu));
+            if (run == 0) {
+                save = Since(start);
+                saveCpu = CpuSince(cpu);
+            }
+            saveBest = std::min(saveBest, Since(start));
             back->SetRowCount(2);  // an empty grid again
             start = std::chrono::steady_clock::now();
             cpu = std::clock();
             gridio::TGridOffice(*back).LoadFromXLS(file);
-            load = std::min(load, Since(start));
-            loadCpu = std::min(loadCpu, CpuSince(cpu));
+            if (run == 0) {
+                load = Since(start);
+                loadCpu = CpuSince(cpu);
+            }
+            loadBest = std::min(loadBest, Since(start));
         }
         const auto bytes = std::filesystem::file_size(file);
         const bool same = back->RowCount() == rows + 1 && back->Cells(10, rows) == src->Cells(10, rows) &&
                           back->Cells(9, rows / 2) == src->Cells(9, rows / 2);
         std::filesystem::remove(file);
         std::snprintf(line, sizeof line,
-                      "SaveToXLS %7d x 11:    %8.1f ms (processor %7.1f ms, %llu bytes)\n"
-                      "LoadFromXLS %7d x 11:  %8.1f ms (processor %7.1f ms) %s\n",
-                      rows, save, saveCpu, static_cast<unsigned long long>(bytes), rows, load, loadCpu,
-                      same ? "" : "(cells differ!)");
+                      "SaveToXLS %7d x 11:    %8.1f ms (processor %7.1f ms; best of 3 %7.1f ms; %llu bytes)\n"
+                      "LoadFromXLS %7d x 11:  %8.1f ms (processor %7.1f ms; best of 3 %7.1f ms) %s\n",
+                      rows, save, saveCpu, saveBest, static_cast<unsigned long long>(bytes), rows, load, loadCpu,
+                      loadBest, same ? "" : "(cells differ!)");
         books += line;
     }
 
