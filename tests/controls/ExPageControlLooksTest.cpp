@@ -133,6 +133,44 @@ TEST(ExPageControlLooks, TabPicturesWithTheActiveOneOnTop)
         // No outline is drawn over pictures.
         EXPECT_NE(h.Px(*img, r0.Left, mid), kBorder) << lower;
     }
+    // At design time a tab picture sets the tab height (its width for side tabs).
+    Pages d(1);
+    const auto normal = Picture(green);
+    d.pc->SetTabHeight(0);
+    d.pc->SetTabBackGround(normal.get());
+    EXPECT_EQ(d.pc->TabHeight(), 0);
+    d.pc->SetDesigning(true);
+    d.pc->SetTabBackGround(normal.get());
+    EXPECT_EQ(d.pc->TabHeight(), 24 - 3);
+    d.pc->SetTabPosition(TTabPosition::tpRight);
+    d.pc->SetTabBackGround(normal.get());
+    EXPECT_EQ(d.pc->TabHeight(), 20 - 3);
+    d.pc->SetDesigning(false);
+}
+
+TEST(ExPageControlLooks, RightTabCaptionsRunDownward)
+{
+    Pages h(2);
+    h.pc->SetTabPosition(TTabPosition::tpRight);
+    h.Show();
+    auto img = h.Image();
+    const TRect r = h.pc->PageTabRect(1);
+    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+        for (int x = r.Left + 1; x < r.Right - 1; ++x) {
+            const TColor c = h.Px(*img, x, y);
+            if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+    ASSERT_GE(maxX, 0) << "no caption drawn";
+    EXPECT_GT(maxY - minY, 2 * (maxX - minX));
+    EXPECT_GE(minY, r.Top + 4);
+    EXPECT_GT(r.Height(), r.Width());
+    EXPECT_GE(r.Left, kW / 2);
 }
 
 TEST(ExPageControlLooks, HoverOutlineAndFocusFrame)
