@@ -1110,6 +1110,42 @@ TEST(CrossDesign, SampleMatrixCaptionsAndTemplatesDrawn)
     }
 }
 
+// Painted into a bitmap: the view grows to the sample plus 20 units a side,
+// each template shows its look where it lies, and a template with a
+// before-print script carries the red mark at its top-left corner.
+TEST(CrossDesign, TemplatesPaintedWhereTheyLieWithTheScriptMark)
+{
+    TqlrCrossView v(nullptr);
+    v.SetName("Cross1");
+    v.SetBounds(10, 10, 100, 100);
+    v.OnMeasureMemo = FakeMeasure;
+    v.CellMemos(0)->SetColor(gui::clYellow);
+    v.RowMemos(0)->SetColor(gui::clAqua);
+    v.RowMemos(0)->OnBeforePrint = "Cross1Row0OnBeforePrint";
+    gui::TBitmap bmp(400, 200);
+    bmp.Canvas()->Brush()->SetColor(gui::clGray);
+    bmp.Canvas()->FillRect(gui::TRect(0, 0, 400, 200));
+    v.Draw(bmp.Canvas(), 1, 1, 0, 0);
+    const TqlrCrossSize s = v.DrawCross(nullptr, 1, 1, 30, 30);
+    EXPECT_EQ(v.Width(), s.X + 40);
+    EXPECT_EQ(v.Height(), s.Y + 40);
+    auto at = [&](long double x, long double y) { return bmp.Canvas()->Pixels(static_cast<int>(x), static_cast<int>(y)); };
+    // The view's own white background around the sample.
+    EXPECT_EQ(at(15, 15), gui::clWhite);
+    TqlrCustomMemoView* cell = v.CellMemos(0);
+    TqlrCustomMemoView* row = v.RowMemos(0);
+    EXPECT_EQ(at(cell->Left() + 3, cell->Top() + cell->Height() / 2), gui::clYellow);
+    EXPECT_EQ(at(row->Left() + row->Width() - 3, row->Top() + row->Height() / 2), gui::clAqua);
+    // The mark: strokes 7, 5, 3 and 1 pixels long from one below the top.
+    for (int i = 0; i < 4; ++i) {
+        const int lengths[] = {7, 5, 3, 1};
+        EXPECT_EQ(at(row->Left() + 2 + i, row->Top() + lengths[i]), gui::clRed) << i;
+        EXPECT_NE(at(row->Left() + 2 + i, row->Top() + lengths[i] + 2), gui::clRed) << i;
+    }
+    // The cell template has no script: no mark.
+    EXPECT_NE(at(cell->Left() + 2, cell->Top() + 3), gui::clRed);
+}
+
 TEST(CrossDesign, GridLinesDropsAndEdgeDragging)
 {
     TqlrGridLines lines;
