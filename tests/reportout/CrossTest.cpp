@@ -767,6 +767,55 @@ TEST(CrossBench, TwoThousandRowsByTwelveColumns)
 
 // ------------------------------------------------------------------ script
 
+// The data-bound cross-tab fills itself from its data set during the run: a
+// name that is a field (in any letter case) gives the field's value, any
+// other name is evaluated; without a data set it is invalid and prints an
+// empty matrix.
+TEST(CrossData, DataBoundViewFillsFromFieldsAndExpressions)
+{
+    enginetest::Rig r;
+    const char* places[] = {"Oslo", "Rome", "Oslo", "Oslo"};
+    const char* kinds[] = {"total", "partial", "partial", "total"};
+    TqlrUserDataSet* ds = r.Data("Places", 4, [&](int recNo, const std::string& field) {
+        return Variant(field == "Place" ? places[recNo] : kinds[recNo]);
+    });
+    ds->SetUserName("Places");
+    ds->Fields()->Add("Place");
+    ds->Fields()->Add("Kind");
+    r.report.DataSets()->Add(ds);
+    auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+    band->SetRowCount(1);
+    auto* cross = new TqlrDBCrossView(band);
+    cross->SetName("DBCross1");
+    cross->OnMeasureMemo = FakeMeasure;
+    cross->RowFields()->Add("place");
+    cross->ColumnFields()->Add("Kind");
+    cross->CellFields()->Add("2 * 3");
+    EXPECT_FALSE(cross->IsCrossValid());
+    cross->SetDataSet(ds);
+    ASSERT_TRUE(cross->IsCrossValid());
+    // The run works on objects that are put back afterwards: the matrix is
+    // read when the band has printed.
+    std::vector<std::string> columns;
+    int rows = -1;
+    r.report.OnAfterPrint = [&](TqlrReportComponent* c) {
+        if (c->Name() != "MasterData1") return;
+        auto* v = dynamic_cast<TqlrDBCrossView*>(r.report.FindObject("DBCross1"));
+        rows = v->RowCount();
+        columns.clear();
+        for (int i = 0; i < v->ColCount(); ++i)
+            columns.push_back(rtl::VarToStr(v->GetColumnIndexes(i)[0]) + ": " + Column(*v, i));
+        if (rows > 0) columns.push_back(rtl::VarToStr(v->GetRowIndexes(0)[0]));
+    };
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, (std::vector<std::string>{"partial: 6 6 12", "total: 12  12", "@@@: 18 6 24", "Oslo"}));
+
+    dynamic_cast<TqlrDBCrossView*>(r.report.FindObject("DBCross1"))->SetDataSet(nullptr);
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(rows, 0);
+}
+
 TEST(CrossScript, FunctionsMatrixCallsAndIgnoredIndexes)
 {
     OutputRig r;
