@@ -391,6 +391,17 @@ TEST(CrossView, TemplatesLevelsAndNames)
     EXPECT_EQ(static_cast<int>(v.CellFunctions(0)), 5);
 }
 
+// A cross-tab printed beside this one that is freed leaves no dangling link.
+TEST(CrossView, FreeingTheNextCrossClearsTheLink)
+{
+    TqlrCrossView first(nullptr);
+    auto* next = new TqlrCrossView(nullptr);
+    first.SetNextCross(next);
+    ASSERT_EQ(first.NextCross(), next);
+    delete next;
+    EXPECT_EQ(first.NextCross(), nullptr);
+}
+
 TEST(CrossView, ApplyStyleLeavesMissingItemsAlone)
 {
     TqlrCrossView v(nullptr);
