@@ -1287,6 +1287,36 @@ std::vector<std::string> StyleMenu(TqlrCrossEditorForm& form)
 
 } // namespace
 
+// The view editor's four switches: ticked as the view stands, and each tag
+// sets its switch unless the view may not be modified.
+TEST(CrossEditor, ViewEditorMenuTicksAndSwitches)
+{
+    TqlrCrossView v(nullptr);
+    v.SetShiftMode(TqlrShiftMode::smWhenOverlapped);
+    v.SetPrintable(false);
+    gui::TPopupMenu menu(nullptr);
+    std::unique_ptr<TqlrComponentEditor> editor = GetComponentEditorCollection().GetComponentEditor(&v, nullptr, &menu);
+    ASSERT_NE(editor, nullptr);
+    editor->GetMenuItems();
+    ASSERT_EQ(menu.Items()->Count(), 4);
+    std::vector<std::pair<int, bool>> items;
+    for (int i = 0; i < 4; ++i) items.emplace_back(menu.Items()->Items(i)->Tag(), menu.Items()->Items(i)->Checked());
+    EXPECT_EQ(items, (std::vector<std::pair<int, bool>>{{50, false}, {51, true}, {52, true}, {53, false}}));
+
+    EXPECT_TRUE(editor->Execute(50, true));
+    EXPECT_EQ(v.ShiftMode(), TqlrShiftMode::smAlways);
+    EXPECT_TRUE(editor->Execute(51, false));
+    EXPECT_EQ(v.ShiftMode(), TqlrShiftMode::smDontShift);
+    EXPECT_TRUE(editor->Execute(52, false));
+    EXPECT_FALSE(v.Visible());
+    EXPECT_TRUE(editor->Execute(53, true));
+    EXPECT_TRUE(v.Printable());
+    EXPECT_FALSE(editor->Execute(54, true));
+    v.SetRestrictions(TqlrRestrictions{TqlrRestriction::rfDontModify});
+    EXPECT_FALSE(editor->Execute(52, true));
+    EXPECT_FALSE(v.Visible());
+}
+
 TEST(CrossEditor, RegisteredAndCancelRestoresEverything)
 {
     StyleFolder folder;
