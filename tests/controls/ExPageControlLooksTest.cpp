@@ -320,3 +320,32 @@ TEST(ExPageControlLooks, RedrawSuspensionAndFailingShowEvents)
     EXPECT_FALSE(h.sheets[0]->Visible());
     EXPECT_EQ(reported.size(), 2u);
 }
+
+TEST(ExPageControlLooks, RowsBeyondThePagesStandOutsideTheFrame)
+{
+    Pages h(7);
+    h.pc->SetBounds(kLeft, kTop, 200, kH);
+    h.pc->SetMultiLine(true);
+    h.pc->SetScrollOpposite(true);
+    for (TExTabSheet* s : h.sheets) s->SetCaption("Page number");
+    h.Show();
+    h.pc->SetActivePageIndex(6);
+    ASSERT_GT(h.pc->RowCount(), 2);
+    const TRect box = h.pc->PageSideRect();
+    ASSERT_LT(box.Bottom, kH);
+    auto img = h.Image();
+    // The page's bottom border runs above the far rows; below it the strip
+    // colour and the far tabs' outlines.
+    EXPECT_EQ(h.Px(*img, 100, box.Bottom - 1), kBorder);
+    EXPECT_EQ(h.Px(*img, 100, box.Bottom - 2), ColorToRGB(clBtnFace));
+    const TRect far = h.pc->PageTabRect(0);
+    EXPECT_GE(far.Top, box.Bottom);
+    EXPECT_EQ(h.Px(*img, far.Left, (far.Top + far.Bottom) / 2), kBorder);
+    EXPECT_EQ(h.Px(*img, far.Left + 3, far.Top + 3), ColorToRGB(clBtnFace));
+    // The active tab at the top opens into its page.
+    const TRect act = h.pc->PageTabRect(6);
+    EXPECT_EQ(act.Top, 2);
+    EXPECT_EQ(h.Px(*img, act.Left + 10, act.Bottom), ColorToRGB(clBtnFace));
+    // The page fills the area between.
+    EXPECT_EQ(h.sheets[6]->BoundsRect(), h.pc->DisplayRect());
+}
