@@ -283,6 +283,18 @@ TEST(ExPageControlLooks, NativeLookHighlightAndReservedImageRoom)
     h.pc->TabMargin()->SetLeftMargin(3);
     h.pc->TabMargin()->SetRightMargin(5);
     EXPECT_EQ(h.pc->PageTabRect(0).Width(), withImages + 8);
+    // Side tabs reserve the image height, the top and the right margin (tall
+    // enough for one column of tabs, which is not stretched).
+    h.pc->SetBounds(kLeft, kTop, kW, 400);
+    images.SetHeight(20);
+    h.pc->SetImages(&images);
+    h.pc->SetTabPosition(TTabPosition::tpLeft);
+    const int sideWith = h.pc->PageTabRect(0).Height();
+    h.pc->SetImages(nullptr);
+    EXPECT_EQ(sideWith - h.pc->PageTabRect(0).Height(), 20);
+    h.pc->SetImages(&images);
+    h.pc->TabMargin()->SetTopMargin(4);
+    EXPECT_EQ(h.pc->PageTabRect(0).Height(), sideWith + 4);
 }
 
 TEST(ExPageControlLooks, RedrawSuspensionAndFailingShowEvents)
