@@ -193,7 +193,7 @@ void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoa
     }
     if (!rtl::SameText(fresh.Root()->Name(), "preparedreport"))
         throw TqlrInvalidXMLException("Not a prepared report: the document is \"" + fresh.Root()->Name() + "\"");
-    if (fresh.CutOff()) throw TqlrInvalidXMLException("Invalid file format: the file ends before the report does");
+    if (fresh.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
     // The parts a file may lack are made empty, as a cleared set has them.
     for (const char* part : {"previewpages", "sourcepages", "dictionary", "report", "picturecache", "outline",
                              "anchors", "logicalpagenumbers"})

@@ -60,6 +60,9 @@ private:
     int FLine = 0;
 };
 
+// The error of a text that ends before its root element does.
+inline constexpr const char* kCutOffMessage = "Invalid file format: the file is cut off";
+
 // One element.  An item owns its children; deleting an item clears it and
 // takes it out of its parent.
 class TqlrXMLItem {
