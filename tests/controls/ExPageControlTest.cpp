@@ -93,6 +93,19 @@ TEST(ExPageControl, EmptyControlAndSelectedIndex)
     EXPECT_EQ(h.pc->Version(), "1.6.1.1");
 }
 
+TEST(ExPageControl, DesignerClickThroughOnlyOnAnotherTab)
+{
+    PageHost h(3);
+    h.Show();
+    auto hit = [&](TPoint p) {
+        return h.pc->Perform(CM_DESIGNHITTEST, 0, static_cast<LPARAM>((p.Y << 16) | p.X));
+    };
+    const TRect active = h.pc->PageTabRect(0), other = h.pc->PageTabRect(2);
+    EXPECT_EQ(hit({other.Left + 4, other.Top + 4}), 1);
+    EXPECT_EQ(hit({active.Left + 4, active.Top + 4}), 0);
+    EXPECT_EQ(hit({h.pc->Width() / 2, h.pc->Height() / 2}), 0);   // on the page
+}
+
 TEST(ExPageControl, HiddenTabsMapPagesToTabs)
 {
     PageHost h(4);

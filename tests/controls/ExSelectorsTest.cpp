@@ -294,6 +294,41 @@ TEST(ExSelectorPanel, PressDragReleaseSelects)
     EXPECT_EQ(hides, 3);
 }
 
+// A long panel (10,000 items): the mouse repaints only the items whose state
+// changed, and the last item is reached and chosen like the first.
+TEST(ExSelectorPanel, TenThousandItemsRepaintOnlyWhatChanges)
+{
+    SelectorHost h;
+    auto* p = h.Add<TExSelectorPanel>(10, 10, 50, 50);
+    for (int i = 0; i < 10000; ++i) p->Items()->Add()->SetCaption(std::to_string(i));
+    p->SetButtonsPerRow(16);
+    p->ArrangeItems();
+    const TRect last = p->Items()->Items(9999)->ItemRect();
+    EXPECT_EQ(last.Top, p->Items()->Items(9984)->ItemRect().Top);
+    EXPECT_EQ(p->Height(), last.Bottom + 4);
+    std::vector<int> drawn;
+    p->OnDrawItem = [&](rtl::TObject*, int index, const TRect&) { drawn.push_back(index); };
+    h.Show();
+    h.Image();
+    auto centre = [&](int i) {
+        const TRect r = p->Items()->Items(i)->ItemRect();
+        return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    // The paints that follow the moves (not a whole picture of the form).
+    drawn.clear();
+    sim::MouseMove(p, centre(5).X, centre(5).Y);
+    Application->ProcessMessages();
+    EXPECT_EQ(drawn, std::vector<int>{5});
+    drawn.clear();
+    sim::MouseMove(p, centre(6).X, centre(6).Y);
+    Application->ProcessMessages();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{5, 6}));
+    sim::MouseMove(p, centre(9999).X, centre(9999).Y);
+    sim::Click(p, centre(9999).X, centre(9999).Y);
+    EXPECT_EQ(p->ItemIndex(), 9999);
+}
+
 // The hot item: OnHotTool once per item entered, the item's hint on the
 // panel.  OnDrawItem: the panel paints only the state background, the owner
 // the content.
