@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -222,6 +224,55 @@ TEST(ExPanelGroup, ListOperations)
     g->Clear();
     EXPECT_EQ(g->PanelCount(), 0);
     EXPECT_EQ(g->ControlCount(), 1);   // the scroll bar
+}
+
+// Placing each panel must not realign every child of the group: with many
+// panels that made one arrangement quadratic (10,000 panels: seconds for a
+// move or a close-all).  The group realigns once per operation instead.
+TEST(ExPanelGroup, OneRealignmentPerArrangement)
+{
+    class CountingGroup : public TExPanelGroup {
+    public:
+        using TExPanelGroup::TExPanelGroup;
+        int aligned = 0;
+        void AlignControls(TControl* control, TRect& rect) override
+        {
+            ++aligned;
+            TExPanelGroup::AlignControls(control, rect);
+        }
+    };
+    Host h(400, 500);
+    NoDelay nd;
+    auto* g = new CountingGroup(&h.form);
+    g->SetParent(&h.form);
+    g->SetBounds(0, 0, 300, 450);
+    g->BeginUpdate();
+    for (int i = 0; i < 60; ++i) g->AddPanel();
+    g->EndUpdate();
+    ASSERT_EQ(g->PanelCount(), 60);
+    EXPECT_EQ(g->Panels(59)->Top(), 8 + 59 * 128 - g->ScrollBar()->Position());
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"wider group", [&] { g->SetBounds(0, 0, 320, 450); }},
+        {"move", [&] { g->MovePanel(59, 0); }},
+        {"remove", [&] { g->RemovePanel(10); }},
+        {"close all", [&] { g->CloseAllPanels(); }},
+        {"open all", [&] { g->OpenAllPanels(); }},
+        {"add", [&] { g->AddPanel(); }},
+    };
+    for (const Step& s : steps) {
+        g->aligned = 0;
+        s.run();
+        EXPECT_LE(g->aligned, 4) << s.what;
+    }
+    // Still stacked in one column after all that.
+    std::vector<int> tops;
+    for (int i = 0; i < g->PanelCount(); ++i) tops.push_back(g->Panels(i)->Top());
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(std::adjacent_find(tops.begin(), tops.end()), tops.end());
 }
 
 TEST(ExPanelGroup, PanelFreedByItsCloseButtonLeavesTheList)
