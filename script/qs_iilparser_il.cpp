@@ -377,6 +377,11 @@ void TqsILParser::DoAssign(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     SetPos(E);
     TqsXMLItem* d0 = Child(E, 0);
     if (!d0) return;
+    // BasicScript's "Set x = y" wraps the plain assignment it stands for.
+    if (Named(d0, "assignstmt") && E->Count() == 1) {
+        DoAssign(d0, P, L);
+        return;
+    }
     std::unique_ptr<TqsDesignator> d(DoDesignator(d0, P, emNone));
     std::string op = " ";
     TqsXMLItem* x = Child(E, 1);
