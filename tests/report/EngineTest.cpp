@@ -436,6 +436,42 @@ TEST(EngineOutput, SplitMemoContinuesAndPictureMovesWhole)
     EXPECT_NE(r.pages->Pages[1].Objects[0].Children.find("<Picture1 t=\"0\" h=\"100\"/>"), std::string::npos);
 }
 
+TEST(EngineOutput, LongMarkedUpMemoSplitsOverManyPagesKeepingItsMarkup)
+{
+    // 200 lines, bold from the first: every part after the first reopens
+    // the bold run, and the lines come out once each, in order, with each
+    // page filled (the memo's parts are as high as the page allows).
+    std::string text = "<b>";
+    for (int i = 1; i <= 200; ++i) text += (i > 1 ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+    Rig r;
+    auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+    band->SetRowCount(1);
+    band->AllowSplit = true;
+    band->Stretched = true;
+    auto* memo = r.Memo(band, "Long", text, 0, 20);
+    memo->SetStretchMode(TqlrStretchMode::smActualHeight);
+    memo->SetAllowHTMLTags(true);
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    ASSERT_GE(r.pages->Pages.size(), 5u);
+    std::vector<std::string> parts;
+    for (auto& [name, t] : r.pages->Texts)
+        if (name == "Long") parts.push_back(t);
+    ASSERT_EQ(parts.size(), r.pages->Pages.size());
+    std::string lines;
+    std::size_t linesOnFirst = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string part = parts[i];
+        const std::string open = i == 0 ? "<b>" : "<font color=\"#000000\"><b>";
+        ASSERT_EQ(part.compare(0, open.size(), open), 0) << "part " << i << ": " << part.substr(0, 40);
+        part.erase(0, open.size());
+        const std::size_t n = static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n')) + 1;
+        if (i == 0) linesOnFirst = n;
+        else if (i + 1 < parts.size()) EXPECT_EQ(n, linesOnFirst) << "part " << i;
+        lines += (i ? "\r\n" : "") + part;
+    }
+    EXPECT_EQ("<b>" + lines, text);
+}
+
 TEST(EngineOutput, TwoSubreportsContinueBelowTheLonger)
 {
     Rig r;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <random>
 
@@ -17,6 +18,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/common/TestPaths.h"
 #include "report/qlrDMPClass.h"
+#include "report/qlrUtils.h"
 #include "report/qlrVariables.h"
 #include "reportout/qlrCross.h"
 #include "reportout/qlrCrossEditor.h"
@@ -215,6 +217,37 @@ TEST(CrossTotals, SubtotalRowCaptionAndGrandTotals)
     hidden.view.EndMatrix();
     EXPECT_EQ(hidden.view.RowCount(), 1);
     EXPECT_TRUE(hidden.view.IsGrandTotalRow(hidden.view.RowCount() - 1));
+}
+
+// Place names in other scripts: keys in code-point order, case-distinct
+// names as rows of their own, the group's name in the subtotal caption, and
+// header widths measured by characters, not by bytes.
+TEST(CrossTotals, NonLatinKeysCaptionsAndWidths)
+{
+    TqlrCrossView v(nullptr);
+    v.SetRowLevels(2);
+    v.RowTotalMemos(1)->SetText("Итого [value]");
+    v.BeginMatrix();
+    const std::pair<const char*, const char*> places[] = {
+        {"Ωmega", "Москва"}, {"Ωmega", "東京"}, {"Ωmega", "Αθήνα"}, {"Άλφα", "Moskva"}, {"Άλφα", "москва"}};
+    for (const auto& [group, place] : places) v.AddValue({Variant(group), Variant(place)}, {Variant(place)}, {Variant(1)});
+    v.EndMatrix();
+    std::vector<std::string> rows;
+    for (int i = 0; i < v.RowCount(); ++i) {
+        const Variant key = v.GetRowIndexes(i);
+        rows.push_back(rtl::VarToStr(key[0]) + "/" + rtl::VarToStr(key[1]));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Άλφα/Moskva", "Άλφα/москва", "Άλφα/@@@", "Ωmega/Αθήνα", "Ωmega/Москва",
+                                              "Ωmega/東京", "Ωmega/@@@", "@@@/@@@"}));
+    std::map<std::string, long double> width;
+    for (TqlrCrossHeader* n : v.RowHeader()->AllItems())
+        if (n->FIsTotal && n->FTotalIndex == 1) width[rtl::VarToStr(n->FValue)] = 0;
+    EXPECT_EQ(width.count("Итого Άλφα"), 1u);
+    EXPECT_EQ(width.count("Итого Ωmega"), 1u);
+    for (TqlrCrossHeader* n : v.ColumnHeader()->TerminalItems()) width[rtl::VarToStr(n->FValue)] = n->FBounds.Width;
+    EXPECT_NEAR(width["Москва"], width["Moskva"], width["Moskva"] * 0.25);
+    EXPECT_LT(width["東京"], width["Москва"]);
+    EXPECT_GT(width["東京"], 0);
 }
 
 TEST(CrossTotals, ComputedPerFunctionWithCorners)
@@ -474,6 +507,53 @@ TEST(CrossOutput, NarrowCrossTabOnePiecePerPageHeight)
     EXPECT_NE(r.RowsOn(1)[0].find(">18<"), std::string::npos);
     // The column header repeats on every page.
     for (int p = 0; p < 3; ++p) EXPECT_NE(r.pages->Pages[static_cast<std::size_t>(p)].Objects.front().Children.find(">c<"), std::string::npos);
+}
+
+// The height and header events get each leaf's position and key, each
+// header node's positions, captions and caption, and what they change shows
+// in the output.
+TEST(CrossOutput, HeightAndHeaderEventsSeeTheirKeysAndChangeTheOutput)
+{
+    OutputRig r;
+    r.cross->SetRowLevels(2);
+    r.cross->ShowTitle = r.cross->ShowColumnTotal = r.cross->ShowRowTotal = false;
+    r.fill = [](TqlrCrossView& v) {
+        for (const char* group : {"g1", "g2"})
+            for (const char* column : {"a", "b"}) v.AddValue({Variant(group), Variant("x")}, {Variant(column)}, {Variant(1)});
+    };
+    std::vector<std::string> heights, columns, rows;
+    auto texts = [](const Variant& v) {
+        std::string s;
+        for (int i = rtl::VarArrayLowBound(v, 1); i <= rtl::VarArrayHighBound(v, 1); ++i)
+            s += (i ? "," : "") + (v[i].IsNull() ? std::string("null") : rtl::VarToStr(v[i]));
+        return s;
+    };
+    r.cross->OnBeforeCalcHeight = [&](int row, const Variant& key, long double& height) {
+        heights.push_back(std::to_string(row) + ":" + texts(key) + ":" + enginetest::Num(height));
+        if (row == 1) height = 50;
+    };
+    r.cross->OnBeforePrintColumnHeader = [&](TqlrCustomMemoView* memo, const Variant& indexes, const Variant& values,
+                                             const Variant& caption) {
+        columns.push_back(texts(indexes) + "|" + texts(values) + "|" + rtl::VarToStr(caption));
+        if (rtl::VarToStr(caption) == "b") memo->SetText("B!");
+    };
+    r.cross->OnBeforePrintRowHeader = [&](TqlrCustomMemoView*, const Variant& indexes, const Variant& values,
+                                          const Variant& caption) {
+        rows.push_back(texts(indexes) + "|" + texts(values) + "|" + rtl::VarToStr(caption));
+    };
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    // Row leaves: g1/x, the g1 subtotal, g2/x, the g2 subtotal (the grand total is hidden).
+    EXPECT_EQ(heights, (std::vector<std::string>{"0:g1,x:20", "1:g1,@@@:20", "2:g2,x:20", "3:g2,@@@:20"}));
+    EXPECT_EQ(columns, (std::vector<std::string>{"0|a|a", "1|b|b"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"0,null|g1,null|g1", "0,0|g1,x|x", "0,1|g1,Total|Total", "1,null|g2,null|g2",
+                                              "1,0|g2,x|x", "1,1|g2,Total|Total"}));
+    const std::string header = r.pages->Pages[0].Objects.front().Children;
+    EXPECT_NE(header.find(">B!<"), std::string::npos) << header;
+    EXPECT_EQ(header.find(">b<"), std::string::npos) << header;
+    const std::vector<std::string> cells = r.RowsOn(0);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_NE(cells[1].find("h=\"50\""), std::string::npos) << cells[1];
+    EXPECT_NE(cells[0].find("h=\"20\""), std::string::npos) << cells[0];
 }
 
 TEST(CrossOutput, WideCrossTabSplitsIntoColumnPiecesAcrossThenDown)
@@ -765,6 +845,82 @@ TEST(CrossView, MemosRoundTripKeepsFunctionsSortsAndLooks)
     EXPECT_TRUE(back->CornerMemos(4)->Font()->Style().Contains(gui::TFontStyle::fsItalic));
     EXPECT_EQ(back->CornerMemos(4)->Frame()->Typ(), TqlrFrameTypes{TqlrFrameType::ftTop});
     EXPECT_EQ(back->ColumnTotalMemos(0)->Text(), "Grand Total");
+}
+
+namespace {
+
+// A saved report whose cross-tab's stored templates ("Memos") are passed
+// through damage before the report is read back silently.
+struct DamagedMemosRig {
+    std::string file;
+    DamagedMemosRig()
+    {
+        enginetest::Rig r;
+        auto* cross = new TqlrCrossView(r.Band<TqlrMasterData>("MasterData1", 0, 20));
+        cross->SetName("Cross1");
+        cross->SetRowLevels(2);
+        cross->CellMemos(2)->SetColor(gui::clYellow);
+        cross->CellMemos(2)->SetHAlign(TqlrHAlign::haCenter);
+        rtl::TMemoryStream ms;
+        r.report.SaveToStream(ms);
+        file.assign(static_cast<std::size_t>(ms.Size()), '\0');
+        ms.SetPosition(0);
+        ms.ReadBuffer(file.data(), ms.Size());
+    }
+    // The block is: name length, "Memos", value type, 32-bit length, XML.
+    std::string Damaged(const std::function<std::string(std::string)>& damage) const
+    {
+        const std::size_t a = file.find("PropData=\"") + 10, b = file.find('"', a);
+        rtl::TMemoryStream in;
+        HexTextToStream(std::string_view(file).substr(a, b - a), in);
+        std::string block(static_cast<std::size_t>(in.Size()), '\0');
+        in.SetPosition(0);
+        in.ReadBuffer(block.data(), in.Size());
+        const std::string xml = damage(block.substr(11));
+        std::string out = block.substr(0, 7);
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(xml.size() >> (8 * i));
+        out += xml;
+        rtl::TMemoryStream hex;
+        hex.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+        return file.substr(0, a) + StreamToHexText(hex) + file.substr(b);
+    }
+};
+
+} // namespace
+
+// A damaged template block is reported through the report's errors, naming
+// the cross-tab; the block is read whole or not at all, and a template with
+// one unreadable value keeps the rest of what was stored for it.
+TEST(CrossView, DamagedStoredTemplatesAreReportedAndReadWholeOrNotAtAll)
+{
+    const DamagedMemosRig rig;
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+        bool readsLook;   // the yellow, centred cell template comes back
+    } cases[] = {
+        {"cut in half", [](std::string x) { return x.substr(0, x.size() / 2); }, false},
+        {"not XML", [](std::string) { return std::string("\x01\x02<<garbage"); }, false},
+        {"bad colour", [](std::string x) {
+             const std::string yellow = "Color=\"" + std::to_string(gui::clYellow) + "\"";
+             return x.replace(x.find(yellow), yellow.size(), "Color=\"zz\"");
+         }, true},
+    };
+    for (const Case& c : cases) {
+        TqlrReport copy(nullptr);
+        copy.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        const std::string damaged = rig.Damaged(c.damage);
+        rtl::TMemoryStream ms;
+        ms.WriteBuffer(damaged.data(), static_cast<int64_t>(damaged.size()));
+        ms.SetPosition(0);
+        copy.LoadFromStream(ms);
+        auto* back = dynamic_cast<TqlrCrossView*>(copy.FindObject("Cross1"));
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_NE(copy.Errors()->Text().find("Cross1.Memos"), std::string::npos) << c.what << ": " << copy.Errors()->Text();
+        EXPECT_EQ(back->RowLevels(), 2) << c.what;
+        EXPECT_EQ(back->CellMemos(2)->HAlign(), c.readsLook ? TqlrHAlign::haCenter : TqlrHAlign::haRight) << c.what;
+        EXPECT_EQ(back->CellMemos(0)->HAlign(), TqlrHAlign::haRight) << c.what;
+    }
 }
 
 // ------------------------------------------------------ pieces on real pages

@@ -4,8 +4,13 @@
 // "u" supplied by the host defines U(), which returns "u".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ScriptTestUtil.h"
+#include "script/qs_itools.h"
 #include "TestBindings.h"
+#include "TestPaths.h"
 
 using namespace qstest;
 
@@ -406,6 +411,83 @@ TEST(ExpressionRules, OperandTypes)
         EXPECT_EQ(s->Compile(), !*c.Error) << c.Text;
         EXPECT_EQ(s->ErrorMsg(), c.Error) << c.Text;
     }
+}
+
+
+// Selecting a language: an unknown name, a grammar that refers to a rule
+// it lacks, and identifiers with characters beyond ASCII.
+TEST(GrammarInterpreter, LanguagesAndIdentifierCharacters)
+{
+    auto s = NewScript("Klingon");
+    s->SetText("begin end.");
+    EXPECT_FALSE(s->Compile());
+    EXPECT_EQ(s->ErrorMsg(), "Language 'Klingon' not found");
+
+    s->SetSyntaxType("PascalScript");
+    s->SetText("#LANGUAGE Vulcan\nbegin end.");
+    EXPECT_FALSE(s->Compile());
+    EXPECT_EQ(s->ErrorMsg(), "Language 'Vulcan' not found");
+
+    qs::AddLanguageGrammar("BrokenScript", "<?xml version=\"1.0\"?><language text=\"BrokenScript\"><parser/>"
+                                           "<program><keyword text=\"GO\"/><nosuchrule/></program></language>");
+    s->SetSyntaxType("BrokenScript");
+    s->SetText("go on");
+    EXPECT_FALSE(s->Compile());
+    EXPECT_EQ(s->ErrorMsg(), "Invalid language definition");
+
+    // "größe" in UTF-8: with the extended character set, bytes 128 to 255
+    // are identifier characters.
+    const std::string text = "var gr\xC3\xB6\xC3\x9F" "e: Integer; begin gr\xC3\xB6\xC3\x9F" "e := 4; Out := IntToStr(gr\xC3\xB6\xC3\x9F" "e) end.";
+    auto p = NewScript("PascalScript");
+    p->AddVariable("Out", "String", qs::Variant(std::string()));
+    p->SetExtendedCharset(true);
+    auto r = CompileAndRun(*p, text);
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(Str(*p, "Out"), "4");
+}
+
+// Units: found along the include path, a missing unit file is an error,
+// and a unit that does not compile names itself.
+TEST(GrammarInterpreter, UnitsFromTheIncludePath)
+{
+    const std::filesystem::path dir = tectest::ScratchDir("qs-units");
+    {
+        std::ofstream f(dir / "lib.pas");
+        f << "function Twice(n: Integer): Integer; begin Result := 2 * n end; begin end.";
+    }
+    {
+        std::ofstream f(dir / "bad.pas");
+        f << "procedure P; begin x := end; begin end.";
+    }
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    s->IncludePath().Add((dir / "none").string());
+    s->IncludePath().Add(dir.string());
+    auto r = CompileAndRun(*s, "uses 'lib.pas'; begin Out := IntToStr(Twice(21)) end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(Str(*s, "Out"), "42");
+
+    r = CompileAndRun(*s, "uses 'missing.pas'; begin end.");
+    EXPECT_FALSE(r.Compiled);
+    EXPECT_NE(r.ErrorMsg.find("missing.pas"), std::string::npos) << r.ErrorMsg;
+
+    auto b = NewScript("PascalScript");
+    b->IncludePath().Add(dir.string());
+    r = CompileAndRun(*b, "uses 'lib.pas', 'bad.pas';\nbegin end.");
+    EXPECT_FALSE(r.Compiled);
+    EXPECT_EQ(r.ErrorMsg, "Expression expected");
+    EXPECT_EQ(r.ErrorPos, "1:25");
+    EXPECT_EQ(b->ErrorUnit(), "bad.pas");
+
+    // A later compile of the same program reports only its own failure:
+    // no unit, and no position left from the text before.
+    r = CompileAndRun(*b, "begin\n  x := \nend.");
+    EXPECT_EQ(r.ErrorMsg, "Expression expected");
+    EXPECT_EQ(b->ErrorUnit(), "");
+    b->SetSyntaxType("Klingon");
+    r = CompileAndRun(*b, "begin end.");
+    EXPECT_EQ(r.ErrorMsg, "Language 'Klingon' not found");
+    EXPECT_EQ(r.ErrorPos, "1:1");
 }
 
 } // namespace

@@ -629,6 +629,38 @@ TEST(GuiModules, MisuseIsHarmless)
 
 // An edit box's CharCase is a property scripts set and read, and typed
 // letters follow it.
+
+// Published properties of every kind, read and written by a script: a set
+// as its bit mask, a class as the object, a Boolean, a string and a number,
+// and a class name used as a typecast.
+TEST(GuiModules, PublishedPropertyKindsFromAScript)
+{
+    gui::TForm form(nullptr);
+    form.SetName("EntryForm");
+    auto* edit = new gui::TEdit(&form);
+    edit->SetName("CodeEdit");
+    edit->SetParent(&form);
+    auto s = ModuleScript();
+    s->AddForm(&form);
+    auto r = CompileAndRun(*s, "var f: TFont; o: TObject;\n"
+                               "begin\n"
+                               "  EntryForm.CodeEdit.Font.Style := fsBold + fsItalic;\n"
+                               "  if EntryForm.CodeEdit.Font.Style = 3 then Out := 's';\n"
+                               "  EntryForm.CodeEdit.Visible := False;\n"
+                               "  if not EntryForm.CodeEdit.Visible then Out := Out + 'b';\n"
+                               "  EntryForm.CodeEdit.Hint := 'h'; Out := Out + EntryForm.CodeEdit.Hint;\n"
+                               "  f := EntryForm.CodeEdit.Font; f.Size := 14;\n"
+                               "  if EntryForm.CodeEdit.Font.Size = 14 then Out := Out + 'c';\n"
+                               "  o := f; if TFont(o).Size = 14 then Out := Out + 't';\n"
+                               "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "sbhct");
+    EXPECT_EQ(edit->Font()->Style(), (gui::TFontStyles{gui::TFontStyle::fsBold, gui::TFontStyle::fsItalic}));
+    EXPECT_FALSE(edit->Visible());
+    EXPECT_EQ(edit->Font()->Size(), 14);
+}
+
 TEST(GuiModules, EditCharCaseFromAScript)
 {
     gui::TForm form(nullptr);

@@ -251,4 +251,41 @@ TEST(Robustness, DeepNestingInEveryLanguageIsACompileError)
     }
 }
 
+
+// Forty thousand declared variables, in the main block and in a routine:
+// each declaration's type is resolved without searching the whole program
+// again, so that compiling stays linear.
+TEST(Robustness, FortyThousandDeclarationsInEveryLanguage)
+{
+    struct TCase {
+        const char* Lang;
+        const char* Decl;  // %d: the variable's number
+        const char* Tail;
+    } cases[] = {
+        {"PascalScript", "var v%d: Integer;\n", "procedure P;\nvar w0: Integer; w1: Integer;\nbegin w1 := 1 end;\nbegin v39999 := 7; P; x := v39999 end."},
+        {"C++Script", "int v%d;\n", "{ v39999 = 7; x = v39999; }"},
+        {"JScript", "var v%d;\n", "v39999 = 7; x = v39999;"},
+        {"BasicScript", "Dim v%d As Integer\n", "v39999 = 7\nx = v39999\n"},
+    };
+    for (const TCase& c : cases) {
+        std::string text;
+        char line[64];
+        for (int i = 0; i < 40000; ++i) {
+            std::snprintf(line, sizeof line, c.Decl, i);
+            text += line;
+        }
+        text += c.Tail;
+        auto s = NewScript(c.Lang);
+        s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+        auto start = std::chrono::steady_clock::now();
+        auto r = CompileAndRun(*s, text);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "") << c.Lang;
+        EXPECT_EQ(Str(*s, "x"), "7") << c.Lang;
+        std::printf("%s: forty thousand declarations compiled and run in %.1f s\n", c.Lang, seconds);
+        EXPECT_LT(seconds, 60.0) << c.Lang;  // a hang guard; about a second when linear
+    }
+}
+
 } // namespace
