@@ -3,11 +3,13 @@
 // rendered back with pdftoppm.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "TestPaths.h"
 #include "app/PrnDib.h"
@@ -59,7 +61,14 @@ public:
         Bands.push_back({dest, source, info, bits, true, stretch});
         return true;
     }
-    bool DrawCross(const TRect&, int) override { return true; }
+    bool DrawCross(const TRect& r, int width) override
+    {
+        Crosses.push_back({r, width});
+        return true;
+    }
+    void Flush() override { ++Flushes; }
+    std::vector<std::pair<TRect, int>> Crosses;
+    int Flushes = 0;
 };
 
 // A 24-bit bottom-up DIB whose pixel (x, y) (top-down) holds the colour
@@ -225,6 +234,109 @@ TEST(PrintTiles, CallbackStopAndFailingOutput)
         EXPECT_EQ(PrintDIBRect(d, 0, 0, 240, 120, 0, 0, 240, 120, badInfo, bits, true, false, {0, 0, 240, 120}, {}),
                   prnInvalid);
     }
+}
+
+// The engine's options, each against the job it changes (the options are
+// put back afterwards): the whole device without margins, frames, bands
+// not built or not sent, no fallback, device bands at a pixel scale, and
+// a device that throws.
+TEST(PrintTiles, OptionsChangeTheJob)
+{
+    const TPrnOptions saved = PrnOptions();
+    TDibBlock info, bits;
+    MakeCoordinateDib(240, 120, info, bits);
+    auto device = [] {
+        TRecordingDevice d;
+        d.Caps = {{gui::RASTERCAPS, gui::RC_BITMAP64}, {gui::HORZRES, 4800}, {gui::VERTRES, 3000},
+                  {gui::PHYSICALWIDTH, 5000}, {gui::PHYSICALHEIGHT, 3200}, {gui::PHYSICALOFFSETX, 100},
+                  {gui::PHYSICALOFFSETY, 100}, {gui::LOGPIXELSX, 600}};
+        return d;
+    };
+    auto run = [&](TRecordingDevice& d, std::vector<std::string>* messages = nullptr) {
+        std::vector<std::string> sink;
+        PrnSetShowErrors(true);
+        auto old = PrnSetMessageOwner([&](const std::string& t) { (messages ? *messages : sink).push_back(t); });
+        int tiles = 0;
+        const int r = PrintDIB(d, info, bits, true, true, [&](int, int count) { tiles = count; return 1; });
+        PrnSetMessageOwner(old);
+        return std::make_pair(r, tiles);
+    };
+    {
+        // Margins: the area is 5000 - 2 x 100 wide at (0, 0) after the
+        // origin moved; the whole device: the printable area, no move, no clip.
+        TRecordingDevice d = device();
+        PrnOptions() = saved;
+        ASSERT_EQ(run(d).first, prnPrinted);
+        EXPECT_EQ(d.Origin, (gui::TPoint{0, 0}));   // margin 100 - offset 100
+        ASSERT_EQ(d.Clips.size(), 1u);
+        EXPECT_EQ(d.Clips[0], TRect(0, 0, 4800, 3000));
+        EXPECT_EQ(d.Bands.back().Dest.Bottom, 300 + 2400);  // 4800 x 2400 centred in 3000
+        EXPECT_EQ(d.Flushes, 9);
+        EXPECT_TRUE(d.Crosses.empty());
+
+        TRecordingDevice whole = device();
+        PrnOptions().WholeDevice = 1;
+        PrnOptions().FlushEachTile = false;
+        ASSERT_EQ(run(whole).first, prnPrinted);
+        EXPECT_TRUE(whole.Clips.empty());
+        EXPECT_EQ(whole.Bands.front().Dest.Top, 0);     // not centred
+        EXPECT_EQ(whole.Flushes, 0);
+    }
+    {
+        TRecordingDevice d = device();
+        PrnOptions() = saved;
+        PrnOptions().BuildBands = false;
+        PrnOptions().Frames = 1;
+        const auto [result, tiles] = run(d);
+        EXPECT_EQ(result, prnPrinted);
+        EXPECT_EQ(tiles, 9);
+        EXPECT_TRUE(d.Bands.empty());
+        ASSERT_EQ(d.Crosses.size(), 9u);
+
+        TRecordingDevice framed = device();
+        PrnOptions().BuildBands = true;
+        PrnOptions().OutputBands = false;
+        ASSERT_EQ(run(framed).first, prnPrinted);
+        EXPECT_TRUE(framed.Bands.empty());
+        ASSERT_EQ(framed.Crosses.size(), 9u);
+        EXPECT_EQ(framed.Crosses[0].second, 600 / 144);  // half a point at 600 dpi
+    }
+    {
+        TRecordingDevice d = device();
+        d.FailStretch = true;
+        PrnOptions() = saved;
+        PrnOptions().BlitFallback = 0;
+        std::vector<std::string> messages;
+        EXPECT_EQ(run(d, &messages).first, prnTileFailed);
+        EXPECT_EQ(messages, (std::vector<std::string>{"StretchDIBits failed"}));
+    }
+    {
+        // Device bands at a pixel scale of 2: half the tile, stretched back.
+        TRecordingDevice d = device();
+        PrnOptions() = saved;
+        PrnSetSourceBands(false);
+        PrnSetPixelScale(2, 2);
+        ASSERT_EQ(run(d).first, prnPrinted);
+        EXPECT_EQ(d.Bands[0].Source, TRect(0, 0, 960, 540));
+        EXPECT_EQ(d.Bands[0].Dest, gui::Bounds(0, 300, 1920, 1080));
+        // Band pixel (j, i) samples the picture at (j x 2) x 240 / 4800.
+        EXPECT_EQ(BandPixel(d.Bands[0], 100, 50), (std::array<int, 3>{10, 5, 7}));
+    }
+    {
+        class TThrowingDevice : public TRecordingDevice {
+        public:
+            bool StretchDIBits(const TRect&, const TRect&, const TDibBlock&, const TDibBlock&) override
+            {
+                throw std::runtime_error("device gone");
+            }
+        } d;
+        d.Caps = device().Caps;
+        PrnOptions() = saved;
+        std::vector<std::string> messages;
+        EXPECT_EQ(run(d, &messages).first, prnTileFailed);
+        EXPECT_EQ(messages, (std::vector<std::string>{"CustomFormTileCallbackFn Exception"}));
+    }
+    PrnOptions() = saved;
 }
 
 // An 8-bit DIB with a palette of four entries (entry 2 pure white) and
