@@ -398,6 +398,63 @@ TEST(PrintRle, RunsAreExpandedOnTheFirstWhiteEntry)
     EXPECT_EQ(t4[0], 0x22);  // untouched top row: the white index 2
 }
 
+// BMP files by header: a core header gets its image size computed, an info
+// header stating 0 too; other header sizes, images under 32 bytes and data
+// offsets at the stream's end are refused and leave both blocks empty.
+TEST(PrintStreams, BmpHeadersAndSizes)
+{
+    // A file of (header size, width, height, bits, stated image size), with
+    // the colour table and pixels following the header.
+    auto bmp = [](uint32_t headerSize, int w, int h, int bitsPerPixel, uint32_t stated, std::size_t pixels) {
+        std::vector<uint8_t> f(14 + headerSize, 0);
+        auto put = [&](std::size_t at, uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        f[0] = 'B';
+        f[1] = 'M';
+        put(10, 14 + headerSize, 4);
+        put(14, headerSize, 4);
+        if (headerSize == 12) {
+            put(18, w, 2);
+            put(20, h, 2);
+            put(22, 1, 2);
+            put(24, bitsPerPixel, 2);
+        } else {
+            put(18, w, 4);
+            put(22, h, 4);
+            put(26, 1, 2);
+            put(28, bitsPerPixel, 2);
+            put(34, stated, 4);
+        }
+        f.resize(f.size() + pixels, 0x5A);
+        auto s = std::make_unique<rtl::TMemoryStream>();
+        s->WriteBuffer(f.data(), static_cast<int64_t>(f.size()));
+        s->SetPosition(0);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::unique_ptr<rtl::TMemoryStream> file;
+        bool ok;
+        std::size_t pixels;
+    } cases[] = {
+        {"core, 24 bits", bmp(12, 4, 4, 24, 0, 48), true, 48},
+        {"info, size stated 0", bmp(40, 8, 4, 24, 0, 96), true, 96},
+        {"info, size stated", bmp(40, 8, 4, 24, 96, 96), true, 96},
+        {"header of 108 bytes", bmp(108, 8, 4, 24, 96, 96), false, 0},
+        {"image of 24 bytes", bmp(40, 2, 3, 24, 0, 24), false, 0},
+        {"no pixels at all", bmp(40, 8, 4, 24, 96, 0), false, 0},
+        {"height 0", bmp(40, 8, 0, 24, 0, 96), false, 0},
+    };
+    for (Case& c : cases) {
+        TDibBlock info{1}, bits{1};
+        int w = 0, h = 0;
+        EXPECT_EQ(LoadDIBFromBMPStream(*c.file, info, bits, w, h), c.ok) << c.what;
+        EXPECT_EQ(bits.size(), c.pixels) << c.what;
+        EXPECT_EQ(info.empty(), !c.ok) << c.what;
+    }
+}
+
 TEST(PrintStreams, BmpStreamsAndBitmaps)
 {
     TDibBlock info{1}, bits{1};
