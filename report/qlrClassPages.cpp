@@ -411,13 +411,31 @@ void TqlrReportPage::AlignChildren()
 TqlrDialogPage::TqlrDialogPage(rtl::TComponent* owner)
     : TqlrPage(owner), FBorderStyle(gui::TBorderStyle::bsSizeable), FColor(gui::clBtnFace),
       FPosition(gui::TPosition::poScreenCenter), FWindowState(gui::TWindowState::wsNormal),
-      FForm(OutputServices().CreateDialogForm(this, [this] { TakeFormBounds(); }))
+      FForm(CreateForm())
 {
     Font()->SetName("Tahoma");
     Font()->SetSize(8);
     FForm->SetColor(FColor);
     FForm->SetKeyPreview(true);
     FForm->SetShowHint(true);
+}
+
+// The form reads the page's tag while it is made: 318 tells it that the
+// report runs thread-safe, so that it leaves its stored layout unread.
+std::unique_ptr<gui::TForm> TqlrDialogPage::CreateForm()
+{
+    const long long savedTag = Tag();
+    TqlrReport* report = Report();
+    SetTag(report && report->EngineOptions()->EnableThreadSafe ? 318 : 0);
+    std::unique_ptr<gui::TForm> form;
+    try {
+        form = OutputServices().CreateDialogForm(this, [this] { TakeFormBounds(); });
+    } catch (...) {
+        SetTag(savedTag);
+        throw;
+    }
+    SetTag(savedTag);
+    return form;
 }
 
 int TqlrDialogPage::ModalResult() const { return FForm->ModalResult(); }

@@ -413,7 +413,9 @@ void WriteOrdinal(TqlrXMLItem* list, int value)
     item->SetProp("Value", std::to_string(value));
 }
 
-void ReadMemos(TqlrXMLItem* root, const char* name, const std::vector<TqlrCustomMemoView*>& memos)
+// Values of a template that cannot be read are added to errors.
+void ReadMemos(TqlrXMLItem* root, const char* name, const std::vector<TqlrCustomMemoView*>& memos,
+               std::vector<std::string>& errors)
 {
     const int at = root->Find(name);
     if (at < 0) return;
@@ -423,6 +425,7 @@ void ReadMemos(TqlrXMLItem* root, const char* name, const std::vector<TqlrCustom
         ResetLook(m);
         TqlrXMLSerializer serializer(nullptr);
         serializer.ReadRootComponent(m, list->Items(i));
+        for (int e = 0; e < serializer.Errors().Count(); ++e) errors.push_back(serializer.Errors()[e]);
     }
 }
 
@@ -482,19 +485,35 @@ void TqlrCustomCrossView::WriteMemosTo(rtl::TStream& stream)
 
 void TqlrCustomCrossView::ReadMemosFrom(rtl::TStream& stream)
 {
+    // The report's loader passes over a stored block that fails without a
+    // word, so what cannot be read is reported here, in the report's errors
+    // that the loader shows.  A block that is not a whole document is not
+    // read at all: the templates keep what they hold.
+    std::vector<std::string> errors;
+    auto report = [&] {
+        if (TqlrReport* r = Report())
+            for (const std::string& e : errors) r->Errors()->Add(Name() + ".Memos: " + e);
+    };
     TqlrXMLDocument doc;
-    doc.LoadFromStream(stream);
+    try {
+        doc.LoadFromStream(stream);
+    } catch (const std::exception& e) {
+        errors.push_back(e.what());
+        report();
+        return;
+    }
     TqlrXMLItem* root = doc.Root();
     ReadOrdinals(root, "cellfunctions", FCellFunctions, static_cast<int>(TqlrCrossFunction::cfCount));
-    ReadMemos(root, "cellmemos", FCellMemos);
-    ReadMemos(root, "cellheadermemos", FCellHeaderMemos);
-    ReadMemos(root, "columnmemos", FColumnMemos);
-    ReadMemos(root, "columntotalmemos", FColumnTotalMemos);
-    ReadMemos(root, "cornermemos", FCornerMemos);
-    ReadMemos(root, "rowmemos", FRowMemos);
-    ReadMemos(root, "rowtotalmemos", FRowTotalMemos);
+    ReadMemos(root, "cellmemos", FCellMemos, errors);
+    ReadMemos(root, "cellheadermemos", FCellHeaderMemos, errors);
+    ReadMemos(root, "columnmemos", FColumnMemos, errors);
+    ReadMemos(root, "columntotalmemos", FColumnTotalMemos, errors);
+    ReadMemos(root, "cornermemos", FCornerMemos, errors);
+    ReadMemos(root, "rowmemos", FRowMemos, errors);
+    ReadMemos(root, "rowtotalmemos", FRowTotalMemos, errors);
     ReadOrdinals(root, "columnsort", FColumnSort, static_cast<int>(TqlrCrossSortOrder::soGrouping));
     ReadOrdinals(root, "rowsort", FRowSort, static_cast<int>(TqlrCrossSortOrder::soGrouping));
+    report();
 }
 
 // --------------------------------------------------------------- descendants

@@ -204,6 +204,9 @@ std::string FloatToStrF(long double value, TFloatFormat format, int precision, i
 
 std::string FloatToStr(long double value)
 {
+    // A whole number of at most 15 digits is its own general text: the
+    // common case of cell values, spared the digit expansion.
+    if (std::fabs(value) < 1e15L && value == std::trunc(value)) return std::to_string(static_cast<long long>(value));
     return FloatToStrF(value, TFloatFormat::ffGeneral, 15, 0);
 }
 

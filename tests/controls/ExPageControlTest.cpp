@@ -93,6 +93,19 @@ TEST(ExPageControl, EmptyControlAndSelectedIndex)
     EXPECT_EQ(h.pc->Version(), "1.6.1.1");
 }
 
+TEST(ExPageControl, DesignerClickThroughOnlyOnAnotherTab)
+{
+    PageHost h(3);
+    h.Show();
+    auto hit = [&](TPoint p) {
+        return h.pc->Perform(CM_DESIGNHITTEST, 0, static_cast<LPARAM>((p.Y << 16) | p.X));
+    };
+    const TRect active = h.pc->PageTabRect(0), other = h.pc->PageTabRect(2);
+    EXPECT_EQ(hit({other.Left + 4, other.Top + 4}), 1);
+    EXPECT_EQ(hit({active.Left + 4, active.Top + 4}), 0);
+    EXPECT_EQ(hit({h.pc->Width() / 2, h.pc->Height() / 2}), 0);   // on the page
+}
+
 TEST(ExPageControl, HiddenTabsMapPagesToTabs)
 {
     PageHost h(4);
@@ -159,6 +172,35 @@ TEST(ExPageControl, KeyboardWrapsAndPassesDisabledPages)
     // Code cannot activate it either.
     h.pc->SetActivePage(h.sheets[2]);
     EXPECT_EQ(h.pc->ActivePage(), h.sheets[1]);
+}
+
+TEST(ExPageControl, AcceleratorSelectsThePageAfterAsking)
+{
+    PageHost h(3);
+    h.sheets[0]->SetCaption("&Solar");
+    h.sheets[1]->SetCaption("&Lunar");
+    h.sheets[2]->SetCaption("L&ocations");
+    h.Show();
+    std::vector<std::pair<int, int>> asked;
+    bool allow = false;
+    h.pc->OnCanChange = [&](rtl::TObject*, int from, int to, bool& a) {
+        asked.push_back({from, to});
+        a = allow;
+    };
+    auto accel = [&](char c) { return h.pc->Perform(CM_DIALOGCHAR, static_cast<WPARAM>(c), 0); };
+    EXPECT_EQ(accel('o'), 1);   // refused: answered, nothing changes
+    EXPECT_EQ(h.pc->ActivePageIndex(), 0);
+    allow = true;
+    EXPECT_EQ(accel('O'), 1);
+    EXPECT_EQ(h.pc->ActivePageIndex(), 2);
+    EXPECT_EQ(accel('l'), 1);   // the first page with the key
+    EXPECT_EQ(h.pc->ActivePageIndex(), 1);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 2}, {0, 2}, {2, 1}}));
+    EXPECT_EQ(accel('z'), 0);
+    // A disabled page does not answer its key.
+    h.sheets[0]->SetEnabled(false);
+    EXPECT_EQ(accel('s'), 0);
+    EXPECT_EQ(h.pc->ActivePageIndex(), 1);
 }
 
 TEST(ExPageControl, FailuresKeepState)

@@ -4,6 +4,9 @@
 // fire while their handler runs.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "ScriptTestUtil.h"
 #include "TestBindings.h"
 #include "platform/rtl/OleClasses.h"
@@ -135,6 +138,11 @@ TEST(HostCalls, CreateOleObjectWithAnInProcessClass)
         {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Value := 5; o.Add(3); "
          "Out := IntToStr(o.Value) end.", "8", ""},
         {"var o: Variant; begin o := CreateOleObject('No.Such.Class') end.", "", "Invalid class string"},
+        // A member the object refuses: the automation error names it.
+        {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Nope(1) end.", "",
+         "OLE error 80020009: Nope: Unknown name"},
+        {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Size := 1 end.", "",
+         "OLE error 80020009: Size: Unknown name"},
         {"var o: Variant; begin try o := CreateOleObject('No.Such.Class') except Out := ExceptionMessage end end.",
          "Invalid class string", ""},
     };
@@ -323,3 +331,62 @@ TEST(ProgramItems, MacroFunctionGetsTheArgumentText)
     EXPECT_EQ(seen, "i + 1");
     EXPECT_EQ(Str(*s, "Out"), "q");
 }
+
+namespace {
+
+// Members a host adds in the array form: the handler gets the arguments in
+// one array and its changes to var parameters reach the script; an indexed
+// write gets the assigned value after the indexes.  Properties with the
+// helper-form getter and setter get the property name and the helper.
+TEST(HostCalls, ArrayFormMembersAndHelperFormProperties)
+{
+    RegisterTestModule();
+    auto s = NewScript("PascalScript");
+    TScriptCounter obj(nullptr);
+    s->AddObject("Obj", &obj);
+    s->AddVariable("Out", "String", Variant(std::string()));
+    qs::TqsClassVariable* c = s->FindClass("TScriptCounter");
+    ASSERT_NE(c, nullptr);
+    std::vector<std::string> calls;
+    std::map<int, int> cells;
+    auto arrayForm = [&](rtl::TObject* inst, const rtl::TClassInfo* cls, const std::string& name, Variant& params) {
+        calls.push_back(name + ":" + cls->Name() + ":" + std::to_string(rtl::VarArrayHighBound(params, 1) + 1));
+        if (inst != &obj) return Variant(-1);
+        if (name == "SWAP") {
+            Variant a = params[0];
+            params.SetElement({0}, params[1]);
+            params.SetElement({1}, a);
+            return Variant(a.AsInteger() * 10 + params[0].AsInteger());
+        }
+        if (name == "CELLS.GET") return Variant(cells[params[0].AsInteger() * 10 + params[1].AsInteger()]);
+        if (name == "CELLS.SET") cells[params[0].AsInteger() * 10 + params[1].AsInteger()] = params[2].AsInteger();
+        return Variant(0);
+    };
+    c->AddMethod("function Swap(var a, b: Integer): Integer", arrayForm);
+    c->AddIndexProperty("Cells", "Integer, Integer", "Integer", arrayForm);
+    int stored = 0;
+    c->AddPropertyEx(
+        "Twice", "Integer",
+        [&](rtl::TObject*, const rtl::TClassInfo*, const std::string& name, qs::TqsPropertyHelper* h) {
+            calls.push_back(name + ":" + h->Name());
+            return Variant(stored * 2);
+        },
+        [&](rtl::TObject*, const rtl::TClassInfo*, const std::string& name, const Variant& v, qs::TqsPropertyHelper*) {
+            calls.push_back(name + "=" + rtl::VarToStr(v));
+            stored = v.AsInteger();
+        });
+    auto r = CompileAndRun(*s,
+                           "var a, b, r: Integer;\n"
+                           "begin\n"
+                           "  a := 1; b := 2; r := Obj.Swap(a, b);\n"
+                           "  Obj.Cells[1, 2] := 7; Obj.Twice := 4;\n"
+                           "  Out := IntToStr(a) + IntToStr(b) + ';' + IntToStr(r) + ';' + IntToStr(Obj.Cells[1, 2]) + ';' + IntToStr(Obj.Twice);\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "21;12;7;8");
+    EXPECT_EQ(calls, (std::vector<std::string>{"SWAP:TScriptCounter:2", "CELLS.SET:TScriptCounter:3", "TWICE=4",
+                                               "CELLS.GET:TScriptCounter:2", "TWICE:Twice"}));
+}
+
+} // namespace

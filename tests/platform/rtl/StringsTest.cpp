@@ -144,6 +144,12 @@ TEST(Strings, NumberTextRoundTrips)
     EXPECT_EQ(FloatToStr(-2.5L), "-2.5");
     EXPECT_EQ(FloatToStr(1.0L / 3), "0.333333333333333");
     EXPECT_EQ(FloatToStr(NAN), "NAN");
+    // Whole numbers on both sides of the 15-digit limit, and zero's sign.
+    EXPECT_EQ(FloatToStr(-0.0L), "0");
+    EXPECT_EQ(FloatToStr(-42.0L), "-42");
+    EXPECT_EQ(FloatToStr(-999999999999999.0L), "-999999999999999");
+    EXPECT_EQ(FloatToStr(-1e15L), "-1E15");
+    EXPECT_EQ(FloatToStr(1e300L), "1E300");
 }
 
 TEST(Strings, IntegerTexts)

@@ -1,0 +1,351 @@
+// The styled page control's looks beyond the classic default: the lined
+// and dot-net tab styles, tab pictures with the active one on top, the
+// hover outline, the focus frame, the single-line strip's white line, the
+// design-time hint; and the native-look switch, highlighting, the image
+// extent every tab reserves, redraw suspension and failing show events.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ControlsFixture.h"
+#include "controls/ExPageControl.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/InputSim.h"
+
+using namespace controls;
+using namespace gui;
+using controls_test::Host;
+using controls_test::PixelAt;
+
+namespace {
+
+constexpr int kLeft = 10, kTop = 10, kW = 300, kH = 200;
+const TColor kBorder = 0x808080;
+
+struct Pages : Host {
+    TExPageControl* pc;
+    std::vector<TExTabSheet*> sheets;
+    explicit Pages(int pages = 3) : Host(340, 240)
+    {
+        pc = new TExPageControl(&form);
+        pc->SetParent(&form);
+        pc->SetBounds(kLeft, kTop, kW, kH);
+        for (int i = 0; i < pages; ++i) {
+            auto* s = new TExTabSheet(&form);
+            s->SetName("Sheet" + std::to_string(i + 1));
+            s->SetExPageControl(pc);
+            s->SetCaption("Page" + std::to_string(i + 1));
+            sheets.push_back(s);
+        }
+    }
+    TColor Px(TBitmap& b, int x, int y) { return PixelAt(b, kLeft + x, kTop + y); }
+    // Pixels of a colour inside a rectangle of the control.
+    int Count(TBitmap& b, const TRect& r, TColor c)
+    {
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) n += Px(b, x, y) == c;
+        return n;
+    }
+};
+
+// A one-colour tab picture whose bottom-left pixel is the key colour.
+std::unique_ptr<TBitmap> Picture(TColor c)
+{
+    auto b = std::make_unique<TBitmap>(20, 24);
+    b->Canvas()->Brush()->SetColor(c);
+    b->Canvas()->FillRect(Rect(0, 0, 20, 24));
+    b->Canvas()->SetPixels(0, 23, RGB(255, 0, 255));
+    return b;
+}
+
+} // namespace
+
+TEST(ExPageControlLooks, LinedAndDotNetOutlines)
+{
+    struct Case {
+        controls::TTabStyle style;
+        TTabPosition pos;
+        bool outerLine;   // the active tab is closed on its outer edge
+        TColor separator;  // of the last inactive tab
+    };
+    const Case cases[] = {
+        {controls::TTabStyle::tsLined, TTabPosition::tpTop, false, kBorder},
+        {controls::TTabStyle::tsDotNet, TTabPosition::tpTop, true, 0x0000FF},
+        {controls::TTabStyle::tsLined, TTabPosition::tpBottom, false, kBorder},
+        {controls::TTabStyle::tsDotNet, TTabPosition::tpBottom, true, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        Pages h(3);
+        h.pc->SetTabStyle(c.style);
+        h.pc->SetTabPosition(c.pos);
+        h.pc->SetActiveColor(clRed);
+        h.pc->SetActivePageIndex(1);
+        h.Show();
+        auto img = h.Image();
+        const std::string what = std::to_string(int(c.style)) + "/" + std::to_string(int(c.pos));
+        const TRect r0 = h.pc->PageTabRect(0), r1 = h.pc->PageTabRect(1), r2 = h.pc->PageTabRect(2);
+        const int mid = (r1.Top + r1.Bottom) / 2;
+        // The active tab: its two sides, filled in the active colour.
+        EXPECT_EQ(h.Px(*img, r1.Left, mid), kBorder) << what;
+        EXPECT_EQ(h.Px(*img, r1.Right, mid), kBorder) << what;
+        EXPECT_EQ(h.Px(*img, r1.Left + 2, mid), 0x0000FFu) << what;
+        const int outerY = c.pos == TTabPosition::tpTop ? r1.Top - 1 : r1.Bottom + 1;
+        EXPECT_EQ(h.Px(*img, (r1.Left + r1.Right) / 2, outerY) == kBorder, c.outerLine) << what;
+        // Inactive tabs: the line along the page.
+        const int pageY = c.pos == TTabPosition::tpTop ? r2.Bottom : r2.Top - 1;
+        EXPECT_EQ(h.Px(*img, (r2.Left + r2.Right) / 2, pageY), kBorder) << what;
+        // The last tab has its separator; the tab before the active one none.
+        EXPECT_EQ(h.Px(*img, r2.Right - 2, mid), c.separator) << what;
+        if (c.style == controls::TTabStyle::tsDotNet) EXPECT_EQ(h.Px(*img, r2.Right - 3, mid), c.separator) << what;
+        EXPECT_NE(h.Px(*img, r0.Right - 2, mid), c.separator) << what;
+        EXPECT_NE(h.Px(*img, r0.Right - 2, mid), kBorder) << what;
+    }
+}
+
+TEST(ExPageControlLooks, TabPicturesWithTheActiveOneOnTop)
+{
+    const TColor green = 0x00A000, blue = 0xC00000;
+    for (int lower : {0, 2}) {
+        Pages h(3);
+        const auto normal = Picture(green), active = Picture(blue);
+        h.pc->SetTabBackGround(normal.get());
+        h.pc->SetTabBackGroundActive(active.get());
+        h.pc->SetLowerActive(lower);
+        h.pc->SetActivePageIndex(1);
+        h.Show();
+        auto img = h.Image();
+        const TRect r0 = h.pc->PageTabRect(0), r1 = h.pc->PageTabRect(1), r2 = h.pc->PageTabRect(2);
+        const int mid = (r1.Top + r1.Bottom) / 2;
+        EXPECT_EQ(h.Px(*img, r0.Left + 3, r0.Bottom - 3), green) << lower;
+        EXPECT_EQ(h.Px(*img, r2.Left + 6, r2.Bottom - 3), green) << lower;
+        EXPECT_EQ(h.Px(*img, r1.Left + 6, r1.Bottom - 3), blue) << lower;
+        // Drawn last, the active picture covers its neighbour's edge.
+        EXPECT_EQ(h.Px(*img, r1.Left - 1, mid), blue) << lower;
+        // LowerActive moves it down by a pixel.
+        EXPECT_EQ(h.Px(*img, r1.Left + 6, r1.Top - 2) == blue, lower == 0) << lower;
+        EXPECT_EQ(h.Px(*img, r1.Left + 6, r1.Top - 1), blue) << lower;
+        // No outline is drawn over pictures.
+        EXPECT_NE(h.Px(*img, r0.Left, mid), kBorder) << lower;
+    }
+    // At design time a tab picture sets the tab height (its width for side tabs).
+    Pages d(1);
+    const auto normal = Picture(green);
+    d.pc->SetTabHeight(0);
+    d.pc->SetTabBackGround(normal.get());
+    EXPECT_EQ(d.pc->TabHeight(), 0);
+    d.pc->SetDesigning(true);
+    d.pc->SetTabBackGround(normal.get());
+    EXPECT_EQ(d.pc->TabHeight(), 24 - 3);
+    d.pc->SetTabPosition(TTabPosition::tpRight);
+    d.pc->SetTabBackGround(normal.get());
+    EXPECT_EQ(d.pc->TabHeight(), 20 - 3);
+    d.pc->SetDesigning(false);
+}
+
+TEST(ExPageControlLooks, RightTabCaptionsRunDownward)
+{
+    Pages h(2);
+    h.pc->SetTabPosition(TTabPosition::tpRight);
+    h.Show();
+    auto img = h.Image();
+    const TRect r = h.pc->PageTabRect(1);
+    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+        for (int x = r.Left + 1; x < r.Right - 1; ++x) {
+            const TColor c = h.Px(*img, x, y);
+            if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+    ASSERT_GE(maxX, 0) << "no caption drawn";
+    EXPECT_GT(maxY - minY, 2 * (maxX - minX));
+    EXPECT_GE(minY, r.Top + 4);
+    EXPECT_GT(r.Height(), r.Width());
+    EXPECT_GE(r.Left, kW / 2);
+}
+
+TEST(ExPageControlLooks, HoverOutlineAndFocusFrame)
+{
+    Pages h(3);
+    h.pc->SetTabHoverColor(clYellow);   // hover tracking runs with a hover colour
+    h.pc->SetTabHoverBorder(clRed);
+    h.Show();
+    const TRect r2 = h.pc->PageTabRect(2);
+    sim::MouseMove(h.pc, r2.Left + 6, r2.Top + 6);
+    auto img = h.Image();
+    // Left, top and right of the hovered tab; nothing on the active one.
+    EXPECT_EQ(h.Px(*img, r2.Left, r2.Top + 4), 0x0000FFu);
+    EXPECT_EQ(h.Px(*img, r2.Left + 8, r2.Top - 1), 0x0000FFu);
+    EXPECT_EQ(h.Px(*img, r2.Right, r2.Top + 4), 0x0000FFu);
+    const TRect r0 = h.pc->PageTabRect(0);
+    sim::MouseMove(h.pc, r0.Left + 6, r0.Top + 6);
+    img = h.Image();
+    EXPECT_EQ(h.Count(*img, Rect(r0.Left - 1, r0.Top - 3, r0.Right + 1, r0.Bottom), 0x0000FF), 0);
+    EXPECT_NE(h.Px(*img, r2.Left, r2.Top + 4), 0x0000FFu);
+
+    // The dotted frame inside the active tab: only with ShowFocus and focus.
+    h.pc->Perform(CM_MOUSELEAVE, 0, 0);
+    const TRect inner = Rect(r0.Left + 5, r0.Top + 3, r0.Right - 5, r0.Bottom - 3);
+    h.pc->SetFocus();
+    img = h.Image();
+    const int plain = h.Count(*img, inner, 0x000000);
+    h.pc->SetShowFocus(true);
+    h.pc->Invalidate();
+    img = h.Image();
+    const int framed = h.Count(*img, inner, 0x000000);
+    EXPECT_GT(framed - plain, (inner.Width() + inner.Height()) / 2);
+    EXPECT_EQ(h.Px(*img, inner.Right - 1, inner.Top + 2) == 0 || h.Px(*img, inner.Right - 1, inner.Top + 3) == 0, true);
+    auto* other = new TPanel(&h.form);
+    other->SetParent(&h.form);
+    other->SetBounds(0, 215, 40, 20);
+    other->SetTabStop(true);
+    other->SetFocus();
+    h.pc->Invalidate();
+    img = h.Image();
+    EXPECT_EQ(h.Count(*img, inner, 0x000000), plain);
+}
+
+TEST(ExPageControlLooks, SingleLineStripAndDesignHint)
+{
+    // With TabSheet3D no border covers it: the white line continues the
+    // page's top edge from the end of the tabs to the right edge.
+    Pages h(2);
+    h.pc->SetTabSheet3D(true);
+    h.Show();
+    auto img = h.Image();
+    const int tb = h.pc->PageTabRect(0).Bottom;
+    const int tabsRight = h.pc->PageTabRect(1).Right;
+    const int x0 = std::max(kW - 35, tabsRight);
+    EXPECT_EQ(h.Px(*img, x0 + 2, tb), 0xFFFFFFu);
+    EXPECT_EQ(h.Px(*img, kW - 1, tb), 0xFFFFFFu);
+    EXPECT_NE(h.Px(*img, x0 - 2, tb), 0xFFFFFFu);
+    EXPECT_NE(h.Px(*img, x0 + 2, tb - 2), 0xFFFFFFu);
+
+    // At design time a control without a visible tab tells how to add pages.
+    Pages d(0);
+    auto* hidden = new TExTabSheet(&d.form);
+    hidden->SetTabVisible(false);
+    hidden->SetExPageControl(d.pc);
+    d.pc->SetDesigning(true);
+    d.Show();
+    auto design = d.Image();
+    const int dark = d.Count(*design, Rect(10, kH / 2, kW - 10, kH - 4), 0x000000);
+    d.pc->SetDesigning(false);
+    d.pc->Invalidate();
+    auto run = d.Image();
+    EXPECT_GT(dark, 10);
+    EXPECT_EQ(d.Count(*run, Rect(10, kH / 2, kW - 10, kH - 4), 0x000000), 0);
+}
+
+TEST(ExPageControlLooks, NativeLookHighlightAndReservedImageRoom)
+{
+    Pages h(3);
+    h.Show();
+    // The native items carry the sizing text while the control paints its
+    // tabs, the whole caption with the native look.
+    EXPECT_EQ(h.pc->Tabs()->Strings(0), "Pag");
+    h.pc->SetTabBorder3D(true);
+    EXPECT_EQ(h.pc->Tabs()->Strings(0), "Page1");
+    EXPECT_FALSE(h.pc->OwnerDraw());
+    // Highlighting reaches the native item, which the native look shows.
+    h.sheets[2]->SetHighlighted(true);
+    auto img = h.Image();
+    const TRect r2 = h.pc->PageTabRect(2);
+    EXPECT_EQ(h.Px(*img, r2.Left + 3, r2.Top + 3), ColorToRGB(clHighlight));
+    h.sheets[2]->SetHighlighted(false);
+    img = h.Image();
+    EXPECT_NE(h.Px(*img, r2.Left + 3, r2.Top + 3), ColorToRGB(clHighlight));
+    h.pc->SetTabBorder3D(false);
+    EXPECT_EQ(h.pc->Tabs()->Strings(0), "Pag");
+    EXPECT_TRUE(h.pc->OwnerDraw());
+
+    // Every tab reserves the image width plus the left and right margins,
+    // also a tab without an image; margins count once properties are loaded.
+    TImageList images;
+    images.SetWidth(16);
+    images.SetHeight(16);
+    const int before = h.pc->PageTabRect(0).Width();
+    h.pc->SetImages(&images);
+    const int withImages = h.pc->PageTabRect(0).Width();
+    EXPECT_EQ(withImages - before, 16);
+    h.sheets[1]->SetImageIndex(-1);
+    EXPECT_EQ(h.sheets[1]->ImageIndexDummy(), 0);
+    h.pc->Loaded();
+    h.pc->TabMargin()->SetLeftMargin(3);
+    h.pc->TabMargin()->SetRightMargin(5);
+    EXPECT_EQ(h.pc->PageTabRect(0).Width(), withImages + 8);
+}
+
+TEST(ExPageControlLooks, RedrawSuspensionAndFailingShowEvents)
+{
+    Pages h(2);
+    h.Show();
+    h.pc->SetVisible(false);
+    h.pc->BeginUpdate();   // hidden: nothing
+    EXPECT_EQ(h.pc->UpdateCount(), 0);
+    h.pc->SetVisible(true);
+    h.pc->BeginUpdate();
+    EXPECT_EQ(h.pc->UpdateCount(), 1);
+    EXPECT_TRUE(h.pc->RedrawSuspended());
+    // Owner drawing is answered without drawing meanwhile.
+    TBitmap b(40, 20);
+    TDrawItemStruct dis{0, 0, b.Canvas(), Rect(0, 0, 40, 20)};
+    EXPECT_EQ(h.pc->Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis)), 1);
+    h.pc->EndUpdate();
+    EXPECT_EQ(h.pc->UpdateCount(), 0);
+    EXPECT_FALSE(h.pc->RedrawSuspended());
+    h.pc->EndUpdate();   // never below 0
+    EXPECT_EQ(h.pc->UpdateCount(), 0);
+
+    // A show handler that raises goes to the application's handler; the
+    // page change completes.
+    std::vector<std::string> reported;
+    auto saved = Application->OnException;
+    Application->OnException = [&](rtl::TObject*, const std::exception& e) { reported.push_back(e.what()); };
+    h.sheets[1]->OnShow = [](rtl::TObject*) { throw std::runtime_error("show failed"); };
+    h.sheets[0]->OnHide = [](rtl::TObject*) { throw std::runtime_error("hide failed"); };
+    EXPECT_NO_THROW(h.pc->SetActivePageIndex(1));
+    Application->OnException = saved;
+    EXPECT_EQ(h.pc->ActivePageIndex(), 1);
+    EXPECT_TRUE(h.sheets[1]->Visible());
+    EXPECT_FALSE(h.sheets[0]->Visible());
+    EXPECT_EQ(reported.size(), 2u);
+}
+
+TEST(ExPageControlLooks, RowsBeyondThePagesStandOutsideTheFrame)
+{
+    Pages h(7);
+    h.pc->SetBounds(kLeft, kTop, 200, kH);
+    h.pc->SetMultiLine(true);
+    h.pc->SetScrollOpposite(true);
+    for (TExTabSheet* s : h.sheets) s->SetCaption("Page number");
+    h.Show();
+    h.pc->SetActivePageIndex(6);
+    ASSERT_GT(h.pc->RowCount(), 2);
+    const TRect box = h.pc->PageSideRect();
+    ASSERT_LT(box.Bottom, kH);
+    auto img = h.Image();
+    // The page's bottom border runs above the far rows; below it the strip
+    // colour and the far tabs' outlines.
+    EXPECT_EQ(h.Px(*img, 100, box.Bottom - 1), kBorder);
+    EXPECT_EQ(h.Px(*img, 100, box.Bottom - 2), ColorToRGB(clBtnFace));
+    const TRect far = h.pc->PageTabRect(0);
+    EXPECT_GE(far.Top, box.Bottom);
+    EXPECT_EQ(h.Px(*img, far.Left, (far.Top + far.Bottom) / 2), kBorder);
+    EXPECT_EQ(h.Px(*img, far.Left + 3, far.Top + 3), ColorToRGB(clBtnFace));
+    // The active tab at the top opens into its page.
+    const TRect act = h.pc->PageTabRect(6);
+    EXPECT_EQ(act.Top, 2);
+    EXPECT_EQ(h.Px(*img, act.Left + 10, act.Bottom), ColorToRGB(clBtnFace));
+    // The page fills the area between.
+    EXPECT_EQ(h.sheets[6]->BoundsRect(), h.pc->DisplayRect());
+}
