@@ -287,6 +287,34 @@ TEST(ExPageControl, StreamingHooksAndTheActiveItemText)
     EXPECT_EQ(h.pc->Tabs()->Strings(h.sheets[2]->TabIndex()), h.sheets[2]->TabCaption());
 }
 
+TEST(ExPageControl, FreedBeforeItsPagesOrAfterThem)
+{
+    {
+        // The control goes first: a detached page keeps living and goes
+        // with its owner; no page is left pointing at the control.
+        PageHost h(3);
+        h.Show();
+        TExTabSheet* kept = h.sheets[2];
+        kept->SetExPageControl(nullptr);
+        delete h.pc;
+        EXPECT_EQ(kept->ExPageControl(), nullptr);
+        Application->ProcessMessages();
+    }
+    {
+        // The pages go first: the control forgets each.
+        PageHost h(3);
+        h.Show();
+        delete h.sheets[0];
+        EXPECT_EQ(h.pc->PageCount(), 2);
+        EXPECT_EQ(h.pc->ActivePage(), h.sheets[1]);
+        delete h.sheets[1];
+        delete h.sheets[2];
+        EXPECT_EQ(h.pc->PageCount(), 0);
+        EXPECT_EQ(h.pc->ActivePage(), nullptr);
+        h.Image();
+    }
+}
+
 TEST(ExPageControl, FailuresKeepState)
 {
     PageHost h(3);
