@@ -249,6 +249,44 @@ TEST(ExPageControl, SheetGradientRunsDownTheHeight)
     EXPECT_EQ(h.Px(*img, r.Left + 5, r.Top + r.Height() / 2), h.Px(*img, r.Right - 5, r.Top + r.Height() / 2));
 }
 
+TEST(ExPageControl, StreamingHooksAndTheActiveItemText)
+{
+    PageHost h(3);
+    h.Show();
+    auto streamed = [&] {
+        std::vector<rtl::TComponent*> out;
+        h.pc->GetChildren([&](rtl::TComponent* c) { out.push_back(c); }, &h.form);
+        return out;
+    };
+    // Pages in page order; the child-order hook sets the page index.
+    h.pc->SetChildOrder(h.sheets[2], 0);
+    EXPECT_EQ(streamed(), (std::vector<rtl::TComponent*>{h.sheets[2], h.sheets[0], h.sheets[1]}));
+    h.sheets[0]->SetExPageControl(nullptr);   // detached pages are not streamed
+    EXPECT_EQ(streamed(), (std::vector<rtl::TComponent*>{h.sheets[2], h.sheets[1]}));
+
+    // A highlight read from a stream reaches the native item when loading ends.
+    h.sheets[1]->SetComponentStateFlag(rtl::TComponentStateItem::csReading, true);
+    h.sheets[1]->SetHighlighted(true);
+    h.sheets[1]->SetComponentStateFlag(rtl::TComponentStateItem::csReading, false);
+    h.pc->SetTabBorder3D(true);
+    auto img = h.Image();
+    const TRect r = h.pc->PageTabRect(h.sheets[1]->PageIndex());
+    EXPECT_NE(h.Px(*img, r.Left + 3, r.Top + 3), ColorToRGB(clHighlight));
+    h.pc->Loaded();
+    img = h.Image();
+    EXPECT_EQ(h.Px(*img, r.Left + 3, r.Top + 3), ColorToRGB(clHighlight));
+    h.pc->SetTabBorder3D(false);
+
+    // A bold active font widens the active item's text by spaces.
+    h.pc->SetActivePage(h.sheets[1]);
+    h.pc->ActiveFont()->SetStyle({TFontStyle::fsBold});
+    const std::string item = h.pc->Tabs()->Strings(h.sheets[1]->TabIndex());
+    EXPECT_EQ(item.substr(0, h.sheets[1]->TabCaption().size()), h.sheets[1]->TabCaption());
+    EXPECT_GT(item.size(), h.sheets[1]->TabCaption().size());
+    EXPECT_EQ(item.find_first_not_of(' ', h.sheets[1]->TabCaption().size()), std::string::npos);
+    EXPECT_EQ(h.pc->Tabs()->Strings(h.sheets[2]->TabIndex()), h.sheets[2]->TabCaption());
+}
+
 TEST(ExPageControl, FailuresKeepState)
 {
     PageHost h(3);
