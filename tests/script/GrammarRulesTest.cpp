@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"Statements", "JScript",
                   "for (i = 1; i <= 3; i++) Out = Out + IntToStr(i);\n"
                   "for (var k = 3; k >= 1; k--) Out = Out + IntToStr(k)\n"
+                  "for (; true; ) break;\n"
                   "i = 0; while (i < 3) i += 1; Out = Out + IntToStr(i);\n"
                   "do { i -= 1; if (i == 1) continue; } while (i > 0); Out = Out + IntToStr(i);\n"
                   "for (i = 1; i <= 9; i++) { if (i == 2) continue; if (i == 4) break; Out = Out + IntToStr(i); }\n"
