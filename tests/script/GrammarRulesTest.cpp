@@ -402,11 +402,12 @@ TEST(ExpressionRules, ValuesInOneProgram)
                            "  f := 7 / 2; x := 7 div 2; Out := Out + FloatToStr(f) + IntToStr(x) + ';';\n"
                            "  Obj.Active := True; if Obj.Active = True then Out := Out + 'T';\n"
                            "  Obj.Active := 5 = 6; if not Obj.Active then Out := Out + 'F';\n"
-                           "  Obj.Items[3] := 9; Out := Out + IntToStr(Obj.Items[3]) + IntToStr(Obj[4]);\n"
+                           "  Obj.Items[3] := 9; Out := Out + IntToStr(Obj.Items[3]) + IntToStr(Obj[4]) + ';';\n"
+                           "  v := [1, 5..10, 20]; for i := 0 to 21 do if i in v then Out := Out + IntToStr(i) + ',';\n"
                            "end.");
     ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
     EXPECT_EQ(r.RuntimeError, "");
-    EXPECT_EQ(Str(*s, "Out"), "793-6;n1,5,6,7,8,9,10,o;abc71410axcc33.53;TF9400");
+    EXPECT_EQ(Str(*s, "Out"), "793-6;n1,5,6,7,8,9,10,o;abc71410axcc33.53;TF9400;1,5,6,7,8,9,10,20,");
 }
 
 // The operand rules of the type check: what compiles and what is refused.
