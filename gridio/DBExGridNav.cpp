@@ -260,6 +260,20 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
         TExStringGrid::ModifyScrollBar(bar, code, pos);
         newTop = TopRow();
     }
+    // With KeepHorizScroll the columns stay scrolled as they were while the
+    // row follows the record (the grid is drawn once, at the end).
+    struct TKeepLeftCol {
+        TDBExGrid& G;
+        const bool On;
+        const int Left;
+        ~TKeepLeftCol()
+        {
+            if (!On) return;
+            if (G.LeftCol() != Left) G.SetLeftCol(Left);
+            G.EndUpdate();
+        }
+    } keepLeft{*this, Navigation()->KeepHorizScroll(), LeftCol()};
+    if (keepLeft.On) BeginUpdate();
     MoveRecordByScroll(code, pos, oldTop, newTop);
     SyncRowWithRecord();
 }
@@ -357,8 +371,12 @@ private:
     const uint16_t Pressed;
     const gui::TShiftState Shift;
     const bool Ctrl, Alt, ShiftDown;
+    const int EntryLeftCol;
     // End went to the last record.
     bool ToLast = false;
+    // The key moved through the records (Page Up and Down, Home and End to
+    // the first or last record, Up, Down).
+    bool Moved = false;
 
     bool IgnoredWhileDisabled() const;
     bool FirstLastRowKeys() const;
@@ -381,7 +399,7 @@ private:
 TDBGridKeyDown::TDBGridKeyDown(TDBExGrid& grid, uint16_t& key, gui::TShiftState shift)
     : G(grid), DS(grid.LinkedDataSet()), Key(key), Pressed(key), Shift(shift),
       Ctrl(shift.Contains(gui::TShiftStateItem::ssCtrl)), Alt(shift.Contains(gui::TShiftStateItem::ssAlt)),
-      ShiftDown(shift.Contains(gui::TShiftStateItem::ssShift))
+      ShiftDown(shift.Contains(gui::TShiftStateItem::ssShift)), EntryLeftCol(grid.LeftCol())
 {
 }
 
@@ -466,6 +484,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Step()
 // Page Up and Page Down: the data set moves by a buffer's worth of records.
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Page()
 {
+    Moved = true;
     LeaveNewRecord();
     const int n = G.FDataLink->BufferCount();
     G.BeginUpdate();
@@ -477,6 +496,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Page()
 TDBGridKeyDown::TOutcome TDBGridKeyDown::HomeEnd()
 {
     if (!FirstLastRowKeys()) return TOutcome::koPassedOn;
+    Moved = true;
     LeaveNewRecord();
     if (Pressed == gui::VK_HOME) {
         DS->First();
@@ -489,6 +509,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::HomeEnd()
 
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Up()
 {
+    Moved = true;
     if (!LeaveNewRecord()) G.FDataLink->MoveBy(-1);
     return TOutcome::koHandled;
 }
@@ -497,6 +518,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Up()
 // append (and an untouched new record) does not move.
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Down()
 {
+    Moved = true;
     if (G.FKeyDownAppend) return TOutcome::koHandled;
     if (DS->State() == TDataSetState::dsInsert) {
         if (!DS->Modified() && G.FEditText.empty()) return TOutcome::koHandled;
@@ -584,7 +606,8 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Delete()
     return TOutcome::koConsumed;
 }
 
-// A handled key: OnKeyDown sees it once, the rows follow the record, and
+// A handled key: OnKeyDown sees it once, the rows follow the record (with
+// KeepHorizScroll the columns stay scrolled as at the key's start), and
 // after End the last record's row stays clear of the floating footer drawn
 // over the bottom of the grid.
 void TDBGridKeyDown::ReportAndFollow()
@@ -595,6 +618,7 @@ void TDBGridKeyDown::ReportAndFollow()
         G.OnKeyDown(&G, k, Shift);
     }
     G.SyncRowWithRecord();
+    if (Moved && G.Navigation()->KeepHorizScroll() && G.LeftCol() != EntryLeftCol) G.SetLeftCol(EntryLeftCol);
     if (ToLast && G.FloatingFooter()->Visible() &&
         G.CellRect(G.Col(), G.Row()).Bottom > G.ClientHeight() - G.FloatingFooter()->Height())
         G.SetTopRow(G.TopRow() + 1);
