@@ -865,6 +865,25 @@ TEST(CrossScript, FunctionsMatrixCallsAndIgnoredIndexes)
     EXPECT_TRUE(total);
 }
 
+// A script value that holds no values (the script grammar has no empty
+// array constructor) passes none: the key is Null at every level.
+TEST(CrossScript, EmptyValuePassesNoValues)
+{
+    OutputRig r;
+    r.report.PrepareScript();
+    qs::TqsScript* s = r.report.Script();
+    s->Lines().Clear();
+    for (const char* line : {"var none: Variant;", "begin", "  Cross1.BeginMatrix;", "  Cross1.AddValue([1], none, [5]);",
+                             "  Cross1.AddValue([2], none, [7]);", "end."})
+        s->Lines().Add(line);
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+    s->Execute();
+    ASSERT_EQ(r.cross->ColCount(), 1);
+    const Variant key = r.cross->GetColumnIndexes(0);
+    EXPECT_TRUE(key[0].IsNull()) << rtl::VarToStr(key[0]) << " of " << rtl::VarArrayHighBound(key, 1) + 1;
+    EXPECT_EQ(Column(*r.cross, 0), "5 7");
+}
+
 // ------------------------------------------------------------- persistence
 
 TEST(CrossView, MemosRoundTripKeepsFunctionsSortsAndLooks)
