@@ -107,6 +107,35 @@ TEST(ReportTextLayout, Hyphenation)
     EXPECT_EQ(l.Wrap({"abcdefgh"}, 32), (Lines{"abcd", "efgh"}));
 }
 
+// Greek and Cyrillic wrap like Latin (Liberation Mono has them at the same
+// advance); a character outside the 16-bit range is one character: it is
+// never cut between its two halves, even when it does not fit alone.
+TEST(ReportTextLayout, NonLatinTextWrapsWholeCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int width;
+        bool wordBreak;
+        Lines expected;
+    } cases[] = {
+        {"Greek words", "\u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u03C1\u03C9", 32, false,
+         {"\u0395\u03BB\u03BB\u03AC", "\u03B4\u03B1", "\u03C1\u03C9"}},
+        {"Cyrillic at the blank", "\u0434\u043E\u043C \u043B\u0435\u0441", 32, false,
+         {"\u0434\u043E\u043C", "\u043B\u0435\u0441"}},
+        {"two characters beyond 16 bits, box too narrow", "\U0001D400\U0001D401", 1, false,
+         {"\U0001D400", "\U0001D401"}},
+        {"the same with word break", "\U0001D400\U0001D401", 1, true, {"\U0001D400", "\U0001D401"}},
+        {"CJK beyond 16 bits after Latin", "ab\U00020000\U00020001", 1, false,
+         {"a", "b", "\U00020000", "\U00020001"}},
+    };
+    for (const Case& c : cases) {
+        Layout l;
+        l.wordBreak = c.wordBreak;
+        EXPECT_EQ(l.Wrap({c.text}, c.width), c.expected) << c.name;
+    }
+}
+
 TEST(ReportTextLayout, TagTable)
 {
     struct Case {
