@@ -418,6 +418,20 @@ TRect TCustomTabControl::DisplayRect() const
     return ClientRect();
 }
 
+TRect TCustomTabControl::PageSideRect() const
+{
+    Layout();
+    const int f = FFarRows > 0 ? FFarRows * Depth() + 2 : 0;
+    const int w = Width(), h = Height();
+    switch (FTabPosition) {
+    case TTabPosition::tpTop: return Rect(0, 0, w, std::max(0, h - f));
+    case TTabPosition::tpBottom: return Rect(0, std::min(f, h), w, h);
+    case TTabPosition::tpLeft: return Rect(0, 0, std::max(0, w - f), h);
+    case TTabPosition::tpRight: return Rect(std::min(f, w), 0, w, h);
+    }
+    return ClientRect();
+}
+
 void TCustomTabControl::AdjustClientRect(TRect& rect) { rect = DisplayRect(); }
 
 void TCustomTabControl::EnsureVisible(int index)

@@ -120,6 +120,9 @@ public:
     int IndexOfTabAt(int x, int y) const;
     // The area left for the pages.
     TRect DisplayRect() const;
+    // The control less the rows ScrollOpposite put beyond the pages (the
+    // whole client area when there are none): the strip and the pages.
+    TRect PageSideRect() const;
     int RowCount() const;
 
     TImageList* Images() const { return FImages; }

@@ -470,6 +470,11 @@ TEST(RangeList, ParseAndFormatTable)
         {"2,2,1-2", true, {2, 1}, "1-2"},
         {"x,4", false, {4}, "4"},
         {"3-y", false, {}, ""},
+        {"99999999999,2", false, {2}, "2"},   // too large for 32 bits
+        {"1-2-3", false, {}, ""},
+        {" 7;$A;0x0B;+12", true, {7, 10, 11, 12}, "7,10-12"},
+        {"-4", false, {}, ""},
+        {"2147483646-2147483647", true, {2147483646, 2147483647}, "2147483646-2147483647"},
     };
     for (const Case& c : cases) {
         TRangeList l;

@@ -283,6 +283,18 @@ TEST(ExPageControlLooks, NativeLookHighlightAndReservedImageRoom)
     h.pc->TabMargin()->SetLeftMargin(3);
     h.pc->TabMargin()->SetRightMargin(5);
     EXPECT_EQ(h.pc->PageTabRect(0).Width(), withImages + 8);
+    // Side tabs reserve the image height, the top and the right margin (tall
+    // enough for one column of tabs, which is not stretched).
+    h.pc->SetBounds(kLeft, kTop, kW, 400);
+    images.SetHeight(20);
+    h.pc->SetImages(&images);
+    h.pc->SetTabPosition(TTabPosition::tpLeft);
+    const int sideWith = h.pc->PageTabRect(0).Height();
+    h.pc->SetImages(nullptr);
+    EXPECT_EQ(sideWith - h.pc->PageTabRect(0).Height(), 20);
+    h.pc->SetImages(&images);
+    h.pc->TabMargin()->SetTopMargin(4);
+    EXPECT_EQ(h.pc->PageTabRect(0).Height(), sideWith + 4);
 }
 
 TEST(ExPageControlLooks, RedrawSuspensionAndFailingShowEvents)
@@ -319,4 +331,73 @@ TEST(ExPageControlLooks, RedrawSuspensionAndFailingShowEvents)
     EXPECT_TRUE(h.sheets[1]->Visible());
     EXPECT_FALSE(h.sheets[0]->Visible());
     EXPECT_EQ(reported.size(), 2u);
+}
+
+TEST(ExPageControlLooks, RowsBeyondThePagesStandOutsideTheFrame)
+{
+    Pages h(7);
+    h.pc->SetBounds(kLeft, kTop, 200, kH);
+    h.pc->SetMultiLine(true);
+    h.pc->SetScrollOpposite(true);
+    for (TExTabSheet* s : h.sheets) s->SetCaption("Page number");
+    h.Show();
+    h.pc->SetActivePageIndex(6);
+    ASSERT_GT(h.pc->RowCount(), 2);
+    const TRect box = h.pc->PageSideRect();
+    ASSERT_LT(box.Bottom, kH);
+    auto img = h.Image();
+    // The page's bottom border runs above the far rows; below it the strip
+    // colour and the far tabs' outlines.
+    EXPECT_EQ(h.Px(*img, 100, box.Bottom - 1), kBorder);
+    EXPECT_EQ(h.Px(*img, 100, box.Bottom - 2), ColorToRGB(clBtnFace));
+    const TRect far = h.pc->PageTabRect(0);
+    EXPECT_GE(far.Top, box.Bottom);
+    EXPECT_EQ(h.Px(*img, far.Left, (far.Top + far.Bottom) / 2), kBorder);
+    EXPECT_EQ(h.Px(*img, far.Left + 3, far.Top + 3), ColorToRGB(clBtnFace));
+    // The active tab at the top opens into its page.
+    const TRect act = h.pc->PageTabRect(6);
+    EXPECT_EQ(act.Top, 2);
+    EXPECT_EQ(h.Px(*img, act.Left + 10, act.Bottom), ColorToRGB(clBtnFace));
+    // The page fills the area between.
+    EXPECT_EQ(h.sheets[6]->BoundsRect(), h.pc->DisplayRect());
+}
+
+TEST(ExPageControlLooks, SplitLineOpensTheTabsIntoThePageOnEverySide)
+{
+    const TColor face = ColorToRGB(clBtnFace);
+    for (TTabPosition pos : {TTabPosition::tpTop, TTabPosition::tpBottom, TTabPosition::tpLeft, TTabPosition::tpRight}) {
+        Pages h(2);
+        h.pc->SetTabPosition(pos);
+        h.pc->SetTabOverlap(3);
+        h.Show();
+        auto img = h.Image();
+        const int p = static_cast<int>(pos);
+        const TRect r0 = h.pc->PageTabRect(0), r1 = h.pc->PageTabRect(1);
+        const int left = std::min(r0.Left, r1.Left), top = std::min(r0.Top, r1.Top);
+        const int right = std::max(r0.Right, r1.Right), bottom = std::max(r0.Bottom, r1.Bottom);
+        const int o = 3;
+        // The first and last pixels of the split line, and the border just past it.
+        switch (pos) {
+        case TTabPosition::tpTop:
+            EXPECT_EQ(h.Px(*img, 3, bottom), face) << p;
+            EXPECT_EQ(h.Px(*img, right + o - 1, bottom), face) << p;
+            EXPECT_EQ(h.Px(*img, right + o + 1, bottom), kBorder) << p;
+            break;
+        case TTabPosition::tpBottom:
+            EXPECT_EQ(h.Px(*img, 2, top - 1), face) << p;
+            EXPECT_EQ(h.Px(*img, right + o - 1, top - 1), face) << p;
+            EXPECT_EQ(h.Px(*img, right + o + 1, top - 1), kBorder) << p;
+            break;
+        case TTabPosition::tpLeft:
+            EXPECT_EQ(h.Px(*img, right, 2), face) << p;
+            EXPECT_EQ(h.Px(*img, right, bottom + o - 1), face) << p;
+            EXPECT_EQ(h.Px(*img, right, bottom + o + 1), kBorder) << p;
+            break;
+        case TTabPosition::tpRight:
+            EXPECT_EQ(h.Px(*img, left - 1, 3), face) << p;
+            EXPECT_EQ(h.Px(*img, left - 1, bottom - 1 + o - 1), face) << p;
+            EXPECT_EQ(h.Px(*img, left - 1, bottom + o + 1), kBorder) << p;
+            break;
+        }
+    }
 }

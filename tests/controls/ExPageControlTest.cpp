@@ -12,6 +12,7 @@
 #include "ControlsFixture.h"
 #include "controls/ExPageControl.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace controls;
@@ -172,6 +173,118 @@ TEST(ExPageControl, KeyboardWrapsAndPassesDisabledPages)
     // Code cannot activate it either.
     h.pc->SetActivePage(h.sheets[2]);
     EXPECT_EQ(h.pc->ActivePage(), h.sheets[1]);
+}
+
+TEST(ExPageControl, AcceleratorSelectsThePageAfterAsking)
+{
+    PageHost h(3);
+    h.sheets[0]->SetCaption("&Solar");
+    h.sheets[1]->SetCaption("&Lunar");
+    h.sheets[2]->SetCaption("L&ocations");
+    h.Show();
+    std::vector<std::pair<int, int>> asked;
+    bool allow = false;
+    h.pc->OnCanChange = [&](rtl::TObject*, int from, int to, bool& a) {
+        asked.push_back({from, to});
+        a = allow;
+    };
+    auto accel = [&](char c) { return h.pc->Perform(CM_DIALOGCHAR, static_cast<WPARAM>(c), 0); };
+    EXPECT_EQ(accel('o'), 1);   // refused: answered, nothing changes
+    EXPECT_EQ(h.pc->ActivePageIndex(), 0);
+    allow = true;
+    EXPECT_EQ(accel('O'), 1);
+    EXPECT_EQ(h.pc->ActivePageIndex(), 2);
+    EXPECT_EQ(accel('l'), 1);   // the first page with the key
+    EXPECT_EQ(h.pc->ActivePageIndex(), 1);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 2}, {0, 2}, {2, 1}}));
+    EXPECT_EQ(accel('z'), 0);
+    // A disabled page does not answer its key.
+    h.sheets[0]->SetEnabled(false);
+    EXPECT_EQ(accel('s'), 0);
+    EXPECT_EQ(h.pc->ActivePageIndex(), 1);
+}
+
+TEST(ExPageControl, FocusFollowsTheActivePage)
+{
+    PageHost h(2);
+    std::vector<TEdit*> edits;
+    for (TExTabSheet* s : h.sheets) {
+        auto* e = new TEdit(&h.form);
+        e->SetParent(s);
+        e->SetBounds(10, 10, 80, 21);
+        edits.push_back(e);
+    }
+    auto* outside = new TEdit(&h.form);
+    outside->SetParent(&h.form);
+    outside->SetBounds(10, 215, 80, 21);
+    h.Show();
+    edits[0]->SetFocus();
+    Application->ProcessMessages();
+    // The focus was on the page that goes: the first control of the new page takes it.
+    h.pc->SetActivePageIndex(1);
+    Application->ProcessMessages();
+    EXPECT_TRUE(edits[1]->Focused());
+    // Focus elsewhere stays where it is.
+    outside->SetFocus();
+    Application->ProcessMessages();
+    h.pc->SetActivePageIndex(0);
+    Application->ProcessMessages();
+    EXPECT_TRUE(outside->Focused());
+    EXPECT_TRUE(h.sheets[0]->Visible());
+    EXPECT_FALSE(h.sheets[1]->Visible());
+}
+
+TEST(ExPageControl, SheetGradientRunsDownTheHeight)
+{
+    PageHost h(1);
+    h.sheets[0]->SetColor(clWhite);
+    h.sheets[0]->SetColorTo(clBlack);
+    h.Show();
+    auto img = h.Image();
+    const TRect r = h.sheets[0]->BoundsRect();
+    const TColor top = h.Px(*img, r.Left + 20, r.Top + 1), bottom = h.Px(*img, r.Left + 20, r.Bottom - 2);
+    EXPECT_GT(GetRValue(top), 240);
+    EXPECT_LT(GetRValue(bottom), 20);
+    // Bands run across the width: one colour along a row.
+    EXPECT_EQ(h.Px(*img, r.Left + 5, r.Top + r.Height() / 2), h.Px(*img, r.Right - 5, r.Top + r.Height() / 2));
+}
+
+TEST(ExPageControl, StreamingHooksAndTheActiveItemText)
+{
+    PageHost h(3);
+    h.Show();
+    auto streamed = [&] {
+        std::vector<rtl::TComponent*> out;
+        h.pc->GetChildren([&](rtl::TComponent* c) { out.push_back(c); }, &h.form);
+        return out;
+    };
+    // Pages in page order; the child-order hook sets the page index.
+    h.pc->SetChildOrder(h.sheets[2], 0);
+    EXPECT_EQ(streamed(), (std::vector<rtl::TComponent*>{h.sheets[2], h.sheets[0], h.sheets[1]}));
+    h.sheets[0]->SetExPageControl(nullptr);   // detached pages are not streamed
+    EXPECT_EQ(streamed(), (std::vector<rtl::TComponent*>{h.sheets[2], h.sheets[1]}));
+
+    // A highlight read from a stream reaches the native item when loading ends.
+    h.sheets[1]->SetComponentStateFlag(rtl::TComponentStateItem::csReading, true);
+    h.sheets[1]->SetHighlighted(true);
+    h.sheets[1]->SetComponentStateFlag(rtl::TComponentStateItem::csReading, false);
+    h.pc->SetTabBorder3D(true);
+    auto img = h.Image();
+    const TRect r = h.pc->PageTabRect(h.sheets[1]->PageIndex());
+    EXPECT_NE(h.Px(*img, r.Left + 3, r.Top + 3), ColorToRGB(clHighlight));
+    h.pc->Loaded();
+    img = h.Image();
+    EXPECT_EQ(h.Px(*img, r.Left + 3, r.Top + 3), ColorToRGB(clHighlight));
+    h.pc->SetTabBorder3D(false);
+
+    // A bold active font widens the active item's text by spaces.
+    h.pc->SetActivePage(h.sheets[1]);
+    h.pc->ActiveFont()->SetStyle({TFontStyle::fsBold});
+    const std::string item = h.pc->Tabs()->Strings(h.sheets[1]->TabIndex());
+    EXPECT_EQ(item.substr(0, h.sheets[1]->TabCaption().size()), h.sheets[1]->TabCaption());
+    EXPECT_GT(item.size(), h.sheets[1]->TabCaption().size());
+    EXPECT_EQ(item.find_first_not_of(' ', h.sheets[1]->TabCaption().size()), std::string::npos);
+    EXPECT_EQ(h.pc->Tabs()->Strings(h.sheets[2]->TabIndex()), h.sheets[2]->TabCaption());
 }
 
 TEST(ExPageControl, FailuresKeepState)

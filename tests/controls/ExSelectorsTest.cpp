@@ -216,6 +216,41 @@ TEST(ExSelector, DropDownButtonPartsAndLooks)
     EXPECT_EQ(s->Version(), "1.4.0.0");
 }
 
+// The combo look in its states: a white text area and the button part in
+// the normal, hot and dropped-down colours with their frames; the colour
+// selector shows its colour in the text area.
+TEST(ExSelector, ComboLookInItsStates)
+{
+    SelectorHost h;
+    auto* s = h.Add<TExColorSelector>(10, 10, 120, 22);
+    s->SetStyle(TExSelectorStyle::ssCombo);
+    s->SetSelectedColor(0x00FF00);
+    h.Show();
+    const int ox = 10, oy = 10;
+    auto px = [&](int x, int y) { return At(*h.Image(), ox + x, oy + y); };
+    // B = (107, 1, 119, 21); the arrow's top row at (111, 10).
+    EXPECT_EQ(px(0, 10), 0xFFFFFFu);                        // no frame without BorderColor
+    EXPECT_EQ(px(110, 4), ColorToRGB(clBtnFace));
+    EXPECT_EQ(px(111, 10), 0x000000u);
+    EXPECT_EQ(px(50, 10), 0x00FF00u);                        // the colour, caption empty
+    EXPECT_EQ(px(2, 10), 0xFFFFFFu);
+
+    s->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(px(110, 4), 0xD6BEB5u);
+    EXPECT_EQ(px(0, 10), 0x6B2408u);                         // BorderHotColor
+    EXPECT_EQ(px(107, 4), 0x6B2408u);                        // separator
+
+    sim::MouseDown(s, TMouseButton::mbLeft, 60, 10);         // opens at once
+    ASSERT_TRUE(s->DropDownWindow()->Visible());
+    EXPECT_EQ(px(110, 4), 0xB59584u);
+    EXPECT_EQ(px(0, 10), 0x6B2408u);                         // BorderDownColor
+    sim::MouseUp(s, TMouseButton::mbLeft, 60, 10);
+    s->HideDropDown();
+    EXPECT_EQ(s->State(), TExButtonState::absUp);
+    EXPECT_EQ(px(110, 4), 0xD6BEB5u);                        // hot again
+
+}
+
 TEST(ExSelectorPanel, LayoutTable)
 {
     SelectorHost h;

@@ -391,6 +391,17 @@ TEST(CrossView, TemplatesLevelsAndNames)
     EXPECT_EQ(static_cast<int>(v.CellFunctions(0)), 5);
 }
 
+// A cross-tab printed beside this one that is freed leaves no dangling link.
+TEST(CrossView, FreeingTheNextCrossClearsTheLink)
+{
+    TqlrCrossView first(nullptr);
+    auto* next = new TqlrCrossView(nullptr);
+    first.SetNextCross(next);
+    ASSERT_EQ(first.NextCross(), next);
+    delete next;
+    EXPECT_EQ(first.NextCross(), nullptr);
+}
+
 TEST(CrossView, ApplyStyleLeavesMissingItemsAlone)
 {
     TqlrCrossView v(nullptr);
@@ -767,6 +778,55 @@ TEST(CrossBench, TwoThousandRowsByTwelveColumns)
 
 // ------------------------------------------------------------------ script
 
+// The data-bound cross-tab fills itself from its data set during the run: a
+// name that is a field (in any letter case) gives the field's value, any
+// other name is evaluated; without a data set it is invalid and prints an
+// empty matrix.
+TEST(CrossData, DataBoundViewFillsFromFieldsAndExpressions)
+{
+    enginetest::Rig r;
+    const char* places[] = {"Oslo", "Rome", "Oslo", "Oslo"};
+    const char* kinds[] = {"total", "partial", "partial", "total"};
+    TqlrUserDataSet* ds = r.Data("Places", 4, [&](int recNo, const std::string& field) {
+        return Variant(field == "Place" ? places[recNo] : kinds[recNo]);
+    });
+    ds->SetUserName("Places");
+    ds->Fields()->Add("Place");
+    ds->Fields()->Add("Kind");
+    r.report.DataSets()->Add(ds);
+    auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+    band->SetRowCount(1);
+    auto* cross = new TqlrDBCrossView(band);
+    cross->SetName("DBCross1");
+    cross->OnMeasureMemo = FakeMeasure;
+    cross->RowFields()->Add("place");
+    cross->ColumnFields()->Add("Kind");
+    cross->CellFields()->Add("2 * 3");
+    EXPECT_FALSE(cross->IsCrossValid());
+    cross->SetDataSet(ds);
+    ASSERT_TRUE(cross->IsCrossValid());
+    // The run works on objects that are put back afterwards: the matrix is
+    // read when the band has printed.
+    std::vector<std::string> columns;
+    int rows = -1;
+    r.report.OnAfterPrint = [&](TqlrReportComponent* c) {
+        if (c->Name() != "MasterData1") return;
+        auto* v = dynamic_cast<TqlrDBCrossView*>(r.report.FindObject("DBCross1"));
+        rows = v->RowCount();
+        columns.clear();
+        for (int i = 0; i < v->ColCount(); ++i)
+            columns.push_back(rtl::VarToStr(v->GetColumnIndexes(i)[0]) + ": " + Column(*v, i));
+        if (rows > 0) columns.push_back(rtl::VarToStr(v->GetRowIndexes(0)[0]));
+    };
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, (std::vector<std::string>{"partial: 6 6 12", "total: 12  12", "@@@: 18 6 24", "Oslo"}));
+
+    dynamic_cast<TqlrDBCrossView*>(r.report.FindObject("DBCross1"))->SetDataSet(nullptr);
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(rows, 0);
+}
+
 TEST(CrossScript, FunctionsMatrixCallsAndIgnoredIndexes)
 {
     OutputRig r;
@@ -1110,6 +1170,42 @@ TEST(CrossDesign, SampleMatrixCaptionsAndTemplatesDrawn)
     }
 }
 
+// Painted into a bitmap: the view grows to the sample plus 20 units a side,
+// each template shows its look where it lies, and a template with a
+// before-print script carries the red mark at its top-left corner.
+TEST(CrossDesign, TemplatesPaintedWhereTheyLieWithTheScriptMark)
+{
+    TqlrCrossView v(nullptr);
+    v.SetName("Cross1");
+    v.SetBounds(10, 10, 100, 100);
+    v.OnMeasureMemo = FakeMeasure;
+    v.CellMemos(0)->SetColor(gui::clYellow);
+    v.RowMemos(0)->SetColor(gui::clAqua);
+    v.RowMemos(0)->OnBeforePrint = "Cross1Row0OnBeforePrint";
+    gui::TBitmap bmp(400, 200);
+    bmp.Canvas()->Brush()->SetColor(gui::clGray);
+    bmp.Canvas()->FillRect(gui::TRect(0, 0, 400, 200));
+    v.Draw(bmp.Canvas(), 1, 1, 0, 0);
+    const TqlrCrossSize s = v.DrawCross(nullptr, 1, 1, 30, 30);
+    EXPECT_EQ(v.Width(), s.X + 40);
+    EXPECT_EQ(v.Height(), s.Y + 40);
+    auto at = [&](long double x, long double y) { return bmp.Canvas()->Pixels(static_cast<int>(x), static_cast<int>(y)); };
+    // The view's own white background around the sample.
+    EXPECT_EQ(at(15, 15), gui::clWhite);
+    TqlrCustomMemoView* cell = v.CellMemos(0);
+    TqlrCustomMemoView* row = v.RowMemos(0);
+    EXPECT_EQ(at(cell->Left() + 3, cell->Top() + cell->Height() / 2), gui::clYellow);
+    EXPECT_EQ(at(row->Left() + row->Width() - 3, row->Top() + row->Height() / 2), gui::clAqua);
+    // The mark: strokes 7, 5, 3 and 1 pixels long from one below the top.
+    for (int i = 0; i < 4; ++i) {
+        const int lengths[] = {7, 5, 3, 1};
+        EXPECT_EQ(at(row->Left() + 2 + i, row->Top() + lengths[i]), gui::clRed) << i;
+        EXPECT_NE(at(row->Left() + 2 + i, row->Top() + lengths[i] + 2), gui::clRed) << i;
+    }
+    // The cell template has no script: no mark.
+    EXPECT_NE(at(cell->Left() + 2, cell->Top() + 3), gui::clRed);
+}
+
 TEST(CrossDesign, GridLinesDropsAndEdgeDragging)
 {
     TqlrGridLines lines;
@@ -1190,6 +1286,36 @@ std::vector<std::string> StyleMenu(TqlrCrossEditorForm& form)
 }
 
 } // namespace
+
+// The view editor's four switches: ticked as the view stands, and each tag
+// sets its switch unless the view may not be modified.
+TEST(CrossEditor, ViewEditorMenuTicksAndSwitches)
+{
+    TqlrCrossView v(nullptr);
+    v.SetShiftMode(TqlrShiftMode::smWhenOverlapped);
+    v.SetPrintable(false);
+    gui::TPopupMenu menu(nullptr);
+    std::unique_ptr<TqlrComponentEditor> editor = GetComponentEditorCollection().GetComponentEditor(&v, nullptr, &menu);
+    ASSERT_NE(editor, nullptr);
+    editor->GetMenuItems();
+    ASSERT_EQ(menu.Items()->Count(), 4);
+    std::vector<std::pair<int, bool>> items;
+    for (int i = 0; i < 4; ++i) items.emplace_back(menu.Items()->Items(i)->Tag(), menu.Items()->Items(i)->Checked());
+    EXPECT_EQ(items, (std::vector<std::pair<int, bool>>{{50, false}, {51, true}, {52, true}, {53, false}}));
+
+    EXPECT_TRUE(editor->Execute(50, true));
+    EXPECT_EQ(v.ShiftMode(), TqlrShiftMode::smAlways);
+    EXPECT_TRUE(editor->Execute(51, false));
+    EXPECT_EQ(v.ShiftMode(), TqlrShiftMode::smDontShift);
+    EXPECT_TRUE(editor->Execute(52, false));
+    EXPECT_FALSE(v.Visible());
+    EXPECT_TRUE(editor->Execute(53, true));
+    EXPECT_TRUE(v.Printable());
+    EXPECT_FALSE(editor->Execute(54, true));
+    v.SetRestrictions(TqlrRestrictions{TqlrRestriction::rfDontModify});
+    EXPECT_FALSE(editor->Execute(52, true));
+    EXPECT_FALSE(v.Visible());
+}
 
 TEST(CrossEditor, RegisteredAndCancelRestoresEverything)
 {
