@@ -543,6 +543,21 @@ TEST(GrammarLexical, SettingsOfEachLanguage)
         EXPECT_EQ(r.RuntimeError, "") << c.Lang;
         EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
     }
+
+    // Word operators in any mixture of letter cases, except in C++Script.
+    const TCase words[] = {
+        {"PascalScript", "BEGIN Out := IntToStr(7 DiV 2 + 7 MOD 4) + IntToStr(1 SHL 2) END.", "64"},
+        {"JScript", "Out = IntToStr(7 DIV 2);", "3"},
+        {"BasicScript", "Out = IntToStr(7 MoD 4) & IntToStr(6 XoR 3)\n", "35"},
+        {"C++Script", "{ Out = IntToStr(7 DIV 2); }", ""},
+    };
+    for (const TCase& c : words) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        EXPECT_EQ(r.Compiled, *c.Out != 0) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
+    }
 }
 
 } // namespace
