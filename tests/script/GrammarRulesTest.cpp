@@ -462,6 +462,15 @@ TEST(GrammarInterpreter, LanguagesAndIdentifierCharacters)
     EXPECT_FALSE(s->Compile());
     EXPECT_EQ(s->ErrorMsg(), "Invalid language definition");
 
+    // Without a start rule nothing matches: a compile error, not an empty
+    // program counted as compiled.
+    qs::AddLanguageGrammar("NoStartScript",
+                           "<?xml version=\"1.0\"?><language text=\"NoStartScript\"><parser/><other/></language>");
+    s->SetSyntaxType("NoStartScript");
+    s->SetText("anything");
+    EXPECT_FALSE(s->Compile());
+    EXPECT_EQ(s->ErrorMsg(), "Statement expected");
+
     // "größe" in UTF-8: with the extended character set, bytes 128 to 255
     // are identifier characters.
     const std::string text = "var gr\xC3\xB6\xC3\x9F" "e: Integer; begin gr\xC3\xB6\xC3\x9F" "e := 4; Out := IntToStr(gr\xC3\xB6\xC3\x9F" "e) end.";
