@@ -517,4 +517,32 @@ TEST(GrammarInterpreter, UnitsFromTheIncludePath)
     EXPECT_EQ(r.ErrorPos, "1:1");
 }
 
+
+// The lexical settings of each grammar: hexadecimal prefix, the comment
+// forms, string quotes with doubling or backslash escapes.
+TEST(GrammarLexical, SettingsOfEachLanguage)
+{
+    struct TCase {
+        const char* Lang;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"PascalScript",
+         "begin // line\n { block one } (* block two *)\n Out := IntToStr($1F) + 'it''s' + #65 end.", "31it'sA"},
+        // In the script, \x41 is a character code and \t a plain t.
+        {"C++Script", "{ // line\n /* block */ Out = IntToStr(0x1F) + \"a\\\"b\\x41\\tc\"; }", "31a\"bAtc"},
+        {"JScript", "// line\n/* block */ Out = IntToStr(0x1F) + \"a\\\"b\\nc\";", "31a\"b\nc"},
+        {"BasicScript", "' line\nrem another line\n/\\ block /\\ Out = IntToStr(0x1F) & \"say \"\"hi\"\"\"\n",
+         "31say \"hi\""},
+    };
+    for (const TCase& c : cases) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "") << c.Lang;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
+    }
+}
+
 } // namespace
