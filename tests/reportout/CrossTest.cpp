@@ -865,6 +865,28 @@ TEST(CrossScript, FunctionsMatrixCallsAndIgnoredIndexes)
     EXPECT_TRUE(total);
 }
 
+// At report start the templates and the objects inside them are known to
+// the report's script by their names, so script code can change their look.
+TEST(CrossScript, TemplatesAreKnownByName)
+{
+    OutputRig r;
+    auto* inside = new TqlrMemoView(nullptr);
+    inside->SetTag(4);
+    inside->SetParent(r.cross->CellMemos(0));
+    r.report.PrepareScript();
+    qs::TqsScript* s = r.report.Script();
+    s->Lines().Clear();
+    for (const char* line : {"begin", "  Cross1Cell0.Color := clYellow;", "  Cross1RowTotal0.Text := 'All';",
+                             "  Cross1Corner3.Visible := False;", "  Cross1Object4.Color := clRed;", "end."})
+        s->Lines().Add(line);
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+    s->Execute();
+    EXPECT_EQ(r.cross->CellMemos(0)->Color(), gui::clYellow);
+    EXPECT_EQ(r.cross->RowTotalMemos(0)->Text(), "All");
+    EXPECT_FALSE(r.cross->CornerMemos(3)->Visible());
+    EXPECT_EQ(inside->Color(), gui::clRed);
+}
+
 // A script value that holds no values (the script grammar has no empty
 // array constructor) passes none: the key is Null at every level.
 TEST(CrossScript, EmptyValuePassesNoValues)

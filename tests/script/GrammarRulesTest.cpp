@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"Statements", "JScript",
                   "for (i = 1; i <= 3; i++) Out = Out + IntToStr(i);\n"
                   "for (var k = 3; k >= 1; k--) Out = Out + IntToStr(k)\n"
+                  "for (; true; ) break;\n"
                   "i = 0; while (i < 3) i += 1; Out = Out + IntToStr(i);\n"
                   "do { i -= 1; if (i == 1) continue; } while (i > 0); Out = Out + IntToStr(i);\n"
                   "for (i = 1; i <= 9; i++) { if (i == 2) continue; if (i == 4) break; Out = Out + IntToStr(i); }\n"
@@ -337,6 +338,9 @@ TEST(GrammarErrors, EveryErrorTextWhereItsTokenIsMissing)
         {"BasicScript", "Function F\nEnd", "'FUNCTION' expected", "2:5"},
         {"BasicScript", "Select Case 1\nCase 1: x = 1\nCase :\nEnd Select", "'ELSE' expected", "3:6"},
         {"BasicScript", "If 1 Then\nx = 1\nEnd Sub", "'IF' expected", "3:5"},
+        // Text the start rule could not read, shown where reading got furthest.
+        {"JScript", "x = 1;\nswitch (x) { case 1: ; }", "Statement expected", "2:22"},
+        {"JScript", "x = 1;\n) y = 2;", "Statement expected", "2:1"},
     };
     for (const TCase& c : cases) {
         auto s = NewScript(c.Lang);
