@@ -462,6 +462,15 @@ TEST(GrammarInterpreter, LanguagesAndIdentifierCharacters)
     EXPECT_FALSE(s->Compile());
     EXPECT_EQ(s->ErrorMsg(), "Invalid language definition");
 
+    // Without a start rule nothing matches: a compile error, not an empty
+    // program counted as compiled.
+    qs::AddLanguageGrammar("NoStartScript",
+                           "<?xml version=\"1.0\"?><language text=\"NoStartScript\"><parser/><other/></language>");
+    s->SetSyntaxType("NoStartScript");
+    s->SetText("anything");
+    EXPECT_FALSE(s->Compile());
+    EXPECT_EQ(s->ErrorMsg(), "Statement expected");
+
     // "größe" in UTF-8: with the extended character set, bytes 128 to 255
     // are identifier characters.
     const std::string text = "var gr\xC3\xB6\xC3\x9F" "e: Integer; begin gr\xC3\xB6\xC3\x9F" "e := 4; Out := IntToStr(gr\xC3\xB6\xC3\x9F" "e) end.";
@@ -541,6 +550,21 @@ TEST(GrammarLexical, SettingsOfEachLanguage)
         auto r = CompileAndRun(*s, c.Text);
         ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
         EXPECT_EQ(r.RuntimeError, "") << c.Lang;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
+    }
+
+    // Word operators in any mixture of letter cases, except in C++Script.
+    const TCase words[] = {
+        {"PascalScript", "BEGIN Out := IntToStr(7 DiV 2 + 7 MOD 4) + IntToStr(1 SHL 2) END.", "64"},
+        {"JScript", "Out = IntToStr(7 DIV 2);", "3"},
+        {"BasicScript", "Out = IntToStr(7 MoD 4) & IntToStr(6 XoR 3)\n", "35"},
+        {"C++Script", "{ Out = IntToStr(7 DIV 2); }", ""},
+    };
+    for (const TCase& c : words) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        EXPECT_EQ(r.Compiled, *c.Out != 0) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
         EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
     }
 }
