@@ -3,7 +3,6 @@
 #include "controls/ExEdit.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "platform/rtl/Strings.h"
 #include "platform/sys/DebugLog.h"
@@ -12,40 +11,9 @@ namespace controls {
 
 namespace {
 
-// The runtime's integer reader: leading blanks, an optional sign, then
-// decimal digits, or hexadecimal ones after "$" or "0x"; false unless the
-// whole element reads into 32 bits.
-bool ReadInt(const std::string& s, int32_t& v)
-{
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    int base = 10;
-    if (i < s.size() && s[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= s.size()) return false;
-    int64_t value = 0;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        if (d < 0) return false;
-        value = value * base + d;
-        if (value > int64_t(INT32_MAX) + 1) return false;
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) return false;
-    v = static_cast<int32_t>(value);
-    return true;
-}
+// The runtime's integer reader (leading blanks, a sign, hexadecimal after
+// "$" or "0x"); false unless the whole element reads into 32 bits.
+bool ReadInt(const std::string& s, int32_t& v) { return rtl::TryStrToInt(s, v); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // First pass: the grammar interpreter that emits the intermediate code.
 #include "script/qs_iilparser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -502,8 +503,10 @@ bool TqsILParser::MakeILScript(const std::string& Text)
             // be read, not something to ignore silently.
             FParser.SkipSpaces();
             if (FParser.Position() <= FParser.Size()) {
+                // Shown where reading got furthest: a statement that failed
+                // part-way leaves the start rule before it, not at the fault.
                 FErrMsg = FGrammar->statementExpected;
-                FErrPosText = FParser.GetXYPosition();
+                FErrPosText = PosAfterSkip(std::max(FParser.Position(), FFurthest));
             }
         }
     } catch (const rtl::Exception& e) {

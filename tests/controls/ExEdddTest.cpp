@@ -132,11 +132,17 @@ TEST(ExEditDragDrop, TextAndFilesFromOutside)
     EXPECT_EQ(effect, DROPEFFECT_MOVE);
     EXPECT_EQ(d.e->Text(), "hello firstworld");
 
+    // Behind the last character: appended.
+    TDataObject tail;
+    tail.SetText("!");
+    DropFromOutside(d.e, tail, 190, &effect);
+    EXPECT_EQ(d.e->Text(), "hello firstworld!");
+
     // No longer a drop target: the edit takes nothing.
     d.e->SetOleDropTarget(false);
     DropFromOutside(d.e, lines, d.X(2), &effect);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
-    EXPECT_EQ(d.e->Text(), "hello firstworld");
+    EXPECT_EQ(d.e->Text(), "hello firstworld!");
 }
 
 TEST(ExEditDragDrop, SourceFormatsAndData)

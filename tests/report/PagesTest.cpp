@@ -374,3 +374,39 @@ TEST(ReportBands, GroupHeaderDiffAndDataSetLink)
     EXPECT_EQ(band->DataSet(), nullptr);
     EXPECT_EQ(band->DataSetName(), "Places");   // the stored name stays
 }
+
+TEST(ReportPages, DialogPageHandsItsSettingsToTheForm)
+{
+    TqlrReport report(nullptr);
+    auto* page = new TqlrDialogPage(&report);
+    gui::TForm* form = page->DialogForm();
+    ASSERT_NE(form, nullptr);
+    page->SetCaption("Choose");
+    page->SetColor(gui::clYellow);
+    page->Font()->SetSize(11);
+    page->SetLeft(30.4L);
+    page->SetTop(40.6L);
+    page->SetWidth(320.6L);
+    page->SetHeight(200);
+    EXPECT_EQ(form->Caption(), "Choose");
+    EXPECT_EQ(form->Color(), gui::clYellow);
+    EXPECT_EQ(form->Font()->Size(), 11);
+    EXPECT_EQ(form->Left(), 30);
+    EXPECT_EQ(form->Top(), 41);
+    EXPECT_EQ(form->Width(), 321);
+    EXPECT_EQ(form->Height(), 200);
+    // A client size sets the form's and gives the page the outer size.
+    page->SetClientWidth(250);
+    EXPECT_EQ(form->ClientWidth(), 250);
+    EXPECT_EQ(page->Width(), form->Width());
+
+    page->SetPosition(gui::TPosition::poDesigned);
+    page->SetWindowState(gui::TWindowState::wsMaximized);
+    for (bool destroyForms : {true, false}) {
+        report.EngineOptions()->DestroyForms = destroyForms;
+        page->Initialize();
+        EXPECT_EQ(page->RunAlways(), !destroyForms);
+        EXPECT_EQ(form->Position(), gui::TPosition::poDesigned);
+        EXPECT_EQ(form->WindowState(), gui::TWindowState::wsMaximized);
+    }
+}

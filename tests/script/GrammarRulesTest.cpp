@@ -8,9 +8,10 @@
 #include <fstream>
 
 #include "ScriptTestUtil.h"
-#include "script/qs_itools.h"
 #include "TestBindings.h"
 #include "TestPaths.h"
+#include "platform/rtl/Streams.h"
+#include "script/qs_itools.h"
 
 using namespace qstest;
 
@@ -25,25 +26,46 @@ struct TRuleCase {
 
 class GrammarRules : public ::testing::TestWithParam<TRuleCase> {};
 
-TEST_P(GrammarRules, Out)
+std::unique_ptr<qs::TqsScript> RulesScript(const std::string& lang, TScriptCounter& obj)
 {
     RegisterTestModule();
-    auto s = NewScript(GetParam().Lang);
-    TScriptCounter obj(nullptr);
+    auto s = NewScript(lang);
     s->AddVariable("Out", "String", qs::Variant(std::string()));
     s->AddObject("Obj", &obj);
-    const std::string lang = GetParam().Lang;
-    s->OnGetUnit = [&](qs::TqsScript*, const std::string& name, std::string& text) {
+    s->OnGetUnit = [lang](qs::TqsScript*, const std::string& name, std::string& text) {
         if (name != "u") return;
         if (lang == "PascalScript") text = "function U: String; begin Result := 'u' end; begin end.";
         if (lang == "C++Script") text = "String U() { return \"u\"; } { }";
         if (lang == "JScript") text = "function U() { return \"u\"; }";
         if (lang == "BasicScript") text = "Function U\n  Return \"u\"\nEnd Function\n";
     };
+    return s;
+}
+
+// Each script runs from its text and again from its intermediate code.
+TEST_P(GrammarRules, Out)
+{
+    TScriptCounter obj(nullptr);
+    auto s = RulesScript(GetParam().Lang, obj);
     auto r = CompileAndRun(*s, GetParam().Text);
     ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
     EXPECT_EQ(r.RuntimeError, "");
     EXPECT_EQ(Str(*s, "Out"), GetParam().Out);
+
+    TScriptCounter obj2(nullptr);
+    auto src = RulesScript(GetParam().Lang, obj2);
+    src->SetText(GetParam().Text);
+    rtl::TStringStream il;
+    ASSERT_TRUE(src->GetILCode(il)) << src->ErrorMsg() << " at " << src->ErrorPos();
+    auto fromIL = RulesScript(GetParam().Lang, obj2);
+    il.SetPosition(0);
+    ASSERT_TRUE(fromIL->SetILCode(il)) << fromIL->ErrorMsg() << " at " << fromIL->ErrorPos();
+    try {
+        fromIL->Execute();
+    } catch (const rtl::Exception& e) {
+        ADD_FAILURE() << e.Message();
+    }
+    EXPECT_EQ(Str(*fromIL, "Out"), GetParam().Out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"Statements", "JScript",
                   "for (i = 1; i <= 3; i++) Out = Out + IntToStr(i);\n"
                   "for (var k = 3; k >= 1; k--) Out = Out + IntToStr(k)\n"
+                  "for (; true; ) break;\n"
                   "i = 0; while (i < 3) i += 1; Out = Out + IntToStr(i);\n"
                   "do { i -= 1; if (i == 1) continue; } while (i > 0); Out = Out + IntToStr(i);\n"
                   "for (i = 1; i <= 9; i++) { if (i == 2) continue; if (i == 4) break; Out = Out + IntToStr(i); }\n"
@@ -337,6 +360,9 @@ TEST(GrammarErrors, EveryErrorTextWhereItsTokenIsMissing)
         {"BasicScript", "Function F\nEnd", "'FUNCTION' expected", "2:5"},
         {"BasicScript", "Select Case 1\nCase 1: x = 1\nCase :\nEnd Select", "'ELSE' expected", "3:6"},
         {"BasicScript", "If 1 Then\nx = 1\nEnd Sub", "'IF' expected", "3:5"},
+        // Text the start rule could not read, shown where reading got furthest.
+        {"JScript", "x = 1;\nswitch (x) { case 1: ; }", "Statement expected", "2:22"},
+        {"JScript", "x = 1;\n) y = 2;", "Statement expected", "2:1"},
     };
     for (const TCase& c : cases) {
         auto s = NewScript(c.Lang);
@@ -376,11 +402,12 @@ TEST(ExpressionRules, ValuesInOneProgram)
                            "  f := 7 / 2; x := 7 div 2; Out := Out + FloatToStr(f) + IntToStr(x) + ';';\n"
                            "  Obj.Active := True; if Obj.Active = True then Out := Out + 'T';\n"
                            "  Obj.Active := 5 = 6; if not Obj.Active then Out := Out + 'F';\n"
-                           "  Obj.Items[3] := 9; Out := Out + IntToStr(Obj.Items[3]) + IntToStr(Obj[4]);\n"
+                           "  Obj.Items[3] := 9; Out := Out + IntToStr(Obj.Items[3]) + IntToStr(Obj[4]) + ';';\n"
+                           "  v := [1, 5..10, 20]; for i := 0 to 21 do if i in v then Out := Out + IntToStr(i) + ',';\n"
                            "end.");
     ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
     EXPECT_EQ(r.RuntimeError, "");
-    EXPECT_EQ(Str(*s, "Out"), "793-6;n1,5,6,7,8,9,10,o;abc71410axcc33.53;TF9400");
+    EXPECT_EQ(Str(*s, "Out"), "793-6;n1,5,6,7,8,9,10,o;abc71410axcc33.53;TF9400;1,5,6,7,8,9,10,20,");
 }
 
 // The operand rules of the type check: what compiles and what is refused.
