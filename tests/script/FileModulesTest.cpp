@@ -309,6 +309,43 @@ TEST(FileModules, IniValuesSectionsAndKeysFromAScript)
     std::remove(file.c_str());
 }
 
+TEST(FileModules, FilesStreamsAndXmlItemsFromAScript)
+{
+    const std::string dir = TempName("qs-files");
+    std::filesystem::create_directories(dir);
+    auto s = ModuleScript();
+    s->AddVariable("Dir", "String", Variant(dir + "/"));
+    s->AddVariable("Out", "String", Variant(std::string()));
+    auto r = CompileAndRun(*s,
+                           "var L, K: TStringList; M, N: TMemoryStream; D, E: TqsXMLDocument; I: TqsXMLItem;\n"
+                           "  C, O: TComponent;\n"
+                           "begin\n"
+                           "  L := TStringList.Create; K := TStringList.Create;\n"
+                           "  L.Add('one'); L.Add('two'); L.SaveToFile(Dir + 'l.txt');\n"
+                           "  K.LoadFromFile(Dir + 'l.txt'); Out := K.CommaText + ';';\n"
+                           "  M := TMemoryStream.Create; L.SaveToStream(M); M.SaveToFile(Dir + 'm.bin');\n"
+                           "  N := TMemoryStream.Create; N.LoadFromFile(Dir + 'm.bin'); N.Position := 0;\n"
+                           "  K.Clear; K.LoadFromStream(N); Out := Out + K.CommaText + IntToStr(N.Size) + ';';\n"
+                           "  M.Clear; Out := Out + IntToStr(M.Size); N.Position := 0; M.LoadFromStream(N);\n"
+                           "  Out := Out + IntToStr(M.Size) + ';';\n"
+                           "  K.Clear; K.Assign(L); Out := Out + K.Text;\n"
+                           "  D := TqsXMLDocument.Create; D.Root.Name := 'r';\n"
+                           "  D.Root.Add.Name := 'b';\n"
+                           "  I := TqsXMLItem.Create; I.Name := 'a'; I.Text := 'x=1'; D.Root.InsertItem(0, I);\n"
+                           "  D.SaveToFile(Dir + 'd.xml');\n"
+                           "  E := TqsXMLDocument.Create; E.LoadFromFile(Dir + 'd.xml');\n"
+                           "  Out := Out + E.Root[0].Name + E.Root[1].Name + E.Root[0].Text + IntToStr(E.Root.Count);\n"
+                           "  E.Root.Clear; Out := Out + IntToStr(E.Root.Count) + ';';\n"
+                           "  O := TComponent.Create(nil); C := TComponent.Create(O);\n"
+                           "  if (C.Owner = O) and (O.Owner = nil) then Out := Out + 'o';\n"
+                           "  O.Free; L.Free; K.Free; M.Free; N.Free; D.Free; E.Free;\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "one,two;one,two8;08;one\ntwo\nabx=120;o");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(FileModules, IniMembersDispatchWithTheRegisteringClass)
 {
     auto s = ModuleScript();
