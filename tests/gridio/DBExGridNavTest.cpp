@@ -145,14 +145,22 @@ TEST_F(LongFixture, ScrollMessagesMoveTheRecord)
 
 TEST_F(LongFixture, KeysIgnoredWhileControlsAreDisabled)
 {
+    Form->Show();
+    Grid->SetIntelliPan(grid::TIntelliPan::ipBoth);
     Data->DisableControls();
     Grid->Key(gui::VK_DOWN);
     Grid->WheelDown();
     Grid->WMVScroll(gui::SB_BOTTOM, 0);
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
+    EXPECT_FALSE(Grid->Panning()) << "the middle button starts no panning of the rows";
+    gui::sim::MouseUp(Grid, gui::TMouseButton::mbMiddle, 100, 100);
     EXPECT_EQ(Data->RecNo(), 1);
     Data->EnableControls();
     Grid->Key(gui::VK_DOWN);
     EXPECT_EQ(Data->RecNo(), 2);
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
+    EXPECT_TRUE(Grid->Panning());
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
 }
 
 TEST_F(UnnumberedFixture, NonSequencedWheelMovesOneRecordAtTheWindowsEdge)
