@@ -559,6 +559,13 @@ void TDBExGrid::PaintDesignHelper()
 
 void TDBExGrid::Dispatch(gui::TMessage& message)
 {
+    // While the data set's controls are disabled (an export walking the
+    // records), the middle button starts no panning that would move them.
+    const rtl::TComponentState cs = ComponentState();
+    if (message.Msg == gui::WM_MBUTTONDOWN && FPageMode && IsDataSetActive() && LinkedDataSet()->ControlsDisabled() &&
+        !cs.Contains(rtl::TComponentStateItem::csDesigning) && !cs.Contains(rtl::TComponentStateItem::csLoading) &&
+        !cs.Contains(rtl::TComponentStateItem::csReading) && !cs.Contains(rtl::TComponentStateItem::csDestroying))
+        return;
     TExStringGrid::Dispatch(message);
     if (message.Msg != gui::CM_DESIGNHITTEST || !Designing() || !ShowDesignHelper()) return;
     const int x = static_cast<int16_t>(gui::LOWORD(static_cast<gui::WPARAM>(message.LParam)));

@@ -283,6 +283,7 @@ void TqsILParser::EmitUses(size_t mark)
         }
         std::vector<std::string> unitLines;
         TqsILParser sub(FProgram);
+        sub.FStackBase = FStackTop;
         sub.FUnitName = unitName;
         sub.SelectLanguage(FLangName);
         sub.FUsesList.Assign(&FUsesList);
@@ -315,7 +316,7 @@ void TqsILParser::EmitUses(size_t mark)
 bool TqsILParser::Run(const TqsGrammarElem* E)
 {
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (FDepth == 0) FStackTop = frame;
+    if (FDepth == 0) FStackTop = FStackBase ? FStackBase : frame;
     const std::uintptr_t used = FStackTop > frame ? FStackTop - frame : frame - FStackTop;
     if (FDepth >= kMaxGrammarDepth || used > kMaxGrammarStack) throw rtl::Exception(kNestingTooDeep);
     ++FDepth;

@@ -145,14 +145,22 @@ TEST_F(LongFixture, ScrollMessagesMoveTheRecord)
 
 TEST_F(LongFixture, KeysIgnoredWhileControlsAreDisabled)
 {
+    Form->Show();
+    Grid->SetIntelliPan(grid::TIntelliPan::ipBoth);
     Data->DisableControls();
     Grid->Key(gui::VK_DOWN);
     Grid->WheelDown();
     Grid->WMVScroll(gui::SB_BOTTOM, 0);
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
+    EXPECT_FALSE(Grid->Panning()) << "the middle button starts no panning of the rows";
+    gui::sim::MouseUp(Grid, gui::TMouseButton::mbMiddle, 100, 100);
     EXPECT_EQ(Data->RecNo(), 1);
     Data->EnableControls();
     Grid->Key(gui::VK_DOWN);
     EXPECT_EQ(Data->RecNo(), 2);
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
+    EXPECT_TRUE(Grid->Panning());
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
 }
 
 TEST_F(UnnumberedFixture, NonSequencedWheelMovesOneRecordAtTheWindowsEdge)
@@ -488,4 +496,33 @@ TEST_F(SQLiteNavFixture, RecordMovesKeepTheHorizontalScroll)
     Grid->Key(gui::VK_DOWN);
     EXPECT_EQ(Table->RecNo(), 2);
     EXPECT_EQ(Grid->LeftCol(), 1) << "the current cell shown again";
+}
+// Without record numbers the scroll bar is a range of 0..4: its thumb is
+// drawn at the start, the middle or the end of the track as the record
+// stands, and a dragged thumb reports its place in that range.
+TEST_F(UnnumberedFixture, NonSequencedThumbIsDrawnAndDraggedInItsRange)
+{
+    Form->Show();
+    ASSERT_EQ(Grid->DataSetType(), TDataSetType::dtNonSequenced);
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), 0);
+    for (int i = 0; i < 20; ++i) Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Grid->ThumbPos(), 2);
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), gui::GridScrollBarMax / 2 + 1) << "the middle of the track";
+    Grid->Key(gui::VK_END, gui::TShiftState{gui::TShiftStateItem::ssCtrl});
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), gui::GridScrollBarMax);
+
+    gui::TRect whole, up, down, thumb;
+    auto drag = [&](int toY) {
+        Grid->ScrollBarRects(gui::SB_VERT, whole, up, down, thumb);
+        const int x = (thumb.Left + thumb.Right) / 2, y = (thumb.Top + thumb.Bottom) / 2;
+        gui::sim::MouseDown(Grid, gui::TMouseButton::mbLeft, x, y);
+        gui::sim::MouseMove(Grid, x, toY);
+        gui::sim::MouseUp(Grid, gui::TMouseButton::mbLeft, x, toY);
+    };
+    drag(up.Bottom);
+    EXPECT_EQ(Id(), 1) << "dragged to the top: the first record";
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), 0);
+    drag(down.Top);
+    EXPECT_EQ(Id(), 40) << "dragged to the bottom: the last record";
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), gui::GridScrollBarMax);
 }

@@ -462,6 +462,15 @@ TEST(GrammarInterpreter, LanguagesAndIdentifierCharacters)
     EXPECT_FALSE(s->Compile());
     EXPECT_EQ(s->ErrorMsg(), "Invalid language definition");
 
+    // Without a start rule nothing matches: a compile error, not an empty
+    // program counted as compiled.
+    qs::AddLanguageGrammar("NoStartScript",
+                           "<?xml version=\"1.0\"?><language text=\"NoStartScript\"><parser/><other/></language>");
+    s->SetSyntaxType("NoStartScript");
+    s->SetText("anything");
+    EXPECT_FALSE(s->Compile());
+    EXPECT_EQ(s->ErrorMsg(), "Statement expected");
+
     // "größe" in UTF-8: with the extended character set, bytes 128 to 255
     // are identifier characters.
     const std::string text = "var gr\xC3\xB6\xC3\x9F" "e: Integer; begin gr\xC3\xB6\xC3\x9F" "e := 4; Out := IntToStr(gr\xC3\xB6\xC3\x9F" "e) end.";
@@ -515,6 +524,49 @@ TEST(GrammarInterpreter, UnitsFromTheIncludePath)
     r = CompileAndRun(*b, "begin end.");
     EXPECT_EQ(r.ErrorMsg, "Language 'Klingon' not found");
     EXPECT_EQ(r.ErrorPos, "1:1");
+}
+
+
+// The lexical settings of each grammar: hexadecimal prefix, the comment
+// forms, string quotes with doubling or backslash escapes.
+TEST(GrammarLexical, SettingsOfEachLanguage)
+{
+    struct TCase {
+        const char* Lang;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"PascalScript",
+         "begin // line\n { block one } (* block two *)\n Out := IntToStr($1F) + 'it''s' + #65 end.", "31it'sA"},
+        // In the script, \x41 is a character code and \t a plain t.
+        {"C++Script", "{ // line\n /* block */ Out = IntToStr(0x1F) + \"a\\\"b\\x41\\tc\"; }", "31a\"bAtc"},
+        {"JScript", "// line\n/* block */ Out = IntToStr(0x1F) + \"a\\\"b\\nc\";", "31a\"b\nc"},
+        {"BasicScript", "' line\nrem another line\n/\\ block /\\ Out = IntToStr(0x1F) & \"say \"\"hi\"\"\"\n",
+         "31say \"hi\""},
+    };
+    for (const TCase& c : cases) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "") << c.Lang;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
+    }
+
+    // Word operators in any mixture of letter cases, except in C++Script.
+    const TCase words[] = {
+        {"PascalScript", "BEGIN Out := IntToStr(7 DiV 2 + 7 MOD 4) + IntToStr(1 SHL 2) END.", "64"},
+        {"JScript", "Out = IntToStr(7 DIV 2);", "3"},
+        {"BasicScript", "Out = IntToStr(7 MoD 4) & IntToStr(6 XoR 3)\n", "35"},
+        {"C++Script", "{ Out = IntToStr(7 DIV 2); }", ""},
+    };
+    for (const TCase& c : words) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        EXPECT_EQ(r.Compiled, *c.Out != 0) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
+    }
 }
 
 } // namespace

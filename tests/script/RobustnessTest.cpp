@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "ScriptTestUtil.h"
@@ -285,6 +286,32 @@ TEST(Robustness, FortyThousandDeclarationsInEveryLanguage)
         EXPECT_EQ(Str(*s, "x"), "7") << c.Lang;
         std::printf("%s: forty thousand declarations compiled and run in %.1f s\n", c.Lang, seconds);
         EXPECT_LT(seconds, 60.0) << c.Lang;  // a hang guard; about a second when linear
+    }
+}
+
+
+// Units that include one another in a long chain share the parser's stack
+// budget: a chain far too long is a compile error naming a unit, not a
+// crash; a chain of a few hundred compiles.
+TEST(Robustness, LongChainsOfUnits)
+{
+    for (int length : {200, 20000}) {
+        auto s = NewScript("PascalScript");
+        s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+        s->OnGetUnit = [length](qs::TqsScript*, const std::string& name, std::string& text) {
+            const int k = std::atoi(name.c_str() + 1);
+            text = k < length ? "uses 'u" + std::to_string(k + 1) + "'; begin end."
+                              : "procedure Last; begin x := 1 end; begin end.";
+        };
+        auto r = CompileAndRun(*s, "uses 'u1'; begin Last end.");
+        if (length == 200) {
+            ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+            EXPECT_EQ(Str(*s, "x"), "1");
+        } else {
+            EXPECT_FALSE(r.Compiled);
+            EXPECT_EQ(r.ErrorMsg, "Nesting too deep");
+            EXPECT_FALSE(s->ErrorUnit().empty());
+        }
     }
 }
 
