@@ -401,8 +401,7 @@ void TSEMainForm::PrintMap()
         for (int copy = 1; copy <= copies; ++copy) {
             if (copy > 1) printer->NewPage();
             result = PrintDIB(device, info, bits, true, true, [abort](int tile, int count) {
-                const int percent = static_cast<int>(static_cast<double>(tile) / count * 100);
-                SetAbortDialogText(abort, "Printing the map - " + rtl::IntToStr(percent) + "%");
+                SetAbortDialogText(abort, PrintMapProgressCaption(tile, count));
                 return AbortDialogCanceled(abort) ? 0 : 1;
             });
             if (result <= 0) break;

@@ -4,7 +4,11 @@
 
 #include "controls/ExEdit.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/IniFiles.h"
@@ -24,6 +28,10 @@ std::string ProgramName()
     return exe.stem().string().empty() ? std::string("program") : exe.stem().string();
 }
 
+// A stored value is one line: an entry given several lines (lookup lists
+// filled by code) keeps its first, so that it cannot stop the whole save.
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find_first_of("\r\n")); }
+
 } // namespace
 
 std::string PersistenceIniFile()
@@ -38,7 +46,7 @@ std::string PersistenceRegistryFile() { return sys::TRegistryIniFile::StoreFileN
 // The store and the section the entries go to.  The ini location fills in
 // its defaults (kept in the object); the registry maps the key and subkey
 // to the section "Key\Section" of the registry file.
-static std::unique_ptr<rtl::TIniFile> OpenStore(TPersistence& p, const std::string& name, std::string& section)
+static std::unique_ptr<rtl::TMemIniFile> OpenStore(TPersistence& p, const std::string& name, std::string& section)
 {
     std::string file;
     if (p.Location == TPersistenceLocation::plInifile) {
@@ -53,24 +61,66 @@ static std::unique_ptr<rtl::TIniFile> OpenStore(TPersistence& p, const std::stri
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::path(file).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    return std::make_unique<rtl::TIniFile>(file);
+    // The store is read once and, when saving, written once as a whole
+    // (a long lookup history would otherwise rewrite the file per entry).
+    return std::make_unique<rtl::TMemIniFile>(file);
 }
+
+namespace {
+
+// The section's entries by upper-case name (the first of equal names
+// wins, as a single read would find it), so that a long history reads
+// in one pass.
+struct SectionEntries {
+    std::unordered_map<std::string, std::string> Values;
+    int LastLookupIndex = 0;   // the largest i of a LOOKUPDISPL i / LOOKUPVAL i entry
+
+    SectionEntries(const rtl::TCustomIniFile& store, const std::string& section)
+    {
+        rtl::TStringList lines;
+        store.ReadSectionValues(section, lines);
+        for (int i = 0; i < lines.Count(); ++i) {
+            const std::string& line = lines.Strings(i);
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string name = rtl::UpperCase(rtl::Trim(line.substr(0, eq)));
+            Values.emplace(name, line.substr(eq + 1));
+            for (const char* prefix : {"LOOKUPDISPL", "LOOKUPVAL"}) {
+                const std::string p = prefix;
+                if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
+                    const int n = rtl::StrToIntDef(name.substr(p.size()), 0);
+                    if (n > LastLookupIndex) LastLookupIndex = n;
+                }
+            }
+        }
+    }
+    std::string Read(const std::string& name, const std::string& def) const
+    {
+        const auto it = Values.find(rtl::UpperCase(name));
+        return it == Values.end() ? def : it->second;
+    }
+};
+
+} // namespace
 
 void TExEdit::SavePersist()
 {
     if (!FPersistence->Enable) return;
     std::string section;
     auto store = OpenStore(*FPersistence, Name(), section);
-    store->WriteString(section, Name(), GetText());
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.push_back({Name(), FirstLine(GetText())});
     if (FLookup->Enabled && FLookup->History) {
         rtl::TStringList* d = FLookup->DisplayList();
         rtl::TStringList* v = FLookup->ValueList();
-        store->WriteString(section, "LOOKUPCOUNT", rtl::IntToStr(d->Count()));
+        entries.push_back({"LOOKUPCOUNT", rtl::IntToStr(d->Count())});
         for (int i = 1; i <= d->Count(); ++i) {
-            store->WriteString(section, "LOOKUPDISPL" + rtl::IntToStr(i), d->Strings(i - 1));
-            if (i - 1 < v->Count()) store->WriteString(section, "LOOKUPVAL" + rtl::IntToStr(i), v->Strings(i - 1));
+            entries.push_back({"LOOKUPDISPL" + rtl::IntToStr(i), FirstLine(d->Strings(i - 1))});
+            if (i - 1 < v->Count()) entries.push_back({"LOOKUPVAL" + rtl::IntToStr(i), FirstLine(v->Strings(i - 1))});
         }
     }
+    store->WriteStrings(section, entries);
+    store->UpdateFile();
 }
 
 void TExEdit::LoadPersist()
@@ -78,16 +128,19 @@ void TExEdit::LoadPersist()
     if (!FPersistence->Enable) return;
     std::string section;
     auto store = OpenStore(*FPersistence, Name(), section);
+    const SectionEntries entries(*store, section);
     if (FLookup->Enabled && FLookup->History) {
-        const int count = rtl::StrToIntDef(store->ReadString(section, "LOOKUPCOUNT", "0"), 0);
+        // Entries past the last one present would all read empty: a damaged
+        // count (say 2147483647) stops there instead of looping on.
+        const int count = std::min(rtl::StrToIntDef(entries.Read("LOOKUPCOUNT", "0"), 0), entries.LastLookupIndex);
         for (int i = 1; i <= count; ++i) {
-            const std::string v = store->ReadString(section, "LOOKUPVAL" + rtl::IntToStr(i), "");
+            const std::string v = entries.Read("LOOKUPVAL" + rtl::IntToStr(i), "");
             if (!v.empty()) FLookup->ValueList()->Add(v);
-            const std::string d = store->ReadString(section, "LOOKUPDISPL" + rtl::IntToStr(i), "");
+            const std::string d = entries.Read("LOOKUPDISPL" + rtl::IntToStr(i), "");
             if (!d.empty()) FLookup->DisplayList()->Add(d);
         }
     }
-    const std::string text = store->ReadString(section, Name(), "@");
+    const std::string text = entries.Read(Name(), "@");
     if (text != "@") SetDisplayText(text);
 }
 

@@ -11,13 +11,9 @@ namespace controls {
 
 namespace {
 
-// The runtime's integer reader; false unless the whole element reads.
-bool ReadInt(const std::string& s, int32_t& v)
-{
-    int code = 0;
-    rtl::Val(s, v, code);
-    return code == 0 && !s.empty();
-}
+// The runtime's integer reader (leading blanks, a sign, hexadecimal after
+// "$" or "0x"); false unless the whole element reads into 32 bits.
+bool ReadInt(const std::string& s, int32_t& v) { return rtl::TryStrToInt(s, v); }
 
 } // namespace
 
@@ -59,15 +55,18 @@ bool TRangeList::StrToList(std::string s)
 {
     bool ok = true;
     Clear();
-    while (!s.empty()) {
-        const std::size_t q = s.find_first_of(",;");
+    // The text is walked once (cutting each element off its front would
+    // make a long text quadratic).
+    std::size_t at = 0;
+    while (at < s.size()) {
+        const std::size_t q = s.find_first_of(",;", at);
         std::string element;
         if (q == std::string::npos) {
-            element = s;
-            s.clear();
+            element = s.substr(at);
+            at = s.size();
         } else {
-            element = s.substr(0, q);
-            s.erase(0, q + 1);
+            element = s.substr(at, q - at);
+            at = q + 1;
         }
         const std::size_t dash = element.find('-');
         if (dash == std::string::npos) {

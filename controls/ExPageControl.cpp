@@ -793,6 +793,16 @@ void TExPageControl::Dispatch(TMessage& m)
             return;
         }
         break;
+    case CM_DESIGNHITTEST: {
+        // The designer lets a click through when it lands on another tab,
+        // so that a click selects another page.
+        TTCHitTestInfo info{{static_cast<int16_t>(LOWORD(static_cast<WPARAM>(m.LParam))),
+                             static_cast<int16_t>(HIWORD(static_cast<WPARAM>(m.LParam)))},
+                            0};
+        const LRESULT hit = Perform(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+        m.Result = hit >= 0 && hit != TabIndex() ? 1 : 0;
+        return;
+    }
     case CM_MOUSELEAVE:
         if (FTabBackGround->Empty() && FHoverTab != -1) InvalidateTab(FHoverTab);
         FHoverTab = -1;

@@ -317,7 +317,7 @@ private:
     int ImagesExtent(bool sideTabs) const;
     bool SideTabs() const;
     // Painting steps.
-    void PaintFrame(gui::TCanvas* c, PaintState& s);
+    void PaintFrame(gui::TCanvas* c, PaintState& s, const gui::TRect& box);
     void PaintOneTab(gui::TCanvas* c, PaintState& s, int i);
     struct TabPaint;
     void ChooseTabColours(TabPaint& t);

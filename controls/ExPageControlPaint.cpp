@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "controls/ExPageControl.h"
 
@@ -147,9 +148,27 @@ void TExPageControl::PaintTabs(TCanvas* c)
     s.TabsLeft = Width();
     s.TabsTop = TabRect(0).Top;
     for (TExTabSheet* p : FPages) s.AnyTabVisible = s.AnyTabVisible || p->TabVisible();
+    // With ScrollOpposite some rows lie beyond the pages: the strip and the
+    // page frame take the rest of the control, those rows stand on the
+    // strip's colour.
+    const TRect box = PageSideRect();
+    if (box != ClientRect()) {
+        c->Brush()->SetStyle(TBrushStyle::bsSolid);
+        c->Brush()->SetColor(FTabBackGroundColor);
+        switch (TabPosition()) {
+        case TTabPosition::tpTop: c->FillRect(Rect(0, box.Bottom, Width(), Height())); break;
+        case TTabPosition::tpBottom: c->FillRect(Rect(0, 0, Width(), box.Top)); break;
+        case TTabPosition::tpLeft: c->FillRect(Rect(box.Right, 0, Width(), Height())); break;
+        case TTabPosition::tpRight: c->FillRect(Rect(0, 0, box.Left, Height())); break;
+        }
+    }
+    auto inBox = [&box](const TRect& r) {
+        return r.Left >= box.Left && r.Top >= box.Top && r.Right <= box.Right && r.Bottom <= box.Bottom;
+    };
     for (int i = PageCount() - 1; i >= 0; --i) {
         if (!FPages[static_cast<std::size_t>(i)]->TabVisible()) continue;
         const TRect r = PageTabRect(i);
+        if (!inBox(r)) continue;
         s.TabsBottom = std::max(s.TabsBottom, r.Bottom);
         s.TabsTop = std::min(s.TabsTop, r.Top);
         s.TabsLeft = std::min(s.TabsLeft, r.Left);
@@ -174,16 +193,33 @@ void TExPageControl::PaintTabs(TCanvas* c)
         case TTabPosition::tpRight: s.TabsLeft = Width() - 2; break;
         }
     }
-    PaintFrame(c, s);
+    PaintFrame(c, s, box);
     for (int i = PageCount() - 1; i >= 0; --i)
         if (FPages[static_cast<std::size_t>(i)]->TabVisible()) PaintOneTab(c, s, i);
     PaintDeferredTab(c, s);
     PaintHoverOutline(c);
 }
 
-void TExPageControl::PaintFrame(TCanvas* c, PaintState& s)
+// The frame is drawn in the coordinates of the page side of the control
+// (box): the whole control unless rows stand beyond the pages.
+void TExPageControl::PaintFrame(TCanvas* c, PaintState& ps, const TRect& box)
 {
-    const int W = Width(), H = Height();
+    const int dx = box.Left, dy = box.Top;
+    PaintState& s = ps;
+    auto shift = [&s, c](int x, int y) {
+        s.TabsLeft -= x;
+        s.TabsRight -= x;
+        s.TabsTop -= y;
+        s.TabsBottom -= y;
+        c->MoveWindowOrg(x, y);
+    };
+    shift(dx, dy);
+    struct Back {
+        std::function<void()> undo;
+        ~Back() { undo(); }
+    } back{[&shift, dx, dy] { shift(-dx, -dy); }};
+    const int W = box.Width(), H = box.Height();
+    const TRect all = Rect(0, 0, W, H);
     const TTabPosition pos = TabPosition();
     const bool sheetColoured = FActivePage && (FActivePage->ColorTo() != clNone || FActivePage->Color() != clNone);
     const int i = (FTabSheet3D && sheetColoured) ? 1 : 0;
@@ -233,6 +269,8 @@ void TExPageControl::PaintFrame(TCanvas* c, PaintState& s)
             strips[2] = Norm(tl - 4, 1, tl - i, H - 2); strips[3] = Norm(1, H - 4, tl - i, H - 1);
             break;
         }
+        // The clip region is in client pixels, not moved with the origin.
+        for (TRect& r : strips) r = Rect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
         TRegion clip = TRegion::CreateRect(strips[0]);
         for (int k = 1; k < 4; ++k) clip.Combine(clip, TRegion::CreateRect(strips[k]), RGN_OR);
         c->SelectClipRgn(&clip);
@@ -240,9 +278,9 @@ void TExPageControl::PaintFrame(TCanvas* c, PaintState& s)
         if (FActivePage->ColorTo() == clNone) {
             c->Brush()->SetColor(col);
             c->Pen()->SetColor(col);
-            c->Rectangle(ClientRect());
+            c->Rectangle(all);
         } else {
-            DrawPageGradient(c, col, FActivePage->ColorTo(), 16, ClientRect(), false);
+            DrawPageGradient(c, col, FActivePage->ColorTo(), 16, all, false);
             c->Brush()->SetColor(col);
             c->Pen()->SetColor(col);
             switch (pos) {

@@ -245,23 +245,69 @@ void TPanelStatusBar::Changed()
     if (OnChange) OnChange(this);
 }
 
-#define TEC_STATUS_SETTER(Name, Type)         \
-    void TPanelStatusBar::Set##Name(Type v)   \
-    {                                         \
-        if (v == F##Name) return;             \
-        F##Name = v;                          \
-        Changed();                            \
-    }
-TEC_STATUS_SETTER(ImageIndex, int)
-TEC_STATUS_SETTER(Color, TColor)
-TEC_STATUS_SETTER(ColorTo, TColor)
-TEC_STATUS_SETTER(GradientDirection, TGradientDirection)
-TEC_STATUS_SETTER(Visible, bool)
-TEC_STATUS_SETTER(Height, int)
-TEC_STATUS_SETTER(BevelInner, bool)
-TEC_STATUS_SETTER(BorderStyle, TBorderStyle)
-TEC_STATUS_SETTER(BorderColor, TColor)
-#undef TEC_STATUS_SETTER
+// Each setter notifies only a change.
+void TPanelStatusBar::SetImageIndex(int v)
+{
+    if (v == FImageIndex) return;
+    FImageIndex = v;
+    Changed();
+}
+
+void TPanelStatusBar::SetColor(TColor v)
+{
+    if (v == FColor) return;
+    FColor = v;
+    Changed();
+}
+
+void TPanelStatusBar::SetColorTo(TColor v)
+{
+    if (v == FColorTo) return;
+    FColorTo = v;
+    Changed();
+}
+
+void TPanelStatusBar::SetGradientDirection(TGradientDirection v)
+{
+    if (v == FGradientDirection) return;
+    FGradientDirection = v;
+    Changed();
+}
+
+void TPanelStatusBar::SetVisible(bool v)
+{
+    if (v == FVisible) return;
+    FVisible = v;
+    Changed();
+}
+
+void TPanelStatusBar::SetHeight(int v)
+{
+    if (v == FHeight) return;
+    FHeight = v;
+    Changed();
+}
+
+void TPanelStatusBar::SetBevelInner(bool v)
+{
+    if (v == FBevelInner) return;
+    FBevelInner = v;
+    Changed();
+}
+
+void TPanelStatusBar::SetBorderStyle(TBorderStyle v)
+{
+    if (v == FBorderStyle) return;
+    FBorderStyle = v;
+    Changed();
+}
+
+void TPanelStatusBar::SetBorderColor(TColor v)
+{
+    if (v == FBorderColor) return;
+    FBorderColor = v;
+    Changed();
+}
 
 void TPanelStatusBar::SetText(const std::string& v)
 {
@@ -472,26 +518,84 @@ void TCustomExPanel::SetAutoSize(const TAutoSize* a)
     FAutoSize->Assign(a);
 }
 
-#define TEC_PANEL_SETTER(Name, Type)            \
-    void TCustomExPanel::Set##Name(Type v)      \
-    {                                           \
-        F##Name = v;                            \
-        Invalidate();                           \
-    }
-TEC_PANEL_SETTER(BackgroundPosition, TBackGroundPosition)
-TEC_PANEL_SETTER(URLColor, TColor)
-TEC_PANEL_SETTER(ShadowColor, TColor)
-TEC_PANEL_SETTER(ShadowOffset, int)
-TEC_PANEL_SETTER(CanSize, bool)
-TEC_PANEL_SETTER(BorderShadow, bool)
-TEC_PANEL_SETTER(TextVAlign, TTextVAlignment)
-TEC_PANEL_SETTER(GradientDirection, TGradientDirection)
-TEC_PANEL_SETTER(Ellipsis, bool)
-TEC_PANEL_SETTER(BorderColor, TColor)
-TEC_PANEL_SETTER(Indent, int)
-TEC_PANEL_SETTER(TopIndent, int)
-TEC_PANEL_SETTER(LineSpacing, int)
-#undef TEC_PANEL_SETTER
+// These store and repaint, changed or not.
+void TCustomExPanel::SetBackgroundPosition(TBackGroundPosition v)
+{
+    FBackgroundPosition = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetURLColor(TColor v)
+{
+    FURLColor = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetShadowColor(TColor v)
+{
+    FShadowColor = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetShadowOffset(int v)
+{
+    FShadowOffset = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetCanSize(bool v)
+{
+    FCanSize = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetBorderShadow(bool v)
+{
+    FBorderShadow = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetTextVAlign(TTextVAlignment v)
+{
+    FTextVAlign = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetGradientDirection(TGradientDirection v)
+{
+    FGradientDirection = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetEllipsis(bool v)
+{
+    FEllipsis = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetBorderColor(TColor v)
+{
+    FBorderColor = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetIndent(int v)
+{
+    FIndent = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetTopIndent(int v)
+{
+    FTopIndent = v;
+    Invalidate();
+}
+
+void TCustomExPanel::SetLineSpacing(int v)
+{
+    FLineSpacing = v;
+    Invalidate();
+}
 
 void TCustomExPanel::SetColorTo(TColor v)
 {

@@ -39,6 +39,7 @@ TExPanelGroup::~TExPanelGroup()
     // Each panel leaves the list through its removal notice as it goes.
     const std::vector<TCustomExPanel*> panels = FPanels;
     ++FUpdateCount;
+    DisableAlign();
     for (TCustomExPanel* p : panels)
         if (std::find(FPanels.begin(), FPanels.end(), p) != FPanels.end()) delete p;
     FPanels.clear();
@@ -126,13 +127,20 @@ void TExPanelGroup::CloseAllPanels()
 void TExPanelGroup::BeginUpdate()
 {
     Perform(WM_SETREDRAW, 0, 0);
+    // Child alignment waits too: every panel moved or resized in the bracket
+    // would otherwise realign all of the group's children.
+    DisableAlign();
     ++FUpdateCount;
 }
 
 void TExPanelGroup::EndUpdate()
 {
     if (FUpdateCount <= 0) return;
-    if (--FUpdateCount > 0) return;
+    if (--FUpdateCount > 0) {
+        EnableAlign();
+        return;
+    }
+    EnableAlign();
     Perform(WM_SETREDRAW, 1, 0);
     Invalidate();
     FitScrollBar();
@@ -152,10 +160,17 @@ void TExPanelGroup::InitPanels()
 
 TCustomExPanel* TExPanelGroup::NewPanel()
 {
+    // A new panel starts after the others, where users look for it: past
+    // the far edge of the last one (one pass, no sorting, so that adding
+    // many panels stays linear per panel).
+    int end = 0;
+    const bool vertical = FGroupStyle == TGroupStyle::gsVertical;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* q = dynamic_cast<TCustomExPanel*>(Controls(i)))
+            end = std::max(end, vertical ? q->Top() + q->Height() : q->Left() + q->Width());
     auto* p = new TExPanel(this);
-    // A new panel starts after the others, where users look for it.
-    if (FGroupStyle == TGroupStyle::gsVertical) p->SetTop(NeededExtent() + Height());
-    else p->SetLeft(NeededExtent() + Width());
+    if (vertical) p->SetTop(end + FVertPadding);
+    else p->SetLeft(end + FHorzPadding);
     p->SetParent(this);
     p->AssignSettings(FDefaultPanel.get());
     const TPanelCaption* dc = FDefaultPanel->Caption();
@@ -234,7 +249,9 @@ void TExPanelGroup::Clear()
     for (int i = 0; i < ControlCount(); ++i)
         if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) children.push_back(p);
     ++FUpdateCount;
+    DisableAlign();
     for (TCustomExPanel* p : children) delete p;
+    EnableAlign();
     --FUpdateCount;
     FPanels.clear();
     FitScrollBar();
@@ -308,8 +325,18 @@ void TExPanelGroup::ArrangePanels()
 {
     if (IsLoading() || FArranging || FUpdateCount > 0) return;
     FArranging = true;
-    if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal();
-    else ArrangeVertical();
+    // Each panel placed would realign every child of the group; align once
+    // when all are placed.
+    DisableAlign();
+    try {
+        if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal();
+        else ArrangeVertical();
+    } catch (...) {
+        EnableAlign();
+        FArranging = false;
+        throw;
+    }
+    EnableAlign();
     FArranging = false;
 }
 

@@ -40,17 +40,52 @@ void TCustomExPanel::SavePosition()
     ini->WriteInteger(s, "Collaps", FCollaps ? 1 : 0);
 }
 
+namespace {
+// Sizes no panel can have (the classic window coordinate limit) and places
+// far beyond any scrolled group count as damaged values.
+constexpr int kMaxSize = 32767;
+constexpr int kMaxPlace = 16777215;
+
+// The stored value when it is a number within [lo, hi]; otherwise, as for a
+// missing value, def.
+int ReadInRange(const rtl::TCustomIniFile& ini, const std::string& section, const char* name, int lo, int hi, int def)
+{
+    const int v = ini.ReadInteger(section, name, def);
+    return v < lo || v > hi ? def : v;
+}
+} // namespace
+
 void TCustomExPanel::LoadPosition()
 {
     if (!FPosition || FPosition->Key().empty() || FPosition->Section().empty() || IsDesigning()) return;
     auto ini = OpenStore(*FPosition);
     const std::string s = FPosition->Section();
-    SetTop(ini->ReadInteger(s, "Top", Top()));
-    SetLeft(ini->ReadInteger(s, "Left", Left()));
-    SetHeight(ini->ReadInteger(s, "Height", Height()));
-    SetWidth(ini->ReadInteger(s, "Width", Width()));
-    SetCollaps(ini->ReadInteger(s, "Collaps", 0) == 1);
-    FFullHeight = ini->ReadInteger(s, "FullHeight", Height());
+    // Every value is read and checked before the panel changes, so that a
+    // damaged store changes nothing it cannot stand behind.
+    const int top = ReadInRange(*ini, s, "Top", -kMaxPlace, kMaxPlace, Top());
+    const int left = ReadInRange(*ini, s, "Left", -kMaxPlace, kMaxPlace, Left());
+    const int height = ReadInRange(*ini, s, "Height", 0, kMaxSize, Height());
+    const int width = ReadInRange(*ini, s, "Width", 0, kMaxSize, Width());
+    const bool collaps = ini->ReadInteger(s, "Collaps", 0) == 1;
+    const int full = ReadInRange(*ini, s, "FullHeight", 0, kMaxSize, -1);
+    // The full extent the panel holds now: its extent while expanded.
+    const bool onTop = FCaption->Position() == TCaptionPosition::cpTop;
+    const int heldFull = FCollaps ? FFullHeight : (onTop ? Height() : Width());
+    SetTop(top);
+    SetLeft(left);
+    SetHeight(height);
+    SetWidth(width);
+    SetCollaps(collaps);
+    if (full >= 0) {
+        FFullHeight = full;
+    } else if (FCollaps) {
+        // Without a sound stored value a collapsed panel keeps the full
+        // extent it held before the load, so that it can still be expanded
+        // (its collapsed height would leave nothing to expand to).
+        FFullHeight = heldFull;
+    } else {
+        FFullHeight = onTop ? Height() : Width();
+    }
 }
 
 } // namespace controls

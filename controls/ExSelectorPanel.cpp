@@ -221,7 +221,14 @@ void TExSelectorPanel::PaintItem(int index, bool erase)
 void TExSelectorPanel::Paint()
 {
     TExCustomSelectorPanel::Paint();
-    for (int i = 0; i < FItems->Count(); ++i) PaintItem(i, false);
+    // Only the items in the area being painted (a hot item repaints its
+    // own rectangle, not every item of a long panel).
+    const TRect clip = Canvas()->ClipRect();
+    for (int i = 0; i < FItems->Count(); ++i) {
+        const TRect r = FItems->Items(i)->ItemRect();
+        if (clip.IsEmpty() || (r.Left < clip.Right && clip.Left < r.Right && r.Top < clip.Bottom && clip.Top < r.Bottom))
+            PaintItem(i, false);
+    }
 }
 
 void TExSelectorPanel::MouseMove(TShiftState shift, int x, int y)
@@ -246,7 +253,7 @@ void TExSelectorPanel::MouseMove(TShiftState shift, int x, int y)
     }
     FHotItemIndex = i;
     if (FMouseDown) FDownItemIndex = i;
-    Invalidate();   // hot or pressed at the next paint
+    InvalidateRect(FItems->Items(i)->ItemRect());   // hot or pressed at the next paint
     SetHint(FItems->Items(i)->Hint());
     if (Application) Application->CancelHint();
     if (OnHotTool) OnHotTool(this, i);
@@ -259,7 +266,7 @@ void TExSelectorPanel::MouseDown(TMouseButton button, TShiftState shift, int x, 
     const int i = ItemAtPos(x, y);
     if (i >= 0) {
         FDownItemIndex = i;
-        Invalidate();
+        InvalidateRect(FItems->Items(i)->ItemRect());
     }
 }
 

@@ -7,10 +7,10 @@
 
 #include "gridio/OfficeDispatch.h"
 #include "gridio/OfficeServers.h"
+#include "gridio/OfficeSheet.h"
+#include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
 #include "platform/rtl/OleClasses.h"
-#include "platform/rtl/Streams.h"
-#include "xml/XmlDom.h"
 
 namespace gridio {
 
@@ -18,7 +18,7 @@ namespace {
 
 struct TSheet {
     std::string Name;
-    std::map<std::pair<int, int>, Variant> Cells;  // (row, column), 1-based
+    TSheetCells Cells;
 };
 
 struct TBook {
@@ -35,63 +35,48 @@ struct TExcelState {
 
 [[noreturn]] void IncorrectFile() { throw rtl::Exception("Incorrect XLS file"); }
 
-std::string LocalName(const std::string& n)
+std::string Attr(const TXmlPullReader& x, std::string_view local)
 {
-    const size_t colon = n.find(':');
-    return colon == std::string::npos ? n : n.substr(colon + 1);
+    std::string value;
+    x.Attribute(local, value);
+    return value;
 }
 
-std::unique_ptr<xml::TUtf8XmlDom> ParseXml(const std::string& text)
+// Walks the children of the element just started: f sees the start of each
+// element reached by path, taking the first element of every name but the
+// last and every element of the last name.  f reads attributes only.
+template <class F>
+void WalkPath(TXmlPullReader& x, const std::string_view* path, size_t n, F& f)
 {
-    auto dom = std::make_unique<xml::TUtf8XmlDom>();
-    rtl::TStringStream s(text);
-    dom->LoadFromStream(s);
-    if (!dom->Root()) IncorrectFile();
-    return dom;
-}
-
-std::vector<xml::TUtf8XmlNode*> Children(xml::TUtf8XmlNode* n, const std::string& local)
-{
-    std::vector<xml::TUtf8XmlNode*> out;
-    if (!n) return out;
-    for (int i = 0; i < n->NodeCount(); ++i)
-        if (n->Nodes(i)->ElementType() == xml::xeNormal && LocalName(n->Nodes(i)->Name()) == local)
-            out.push_back(n->Nodes(i));
-    return out;
-}
-
-xml::TUtf8XmlNode* Child(xml::TUtf8XmlNode* n, const std::string& local)
-{
-    auto c = Children(n, local);
-    return c.empty() ? nullptr : c.front();
-}
-
-std::string Attr(xml::TUtf8XmlNode* n, const std::string& local)
-{
-    for (int i = 0; i < n->AttributeCount(); ++i)
-        if (LocalName(n->AttributeName(i)) == local) return n->AttributeValue(i);
-    return {};
-}
-
-// All <t> texts below n (phonetic runs left out).
-std::string CollectText(xml::TUtf8XmlNode* n)
-{
-    std::string t;
-    for (int i = 0; i < n->NodeCount(); ++i) {
-        xml::TUtf8XmlNode* c = n->Nodes(i);
-        if (c->ElementType() != xml::xeNormal) continue;
-        const std::string l = LocalName(c->Name());
-        if (l == "t") t += c->ValueAsString();
-        else if (l != "rPh") t += CollectText(c);
+    const int depth = x.Depth();
+    bool entered = false;
+    for (;;) {
+        const auto t = x.Next();
+        if (t == TXmlPullReader::tkEnd && x.Depth() < depth) return;
+        if (t != TXmlPullReader::tkStart) continue;
+        if (x.LocalName() != path[0]) {
+            x.SkipElement();
+        } else if (n == 1) {
+            f(x);
+            x.SkipElement();
+        } else if (!entered) {
+            entered = true;
+            WalkPath(x, path + 1, n - 1, f);
+        } else {
+            x.SkipElement();
+        }
     }
-    return t;
 }
 
-std::string NumberText(double v)
+// The same from the root of a whole part, which is read to its end.
+template <class F>
+void ForEachElement(std::string_view xml, std::initializer_list<std::string_view> path, F f)
 {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
+    TXmlPullReader x(xml);
+    if (x.Next() != TXmlPullReader::tkStart) IncorrectFile();
+    WalkPath(x, path.begin(), path.size(), f);
+    while (x.Next() != TXmlPullReader::tkDone) {
+    }
 }
 
 bool IsDateFormat(int id, const std::string& code)
@@ -116,93 +101,54 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
     if (bytes.size() < 4 || bytes.compare(0, 4, "\xD0\xCF\x11\xE0") == 0) IncorrectFile();
     TZipArchive zip;
     try {
-        zip.LoadFromBytes(bytes);
+        // Large parts (the sheets) are unpacked piece by piece as they are read.
+        zip.LoadFromBytes(bytes, 1 << 20);
     } catch (const rtl::Exception&) {
         IncorrectFile();
     }
-    if (!zip.Has("xl/workbook.xml")) IncorrectFile();
     auto book = std::make_shared<TBook>();
     book->FileName = fileName;
-
-    std::vector<std::string> shared;
-    if (zip.Has("xl/sharedStrings.xml")) {
-        auto dom = ParseXml(zip.Get("xl/sharedStrings.xml"));
-        for (xml::TUtf8XmlNode* si : Children(dom->Root(), "si")) shared.push_back(CollectText(si));
-    }
-    std::vector<bool> dateStyle;
-    if (zip.Has("xl/styles.xml")) {
-        auto dom = ParseXml(zip.Get("xl/styles.xml"));
-        std::map<int, std::string> codes;
-        for (xml::TUtf8XmlNode* f : Children(Child(dom->Root(), "numFmts"), "numFmt"))
-            codes[std::atoi(Attr(f, "numFmtId").c_str())] = Attr(f, "formatCode");
-        for (xml::TUtf8XmlNode* xf : Children(Child(dom->Root(), "cellXfs"), "xf")) {
-            const int id = std::atoi(Attr(xf, "numFmtId").c_str());
-            dateStyle.push_back(IsDateFormat(id, codes.count(id) ? codes[id] : std::string()));
+    try {
+        const std::string* workbook = zip.Find("xl/workbook.xml");
+        if (!workbook) IncorrectFile();
+        std::vector<Variant> shared;
+        if (zip.Has("xl/sharedStrings.xml")) shared = ReadSharedStrings(zip.Source("xl/sharedStrings.xml"));
+        std::vector<bool> dateStyle;
+        if (const std::string* part = zip.Find("xl/styles.xml")) {
+            std::map<int, std::string> codes;
+            ForEachElement(*part, {"numFmts", "numFmt"}, [&](const TXmlPullReader& x) {
+                codes[std::atoi(Attr(x, "numFmtId").c_str())] = Attr(x, "formatCode");
+            });
+            ForEachElement(*part, {"cellXfs", "xf"}, [&](const TXmlPullReader& x) {
+                const int id = std::atoi(Attr(x, "numFmtId").c_str());
+                dateStyle.push_back(IsDateFormat(id, codes.count(id) ? codes[id] : std::string()));
+            });
         }
-    }
-    std::map<std::string, std::string> targets;
-    if (zip.Has("xl/_rels/workbook.xml.rels")) {
-        auto dom = ParseXml(zip.Get("xl/_rels/workbook.xml.rels"));
-        for (xml::TUtf8XmlNode* r : Children(dom->Root(), "Relationship")) {
-            std::string t = Attr(r, "Target");
-            t = t.rfind('/', 0) == 0 ? t.substr(1) : "xl/" + t;
-            targets[Attr(r, "Id")] = t;
+        std::map<std::string, std::string> targets;
+        if (const std::string* part = zip.Find("xl/_rels/workbook.xml.rels"))
+            ForEachElement(*part, {"Relationship"}, [&](const TXmlPullReader& x) {
+                std::string t = Attr(x, "Target");
+                t = t.rfind('/', 0) == 0 ? t.substr(1) : "xl/" + t;
+                targets[Attr(x, "Id")] = t;
+            });
+        bool view = false;
+        ForEachElement(*workbook, {"bookViews", "workbookView"}, [&](const TXmlPullReader& x) {
+            if (!view) book->Active = std::atoi(Attr(x, "activeTab").c_str());
+            view = true;
+        });
+        std::vector<std::pair<std::string, std::string>> sheets;  // name, part
+        ForEachElement(*workbook, {"sheets", "sheet"}, [&](const TXmlPullReader& x) {
+            sheets.emplace_back(Attr(x, "name"), targets[Attr(x, "id")]);
+        });
+        for (const auto& [name, part] : sheets) {
+            if (!zip.Has(part)) IncorrectFile();
+            auto sheet = std::make_shared<TSheet>();
+            sheet->Name = name;
+            ReadSheetCells(zip.Source(part), zip.SizeOf(part), shared, dateStyle, sheet->Cells);
+            book->Sheets.push_back(sheet);
         }
-    }
-    auto wb = ParseXml(zip.Get("xl/workbook.xml"));
-    if (xml::TUtf8XmlNode* view = Child(Child(wb->Root(), "bookViews"), "workbookView"))
-        book->Active = std::atoi(Attr(view, "activeTab").c_str());
-    for (xml::TUtf8XmlNode* s : Children(Child(wb->Root(), "sheets"), "sheet")) {
-        auto sheet = std::make_shared<TSheet>();
-        sheet->Name = Attr(s, "name");
-        const std::string part = targets[Attr(s, "id")];
-        if (!zip.Has(part)) IncorrectFile();
-        auto dom = ParseXml(zip.Get(part));
-        int rowNo = 0;
-        for (xml::TUtf8XmlNode* row : Children(Child(dom->Root(), "sheetData"), "row")) {
-            const std::string rAttr = Attr(row, "r");
-            if (rAttr.empty()) {
-                ++rowNo;
-            } else {
-                const auto res = std::from_chars(rAttr.data(), rAttr.data() + rAttr.size(), rowNo);
-                if (res.ec != std::errc() || res.ptr != rAttr.data() + rAttr.size()) IncorrectFile();
-            }
-            // A row outside the sheet's bounds is a damaged file, not a grid of that size.
-            if (rowNo < 1 || rowNo > kMaxSheetRows) IncorrectFile();
-            int colNo = 0;
-            for (xml::TUtf8XmlNode* c : Children(row, "c")) {
-                int col = colNo + 1, r = rowNo;
-                const std::string ref = Attr(c, "r");
-                if (!ref.empty() && !ParseCellAddress(ref, col, r)) IncorrectFile();
-                if (col > kMaxSheetCols) IncorrectFile();
-                colNo = col;
-                const std::string type = Attr(c, "t");
-                xml::TUtf8XmlNode* v = Child(c, "v");
-                const std::string vt = v ? v->ValueAsString() : std::string();
-                Variant value;
-                if (type == "inlineStr") {
-                    if (xml::TUtf8XmlNode* is = Child(c, "is")) value = CollectText(is);
-                } else if (type == "s") {
-                    const size_t i = static_cast<size_t>(std::atoi(vt.c_str()));
-                    if (i >= shared.size()) IncorrectFile();
-                    value = shared[i];
-                } else if (type == "str") {
-                    value = vt;
-                } else if (type == "b") {
-                    value = vt == "1";
-                } else if (type == "e" || !v) {
-                    continue;  // errors and empty cells are not kept
-                } else {
-                    double d = 0;
-                    const auto res = std::from_chars(vt.data(), vt.data() + vt.size(), d);
-                    if (res.ec != std::errc()) IncorrectFile();
-                    const size_t style = static_cast<size_t>(std::atoi(Attr(c, "s").c_str()));
-                    value = style < dateStyle.size() && dateStyle[style] ? Variant::FromDate(d) : Variant(d);
-                }
-                sheet->Cells[{r, col}] = value;
-            }
-        }
-        book->Sheets.push_back(sheet);
+    } catch (const rtl::Exception&) {
+        IncorrectFile();
     }
     if (book->Sheets.empty()) IncorrectFile();
     book->Active = std::clamp(book->Active, 0, static_cast<int>(book->Sheets.size()) - 1);
@@ -233,57 +179,9 @@ void WriteBook(const TBook& book, const std::string& fileName)
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" +
                 n + ".xml\"/>";
 
-        // One block for the whole sheet, appended to piece by piece: a large
-        // sheet is built without a temporary string per cell.
-        std::string data;
-        data.reserve(book.Sheets[i]->Cells.size() * 80 + 256);
-        int lastRow = 0, minR = 0, minC = 0, maxR = 0, maxC = 0;
-        for (const auto& [key, value] : book.Sheets[i]->Cells) {
-            if (value.IsEmpty() || value.IsNull() || (value.IsString() && value.TextRef().empty())) continue;
-            const auto [r, c] = key;
-            const std::string row = std::to_string(r);
-            if (r != lastRow) {
-                if (lastRow) data += "</row>";
-                data += "<row r=\"";
-                data += row;
-                data += "\">";
-                lastRow = r;
-            }
-            minR = minR ? std::min(minR, r) : r;
-            minC = minC ? std::min(minC, c) : c;
-            maxR = std::max(maxR, r);
-            maxC = std::max(maxC, c);
-            data += "<c r=\"";
-            data += ColumnLetters(c);
-            data += row;
-            if (value.VarType() == rtl::varDate) {
-                data += "\" s=\"1\"><v>";
-                data += NumberText(value.AsDouble());
-                data += "</v></c>";
-            } else if (value.IsBoolean()) {
-                data += "\" t=\"b\"><v>";
-                data += value.AsBoolean() ? "1" : "0";
-                data += "</v></c>";
-            } else if (value.IsNumeric()) {
-                data += "\"><v>";
-                data += NumberText(value.AsDouble());
-                data += "</v></c>";
-            } else {
-                data += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-                data += XmlEscape(value.AsString());
-                data += "</t></is></c>";
-            }
-        }
-        if (lastRow) data += "</row>";
-        const std::string dim = minR ? ColumnLetters(minC) + std::to_string(minR) + ":" + ColumnLetters(maxC) +
-                                           std::to_string(maxR)
-                                     : "A1";
-        std::string part = head + "<worksheet xmlns=\"" + ns + "\"><dimension ref=\"" + dim + "\"/><sheetData>";
-        part.reserve(part.size() + data.size() + 32);
-        part += data;
-        data = std::string();
-        part += "</sheetData></worksheet>";
-        zip.Set("xl/worksheets/sheet" + n + ".xml", std::move(part));
+        TZipPacker packer;
+        WriteSheetPart(book.Sheets[i]->Cells, [&](std::string_view piece) { packer.Add(piece); });
+        zip.SetPacked("xl/worksheets/sheet" + n + ".xml", packer.Finish());
     }
     const std::string styleRel = std::to_string(book.Sheets.size() + 1);
     rels += "<Relationship Id=\"rId" + styleRel +
@@ -323,37 +221,16 @@ public:
     {
         Member("ADDRESS", [this](const TArgs&) { return Variant(RangeAddress(FR.Left, FR.Top, FR.Right, FR.Bottom)); });
         Member("VALUE", [this](const TArgs&) {
+            if (const Variant* whole = FSheet->Cells.WholeArray(FR)) return *whole;
             Variant a = rtl::VarArrayCreate({1, FR.Bottom - FR.Top + 1, 1, FR.Right - FR.Left + 1}, rtl::varVariant);
-            for (int r = FR.Top; r <= FR.Bottom; ++r)
-                for (int c = FR.Left; c <= FR.Right; ++c) {
-                    auto it = FSheet->Cells.find({r, c});
-                    if (it != FSheet->Cells.end()) a.SetElement({r - FR.Top + 1, c - FR.Left + 1}, it->second);
-                }
+            FSheet->Cells.ForEachIn(FR, [&](int r, int c, const Variant& v) {
+                a.SetElement({r - FR.Top + 1, c - FR.Left + 1}, v);
+            });
             return a;
         });
         Setter("VALUE", [this](const TArgs&, const Variant& v) {
-            if (!v.IsArray()) {
-                for (int r = FR.Top; r <= FR.Bottom; ++r)
-                    for (int c = FR.Left; c <= FR.Right; ++c) FSheet->Cells[{r, c}] = v;
-                return;
-            }
-            const int lr = v.LowBound(1), lc = v.DimCount() > 1 ? v.LowBound(2) : 0;
-            for (int r = FR.Top; r <= FR.Bottom; ++r)
-                for (int c = FR.Left; c <= FR.Right; ++c) {
-                    const int i = lr + r - FR.Top, j = lc + c - FR.Left;
-                    const bool inside = i <= v.HighBound(1) && (v.DimCount() == 1 || j <= v.HighBound(2));
-                    Variant e = inside ? (v.DimCount() > 1 ? v.GetElement({i, j}) : v.GetElement({i})) : Variant();
-                    // Texts that read as numbers are kept as numbers, as a spreadsheet does.
-                    if (e.IsString() && !e.TextRef().empty()) {
-                        const std::string& t = e.TextRef();
-                        double d = 0;
-                        const auto res = std::from_chars(t.data(), t.data() + t.size(), d);
-                        if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(d)) e = d;
-                    }
-                    if (e.IsString() && e.TextRef().empty()) e = Variant();
-                    if (e.IsEmpty()) FSheet->Cells.erase({r, c});
-                    else FSheet->Cells[{r, c}] = e;
-                }
+            if (v.IsArray()) FSheet->Cells.AssignArray(FR, v);
+            else FSheet->Cells.Assign(FR, [&](int, int) { return v; });
         });
     }
 
@@ -370,16 +247,7 @@ public:
         Setter("NAME", [this](const TArgs&, const Variant& v) { FS->Name = v.AsString(); });
         Member("USEDRANGE", [this](const TArgs&) {
             gui::TRect r{1, 1, 1, 1};
-            bool any = false;
-            for (const auto& [key, value] : FS->Cells) {
-                if (value.IsEmpty()) continue;
-                if (!any) r = {key.second, key.first, key.second, key.first};
-                any = true;
-                r.Left = std::min(r.Left, key.second);
-                r.Right = std::max(r.Right, key.second);
-                r.Top = std::min(r.Top, key.first);
-                r.Bottom = std::max(r.Bottom, key.first);
-            }
+            FS->Cells.Bounds(r);
             return MakeDispatch<TRangeObj>(FS, r);
         });
         Member("RANGE", [this](const TArgs& a) {

@@ -37,16 +37,16 @@ void Put32(std::string& b, uint32_t v)
     Put16(b, v >> 16);
 }
 
-std::string Inflate(const std::string& data, size_t expected)
+std::string Inflate(const char* data, size_t size, size_t expected)
 {
     // Deflate packs at most 1032 bytes into one; a size beyond that is a
     // damaged header, refused before the room for it is taken.
-    if (expected > data.size() * 1032 + 64) NotZip();
+    if (expected > size * 1032 + 64) NotZip();
     std::string out(expected, '\0');
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) NotZip();
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = static_cast<uInt>(size);
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = static_cast<uInt>(out.size());
     const int rc = inflate(&z, Z_FINISH);
@@ -55,31 +55,68 @@ std::string Inflate(const std::string& data, size_t expected)
     return out;
 }
 
-std::string Deflate(const std::string& data)
+} // namespace
+
+struct TZipPacker::TState {
+    z_stream Z{};
+    char Out[1 << 16];
+};
+
+TZipPacker::TZipPacker() : FState(std::make_unique<TState>())
 {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    // Room for the worst case, left uninitialised: only what deflate
-    // writes is read (a large part's text would otherwise be cleared first).
-    const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
-    const std::unique_ptr<char[]> buffer(new char[bound]);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(buffer.get());
-    z.avail_out = static_cast<uInt>(bound);
-    deflate(&z, Z_FINISH);
-    std::string out(buffer.get(), z.total_out);
-    deflateEnd(&z);
-    return out;
+    // The fastest level: a large sheet packs three times as fast as at the
+    // default level, for a file about a fifth larger.
+    if (deflateInit2(&FState->Z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw rtl::Exception("Cannot pack data");
 }
 
-} // namespace
+TZipPacker::~TZipPacker()
+{
+    if (FState) deflateEnd(&FState->Z);
+}
+
+void TZipPacker::Run(std::string_view bytes, int flush)
+{
+    z_stream& z = FState->Z;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(FState->Out);
+        z.avail_out = sizeof FState->Out;
+        deflate(&z, flush);
+        FPacked.Data.append(FState->Out, sizeof FState->Out - z.avail_out);
+    } while (z.avail_out == 0 || z.avail_in > 0);
+}
+
+void TZipPacker::Add(std::string_view bytes)
+{
+    if (bytes.empty()) return;
+    FPacked.Crc = static_cast<uint32_t>(crc32(FPacked.Crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    FPacked.Size += static_cast<uint32_t>(bytes.size());
+    Run(bytes, Z_NO_FLUSH);
+}
+
+TZipPacked TZipPacker::Finish()
+{
+    Run({}, Z_FINISH);
+    deflateEnd(&FState->Z);
+    FState.reset();
+    return std::move(FPacked);
+}
 
 std::string ReadWholeFile(const std::string& fileName)
 {
-    std::ifstream f(fileName, std::ios::binary);
+    std::ifstream f(fileName, std::ios::binary | std::ios::ate);
     if (!f) throw rtl::Exception("Cannot open file " + fileName);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    // One read of the whole size; a file that changes size meanwhile is
+    // read to its actual end.
+    const std::streamoff size = f.tellg();
+    f.seekg(0);
+    std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(f.gcount()));
+    if (f) bytes.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return bytes;
 }
 
 void WriteWholeFile(const std::string& fileName, const std::string& bytes)
@@ -90,7 +127,7 @@ void WriteWholeFile(const std::string& fileName, const std::string& bytes)
     if (!f) throw rtl::Exception("Cannot write file " + fileName);
 }
 
-void TZipArchive::LoadFromBytes(const std::string& b)
+void TZipArchive::LoadFromBytes(const std::string& b, size_t packedFrom)
 {
     if (b.size() < 22) NotZip();
     size_t eocd = std::string::npos;
@@ -103,8 +140,10 @@ void TZipArchive::LoadFromBytes(const std::string& b)
     const uint32_t count = U16(b, eocd + 10);
     size_t at = U32(b, eocd + 16);
     std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::pair<std::string, std::shared_ptr<const TZipPacked>>> packed;
     for (uint32_t i = 0; i < count; ++i) {
         if (U32(b, at) != 0x02014b50) NotZip();
+        const size_t at0 = at;
         const uint32_t method = U16(b, at + 10), csize = U32(b, at + 20), usize = U32(b, at + 24);
         const uint32_t nlen = U16(b, at + 28), xlen = U16(b, at + 30), clen = U16(b, at + 32);
         const uint32_t local = U32(b, at + 42);
@@ -114,12 +153,20 @@ void TZipArchive::LoadFromBytes(const std::string& b)
         if (U32(b, local) != 0x04034b50) NotZip();
         const size_t data = local + 30 + U16(b, local + 26) + U16(b, local + 28);
         if (data + csize > b.size()) NotZip();
-        const std::string raw = b.substr(data, csize);
-        if (method == 0) entries.emplace_back(name, raw);
-        else if (method == 8) entries.emplace_back(name, Inflate(raw, usize));
-        else NotZip();
+        if (method == 0) {
+            entries.emplace_back(name, b.substr(data, csize));
+        } else if (method == 8 && usize > packedFrom) {
+            if (usize > static_cast<size_t>(csize) * 1032 + 64) NotZip();  // as Inflate refuses it
+            packed.emplace_back(name, std::make_shared<const TZipPacked>(TZipPacked{b.substr(data, csize), U32(b, at0 + 16), usize}));
+            entries.emplace_back(name, std::string());
+        } else if (method == 8) {
+            entries.emplace_back(name, Inflate(b.data() + data, csize, usize));
+        } else {
+            NotZip();
+        }
     }
     FEntries = std::move(entries);
+    FPacked = std::move(packed);
 }
 
 void TZipArchive::LoadFromFile(const std::string& fileName) { LoadFromBytes(ReadWholeFile(fileName)); }
@@ -128,8 +175,18 @@ std::string TZipArchive::SaveToBytes() const
 {
     std::string out, central;
     for (const auto& [name, data] : FEntries) {
-        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-        const std::string packed = Deflate(data);
+        TZipPacked own;
+        const TZipPacked* done = nullptr;
+        for (const auto& p : FPacked)
+            if (p.first == name) done = p.second.get();
+        if (!done) {
+            TZipPacker packer;
+            packer.Add(data);
+            own = packer.Finish();
+            done = &own;
+        }
+        const uint32_t crc = done->Crc;
+        const std::string& packed = done->Data;
         const uint32_t offset = static_cast<uint32_t>(out.size());
         auto common = [&](std::string& h) {
             Put16(h, 20);          // version needed
@@ -139,7 +196,7 @@ std::string TZipArchive::SaveToBytes() const
             Put16(h, (2020 - 1980) << 9 | 1 << 5 | 1);  // date
             Put32(h, crc);
             Put32(h, static_cast<uint32_t>(packed.size()));
-            Put32(h, static_cast<uint32_t>(data.size()));
+            Put32(h, done->Size);
             Put16(h, static_cast<uint32_t>(name.size()));
             Put16(h, 0);  // extra
         };
@@ -172,6 +229,79 @@ std::string TZipArchive::SaveToBytes() const
 
 void TZipArchive::SaveToFile(const std::string& fileName) const { WriteWholeFile(fileName, SaveToBytes()); }
 
+void TZipArchive::SetPacked(const std::string& name, TZipPacked packed)
+{
+    Set(name, std::string());
+    FPacked.emplace_back(name, std::make_shared<const TZipPacked>(std::move(packed)));
+}
+
+void TZipArchive::Unpack(size_t index) const
+{
+    auto& [name, data] = FEntries[index];
+    for (auto it = FPacked.begin(); it != FPacked.end(); ++it)
+        if (it->first == name) {
+            data = Inflate(it->second->Data.data(), it->second->Data.size(), it->second->Size);
+            FPacked.erase(it);
+            return;
+        }
+}
+
+std::function<std::string_view()> TZipArchive::Source(const std::string& name) const
+{
+    for (const auto& [entry, packed] : FPacked)
+        if (entry == name) {
+            // Unpacks a piece at a time into one buffer.
+            struct TState {
+                std::shared_ptr<const TZipPacked> Packed;
+                z_stream Z{};
+                std::string Buffer = std::string(1 << 18, '\0');
+                size_t Total = 0;
+                bool Done = false;
+                ~TState() { inflateEnd(&Z); }
+            };
+            auto st = std::make_shared<TState>();
+            st->Packed = packed;
+            if (inflateInit2(&st->Z, -MAX_WBITS) != Z_OK) NotZip();
+            st->Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed->Data.data()));
+            st->Z.avail_in = static_cast<uInt>(packed->Data.size());
+            return [st]() -> std::string_view {
+                while (!st->Done) {
+                    st->Z.next_out = reinterpret_cast<Bytef*>(st->Buffer.data());
+                    st->Z.avail_out = static_cast<uInt>(st->Buffer.size());
+                    const int rc = inflate(&st->Z, Z_NO_FLUSH);
+                    const size_t got = st->Buffer.size() - st->Z.avail_out;
+                    st->Total += got;
+                    if (rc == Z_STREAM_END) st->Done = true;
+                    else if (rc != Z_OK || (got == 0 && st->Z.avail_in == 0)) NotZip();
+                    if (st->Total > st->Packed->Size || (st->Done && st->Total != st->Packed->Size)) NotZip();
+                    if (got) return std::string_view(st->Buffer.data(), got);
+                }
+                return {};
+            };
+        }
+    const std::string* data = Find(name);
+    if (!data) return {};
+    return [data, given = false]() mutable -> std::string_view {
+        if (given) return {};
+        given = true;
+        return *data;
+    };
+}
+
+size_t TZipArchive::SizeOf(const std::string& name) const
+{
+    for (const auto& [entry, packed] : FPacked)
+        if (entry == name) return packed->Size;
+    const std::string* data = Find(name);
+    return data ? data->size() : 0;
+}
+
+const std::vector<std::pair<std::string, std::string>>& TZipArchive::Entries() const
+{
+    for (size_t i = 0; i < FEntries.size(); ++i) Unpack(i);
+    return FEntries;
+}
+
 bool TZipArchive::Has(const std::string& name) const
 {
     for (const auto& e : FEntries)
@@ -181,13 +311,27 @@ bool TZipArchive::Has(const std::string& name) const
 
 std::string TZipArchive::Get(const std::string& name) const
 {
-    for (const auto& e : FEntries)
-        if (e.first == name) return e.second;
-    return {};
+    const std::string* data = Find(name);
+    return data ? *data : std::string();
+}
+
+const std::string* TZipArchive::Find(const std::string& name) const
+{
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i].first == name) {
+            Unpack(i);
+            return &FEntries[i].second;
+        }
+    return nullptr;
 }
 
 void TZipArchive::Set(const std::string& name, std::string data)
 {
+    for (auto it = FPacked.begin(); it != FPacked.end(); ++it)
+        if (it->first == name) {
+            FPacked.erase(it);
+            break;
+        }
     for (auto& e : FEntries)
         if (e.first == name) {
             e.second = std::move(data);

@@ -10,15 +10,46 @@
 //   zip.SaveToFile("/tmp/a.xlsx");
 #pragma once
 
+#include <memory>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace gridio {
 
+// An entry's bytes packed as they are produced, so that a large part is
+// never held whole.
+struct TZipPacked {
+    std::string Data;  // deflated
+    uint32_t Crc = 0;
+    uint32_t Size = 0;  // unpacked
+};
+
+class TZipPacker {
+public:
+    TZipPacker();
+    ~TZipPacker();
+    TZipPacker(const TZipPacker&) = delete;
+    TZipPacker& operator=(const TZipPacker&) = delete;
+    void Add(std::string_view bytes);
+    // Ends the entry; the packer is spent.
+    TZipPacked Finish();
+
+private:
+    struct TState;
+    void Run(std::string_view bytes, int flush);
+    std::unique_ptr<TState> FState;
+    TZipPacked FPacked;
+};
+
 class TZipArchive {
 public:
-    void LoadFromBytes(const std::string& bytes);
+    // Entries that unpack to more than packedFrom bytes stay packed until
+    // they are read (their damage shows then).
+    void LoadFromBytes(const std::string& bytes, size_t packedFrom = SIZE_MAX);
     void LoadFromFile(const std::string& fileName);
     std::string SaveToBytes() const;
     void SaveToFile(const std::string& fileName) const;
@@ -26,12 +57,26 @@ public:
     bool Has(const std::string& name) const;
     // The entry's bytes; "" when absent.
     std::string Get(const std::string& name) const;
+    // The entry's bytes without a copy; nullptr when absent.
+    const std::string* Find(const std::string& name) const;
     // Replaces the entry or appends it.
     void Set(const std::string& name, std::string data);
-    const std::vector<std::pair<std::string, std::string>>& Entries() const { return FEntries; }
+    // The same with bytes packed already (unpacked again only when read).
+    void SetPacked(const std::string& name, TZipPacked packed);
+    // The entry's bytes in pieces, a packed entry unpacked as it is read
+    // (the source raises "Not a zip archive" for damaged data); each call
+    // gives the next piece, an empty one at the end.  Empty for a missing
+    // entry.  The archive must outlive the source.
+    std::function<std::string_view()> Source(const std::string& name) const;
+    // The entry's unpacked size; 0 when absent.
+    size_t SizeOf(const std::string& name) const;
+    const std::vector<std::pair<std::string, std::string>>& Entries() const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> FEntries;
+    void Unpack(size_t index) const;
+    // Entries in file order; a packed one holds "" until it is read.
+    mutable std::vector<std::pair<std::string, std::string>> FEntries;
+    mutable std::vector<std::pair<std::string, std::shared_ptr<const TZipPacked>>> FPacked;
 };
 
 // The whole file's bytes; raises rtl::EFOpenError-style text "Cannot open

@@ -362,16 +362,59 @@ void TqlrCustomMemoView::InitPart()
     FLastParaBreak = false;
 }
 
+namespace {
+// The offset just after the first count lines of text (a line ends at CR,
+// LF or CR LF), or npos when the text has no more than count lines.
+std::size_t AfterLines(const std::u16string& text, long long count)
+{
+    std::size_t at = 0;
+    for (long long k = 0; k < count; ++k) {
+        at = text.find_first_of(u"\r\n", at);
+        if (at == std::u16string::npos) return at;
+        if (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') ++at;
+        if (++at >= text.size()) return std::u16string::npos;
+    }
+    return at;
+}
+} // namespace
+
 long double TqlrCustomMemoView::DrawPart()
 {
     LayoutLock lock;
     TqlrDrawText& dt = Layout();
     const gui::TColor savedColor = Color();
-    FText = rtl::UTF16ToUTF8(FPartMemo);
     gui::TBitmap scratch(1, 1);
+    // Every source line takes at least one laid-out line, so only as many
+    // source lines as the memo's height holds, plus one, can matter for this
+    // part: the rest is set aside and joined to what does not fit, so that a
+    // long text split over many pages is laid out once, not once per page.
+    // A memo that takes its width from its text lays all of it out.
+    std::u16string later;
+    if (!FAutoWidth) {
+        SetupFontAndOptions(dt);
+        SetColor(savedColor);
+        TqlrStretcheable::PrepareDeviceRect(nullptr, 1, 1, 0, 0);
+        const gui::TRect area = TextArea(1, 1);
+        const long double lineHeight = dt.LineHeight();
+        if (lineHeight > 0) {
+            const long double fit = std::floor((area.Bottom - area.Top + 1) / lineHeight);
+            const std::size_t cut = AfterLines(FPartMemo, static_cast<long long>(std::clamp<long double>(fit, 0, 1e9)) + 2);
+            if (cut != std::u16string::npos) later = FPartMemo.substr(cut);
+        }
+    }
+    FText = rtl::UTF16ToUTF8(later.empty() ? FPartMemo : FPartMemo.substr(0, FPartMemo.size() - later.size()));
     SetupLayout(dt, 1, 1, 0, 0, scratch.Canvas());
     bool paraBreak = false;
-    FPartMemo = dt.GetOutBoundsText(paraBreak);
+    std::u16string rest = dt.GetOutBoundsText(paraBreak);
+    if (!later.empty() && rest.empty()) {
+        // Cannot happen while every source line takes a laid-out line; lay
+        // the whole text out rather than lose the part set aside.
+        FText = rtl::UTF16ToUTF8(FPartMemo);
+        SetupLayout(dt, 1, 1, 0, 0, scratch.Canvas());
+        rest = dt.GetOutBoundsText(paraBreak);
+        later.clear();
+    }
+    FPartMemo = rest + later;
     FText = rtl::UTF16ToUTF8(dt.GetInBoundsText());
     while (FText.size() >= 2 && FText.compare(FText.size() - 2, 2, "\r\n") == 0) FText.resize(FText.size() - 2);
     FLastParaBreak = paraBreak;

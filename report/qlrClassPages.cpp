@@ -411,13 +411,31 @@ void TqlrReportPage::AlignChildren()
 TqlrDialogPage::TqlrDialogPage(rtl::TComponent* owner)
     : TqlrPage(owner), FBorderStyle(gui::TBorderStyle::bsSizeable), FColor(gui::clBtnFace),
       FPosition(gui::TPosition::poScreenCenter), FWindowState(gui::TWindowState::wsNormal),
-      FForm(OutputServices().CreateDialogForm(this, [this] { TakeFormBounds(); }))
+      FForm(CreateForm())
 {
     Font()->SetName("Tahoma");
     Font()->SetSize(8);
     FForm->SetColor(FColor);
     FForm->SetKeyPreview(true);
     FForm->SetShowHint(true);
+}
+
+// The form reads the page's tag while it is made: 318 tells it that the
+// report runs thread-safe, so that it leaves its stored layout unread.
+std::unique_ptr<gui::TForm> TqlrDialogPage::CreateForm()
+{
+    const long long savedTag = Tag();
+    TqlrReport* report = Report();
+    SetTag(report && report->EngineOptions()->EnableThreadSafe ? 318 : 0);
+    std::unique_ptr<gui::TForm> form;
+    try {
+        form = OutputServices().CreateDialogForm(this, [this] { TakeFormBounds(); });
+    } catch (...) {
+        SetTag(savedTag);
+        throw;
+    }
+    SetTag(savedTag);
+    return form;
 }
 
 int TqlrDialogPage::ModalResult() const { return FForm->ModalResult(); }
@@ -443,6 +461,8 @@ void TqlrDialogPage::Initialize()
 
 // Every event of the form goes to the report's script-event hooks under the
 // name the page keeps for it; activation first takes the form's bounds.
+// The hooks run no script here, so the key, character and can-close values
+// a script could change are handed over as they are and never come back.
 void TqlrDialogPage::ConnectFormEvents(TqlrReport* report)
 {
     auto notify = [this, report](std::string TqlrDialogPage::*event) {

@@ -194,6 +194,7 @@ protected:
     void FontChanged() override;
 
 private:
+    std::unique_ptr<gui::TForm> CreateForm();
     void TakeFormBounds();
     void ConnectFormEvents(TqlrReport* report);
 

@@ -283,7 +283,8 @@ void TqlrXMLReader::ReadHeader()
 void TqlrXMLReader::ReadRootItem(TqlrXMLItem* item, bool readChildren)
 {
     FLastName.clear();
-    ReadItem(item, readChildren);
+    FCutOff = false;
+    if (!ReadItem(item, readChildren)) FCutOff = FLastName.empty();
 }
 
 bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren)
@@ -314,6 +315,7 @@ bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren)
             break;
         }
     }
+    if (FLastName.empty()) FCutOff = true;
     if (!FLastName.empty() &&
         !(FLastName.size() == name.size() + 1 && rtl::SameText(std::string_view(FLastName).substr(1), name)))
         RaiseException();
@@ -426,27 +428,34 @@ void TqlrXMLDocument::Clear()
     DeleteTempFile();
 }
 
-void TqlrXMLDocument::LoadFromStream(rtl::TStream& stream)
+void TqlrXMLDocument::Read(rtl::TStream& stream, bool readChildren)
 {
-    DeleteTempFile();
-    FRoot->Clear();
-    FRoot->SetOffset(0);
+    TqlrXMLItem fresh;
     TqlrXMLReader reader(stream);
     reader.ReadHeader();
+    reader.ReadRootItem(&fresh, readChildren);
+    // Only now is what the document held given up.  The root stays the
+    // same object: owners keep pointers to it.
+    DeleteTempFile();
+    FRoot->Clear();
+    FRoot->FName = std::move(fresh.FName);
+    FRoot->FText = std::move(fresh.FText);
+    FRoot->FItems = std::move(fresh.FItems);
+    fresh.FItems.clear();
+    for (TqlrXMLItem* child : FRoot->FItems) child->FParent = FRoot.get();
+    FRoot->FUnloadable = fresh.FUnloadable;
+    FRoot->FLoaded = fresh.FLoaded;
+    FRoot->SetOffset(fresh.Offset());
     FOldVersion = reader.OldFormat();
-    reader.ReadRootItem(FRoot.get(), true);
+    FCutOff = reader.CutOff();
 }
+
+void TqlrXMLDocument::LoadFromStream(rtl::TStream& stream) { Read(stream, true); }
 
 void TqlrXMLDocument::LoadFromStream(std::unique_ptr<rtl::TStream> stream)
 {
-    DeleteTempFile();
-    FRoot->Clear();
-    FRoot->SetOffset(0);
+    Read(*stream, false);
     FTempStream = std::move(stream);
-    TqlrXMLReader reader(*FTempStream);
-    reader.ReadHeader();
-    FOldVersion = reader.OldFormat();
-    reader.ReadRootItem(FRoot.get(), false);
 }
 
 void TqlrXMLDocument::Swap(TqlrXMLDocument& other) noexcept
@@ -456,6 +465,7 @@ void TqlrXMLDocument::Swap(TqlrXMLDocument& other) noexcept
     std::swap(FTempStream, other.FTempStream);
     std::swap(FTempFileCreated, other.FTempFileCreated);
     std::swap(FOldVersion, other.FOldVersion);
+    std::swap(FCutOff, other.FCutOff);
 }
 
 void TqlrXMLDocument::SaveToStream(rtl::TStream& stream)

@@ -44,6 +44,12 @@ public:
     void SetListWidth(int w) { FListWidth = w; }
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
+    // Items kept in alphabetical order (also those added later).
+    bool Sorted() const { return FItems->Sorted(); }
+    void SetSorted(bool value) { FItems->SetSorted(value); }
+    // The most characters the edit field takes; 0: no limit.
+    int MaxLength() const { return FEdit->MaxLength(); }
+    void SetMaxLength(int value) { FEdit->SetMaxLength(value); }
     int EditOffset() const { return FEditOffset; }
 
     // The drop-down list's size by the rule above.

@@ -355,6 +355,9 @@ public:
          ShowRowTotal = true, ShowTitle = true, SuppressNullRecords = true;
     bool ClearBeforePrint = true;
     bool DotMatrix = false;
+    // Names of script handlers, kept for the stored template only: the
+    // report's hook for events with parameters runs no script, so the
+    // method events OnBefore... below are the working hooks.
     std::string OnCalcHeight, OnCalcWidth, OnPrintCell, OnPrintColumnHeader, OnPrintRowHeader;
     TqlrCustomCrossView* NextCross() const { return FNextCross; }
     void SetNextCross(TqlrCustomCrossView* v);

@@ -12,6 +12,7 @@
 #include "report/qlrXMLSerializer.h"
 #include "reportout/qlrCross.h"
 #include "reportout/qlrCrossRTTI.h"
+#include "script/qs_iinterpreter.h"
 
 namespace qlr {
 
@@ -362,6 +363,18 @@ void TqlrCustomCrossView::BeforeStartReport()
 {
     TqlrView::BeforeStartReport();
     UpdateMemoNames();
+    // The templates lie outside the report's tree of objects, so the report
+    // does not make them known to its script: they and the objects inside
+    // them are added here, under the names just given.
+    TqlrReport* report = Report();
+    qs::TqsScript* script = report ? report->Script() : nullptr;
+    if (!script) return;
+    for (auto* list : {&FCellHeaderMemos, &FCellMemos, &FColumnMemos, &FColumnTotalMemos, &FRowMemos,
+                       &FRowTotalMemos, &FCornerMemos})
+        for (TqlrCustomMemoView* m : *list) {
+            script->AddObject(m->Name(), m);
+            for (TqlrComponent* child : m->Objects()) script->AddObject(child->Name(), child);
+        }
 }
 
 void TqlrCustomCrossView::BeforePrint()
@@ -413,7 +426,9 @@ void WriteOrdinal(TqlrXMLItem* list, int value)
     item->SetProp("Value", std::to_string(value));
 }
 
-void ReadMemos(TqlrXMLItem* root, const char* name, const std::vector<TqlrCustomMemoView*>& memos)
+// Values of a template that cannot be read are added to errors.
+void ReadMemos(TqlrXMLItem* root, const char* name, const std::vector<TqlrCustomMemoView*>& memos,
+               std::vector<std::string>& errors)
 {
     const int at = root->Find(name);
     if (at < 0) return;
@@ -423,6 +438,7 @@ void ReadMemos(TqlrXMLItem* root, const char* name, const std::vector<TqlrCustom
         ResetLook(m);
         TqlrXMLSerializer serializer(nullptr);
         serializer.ReadRootComponent(m, list->Items(i));
+        for (int e = 0; e < serializer.Errors().Count(); ++e) errors.push_back(serializer.Errors()[e]);
     }
 }
 
@@ -482,19 +498,35 @@ void TqlrCustomCrossView::WriteMemosTo(rtl::TStream& stream)
 
 void TqlrCustomCrossView::ReadMemosFrom(rtl::TStream& stream)
 {
+    // The report's loader passes over a stored block that fails without a
+    // word, so what cannot be read is reported here, in the report's errors
+    // that the loader shows.  A block that is not a whole document is not
+    // read at all: the templates keep what they hold.
+    std::vector<std::string> errors;
+    auto report = [&] {
+        if (TqlrReport* r = Report())
+            for (const std::string& e : errors) r->Errors()->Add(Name() + ".Memos: " + e);
+    };
     TqlrXMLDocument doc;
-    doc.LoadFromStream(stream);
+    try {
+        doc.LoadFromStream(stream);
+    } catch (const std::exception& e) {
+        errors.push_back(e.what());
+        report();
+        return;
+    }
     TqlrXMLItem* root = doc.Root();
     ReadOrdinals(root, "cellfunctions", FCellFunctions, static_cast<int>(TqlrCrossFunction::cfCount));
-    ReadMemos(root, "cellmemos", FCellMemos);
-    ReadMemos(root, "cellheadermemos", FCellHeaderMemos);
-    ReadMemos(root, "columnmemos", FColumnMemos);
-    ReadMemos(root, "columntotalmemos", FColumnTotalMemos);
-    ReadMemos(root, "cornermemos", FCornerMemos);
-    ReadMemos(root, "rowmemos", FRowMemos);
-    ReadMemos(root, "rowtotalmemos", FRowTotalMemos);
+    ReadMemos(root, "cellmemos", FCellMemos, errors);
+    ReadMemos(root, "cellheadermemos", FCellHeaderMemos, errors);
+    ReadMemos(root, "columnmemos", FColumnMemos, errors);
+    ReadMemos(root, "columntotalmemos", FColumnTotalMemos, errors);
+    ReadMemos(root, "cornermemos", FCornerMemos, errors);
+    ReadMemos(root, "rowmemos", FRowMemos, errors);
+    ReadMemos(root, "rowtotalmemos", FRowTotalMemos, errors);
     ReadOrdinals(root, "columnsort", FColumnSort, static_cast<int>(TqlrCrossSortOrder::soGrouping));
     ReadOrdinals(root, "rowsort", FRowSort, static_cast<int>(TqlrCrossSortOrder::soGrouping));
+    report();
 }
 
 // --------------------------------------------------------------- descendants

@@ -67,6 +67,7 @@ private:
 
     // --- second pass (qs_iilparser_il.cpp) ---
     void DoBlock(TqsXMLItem* B, TqsScript* P);
+    static TqsXMLItem* TypesOf(TqsXMLItem* B);
     void DeclareRoutines(TqsXMLItem* B, TqsScript* P);
     void DeclareRoutine(TqsXMLItem* E, TqsScript* P);
     // Declarations.
@@ -143,6 +144,7 @@ private:
     TqsParser FParser;
     TqsScript* FProgram;
     TqsXMLItem* FProgRoot = nullptr;
+    TqsXMLItem* FProgTypes = nullptr;  // the "types" element of FProgRoot
     std::string FUnitName;
     bool FResolvingLate = false;   // inside ResolveLateDesignator: nothing is left for later
     rtl::TStringList FUsesList;
@@ -159,6 +161,9 @@ private:
     bool FErrTerm = false;
     int FDepth = 0;
     std::uintptr_t FStackTop = 0;   // where the outermost grammar rule's frame lies
+    // For the parser of an included unit: the including parser's stack top,
+    // so that a chain of units shares one stack budget.
+    std::uintptr_t FStackBase = 0;
     int FFurthest = 1;
 };
 

@@ -80,15 +80,30 @@ void TqsILParser::ParseILScript()
 void TqsILParser::DoBlock(TqsXMLItem* B, TqsScript* P)
 {
     TqsXMLItem* saved = FProgRoot;
+    TqsXMLItem* savedTypes = FProgTypes;
     FProgRoot = B;
+    FProgTypes = TypesOf(B);
     try {
         DeclareRoutines(B, P);
         for (TqsXMLItem* c : B->Children()) DoStatement(c, P, P->Statement());
     } catch (...) {
         FProgRoot = saved;
+        FProgTypes = savedTypes;
         throw;
     }
     FProgRoot = saved;
+    FProgTypes = savedTypes;
+}
+
+// The "types" element of a block, looked for from the end, where the first
+// pass puts it: found once per block, not once per declaration, which
+// would make a long declaration list quadratic.
+TqsXMLItem* TqsILParser::TypesOf(TqsXMLItem* B)
+{
+    if (!B) return nullptr;
+    for (int i = B->Count() - 1; i >= 0; --i)
+        if (Named(B->Items(i), "types")) return B->Items(i);
+    return nullptr;
 }
 
 // Declares the routines of a block and of the compound statements in it.
@@ -119,9 +134,9 @@ std::string TqsILParser::ResolveTypeName(const std::string& Name, TqsVarType& Ty
         name = types->Items(i)->Prop("type");
         return true;
     };
-    TqsXMLItem* local = FProgRoot && FProgRoot->Find("types") >= 0 ? FProgRoot->Items(FProgRoot->Find("types")) : nullptr;
-    TqsXMLItem* ilTypes = FILScript.Root()->Find("types") >= 0 ? FILScript.Root()->Items(FILScript.Root()->Find("types")) : nullptr;
-    if (!alias(local) && !alias(ilTypes)) {
+    TqsXMLItem* ilRoot = FILScript.Root();
+    TqsXMLItem* ilTypes = ilRoot == FProgRoot ? FProgTypes : TypesOf(ilRoot);
+    if (!alias(FProgTypes) && !alias(ilTypes)) {
         alias(GrammarTypes(FGrammar));
     }
     Typ = TypeNameToVarType(name, P);
@@ -377,6 +392,11 @@ void TqsILParser::DoAssign(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     SetPos(E);
     TqsXMLItem* d0 = Child(E, 0);
     if (!d0) return;
+    // BasicScript's "Set x = y" wraps the plain assignment it stands for.
+    if (Named(d0, "assignstmt") && E->Count() == 1) {
+        DoAssign(d0, P, L);
+        return;
+    }
     std::unique_ptr<TqsDesignator> d(DoDesignator(d0, P, emNone));
     std::string op = " ";
     TqsXMLItem* x = Child(E, 1);
@@ -644,16 +664,19 @@ void TqsILParser::DoCase(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     TqsXMLItem* c = Child(E, 0);
     if (!c) return;
     s->FCondition = DoExpression(c, P);
+    s->FConsumesBreak = rtl::AnsiSameText(FLangName, "C++Script") || rtl::AnsiSameText(FLangName, "JScript");
     TqsCaseStmt* raw = s.get();
     L->Add(s.release());
     for (int i = 1; i < E->Count(); ++i) {
         TqsXMLItem* x = E->Items(i);
         if (Named(x, "caseselector")) {
-            if (x->Count() != 2) continue;
+            // A selector without a statement ("1: ;") still matches: its
+            // values then do nothing instead of falling to the else branch.
+            if (x->Count() != 1 && x->Count() != 2) continue;
             auto* sel = NewStmt<TqsCaseSelector>(x, P);
             raw->Add(sel);
             sel->FSetExpression = DoSet(x->Items(0), P);
-            DoStatement(x->Items(1), P, sel);
+            if (x->Count() == 2) DoStatement(x->Items(1), P, sel);
         } else if (i == E->Count() - 1) {
             DoStatement(x, P, raw->FElseStmt);
         }

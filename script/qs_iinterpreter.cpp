@@ -536,6 +536,9 @@ std::string LinesText(rtl::TStringList& lines)
 bool TqsScript::Compile()
 {
     FErrorMsg.clear();
+    // Nothing of an earlier compile's failure may stick to this one.
+    FErrorPos.clear();
+    FErrorUnit.clear();
     {
         TqsILParser parser(this);
         try {
@@ -553,6 +556,9 @@ bool TqsScript::Compile()
 bool TqsScript::GetILCode(rtl::TStream& Stream)
 {
     FErrorMsg.clear();
+    // Nothing of an earlier compile's failure may stick to this one.
+    FErrorPos.clear();
+    FErrorUnit.clear();
     TqsILParser parser(this);
     try {
         parser.SelectLanguage(FSyntaxType);
@@ -567,6 +573,9 @@ bool TqsScript::GetILCode(rtl::TStream& Stream)
 bool TqsScript::SetILCode(rtl::TStream& Stream)
 {
     FErrorMsg.clear();
+    // Nothing of an earlier compile's failure may stick to this one.
+    FErrorPos.clear();
+    FErrorUnit.clear();
     TqsILParser parser(this);
     try {
         // The intermediate code does not name its language; the program's

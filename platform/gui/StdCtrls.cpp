@@ -1,6 +1,7 @@
 // Standard controls on their native widgets.
 #include "platform/gui/StdCtrls.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ControlsQt.h"
@@ -888,6 +891,9 @@ public:
         }
     }
     bool dropped = false;
+    // The items as the widget shows them, so that a change of the item list
+    // touches only the rows that changed.
+    std::vector<std::string> shown;
 };
 
 } // namespace
@@ -930,8 +936,33 @@ void TCustomComboBox::ItemsChanged()
     const QString text = w->currentText();
     const int index = w->currentIndex();
     FSyncing = true;
-    w->clear();
-    for (int i = 0; i < FItems->Count(); ++i) w->addItem(Q(FItems->Strings(i)));
+    // Only the rows between the unchanged head and tail are replaced: adding
+    // items one by one stays linear per item (rebuilding every row on each
+    // change made 10,000 additions take a minute).
+    std::vector<std::string>& shown = w->shown;
+    const int n = FItems->Count(), m = static_cast<int>(shown.size());
+    int head = 0;
+    while (head < n && head < m && shown[static_cast<std::size_t>(head)] == FItems->Strings(head)) ++head;
+    int tail = 0;
+    while (tail < n - head && tail < m - head &&
+           shown[static_cast<std::size_t>(m - 1 - tail)] == FItems->Strings(n - 1 - tail))
+        ++tail;
+    if (head == 0 && tail == 0) {
+        w->clear();
+    } else if (m - tail > head) {
+        w->model()->removeRows(head, m - tail - head);
+    }
+    if (n - tail > head) {
+        QStringList rows;
+        rows.reserve(n - tail - head);
+        for (int i = head; i < n - tail; ++i) rows.append(Q(FItems->Strings(i)));
+        w->insertItems(head, rows);
+    }
+    shown.erase(shown.begin() + head, shown.begin() + (m - tail));
+    std::vector<std::string> added;
+    added.reserve(static_cast<std::size_t>(std::max(0, n - tail - head)));
+    for (int i = head; i < n - tail; ++i) added.push_back(FItems->Strings(i));
+    shown.insert(shown.begin() + head, added.begin(), added.end());
     if (w->isEditable()) {
         w->setCurrentIndex(-1);
         w->setEditText(text);

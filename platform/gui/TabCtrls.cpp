@@ -137,6 +137,8 @@ void TCustomTabControl::TabsChanged()
 {
     FLayoutValid = false;
     Invalidate();
+    // Rows beyond the pages change the page area with the items.
+    if (FScrollOpposite) Realign();
 }
 
 void TCustomTabControl::SetTabIndex(int index)
@@ -144,9 +146,39 @@ void TCustomTabControl::SetTabIndex(int index)
     if (index < -1 || index >= FTabs.Count()) index = -1;
     if (index == FTabIndex) return;
     FTabIndex = index;
-    EnsureVisible(index);
+    SelectionMoved();
+}
+
+void TCustomTabControl::SelectionMoved()
+{
+    EnsureVisible(FTabIndex);
+    const int farRows = FFarRows;
     FLayoutValid = false;   // multi-line rows move the selected row to the page
+    Layout();
     Invalidate();
+    if (FScrollOpposite || FFarRows != farRows) Realign();
+}
+
+void TCustomTabControl::SetHotTrack(bool value)
+{
+    if (value == FHotTrack) return;
+    FHotTrack = value;
+    if (FHotIndex >= 0) Invalidate();
+}
+
+void TCustomTabControl::SetHotIndex(int index)
+{
+    if (index == FHotIndex) return;
+    FHotIndex = index;
+    if (FHotTrack && !FOwnerDraw) Invalidate();
+}
+
+void TCustomTabControl::SetScrollOpposite(bool value)
+{
+    if (value == FScrollOpposite) return;
+    FScrollOpposite = value;
+    TabsChanged();
+    Realign();
 }
 
 void TCustomTabControl::SetImages(TImageList* images)
@@ -254,6 +286,7 @@ void TCustomTabControl::Layout() const
     FRects.assign(static_cast<std::size_t>(n), TRect{});
     FOverflow = false;
     FRows = 0;
+    FFarRows = 0;
     if (n == 0) return;
     const bool side = FTabPosition == TTabPosition::tpLeft || FTabPosition == TTabPosition::tpRight;
     const int h = Depth();
@@ -290,8 +323,24 @@ void TCustomTabControl::Layout() const
     for (int r = 0; r < FRows; ++r)
         if (FTabIndex >= rows[static_cast<std::size_t>(r)].first && FTabIndex <= rows[static_cast<std::size_t>(r)].second)
             selRow = r;
+    // With ScrollOpposite the rows keep their order: the rows from the
+    // selected one on stand at the tab edge (the last outermost), the rows
+    // before it beyond the pages (the first outermost).
+    const bool opposite = FScrollOpposite && FRows > 1 && FTabIndex >= 0;
+    if (opposite) FFarRows = selRow;
     for (int r = 0; r < FRows; ++r) {
-        const int k = (r - selRow - 1 + 2 * FRows) % FRows;   // 0 = farthest from the pages
+        // k counts from the outer edge of the row's side (0 = outermost).
+        const bool far = opposite && r < selRow;
+        const int k = !opposite ? (r - selRow - 1 + 2 * FRows) % FRows : far ? r : FRows - 1 - r;
+        TTabPosition side = FTabPosition;
+        if (far) {
+            switch (FTabPosition) {
+            case TTabPosition::tpTop: side = TTabPosition::tpBottom; break;
+            case TTabPosition::tpBottom: side = TTabPosition::tpTop; break;
+            case TTabPosition::tpLeft: side = TTabPosition::tpRight; break;
+            case TTabPosition::tpRight: side = TTabPosition::tpLeft; break;
+            }
+        }
         int offset = 0;
         if (FRows == 1 && FOverflow)
             for (int i = 0; i < FFirstTab && i < n; ++i) offset -= len[static_cast<std::size_t>(i)];
@@ -305,7 +354,7 @@ void TCustomTabControl::Layout() const
             int l = len[static_cast<std::size_t>(i)];
             if (extra > 0) l += extra / count + ((i - first) < extra % count ? 1 : 0);
             TRect rc;
-            switch (FTabPosition) {
+            switch (side) {
             case TTabPosition::tpTop: rc = Rect(pos, 2 + k * h, pos + l, 2 + (k + 1) * h); break;
             case TTabPosition::tpBottom: rc = Rect(pos, Height() - 2 - (k + 1) * h, pos + l, Height() - 2 - k * h); break;
             case TTabPosition::tpLeft: rc = Rect(2 + k * h, pos, 2 + (k + 1) * h, pos + l); break;
@@ -357,13 +406,28 @@ int TCustomTabControl::IndexOfTabAt(int x, int y) const
 TRect TCustomTabControl::DisplayRect() const
 {
     Layout();
-    const int d = std::max(FRows, 1) * Depth() + 2;
+    const int d = std::max(FRows - FFarRows, 1) * Depth() + 2;
+    const int f = FFarRows > 0 ? FFarRows * Depth() + 2 : 0;   // rows beyond the pages
     const int w = Width(), h = Height();
     switch (FTabPosition) {
-    case TTabPosition::tpTop: return Rect(4, d + 4, std::max(4, w - 4), std::max(d + 4, h - 4));
-    case TTabPosition::tpBottom: return Rect(4, 4, std::max(4, w - 4), std::max(4, h - d - 4));
-    case TTabPosition::tpLeft: return Rect(d + 4, 4, std::max(d + 4, w - 4), std::max(4, h - 4));
-    case TTabPosition::tpRight: return Rect(4, 4, std::max(4, w - d - 4), std::max(4, h - 4));
+    case TTabPosition::tpTop: return Rect(4, d + 4, std::max(4, w - 4), std::max(d + 4, h - f - 4));
+    case TTabPosition::tpBottom: return Rect(4, f + 4, std::max(4, w - 4), std::max(f + 4, h - d - 4));
+    case TTabPosition::tpLeft: return Rect(d + 4, 4, std::max(d + 4, w - f - 4), std::max(4, h - 4));
+    case TTabPosition::tpRight: return Rect(f + 4, 4, std::max(f + 4, w - d - 4), std::max(4, h - 4));
+    }
+    return ClientRect();
+}
+
+TRect TCustomTabControl::PageSideRect() const
+{
+    Layout();
+    const int f = FFarRows > 0 ? FFarRows * Depth() + 2 : 0;
+    const int w = Width(), h = Height();
+    switch (FTabPosition) {
+    case TTabPosition::tpTop: return Rect(0, 0, w, std::max(0, h - f));
+    case TTabPosition::tpBottom: return Rect(0, std::min(f, h), w, h);
+    case TTabPosition::tpLeft: return Rect(0, 0, std::max(0, w - f), h);
+    case TTabPosition::tpRight: return Rect(std::min(f, w), 0, w, h);
     }
     return ClientRect();
 }
@@ -412,9 +476,7 @@ bool TCustomTabControl::UserSelect(int index)
     if (index < 0 || index >= FTabs.Count() || index == FTabIndex) return false;
     if (Notify(TCN_SELCHANGING) != 0) return false;
     FTabIndex = index;
-    EnsureVisible(index);
-    FLayoutValid = false;
-    Invalidate();
+    SelectionMoved();
     Notify(TCN_SELCHANGE);
     return true;
 }
@@ -439,6 +501,12 @@ void TCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int x,
         }
     }
     TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomTabControl::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    SetHotIndex(IndexOfTabAt(x, y));
 }
 
 void TCustomTabControl::KeyDown(uint16_t& key, TShiftState shift)
@@ -484,6 +552,7 @@ void TCustomTabControl::PaintDefaultTab(TCanvas* c, int index, const TRect& r0, 
     c->Brush()->SetStyle(TBrushStyle::bsClear);
     c->Font()->Assign(Font());
     if (!Enabled()) c->Font()->SetColor(clGrayText);
+    else if (FHotTrack && index == FHotIndex) c->Font()->SetColor(clHotLight);
     TRect tr{x, r0.Top, r0.Right, r0.Bottom};
     c->DrawText(FTabs.Strings(index), tr, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
 }
@@ -611,6 +680,9 @@ void TCustomTabControl::Dispatch(TMessage& m)
                 return;
             }
         }
+        break;
+    case CM_MOUSELEAVE:
+        SetHotIndex(-1);
         break;
     case WM_SIZE:
     case CM_FONTCHANGED:

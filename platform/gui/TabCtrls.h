@@ -120,6 +120,9 @@ public:
     int IndexOfTabAt(int x, int y) const;
     // The area left for the pages.
     TRect DisplayRect() const;
+    // The control less the rows ScrollOpposite put beyond the pages (the
+    // whole client area when there are none): the strip and the pages.
+    TRect PageSideRect() const;
     int RowCount() const;
 
     TImageList* Images() const { return FImages; }
@@ -138,12 +141,21 @@ public:
     void SetTabWidth(int value);
     TTabStyle Style() const { return FStyle; }
     void SetStyle(TTabStyle value);
+    // The item under the mouse shows its text in clHotLight (items the
+    // control paints itself; owner-drawn items are left to their owner).
     bool HotTrack() const { return FHotTrack; }
-    void SetHotTrack(bool value) { FHotTrack = value; }
+    void SetHotTrack(bool value);
+    // The item HotTrack shows as hot, -1 for none.
+    int HotIndex() const { return FHotIndex; }
     bool RaggedRight() const { return FRaggedRight; }
     void SetRaggedRight(bool value);
+    // With several rows: the rows between the selected row and the pages
+    // move to the far side of the pages, so that the selected row touches
+    // them without the rows being reordered (from the tab edge inward the
+    // rows after the selected one, then it; beyond the pages the rows
+    // before it, the first outermost).  The page area lies between.
     bool ScrollOpposite() const { return FScrollOpposite; }
-    void SetScrollOpposite(bool value) { FScrollOpposite = value; }
+    void SetScrollOpposite(bool value);
     // Whether WM_SETREDRAW(False) holds repainting back.
     bool RedrawSuspended() const { return FRedrawOff; }
     // The first item shown of a single-line strip that is scrolled.
@@ -185,6 +197,7 @@ protected:
     void Paint() override;
     void PaintWindow(TCanvas* canvas) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
     // Selects an item the way the user does: TCN_SELCHANGING, then
     // TCN_SELCHANGE.  False when refused.
@@ -198,6 +211,10 @@ private:
     void PaintArrows(TCanvas* c);
     void EnsureVisible(int index);
     LRESULT Notify(int code);
+    // The selection moved: the layout follows, and with rows beyond the
+    // pages the page area moves too.
+    void SelectionMoved();
+    void SetHotIndex(int index);
 
     TTabStrings FTabs{this};
     int FTabIndex = -1;
@@ -209,6 +226,7 @@ private:
     int FTabWidth = 0;
     TTabStyle FStyle = TTabStyle::tsTabs;
     bool FHotTrack = false;
+    int FHotIndex = -1;
     bool FRaggedRight = false;
     bool FScrollOpposite = false;
     bool FRedrawOff = false;
@@ -218,6 +236,7 @@ private:
     mutable bool FLayoutValid = false;
     mutable std::vector<TRect> FRects;
     mutable int FRows = 0;
+    mutable int FFarRows = 0;   // rows beyond the pages (ScrollOpposite)
     mutable bool FOverflow = false;
 };
 

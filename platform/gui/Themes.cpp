@@ -23,6 +23,7 @@ enum class ThemeClass { Button = 1, ComboBox, Spin, Window, Header };
 
 struct ServiceState {
     bool installed = true;
+    std::string missingProc;   // a function the service does not export
     bool active = true;
     std::string scheme = "NormalColor";
     std::map<HTHEME, ThemeClass> open;
@@ -234,6 +235,7 @@ void FreeThemeLibrary(HTHEMELIB library) { State().libraries.erase(library); }
 ThemeProc FindThemeProc(HTHEMELIB library, const std::string& name)
 {
     if (!State().libraries.count(library)) return nullptr;
+    if (!State().missingProc.empty() && name == State().missingProc) return nullptr;
     if (name == "OpenThemeData") return reinterpret_cast<ThemeProc>(&OpenImpl);
     if (name == "CloseThemeData") return reinterpret_cast<ThemeProc>(&CloseImpl);
     if (name == "DrawThemeBackground") return reinterpret_cast<ThemeProc>(&DrawImpl);
@@ -253,6 +255,7 @@ void NoticeThemeChange(bool changed)
 } // namespace
 
 void SetThemeServiceInstalled(bool installed) { State().installed = installed; }
+void SetThemeProcMissing(const std::string& name) { State().missingProc = name; }
 void SetThemeActive(bool active)
 {
     const bool changed = State().active != active;
@@ -269,6 +272,7 @@ void ResetThemeService()
 {
     const bool changed = !State().active || State().scheme != "NormalColor";
     State().installed = true;
+    State().missingProc.clear();
     State().active = true;
     State().scheme = "NormalColor";
     NoticeThemeChange(changed);

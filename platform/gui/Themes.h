@@ -68,11 +68,13 @@ int ThemeLibraryRefCount();
 // the active state or of the colour scheme sends WM_THEMECHANGED to every window
 // Whether the service is installed at all (LoadThemeLibrary fails when not).
 void SetThemeServiceInstalled(bool installed);
+// A service that lacks one function (empty: lacks none).
+void SetThemeProcMissing(const std::string& name);
 // Whether a visual style is active.
 void SetThemeActive(bool active);
 // The colour-scheme name the active style reports ("NormalColor" by default).
 void SetThemeColorScheme(const std::string& name);
-// Installed, active, "NormalColor".
+// Installed with every function, active, "NormalColor".
 void ResetThemeService();
 
 } // namespace gui

@@ -1,6 +1,7 @@
 #include "platform/rtl/IniFiles.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -143,7 +144,11 @@ std::string TMemIniFile::ReadString(const std::string& section, const std::strin
     return def;
 }
 
-void TMemIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
+namespace {
+
+// The name and value a write stores, checked as every write checks them.
+std::pair<std::string, std::string> CheckedEntry(const std::string& section, const std::string& ident,
+                                                 const std::string& value)
 {
     std::string name = Trim(ident), v = Trim(value);
     if (name.empty() || name.find('=') != std::string::npos || name[0] == '[' || name[0] == ';')
@@ -152,18 +157,51 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& ide
         throw EIniFileException("Invalid section name: '" + section + "'");
     if (v.find_first_of("\r\n") != std::string::npos)
         throw EIniFileException("A value cannot hold a line break: '" + ident + "'");
+    return {std::move(name), std::move(v)};
+}
+
+} // namespace
+
+TMemIniFile::Section& TMemIniFile::SectionForWriting(const std::string& section)
+{
     Section* s = FindSection(section);
     if (!s) {
         if (FSections.empty()) FSections.push_back({"", {}});  // the leading comments
         FSections.push_back({section, {}});
         s = &FSections.back();
     }
-    for (Line& l : s->Lines)
+    return *s;
+}
+
+void TMemIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
+{
+    auto [name, v] = CheckedEntry(section, ident, value);
+    Section& s = SectionForWriting(section);
+    for (Line& l : s.Lines)
         if (!l.Comment && Same(l.Name, name)) {
             l.Value = v;
             return;
         }
-    s->Lines.push_back({name, v, false});
+    s.Lines.push_back({name, v, false});
+}
+
+void TMemIniFile::WriteStrings(const std::string& section,
+                               const std::vector<std::pair<std::string, std::string>>& values)
+{
+    if (values.empty()) return;
+    CheckedEntry(section, values.front().first, values.front().second);
+    Section& s = SectionForWriting(section);
+    // The first line of each name, as WriteString finds it.
+    auto key = [this](const std::string& name) { return FCaseSensitive ? name : UpperCase(name); };
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < s.Lines.size(); ++i)
+        if (!s.Lines[i].Comment) index.emplace(key(s.Lines[i].Name), i);
+    for (const auto& [ident, value] : values) {
+        auto [name, v] = CheckedEntry(section, ident, value);
+        const auto [it, added] = index.emplace(key(name), s.Lines.size());
+        if (added) s.Lines.push_back({std::move(name), std::move(v), false});
+        else s.Lines[it->second].Value = std::move(v);
+    }
 }
 
 void TMemIniFile::ReadSection(const std::string& section, TStringList& names) const
@@ -285,6 +323,18 @@ void TMemIniFile::UpdateFile()
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
     TMemIniFile::WriteString(section, ident, value);
+    UpdateFile();
+}
+
+void TIniFile::WriteStrings(const std::string& section,
+                            const std::vector<std::pair<std::string, std::string>>& values)
+{
+    try {
+        TMemIniFile::WriteStrings(section, values);
+    } catch (...) {
+        UpdateFile();   // the values before the invalid one are written, as one by one
+        throw;
+    }
     UpdateFile();
 }
 

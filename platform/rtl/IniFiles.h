@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -92,6 +93,12 @@ public:
     bool ValueExists(const std::string& section, const std::string& ident) const override;
     void UpdateFile() override;
 
+    // Writes the values of one section in order, each as WriteString would
+    // (the first invalid one raises, the ones before it are written), in
+    // one pass: a section of many thousand values stays fast.
+    virtual void WriteStrings(const std::string& section,
+                              const std::vector<std::pair<std::string, std::string>>& values);
+
     bool CaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool value) { FCaseSensitive = value; }
     void Clear() { FSections.clear(); }
@@ -114,6 +121,8 @@ protected:
     bool Same(const std::string& a, const std::string& b) const;
     const Section* FindSection(const std::string& name) const;
     Section* FindSection(const std::string& name);
+    // The section, added at the end when missing.
+    Section& SectionForWriting(const std::string& name);
     void Load();
 
     std::vector<Section> FSections;  // a first unnamed section holds leading comments
@@ -126,6 +135,8 @@ public:
     using TMemIniFile::TMemIniFile;
     void WriteString(const std::string& section, const std::string& ident,
                      const std::string& value) override;
+    void WriteStrings(const std::string& section,
+                      const std::vector<std::pair<std::string, std::string>>& values) override;
     void EraseSection(const std::string& section) override;
     void DeleteKey(const std::string& section, const std::string& ident) override;
 };

@@ -17,6 +17,7 @@
 #include "app/CatalogueDlgs.h"
 #include "app/MapDlgs.h"
 #include "app/MapImages.h"
+#include "app/PrnUtils.h"
 #include "app/SEMain.h"
 #include "app/SEPaths.h"
 #include "platform/gui/Dialogs.h"
@@ -332,10 +333,13 @@ struct TPrintedPage {
     int Width = 0, Height = 0, Top = -1, Bottom = -1;
 };
 
-TPrintedPage ReadPrintedPage(const std::string& pdf, const std::string& png)
+TPrintedPage ReadPrintedPage(const std::string& pdf, const std::string& png, int pageNo = 1)
 {
     TPrintedPage r;
-    if (std::system(("pdftoppm -r 30 -png -singlefile \"" + pdf + "\" \"" + png + "\"").c_str()) != 0) return r;
+    const std::string n = std::to_string(pageNo);
+    if (std::system(("pdftoppm -r 30 -png -f " + n + " -l " + n + " -singlefile \"" + pdf + "\" \"" + png + "\"")
+                        .c_str()) != 0)
+        return r;
     gui::TPicture page;
     page.LoadFromFile(png + ".png");
     gui::TBitmap* b = page.Bitmap();
@@ -417,6 +421,50 @@ TEST_F(MainWindow, PrintsTheMapIntoThePdfTheDialogChose)
     EXPECT_GE(third.Top, 0);
     std::filesystem::copy_file(R("page.png"), Shots / "printed-page.png",
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// Copies: the same page once per copy; Cancel in the progress dialog
+// during the first copy stops the job, so no copy is printed.
+TEST_F(MainWindow, MapCopiesPrintTheSamePageAndCancelStopsThemAll)
+{
+    Form->OpenCommandLineDocument(WriteDocument(0, 9561));
+    RunIdle();
+    ASSERT_EQ(Form->Status(), stCalculated);
+    gui::Printer()->SetResolution(150);
+    auto choose = [](const std::string& file) {
+        gui::TPrintDialogRequest r;
+        r.OutputFileName = file;
+        r.Copies = 2;
+        return std::make_pair(true, r);
+    };
+    Dialogs->PrintAnswers.push_back(choose(R("copies.pdf")));
+    const std::size_t calls = Dialogs->Calls.size();
+    Form->PrintMap();
+    ASSERT_EQ(Dialogs->Calls.size(), calls + 1);  // the dialog, no error message
+    ASSERT_EQ(std::system(("pdfinfo \"" + R("copies.pdf") + "\" | grep -q '^Pages: *2$'").c_str()), 0);
+    const TPrintedPage first = ReadPrintedPage(R("copies.pdf"), R("first"));
+    const TPrintedPage second = ReadPrintedPage(R("copies.pdf"), R("second"), 2);
+    ASSERT_GE(first.Top, 0);
+    EXPECT_EQ(second.Width, first.Width);
+    EXPECT_EQ(second.Top, first.Top);
+    EXPECT_EQ(second.Bottom, first.Bottom);
+
+    // Cancel pressed as soon as the progress dialog shows.
+    int pressed = 0;
+    gui::QueueInMainThread([&pressed] {
+        for (int i = 0; i < gui::Screen->FormCount(); ++i)
+            if (auto* abort = dynamic_cast<TAbortDialog*>(gui::Screen->Forms(i))) {
+                abort->btnCancel->Click();
+                ++pressed;
+            }
+    });
+    Dialogs->PrintAnswers.push_back(choose(R("cancelled.pdf")));
+    Form->PrintMap();
+    EXPECT_EQ(pressed, 1);
+    ASSERT_EQ(Dialogs->Calls.back().Kind, "MessageDlg");
+    EXPECT_EQ(Dialogs->Calls.back().Text, "Printing error: User abort or other error.\r\nPrinting aborted.");
+    EXPECT_FALSE(gui::Printer()->Printing());
+    EXPECT_NE(std::system(("pdfinfo \"" + R("cancelled.pdf") + "\" 2>/dev/null | grep -q '^Pages: *[1-9]'").c_str()), 0);
 }
 
 TEST_F(MainWindow, MapDialogsShowTheMaps)

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "ControlsFixture.h"
 #include "controls/ExCombo.h"
 #include "platform/gui/InputSim.h"
@@ -158,6 +163,62 @@ TEST(ExComboBox, DropUpOncePerCloseAndSelectItem)
     EXPECT_EQ(c->ItemIndex(), 2);
     c->SelectItem("delta");
     EXPECT_EQ(c->ItemIndex(), 2);
+}
+
+// The list the user drops down follows every kind of change of Items, and
+// a long list filled item by item stays quick (each addition used to
+// rebuild every row: 10,000 items took about a minute).
+TEST(ExComboBox, ShownListFollowsItemsAndGrowsQuickly)
+{
+    Host h;
+    auto* c = AddCombo(h);   // alpha, beta, gamma
+    c->SetStyle(TComboBoxStyle::csDropDownList);
+    auto shown = [&] {
+        std::vector<std::string> out;
+        const int keep = c->ItemIndex();
+        for (int i = 0; i < c->Items()->Count(); ++i) {
+            c->SetItemIndex(i);
+            out.push_back(c->ItemIndex() == i ? c->Text() : "?");
+        }
+        c->SetItemIndex(keep);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(rtl::TStringList*)> edit;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"append", [](rtl::TStringList* l) { l->Add("delta"); }, {"alpha", "beta", "gamma", "delta"}},
+        {"insert in the middle", [](rtl::TStringList* l) { l->Insert(1, "beta"); },
+         {"alpha", "beta", "beta", "gamma", "delta"}},
+        {"delete the first", [](rtl::TStringList* l) { l->Delete(0); }, {"beta", "beta", "gamma", "delta"}},
+        {"rename one", [](rtl::TStringList* l) { l->SetStrings(2, "omega"); }, {"beta", "beta", "omega", "delta"}},
+        {"exchange", [](rtl::TStringList* l) { l->Exchange(0, 3); }, {"delta", "beta", "omega", "beta"}},
+        {"sorted", [](rtl::TStringList* l) { l->SetSorted(true); }, {"beta", "beta", "delta", "omega"}},
+        {"replace all", [](rtl::TStringList* l) { l->SetText("x\ny\n"); }, {"x", "y"}},
+        {"clear", [](rtl::TStringList* l) { l->Clear(); }, {}},
+        {"refill", [](rtl::TStringList* l) { l->Add("y"); l->Add("x"); }, {"x", "y"}},
+    };
+    for (const Case& k : cases) {
+        k.edit(c->Items());
+        EXPECT_EQ(shown(), k.expected) << k.what;
+    }
+    // The selection keeps its row through an addition at the end.
+    c->SetItemIndex(1);
+    c->Items()->Add("z");
+    EXPECT_EQ(c->ItemIndex(), 1);
+    EXPECT_EQ(c->Text(), "y");
+
+    c->Items()->SetSorted(false);
+    c->Items()->Clear();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000; ++i) c->Items()->Add("item " + std::to_string(i));
+    // A hang guard only; the benchmark reports the time.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    c->SelectItem("item 9876");
+    EXPECT_EQ(c->ItemIndex(), 9876);
+    EXPECT_EQ(c->Text(), "item 9876");
 }
 
 TEST(ExComboBox, FlatFrameAndButtonArePaintedOverTheNativeCombo)

@@ -89,6 +89,33 @@ TEST(ExEditDragDrop, MoveCopyAndDropOnItself)
     }
 }
 
+TEST(ExEditDragDrop, IntoAnotherEditMovesOrCopies)
+{
+    for (bool copy : {false, true}) {
+        Dragging d;
+        auto* other = new TExEdit(&d.h.form);
+        other->SetParent(&d.h.form);
+        other->SetBounds(20, 80, 200, 21);
+        other->SetOleDropTarget(true);
+        other->SetText("ab");
+        Application->ProcessMessages();
+        d.e->SetFocus();
+        d.e->Perform(EM_SETSEL, 6, 11);   // "world"
+        const int x0 = d.X(8), x1 = other->PosFromChar(1).X;
+        TShiftState shift;
+        if (copy) shift.Include(TShiftStateItem::ssCtrl);
+        TShiftState held = shift;
+        held.Include(TShiftStateItem::ssLeft);
+        QueueInMainThread([=] { sim::MouseMove(other, x1, 8, held); });
+        QueueInMainThread([=] { sim::MouseUp(other, TMouseButton::mbLeft, x1, 8, shift); });
+        sim::MouseDown(d.e, TMouseButton::mbLeft, x0, 8, shift);
+        sim::MouseMove(d.e, x0 + 2, 8, held);
+        Application->ProcessMessages();
+        EXPECT_EQ(other->Text(), "aworldb") << copy;
+        EXPECT_EQ(d.e->Text(), copy ? "hello world" : "hello ") << copy;
+    }
+}
+
 TEST(ExEditDragDrop, TextAndFilesFromOutside)
 {
     Dragging d;
@@ -104,6 +131,18 @@ TEST(ExEditDragDrop, TextAndFilesFromOutside)
     EXPECT_EQ(DropFromOutside(d.e, files, d.X(2), &effect), DRAGDROP_S_DROP);
     EXPECT_EQ(effect, DROPEFFECT_MOVE);
     EXPECT_EQ(d.e->Text(), "hello firstworld");
+
+    // Behind the last character: appended.
+    TDataObject tail;
+    tail.SetText("!");
+    DropFromOutside(d.e, tail, 190, &effect);
+    EXPECT_EQ(d.e->Text(), "hello firstworld!");
+
+    // No longer a drop target: the edit takes nothing.
+    d.e->SetOleDropTarget(false);
+    DropFromOutside(d.e, lines, d.X(2), &effect);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(d.e->Text(), "hello firstworld!");
 }
 
 TEST(ExEditDragDrop, SourceFormatsAndData)

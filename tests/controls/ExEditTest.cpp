@@ -470,6 +470,11 @@ TEST(RangeList, ParseAndFormatTable)
         {"2,2,1-2", true, {2, 1}, "1-2"},
         {"x,4", false, {4}, "4"},
         {"3-y", false, {}, ""},
+        {"99999999999,2", false, {2}, "2"},   // too large for 32 bits
+        {"1-2-3", false, {}, ""},
+        {" 7;$A;0x0B;+12", true, {7, 10, 11, 12}, "7,10-12"},
+        {"-4", false, {}, ""},
+        {"2147483646-2147483647", true, {2147483646, 2147483647}, "2147483646-2147483647"},
     };
     for (const Case& c : cases) {
         TRangeList l;
@@ -519,6 +524,36 @@ TEST(RangeList, EditConvertsItsText)
     EXPECT_EQ(e->Text(), "1,7-9");
 }
 
+namespace {
+// An edit that keeps its text and lookup history in the given ini file.
+TExEdit* PersistingEdit(Host& h, const std::string& ini)
+{
+    auto* e = AddEdit(h);
+    e->SetName("Edit1");
+    e->Persistence()->Enable = true;
+    e->Persistence()->Key = ini;
+    e->Lookup()->Enabled = true;
+    e->Lookup()->History = true;
+    return e;
+}
+
+std::string FreshIni(const std::string& name)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "exedit-persist";
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir / name);
+    return (dir / name).string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+} // namespace
+
 TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
 {
     const std::string dir = (std::filesystem::temp_directory_path() / "exedit-persist").string();
@@ -527,12 +562,7 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
     const std::string ini = dir + "/prog.INI";
     {
         Host h;
-        auto* e = AddEdit(h);
-        e->SetName("Edit1");
-        e->Persistence()->Enable = true;
-        e->Persistence()->Key = ini;
-        e->Lookup()->Enabled = true;
-        e->Lookup()->History = true;
+        auto* e = PersistingEdit(h, ini);
         e->Lookup()->DisplayList()->Add("a");
         e->Lookup()->DisplayList()->Add("b");
         e->Lookup()->ValueList()->Add("x");
@@ -546,12 +576,7 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
     EXPECT_EQ(lines.Text(), "[Edit1]\nEdit1=$12\nLOOKUPCOUNT=2\nLOOKUPDISPL1=a\nLOOKUPVAL1=x\nLOOKUPDISPL2=b\nLOOKUPVAL2=y\n\n");
     {
         Host h;
-        auto* e = AddEdit(h);
-        e->SetName("Edit1");
-        e->Persistence()->Enable = true;
-        e->Persistence()->Key = ini;
-        e->Lookup()->Enabled = true;
-        e->Lookup()->History = true;
+        auto* e = PersistingEdit(h, ini);
         e->LoadPersist();
         EXPECT_EQ(e->Caption(), "$12");
         EXPECT_EQ(e->Lookup()->DisplayList()->Count(), 2);
@@ -596,6 +621,69 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
         f.EraseSection("Software\\Tolmira\\Test\\Edits");
         e->Persistence()->Enable = false;
     }
+}
+
+
+TEST(ExEditPersistence, DamagedStoreLoadsWhatIsThere)
+{
+    const std::string ini = FreshIni("damaged.INI");
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* text;      // the text after loading ("keep": unchanged)
+        std::vector<std::string> display;
+    };
+    const Case cases[] = {
+        // A count far beyond the entries (a hand edit, a damaged file) reads
+        // the entries that are there, at once.
+        {"huge count", "[Edit1]\nEdit1=5\nLOOKUPCOUNT=2147483647\nLOOKUPDISPL1=a\nLOOKUPDISPL2=b\n", "5", {"a", "b"}},
+        {"sparse entries", "[Edit1]\nLOOKUPCOUNT=9\nLOOKUPDISPL3=c\nLOOKUPDISPL9=z\n", "keep", {"c", "z"}},
+        {"negative count", "[Edit1]\nLOOKUPCOUNT=-4\nLOOKUPDISPL1=a\n", "keep", {}},
+        {"count not a number", "[Edit1]\nLOOKUPCOUNT=two\nLOOKUPDISPL1=a\n", "keep", {}},
+        {"no section header", "Edit1=9\nLOOKUPCOUNT=1\nLOOKUPDISPL1=a\n", "keep", {}},
+        {"binary junk", std::string("\0\xff\xfe[Ed\x01it1\n=\x80\x81\n\0\0", 17), "keep", {}},
+        {"bad bytes in the text", "[Edit1]\nEdit1=a\xff\xc3z\n", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        WriteFile(ini, c.file);
+        Host h;
+        auto* e = PersistingEdit(h, ini);
+        e->SetText("keep");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(e->LoadPersist()) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;   // hang guard
+        if (c.text) EXPECT_EQ(e->Text(), c.text) << c.name;
+        else EXPECT_FALSE(e->Text().empty()) << c.name;
+        std::vector<std::string> display;
+        for (int i = 0; i < e->Lookup()->DisplayList()->Count(); ++i) display.push_back(e->Lookup()->DisplayList()->Strings(i));
+        EXPECT_EQ(display, c.display) << c.name;
+        e->Persistence()->Enable = false;
+    }
+}
+
+TEST(ExEditPersistence, LongHistoryAndEntriesOfSeveralLines)
+{
+    const std::string ini = FreshIni("history.INI");
+    {
+        Host h;
+        auto* e = PersistingEdit(h, ini);
+        e->SetText("kept");
+        // A list entry of several lines keeps its first line and does not
+        // stop the rest from being saved.
+        e->Lookup()->DisplayList()->Add("two\nlines");
+        for (int i = 1; i < 10000; ++i) e->Lookup()->DisplayList()->Add("d" + std::to_string(i));
+        const auto start = std::chrono::steady_clock::now();
+        delete e;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));   // hang guard
+    }
+    Host h;
+    auto* e = PersistingEdit(h, ini);
+    e->LoadPersist();
+    EXPECT_EQ(e->Text(), "kept");
+    ASSERT_EQ(e->Lookup()->DisplayList()->Count(), 10000);
+    EXPECT_EQ(e->Lookup()->DisplayList()->Strings(0), "two");
+    EXPECT_EQ(e->Lookup()->DisplayList()->Strings(9999), "d9999");
+    e->Persistence()->Enable = false;
 }
 
 TEST(RangeList, ShowWritesEachItemToTheDebugLog)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -224,6 +226,55 @@ TEST(ExPanelGroup, ListOperations)
     EXPECT_EQ(g->ControlCount(), 1);   // the scroll bar
 }
 
+// Placing each panel must not realign every child of the group: with many
+// panels that made one arrangement quadratic (10,000 panels: seconds for a
+// move or a close-all).  The group realigns once per operation instead.
+TEST(ExPanelGroup, OneRealignmentPerArrangement)
+{
+    class CountingGroup : public TExPanelGroup {
+    public:
+        using TExPanelGroup::TExPanelGroup;
+        int aligned = 0;
+        void AlignControls(TControl* control, TRect& rect) override
+        {
+            ++aligned;
+            TExPanelGroup::AlignControls(control, rect);
+        }
+    };
+    Host h(400, 500);
+    NoDelay nd;
+    auto* g = new CountingGroup(&h.form);
+    g->SetParent(&h.form);
+    g->SetBounds(0, 0, 300, 450);
+    g->BeginUpdate();
+    for (int i = 0; i < 60; ++i) g->AddPanel();
+    g->EndUpdate();
+    ASSERT_EQ(g->PanelCount(), 60);
+    EXPECT_EQ(g->Panels(59)->Top(), 8 + 59 * 128 - g->ScrollBar()->Position());
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"wider group", [&] { g->SetBounds(0, 0, 320, 450); }},
+        {"move", [&] { g->MovePanel(59, 0); }},
+        {"remove", [&] { g->RemovePanel(10); }},
+        {"close all", [&] { g->CloseAllPanels(); }},
+        {"open all", [&] { g->OpenAllPanels(); }},
+        {"add", [&] { g->AddPanel(); }},
+    };
+    for (const Step& s : steps) {
+        g->aligned = 0;
+        s.run();
+        EXPECT_LE(g->aligned, 4) << s.what;
+    }
+    // Still stacked in one column after all that.
+    std::vector<int> tops;
+    for (int i = 0; i < g->PanelCount(); ++i) tops.push_back(g->Panels(i)->Top());
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(std::adjacent_find(tops.begin(), tops.end()), tops.end());
+}
+
 TEST(ExPanelGroup, PanelFreedByItsCloseButtonLeavesTheList)
 {
     auto* form = new TForm(nullptr);
@@ -386,6 +437,71 @@ TEST(ExPanelPosition, GoldenIniFileAndRoundTrip)
     r->Position()->Assign(p->Position());
     r->LoadPosition();
     EXPECT_FALSE(r->Collaps());
+}
+
+// A damaged store: values that are not numbers, or sizes and places no
+// panel can have, count as missing, so the panel keeps what it had; a
+// collapsed panel whose full height is missing or damaged keeps the full
+// height it had before it collapsed, so it can still be expanded.
+TEST(ExPanelPosition, DamagedValuesLeaveThePanelAlone)
+{
+    Host h;
+    NoDelay nd;
+    const std::string file = TempFile("damaged.ini");
+    struct Case {
+        const char* what;
+        std::string body;
+        bool collapsed;
+        int top, left, height, width, fullHeight;
+    };
+    const Case cases[] = {
+        {"not numbers", "Top=x1\nLeft=\nHeight=9e9\nWidth=12px\nFullHeight=abc\nCollaps=yes\n", false, 34, 12, 93, 150,
+         93},
+        {"out of range", "Top=2147483647\nLeft=-2147483648\nHeight=-40\nWidth=2147483647\nFullHeight=-5\n", false, 34, 12,
+         93, 150, 93},
+        {"collapsed, damaged full height", "Height=17\nCollaps=1\nFullHeight=-5\n", true, 34, 12, 17, 150, 93},
+        {"collapsed, no full height", "Collaps=1\n", true, 34, 12, 17, 150, 93},
+        {"junk lines", "\xff\xfe\x01\nHeight\n=5\n[Info\nWidth==7\n", false, 34, 12, 93, 150, 93},
+        {"sound values still load", "Top=40\nLeft=5\nHeight=120\nWidth=200\nFullHeight=120\n", false, 40, 5, 120, 200,
+         120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream f(file, std::ios::binary | std::ios::trunc);
+            f << "[Info]\n" << c.body;
+        }
+        auto* p = new TExPanel(&h.form);
+        p->SetParent(&h.form);
+        p->Caption()->SetVisible(true);
+        p->Caption()->SetHeight(19);
+        p->SetBounds(12, 34, 150, 93);
+        p->Position()->SetLocation(TPanelPositionLocation::clInifile);
+        p->Position()->SetKey(file);
+        p->Position()->SetSection("Info");
+        p->LoadPosition();
+        EXPECT_EQ(p->Collaps(), c.collapsed);
+        EXPECT_EQ(p->BoundsRect(), Rect(c.left, c.top, c.left + c.width, c.top + c.height));
+        EXPECT_EQ(p->FullHeight(), c.fullHeight);
+        p->SetCollaps(false);
+        EXPECT_EQ(p->Height(), c.fullHeight);
+        delete p;
+    }
+    // The registry stand-in's store goes through the same checks.
+    const std::string store = TempFile("damaged-registry.ini");
+    {
+        std::ofstream f(store, std::ios::binary | std::ios::trunc);
+        f << "[Software\\Tolmira\\Damaged\\Info]\nHeight=-1\nWidth=99999999\nTop=7\n";
+    }
+    sys::TRegistryIniFile::SetStoreFileName(store);
+    auto* p = new TExPanel(&h.form);
+    p->SetParent(&h.form);
+    p->SetBounds(12, 34, 150, 93);
+    p->Position()->SetKey("Software\\Tolmira\\Damaged");
+    p->Position()->SetSection("Info");
+    p->LoadPosition();
+    sys::TRegistryIniFile::SetStoreFileName("");
+    EXPECT_EQ(p->BoundsRect(), Rect(12, 7, 162, 100));
 }
 
 TEST(ExPanelPosition, EmptyKeyOrSectionDoesNothing)

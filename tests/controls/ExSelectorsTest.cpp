@@ -216,6 +216,41 @@ TEST(ExSelector, DropDownButtonPartsAndLooks)
     EXPECT_EQ(s->Version(), "1.4.0.0");
 }
 
+// The combo look in its states: a white text area and the button part in
+// the normal, hot and dropped-down colours with their frames; the colour
+// selector shows its colour in the text area.
+TEST(ExSelector, ComboLookInItsStates)
+{
+    SelectorHost h;
+    auto* s = h.Add<TExColorSelector>(10, 10, 120, 22);
+    s->SetStyle(TExSelectorStyle::ssCombo);
+    s->SetSelectedColor(0x00FF00);
+    h.Show();
+    const int ox = 10, oy = 10;
+    auto px = [&](int x, int y) { return At(*h.Image(), ox + x, oy + y); };
+    // B = (107, 1, 119, 21); the arrow's top row at (111, 10).
+    EXPECT_EQ(px(0, 10), 0xFFFFFFu);                        // no frame without BorderColor
+    EXPECT_EQ(px(110, 4), ColorToRGB(clBtnFace));
+    EXPECT_EQ(px(111, 10), 0x000000u);
+    EXPECT_EQ(px(50, 10), 0x00FF00u);                        // the colour, caption empty
+    EXPECT_EQ(px(2, 10), 0xFFFFFFu);
+
+    s->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(px(110, 4), 0xD6BEB5u);
+    EXPECT_EQ(px(0, 10), 0x6B2408u);                         // BorderHotColor
+    EXPECT_EQ(px(107, 4), 0x6B2408u);                        // separator
+
+    sim::MouseDown(s, TMouseButton::mbLeft, 60, 10);         // opens at once
+    ASSERT_TRUE(s->DropDownWindow()->Visible());
+    EXPECT_EQ(px(110, 4), 0xB59584u);
+    EXPECT_EQ(px(0, 10), 0x6B2408u);                         // BorderDownColor
+    sim::MouseUp(s, TMouseButton::mbLeft, 60, 10);
+    s->HideDropDown();
+    EXPECT_EQ(s->State(), TExButtonState::absUp);
+    EXPECT_EQ(px(110, 4), 0xD6BEB5u);                        // hot again
+
+}
+
 TEST(ExSelectorPanel, LayoutTable)
 {
     SelectorHost h;
@@ -292,6 +327,41 @@ TEST(ExSelectorPanel, PressDragReleaseSelects)
     EXPECT_EQ(p->ItemIndex(), 2);
     EXPECT_EQ(selects, 2);
     EXPECT_EQ(hides, 3);
+}
+
+// A long panel (10,000 items): the mouse repaints only the items whose state
+// changed, and the last item is reached and chosen like the first.
+TEST(ExSelectorPanel, TenThousandItemsRepaintOnlyWhatChanges)
+{
+    SelectorHost h;
+    auto* p = h.Add<TExSelectorPanel>(10, 10, 50, 50);
+    for (int i = 0; i < 10000; ++i) p->Items()->Add()->SetCaption(std::to_string(i));
+    p->SetButtonsPerRow(16);
+    p->ArrangeItems();
+    const TRect last = p->Items()->Items(9999)->ItemRect();
+    EXPECT_EQ(last.Top, p->Items()->Items(9984)->ItemRect().Top);
+    EXPECT_EQ(p->Height(), last.Bottom + 4);
+    std::vector<int> drawn;
+    p->OnDrawItem = [&](rtl::TObject*, int index, const TRect&) { drawn.push_back(index); };
+    h.Show();
+    h.Image();
+    auto centre = [&](int i) {
+        const TRect r = p->Items()->Items(i)->ItemRect();
+        return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    // The paints that follow the moves (not a whole picture of the form).
+    drawn.clear();
+    sim::MouseMove(p, centre(5).X, centre(5).Y);
+    Application->ProcessMessages();
+    EXPECT_EQ(drawn, std::vector<int>{5});
+    drawn.clear();
+    sim::MouseMove(p, centre(6).X, centre(6).Y);
+    Application->ProcessMessages();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{5, 6}));
+    sim::MouseMove(p, centre(9999).X, centre(9999).Y);
+    sim::Click(p, centre(9999).X, centre(9999).Y);
+    EXPECT_EQ(p->ItemIndex(), 9999);
 }
 
 // The hot item: OnHotTool once per item entered, the item's hint on the

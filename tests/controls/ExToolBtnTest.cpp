@@ -6,6 +6,7 @@
 #include "ControlsFixture.h"
 #include "controls/ExToolBtn.h"
 #include "platform/gui/ActnList.h"
+#include "platform/gui/Buttons.h"
 #include "platform/gui/InputSim.h"
 
 using namespace controls;
@@ -94,6 +95,29 @@ TEST(ExToolButton, GroupsAreExclusive)
         EXPECT_EQ(b->Down(), !allowAllUp) << allowAllUp;
         EXPECT_FALSE(a->Down());
     }
+}
+
+// A plain speed button may share a group index with tool buttons on one
+// parent: its notice carries a speed button, which the tool button must
+// read as one (it was taken for a tool button and read out of bounds).
+TEST(ExToolButton, GroupSharedWithASpeedButton)
+{
+    ButtonHost h;
+    auto* tool = h.Add(10, 10);
+    tool->SetGroupIndex(1);
+    tool->SetAllowAllUp(true);
+    tool->SetDown(true);
+    auto* speed = new TSpeedButton(&h.form);
+    speed->SetParent(&h.form);
+    speed->SetBounds(10, 40, 40, 20);
+    speed->SetGroupIndex(1);
+    speed->SetDown(true);
+    EXPECT_FALSE(tool->Down());
+    EXPECT_EQ(tool->State(), TButtonState::bsUp);
+    EXPECT_FALSE(tool->AllowAllUp());   // the group's setting, from the speed button
+    tool->SetDown(true);
+    EXPECT_TRUE(tool->Down());
+    EXPECT_FALSE(speed->Down());
 }
 
 TEST(ExToolButton, DropDownPartOpensTheMenu)

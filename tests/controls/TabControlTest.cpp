@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ControlsFixture.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/TabCtrls.h"
 
@@ -126,4 +128,88 @@ TEST(TabControl, NotificationsVetoAndOwnerDrawing)
     sim::KeyPress(VK_RIGHT, {}, h.tc);
     EXPECT_EQ(h.tc->TabIndex(), 3);
     EXPECT_EQ(codes, (std::vector<int>{TCN_SELCHANGING, TCN_SELCHANGE}));
+}
+
+namespace {
+// Whether some pixel of the item's rectangle shows the colour.
+bool ColourInTab(TabHost& h, int index, TColor colour)
+{
+    auto img = h.Image();
+    const TRect r = h.tc->TabRect(index);
+    const TPoint o = h.tc->ClientToParent({0, 0}, &h.form);
+    const TColor c = ColorToRGB(colour);
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+            // Text is smoothed: its darkest pixels come near the colour.
+            const TColor p = controls_test::PixelAt(*img, o.X + x, o.Y + y);
+            if (std::abs(GetRValue(p) - GetRValue(c)) < 24 && std::abs(GetGValue(p) - GetGValue(c)) < 24 &&
+                std::abs(GetBValue(p) - GetBValue(c)) < 24)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+TEST(TabControl, HotTrackColoursTheTextUnderTheMouse)
+{
+    TabHost h;
+    h.tc->SetBounds(10, 10, 340, 150);
+    h.tc->SetTabWidth(0);
+    h.Show();
+    const TRect r = h.tc->TabRect(2);
+    sim::MouseMove(h.tc, r.Left + 4, r.Top + 4);
+    EXPECT_FALSE(ColourInTab(h, 2, clHotLight));   // off: plain text
+    h.tc->SetHotTrack(true);
+    sim::MouseMove(h.tc, r.Left + 5, r.Top + 4);
+    EXPECT_TRUE(ColourInTab(h, 2, clHotLight));
+    EXPECT_FALSE(ColourInTab(h, 1, clHotLight));
+    // Moving to another item moves the colour; leaving the control clears it.
+    const TRect r1 = h.tc->TabRect(1);
+    sim::MouseMove(h.tc, r1.Left + 4, r1.Top + 4);
+    EXPECT_TRUE(ColourInTab(h, 1, clHotLight));
+    EXPECT_FALSE(ColourInTab(h, 2, clHotLight));
+    h.tc->Perform(CM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(ColourInTab(h, 1, clHotLight));
+    // Switching it off while an item is hot paints the plain text again.
+    sim::MouseMove(h.tc, r.Left + 4, r.Top + 4);
+    h.tc->SetHotTrack(false);
+    EXPECT_FALSE(ColourInTab(h, 2, clHotLight));
+}
+
+TEST(TabControl, ScrollOppositeMovesTheRowsBeforeTheSelectedOneBeyondThePage)
+{
+    TabHost h;
+    h.tc->SetMultiLine(true);
+    h.tc->SetScrollOpposite(true);
+    auto* child = new TPanel(&h.form);
+    child->SetParent(h.tc);
+    child->SetAlign(TAlign::alClient);
+    // Rows 0-2, 3-5, 6; row 0 selected: it lies at the page, the others
+    // stack outward in order.
+    const int d = h.tc->TabRect(0).Height();
+    EXPECT_EQ(h.tc->TabRect(0).Top, 2 + 2 * d);
+    EXPECT_EQ(h.tc->TabRect(3).Top, 2 + d);
+    EXPECT_EQ(h.tc->TabRect(6).Top, 2);
+    EXPECT_EQ(h.tc->DisplayRect(), Rect(4, 3 * d + 6, 196, 146));
+    // Selecting the last row scrolls the rows between it and the page to
+    // the far side, the first one outermost.
+    h.tc->SetTabIndex(6);
+    EXPECT_EQ(h.tc->TabRect(6).Top, 2);
+    EXPECT_EQ(h.tc->TabRect(0).Bottom, 148);
+    EXPECT_EQ(h.tc->TabRect(3).Bottom, 148 - d);
+    const TRect page = h.tc->DisplayRect();
+    EXPECT_EQ(page, Rect(4, d + 6, 196, 148 - 2 * d - 4));
+    EXPECT_EQ(child->BoundsRect(), page);
+    // Hit testing follows: a click on the far side selects the item there.
+    const TRect r0 = h.tc->TabRect(1);
+    h.Show();
+    sim::Click(h.tc, r0.Left + 3, r0.Top + 3);
+    EXPECT_EQ(h.tc->TabIndex(), 1);
+    EXPECT_EQ(h.tc->TabRect(1).Top, 2 + 2 * d);
+    EXPECT_EQ(child->BoundsRect(), h.tc->DisplayRect());
+    // Off again: all rows on the tab side.
+    h.tc->SetTabIndex(6);
+    h.tc->SetScrollOpposite(false);
+    EXPECT_EQ(h.tc->TabRect(6).Top, 2 + 2 * d);
+    EXPECT_EQ(h.tc->DisplayRect().Bottom, 146);
 }

@@ -5,6 +5,7 @@
 
 #include "ControlsFixture.h"
 #include "controls/ThemeBinding.h"
+#include "platform/rtl/Exceptions.h"
 
 using namespace controls;
 using controls_test::CleanSystem;
@@ -85,6 +86,40 @@ TEST(ThemeBinding, LoadsOnceAndAsksForTheThemeAtEveryCall)
     // The five families each hold their own handle.
     EXPECT_TRUE(ACXPVS().Loaded());
     EXPECT_NE(&ACXPVS(), &APXPVS());
+}
+
+// A service that lacks a function the binding resolves: the load fails
+// with an error naming the unit and the function, and leaves nothing held.
+// The colour-scheme query answers 0 and gives its handle back.
+TEST(ThemeBinding, MissingFunctionFailsTheLoadAndHoldsNothing)
+{
+    CleanSystem clean;
+    const int before = gui::ThemeLibraryRefCount();
+    for (const char* name : {"OpenThemeData", "DrawThemeBackground", "IsThemeActive"}) {
+        SCOPED_TRACE(name);
+        gui::SetThemeProcMissing(name);
+        TThemeBinding b("APXPVS");
+        try {
+            b.Load();
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::Exception& e) {
+            const std::string text = e.Message();
+            EXPECT_NE(text.find("APXPVS"), std::string::npos) << text;
+            EXPECT_NE(text.find(name), std::string::npos) << text;
+        }
+        EXPECT_FALSE(b.Loaded());
+        EXPECT_FALSE(b.ThemeActive());
+        EXPECT_EQ(b.OpenThemeData, nullptr);
+        EXPECT_EQ(b.DrawThemeBackground, nullptr);
+        EXPECT_EQ(gui::ThemeLibraryRefCount(), before);
+    }
+    for (const char* name : {"IsThemeActive", "GetCurrentThemeName"}) {
+        gui::SetThemeProcMissing(name);
+        EXPECT_EQ(CurrentXPColorScheme(), 0) << name;
+        EXPECT_EQ(gui::ThemeLibraryRefCount(), before) << name;
+    }
+    gui::SetThemeProcMissing("");
+    EXPECT_EQ(CurrentXPColorScheme(), 1);
 }
 
 TEST(ThemeService, PartsDrawDifferentlyByStateAndClass)

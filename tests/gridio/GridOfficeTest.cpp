@@ -12,6 +12,7 @@
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
 #include "gridio/OfficeServers.h"
+#include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/OleClasses.h"
@@ -110,6 +111,48 @@ TEST(OfficeAddress, ColumnLettersAndRanges)
     }
 }
 
+// The tokens of a document, read whole or from pieces of a few bytes: a
+// token split between pieces reads as one, and a malformed document fails
+// either way.
+TEST(OfficeXmlReader, PiecesReadAsTheWholeDocument)
+{
+    using R = gridio::TXmlPullReader;
+    auto tokens = [](R& x) {
+        std::string out;
+        for (auto t = x.Next(); t != R::tkDone; t = x.Next()) {
+            std::string v;
+            if (t == R::tkStart) out += "<" + std::string(x.LocalName()) + (x.Attribute("r", v) ? " r=" + v : "") + ">";
+            else if (t == R::tkEnd) out += "</" + std::string(x.LocalName()) + ">";
+            else x.AppendText(out);
+        }
+        return out;
+    };
+    auto inPieces = [](const std::string& doc, size_t n) {
+        return [doc, n, at = size_t{0}]() mutable {
+            const std::string_view piece = std::string_view(doc).substr(std::min(at, doc.size()), n);
+            at += n;
+            return piece;
+        };
+    };
+    const std::string doc = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE w [<!ENTITY e \"x\">]><!-- note -->"
+                            "<x:w xmlns:x=\"m\"><x:c r='A&amp;1' t = \"s\"/><v>1 &lt; 2 &#x4E2D;</v>"
+                            "<t><![CDATA[<raw> & ]]></t><e></e></x:w>\n<?end?>";
+    R whole(doc);
+    const std::string expected = "<w><c r=A&1></c><v>1 < 2 \xe4\xb8\xad</v><t><raw> & </t><e></e></w>";
+    EXPECT_EQ(tokens(whole), expected);
+    for (size_t n : {1, 2, 3, 7, 64}) {
+        R x(inPieces(doc, n));
+        EXPECT_EQ(tokens(x), expected) << n;
+    }
+    const char* malformed[] = {"<a><b></a>", "<a>", "<a x=1/>", "<a/><b/>", "text<a/>", "<a></a>tail", "", "<a><!-- open</a>",
+                               "<a x=\"1\"y=\"2\"/>", "<a><![CDATA[x</a>"};
+    for (const char* bad : malformed)
+        for (size_t n : {size_t{1}, size_t{1000}}) {
+            R x(inPieces(bad, n));
+            EXPECT_THROW(tokens(x), rtl::Exception) << bad << " in pieces of " << n;
+        }
+}
+
 TEST_F(OfficeFixture, WorkbookLoadsByTheOriginRule)
 {
     const std::string f = File("b2.xlsx");
@@ -191,6 +234,119 @@ TEST_F(OfficeFixture, WorkbookBytes)
               head + "<dimension ref=\"A1:A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>-1e+20</v></c></row></sheetData></worksheet>");
 }
 
+// Sheet parts as other writers make them: shared strings (non-Latin text,
+// rich runs, a phonetic run, references), prefixed names, a stated
+// dimension that does not hold every cell or none at all, rows out of order.
+TEST_F(OfficeFixture, SheetPartsOfOtherWriters)
+{
+    const std::string base = File("base.xlsx");
+    MakeBook(base, {{"S!A1", {{"x"}}}});
+    gridio::TZipArchive zip;
+    zip.LoadFromFile(base);
+    zip.Set("xl/sharedStrings.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"m\" count=\"3\">"
+            "<si><t>\xd0\xa1\xd0\xbe\xd0\xbb\xd0\xbd\xd1\x86\xd0\xb5</t></si>"
+            "<si><r><t>\xe6\x97\xa5</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> \xe9\xa3\x9f</t></r>"
+            "<rPh sb=\"0\" eb=\"1\"><t>\xe3\x83\x8b\xe3\x83\x81</t></rPh></si>"
+            "<si><t>&#x4E2D;&lt;&gt;<![CDATA[&]]></t></si></sst>");
+    const std::string row1 = "<x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c><x:c r=\"B1\" t=\"s\"><x:v>1</x:v></x:c>"
+                             "<x:c r=\"C1\" t=\"s\"><x:v> 2 </x:v></x:c></x:row>";
+    const std::string row2 = "<x:row r=\"2\"><x:c r=\"A2\"><x:v>42</x:v><x:f>6*7</x:f></x:c>"
+                             "<x:c t=\"str\"><x:v>a&amp;b</x:v></x:c></x:row>";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<x:worksheet xmlns:x=\"m\"><!-- made elsewhere -->";
+    const std::pair<const char*, std::string> sheets[] = {
+        {"dimension holding every cell", head + "<x:dimension ref=\"A1:C2\"/><x:sheetData>" + row1 + row2 + "</x:sheetData></x:worksheet>"},
+        {"cells outside the dimension", head + "<x:dimension ref=\"A1\"/><x:sheetData>" + row1 + row2 + "</x:sheetData></x:worksheet>"},
+        {"no dimension", head + "<x:sheetData>" + row1 + row2 + "</x:sheetData></x:worksheet>"},
+        {"rows out of order", head + "<x:dimension ref=\"A1:C2\"/><x:sheetData>" + row2 + row1 + "</x:sheetData></x:worksheet>"},
+        {"rows out of order, no dimension", head + "<x:sheetData>" + row2 + row1 + "</x:sheetData></x:worksheet>"},
+    };
+    for (const auto& [what, sheet] : sheets) {
+        SCOPED_TRACE(what);
+        zip.Set("xl/worksheets/sheet1.xml", sheet);
+        const std::string f = File("other.xlsx");
+        zip.SaveToFile(f);
+        gridio::TGridOffice(*G).LoadFromXLS(f);
+        EXPECT_EQ(Grid(), "\xd0\xa1\xd0\xbe\xd0\xbb\xd0\xbd\xd1\x86\xd0\xb5,\xe6\x97\xa5 \xe9\xa3\x9f,\xe4\xb8\xad<>&;42,a&b,;");
+    }
+}
+
+// Saving into a sheet that holds cells already: the grid's cells replace
+// those of its range (an empty grid cell clears one), the others stay.
+TEST_F(OfficeFixture, SavingIntoAFilledSheetKeepsTheCellsBeyondTheGrid)
+{
+    const std::string f = File("filled.xlsx");
+    G->SetColCount(3);
+    G->SetRowCount(3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) G->SetCells(c, r, "old" + std::to_string(r) + std::to_string(c));
+    gridio::TGridOffice office(*G);
+    office.SaveToXLSSheet(f, "S");
+    G->SetColCount(2);
+    G->SetRowCount(2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) G->SetCells(c, r, r == 1 && c == 1 ? "" : std::to_string(r * 10 + c + 1));
+    office.SaveToXLSSheet(f, "S");
+    EXPECT_EQ(UsedAddress(f, "S"), "$A$1:$C$3");
+    office.LoadFromXLSSheet(f, "S");
+    EXPECT_EQ(Grid(), "1,2,old02;11,,old12;old20,old21,old22;");
+}
+
+// A sheet part of some megabytes is unpacked piece by piece as it is read:
+// the cells come back whole, a text longer than a piece included; damaged
+// packed data is an incorrect file and the grid keeps its cells.
+TEST_F(OfficeFixture, LargeSheetsReadInPieces)
+{
+    const int rows = 4000;
+    G->SetColCount(11);
+    G->SetRowCount(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 11; ++c) G->SetCells(c, r, c % 2 ? std::to_string(r * c) + ".5" : "t<" + std::to_string(r) + "&");
+    const std::string longText = std::string(300000, 'x') + "&end";
+    G->SetCells(3, 2000, longText);
+    const std::string f = File("large.xlsx");
+    gridio::TGridOffice office(*G);
+    office.SaveToXLS(f, true);
+    gridio::TZipArchive zip;
+    zip.LoadFromFile(f);
+    ASSERT_GT(zip.Get("xl/worksheets/sheet1.xml").size(), size_t{2} << 20);
+
+    auto* h = new TExStringGrid(&Form);
+    gridio::TGridOffice(*h).LoadFromXLS(f);
+    ASSERT_EQ(h->RowCount(), rows);
+    ASSERT_EQ(h->ColCount(), 11);
+    int differ = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 11; ++c) differ += h->Cells(c, r) != G->Cells(c, r);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(h->Cells(3, 2000), longText);
+
+    // The packed sheet damaged in its middle, and cut short.
+    const std::string bytes = gridio::ReadWholeFile(f);
+    const size_t sheetAt = bytes.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(sheetAt, std::string::npos);
+    const size_t dataAt = sheetAt + 24, dataEnd = bytes.find(std::string("PK\x03\x04", 4), dataAt);
+    ASSERT_NE(dataEnd, std::string::npos);
+    const size_t middle = (dataAt + dataEnd) / 2;
+    std::string flipped = bytes, cut = bytes;
+    for (size_t i = middle; i < middle + 40; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+    cut.replace(middle, dataEnd - middle, dataEnd - middle, '\0');
+    for (const std::string& damaged : {flipped, cut}) {
+        gridio::WriteWholeFile(f, damaged);
+        h->SetColCount(2);
+        h->SetRowCount(2);
+        h->SetCells(1, 1, "kept");
+        try {
+            gridio::TGridOffice(*h).LoadFromXLS(f);
+            ADD_FAILURE() << "a damaged sheet loaded";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "Incorrect XLS file");
+        }
+        EXPECT_EQ(h->RowCount(), 2);
+        EXPECT_EQ(h->Cells(1, 1), "kept");
+    }
+}
+
 TEST_F(OfficeFixture, SavingIntoARunningInstanceWritesAtTheActiveRow)
 {
     const Variant xl = rtl::CreateOleObject("excel.application");
@@ -238,15 +394,27 @@ TEST_F(OfficeFixture, WorkbookErrors)
         EXPECT_NE(x.find(from), std::string::npos) << from;
         x.replace(x.find(from), from.size(), to);
         z.Set("xl/worksheets/sheet1.xml", x);
-        const std::string name = File("damaged.xlsx");
+        static int count = 0;  // a file of its own for each case
+        const std::string name = File("damaged" + std::to_string(++count) + ".xlsx");
         z.SaveToFile(name);
         return name;
     };
     G->SetColCount(3);
     G->SetRowCount(3);
-    const std::string files[] = {damaged("<sheetData>", "<sheetData><row"), damaged("r=\"A1\"", "r=\"A1048577\""),
-                                 damaged("r=\"B1\"", "r=\"XFE1\""), damaged("<row r=\"1\"", "<row r=\"0\""),
-                                 damaged("<row r=\"1\"", "<row r=\"99999999999\"")};
+    const std::string b1 = "<c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">x</t></is></c>";
+    const std::string files[] = {
+        damaged("<sheetData>", "<sheetData><row"), damaged("r=\"A1\"", "r=\"A1048577\""),
+        damaged("r=\"B1\"", "r=\"XFE1\""), damaged("<row r=\"1\"", "<row r=\"0\""),
+        damaged("<row r=\"1\"", "<row r=\"99999999999\""),
+        // Cut short, tags that do not match, an unquoted attribute, a second root.
+        damaged("</row></sheetData></worksheet>", "</row></sheetDa"), damaged("</row></sheetData>", "</rows></sheetData>"),
+        damaged("<row r=\"1\"", "<row r=1"), damaged("</worksheet>", "</worksheet><worksheet/>"),
+        // A cell placed in another row than the one holding it.
+        damaged("r=\"B1\"", "r=\"B2\""),
+        // Numbers that are not numbers, and shared strings that are not there.
+        damaged(b1, "<c r=\"B1\"><v>1.5x</v></c>"), damaged(b1, "<c r=\"B1\"><v>inf</v></c>"),
+        damaged(b1, "<c r=\"B1\"><v></v></c>"), damaged(b1, "<c r=\"B1\" t=\"s\"><v>0</v></c>"),
+        damaged(b1, "<c r=\"B1\" t=\"s\"><v>x</v></c>")};
     for (const std::string& name : files) {
         try {
             office.LoadFromXLS(name);

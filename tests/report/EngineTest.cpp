@@ -12,6 +12,7 @@
 
 #include "EngineFixture.h"
 #include "platform/gui/PngImage.h"
+#include "report/qlrVariables.h"
 
 using namespace qlr;
 using namespace enginetest;
@@ -434,6 +435,42 @@ TEST(EngineOutput, SplitMemoContinuesAndPictureMovesWhole)
     // The picture did not fit at 300..400 and starts the second page.
     EXPECT_EQ(r.pages->Pages[0].Objects[0].Children.find("Picture1"), std::string::npos);
     EXPECT_NE(r.pages->Pages[1].Objects[0].Children.find("<Picture1 t=\"0\" h=\"100\"/>"), std::string::npos);
+}
+
+TEST(EngineOutput, LongMarkedUpMemoSplitsOverManyPagesKeepingItsMarkup)
+{
+    // 200 lines, bold from the first: every part after the first reopens
+    // the bold run, and the lines come out once each, in order, with each
+    // page filled (the memo's parts are as high as the page allows).
+    std::string text = "<b>";
+    for (int i = 1; i <= 200; ++i) text += (i > 1 ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+    Rig r;
+    auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+    band->SetRowCount(1);
+    band->AllowSplit = true;
+    band->Stretched = true;
+    auto* memo = r.Memo(band, "Long", text, 0, 20);
+    memo->SetStretchMode(TqlrStretchMode::smActualHeight);
+    memo->SetAllowHTMLTags(true);
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    ASSERT_GE(r.pages->Pages.size(), 5u);
+    std::vector<std::string> parts;
+    for (auto& [name, t] : r.pages->Texts)
+        if (name == "Long") parts.push_back(t);
+    ASSERT_EQ(parts.size(), r.pages->Pages.size());
+    std::string lines;
+    std::size_t linesOnFirst = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string part = parts[i];
+        const std::string open = i == 0 ? "<b>" : "<font color=\"#000000\"><b>";
+        ASSERT_EQ(part.compare(0, open.size(), open), 0) << "part " << i << ": " << part.substr(0, 40);
+        part.erase(0, open.size());
+        const std::size_t n = static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n')) + 1;
+        if (i == 0) linesOnFirst = n;
+        else if (i + 1 < parts.size()) EXPECT_EQ(n, linesOnFirst) << "part " << i;
+        lines += (i ? "\r\n" : "") + part;
+    }
+    EXPECT_EQ("<b>" + lines, text);
 }
 
 TEST(EngineOutput, TwoSubreportsContinueBelowTheLonger)
@@ -1016,4 +1053,109 @@ TEST(EnginePages, PageCallsOutsideARunDoNothing)
     r.engine->ShowBandByName("MasterData1");
     EXPECT_EQ(r.pages->GetCount(), 1);
     EXPECT_EQ(r.pages->Pages[0].Objects.size(), 1u);
+}
+
+TEST(EngineData, KeptGroupAndKeptFooterMoveWhole)
+{
+    {
+        // Groups of five rows of 40 under a header of 20: the second group
+        // does not fit below the first and starts the next page whole.
+        Rig r;
+        auto* ds = r.Data("D", 10, [](int row, const std::string&) { return rtl::Variant(row / 5); });
+        r.report.OnGetValue = [ds](const std::string& n, rtl::Variant& v) {
+            if (n == "G") v = ds->Value("G");
+        };
+        auto* gh = r.Band<TqlrGroupHeader>("GH", 0, 20);
+        gh->Condition = "G";
+        gh->KeepTogether = true;
+        r.Band<TqlrMasterData>("MasterData1", 30, 40)->SetDataSet(ds);
+        ASSERT_TRUE(r.Run()) << r.Errors();
+        const std::string group = "GH MasterData1 MasterData1 MasterData1 MasterData1 MasterData1";
+        EXPECT_EQ(r.pages->Order(), group + "|" + group);
+    }
+    {
+        // Nine rows of 40 fill the page; the footer does not fit after them
+        // and takes the last row along.
+        Rig r;
+        auto* data = r.Band<TqlrMasterData>("MasterData1", 0, 40);
+        data->SetRowCount(9);
+        data->KeepFooter = true;
+        r.Band<TqlrFooter>("Footer1", 50, 30);
+        ASSERT_TRUE(r.Run()) << r.Errors();
+        const std::string order = r.pages->Order();
+        EXPECT_EQ(order.substr(order.find('|')), "|MasterData1 Footer1");
+    }
+}
+
+TEST(EnginePages, PageHeaderOffTheFirstPageStillPrintsItsChild)
+{
+    Rig r;
+    auto* header = r.Band<TqlrPageHeader>("PH", 0, 20);
+    header->PrintOnFirstPage = false;
+    header->PrintChildIfInvisible = true;
+    header->SetChild(r.Band<TqlrChild>("PHChild", 30, 20));
+    r.Band<TqlrMasterData>("MasterData1", 60, 100)->SetRowCount(5);
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(r.pages->Order(), "PHChild MasterData1 MasterData1 MasterData1|PH PHChild MasterData1 MasterData1");
+}
+
+TEST(EnginePages, DataHeaderRepeatsAtTheTopOfEachColumn)
+{
+    Rig r;
+    r.page->SetColumns(2);
+    r.Band<TqlrHeader>("H", 0, 20)->ReprintOnNewPage = true;
+    r.Band<TqlrMasterData>("MasterData1", 30, 100)->SetRowCount(5);
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(r.pages->Order(), "H MasterData1 MasterData1 MasterData1 H MasterData1 MasterData1");
+    ASSERT_EQ(r.pages->Pages[0].Objects.size(), 7u);
+    const Rec& second = r.pages->Pages[0].Objects[4];
+    EXPECT_EQ(Num(second.L), Num(r.page->PaperWidth() / 2 * fr01cm));
+    EXPECT_EQ(Num(second.T), "0");
+}
+
+TEST(EnginePages, PageRepeatsPerRecordAndAnEmptyPageIsSkipped)
+{
+    {
+        Rig r;
+        r.page->SetDataSet(r.Data("D", 3));
+        r.Memo(r.Band<TqlrReportTitle>("T", 0, 20), "TT", "t[Page#]");
+        ASSERT_TRUE(r.Run()) << r.Errors();
+        EXPECT_EQ(r.pages->AllTexts(), "t1 t2 t3");
+    }
+    for (bool printIfEmpty : {true, false}) {
+        Rig r;
+        r.report.EngineOptions()->PrintIfEmpty = printIfEmpty;
+        r.Band<TqlrMasterData>("MasterData1", 0, 20)->SetDataSet(r.Data("D", 0));
+        r.Band<TqlrReportTitle>("T", 40, 20);
+        ASSERT_TRUE(r.Run()) << r.Errors();
+        EXPECT_EQ(r.pages->Order(), printIfEmpty ? "T" : "");
+    }
+}
+
+TEST(EngineAggregates, CallStandingInAVariable)
+{
+    Rig r;
+    r.report.Variables()->SetVariable("Total", rtl::Variant("SUM(<Line>)"));
+    r.Band<TqlrMasterData>("MasterData1", 0, 20)->SetRowCount(3);
+    r.Memo(r.Band<TqlrFooter>("Footer1", 40, 20), "A", "[Total]");
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(r.pages->AllTexts("A"), "6");
+}
+
+TEST(EngineOutput, MaxHeightReachesTheBottomAndOverlappedObjectsMove)
+{
+    const long double one = TextHeight("a"), three = TextHeight("a\r\nb\r\nc");
+    Rig r;
+    auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 200);
+    band->SetRowCount(1);
+    r.Memo(band, "Grow", "a\r\nb\r\nc", 0, one)->SetStretchMode(TqlrStretchMode::smActualHeight);
+    r.Memo(band, "Max", "x", 0, one, 210, 50)->SetStretchMode(TqlrStretchMode::smMaxHeight);
+    r.Memo(band, "Near", "n", one, 10, 0, 100)->SetShiftMode(TqlrShiftMode::smWhenOverlapped);
+    r.Memo(band, "Far", "f", one + 100, 10, 100, 100)->SetShiftMode(TqlrShiftMode::smWhenOverlapped);
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    // Near is overlapped by the grown memo and moves to its bottom; Far
+    // stays; Max reaches the lowest bottom of the band's objects.
+    EXPECT_EQ(MemoHeights(*r.pages, "Near"), Num(three) + "/10");
+    EXPECT_EQ(MemoHeights(*r.pages, "Far"), Num(one + 100) + "/10");
+    EXPECT_EQ(MemoHeights(*r.pages, "Max"), "0/" + Num(one + 110));
 }

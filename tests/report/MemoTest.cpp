@@ -434,3 +434,73 @@ TEST(ReportMemo, EachLineOrStyleRunIsOneTextCall)
         }
     }
 }
+
+TEST(ReportMemo, AutoWidthKeepsTheAlignedEdge)
+{
+    // The width follows the text when drawn; a right-aligned memo keeps its
+    // right edge, a centred one its centre, a left-aligned one its left.
+    const struct {
+        TqlrHAlign align;
+        long double anchor;  // 0 left, 0.5 centre, 1 right
+    } cases[] = {{TqlrHAlign::haLeft, 0}, {TqlrHAlign::haCenter, 0.5L}, {TqlrHAlign::haRight, 1}};
+    for (const auto& c : cases) {
+        Fixture f;
+        auto* m = f.Memo("short");
+        m->SetBounds(100, 10, 200, 20);
+        m->SetHAlign(c.align);
+        m->SetAutoWidth(true);
+        gui::TBitmap bmp(400, 40);
+        m->Draw(bmp.Canvas(), 1, 1, 0, 0);
+        EXPECT_LT(m->Width(), 100) << static_cast<int>(c.align);
+        EXPECT_NEAR(static_cast<double>(m->Width()), static_cast<double>(m->CalcWidth()), 0.5);
+        EXPECT_NEAR(static_cast<double>(m->Left() + c.anchor * m->Width()), static_cast<double>(100 + c.anchor * 200),
+                    1e-9)
+            << static_cast<int>(c.align);
+    }
+}
+
+TEST(ReportMemo, UnderlinesRuleEveryLineToTheBottom)
+{
+    Fixture f;
+    auto* m = f.Memo("a");
+    m->SetBounds(10, 10, 200, 60);
+    const long double lineHeight = m->CalcHeight() - 2 * m->GapY();  // one line and the gaps
+    gui::TBitmap bmp(240, 90);
+    auto darkRows = [&bmp] {
+        std::vector<int> rows;
+        for (int y = 0; y < bmp.Height(); ++y)
+            if ((bmp.Canvas()->Pixels(150, y) & 0xFF) < 128) rows.push_back(y);
+        return rows;
+    };
+    Clear(bmp);
+    m->Draw(bmp.Canvas(), 1, 1, 0, 0);
+    EXPECT_TRUE(darkRows().empty());
+    m->SetUnderlines(true);
+    m->Draw(bmp.Canvas(), 1, 1, 0, 0);
+    Keep(bmp, "memo_underlines.png");
+    const std::vector<int> rows = darkRows();
+    // From one line below the top, one rule per line while above the bottom.
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>((60 - 1) / lineHeight)) << lineHeight;
+    EXPECT_NEAR(rows[0], static_cast<double>(10 + lineHeight), 1);
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_NEAR(rows[i] - rows[i - 1], static_cast<double>(lineHeight), 1);
+    // A turned memo has no rules.
+    Clear(bmp);
+    m->SetRotation(90);
+    m->Draw(bmp.Canvas(), 1, 1, 0, 0);
+    EXPECT_TRUE(darkRows().empty());
+}
+
+TEST(ReportMemo, WrapTextGivesTheLaidOutLinesOrTheTextWithoutMarkup)
+{
+    Fixture f;
+    auto* m = f.Memo("one two three four five six seven eight nine ten");
+    m->SetBounds(0, 0, 60, 20);
+    const std::string wrapped = m->WrapText(true);
+    EXPECT_GT(std::count(wrapped.begin(), wrapped.end(), '\n'), 2) << wrapped;
+    std::string joined = wrapped;
+    for (std::size_t at; (at = joined.find("\r\n")) != std::string::npos;) joined.replace(at, 2, " ");
+    EXPECT_EQ(joined, m->Text());
+    m->SetAllowHTMLTags(true);
+    m->SetText("<b>bold</b> and <i>italic</i>");
+    EXPECT_EQ(m->WrapText(false), "bold and italic");
+}

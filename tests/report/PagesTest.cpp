@@ -306,4 +306,113 @@ TEST(ReportDotMatrix, OutBoundTextIsCutToTheCells)
     EXPECT_EQ(memo.GetoutBoundText(), "abcde\r\n");
     memo.SetBoundsDirect(0, 0, 19.2L, 34);
     EXPECT_EQ(memo.GetoutBoundText(), "ab\r\nse\r\n");
+    // Cells hold characters: Cyrillic and characters beyond 16 bits whole.
+    memo.SetText("\xD0\xB4\xD0\xBE\xD0\xBC\r\n\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82");
+    memo.SetBoundsDirect(0, 0, 9.6L, 34);
+    EXPECT_EQ(memo.GetoutBoundText(), "\xD0\xB4\r\n\xF0\x9D\x90\x80\r\n");
+    memo.SetBoundsDirect(0, 0, 19.2L, 34);
+    EXPECT_EQ(memo.GetoutBoundText(), "\xD0\xB4\xD0\xBE\r\n\xF0\x9D\x90\x80\xF0\x9D\x90\x81\r\n");
+}
+
+TEST(ReportPages, SubreportAndItsPagePointAtEachOther)
+{
+    TqlrReport report(nullptr);
+    auto* band = new TqlrMasterData(new TqlrReportPage(&report));
+    auto* sub = new TqlrSubreport(band);
+    EXPECT_EQ(sub->Color(), 12632256);
+    EXPECT_EQ(sub->Font()->Name(), "Tahoma");
+    EXPECT_EQ(sub->Font()->Size(), 8);
+    auto* printed = new TqlrReportPage(&report);
+    sub->SetPage(printed);
+    EXPECT_EQ(printed->SubReport(), sub);
+    EXPECT_TRUE(printed->IsSubReport());
+    delete printed;
+    EXPECT_EQ(sub->Page(), nullptr);
+    auto* other = new TqlrReportPage(&report);
+    sub->SetPage(other);
+    delete sub;
+    EXPECT_EQ(other->SubReport(), nullptr);
+}
+
+TEST(ReportPages, AlignChildrenGivesBandsTheColumnOrThePrintableWidth)
+{
+    TqlrReport report(nullptr);
+    auto* page = new TqlrReportPage(&report);
+    page->SetLeftMargin(10);
+    page->SetRightMargin(10);
+    page->SetTopMargin(15);
+    page->SetBottomMargin(5);
+    page->SetColumns(2);
+    auto* header = new TqlrPageHeader(page);
+    header->SetBounds(5, 0, 10, 20);
+    auto* data = new TqlrMasterData(page);
+    data->SetBounds(0, 40, 10, 20);
+    auto* across = new TqlrMasterData(page);
+    across->Vertical = true;
+    across->SetBounds(100, 0, 50, 10);
+    page->AlignChildren();
+    EXPECT_NEAR(static_cast<double>(header->Width()), 190 * 3.77953 - 5, 1e-6);
+    EXPECT_NEAR(static_cast<double>(data->Width()), 95 * 3.77953, 1e-6);
+    EXPECT_NEAR(static_cast<double>(across->Height()), 277 * 3.77953, 1e-6);   // less its Top of 0
+    EXPECT_EQ(page->Width(), 794);   // back to the paper
+    EXPECT_EQ(page->Height(), 1123);
+}
+
+TEST(ReportBands, GroupHeaderDiffAndDataSetLink)
+{
+    TqlrReport report(nullptr);
+    auto* page = new TqlrReportPage(&report);
+    auto* group = new TqlrGroupHeader(page);
+    TqlrGroupHeader plain(nullptr);
+    group->DrillName = "MasterData1.1.GH.2";
+    EXPECT_EQ(group->Diff(&plain).find("DrillName"), std::string::npos);
+    group->DrillDown = true;
+    EXPECT_NE(group->Diff(&plain).find(" DrillName=\"MasterData1.1.GH.2\""), std::string::npos);
+
+    report.CheckDataPage();
+    auto* ds = new TqlrUserDataSet(report.FindObject("Data"));
+    ds->SetName("Rows");
+    ds->SetUserName("Places");
+    auto* band = new TqlrMasterData(page);
+    band->SetDataSet(ds);
+    EXPECT_EQ(band->DataSetName(), "Places");
+    delete ds;
+    EXPECT_EQ(band->DataSet(), nullptr);
+    EXPECT_EQ(band->DataSetName(), "Places");   // the stored name stays
+}
+
+TEST(ReportPages, DialogPageHandsItsSettingsToTheForm)
+{
+    TqlrReport report(nullptr);
+    auto* page = new TqlrDialogPage(&report);
+    gui::TForm* form = page->DialogForm();
+    ASSERT_NE(form, nullptr);
+    page->SetCaption("Choose");
+    page->SetColor(gui::clYellow);
+    page->Font()->SetSize(11);
+    page->SetLeft(30.4L);
+    page->SetTop(40.6L);
+    page->SetWidth(320.6L);
+    page->SetHeight(200);
+    EXPECT_EQ(form->Caption(), "Choose");
+    EXPECT_EQ(form->Color(), gui::clYellow);
+    EXPECT_EQ(form->Font()->Size(), 11);
+    EXPECT_EQ(form->Left(), 30);
+    EXPECT_EQ(form->Top(), 41);
+    EXPECT_EQ(form->Width(), 321);
+    EXPECT_EQ(form->Height(), 200);
+    // A client size sets the form's and gives the page the outer size.
+    page->SetClientWidth(250);
+    EXPECT_EQ(form->ClientWidth(), 250);
+    EXPECT_EQ(page->Width(), form->Width());
+
+    page->SetPosition(gui::TPosition::poDesigned);
+    page->SetWindowState(gui::TWindowState::wsMaximized);
+    for (bool destroyForms : {true, false}) {
+        report.EngineOptions()->DestroyForms = destroyForms;
+        page->Initialize();
+        EXPECT_EQ(page->RunAlways(), !destroyForms);
+        EXPECT_EQ(form->Position(), gui::TPosition::poDesigned);
+        EXPECT_EQ(form->WindowState(), gui::TWindowState::wsMaximized);
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "platform/gui/JpegImage.h"
 #include "platform/gui/PngImage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 #include "report/qlrPictureCache.h"
 #include "report/qlrXML.h"
@@ -478,4 +480,39 @@ TEST(ReportPictureCache, FilesAreMadeOnceAndDeleted)
     EXPECT_EQ(back.Picture()->Width(), 100);
     cache.Clear();
     EXPECT_FALSE(rtl::FileExists(file));
+}
+
+TEST(ReportPictureView, FileLinkNamesTheFileWithExpressions)
+{
+    std::string dir = testing::TempDir();
+    if (!dir.empty() && dir.back() == '/') dir.pop_back();
+    {
+        rtl::TFileStream f(dir + "/picture-link-red.bmp", rtl::fmCreate);
+        const std::string bytes = RedBitmapBytes(30, 20);
+        f.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    {
+        rtl::TFileStream f(dir + "/not-a-picture.txt", rtl::fmCreate);
+        f.Write("hello, world", 12);
+    }
+    TqlrReport report(nullptr);
+    report.OnCalc = [&dir](const std::string& e) { return rtl::Variant(e == "Dir" ? dir : e); };
+    auto* band = new TqlrMasterData(new TqlrReportPage(&report));
+    auto* p = new TqlrPictureView(band);
+    p->SetBounds(0, 0, 10, 10);
+    p->SetAutoSize(true);
+    p->SetFileLink("[Dir]/picture-link-red.bmp");
+    p->GetData();
+    ASSERT_NE(p->Picture()->Graphic(), nullptr);
+    EXPECT_FALSE(p->Picture()->Graphic()->Empty());
+    EXPECT_EQ(p->Width(), 30);   // AutoSize follows the loaded picture
+    EXPECT_EQ(p->Height(), 20);
+    // A missing file, or one that holds no picture, clears the picture.
+    for (const char* link : {"[Dir]/missing.bmp", "[Dir]/not-a-picture.txt"}) {
+        p->SetFileLink(link);
+        p->GetData();
+        EXPECT_TRUE(!p->Picture()->Graphic() || p->Picture()->Graphic()->Empty()) << link;
+    }
+    std::remove((dir + "/picture-link-red.bmp").c_str());
+    std::remove((dir + "/not-a-picture.txt").c_str());
 }

@@ -166,8 +166,8 @@ TEST(PreparedFile, FilesAndMissingFiles)
     std::remove(name.c_str());
 }
 
-// A damaged file, or well-formed XML that is no prepared report: the load
-// raises an error naming the file, and the pages shown before stay.
+// A damaged or cut-off file, or well-formed XML that is no prepared report:
+// the load raises an error naming the file, and the pages shown before stay.
 TEST(PreparedFile, ADamagedFileLeavesTheShownPages)
 {
     PagesFixture f;
@@ -176,8 +176,12 @@ TEST(PreparedFile, ADamagedFileLeavesTheShownPages)
     f.Pages->AddObject(f.Band);
     const std::string whole = Saved(f.Pages);
     const std::string name = testing::TempDir() + "prepared_file_damaged.qlp";
+    // Cut off between tags, the text itself is well formed up to the cut.
     const std::string damaged[] = {"not xml <<<", whole.substr(0, whole.size() / 2) + "<page0 <",
-                                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><catalogue><star/></catalogue>"};
+                                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><catalogue><star/></catalogue>",
+                                   whole.substr(0, whole.rfind("</preparedreport>")),
+                                   whole.substr(0, whole.find("</previewpages>")),
+                                   whole.substr(0, whole.find("<sourcepages>"))};
     for (const std::string& text : damaged)
         for (bool partial : {false, true}) {
             {

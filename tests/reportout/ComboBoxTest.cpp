@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 #include "platform/gui/Messages.h"
 #include "reportout/qlrComboBox.h"
 #include "reportout/qlrCtrls.h"
@@ -85,6 +86,31 @@ TEST(FlatCombo, LooksPainted)
     EXPECT_EQ(bmp->Canvas()->Pixels(1, h / 2), rgb(gui::clBtnFace));
     EXPECT_EQ(bmp->Canvas()->Pixels(w - 4, 4), rgb(gui::clBtnFace));
     EXPECT_EQ(bmp->Canvas()->Pixels(w - 9 + 2, arrowY), rgb(gui::clGrayText));
+}
+
+} // namespace
+
+namespace {
+
+// A sorted combo keeps its items and its list in order; MaxLength limits
+// what can be typed into the edit field.
+TEST(FlatCombo, SortedItemsAndMaxLength)
+{
+    gui::TForm form(nullptr);
+    auto* c = new TqlrComboBox(&form);
+    c->SetParent(&form);
+    c->SetSorted(true);
+    for (const char* z : {"Whole page", "100%", "Page width", "50%"}) c->Items()->Add(z);
+    EXPECT_EQ(c->Items()->Text(), "100%\n50%\nPage width\nWhole page\n");
+    c->SetItemIndex(0);
+    EXPECT_EQ(c->Text(), "100%");
+
+    c->SetMaxLength(4);
+    c->SetText("");
+    c->Edit()->SetFocus();
+    gui::sim::TypeText("123456", c->Edit());
+    EXPECT_EQ(c->Text(), "1234");
+    EXPECT_EQ(c->MaxLength(), 4);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <random>
 
@@ -17,6 +18,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/common/TestPaths.h"
 #include "report/qlrDMPClass.h"
+#include "report/qlrUtils.h"
 #include "report/qlrVariables.h"
 #include "reportout/qlrCross.h"
 #include "reportout/qlrCrossEditor.h"
@@ -217,6 +219,37 @@ TEST(CrossTotals, SubtotalRowCaptionAndGrandTotals)
     EXPECT_TRUE(hidden.view.IsGrandTotalRow(hidden.view.RowCount() - 1));
 }
 
+// Place names in other scripts: keys in code-point order, case-distinct
+// names as rows of their own, the group's name in the subtotal caption, and
+// header widths measured by characters, not by bytes.
+TEST(CrossTotals, NonLatinKeysCaptionsAndWidths)
+{
+    TqlrCrossView v(nullptr);
+    v.SetRowLevels(2);
+    v.RowTotalMemos(1)->SetText("Итого [value]");
+    v.BeginMatrix();
+    const std::pair<const char*, const char*> places[] = {
+        {"Ωmega", "Москва"}, {"Ωmega", "東京"}, {"Ωmega", "Αθήνα"}, {"Άλφα", "Moskva"}, {"Άλφα", "москва"}};
+    for (const auto& [group, place] : places) v.AddValue({Variant(group), Variant(place)}, {Variant(place)}, {Variant(1)});
+    v.EndMatrix();
+    std::vector<std::string> rows;
+    for (int i = 0; i < v.RowCount(); ++i) {
+        const Variant key = v.GetRowIndexes(i);
+        rows.push_back(rtl::VarToStr(key[0]) + "/" + rtl::VarToStr(key[1]));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Άλφα/Moskva", "Άλφα/москва", "Άλφα/@@@", "Ωmega/Αθήνα", "Ωmega/Москва",
+                                              "Ωmega/東京", "Ωmega/@@@", "@@@/@@@"}));
+    std::map<std::string, long double> width;
+    for (TqlrCrossHeader* n : v.RowHeader()->AllItems())
+        if (n->FIsTotal && n->FTotalIndex == 1) width[rtl::VarToStr(n->FValue)] = 0;
+    EXPECT_EQ(width.count("Итого Άλφα"), 1u);
+    EXPECT_EQ(width.count("Итого Ωmega"), 1u);
+    for (TqlrCrossHeader* n : v.ColumnHeader()->TerminalItems()) width[rtl::VarToStr(n->FValue)] = n->FBounds.Width;
+    EXPECT_NEAR(width["Москва"], width["Moskva"], width["Moskva"] * 0.25);
+    EXPECT_LT(width["東京"], width["Москва"]);
+    EXPECT_GT(width["東京"], 0);
+}
+
 TEST(CrossTotals, ComputedPerFunctionWithCorners)
 {
     struct Case {
@@ -299,6 +332,48 @@ TEST(CrossLayout, TitleWidensLastLeafAndClampsApply)
     EXPECT_EQ(norows.view.RowCount(), 1);
 }
 
+// The size switches on one record (column "c", row 1, cell "123"; the fake
+// measure gives 10 units a character by 20): what is added to measured
+// cells, a fixed cell height, and template sizes without measuring.
+TEST(CrossLayout, SizeSwitches)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TqlrCrossView&)> set;
+        long double columnWidth, rowHeight, rowHeaderWidth;
+    } cases[] = {
+        {"measured", [](TqlrCrossView&) {}, 30, 20, 10},
+        {"added width and height", [](TqlrCrossView& v) { v.AddWidth = 5; v.AddHeight = 4; }, 35, 24, 10},
+        {"fixed cell height", [](TqlrCrossView& v) { v.DefHeight = 40; }, 30, 40, 10},
+        {"template sizes", [](TqlrCrossView& v) {
+             v.AutoSize = false;
+             v.ColumnMemos(0)->SetBounds(0, 0, 70, 25);
+             v.RowMemos(0)->SetBounds(0, 0, 60, 33);
+         }, 70, 33, 60},
+        {"zero-size template measured", [](TqlrCrossView& v) {
+             v.AutoSize = false;
+             v.ColumnMemos(0)->SetBounds(0, 0, 0, 25);
+             v.RowMemos(0)->SetBounds(0, 0, 60, 33);
+         }, 10, 33, 60},
+    };
+    for (const Case& c : cases) {
+        ViewRig r;
+        TqlrCrossView& v = r.view;
+        v.ShowTitle = v.ShowColumnTotal = v.ShowRowTotal = false;
+        c.set(v);
+        v.BeginMatrix();
+        v.AddValue({Variant(1)}, {Variant("c")}, {Variant("123")});
+        v.EndMatrix();
+        const std::vector<TqlrCrossHeader*> columns = v.ColumnHeader()->TerminalItems();
+        const std::vector<TqlrCrossHeader*> rows = v.RowHeader()->TerminalItems();
+        ASSERT_EQ(columns.size(), 1u) << c.what;
+        ASSERT_EQ(rows.size(), 1u) << c.what;
+        EXPECT_EQ(columns[0]->FBounds.Width, c.columnWidth) << c.what;
+        EXPECT_EQ(rows[0]->FBounds.Height, c.rowHeight) << c.what;
+        EXPECT_EQ(v.RowHeaderWidth(), c.rowHeaderWidth) << c.what;
+    }
+}
+
 TEST(CrossLayout, StackedAndSideBySideCellHeaders)
 {
     for (bool plain : {false, true}) {
@@ -356,6 +431,17 @@ TEST(CrossView, TemplatesLevelsAndNames)
     EXPECT_EQ(v.CellFunctions(-1), TqlrCrossFunction::cfNone);
     v.SetCellFunctions(0, TqlrCrossFunction::cfCount);
     EXPECT_EQ(static_cast<int>(v.CellFunctions(0)), 5);
+}
+
+// A cross-tab printed beside this one that is freed leaves no dangling link.
+TEST(CrossView, FreeingTheNextCrossClearsTheLink)
+{
+    TqlrCrossView first(nullptr);
+    auto* next = new TqlrCrossView(nullptr);
+    first.SetNextCross(next);
+    ASSERT_EQ(first.NextCross(), next);
+    delete next;
+    EXPECT_EQ(first.NextCross(), nullptr);
 }
 
 TEST(CrossView, ApplyStyleLeavesMissingItemsAlone)
@@ -474,6 +560,53 @@ TEST(CrossOutput, NarrowCrossTabOnePiecePerPageHeight)
     EXPECT_NE(r.RowsOn(1)[0].find(">18<"), std::string::npos);
     // The column header repeats on every page.
     for (int p = 0; p < 3; ++p) EXPECT_NE(r.pages->Pages[static_cast<std::size_t>(p)].Objects.front().Children.find(">c<"), std::string::npos);
+}
+
+// The height and header events get each leaf's position and key, each
+// header node's positions, captions and caption, and what they change shows
+// in the output.
+TEST(CrossOutput, HeightAndHeaderEventsSeeTheirKeysAndChangeTheOutput)
+{
+    OutputRig r;
+    r.cross->SetRowLevels(2);
+    r.cross->ShowTitle = r.cross->ShowColumnTotal = r.cross->ShowRowTotal = false;
+    r.fill = [](TqlrCrossView& v) {
+        for (const char* group : {"g1", "g2"})
+            for (const char* column : {"a", "b"}) v.AddValue({Variant(group), Variant("x")}, {Variant(column)}, {Variant(1)});
+    };
+    std::vector<std::string> heights, columns, rows;
+    auto texts = [](const Variant& v) {
+        std::string s;
+        for (int i = rtl::VarArrayLowBound(v, 1); i <= rtl::VarArrayHighBound(v, 1); ++i)
+            s += (i ? "," : "") + (v[i].IsNull() ? std::string("null") : rtl::VarToStr(v[i]));
+        return s;
+    };
+    r.cross->OnBeforeCalcHeight = [&](int row, const Variant& key, long double& height) {
+        heights.push_back(std::to_string(row) + ":" + texts(key) + ":" + enginetest::Num(height));
+        if (row == 1) height = 50;
+    };
+    r.cross->OnBeforePrintColumnHeader = [&](TqlrCustomMemoView* memo, const Variant& indexes, const Variant& values,
+                                             const Variant& caption) {
+        columns.push_back(texts(indexes) + "|" + texts(values) + "|" + rtl::VarToStr(caption));
+        if (rtl::VarToStr(caption) == "b") memo->SetText("B!");
+    };
+    r.cross->OnBeforePrintRowHeader = [&](TqlrCustomMemoView*, const Variant& indexes, const Variant& values,
+                                          const Variant& caption) {
+        rows.push_back(texts(indexes) + "|" + texts(values) + "|" + rtl::VarToStr(caption));
+    };
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    // Row leaves: g1/x, the g1 subtotal, g2/x, the g2 subtotal (the grand total is hidden).
+    EXPECT_EQ(heights, (std::vector<std::string>{"0:g1,x:20", "1:g1,@@@:20", "2:g2,x:20", "3:g2,@@@:20"}));
+    EXPECT_EQ(columns, (std::vector<std::string>{"0|a|a", "1|b|b"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"0,null|g1,null|g1", "0,0|g1,x|x", "0,1|g1,Total|Total", "1,null|g2,null|g2",
+                                              "1,0|g2,x|x", "1,1|g2,Total|Total"}));
+    const std::string header = r.pages->Pages[0].Objects.front().Children;
+    EXPECT_NE(header.find(">B!<"), std::string::npos) << header;
+    EXPECT_EQ(header.find(">b<"), std::string::npos) << header;
+    const std::vector<std::string> cells = r.RowsOn(0);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_NE(cells[1].find("h=\"50\""), std::string::npos) << cells[1];
+    EXPECT_NE(cells[0].find("h=\"20\""), std::string::npos) << cells[0];
 }
 
 TEST(CrossOutput, WideCrossTabSplitsIntoColumnPiecesAcrossThenDown)
@@ -687,6 +820,55 @@ TEST(CrossBench, TwoThousandRowsByTwelveColumns)
 
 // ------------------------------------------------------------------ script
 
+// The data-bound cross-tab fills itself from its data set during the run: a
+// name that is a field (in any letter case) gives the field's value, any
+// other name is evaluated; without a data set it is invalid and prints an
+// empty matrix.
+TEST(CrossData, DataBoundViewFillsFromFieldsAndExpressions)
+{
+    enginetest::Rig r;
+    const char* places[] = {"Oslo", "Rome", "Oslo", "Oslo"};
+    const char* kinds[] = {"total", "partial", "partial", "total"};
+    TqlrUserDataSet* ds = r.Data("Places", 4, [&](int recNo, const std::string& field) {
+        return Variant(field == "Place" ? places[recNo] : kinds[recNo]);
+    });
+    ds->SetUserName("Places");
+    ds->Fields()->Add("Place");
+    ds->Fields()->Add("Kind");
+    r.report.DataSets()->Add(ds);
+    auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+    band->SetRowCount(1);
+    auto* cross = new TqlrDBCrossView(band);
+    cross->SetName("DBCross1");
+    cross->OnMeasureMemo = FakeMeasure;
+    cross->RowFields()->Add("place");
+    cross->ColumnFields()->Add("Kind");
+    cross->CellFields()->Add("2 * 3");
+    EXPECT_FALSE(cross->IsCrossValid());
+    cross->SetDataSet(ds);
+    ASSERT_TRUE(cross->IsCrossValid());
+    // The run works on objects that are put back afterwards: the matrix is
+    // read when the band has printed.
+    std::vector<std::string> columns;
+    int rows = -1;
+    r.report.OnAfterPrint = [&](TqlrReportComponent* c) {
+        if (c->Name() != "MasterData1") return;
+        auto* v = dynamic_cast<TqlrDBCrossView*>(r.report.FindObject("DBCross1"));
+        rows = v->RowCount();
+        columns.clear();
+        for (int i = 0; i < v->ColCount(); ++i)
+            columns.push_back(rtl::VarToStr(v->GetColumnIndexes(i)[0]) + ": " + Column(*v, i));
+        if (rows > 0) columns.push_back(rtl::VarToStr(v->GetRowIndexes(0)[0]));
+    };
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, (std::vector<std::string>{"partial: 6 6 12", "total: 12  12", "@@@: 18 6 24", "Oslo"}));
+
+    dynamic_cast<TqlrDBCrossView*>(r.report.FindObject("DBCross1"))->SetDataSet(nullptr);
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    EXPECT_EQ(rows, 0);
+}
+
 TEST(CrossScript, FunctionsMatrixCallsAndIgnoredIndexes)
 {
     OutputRig r;
@@ -723,6 +905,47 @@ TEST(CrossScript, FunctionsMatrixCallsAndIgnoredIndexes)
     EXPECT_EQ(rows, 3);
     EXPECT_TRUE(grand);
     EXPECT_TRUE(total);
+}
+
+// At report start the templates and the objects inside them are known to
+// the report's script by their names, so script code can change their look.
+TEST(CrossScript, TemplatesAreKnownByName)
+{
+    OutputRig r;
+    auto* inside = new TqlrMemoView(nullptr);
+    inside->SetTag(4);
+    inside->SetParent(r.cross->CellMemos(0));
+    r.report.PrepareScript();
+    qs::TqsScript* s = r.report.Script();
+    s->Lines().Clear();
+    for (const char* line : {"begin", "  Cross1Cell0.Color := clYellow;", "  Cross1RowTotal0.Text := 'All';",
+                             "  Cross1Corner3.Visible := False;", "  Cross1Object4.Color := clRed;", "end."})
+        s->Lines().Add(line);
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+    s->Execute();
+    EXPECT_EQ(r.cross->CellMemos(0)->Color(), gui::clYellow);
+    EXPECT_EQ(r.cross->RowTotalMemos(0)->Text(), "All");
+    EXPECT_FALSE(r.cross->CornerMemos(3)->Visible());
+    EXPECT_EQ(inside->Color(), gui::clRed);
+}
+
+// A script value that holds no values (the script grammar has no empty
+// array constructor) passes none: the key is Null at every level.
+TEST(CrossScript, EmptyValuePassesNoValues)
+{
+    OutputRig r;
+    r.report.PrepareScript();
+    qs::TqsScript* s = r.report.Script();
+    s->Lines().Clear();
+    for (const char* line : {"var none: Variant;", "begin", "  Cross1.BeginMatrix;", "  Cross1.AddValue([1], none, [5]);",
+                             "  Cross1.AddValue([2], none, [7]);", "end."})
+        s->Lines().Add(line);
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+    s->Execute();
+    ASSERT_EQ(r.cross->ColCount(), 1);
+    const Variant key = r.cross->GetColumnIndexes(0);
+    EXPECT_TRUE(key[0].IsNull()) << rtl::VarToStr(key[0]) << " of " << rtl::VarArrayHighBound(key, 1) + 1;
+    EXPECT_EQ(Column(*r.cross, 0), "5 7");
 }
 
 // ------------------------------------------------------------- persistence
@@ -765,6 +988,82 @@ TEST(CrossView, MemosRoundTripKeepsFunctionsSortsAndLooks)
     EXPECT_TRUE(back->CornerMemos(4)->Font()->Style().Contains(gui::TFontStyle::fsItalic));
     EXPECT_EQ(back->CornerMemos(4)->Frame()->Typ(), TqlrFrameTypes{TqlrFrameType::ftTop});
     EXPECT_EQ(back->ColumnTotalMemos(0)->Text(), "Grand Total");
+}
+
+namespace {
+
+// A saved report whose cross-tab's stored templates ("Memos") are passed
+// through damage before the report is read back silently.
+struct DamagedMemosRig {
+    std::string file;
+    DamagedMemosRig()
+    {
+        enginetest::Rig r;
+        auto* cross = new TqlrCrossView(r.Band<TqlrMasterData>("MasterData1", 0, 20));
+        cross->SetName("Cross1");
+        cross->SetRowLevels(2);
+        cross->CellMemos(2)->SetColor(gui::clYellow);
+        cross->CellMemos(2)->SetHAlign(TqlrHAlign::haCenter);
+        rtl::TMemoryStream ms;
+        r.report.SaveToStream(ms);
+        file.assign(static_cast<std::size_t>(ms.Size()), '\0');
+        ms.SetPosition(0);
+        ms.ReadBuffer(file.data(), ms.Size());
+    }
+    // The block is: name length, "Memos", value type, 32-bit length, XML.
+    std::string Damaged(const std::function<std::string(std::string)>& damage) const
+    {
+        const std::size_t a = file.find("PropData=\"") + 10, b = file.find('"', a);
+        rtl::TMemoryStream in;
+        HexTextToStream(std::string_view(file).substr(a, b - a), in);
+        std::string block(static_cast<std::size_t>(in.Size()), '\0');
+        in.SetPosition(0);
+        in.ReadBuffer(block.data(), in.Size());
+        const std::string xml = damage(block.substr(11));
+        std::string out = block.substr(0, 7);
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(xml.size() >> (8 * i));
+        out += xml;
+        rtl::TMemoryStream hex;
+        hex.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+        return file.substr(0, a) + StreamToHexText(hex) + file.substr(b);
+    }
+};
+
+} // namespace
+
+// A damaged template block is reported through the report's errors, naming
+// the cross-tab; the block is read whole or not at all, and a template with
+// one unreadable value keeps the rest of what was stored for it.
+TEST(CrossView, DamagedStoredTemplatesAreReportedAndReadWholeOrNotAtAll)
+{
+    const DamagedMemosRig rig;
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+        bool readsLook;   // the yellow, centred cell template comes back
+    } cases[] = {
+        {"cut in half", [](std::string x) { return x.substr(0, x.size() / 2); }, false},
+        {"not XML", [](std::string) { return std::string("\x01\x02<<garbage"); }, false},
+        {"bad colour", [](std::string x) {
+             const std::string yellow = "Color=\"" + std::to_string(gui::clYellow) + "\"";
+             return x.replace(x.find(yellow), yellow.size(), "Color=\"zz\"");
+         }, true},
+    };
+    for (const Case& c : cases) {
+        TqlrReport copy(nullptr);
+        copy.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        const std::string damaged = rig.Damaged(c.damage);
+        rtl::TMemoryStream ms;
+        ms.WriteBuffer(damaged.data(), static_cast<int64_t>(damaged.size()));
+        ms.SetPosition(0);
+        copy.LoadFromStream(ms);
+        auto* back = dynamic_cast<TqlrCrossView*>(copy.FindObject("Cross1"));
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_NE(copy.Errors()->Text().find("Cross1.Memos"), std::string::npos) << c.what << ": " << copy.Errors()->Text();
+        EXPECT_EQ(back->RowLevels(), 2) << c.what;
+        EXPECT_EQ(back->CellMemos(2)->HAlign(), c.readsLook ? TqlrHAlign::haCenter : TqlrHAlign::haRight) << c.what;
+        EXPECT_EQ(back->CellMemos(0)->HAlign(), TqlrHAlign::haRight) << c.what;
+    }
 }
 
 // ------------------------------------------------------ pieces on real pages
@@ -954,6 +1253,42 @@ TEST(CrossDesign, SampleMatrixCaptionsAndTemplatesDrawn)
     }
 }
 
+// Painted into a bitmap: the view grows to the sample plus 20 units a side,
+// each template shows its look where it lies, and a template with a
+// before-print script carries the red mark at its top-left corner.
+TEST(CrossDesign, TemplatesPaintedWhereTheyLieWithTheScriptMark)
+{
+    TqlrCrossView v(nullptr);
+    v.SetName("Cross1");
+    v.SetBounds(10, 10, 100, 100);
+    v.OnMeasureMemo = FakeMeasure;
+    v.CellMemos(0)->SetColor(gui::clYellow);
+    v.RowMemos(0)->SetColor(gui::clAqua);
+    v.RowMemos(0)->OnBeforePrint = "Cross1Row0OnBeforePrint";
+    gui::TBitmap bmp(400, 200);
+    bmp.Canvas()->Brush()->SetColor(gui::clGray);
+    bmp.Canvas()->FillRect(gui::TRect(0, 0, 400, 200));
+    v.Draw(bmp.Canvas(), 1, 1, 0, 0);
+    const TqlrCrossSize s = v.DrawCross(nullptr, 1, 1, 30, 30);
+    EXPECT_EQ(v.Width(), s.X + 40);
+    EXPECT_EQ(v.Height(), s.Y + 40);
+    auto at = [&](long double x, long double y) { return bmp.Canvas()->Pixels(static_cast<int>(x), static_cast<int>(y)); };
+    // The view's own white background around the sample.
+    EXPECT_EQ(at(15, 15), gui::clWhite);
+    TqlrCustomMemoView* cell = v.CellMemos(0);
+    TqlrCustomMemoView* row = v.RowMemos(0);
+    EXPECT_EQ(at(cell->Left() + 3, cell->Top() + cell->Height() / 2), gui::clYellow);
+    EXPECT_EQ(at(row->Left() + row->Width() - 3, row->Top() + row->Height() / 2), gui::clAqua);
+    // The mark: strokes 7, 5, 3 and 1 pixels long from one below the top.
+    for (int i = 0; i < 4; ++i) {
+        const int lengths[] = {7, 5, 3, 1};
+        EXPECT_EQ(at(row->Left() + 2 + i, row->Top() + lengths[i]), gui::clRed) << i;
+        EXPECT_NE(at(row->Left() + 2 + i, row->Top() + lengths[i] + 2), gui::clRed) << i;
+    }
+    // The cell template has no script: no mark.
+    EXPECT_NE(at(cell->Left() + 2, cell->Top() + 3), gui::clRed);
+}
+
 TEST(CrossDesign, GridLinesDropsAndEdgeDragging)
 {
     TqlrGridLines lines;
@@ -1034,6 +1369,36 @@ std::vector<std::string> StyleMenu(TqlrCrossEditorForm& form)
 }
 
 } // namespace
+
+// The view editor's four switches: ticked as the view stands, and each tag
+// sets its switch unless the view may not be modified.
+TEST(CrossEditor, ViewEditorMenuTicksAndSwitches)
+{
+    TqlrCrossView v(nullptr);
+    v.SetShiftMode(TqlrShiftMode::smWhenOverlapped);
+    v.SetPrintable(false);
+    gui::TPopupMenu menu(nullptr);
+    std::unique_ptr<TqlrComponentEditor> editor = GetComponentEditorCollection().GetComponentEditor(&v, nullptr, &menu);
+    ASSERT_NE(editor, nullptr);
+    editor->GetMenuItems();
+    ASSERT_EQ(menu.Items()->Count(), 4);
+    std::vector<std::pair<int, bool>> items;
+    for (int i = 0; i < 4; ++i) items.emplace_back(menu.Items()->Items(i)->Tag(), menu.Items()->Items(i)->Checked());
+    EXPECT_EQ(items, (std::vector<std::pair<int, bool>>{{50, false}, {51, true}, {52, true}, {53, false}}));
+
+    EXPECT_TRUE(editor->Execute(50, true));
+    EXPECT_EQ(v.ShiftMode(), TqlrShiftMode::smAlways);
+    EXPECT_TRUE(editor->Execute(51, false));
+    EXPECT_EQ(v.ShiftMode(), TqlrShiftMode::smDontShift);
+    EXPECT_TRUE(editor->Execute(52, false));
+    EXPECT_FALSE(v.Visible());
+    EXPECT_TRUE(editor->Execute(53, true));
+    EXPECT_TRUE(v.Printable());
+    EXPECT_FALSE(editor->Execute(54, true));
+    v.SetRestrictions(TqlrRestrictions{TqlrRestriction::rfDontModify});
+    EXPECT_FALSE(editor->Execute(52, true));
+    EXPECT_FALSE(v.Visible());
+}
 
 TEST(CrossEditor, RegisteredAndCancelRestoresEverything)
 {

@@ -182,6 +182,23 @@ TEST(DialogForm, RefusesToCloseAndReportsMoves)
     EXPECT_FALSE(plain.ThreadSafe());
 }
 
+TEST(DialogPage, FormOfAThreadSafeReportIsMadeThreadSafe)
+{
+    // The page carries the mark only while its form is made.
+    std::unique_ptr<IqlrOutputServices> old = RegisterOutputServices(nullptr);
+    RegisterReportOutput();
+    for (bool threadSafe : {false, true}) {
+        TqlrReport report(nullptr);
+        report.EngineOptions()->EnableThreadSafe = threadSafe;
+        auto* page = new TqlrDialogPage(&report);
+        auto* form = dynamic_cast<TqlrDialogForm*>(page->DialogForm());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->ThreadSafe(), threadSafe);
+        EXPECT_EQ(page->Tag(), 0);
+    }
+    RegisterOutputServices(std::move(old));
+}
+
 namespace {
 
 // A dialog control wrapping an edit box.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "BindingTable.h"
 #include "ScriptTestUtil.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -80,6 +81,109 @@ TEST(GuiModules, RegistrationTable)
     EXPECT_EQ(show->OnCallNew(&form, show->ClassRef(), "NOSUCHMEMBER", show), Variant(0));
 }
 
+// Every class, declaration and property the dialog and graphics modules
+// register, with their enumerations, sets, colour names and functions.
+TEST(GuiModules, DialogAndGraphicsClassesAsDeclared)
+{
+    auto s = ModuleScript();
+    CheckBoundClasses(*s, {
+        {"TCommonDialog", "TComponent", {"function Execute: Boolean"},
+         {}},
+        {"TOpenDialog", "TCommonDialog", {},
+         {}},
+        {"TSaveDialog", "TCommonDialog", {},
+         {}},
+        {"TColorDialog", "TCommonDialog", {},
+         {}},
+        {"TFontDialog", "TCommonDialog", {},
+         {}},
+        {"TPrintDialog", "TCommonDialog", {},
+         {}},
+        {"TPrinterSetupDialog", "TCommonDialog", {},
+         {}},
+        {"TFont", "TPersistent", {"constructor Create"},
+         {}},
+        {"TPen", "TPersistent", {"constructor Create"},
+         {}},
+        {"TBrush", "TPersistent", {"constructor Create"},
+         {}},
+        {"TCanvas", "TPersistent", {
+             "constructor Create",
+             "procedure Draw(X, Y: Integer; Graphic: TGraphic)",
+             "procedure Ellipse(X1, Y1, X2, Y2: Integer)",
+             "procedure LineTo(X, Y: Integer)",
+             "procedure MoveTo(X, Y: Integer)",
+             "procedure Rectangle(X1, Y1, X2, Y2: Integer)",
+             "procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)",
+             "procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)",
+             "function TextHeight(const Text: string): Integer",
+             "procedure TextOut(X, Y: Integer; const Text: string)",
+             "function TextWidth(const Text: string): Integer"},
+         {{"Pixels", true, "TColor", false, false}}},
+        {"TGraphic", "TPersistent", {
+             "constructor Create",
+             "procedure LoadFromFile(const Filename: string)",
+             "procedure SaveToFile(const Filename: string)"},
+         {{"Height", false, "Integer", false, false}, {"Width", false, "Integer", false, false}}},
+        {"TPicture", "TPersistent", {
+             "procedure LoadFromFile(const Filename: string)",
+             "procedure SaveToFile(const Filename: string)"},
+         {{"Height", false, "Integer", true, false}, {"Width", false, "Integer", true, false}}},
+        {"TMetafile", "TGraphic", {},
+         {}},
+        {"TMetafileCanvas", "TCanvas", {"constructor Create(AMetafile: TMetafile; ReferenceDevice: Integer)"},
+         {}},
+        {"TBitmap", "TGraphic", {},
+         {{"Canvas", false, "TCanvas", true, false}}},
+    });
+    CheckNames(*s, "ofReadOnly, ofOverwritePrompt, ofHideReadOnly,ofNoChangeDir, ofShowHelp, ofNoValidate, "
+                   "ofAllowMultiSelect,ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt,"
+                   "ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton,ofNoLongNames, "
+                   "ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify,ofEnableSizing", true);
+    CheckNames(*s, "cdFullOpen, cdPreventFullOpen, cdShowHelp,cdSolidColor, cdAnyColor", true);
+    CheckNames(*s, "fdAnsiOnly, fdTrueTypeOnly, fdEffects, fdFixedPitchOnly, fdForceFontExist, fdNoFaceSel, "
+                   "fdNoOEMFonts, fdNoSimulations, fdNoSizeSel, fdNoStyleSel, fdNoVectorFonts, fdShowHelp, "
+                   "fdWysiwyg, fdLimitSize, fdScalableOnly, fdApplyButton", true);
+    CheckNames(*s, "poPrintToFile, poPageNums, poSelection,poWarning, poHelp, poDisablePrintToFile", true);
+    CheckNames(*s, "mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp",
+               true);
+    CheckNames(*s, "fsEdit, fsComboBox", false);
+    CheckNames(*s, "fdScreen, fdPrinter, fdBoth", false);
+    CheckNames(*s, "prAllPages, prSelection, prPageNums", false);
+    CheckNames(*s, "mtWarning, mtError, mtInformation, mtConfirmation, mtCustom", false);
+    CheckNames(*s, "fsBold, fsItalic, fsUnderline, fsStrikeout", true);
+    CheckNames(*s, "fpDefault, fpVariable, fpFixed", false);
+    CheckNames(*s, "psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame", false);
+    CheckNames(*s, "pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen, "
+                   "pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor", false);
+    CheckNames(*s, "bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross", false);
+    for (const char* colour :
+         {"clBlack", "clMaroon", "clGreen", "clOlive", "clNavy", "clPurple", "clTeal", "clGray", "clSilver", "clRed",
+          "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite", "clMoneyGreen", "clSkyBlue", "clCream",
+          "clMedGray", "clActiveBorder", "clActiveCaption", "clAppWorkSpace", "clBackground", "clBtnFace",
+          "clBtnHighlight", "clBtnShadow", "clBtnText", "clCaptionText", "clDefault", "clGradientActiveCaption",
+          "clGradientInactiveCaption", "clGrayText", "clHighlight", "clHighlightText", "clHotLight",
+          "clInactiveBorder", "clInactiveCaption", "clInactiveCaptionText", "clInfoBk", "clInfoText", "clMenu",
+          "clMenuBar", "clMenuHighlight", "clMenuText", "clNone", "clScrollBar", "cl3DDkShadow", "cl3DLight",
+          "clWindow", "clWindowFrame", "clWindowText"}) {
+        qs::TqsCustomVariable* v = s->Find(colour);
+        ASSERT_NE(v, nullptr) << colour;
+        EXPECT_EQ(v->Typ(), qs::fvtInt) << colour;
+    }
+    for (const char* decl : {"function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; "
+                             "HelpCtx: Longint): Integer",
+                             "function InputBox(ACaption, APrompt, ADefault: string): string",
+                             "function InputQuery(ACaption, APrompt: string; var Value: string): Boolean"}) {
+        qs::TqsCustomVariable* f = s->Find(DeclaredName(decl));
+        ASSERT_NE(f, nullptr) << decl;
+        auto* m = dynamic_cast<qs::TqsMethodHelper*>(f);
+        ASSERT_NE(m, nullptr) << decl;
+        EXPECT_EQ(m->Syntax(), decl);
+        EXPECT_EQ(m->Category(), "ctOther") << decl;
+        EXPECT_EQ(m->Description(), DeclaredName(decl)) << decl;
+    }
+}
+
 TEST(GuiModules, CanvasDrawsOnABitmap)
 {
     auto s = ModuleScript();
@@ -106,6 +210,44 @@ TEST(GuiModules, CanvasDrawsOnABitmap)
     // lime, the background white.
     EXPECT_EQ(Str(*s, "Out"), "255,16711680,65280,16777215,40,TBitmap");
 }
+
+// The other drawing members of the canvas, each seen in the pixels it
+// leaves: a line, an ellipse, a rounded rectangle, text, and a picture
+// drawn at its size and stretched into a rectangle.
+TEST(GuiModules, CanvasShapesTextAndPictures)
+{
+    auto s = ModuleScript();
+    auto r = CompileAndRun(*s,
+                           "var B, G: TBitmap; w, h: Integer;\n"
+                           "begin\n"
+                           "  G := TBitmap.Create; G.Width := 4; G.Height := 4;\n"
+                           "  G.Canvas.Brush.Color := clLime; G.Canvas.Pen.Color := clLime; G.Canvas.Rectangle(0, 0, 4, 4);\n"
+                           "  B := TBitmap.Create; B.Width := 60; B.Height := 60;\n"
+                           "  B.Canvas.Brush.Color := clWhite; B.Canvas.Pen.Color := clWhite; B.Canvas.Rectangle(0, 0, 60, 60);\n"
+                           "  B.Canvas.Pen.Color := clBlack;\n"
+                           "  B.Canvas.MoveTo(0, 59); B.Canvas.LineTo(59, 59);\n"
+                           "  B.Canvas.Brush.Color := clRed; B.Canvas.Ellipse(0, 0, 20, 20);\n"
+                           "  B.Canvas.Brush.Color := clBlue; B.Canvas.RoundRect(20, 0, 40, 20, 12, 12);\n"
+                           "  B.Canvas.Draw(0, 30, G);\n"
+                           "  B.Canvas.StretchDraw(30, 30, 50, 50, G);\n"
+                           "  w := B.Canvas.TextWidth('WWW'); h := B.Canvas.TextHeight('W');\n"
+                           "  B.Canvas.Brush.Color := clWhite; B.Canvas.Font.Color := clBlack; B.Canvas.TextOut(42, 0, 'W');\n"
+                           "  Out := IntToStr(B.Canvas.Pixels[30, 59]) + ',' + IntToStr(B.Canvas.Pixels[10, 10]) + ','\n"
+                           "    + IntToStr(B.Canvas.Pixels[1, 1]) + ',' + IntToStr(B.Canvas.Pixels[30, 10]) + ','\n"
+                           "    + IntToStr(B.Canvas.Pixels[20, 0]) + ',' + IntToStr(B.Canvas.Pixels[2, 32]) + ','\n"
+                           "    + IntToStr(B.Canvas.Pixels[5, 35]) + ',' + IntToStr(B.Canvas.Pixels[45, 45]) + ','\n"
+                           "    + IntToStr(B.Canvas.Pixels[55, 55]);\n"
+                           "  if (w > 3 * h div 2) and (h > 4) then Out := Out + ';t';\n"
+                           "  B.Free; G.Free;\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    // Black line; red inside the ellipse, white outside its corner; blue
+    // inside the rounded rectangle, white at its rounded corner; lime where
+    // the picture was drawn and stretched, white beyond both.
+    EXPECT_EQ(Str(*s, "Out"), "0,255,16777215,16711680,16777215,65280,16777215,65280,16777215;t");
+}
+
 
 TEST(GuiModules, AbstractGraphicCannotBeCreated)
 {
@@ -529,6 +671,38 @@ TEST(GuiModules, MisuseIsHarmless)
 
 // An edit box's CharCase is a property scripts set and read, and typed
 // letters follow it.
+
+// Published properties of every kind, read and written by a script: a set
+// as its bit mask, a class as the object, a Boolean, a string and a number,
+// and a class name used as a typecast.
+TEST(GuiModules, PublishedPropertyKindsFromAScript)
+{
+    gui::TForm form(nullptr);
+    form.SetName("EntryForm");
+    auto* edit = new gui::TEdit(&form);
+    edit->SetName("CodeEdit");
+    edit->SetParent(&form);
+    auto s = ModuleScript();
+    s->AddForm(&form);
+    auto r = CompileAndRun(*s, "var f: TFont; o: TObject;\n"
+                               "begin\n"
+                               "  EntryForm.CodeEdit.Font.Style := fsBold + fsItalic;\n"
+                               "  if EntryForm.CodeEdit.Font.Style = 3 then Out := 's';\n"
+                               "  EntryForm.CodeEdit.Visible := False;\n"
+                               "  if not EntryForm.CodeEdit.Visible then Out := Out + 'b';\n"
+                               "  EntryForm.CodeEdit.Hint := 'h'; Out := Out + EntryForm.CodeEdit.Hint;\n"
+                               "  f := EntryForm.CodeEdit.Font; f.Size := 14;\n"
+                               "  if EntryForm.CodeEdit.Font.Size = 14 then Out := Out + 'c';\n"
+                               "  o := f; if TFont(o).Size = 14 then Out := Out + 't';\n"
+                               "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "sbhct");
+    EXPECT_EQ(edit->Font()->Style(), (gui::TFontStyles{gui::TFontStyle::fsBold, gui::TFontStyle::fsItalic}));
+    EXPECT_FALSE(edit->Visible());
+    EXPECT_EQ(edit->Font()->Size(), 14);
+}
+
 TEST(GuiModules, EditCharCaseFromAScript)
 {
     gui::TForm form(nullptr);

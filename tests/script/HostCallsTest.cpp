@@ -4,6 +4,9 @@
 // fire while their handler runs.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "ScriptTestUtil.h"
 #include "TestBindings.h"
 #include "platform/rtl/OleClasses.h"
@@ -50,6 +53,32 @@ TEST(HostCalls, TerminateFromTheLineHook)
         s->Execute();
         EXPECT_FALSE(s->Terminated());
     }
+}
+
+// The line hook runs before a statement does its work, except that case
+// and for statements evaluate their selector and bounds first.
+TEST(HostCalls, LineHookOrderAgainstConditionsAndBounds)
+{
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", Variant(std::string()));
+    s->OnRunLine = [&](qs::TqsScript*, const std::string&, const std::string& pos) {
+        qs::TqsCustomVariable* o = s->Find("Out");
+        o->SetValue(Variant(rtl::VarToStr(o->GetValue()) + "L" + pos.substr(0, pos.find(':'))));
+    };
+    s->SetText("function F(n: Integer): Integer;\n"
+               "begin\n"
+               "  Out := Out + 'f'; Result := n\n"
+               "end;\n"
+               "var i: Integer;\n"
+               "begin\n"
+               "  case F(1) of 1: ; end;\n"
+               "  for i := F(1) to F(1) do ;\n"
+               "  if F(1) = 1 then ;\n"
+               "  while F(0) = 1 do ;\n"
+               "end.");
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg() << " at " << s->ErrorPos();
+    s->Execute();
+    EXPECT_EQ(Str(*s, "Out"), "L3fL3L7" "L3fL3L3fL3L8" "L9L3fL3" "L10L3fL3");
 }
 
 TEST(HostCalls, ExecutableLines)
@@ -135,6 +164,11 @@ TEST(HostCalls, CreateOleObjectWithAnInProcessClass)
         {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Value := 5; o.Add(3); "
          "Out := IntToStr(o.Value) end.", "8", ""},
         {"var o: Variant; begin o := CreateOleObject('No.Such.Class') end.", "", "Invalid class string"},
+        // A member the object refuses: the automation error names it.
+        {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Nope(1) end.", "",
+         "OLE error 80020009: Nope: Unknown name"},
+        {"var o: Variant; begin o := CreateOleObject('test.counter'); o.Size := 1 end.", "",
+         "OLE error 80020009: Size: Unknown name"},
         {"var o: Variant; begin try o := CreateOleObject('No.Such.Class') except Out := ExceptionMessage end end.",
          "Invalid class string", ""},
     };
@@ -323,3 +357,62 @@ TEST(ProgramItems, MacroFunctionGetsTheArgumentText)
     EXPECT_EQ(seen, "i + 1");
     EXPECT_EQ(Str(*s, "Out"), "q");
 }
+
+namespace {
+
+// Members a host adds in the array form: the handler gets the arguments in
+// one array and its changes to var parameters reach the script; an indexed
+// write gets the assigned value after the indexes.  Properties with the
+// helper-form getter and setter get the property name and the helper.
+TEST(HostCalls, ArrayFormMembersAndHelperFormProperties)
+{
+    RegisterTestModule();
+    auto s = NewScript("PascalScript");
+    TScriptCounter obj(nullptr);
+    s->AddObject("Obj", &obj);
+    s->AddVariable("Out", "String", Variant(std::string()));
+    qs::TqsClassVariable* c = s->FindClass("TScriptCounter");
+    ASSERT_NE(c, nullptr);
+    std::vector<std::string> calls;
+    std::map<int, int> cells;
+    auto arrayForm = [&](rtl::TObject* inst, const rtl::TClassInfo* cls, const std::string& name, Variant& params) {
+        calls.push_back(name + ":" + cls->Name() + ":" + std::to_string(rtl::VarArrayHighBound(params, 1) + 1));
+        if (inst != &obj) return Variant(-1);
+        if (name == "SWAP") {
+            Variant a = params[0];
+            params.SetElement({0}, params[1]);
+            params.SetElement({1}, a);
+            return Variant(a.AsInteger() * 10 + params[0].AsInteger());
+        }
+        if (name == "CELLS.GET") return Variant(cells[params[0].AsInteger() * 10 + params[1].AsInteger()]);
+        if (name == "CELLS.SET") cells[params[0].AsInteger() * 10 + params[1].AsInteger()] = params[2].AsInteger();
+        return Variant(0);
+    };
+    c->AddMethod("function Swap(var a, b: Integer): Integer", arrayForm);
+    c->AddIndexProperty("Cells", "Integer, Integer", "Integer", arrayForm);
+    int stored = 0;
+    c->AddPropertyEx(
+        "Twice", "Integer",
+        [&](rtl::TObject*, const rtl::TClassInfo*, const std::string& name, qs::TqsPropertyHelper* h) {
+            calls.push_back(name + ":" + h->Name());
+            return Variant(stored * 2);
+        },
+        [&](rtl::TObject*, const rtl::TClassInfo*, const std::string& name, const Variant& v, qs::TqsPropertyHelper*) {
+            calls.push_back(name + "=" + rtl::VarToStr(v));
+            stored = v.AsInteger();
+        });
+    auto r = CompileAndRun(*s,
+                           "var a, b, r: Integer;\n"
+                           "begin\n"
+                           "  a := 1; b := 2; r := Obj.Swap(a, b);\n"
+                           "  Obj.Cells[1, 2] := 7; Obj.Twice := 4;\n"
+                           "  Out := IntToStr(a) + IntToStr(b) + ';' + IntToStr(r) + ';' + IntToStr(Obj.Cells[1, 2]) + ';' + IntToStr(Obj.Twice);\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "21;12;7;8");
+    EXPECT_EQ(calls, (std::vector<std::string>{"SWAP:TScriptCounter:2", "CELLS.SET:TScriptCounter:3", "TWICE=4",
+                                               "CELLS.GET:TScriptCounter:2", "TWICE:Twice"}));
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "ScriptTestUtil.h"
@@ -173,3 +174,146 @@ TEST(Robustness, DeepButReasonableNestingRuns)
     EXPECT_EQ(rtl::VarToStr(s->Evaluate(sum)), "20000");
     EXPECT_FALSE(s->EvaluteRiseError());
 }
+
+namespace {
+
+// Compiles and runs a text with a Variant x, checks that it leaves x as
+// expected and answers the seconds it took.
+double RunsToX(const std::string& lang, const std::string& text, const std::string& x)
+{
+    auto s = NewScript(lang);
+    s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+    auto start = std::chrono::steady_clock::now();
+    auto r = CompileAndRun(*s, text);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(r.Compiled) << lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "") << lang;
+    EXPECT_EQ(Str(*s, "x"), x) << lang;
+    return seconds;
+}
+
+// Forty thousand statements compile and run in every language, one per
+// line and all on one line.
+TEST(Robustness, FortyThousandStatementsInEveryLanguage)
+{
+    struct TCase {
+        const char* Lang;
+        const char* Open;
+        const char* Stmt;
+        const char* Close;
+    } cases[] = {
+        {"PascalScript", "begin\n", "x := x + 1;", "end."},
+        {"C++Script", "{\n", "x = x + 1;", "}"},
+        {"JScript", "", "x = x + 1;", ""},
+        {"BasicScript", "", "x = x + 1", ""},
+    };
+    for (const TCase& c : cases)
+        for (const char* sep : {"\n", " "}) {
+            const bool basicOneLine = std::string(c.Lang) == "BasicScript" && *sep == ' ';
+            std::string text = c.Open;
+            for (int i = 0; i < 40000; ++i) {
+                text += c.Stmt;
+                text += basicOneLine ? " : " : sep;
+            }
+            if (basicOneLine) text += "x = x";
+            text += c.Close;
+            const double seconds = RunsToX(c.Lang, text, "40000");
+            EXPECT_LT(seconds, 300.0) << c.Lang;  // a hang guard only
+        }
+}
+
+// Nesting far beyond what scripts write, in every language and in each
+// nesting construct, is refused with a compile error, never a crash.
+TEST(Robustness, DeepNestingInEveryLanguageIsACompileError)
+{
+    const int depth = 20000;
+    auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        r.reserve(s.size() * static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    struct TCase {
+        const char* Lang;
+        std::string Text;
+    } cases[] = {
+        {"PascalScript", "begin " + repeat("if x = 0 then ", depth) + "x := 1 end."},
+        {"PascalScript", "begin " + repeat("while x > 0 do ", depth) + "x := 1 end."},
+        {"PascalScript", "begin x := " + repeat("not ", depth) + "1 end."},
+        {"PascalScript", "begin x := " + repeat("F(", depth) + "1" + repeat(")", depth) + " end."},
+        {"C++Script", "{ x = " + repeat("(", depth) + "1" + repeat(")", depth) + "; }"},
+        {"C++Script", repeat("{ ", depth) + repeat("} ", depth)},
+        {"C++Script", "{ x = " + repeat("!", depth) + "1; }"},
+        {"JScript", "x = " + repeat("(", depth) + "1" + repeat(")", depth) + ";"},
+        {"JScript", repeat("if (x == 0) ", depth) + "x = 1;"},
+        {"JScript", repeat("function F() { ", depth) + repeat("} ", depth)},
+        {"BasicScript", "x = " + repeat("(", depth) + "1" + repeat(")", depth)},
+        {"BasicScript", repeat("If x = 0 Then\n", depth) + repeat("End If\n", depth)},
+        {"BasicScript", repeat("While x > 0\n", depth) + repeat("Wend\n", depth)},
+    };
+    for (const TCase& c : cases) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+        s->SetText(c.Text);
+        EXPECT_FALSE(s->Compile()) << c.Lang << ": " << c.Text.substr(0, 40);
+        EXPECT_EQ(s->ErrorMsg(), "Nesting too deep") << c.Lang << ": " << c.Text.substr(0, 40);
+    }
+}
+
+
+// Forty thousand declared variables, in the main block and in a routine:
+// each declaration's type is resolved without searching the whole program
+// again, so that compiling stays linear.
+TEST(Robustness, FortyThousandDeclarationsInEveryLanguage)
+{
+    struct TCase {
+        const char* Lang;
+        const char* Decl;  // %d: the variable's number
+        const char* Tail;
+    } cases[] = {
+        {"PascalScript", "var v%d: Integer;\n", "procedure P;\nvar w0: Integer; w1: Integer;\nbegin w1 := 1 end;\nbegin v39999 := 7; P; x := v39999 end."},
+        {"C++Script", "int v%d;\n", "{ v39999 = 7; x = v39999; }"},
+        {"JScript", "var v%d;\n", "v39999 = 7; x = v39999;"},
+        {"BasicScript", "Dim v%d As Integer\n", "v39999 = 7\nx = v39999\n"},
+    };
+    for (const TCase& c : cases) {
+        std::string text;
+        char line[64];
+        for (int i = 0; i < 40000; ++i) {
+            std::snprintf(line, sizeof line, c.Decl, i);
+            text += line;
+        }
+        text += c.Tail;
+        const double seconds = RunsToX(c.Lang, text, "7");
+        std::printf("%s: forty thousand declarations compiled and run in %.1f s\n", c.Lang, seconds);
+        EXPECT_LT(seconds, 60.0) << c.Lang;  // a hang guard; about a second when linear
+    }
+}
+
+
+// Units that include one another in a long chain share the parser's stack
+// budget: a chain far too long is a compile error naming a unit, not a
+// crash; a chain of a few hundred compiles.
+TEST(Robustness, LongChainsOfUnits)
+{
+    for (int length : {200, 20000}) {
+        auto s = NewScript("PascalScript");
+        s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+        s->OnGetUnit = [length](qs::TqsScript*, const std::string& name, std::string& text) {
+            const int k = std::atoi(name.c_str() + 1);
+            text = k < length ? "uses 'u" + std::to_string(k + 1) + "'; begin end."
+                              : "procedure Last; begin x := 1 end; begin end.";
+        };
+        auto r = CompileAndRun(*s, "uses 'u1'; begin Last end.");
+        if (length == 200) {
+            ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+            EXPECT_EQ(Str(*s, "x"), "1");
+        } else {
+            EXPECT_FALSE(r.Compiled);
+            EXPECT_EQ(r.ErrorMsg, "Nesting too deep");
+            EXPECT_FALSE(s->ErrorUnit().empty());
+        }
+    }
+}
+
+} // namespace

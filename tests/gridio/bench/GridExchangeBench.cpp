@@ -1,14 +1,19 @@
 // Grid exchange speed: copy and paste of 10,000 x 10 cells through the
 // clipboard (target: each under 0.5 s), SaveToXLS of 50,000 x 10 cells
 // (target under 3 s), copy as HTML of 100,000 x 10 cells and SaveToXLS /
-// LoadFromXLS of 100,000 x 11 cells (target: each under 1 s) and the
-// counting pass of printing 10,000 rows x 8 columns (target under 2 s).
+// LoadFromXLS of 10,000, 50,000 and 100,000 rows x 11 columns (target: each
+// under 1 s) and the counting pass of printing 10,000 rows x 8 columns
+// (target under 2 s).  The workbook times are those of a first run, as
+// elapsed time and as the processor time of the process, which a busy
+// machine changes less, and the best elapsed time of three runs.
 // Reports the times and always succeeds.
 //
 //   build/tests/gridio_exchange_bench
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +21,7 @@
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
 #include "gridio/GridPrint.h"
+#include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
 
 namespace {
@@ -34,6 +40,8 @@ grid::TExStringGrid* MakeGrid(gui::TForm& form, int rows)
     g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
     return g;
 }
+
+double CpuSince(std::clock_t start) { return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
 
 } // namespace
 
@@ -75,17 +83,68 @@ int main()
     start = std::chrono::steady_clock::now();
     gridio::TGridClipboard(*big).CopyToClipBoardAsHTML();
     const double html = Since(start);
-    big->SetSaveFixedCells(true);
+
+    // Workbooks of 10,000, 50,000 and 100,000 rows x 11 columns saved and loaded back.
+    std::string books;
+    char line[300];
+    for (const int rows : {10000, 50000, 100000}) {
+        grid::TExStringGrid* src = big;
+        if (rows != 100000) {
+            src = MakeGrid(form, rows);
+            for (int r = 0; r <= rows; ++r)
+                for (int c = 0; c <= 10; ++c) src->SetCells(c, r, c % 2 ? std::to_string(r * c) : "t" + std::to_string(r));
+        }
+        src->SetSaveFixedCells(true);
+        // The first run, as a user's single export and import meet it, and
+        // the best of three: a busy machine slows single runs at random.
+        double save = 0, saveCpu = 0, load = 0, loadCpu = 0, saveBest = 1e9, loadBest = 1e9;
+        auto* back = MakeGrid(form, 1);
+        back->SetSaveFixedCells(true);
+        for (int run = 0; run < 3; ++run) {
+            start = std::chrono::steady_clock::now();
+            std::clock_t cpu = std::clock();
+            gridio::TGridOffice(*src).SaveToXLS(file, true);
+            if (run == 0) {
+                save = Since(start);
+                saveCpu = CpuSince(cpu);
+            }
+            saveBest = std::min(saveBest, Since(start));
+            back->SetRowCount(2);  // an empty grid again
+            start = std::chrono::steady_clock::now();
+            cpu = std::clock();
+            gridio::TGridOffice(*back).LoadFromXLS(file);
+            if (run == 0) {
+                load = Since(start);
+                loadCpu = CpuSince(cpu);
+            }
+            loadBest = std::min(loadBest, Since(start));
+        }
+        const auto bytes = std::filesystem::file_size(file);
+        const bool same = back->RowCount() == rows + 1 && back->Cells(10, rows) == src->Cells(10, rows) &&
+                          back->Cells(9, rows / 2) == src->Cells(9, rows / 2);
+        std::filesystem::remove(file);
+        std::snprintf(line, sizeof line,
+                      "SaveToXLS %7d x 11:    %8.1f ms (processor %7.1f ms; best of 3 %7.1f ms; %llu bytes)\n"
+                      "LoadFromXLS %7d x 11:  %8.1f ms (processor %7.1f ms; best of 3 %7.1f ms) %s\n",
+                      rows, save, saveCpu, saveBest, static_cast<unsigned long long>(bytes), rows, load, loadCpu,
+                      loadBest, same ? "" : "(cells differ!)");
+        books += line;
+    }
+
+    // A database table of 100,000 records x 11 fields loaded through the data-access objects.
+    const std::string dbFile = file + ".sqlite";
+    db::ExecuteSQLiteScript(dbFile,
+                            "CREATE TABLE T(A TEXT, B REAL, C TEXT, D REAL, E TEXT, F REAL, G TEXT, H REAL, I TEXT, J REAL, K TEXT);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                            "INSERT INTO T SELECT 't' || i, i, 't' || i, i * 3, 't' || i, i * 5, 't' || i, i * 7, 't' || i, "
+                            "i * 9, 't' || i FROM n;");
+    auto* table = MakeGrid(form, 1);
     start = std::chrono::steady_clock::now();
-    gridio::TGridOffice(*big).SaveToXLS(file, true);
-    const double bigSave = Since(start);
-    auto* back = MakeGrid(form, 1);
-    back->SetSaveFixedCells(true);
-    start = std::chrono::steady_clock::now();
-    gridio::TGridOffice(*back).LoadFromXLS(file);
-    const double bigLoad = Since(start);
-    const bool same = back->RowCount() == 100001 && back->Cells(10, 100000) == big->Cells(10, 100000);
-    std::filesystem::remove(file);
+    std::clock_t dbCpu = std::clock();
+    gridio::TGridOffice(*table).LoadFromMDBTable(dbFile, "T");
+    const double mdb = Since(start), mdbCpu = CpuSince(dbCpu);
+    const bool mdbSame = table->RowCount() == 100001 && table->Cells(11, 100000) == "t100000";
+    std::filesystem::remove(dbFile);
 
     // The counting pass of a print layout: 10,000 rows x 8 columns.
     auto* p = MakeGrid(form, 10000);
@@ -106,7 +165,8 @@ int main()
                 h->Cells(10, 10000) == "r10000c10" ? "" : "(cells differ!)");
     std::printf("SaveToXLS 50,000 x 10:     %8.1f ms (target < 3000)\n", xls);
     std::printf("copy as HTML 100,000 x 10:   %8.1f ms (target < 1000)\n", html);
-    std::printf("SaveToXLS 100,000 x 11:    %8.1f ms (target < 1000)\n", bigSave);
-    std::printf("LoadFromXLS 100,000 x 11:  %8.1f ms (target < 1000) %s\n", bigLoad, same ? "" : "(cells differ!)");
+    std::printf("workbooks (target < 1000 each):\n%s", books.c_str());
+    std::printf("LoadFromMDBTable 100,000 x 11: %8.1f ms (processor %7.1f ms; target < 1000) %s\n", mdb, mdbCpu,
+                mdbSame ? "" : "(cells differ!)");
     return 0;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "TestPaths.h"
 #include "platform/rtl/IniFiles.h"
@@ -120,4 +123,31 @@ TEST(IniFiles, IniFileWritesThroughAndReportsFailures)
 
     TIniFile bad((dir / "missing-folder" / "x.ini").string());
     EXPECT_THROW(bad.WriteString("S", "K", "V"), EFCreateError);
+}
+
+TEST(IniFiles, ManyValuesOfASectionInOnePass)
+{
+    auto dir = tectest::ScratchDir("ini-many");
+    auto file = dir / "m.ini";
+    Spit(file, "[S]\n; note\nb=old\nB=second\n[T]\nx=1\n");
+    TIniFile ini(file.string());
+    // An existing name (in any case) is updated in place, the first of two;
+    // new names follow in order.
+    ini.WriteStrings("S", {{"B", " new "}, {"c", "3"}, {"a", "1"}, {"C", "4"}});
+    EXPECT_EQ(tectest::ReadText(file), "[S]\n; note\nb=new\nB=second\nc=4\na=1\n\n[T]\nx=1\n\n");
+    // The first invalid value raises; the ones before it are written.
+    EXPECT_THROW(ini.WriteStrings("U", {{"k1", "v"}, {"k2", "two\nlines"}, {"k3", "v"}}), EIniFileException);
+    TMemIniFile back(file.string());
+    EXPECT_EQ(back.ReadString("U", "k1", ""), "v");
+    EXPECT_EQ(back.ReadString("U", "k3", "none"), "none");
+    EXPECT_THROW(ini.WriteStrings("bad]", {{"k", "v"}}), EIniFileException);
+
+    // Linear: 20,000 values of one section.
+    std::vector<std::pair<std::string, std::string>> values;
+    for (int i = 0; i < 20000; ++i) values.push_back({"key" + std::to_string(i), std::to_string(i)});
+    TMemIniFile big((dir / "big.ini").string());
+    const auto start = std::chrono::steady_clock::now();
+    big.WriteStrings("Big", values);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));   // hang guard
+    EXPECT_EQ(big.ReadString("Big", "KEY19999", ""), "19999");
 }

@@ -1,0 +1,452 @@
+// OfficeSheet: the row-major cell store of a worksheet and the reading and
+// writing of its workbook part.
+#include "gridio/OfficeSheet.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "gridio/OfficeServers.h"
+#include "gridio/XmlPullReader.h"
+
+namespace gridio {
+
+using rtl::Variant;
+
+namespace {
+
+[[noreturn]] void IncorrectFile() { throw rtl::Exception("Incorrect XLS file"); }
+
+bool Writable(const Variant& v) { return !(v.IsEmpty() || v.IsNull() || (v.IsString() && v.TextRef().empty())); }
+
+void AppendInt(std::string& out, int n)
+{
+    char buf[16];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+
+void AppendNumber(std::string& out, double v)
+{
+    char buf[64];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// The text with the characters XML reserves as references; control
+// characters other than tab, LF and CR are left out.
+void AppendEscaped(std::string& out, const std::string& text)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        const char* ref = nullptr;
+        switch (ch) {
+        case '&': ref = "&amp;"; break;
+        case '<': ref = "&lt;"; break;
+        case '>': ref = "&gt;"; break;
+        case '"': ref = "&quot;"; break;
+        default:
+            if (static_cast<unsigned char>(ch) >= 32 || ch == '\t' || ch == '\n' || ch == '\r') continue;
+            ref = "";
+        }
+        out.append(text, from, i - from);
+        out += ref;
+        from = i + 1;
+    }
+    out.append(text, from, std::string::npos);
+}
+
+// A whole number written as digits only (no sign, blank or point).
+bool ReadIndex(std::string_view t, size_t& value)
+{
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), value);
+    return !t.empty() && t[0] != '-' && res.ec == std::errc() && res.ptr == t.data() + t.size();
+}
+
+std::string_view TrimBlanks(std::string_view t)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!t.empty() && blank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && blank(t.back())) t.remove_suffix(1);
+    return t;
+}
+
+// The texts of the "t" elements inside the element just started (an inline
+// string or a shared-string item), phonetic runs left out.
+std::string RunTexts(TXmlPullReader& x)
+{
+    const int depth = x.Depth();
+    std::string text;
+    for (;;) {
+        const auto t = x.Next();
+        if (t == TXmlPullReader::tkEnd && x.Depth() < depth) return text;
+        if (t == TXmlPullReader::tkDone) IncorrectFile();
+        if (t != TXmlPullReader::tkStart) continue;
+        if (x.LocalName() == "t") text += x.ElementText();
+        else if (x.LocalName() == "rPh") x.SkipElement();
+    }
+}
+
+struct TSheetReading {
+    const std::vector<Variant>& Shared;
+    const std::vector<bool>& DateStyle;
+    TSheetCells& Cells;
+    std::string Attr;  // room for attribute values, reused
+
+    void Cell(TXmlPullReader& x, int rowNo, int& colNo)
+    {
+        int col = colNo + 1, r = rowNo;
+        if (x.Attribute("r", Attr) && !ParseCellAddress(Attr, col, r)) IncorrectFile();
+        // A cell outside its row, or beyond the sheet's last column.
+        if (r != rowNo || col > kMaxSheetCols) IncorrectFile();
+        colNo = col;
+        std::string type, style;
+        x.Attribute("t", type);
+        x.Attribute("s", style);
+        std::string v, inlineText;
+        bool hasV = false, hasIs = false;
+        const int depth = x.Depth();
+        for (;;) {
+            const auto t = x.Next();
+            if (t == TXmlPullReader::tkEnd && x.Depth() < depth) break;
+            if (t != TXmlPullReader::tkStart) continue;
+            if (x.LocalName() == "v" && !hasV) {
+                hasV = true;
+                v = x.ElementText();
+            } else if (x.LocalName() == "is" && !hasIs) {
+                hasIs = true;
+                inlineText = RunTexts(x);
+            } else {
+                x.SkipElement();
+            }
+        }
+        Variant value;
+        if (type == "inlineStr") {
+            if (!hasIs) return;
+            value = std::move(inlineText);
+        } else if (!hasV || type == "e") {
+            return;  // errors and empty cells are not kept
+        } else if (type == "s") {
+            size_t i = 0;
+            if (!ReadIndex(TrimBlanks(v), i) || i >= Shared.size()) IncorrectFile();
+            value = Shared[i];
+        } else if (type == "str") {
+            value = std::move(v);
+        } else if (type == "b") {
+            value = v == "1";
+        } else {
+            const std::string_view n = TrimBlanks(v);
+            double d = 0;
+            const auto res = std::from_chars(n.data(), n.data() + n.size(), d);
+            if (n.empty() || res.ec != std::errc() || res.ptr != n.data() + n.size() || !std::isfinite(d))
+                IncorrectFile();
+            const int s = std::atoi(style.c_str());
+            const bool date = s >= 0 && static_cast<size_t>(s) < DateStyle.size() && DateStyle[static_cast<size_t>(s)];
+            value = date ? Variant::FromDate(d) : Variant(d);
+        }
+        Cells.Append(r, col, std::move(value));
+    }
+
+    void Row(TXmlPullReader& x, int& rowNo)
+    {
+        if (x.Attribute("r", Attr)) {
+            const auto res = std::from_chars(Attr.data(), Attr.data() + Attr.size(), rowNo);
+            if (res.ec != std::errc() || res.ptr != Attr.data() + Attr.size()) IncorrectFile();
+        } else {
+            ++rowNo;
+        }
+        // A row outside the sheet's bounds is a damaged file, not a grid of that size.
+        if (rowNo < 1 || rowNo > kMaxSheetRows) IncorrectFile();
+        int colNo = 0;
+        const int depth = x.Depth();
+        for (;;) {
+            const auto t = x.Next();
+            if (t == TXmlPullReader::tkEnd && x.Depth() < depth) return;
+            if (t != TXmlPullReader::tkStart) continue;
+            if (x.LocalName() == "c") Cell(x, rowNo, colNo);
+            else x.SkipElement();
+        }
+    }
+
+    void SheetData(TXmlPullReader& x)
+    {
+        int rowNo = 0;
+        const int depth = x.Depth();
+        for (;;) {
+            const auto t = x.Next();
+            if (t == TXmlPullReader::tkEnd && x.Depth() < depth) return;
+            if (t != TXmlPullReader::tkStart) continue;
+            if (x.LocalName() == "row") Row(x, rowNo);
+            else x.SkipElement();
+        }
+    }
+};
+
+} // namespace
+
+TSheetCells::TBlock TSheetCells::MakeBlock(const gui::TRect& r, const Variant& array, bool fromCaller)
+{
+    const bool two = array.DimCount() > 1;
+    return {r, array, fromCaller, array.LowBound(1), two ? array.LowBound(2) : 0, array.HighBound(1),
+            two ? array.HighBound(2) : 0, two};
+}
+
+Variant TSheetCells::BlockValue(const TBlock& b, int row, int col)
+{
+    const int i = b.LowRow + row - b.R.Top, j = b.LowCol + col - b.R.Left;
+    if (i > b.HighRow || (b.TwoDims && j > b.HighCol)) return Variant();
+    Variant e = b.TwoDims ? b.Array.GetElement({i, j}) : b.Array.GetElement({i});
+    if (!b.FromCaller || !e.IsString()) return e;
+    // Texts that read as numbers are kept as numbers, as a spreadsheet does.
+    const std::string& t = e.TextRef();
+    if (t.empty()) return Variant();
+    double d = 0;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(d)) return Variant(d);
+    return e;
+}
+
+void TSheetCells::Unblock()
+{
+    const TBlock block = std::move(*FBlock);
+    FBlock.reset();
+    FBlockState = bkUnknown;
+    for (int row = block.R.Top; row <= block.R.Bottom; ++row)
+        for (int col = block.R.Left; col <= block.R.Right; ++col) Append(row, col, BlockValue(block, row, col));
+}
+
+void TSheetCells::AssignArray(const gui::TRect& r, const Variant& array)
+{
+    if (!FBlock && FRows.empty()) {
+        FBlock = MakeBlock(r, array, true);
+        FBlockState = bkUnknown;
+        return;
+    }
+    const TBlock given = MakeBlock(r, array, true);
+    Assign(r, [&](int row, int col) { return BlockValue(given, row, col); });
+}
+
+const Variant* TSheetCells::WholeArray(const gui::TRect& r) const
+{
+    if (!FBlock || FBlock->FromCaller || !FBlock->TwoDims || !(FBlock->R == r)) return nullptr;
+    const TBlock& b = *FBlock;
+    const bool exact = b.LowRow == 1 && b.LowCol == 1 && b.HighRow == r.Bottom - r.Top + 1 && b.HighCol == r.Right - r.Left + 1;
+    return exact ? &b.Array : nullptr;
+}
+
+void TSheetCells::BeginDense(const gui::TRect& r)
+{
+    FCells.clear();
+    FRows.clear();
+    FBlock = MakeBlock(r, rtl::VarArrayCreate({1, r.Bottom - r.Top + 1, 1, r.Right - r.Left + 1}, rtl::varVariant), false);
+    FBlockState = bkEmpty;
+}
+
+bool TSheetCells::Bounds(gui::TRect& r) const
+{
+    if (FBlock) {
+        if (FBlockState == bkUnknown) {
+            FBlockState = bkEmpty;
+            ForEachIn(FBlock->R, [&](int row, int col, const Variant&) {
+                if (FBlockState == bkEmpty) FBlockBounds = {col, row, col, row};
+                FBlockState = bkKnown;
+                FBlockBounds.Left = std::min(FBlockBounds.Left, col);
+                FBlockBounds.Right = std::max(FBlockBounds.Right, col);
+                FBlockBounds.Bottom = row;
+            });
+        }
+        if (FBlockState == bkKnown) r = FBlockBounds;
+        return FBlockState == bkKnown;
+    }
+    if (FRows.empty()) return false;
+    r = {FCells[FRows.front().First].Col, FRows.front().Row, 0, FRows.back().Row};
+    r.Right = r.Left;
+    for (const TSheetRow& row : FRows) {
+        r.Left = std::min(r.Left, FCells[row.First].Col);
+        r.Right = std::max(r.Right, FCells[row.First + row.Count - 1].Col);
+    }
+    return true;
+}
+
+std::vector<TSheetRow>::const_iterator TSheetCells::FirstRowFrom(int row) const
+{
+    return std::lower_bound(FRows.begin(), FRows.end(), row, [](const TSheetRow& a, int n) { return a.Row < n; });
+}
+
+void TSheetCells::Append(int row, int col, Variant value)
+{
+    if (value.IsEmpty()) return;
+    if (FBlock) {
+        const gui::TRect& b = FBlock->R;
+        if (FBlock->FromCaller || row < b.Top || row > b.Bottom || col < b.Left || col > b.Right) {
+            Unblock();
+        } else {
+            FBlock->Array.SetElement({row - b.Top + 1, col - b.Left + 1}, value);
+            if (FBlockState == bkEmpty) FBlockBounds = {col, row, col, row};
+            FBlockState = bkKnown;
+            FBlockBounds.Left = std::min(FBlockBounds.Left, col);
+            FBlockBounds.Right = std::max(FBlockBounds.Right, col);
+            FBlockBounds.Top = std::min(FBlockBounds.Top, row);
+            FBlockBounds.Bottom = std::max(FBlockBounds.Bottom, row);
+            return;
+        }
+    }
+    if (FRows.empty() || row != FRows.back().Row) {
+        if (!FRows.empty() && row < FRows.back().Row) FOrdered = false;
+        FRows.push_back({row, FCells.size(), 0});
+    } else if (col <= FCells.back().Col) {
+        FOrdered = false;
+    }
+    FCells.push_back({col, std::move(value)});
+    ++FRows.back().Count;
+}
+
+void TSheetCells::Finish()
+{
+    if (FOrdered) return;
+    FOrdered = true;
+    struct TEntry {
+        int Row, Col;
+        size_t Index;
+    };
+    std::vector<TEntry> all;
+    all.reserve(FCells.size());
+    for (const TSheetRow& row : FRows)
+        for (size_t i = row.First; i < row.First + row.Count; ++i) all.push_back({row.Row, FCells[i].Col, i});
+    // Stable: of two cells at one place, the later one stays last.
+    std::stable_sort(all.begin(), all.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; });
+    std::vector<TSheetCell> cells;
+    std::vector<TSheetRow> rows;
+    cells.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i + 1 < all.size() && all[i + 1].Row == all[i].Row && all[i + 1].Col == all[i].Col) continue;
+        if (rows.empty() || rows.back().Row != all[i].Row) rows.push_back({all[i].Row, cells.size(), 0});
+        cells.push_back(std::move(FCells[all[i].Index]));
+        ++rows.back().Count;
+    }
+    FCells = std::move(cells);
+    FRows = std::move(rows);
+}
+
+void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::string_view)>& sink)
+{
+    const gui::TRect all{1, 1, kMaxSheetCols, kMaxSheetRows};
+    int minR = 0, minC = 0, maxR = 0, maxC = 0;
+    cells.ForEachIn(all, [&](int row, int col, const Variant& value) {
+        if (!Writable(value)) return;
+        minR = minR ? minR : row;
+        minC = minC ? std::min(minC, col) : col;
+        maxR = row;
+        maxC = std::max(maxC, col);
+    });
+    std::vector<std::string> letters(static_cast<size_t>(maxC + 1));
+    for (int c = minC; c <= maxC && c > 0; ++c) letters[static_cast<size_t>(c)] = ColumnLetters(c);
+
+    std::string part = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dimension ref=\"";
+    constexpr size_t kPiece = 1 << 18;
+    part.reserve(kPiece + 4096);
+    if (minR) {
+        part += letters[static_cast<size_t>(minC)];
+        AppendInt(part, minR);
+        part += ':';
+        part += letters[static_cast<size_t>(maxC)];
+        AppendInt(part, maxR);
+    } else {
+        part += "A1";
+    }
+    part += "\"/><sheetData>";
+    char rowText[16];
+    std::string_view rowNo;
+    int openRow = 0;
+    cells.ForEachIn(all, [&](int row, int col, const Variant& value) {
+        if (!Writable(value)) return;
+        if (row != openRow) {
+            if (openRow) part += "</row>";
+            // A piece is handed on between rows.
+            if (part.size() >= kPiece) {
+                sink(part);
+                part.clear();
+            }
+            rowNo = std::string_view(rowText, static_cast<size_t>(std::to_chars(rowText, rowText + sizeof rowText, row).ptr - rowText));
+            part += "<row r=\"";
+            part += rowNo;
+            part += "\">";
+            openRow = row;
+        }
+        part += "<c r=\"";
+        part += letters[static_cast<size_t>(col)];
+        part += rowNo;
+        if (value.VarType() == rtl::varDate) {
+            part += "\" s=\"1\"><v>";
+            AppendNumber(part, value.AsDouble());
+            part += "</v></c>";
+        } else if (value.IsBoolean()) {
+            part += value.AsBoolean() ? "\" t=\"b\"><v>1</v></c>" : "\" t=\"b\"><v>0</v></c>";
+        } else if (value.IsNumeric()) {
+            part += "\"><v>";
+            AppendNumber(part, value.AsDouble());
+            part += "</v></c>";
+        } else {
+            part += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+            if (value.IsString()) AppendEscaped(part, value.TextRef());
+            else AppendEscaped(part, value.AsString());
+            part += "</t></is></c>";
+        }
+    });
+    if (openRow) part += "</row>";
+    part += "</sheetData></worksheet>";
+    sink(part);
+}
+
+std::vector<Variant> ReadSharedStrings(const std::function<std::string_view()>& part)
+{
+    std::vector<Variant> shared;
+    try {
+        TXmlPullReader x(part);
+        for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next())
+            if (t == TXmlPullReader::tkStart && x.Depth() == 2) {
+                if (x.LocalName() == "si") shared.emplace_back(RunTexts(x));
+                else x.SkipElement();
+            }
+    } catch (const rtl::Exception&) {
+        IncorrectFile();
+    }
+    return shared;
+}
+
+void ReadSheetCells(const std::function<std::string_view()>& part, size_t size, const std::vector<Variant>& shared,
+                    const std::vector<bool>& dateStyle, TSheetCells& cells)
+{
+    TSheetCells read;
+    try {
+        TXmlPullReader x(part);
+        TSheetReading reading{shared, dateStyle, read, {}};
+        bool data = false;
+        for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next()) {
+            if (t != TXmlPullReader::tkStart || x.Depth() != 2) continue;
+            std::string ref;
+            gui::TRect dim;
+            if (x.LocalName() == "dimension" && !data && x.Attribute("ref", ref) && ParseRangeAddress(ref, dim)) {
+                // The cells go straight into an array of the stated range when
+                // the part is large enough to fill it; a cell outside the range
+                // still counts (the rows take over then).
+                const double area = (dim.Right - dim.Left + 1.0) * (dim.Bottom - dim.Top + 1.0);
+                if (area * sizeof(Variant) <= 4.0 * static_cast<double>(size) + (1 << 20)) read.BeginDense(dim);
+                else read.Reserve(size / 64);
+                x.SkipElement();
+            } else if (x.LocalName() == "sheetData" && !data) {
+                data = true;
+                reading.SheetData(x);
+            } else {
+                x.SkipElement();
+            }
+        }
+    } catch (const rtl::Exception&) {
+        IncorrectFile();
+    }
+    read.Finish();
+    cells = std::move(read);
+}
+
+} // namespace gridio

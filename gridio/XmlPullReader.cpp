@@ -1,0 +1,327 @@
+// XmlPullReader: scanning of tags and texts straight from the document's
+// bytes, without a node per element.
+#include "gridio/XmlPullReader.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Exceptions.h"
+#include "xml/XmlDomTexts.h"
+
+namespace gridio {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsBlankOnly(std::string_view s)
+{
+    for (char c : s)
+        if (!IsBlank(c)) return false;
+    return true;
+}
+
+bool EndsName(char c) { return IsBlank(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\''; }
+
+std::string_view WithoutPrefix(std::string_view name)
+{
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+void AppendResolved(std::string& out, std::string_view raw)
+{
+    if (raw.find('&') == std::string_view::npos) out.append(raw);
+    else out += xml::UnescapeString(raw);
+}
+
+} // namespace
+
+TXmlPullReader::TXmlPullReader(std::string_view xml) { Begin(xml); }
+
+TXmlPullReader::TXmlPullReader(TSource source) : FSource(std::move(source)), FComplete(false)
+{
+    // Enough of the start to know the encoding.
+    while (!FComplete && FOwned.size() < 4) Refill(0);
+    const bool utf16 = FOwned.size() >= 2 && (FOwned.compare(0, 2, "\xFF\xFE") == 0 || FOwned.compare(0, 2, "\xFE\xFF") == 0);
+    if (utf16) {
+        while (!FComplete) Refill(0);
+        const std::string whole = std::move(FOwned);
+        FOwned.clear();
+        FSource = nullptr;
+        Begin(whole);  // converts into FOwned
+        return;
+    }
+    if (FOwned.compare(0, 3, "\xEF\xBB\xBF") == 0) FPos = 3;
+}
+
+void TXmlPullReader::Begin(std::string_view xml)
+{
+    FData = xml;
+    FComplete = true;
+    const bool le = xml.size() >= 2 && xml[0] == '\xFF' && xml[1] == '\xFE';
+    const bool be = xml.size() >= 2 && xml[0] == '\xFE' && xml[1] == '\xFF';
+    if (le || be) {
+        std::u16string wide;
+        wide.reserve(xml.size() / 2);
+        for (size_t i = 2; i + 1 < xml.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(xml[i]), b = static_cast<unsigned char>(xml[i + 1]);
+            wide += static_cast<char16_t>(le ? a | b << 8 : a << 8 | b);
+        }
+        FOwned = xml::WideToUtf8(wide);
+        FData = FOwned;
+    } else if (xml.substr(0, 3) == "\xEF\xBB\xBF") {
+        FPos = 3;
+    }
+}
+
+void TXmlPullReader::Fail() { throw rtl::Exception("Malformed XML"); }
+
+void TXmlPullReader::Refill(size_t keep)
+{
+    FOwned.erase(0, keep);
+    FPos -= std::min(FPos, keep);
+    const std::string_view piece = FSource ? FSource() : std::string_view();
+    if (piece.empty()) FComplete = true;
+    else FOwned.append(piece);
+    FData = FOwned;
+}
+
+bool TXmlPullReader::AtEnd(size_t p) const
+{
+    if (p < FData.size()) return false;
+    if (!FComplete) throw TNeedMore{};
+    return true;
+}
+
+size_t TXmlPullReader::Find(std::string_view what, size_t from) const
+{
+    const size_t at = FData.find(what, from);
+    if (at == std::string_view::npos && !FComplete) throw TNeedMore{};
+    return at;
+}
+
+size_t TXmlPullReader::Find(char what, size_t from) const
+{
+    const size_t at = FData.find(what, from);
+    if (at == std::string_view::npos && !FComplete) throw TNeedMore{};
+    return at;
+}
+
+void TXmlPullReader::SkipPast(std::string_view close)
+{
+    const size_t at = Find(close, FPos);
+    if (at == std::string_view::npos) Fail();
+    FPos = at + close.size();
+}
+
+void TXmlPullReader::SkipDoctype()
+{
+    // Up to the ">" that ends it, an internal subset in brackets included.
+    int brackets = 0;
+    char quote = 0;
+    for (; !AtEnd(FPos); ++FPos) {
+        const char c = FData[FPos];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            --brackets;
+        } else if (c == '>' && brackets <= 0) {
+            ++FPos;
+            return;
+        }
+    }
+    Fail();
+}
+
+void TXmlPullReader::SkipBlanks()
+{
+    while (!AtEnd(FPos) && IsBlank(FData[FPos])) ++FPos;
+}
+
+std::string_view TXmlPullReader::ReadName()
+{
+    const size_t from = FPos;
+    while (!AtEnd(FPos) && !EndsName(FData[FPos])) ++FPos;
+    if (FPos == from) Fail();
+    return FData.substr(from, FPos - from);
+}
+
+TXmlPullReader::TToken TXmlPullReader::ReadStartTag()
+{
+    if (FStack.empty() && FRootSeen) Fail();  // a second root
+    ++FPos;                                   // "<"
+    FName = ReadName();
+    FAttrs.clear();
+    bool selfClosing = false;
+    for (;;) {
+        const size_t before = FPos;
+        SkipBlanks();
+        if (AtEnd(FPos)) Fail();
+        const char c = FData[FPos];
+        if (c == '>') {
+            ++FPos;
+            break;
+        }
+        if (c == '/') {
+            if (AtEnd(FPos + 1) || FData[FPos + 1] != '>') Fail();
+            FPos += 2;
+            selfClosing = true;
+            break;
+        }
+        if (FPos == before) Fail();  // attributes are set apart by blanks
+        const std::string_view name = ReadName();
+        SkipBlanks();
+        if (AtEnd(FPos) || FData[FPos] != '=') Fail();
+        ++FPos;
+        SkipBlanks();
+        if (AtEnd(FPos) || (FData[FPos] != '"' && FData[FPos] != '\'')) Fail();
+        const char quote = FData[FPos++];
+        const size_t end = Find(quote, FPos);
+        if (end == std::string_view::npos) Fail();
+        const std::string_view value = FData.substr(FPos, end - FPos);
+        if (value.find('<') != std::string_view::npos) Fail();
+        FAttrs.emplace_back(name, value);
+        FPos = end + 1;
+    }
+    FStack.emplace_back(FName);
+    FPendingEnd = selfClosing;
+    FRootSeen = true;
+    return tkStart;
+}
+
+TXmlPullReader::TToken TXmlPullReader::ReadEndTag()
+{
+    FPos += 2;  // "</"
+    FName = ReadName();
+    SkipBlanks();
+    if (AtEnd(FPos) || FData[FPos] != '>') Fail();
+    ++FPos;
+    if (FStack.empty() || FStack.back() != FName) Fail();
+    FStack.pop_back();
+    return tkEnd;
+}
+
+TXmlPullReader::TToken TXmlPullReader::Next()
+{
+    if (FPendingEnd) {
+        FPendingEnd = false;
+        FEndName = std::move(FStack.back());
+        FStack.pop_back();
+        FName = FEndName;
+        return tkEnd;
+    }
+    for (;;) {
+        const size_t start = FPos;
+        try {
+            TToken token;
+            if (Step(token)) return token;
+        } catch (const TNeedMore&) {
+            // The token runs on beyond the bytes read so far: read on and
+            // take it again from its start.
+            FPos = start;
+            Refill(start);
+        }
+    }
+}
+
+bool TXmlPullReader::Step(TToken& token)
+{
+    if (AtEnd(FPos)) {
+        if (!FStack.empty() || !FRootSeen) Fail();  // cut short, or no root at all
+        token = tkDone;
+        return true;
+    }
+    if (FData[FPos] != '<') {
+        const size_t end = Find('<', FPos);
+        FText = FData.substr(FPos, (end == std::string_view::npos ? FData.size() : end) - FPos);
+        FPos += FText.size();
+        if (FStack.empty()) {
+            if (!IsBlankOnly(FText)) Fail();
+            return false;
+        }
+        FCData = false;
+        token = tkText;
+        return true;
+    }
+    AtEnd(FPos + 9);  // enough bytes to tell the kind of tag
+    if (StartsWith("</")) {
+        token = ReadEndTag();
+        return true;
+    }
+    if (StartsWith("<?")) {
+        SkipPast("?>");
+        return false;
+    }
+    if (StartsWith("<!--")) {
+        const size_t at = Find("-->", FPos + 4);
+        if (at == std::string_view::npos) Fail();
+        FPos = at + 3;
+        return false;
+    }
+    if (StartsWith("<![CDATA[")) {
+        if (FStack.empty()) Fail();
+        const size_t end = Find("]]>", FPos + 9);
+        if (end == std::string_view::npos) Fail();
+        FText = FData.substr(FPos + 9, end - FPos - 9);
+        FPos = end + 3;
+        FCData = true;
+        token = tkText;
+        return true;
+    }
+    if (StartsWith("<!DOCTYPE")) {
+        if (FRootSeen) Fail();
+        SkipDoctype();
+        return false;
+    }
+    if (StartsWith("<!")) Fail();
+    token = ReadStartTag();
+    return true;
+}
+
+std::string_view TXmlPullReader::LocalName() const { return WithoutPrefix(FName); }
+
+bool TXmlPullReader::Attribute(std::string_view local, std::string& value) const
+{
+    for (const auto& [name, raw] : FAttrs)
+        if (WithoutPrefix(name) == local) {
+            value.clear();
+            AppendResolved(value, raw);
+            return true;
+        }
+    return false;
+}
+
+void TXmlPullReader::AppendText(std::string& out) const
+{
+    if (FCData) out.append(FText);
+    else AppendResolved(out, FText);
+}
+
+void TXmlPullReader::SkipElement()
+{
+    const int depth = Depth();
+    for (;;) {
+        const TToken t = Next();
+        if (t == tkEnd && Depth() < depth) return;
+        if (t == tkDone) Fail();
+    }
+}
+
+std::string TXmlPullReader::ElementText()
+{
+    const int depth = Depth();
+    std::string text;
+    for (;;) {
+        const TToken t = Next();
+        if (t == tkText && Depth() == depth) AppendText(text);
+        else if (t == tkStart) SkipElement();
+        else if (t == tkEnd) return text;
+        else if (t == tkDone) Fail();
+    }
+}
+
+} // namespace gridio
