@@ -305,15 +305,27 @@ void TExGridButton::Dispatch(TMessage& m)
         TGraphicControl::Dispatch(m);
         return;
     case CM_BUTTONPRESSED: {
-        auto* sender = reinterpret_cast<TExGridButton*>(m.LParam);
-        if (static_cast<int>(m.WParam) == FGroupIndex && sender && sender != this) {
-            if (sender->Down() && FDown) {
+        // The notice comes from any button of the parent that has groups (a
+        // grid button or a plain speed button): ask it as what it is.
+        auto* control = reinterpret_cast<TControl*>(m.LParam);
+        bool senderDown = false, senderAllowAllUp = false;
+        if (auto* g = dynamic_cast<TExGridButton*>(control)) {
+            senderDown = g->Down();
+            senderAllowAllUp = g->AllowAllUp();
+        } else if (auto* b = dynamic_cast<TSpeedButton*>(control)) {
+            senderDown = b->Down();
+            senderAllowAllUp = b->AllowAllUp();
+        } else {
+            return;
+        }
+        if (static_cast<int>(m.WParam) == FGroupIndex && control != this) {
+            if (senderDown && FDown) {
                 FDown = false;
                 FState = TButtonState::bsUp;
                 if (auto* a = dynamic_cast<TCustomAction*>(Action())) a->SetChecked(false);
                 Invalidate();
             }
-            FAllowAllUp = sender->AllowAllUp();
+            FAllowAllUp = senderAllowAllUp;
         }
         return;
     }
@@ -369,7 +381,8 @@ void TExGridButton::SyncHotState()
 void TExGridButton::NotifyGroup()
 {
     if (FGroupIndex == 0 || !Parent()) return;
-    TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(FGroupIndex), reinterpret_cast<LPARAM>(this), 0};
+    TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(FGroupIndex),
+               reinterpret_cast<LPARAM>(static_cast<TControl*>(this)), 0};
     Parent()->Broadcast(m);
 }
 

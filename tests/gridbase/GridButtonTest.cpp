@@ -300,3 +300,25 @@ TEST(GridButton, ActionChangesSkipWhatTheButtonSetItself)
     action.SetCaption("Drag");
     EXPECT_EQ(b->Caption(), "Drag");
 }
+
+// A plain speed button of the same group sends the same notice: the grid
+// button asks it as what it is (it was read as a grid button, out of bounds).
+TEST(GridButton, GroupSharedWithASpeedButton)
+{
+    Host h;
+    TExGridButton* grid = h.Add(10, 10);
+    grid->SetGroupIndex(1);
+    grid->SetAllowAllUp(true);
+    grid->SetDown(true);
+    auto* speed = new TSpeedButton(&h.form);
+    speed->SetParent(&h.form);
+    speed->SetBounds(10, 40, 40, 20);
+    speed->SetGroupIndex(1);
+    speed->SetDown(true);
+    EXPECT_FALSE(grid->Down());
+    EXPECT_EQ(grid->State(), TButtonState::bsUp);
+    EXPECT_FALSE(grid->AllowAllUp());  // the group's setting, from the speed button
+    grid->SetDown(true);
+    EXPECT_TRUE(grid->Down());
+    EXPECT_FALSE(speed->Down());
+}
