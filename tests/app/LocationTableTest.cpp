@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -931,12 +932,21 @@ TEST_F(LocationTable, BenchmarkWholeListCallsOnTenThousandPlaces)
     }
     Form->EclipseMap().Settings.Flags[slotLocationNames] = true;
     Form->SetLocationsPanelVisible(true);
+    // Wall time, and the CPU time of this (the GUI) thread: on a busy
+    // machine the second is closer to what a quiet one takes.
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + t.tv_nsec * 1e-9;
+    };
     auto time = [&](const char* what, const std::function<void()>& call) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpu();
         call();
         Application->ProcessMessages();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("[ bench    ] 10,000 places: %-28s %7.3f s\n", what, seconds);
+        std::printf("[ bench    ] 10,000 places: %-28s %7.3f s (GUI thread CPU %.3f s)\n", what, seconds,
+                    cpu() - cpuStart);
     };
     time("table filled", [&] { Form->FillLocationTable(); });
     time("table refreshed", [&] { Form->FillLocationTable(); });
