@@ -25,6 +25,10 @@ const TColor Grey = TColor(0x808080);
 const TColor LightRow = TColor(0xF0FAFF);
 const std::string CRLF = "\r\n";
 
+// A header text and its column's width in pixels.  The columns headed
+// "Maximum / eclipse" (solar), "Penumbral / phase / ..." and "Duration of
+// / ..." are a few pixels wider than their neighbours' 62 and 70: in the
+// bold header font their longest line would be clipped otherwise.
 struct THeader {
     const char* Text;
     int Width;
