@@ -438,10 +438,7 @@ void TWinControl::RemoveControl(TControl* control)
         FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), wc), FTabList.end());
         if (wc->FImpl->widget && !IsDestroying()) {
             wc->FImpl->widget->hide();
-            // A window that is going anyway leaves its parent when its widget
-            // is deleted, which is cheap; taking it out first walks the whole
-            // focus chain of the form (quadratic over many windows removed).
-            if (!wc->IsDestroying()) wc->FImpl->widget->setParent(nullptr);
+            wc->FImpl->widget->setParent(nullptr);
         }
     } else if (FImpl->client && !IsDestroying()) {
         FImpl->client->update(QRect(control->Left(), control->Top(), control->Width(), control->Height()));
