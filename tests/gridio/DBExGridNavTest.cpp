@@ -526,3 +526,27 @@ TEST_F(UnnumberedFixture, NonSequencedThumbIsDrawnAndDraggedInItsRange)
     EXPECT_EQ(Id(), 40) << "dragged to the bottom: the last record";
     EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), gui::GridScrollBarMax);
 }
+
+// Writing the current row moves the record by the rows moved: rows above
+// the records are refused, OnRowChangingDB may refuse, OnRowUpdate reports
+// the move once.
+TEST_F(LongFixture, RowWritesMoveTheRecordAndReport)
+{
+    std::vector<std::pair<int, int>> updates;
+    Grid->OnRowUpdate = [&](rtl::TObject*, int from, int to) { updates.emplace_back(from, to); };
+    Grid->SetRow(5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    EXPECT_EQ(updates, (std::vector<std::pair<int, int>>{{1, 5}}));
+    Grid->SetRow(0);
+    EXPECT_EQ(Grid->Row(), 5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    bool allow = false;
+    Grid->OnRowChangingDB = [&](rtl::TObject*, int, int, bool& a) { a = allow; };
+    Grid->SetRow(8);
+    EXPECT_EQ(Grid->Row(), 5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    allow = true;
+    Grid->SetRow(8);
+    EXPECT_EQ(Data->RecNo(), 8);
+    EXPECT_EQ(updates.size(), 2u);
+}
