@@ -306,6 +306,12 @@ TEST(ReportDotMatrix, OutBoundTextIsCutToTheCells)
     EXPECT_EQ(memo.GetoutBoundText(), "abcde\r\n");
     memo.SetBoundsDirect(0, 0, 19.2L, 34);
     EXPECT_EQ(memo.GetoutBoundText(), "ab\r\nse\r\n");
+    // Cells hold characters: Cyrillic and characters beyond 16 bits whole.
+    memo.SetText("\xD0\xB4\xD0\xBE\xD0\xBC\r\n\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82");
+    memo.SetBoundsDirect(0, 0, 9.6L, 34);
+    EXPECT_EQ(memo.GetoutBoundText(), "\xD0\xB4\r\n\xF0\x9D\x90\x80\r\n");
+    memo.SetBoundsDirect(0, 0, 19.2L, 34);
+    EXPECT_EQ(memo.GetoutBoundText(), "\xD0\xB4\xD0\xBE\r\n\xF0\x9D\x90\x80\xF0\x9D\x90\x81\r\n");
 }
 
 TEST(ReportPages, SubreportAndItsPagePointAtEachOther)

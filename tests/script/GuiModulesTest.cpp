@@ -81,18 +81,6 @@ TEST(GuiModules, RegistrationTable)
     EXPECT_EQ(show->OnCallNew(&form, show->ClassRef(), "NOSUCHMEMBER", show), Variant(0));
 }
 
-// Enumeration names stand for their positions, set names for bit masks.
-void CheckNames(qs::TqsScript& s, const std::string& names, bool isSet)
-{
-    rtl::TStringList l;
-    l.SetCommaText(names);
-    for (int i = 0; i < l.Count(); ++i) {
-        const std::string n = rtl::Trim(l.Strings(i));
-        qs::TqsCustomVariable* v = s.Find(n);
-        ASSERT_NE(v, nullptr) << n;
-        EXPECT_EQ(v->GetValue().AsInt64(), isSet ? int64_t{1} << i : i) << n;
-    }
-}
 // Every class, declaration and property the dialog and graphics modules
 // register, with their enumerations, sets, colour names and functions.
 TEST(GuiModules, DialogAndGraphicsClassesAsDeclared)
@@ -119,11 +107,27 @@ TEST(GuiModules, DialogAndGraphicsClassesAsDeclared)
          {}},
         {"TBrush", "TPersistent", {"constructor Create"},
          {}},
-        {"TCanvas", "TPersistent", {"constructor Create", "procedure Draw(X, Y: Integer; Graphic: TGraphic)", "procedure Ellipse(X1, Y1, X2, Y2: Integer)", "procedure LineTo(X, Y: Integer)", "procedure MoveTo(X, Y: Integer)", "procedure Rectangle(X1, Y1, X2, Y2: Integer)", "procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)", "procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)", "function TextHeight(const Text: string): Integer", "procedure TextOut(X, Y: Integer; const Text: string)", "function TextWidth(const Text: string): Integer"},
+        {"TCanvas", "TPersistent", {
+             "constructor Create",
+             "procedure Draw(X, Y: Integer; Graphic: TGraphic)",
+             "procedure Ellipse(X1, Y1, X2, Y2: Integer)",
+             "procedure LineTo(X, Y: Integer)",
+             "procedure MoveTo(X, Y: Integer)",
+             "procedure Rectangle(X1, Y1, X2, Y2: Integer)",
+             "procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)",
+             "procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)",
+             "function TextHeight(const Text: string): Integer",
+             "procedure TextOut(X, Y: Integer; const Text: string)",
+             "function TextWidth(const Text: string): Integer"},
          {{"Pixels", true, "TColor", false, false}}},
-        {"TGraphic", "TPersistent", {"constructor Create", "procedure LoadFromFile(const Filename: string)", "procedure SaveToFile(const Filename: string)"},
+        {"TGraphic", "TPersistent", {
+             "constructor Create",
+             "procedure LoadFromFile(const Filename: string)",
+             "procedure SaveToFile(const Filename: string)"},
          {{"Height", false, "Integer", false, false}, {"Width", false, "Integer", false, false}}},
-        {"TPicture", "TPersistent", {"procedure LoadFromFile(const Filename: string)", "procedure SaveToFile(const Filename: string)"},
+        {"TPicture", "TPersistent", {
+             "procedure LoadFromFile(const Filename: string)",
+             "procedure SaveToFile(const Filename: string)"},
          {{"Height", false, "Integer", true, false}, {"Width", false, "Integer", true, false}}},
         {"TMetafile", "TGraphic", {},
          {}},

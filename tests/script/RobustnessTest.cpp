@@ -177,6 +177,21 @@ TEST(Robustness, DeepButReasonableNestingRuns)
 
 namespace {
 
+// Compiles and runs a text with a Variant x, checks that it leaves x as
+// expected and answers the seconds it took.
+double RunsToX(const std::string& lang, const std::string& text, const std::string& x)
+{
+    auto s = NewScript(lang);
+    s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+    auto start = std::chrono::steady_clock::now();
+    auto r = CompileAndRun(*s, text);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(r.Compiled) << lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "") << lang;
+    EXPECT_EQ(Str(*s, "x"), x) << lang;
+    return seconds;
+}
+
 // Forty thousand statements compile and run in every language, one per
 // line and all on one line.
 TEST(Robustness, FortyThousandStatementsInEveryLanguage)
@@ -202,14 +217,7 @@ TEST(Robustness, FortyThousandStatementsInEveryLanguage)
             }
             if (basicOneLine) text += "x = x";
             text += c.Close;
-            auto s = NewScript(c.Lang);
-            s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
-            auto start = std::chrono::steady_clock::now();
-            auto r = CompileAndRun(*s, text);
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
-            EXPECT_EQ(r.RuntimeError, "") << c.Lang;
-            EXPECT_EQ(Str(*s, "x"), "40000") << c.Lang;
+            const double seconds = RunsToX(c.Lang, text, "40000");
             EXPECT_LT(seconds, 300.0) << c.Lang;  // a hang guard only
         }
 }
@@ -276,14 +284,7 @@ TEST(Robustness, FortyThousandDeclarationsInEveryLanguage)
             text += line;
         }
         text += c.Tail;
-        auto s = NewScript(c.Lang);
-        s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
-        auto start = std::chrono::steady_clock::now();
-        auto r = CompileAndRun(*s, text);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
-        EXPECT_EQ(r.RuntimeError, "") << c.Lang;
-        EXPECT_EQ(Str(*s, "x"), "7") << c.Lang;
+        const double seconds = RunsToX(c.Lang, text, "7");
         std::printf("%s: forty thousand declarations compiled and run in %.1f s\n", c.Lang, seconds);
         EXPECT_LT(seconds, 60.0) << c.Lang;  // a hang guard; about a second when linear
     }
