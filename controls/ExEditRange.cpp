@@ -11,13 +11,9 @@ namespace controls {
 
 namespace {
 
-// The runtime's integer reader; false unless the whole element reads.
-bool ReadInt(const std::string& s, int32_t& v)
-{
-    int code = 0;
-    rtl::Val(s, v, code);
-    return code == 0 && !s.empty();
-}
+// The runtime's integer reader (leading blanks, a sign, hexadecimal after
+// "$" or "0x"); false unless the whole element reads into 32 bits.
+bool ReadInt(const std::string& s, int32_t& v) { return rtl::TryStrToInt(s, v); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "gridio/GridClipboard.h"
 
 #include <cmath>
+#include <memory>
 
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
@@ -137,9 +138,12 @@ void TGridClipboard::CopyToClipBoardAsHTML()
 {
     std::string html = TGridFiles(FGrid).SaveToHTMLString("");
     gridbase::WrapClipboardHtml(html);
+    // One block serves as the text and as the HTML description: a large
+    // grid's text is not copied or converted until something pastes it.
+    auto block = std::make_shared<const std::string>(std::move(html));
     TClipboardWrite write;
-    gui::Clipboard()->SetAsText(html);
-    gui::Clipboard()->SetData(gui::RegisterClipboardFormat("HTML Format"), std::string_view(html));
+    gui::Clipboard()->SetSharedText(block);
+    gui::Clipboard()->SetSharedData(gui::RegisterClipboardFormat("HTML Format"), std::move(block));
     write.Close();
 }
 

@@ -110,10 +110,21 @@ public:
 
 private:
     void WriteHTML(const std::string& fileName, bool show, bool append);
-    std::string HTMLCellStyle(int aCol, int aRow, bool header);
+    // What a cell's CSS class in the HTML export is made of: its colours,
+    // font and alignment as the grid gives them.
+    struct THTMLLook {
+        bool Header = false, Italic = false, Bold = false, WordWrap = false;
+        gui::TColor Back = 0, FontColor = 0;
+        int FontSize = 0;
+        gui::TAlignment HAlign = gui::TAlignment::taLeftJustify;
+        gridbase::TVAlignment VAlign = gridbase::TVAlignment::vtaTop;
+        std::string FontName;
+        bool operator==(const THTMLLook&) const = default;
+    };
+    THTMLLook HTMLCellLook(int aCol, int aRow, bool header);
+    std::string HTMLCellStyle(const THTMLLook& look) const;
     std::string HTMLCellContent(int aCol, int aRow, bool header);
     std::string XHTMLCellContent(int aCol, int aRow, bool header);
-    bool FHTMLNoWrap = false;
     bool FHTMLHeaderWritten = false;
     // Cell pictures of the HTML export: written as JPEG files below
     // FHTMLDir + "images/", numbered over the whole document.

@@ -1,5 +1,6 @@
 // GridFiles: the HTML export, one CSS class per distinct cell look.
 #include <algorithm>
+#include <unordered_map>
 
 #include "gridio/GridFiles.h"
 #include "htmltext/GrdHTMLE.h"
@@ -9,6 +10,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -57,9 +59,8 @@ std::string EncodeXMLSpecialChars(const std::string& text)
 
 } // namespace
 
-std::string TGridFiles::HTMLCellStyle(int aCol, int aRow, bool header)
+TGridFiles::THTMLLook TGridFiles::HTMLCellLook(int aCol, int aRow, bool header)
 {
-    grid::THTMLSettings* hs = FGrid.HTMLSettings();
     gui::TFont font;
     font.Assign(FGrid.Font());
     font.SetColor(kNoColor);
@@ -67,46 +68,54 @@ std::string TGridFiles::HTMLCellStyle(int aCol, int aRow, bool header)
     gui::TBrush brush;
     brush.SetColor(FGrid.IsFixed(aCol, aRow) ? FGrid.FixedColor() : kNoColor);
     gui::TColor colorTo = gui::clNone, mirror = gui::clNone, mirrorTo = gui::clNone;
-    gui::TAlignment ha = gui::TAlignment::taLeftJustify;
-    gridbase::TVAlignment va = gridbase::TVAlignment::vtaTop;
-    bool ww = false;
+    THTMLLook look;
     gridbase::TCellGradientDirection gd{};
     gui::TGridDrawState state;
-    FGrid.GetVisualProperties(aCol, aRow, state, false, false, true, brush, colorTo, mirror, mirrorTo, font, ha,
-                              va, ww, gd);
-    // Built by appending into one block: this runs for every cell.
+    FGrid.GetVisualProperties(aCol, aRow, state, false, false, true, brush, colorTo, mirror, mirrorTo, font,
+                              look.HAlign, look.VAlign, look.WordWrap, gd);
+    look.Header = header;
+    look.Back = header ? FGrid.FixedColor() : brush.Color();
+    look.FontColor = font.Color();
+    look.FontSize = font.Size();
+    look.Italic = font.Style().Contains(gui::TFontStyle::fsItalic);
+    look.Bold = font.Style().Contains(gui::TFontStyle::fsBold);
+    look.FontName = font.Name();
+    return look;
+}
+
+std::string TGridFiles::HTMLCellStyle(const THTMLLook& look) const
+{
+    grid::THTMLSettings* hs = FGrid.HTMLSettings();
     std::string s;
-    s.reserve(128 + font.Name().size());
+    s.reserve(128 + look.FontName.size());
     // The grid's own colours count as not set: only a look of the cell's
     // own (or the fixed colour of the header) goes into the style.
-    const gui::TColor back = header ? FGrid.FixedColor() : brush.Color();
     auto set = [](gui::TColor c, gui::TColor own) { return c != kNoColor && c != gui::clNone && c != own; };
-    if (hs->SaveColor() && (header || set(back, FGrid.Color()))) {
+    if (hs->SaveColor() && (look.Header || set(look.Back, FGrid.Color()))) {
         s += "background-color: #";
-        s += Hex(back);
+        s += Hex(look.Back);
         s += ';';
     }
-    if (hs->SaveColor() && set(font.Color(), FGrid.Font()->Color())) {
+    if (hs->SaveColor() && set(look.FontColor, FGrid.Font()->Color())) {
         s += "color: #";
-        s += Hex(font.Color());
+        s += Hex(look.FontColor);
         s += ';';
     }
     s += "font-size:";
-    s += std::to_string(font.Size());
+    s += std::to_string(look.FontSize);
     s += "pt;";
-    if (font.Style().Contains(gui::TFontStyle::fsItalic)) s += "font-style: italic;";
-    if (font.Style().Contains(gui::TFontStyle::fsBold)) s += "font-weight: bold;";
+    if (look.Italic) s += "font-style: italic;";
+    if (look.Bold) s += "font-weight: bold;";
     s += "font-family: ";
-    s += font.Name();
+    s += look.FontName;
     s += ';';
-    if (ha == gui::TAlignment::taRightJustify) s += "text-align: right;";
-    else if (ha == gui::TAlignment::taCenter) s += "text-align: center;";
-    switch (va) {
+    if (look.HAlign == gui::TAlignment::taRightJustify) s += "text-align: right;";
+    else if (look.HAlign == gui::TAlignment::taCenter) s += "text-align: center;";
+    switch (look.VAlign) {
     case gridbase::TVAlignment::vtaTop: s += "vertical-align: top;"; break;
     case gridbase::TVAlignment::vtaCenter: s += "vertical-align: middle;"; break;
     case gridbase::TVAlignment::vtaBottom: s += "vertical-align: bottom;"; break;
     }
-    FHTMLNoWrap = !ww;
     return s;
 }
 
@@ -232,7 +241,15 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
     FHTMLImageCount = 0;
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const bool xhtml = XHTMLMode(hs);
+    // The CSS classes in order of first use, found by their text, and the
+    // last look met in each column with its class.
     std::vector<std::string> styles;
+    std::unordered_map<std::string, size_t> classOf;
+    struct TLastLook {
+        THTMLLook Look;
+        size_t Class = std::string::npos;
+    };
+    std::vector<TLastLook> lastInColumn(static_cast<size_t>(std::max(0, FGrid.ColCount())));
     std::string body;
     const std::vector<int>& widths = hs->ColWidths();
     const int c0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
@@ -241,17 +258,25 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         for (int c = c0; c < FGrid.ColCount(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
             if (!FGrid.IsBaseCell(rc, r)) continue;
-            const std::string style = HTMLCellStyle(c, r, header);
-            auto it = std::find(styles.begin(), styles.end(), style);
-            const size_t cls = static_cast<size_t>(it - styles.begin());
-            if (it == styles.end()) styles.push_back(style);
+            // A cell that looks like the one above it takes its class
+            // without building the text again.
+            TLastLook& last = lastInColumn[static_cast<size_t>(c)];
+            THTMLLook look = HTMLCellLook(c, r, header);
+            if (last.Class == std::string::npos || !(look == last.Look)) {
+                std::string style = HTMLCellStyle(look);
+                const auto [it, added] = classOf.try_emplace(style, styles.size());
+                if (added) styles.push_back(std::move(style));
+                last.Class = it->second;
+                last.Look = std::move(look);
+            }
+            const size_t cls = last.Class;
             body += "<td class=\"c";
             body += std::to_string(cls);
             body += '"';
             const gui::TPoint span = FGrid.CellSpan(rc, r);
             if (span.X > 0) body += " colspan=\"" + std::to_string(span.X + 1) + "\"";
             if (span.Y > 0) body += " rowspan=\"" + std::to_string(span.Y + 1) + "\"";
-            if (FHTMLNoWrap) body += xhtml ? " nowrap=\"nowrap\"" : " nowrap";
+            if (!last.Look.WordWrap) body += xhtml ? " nowrap=\"nowrap\"" : " nowrap";
             const int wi = header ? c : c - c0;
             if ((header || !FHTMLHeaderWritten) && wi >= 0 && wi < static_cast<int>(widths.size()))
                 body += Attr(xhtml, "width", std::to_string(widths[static_cast<size_t>(wi)]));
@@ -273,11 +298,14 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         Export(grid::TGridExportState::esExportNewRow, r);
         const size_t before = body.size();
         row(r, false);
-        // Room for the other rows at once, judged by the first: a large grid's
-        // text then grows in one block instead of by repeated copies.
+        // Room for the other rows at once, judged by the first and generous
+        // (later rows may hold longer texts): a large grid's text then grows
+        // in one block instead of by repeated copies, and the head and the
+        // clipboard's wrapping go in front of it in place.  Room never
+        // written costs no memory.
         if (r == r0) {
             const size_t rest = static_cast<size_t>(FGrid.RowCount() - r);
-            body.reserve(body.size() + (body.size() - before) * 5 / 4 * rest + 4096);
+            rtl::ReserveLargeText(body, body.size() + (body.size() - before) * 2 * rest + 65536);
         }
     }
     Export(grid::TGridExportState::esExportDone, -1);

@@ -101,18 +101,18 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
     if (bytes.size() < 4 || bytes.compare(0, 4, "\xD0\xCF\x11\xE0") == 0) IncorrectFile();
     TZipArchive zip;
     try {
-        zip.LoadFromBytes(bytes);
+        // Large parts (the sheets) are unpacked piece by piece as they are read.
+        zip.LoadFromBytes(bytes, 1 << 20);
     } catch (const rtl::Exception&) {
         IncorrectFile();
     }
-    const std::string* workbook = zip.Find("xl/workbook.xml");
-    if (!workbook) IncorrectFile();
     auto book = std::make_shared<TBook>();
     book->FileName = fileName;
-
     try {
+        const std::string* workbook = zip.Find("xl/workbook.xml");
+        if (!workbook) IncorrectFile();
         std::vector<Variant> shared;
-        if (const std::string* part = zip.Find("xl/sharedStrings.xml")) shared = ReadSharedStrings(*part);
+        if (zip.Has("xl/sharedStrings.xml")) shared = ReadSharedStrings(zip.Source("xl/sharedStrings.xml"));
         std::vector<bool> dateStyle;
         if (const std::string* part = zip.Find("xl/styles.xml")) {
             std::map<int, std::string> codes;
@@ -141,11 +141,10 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
             sheets.emplace_back(Attr(x, "name"), targets[Attr(x, "id")]);
         });
         for (const auto& [name, part] : sheets) {
-            const std::string* xml = zip.Find(part);
-            if (!xml) IncorrectFile();
+            if (!zip.Has(part)) IncorrectFile();
             auto sheet = std::make_shared<TSheet>();
             sheet->Name = name;
-            ReadSheetCells(*xml, shared, dateStyle, sheet->Cells);
+            ReadSheetCells(zip.Source(part), zip.SizeOf(part), shared, dateStyle, sheet->Cells);
             book->Sheets.push_back(sheet);
         }
     } catch (const rtl::Exception&) {

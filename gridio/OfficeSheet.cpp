@@ -399,11 +399,11 @@ void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::stri
     sink(part);
 }
 
-std::vector<Variant> ReadSharedStrings(std::string_view xml)
+std::vector<Variant> ReadSharedStrings(const std::function<std::string_view()>& part)
 {
     std::vector<Variant> shared;
     try {
-        TXmlPullReader x(xml);
+        TXmlPullReader x(part);
         for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next())
             if (t == TXmlPullReader::tkStart && x.Depth() == 2) {
                 if (x.LocalName() == "si") shared.emplace_back(RunTexts(x));
@@ -415,12 +415,12 @@ std::vector<Variant> ReadSharedStrings(std::string_view xml)
     return shared;
 }
 
-void ReadSheetCells(std::string_view xml, const std::vector<Variant>& shared, const std::vector<bool>& dateStyle,
-                    TSheetCells& cells)
+void ReadSheetCells(const std::function<std::string_view()>& part, size_t size, const std::vector<Variant>& shared,
+                    const std::vector<bool>& dateStyle, TSheetCells& cells)
 {
     TSheetCells read;
     try {
-        TXmlPullReader x(xml);
+        TXmlPullReader x(part);
         TSheetReading reading{shared, dateStyle, read, {}};
         bool data = false;
         for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next()) {
@@ -432,8 +432,8 @@ void ReadSheetCells(std::string_view xml, const std::vector<Variant>& shared, co
                 // the part is large enough to fill it; a cell outside the range
                 // still counts (the rows take over then).
                 const double area = (dim.Right - dim.Left + 1.0) * (dim.Bottom - dim.Top + 1.0);
-                if (area * sizeof(Variant) <= 4.0 * static_cast<double>(xml.size()) + (1 << 20)) read.BeginDense(dim);
-                else read.Reserve(xml.size() / 64);
+                if (area * sizeof(Variant) <= 4.0 * static_cast<double>(size) + (1 << 20)) read.BeginDense(dim);
+                else read.Reserve(size / 64);
                 x.SkipElement();
             } else if (x.LocalName() == "sheetData" && !data) {
                 data = true;

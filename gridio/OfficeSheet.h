@@ -96,12 +96,13 @@ private:
 // its rows, with texts inline and dates in style 1.  The part is handed to
 // sink in pieces of some hundred kilobytes.
 void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::string_view)>& sink);
-// The texts of a shared-strings part ("si" items; phonetic runs left out).
-std::vector<rtl::Variant> ReadSharedStrings(std::string_view xml);
-// Reads a worksheet part into cells.  dateStyle tells for each cell style
-// index whether its numbers are dates.
-void ReadSheetCells(std::string_view xml, const std::vector<rtl::Variant>& shared, const std::vector<bool>& dateStyle,
-                    TSheetCells& cells);
+// The texts of a shared-strings part ("si" items; phonetic runs left out),
+// read from its pieces.
+std::vector<rtl::Variant> ReadSharedStrings(const std::function<std::string_view()>& part);
+// Reads a worksheet part of size bytes from its pieces into cells.
+// dateStyle tells for each cell style index whether its numbers are dates.
+void ReadSheetCells(const std::function<std::string_view()>& part, size_t size, const std::vector<rtl::Variant>& shared,
+                    const std::vector<bool>& dateStyle, TSheetCells& cells);
 
 template <class F>
 void TSheetCells::ForEachIn(const gui::TRect& r, F f) const

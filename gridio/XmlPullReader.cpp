@@ -2,7 +2,7 @@
 // bytes, without a node per element.
 #include "gridio/XmlPullReader.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/rtl/Exceptions.h"
 #include "xml/XmlDomTexts.h"
@@ -36,8 +36,28 @@ void AppendResolved(std::string& out, std::string_view raw)
 
 } // namespace
 
-TXmlPullReader::TXmlPullReader(std::string_view xml) : FData(xml)
+TXmlPullReader::TXmlPullReader(std::string_view xml) { Begin(xml); }
+
+TXmlPullReader::TXmlPullReader(TSource source) : FSource(std::move(source)), FComplete(false)
 {
+    // Enough of the start to know the encoding.
+    while (!FComplete && FOwned.size() < 4) Refill(0);
+    const bool utf16 = FOwned.size() >= 2 && (FOwned.compare(0, 2, "\xFF\xFE") == 0 || FOwned.compare(0, 2, "\xFE\xFF") == 0);
+    if (utf16) {
+        while (!FComplete) Refill(0);
+        const std::string whole = std::move(FOwned);
+        FOwned.clear();
+        FSource = nullptr;
+        Begin(whole);  // converts into FOwned
+        return;
+    }
+    if (FOwned.compare(0, 3, "\xEF\xBB\xBF") == 0) FPos = 3;
+}
+
+void TXmlPullReader::Begin(std::string_view xml)
+{
+    FData = xml;
+    FComplete = true;
     const bool le = xml.size() >= 2 && xml[0] == '\xFF' && xml[1] == '\xFE';
     const bool be = xml.size() >= 2 && xml[0] == '\xFE' && xml[1] == '\xFF';
     if (le || be) {
@@ -56,9 +76,40 @@ TXmlPullReader::TXmlPullReader(std::string_view xml) : FData(xml)
 
 void TXmlPullReader::Fail() { throw rtl::Exception("Malformed XML"); }
 
+void TXmlPullReader::Refill(size_t keep)
+{
+    FOwned.erase(0, keep);
+    FPos -= std::min(FPos, keep);
+    const std::string_view piece = FSource ? FSource() : std::string_view();
+    if (piece.empty()) FComplete = true;
+    else FOwned.append(piece);
+    FData = FOwned;
+}
+
+bool TXmlPullReader::AtEnd(size_t p) const
+{
+    if (p < FData.size()) return false;
+    if (!FComplete) throw TNeedMore{};
+    return true;
+}
+
+size_t TXmlPullReader::Find(std::string_view what, size_t from) const
+{
+    const size_t at = FData.find(what, from);
+    if (at == std::string_view::npos && !FComplete) throw TNeedMore{};
+    return at;
+}
+
+size_t TXmlPullReader::Find(char what, size_t from) const
+{
+    const size_t at = FData.find(what, from);
+    if (at == std::string_view::npos && !FComplete) throw TNeedMore{};
+    return at;
+}
+
 void TXmlPullReader::SkipPast(std::string_view close)
 {
-    const size_t at = FData.find(close, FPos);
+    const size_t at = Find(close, FPos);
     if (at == std::string_view::npos) Fail();
     FPos = at + close.size();
 }
@@ -68,7 +119,7 @@ void TXmlPullReader::SkipDoctype()
     // Up to the ">" that ends it, an internal subset in brackets included.
     int brackets = 0;
     char quote = 0;
-    for (; FPos < FData.size(); ++FPos) {
+    for (; !AtEnd(FPos); ++FPos) {
         const char c = FData[FPos];
         if (quote) {
             if (c == quote) quote = 0;
@@ -88,13 +139,13 @@ void TXmlPullReader::SkipDoctype()
 
 void TXmlPullReader::SkipBlanks()
 {
-    while (FPos < FData.size() && IsBlank(FData[FPos])) ++FPos;
+    while (!AtEnd(FPos) && IsBlank(FData[FPos])) ++FPos;
 }
 
 std::string_view TXmlPullReader::ReadName()
 {
     const size_t from = FPos;
-    while (FPos < FData.size() && !EndsName(FData[FPos])) ++FPos;
+    while (!AtEnd(FPos) && !EndsName(FData[FPos])) ++FPos;
     if (FPos == from) Fail();
     return FData.substr(from, FPos - from);
 }
@@ -105,37 +156,39 @@ TXmlPullReader::TToken TXmlPullReader::ReadStartTag()
     ++FPos;                                   // "<"
     FName = ReadName();
     FAttrs.clear();
+    bool selfClosing = false;
     for (;;) {
         const size_t before = FPos;
         SkipBlanks();
-        if (FPos >= FData.size()) Fail();
+        if (AtEnd(FPos)) Fail();
         const char c = FData[FPos];
         if (c == '>') {
             ++FPos;
             break;
         }
         if (c == '/') {
-            if (FPos + 1 >= FData.size() || FData[FPos + 1] != '>') Fail();
+            if (AtEnd(FPos + 1) || FData[FPos + 1] != '>') Fail();
             FPos += 2;
-            FPendingEnd = true;
+            selfClosing = true;
             break;
         }
         if (FPos == before) Fail();  // attributes are set apart by blanks
         const std::string_view name = ReadName();
         SkipBlanks();
-        if (FPos >= FData.size() || FData[FPos] != '=') Fail();
+        if (AtEnd(FPos) || FData[FPos] != '=') Fail();
         ++FPos;
         SkipBlanks();
-        if (FPos >= FData.size() || (FData[FPos] != '"' && FData[FPos] != '\'')) Fail();
+        if (AtEnd(FPos) || (FData[FPos] != '"' && FData[FPos] != '\'')) Fail();
         const char quote = FData[FPos++];
-        const size_t end = FData.find(quote, FPos);
+        const size_t end = Find(quote, FPos);
         if (end == std::string_view::npos) Fail();
         const std::string_view value = FData.substr(FPos, end - FPos);
         if (value.find('<') != std::string_view::npos) Fail();
         FAttrs.emplace_back(name, value);
         FPos = end + 1;
     }
-    FStack.push_back(FName);
+    FStack.emplace_back(FName);
+    FPendingEnd = selfClosing;
     FRootSeen = true;
     return tkStart;
 }
@@ -145,7 +198,7 @@ TXmlPullReader::TToken TXmlPullReader::ReadEndTag()
     FPos += 2;  // "</"
     FName = ReadName();
     SkipBlanks();
-    if (FPos >= FData.size() || FData[FPos] != '>') Fail();
+    if (AtEnd(FPos) || FData[FPos] != '>') Fail();
     ++FPos;
     if (FStack.empty() || FStack.back() != FName) Fail();
     FStack.pop_back();
@@ -156,55 +209,77 @@ TXmlPullReader::TToken TXmlPullReader::Next()
 {
     if (FPendingEnd) {
         FPendingEnd = false;
-        FName = FStack.back();
+        FEndName = std::move(FStack.back());
         FStack.pop_back();
+        FName = FEndName;
         return tkEnd;
     }
     for (;;) {
-        if (FPos >= FData.size()) {
-            if (!FStack.empty() || !FRootSeen) Fail();  // cut short, or no root at all
-            return tkDone;
+        const size_t start = FPos;
+        try {
+            TToken token;
+            if (Step(token)) return token;
+        } catch (const TNeedMore&) {
+            // The token runs on beyond the bytes read so far: read on and
+            // take it again from its start.
+            FPos = start;
+            Refill(start);
         }
-        if (FData[FPos] != '<') {
-            const void* lt = std::memchr(FData.data() + FPos, '<', FData.size() - FPos);
-            const size_t end = lt ? static_cast<size_t>(static_cast<const char*>(lt) - FData.data()) : FData.size();
-            FText = FData.substr(FPos, end - FPos);
-            FPos = end;
-            if (FStack.empty()) {
-                if (!IsBlankOnly(FText)) Fail();
-                continue;
-            }
-            FCData = false;
-            return tkText;
-        }
-        if (StartsWith("</")) return ReadEndTag();
-        if (StartsWith("<?")) {
-            SkipPast("?>");
-            continue;
-        }
-        if (StartsWith("<!--")) {
-            FPos += 4;
-            SkipPast("-->");
-            continue;
-        }
-        if (StartsWith("<![CDATA[")) {
-            if (FStack.empty()) Fail();
-            FPos += 9;
-            const size_t end = FData.find("]]>", FPos);
-            if (end == std::string_view::npos) Fail();
-            FText = FData.substr(FPos, end - FPos);
-            FPos = end + 3;
-            FCData = true;
-            return tkText;
-        }
-        if (StartsWith("<!DOCTYPE")) {
-            if (FRootSeen) Fail();
-            SkipDoctype();
-            continue;
-        }
-        if (StartsWith("<!")) Fail();
-        return ReadStartTag();
     }
+}
+
+bool TXmlPullReader::Step(TToken& token)
+{
+    if (AtEnd(FPos)) {
+        if (!FStack.empty() || !FRootSeen) Fail();  // cut short, or no root at all
+        token = tkDone;
+        return true;
+    }
+    if (FData[FPos] != '<') {
+        const size_t end = Find('<', FPos);
+        FText = FData.substr(FPos, (end == std::string_view::npos ? FData.size() : end) - FPos);
+        FPos += FText.size();
+        if (FStack.empty()) {
+            if (!IsBlankOnly(FText)) Fail();
+            return false;
+        }
+        FCData = false;
+        token = tkText;
+        return true;
+    }
+    AtEnd(FPos + 9);  // enough bytes to tell the kind of tag
+    if (StartsWith("</")) {
+        token = ReadEndTag();
+        return true;
+    }
+    if (StartsWith("<?")) {
+        SkipPast("?>");
+        return false;
+    }
+    if (StartsWith("<!--")) {
+        const size_t at = Find("-->", FPos + 4);
+        if (at == std::string_view::npos) Fail();
+        FPos = at + 3;
+        return false;
+    }
+    if (StartsWith("<![CDATA[")) {
+        if (FStack.empty()) Fail();
+        const size_t end = Find("]]>", FPos + 9);
+        if (end == std::string_view::npos) Fail();
+        FText = FData.substr(FPos + 9, end - FPos - 9);
+        FPos = end + 3;
+        FCData = true;
+        token = tkText;
+        return true;
+    }
+    if (StartsWith("<!DOCTYPE")) {
+        if (FRootSeen) Fail();
+        SkipDoctype();
+        return false;
+    }
+    if (StartsWith("<!")) Fail();
+    token = ReadStartTag();
+    return true;
 }
 
 std::string_view TXmlPullReader::LocalName() const { return WithoutPrefix(FName); }

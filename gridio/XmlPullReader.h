@@ -7,15 +7,20 @@
 // "Malformed XML".  Comments, processing instructions and a document type
 // declaration are passed over; CDATA sections come back as text.
 //
-// The rule a caller must know: names and texts are views into the
-// document and live as long as the reader; Text() and Attribute() resolve
-// the entity and character references the way the xml/ library does.
+// The document comes whole, or in pieces from a source (a part unpacked as
+// it is read), so that a large one is never held whole.
+//
+// The rule a caller must know: the name, text and attributes of a token
+// are views that last until the next call of Next(); AppendText() and
+// Attribute() resolve the entity and character references the way the
+// xml/ library does.
 //
 //   gridio::TXmlPullReader x(bytes);
 //   for (auto t = x.Next(); t != gridio::TXmlPullReader::tkDone; t = x.Next())
 //       if (t == gridio::TXmlPullReader::tkStart && x.LocalName() == "row") ...
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,7 +32,11 @@ class TXmlPullReader {
 public:
     enum TToken { tkStart, tkEnd, tkText, tkDone };
 
+    // The next piece of a document; empty at its end.
+    using TSource = std::function<std::string_view()>;
+
     explicit TXmlPullReader(std::string_view xml);
+    explicit TXmlPullReader(TSource source);
 
     // The next token.  A self-closing element gives tkStart and then tkEnd;
     // tkDone comes once the root has closed and the document ended.
@@ -49,7 +58,18 @@ public:
     std::string ElementText();
 
 private:
+    struct TNeedMore {};
     [[noreturn]] static void Fail();
+    void Begin(std::string_view xml);
+    // Whether position p lies beyond the document; raises TNeedMore when
+    // it lies beyond the bytes read so far but the source has more.
+    bool AtEnd(size_t p) const;
+    size_t Find(std::string_view what, size_t from) const;
+    size_t Find(char what, size_t from) const;
+    // Reads on from the source, keeping the bytes from keep on.
+    void Refill(size_t keep);
+    // One step of Next: false after something passed over.
+    bool Step(TToken& token);
     bool StartsWith(std::string_view s) const { return FData.substr(FPos, s.size()) == s; }
     void SkipPast(std::string_view close);
     void SkipDoctype();
@@ -58,10 +78,13 @@ private:
     TToken ReadStartTag();
     TToken ReadEndTag();
 
-    std::string FOwned;  // the document converted to UTF-8, when it came as UTF-16
+    TSource FSource;
+    std::string FOwned;  // the bytes read from the source, or the document converted from UTF-16
     std::string_view FData;
+    bool FComplete = true;  // FData holds the document to its end
     size_t FPos = 0;
-    std::vector<std::string_view> FStack;
+    std::vector<std::string> FStack;
+    std::string FEndName;  // the name of a self-closing element at its end
     std::vector<std::pair<std::string_view, std::string_view>> FAttrs;  // name, raw value
     std::string_view FName, FText;
     bool FCData = false;

@@ -127,7 +127,7 @@ void WriteWholeFile(const std::string& fileName, const std::string& bytes)
     if (!f) throw rtl::Exception("Cannot write file " + fileName);
 }
 
-void TZipArchive::LoadFromBytes(const std::string& b)
+void TZipArchive::LoadFromBytes(const std::string& b, size_t packedFrom)
 {
     if (b.size() < 22) NotZip();
     size_t eocd = std::string::npos;
@@ -140,8 +140,10 @@ void TZipArchive::LoadFromBytes(const std::string& b)
     const uint32_t count = U16(b, eocd + 10);
     size_t at = U32(b, eocd + 16);
     std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::pair<std::string, std::shared_ptr<const TZipPacked>>> packed;
     for (uint32_t i = 0; i < count; ++i) {
         if (U32(b, at) != 0x02014b50) NotZip();
+        const size_t at0 = at;
         const uint32_t method = U16(b, at + 10), csize = U32(b, at + 20), usize = U32(b, at + 24);
         const uint32_t nlen = U16(b, at + 28), xlen = U16(b, at + 30), clen = U16(b, at + 32);
         const uint32_t local = U32(b, at + 42);
@@ -151,12 +153,20 @@ void TZipArchive::LoadFromBytes(const std::string& b)
         if (U32(b, local) != 0x04034b50) NotZip();
         const size_t data = local + 30 + U16(b, local + 26) + U16(b, local + 28);
         if (data + csize > b.size()) NotZip();
-        if (method == 0) entries.emplace_back(name, b.substr(data, csize));
-        else if (method == 8) entries.emplace_back(name, Inflate(b.data() + data, csize, usize));
-        else NotZip();
+        if (method == 0) {
+            entries.emplace_back(name, b.substr(data, csize));
+        } else if (method == 8 && usize > packedFrom) {
+            if (usize > static_cast<size_t>(csize) * 1032 + 64) NotZip();  // as Inflate refuses it
+            packed.emplace_back(name, std::make_shared<const TZipPacked>(TZipPacked{b.substr(data, csize), U32(b, at0 + 16), usize}));
+            entries.emplace_back(name, std::string());
+        } else if (method == 8) {
+            entries.emplace_back(name, Inflate(b.data() + data, csize, usize));
+        } else {
+            NotZip();
+        }
     }
     FEntries = std::move(entries);
-    FPacked.clear();
+    FPacked = std::move(packed);
 }
 
 void TZipArchive::LoadFromFile(const std::string& fileName) { LoadFromBytes(ReadWholeFile(fileName)); }
@@ -168,7 +178,7 @@ std::string TZipArchive::SaveToBytes() const
         TZipPacked own;
         const TZipPacked* done = nullptr;
         for (const auto& p : FPacked)
-            if (p.first == name) done = &p.second;
+            if (p.first == name) done = p.second.get();
         if (!done) {
             TZipPacker packer;
             packer.Add(data);
@@ -222,12 +232,7 @@ void TZipArchive::SaveToFile(const std::string& fileName) const { WriteWholeFile
 void TZipArchive::SetPacked(const std::string& name, TZipPacked packed)
 {
     Set(name, std::string());
-    for (auto& p : FPacked)
-        if (p.first == name) {
-            p.second = std::move(packed);
-            return;
-        }
-    FPacked.emplace_back(name, std::move(packed));
+    FPacked.emplace_back(name, std::make_shared<const TZipPacked>(std::move(packed)));
 }
 
 void TZipArchive::Unpack(size_t index) const
@@ -235,10 +240,60 @@ void TZipArchive::Unpack(size_t index) const
     auto& [name, data] = FEntries[index];
     for (auto it = FPacked.begin(); it != FPacked.end(); ++it)
         if (it->first == name) {
-            data = Inflate(it->second.Data.data(), it->second.Data.size(), it->second.Size);
+            data = Inflate(it->second->Data.data(), it->second->Data.size(), it->second->Size);
             FPacked.erase(it);
             return;
         }
+}
+
+std::function<std::string_view()> TZipArchive::Source(const std::string& name) const
+{
+    for (const auto& [entry, packed] : FPacked)
+        if (entry == name) {
+            // Unpacks a piece at a time into one buffer.
+            struct TState {
+                std::shared_ptr<const TZipPacked> Packed;
+                z_stream Z{};
+                std::string Buffer = std::string(1 << 18, '\0');
+                size_t Total = 0;
+                bool Done = false;
+                ~TState() { inflateEnd(&Z); }
+            };
+            auto st = std::make_shared<TState>();
+            st->Packed = packed;
+            if (inflateInit2(&st->Z, -MAX_WBITS) != Z_OK) NotZip();
+            st->Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed->Data.data()));
+            st->Z.avail_in = static_cast<uInt>(packed->Data.size());
+            return [st]() -> std::string_view {
+                while (!st->Done) {
+                    st->Z.next_out = reinterpret_cast<Bytef*>(st->Buffer.data());
+                    st->Z.avail_out = static_cast<uInt>(st->Buffer.size());
+                    const int rc = inflate(&st->Z, Z_NO_FLUSH);
+                    const size_t got = st->Buffer.size() - st->Z.avail_out;
+                    st->Total += got;
+                    if (rc == Z_STREAM_END) st->Done = true;
+                    else if (rc != Z_OK || (got == 0 && st->Z.avail_in == 0)) NotZip();
+                    if (st->Total > st->Packed->Size || (st->Done && st->Total != st->Packed->Size)) NotZip();
+                    if (got) return std::string_view(st->Buffer.data(), got);
+                }
+                return {};
+            };
+        }
+    const std::string* data = Find(name);
+    if (!data) return {};
+    return [data, given = false]() mutable -> std::string_view {
+        if (given) return {};
+        given = true;
+        return *data;
+    };
+}
+
+size_t TZipArchive::SizeOf(const std::string& name) const
+{
+    for (const auto& [entry, packed] : FPacked)
+        if (entry == name) return packed->Size;
+    const std::string* data = Find(name);
+    return data ? data->size() : 0;
 }
 
 const std::vector<std::pair<std::string, std::string>>& TZipArchive::Entries() const

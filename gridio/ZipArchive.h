@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,7 +47,9 @@ private:
 
 class TZipArchive {
 public:
-    void LoadFromBytes(const std::string& bytes);
+    // Entries that unpack to more than packedFrom bytes stay packed until
+    // they are read (their damage shows then).
+    void LoadFromBytes(const std::string& bytes, size_t packedFrom = SIZE_MAX);
     void LoadFromFile(const std::string& fileName);
     std::string SaveToBytes() const;
     void SaveToFile(const std::string& fileName) const;
@@ -60,13 +63,20 @@ public:
     void Set(const std::string& name, std::string data);
     // The same with bytes packed already (unpacked again only when read).
     void SetPacked(const std::string& name, TZipPacked packed);
+    // The entry's bytes in pieces, a packed entry unpacked as it is read
+    // (the source raises "Not a zip archive" for damaged data); each call
+    // gives the next piece, an empty one at the end.  Empty for a missing
+    // entry.  The archive must outlive the source.
+    std::function<std::string_view()> Source(const std::string& name) const;
+    // The entry's unpacked size; 0 when absent.
+    size_t SizeOf(const std::string& name) const;
     const std::vector<std::pair<std::string, std::string>>& Entries() const;
 
 private:
     void Unpack(size_t index) const;
     // Entries in file order; a packed one holds "" until it is read.
     mutable std::vector<std::pair<std::string, std::string>> FEntries;
-    mutable std::vector<std::pair<std::string, TZipPacked>> FPacked;
+    mutable std::vector<std::pair<std::string, std::shared_ptr<const TZipPacked>>> FPacked;
 };
 
 // The whole file's bytes; raises rtl::EFOpenError-style text "Cannot open

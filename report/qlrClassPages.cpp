@@ -461,6 +461,8 @@ void TqlrDialogPage::Initialize()
 
 // Every event of the form goes to the report's script-event hooks under the
 // name the page keeps for it; activation first takes the form's bounds.
+// The hooks run no script here, so the key, character and can-close values
+// a script could change are handed over as they are and never come back.
 void TqlrDialogPage::ConnectFormEvents(TqlrReport* report)
 {
     auto notify = [this, report](std::string TqlrDialogPage::*event) {

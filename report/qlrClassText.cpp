@@ -17,6 +17,9 @@ namespace qlr {
 
 namespace {
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 std::recursive_mutex& DrawTextMutex()
 {
     static std::recursive_mutex m;
@@ -515,6 +518,13 @@ void TqlrDrawText::WrapSourceLine(const std::u16string& source, int fullWidth, i
             ++i;
             continue;
         }
+        // A character beyond 16 bits is two units: when its second half is
+        // the first that does not fit, the whole character does not.
+        auto pairAt = [&s, n](int k) {  // units k and k + 1 form one character
+            return k >= 1 && k < n && IsHighSurrogate(s[static_cast<std::size_t>(k - 1)]) &&
+                   IsLowSurrogate(s[static_cast<std::size_t>(k)]);
+        };
+        if (i > start && pairAt(i - 1)) --i;
         std::u16string line;
         if (b != start && FWordBreak) {
             std::u16string h = FindHyphenPoint(s, b + 1, i, n);
@@ -526,8 +536,11 @@ void TqlrDrawText::WrapSourceLine(const std::u16string& source, int fullWidth, i
             line = sub(start, b - 1);
             split(b - start + 1, false);
         } else if (i == start) {
-            line = sub(start, start);
-            split(1, false);
+            // Not even one character fits: it gets a line of its own.
+            const int units = pairAt(start) ? 2 : 1;
+            line = sub(start, start + units - 1);
+            split(units, false);
+            b = start + units - 1;
         } else if (FWordBreak) {
             std::u16string h = FindHyphenPoint(s, start, i, n);
             bool hyphen = !h.empty();

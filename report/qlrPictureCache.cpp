@@ -149,4 +149,11 @@ void TqlrPictureCache::LoadFromXML(TqlrXMLItem* item)
     }
 }
 
+void TqlrPictureCache::SwapPictures(TqlrPictureCache& other) noexcept
+{
+    std::swap(FItems, other.FItems);
+    std::swap(FSegments, other.FSegments);
+    std::swap(FTempFile, other.FTempFile);
+}
+
 } // namespace qlr

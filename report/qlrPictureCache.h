@@ -60,6 +60,9 @@ public:
     void GetPicture(TqlrPictureView* picture);
     void SaveToXML(TqlrXMLItem* item);
     void LoadFromXML(TqlrXMLItem* item);
+    // Exchanges the pictures (records, segments and their files) with
+    // other; the settings stay.  A cache read aside replaces this one.
+    void SwapPictures(TqlrPictureCache& other) noexcept;
 
     bool UseFileCache() const { return FUseFileCache; }
     void SetUseFileCache(bool v);

@@ -186,7 +186,11 @@ private:
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
     void WritePreparedParts();
-    void ReadPreparedParts();
+    // The source pages, dictionary and pictures of a loaded document, read
+    // into the given holders (the current ones stay untouched).
+    void ReadPreparedParts(TqlrXMLDocument& doc, std::vector<std::unique_ptr<TqlrReportPage>>& sourcePages,
+                           std::map<TqlrComponent*, std::string>& sourceText, TqlrDictionary& dictionary,
+                           TqlrPictureCache& pictures);
     TqlrXMLItem* LogicalEntry(int pageIndex);
 
     TqlrDictionary FDictionary;

@@ -1,5 +1,6 @@
 // Editing, loading and saving prepared pages (the prepared-report file,
 // root "preparedreport").
+#include <filesystem>
 #include <memory>
 
 #include "platform/rtl/Files.h"
@@ -130,31 +131,33 @@ void TqlrPreviewPages::SaveToStream(rtl::TStream& stream)
 
 void TqlrPreviewPages::SaveToFile(const std::string& fileName)
 {
-    rtl::TFileStream stream(fileName, rtl::fmCreate);
-    SaveToStream(stream);
+    // Written beside the file and put in its place only when whole: a save
+    // that fails keeps the file saved before.
+    const std::string tmp = fileName + ".tmp";
+    try {
+        rtl::TFileStream stream(tmp, rtl::fmCreate);
+        SaveToStream(stream);
+    } catch (...) {
+        rtl::DeleteFile(tmp);
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, fileName, ec);
+    if (ec) {
+        rtl::DeleteFile(tmp);
+        throw rtl::EFCreateError("Cannot create file \"" + fileName + "\". " + ec.message());
+    }
 }
 
 // ---------------------------------------------------------------- loading
 
-void TqlrPreviewPages::ReadPreparedParts()
+void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
+                                         std::vector<std::unique_ptr<TqlrReportPage>>& sourcePages,
+                                         std::map<TqlrComponent*, std::string>& sourceText,
+                                         TqlrDictionary& dictionary, TqlrPictureCache& pictures)
 {
-    FPagesItem = Root()->FindItem("previewpages");
-    // Engine pages from the third on may swap again (a whole load drops
-    // the marker).
-    for (int i = 2; i < FPagesItem->Count(); ++i) {
-        TqlrXMLItem* page = FPagesItem->Items(i);
-        if (rtl::CompareText(page->Name().substr(0, 4), "page") == 0) page->SetUnloadable(true);
-    }
-
-    TqlrXMLItem* report = Root()->FindItem("report");
-    if (report->Count() > 0 && Report()) {
-        TqlrXMLSerializer serializer(nullptr);
-        serializer.ReadRootComponent(Report(), report->Items(0));
-    }
-
-    FSourcePages.clear();
-    FSourceText.clear();
-    TqlrXMLItem* sources = Root()->FindItem("sourcepages");
+    TqlrXMLItem* root = doc.Root();
+    TqlrXMLItem* sources = root->FindItem("sourcepages");
     for (int i = 0; i < sources->Count(); ++i) {
         TqlrXMLItem* item = sources->Items(i);
         std::unique_ptr<TqlrReportPage> page(rtl::SameText(item->Name(), "TqlrDMPPage")
@@ -165,35 +168,33 @@ void TqlrPreviewPages::ReadPreparedParts()
         serializer.ReadRootComponent(page.get(), item);
         TqlrXMLSerializer writer(nullptr);
         for (TqlrComponent* c : std::vector<TqlrComponent*>(page->AllObjects()))
-            FSourceText[c] = writer.WriteComponentStr(c);
-        FSourcePages.push_back(std::move(page));
+            sourceText[c] = writer.WriteComponentStr(c);
+        sourcePages.push_back(std::move(page));
     }
-    // The source pages hold the text now.
-    sources->Clear();
 
-    FDictionary.Clear();
-    TqlrXMLItem* dictionary = Root()->FindItem("dictionary");
-    for (int i = 0; i < dictionary->Count(); ++i) {
-        TqlrXMLItem* item = dictionary->Items(i);
+    TqlrXMLItem* items = root->FindItem("dictionary");
+    for (int i = 0; i < items->Count(); ++i) {
+        TqlrXMLItem* item = items->Items(i);
         const std::string sourceName = item->Prop("name");
         const std::size_t dot = sourceName.find('.');
         TqlrComponent* obj = nullptr;
         if (dot != std::string::npos && dot > 4) {
             const int n = rtl::StrToIntDef(sourceName.substr(4, dot - 4), -1);
-            if (n >= 0 && n < static_cast<int>(FSourcePages.size()))
-                obj = FSourcePages[static_cast<std::size_t>(n)]->FindObject(sourceName.substr(dot + 1));
+            if (n >= 0 && n < static_cast<int>(sourcePages.size()))
+                obj = sourcePages[static_cast<std::size_t>(n)]->FindObject(sourceName.substr(dot + 1));
         }
-        FDictionary.Add(item->Name(), sourceName, obj);
+        dictionary.Add(item->Name(), sourceName, obj);
     }
 
-    FPictureCache.LoadFromXML(Root()->FindItem("picturecache"));
-    Outline()->CurItem = Root()->FindItem("outline");
+    pictures.LoadFromXML(root->FindItem("picturecache"));
+    // The source pages hold the text now.
+    sources->Clear();
 }
 
 void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoading)
 {
-    // The document is read aside first: damage, or a document that is no
-    // prepared report, leaves the pages shown now as they are.
+    // Everything is read aside first: damage, a file cut off, or a document
+    // that is no prepared report leaves the pages shown now as they are.
     TqlrXMLDocument fresh;
     fresh.SetTempDir(FXMLDoc.TempDir());
     if (allowPartialLoading) {
@@ -207,21 +208,39 @@ void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoa
     }
     if (!rtl::SameText(fresh.Root()->Name(), "preparedreport"))
         throw TqlrInvalidXMLException("Not a prepared report: the document is \"" + fresh.Root()->Name() + "\"");
+    if (fresh.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
+    // The parts a file may lack are made empty, as a cleared set has them.
+    for (const char* part : {"previewpages", "sourcepages", "dictionary", "report", "picturecache", "outline",
+                             "anchors", "logicalpagenumbers"})
+        fresh.Root()->FindItem(part);
+    std::vector<std::unique_ptr<TqlrReportPage>> sourcePages;
+    std::map<TqlrComponent*, std::string> sourceText;
+    TqlrDictionary dictionary;
+    TqlrPictureCache pictures;
+    pictures.SetUseFileCache(FPictureCache.UseFileCache());
+    pictures.SetTempDir(FPictureCache.TempDir());
+    ReadPreparedParts(fresh, sourcePages, sourceText, dictionary, pictures);
 
     Clear();
     FXMLDoc.Swap(fresh);
+    FSourcePages = std::move(sourcePages);
+    FSourceText = std::move(sourceText);
+    FDictionary = std::move(dictionary);
+    FPictureCache.SwapPictures(pictures);
     AllowPartialLoading = allowPartialLoading;
-    try {
-        // The parts a file may lack are made empty, as a cleared set has them.
-        for (const char* part : {"previewpages", "sourcepages", "dictionary", "report", "picturecache", "outline",
-                                 "anchors", "logicalpagenumbers"})
-            Root()->FindItem(part);
-        ReadPreparedParts();
-    } catch (...) {
-        // Loading frees the items the pages point into: a failed load
-        // leaves no pages rather than pointers to freed items.
-        Clear();
-        throw;
+    FPagesItem = Root()->FindItem("previewpages");
+    // Engine pages from the third on may swap again (a whole load drops
+    // the marker).
+    for (int i = 2; i < FPagesItem->Count(); ++i) {
+        TqlrXMLItem* page = FPagesItem->Items(i);
+        if (rtl::CompareText(page->Name().substr(0, 4), "page") == 0) page->SetUnloadable(true);
+    }
+    Outline()->CurItem = Root()->FindItem("outline");
+    // The report's own settings come last: the pages are whole by now.
+    TqlrXMLItem* report = Root()->FindItem("report");
+    if (report->Count() > 0 && Report()) {
+        TqlrXMLSerializer serializer(nullptr);
+        serializer.ReadRootComponent(Report(), report->Items(0));
     }
 }
 

@@ -279,6 +279,9 @@ std::string TqlrReport::CurObjectName() const
     return CurObject ? CurObject->Name() : std::string();
 }
 
+// The compatibility hooks (asked first for a value,
+// and when set, ending the lookup before the script's own items) are never
+// set in this program, so their steps are left out.
 bool TqlrReport::LookupValue(const std::string& name, rtl::Variant& value)
 {
     value = rtl::Variant::Null();

@@ -404,6 +404,9 @@ void TqlrResources::LoadFromStream(rtl::TStream& stream)
     doc.LoadFromStream(stream);
     TqlrXMLItem* root = doc.Root();
     if (!rtl::SameText(root->Name(), "Resources")) return;
+    // A table cut off would leave half the texts in one language and half
+    // in another: refused before any text is taken.
+    if (doc.CutOff()) throw TqlrInvalidXMLException("Invalid file format: the string table is cut off");
     FCP = static_cast<uint32_t>(rtl::StrToInt(root->Prop("CodePage")));
     for (int i = 0; i < root->Count(); ++i) {
         TqlrXMLItem* item = root->Items(i);

@@ -1,6 +1,7 @@
 #include "report/qlrXML.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
@@ -283,7 +284,8 @@ void TqlrXMLReader::ReadHeader()
 void TqlrXMLReader::ReadRootItem(TqlrXMLItem* item, bool readChildren)
 {
     FLastName.clear();
-    ReadItem(item, readChildren);
+    FCutOff = false;
+    if (!ReadItem(item, readChildren)) FCutOff = FLastName.empty();
 }
 
 bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren)
@@ -314,6 +316,7 @@ bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren)
             break;
         }
     }
+    if (FLastName.empty()) FCutOff = true;
     if (!FLastName.empty() &&
         !(FLastName.size() == name.size() + 1 && rtl::SameText(std::string_view(FLastName).substr(1), name)))
         RaiseException();
@@ -426,27 +429,34 @@ void TqlrXMLDocument::Clear()
     DeleteTempFile();
 }
 
-void TqlrXMLDocument::LoadFromStream(rtl::TStream& stream)
+void TqlrXMLDocument::Read(rtl::TStream& stream, bool readChildren)
 {
-    DeleteTempFile();
-    FRoot->Clear();
-    FRoot->SetOffset(0);
+    TqlrXMLItem fresh;
     TqlrXMLReader reader(stream);
     reader.ReadHeader();
+    reader.ReadRootItem(&fresh, readChildren);
+    // Only now is what the document held given up.  The root stays the
+    // same object: owners keep pointers to it.
+    DeleteTempFile();
+    FRoot->Clear();
+    FRoot->FName = std::move(fresh.FName);
+    FRoot->FText = std::move(fresh.FText);
+    FRoot->FItems = std::move(fresh.FItems);
+    fresh.FItems.clear();
+    for (TqlrXMLItem* child : FRoot->FItems) child->FParent = FRoot.get();
+    FRoot->FUnloadable = fresh.FUnloadable;
+    FRoot->FLoaded = fresh.FLoaded;
+    FRoot->SetOffset(fresh.Offset());
     FOldVersion = reader.OldFormat();
-    reader.ReadRootItem(FRoot.get(), true);
+    FCutOff = reader.CutOff();
 }
+
+void TqlrXMLDocument::LoadFromStream(rtl::TStream& stream) { Read(stream, true); }
 
 void TqlrXMLDocument::LoadFromStream(std::unique_ptr<rtl::TStream> stream)
 {
-    DeleteTempFile();
-    FRoot->Clear();
-    FRoot->SetOffset(0);
+    Read(*stream, false);
     FTempStream = std::move(stream);
-    TqlrXMLReader reader(*FTempStream);
-    reader.ReadHeader();
-    FOldVersion = reader.OldFormat();
-    reader.ReadRootItem(FRoot.get(), false);
 }
 
 void TqlrXMLDocument::Swap(TqlrXMLDocument& other) noexcept
@@ -456,6 +466,7 @@ void TqlrXMLDocument::Swap(TqlrXMLDocument& other) noexcept
     std::swap(FTempStream, other.FTempStream);
     std::swap(FTempFileCreated, other.FTempFileCreated);
     std::swap(FOldVersion, other.FOldVersion);
+    std::swap(FCutOff, other.FCutOff);
 }
 
 void TqlrXMLDocument::SaveToStream(rtl::TStream& stream)
@@ -483,9 +494,10 @@ void TqlrXMLDocument::SaveToFile(const std::string& fileName)
         SaveToStream(out);
     }
     DeleteTempFile();
-    rtl::DeleteFile(fileName);
-    if (!rtl::RenameFile(tmp, fileName))
-        throw rtl::EFCreateError("Cannot create file \"" + fileName + "\".");
+    // Renamed over the file in one step: there is no moment without it.
+    std::error_code ec;
+    std::filesystem::rename(tmp, fileName, ec);
+    if (ec) throw rtl::EFCreateError("Cannot create file \"" + fileName + "\". " + ec.message());
     LoadFromFile(fileName);
 }
 

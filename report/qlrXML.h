@@ -60,6 +60,9 @@ private:
     int FLine = 0;
 };
 
+// The error of a text that ends before its root element does.
+inline constexpr const char* kCutOffMessage = "Invalid file format: the file is cut off";
+
 // One element.  An item owns its children; deleting an item clears it and
 // takes it out of its parent.
 class TqlrXMLItem {
@@ -120,6 +123,7 @@ public:
 
 private:
     friend class TqlrXMLReader;
+    friend class TqlrXMLDocument;
     // Position of the pair of attribute name in FText (0-based), or npos.
     std::size_t FindProp(std::string_view name) const;
     void RemoveChild(TqlrXMLItem* item);
@@ -152,6 +156,9 @@ public:
     // keeps what it holds) and the exception names the line.
     void ReadRootItem(TqlrXMLItem* item, bool readChildren);
     [[noreturn]] void RaiseException();
+    // The stream ended before the last item read was closed (or before
+    // any item began): the text was cut off.  Reading accepts that.
+    bool CutOff() const { return FCutOff; }
 
     int64_t Position() const { return FBytes.Position(); }
     // Line numbers are known only while reading on from the start.
@@ -177,6 +184,7 @@ private:
     // Puts the stream back right after the last byte consumed.
     rtl::TByteReader FBytes;
     bool FOldFormat = false;
+    bool FCutOff = false;
     int FLine = 0;   // the current line, 0 when not known
     std::string FLastName;
     std::string FTag;
@@ -225,10 +233,12 @@ public:
 
     // Clears the root and drops the swap file or remembered stream.
     void Clear();
-    // Reads everything; the stream stays the caller's.
+    // Reads everything; the stream stays the caller's.  Malformed input
+    // raises and leaves the document (root, swap file, remembered stream)
+    // as it was; the root item stays the same object.
     void LoadFromStream(rtl::TStream& stream);
     // Partial loading: the children of items marked unloadable stay on the
-    // stream, which the document owns from now on.
+    // stream, which the document owns from now on (dropped on failure).
     void LoadFromStream(std::unique_ptr<rtl::TStream> stream);
     void SaveToStream(rtl::TStream& stream);
     // Opens the file for reading and loads it partially.
@@ -252,12 +262,18 @@ public:
     // The last document read had the old single-byte header.
     bool OldVersion() const { return FOldVersion; }
     void SetOldVersion(bool value) { FOldVersion = value; }
+    // The last text read ended before its root element did.  Such a text
+    // loads up to the cut; readers of whole files refuse it.
+    bool CutOff() const { return FCutOff; }
     // The swap file's name, empty while there is none.
     const std::string& TempFileName() const { return FTempFile; }
 
 private:
     void CreateTempFile();
     void DeleteTempFile();
+    // Reads a document into a new root; the current one is replaced only
+    // when that succeeded.
+    void Read(rtl::TStream& stream, bool readChildren);
 
     bool FAutoIndent = false;
     std::unique_ptr<TqlrXMLItem> FRoot;
@@ -267,6 +283,7 @@ private:
     std::unique_ptr<rtl::TStream> FTempStream;
     bool FTempFileCreated = false;
     bool FOldVersion = false;
+    bool FCutOff = false;
 };
 
 // The six characters CR, LF, '"', '&', '<', '>' as decimal character

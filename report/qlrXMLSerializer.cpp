@@ -437,15 +437,20 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
     if (!FOwner) FOwner = root;
     std::unique_ptr<TqlrXMLDocument> doc;
     if (!item) {
+        // Read straight into the tree, not through the document's load
+        // (which keeps nothing of a damaged text): damage keeps what was
+        // read before it, the objects are made from that, and the error
+        // says where reading stopped.
         doc = std::make_unique<TqlrXMLDocument>();
+        TqlrXMLReader reader(*FStream);
         try {
-            doc->LoadFromStream(*FStream);
+            reader.ReadHeader();
+            FOldFormat = reader.OldFormat();
+            reader.ReadRootItem(doc->Root(), true);
+            if (reader.CutOff()) FErrors.Add(kCutOffMessage);
         } catch (const TqlrInvalidXMLException& e) {
-            // Damage keeps what was read before it: the objects are made
-            // from that, and the error says where reading stopped.
             FErrors.Add(e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message());
         }
-        FOldFormat = doc->OldVersion();
         item = doc->Root();
     }
     std::vector<TqlrComponent*> loaded;

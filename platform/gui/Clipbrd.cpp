@@ -7,8 +7,10 @@
 #include <QMimeData>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/QtBridge.h"
@@ -40,10 +42,62 @@ QString MimeOf(TClipboardFormat f)
     return "application/x-tolmira-" + s;
 }
 
+// Clipboard content whose large parts are shared byte blocks: a block is
+// turned into the toolkit's text or byte array only when a reader asks for
+// it, so that a copy of tens of megabytes is neither converted nor copied
+// while nobody pastes it.  Other parts are the toolkit's own.
+class TBlockMimeData : public QMimeData {
+public:
+    struct TBlock {
+        std::shared_ptr<const std::string> Bytes;
+        size_t From = 0;    // the part offered starts here
+        bool Text = false;  // offered as text (UTF-8) rather than as bytes
+    };
+
+    void SetBlock(const QString& mime, TBlock block)
+    {
+        removeFormat(mime);
+        FBlocks[mime] = std::move(block);
+    }
+    // A part set the toolkit's way replaces a block of the same type.
+    void ForgetBlock(const QString& mime) { FBlocks.erase(mime); }
+
+    bool hasFormat(const QString& mime) const override
+    {
+        return FBlocks.count(mime) > 0 || QMimeData::hasFormat(mime);
+    }
+    QStringList formats() const override
+    {
+        QStringList all = QMimeData::formats();
+        for (const auto& [mime, block] : FBlocks)
+            if (!all.contains(mime)) all.append(mime);
+        return all;
+    }
+
+protected:
+    QVariant retrieveData(const QString& mime, QMetaType type) const override
+    {
+        const auto it = FBlocks.find(mime);
+        if (it == FBlocks.end()) return QMimeData::retrieveData(mime, type);
+        const TBlock& b = it->second;
+        const std::string_view part = std::string_view(*b.Bytes).substr(std::min(b.From, b.Bytes->size()));
+        const auto size = static_cast<qsizetype>(part.size());
+        if (!b.Text) return QByteArray(part.data(), size);
+        // Text read as bytes goes through the toolkit's text, as text set
+        // the toolkit's way would.
+        const QString text = QString::fromUtf8(part.data(), size);
+        if (type.id() == QMetaType::QString) return text;
+        return text.toUtf8();
+    }
+
+private:
+    std::map<QString, TBlock> FBlocks;
+};
+
 // The content being built between Open and Close.
-std::unique_ptr<QMimeData>& Pending()
+std::unique_ptr<TBlockMimeData>& Pending()
 {
-    static std::unique_ptr<QMimeData> pending;
+    static std::unique_ptr<TBlockMimeData> pending;
     return pending;
 }
 
@@ -61,11 +115,18 @@ void CheckFree()
 bool IsHtmlFormat(TClipboardFormat f) { return f >= 0xC000 && ClipboardFormatName(f) == "HTML Format"; }
 const QString HtmlDescriptionMime = "application/x-tolmira-HTML-Format";
 
-// The description's document part, which other programs read as text/html.
-QByteArray HtmlDocumentPart(std::string_view description)
+// Where the description's document part starts, which other programs read
+// as text/html.
+size_t HtmlDocumentStart(std::string_view description)
 {
     const size_t at = description.find("<!DOCTYPE");
-    if (at != std::string_view::npos) description.remove_prefix(at);
+    return at == std::string_view::npos ? 0 : at;
+}
+
+// The description's document part.
+QByteArray HtmlDocumentPart(std::string_view description)
+{
+    description.remove_prefix(HtmlDocumentStart(description));
     return QByteArray(description.data(), static_cast<qsizetype>(description.size()));
 }
 
@@ -101,7 +162,7 @@ void TClipboard::Open()
     if (FOpenCount == 0) CheckFree();
     if (FOpenCount++ == 0) {
         EnsureQtApp();
-        Pending() = std::make_unique<QMimeData>();
+        Pending() = std::make_unique<TBlockMimeData>();
         FPending = false;
     }
 }
@@ -136,7 +197,7 @@ void TClipboard::Clear()
 {
     EnsureQtApp();
     if (FOpenCount > 0) {
-        Pending() = std::make_unique<QMimeData>();
+        Pending() = std::make_unique<TBlockMimeData>();
         FPending = true;
         return;
     }
@@ -165,6 +226,7 @@ void TClipboard::SetAsText(const std::string& text)
 {
     EnsureQtApp();
     if (FOpenCount > 0) {
+        Pending()->ForgetBlock("text/plain");
         Pending()->setText(QString::fromStdString(text));
         FPending = true;
         return;
@@ -194,7 +256,11 @@ void TClipboard::SetData(TClipboardFormat format, std::string_view bytes)
     const QByteArray b(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const bool html = IsHtmlFormat(format);
     if (FOpenCount > 0) {
-        if (html) Pending()->setData(HtmlDescriptionMime, b);
+        if (html) {
+            Pending()->ForgetBlock(HtmlDescriptionMime);
+            Pending()->setData(HtmlDescriptionMime, b);
+        }
+        Pending()->ForgetBlock(MimeOf(format));
         Pending()->setData(MimeOf(format), html ? HtmlDocumentPart(bytes) : b);
         FPending = true;
         return;
@@ -204,6 +270,32 @@ void TClipboard::SetData(TClipboardFormat format, std::string_view bytes)
     if (html) m->setData(HtmlDescriptionMime, b);
     m->setData(MimeOf(format), html ? HtmlDocumentPart(bytes) : b);
     QApplication::clipboard()->setMimeData(m);
+}
+
+void TClipboard::SetSharedText(std::shared_ptr<const std::string> text)
+{
+    EnsureQtApp();
+    if (FOpenCount == 0) CheckFree();
+    auto* m = FOpenCount > 0 ? Pending().get() : new TBlockMimeData();
+    m->SetBlock("text/plain", {std::move(text), 0, true});
+    if (FOpenCount > 0) FPending = true;
+    else QApplication::clipboard()->setMimeData(m);
+}
+
+void TClipboard::SetSharedData(TClipboardFormat format, std::shared_ptr<const std::string> bytes)
+{
+    EnsureQtApp();
+    if (FOpenCount == 0) CheckFree();
+    auto* m = FOpenCount > 0 ? Pending().get() : new TBlockMimeData();
+    if (IsHtmlFormat(format)) {
+        const size_t from = HtmlDocumentStart(*bytes);
+        m->SetBlock(HtmlDescriptionMime, {bytes, 0, false});
+        m->SetBlock(MimeOf(format), {std::move(bytes), from, false});
+    } else {
+        m->SetBlock(MimeOf(format), {std::move(bytes), 0, false});
+    }
+    if (FOpenCount > 0) FPending = true;
+    else QApplication::clipboard()->setMimeData(m);
 }
 
 bool TClipboard::GetBitmap(TBitmap& bitmap) const

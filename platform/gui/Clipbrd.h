@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,11 @@ public:
     std::vector<uint8_t> GetData(TClipboardFormat format) const;
     void SetData(TClipboardFormat format, const std::vector<uint8_t>& data);
     void SetData(TClipboardFormat format, std::string_view bytes);
+    // The same for a large block, without a copy: the block is shared and
+    // converted for a reader only when one reads it (one block can serve as
+    // the text and as a named format at once).
+    void SetSharedText(std::shared_ptr<const std::string> text);
+    void SetSharedData(TClipboardFormat format, std::shared_ptr<const std::string> bytes);
     // A picture on the clipboard, into bitmap; false when there is none.
     bool GetBitmap(TBitmap& bitmap) const;
     void SetBitmap(const TBitmap& bitmap);

@@ -1,4 +1,5 @@
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/LargeText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+
+#include <sys/mman.h>
 
 #include "platform/rtl/Exceptions.h"
 
@@ -588,5 +591,16 @@ int64_t Round(long double value)
 }
 
 int64_t Trunc(long double value) { return static_cast<int64_t>(value); }
+
+void ReserveLargeText(std::string& text, size_t size)
+{
+    text.reserve(size);
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<uintptr_t>(text.data());
+    const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (start + text.capacity()) & ~(kLargePage - 1);
+    // Only whole large pages inside the block; a refusal changes nothing.
+    if (end > from + kLargePage) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+}
 
 } // namespace rtl

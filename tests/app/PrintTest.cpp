@@ -3,11 +3,13 @@
 // rendered back with pdftoppm.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "TestPaths.h"
 #include "app/PrnDib.h"
@@ -59,7 +61,14 @@ public:
         Bands.push_back({dest, source, info, bits, true, stretch});
         return true;
     }
-    bool DrawCross(const TRect&, int) override { return true; }
+    bool DrawCross(const TRect& r, int width) override
+    {
+        Crosses.push_back({r, width});
+        return true;
+    }
+    void Flush() override { ++Flushes; }
+    std::vector<std::pair<TRect, int>> Crosses;
+    int Flushes = 0;
 };
 
 // A 24-bit bottom-up DIB whose pixel (x, y) (top-down) holds the colour
@@ -227,6 +236,109 @@ TEST(PrintTiles, CallbackStopAndFailingOutput)
     }
 }
 
+// The engine's options, each against the job it changes (the options are
+// put back afterwards): the whole device without margins, frames, bands
+// not built or not sent, no fallback, device bands at a pixel scale, and
+// a device that throws.
+TEST(PrintTiles, OptionsChangeTheJob)
+{
+    const TPrnOptions saved = PrnOptions();
+    TDibBlock info, bits;
+    MakeCoordinateDib(240, 120, info, bits);
+    auto device = [] {
+        TRecordingDevice d;
+        d.Caps = {{gui::RASTERCAPS, gui::RC_BITMAP64}, {gui::HORZRES, 4800}, {gui::VERTRES, 3000},
+                  {gui::PHYSICALWIDTH, 5000}, {gui::PHYSICALHEIGHT, 3200}, {gui::PHYSICALOFFSETX, 100},
+                  {gui::PHYSICALOFFSETY, 100}, {gui::LOGPIXELSX, 600}};
+        return d;
+    };
+    auto run = [&](TRecordingDevice& d, std::vector<std::string>* messages = nullptr) {
+        std::vector<std::string> sink;
+        PrnSetShowErrors(true);
+        auto old = PrnSetMessageOwner([&](const std::string& t) { (messages ? *messages : sink).push_back(t); });
+        int tiles = 0;
+        const int r = PrintDIB(d, info, bits, true, true, [&](int, int count) { tiles = count; return 1; });
+        PrnSetMessageOwner(old);
+        return std::make_pair(r, tiles);
+    };
+    {
+        // Margins: the area is 5000 - 2 x 100 wide at (0, 0) after the
+        // origin moved; the whole device: the printable area, no move, no clip.
+        TRecordingDevice d = device();
+        PrnOptions() = saved;
+        ASSERT_EQ(run(d).first, prnPrinted);
+        EXPECT_EQ(d.Origin, (gui::TPoint{0, 0}));   // margin 100 - offset 100
+        ASSERT_EQ(d.Clips.size(), 1u);
+        EXPECT_EQ(d.Clips[0], TRect(0, 0, 4800, 3000));
+        EXPECT_EQ(d.Bands.back().Dest.Bottom, 300 + 2400);  // 4800 x 2400 centred in 3000
+        EXPECT_EQ(d.Flushes, 9);
+        EXPECT_TRUE(d.Crosses.empty());
+
+        TRecordingDevice whole = device();
+        PrnOptions().WholeDevice = 1;
+        PrnOptions().FlushEachTile = false;
+        ASSERT_EQ(run(whole).first, prnPrinted);
+        EXPECT_TRUE(whole.Clips.empty());
+        EXPECT_EQ(whole.Bands.front().Dest.Top, 0);     // not centred
+        EXPECT_EQ(whole.Flushes, 0);
+    }
+    {
+        TRecordingDevice d = device();
+        PrnOptions() = saved;
+        PrnOptions().BuildBands = false;
+        PrnOptions().Frames = 1;
+        const auto [result, tiles] = run(d);
+        EXPECT_EQ(result, prnPrinted);
+        EXPECT_EQ(tiles, 9);
+        EXPECT_TRUE(d.Bands.empty());
+        ASSERT_EQ(d.Crosses.size(), 9u);
+
+        TRecordingDevice framed = device();
+        PrnOptions().BuildBands = true;
+        PrnOptions().OutputBands = false;
+        ASSERT_EQ(run(framed).first, prnPrinted);
+        EXPECT_TRUE(framed.Bands.empty());
+        ASSERT_EQ(framed.Crosses.size(), 9u);
+        EXPECT_EQ(framed.Crosses[0].second, 600 / 144);  // half a point at 600 dpi
+    }
+    {
+        TRecordingDevice d = device();
+        d.FailStretch = true;
+        PrnOptions() = saved;
+        PrnOptions().BlitFallback = 0;
+        std::vector<std::string> messages;
+        EXPECT_EQ(run(d, &messages).first, prnTileFailed);
+        EXPECT_EQ(messages, (std::vector<std::string>{"StretchDIBits failed"}));
+    }
+    {
+        // Device bands at a pixel scale of 2: half the tile, stretched back.
+        TRecordingDevice d = device();
+        PrnOptions() = saved;
+        PrnSetSourceBands(false);
+        PrnSetPixelScale(2, 2);
+        ASSERT_EQ(run(d).first, prnPrinted);
+        EXPECT_EQ(d.Bands[0].Source, TRect(0, 0, 960, 540));
+        EXPECT_EQ(d.Bands[0].Dest, gui::Bounds(0, 300, 1920, 1080));
+        // Band pixel (j, i) samples the picture at (j x 2) x 240 / 4800.
+        EXPECT_EQ(BandPixel(d.Bands[0], 100, 50), (std::array<int, 3>{10, 5, 7}));
+    }
+    {
+        class TThrowingDevice : public TRecordingDevice {
+        public:
+            bool StretchDIBits(const TRect&, const TRect&, const TDibBlock&, const TDibBlock&) override
+            {
+                throw std::runtime_error("device gone");
+            }
+        } d;
+        d.Caps = device().Caps;
+        PrnOptions() = saved;
+        std::vector<std::string> messages;
+        EXPECT_EQ(run(d, &messages).first, prnTileFailed);
+        EXPECT_EQ(messages, (std::vector<std::string>{"CustomFormTileCallbackFn Exception"}));
+    }
+    PrnOptions() = saved;
+}
+
 // An 8-bit DIB with a palette of four entries (entry 2 pure white) and
 // the given run-length data.
 void MakeRleDib(int bitCount, int w, int h, const std::vector<uint8_t>& data, TDibBlock& info, TDibBlock& bits)
@@ -284,6 +396,63 @@ TEST(PrintRle, RunsAreExpandedOnTheFirstWhiteEntry)
     EXPECT_EQ(b4[3], 0x31);
     const uint8_t* t4 = &d4.Bands[0].Bits[static_cast<std::size_t>(h.RowSize)];
     EXPECT_EQ(t4[0], 0x22);  // untouched top row: the white index 2
+}
+
+// BMP files by header: a core header gets its image size computed, an info
+// header stating 0 too; other header sizes, images under 32 bytes and data
+// offsets at the stream's end are refused and leave both blocks empty.
+TEST(PrintStreams, BmpHeadersAndSizes)
+{
+    // A file of (header size, width, height, bits, stated image size), with
+    // the colour table and pixels following the header.
+    auto bmp = [](uint32_t headerSize, int w, int h, int bitsPerPixel, uint32_t stated, std::size_t pixels) {
+        std::vector<uint8_t> f(14 + headerSize, 0);
+        auto put = [&](std::size_t at, uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        f[0] = 'B';
+        f[1] = 'M';
+        put(10, 14 + headerSize, 4);
+        put(14, headerSize, 4);
+        if (headerSize == 12) {
+            put(18, w, 2);
+            put(20, h, 2);
+            put(22, 1, 2);
+            put(24, bitsPerPixel, 2);
+        } else {
+            put(18, w, 4);
+            put(22, h, 4);
+            put(26, 1, 2);
+            put(28, bitsPerPixel, 2);
+            put(34, stated, 4);
+        }
+        f.resize(f.size() + pixels, 0x5A);
+        auto s = std::make_unique<rtl::TMemoryStream>();
+        s->WriteBuffer(f.data(), static_cast<int64_t>(f.size()));
+        s->SetPosition(0);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::unique_ptr<rtl::TMemoryStream> file;
+        bool ok;
+        std::size_t pixels;
+    } cases[] = {
+        {"core, 24 bits", bmp(12, 4, 4, 24, 0, 48), true, 48},
+        {"info, size stated 0", bmp(40, 8, 4, 24, 0, 96), true, 96},
+        {"info, size stated", bmp(40, 8, 4, 24, 96, 96), true, 96},
+        {"header of 108 bytes", bmp(108, 8, 4, 24, 96, 96), false, 0},
+        {"image of 24 bytes", bmp(40, 2, 3, 24, 0, 24), false, 0},
+        {"no pixels at all", bmp(40, 8, 4, 24, 96, 0), false, 0},
+        {"height 0", bmp(40, 8, 0, 24, 0, 96), false, 0},
+    };
+    for (Case& c : cases) {
+        TDibBlock info{1}, bits{1};
+        int w = 0, h = 0;
+        EXPECT_EQ(LoadDIBFromBMPStream(*c.file, info, bits, w, h), c.ok) << c.what;
+        EXPECT_EQ(bits.size(), c.pixels) << c.what;
+        EXPECT_EQ(info.empty(), !c.ok) << c.what;
+    }
 }
 
 TEST(PrintStreams, BmpStreamsAndBitmaps)

@@ -131,6 +131,18 @@ TEST(ExEditDragDrop, TextAndFilesFromOutside)
     EXPECT_EQ(DropFromOutside(d.e, files, d.X(2), &effect), DRAGDROP_S_DROP);
     EXPECT_EQ(effect, DROPEFFECT_MOVE);
     EXPECT_EQ(d.e->Text(), "hello firstworld");
+
+    // Behind the last character: appended.
+    TDataObject tail;
+    tail.SetText("!");
+    DropFromOutside(d.e, tail, 190, &effect);
+    EXPECT_EQ(d.e->Text(), "hello firstworld!");
+
+    // No longer a drop target: the edit takes nothing.
+    d.e->SetOleDropTarget(false);
+    DropFromOutside(d.e, lines, d.X(2), &effect);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(d.e->Text(), "hello firstworld!");
 }
 
 TEST(ExEditDragDrop, SourceFormatsAndData)

@@ -470,6 +470,11 @@ TEST(RangeList, ParseAndFormatTable)
         {"2,2,1-2", true, {2, 1}, "1-2"},
         {"x,4", false, {4}, "4"},
         {"3-y", false, {}, ""},
+        {"99999999999,2", false, {2}, "2"},   // too large for 32 bits
+        {"1-2-3", false, {}, ""},
+        {" 7;$A;0x0B;+12", true, {7, 10, 11, 12}, "7,10-12"},
+        {"-4", false, {}, ""},
+        {"2147483646-2147483647", true, {2147483646, 2147483647}, "2147483646-2147483647"},
     };
     for (const Case& c : cases) {
         TRangeList l;
@@ -519,6 +524,36 @@ TEST(RangeList, EditConvertsItsText)
     EXPECT_EQ(e->Text(), "1,7-9");
 }
 
+namespace {
+// An edit that keeps its text and lookup history in the given ini file.
+TExEdit* PersistingEdit(Host& h, const std::string& ini)
+{
+    auto* e = AddEdit(h);
+    e->SetName("Edit1");
+    e->Persistence()->Enable = true;
+    e->Persistence()->Key = ini;
+    e->Lookup()->Enabled = true;
+    e->Lookup()->History = true;
+    return e;
+}
+
+std::string FreshIni(const std::string& name)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "exedit-persist";
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir / name);
+    return (dir / name).string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+} // namespace
+
 TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
 {
     const std::string dir = (std::filesystem::temp_directory_path() / "exedit-persist").string();
@@ -527,12 +562,7 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
     const std::string ini = dir + "/prog.INI";
     {
         Host h;
-        auto* e = AddEdit(h);
-        e->SetName("Edit1");
-        e->Persistence()->Enable = true;
-        e->Persistence()->Key = ini;
-        e->Lookup()->Enabled = true;
-        e->Lookup()->History = true;
+        auto* e = PersistingEdit(h, ini);
         e->Lookup()->DisplayList()->Add("a");
         e->Lookup()->DisplayList()->Add("b");
         e->Lookup()->ValueList()->Add("x");
@@ -546,12 +576,7 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
     EXPECT_EQ(lines.Text(), "[Edit1]\nEdit1=$12\nLOOKUPCOUNT=2\nLOOKUPDISPL1=a\nLOOKUPVAL1=x\nLOOKUPDISPL2=b\nLOOKUPVAL2=y\n\n");
     {
         Host h;
-        auto* e = AddEdit(h);
-        e->SetName("Edit1");
-        e->Persistence()->Enable = true;
-        e->Persistence()->Key = ini;
-        e->Lookup()->Enabled = true;
-        e->Lookup()->History = true;
+        auto* e = PersistingEdit(h, ini);
         e->LoadPersist();
         EXPECT_EQ(e->Caption(), "$12");
         EXPECT_EQ(e->Lookup()->DisplayList()->Count(), 2);
@@ -598,35 +623,6 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
     }
 }
 
-namespace {
-// An edit that keeps its text and lookup history in the given ini file.
-TExEdit* PersistingEdit(Host& h, const std::string& ini)
-{
-    auto* e = AddEdit(h);
-    e->SetName("Edit1");
-    e->Persistence()->Enable = true;
-    e->Persistence()->Key = ini;
-    e->Lookup()->Enabled = true;
-    e->Lookup()->History = true;
-    return e;
-}
-
-std::string FreshIni(const std::string& name)
-{
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "exedit-persist";
-    std::filesystem::create_directories(dir);
-    std::filesystem::remove(dir / name);
-    return (dir / name).string();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-} // namespace
 
 TEST(ExEditPersistence, DamagedStoreLoadsWhatIsThere)
 {

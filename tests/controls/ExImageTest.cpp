@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "ControlsFixture.h"
 #include "controls/ExImage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Resources.h"
 
 using namespace controls;
 using namespace gui;
@@ -117,4 +119,30 @@ TEST(ExImage, VistaOrLaterFollowsTheSystemRecord)
     EXPECT_TRUE(IsVistaOrLater());
     sys::SetSystemInfo({5, 1, 6, false});
     EXPECT_FALSE(IsVistaOrLater());
+}
+
+TEST(ExImage, LoadsRawDataResourcesByNameAndNumber)
+{
+    static const rtl::TMemoryStream bytes = BmpBytes(24, 12, clBlue);
+    static std::vector<uint8_t> data;
+    data.assign(reinterpret_cast<const uint8_t*>(bytes.Memory()),
+                reinterpret_cast<const uint8_t*>(bytes.Memory()) + bytes.View().size());
+    data.push_back(0);
+    static const rtl::TResource res[] = {
+        {"EXIMAGE_TEST_PICTURE", 31701, rtl::TResourceType::RCData, data.data(), data.size() - 1},
+    };
+    rtl::RegisterResources(res, 1);
+    for (int byNumber : {0, 1}) {
+        TExImage img;
+        int changes = 0;
+        img.OnChange = [&](rtl::TObject*) { ++changes; };
+        if (byNumber) img.LoadFromResourceID(31701);
+        else img.LoadFromResourceName("EXIMAGE_TEST_PICTURE");
+        EXPECT_EQ(img.Width(), 24) << byNumber;
+        EXPECT_EQ(changes, 1) << byNumber;
+        EXPECT_EQ(Bytes(img), std::string(bytes.View())) << byNumber;
+    }
+    TExImage none;
+    EXPECT_THROW(none.LoadFromResourceID(31702), rtl::EResNotFound);
+    EXPECT_TRUE(none.Empty());
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ControlsFixture.h"
+#include "PageControlFixture.h"
 #include "controls/ExPageControl.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/InputSim.h"
@@ -20,39 +20,14 @@
 using namespace controls;
 using namespace gui;
 using controls_test::Host;
-using controls_test::PixelAt;
+using controls_test::kBorder;
+using controls_test::kH;
+using controls_test::kLeft;
+using controls_test::kTop;
+using controls_test::kW;
+using controls_test::PageHost;
 
 namespace {
-
-constexpr int kLeft = 10, kTop = 10, kW = 300, kH = 200;
-const TColor kBorder = 0x808080;
-
-struct Pages : Host {
-    TExPageControl* pc;
-    std::vector<TExTabSheet*> sheets;
-    explicit Pages(int pages = 3) : Host(340, 240)
-    {
-        pc = new TExPageControl(&form);
-        pc->SetParent(&form);
-        pc->SetBounds(kLeft, kTop, kW, kH);
-        for (int i = 0; i < pages; ++i) {
-            auto* s = new TExTabSheet(&form);
-            s->SetName("Sheet" + std::to_string(i + 1));
-            s->SetExPageControl(pc);
-            s->SetCaption("Page" + std::to_string(i + 1));
-            sheets.push_back(s);
-        }
-    }
-    TColor Px(TBitmap& b, int x, int y) { return PixelAt(b, kLeft + x, kTop + y); }
-    // Pixels of a colour inside a rectangle of the control.
-    int Count(TBitmap& b, const TRect& r, TColor c)
-    {
-        int n = 0;
-        for (int y = r.Top; y < r.Bottom; ++y)
-            for (int x = r.Left; x < r.Right; ++x) n += Px(b, x, y) == c;
-        return n;
-    }
-};
 
 // A one-colour tab picture whose bottom-left pixel is the key colour.
 std::unique_ptr<TBitmap> Picture(TColor c)
@@ -81,7 +56,7 @@ TEST(ExPageControlLooks, LinedAndDotNetOutlines)
         {controls::TTabStyle::tsDotNet, TTabPosition::tpBottom, true, 0x0000FF},
     };
     for (const Case& c : cases) {
-        Pages h(3);
+        PageHost h(3);
         h.pc->SetTabStyle(c.style);
         h.pc->SetTabPosition(c.pos);
         h.pc->SetActiveColor(clRed);
@@ -112,7 +87,7 @@ TEST(ExPageControlLooks, TabPicturesWithTheActiveOneOnTop)
 {
     const TColor green = 0x00A000, blue = 0xC00000;
     for (int lower : {0, 2}) {
-        Pages h(3);
+        PageHost h(3);
         const auto normal = Picture(green), active = Picture(blue);
         h.pc->SetTabBackGround(normal.get());
         h.pc->SetTabBackGroundActive(active.get());
@@ -134,7 +109,7 @@ TEST(ExPageControlLooks, TabPicturesWithTheActiveOneOnTop)
         EXPECT_NE(h.Px(*img, r0.Left, mid), kBorder) << lower;
     }
     // At design time a tab picture sets the tab height (its width for side tabs).
-    Pages d(1);
+    PageHost d(1);
     const auto normal = Picture(green);
     d.pc->SetTabHeight(0);
     d.pc->SetTabBackGround(normal.get());
@@ -148,34 +123,9 @@ TEST(ExPageControlLooks, TabPicturesWithTheActiveOneOnTop)
     d.pc->SetDesigning(false);
 }
 
-TEST(ExPageControlLooks, RightTabCaptionsRunDownward)
-{
-    Pages h(2);
-    h.pc->SetTabPosition(TTabPosition::tpRight);
-    h.Show();
-    auto img = h.Image();
-    const TRect r = h.pc->PageTabRect(1);
-    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
-    for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
-        for (int x = r.Left + 1; x < r.Right - 1; ++x) {
-            const TColor c = h.Px(*img, x, y);
-            if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-        }
-    ASSERT_GE(maxX, 0) << "no caption drawn";
-    EXPECT_GT(maxY - minY, 2 * (maxX - minX));
-    EXPECT_GE(minY, r.Top + 4);
-    EXPECT_GT(r.Height(), r.Width());
-    EXPECT_GE(r.Left, kW / 2);
-}
-
 TEST(ExPageControlLooks, HoverOutlineAndFocusFrame)
 {
-    Pages h(3);
+    PageHost h(3);
     h.pc->SetTabHoverColor(clYellow);   // hover tracking runs with a hover colour
     h.pc->SetTabHoverBorder(clRed);
     h.Show();
@@ -218,7 +168,7 @@ TEST(ExPageControlLooks, SingleLineStripAndDesignHint)
 {
     // With TabSheet3D no border covers it: the white line continues the
     // page's top edge from the end of the tabs to the right edge.
-    Pages h(2);
+    PageHost h(2);
     h.pc->SetTabSheet3D(true);
     h.Show();
     auto img = h.Image();
@@ -231,7 +181,7 @@ TEST(ExPageControlLooks, SingleLineStripAndDesignHint)
     EXPECT_NE(h.Px(*img, x0 + 2, tb - 2), 0xFFFFFFu);
 
     // At design time a control without a visible tab tells how to add pages.
-    Pages d(0);
+    PageHost d(0);
     auto* hidden = new TExTabSheet(&d.form);
     hidden->SetTabVisible(false);
     hidden->SetExPageControl(d.pc);
@@ -248,7 +198,7 @@ TEST(ExPageControlLooks, SingleLineStripAndDesignHint)
 
 TEST(ExPageControlLooks, NativeLookHighlightAndReservedImageRoom)
 {
-    Pages h(3);
+    PageHost h(3);
     h.Show();
     // The native items carry the sizing text while the control paints its
     // tabs, the whole caption with the native look.
@@ -283,11 +233,23 @@ TEST(ExPageControlLooks, NativeLookHighlightAndReservedImageRoom)
     h.pc->TabMargin()->SetLeftMargin(3);
     h.pc->TabMargin()->SetRightMargin(5);
     EXPECT_EQ(h.pc->PageTabRect(0).Width(), withImages + 8);
+    // Side tabs reserve the image height, the top and the right margin (tall
+    // enough for one column of tabs, which is not stretched).
+    h.pc->SetBounds(kLeft, kTop, kW, 400);
+    images.SetHeight(20);
+    h.pc->SetImages(&images);
+    h.pc->SetTabPosition(TTabPosition::tpLeft);
+    const int sideWith = h.pc->PageTabRect(0).Height();
+    h.pc->SetImages(nullptr);
+    EXPECT_EQ(sideWith - h.pc->PageTabRect(0).Height(), 20);
+    h.pc->SetImages(&images);
+    h.pc->TabMargin()->SetTopMargin(4);
+    EXPECT_EQ(h.pc->PageTabRect(0).Height(), sideWith + 4);
 }
 
 TEST(ExPageControlLooks, RedrawSuspensionAndFailingShowEvents)
 {
-    Pages h(2);
+    PageHost h(2);
     h.Show();
     h.pc->SetVisible(false);
     h.pc->BeginUpdate();   // hidden: nothing
@@ -323,7 +285,7 @@ TEST(ExPageControlLooks, RedrawSuspensionAndFailingShowEvents)
 
 TEST(ExPageControlLooks, RowsBeyondThePagesStandOutsideTheFrame)
 {
-    Pages h(7);
+    PageHost h(7);
     h.pc->SetBounds(kLeft, kTop, 200, kH);
     h.pc->SetMultiLine(true);
     h.pc->SetScrollOpposite(true);
@@ -348,4 +310,44 @@ TEST(ExPageControlLooks, RowsBeyondThePagesStandOutsideTheFrame)
     EXPECT_EQ(h.Px(*img, act.Left + 10, act.Bottom), ColorToRGB(clBtnFace));
     // The page fills the area between.
     EXPECT_EQ(h.sheets[6]->BoundsRect(), h.pc->DisplayRect());
+}
+
+TEST(ExPageControlLooks, SplitLineOpensTheTabsIntoThePageOnEverySide)
+{
+    const TColor face = ColorToRGB(clBtnFace);
+    for (TTabPosition pos : {TTabPosition::tpTop, TTabPosition::tpBottom, TTabPosition::tpLeft, TTabPosition::tpRight}) {
+        PageHost h(2);
+        h.pc->SetTabPosition(pos);
+        h.pc->SetTabOverlap(3);
+        h.Show();
+        auto img = h.Image();
+        const int p = static_cast<int>(pos);
+        const TRect r0 = h.pc->PageTabRect(0), r1 = h.pc->PageTabRect(1);
+        const int left = std::min(r0.Left, r1.Left), top = std::min(r0.Top, r1.Top);
+        const int right = std::max(r0.Right, r1.Right), bottom = std::max(r0.Bottom, r1.Bottom);
+        const int o = 3;
+        // The first and last pixels of the split line, and the border just past it.
+        switch (pos) {
+        case TTabPosition::tpTop:
+            EXPECT_EQ(h.Px(*img, 3, bottom), face) << p;
+            EXPECT_EQ(h.Px(*img, right + o - 1, bottom), face) << p;
+            EXPECT_EQ(h.Px(*img, right + o + 1, bottom), kBorder) << p;
+            break;
+        case TTabPosition::tpBottom:
+            EXPECT_EQ(h.Px(*img, 2, top - 1), face) << p;
+            EXPECT_EQ(h.Px(*img, right + o - 1, top - 1), face) << p;
+            EXPECT_EQ(h.Px(*img, right + o + 1, top - 1), kBorder) << p;
+            break;
+        case TTabPosition::tpLeft:
+            EXPECT_EQ(h.Px(*img, right, 2), face) << p;
+            EXPECT_EQ(h.Px(*img, right, bottom + o - 1), face) << p;
+            EXPECT_EQ(h.Px(*img, right, bottom + o + 1), kBorder) << p;
+            break;
+        case TTabPosition::tpRight:
+            EXPECT_EQ(h.Px(*img, left - 1, 3), face) << p;
+            EXPECT_EQ(h.Px(*img, left - 1, bottom - 1 + o - 1), face) << p;
+            EXPECT_EQ(h.Px(*img, left - 1, bottom + o + 1), kBorder) << p;
+            break;
+        }
+    }
 }

@@ -9,9 +9,10 @@
 #include <vector>
 #include <set>
 
-#include "ControlsFixture.h"
+#include "PageControlFixture.h"
 #include "controls/ExPageControl.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace controls;
@@ -19,46 +20,12 @@ using namespace gui;
 using controls_test::Host;
 using controls_test::PixelAt;
 
-namespace {
-
-constexpr int kLeft = 10, kTop = 10, kW = 300, kH = 200;
-
-struct PageHost : Host {
-    TExPageControl* pc;
-    std::vector<TExTabSheet*> sheets;
-    explicit PageHost(int pages = 3) : Host(340, 240)
-    {
-        pc = new TExPageControl(&form);
-        pc->SetParent(&form);
-        pc->SetBounds(kLeft, kTop, kW, kH);
-        for (int i = 0; i < pages; ++i) Add("Page" + std::to_string(i + 1));
-    }
-    TExTabSheet* Add(const std::string& caption)
-    {
-        auto* s = new TExTabSheet(&form);
-        s->SetName("Sheet" + std::to_string(sheets.size() + 1));
-        s->SetExPageControl(pc);
-        s->SetCaption(caption);
-        sheets.push_back(s);
-        return s;
-    }
-    // Centre of a page's tab, in the page control's client pixels.
-    TPoint TabCentre(int page) const
-    {
-        const TRect r = pc->PageTabRect(page);
-        return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-    }
-    void ClickTab(int page)
-    {
-        const TPoint p = TabCentre(page);
-        sim::Click(pc, p.X, p.Y);
-    }
-    TColor Px(TBitmap& b, int x, int y) { return PixelAt(b, kLeft + x, kTop + y); }
-};
-
-const TColor kBorder = 0x808080;
-
-} // namespace
+using controls_test::kBorder;
+using controls_test::kH;
+using controls_test::kLeft;
+using controls_test::kTop;
+using controls_test::kW;
+using controls_test::PageHost;
 
 // ------------------------------------------------------ page list
 
@@ -201,6 +168,117 @@ TEST(ExPageControl, AcceleratorSelectsThePageAfterAsking)
     h.sheets[0]->SetEnabled(false);
     EXPECT_EQ(accel('s'), 0);
     EXPECT_EQ(h.pc->ActivePageIndex(), 1);
+}
+
+TEST(ExPageControl, FocusFollowsTheActivePage)
+{
+    PageHost h(2);
+    std::vector<TEdit*> edits;
+    for (TExTabSheet* s : h.sheets) {
+        auto* e = new TEdit(&h.form);
+        e->SetParent(s);
+        e->SetBounds(10, 10, 80, 21);
+        edits.push_back(e);
+    }
+    auto* outside = new TEdit(&h.form);
+    outside->SetParent(&h.form);
+    outside->SetBounds(10, 215, 80, 21);
+    h.Show();
+    edits[0]->SetFocus();
+    Application->ProcessMessages();
+    // The focus was on the page that goes: the first control of the new page takes it.
+    h.pc->SetActivePageIndex(1);
+    Application->ProcessMessages();
+    EXPECT_TRUE(edits[1]->Focused());
+    // Focus elsewhere stays where it is.
+    outside->SetFocus();
+    Application->ProcessMessages();
+    h.pc->SetActivePageIndex(0);
+    Application->ProcessMessages();
+    EXPECT_TRUE(outside->Focused());
+    EXPECT_TRUE(h.sheets[0]->Visible());
+    EXPECT_FALSE(h.sheets[1]->Visible());
+}
+
+TEST(ExPageControl, SheetGradientRunsDownTheHeight)
+{
+    PageHost h(1);
+    h.sheets[0]->SetColor(clWhite);
+    h.sheets[0]->SetColorTo(clBlack);
+    h.Show();
+    auto img = h.Image();
+    const TRect r = h.sheets[0]->BoundsRect();
+    const TColor top = h.Px(*img, r.Left + 20, r.Top + 1), bottom = h.Px(*img, r.Left + 20, r.Bottom - 2);
+    EXPECT_GT(GetRValue(top), 240);
+    EXPECT_LT(GetRValue(bottom), 20);
+    // Bands run across the width: one colour along a row.
+    EXPECT_EQ(h.Px(*img, r.Left + 5, r.Top + r.Height() / 2), h.Px(*img, r.Right - 5, r.Top + r.Height() / 2));
+}
+
+TEST(ExPageControl, StreamingHooksAndTheActiveItemText)
+{
+    PageHost h(3);
+    h.Show();
+    auto streamed = [&] {
+        std::vector<rtl::TComponent*> out;
+        h.pc->GetChildren([&](rtl::TComponent* c) { out.push_back(c); }, &h.form);
+        return out;
+    };
+    // Pages in page order; the child-order hook sets the page index.
+    h.pc->SetChildOrder(h.sheets[2], 0);
+    EXPECT_EQ(streamed(), (std::vector<rtl::TComponent*>{h.sheets[2], h.sheets[0], h.sheets[1]}));
+    h.sheets[0]->SetExPageControl(nullptr);   // detached pages are not streamed
+    EXPECT_EQ(streamed(), (std::vector<rtl::TComponent*>{h.sheets[2], h.sheets[1]}));
+
+    // A highlight read from a stream reaches the native item when loading ends.
+    h.sheets[1]->SetComponentStateFlag(rtl::TComponentStateItem::csReading, true);
+    h.sheets[1]->SetHighlighted(true);
+    h.sheets[1]->SetComponentStateFlag(rtl::TComponentStateItem::csReading, false);
+    h.pc->SetTabBorder3D(true);
+    auto img = h.Image();
+    const TRect r = h.pc->PageTabRect(h.sheets[1]->PageIndex());
+    EXPECT_NE(h.Px(*img, r.Left + 3, r.Top + 3), ColorToRGB(clHighlight));
+    h.pc->Loaded();
+    img = h.Image();
+    EXPECT_EQ(h.Px(*img, r.Left + 3, r.Top + 3), ColorToRGB(clHighlight));
+    h.pc->SetTabBorder3D(false);
+
+    // A bold active font widens the active item's text by spaces.
+    h.pc->SetActivePage(h.sheets[1]);
+    h.pc->ActiveFont()->SetStyle({TFontStyle::fsBold});
+    const std::string item = h.pc->Tabs()->Strings(h.sheets[1]->TabIndex());
+    EXPECT_EQ(item.substr(0, h.sheets[1]->TabCaption().size()), h.sheets[1]->TabCaption());
+    EXPECT_GT(item.size(), h.sheets[1]->TabCaption().size());
+    EXPECT_EQ(item.find_first_not_of(' ', h.sheets[1]->TabCaption().size()), std::string::npos);
+    EXPECT_EQ(h.pc->Tabs()->Strings(h.sheets[2]->TabIndex()), h.sheets[2]->TabCaption());
+}
+
+TEST(ExPageControl, FreedBeforeItsPagesOrAfterThem)
+{
+    {
+        // The control goes first: a detached page keeps living and goes
+        // with its owner; no page is left pointing at the control.
+        PageHost h(3);
+        h.Show();
+        TExTabSheet* kept = h.sheets[2];
+        kept->SetExPageControl(nullptr);
+        delete h.pc;
+        EXPECT_EQ(kept->ExPageControl(), nullptr);
+        Application->ProcessMessages();
+    }
+    {
+        // The pages go first: the control forgets each.
+        PageHost h(3);
+        h.Show();
+        delete h.sheets[0];
+        EXPECT_EQ(h.pc->PageCount(), 2);
+        EXPECT_EQ(h.pc->ActivePage(), h.sheets[1]);
+        delete h.sheets[1];
+        delete h.sheets[2];
+        EXPECT_EQ(h.pc->PageCount(), 0);
+        EXPECT_EQ(h.pc->ActivePage(), nullptr);
+        h.Image();
+    }
 }
 
 TEST(ExPageControl, FailuresKeepState)
@@ -391,26 +469,32 @@ TEST(ExPageControl, RingRoundEdgesAndSideTabs)
     EXPECT_EQ(h.Px(*img, kW - 2, kH - 4), kBorder);
     controls_test::Keep(*img, "pagecontrol-ring");
 
-    // Left tabs: the caption runs upward inside the tab.
-    h.pc->SetTabPosition(TTabPosition::tpLeft);
-    auto side = h.Image();
-    const TRect r = h.pc->PageTabRect(1);
-    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
-    for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
-        for (int x = r.Left + 1; x < r.Right - 1; ++x) {
-            const TColor c = h.Px(*side, x, y);
-            if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
+    // Side tabs: the caption runs upward on the left (ending 4 pixels above
+    // the tab's bottom), downward on the right (starting 4 below its top).
+    for (TTabPosition pos : {TTabPosition::tpLeft, TTabPosition::tpRight}) {
+        const bool left = pos == TTabPosition::tpLeft;
+        h.pc->SetTabPosition(pos);
+        auto side = h.Image();
+        const TRect r = h.pc->PageTabRect(1);
+        int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+        for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+            for (int x = r.Left + 1; x < r.Right - 1; ++x) {
+                const TColor c = h.Px(*side, x, y);
+                if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
             }
-        }
-    ASSERT_GE(maxX, 0) << "no caption drawn";
-    EXPECT_GT(maxY - minY, 2 * (maxX - minX));
-    EXPECT_LE(maxY, r.Bottom - 4);
-    EXPECT_GT(r.Height(), r.Width());
-    controls_test::Keep(*side, "pagecontrol-left");
+        ASSERT_GE(maxX, 0) << "no caption drawn " << left;
+        EXPECT_GT(maxY - minY, 2 * (maxX - minX)) << left;
+        if (left) EXPECT_LE(maxY, r.Bottom - 4);
+        else EXPECT_GE(minY, r.Top + 4);
+        EXPECT_GT(r.Height(), r.Width()) << left;
+        EXPECT_EQ(r.Left >= kW / 2, !left);
+        controls_test::Keep(*side, left ? "pagecontrol-left" : "pagecontrol-right");
+    }
 }
 
 TEST(ExPageControl, CloseGlyphStatesAndOwnerDrawnTabs)

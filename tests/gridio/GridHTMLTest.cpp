@@ -52,6 +52,28 @@ TEST_F(HTMLFixture, GoldenDocument)
     EXPECT_EQ(TGridFiles(*G).SaveToHTMLString(""), expected);
 }
 
+// Each cell gets the class of its own look, however the looks alternate
+// down a column and across the row.
+TEST_F(HTMLFixture, ClassesFollowEachCellsLook)
+{
+    G->SetColCount(3);
+    G->SetRowCount(5);
+    for (int r = 1; r < 5; ++r)
+        for (int c = 1; c < 3; ++c) G->SetCells(c, r, "x");
+    G->SetCellFontStyle(1, 1, {gui::TFontStyle::fsBold});
+    G->SetCellFontStyle(1, 3, {gui::TFontStyle::fsBold});
+    G->SetCellFontColor(1, 4, gui::clRed);
+    G->SetCellFontColor(2, 2, gui::clRed);
+    const std::string doc = TGridFiles(*G).SaveToHTMLString("");
+    std::vector<std::string> classes;
+    for (size_t at = doc.find("class=\""); at != std::string::npos; at = doc.find("class=\"", at + 1))
+        classes.push_back(doc.substr(at + 7, doc.find('"', at + 7) - at - 7));
+    EXPECT_EQ(classes, (std::vector<std::string>{"c0", "c1", "c1", "c2", "c0", "c1", "c2", "c1"}));
+    EXPECT_NE(doc.find(".c0 {font-size:10pt;font-weight: bold;"), std::string::npos);
+    EXPECT_NE(doc.find(".c2 {color: #FF0000;font-size:10pt;font-family"), std::string::npos);
+    EXPECT_EQ(doc.find(".c3 "), std::string::npos);
+}
+
 TEST_F(HTMLFixture, EntitiesLinksMergesAndXHTML)
 {
     G->SetRowCount(5);

@@ -12,6 +12,7 @@
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
 #include "gridio/OfficeServers.h"
+#include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/OleClasses.h"
@@ -108,6 +109,48 @@ TEST(OfficeAddress, ColumnLettersAndRanges)
             EXPECT_EQ(r, c.r) << c.address;
         }
     }
+}
+
+// The tokens of a document, read whole or from pieces of a few bytes: a
+// token split between pieces reads as one, and a malformed document fails
+// either way.
+TEST(OfficeXmlReader, PiecesReadAsTheWholeDocument)
+{
+    using R = gridio::TXmlPullReader;
+    auto tokens = [](R& x) {
+        std::string out;
+        for (auto t = x.Next(); t != R::tkDone; t = x.Next()) {
+            std::string v;
+            if (t == R::tkStart) out += "<" + std::string(x.LocalName()) + (x.Attribute("r", v) ? " r=" + v : "") + ">";
+            else if (t == R::tkEnd) out += "</" + std::string(x.LocalName()) + ">";
+            else x.AppendText(out);
+        }
+        return out;
+    };
+    auto inPieces = [](const std::string& doc, size_t n) {
+        return [doc, n, at = size_t{0}]() mutable {
+            const std::string_view piece = std::string_view(doc).substr(std::min(at, doc.size()), n);
+            at += n;
+            return piece;
+        };
+    };
+    const std::string doc = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE w [<!ENTITY e \"x\">]><!-- note -->"
+                            "<x:w xmlns:x=\"m\"><x:c r='A&amp;1' t = \"s\"/><v>1 &lt; 2 &#x4E2D;</v>"
+                            "<t><![CDATA[<raw> & ]]></t><e></e></x:w>\n<?end?>";
+    R whole(doc);
+    const std::string expected = "<w><c r=A&1></c><v>1 < 2 \xe4\xb8\xad</v><t><raw> & </t><e></e></w>";
+    EXPECT_EQ(tokens(whole), expected);
+    for (size_t n : {1, 2, 3, 7, 64}) {
+        R x(inPieces(doc, n));
+        EXPECT_EQ(tokens(x), expected) << n;
+    }
+    const char* malformed[] = {"<a><b></a>", "<a>", "<a x=1/>", "<a/><b/>", "text<a/>", "<a></a>tail", "", "<a><!-- open</a>",
+                               "<a x=\"1\"y=\"2\"/>", "<a><![CDATA[x</a>"};
+    for (const char* bad : malformed)
+        for (size_t n : {size_t{1}, size_t{1000}}) {
+            R x(inPieces(bad, n));
+            EXPECT_THROW(tokens(x), rtl::Exception) << bad << " in pieces of " << n;
+        }
 }
 
 TEST_F(OfficeFixture, WorkbookLoadsByTheOriginRule)
@@ -247,6 +290,61 @@ TEST_F(OfficeFixture, SavingIntoAFilledSheetKeepsTheCellsBeyondTheGrid)
     EXPECT_EQ(UsedAddress(f, "S"), "$A$1:$C$3");
     office.LoadFromXLSSheet(f, "S");
     EXPECT_EQ(Grid(), "1,2,old02;11,,old12;old20,old21,old22;");
+}
+
+// A sheet part of some megabytes is unpacked piece by piece as it is read:
+// the cells come back whole, a text longer than a piece included; damaged
+// packed data is an incorrect file and the grid keeps its cells.
+TEST_F(OfficeFixture, LargeSheetsReadInPieces)
+{
+    const int rows = 4000;
+    G->SetColCount(11);
+    G->SetRowCount(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 11; ++c) G->SetCells(c, r, c % 2 ? std::to_string(r * c) + ".5" : "t<" + std::to_string(r) + "&");
+    const std::string longText = std::string(300000, 'x') + "&end";
+    G->SetCells(3, 2000, longText);
+    const std::string f = File("large.xlsx");
+    gridio::TGridOffice office(*G);
+    office.SaveToXLS(f, true);
+    gridio::TZipArchive zip;
+    zip.LoadFromFile(f);
+    ASSERT_GT(zip.Get("xl/worksheets/sheet1.xml").size(), size_t{2} << 20);
+
+    auto* h = new TExStringGrid(&Form);
+    gridio::TGridOffice(*h).LoadFromXLS(f);
+    ASSERT_EQ(h->RowCount(), rows);
+    ASSERT_EQ(h->ColCount(), 11);
+    int differ = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 11; ++c) differ += h->Cells(c, r) != G->Cells(c, r);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(h->Cells(3, 2000), longText);
+
+    // The packed sheet damaged in its middle, and cut short.
+    const std::string bytes = gridio::ReadWholeFile(f);
+    const size_t sheetAt = bytes.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(sheetAt, std::string::npos);
+    const size_t dataAt = sheetAt + 24, dataEnd = bytes.find(std::string("PK\x03\x04", 4), dataAt);
+    ASSERT_NE(dataEnd, std::string::npos);
+    const size_t middle = (dataAt + dataEnd) / 2;
+    std::string flipped = bytes, cut = bytes;
+    for (size_t i = middle; i < middle + 40; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+    cut.replace(middle, dataEnd - middle, dataEnd - middle, '\0');
+    for (const std::string& damaged : {flipped, cut}) {
+        gridio::WriteWholeFile(f, damaged);
+        h->SetColCount(2);
+        h->SetRowCount(2);
+        h->SetCells(1, 1, "kept");
+        try {
+            gridio::TGridOffice(*h).LoadFromXLS(f);
+            ADD_FAILURE() << "a damaged sheet loaded";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "Incorrect XLS file");
+        }
+        EXPECT_EQ(h->RowCount(), 2);
+        EXPECT_EQ(h->Cells(1, 1), "kept");
+    }
 }
 
 TEST_F(OfficeFixture, SavingIntoARunningInstanceWritesAtTheActiveRow)

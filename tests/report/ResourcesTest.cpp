@@ -9,6 +9,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "report/qlrRes.h"
+#include "report/qlrXML.h"
 #include "script/qs_iconst.h"
 
 using namespace qlr;
@@ -106,6 +107,14 @@ TEST(ReportResources, StringTablesAndLanguageFiles)
     EXPECT_EQ(res.Get("z"), "z");              // another root: ignored
     EXPECT_THROW(res.AddXML("<?xml version=\"1.0\" standalone=\"no\"?><Resources CodePage=\"x\"/>"),
                  rtl::EConvertError);
+    // A table cut off, or damaged, changes no text.
+    for (const char* bad : {"<?xml version=\"1.0\" standalone=\"no\"?><Resources CodePage=\"1252\">"
+                            "<StrRes Name=\"mbError\" Text=\"Cut\"/>",
+                            "<?xml version=\"1.0\" standalone=\"no\"?><Resources CodePage=\"1252\">"
+                            "<StrRes Name=\"mbError\" Text=\"Bad\"/><StrRes <x/></Resources>"}) {
+        EXPECT_THROW(res.AddXML(bad), TqlrInvalidXMLException) << bad;
+        EXPECT_EQ(res.Get("mbError"), "Fehler");
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -438,6 +438,7 @@ TEST(ReportSerializer, DamagedTemplateKeepsWhatWasReadAndSaysWhere)
         {"<TqlrMemoView Na", "Invalid file format (line 4)"},                          // cut off in a tag
         {"\r\n<TqlrMemoView Name=\"A<B\"/>", "Invalid file format (line 5)"},          // "<" inside a tag
         {"</TqlrBand></TqlrReportPage></TqlrReport>", "Invalid file format (line 4)"},  // wrong closing tag
+        {"<TqlrMemoView Name=\"Last\"/>", "Invalid file format: the file is cut off"},  // cut off between tags
     };
     for (const auto& c : cases) {
         TqlrReport report(nullptr);

@@ -10,6 +10,8 @@
 #include <chrono>
 
 #include "platform/gui/FontService.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/TextExtents.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 
@@ -105,6 +107,66 @@ TEST(ReportTextLayout, Hyphenation)
     EXPECT_EQ(l.Wrap({"aa молоко"}, 32), (Lines{"aa", "мо-", "локо"}));
     // A Latin word is cut at the last character that fits.
     EXPECT_EQ(l.Wrap({"abcdefgh"}, 32), (Lines{"abcd", "efgh"}));
+}
+
+// Greek and Cyrillic wrap like Latin (Liberation Mono has them at the same
+// advance); a character outside the 16-bit range is one character: it is
+// never cut between its two halves, even when it does not fit alone.
+TEST(ReportTextLayout, NonLatinTextWrapsWholeCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int width;
+        bool wordBreak;
+        Lines expected;
+    } cases[] = {
+        {"Greek words", "\u0395\u03BB\u03BB\u03AC\u03B4\u03B1 \u03C1\u03C9", 32, false,
+         {"\u0395\u03BB\u03BB\u03AC", "\u03B4\u03B1", "\u03C1\u03C9"}},
+        {"Cyrillic at the blank", "\u0434\u043E\u043C \u043B\u0435\u0441", 32, false,
+         {"\u0434\u043E\u043C", "\u043B\u0435\u0441"}},
+        {"two characters beyond 16 bits, box too narrow", "\U0001D400\U0001D401", 1, false,
+         {"\U0001D400", "\U0001D401"}},
+        {"the same with word break", "\U0001D400\U0001D401", 1, true, {"\U0001D400", "\U0001D401"}},
+        {"CJK beyond 16 bits after Latin", "ab\U00020000\U00020001", 1, false,
+         {"a", "b", "\U00020000", "\U00020001"}},
+    };
+    for (const Case& c : cases) {
+        Layout l;
+        l.wordBreak = c.wordBreak;
+        EXPECT_EQ(l.Wrap({c.text}, c.width), c.expected) << c.name;
+    }
+}
+
+// The measuring and output the layout draws with: a character beyond 16
+// bits is measured once (its second unit adds nothing) and drawn whole,
+// exactly as the canvas draws it, not as two halves.
+TEST(ReportTextLayout, ExtentsAndOutputTakeCharactersBeyond16BitsWhole)
+{
+    const std::u16string text = u"a\U0001D400b";
+    auto draw = [&](bool advances) {
+        gui::TBitmap bmp(80, 30, gui::TPixelFormat::pf24bit);
+        bmp.Canvas()->Brush()->SetColor(gui::clWhite);
+        bmp.Canvas()->FillRect(gui::TRect(0, 0, 80, 30));
+        bmp.Canvas()->Font()->SetName("Courier New");
+        bmp.Canvas()->Font()->SetSize(12);
+        std::vector<int> ext;
+        gui::GetTextExtentExPoint(*bmp.Canvas(), text, ext);
+        EXPECT_EQ(ext.size(), 4u);
+        if (ext.size() == 4u) EXPECT_EQ(ext[2], ext[1]);
+        if (advances) {
+            std::vector<int> dx(ext.size());
+            for (std::size_t i = 0; i < ext.size(); ++i) dx[i] = ext[i] - (i ? ext[i - 1] : 0);
+            gui::ExtTextOut(*bmp.Canvas(), 2, 2, 0, nullptr, text, dx.data());
+        } else {
+            bmp.Canvas()->TextOut(2 + ext[0], 2, rtl::UTF16ToUTF8(text.substr(1, 2)));
+        }
+        std::vector<gui::TColor> px;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 2 + ext[0]; x < 2 + ext[2]; ++x) px.push_back(bmp.Canvas()->Pixels(x, y));
+        return px;
+    };
+    EXPECT_EQ(draw(true), draw(false));
 }
 
 TEST(ReportTextLayout, TagTable)

@@ -120,14 +120,17 @@ TEST(ReportXMLReader, EdgeCases)
         const char* what;
         std::string input;
         std::string tree;  // "!" for "Invalid file format"
+        bool cutOff = false;
     };
     const Case cases[] = {
         {"empty-element tags", H + "<a><b/><c /><d x=\"1\"/><e x=\"1\" /></a>", "a(b,c,d{x=\"1\"},e{x=\"1\" })"},
         {"closing tag in other case", H + "<a><B></b></A>", "a(B)"},
         {"mismatched closing tag", H + "<a><b></c></a>", "!"},
-        {"cut off after start tags", H + "<a><b><c x=\"1\">", "a(b(c{x=\"1\"}))"},
+        {"cut off after start tags", H + "<a><b><c x=\"1\">", "a(b(c{x=\"1\"}))", true},
+        {"cut off after a closed child", H + "<a><b/>", "a(b)", true},
+        {"nothing after the header", H, "", true},
         {"comments anywhere", H + "<!-- c --><a><!----><b/><!-- x ---> <z/> --></a><!-- end -->", "a(b)"},
-        {"comment never closed", H + "<a><b/><!-- open", "a(b)"},
+        {"comment never closed", H + "<a><b/><!-- open", "a(b)", true},
         {"text content skipped", H + "<a>hello<b>world</b> tail &amp; more</a>", "a(b)"},
         {"byte-order mark and line breaks", "\xEF\xBB\xBF" + H + "\r\n<a>\r\n<b/>\r\n</a>\r\n", "a(b)"},
         {"tab stays in the name", H + "<a\tx=\"1\"/>", "a\tx=\"1\""},
@@ -150,8 +153,40 @@ TEST(ReportXMLReader, EdgeCases)
         } else {
             doc.LoadFromStream(in);
             EXPECT_EQ(Dump(doc.Root()), c.tree);
+            EXPECT_EQ(doc.CutOff(), c.cutOff);
         }
     }
+}
+
+// Damage found anywhere in the text leaves the document as it was: the
+// same root object with the same tree, and its swap file still serving.
+TEST(ReportXMLDocument, AFailedLoadLeavesTheDocumentAsItWas)
+{
+    TqlrXMLDocument doc;
+    BuildSample(doc);
+    doc.LoadItem(doc.Root()->Items(2));
+    doc.UnloadItem(doc.Root()->Items(2));
+    TqlrXMLItem* root = doc.Root();
+    const std::string before = Save(doc);
+    for (const std::string& bad : {std::string("<a/>"), kHeader + "<x><y></z></x>", kHeader + "<x><y a=\"1\"",
+                                   kHeader + "<x><y/><z <w/></x>"})
+        for (bool partial : {false, true}) {
+            SCOPED_TRACE(bad);
+            if (partial)
+                EXPECT_THROW(doc.LoadFromStream(std::make_unique<rtl::TStringStream>(bad)), TqlrInvalidXMLException);
+            else {
+                rtl::TStringStream in(bad);
+                EXPECT_THROW(doc.LoadFromStream(in), TqlrInvalidXMLException);
+            }
+            EXPECT_EQ(doc.Root(), root);
+            EXPECT_EQ(Save(doc), before);
+        }
+    // A good text still replaces it, in the same root object.
+    rtl::TStringStream good(kHeader + "<x><y/></x>");
+    doc.LoadFromStream(good);
+    EXPECT_EQ(doc.Root(), root);
+    EXPECT_EQ(Dump(doc.Root()), "x(y)");
+    EXPECT_FALSE(doc.CutOff());
 }
 
 TEST(ReportXMLReader, OldFormatHeaderReadsSingleByteText)

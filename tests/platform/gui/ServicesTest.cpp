@@ -2,6 +2,8 @@
 // clipboard, desktop opening, pop-up menus and hints.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
@@ -211,6 +213,41 @@ TEST(Clipboard, TextAndNamedFormats)
     Clipboard()->SetAsText("Tolmira");
     e->Perform(WM_PASTE);
     EXPECT_EQ(e->Text(), "Tolmira");
+}
+
+// Shared blocks read back like copied content: the text as it was, a named
+// format's bytes, and for "HTML Format" the whole description; a later set
+// of the same kind replaces the block.
+TEST(Clipboard, SharedBlocksReadBackAndGiveWay)
+{
+    const TClipboardFormat html = RegisterClipboardFormat("HTML Format");
+    auto block = std::make_shared<const std::string>(
+        "Version:1.0\r\nStartHTML:00000042\r\n<!DOCTYPE HTML><html>K\xc3\xb6pfe \xe2\x82\xac</html>");
+    Clipboard()->Open();
+    Clipboard()->SetSharedText(block);
+    Clipboard()->SetSharedData(html, block);
+    Clipboard()->Close();
+    EXPECT_TRUE(Clipboard()->HasFormat(CF_TEXT));
+    EXPECT_TRUE(Clipboard()->HasFormat(html));
+    EXPECT_EQ(Clipboard()->AsText(), *block);
+    const std::vector<uint8_t> raw = Clipboard()->GetData(html);
+    EXPECT_EQ(std::string(raw.begin(), raw.end()), *block);
+
+    const TClipboardFormat cells = RegisterClipboardFormat("TExStringGrid Cells");
+    Clipboard()->Open();
+    Clipboard()->SetSharedData(cells, std::make_shared<const std::string>("\x01\x02"));
+    Clipboard()->SetSharedText(block);
+    Clipboard()->SetAsText("plain after all");
+    Clipboard()->SetData(cells, {7});
+    Clipboard()->Close();
+    EXPECT_EQ(Clipboard()->AsText(), "plain after all");
+    EXPECT_EQ(Clipboard()->GetData(cells), (std::vector<uint8_t>{7}));
+    EXPECT_FALSE(Clipboard()->HasFormat(html));
+
+    // Outside a bracket a shared set is a content of its own.
+    Clipboard()->SetSharedText(std::make_shared<const std::string>("alone"));
+    EXPECT_EQ(Clipboard()->AsText(), "alone");
+    EXPECT_FALSE(Clipboard()->HasFormat(cells));
 }
 
 TEST(Desktop, ShellOpenGoesThroughTheHandler)
