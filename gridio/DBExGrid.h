@@ -484,6 +484,39 @@ protected:
 private:
     friend class TDBGridColumnItem;
     friend class TDBGridColumnCollection;
+    friend class TDBGridKeyDown;
+
+    // Scoped marks of what the grid is doing, each named by what it
+    // prevents while it lives; each gives back the mark it found.
+    class TScopedMark {
+    public:
+        TScopedMark(bool& mark, bool on) : FMark(mark), FOld(mark) { FMark = on; }
+        ~TScopedMark() { FMark = FOld; }
+        TScopedMark(const TScopedMark&) = delete;
+        TScopedMark& operator=(const TScopedMark&) = delete;
+
+    private:
+        bool& FMark;
+        bool FOld;
+    };
+    // The grid moves its own row: the move is neither validated nor
+    // followed by the record.
+    struct TRowMoveKeepsRecord : TScopedMark {
+        explicit TRowMoveKeepsRecord(TDBExGrid& g) : TScopedMark(g.FInternalCall, true) {}
+    };
+    // The data set moves: the grid's rows do not follow until the guard ends.
+    struct TRecordMoveKeepsRows : TScopedMark {
+        explicit TRecordMoveKeepsRows(TDBExGrid& g) : TScopedMark(g.FDoNotUpdateMe, true) {}
+    };
+    // Data changes meanwhile do not recount the rows.
+    struct TNoRowRecount : TScopedMark {
+        explicit TNoRowRecount(TDBExGrid& g) : TScopedMark(g.FDoNotCountRow, true) {}
+    };
+    // A record move meanwhile selects no row of its own (when on).
+    struct TRecordMoveSelectsNoRow : TScopedMark {
+        TRecordMoveSelectsNoRow(TDBExGrid& g, bool on) : TScopedMark(g.FInternalMove, g.FInternalMove || on) {}
+    };
+
     TDBGridColumnItem* ItemAt(int realCol) const;
     int IndicatorOffset() const { return (FShowDBIndicator && FixedCols() > 0) ? 1 : 0; }
     bool IsIndicatorCol(int aCol) const { return aCol == 0 && IndicatorOffset() == 1; }
@@ -499,7 +532,15 @@ private:
     // the buffer.  Restore with the returned old value.
     bool SeekRowRecord(int aRow, int& oldActive);
     void LoadAllRecords();
+    void TakeFieldSettings();
     void SyncRowWithRecord();
+    // The steps of SyncRowWithRecord: the window of a non-sequenced data
+    // set and the thumb showing where it stands; the numbered rows.
+    void SyncWindowRows();
+    void ShowWindowOnScrollBar();
+    void SyncNumberedRows();
+    // The record moves of one vertical scroll message (page mode).
+    void MoveRecordByScroll(int code, int pos, int oldTop, int newTop);
     bool FooterBelowRows() const;
     void SyncRowCount();
     void Recount();
@@ -576,6 +617,11 @@ private:
     db::TBookmark FOldPosition;
     // The end of a run that found what it looked for (Find).
     void EndFailedExport(db::TDataSet* ds);
+    // The steps of an export run (see ExportNotification).
+    void StartExport(db::TDataSet* ds);
+    void ExportRow(db::TDataSet* ds, grid::TGridExportState state, int aRow);
+    void EndExport(db::TDataSet* ds);
+    void RestoreLinkWindow();
     int FMustEnableControls = 0;
     int FSelRow = 0;
     db::TBookmark FImportPos;

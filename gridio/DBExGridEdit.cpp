@@ -30,13 +30,6 @@ bool IsEditing(const db::TDataSet* ds)
     return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
 }
 
-struct TFlagGuard {
-    bool& Flag;
-    bool Old;
-    explicit TFlagGuard(bool& f, bool v = true) : Flag(f), Old(f) { Flag = v; }
-    ~TFlagGuard() { Flag = Old; }
-};
-
 } // namespace
 
 // ------------------------------------------------------------ blob sniffing
@@ -300,8 +293,8 @@ void TDBExGrid::PostRecord()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!IsEditing(ds)) return;
-    TFlagGuard e(FCancelEditReturn);
-    TFlagGuard i(FInternalCall);
+    TScopedMark ending(FCancelEditReturn, true);
+    TRowMoveKeepsRecord keep(*this);
     const bool inserted = ds->State() == TDataSetState::dsInsert && FNewRecord;
     try {
         ds->Post();
@@ -374,7 +367,7 @@ bool TDBExGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         return TExStringGrid::ToggleCellCheck(aCol, aRow, askEditable);
     if (aRow != Row()) MoveColRow(Col(), aRow, true, true);
     if (!EditCurrentRecord()) return false;
-    TFlagGuard i(FInternalCall);
+    TRowMoveKeepsRecord keep(*this);
     try {
         if (f->DataType() == TFieldType::ftBoolean) {
             f->SetAsBoolean(!f->AsBoolean());
@@ -566,6 +559,13 @@ void TDBExGrid::PaintDesignHelper()
 
 void TDBExGrid::Dispatch(gui::TMessage& message)
 {
+    // While the data set's controls are disabled (an export walking the
+    // records), the middle button starts no panning that would move them.
+    const rtl::TComponentState cs = ComponentState();
+    if (message.Msg == gui::WM_MBUTTONDOWN && FPageMode && IsDataSetActive() && LinkedDataSet()->ControlsDisabled() &&
+        !cs.Contains(rtl::TComponentStateItem::csDesigning) && !cs.Contains(rtl::TComponentStateItem::csLoading) &&
+        !cs.Contains(rtl::TComponentStateItem::csReading) && !cs.Contains(rtl::TComponentStateItem::csDestroying))
+        return;
     TExStringGrid::Dispatch(message);
     if (message.Msg != gui::CM_DESIGNHITTEST || !Designing() || !ShowDesignHelper()) return;
     const int x = static_cast<int16_t>(gui::LOWORD(static_cast<gui::WPARAM>(message.LParam)));
@@ -640,7 +640,7 @@ void TDBExGrid::WrapToFirstRow()
     {
         // Over a footer the record's move does not select rows of its own.
         const bool internal = FDataSetType == TDataSetType::dtNonSequenced && FooterBelowRows();
-        TFlagGuard im(FInternalMove, FInternalMove || internal);
+        TRecordMoveSelectsNoRow noSelect(*this, internal);
         moved = FDataLink->MoveBy(1);
     }
     if (moved == 0 && !gui::GetShiftState().Contains(gui::TShiftStateItem::ssAlt) && ds->CanModify()) AppendByKey();
@@ -702,7 +702,7 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
                 return;
             }
             if (FEditPostMode == TEditPostMode::epCell) {
-                TFlagGuard ending(FEditEnding);
+                TScopedMark ending(FEditEnding, true);
                 PostRecord();
             }
         }

@@ -10,21 +10,9 @@ namespace gridio {
 
 using db::TDataSetState;
 
-namespace {
-
-// Sets a flag for the lifetime of the guard and restores it afterwards.
-struct TFlagGuard {
-    bool& Flag;
-    bool Old;
-    explicit TFlagGuard(bool& f, bool v = true) : Flag(f), Old(f) { Flag = v; }
-    ~TFlagGuard() { Flag = Old; }
-};
-
-} // namespace
-
 void TDBExGrid::InternalSetRow(int aRow)
 {
-    TFlagGuard g(FInternalCall);
+    TRowMoveKeepsRecord keep(*this);
     aRow = std::clamp(aRow, FixedRows(), std::max(FixedRows(), RowCount() - 1));
     if (aRow != Row()) MoveColRow(Col(), aRow, true, true);
 }
@@ -32,51 +20,66 @@ void TDBExGrid::InternalSetRow(int aRow)
 // A floating footer or a search footer covers the bottom of the rows.
 bool TDBExGrid::FooterBelowRows() const { return FloatingFooter()->Visible() || SearchFooter()->Visible(); }
 
+// The current row and the top row follow the data set's current record.
 void TDBExGrid::SyncRowWithRecord()
 {
     if (!FPageMode || !FDataLink->Active() || FDoNotUpdateMe || !IsDataSetActive()) return;
     // A floating footer shown or hidden since the last count takes or
     // gives back its row below the records.
     if (FooterTakesRow() != FFooterRowCounted) Recount();
+    TRowMoveKeepsRecord keep(*this);
+    if (FDataSetType == TDataSetType::dtNonSequenced) SyncWindowRows();
+    else SyncNumberedRows();
+    FKeyDownAppend = false;
+    Invalidate();
+}
+
+// Non-sequenced: the rows are the link's window of V + 1 records, the row
+// of buffer record a is a + FixedRows.
+void TDBExGrid::SyncWindowRows()
+{
+    const int v = VisibleRows();
+    if (FDataLink->BufferCount() != v + 1) FDataLink->SetBufferCount(v + 1);
+    const int want = std::min(FDataLink->ActiveRecord() + FixedRows(), RowCount() - 1);
+    if (want != Row()) MoveColRow(Col(), want, true, true);
+    // Row FixedRows shows buffer record 0, kept above the window.
+    const int maxTop = FixedRows() + 1;
+    if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
+    ShowWindowOnScrollBar();
+}
+
+// The thumb of the range 0..4: 0 at the data set's start, 4 at its end,
+// 2 between.
+void TDBExGrid::ShowWindowOnScrollBar()
+{
     db::TDataSet* ds = LinkedDataSet();
-    TFlagGuard g(FInternalCall);
-    const int oldTop = TopRow(), oldRow = Row();
+    // The ends as the data set flags them, or as the link's window shows them.
+    const int abs = FDataLink->FirstRecord() + FDataLink->ActiveRecord();
+    const bool atStart = ds->Bof() || abs == 0;
+    const bool atEnd = ds->Eof() || abs == ds->RecordCount() - 1;
+    FThumbPos = atStart ? 0 : atEnd ? 4 : 2;
+    gui::TScrollInfo info;
+    info.Min = 0;
+    info.Max = 4;
+    info.Page = 0;
+    info.Pos = FThumbPos;
+    SetScrollInfo(gui::SB_VERT, info);
+}
+
+// Sequenced: the record number names the row; the visible rows stay inside
+// the link's window of records.
+void TDBExGrid::SyncNumberedRows()
+{
     const int v = VisibleRows();
     const int a = FDataLink->ActiveRecord();
-    if (FDataSetType == TDataSetType::dtNonSequenced) {
-        if (FDataLink->BufferCount() != v + 1) FDataLink->SetBufferCount(v + 1);
-        const int want = std::min(FDataLink->ActiveRecord() + FixedRows(), RowCount() - 1);
-        if (want != Row()) MoveColRow(Col(), want, true, true);
-        // Row FixedRows shows buffer record 0, kept above the window.
-        const int maxTop = FixedRows() + 1;
-        if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
-        // The ends as the data set flags them, or as the link's window shows them.
-        const int abs = FDataLink->FirstRecord() + FDataLink->ActiveRecord();
-        const bool atStart = ds->Bof() || abs == 0;
-        const bool atEnd = ds->Eof() || abs == ds->RecordCount() - 1;
-        FThumbPos = atStart ? 0 : atEnd ? 4 : 2;
-        gui::TScrollInfo info;
-        info.Min = 0;
-        info.Max = 4;
-        info.Page = 0;
-        info.Pos = FThumbPos;
-        SetScrollInfo(gui::SB_VERT, info);
-    } else {
-        const int r = ds->RecNo() + FixedRows() - 1;
-        if (r >= FixedRows() - 1 && r >= 0) {
-            const int target = std::min(std::max(r, FixedRows()), RowCount() - 1);
-            if (target != Row()) MoveColRow(Col(), target, true, true);
-            // The visible rows lie inside the link's window of records.
-            int top = Row() - a;
-            if (Row() - top >= v) top = Row() - v + 1;
-            top = std::max(top, FixedRows());
-            if (top != TopRow()) SetTopRow(top);
-        }
-    }
-    FKeyDownAppend = false;
-    (void)oldTop;
-    (void)oldRow;
-    Invalidate();
+    const int r = LinkedDataSet()->RecNo() + FixedRows() - 1;
+    if (r < FixedRows() - 1 || r < 0) return;
+    const int target = std::min(std::max(r, FixedRows()), RowCount() - 1);
+    if (target != Row()) MoveColRow(Col(), target, true, true);
+    int top = Row() - a;
+    if (Row() - top >= v) top = Row() - v + 1;
+    top = std::max(top, FixedRows());
+    if (top != TopRow()) SetTopRow(top);
 }
 
 void TDBExGrid::LinkScrolled(int distance)
@@ -89,18 +92,20 @@ void TDBExGrid::LinkDataSetChanged()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!ds || !FPageMode || FEditUpdating || !ds->Active()) return;
-    // Visible fields recounted: the column count follows a changed number.
+    // Visible fields recounted: the column count follows a changed number
+    // and the columns take their fields' settings again.
     const int visible = VisibleFieldCount();
     if (visible != FVisibleFieldCount && !FShowDefinedFields && FAutoCreateColumns) {
         FVisibleFieldCount = visible;
         const int n = visible - NumHiddenColumns() + IndicatorOffset();
         if (n > FixedCols()) SetColCount(n);
+        TakeFieldSettings();
     }
     SyncRowCount();
     SyncRowWithRecord();
     const TDataSetState now = ds->State();
     if (FOldState == TDataSetState::dsInsert && now == TDataSetState::dsBrowse) {
-        TFlagGuard g(FEditEnding);
+        TScopedMark ending(FEditEnding, true);
         HideEditor();
     }
     FOldState = now;
@@ -134,7 +139,7 @@ void TDBExGrid::SyncRowCount()
     if (inserting && FOldState != TDataSetState::dsInsert) {
         // A new record shows as a row of its own: inserted at the current
         // row, or the last row for an append.
-        TFlagGuard g(FInternalCall);
+        TRowMoveKeepsRecord keep(*this);
         const int want = CountRecords() + FixedRows();
         if (FDataSetType == TDataSetType::dtSequenced && want > RowCount()) TExStringGrid::SetRowCount(want);
         FRecordChanged = false;
@@ -144,8 +149,8 @@ void TDBExGrid::SyncRowCount()
     Recount();
     FRecordChanged = false;
     if (RowCount() < oldCount && FRefreshOnDelete) {
-        TFlagGuard g(FDoNotCountRow);
-        TFlagGuard s(FEditUpdating);
+        TNoRowRecount noRecount(*this);
+        TScopedMark suspended(FEditUpdating, true);
         ds->Refresh();
         InternalSetRow(std::min(Row(), RowCount() - 1));
     }
@@ -178,7 +183,7 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     const bool page = FPageMode && IsDataSetActive();
     // Leaving a cell whose editor is open validates (and writes) its text.
     if (page && EditorMode() && InplaceEditor() && (aCol != Col() || aRow != Row()) && !FValidatingMove) {
-        TFlagGuard v(FValidatingMove);
+        TScopedMark validating(FValidatingMove, true);
         if (!ValidateCell(InplaceEditor()->Text())) return false;
     }
     // Leaving the cell in epRow mode writes the pending value first.
@@ -209,8 +214,8 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
         if (FEditPostMode == TEditPostMode::epRow && ds->State() != TDataSetState::dsBrowse) PostRecord();
         const int old = Row();
         {
-            TFlagGuard g(FDoNotUpdateMe);
-            TFlagGuard c(FDoNotCountRow);
+            TRecordMoveKeepsRows keepRows(*this);
+            TNoRowRecount noRecount(*this);
             if (FDataSetType == TDataSetType::dtNonSequenced)
                 FDataLink->MoveBy(aRow - FixedRows() - FDataLink->ActiveRecord());
             else
@@ -246,16 +251,41 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
         return;
     }
     if (ds->ControlsDisabled()) return;
-    TFlagGuard noCount(FDoNotCountRow);
+    TNoRowRecount noRecount(*this);
     const int oldTop = TopRow();
-    const int v = VisibleRows();
     int newTop = oldTop;
+    // Numbered rows scroll as the string grid's (the thumb only for a
+    // sequenced data set); the record then follows by the rows scrolled.
     const bool seq = FDataSetType == TDataSetType::dtSequenced;
     if (seq && (ds->IsSequenced() || (code != gui::SB_THUMBPOSITION && code != gui::SB_THUMBTRACK))) {
-        TFlagGuard g(FInternalCall);
+        TRowMoveKeepsRecord keep(*this);
         TExStringGrid::ModifyScrollBar(bar, code, pos);
         newTop = TopRow();
     }
+    // With KeepHorizScroll the columns stay scrolled as they were while the
+    // row follows the record (the grid is drawn once, at the end).
+    struct TKeepLeftCol {
+        TDBExGrid& G;
+        const bool On;
+        const int Left;
+        ~TKeepLeftCol()
+        {
+            if (!On) return;
+            if (G.LeftCol() != Left) G.SetLeftCol(Left);
+            G.EndUpdate();
+        }
+    } keepLeft{*this, Navigation()->KeepHorizScroll(), LeftCol()};
+    if (keepLeft.On) BeginUpdate();
+    MoveRecordByScroll(code, pos, oldTop, newTop);
+    SyncRowWithRecord();
+}
+
+// R buffered records, b the active one; every move is one of the data set.
+void TDBExGrid::MoveRecordByScroll(int code, int pos, int oldTop, int newTop)
+{
+    db::TDataSet* ds = LinkedDataSet();
+    const bool seq = FDataSetType == TDataSetType::dtSequenced;
+    const int v = VisibleRows();
     const int r = FDataLink->RecordCount();
     int b = FDataLink->ActiveRecord();
     switch (code) {
@@ -266,7 +296,7 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
     case gui::SB_LINEDOWN: {
         int moved;
         {
-            TFlagGuard g(FDoNotUpdateMe);
+            TRecordMoveKeepsRows keepRows(*this);
             moved = FDataLink->MoveBy(r - b);
         }
         if (moved == 0) {
@@ -307,7 +337,6 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
     case gui::SB_BOTTOM: ds->Last(); break;
     default: break;
     }
-    SyncRowWithRecord();
 }
 
 // ------------------------------------------------------------------- keys
@@ -323,158 +352,287 @@ void TDBExGrid::AppendByKey()
     FKeyDownAppend = true;
 }
 
+// One key in page mode, step by step: keys are ignored while the data
+// set's controls are disabled (but Left and Right); row counting waits
+// until the key is handled; a key that moves the record first ends the
+// cell's editing; then the key's own step runs and says how it ended.
+class TDBGridKeyDown {
+public:
+    TDBGridKeyDown(TDBExGrid& grid, uint16_t& key, gui::TShiftState shift);
+    void Run();
+
+private:
+    // How a key's step ended: handled by this grid (the key is consumed,
+    // OnKeyDown sees it and the rows follow the record), consumed without
+    // a report, or passed on to the string grid's handling.
+    enum class TOutcome { koHandled, koConsumed, koPassedOn };
+
+    TDBExGrid& G;
+    db::TDataSet* const DS;
+    uint16_t& Key;
+    const uint16_t Pressed;
+    const gui::TShiftState Shift;
+    const bool Ctrl, Alt, ShiftDown;
+    const int EntryLeftCol;
+    // End went to the last record.
+    bool ToLast = false;
+    // The key moved through the records (Page Up and Down, Home and End to
+    // the first or last record, Up, Down).
+    bool Moved = false;
+
+    bool IgnoredWhileDisabled() const;
+    bool FirstLastRowKeys() const;
+    bool MovesRecord() const;
+    bool EndEditingBeforeMove();
+    bool LeaveNewRecord();
+    TOutcome Step();
+    TOutcome Page();
+    TOutcome HomeEnd();
+    TOutcome Up();
+    TOutcome Down();
+    void AppendOnDown();
+    TOutcome Enter();
+    TOutcome Escape();
+    TOutcome Insert();
+    TOutcome Delete();
+    void ReportAndFollow();
+};
+
+TDBGridKeyDown::TDBGridKeyDown(TDBExGrid& grid, uint16_t& key, gui::TShiftState shift)
+    : G(grid), DS(grid.LinkedDataSet()), Key(key), Pressed(key), Shift(shift),
+      Ctrl(shift.Contains(gui::TShiftStateItem::ssCtrl)), Alt(shift.Contains(gui::TShiftStateItem::ssAlt)),
+      ShiftDown(shift.Contains(gui::TShiftStateItem::ssShift)), EntryLeftCol(grid.LeftCol())
+{
+}
+
+void TDBGridKeyDown::Run()
+{
+    if (IgnoredWhileDisabled()) {
+        Key = 0;
+        return;
+    }
+    TDBExGrid::TNoRowRecount noRecount(G);
+    if (MovesRecord() && !EndEditingBeforeMove()) {
+        Key = 0;
+        return;
+    }
+    switch (Step()) {
+    case TOutcome::koPassedOn: G.TExStringGrid::KeyDown(Key, Shift); return;
+    case TOutcome::koConsumed: Key = 0; return;
+    case TOutcome::koHandled: ReportAndFollow(); return;
+    }
+}
+
+bool TDBGridKeyDown::IgnoredWhileDisabled() const
+{
+    return DS->ControlsDisabled() && Key != gui::VK_LEFT && Key != gui::VK_RIGHT;
+}
+
+// Home and End go to the first and last record (Ctrl always).
+bool TDBGridKeyDown::FirstLastRowKeys() const
+{
+    return Ctrl || G.Navigation()->HomeEndKey() == grid::THomeEndAction::heFirstLastRow;
+}
+
+bool TDBGridKeyDown::MovesRecord() const
+{
+    return Key == gui::VK_UP || Key == gui::VK_DOWN || Key == gui::VK_PRIOR || Key == gui::VK_NEXT ||
+           ((Key == gui::VK_HOME || Key == gui::VK_END) && FirstLastRowKeys());
+}
+
+// A move away from the cell first ends its editing: the typed value is
+// validated (and written) before the record moves.  False: refused.
+bool TDBGridKeyDown::EndEditingBeforeMove()
+{
+    if (!G.EditorMode() || !G.InplaceEditor()) return true;
+    if (!G.ValidateCell(G.InplaceEditor()->Text())) return false;
+    G.HideEditor();
+    return true;
+}
+
+// Leaving a new record: an untouched one is dropped, a changed one posted;
+// a record being edited is posted.  True when a new record was left.
+bool TDBGridKeyDown::LeaveNewRecord()
+{
+    if (DS->State() == TDataSetState::dsInsert) {
+        if (DS->Modified() || !G.FEditText.empty()) G.PostRecord();
+        else DS->Cancel();
+        G.FEditText.clear();
+        G.FKeyDownAppend = false;
+        G.FNewRecord = false;
+        return true;
+    }
+    if (DS->State() == TDataSetState::dsEdit) G.PostRecord();
+    return false;
+}
+
+TDBGridKeyDown::TOutcome TDBGridKeyDown::Step()
+{
+    switch (Pressed) {
+    case gui::VK_PRIOR:
+    case gui::VK_NEXT: return Page();
+    case gui::VK_HOME:
+    case gui::VK_END: return HomeEnd();
+    case gui::VK_UP: return Up();
+    case gui::VK_DOWN: return Down();
+    case gui::VK_RETURN: return Enter();
+    case gui::VK_ESCAPE: return Escape();
+    case gui::VK_INSERT: return Insert();
+    case gui::VK_DELETE: return Delete();
+    default: return TOutcome::koPassedOn;
+    }
+}
+
+// Page Up and Page Down: the data set moves by a buffer's worth of records.
+TDBGridKeyDown::TOutcome TDBGridKeyDown::Page()
+{
+    Moved = true;
+    LeaveNewRecord();
+    const int n = G.FDataLink->BufferCount();
+    G.BeginUpdate();
+    G.FDataLink->MoveBy(Pressed == gui::VK_PRIOR ? -n : n);
+    G.EndUpdate();
+    return TOutcome::koHandled;
+}
+
+TDBGridKeyDown::TOutcome TDBGridKeyDown::HomeEnd()
+{
+    if (!FirstLastRowKeys()) return TOutcome::koPassedOn;
+    Moved = true;
+    LeaveNewRecord();
+    if (Pressed == gui::VK_HOME) {
+        DS->First();
+    } else {
+        DS->Last();
+        ToLast = true;
+    }
+    return TOutcome::koHandled;
+}
+
+TDBGridKeyDown::TOutcome TDBGridKeyDown::Up()
+{
+    Moved = true;
+    if (!LeaveNewRecord()) G.FDataLink->MoveBy(-1);
+    return TOutcome::koHandled;
+}
+
+// Down moves on by one record; at the end it may append one.  A pending
+// append (and an untouched new record) does not move.
+TDBGridKeyDown::TOutcome TDBGridKeyDown::Down()
+{
+    Moved = true;
+    if (G.FKeyDownAppend) return TOutcome::koHandled;
+    if (DS->State() == TDataSetState::dsInsert) {
+        if (!DS->Modified() && G.FEditText.empty()) return TOutcome::koHandled;
+        G.PostRecord();
+    } else if (DS->State() == TDataSetState::dsEdit) {
+        G.PostRecord();
+    }
+    int moved;
+    {
+        // Over a footer the row may not stand where the window puts it:
+        // the record's move does not select rows of its own.
+        const bool overFooter = G.FDataSetType == TDataSetType::dtNonSequenced && G.FooterBelowRows();
+        TDBExGrid::TRecordMoveSelectsNoRow noSelect(G, overFooter);
+        moved = G.FDataLink->MoveBy(1);
+    }
+    if (moved == 0) AppendOnDown();
+    return TOutcome::koHandled;
+}
+
+void TDBGridKeyDown::AppendOnDown()
+{
+    if (G.Navigation()->AppendOnArrowDown()) {
+        if (Ctrl || ShiftDown || Alt || !DS->CanModify()) return;
+        G.AppendByKey();
+        if (G.OnAutoAddRow) G.OnAutoAddRow(&G, G.RowCount() - G.FixedFooters() - 1);
+    } else if (DS->Eof() && !DS->Bof()) {
+        // At the end: one record back and forward again refreshes the
+        // link's window on the last record.
+        const int back = G.FDataLink->MoveBy(-1);
+        G.FDataLink->MoveBy(-back);
+    }
+}
+
+// Enter on an untouched new record in epCell mode cancels it; otherwise
+// the editing keys of the string grid.
+TDBGridKeyDown::TOutcome TDBGridKeyDown::Enter()
+{
+    if (DS->State() != TDataSetState::dsInsert || DS->Modified() || !G.FEditText.empty() ||
+        G.FEditPostMode != TEditPostMode::epCell)
+        return TOutcome::koPassedOn;
+    TDBExGrid::TScopedMark ending(G.FCancelEditReturn, true);
+    DS->Cancel();
+    G.FKeyDownAppend = false;
+    G.FNewRecord = false;
+    return TOutcome::koHandled;
+}
+
+TDBGridKeyDown::TOutcome TDBGridKeyDown::Escape()
+{
+    if (G.EditorMode()) G.HideEditor();
+    G.FDataLink->Reset();
+    G.FEditText.clear();
+    G.FKeyDownAppend = false;
+    return TOutcome::koHandled;
+}
+
+// Insert adds a record at the current row when allowed (reported also
+// when refused).
+TDBGridKeyDown::TOutcome TDBGridKeyDown::Insert()
+{
+    if (!G.Navigation()->AllowInsertRow() || Ctrl || ShiftDown || Alt || !DS->CanModify())
+        return TOutcome::koHandled;
+    bool can = true;
+    G.CanInsertRow(G.Row(), can);
+    if (can) {
+        G.FNewRecord = true;
+        DS->Insert();
+        G.SyncRowWithRecord();
+    }
+    return TOutcome::koHandled;
+}
+
+// Delete removes the current record when allowed; the deletion's data
+// change recounts the rows.
+TDBGridKeyDown::TOutcome TDBGridKeyDown::Delete()
+{
+    if (!G.Navigation()->AllowDeleteRow() || Alt || G.EditorMode()) return TOutcome::koPassedOn;
+    bool can = DS->CanModify();
+    if (can && G.OnCanDeleteRow) G.OnCanDeleteRow(&G, G.Row(), can);
+    if (can && !DS->IsEmpty()) {
+        G.FDoNotCountRow = false;
+        G.FNotDeletionUpdate = true;
+        DS->Delete();
+    }
+    return TOutcome::koConsumed;
+}
+
+// A handled key: OnKeyDown sees it once, the rows follow the record (with
+// KeepHorizScroll the columns stay scrolled as at the key's start), and
+// after End the last record's row stays clear of the floating footer drawn
+// over the bottom of the grid.
+void TDBGridKeyDown::ReportAndFollow()
+{
+    Key = 0;
+    if (G.OnKeyDown) {
+        uint16_t k = Pressed;
+        G.OnKeyDown(&G, k, Shift);
+    }
+    G.SyncRowWithRecord();
+    if (Moved && G.Navigation()->KeepHorizScroll() && G.LeftCol() != EntryLeftCol) G.SetLeftCol(EntryLeftCol);
+    if (ToLast && G.FloatingFooter()->Visible() &&
+        G.CellRect(G.Col(), G.Row()).Bottom > G.ClientHeight() - G.FloatingFooter()->Height())
+        G.SetTopRow(G.TopRow() + 1);
+}
+
 void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
 {
-    db::TDataSet* ds = LinkedDataSet();
     if (!FPageMode || !IsDataSetActive()) {
         TExStringGrid::KeyDown(key, shift);
         return;
     }
-    if (ds->ControlsDisabled() && key != gui::VK_LEFT && key != gui::VK_RIGHT) {
-        key = 0;
-        return;
-    }
-    const bool ctrl = shift.Contains(gui::TShiftStateItem::ssCtrl);
-    const bool alt = shift.Contains(gui::TShiftStateItem::ssAlt);
-    const bool sh = shift.Contains(gui::TShiftStateItem::ssShift);
-    TFlagGuard noCount(FDoNotCountRow);
-    // A move away from the cell first ends its editing: the typed value is
-    // validated (and written) before the record moves.
-    const bool moves = key == gui::VK_UP || key == gui::VK_DOWN || key == gui::VK_PRIOR || key == gui::VK_NEXT ||
-                       ((key == gui::VK_HOME || key == gui::VK_END) &&
-                        (ctrl || Navigation()->HomeEndKey() == grid::THomeEndAction::heFirstLastRow));
-    if (moves && EditorMode() && InplaceEditor()) {
-        if (!ValidateCell(InplaceEditor()->Text())) {
-            key = 0;
-            return;
-        }
-        HideEditor();
-    }
-    auto leaveInsert = [&]() {
-        // Leaving an untouched new record drops it.
-        if (ds->State() == TDataSetState::dsInsert) {
-            if (ds->Modified() || !FEditText.empty()) PostRecord();
-            else ds->Cancel();
-            FEditText.clear();
-            FKeyDownAppend = false;
-            FNewRecord = false;
-            return true;
-        }
-        if (ds->State() == TDataSetState::dsEdit) PostRecord();
-        return false;
-    };
-    const uint16_t k = key;
-    bool toLast = false;
-    switch (k) {
-    case gui::VK_PRIOR:
-    case gui::VK_NEXT:
-        leaveInsert();
-        BeginUpdate();
-        FDataLink->MoveBy(k == gui::VK_PRIOR ? -FDataLink->BufferCount() : FDataLink->BufferCount());
-        EndUpdate();
-        break;
-    case gui::VK_HOME:
-    case gui::VK_END:
-        if (Navigation()->HomeEndKey() == grid::THomeEndAction::heFirstLastRow || ctrl) {
-            leaveInsert();
-            if (k == gui::VK_HOME) {
-                ds->First();
-                break;
-            }
-            ds->Last();
-            toLast = true;
-            break;
-        }
-        TExStringGrid::KeyDown(key, shift);
-        return;
-    case gui::VK_UP:
-        if (leaveInsert()) break;
-        FDataLink->MoveBy(-1);
-        break;
-    case gui::VK_DOWN: {
-        if (FKeyDownAppend) break;
-        if (ds->State() == TDataSetState::dsInsert) {
-            if (!ds->Modified() && FEditText.empty()) break;
-            PostRecord();
-        } else if (ds->State() == TDataSetState::dsEdit) {
-            PostRecord();
-        }
-        int moved;
-        {
-            // Over a footer the row may not stand where the window puts it:
-            // the record's move does not select rows of its own.
-            const bool internal = FDataSetType == TDataSetType::dtNonSequenced && FooterBelowRows();
-            TFlagGuard im(FInternalMove, FInternalMove || internal);
-            moved = FDataLink->MoveBy(1);
-        }
-        if (moved == 0 && Navigation()->AppendOnArrowDown() && !ctrl && !sh && !alt && ds->CanModify()) {
-            AppendByKey();
-            if (OnAutoAddRow) OnAutoAddRow(this, RowCount() - FixedFooters() - 1);
-        } else if (moved == 0 && !Navigation()->AppendOnArrowDown() && ds->Eof() && !ds->Bof()) {
-            // At the end: one record back and forward again refreshes the
-            // link's window on the last record.
-            const int back = FDataLink->MoveBy(-1);
-            FDataLink->MoveBy(-back);
-        }
-        break;
-    }
-    case gui::VK_RETURN:
-        if (ds->State() == TDataSetState::dsInsert && !ds->Modified() && FEditText.empty() &&
-            FEditPostMode == TEditPostMode::epCell) {
-            TFlagGuard e(FCancelEditReturn);
-            ds->Cancel();
-            FKeyDownAppend = false;
-            FNewRecord = false;
-            break;
-        }
-        TExStringGrid::KeyDown(key, shift);
-        return;
-    case gui::VK_ESCAPE:
-        if (EditorMode()) HideEditor();
-        FDataLink->Reset();
-        FEditText.clear();
-        FKeyDownAppend = false;
-        break;
-    case gui::VK_INSERT:
-        if (Navigation()->AllowInsertRow() && !ctrl && !sh && !alt && ds->CanModify()) {
-            bool can = true;
-            CanInsertRow(Row(), can);
-            if (can) {
-                FNewRecord = true;
-                ds->Insert();
-                SyncRowWithRecord();
-            }
-        }
-        break;
-    case gui::VK_DELETE:
-        if (Navigation()->AllowDeleteRow() && !alt && !EditorMode()) {
-            bool can = ds->CanModify();
-            if (can && OnCanDeleteRow) OnCanDeleteRow(this, Row(), can);
-            if (can && !ds->IsEmpty()) {
-                FDoNotCountRow = false;
-                FNotDeletionUpdate = true;
-                ds->Delete();
-            }
-            key = 0;
-            return;
-        }
-        TExStringGrid::KeyDown(key, shift);
-        return;
-    default:
-        TExStringGrid::KeyDown(key, shift);
-        return;
-    }
-    key = 0;
-    if (OnKeyDown) {
-        uint16_t kk = k;
-        OnKeyDown(this, kk, shift);
-    }
-    SyncRowWithRecord();
-    // The last record's row stays clear of the floating footer drawn over
-    // the bottom of the grid.
-    if (toLast && FloatingFooter()->Visible() &&
-        CellRect(Col(), Row()).Bottom > ClientHeight() - FloatingFooter()->Height())
-        SetTopRow(TopRow() + 1);
+    TDBGridKeyDown(*this, key, shift).Run();
 }
 
 // ------------------------------------------------------------------ wheel
@@ -567,89 +725,105 @@ void TDBExGrid::DrawCell(int aCol, int aRow, const gui::TRect& rect, grid::TGrid
 
 // -------------------------------------------------- export and import runs
 
+// An export run walks the records through the grid's rows: the data set's
+// controls and the grid's updates wait meanwhile, and its end leaves data
+// set, buffer position and top row as they were.
 void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
 {
     TExStringGrid::ExportNotification(state, aRow);
     if (!FPageMode || !IsDataSetActive()) return;
     db::TDataSet* ds = LinkedDataSet();
     switch (state) {
-    case grid::TGridExportState::esExportStart:
-        FExporting = true;
-        FSelExport = false;
-        FOldIsEOF = ds->Eof();
-        FOldIsBOF = ds->Bof();
-        ds->DisableControls();
-        ++FMustEnableControls;
-        BeginUpdate();
-        FOldAR = FDataLink->ActiveRecord();
-        FOldPosition = ds->GetBookmark();
-        FOldTopRow = TopRow();
-        break;
+    case grid::TGridExportState::esExportStart: StartExport(ds); break;
     case grid::TGridExportState::esExportNewRow:
-    case grid::TGridExportState::esExportSelRow:
-        if (aRow < FixedRows()) break;
-        if (FDataSetType == TDataSetType::dtSequenced) {
-            // The row's record becomes current, while the grid waits.
-            FExportRow = aRow;
-            ds->SetRecNo(aRow - FixedRows() + 1);
-        } else {
-            if (state == grid::TGridExportState::esExportSelRow) FSelExport = true;
-            FExportRow = aRow;
-            if (FSelExport && !FOldPosition.empty()) {
-                ds->GotoBookmark(FOldPosition);
-                if (aRow - Row() > 0) ds->MoveBy(aRow - Row());
-            } else {
-                ds->First();
-                if (aRow - FixedRows() > 0) ds->MoveBy(aRow - FixedRows());
-            }
+    case grid::TGridExportState::esExportSelRow: ExportRow(ds, state, aRow); break;
+    case grid::TGridExportState::esExportDone: EndExport(ds); break;
+    case grid::TGridExportState::esExportFail: EndFailedExport(ds); break;
+    default: break;
+    }
+}
+
+void TDBExGrid::StartExport(db::TDataSet* ds)
+{
+    FExporting = true;
+    FSelExport = false;
+    FOldIsEOF = ds->Eof();
+    FOldIsBOF = ds->Bof();
+    ds->DisableControls();
+    ++FMustEnableControls;
+    BeginUpdate();
+    FOldAR = FDataLink->ActiveRecord();
+    FOldPosition = ds->GetBookmark();
+    FOldTopRow = TopRow();
+}
+
+// The row's record becomes current, while the grid waits.
+void TDBExGrid::ExportRow(db::TDataSet* ds, grid::TGridExportState state, int aRow)
+{
+    if (aRow < FixedRows()) return;
+    FExportRow = aRow;
+    if (FDataSetType == TDataSetType::dtSequenced) {
+        ds->SetRecNo(aRow - FixedRows() + 1);
+        return;
+    }
+    // Without record numbers: selected rows count from the saved position,
+    // other rows from the first record.
+    if (state == grid::TGridExportState::esExportSelRow) FSelExport = true;
+    if (FSelExport && !FOldPosition.empty()) {
+        ds->GotoBookmark(FOldPosition);
+        if (aRow - Row() > 0) ds->MoveBy(aRow - Row());
+    } else {
+        ds->First();
+        if (aRow - FixedRows() > 0) ds->MoveBy(aRow - FixedRows());
+    }
+}
+
+void TDBExGrid::EndExport(db::TDataSet* ds)
+{
+    FExporting = false;
+    FSelExport = false;
+    FExportRow = -1;
+    if (!FOldPosition.empty()) {
+        {
+            TRecordMoveKeepsRows keepRows(*this);
+            ds->GotoBookmark(FOldPosition);
         }
-        break;
-    case grid::TGridExportState::esExportDone:
-        FExporting = false;
-        FSelExport = false;
-        FExportRow = -1;
-        if (!FOldPosition.empty()) {
-            {
-                TFlagGuard g(FDoNotUpdateMe);
-                ds->GotoBookmark(FOldPosition);
-            }
-            FOldPosition.clear();
-            {
-                TFlagGuard c(FDoNotCountRow);
-                --FMustEnableControls;
-                ds->EnableControls();
-            }
-            // The window of records and the top row as before the run.
-            const int p = FDataLink->ActiveRecord();
-            if (p != FOldAR && FOldAR >= 0) {
-                TFlagGuard g(FDoNotUpdateMe);
-                if (p > FOldAR) {
-                    const int d = FDataLink->MoveBy(FDataLink->BufferCount() - FOldAR);
-                    FDataLink->MoveBy(-d);
-                } else {
-                    const int d = FDataLink->MoveBy(-FOldAR);
-                    FDataLink->MoveBy(-d);
-                }
-            }
-            if (FOldIsEOF) ds->Next();
-            if (FOldIsBOF) ds->Prior();
-        }
-        if (FMustEnableControls > 0 && ds->ControlsDisabled()) {
+        FOldPosition.clear();
+        {
+            TNoRowRecount noRecount(*this);
             --FMustEnableControls;
             ds->EnableControls();
         }
-        EndUpdate();
-        SyncRowWithRecord();
-        if (FOldTopRow >= 0 && FDataSetType == TDataSetType::dtSequenced) {
-            TFlagGuard g(FInternalCall);
-            SetTopRow(FOldTopRow);
-        }
-        break;
-    case grid::TGridExportState::esExportFail:
-        EndFailedExport(ds);
-        break;
-    default:
-        break;
+        RestoreLinkWindow();
+        if (FOldIsEOF) ds->Next();
+        if (FOldIsBOF) ds->Prior();
+    }
+    if (FMustEnableControls > 0 && ds->ControlsDisabled()) {
+        --FMustEnableControls;
+        ds->EnableControls();
+    }
+    EndUpdate();
+    SyncRowWithRecord();
+    if (FOldTopRow >= 0 && FDataSetType == TDataSetType::dtSequenced) {
+        TRowMoveKeepsRecord keep(*this);
+        SetTopRow(FOldTopRow);
+    }
+}
+
+// The current record back at its old place in the link's window: moved
+// past the window's far side and back, so that the window comes round it
+// as before the run.
+void TDBExGrid::RestoreLinkWindow()
+{
+    const int p = FDataLink->ActiveRecord();
+    if (p == FOldAR || FOldAR < 0) return;
+    TRecordMoveKeepsRows keepRows(*this);
+    if (p > FOldAR) {
+        const int d = FDataLink->MoveBy(FDataLink->BufferCount() - FOldAR);
+        FDataLink->MoveBy(-d);
+    } else {
+        const int d = FDataLink->MoveBy(-FOldAR);
+        FDataLink->MoveBy(-d);
     }
 }
 
@@ -662,7 +836,7 @@ void TDBExGrid::EndFailedExport(db::TDataSet* ds)
     FExportRow = -1;
     FOldPosition.clear();
     if (FMustEnableControls > 0 && ds->ControlsDisabled()) {
-        TFlagGuard c(FDoNotCountRow);
+        TNoRowRecount noRecount(*this);
         --FMustEnableControls;
         ds->EnableControls();
     }

@@ -275,9 +275,11 @@ void TqlrStyles::SaveToStream(rtl::TStream& stream)
 
 void TqlrStyles::LoadFromStream(rtl::TStream& stream)
 {
-    Clear();
+    // The file is read whole first: damage raises and keeps the styles.
     TqlrXMLDocument doc;
     doc.LoadFromStream(stream);
+    if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
+    Clear();
     if (rtl::SameText(doc.Root()->Name(), "style")) LoadFromXMLItem(doc.Root(), doc.OldVersion());
 }
 
@@ -340,9 +342,11 @@ void TqlrStyleSheet::SaveToStream(rtl::TStream& stream)
 
 void TqlrStyleSheet::LoadFromStream(rtl::TStream& stream)
 {
-    Clear();
+    // The file is read whole first: damage raises and keeps the sheet.
     TqlrXMLDocument doc;
     doc.LoadFromStream(stream);
+    if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
+    Clear();
     if (!rtl::SameText(doc.Root()->Name(), "stylesheet")) return;
     for (int i = 0; i < doc.Root()->Count(); ++i) {
         TqlrXMLItem* child = doc.Root()->Items(i);

@@ -229,8 +229,18 @@ std::string TqlrDMPMemoView::GetoutBoundText() const
     const int rows = static_cast<int>(Round(Height() / fr1CharY));
     const std::size_t cols = static_cast<std::size_t>(std::max(0.0L, Round(Width() / fr1CharX)));
     std::string result;
-    for (int i = 0; i < rows && i < static_cast<int>(lines.size()); ++i)
-        result += rtl::UTF16ToUTF8(lines[static_cast<std::size_t>(i)].substr(0, cols)) + "\r\n";
+    for (int i = 0; i < rows && i < static_cast<int>(lines.size()); ++i) {
+        // One cell per character: the two units of a character beyond 16
+        // bits take one cell together.
+        const std::u16string& line = lines[static_cast<std::size_t>(i)];
+        std::size_t units = 0;
+        for (std::size_t n = 0; n < cols && units < line.size(); ++n) {
+            const bool pair = units + 1 < line.size() && line[units] >= 0xD800 && line[units] <= 0xDBFF &&
+                              line[units + 1] >= 0xDC00 && line[units + 1] <= 0xDFFF;
+            units += pair ? 2 : 1;
+        }
+        result += rtl::UTF16ToUTF8(line.substr(0, units)) + "\r\n";
+    }
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "report/qlrXMLSerializer.h"
 #include "reportout/qlrCross.h"
 #include "reportout/qlrCrossRTTI.h"
+#include "script/qs_iinterpreter.h"
 
 namespace qlr {
 
@@ -362,6 +363,18 @@ void TqlrCustomCrossView::BeforeStartReport()
 {
     TqlrView::BeforeStartReport();
     UpdateMemoNames();
+    // The templates lie outside the report's tree of objects, so the report
+    // does not make them known to its script: they and the objects inside
+    // them are added here, under the names just given.
+    TqlrReport* report = Report();
+    qs::TqsScript* script = report ? report->Script() : nullptr;
+    if (!script) return;
+    for (auto* list : {&FCellHeaderMemos, &FCellMemos, &FColumnMemos, &FColumnTotalMemos, &FRowMemos,
+                       &FRowTotalMemos, &FCornerMemos})
+        for (TqlrCustomMemoView* m : *list) {
+            script->AddObject(m->Name(), m);
+            for (TqlrComponent* child : m->Objects()) script->AddObject(child->Name(), child);
+        }
 }
 
 void TqlrCustomCrossView::BeforePrint()

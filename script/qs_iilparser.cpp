@@ -1,6 +1,7 @@
 // First pass: the grammar interpreter that emits the intermediate code.
 #include "script/qs_iilparser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -282,6 +283,7 @@ void TqsILParser::EmitUses(size_t mark)
         }
         std::vector<std::string> unitLines;
         TqsILParser sub(FProgram);
+        sub.FStackBase = FStackTop;
         sub.FUnitName = unitName;
         sub.SelectLanguage(FLangName);
         sub.FUsesList.Assign(&FUsesList);
@@ -314,7 +316,7 @@ void TqsILParser::EmitUses(size_t mark)
 bool TqsILParser::Run(const TqsGrammarElem* E)
 {
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (FDepth == 0) FStackTop = frame;
+    if (FDepth == 0) FStackTop = FStackBase ? FStackBase : frame;
     const std::uintptr_t used = FStackTop > frame ? FStackTop - frame : frame - FStackTop;
     if (FDepth >= kMaxGrammarDepth || used > kMaxGrammarStack) throw rtl::Exception(kNestingTooDeep);
     ++FDepth;
@@ -502,8 +504,10 @@ bool TqsILParser::MakeILScript(const std::string& Text)
             // be read, not something to ignore silently.
             FParser.SkipSpaces();
             if (FParser.Position() <= FParser.Size()) {
+                // Shown where reading got furthest: a statement that failed
+                // part-way leaves the start rule before it, not at the fault.
                 FErrMsg = FGrammar->statementExpected;
-                FErrPosText = FParser.GetXYPosition();
+                FErrPosText = PosAfterSkip(std::max(FParser.Position(), FFurthest));
             }
         }
     } catch (const rtl::Exception& e) {

@@ -161,6 +161,9 @@ private:
     bool FErrTerm = false;
     int FDepth = 0;
     std::uintptr_t FStackTop = 0;   // where the outermost grammar rule's frame lies
+    // For the parser of an included unit: the including parser's stack top,
+    // so that a chain of units shares one stack budget.
+    std::uintptr_t FStackBase = 0;
     int FFurthest = 1;
 };
 

@@ -664,16 +664,19 @@ void TqsILParser::DoCase(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     TqsXMLItem* c = Child(E, 0);
     if (!c) return;
     s->FCondition = DoExpression(c, P);
+    s->FConsumesBreak = rtl::AnsiSameText(FLangName, "C++Script") || rtl::AnsiSameText(FLangName, "JScript");
     TqsCaseStmt* raw = s.get();
     L->Add(s.release());
     for (int i = 1; i < E->Count(); ++i) {
         TqsXMLItem* x = E->Items(i);
         if (Named(x, "caseselector")) {
-            if (x->Count() != 2) continue;
+            // A selector without a statement ("1: ;") still matches: its
+            // values then do nothing instead of falling to the else branch.
+            if (x->Count() != 1 && x->Count() != 2) continue;
             auto* sel = NewStmt<TqsCaseSelector>(x, P);
             raw->Add(sel);
             sel->FSetExpression = DoSet(x->Items(0), P);
-            DoStatement(x->Items(1), P, sel);
+            if (x->Count() == 2) DoStatement(x->Items(1), P, sel);
         } else if (i == E->Count() - 1) {
             DoStatement(x, P, raw->FElseStmt);
         }

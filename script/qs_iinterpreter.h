@@ -734,6 +734,9 @@ public:
     void Execute() override;
     TqsCustomExpression* FCondition = nullptr;
     TqsStatement* FElseStmt;
+    // A switch of the C-like languages: a break in its branch leaves the
+    // switch, not the loop around it.
+    bool FConsumesBreak = false;
 };
 
 class TqsRepeatStmt : public TqsStatement {
@@ -792,6 +795,9 @@ public:
     void Execute() override;
     bool FIsExcept = false;
     TqsStatement* FExceptStmt;
+
+private:
+    void RunFinally();
 };
 
 class TqsBreakStmt : public TqsStatement {

@@ -450,14 +450,17 @@ void TqsCaseStmt::Execute()
     Variant v = FCondition->GetValue();
     RunLine();
     if (FProgram->FTerminated) return;
-    for (int i = 0; i < Count(); ++i) {
+    const bool breakPending = FProgram->FBreakCalled;
+    bool matched = false;
+    for (int i = 0; i < Count() && !matched; ++i) {
         auto* sel = static_cast<TqsCaseSelector*>(Item(i));
         if (sel->Check(v)) {
             sel->Execute();
-            return;
+            matched = true;
         }
     }
-    FElseStmt->Execute();
+    if (!matched) FElseStmt->Execute();
+    if (FConsumesBreak && !breakPending) FProgram->FBreakCalled = false;
 }
 
 TqsRepeatStmt::~TqsRepeatStmt() { delete FCondition; }
@@ -640,17 +643,33 @@ void TqsTryStmt::Execute()
         try {
             ExecuteList();
         } catch (...) {
-            bool exitCalled = p->FExitCalled;
-            p->FExitCalled = false;
-            FExceptStmt->Execute();
-            p->FExitCalled = exitCalled;
+            RunFinally();
             throw;
         }
-        bool exitCalled = p->FExitCalled;
-        p->FExitCalled = false;
-        FExceptStmt->Execute();
-        p->FExitCalled = exitCalled;
+        RunFinally();
     }
+}
+
+// The finally block runs whole: requests to leave that are pending when it
+// starts (exit, break, continue) wait until it ends, and a request the
+// block makes itself takes effect after it.
+void TqsTryStmt::RunFinally()
+{
+    TqsScript* p = FProgram;
+    const bool exitCalled = p->FExitCalled, breakCalled = p->FBreakCalled, continueCalled = p->FContinueCalled;
+    p->FExitCalled = p->FBreakCalled = p->FContinueCalled = false;
+    auto restore = [&] {
+        p->FExitCalled = p->FExitCalled || exitCalled;
+        p->FBreakCalled = p->FBreakCalled || breakCalled;
+        p->FContinueCalled = p->FContinueCalled || continueCalled;
+    };
+    try {
+        FExceptStmt->Execute();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void TqsBreakStmt::Execute() { FProgram->FBreakCalled = true; }

@@ -15,6 +15,16 @@ int MulDivRound(int a, int b, int c)
     return static_cast<int>((p + (p >= 0 ? c / 2 : -c / 2)) / c);
 }
 
+// A range set by the grid's owner without a page: the thumb stands at the
+// owner's position in that range instead of following the top row, and a
+// dragged thumb reports positions in it.
+bool OwnerRange(const TScrollInfo& info) { return info.Page == 0 && info.Max > info.Min; }
+
+int OwnerThumb(const TScrollInfo& info)
+{
+    return MulDivRound(std::clamp(info.Pos, info.Min, info.Max) - info.Min, GridScrollBarMax, info.Max - info.Min);
+}
+
 } // namespace
 
 void TCustomGrid::SetScrollBarSize(int pixels)
@@ -62,6 +72,8 @@ void TCustomGrid::UpdateScrollRange()
                    : 0;
     FVertPos = std::clamp(FVertPos, 0, GridScrollBarMax);
     FHorzPos = std::clamp(FHorzPos, 0, GridScrollBarMax);
+    if (OwnerRange(FVertInfo)) FVertPos = OwnerThumb(FVertInfo);
+    if (OwnerRange(FHorzInfo)) FHorzPos = OwnerThumb(FHorzInfo);
     if (oldV != FVertBar || oldH != FHorzBar) Invalidate();
     else if (FVertBar || FHorzBar) {
         TRect c = ClientRect();
@@ -211,6 +223,9 @@ void TCustomGrid::ScrollBarMouseMove(int x, int y, bool release)
         at = x - FBarDragOfs - g.Track.Left;
     }
     int pos = room > 0 ? std::clamp(MulDivRound(at, GridScrollBarMax, room), 0, GridScrollBarMax) : 0;
+    const TScrollInfo& info = FBarDrag == SB_VERT ? FVertInfo : FHorzInfo;
+    if (OwnerRange(info))
+        pos = info.Min + (room > 0 ? std::clamp(MulDivRound(at, info.Max - info.Min, room), 0, info.Max - info.Min) : 0);
     Perform(FBarDrag == SB_VERT ? WM_VSCROLL : WM_HSCROLL,
             MAKEWPARAM(release ? SB_THUMBPOSITION : SB_THUMBTRACK, pos));
 }
@@ -277,6 +292,7 @@ void TCustomGrid::CalcDrawInfo(TGridDrawInfo& info) const
 void TCustomGrid::SetScrollInfo(int bar, const TScrollInfo& info)
 {
     (bar == SB_VERT ? FVertInfo : FHorzInfo) = info;
+    if (OwnerRange(info)) (bar == SB_VERT ? FVertPos : FHorzPos) = OwnerThumb(info);
     if (bar == SB_VERT ? FVertBar : FHorzBar) Invalidate();
 }
 

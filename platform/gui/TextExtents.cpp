@@ -29,6 +29,13 @@ char16_t SymbolChar(char16_t c)
     return c;
 }
 
+// Units i and i + 1 are the two halves of one character beyond 16 bits.
+bool PairAt(std::u16string_view text, std::size_t i)
+{
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+           text[i + 1] <= 0xDFFF;
+}
+
 // The em of the font in pixels.
 double EmPixels(const TFont& font, const TFontProgram& program)
 {
@@ -53,8 +60,10 @@ void GetTextExtentExPoint(const TCanvas& canvas, std::u16string_view text, std::
         // character (linear in the length of the text).
         int sum = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            sum += canvas.TextWidth(rtl::UTF16ToUTF8(std::u16string(1, text[i])));
+            const std::size_t units = PairAt(text, i) ? 2 : 1;
+            sum += canvas.TextWidth(rtl::UTF16ToUTF8(text.substr(i, units)));
             extents[i] = sum;
+            if (units == 2) extents[++i] = sum;
         }
         return;
     }
@@ -62,9 +71,17 @@ void GetTextExtentExPoint(const TCanvas& canvas, std::u16string_view text, std::
     const double scale = EmPixels(font, *program) / program->UnitsPerEm();
     double sum = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = symbol ? SymbolChar(text[i]) : text[i];
+        // A character beyond 16 bits: its width on the first unit, none on
+        // the second.
+        const bool pair = PairAt(text, i);
+        char32_t c = pair ? 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00)
+                          : char32_t(symbol ? SymbolChar(text[i]) : text[i]);
         sum += program->GlyphAdvance(program->GlyphIndex(c)) * scale;
         extents[i] = static_cast<int>(std::nearbyint(sum));
+        if (pair) {
+            extents[i + 1] = extents[i];
+            ++i;
+        }
     }
 }
 
@@ -126,12 +143,15 @@ int ExtTextOut(TCanvas& canvas, int x, int y, uint32_t options, const TRect* cli
     TextOutput output(canvas, options, clip);
     long along = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        std::u16string one(1, text[i]);
-        long pos = rtl ? -(along + dx[i]) : along;
+        // The two units of a character beyond 16 bits go out together.
+        const std::size_t units = PairAt(text, i) ? 2 : 1;
+        const int advance = units == 2 ? dx[i] + dx[i + 1] : dx[i];
+        long pos = rtl ? -(along + advance) : along;
         int px = x + static_cast<int>(std::lround(pos * c));
         int py = y - static_cast<int>(std::lround(pos * s));
-        canvas.TextOut(px, py, rtl::UTF16ToUTF8(one));
-        along += dx[i];
+        canvas.TextOut(px, py, rtl::UTF16ToUTF8(text.substr(i, units)));
+        along += advance;
+        i += units - 1;
     }
     return static_cast<int>(along);
 }

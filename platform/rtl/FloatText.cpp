@@ -3,6 +3,7 @@
 // number of significant digits, so that the texts are the same on every
 // machine, and all use "." as the decimal point.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 #include <cstdio>
@@ -159,6 +160,27 @@ std::string ExponentNotation(const Decimal& d, int digits, bool plusSign, bool s
     return r + ExponentText(exp, digits, plusSign);
 }
 
+// The general format of a value's digits: fixed notation, or exponent
+// notation beyond `precision` integer digits or below 0.001.
+std::string GeneralText(Decimal d, int precision, int digits)
+{
+    if (d.special) return d.digits;
+    StripTrailingZeros(d.digits);
+    if (d.digits == "0") return "0";
+    if (d.exponent > precision || d.exponent < -3)
+        return ExponentNotation(d, digits, false, true);
+    std::string r = d.negative ? "-" : "";
+    if (d.exponent <= 0) {
+        r += "0." + std::string(static_cast<std::size_t>(-d.exponent), '0') + d.digits;
+    } else if (static_cast<int>(d.digits.size()) <= d.exponent) {
+        r += d.digits + std::string(static_cast<std::size_t>(d.exponent) - d.digits.size(), '0');
+    } else {
+        r += d.digits.substr(0, static_cast<std::size_t>(d.exponent)) + "." +
+             d.digits.substr(static_cast<std::size_t>(d.exponent));
+    }
+    return r;
+}
+
 } // namespace
 
 std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits)
@@ -166,24 +188,7 @@ std::string FloatToStrF(long double value, TFloatFormat format, int precision, i
     if (precision > 18) precision = 18;
     if (precision < 1) precision = 1;
     switch (format) {
-    case TFloatFormat::ffGeneral: {
-        Decimal d = ToDecimal(value, precision);
-        if (d.special) return d.digits;
-        StripTrailingZeros(d.digits);
-        if (d.digits == "0") return "0";
-        if (d.exponent > precision || d.exponent < -3)
-            return ExponentNotation(d, digits, false, true);
-        std::string r = d.negative ? "-" : "";
-        if (d.exponent <= 0) {
-            r += "0." + std::string(static_cast<std::size_t>(-d.exponent), '0') + d.digits;
-        } else if (static_cast<int>(d.digits.size()) <= d.exponent) {
-            r += d.digits + std::string(static_cast<std::size_t>(d.exponent) - d.digits.size(), '0');
-        } else {
-            r += d.digits.substr(0, static_cast<std::size_t>(d.exponent)) + "." +
-                 d.digits.substr(static_cast<std::size_t>(d.exponent));
-        }
-        return r;
-    }
+    case TFloatFormat::ffGeneral: return GeneralText(ToDecimal(value, precision), precision, digits);
     case TFloatFormat::ffExponent: {
         Decimal d = ToDecimal(value, precision);
         if (d.special) return d.digits;
@@ -207,6 +212,27 @@ std::string FloatToStr(long double value)
     // A whole number of at most 15 digits is its own general text: the
     // common case of cell values, spared the digit expansion.
     if (std::fabs(value) < 1e15L && value == std::trunc(value)) return std::to_string(static_cast<long long>(value));
+    // A normal double whose shortest exact text has at most 15 significant
+    // digits lies closer to that text than half a unit of its 15th digit,
+    // so the text is its 15-digit rounding: no digit expansion needed.
+    const double v = static_cast<double>(value);
+    if (v == value && std::isnormal(v)) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+        const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+        const std::size_t e = text.find('e');
+        Decimal d;
+        for (char c : text.substr(0, e))
+            if (c != '.') d.digits += c;
+        int exp10 = 0;
+        const bool read = res.ec == std::errc() && e != std::string_view::npos &&
+                          std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exp10).ec == std::errc();
+        if (read && d.digits.size() <= 15) {
+            d.negative = std::signbit(v);
+            d.exponent = exp10 + 1;
+            return GeneralText(d, 15, 0);
+        }
+    }
     return FloatToStrF(value, TFloatFormat::ffGeneral, 15, 0);
 }
 

@@ -2,7 +2,12 @@
 // scroll-bar messages, the non-sequenced window, export runs, deletion.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "DBExGridTestFixture.h"
+#include "platform/db/SQLiteDataSet.h"
+#include "platform/db/SQLiteEditTable.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Menus.h"
@@ -21,6 +26,46 @@ struct LongFixture : DBExFixture {
         for (int i = 6; i <= 40; ++i)
             Data->AppendRecord({int64_t(i), "Rec" + std::to_string(i), int64_t(0), std::string("N")});
         Data->First();
+    }
+};
+
+// A 10,000-record SQLite table of eight text columns in a grid narrower
+// than its columns, scrolled to the right.
+struct SQLiteNavFixture : ::testing::Test {
+    std::unique_ptr<gui::TForm> Form = std::make_unique<gui::TForm>(nullptr);
+    std::string File = ::testing::TempDir() + "/dbexgrid-nav-" + std::to_string(::getpid()) + ".db";
+    db::TSQLiteTable* Table = nullptr;
+    TTestDBGrid* Grid = nullptr;
+
+    void SetUp() override
+    {
+        std::filesystem::remove(File);
+        std::string sql = "CREATE TABLE T (A TEXT, B TEXT, C TEXT, D TEXT, E TEXT, F TEXT, G TEXT, H TEXT); BEGIN;";
+        for (int i = 1; i <= 10000; ++i) {
+            const std::string v = "'r" + std::to_string(i) + "'";
+            sql += "INSERT INTO T VALUES (" + v + "," + v + "," + v + "," + v + "," + v + "," + v + "," + v + "," +
+                   v + ");";
+        }
+        db::ExecuteSQLiteScript(File, sql + "COMMIT;");
+        Form->SetBounds(0, 0, 320, 300);
+        Table = new db::TSQLiteTable(Form.get());
+        Table->SetDatabaseFile(File);
+        Table->SetTableName("T");
+        auto* source = new db::TDataSource(Form.get());
+        source->SetDataSet(Table);
+        Grid = new TTestDBGrid(Form.get());
+        Grid->SetParent(Form.get());
+        Grid->SetBounds(0, 0, 300, 280);
+        Grid->SetDefaultColWidth(80);
+        Grid->SetDataSource(source);
+        Table->Open();
+        Grid->Select(1, 1);
+        Grid->SetLeftCol(5);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        std::filesystem::remove(File);
     }
 };
 
@@ -100,14 +145,22 @@ TEST_F(LongFixture, ScrollMessagesMoveTheRecord)
 
 TEST_F(LongFixture, KeysIgnoredWhileControlsAreDisabled)
 {
+    Form->Show();
+    Grid->SetIntelliPan(grid::TIntelliPan::ipBoth);
     Data->DisableControls();
     Grid->Key(gui::VK_DOWN);
     Grid->WheelDown();
     Grid->WMVScroll(gui::SB_BOTTOM, 0);
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
+    EXPECT_FALSE(Grid->Panning()) << "the middle button starts no panning of the rows";
+    gui::sim::MouseUp(Grid, gui::TMouseButton::mbMiddle, 100, 100);
     EXPECT_EQ(Data->RecNo(), 1);
     Data->EnableControls();
     Grid->Key(gui::VK_DOWN);
     EXPECT_EQ(Data->RecNo(), 2);
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
+    EXPECT_TRUE(Grid->Panning());
+    gui::sim::MouseDown(Grid, gui::TMouseButton::mbMiddle, 100, 100);
 }
 
 TEST_F(UnnumberedFixture, NonSequencedWheelMovesOneRecordAtTheWindowsEdge)
@@ -406,4 +459,121 @@ TEST_F(LongFixture, EndKeepsTheLastRecordClearOfTheFloatingFooter)
     Grid->FloatingFooter()->SetVisible(false);
     Grid->Key(gui::VK_HOME);
     EXPECT_EQ(Grid->RowCount(), 41);
+}
+
+// Keys and scroll messages that move the record leave the columns scrolled
+// as they were with Navigation.KeepHorizScroll; without it the current cell
+// is shown again.
+TEST_F(SQLiteNavFixture, RecordMovesKeepTheHorizontalScroll)
+{
+    ASSERT_EQ(Grid->RowCount(), 10001);
+    ASSERT_EQ(Grid->LeftCol(), 5);
+    struct TCase {
+        uint16_t Key;
+        gui::TShiftState Shift;
+        int RecNo;
+    };
+    const gui::TShiftState ctrl{gui::TShiftStateItem::ssCtrl};
+    const TCase cases[] = {{gui::VK_DOWN, {}, 2},     {gui::VK_NEXT, {}, 0},  {gui::VK_UP, {}, 0},
+                           {gui::VK_END, ctrl, 10000}, {gui::VK_PRIOR, {}, 0}, {gui::VK_HOME, ctrl, 1}};
+    Grid->Navigation()->SetKeepHorizScroll(true);
+    for (const TCase& c : cases) {
+        const int before = Table->RecNo();
+        Grid->Key(c.Key, c.Shift);
+        if (c.RecNo > 0) EXPECT_EQ(Table->RecNo(), c.RecNo) << "key " << c.Key;
+        else EXPECT_NE(Table->RecNo(), before) << "key " << c.Key;
+        EXPECT_EQ(Grid->Row(), Table->RecNo()) << "key " << c.Key;
+        EXPECT_EQ(Grid->LeftCol(), 5) << "key " << c.Key;
+    }
+    for (int code : {gui::SB_LINEDOWN, gui::SB_PAGEDOWN, gui::SB_BOTTOM, gui::SB_LINEUP, gui::SB_TOP}) {
+        const int before = Table->RecNo();
+        Grid->WMVScroll(code, 0);
+        EXPECT_NE(Table->RecNo(), before) << "scroll code " << code;
+        EXPECT_EQ(Grid->Row(), Table->RecNo()) << "scroll code " << code;
+        EXPECT_EQ(Grid->LeftCol(), 5) << "scroll code " << code;
+    }
+    Grid->Navigation()->SetKeepHorizScroll(false);
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Table->RecNo(), 2);
+    EXPECT_EQ(Grid->LeftCol(), 1) << "the current cell shown again";
+}
+// Without record numbers the scroll bar is a range of 0..4: its thumb is
+// drawn at the start, the middle or the end of the track as the record
+// stands, and a dragged thumb reports its place in that range.
+TEST_F(UnnumberedFixture, NonSequencedThumbIsDrawnAndDraggedInItsRange)
+{
+    Form->Show();
+    ASSERT_EQ(Grid->DataSetType(), TDataSetType::dtNonSequenced);
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), 0);
+    for (int i = 0; i < 20; ++i) Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Grid->ThumbPos(), 2);
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), gui::GridScrollBarMax / 2 + 1) << "the middle of the track";
+    Grid->Key(gui::VK_END, gui::TShiftState{gui::TShiftStateItem::ssCtrl});
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), gui::GridScrollBarMax);
+
+    gui::TRect whole, up, down, thumb;
+    auto drag = [&](int toY) {
+        Grid->ScrollBarRects(gui::SB_VERT, whole, up, down, thumb);
+        const int x = (thumb.Left + thumb.Right) / 2, y = (thumb.Top + thumb.Bottom) / 2;
+        gui::sim::MouseDown(Grid, gui::TMouseButton::mbLeft, x, y);
+        gui::sim::MouseMove(Grid, x, toY);
+        gui::sim::MouseUp(Grid, gui::TMouseButton::mbLeft, x, toY);
+    };
+    drag(up.Bottom);
+    EXPECT_EQ(Id(), 1) << "dragged to the top: the first record";
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), 0);
+    drag(down.Top);
+    EXPECT_EQ(Id(), 40) << "dragged to the bottom: the last record";
+    EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), gui::GridScrollBarMax);
+}
+
+// Writing the current row moves the record by the rows moved: rows above
+// the records are refused, OnRowChangingDB may refuse, OnRowUpdate reports
+// the move once.
+TEST_F(LongFixture, RowWritesMoveTheRecordAndReport)
+{
+    std::vector<std::pair<int, int>> updates;
+    Grid->OnRowUpdate = [&](rtl::TObject*, int from, int to) { updates.emplace_back(from, to); };
+    Grid->SetRow(5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    EXPECT_EQ(updates, (std::vector<std::pair<int, int>>{{1, 5}}));
+    Grid->SetRow(0);
+    EXPECT_EQ(Grid->Row(), 5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    bool allow = false;
+    Grid->OnRowChangingDB = [&](rtl::TObject*, int, int, bool& a) { a = allow; };
+    Grid->SetRow(8);
+    EXPECT_EQ(Grid->Row(), 5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    allow = true;
+    Grid->SetRow(8);
+    EXPECT_EQ(Data->RecNo(), 8);
+    EXPECT_EQ(updates.size(), 2u);
+}
+
+// When the number of visible fields changes, each column takes its field's
+// alignment, edit mask and edit length again.
+TEST_F(LongFixture, FieldCountChangesTakeTheFieldsSettingsAgain)
+{
+    TDBGridColumnItem* name = Grid->Columns()->Items(2);
+    ASSERT_EQ(name->Alignment(), grid::TAlignment::taLeftJustify);
+    Data->FieldByName("Name")->SetAlignment(db::TAlignment::taCenter);
+    Data->FieldByName("Name")->SetEditMask("LLL;0;_");
+    EXPECT_EQ(name->Alignment(), grid::TAlignment::taLeftJustify) << "the count is unchanged";
+    const int cols = Grid->ColCount();
+    Data->FieldByName("Flag")->SetVisible(false);
+    EXPECT_EQ(Grid->ColCount(), cols - 1);
+    EXPECT_EQ(name->Alignment(), grid::TAlignment::taCenter);
+    EXPECT_EQ(name->EditMask(), "LLL;0;_");
+    EXPECT_EQ(name->EditLength(), 20);
+    EXPECT_EQ(Grid->Columns()->Items(1)->Alignment(), grid::TAlignment::taRightJustify) << "Id keeps its own";
+}
+
+// A column's own setting stays through the first data changes after the
+// data set opened (the count of visible fields is the one it opened with).
+TEST_F(DBExFixture, ColumnSettingsStayThroughDataChanges)
+{
+    Grid->Columns()->Items(1)->SetAlignment(grid::TAlignment::taCenter);
+    Data->Refresh();
+    EXPECT_EQ(Grid->Columns()->Items(1)->Alignment(), grid::TAlignment::taCenter);
 }

@@ -179,4 +179,16 @@ TEST(ReportStyles, FilesAndSheets)
     sheetStream.SetPosition(0);
     wrong.LoadFromStream(sheetStream);
     EXPECT_EQ(wrong.Count(), 0);
+
+    // A damaged or cut-off file raises and keeps what was loaded before.
+    const std::string sheetText(sheetStream.View());
+    for (const std::string& bad : {xml.substr(0, xml.rfind("</style>")), xml.substr(0, xml.size() / 2) + "<<",
+                                   sheetText.substr(0, sheetText.rfind("</stylesheet>"))}) {
+        rtl::TStringStream in1(bad), in2(bad);
+        EXPECT_THROW(back.LoadFromStream(in1), TqlrInvalidXMLException) << bad;
+        EXPECT_EQ(back.Count(), 1);
+        EXPECT_EQ(back.Name(), "Plain");
+        EXPECT_THROW(sheetBack.LoadFromStream(in2), TqlrInvalidXMLException) << bad;
+        EXPECT_EQ(sheetBack.Count(), 2);
+    }
 }

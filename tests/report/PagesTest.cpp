@@ -306,6 +306,12 @@ TEST(ReportDotMatrix, OutBoundTextIsCutToTheCells)
     EXPECT_EQ(memo.GetoutBoundText(), "abcde\r\n");
     memo.SetBoundsDirect(0, 0, 19.2L, 34);
     EXPECT_EQ(memo.GetoutBoundText(), "ab\r\nse\r\n");
+    // Cells hold characters: Cyrillic and characters beyond 16 bits whole.
+    memo.SetText("\xD0\xB4\xD0\xBE\xD0\xBC\r\n\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82");
+    memo.SetBoundsDirect(0, 0, 9.6L, 34);
+    EXPECT_EQ(memo.GetoutBoundText(), "\xD0\xB4\r\n\xF0\x9D\x90\x80\r\n");
+    memo.SetBoundsDirect(0, 0, 19.2L, 34);
+    EXPECT_EQ(memo.GetoutBoundText(), "\xD0\xB4\xD0\xBE\r\n\xF0\x9D\x90\x80\xF0\x9D\x90\x81\r\n");
 }
 
 TEST(ReportPages, SubreportAndItsPagePointAtEachOther)
@@ -373,4 +379,40 @@ TEST(ReportBands, GroupHeaderDiffAndDataSetLink)
     delete ds;
     EXPECT_EQ(band->DataSet(), nullptr);
     EXPECT_EQ(band->DataSetName(), "Places");   // the stored name stays
+}
+
+TEST(ReportPages, DialogPageHandsItsSettingsToTheForm)
+{
+    TqlrReport report(nullptr);
+    auto* page = new TqlrDialogPage(&report);
+    gui::TForm* form = page->DialogForm();
+    ASSERT_NE(form, nullptr);
+    page->SetCaption("Choose");
+    page->SetColor(gui::clYellow);
+    page->Font()->SetSize(11);
+    page->SetLeft(30.4L);
+    page->SetTop(40.6L);
+    page->SetWidth(320.6L);
+    page->SetHeight(200);
+    EXPECT_EQ(form->Caption(), "Choose");
+    EXPECT_EQ(form->Color(), gui::clYellow);
+    EXPECT_EQ(form->Font()->Size(), 11);
+    EXPECT_EQ(form->Left(), 30);
+    EXPECT_EQ(form->Top(), 41);
+    EXPECT_EQ(form->Width(), 321);
+    EXPECT_EQ(form->Height(), 200);
+    // A client size sets the form's and gives the page the outer size.
+    page->SetClientWidth(250);
+    EXPECT_EQ(form->ClientWidth(), 250);
+    EXPECT_EQ(page->Width(), form->Width());
+
+    page->SetPosition(gui::TPosition::poDesigned);
+    page->SetWindowState(gui::TWindowState::wsMaximized);
+    for (bool destroyForms : {true, false}) {
+        report.EngineOptions()->DestroyForms = destroyForms;
+        page->Initialize();
+        EXPECT_EQ(page->RunAlways(), !destroyForms);
+        EXPECT_EQ(form->Position(), gui::TPosition::poDesigned);
+        EXPECT_EQ(form->WindowState(), gui::TWindowState::wsMaximized);
+    }
 }

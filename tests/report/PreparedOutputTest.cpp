@@ -412,6 +412,54 @@ TEST(PreparedExport, HeadersAndFootersOnlyOnFirstAndLastPage)
     EXPECT_EQ(all.Pages[1].size(), 6u);
 }
 
+// Text in other scripts, with the characters the file format escapes and a
+// character beyond 16 bits, reaches the filter unchanged after saving and
+// loading, and the page draws it.
+TEST(PreparedExport, NonLatinTextSurvivesSavingLoadingAndExport)
+{
+    const std::string texts[] = {
+        "\xCE\x88\xCE\xBA\xCE\xBB\xCE\xB5\xCE\xB9\xCF\x88\xCE\xB7 \"&<>\"",                 // Greek
+        "\xD0\x97\xD0\xB0\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5\r\n\xD0\x9B\xD1\x83\xD0\xBD\xD0\xB0",  // Cyrillic, two lines
+        "\xE6\x97\xA5\xE9\xA3\x9F \xF0\xA0\x80\x80",                                           // CJK and beyond 16 bits
+    };
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    for (const std::string& t : texts) {
+        f.Pages->AddPage(f.Page);
+        f.Memo->SetText(t);
+        f.Pages->AddObject(f.Band);
+    }
+    rtl::TMemoryStream file;
+    f.Pages->SaveToStream(file);
+    file.SetPosition(0);
+    PagesFixture g;
+    g.Pages->LoadFromStream(file, true);
+    ASSERT_EQ(g.Pages->GetCount(), 3);
+
+    struct TextFilter : TqlrCustomExportFilter {
+        TextFilter() : TqlrCustomExportFilter(NoRegister{}) { ShowDialog = false; }
+        std::vector<std::string> Texts;
+        void ExportObject(TqlrComponent* obj) override
+        {
+            if (obj->Name() == "Memo1") Texts.push_back(dynamic_cast<TqlrCustomMemoView*>(obj)->Text());
+        }
+    } filter;
+    ASSERT_TRUE(g.Report.Export(&filter));
+    EXPECT_EQ(filter.Texts, std::vector<std::string>(std::begin(texts), std::end(texts)));
+
+    // Memo1 stands at (10, 5) in the band, below the 10 mm margins.
+    for (int i = 0; i < 3; ++i) {
+        gui::TBitmap bmp(200, 120, gui::TPixelFormat::pf24bit);
+        bmp.Canvas()->Brush()->SetColor(gui::clWhite);
+        bmp.Canvas()->FillRect(gui::TRect(0, 0, 200, 120));
+        g.Pages->DrawPage(i, bmp.Canvas(), 1, 1, 0, 0);
+        int ink = 0;
+        for (int y = 40; y < 80; ++y)
+            for (int x = 45; x < 150; ++x) ink += (bmp.Canvas()->Pixels(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(ink, 20) << "page " << i + 1;
+    }
+}
+
 TEST(PreparedExport, PageListCancelAndErrors)
 {
     PagesFixture f;

@@ -10,6 +10,8 @@
 #include <chrono>
 
 #include "platform/gui/FontService.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/TextExtents.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 
@@ -134,6 +136,37 @@ TEST(ReportTextLayout, NonLatinTextWrapsWholeCharacters)
         l.wordBreak = c.wordBreak;
         EXPECT_EQ(l.Wrap({c.text}, c.width), c.expected) << c.name;
     }
+}
+
+// The measuring and output the layout draws with: a character beyond 16
+// bits is measured once (its second unit adds nothing) and drawn whole,
+// exactly as the canvas draws it, not as two halves.
+TEST(ReportTextLayout, ExtentsAndOutputTakeCharactersBeyond16BitsWhole)
+{
+    const std::u16string text = u"a\U0001D400b";
+    auto draw = [&](bool advances) {
+        gui::TBitmap bmp(80, 30, gui::TPixelFormat::pf24bit);
+        bmp.Canvas()->Brush()->SetColor(gui::clWhite);
+        bmp.Canvas()->FillRect(gui::TRect(0, 0, 80, 30));
+        bmp.Canvas()->Font()->SetName("Courier New");
+        bmp.Canvas()->Font()->SetSize(12);
+        std::vector<int> ext;
+        gui::GetTextExtentExPoint(*bmp.Canvas(), text, ext);
+        EXPECT_EQ(ext.size(), 4u);
+        if (ext.size() == 4u) EXPECT_EQ(ext[2], ext[1]);
+        if (advances) {
+            std::vector<int> dx(ext.size());
+            for (std::size_t i = 0; i < ext.size(); ++i) dx[i] = ext[i] - (i ? ext[i - 1] : 0);
+            gui::ExtTextOut(*bmp.Canvas(), 2, 2, 0, nullptr, text, dx.data());
+        } else {
+            bmp.Canvas()->TextOut(2 + ext[0], 2, rtl::UTF16ToUTF8(text.substr(1, 2)));
+        }
+        std::vector<gui::TColor> px;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 2 + ext[0]; x < 2 + ext[2]; ++x) px.push_back(bmp.Canvas()->Pixels(x, y));
+        return px;
+    };
+    EXPECT_EQ(draw(true), draw(false));
 }
 
 TEST(ReportTextLayout, TagTable)

@@ -332,6 +332,48 @@ TEST(CrossLayout, TitleWidensLastLeafAndClampsApply)
     EXPECT_EQ(norows.view.RowCount(), 1);
 }
 
+// The size switches on one record (column "c", row 1, cell "123"; the fake
+// measure gives 10 units a character by 20): what is added to measured
+// cells, a fixed cell height, and template sizes without measuring.
+TEST(CrossLayout, SizeSwitches)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TqlrCrossView&)> set;
+        long double columnWidth, rowHeight, rowHeaderWidth;
+    } cases[] = {
+        {"measured", [](TqlrCrossView&) {}, 30, 20, 10},
+        {"added width and height", [](TqlrCrossView& v) { v.AddWidth = 5; v.AddHeight = 4; }, 35, 24, 10},
+        {"fixed cell height", [](TqlrCrossView& v) { v.DefHeight = 40; }, 30, 40, 10},
+        {"template sizes", [](TqlrCrossView& v) {
+             v.AutoSize = false;
+             v.ColumnMemos(0)->SetBounds(0, 0, 70, 25);
+             v.RowMemos(0)->SetBounds(0, 0, 60, 33);
+         }, 70, 33, 60},
+        {"zero-size template measured", [](TqlrCrossView& v) {
+             v.AutoSize = false;
+             v.ColumnMemos(0)->SetBounds(0, 0, 0, 25);
+             v.RowMemos(0)->SetBounds(0, 0, 60, 33);
+         }, 10, 33, 60},
+    };
+    for (const Case& c : cases) {
+        ViewRig r;
+        TqlrCrossView& v = r.view;
+        v.ShowTitle = v.ShowColumnTotal = v.ShowRowTotal = false;
+        c.set(v);
+        v.BeginMatrix();
+        v.AddValue({Variant(1)}, {Variant("c")}, {Variant("123")});
+        v.EndMatrix();
+        const std::vector<TqlrCrossHeader*> columns = v.ColumnHeader()->TerminalItems();
+        const std::vector<TqlrCrossHeader*> rows = v.RowHeader()->TerminalItems();
+        ASSERT_EQ(columns.size(), 1u) << c.what;
+        ASSERT_EQ(rows.size(), 1u) << c.what;
+        EXPECT_EQ(columns[0]->FBounds.Width, c.columnWidth) << c.what;
+        EXPECT_EQ(rows[0]->FBounds.Height, c.rowHeight) << c.what;
+        EXPECT_EQ(v.RowHeaderWidth(), c.rowHeaderWidth) << c.what;
+    }
+}
+
 TEST(CrossLayout, StackedAndSideBySideCellHeaders)
 {
     for (bool plain : {false, true}) {
@@ -863,6 +905,28 @@ TEST(CrossScript, FunctionsMatrixCallsAndIgnoredIndexes)
     EXPECT_EQ(rows, 3);
     EXPECT_TRUE(grand);
     EXPECT_TRUE(total);
+}
+
+// At report start the templates and the objects inside them are known to
+// the report's script by their names, so script code can change their look.
+TEST(CrossScript, TemplatesAreKnownByName)
+{
+    OutputRig r;
+    auto* inside = new TqlrMemoView(nullptr);
+    inside->SetTag(4);
+    inside->SetParent(r.cross->CellMemos(0));
+    r.report.PrepareScript();
+    qs::TqsScript* s = r.report.Script();
+    s->Lines().Clear();
+    for (const char* line : {"begin", "  Cross1Cell0.Color := clYellow;", "  Cross1RowTotal0.Text := 'All';",
+                             "  Cross1Corner3.Visible := False;", "  Cross1Object4.Color := clRed;", "end."})
+        s->Lines().Add(line);
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+    s->Execute();
+    EXPECT_EQ(r.cross->CellMemos(0)->Color(), gui::clYellow);
+    EXPECT_EQ(r.cross->RowTotalMemos(0)->Text(), "All");
+    EXPECT_FALSE(r.cross->CornerMemos(3)->Visible());
+    EXPECT_EQ(inside->Color(), gui::clRed);
 }
 
 // A script value that holds no values (the script grammar has no empty

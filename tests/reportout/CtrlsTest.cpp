@@ -92,6 +92,25 @@ TEST(ScrollWin, ScrollRequestTable)
     EXPECT_EQ(w->Perform(gui::WM_GETDLGCODE), 7);
 }
 
+// Long documents: a thumb dragged beyond 65535 pixels reaches its place,
+// the bar's own 32-bit position being used rather than the message's 16 bits.
+TEST(ScrollWin, ThumbTrackBeyondSixteenBits)
+{
+    gui::TForm form(nullptr);
+    auto* w = new TCountingScrollWin(&form);
+    w->SetParent(&form);
+    w->SetVertRange(200000);
+    w->SetVertPage(1000);
+    int pos = 150000;
+    w->VertScrollBar()->OnScroll(w->VertScrollBar(), gui::TScrollCode::scTrack, pos);
+    EXPECT_EQ(w->VertPosition(), 150000);
+    EXPECT_EQ(pos, 150000);
+    pos = 250000;
+    w->VertScrollBar()->OnScroll(w->VertScrollBar(), gui::TScrollCode::scPosition, pos);
+    EXPECT_EQ(w->VertPosition(), 199000);
+    EXPECT_EQ(pos, 199000);
+}
+
 // A bar shows only while its range does not fit the view; one bar shown
 // narrows the view of the other, which may then need its own bar.
 TEST(ScrollWin, BarsShowOnlyForRangesBeyondTheView)

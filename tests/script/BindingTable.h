@@ -93,4 +93,17 @@ inline void CheckBoundClasses(qs::TqsScript& s, const std::vector<TBoundClass>& 
     }
 }
 
+// Enumeration names stand for their positions, set names for bit masks.
+inline void CheckNames(qs::TqsScript& s, const std::string& names, bool isSet)
+{
+    rtl::TStringList l;
+    l.SetCommaText(names);
+    for (int i = 0; i < l.Count(); ++i) {
+        const std::string n = rtl::Trim(l.Strings(i));
+        qs::TqsCustomVariable* v = s.Find(n);
+        ASSERT_NE(v, nullptr) << n;
+        EXPECT_EQ(v->GetValue().AsInt64(), isSet ? int64_t{1} << i : i) << n;
+    }
+}
+
 } // namespace qstest

@@ -52,29 +52,60 @@ TEST(FileModules, RegistrationTable)
     EXPECT_EQ(s->Find("fmCreate")->GetValue().AsInteger(), 65280);
 }
 
-// Enumeration names stand for their positions, set names for bit masks.
-void CheckNames(qs::TqsScript& s, const std::string& names, bool isSet)
-{
-    rtl::TStringList l;
-    l.SetCommaText(names);
-    for (int i = 0; i < l.Count(); ++i) {
-        const std::string n = rtl::Trim(l.Strings(i));
-        qs::TqsCustomVariable* v = s.Find(n);
-        ASSERT_NE(v, nullptr) << n;
-        EXPECT_EQ(v->GetValue().AsInt64(), isSet ? int64_t{1} << i : i) << n;
-    }
-}
 // Every class, declaration and property the settings-file and base-class
 // modules register, as the scripts see them.
 TEST(FileModules, EveryClassAndMemberAsDeclared)
 {
     auto s = ModuleScript();
     CheckBoundClasses(*s, {
-        {"TCustomIniFile", "TObject", {"constructor Create(const FileName: String)", "function ReadInteger(const Section, Ident: String; Default: LongInt): LongInt", "procedure WriteInteger(const Section, Ident: String; Value: LongInt)", "function ReadBool(const Section, Ident: String; Default: Boolean): Boolean", "procedure WriteBool(const Section, Ident: String; Value: Boolean)", "function ReadDate(const Section, Name: String; Default: TDateTime): TDateTime", "procedure WriteDate(const Section, Name: String; Value: TDateTime)", "function ReadDateTime(const Section, Name: String; Default: TDateTime): TDateTime", "procedure WriteDateTime(const Section, Name: String; Value: TDateTime)", "function ReadFloat(const Section, Name: String; Default: Double): Double", "procedure WriteFloat(const Section, Name: String; Value: Double)", "function ReadTime(const Section, Name: String; Default: TDateTime): TDateTime", "procedure WriteTime(const Section, Name: String; Value: TDateTime);", "function ReadBinaryStream(const Section, Name: String; Value: TStream): Integer", "procedure WriteBinaryStream(const Section, Name: String; Value: TStream)", "function SectionExists(const Section: String): Boolean", "function ValueExists(const Section, Ident: String): Boolean", "procedure WriteTStrings(const Section :String; Value :TStrings; IsClear :Boolean = True)", "function ReadTStrings(const Section :String; Value :TStrings; IsClear :Boolean = True): String;"},
+        {"TCustomIniFile", "TObject", {
+             "constructor Create(const FileName: String)",
+             "function ReadInteger(const Section, Ident: String; Default: LongInt): LongInt",
+             "procedure WriteInteger(const Section, Ident: String; Value: LongInt)",
+             "function ReadBool(const Section, Ident: String; Default: Boolean): Boolean",
+             "procedure WriteBool(const Section, Ident: String; Value: Boolean)",
+             "function ReadDate(const Section, Name: String; Default: TDateTime): TDateTime",
+             "procedure WriteDate(const Section, Name: String; Value: TDateTime)",
+             "function ReadDateTime(const Section, Name: String; Default: TDateTime): TDateTime",
+             "procedure WriteDateTime(const Section, Name: String; Value: TDateTime)",
+             "function ReadFloat(const Section, Name: String; Default: Double): Double",
+             "procedure WriteFloat(const Section, Name: String; Value: Double)",
+             "function ReadTime(const Section, Name: String; Default: TDateTime): TDateTime",
+             "procedure WriteTime(const Section, Name: String; Value: TDateTime);",
+             "function ReadBinaryStream(const Section, Name: String; Value: TStream): Integer",
+             "procedure WriteBinaryStream(const Section, Name: String; Value: TStream)",
+             "function SectionExists(const Section: String): Boolean",
+             "function ValueExists(const Section, Ident: String): Boolean",
+             "procedure WriteTStrings(const Section :String; Value :TStrings; IsClear :Boolean = True)",
+             "function ReadTStrings(const Section :String; Value :TStrings; IsClear :Boolean = True): String;"},
          {{"FileName", false, "String", true, false}}},
-        {"TMemIniFile", "TCustomIniFile", {"constructor Create(const FileName: String)", "procedure WriteString(const Section, Ident, Value: String)", "function ReadString(const Section, Ident, Default: String): String;", "procedure ReadSectionValuesEx(const Section: String; Strings: TStrings)", "procedure DeleteKey(const Section, Ident: String)", "procedure ReadSection(const Section: String; Strings: TStrings)", "procedure ReadSections(Strings: TStrings)", "procedure ReadSectionValues(const Section: String; Strings: TStrings)", "procedure EraseSection(const Section: String)", "procedure Clear", "procedure GetStrings(List: TStrings)", "procedure SetStrings(List: TStrings)", "procedure SaveIniFileToStream(oStream: TStream)", "procedure LoadIniFileFromStream(oStream: TStream)"},
+        {"TMemIniFile", "TCustomIniFile", {
+             "constructor Create(const FileName: String)",
+             "procedure WriteString(const Section, Ident, Value: String)",
+             "function ReadString(const Section, Ident, Default: String): String;",
+             "procedure ReadSectionValuesEx(const Section: String; Strings: TStrings)",
+             "procedure DeleteKey(const Section, Ident: String)",
+             "procedure ReadSection(const Section: String; Strings: TStrings)",
+             "procedure ReadSections(Strings: TStrings)",
+             "procedure ReadSectionValues(const Section: String; Strings: TStrings)",
+             "procedure EraseSection(const Section: String)",
+             "procedure Clear",
+             "procedure GetStrings(List: TStrings)",
+             "procedure SetStrings(List: TStrings)",
+             "procedure SaveIniFileToStream(oStream: TStream)",
+             "procedure LoadIniFileFromStream(oStream: TStream)"},
          {}},
-        {"TIniFile", "TCustomIniFile", {"procedure WriteString(const Section, Ident, Value: String)", "function ReadString(const Section, Ident, Default: String): String;", "procedure ReadSectionValuesEx(const Section: String; Strings: TStrings)", "procedure DeleteKey(const Section, Ident: String)", "procedure ReadSection(const Section: String; Strings: TStrings)", "procedure ReadSections(Strings: TStrings)", "procedure ReadSectionValues(const Section: String; Strings: TStrings)", "procedure EraseSection(const Section: String)", "procedure SaveIniFileToStream(oStream: TStream)", "procedure LoadIniFileFromStream(oStream: TStream)"},
+        {"TIniFile", "TCustomIniFile", {
+             "procedure WriteString(const Section, Ident, Value: String)",
+             "function ReadString(const Section, Ident, Default: String): String;",
+             "procedure ReadSectionValuesEx(const Section: String; Strings: TStrings)",
+             "procedure DeleteKey(const Section, Ident: String)",
+             "procedure ReadSection(const Section: String; Strings: TStrings)",
+             "procedure ReadSections(Strings: TStrings)",
+             "procedure ReadSectionValues(const Section: String; Strings: TStrings)",
+             "procedure EraseSection(const Section: String)",
+             "procedure SaveIniFileToStream(oStream: TStream)",
+             "procedure LoadIniFileFromStream(oStream: TStream)"},
          {}},
         {"TObject", "", {"constructor Create", "procedure Free", "function ClassName: String"},
          {}},
@@ -84,23 +115,79 @@ TEST(FileModules, EveryClassAndMemberAsDeclared)
          {}},
         {"TCollection", "TPersistent", {"procedure Clear"},
          {{"Count", false, "Integer", true, false}, {"Items", true, "TCollectionItem", true, true}}},
-        {"TList", "TObject", {"function Add(Item: TObject): Integer", "procedure Clear", "procedure Delete(Index: Integer)", "function IndexOf(Item: TObject): Integer", "procedure Insert(Index: Integer; Item: TObject)", "function Remove(Item: TObject): Integer"},
+        {"TList", "TObject", {
+             "function Add(Item: TObject): Integer",
+             "procedure Clear",
+             "procedure Delete(Index: Integer)",
+             "function IndexOf(Item: TObject): Integer",
+             "procedure Insert(Index: Integer; Item: TObject)",
+             "function Remove(Item: TObject): Integer"},
          {{"Count", false, "Integer", true, false}, {"Items", true, "TObject", false, true}}},
-        {"TStrings", "TPersistent", {"function Add(const S: string): Integer", "function AddObject(const S: string; AObject: TObject): Integer", "procedure Clear", "procedure Delete(Index: Integer)", "function IndexOf(const S: string): Integer", "function IndexOfName(const Name: string): Integer", "function IndexOfObject(AObject: TObject): Integer", "procedure Insert(Index: Integer; const S: string)", "procedure InsertObject(Index: Integer; const S: string; AObject: TObject)", "procedure LoadFromFile(const FileName: string)", "procedure LoadFromStream(Stream: TStream)", "procedure SaveToFile(const FileName: string)", "procedure Move(CurIndex, NewIndex: Integer)", "procedure SaveToStream(Stream: TStream)"},
-         {{"CommaText", false, "string", false, false}, {"Count", false, "Integer", true, false}, {"Names", true, "string", true, false}, {"Objects", true, "TObject", false, false}, {"Values", true, "string", false, false}, {"Strings", true, "string", false, true}, {"Text", false, "string", false, false}}},
+        {"TStrings", "TPersistent", {
+             "function Add(const S: string): Integer",
+             "function AddObject(const S: string; AObject: TObject): Integer",
+             "procedure Clear",
+             "procedure Delete(Index: Integer)",
+             "function IndexOf(const S: string): Integer",
+             "function IndexOfName(const Name: string): Integer",
+             "function IndexOfObject(AObject: TObject): Integer",
+             "procedure Insert(Index: Integer; const S: string)",
+             "procedure InsertObject(Index: Integer; const S: string; AObject: TObject)",
+             "procedure LoadFromFile(const FileName: string)",
+             "procedure LoadFromStream(Stream: TStream)",
+             "procedure SaveToFile(const FileName: string)",
+             "procedure Move(CurIndex, NewIndex: Integer)",
+             "procedure SaveToStream(Stream: TStream)"},
+         {
+          {"CommaText", false, "string", false, false},
+          {"Count", false, "Integer", true, false},
+          {"Names", true, "string", true, false},
+          {"Objects", true, "TObject", false, false},
+          {"Values", true, "string", false, false},
+          {"Strings", true, "string", false, true},
+          {"Text", false, "string", false, false}}},
         {"TStringList", "TStrings", {"function Find(s: String; var Index: Integer): Boolean", "procedure Sort"},
          {{"Duplicates", false, "TDuplicates", false, false}, {"Sorted", false, "Boolean", false, false}}},
-        {"TStream", "TObject", {"function Read(var Buffer: string; Count: Longint): Longint", "function Write(Buffer: string; Count: Longint): Longint", "function Seek(Offset: Longint; Origin: Word): Longint", "function CopyFrom(Source: TStream; Count: Longint): Longint"},
+        {"TStream", "TObject", {
+             "function Read(var Buffer: string; Count: Longint): Longint",
+             "function Write(Buffer: string; Count: Longint): Longint",
+             "function Seek(Offset: Longint; Origin: Word): Longint",
+             "function CopyFrom(Source: TStream; Count: Longint): Longint"},
          {{"Position", false, "Longint", false, false}, {"Size", false, "Longint", true, false}}},
         {"TFileStream", "TStream", {"constructor Create(Filename: String; Mode: Word)"},
          {}},
-        {"TMemoryStream", "TStream", {"procedure Clear", "procedure LoadFromStream(Stream: TStream)", "procedure LoadFromFile(Filename: String)", "procedure SaveToStream(Stream: TStream)", "procedure SaveToFile(Filename: String)"},
+        {"TMemoryStream", "TStream", {
+             "procedure Clear",
+             "procedure LoadFromStream(Stream: TStream)",
+             "procedure LoadFromFile(Filename: String)",
+             "procedure SaveToStream(Stream: TStream)",
+             "procedure SaveToFile(Filename: String)"},
          {}},
         {"TComponent", "TPersistent", {"constructor Create(AOwner: TComponent)"},
          {{"Owner", false, "TComponent", true, false}}},
-        {"TqsXMLItem", "TObject", {"constructor Create", "procedure AddItem(Item: TqsXMLItem)", "procedure Clear", "procedure InsertItem(Index: Integer; Item: TqsXMLItem)", "function Add: TqsXMLItem", "function Find(const Name: String): Integer", "function FindItem(const Name: String): TqsXMLItem", "function Root: TqsXMLItem"},
-         {{"Data", false, "Integer", false, false}, {"Count", false, "Integer", true, false}, {"Items", true, "TqsXMLItem", true, true}, {"Prop", true, "String", false, false}, {"Name", false, "String", false, false}, {"Parent", false, "TqsXMLItem", true, false}, {"Text", false, "String", false, false}}},
-        {"TqsXMLDocument", "TObject", {"constructor Create", "procedure SaveToStream(Stream: TStream)", "procedure LoadFromStream(Stream: TStream)", "procedure SaveToFile(const FileName: String)", "procedure LoadFromFile(const FileName: String)"},
+        {"TqsXMLItem", "TObject", {
+             "constructor Create",
+             "procedure AddItem(Item: TqsXMLItem)",
+             "procedure Clear",
+             "procedure InsertItem(Index: Integer; Item: TqsXMLItem)",
+             "function Add: TqsXMLItem",
+             "function Find(const Name: String): Integer",
+             "function FindItem(const Name: String): TqsXMLItem",
+             "function Root: TqsXMLItem"},
+         {
+          {"Data", false, "Integer", false, false},
+          {"Count", false, "Integer", true, false},
+          {"Items", true, "TqsXMLItem", true, true},
+          {"Prop", true, "String", false, false},
+          {"Name", false, "String", false, false},
+          {"Parent", false, "TqsXMLItem", true, false},
+          {"Text", false, "String", false, false}}},
+        {"TqsXMLDocument", "TObject", {
+             "constructor Create",
+             "procedure SaveToStream(Stream: TStream)",
+             "procedure LoadFromStream(Stream: TStream)",
+             "procedure SaveToFile(const FileName: String)",
+             "procedure LoadFromFile(const FileName: String)"},
          {{"Root", false, "TqsXMLItem", true, false}}},
     });
     CheckNames(*s, "dupIgnore, dupAccept, dupError", false);
@@ -307,6 +394,43 @@ TEST(FileModules, IniValuesSectionsAndKeysFromAScript)
     EXPECT_EQ(r.RuntimeError, "");
     EXPECT_EQ(Str(*s, "Out"), "b2.5;2026-03-20;14:30;2026-03-20 14:30;A,Z;B,F,D,T,DT;k=v;ks[A]1;1!c");
     std::remove(file.c_str());
+}
+
+TEST(FileModules, FilesStreamsAndXmlItemsFromAScript)
+{
+    const std::string dir = TempName("qs-files");
+    std::filesystem::create_directories(dir);
+    auto s = ModuleScript();
+    s->AddVariable("Dir", "String", Variant(dir + "/"));
+    s->AddVariable("Out", "String", Variant(std::string()));
+    auto r = CompileAndRun(*s,
+                           "var L, K: TStringList; M, N: TMemoryStream; D, E: TqsXMLDocument; I: TqsXMLItem;\n"
+                           "  C, O: TComponent;\n"
+                           "begin\n"
+                           "  L := TStringList.Create; K := TStringList.Create;\n"
+                           "  L.Add('one'); L.Add('two'); L.SaveToFile(Dir + 'l.txt');\n"
+                           "  K.LoadFromFile(Dir + 'l.txt'); Out := K.CommaText + ';';\n"
+                           "  M := TMemoryStream.Create; L.SaveToStream(M); M.SaveToFile(Dir + 'm.bin');\n"
+                           "  N := TMemoryStream.Create; N.LoadFromFile(Dir + 'm.bin'); N.Position := 0;\n"
+                           "  K.Clear; K.LoadFromStream(N); Out := Out + K.CommaText + IntToStr(N.Size) + ';';\n"
+                           "  M.Clear; Out := Out + IntToStr(M.Size); N.Position := 0; M.LoadFromStream(N);\n"
+                           "  Out := Out + IntToStr(M.Size) + ';';\n"
+                           "  K.Clear; K.Assign(L); Out := Out + K.Text;\n"
+                           "  D := TqsXMLDocument.Create; D.Root.Name := 'r';\n"
+                           "  D.Root.Add.Name := 'b';\n"
+                           "  I := TqsXMLItem.Create; I.Name := 'a'; I.Text := 'x=1'; D.Root.InsertItem(0, I);\n"
+                           "  D.SaveToFile(Dir + 'd.xml');\n"
+                           "  E := TqsXMLDocument.Create; E.LoadFromFile(Dir + 'd.xml');\n"
+                           "  Out := Out + E.Root[0].Name + E.Root[1].Name + E.Root[0].Text + IntToStr(E.Root.Count);\n"
+                           "  E.Root.Clear; Out := Out + IntToStr(E.Root.Count) + ';';\n"
+                           "  O := TComponent.Create(nil); C := TComponent.Create(O);\n"
+                           "  if (C.Owner = O) and (O.Owner = nil) then Out := Out + 'o';\n"
+                           "  O.Free; L.Free; K.Free; M.Free; N.Free; D.Free; E.Free;\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "one,two;one,two8;08;one\ntwo\nabx=120;o");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FileModules, IniMembersDispatchWithTheRegisteringClass)

@@ -8,9 +8,10 @@
 #include <fstream>
 
 #include "ScriptTestUtil.h"
-#include "script/qs_itools.h"
 #include "TestBindings.h"
 #include "TestPaths.h"
+#include "platform/rtl/Streams.h"
+#include "script/qs_itools.h"
 
 using namespace qstest;
 
@@ -25,25 +26,46 @@ struct TRuleCase {
 
 class GrammarRules : public ::testing::TestWithParam<TRuleCase> {};
 
-TEST_P(GrammarRules, Out)
+std::unique_ptr<qs::TqsScript> RulesScript(const std::string& lang, TScriptCounter& obj)
 {
     RegisterTestModule();
-    auto s = NewScript(GetParam().Lang);
-    TScriptCounter obj(nullptr);
+    auto s = NewScript(lang);
     s->AddVariable("Out", "String", qs::Variant(std::string()));
     s->AddObject("Obj", &obj);
-    const std::string lang = GetParam().Lang;
-    s->OnGetUnit = [&](qs::TqsScript*, const std::string& name, std::string& text) {
+    s->OnGetUnit = [lang](qs::TqsScript*, const std::string& name, std::string& text) {
         if (name != "u") return;
         if (lang == "PascalScript") text = "function U: String; begin Result := 'u' end; begin end.";
         if (lang == "C++Script") text = "String U() { return \"u\"; } { }";
         if (lang == "JScript") text = "function U() { return \"u\"; }";
         if (lang == "BasicScript") text = "Function U\n  Return \"u\"\nEnd Function\n";
     };
+    return s;
+}
+
+// Each script runs from its text and again from its intermediate code.
+TEST_P(GrammarRules, Out)
+{
+    TScriptCounter obj(nullptr);
+    auto s = RulesScript(GetParam().Lang, obj);
     auto r = CompileAndRun(*s, GetParam().Text);
     ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
     EXPECT_EQ(r.RuntimeError, "");
     EXPECT_EQ(Str(*s, "Out"), GetParam().Out);
+
+    TScriptCounter obj2(nullptr);
+    auto src = RulesScript(GetParam().Lang, obj2);
+    src->SetText(GetParam().Text);
+    rtl::TStringStream il;
+    ASSERT_TRUE(src->GetILCode(il)) << src->ErrorMsg() << " at " << src->ErrorPos();
+    auto fromIL = RulesScript(GetParam().Lang, obj2);
+    il.SetPosition(0);
+    ASSERT_TRUE(fromIL->SetILCode(il)) << fromIL->ErrorMsg() << " at " << fromIL->ErrorPos();
+    try {
+        fromIL->Execute();
+    } catch (const rtl::Exception& e) {
+        ADD_FAILURE() << e.Message();
+    }
+    EXPECT_EQ(Str(*fromIL, "Out"), GetParam().Out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "  exit;\n"
                   "  Out := Out + 'never'\n"
                   "end.",
-                  "1233213013bdETF5Y"}));
+                  "1233213013bdETF5Y"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CppScript, GrammarRules,
@@ -157,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "  exit;\n"
                   "  Out = Out + \"never\";\n"
                   "}",
-                  "12332133013bETF65Y"}));
+                  "12332133013bETF65Y"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     JScript, GrammarRules,
@@ -186,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"Statements", "JScript",
                   "for (i = 1; i <= 3; i++) Out = Out + IntToStr(i);\n"
                   "for (var k = 3; k >= 1; k--) Out = Out + IntToStr(k)\n"
+                  "for (; true; ) break;\n"
                   "i = 0; while (i < 3) i += 1; Out = Out + IntToStr(i);\n"
                   "do { i -= 1; if (i == 1) continue; } while (i > 0); Out = Out + IntToStr(i);\n"
                   "for (i = 1; i <= 9; i++) { if (i == 2) continue; if (i == 4) break; Out = Out + IntToStr(i); }\n"
@@ -200,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "{ Out = Out + \"B\"; }\n"
                   "function Q() { Out = Out + \"q\"; return; Out = Out + \"never\"; }\n"
                   "Q();\n",
-                  "1233213013bETF5YBq"}));
+                  "1233213013bETF5YBq"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     BasicScript, GrammarRules,
@@ -258,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "If i = 5 Then\n  Out = Out & \"5\"\nElse\n  Out = Out & \"e\"\nEnd If\n"
                   "Sub Q\n  Out = Out & \"q\"\n  Exit\n  Out = Out & \"never\"\nEnd Sub\n"
                   "Q\n",
-                  "1233213013bdETF563Yeq"}));
+                  "1233213013bdETF563Yeq"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 
 // Each error text of each grammar, reached by a script that lacks the
@@ -337,6 +364,9 @@ TEST(GrammarErrors, EveryErrorTextWhereItsTokenIsMissing)
         {"BasicScript", "Function F\nEnd", "'FUNCTION' expected", "2:5"},
         {"BasicScript", "Select Case 1\nCase 1: x = 1\nCase :\nEnd Select", "'ELSE' expected", "3:6"},
         {"BasicScript", "If 1 Then\nx = 1\nEnd Sub", "'IF' expected", "3:5"},
+        // Text the start rule could not read, shown where reading got furthest.
+        {"JScript", "x = 1;\nswitch (x) { case 1: ; }", "Statement expected", "2:22"},
+        {"JScript", "x = 1;\n) y = 2;", "Statement expected", "2:1"},
     };
     for (const TCase& c : cases) {
         auto s = NewScript(c.Lang);
@@ -376,11 +406,12 @@ TEST(ExpressionRules, ValuesInOneProgram)
                            "  f := 7 / 2; x := 7 div 2; Out := Out + FloatToStr(f) + IntToStr(x) + ';';\n"
                            "  Obj.Active := True; if Obj.Active = True then Out := Out + 'T';\n"
                            "  Obj.Active := 5 = 6; if not Obj.Active then Out := Out + 'F';\n"
-                           "  Obj.Items[3] := 9; Out := Out + IntToStr(Obj.Items[3]) + IntToStr(Obj[4]);\n"
+                           "  Obj.Items[3] := 9; Out := Out + IntToStr(Obj.Items[3]) + IntToStr(Obj[4]) + ';';\n"
+                           "  v := [1, 5..10, 20]; for i := 0 to 21 do if i in v then Out := Out + IntToStr(i) + ',';\n"
                            "end.");
     ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
     EXPECT_EQ(r.RuntimeError, "");
-    EXPECT_EQ(Str(*s, "Out"), "793-6;n1,5,6,7,8,9,10,o;abc71410axcc33.53;TF9400");
+    EXPECT_EQ(Str(*s, "Out"), "793-6;n1,5,6,7,8,9,10,o;abc71410axcc33.53;TF9400;1,5,6,7,8,9,10,20,");
 }
 
 // The operand rules of the type check: what compiles and what is refused.
@@ -435,6 +466,15 @@ TEST(GrammarInterpreter, LanguagesAndIdentifierCharacters)
     EXPECT_FALSE(s->Compile());
     EXPECT_EQ(s->ErrorMsg(), "Invalid language definition");
 
+    // Without a start rule nothing matches: a compile error, not an empty
+    // program counted as compiled.
+    qs::AddLanguageGrammar("NoStartScript",
+                           "<?xml version=\"1.0\"?><language text=\"NoStartScript\"><parser/><other/></language>");
+    s->SetSyntaxType("NoStartScript");
+    s->SetText("anything");
+    EXPECT_FALSE(s->Compile());
+    EXPECT_EQ(s->ErrorMsg(), "Statement expected");
+
     // "größe" in UTF-8: with the extended character set, bytes 128 to 255
     // are identifier characters.
     const std::string text = "var gr\xC3\xB6\xC3\x9F" "e: Integer; begin gr\xC3\xB6\xC3\x9F" "e := 4; Out := IntToStr(gr\xC3\xB6\xC3\x9F" "e) end.";
@@ -488,6 +528,49 @@ TEST(GrammarInterpreter, UnitsFromTheIncludePath)
     r = CompileAndRun(*b, "begin end.");
     EXPECT_EQ(r.ErrorMsg, "Language 'Klingon' not found");
     EXPECT_EQ(r.ErrorPos, "1:1");
+}
+
+
+// The lexical settings of each grammar: hexadecimal prefix, the comment
+// forms, string quotes with doubling or backslash escapes.
+TEST(GrammarLexical, SettingsOfEachLanguage)
+{
+    struct TCase {
+        const char* Lang;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"PascalScript",
+         "begin // line\n { block one } (* block two *)\n Out := IntToStr($1F) + 'it''s' + #65 end.", "31it'sA"},
+        // In the script, \x41 is a character code and \t a plain t.
+        {"C++Script", "{ // line\n /* block */ Out = IntToStr(0x1F) + \"a\\\"b\\x41\\tc\"; }", "31a\"bAtc"},
+        {"JScript", "// line\n/* block */ Out = IntToStr(0x1F) + \"a\\\"b\\nc\";", "31a\"b\nc"},
+        {"BasicScript", "' line\nrem another line\n/\\ block /\\ Out = IntToStr(0x1F) & \"say \"\"hi\"\"\"\n",
+         "31say \"hi\""},
+    };
+    for (const TCase& c : cases) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "") << c.Lang;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
+    }
+
+    // Word operators in any mixture of letter cases, except in C++Script.
+    const TCase words[] = {
+        {"PascalScript", "BEGIN Out := IntToStr(7 DiV 2 + 7 MOD 4) + IntToStr(1 SHL 2) END.", "64"},
+        {"JScript", "Out = IntToStr(7 DIV 2);", "3"},
+        {"BasicScript", "Out = IntToStr(7 MoD 4) & IntToStr(6 XoR 3)\n", "35"},
+        {"C++Script", "{ Out = IntToStr(7 DIV 2); }", ""},
+    };
+    for (const TCase& c : words) {
+        auto s = NewScript(c.Lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, c.Text);
+        EXPECT_EQ(r.Compiled, *c.Out != 0) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(Str(*s, "Out"), c.Out) << c.Lang;
+    }
 }
 
 } // namespace

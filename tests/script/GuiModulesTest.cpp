@@ -81,18 +81,6 @@ TEST(GuiModules, RegistrationTable)
     EXPECT_EQ(show->OnCallNew(&form, show->ClassRef(), "NOSUCHMEMBER", show), Variant(0));
 }
 
-// Enumeration names stand for their positions, set names for bit masks.
-void CheckNames(qs::TqsScript& s, const std::string& names, bool isSet)
-{
-    rtl::TStringList l;
-    l.SetCommaText(names);
-    for (int i = 0; i < l.Count(); ++i) {
-        const std::string n = rtl::Trim(l.Strings(i));
-        qs::TqsCustomVariable* v = s.Find(n);
-        ASSERT_NE(v, nullptr) << n;
-        EXPECT_EQ(v->GetValue().AsInt64(), isSet ? int64_t{1} << i : i) << n;
-    }
-}
 // Every class, declaration and property the dialog and graphics modules
 // register, with their enumerations, sets, colour names and functions.
 TEST(GuiModules, DialogAndGraphicsClassesAsDeclared)
@@ -119,11 +107,27 @@ TEST(GuiModules, DialogAndGraphicsClassesAsDeclared)
          {}},
         {"TBrush", "TPersistent", {"constructor Create"},
          {}},
-        {"TCanvas", "TPersistent", {"constructor Create", "procedure Draw(X, Y: Integer; Graphic: TGraphic)", "procedure Ellipse(X1, Y1, X2, Y2: Integer)", "procedure LineTo(X, Y: Integer)", "procedure MoveTo(X, Y: Integer)", "procedure Rectangle(X1, Y1, X2, Y2: Integer)", "procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)", "procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)", "function TextHeight(const Text: string): Integer", "procedure TextOut(X, Y: Integer; const Text: string)", "function TextWidth(const Text: string): Integer"},
+        {"TCanvas", "TPersistent", {
+             "constructor Create",
+             "procedure Draw(X, Y: Integer; Graphic: TGraphic)",
+             "procedure Ellipse(X1, Y1, X2, Y2: Integer)",
+             "procedure LineTo(X, Y: Integer)",
+             "procedure MoveTo(X, Y: Integer)",
+             "procedure Rectangle(X1, Y1, X2, Y2: Integer)",
+             "procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)",
+             "procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)",
+             "function TextHeight(const Text: string): Integer",
+             "procedure TextOut(X, Y: Integer; const Text: string)",
+             "function TextWidth(const Text: string): Integer"},
          {{"Pixels", true, "TColor", false, false}}},
-        {"TGraphic", "TPersistent", {"constructor Create", "procedure LoadFromFile(const Filename: string)", "procedure SaveToFile(const Filename: string)"},
+        {"TGraphic", "TPersistent", {
+             "constructor Create",
+             "procedure LoadFromFile(const Filename: string)",
+             "procedure SaveToFile(const Filename: string)"},
          {{"Height", false, "Integer", false, false}, {"Width", false, "Integer", false, false}}},
-        {"TPicture", "TPersistent", {"procedure LoadFromFile(const Filename: string)", "procedure SaveToFile(const Filename: string)"},
+        {"TPicture", "TPersistent", {
+             "procedure LoadFromFile(const Filename: string)",
+             "procedure SaveToFile(const Filename: string)"},
          {{"Height", false, "Integer", true, false}, {"Width", false, "Integer", true, false}}},
         {"TMetafile", "TGraphic", {},
          {}},
@@ -206,6 +210,44 @@ TEST(GuiModules, CanvasDrawsOnABitmap)
     // lime, the background white.
     EXPECT_EQ(Str(*s, "Out"), "255,16711680,65280,16777215,40,TBitmap");
 }
+
+// The other drawing members of the canvas, each seen in the pixels it
+// leaves: a line, an ellipse, a rounded rectangle, text, and a picture
+// drawn at its size and stretched into a rectangle.
+TEST(GuiModules, CanvasShapesTextAndPictures)
+{
+    auto s = ModuleScript();
+    auto r = CompileAndRun(*s,
+                           "var B, G: TBitmap; w, h: Integer;\n"
+                           "begin\n"
+                           "  G := TBitmap.Create; G.Width := 4; G.Height := 4;\n"
+                           "  G.Canvas.Brush.Color := clLime; G.Canvas.Pen.Color := clLime; G.Canvas.Rectangle(0, 0, 4, 4);\n"
+                           "  B := TBitmap.Create; B.Width := 60; B.Height := 60;\n"
+                           "  B.Canvas.Brush.Color := clWhite; B.Canvas.Pen.Color := clWhite; B.Canvas.Rectangle(0, 0, 60, 60);\n"
+                           "  B.Canvas.Pen.Color := clBlack;\n"
+                           "  B.Canvas.MoveTo(0, 59); B.Canvas.LineTo(59, 59);\n"
+                           "  B.Canvas.Brush.Color := clRed; B.Canvas.Ellipse(0, 0, 20, 20);\n"
+                           "  B.Canvas.Brush.Color := clBlue; B.Canvas.RoundRect(20, 0, 40, 20, 12, 12);\n"
+                           "  B.Canvas.Draw(0, 30, G);\n"
+                           "  B.Canvas.StretchDraw(30, 30, 50, 50, G);\n"
+                           "  w := B.Canvas.TextWidth('WWW'); h := B.Canvas.TextHeight('W');\n"
+                           "  B.Canvas.Brush.Color := clWhite; B.Canvas.Font.Color := clBlack; B.Canvas.TextOut(42, 0, 'W');\n"
+                           "  Out := IntToStr(B.Canvas.Pixels[30, 59]) + ',' + IntToStr(B.Canvas.Pixels[10, 10]) + ','\n"
+                           "    + IntToStr(B.Canvas.Pixels[1, 1]) + ',' + IntToStr(B.Canvas.Pixels[30, 10]) + ','\n"
+                           "    + IntToStr(B.Canvas.Pixels[20, 0]) + ',' + IntToStr(B.Canvas.Pixels[2, 32]) + ','\n"
+                           "    + IntToStr(B.Canvas.Pixels[5, 35]) + ',' + IntToStr(B.Canvas.Pixels[45, 45]) + ','\n"
+                           "    + IntToStr(B.Canvas.Pixels[55, 55]);\n"
+                           "  if (w > 3 * h div 2) and (h > 4) then Out := Out + ';t';\n"
+                           "  B.Free; G.Free;\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    // Black line; red inside the ellipse, white outside its corner; blue
+    // inside the rounded rectangle, white at its rounded corner; lime where
+    // the picture was drawn and stretched, white beyond both.
+    EXPECT_EQ(Str(*s, "Out"), "0,255,16777215,16711680,16777215,65280,16777215,65280,16777215;t");
+}
+
 
 TEST(GuiModules, AbstractGraphicCannotBeCreated)
 {

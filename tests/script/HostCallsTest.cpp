@@ -55,6 +55,32 @@ TEST(HostCalls, TerminateFromTheLineHook)
     }
 }
 
+// The line hook runs before a statement does its work, except that case
+// and for statements evaluate their selector and bounds first.
+TEST(HostCalls, LineHookOrderAgainstConditionsAndBounds)
+{
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", Variant(std::string()));
+    s->OnRunLine = [&](qs::TqsScript*, const std::string&, const std::string& pos) {
+        qs::TqsCustomVariable* o = s->Find("Out");
+        o->SetValue(Variant(rtl::VarToStr(o->GetValue()) + "L" + pos.substr(0, pos.find(':'))));
+    };
+    s->SetText("function F(n: Integer): Integer;\n"
+               "begin\n"
+               "  Out := Out + 'f'; Result := n\n"
+               "end;\n"
+               "var i: Integer;\n"
+               "begin\n"
+               "  case F(1) of 1: ; end;\n"
+               "  for i := F(1) to F(1) do ;\n"
+               "  if F(1) = 1 then ;\n"
+               "  while F(0) = 1 do ;\n"
+               "end.");
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg() << " at " << s->ErrorPos();
+    s->Execute();
+    EXPECT_EQ(Str(*s, "Out"), "L3fL3L7" "L3fL3L3fL3L8" "L9L3fL3" "L10L3fL3");
+}
+
 TEST(HostCalls, ExecutableLines)
 {
     auto s = NewScript("PascalScript");

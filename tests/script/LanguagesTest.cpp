@@ -186,10 +186,43 @@ INSTANTIATE_TEST_SUITE_P(
                   "var i: Integer; begin for i := 1 to 6 do case i of 1, 3..5: Out := Out + 'a'; 4: Out := Out + 'b'; "
                   "else Out := Out + '-' end end.",
                   "a-aaa-"},
+        // In the C-like languages a break in a switch leaves the switch; in
+        // PascalScript it leaves the loop around the case statement.
+        TStmtCase{"BreakLeavesTheSwitchInCppScript", "C++Script",
+                  "int i; { for (i = 0; i < 3; i++) { switch (i) { case 0: { Out = Out + \"a\"; break; } "
+                  "default: Out = Out + \"b\"; } Out = Out + \".\"; } "
+                  "switch (1) { case 1: { Out = Out + \"c\"; break; } } Out = Out + \"z\"; }",
+                  "a.b.b.cz"},
+        TStmtCase{"BreakLeavesTheSwitchInJScript", "JScript",
+                  "for (i = 0; i < 3; i++) { switch (i) { case 1: { Out = Out + \"x\"; break; } } Out = Out + IntToStr(i); } "
+                  "switch (2) { case 2: break; } Out = Out + \"z\";",
+                  "0x12z"},
+        TStmtCase{"BreakInACaseLeavesThePascalLoop", "PascalScript",
+                  "var i: Integer; begin for i := 1 to 3 do begin case i of 2: break; end; Out := Out + IntToStr(i) end "
+                  "end.",
+                  "1"},
+        TStmtCase{"EmptyCaseBranchMatches", "PascalScript",
+                  "var i: Integer; begin for i := 1 to 3 do case i of 1: ; 2: Out := Out + 'b' else Out := Out + 'e' end "
+                  "end.",
+                  "be"},
         TStmtCase{"ExitInFinallyRunsItWhole", "PascalScript",
                   "procedure P; begin try Out := Out + 'a'; exit; Out := Out + 'x' finally Out := Out + 'b'; Out := Out + 'c' "
                   "end; Out := Out + 'y' end; begin P; Out := Out + 'd' end.",
                   "abcd"},
+        // A pending break or continue does not cut a finally block short,
+        // and an exit inside one leaves the routine.
+        TStmtCase{"FinallyRunsWholeUnderBreakAndContinue", "PascalScript",
+                  "var i: Integer; begin for i := 1 to 3 do try if i = 2 then break; Out := Out + IntToStr(i) "
+                  "finally Out := Out + 'f'; Out := Out + 'g' end; "
+                  "for i := 1 to 2 do try continue finally Out := Out + 'c'; Out := Out + 'd' end end.",
+                  "1fgfgcdcd"},
+        TStmtCase{"ExitInsideFinallyLeavesTheRoutine", "PascalScript",
+                  "procedure P; begin try Out := 'a' finally Out := Out + 'b'; exit; Out := Out + 'x' end; "
+                  "Out := Out + 'y' end; begin P; Out := Out + 'd' end.",
+                  "abd"},
+        TStmtCase{"BreakInsideFinallyLeavesTheLoop", "C++Script",
+                  "{ int i; for (i = 1; i <= 3; i++) { try { Out = Out + IntToStr(i); } finally { if (i == 2) break; } } }",
+                  "12"},
         TStmtCase{"RecursionKeepsLocals", "PascalScript",
                   "function F(n: Integer): Integer; var k: Integer; begin k := n; if n > 0 then F(n - 1); Result := k end; "
                   "begin Out := IntToStr(F(3)) end.",

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "ScriptTestUtil.h"
@@ -176,6 +177,21 @@ TEST(Robustness, DeepButReasonableNestingRuns)
 
 namespace {
 
+// Compiles and runs a text with a Variant x, checks that it leaves x as
+// expected and answers the seconds it took.
+double RunsToX(const std::string& lang, const std::string& text, const std::string& x)
+{
+    auto s = NewScript(lang);
+    s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+    auto start = std::chrono::steady_clock::now();
+    auto r = CompileAndRun(*s, text);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(r.Compiled) << lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "") << lang;
+    EXPECT_EQ(Str(*s, "x"), x) << lang;
+    return seconds;
+}
+
 // Forty thousand statements compile and run in every language, one per
 // line and all on one line.
 TEST(Robustness, FortyThousandStatementsInEveryLanguage)
@@ -201,14 +217,7 @@ TEST(Robustness, FortyThousandStatementsInEveryLanguage)
             }
             if (basicOneLine) text += "x = x";
             text += c.Close;
-            auto s = NewScript(c.Lang);
-            s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
-            auto start = std::chrono::steady_clock::now();
-            auto r = CompileAndRun(*s, text);
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
-            EXPECT_EQ(r.RuntimeError, "") << c.Lang;
-            EXPECT_EQ(Str(*s, "x"), "40000") << c.Lang;
+            const double seconds = RunsToX(c.Lang, text, "40000");
             EXPECT_LT(seconds, 300.0) << c.Lang;  // a hang guard only
         }
 }
@@ -275,16 +284,35 @@ TEST(Robustness, FortyThousandDeclarationsInEveryLanguage)
             text += line;
         }
         text += c.Tail;
-        auto s = NewScript(c.Lang);
-        s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
-        auto start = std::chrono::steady_clock::now();
-        auto r = CompileAndRun(*s, text);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
-        EXPECT_EQ(r.RuntimeError, "") << c.Lang;
-        EXPECT_EQ(Str(*s, "x"), "7") << c.Lang;
+        const double seconds = RunsToX(c.Lang, text, "7");
         std::printf("%s: forty thousand declarations compiled and run in %.1f s\n", c.Lang, seconds);
         EXPECT_LT(seconds, 60.0) << c.Lang;  // a hang guard; about a second when linear
+    }
+}
+
+
+// Units that include one another in a long chain share the parser's stack
+// budget: a chain far too long is a compile error naming a unit, not a
+// crash; a chain of a few hundred compiles.
+TEST(Robustness, LongChainsOfUnits)
+{
+    for (int length : {200, 20000}) {
+        auto s = NewScript("PascalScript");
+        s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
+        s->OnGetUnit = [length](qs::TqsScript*, const std::string& name, std::string& text) {
+            const int k = std::atoi(name.c_str() + 1);
+            text = k < length ? "uses 'u" + std::to_string(k + 1) + "'; begin end."
+                              : "procedure Last; begin x := 1 end; begin end.";
+        };
+        auto r = CompileAndRun(*s, "uses 'u1'; begin Last end.");
+        if (length == 200) {
+            ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+            EXPECT_EQ(Str(*s, "x"), "1");
+        } else {
+            EXPECT_FALSE(r.Compiled);
+            EXPECT_EQ(r.ErrorMsg, "Nesting too deep");
+            EXPECT_FALSE(s->ErrorUnit().empty());
+        }
     }
 }
 

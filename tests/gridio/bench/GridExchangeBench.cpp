@@ -21,6 +21,7 @@
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
 #include "gridio/GridPrint.h"
+#include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
 
 namespace {
@@ -130,6 +131,21 @@ int main()
         books += line;
     }
 
+    // A database table of 100,000 records x 11 fields loaded through the data-access objects.
+    const std::string dbFile = file + ".sqlite";
+    db::ExecuteSQLiteScript(dbFile,
+                            "CREATE TABLE T(A TEXT, B REAL, C TEXT, D REAL, E TEXT, F REAL, G TEXT, H REAL, I TEXT, J REAL, K TEXT);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                            "INSERT INTO T SELECT 't' || i, i, 't' || i, i * 3, 't' || i, i * 5, 't' || i, i * 7, 't' || i, "
+                            "i * 9, 't' || i FROM n;");
+    auto* table = MakeGrid(form, 1);
+    start = std::chrono::steady_clock::now();
+    std::clock_t dbCpu = std::clock();
+    gridio::TGridOffice(*table).LoadFromMDBTable(dbFile, "T");
+    const double mdb = Since(start), mdbCpu = CpuSince(dbCpu);
+    const bool mdbSame = table->RowCount() == 100001 && table->Cells(11, 100000) == "t100000";
+    std::filesystem::remove(dbFile);
+
     // The counting pass of a print layout: 10,000 rows x 8 columns.
     auto* p = MakeGrid(form, 10000);
     p->SetColCount(8);
@@ -150,5 +166,7 @@ int main()
     std::printf("SaveToXLS 50,000 x 10:     %8.1f ms (target < 3000)\n", xls);
     std::printf("copy as HTML 100,000 x 10:   %8.1f ms (target < 1000)\n", html);
     std::printf("workbooks (target < 1000 each):\n%s", books.c_str());
+    std::printf("LoadFromMDBTable 100,000 x 11: %8.1f ms (processor %7.1f ms; target < 1000) %s\n", mdb, mdbCpu,
+                mdbSame ? "" : "(cells differ!)");
     return 0;
 }

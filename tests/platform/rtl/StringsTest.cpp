@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <cmath>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -150,6 +154,24 @@ TEST(Strings, NumberTextRoundTrips)
     EXPECT_EQ(FloatToStr(-999999999999999.0L), "-999999999999999");
     EXPECT_EQ(FloatToStr(-1e15L), "-1E15");
     EXPECT_EQ(FloatToStr(1e300L), "1E300");
+    // Whatever path a value takes, its text is that of the general
+    // 15-digit format: decimals of every size, ties at the 16th digit,
+    // values with more digits than 15, arbitrary bit patterns.
+    uint64_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+    std::vector<double> values = {0.1 + 0.2, 51.4779, -0.22, 123456789012344.5, 123456789012345.5, 0.0001, 0.00009999,
+                                  1.0 / 3, 2.0 / 3, 1e-300, 4.9e-324, 1.7976931348623157e308, 999999999999999.9};
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t r = next();
+        const double scale = std::pow(10.0, static_cast<int>(r % 41) - 20);
+        values.push_back(static_cast<double>(static_cast<int64_t>(next() % 2000000001) - 1000000000) * scale);
+        double bits = 0;
+        const uint64_t pattern = next();
+        std::memcpy(&bits, &pattern, sizeof bits);
+        if (std::isfinite(bits)) values.push_back(bits);
+    }
+    for (double v : values)
+        ASSERT_EQ(FloatToStr(v), FloatToStrF(v, TFloatFormat::ffGeneral, 15, 0)) << std::hexfloat << v;
 }
 
 TEST(Strings, IntegerTexts)
