@@ -118,6 +118,8 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
         const std::string address = Get(Get(sheet, "UsedRange"), "Address").AsString();
         gui::TRect r;
         const bool usable = ParseRangeAddress(address, r);
+        // Refused before the grid or any array takes the used range's size.
+        if (usable && !FitsInValueArray(r)) throw rtl::Exception("Incorrect XLS file");
         if (usable) {
             const int fixedCols = FGrid.FixedCols(), fixedRows = FGrid.FixedRows();
             const bool fixed = FGrid.SaveFixedCells();
