@@ -1,5 +1,6 @@
 // Editing, loading and saving prepared pages (the prepared-report file,
 // root "preparedreport").
+#include <filesystem>
 #include <memory>
 
 #include "platform/rtl/Files.h"
@@ -130,8 +131,22 @@ void TqlrPreviewPages::SaveToStream(rtl::TStream& stream)
 
 void TqlrPreviewPages::SaveToFile(const std::string& fileName)
 {
-    rtl::TFileStream stream(fileName, rtl::fmCreate);
-    SaveToStream(stream);
+    // Written beside the file and put in its place only when whole: a save
+    // that fails keeps the file saved before.
+    const std::string tmp = fileName + ".tmp";
+    try {
+        rtl::TFileStream stream(tmp, rtl::fmCreate);
+        SaveToStream(stream);
+    } catch (...) {
+        rtl::DeleteFile(tmp);
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, fileName, ec);
+    if (ec) {
+        rtl::DeleteFile(tmp);
+        throw rtl::EFCreateError("Cannot create file \"" + fileName + "\". " + ec.message());
+    }
 }
 
 // ---------------------------------------------------------------- loading

@@ -1,6 +1,7 @@
 #include "report/qlrXML.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
@@ -493,9 +494,10 @@ void TqlrXMLDocument::SaveToFile(const std::string& fileName)
         SaveToStream(out);
     }
     DeleteTempFile();
-    rtl::DeleteFile(fileName);
-    if (!rtl::RenameFile(tmp, fileName))
-        throw rtl::EFCreateError("Cannot create file \"" + fileName + "\".");
+    // Renamed over the file in one step: there is no moment without it.
+    std::error_code ec;
+    std::filesystem::rename(tmp, fileName, ec);
+    if (ec) throw rtl::EFCreateError("Cannot create file \"" + fileName + "\". " + ec.message());
     LoadFromFile(fileName);
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "PreparedPagesFixture.h"
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
@@ -201,6 +202,42 @@ TEST(PreparedFile, ADamagedFileLeavesTheShownPages)
         }
     // The pages are still whole: saved again they give the same document.
     EXPECT_EQ(Saved(f.Pages), whole);
+    std::remove(name.c_str());
+}
+
+// A save that fails part way (here the picture cache's file was cut short
+// behind its back) keeps the file saved before, whole, and leaves no
+// temporary file.
+TEST(PreparedFile, AFailedSaveKeepsThePreviousFile)
+{
+    PagesFixture f;
+    f.Report.PreviewOptions()->PictureCacheInFile = true;
+    auto* picture = new TqlrPictureView(f.Band);
+    picture->SetName("Picture1");
+    picture->SetBounds(300, 5, 40, 30);
+    gui::TBitmap bmp(40, 30);
+    picture->Picture()->SetGraphic(&bmp);
+    f.Pages->Initialize();
+    f.Pages->AddSourcePage(f.Page);
+    f.Pages->AddPage(f.Page);
+    f.Pages->AddObject(f.Band);
+    gui::TBitmap other(20, 10);
+    picture->Picture()->SetGraphic(&other);
+    f.Pages->AddPage(f.Page);
+    f.Pages->AddObject(f.Band);
+    ASSERT_EQ(f.Pages->PictureCache().Count(), 2);
+    ASSERT_EQ(f.Pages->PictureCache().TempFiles().size(), 1u);
+    const std::string name = testing::TempDir() + "prepared_file_failed_save.qlp";
+    f.Pages->SaveToFile(name);
+    std::stringstream before;
+    before << std::ifstream(name, std::ios::binary).rdbuf();
+
+    std::ofstream(f.Pages->PictureCache().TempFiles()[0], std::ios::binary | std::ios::trunc).close();
+    EXPECT_THROW(f.Pages->SaveToFile(name), rtl::Exception);
+    std::stringstream after;
+    after << std::ifstream(name, std::ios::binary).rdbuf();
+    EXPECT_EQ(after.str(), before.str());
+    EXPECT_FALSE(std::ifstream(name + ".tmp").good());
     std::remove(name.c_str());
 }
 

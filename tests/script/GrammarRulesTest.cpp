@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "  exit;\n"
                   "  Out := Out + 'never'\n"
                   "end.",
-                  "1233213013bdETF5Y"}));
+                  "1233213013bdETF5Y"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CppScript, GrammarRules,
@@ -179,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "  exit;\n"
                   "  Out = Out + \"never\";\n"
                   "}",
-                  "12332133013bETF65Y"}));
+                  "12332133013bETF65Y"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     JScript, GrammarRules,
@@ -223,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "{ Out = Out + \"B\"; }\n"
                   "function Q() { Out = Out + \"q\"; return; Out = Out + \"never\"; }\n"
                   "Q();\n",
-                  "1233213013bETF5YBq"}));
+                  "1233213013bETF5YBq"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     BasicScript, GrammarRules,
@@ -281,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "If i = 5 Then\n  Out = Out & \"5\"\nElse\n  Out = Out & \"e\"\nEnd If\n"
                   "Sub Q\n  Out = Out & \"q\"\n  Exit\n  Out = Out & \"never\"\nEnd Sub\n"
                   "Q\n",
-                  "1233213013bdETF563Yeq"}));
+                  "1233213013bdETF563Yeq"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 
 // Each error text of each grammar, reached by a script that lacks the
