@@ -1,7 +1,8 @@
 // The grid's whole-table selection calls on a table of thousands of
 // records: selecting all, a Shift-click across the table, the selection
-// kept in the data set's order after a re-sort, and deleting the selected
-// records as one batch.  The time limits are only hang guards.
+// kept in the data set's order after a re-sort, deleting the selected
+// records as one batch, and a focused search reaching records off screen.
+// The time limits are only hang guards.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "GridOnForm.h"
 #include "dbgrids/UxDBGrid.h"
+#include "dbgrids/UxDBSortGrid.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -112,4 +114,47 @@ TEST_F(LargeTable, DeletingTheSelectedRecordsIsOneBatch)
     EXPECT_EQ(Data->Depth, 0);
     EXPECT_EQ(Data->InBatch, kRecords - 1);
     EXPECT_EQ(Data->Outside, 0);
+}
+
+namespace {
+
+struct LargeNamedTable : GridOnForm<TUxDBSortGrid> {
+    void SetUp() override
+    {
+        Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        Data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        for (int i = 1; i <= 3000; ++i) Data->AppendRecord({int64_t(i), "e " + std::to_string(i)});
+        LinkGrid(400, 300);
+        Form->Show();
+        Grid->SearchFields()->Add("Name");
+    }
+};
+
+} // namespace
+
+// A focused search lands on a match far below the visible rows, and on one
+// far above them, with the matching column selected.
+TEST_F(LargeNamedTable, FocusedSearchReachesRecordsOffScreen)
+{
+    for (int wanted : {2999, 2}) {
+        SCOPED_TRACE(wanted);
+        if (wanted == 2) Data->Last();
+        rtl::Variant v(std::string("e ") + std::to_string(wanted));
+        int col = -1;
+        db::TField* field = nullptr;
+        ASSERT_TRUE(Grid->Search(v, col, field, false, true, true));
+        EXPECT_EQ(Data->RecNo(), wanted);
+        EXPECT_EQ(field, F("Name"));
+        EXPECT_EQ(Grid->Col(), col);
+        EXPECT_EQ(Grid->SelectedField(), F("Name"));
+        // The grid's current row shows the found record.
+        EXPECT_EQ(Grid->Row() - Grid->FixedRows(), Grid->DataLink()->ActiveRecord());
+    }
+    // The next match from "e 2" is "e 20"; the caller's column starts unset.
+    int col = -1;
+    db::TField* field = nullptr;
+    ASSERT_TRUE(Grid->SearchNext(col, field, false, false, true));
+    EXPECT_EQ(F("Name")->AsString(), "e 20");
+    EXPECT_EQ(Grid->Col(), col);
+    EXPECT_EQ(Grid->SelectedField(), F("Name"));
 }

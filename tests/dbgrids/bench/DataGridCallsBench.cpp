@@ -162,7 +162,7 @@ int main()
     int col = -1;
     db::TField* found = nullptr;
     t0 = Clock::now();
-    const bool hit = grid->Search(wanted, col, found, false, true, false);
+    const bool hit = grid->Search(wanted, col, found, false, true, true);
     grid->GetImage();
     Report("Search, whole field, painted", Ms(t0), hit ? "record " + std::to_string(table->RecNo()) : "not found");
     table->First();
