@@ -201,29 +201,101 @@ void TCustomPlotChart::SetClassDefault(uint8_t v)
     if (v != 255) FClassDefault = v;
 }
 
-#define TEC_CHART_SETTER(Name, Type, Field)         \
-    void TCustomPlotChart::Set##Name(Type v)        \
-    {                                               \
-        Field = v;                                  \
-        RepaintByRule();                            \
-    }
-TEC_CHART_SETTER(ShadowStyle, TShadowStyle, FShadowStyle)
-TEC_CHART_SETTER(ShadowColor, TColor, FShadowColor)
-TEC_CHART_SETTER(ShadowBakColor, TColor, FShadowBakColor)
-TEC_CHART_SETTER(ChartColor, TColor, FChartColor)
-TEC_CHART_SETTER(ChartFrameColor, TColor, FChartFrameColor)
-TEC_CHART_SETTER(GridStyle, GridStyleType, FGridStyle)
-TEC_CHART_SETTER(GridColor, TColor, FGridColor)
-TEC_CHART_SETTER(CaptionPosX, int, FCaptionPosX)
-TEC_CHART_SETTER(CaptionPosY, int, FCaptionPosY)
-TEC_CHART_SETTER(CaptionAlignment, gui::TAlignment, FCaptionAlignment)
-TEC_CHART_SETTER(CaptionAnchorHoriz, TCaptionAnchorHoriz, FCaptionAnchorHoriz)
-TEC_CHART_SETTER(CaptionAnchorVert, TCaptionAnchorVert, FCaptionAnchorVert)
-TEC_CHART_SETTER(TextFontStyle, gui::TFontStyles, FTextFontStyle)
-TEC_CHART_SETTER(TextBkStyle, TTextBkg, FTextBkStyle)
-TEC_CHART_SETTER(TextBkColor, TColor, FTextBkColor)
-TEC_CHART_SETTER(TextAlignment, gui::TAlignment, FTextAlignment)
-#undef TEC_CHART_SETTER
+void TCustomPlotChart::SetShadowStyle(TShadowStyle v)
+{
+    FShadowStyle = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetShadowColor(TColor v)
+{
+    FShadowColor = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetShadowBakColor(TColor v)
+{
+    FShadowBakColor = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetChartColor(TColor v)
+{
+    FChartColor = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetChartFrameColor(TColor v)
+{
+    FChartFrameColor = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetGridStyle(GridStyleType v)
+{
+    FGridStyle = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetGridColor(TColor v)
+{
+    FGridColor = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetCaptionPosX(int v)
+{
+    FCaptionPosX = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetCaptionPosY(int v)
+{
+    FCaptionPosY = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetCaptionAlignment(gui::TAlignment v)
+{
+    FCaptionAlignment = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetCaptionAnchorHoriz(TCaptionAnchorHoriz v)
+{
+    FCaptionAnchorHoriz = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetCaptionAnchorVert(TCaptionAnchorVert v)
+{
+    FCaptionAnchorVert = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetTextFontStyle(gui::TFontStyles v)
+{
+    FTextFontStyle = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetTextBkStyle(TTextBkg v)
+{
+    FTextBkStyle = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetTextBkColor(TColor v)
+{
+    FTextBkColor = v;
+    RepaintByRule();
+}
+
+void TCustomPlotChart::SetTextAlignment(gui::TAlignment v)
+{
+    FTextAlignment = v;
+    RepaintByRule();
+}
 
 void TCustomPlotChart::SetCaption(const std::string& v)
 {

@@ -555,52 +555,79 @@ public:
     TExPanelSettings();
     ~TExPanelSettings() override;
 
-#define TEC_PLAIN(Type, Name, Def)                  \
-    Type Name() const { return F##Name; }           \
-    void Set##Name(Type v) { F##Name = v; }
-#define TEC_NOTIFY(Type, Name, Def)                 \
-    Type Name() const { return F##Name; }           \
-    void Set##Name(Type v) { F##Name = v; Changed(); }
-#define TEC_SETTINGS_FIELDS(PLAIN, NOTIFY)                           \
-    PLAIN(bool, FixedHeight, false)                                   \
-    NOTIFY(bool, CanMove, false)                                      \
-    PLAIN(bool, FixedWidth, false)                                    \
-    NOTIFY(bool, Hover, false)                                        \
-    NOTIFY(bool, AutoHideChildren, true)                              \
-    NOTIFY(bool, AnchorHint, false)                                   \
-    PLAIN(bool, FixedLeft, false)                                     \
-    NOTIFY(bool, CanSize, false)                                      \
-    PLAIN(bool, ShowHint, false)                                      \
-    PLAIN(bool, FixedTop, false)                                      \
-    NOTIFY(bool, Collaps, false)                                      \
-    PLAIN(bool, ShowMoveCursor, false)                                \
-    NOTIFY(int, CollapsDelay, 0)                                      \
-    NOTIFY(int, BevelWidth, 1)                                        \
-    NOTIFY(int, CollapsSteps, 0)                                      \
-    PLAIN(int, Height, 120)                                           \
-    PLAIN(int, ShadowOffset, 0)                                       \
-    NOTIFY(std::string, Text, {})                                     \
-    PLAIN(std::string, Hint, {})                                      \
-    NOTIFY(gui::TBevelCut, BevelOuter, gui::TBevelCut::bvNone)        \
-    NOTIFY(gui::TBevelCut, BevelInner, gui::TBevelCut::bvNone)        \
-    NOTIFY(gui::TColor, HoverColor, gui::clNone)                      \
-    NOTIFY(gui::TColor, CollapsColor, gui::clBtnFace)                 \
-    NOTIFY(gui::TColor, BorderColor, 0)                               \
-    NOTIFY(gui::TColor, HoverFontColor, gui::clNone)                  \
-    PLAIN(gui::TColor, ShadowColor, 0)                                \
-    PLAIN(gui::TColor, Color, gui::clBtnFace)                         \
-    NOTIFY(gui::TColor, URLColor, 0xFF0000)                           \
-    NOTIFY(TTextVAlignment, TextVAlign, TTextVAlignment::tvaTop)      \
-    NOTIFY(gui::TBorderStyle, BorderStyle, gui::TBorderStyle::bsSingle) \
-    NOTIFY(gui::TCursor, Cursor, gui::crDefault)                      \
-    NOTIFY(bool, BorderShadow, false)                                 \
-    NOTIFY(int, Indent, 0)                                            \
-    NOTIFY(int, TopIndent, 0)                                         \
-    PLAIN(int, Width, 0)                                              \
-    NOTIFY(int, BorderWidth, 0)
-    TEC_SETTINGS_FIELDS(TEC_PLAIN, TEC_NOTIFY)
-#undef TEC_PLAIN
-#undef TEC_NOTIFY
+    // Plain options only store; the others store and fire OnChange.
+    bool FixedHeight() const { return FFixedHeight; }
+    void SetFixedHeight(bool v) { FFixedHeight = v; }
+    bool CanMove() const { return FCanMove; }
+    void SetCanMove(bool v) { FCanMove = v; Changed(); }
+    bool FixedWidth() const { return FFixedWidth; }
+    void SetFixedWidth(bool v) { FFixedWidth = v; }
+    bool Hover() const { return FHover; }
+    void SetHover(bool v) { FHover = v; Changed(); }
+    bool AutoHideChildren() const { return FAutoHideChildren; }
+    void SetAutoHideChildren(bool v) { FAutoHideChildren = v; Changed(); }
+    bool AnchorHint() const { return FAnchorHint; }
+    void SetAnchorHint(bool v) { FAnchorHint = v; Changed(); }
+    bool FixedLeft() const { return FFixedLeft; }
+    void SetFixedLeft(bool v) { FFixedLeft = v; }
+    bool CanSize() const { return FCanSize; }
+    void SetCanSize(bool v) { FCanSize = v; Changed(); }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool v) { FShowHint = v; }
+    bool FixedTop() const { return FFixedTop; }
+    void SetFixedTop(bool v) { FFixedTop = v; }
+    bool Collaps() const { return FCollaps; }
+    void SetCollaps(bool v) { FCollaps = v; Changed(); }
+    bool ShowMoveCursor() const { return FShowMoveCursor; }
+    void SetShowMoveCursor(bool v) { FShowMoveCursor = v; }
+    int CollapsDelay() const { return FCollapsDelay; }
+    void SetCollapsDelay(int v) { FCollapsDelay = v; Changed(); }
+    int BevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(int v) { FBevelWidth = v; Changed(); }
+    int CollapsSteps() const { return FCollapsSteps; }
+    void SetCollapsSteps(int v) { FCollapsSteps = v; Changed(); }
+    int Height() const { return FHeight; }
+    void SetHeight(int v) { FHeight = v; }
+    int ShadowOffset() const { return FShadowOffset; }
+    void SetShadowOffset(int v) { FShadowOffset = v; }
+    std::string Text() const { return FText; }
+    void SetText(const std::string& v) { FText = v; Changed(); }
+    std::string Hint() const { return FHint; }
+    void SetHint(const std::string& v) { FHint = v; }
+    gui::TBevelCut BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(gui::TBevelCut v) { FBevelOuter = v; Changed(); }
+    gui::TBevelCut BevelInner() const { return FBevelInner; }
+    void SetBevelInner(gui::TBevelCut v) { FBevelInner = v; Changed(); }
+    gui::TColor HoverColor() const { return FHoverColor; }
+    void SetHoverColor(gui::TColor v) { FHoverColor = v; Changed(); }
+    gui::TColor CollapsColor() const { return FCollapsColor; }
+    void SetCollapsColor(gui::TColor v) { FCollapsColor = v; Changed(); }
+    gui::TColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(gui::TColor v) { FBorderColor = v; Changed(); }
+    gui::TColor HoverFontColor() const { return FHoverFontColor; }
+    void SetHoverFontColor(gui::TColor v) { FHoverFontColor = v; Changed(); }
+    gui::TColor ShadowColor() const { return FShadowColor; }
+    void SetShadowColor(gui::TColor v) { FShadowColor = v; }
+    gui::TColor Color() const { return FColor; }
+    void SetColor(gui::TColor v) { FColor = v; }
+    gui::TColor URLColor() const { return FURLColor; }
+    void SetURLColor(gui::TColor v) { FURLColor = v; Changed(); }
+    TTextVAlignment TextVAlign() const { return FTextVAlign; }
+    void SetTextVAlign(TTextVAlignment v) { FTextVAlign = v; Changed(); }
+    gui::TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(gui::TBorderStyle v) { FBorderStyle = v; Changed(); }
+    gui::TCursor Cursor() const { return FCursor; }
+    void SetCursor(gui::TCursor v) { FCursor = v; Changed(); }
+    bool BorderShadow() const { return FBorderShadow; }
+    void SetBorderShadow(bool v) { FBorderShadow = v; Changed(); }
+    int Indent() const { return FIndent; }
+    void SetIndent(int v) { FIndent = v; Changed(); }
+    int TopIndent() const { return FTopIndent; }
+    void SetTopIndent(int v) { FTopIndent = v; Changed(); }
+    int Width() const { return FWidth; }
+    void SetWidth(int v) { FWidth = v; }
+    int BorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(int v) { FBorderWidth = v; Changed(); }
 
     // Fire only when the value changes.
     gui::TColor ColorTo() const { return FColorTo; }
@@ -630,10 +657,42 @@ public:
 private:
     void Changed();
     void HookCaption();
-#define TEC_FIELD(Type, Name, Def) Type F##Name = Def;
-    TEC_SETTINGS_FIELDS(TEC_FIELD, TEC_FIELD)
-#undef TEC_FIELD
-#undef TEC_SETTINGS_FIELDS
+    bool FFixedHeight = false;
+    bool FCanMove = false;
+    bool FFixedWidth = false;
+    bool FHover = false;
+    bool FAutoHideChildren = true;
+    bool FAnchorHint = false;
+    bool FFixedLeft = false;
+    bool FCanSize = false;
+    bool FShowHint = false;
+    bool FFixedTop = false;
+    bool FCollaps = false;
+    bool FShowMoveCursor = false;
+    int FCollapsDelay = 0;
+    int FBevelWidth = 1;
+    int FCollapsSteps = 0;
+    int FHeight = 120;
+    int FShadowOffset = 0;
+    std::string FText = {};
+    std::string FHint = {};
+    gui::TBevelCut FBevelOuter = gui::TBevelCut::bvNone;
+    gui::TBevelCut FBevelInner = gui::TBevelCut::bvNone;
+    gui::TColor FHoverColor = gui::clNone;
+    gui::TColor FCollapsColor = gui::clBtnFace;
+    gui::TColor FBorderColor = 0;
+    gui::TColor FHoverFontColor = gui::clNone;
+    gui::TColor FShadowColor = 0;
+    gui::TColor FColor = gui::clBtnFace;
+    gui::TColor FURLColor = 0xFF0000;
+    TTextVAlignment FTextVAlign = TTextVAlignment::tvaTop;
+    gui::TBorderStyle FBorderStyle = gui::TBorderStyle::bsSingle;
+    gui::TCursor FCursor = gui::crDefault;
+    bool FBorderShadow = false;
+    int FIndent = 0;
+    int FTopIndent = 0;
+    int FWidth = 0;
+    int FBorderWidth = 0;
     gui::TColor FColorTo = gui::clNone, FColorMirror = gui::clNone, FColorMirrorTo = gui::clNone;
     std::unique_ptr<gui::TFont> FFont;
     std::unique_ptr<TPanelCaption> FCaption;

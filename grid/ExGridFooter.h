@@ -66,50 +66,36 @@ public:
     ~TSearchFooter() override;
     void Assign(const rtl::TPersistent* source) override;
 
-#define SEARCHFOOTER_PROP(Type, Name, Default)                                                           \
-public:                                                                                                  \
-    const Type& Name() const { return F##Name; }                                                         \
-    void Set##Name(const Type& v)                                                                        \
-    {                                                                                                    \
-        F##Name = v;                                                                                     \
-        Changed();                                                                                       \
-    }                                                                                                    \
-                                                                                                         \
-private:                                                                                                 \
-    Type F##Name = Default;                                                                              \
-                                                                                                         \
-public:
-#define SEARCHFOOTER_SWITCH(Name)                                                                        \
-public:                                                                                                  \
-    bool Name() const { return F##Name; }                                                                \
-    void Set##Name(bool v)                                                                               \
-    {                                                                                                    \
-        if (F##Name == v) return;                                                                        \
-        F##Name = v;                                                                                     \
-        Changed();                                                                                       \
-    }                                                                                                    \
-                                                                                                         \
-private:                                                                                                 \
-    bool F##Name = true;                                                                                 \
-                                                                                                         \
-public:
-    SEARCHFOOTER_PROP(gui::TColor, Color, gui::clWhite)
-    SEARCHFOOTER_PROP(gui::TColor, ColorTo, gui::clBtnFace)
-    SEARCHFOOTER_PROP(std::string, FindNextCaption, "Find &next")
-    SEARCHFOOTER_PROP(std::string, FindPrevCaption, "Find &previous")
-    SEARCHFOOTER_PROP(std::string, HighLightCaption, "Highlight")
-    SEARCHFOOTER_PROP(std::string, MatchCaseCaption, "Match case")
-    SEARCHFOOTER_PROP(std::string, HintClose, "Close")
-    SEARCHFOOTER_PROP(std::string, HintFindNext, "Find next occurence")
-    SEARCHFOOTER_PROP(std::string, HintFindPrev, "Find previous occurence")
-    SEARCHFOOTER_PROP(std::string, HintHighlight, "Highlight occurences")
-    SEARCHFOOTER_SWITCH(ShowClose)
-    SEARCHFOOTER_SWITCH(ShowFindNext)
-    SEARCHFOOTER_SWITCH(ShowFindPrev)
-    SEARCHFOOTER_SWITCH(ShowHighLight)
-    SEARCHFOOTER_SWITCH(ShowMatchCase)
-#undef SEARCHFOOTER_PROP
-#undef SEARCHFOOTER_SWITCH
+    gui::TColor Color() const { return FColor; }
+    void SetColor(gui::TColor v) { FColor = v; Changed(); }
+    gui::TColor ColorTo() const { return FColorTo; }
+    void SetColorTo(gui::TColor v) { FColorTo = v; Changed(); }
+    const std::string& FindNextCaption() const { return FFindNextCaption; }
+    void SetFindNextCaption(const std::string& v) { FFindNextCaption = v; Changed(); }
+    const std::string& FindPrevCaption() const { return FFindPrevCaption; }
+    void SetFindPrevCaption(const std::string& v) { FFindPrevCaption = v; Changed(); }
+    const std::string& HighLightCaption() const { return FHighLightCaption; }
+    void SetHighLightCaption(const std::string& v) { FHighLightCaption = v; Changed(); }
+    const std::string& MatchCaseCaption() const { return FMatchCaseCaption; }
+    void SetMatchCaseCaption(const std::string& v) { FMatchCaseCaption = v; Changed(); }
+    const std::string& HintClose() const { return FHintClose; }
+    void SetHintClose(const std::string& v) { FHintClose = v; Changed(); }
+    const std::string& HintFindNext() const { return FHintFindNext; }
+    void SetHintFindNext(const std::string& v) { FHintFindNext = v; Changed(); }
+    const std::string& HintFindPrev() const { return FHintFindPrev; }
+    void SetHintFindPrev(const std::string& v) { FHintFindPrev = v; Changed(); }
+    const std::string& HintHighlight() const { return FHintHighlight; }
+    void SetHintHighlight(const std::string& v) { FHintHighlight = v; Changed(); }
+    bool ShowClose() const { return FShowClose; }
+    void SetShowClose(bool v) { if (FShowClose == v) return; FShowClose = v; Changed(); }
+    bool ShowFindNext() const { return FShowFindNext; }
+    void SetShowFindNext(bool v) { if (FShowFindNext == v) return; FShowFindNext = v; Changed(); }
+    bool ShowFindPrev() const { return FShowFindPrev; }
+    void SetShowFindPrev(bool v) { if (FShowFindPrev == v) return; FShowFindPrev = v; Changed(); }
+    bool ShowHighLight() const { return FShowHighLight; }
+    void SetShowHighLight(bool v) { if (FShowHighLight == v) return; FShowHighLight = v; Changed(); }
+    bool ShowMatchCase() const { return FShowMatchCase; }
+    void SetShowMatchCase(bool v) { if (FShowMatchCase == v) return; FShowMatchCase = v; Changed(); }
 
     bool Visible() const { return FVisible; }
     void SetVisible(bool v)
@@ -143,6 +129,21 @@ private:
     }
     bool FVisible = false;
     std::unique_ptr<gui::TFont> FFont;
+    gui::TColor FColor = gui::clWhite;
+    gui::TColor FColorTo = gui::clBtnFace;
+    std::string FFindNextCaption = "Find &next";
+    std::string FFindPrevCaption = "Find &previous";
+    std::string FHighLightCaption = "Highlight";
+    std::string FMatchCaseCaption = "Match case";
+    std::string FHintClose = "Close";
+    std::string FHintFindNext = "Find next occurence";
+    std::string FHintFindPrev = "Find previous occurence";
+    std::string FHintHighlight = "Highlight occurences";
+    bool FShowClose = true;
+    bool FShowFindNext = true;
+    bool FShowFindPrev = true;
+    bool FShowHighLight = true;
+    bool FShowMatchCase = true;
 };
 
 // The search footer's edit box: Enter fires OnReturn, Ctrl+Enter

@@ -27,51 +27,81 @@ public:
     void Assign(const rtl::TPersistent* source) override;
     rtl::TNotifyEvent OnChange;
 
-#define EXGRID_CHANGING(Type, Name, Default)                                        \
-public:                                                                             \
-    Type Name() const { return F##Name; }                                           \
-    void Set##Name(Type v)                                                          \
-    {                                                                               \
-        if (v == F##Name) return;                                                   \
-        F##Name = v;                                                                \
-        Changed();                                                                  \
-    }                                                                               \
-                                                                                    \
-private:                                                                            \
-    Type F##Name = Default;                                                         \
-                                                                                    \
-public:
     // CompleteColor and UnCompleteFontColor are kept, copied and streamed
     // for stored settings only: the level bar paints with the level colours,
     // CompleteFontColor and UnCompleteColor.
-    EXGRID_CHANGING(TColor, CompleteColor, gui::clRed)
-    EXGRID_CHANGING(TColor, CompleteFontColor, gui::clBlue)
-    EXGRID_CHANGING(TColor, UnCompleteColor, gui::clNone)
-    EXGRID_CHANGING(TColor, UnCompleteFontColor, gui::clWindowText)
-    EXGRID_CHANGING(TColor, Level0Color, gui::clLime)
-    EXGRID_CHANGING(TColor, Level0ColorTo, 0xE1FFE1)
-    EXGRID_CHANGING(TColor, Level1Color, gui::clYellow)
-    EXGRID_CHANGING(TColor, Level1ColorTo, 0xCAFFFF)
-    EXGRID_CHANGING(TColor, Level2Color, 0x53A9FF)
-    EXGRID_CHANGING(TColor, Level2ColorTo, 0xA8D3FF)
-    EXGRID_CHANGING(TColor, Level3Color, gui::clRed)
-    EXGRID_CHANGING(TColor, Level3ColorTo, 0xCACAFF)
-    EXGRID_CHANGING(int, Level1Perc, 70)
-    EXGRID_CHANGING(int, Level2Perc, 90)
-    EXGRID_CHANGING(TColor, BorderColor, gui::clBlack)
-    EXGRID_CHANGING(bool, ShowBorder, false)
-    EXGRID_CHANGING(bool, Stacked, false)
-    EXGRID_CHANGING(bool, ShowPercentage, true)
-    EXGRID_CHANGING(bool, CompletionSmooth, true)
-    EXGRID_CHANGING(bool, ShowGradient, true)
-    EXGRID_CHANGING(int, Steps, 11)
-    EXGRID_STORED(TProgressStyle, Style, TProgressStyle::psXP)
+    TColor CompleteColor() const { return FCompleteColor; }
+    void SetCompleteColor(TColor v) { if (v == FCompleteColor) return; FCompleteColor = v; Changed(); }
+    TColor CompleteFontColor() const { return FCompleteFontColor; }
+    void SetCompleteFontColor(TColor v) { if (v == FCompleteFontColor) return; FCompleteFontColor = v; Changed(); }
+    TColor UnCompleteColor() const { return FUnCompleteColor; }
+    void SetUnCompleteColor(TColor v) { if (v == FUnCompleteColor) return; FUnCompleteColor = v; Changed(); }
+    TColor UnCompleteFontColor() const { return FUnCompleteFontColor; }
+    void SetUnCompleteFontColor(TColor v) { if (v == FUnCompleteFontColor) return; FUnCompleteFontColor = v; Changed(); }
+    TColor Level0Color() const { return FLevel0Color; }
+    void SetLevel0Color(TColor v) { if (v == FLevel0Color) return; FLevel0Color = v; Changed(); }
+    TColor Level0ColorTo() const { return FLevel0ColorTo; }
+    void SetLevel0ColorTo(TColor v) { if (v == FLevel0ColorTo) return; FLevel0ColorTo = v; Changed(); }
+    TColor Level1Color() const { return FLevel1Color; }
+    void SetLevel1Color(TColor v) { if (v == FLevel1Color) return; FLevel1Color = v; Changed(); }
+    TColor Level1ColorTo() const { return FLevel1ColorTo; }
+    void SetLevel1ColorTo(TColor v) { if (v == FLevel1ColorTo) return; FLevel1ColorTo = v; Changed(); }
+    TColor Level2Color() const { return FLevel2Color; }
+    void SetLevel2Color(TColor v) { if (v == FLevel2Color) return; FLevel2Color = v; Changed(); }
+    TColor Level2ColorTo() const { return FLevel2ColorTo; }
+    void SetLevel2ColorTo(TColor v) { if (v == FLevel2ColorTo) return; FLevel2ColorTo = v; Changed(); }
+    TColor Level3Color() const { return FLevel3Color; }
+    void SetLevel3Color(TColor v) { if (v == FLevel3Color) return; FLevel3Color = v; Changed(); }
+    TColor Level3ColorTo() const { return FLevel3ColorTo; }
+    void SetLevel3ColorTo(TColor v) { if (v == FLevel3ColorTo) return; FLevel3ColorTo = v; Changed(); }
+    int Level1Perc() const { return FLevel1Perc; }
+    void SetLevel1Perc(int v) { if (v == FLevel1Perc) return; FLevel1Perc = v; Changed(); }
+    int Level2Perc() const { return FLevel2Perc; }
+    void SetLevel2Perc(int v) { if (v == FLevel2Perc) return; FLevel2Perc = v; Changed(); }
+    TColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(TColor v) { if (v == FBorderColor) return; FBorderColor = v; Changed(); }
+    bool ShowBorder() const { return FShowBorder; }
+    void SetShowBorder(bool v) { if (v == FShowBorder) return; FShowBorder = v; Changed(); }
+    bool Stacked() const { return FStacked; }
+    void SetStacked(bool v) { if (v == FStacked) return; FStacked = v; Changed(); }
+    bool ShowPercentage() const { return FShowPercentage; }
+    void SetShowPercentage(bool v) { if (v == FShowPercentage) return; FShowPercentage = v; Changed(); }
+    bool CompletionSmooth() const { return FCompletionSmooth; }
+    void SetCompletionSmooth(bool v) { if (v == FCompletionSmooth) return; FCompletionSmooth = v; Changed(); }
+    bool ShowGradient() const { return FShowGradient; }
+    void SetShowGradient(bool v) { if (v == FShowGradient) return; FShowGradient = v; Changed(); }
+    int Steps() const { return FSteps; }
+    void SetSteps(int v) { if (v == FSteps) return; FSteps = v; Changed(); }
+    TProgressStyle Style() const { return FStyle; }
+    void SetStyle(TProgressStyle v) { FStyle = v; }
 
 private:
     void Changed()
     {
         if (OnChange) OnChange(this);
     }
+    TProgressStyle FStyle = TProgressStyle::psXP;
+    TColor FCompleteColor = gui::clRed;
+    TColor FCompleteFontColor = gui::clBlue;
+    TColor FUnCompleteColor = gui::clNone;
+    TColor FUnCompleteFontColor = gui::clWindowText;
+    TColor FLevel0Color = gui::clLime;
+    TColor FLevel0ColorTo = 0xE1FFE1;
+    TColor FLevel1Color = gui::clYellow;
+    TColor FLevel1ColorTo = 0xCAFFFF;
+    TColor FLevel2Color = 0x53A9FF;
+    TColor FLevel2ColorTo = 0xA8D3FF;
+    TColor FLevel3Color = gui::clRed;
+    TColor FLevel3ColorTo = 0xCACAFF;
+    int FLevel1Perc = 70;
+    int FLevel2Perc = 90;
+    TColor FBorderColor = gui::clBlack;
+    bool FShowBorder = false;
+    bool FStacked = false;
+    bool FShowPercentage = true;
+    bool FCompletionSmooth = true;
+    bool FShowGradient = true;
+    int FSteps = 11;
 };
 
 class TDragDropSettings : public rtl::TPersistent {
@@ -87,21 +117,41 @@ public:
     // The setter switches rich-text drags and drops for the whole program.
     bool OleDropRTF() const { return FOleDropRTF; }
     void SetOleDropRTF(bool v);
-    EXGRID_STORED(bool, OleDropSource, false)
-    EXGRID_STORED(bool, OleAcceptFiles, true)
-    EXGRID_STORED(bool, OleAcceptText, true)
-    EXGRID_STORED(bool, OleAcceptURLs, true)
-    EXGRID_STORED(bool, OleCopyAlways, false)
-    EXGRID_STORED(bool, OleEntireRows, false)
-    EXGRID_STORED(bool, OleInsertRows, false)
-    EXGRID_STORED(bool, OleRemoveRows, false)
-    EXGRID_STORED(bool, OleColumnDragDrop, false)
-    EXGRID_STORED(bool, ShowCells, true)
+    bool OleDropSource() const { return FOleDropSource; }
+    void SetOleDropSource(bool v) { FOleDropSource = v; }
+    bool OleAcceptFiles() const { return FOleAcceptFiles; }
+    void SetOleAcceptFiles(bool v) { FOleAcceptFiles = v; }
+    bool OleAcceptText() const { return FOleAcceptText; }
+    void SetOleAcceptText(bool v) { FOleAcceptText = v; }
+    bool OleAcceptURLs() const { return FOleAcceptURLs; }
+    void SetOleAcceptURLs(bool v) { FOleAcceptURLs = v; }
+    bool OleCopyAlways() const { return FOleCopyAlways; }
+    void SetOleCopyAlways(bool v) { FOleCopyAlways = v; }
+    bool OleEntireRows() const { return FOleEntireRows; }
+    void SetOleEntireRows(bool v) { FOleEntireRows = v; }
+    bool OleInsertRows() const { return FOleInsertRows; }
+    void SetOleInsertRows(bool v) { FOleInsertRows = v; }
+    bool OleRemoveRows() const { return FOleRemoveRows; }
+    void SetOleRemoveRows(bool v) { FOleRemoveRows = v; }
+    bool OleColumnDragDrop() const { return FOleColumnDragDrop; }
+    void SetOleColumnDragDrop(bool v) { FOleColumnDragDrop = v; }
+    bool ShowCells() const { return FShowCells; }
+    void SetShowCells(bool v) { FShowCells = v; }
 
 private:
     TExStringGrid* FGrid;
     bool FOleDropTarget = false;
     bool FOleDropRTF = false;
+    bool FOleDropSource = false;
+    bool FOleAcceptFiles = true;
+    bool FOleAcceptText = true;
+    bool FOleAcceptURLs = true;
+    bool FOleCopyAlways = false;
+    bool FOleEntireRows = false;
+    bool FOleInsertRows = false;
+    bool FOleRemoveRows = false;
+    bool FOleColumnDragDrop = false;
+    bool FShowCells = true;
 };
 
 class TBalloonSettings : public rtl::TPersistent {
@@ -118,12 +168,18 @@ public:
         if (OnEnableChange) OnEnableChange(this);
         Changed();
     }
-    EXGRID_CHANGING(TColor, TextColor, gui::clNone)
-    EXGRID_CHANGING(TColor, BackgroundColor, gui::clNone)
-    EXGRID_CHANGING(int, InitialDelay, -1)
-    EXGRID_CHANGING(int, ReshowDelay, -1)
-    EXGRID_CHANGING(int, AutoHideDelay, -1)
-    EXGRID_CHANGING(uint8_t, Transparency, 0)
+    TColor TextColor() const { return FTextColor; }
+    void SetTextColor(TColor v) { if (v == FTextColor) return; FTextColor = v; Changed(); }
+    TColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TColor v) { if (v == FBackgroundColor) return; FBackgroundColor = v; Changed(); }
+    int InitialDelay() const { return FInitialDelay; }
+    void SetInitialDelay(int v) { if (v == FInitialDelay) return; FInitialDelay = v; Changed(); }
+    int ReshowDelay() const { return FReshowDelay; }
+    void SetReshowDelay(int v) { if (v == FReshowDelay) return; FReshowDelay = v; Changed(); }
+    int AutoHideDelay() const { return FAutoHideDelay; }
+    void SetAutoHideDelay(int v) { if (v == FAutoHideDelay) return; FAutoHideDelay = v; Changed(); }
+    uint8_t Transparency() const { return FTransparency; }
+    void SetTransparency(uint8_t v) { if (v == FTransparency) return; FTransparency = v; Changed(); }
     rtl::TNotifyEvent OnEnableChange;
     // Every write of Enable and every change of another value.
     rtl::TNotifyEvent OnChange;
@@ -134,6 +190,12 @@ private:
         if (OnChange) OnChange(this);
     }
     bool FEnable = false;
+    TColor FTextColor = gui::clNone;
+    TColor FBackgroundColor = gui::clNone;
+    int FInitialDelay = -1;
+    int FReshowDelay = -1;
+    int FAutoHideDelay = -1;
+    uint8_t FTransparency = 0;
 };
 
 class TShowModified : public rtl::TPersistent {
@@ -141,7 +203,8 @@ class TShowModified : public rtl::TPersistent {
 public:
     TShowModified() = default;
     void Assign(const rtl::TPersistent* source) override;
-    EXGRID_STORED(bool, Enabled, false)
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool v) { FEnabled = v; }
     TColor Color() const { return FColor; }
     void SetColor(TColor v)
     {
@@ -152,6 +215,7 @@ public:
 
 private:
     TColor FColor = gui::clYellow;
+    bool FEnabled = false;
 };
 
 // Directions of a drag scroll.
@@ -213,6 +277,5 @@ private:
     std::unique_ptr<TDragScrollMargins> FMargins = std::make_unique<TDragScrollMargins>();
 };
 
-#undef EXGRID_CHANGING
 
 } // namespace grid

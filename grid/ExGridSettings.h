@@ -43,17 +43,6 @@ enum class TBackGroundCells { bcNormal, bcFixed, bcAll };
 // The look of cell controls (check boxes, buttons); value 3 is the bevelled style.
 enum class TControlStyle { csClassic, csFlat, csWinXP, csBevelled, csKVR, csGlyph, csTheme };
 
-// A stored option: Name() and SetName(v) over the field FName.
-#define EXGRID_STORED(Type, Name, Default)                                         \
-public:                                                                            \
-    Type Name() const { return F##Name; }                                          \
-    void Set##Name(Type v) { F##Name = v; }                                        \
-                                                                                   \
-private:                                                                           \
-    Type F##Name = Default;                                                        \
-                                                                                   \
-public:
-
 // Keyboard and clipboard behaviour.  AdvanceInsert and AdvanceDirection
 // raise OnChange when they change; the others only store.
 class TNavigation : public rtl::TPersistent {
@@ -68,41 +57,76 @@ public:
     TAdvanceDirection AdvanceDirection() const { return FAdvanceDirection; }
     void SetAdvanceDirection(TAdvanceDirection v);
 
-    EXGRID_STORED(bool, AllowInsertRow, false)
-    EXGRID_STORED(bool, AllowDeleteRow, false)
-    EXGRID_STORED(bool, AdvanceOnEnter, false)
-    EXGRID_STORED(bool, AutoGotoWhenSorted, false)
-    EXGRID_STORED(bool, AutoGotoIncremental, false)
-    EXGRID_STORED(bool, AutoComboDropSize, false)
-    EXGRID_STORED(bool, AllowClipboardShortCuts, false)
-    EXGRID_STORED(bool, AllowRTFClipboard, false)
-    EXGRID_STORED(bool, AllowSmartClipboard, false)
-    EXGRID_STORED(bool, AllowClipboardAlways, false)
-    EXGRID_STORED(bool, AllowClipboardColGrow, true)
-    EXGRID_STORED(bool, AllowClipboardRowGrow, true)
-    EXGRID_STORED(TClipboardPasteAction, ClipboardPasteAction, TClipboardPasteAction::paReplace)
-    EXGRID_STORED(bool, CopyHTMLTagsToClipboard, true)
-    EXGRID_STORED(bool, AdvanceAuto, false)
-    EXGRID_STORED(bool, AdvanceAutoEdit, true)
-    EXGRID_STORED(bool, CursorWalkEditor, false)
-    EXGRID_STORED(bool, CursorWalkAlwaysEdit, true)
-    EXGRID_STORED(bool, MoveRowOnSort, false)
-    EXGRID_STORED(bool, KeepScrollOnSort, false)
-    EXGRID_STORED(bool, ImproveMaskSel, false)
-    EXGRID_STORED(bool, AlwaysEdit, false)
-    EXGRID_STORED(TInsertPosition, InsertPosition, TInsertPosition::pInsertBefore)
-    EXGRID_STORED(bool, LineFeedOnEnter, false)
-    EXGRID_STORED(THomeEndAction, HomeEndKey, THomeEndAction::heFirstLastColumn)
-    EXGRID_STORED(bool, KeepHorizScroll, false)
-    EXGRID_STORED(bool, AllowFmtClipboard, false)
-    EXGRID_STORED(bool, TabToNextAtEnd, false)
-    EXGRID_STORED(bool, EditSelectAll, true)
-    EXGRID_STORED(TAdvanceDirection, TabAdvanceDirection, TAdvanceDirection::adLeftRight)
-    EXGRID_STORED(bool, SkipFixedCells, true)
-    EXGRID_STORED(bool, AllowCtrlEnter, true)
-    EXGRID_STORED(bool, AppendOnArrowDown, false)
-    EXGRID_STORED(bool, LeftRightRowSelect, true)
-    EXGRID_STORED(bool, MoveScrollOnly, false)
+    bool AllowInsertRow() const { return FAllowInsertRow; }
+    void SetAllowInsertRow(bool v) { FAllowInsertRow = v; }
+    bool AllowDeleteRow() const { return FAllowDeleteRow; }
+    void SetAllowDeleteRow(bool v) { FAllowDeleteRow = v; }
+    bool AdvanceOnEnter() const { return FAdvanceOnEnter; }
+    void SetAdvanceOnEnter(bool v) { FAdvanceOnEnter = v; }
+    bool AutoGotoWhenSorted() const { return FAutoGotoWhenSorted; }
+    void SetAutoGotoWhenSorted(bool v) { FAutoGotoWhenSorted = v; }
+    bool AutoGotoIncremental() const { return FAutoGotoIncremental; }
+    void SetAutoGotoIncremental(bool v) { FAutoGotoIncremental = v; }
+    bool AutoComboDropSize() const { return FAutoComboDropSize; }
+    void SetAutoComboDropSize(bool v) { FAutoComboDropSize = v; }
+    bool AllowClipboardShortCuts() const { return FAllowClipboardShortCuts; }
+    void SetAllowClipboardShortCuts(bool v) { FAllowClipboardShortCuts = v; }
+    bool AllowRTFClipboard() const { return FAllowRTFClipboard; }
+    void SetAllowRTFClipboard(bool v) { FAllowRTFClipboard = v; }
+    bool AllowSmartClipboard() const { return FAllowSmartClipboard; }
+    void SetAllowSmartClipboard(bool v) { FAllowSmartClipboard = v; }
+    bool AllowClipboardAlways() const { return FAllowClipboardAlways; }
+    void SetAllowClipboardAlways(bool v) { FAllowClipboardAlways = v; }
+    bool AllowClipboardColGrow() const { return FAllowClipboardColGrow; }
+    void SetAllowClipboardColGrow(bool v) { FAllowClipboardColGrow = v; }
+    bool AllowClipboardRowGrow() const { return FAllowClipboardRowGrow; }
+    void SetAllowClipboardRowGrow(bool v) { FAllowClipboardRowGrow = v; }
+    TClipboardPasteAction ClipboardPasteAction() const { return FClipboardPasteAction; }
+    void SetClipboardPasteAction(TClipboardPasteAction v) { FClipboardPasteAction = v; }
+    bool CopyHTMLTagsToClipboard() const { return FCopyHTMLTagsToClipboard; }
+    void SetCopyHTMLTagsToClipboard(bool v) { FCopyHTMLTagsToClipboard = v; }
+    bool AdvanceAuto() const { return FAdvanceAuto; }
+    void SetAdvanceAuto(bool v) { FAdvanceAuto = v; }
+    bool AdvanceAutoEdit() const { return FAdvanceAutoEdit; }
+    void SetAdvanceAutoEdit(bool v) { FAdvanceAutoEdit = v; }
+    bool CursorWalkEditor() const { return FCursorWalkEditor; }
+    void SetCursorWalkEditor(bool v) { FCursorWalkEditor = v; }
+    bool CursorWalkAlwaysEdit() const { return FCursorWalkAlwaysEdit; }
+    void SetCursorWalkAlwaysEdit(bool v) { FCursorWalkAlwaysEdit = v; }
+    bool MoveRowOnSort() const { return FMoveRowOnSort; }
+    void SetMoveRowOnSort(bool v) { FMoveRowOnSort = v; }
+    bool KeepScrollOnSort() const { return FKeepScrollOnSort; }
+    void SetKeepScrollOnSort(bool v) { FKeepScrollOnSort = v; }
+    bool ImproveMaskSel() const { return FImproveMaskSel; }
+    void SetImproveMaskSel(bool v) { FImproveMaskSel = v; }
+    bool AlwaysEdit() const { return FAlwaysEdit; }
+    void SetAlwaysEdit(bool v) { FAlwaysEdit = v; }
+    TInsertPosition InsertPosition() const { return FInsertPosition; }
+    void SetInsertPosition(TInsertPosition v) { FInsertPosition = v; }
+    bool LineFeedOnEnter() const { return FLineFeedOnEnter; }
+    void SetLineFeedOnEnter(bool v) { FLineFeedOnEnter = v; }
+    THomeEndAction HomeEndKey() const { return FHomeEndKey; }
+    void SetHomeEndKey(THomeEndAction v) { FHomeEndKey = v; }
+    bool KeepHorizScroll() const { return FKeepHorizScroll; }
+    void SetKeepHorizScroll(bool v) { FKeepHorizScroll = v; }
+    bool AllowFmtClipboard() const { return FAllowFmtClipboard; }
+    void SetAllowFmtClipboard(bool v) { FAllowFmtClipboard = v; }
+    bool TabToNextAtEnd() const { return FTabToNextAtEnd; }
+    void SetTabToNextAtEnd(bool v) { FTabToNextAtEnd = v; }
+    bool EditSelectAll() const { return FEditSelectAll; }
+    void SetEditSelectAll(bool v) { FEditSelectAll = v; }
+    TAdvanceDirection TabAdvanceDirection() const { return FTabAdvanceDirection; }
+    void SetTabAdvanceDirection(TAdvanceDirection v) { FTabAdvanceDirection = v; }
+    bool SkipFixedCells() const { return FSkipFixedCells; }
+    void SetSkipFixedCells(bool v) { FSkipFixedCells = v; }
+    bool AllowCtrlEnter() const { return FAllowCtrlEnter; }
+    void SetAllowCtrlEnter(bool v) { FAllowCtrlEnter = v; }
+    bool AppendOnArrowDown() const { return FAppendOnArrowDown; }
+    void SetAppendOnArrowDown(bool v) { FAppendOnArrowDown = v; }
+    bool LeftRightRowSelect() const { return FLeftRightRowSelect; }
+    void SetLeftRightRowSelect(bool v) { FLeftRightRowSelect = v; }
+    bool MoveScrollOnly() const { return FMoveScrollOnly; }
+    void SetMoveScrollOnly(bool v) { FMoveScrollOnly = v; }
 
     rtl::TNotifyEvent OnChange;
 
@@ -112,6 +136,41 @@ protected:
 private:
     bool FAdvanceInsert = false;
     TAdvanceDirection FAdvanceDirection = TAdvanceDirection::adLeftRight;
+    bool FAllowInsertRow = false;
+    bool FAllowDeleteRow = false;
+    bool FAdvanceOnEnter = false;
+    bool FAutoGotoWhenSorted = false;
+    bool FAutoGotoIncremental = false;
+    bool FAutoComboDropSize = false;
+    bool FAllowClipboardShortCuts = false;
+    bool FAllowRTFClipboard = false;
+    bool FAllowSmartClipboard = false;
+    bool FAllowClipboardAlways = false;
+    bool FAllowClipboardColGrow = true;
+    bool FAllowClipboardRowGrow = true;
+    TClipboardPasteAction FClipboardPasteAction = TClipboardPasteAction::paReplace;
+    bool FCopyHTMLTagsToClipboard = true;
+    bool FAdvanceAuto = false;
+    bool FAdvanceAutoEdit = true;
+    bool FCursorWalkEditor = false;
+    bool FCursorWalkAlwaysEdit = true;
+    bool FMoveRowOnSort = false;
+    bool FKeepScrollOnSort = false;
+    bool FImproveMaskSel = false;
+    bool FAlwaysEdit = false;
+    TInsertPosition FInsertPosition = TInsertPosition::pInsertBefore;
+    bool FLineFeedOnEnter = false;
+    THomeEndAction FHomeEndKey = THomeEndAction::heFirstLastColumn;
+    bool FKeepHorizScroll = false;
+    bool FAllowFmtClipboard = false;
+    bool FTabToNextAtEnd = false;
+    bool FEditSelectAll = true;
+    TAdvanceDirection FTabAdvanceDirection = TAdvanceDirection::adLeftRight;
+    bool FSkipFixedCells = true;
+    bool FAllowCtrlEnter = true;
+    bool FAppendOnArrowDown = false;
+    bool FLeftRightRowSelect = true;
+    bool FMoveScrollOnly = false;
 };
 
 // Mouse behaviour.  WheelAction raises OnChange when it changes;
@@ -138,32 +197,58 @@ public:
     bool EditOnDblClickOnly() const { return FEditOnDblClickOnly; }
     void SetEditOnDblClickOnly(bool v);
 
-    EXGRID_STORED(bool, ColSelect, false)
-    EXGRID_STORED(bool, RowSelect, false)
-    EXGRID_STORED(bool, AllSelect, false)
-    EXGRID_STORED(bool, DirectEdit, false)
-    EXGRID_STORED(bool, DirectComboDrop, false)
-    EXGRID_STORED(bool, DirectComboClose, false)
-    EXGRID_STORED(bool, DirectDateDrop, false)
-    EXGRID_STORED(bool, DirectDateClose, false)
-    EXGRID_STORED(bool, AllColumnSize, false)
-    EXGRID_STORED(bool, AllRowSize, false)
-    EXGRID_STORED(bool, CaretPositioning, false)
-    EXGRID_STORED(bool, SizeFixedCol, false)
-    EXGRID_STORED(bool, SizeFixedRow, false)
-    EXGRID_STORED(TGridFixedCellEdit, FixedRowsEdit, TGridFixedCellEdit::fceNone)
-    EXGRID_STORED(TGridFixedCellEdit, FixedColsEdit, TGridFixedCellEdit::fceNone)
-    EXGRID_STORED(bool, RangeSelectAndEdit, false)
-    EXGRID_STORED(bool, NoAutoRangeScroll, false)
-    EXGRID_STORED(bool, PreciseCheckBoxCheck, false)
-    EXGRID_STORED(bool, CheckAllCheck, false)
-    EXGRID_STORED(bool, NodeAllExpandContract, false)
-    EXGRID_STORED(bool, MoveRowOnNodeClick, false)
-    EXGRID_STORED(bool, RowSelectPersistent, false)
-    EXGRID_STORED(bool, SelectOnRightClick, false)
-    EXGRID_STORED(bool, NoScrollOnPartialRow, false)
-    EXGRID_STORED(int, WheelIncrement, 0)
-    EXGRID_STORED(bool, AutoSizeColOnDblClick, true)
+    bool ColSelect() const { return FColSelect; }
+    void SetColSelect(bool v) { FColSelect = v; }
+    bool RowSelect() const { return FRowSelect; }
+    void SetRowSelect(bool v) { FRowSelect = v; }
+    bool AllSelect() const { return FAllSelect; }
+    void SetAllSelect(bool v) { FAllSelect = v; }
+    bool DirectEdit() const { return FDirectEdit; }
+    void SetDirectEdit(bool v) { FDirectEdit = v; }
+    bool DirectComboDrop() const { return FDirectComboDrop; }
+    void SetDirectComboDrop(bool v) { FDirectComboDrop = v; }
+    bool DirectComboClose() const { return FDirectComboClose; }
+    void SetDirectComboClose(bool v) { FDirectComboClose = v; }
+    bool DirectDateDrop() const { return FDirectDateDrop; }
+    void SetDirectDateDrop(bool v) { FDirectDateDrop = v; }
+    bool DirectDateClose() const { return FDirectDateClose; }
+    void SetDirectDateClose(bool v) { FDirectDateClose = v; }
+    bool AllColumnSize() const { return FAllColumnSize; }
+    void SetAllColumnSize(bool v) { FAllColumnSize = v; }
+    bool AllRowSize() const { return FAllRowSize; }
+    void SetAllRowSize(bool v) { FAllRowSize = v; }
+    bool CaretPositioning() const { return FCaretPositioning; }
+    void SetCaretPositioning(bool v) { FCaretPositioning = v; }
+    bool SizeFixedCol() const { return FSizeFixedCol; }
+    void SetSizeFixedCol(bool v) { FSizeFixedCol = v; }
+    bool SizeFixedRow() const { return FSizeFixedRow; }
+    void SetSizeFixedRow(bool v) { FSizeFixedRow = v; }
+    TGridFixedCellEdit FixedRowsEdit() const { return FFixedRowsEdit; }
+    void SetFixedRowsEdit(TGridFixedCellEdit v) { FFixedRowsEdit = v; }
+    TGridFixedCellEdit FixedColsEdit() const { return FFixedColsEdit; }
+    void SetFixedColsEdit(TGridFixedCellEdit v) { FFixedColsEdit = v; }
+    bool RangeSelectAndEdit() const { return FRangeSelectAndEdit; }
+    void SetRangeSelectAndEdit(bool v) { FRangeSelectAndEdit = v; }
+    bool NoAutoRangeScroll() const { return FNoAutoRangeScroll; }
+    void SetNoAutoRangeScroll(bool v) { FNoAutoRangeScroll = v; }
+    bool PreciseCheckBoxCheck() const { return FPreciseCheckBoxCheck; }
+    void SetPreciseCheckBoxCheck(bool v) { FPreciseCheckBoxCheck = v; }
+    bool CheckAllCheck() const { return FCheckAllCheck; }
+    void SetCheckAllCheck(bool v) { FCheckAllCheck = v; }
+    bool NodeAllExpandContract() const { return FNodeAllExpandContract; }
+    void SetNodeAllExpandContract(bool v) { FNodeAllExpandContract = v; }
+    bool MoveRowOnNodeClick() const { return FMoveRowOnNodeClick; }
+    void SetMoveRowOnNodeClick(bool v) { FMoveRowOnNodeClick = v; }
+    bool RowSelectPersistent() const { return FRowSelectPersistent; }
+    void SetRowSelectPersistent(bool v) { FRowSelectPersistent = v; }
+    bool SelectOnRightClick() const { return FSelectOnRightClick; }
+    void SetSelectOnRightClick(bool v) { FSelectOnRightClick = v; }
+    bool NoScrollOnPartialRow() const { return FNoScrollOnPartialRow; }
+    void SetNoScrollOnPartialRow(bool v) { FNoScrollOnPartialRow = v; }
+    int WheelIncrement() const { return FWheelIncrement; }
+    void SetWheelIncrement(int v) { FWheelIncrement = v; }
+    bool AutoSizeColOnDblClick() const { return FAutoSizeColOnDblClick; }
+    void SetAutoSizeColOnDblClick(bool v) { FAutoSizeColOnDblClick = v; }
 
     rtl::TNotifyEvent OnChange;
 
@@ -179,6 +264,32 @@ private:
     bool FHotmailRowSelect = false;
     TWheelAction FWheelAction = TWheelAction::waMoveSelection;
     bool FEditOnDblClickOnly = false;
+    bool FColSelect = false;
+    bool FRowSelect = false;
+    bool FAllSelect = false;
+    bool FDirectEdit = false;
+    bool FDirectComboDrop = false;
+    bool FDirectComboClose = false;
+    bool FDirectDateDrop = false;
+    bool FDirectDateClose = false;
+    bool FAllColumnSize = false;
+    bool FAllRowSize = false;
+    bool FCaretPositioning = false;
+    bool FSizeFixedCol = false;
+    bool FSizeFixedRow = false;
+    TGridFixedCellEdit FFixedRowsEdit = TGridFixedCellEdit::fceNone;
+    TGridFixedCellEdit FFixedColsEdit = TGridFixedCellEdit::fceNone;
+    bool FRangeSelectAndEdit = false;
+    bool FNoAutoRangeScroll = false;
+    bool FPreciseCheckBoxCheck = false;
+    bool FCheckAllCheck = false;
+    bool FNodeAllExpandContract = false;
+    bool FMoveRowOnNodeClick = false;
+    bool FRowSelectPersistent = false;
+    bool FSelectOnRightClick = false;
+    bool FNoScrollOnPartialRow = false;
+    int FWheelIncrement = 0;
+    bool FAutoSizeColOnDblClick = true;
 };
 
 // Persistence and stretching of column widths.
@@ -234,8 +345,14 @@ public:
     // Both fields.
     void Assign(const rtl::TPersistent* source) override;
 
-    EXGRID_STORED(bool, Height, false)
-    EXGRID_STORED(bool, Width, false)
+    bool Height() const { return FHeight; }
+    void SetHeight(bool v) { FHeight = v; }
+    bool Width() const { return FWidth; }
+    void SetWidth(bool v) { FWidth = v; }
+
+private:
+    bool FHeight = false;
+    bool FWidth = false;
 };
 
 // The look of node cells; owns its two glyphs.
@@ -263,9 +380,12 @@ public:
     gui::TBitmap* ContractGlyph() const { return FContractGlyph.get(); }
     void SetContractGlyph(const gui::TBitmap* v);
 
-    EXGRID_STORED(TColor, Color, 0xC0C0C0)
-    EXGRID_STORED(TColor, NodeColor, 0)
-    EXGRID_STORED(bool, ExpandOne, false)
+    TColor Color() const { return FColor; }
+    void SetColor(TColor v) { FColor = v; }
+    TColor NodeColor() const { return FNodeColor; }
+    void SetNodeColor(TColor v) { FNodeColor = v; }
+    bool ExpandOne() const { return FExpandOne; }
+    void SetExpandOne(bool v) { FExpandOne = v; }
 
 private:
     void Repaint();
@@ -277,6 +397,9 @@ private:
     TColor FTreeColor = 0x808080;
     std::unique_ptr<gui::TBitmap> FExpandGlyph;
     std::unique_ptr<gui::TBitmap> FContractGlyph;
+    TColor FColor = 0xC0C0C0;
+    TColor FNodeColor = 0;
+    bool FExpandOne = false;
 };
 
 // Options of the HTML export.
@@ -287,31 +410,65 @@ public:
     // Every published option except ExportImages; not the column widths.
     void Assign(const rtl::TPersistent* source) override;
 
-    EXGRID_STORED(bool, AutoPreview, false)
-    EXGRID_STORED(bool, ConvertSpecialChars, false)
-    EXGRID_STORED(bool, NonBreakingText, false)
-    EXGRID_STORED(bool, SaveColor, true)
+    bool AutoPreview() const { return FAutoPreview; }
+    void SetAutoPreview(bool v) { FAutoPreview = v; }
+    bool ConvertSpecialChars() const { return FConvertSpecialChars; }
+    void SetConvertSpecialChars(bool v) { FConvertSpecialChars = v; }
+    bool NonBreakingText() const { return FNonBreakingText; }
+    void SetNonBreakingText(bool v) { FNonBreakingText = v; }
+    bool SaveColor() const { return FSaveColor; }
+    void SetSaveColor(bool v) { FSaveColor = v; }
     // Kept for stored settings and copies: the HTML export writes the cell
     // fonts whatever it says.
-    EXGRID_STORED(bool, SaveFonts, true)
-    EXGRID_STORED(std::string, FooterFile, "")
-    EXGRID_STORED(std::string, HeaderFile, "")
-    EXGRID_STORED(int, BorderSize, 1)
-    EXGRID_STORED(int, CellSpacing, 0)
-    EXGRID_STORED(int, CellPadding, 0)
-    EXGRID_STORED(std::string, TableStyle, "")
-    EXGRID_STORED(std::string, PrefixTag, "")
-    EXGRID_STORED(std::string, SuffixTag, "")
-    EXGRID_STORED(std::string, Summary, "")
-    EXGRID_STORED(int, Width, 100)
-    EXGRID_STORED(bool, XHTML, false)
-    EXGRID_STORED(bool, ExportImages, true)
+    bool SaveFonts() const { return FSaveFonts; }
+    void SetSaveFonts(bool v) { FSaveFonts = v; }
+    std::string FooterFile() const { return FFooterFile; }
+    void SetFooterFile(const std::string& v) { FFooterFile = v; }
+    std::string HeaderFile() const { return FHeaderFile; }
+    void SetHeaderFile(const std::string& v) { FHeaderFile = v; }
+    int BorderSize() const { return FBorderSize; }
+    void SetBorderSize(int v) { FBorderSize = v; }
+    int CellSpacing() const { return FCellSpacing; }
+    void SetCellSpacing(int v) { FCellSpacing = v; }
+    int CellPadding() const { return FCellPadding; }
+    void SetCellPadding(int v) { FCellPadding = v; }
+    std::string TableStyle() const { return FTableStyle; }
+    void SetTableStyle(const std::string& v) { FTableStyle = v; }
+    std::string PrefixTag() const { return FPrefixTag; }
+    void SetPrefixTag(const std::string& v) { FPrefixTag = v; }
+    std::string SuffixTag() const { return FSuffixTag; }
+    void SetSuffixTag(const std::string& v) { FSuffixTag = v; }
+    std::string Summary() const { return FSummary; }
+    void SetSummary(const std::string& v) { FSummary = v; }
+    int Width() const { return FWidth; }
+    void SetWidth(int v) { FWidth = v; }
+    bool XHTML() const { return FXHTML; }
+    void SetXHTML(bool v) { FXHTML = v; }
+    bool ExportImages() const { return FExportImages; }
+    void SetExportImages(bool v) { FExportImages = v; }
 
     // Column widths of the export (not copied by Assign).
     std::vector<int>& ColWidths() { return FColWidths; }
 
 private:
     std::vector<int> FColWidths;
+    bool FAutoPreview = false;
+    bool FConvertSpecialChars = false;
+    bool FNonBreakingText = false;
+    bool FSaveColor = true;
+    bool FSaveFonts = true;
+    std::string FFooterFile = "";
+    std::string FHeaderFile = "";
+    int FBorderSize = 1;
+    int FCellSpacing = 0;
+    int FCellPadding = 0;
+    std::string FTableStyle = "";
+    std::string FPrefixTag = "";
+    std::string FSuffixTag = "";
+    std::string FSummary = "";
+    int FWidth = 100;
+    bool FXHTML = false;
+    bool FExportImages = true;
 };
 
 // Background picture or gradient of the grid; owns its bitmap.  Every
@@ -626,8 +783,10 @@ public:
     void SetColumn(int v);
     const std::string& CustomTemplate() const { return FCustomTemplate; }
     void SetCustomTemplate(const std::string& v);
-    EXGRID_STORED(bool, CalculateHiddenRows, true)
-    EXGRID_STORED(bool, EnableCalculation, true)
+    bool CalculateHiddenRows() const { return FCalculateHiddenRows; }
+    void SetCalculateHiddenRows(bool v) { FCalculateHiddenRows = v; }
+    bool EnableCalculation() const { return FEnableCalculation; }
+    void SetEnableCalculation(bool v) { FEnableCalculation = v; }
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool v);
     TCalcFooterEvent OnCalcFooter;
@@ -644,6 +803,8 @@ private:
     int FColumn = 0;
     std::string FCustomTemplate;
     bool FShowHint = false;
+    bool FCalculateHiddenRows = true;
+    bool FEnableCalculation = true;
 };
 
 // The printing options the grid paints with.  The full printing options
@@ -663,11 +824,13 @@ public:
     gui::TFont* FooterFont() const { return FFooterFont.get(); }
 
     // True: cells print with the fonts and colours they show on screen.
-    EXGRID_STORED(bool, UseDisplayFont, true)
+    bool UseDisplayFont() const { return FUseDisplayFont; }
+    void SetUseDisplayFont(bool v) { FUseDisplayFont = v; }
 
 private:
     TExStringGrid* FGrid;
     std::unique_ptr<gui::TFont> FFont, FFixedFont, FHeaderFont, FFooterFont;
+    bool FUseDisplayFont = true;
 };
 
 enum class TSortDirection { sdAscending, sdDescending };

@@ -152,44 +152,82 @@ public:
     bool AutoSize() const { return FAutoSize; }
 
     // Stored here, read by the painting, editing and data-exchange code.
-    EXGRID_STORED(std::string, FloatFormat, "%.2f")
-    EXGRID_STORED(std::string, CheckTrue, "Y")
-    EXGRID_STORED(std::string, CheckFalse, "N")
-    EXGRID_STORED(TEditorType, DefaultEditor, TEditorType::edNormal)
-    EXGRID_STORED(char, PasswordChar, '*')
-    EXGRID_STORED(bool, EnableHTML, true)
-    EXGRID_STORED(bool, HideFocusRect, false)
-    EXGRID_STORED(TColor, HintColor, gui::clInfoBk)
-    EXGRID_STORED(TScrollBarAlways, ScrollBarAlways, TScrollBarAlways::saNone)
-    EXGRID_STORED(bool, ScrollSynch, false)
-    EXGRID_STORED(TScrollHintType, ScrollHints, TScrollHintType::shNone)
-    EXGRID_STORED(bool, SaveFixedCells, true)
-    EXGRID_STORED(bool, SaveHiddenCells, false)
-    EXGRID_STORED(bool, SaveVirtCells, true)
-    EXGRID_STORED(bool, SaveWithHTML, true)
-    EXGRID_STORED(bool, SaveWithRTF, false)
-    EXGRID_STORED(bool, QuoteEmptyCells, true)
-    EXGRID_STORED(bool, AlwaysQuotes, false)
-    EXGRID_STORED(bool, JavaCSV, false)
-    EXGRID_STORED(char, Delimiter, '\0')
-    EXGRID_STORED(bool, LoadFirstRow, true)
-    EXGRID_STORED(std::string, XMLEncoding, "ISO-8859-1")
-    EXGRID_STORED(bool, AutoNumAlign, false)
-    EXGRID_STORED(bool, AutoFilterUpdate, true)
-    EXGRID_STORED(bool, AnchorHint, false)
-    EXGRID_STORED(bool, EnableWheel, true)
-    EXGRID_STORED(bool, SizeGrowOnly, false)
-    EXGRID_STORED(bool, ShowNullDates, true)
-    EXGRID_STORED(bool, VirtualCells, false)
-    EXGRID_STORED(bool, EnhRowColMove, true)
-    EXGRID_STORED(bool, ExcelClipboardFormat, false)
-    EXGRID_STORED(bool, EnhTextSize, false)
-    EXGRID_STORED(bool, SizeWithForm, false)
-    EXGRID_STORED(THoverFixedCells, HoverFixedCells, THoverFixedCells::hfNone)
-    EXGRID_STORED(std::string, InvalidEntryTitle, "")
-    EXGRID_STORED(std::string, InvalidEntryText, "")
-    EXGRID_STORED(TInvalidEntryIcon, InvalidEntryIcon, TInvalidEntryIcon::ieWarning)
-    EXGRID_STORED(int, ZoomFactor, 0)
+    std::string FloatFormat() const { return FFloatFormat; }
+    void SetFloatFormat(const std::string& v) { FFloatFormat = v; }
+    std::string CheckTrue() const { return FCheckTrue; }
+    void SetCheckTrue(const std::string& v) { FCheckTrue = v; }
+    std::string CheckFalse() const { return FCheckFalse; }
+    void SetCheckFalse(const std::string& v) { FCheckFalse = v; }
+    TEditorType DefaultEditor() const { return FDefaultEditor; }
+    void SetDefaultEditor(TEditorType v) { FDefaultEditor = v; }
+    char PasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(char v) { FPasswordChar = v; }
+    bool EnableHTML() const { return FEnableHTML; }
+    void SetEnableHTML(bool v) { FEnableHTML = v; }
+    bool HideFocusRect() const { return FHideFocusRect; }
+    void SetHideFocusRect(bool v) { FHideFocusRect = v; }
+    TColor HintColor() const { return FHintColor; }
+    void SetHintColor(TColor v) { FHintColor = v; }
+    TScrollBarAlways ScrollBarAlways() const { return FScrollBarAlways; }
+    void SetScrollBarAlways(TScrollBarAlways v) { FScrollBarAlways = v; }
+    bool ScrollSynch() const { return FScrollSynch; }
+    void SetScrollSynch(bool v) { FScrollSynch = v; }
+    TScrollHintType ScrollHints() const { return FScrollHints; }
+    void SetScrollHints(TScrollHintType v) { FScrollHints = v; }
+    bool SaveFixedCells() const { return FSaveFixedCells; }
+    void SetSaveFixedCells(bool v) { FSaveFixedCells = v; }
+    bool SaveHiddenCells() const { return FSaveHiddenCells; }
+    void SetSaveHiddenCells(bool v) { FSaveHiddenCells = v; }
+    bool SaveVirtCells() const { return FSaveVirtCells; }
+    void SetSaveVirtCells(bool v) { FSaveVirtCells = v; }
+    bool SaveWithHTML() const { return FSaveWithHTML; }
+    void SetSaveWithHTML(bool v) { FSaveWithHTML = v; }
+    bool SaveWithRTF() const { return FSaveWithRTF; }
+    void SetSaveWithRTF(bool v) { FSaveWithRTF = v; }
+    bool QuoteEmptyCells() const { return FQuoteEmptyCells; }
+    void SetQuoteEmptyCells(bool v) { FQuoteEmptyCells = v; }
+    bool AlwaysQuotes() const { return FAlwaysQuotes; }
+    void SetAlwaysQuotes(bool v) { FAlwaysQuotes = v; }
+    bool JavaCSV() const { return FJavaCSV; }
+    void SetJavaCSV(bool v) { FJavaCSV = v; }
+    char Delimiter() const { return FDelimiter; }
+    void SetDelimiter(char v) { FDelimiter = v; }
+    bool LoadFirstRow() const { return FLoadFirstRow; }
+    void SetLoadFirstRow(bool v) { FLoadFirstRow = v; }
+    std::string XMLEncoding() const { return FXMLEncoding; }
+    void SetXMLEncoding(const std::string& v) { FXMLEncoding = v; }
+    bool AutoNumAlign() const { return FAutoNumAlign; }
+    void SetAutoNumAlign(bool v) { FAutoNumAlign = v; }
+    bool AutoFilterUpdate() const { return FAutoFilterUpdate; }
+    void SetAutoFilterUpdate(bool v) { FAutoFilterUpdate = v; }
+    bool AnchorHint() const { return FAnchorHint; }
+    void SetAnchorHint(bool v) { FAnchorHint = v; }
+    bool EnableWheel() const { return FEnableWheel; }
+    void SetEnableWheel(bool v) { FEnableWheel = v; }
+    bool SizeGrowOnly() const { return FSizeGrowOnly; }
+    void SetSizeGrowOnly(bool v) { FSizeGrowOnly = v; }
+    bool ShowNullDates() const { return FShowNullDates; }
+    void SetShowNullDates(bool v) { FShowNullDates = v; }
+    bool VirtualCells() const { return FVirtualCells; }
+    void SetVirtualCells(bool v) { FVirtualCells = v; }
+    bool EnhRowColMove() const { return FEnhRowColMove; }
+    void SetEnhRowColMove(bool v) { FEnhRowColMove = v; }
+    bool ExcelClipboardFormat() const { return FExcelClipboardFormat; }
+    void SetExcelClipboardFormat(bool v) { FExcelClipboardFormat = v; }
+    bool EnhTextSize() const { return FEnhTextSize; }
+    void SetEnhTextSize(bool v) { FEnhTextSize = v; }
+    bool SizeWithForm() const { return FSizeWithForm; }
+    void SetSizeWithForm(bool v) { FSizeWithForm = v; }
+    THoverFixedCells HoverFixedCells() const { return FHoverFixedCells; }
+    void SetHoverFixedCells(THoverFixedCells v) { FHoverFixedCells = v; }
+    std::string InvalidEntryTitle() const { return FInvalidEntryTitle; }
+    void SetInvalidEntryTitle(const std::string& v) { FInvalidEntryTitle = v; }
+    std::string InvalidEntryText() const { return FInvalidEntryText; }
+    void SetInvalidEntryText(const std::string& v) { FInvalidEntryText = v; }
+    TInvalidEntryIcon InvalidEntryIcon() const { return FInvalidEntryIcon; }
+    void SetInvalidEntryIcon(TInvalidEntryIcon v) { FInvalidEntryIcon = v; }
+    int ZoomFactor() const { return FZoomFactor; }
+    void SetZoomFactor(int v) { FZoomFactor = v; }
 
     // --- platform tests and lifecycle state (ExGrid.cpp) -----------------------------------------
     // Platform tests made at construction.
@@ -210,12 +248,18 @@ public:
     // --- notification and validation (ExGridMessages.cpp) ----------------------------------------
     bool Modified() const { return FModified; }
     void SetModified(bool v) { FModified = v; }
-    EXGRID_STORED(bool, AlwaysValidate, false)
-    EXGRID_STORED(bool, ExcelStyleDecimalSeparator, false)
-    EXGRID_STORED(bool, Multilinecells, false)
-    EXGRID_STORED(bool, NoDefaultDraw, false)
-    EXGRID_STORED(bool, NoImageAndText, false)
-    EXGRID_STORED(TColor, SelectionRectangleColor, 0)
+    bool AlwaysValidate() const { return FAlwaysValidate; }
+    void SetAlwaysValidate(bool v) { FAlwaysValidate = v; }
+    bool ExcelStyleDecimalSeparator() const { return FExcelStyleDecimalSeparator; }
+    void SetExcelStyleDecimalSeparator(bool v) { FExcelStyleDecimalSeparator = v; }
+    bool Multilinecells() const { return FMultilinecells; }
+    void SetMultilinecells(bool v) { FMultilinecells = v; }
+    bool NoDefaultDraw() const { return FNoDefaultDraw; }
+    void SetNoDefaultDraw(bool v) { FNoDefaultDraw = v; }
+    bool NoImageAndText() const { return FNoImageAndText; }
+    void SetNoImageAndText(bool v) { FNoImageAndText = v; }
+    TColor SelectionRectangleColor() const { return FSelectionRectangleColor; }
+    void SetSelectionRectangleColor(TColor v) { FSelectionRectangleColor = v; }
     gui::TPoint XYOffset() const { return FXYOffset; }
     // Repaints the grid; UpdateXYOffset only stores.
     void SetXYOffset(gui::TPoint p)
@@ -226,43 +270,66 @@ public:
     void UpdateXYOffset(int x, int y) { FXYOffset = {x, y}; }
 
     // --- input (ExGridInput.cpp) -----------------------------------------------------------------
-    EXGRID_STORED(bool, HintShowSizing, false)
+    bool HintShowSizing() const { return FHintShowSizing; }
+    void SetHintShowSizing(bool v) { FHintShowSizing = v; }
 
     // --- editing and Tab navigation (ExGridTab.cpp, ExGridEdit.cpp) ------------------------------
-    EXGRID_STORED(bool, EditWithTags, false)
-    EXGRID_STORED(bool, Lookup, false)
-    EXGRID_STORED(bool, LookupCaseSensitive, false)
-    EXGRID_STORED(std::string, ValidChars, "")
+    bool EditWithTags() const { return FEditWithTags; }
+    void SetEditWithTags(bool v) { FEditWithTags = v; }
+    bool Lookup() const { return FLookup; }
+    void SetLookup(bool v) { FLookup = v; }
+    bool LookupCaseSensitive() const { return FLookupCaseSensitive; }
+    void SetLookupCaseSensitive(bool v) { FLookupCaseSensitive = v; }
+    std::string ValidChars() const { return FValidChars; }
+    void SetValidChars(const std::string& v) { FValidChars = v; }
     // Middle-button panning (ipNone switches it off).
     TIntelliPan IntelliPan() const { return FIntelliPan; }
     void SetIntelliPan(TIntelliPan v) { FIntelliPan = v; }
 
     // --- special editors (ExGridSpecial.cpp) -----------------------------------------------------
-    EXGRID_STORED(int, ComboIdx, -1)
-    EXGRID_STORED(int, MaxComboLength, 0)
-    EXGRID_STORED(bool, LookupHistory, false)
+    int ComboIdx() const { return FComboIdx; }
+    void SetComboIdx(int v) { FComboIdx = v; }
+    int MaxComboLength() const { return FMaxComboLength; }
+    void SetMaxComboLength(int v) { FMaxComboLength = v; }
+    bool LookupHistory() const { return FLookupHistory; }
+    void SetLookupHistory(bool v) { FLookupHistory = v; }
     // The text editor passes typed and pasted text through the OEM code
     // page: characters it cannot hold become "?".
-    EXGRID_STORED(bool, OemConvert, false)
+    bool OemConvert() const { return FOemConvert; }
+    void SetOemConvert(bool v) { FOemConvert = v; }
 
     // --- look settings (ExGridLooks.cpp) ---------------------------------------------------------
     // Hover and pressed colours of fixed cells (written without a repaint).
-    EXGRID_STORED(TColor, KVRGradientHoverFrom, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientHoverTo, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientHoverMirrorFrom, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientHoverMirrorTo, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientHoverBorder, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientDownFrom, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientDownTo, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientDownMirrorFrom, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientDownMirrorTo, gui::clNone)
-    EXGRID_STORED(TColor, KVRGradientDownBorder, gui::clNone)
+    TColor KVRGradientHoverFrom() const { return FKVRGradientHoverFrom; }
+    void SetKVRGradientHoverFrom(TColor v) { FKVRGradientHoverFrom = v; }
+    TColor KVRGradientHoverTo() const { return FKVRGradientHoverTo; }
+    void SetKVRGradientHoverTo(TColor v) { FKVRGradientHoverTo = v; }
+    TColor KVRGradientHoverMirrorFrom() const { return FKVRGradientHoverMirrorFrom; }
+    void SetKVRGradientHoverMirrorFrom(TColor v) { FKVRGradientHoverMirrorFrom = v; }
+    TColor KVRGradientHoverMirrorTo() const { return FKVRGradientHoverMirrorTo; }
+    void SetKVRGradientHoverMirrorTo(TColor v) { FKVRGradientHoverMirrorTo = v; }
+    TColor KVRGradientHoverBorder() const { return FKVRGradientHoverBorder; }
+    void SetKVRGradientHoverBorder(TColor v) { FKVRGradientHoverBorder = v; }
+    TColor KVRGradientDownFrom() const { return FKVRGradientDownFrom; }
+    void SetKVRGradientDownFrom(TColor v) { FKVRGradientDownFrom = v; }
+    TColor KVRGradientDownTo() const { return FKVRGradientDownTo; }
+    void SetKVRGradientDownTo(TColor v) { FKVRGradientDownTo = v; }
+    TColor KVRGradientDownMirrorFrom() const { return FKVRGradientDownMirrorFrom; }
+    void SetKVRGradientDownMirrorFrom(TColor v) { FKVRGradientDownMirrorFrom = v; }
+    TColor KVRGradientDownMirrorTo() const { return FKVRGradientDownMirrorTo; }
+    void SetKVRGradientDownMirrorTo(TColor v) { FKVRGradientDownMirrorTo = v; }
+    TColor KVRGradientDownBorder() const { return FKVRGradientDownBorder; }
+    void SetKVRGradientDownBorder(TColor v) { FKVRGradientDownBorder = v; }
 
     // --- hints (ExGridHints.cpp) -----------------------------------------------------------------
-    EXGRID_STORED(bool, HintShowCells, false)
-    EXGRID_STORED(bool, HintShowLargeText, false)
-    EXGRID_STORED(bool, HTMLHint, false)
-    EXGRID_STORED(bool, SelectionRTFKeep, false)
+    bool HintShowCells() const { return FHintShowCells; }
+    void SetHintShowCells(bool v) { FHintShowCells = v; }
+    bool HintShowLargeText() const { return FHintShowLargeText; }
+    void SetHintShowLargeText(bool v) { FHintShowLargeText = v; }
+    bool HTMLHint() const { return FHTMLHint; }
+    void SetHTMLHint(bool v) { FHTMLHint = v; }
+    bool SelectionRTFKeep() const { return FSelectionRTFKeep; }
+    void SetSelectionRTFKeep(bool v) { FSelectionRTFKeep = v; }
     // Switches the application's hint window class: the HTML hint window
     // (markup shown formatted, in every control's hints) or the plain one.
     bool UseHTMLHints() const { return FUseHTMLHints; }
@@ -292,13 +359,17 @@ public:
 
     // --- the pointer over fixed cells and anchors (ExGridPress.cpp, ExGridFixedLook.cpp) --------
     // A press only reaches CellSelectorClick.
-    EXGRID_STORED(bool, CellSelectorMode, false)
+    bool CellSelectorMode() const { return FCellSelectorMode; }
+    void SetCellSelectorMode(bool v) { FCellSelectorMode = v; }
     // Fixed cells are pressed in like buttons (with both fixed grid lines and 3-D).
-    EXGRID_STORED(bool, FixedAsButtons, false)
+    bool FixedAsButtons() const { return FFixedAsButtons; }
+    void SetFixedAsButtons(bool v) { FFixedAsButtons = v; }
     // The colour of the arrows shown while a column or row is moved.
-    EXGRID_STORED(TColor, ArrowColor, 0x00FF00)
+    TColor ArrowColor() const { return FArrowColor; }
+    void SetArrowColor(TColor v) { FArrowColor = v; }
     // With URLShow a right click on an address cell edits it.
-    EXGRID_STORED(bool, URLEdit, false)
+    bool URLEdit() const { return FURLEdit; }
+    void SetURLEdit(bool v) { FURLEdit = v; }
     // The menu of a fixed cell's drop-down button (ControlLook.FixedDropDownButton).
     gui::TPopupMenu* FixedDropDownMenu() const { return FFixedDropDownMenu; }
     void SetFixedDropDownMenu(gui::TPopupMenu* menu);
@@ -536,6 +607,77 @@ private:
     int FAutoNumberStart = 0;
     int FAutoNumberOffset = 0;
     TSortDirection FAutoNumberDirection = TSortDirection::sdAscending;
+    std::string FFloatFormat = "%.2f";
+    std::string FCheckTrue = "Y";
+    std::string FCheckFalse = "N";
+    TEditorType FDefaultEditor = TEditorType::edNormal;
+    char FPasswordChar = '*';
+    bool FEnableHTML = true;
+    bool FHideFocusRect = false;
+    TColor FHintColor = gui::clInfoBk;
+    TScrollBarAlways FScrollBarAlways = TScrollBarAlways::saNone;
+    bool FScrollSynch = false;
+    TScrollHintType FScrollHints = TScrollHintType::shNone;
+    bool FSaveFixedCells = true;
+    bool FSaveHiddenCells = false;
+    bool FSaveVirtCells = true;
+    bool FSaveWithHTML = true;
+    bool FSaveWithRTF = false;
+    bool FQuoteEmptyCells = true;
+    bool FAlwaysQuotes = false;
+    bool FJavaCSV = false;
+    char FDelimiter = '\0';
+    bool FLoadFirstRow = true;
+    std::string FXMLEncoding = "ISO-8859-1";
+    bool FAutoNumAlign = false;
+    bool FAutoFilterUpdate = true;
+    bool FAnchorHint = false;
+    bool FEnableWheel = true;
+    bool FSizeGrowOnly = false;
+    bool FShowNullDates = true;
+    bool FVirtualCells = false;
+    bool FEnhRowColMove = true;
+    bool FExcelClipboardFormat = false;
+    bool FEnhTextSize = false;
+    bool FSizeWithForm = false;
+    THoverFixedCells FHoverFixedCells = THoverFixedCells::hfNone;
+    std::string FInvalidEntryTitle = "";
+    std::string FInvalidEntryText = "";
+    TInvalidEntryIcon FInvalidEntryIcon = TInvalidEntryIcon::ieWarning;
+    int FZoomFactor = 0;
+    bool FAlwaysValidate = false;
+    bool FExcelStyleDecimalSeparator = false;
+    bool FMultilinecells = false;
+    bool FNoDefaultDraw = false;
+    bool FNoImageAndText = false;
+    TColor FSelectionRectangleColor = 0;
+    bool FHintShowSizing = false;
+    bool FEditWithTags = false;
+    bool FLookup = false;
+    bool FLookupCaseSensitive = false;
+    std::string FValidChars = "";
+    int FComboIdx = -1;
+    int FMaxComboLength = 0;
+    bool FLookupHistory = false;
+    bool FOemConvert = false;
+    TColor FKVRGradientHoverFrom = gui::clNone;
+    TColor FKVRGradientHoverTo = gui::clNone;
+    TColor FKVRGradientHoverMirrorFrom = gui::clNone;
+    TColor FKVRGradientHoverMirrorTo = gui::clNone;
+    TColor FKVRGradientHoverBorder = gui::clNone;
+    TColor FKVRGradientDownFrom = gui::clNone;
+    TColor FKVRGradientDownTo = gui::clNone;
+    TColor FKVRGradientDownMirrorFrom = gui::clNone;
+    TColor FKVRGradientDownMirrorTo = gui::clNone;
+    TColor FKVRGradientDownBorder = gui::clNone;
+    bool FHintShowCells = false;
+    bool FHintShowLargeText = false;
+    bool FHTMLHint = false;
+    bool FSelectionRTFKeep = false;
+    bool FCellSelectorMode = false;
+    bool FFixedAsButtons = false;
+    TColor FArrowColor = 0x00FF00;
+    bool FURLEdit = false;
 };
 
 } // namespace grid

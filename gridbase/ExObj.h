@@ -25,10 +25,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "gridbase/ExUtil.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/ExtCtrls.h"
@@ -289,6 +291,7 @@ protected:
     void MouseMove(gui::TShiftState shift, int x, int y) override;
     void MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y) override;
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
+    std::unique_ptr<gui::TControlActionLink> CreateActionLink() override;
 
 private:
     bool Hot() const;
@@ -329,6 +332,30 @@ private:
     bool FMouseInControl = false;
     bool FIsComCtl6 = false;
     std::unique_ptr<gui::TBitmap> FGlyph, FGlyphHot, FGlyphDown, FGlyphDisabled, FGlyphShade;
+};
+
+// Binds a grid button to an action.  A change of the action's caption,
+// checked state or group reaches the button only while the button still
+// shows what the action had before the change: a caption the program gave
+// the button itself stays.  Enabled, hint and visibility always follow.
+class TExGridButtonActionLink : public gui::TControlActionLink {
+public:
+    explicit TExGridButtonActionLink(TExGridButton* client);
+    void Changed() override;
+    // Takes the action's values as the ones the button was last given.
+    void Remember();
+
+private:
+    bool IsCaptionLinked() const;
+    bool IsCheckedLinked() const;
+    bool IsGroupIndexLinked() const;
+
+    TExGridButton* FClient;
+    // The action's values as last handed down (the platform's action gives
+    // no old value with its change notice).
+    std::string FCaption;
+    bool FChecked = false;
+    int FGroupIndex = 0;
 };
 
 // --- move button and arrow windows ----------------------------------------------

@@ -305,15 +305,27 @@ void TExGridButton::Dispatch(TMessage& m)
         TGraphicControl::Dispatch(m);
         return;
     case CM_BUTTONPRESSED: {
-        auto* sender = reinterpret_cast<TExGridButton*>(m.LParam);
-        if (static_cast<int>(m.WParam) == FGroupIndex && sender && sender != this) {
-            if (sender->Down() && FDown) {
+        // The notice comes from any button of the parent that has groups (a
+        // grid button or a plain speed button): ask it as what it is.
+        auto* control = reinterpret_cast<TControl*>(m.LParam);
+        bool senderDown = false, senderAllowAllUp = false;
+        if (auto* g = dynamic_cast<TExGridButton*>(control)) {
+            senderDown = g->Down();
+            senderAllowAllUp = g->AllowAllUp();
+        } else if (auto* b = dynamic_cast<TSpeedButton*>(control)) {
+            senderDown = b->Down();
+            senderAllowAllUp = b->AllowAllUp();
+        } else {
+            return;
+        }
+        if (static_cast<int>(m.WParam) == FGroupIndex && control != this) {
+            if (senderDown && FDown) {
                 FDown = false;
                 FState = TButtonState::bsUp;
                 if (auto* a = dynamic_cast<TCustomAction*>(Action())) a->SetChecked(false);
                 Invalidate();
             }
-            FAllowAllUp = sender->AllowAllUp();
+            FAllowAllUp = senderAllowAllUp;
         }
         return;
     }
@@ -369,7 +381,8 @@ void TExGridButton::SyncHotState()
 void TExGridButton::NotifyGroup()
 {
     if (FGroupIndex == 0 || !Parent()) return;
-    TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(FGroupIndex), reinterpret_cast<LPARAM>(this), 0};
+    TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(FGroupIndex),
+               reinterpret_cast<LPARAM>(static_cast<TControl*>(this)), 0};
     Parent()->Broadcast(m);
 }
 
@@ -377,14 +390,65 @@ void TExGridButton::Click() { TGraphicControl::Click(); }
 
 void TExGridButton::ActionChange(TBasicAction* sender, bool checkDefaults)
 {
-    // The action hands down its caption (the base), then its group (an
-    // action without a group leaves the button's own), then its checked
-    // state to a button of a group that may be all up.
+    // Linking to an action: the button takes its caption (the base), its
+    // group (an action without a group leaves the button's own), then its
+    // checked state when the button is of a group that may be all up.
     TGraphicControl::ActionChange(sender, checkDefaults);
     auto* a = dynamic_cast<TCustomAction*>(sender);
     if (!a) return;
     if (a->GroupIndex() != 0 && a->GroupIndex() != FGroupIndex) SetGroupIndex(a->GroupIndex());
     if (FGroupIndex != 0 && FAllowAllUp && a->Checked() != FDown) SetDown(a->Checked());
+    if (auto* link = dynamic_cast<TExGridButtonActionLink*>(ActionLink())) link->Remember();
+}
+
+std::unique_ptr<TControlActionLink> TExGridButton::CreateActionLink()
+{
+    return std::make_unique<TExGridButtonActionLink>(this);
+}
+
+// --- action link -----------------------------------------------------------------------
+
+TExGridButtonActionLink::TExGridButtonActionLink(TExGridButton* client)
+    : TControlActionLink(client), FClient(client)
+{
+}
+
+void TExGridButtonActionLink::Remember()
+{
+    auto* a = dynamic_cast<TCustomAction*>(FAction);
+    if (!a) return;
+    FCaption = a->Caption();
+    FChecked = a->Checked();
+    FGroupIndex = a->GroupIndex();
+}
+
+bool TExGridButtonActionLink::IsCaptionLinked() const { return FClient->Caption() == FCaption; }
+
+bool TExGridButtonActionLink::IsCheckedLinked() const
+{
+    return FClient->GroupIndex() != 0 && FClient->AllowAllUp() && FClient->Down() == FChecked;
+}
+
+bool TExGridButtonActionLink::IsGroupIndexLinked() const { return FClient->GroupIndex() == FGroupIndex; }
+
+void TExGridButtonActionLink::Changed()
+{
+    auto* a = dynamic_cast<TCustomAction*>(FAction);
+    if (!a) {
+        TControlActionLink::Changed();
+        return;
+    }
+    // Every test looks at the values from before this change.
+    const bool caption = IsCaptionLinked();
+    const bool checked = IsCheckedLinked();
+    const bool group = IsGroupIndexLinked();
+    FClient->SetEnabled(a->Enabled());
+    FClient->SetHint(a->Hint());
+    FClient->SetVisible(a->Visible());
+    if (caption) FClient->SetCaption(a->Caption());
+    if (checked) FClient->SetDown(a->Checked());
+    if (group) FClient->SetGroupIndex(a->GroupIndex());
+    Remember();
 }
 
 // --- mouse -----------------------------------------------------------------------------

@@ -314,10 +314,15 @@ TBasicAction* TControl::Action() const { return FActionLink ? FActionLink->Actio
 void TControl::SetAction(TBasicAction* action)
 {
     if (!action) { FActionLink.reset(); return; }
-    if (!FActionLink) FActionLink = std::make_unique<TControlActionLink>(this);
+    if (!FActionLink) FActionLink = CreateActionLink();
     FActionLink->SetAction(action);
     action->FreeNotification(this);
     ActionChange(action, false);
+}
+
+std::unique_ptr<TControlActionLink> TControl::CreateActionLink()
+{
+    return std::make_unique<TControlActionLink>(this);
 }
 
 void TControl::ActionChange(TBasicAction* sender, bool checkDefaults)

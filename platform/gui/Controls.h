@@ -328,6 +328,10 @@ public:
     virtual TCanvas* GetCanvas() { return nullptr; }
 
 protected:
+    // The link SetAction makes; a control whose link decides what follows the
+    // action gives its own.
+    virtual std::unique_ptr<TControlActionLink> CreateActionLink();
+    TControlActionLink* ActionLink() const { return FActionLink.get(); }
     virtual std::string GetText() const { return FText; }
     // Stores the text; native controls put it into their window.
     virtual void SetTextBuf(const std::string& s);

@@ -12,9 +12,11 @@
 
 namespace tectest {
 
-// The fields of one CSV line; trailing empty fields kept.
-inline std::vector<std::string> SplitCsv(const std::string& line)
+// The fields of one CSV line (a CR LF ending taken off); trailing empty
+// fields kept.
+inline std::vector<std::string> SplitCsv(std::string line)
 {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> out;
     std::size_t start = 0;
     for (std::size_t p = line.find(','); p != std::string::npos; p = line.find(',', start)) {

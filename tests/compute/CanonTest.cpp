@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CanonFiles.h"
 #include "TestPaths.h"
 #include "compute/BesselSE.h"
 
@@ -20,20 +21,7 @@ using namespace compute;
 
 namespace {
 
-// Fields of a CSV line (CR LF endings; trailing empty fields kept).
-std::vector<std::string> SplitCsv(std::string line)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == ',')
-            out.emplace_back();
-        else
-            out.back() += c;
-    }
-    return out;
-}
+using tectest::SplitCsv;
 
 long double Num(const std::string& s) { return std::stold(s); }
 

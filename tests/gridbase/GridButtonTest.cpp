@@ -265,3 +265,60 @@ TEST(GridButton, ActionHandsDownCaptionGroupAndChecked)
     own->SetAction(&plain);
     EXPECT_EQ(own->GroupIndex(), 2);
 }
+
+// After the link, a change of the action reaches the button only while the
+// button still shows what the action had: a caption, group or state the
+// program gave the button itself stays; enabled always follows.  (A checked
+// state can only differ by already holding the new value, so it is left out.)
+TEST(GridButton, ActionChangesSkipWhatTheButtonSetItself)
+{
+    Host h;
+    TExGridButton* b = h.Add(10, 10);
+    b->SetAllowAllUp(true);
+    TAction action(nullptr);
+    action.SetCaption("Zoom");
+    action.SetGroupIndex(4);
+    b->SetAction(&action);
+
+    b->SetCaption("Mine");
+    action.SetCaption("Pan");
+    EXPECT_EQ(b->Caption(), "Mine");
+
+    b->SetGroupIndex(9);
+    action.SetGroupIndex(5);
+    EXPECT_EQ(b->GroupIndex(), 9);
+    // The group no longer follows, the checked state still does (the button
+    // has a group that may be all up and matches the action's old state).
+    action.SetChecked(true);
+    EXPECT_TRUE(b->Down());
+
+    action.SetEnabled(false);
+    EXPECT_FALSE(b->Enabled());
+
+    // Given back the action's caption, the button follows it again.
+    b->SetCaption("Pan");
+    action.SetCaption("Drag");
+    EXPECT_EQ(b->Caption(), "Drag");
+}
+
+// A plain speed button of the same group sends the same notice: the grid
+// button asks it as what it is (it was read as a grid button, out of bounds).
+TEST(GridButton, GroupSharedWithASpeedButton)
+{
+    Host h;
+    TExGridButton* grid = h.Add(10, 10);
+    grid->SetGroupIndex(1);
+    grid->SetAllowAllUp(true);
+    grid->SetDown(true);
+    auto* speed = new TSpeedButton(&h.form);
+    speed->SetParent(&h.form);
+    speed->SetBounds(10, 40, 40, 20);
+    speed->SetGroupIndex(1);
+    speed->SetDown(true);
+    EXPECT_FALSE(grid->Down());
+    EXPECT_EQ(grid->State(), TButtonState::bsUp);
+    EXPECT_FALSE(grid->AllowAllUp());  // the group's setting, from the speed button
+    grid->SetDown(true);
+    EXPECT_TRUE(grid->Down());
+    EXPECT_FALSE(speed->Down());
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CanonFiles.h"
 #include "TestPaths.h"
 #include "compute/AstroBase.h"
 #include "compute/DatesAndTimes.h"
@@ -18,18 +19,9 @@ using namespace compute;
 
 namespace {
 
-const std::string TableFile = std::string(TEC_RUNTIME_DIR) + "/DeltaT/Morrison and Stephenson (2004)";
+using tectest::SplitCsv;
 
-std::vector<std::string> SplitCsv(std::string line)
-{
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == ',') out.emplace_back();
-        else out.back() += c;
-    }
-    return out;
-}
+const std::string TableFile = std::string(TEC_RUNTIME_DIR) + "/DeltaT/Morrison and Stephenson (2004)";
 
 // Julian Day of a calendar date with astronomical year numbering (Julian
 // calendar before 1582 October 15), after Meeus, Astronomical Algorithms,
