@@ -276,7 +276,12 @@ void TLocationsDlg::MIImportClick()
     OpenDlg->FileName = "";
     if (!OpenDlg->Execute()) return;
     try {
-        FLocationList->ImportFromFile(OpenDlg->FileName);
+        // Read and checked whole before the database is touched: a place
+        // with impossible coordinates refuses the file, naming the place.
+        TObserverDataList read;
+        read.ReadFromFile(OpenDlg->FileName);
+        CheckLocationCoordinates(read, OpenDlg->FileName);
+        FLocationList->ImportList(read);
     } catch (const std::exception& e) {
         MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return;

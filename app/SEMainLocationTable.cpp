@@ -3,10 +3,13 @@
 // layouts (central or partial solar, total, partial or penumbral lunar)
 // and in the time scale of the time-shift mode.  The table is rebuilt as a
 // whole after every change of the eclipse, the list or the time scale.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/MapRowPass.h"
 #include "app/SEMain.h"
 #include "compute/AstroMath.h"
 #include "compute/DatesAndTimes.h"
@@ -22,6 +25,10 @@ const TColor Grey = TColor(0x808080);
 const TColor LightRow = TColor(0xF0FAFF);
 const std::string CRLF = "\r\n";
 
+// A header text and its column's width in pixels.  The columns headed
+// "Maximum / eclipse" (solar), "Penumbral / phase / ..." and "Duration of
+// / ..." are a few pixels wider than their neighbours' 62 and 70: in the
+// bold header font their longest line would be clipped otherwise.
 struct THeader {
     const char* Text;
     int Width;
@@ -88,13 +95,48 @@ void StartTable(grid::TExStringGrid* sg, int locations, const std::vector<THeade
     if (lunar) sg->SetRowHeights(0, 48);
 }
 
-// The start of row r for location i: row colour and the place.
-void StartRow(grid::TExStringGrid* sg, int i, const TObserverData& o)
-{
-    const int r = i + 1;
-    sg->SetRowColor(r, i % 2 == 0 ? LightRow : clWhite);
-    sg->SetCells(0, r, LocationText(o));
-}
+// One data cell of a visible row: its text, and its font colour where
+// the layout sets one.  Cells never set stay empty.
+struct TRowCell {
+    bool Set = false;
+    std::string Text;
+    bool HasFontColor = false;
+    TColor FontColor = clBlack;
+};
+
+// What one location's row shows, worked out away from the grid so that
+// the rows of a long list can be computed on all cores.
+struct TRowTexts {
+    std::string Place;
+    int32_t Tag = 0;
+    bool Visible = false;
+    bool Bold = false;
+    std::vector<TRowCell> Cells;   // columns 1 .. last
+
+    void Put(int col, std::string text)
+    {
+        TRowCell& cell = Cells[static_cast<std::size_t>(col - 1)];
+        cell.Set = true;
+        cell.Text = std::move(text);
+    }
+    void PutFontColor(int col, TColor color)
+    {
+        TRowCell& cell = Cells[static_cast<std::size_t>(col - 1)];
+        cell.HasFontColor = true;
+        cell.FontColor = color;
+    }
+    // hh:mm:ss of a contact in the shifted time scale, CR LF, the body's
+    // altitude with one decimal; grey below the horizon.
+    void PutContact(int col, long double jd, long double altitude, int zone)
+    {
+        compute::TDateTimeRec rec;
+        compute::JDToCivilDateRec(zone, rec, jd);
+        std::string time;
+        compute::TimeRecToText(rec, true, time);
+        Put(col, time + CRLF + rtl::FloatToStrF(altitude, rtl::TFloatFormat::ffFixed, 15, 1) + "\xC2\xB0");
+        PutFontColor(col, altitude >= 0 ? clBlack : Grey);
+    }
+};
 
 // Columns 1 .. last merged into one grey cell saying why nothing is shown.
 void NotVisibleRow(grid::TExStringGrid* sg, int r, const std::string& text)
@@ -106,21 +148,61 @@ void NotVisibleRow(grid::TExStringGrid* sg, int r, const std::string& text)
     sg->SetCellAlignment(1, r, TAlignment::taLeftJustify);
 }
 
-void RightAlignRow(grid::TExStringGrid* sg, int r)
+// Row r = i + 1 for location i: row colour, the place, then the cells of a
+// visible row right-aligned, or the merged note of a place without one.
+void WriteRow(grid::TExStringGrid* sg, int i, const TRowTexts& row, const std::string& notVisible)
 {
-    for (int c = 1; c < sg->ColCount(); ++c) sg->SetCellAlignment(c, r, TAlignment::taRightJustify);
+    const int r = i + 1;
+    sg->SetRowColor(r, i % 2 == 0 ? LightRow : clWhite);
+    sg->SetCells(0, r, row.Place);
+    if (!row.Visible) {
+        NotVisibleRow(sg, r, notVisible);
+        return;
+    }
+    const int cols = sg->ColCount();
+    for (int c = 1; c < cols; ++c) sg->SetCellAlignment(c, r, TAlignment::taRightJustify);
+    for (int c = 1; c < cols && c <= static_cast<int>(row.Cells.size()); ++c) {
+        const TRowCell& cell = row.Cells[static_cast<std::size_t>(c - 1)];
+        if (cell.Set) sg->SetCells(c, r, cell.Text);
+        if (cell.HasFontColor) sg->SetCellFontColor(c, r, cell.FontColor);
+    }
+    if (row.Bold)
+        for (int c = 0; c < cols; ++c) sg->SetCellFontStyle(c, r, {TFontStyle::fsBold});
 }
 
-// hh:mm:ss of a contact in the shifted time scale, CR LF, the body's
-// altitude with one decimal; grey below the horizon.
-void ContactCell(grid::TExStringGrid* sg, int c, int r, long double jd, long double altitude, int zone)
+// Works out every location's row with compute (on all cores for a long
+// list; compute only reads the location and the eclipse) and writes the
+// rows into the grid in list order on this thread, each location's Tag
+// with its row.
+void FillRows(grid::TExStringGrid* sg, TObserverDataList& list, int cols, const std::string& notVisible,
+              const std::function<void(const TObserverData&, TRowTexts&)>& compute)
 {
-    compute::TDateTimeRec rec;
-    compute::JDToCivilDateRec(zone, rec, jd);
-    std::string time;
-    compute::TimeRecToText(rec, true, time);
-    sg->SetCells(c, r, time + CRLF + rtl::FloatToStrF(altitude, rtl::TFloatFormat::ffFixed, 15, 1) + "\xC2\xB0");
-    sg->SetCellFontColor(c, r, altitude >= 0 ? clBlack : Grey);
+    const int n = list.Count();
+    constexpr int Chunk = 64;
+    const int chunks = (n + Chunk - 1) / Chunk;
+    const int threads = n < 4 * Chunk ? 1 : std::min(DefaultMapThreads(), 8);
+    using TChunk = std::vector<TRowTexts>;
+    RunRowPass<TChunk>(
+        chunks, threads,
+        [&](int k, TChunk& rows) {
+            const int first = k * Chunk, count = std::min(n, first + Chunk) - first;
+            rows.assign(static_cast<std::size_t>(count), TRowTexts());
+            for (int j = 0; j < count; ++j) {
+                TRowTexts& row = rows[static_cast<std::size_t>(j)];
+                const TObserverData& o = *list.Items(first + j);
+                row.Place = LocationText(o);
+                row.Cells.resize(static_cast<std::size_t>(cols - 1));
+                compute(o, row);
+            }
+        },
+        [&](int k, TChunk& rows) {
+            for (std::size_t j = 0; j < rows.size(); ++j) {
+                const int i = k * Chunk + static_cast<int>(j);
+                list.Items(i)->Tag = rows[j].Tag;
+                WriteRow(sg, i, rows[j], notVisible);
+            }
+            return true;
+        });
 }
 
 bool SolarVisible(bool solved, const compute::TSELocalCircumstances& lc)
@@ -184,7 +266,11 @@ void TSEMainForm::FillLocationTable()
             // the rows still match the list the commands work on.
             FEclipseMap->ClearMarker();
             StartTable(SG, FLocationList->Count(), {{"Location", 180}}, false);
-            for (int i = 0; i < FLocationList->Count(); ++i) StartRow(SG, i, *FLocationList->Items(i));
+            for (int i = 0; i < FLocationList->Count(); ++i) {
+                const TObserverData& o = *FLocationList->Items(i);
+                SG->SetRowColor(i + 1, i % 2 == 0 ? LightRow : clWhite);
+                SG->SetCells(0, i + 1, LocationText(o));
+            }
         }
     } catch (...) {
         SG->EndUpdate();
@@ -198,70 +284,61 @@ void TSEMainForm::FillLocationTable()
 void TSEMainForm::FillCentralSolarTable()
 {
     FEclipseMap->ClearMarker();
-    const int n = FLocationList->Count();
-    StartTable(SG, n,
-               {{"Location", 180}, {"Mag.", 48}, {"First / contact", 62}, {"Second / contact", 62},
-                {"Maximum / eclipse", 66}, {"Third / contact", 62}, {"Fourth / contact", 62}, {"Duration", 62},
-                {"Duration / tot./ann.", 62}},
-               false);
-    for (int i = 0; i < n; ++i) {
-        TObserverData& o = *FLocationList->Items(i);
-        const int r = i + 1;
-        StartRow(SG, i, o);
-        compute::TSELocalCircumstances lc;
-        const bool solved = SolveSolar(SEE, o, lc);
-        o.Tag = 0;
-        if (!SolarVisible(solved, lc)) {
-            NotVisibleRow(SG, r, "no eclipse visible");
-            continue;
-        }
-        o.Tag = MagnitudeTag(lc.Magnitude);
-        const int z = TimeOffset(o, FTimeShiftMode);
-        const bool central = lc.EclipseType == 'A' || lc.EclipseType == 'T';
-        RightAlignRow(SG, r);
-        SG->SetCells(1, r, MagnitudeCell(lc));
-        ContactCell(SG, 2, r, lc.JD0, lc.SA0, z);
-        ContactCell(SG, 4, r, lc.JD2, lc.SA2, z);
-        ContactCell(SG, 6, r, lc.JD4, lc.SA4, z);
-        SG->SetCells(7, r, InParentheses(DurationText(lc.JD4 - lc.JD0), lc.SA0 < 0 || lc.SA4 < 0));
-        if (central) {
-            ContactCell(SG, 3, r, lc.JD1, lc.SA1, z);
-            ContactCell(SG, 5, r, lc.JD3, lc.SA3, z);
-            SG->SetCells(8, r, InParentheses(CentralDurationText(lc.JD3 - lc.JD1), lc.SA1 < 0 || lc.SA3 < 0));
-            for (int c = 0; c < SG->ColCount(); ++c) SG->SetCellFontStyle(c, r, {TFontStyle::fsBold});
-        }
-    }
+    const std::vector<THeader> headers{{"Location", 180},          {"Mag.", 48},
+                                       {"First / contact", 62},    {"Second / contact", 62},
+                                       {"Maximum / eclipse", 66},  {"Third / contact", 62},
+                                       {"Fourth / contact", 62},   {"Duration", 62},
+                                       {"Duration / tot./ann.", 62}};
+    StartTable(SG, FLocationList->Count(), headers, false);
+    const compute::TSolarEclipse& see = SEE;
+    const int mode = FTimeShiftMode;
+    FillRows(SG, *FLocationList, static_cast<int>(headers.size()), "no eclipse visible",
+             [&see, mode](const TObserverData& o, TRowTexts& row) {
+                 compute::TSELocalCircumstances lc;
+                 const bool solved = SolveSolar(see, o, lc);
+                 if (!SolarVisible(solved, lc)) return;
+                 row.Visible = true;
+                 row.Tag = MagnitudeTag(lc.Magnitude);
+                 const int z = TimeOffset(o, mode);
+                 const bool central = lc.EclipseType == 'A' || lc.EclipseType == 'T';
+                 row.Put(1, MagnitudeCell(lc));
+                 row.PutContact(2, lc.JD0, lc.SA0, z);
+                 row.PutContact(4, lc.JD2, lc.SA2, z);
+                 row.PutContact(6, lc.JD4, lc.SA4, z);
+                 row.Put(7, InParentheses(DurationText(lc.JD4 - lc.JD0), lc.SA0 < 0 || lc.SA4 < 0));
+                 if (central) {
+                     row.PutContact(3, lc.JD1, lc.SA1, z);
+                     row.PutContact(5, lc.JD3, lc.SA3, z);
+                     row.Put(8, InParentheses(CentralDurationText(lc.JD3 - lc.JD1), lc.SA1 < 0 || lc.SA3 < 0));
+                     row.Bold = true;
+                 }
+             });
 }
 
 void TSEMainForm::FillPartialSolarTable()
 {
     FEclipseMap->ClearMarker();
-    const int n = FLocationList->Count();
-    StartTable(SG, n,
-               {{"Location", 140}, {"Mag.", 48}, {"First / contact", 62}, {"Maximum / eclipse", 66},
-                {"Last / contact", 62}, {"Duration", 62}},
-               false);
-    for (int i = 0; i < n; ++i) {
-        TObserverData& o = *FLocationList->Items(i);
-        const int r = i + 1;
-        StartRow(SG, i, o);
-        compute::TSELocalCircumstances lc;
-        const bool solved = SolveSolar(SEE, o, lc);
-        // Kept for places without an eclipse too: sorting by magnitude
-        // still orders them.
-        o.Tag = MagnitudeTag(lc.Magnitude);
-        if (!SolarVisible(solved, lc)) {
-            NotVisibleRow(SG, r, "no eclipse visible");
-            continue;
-        }
-        const int z = TimeOffset(o, FTimeShiftMode);
-        RightAlignRow(SG, r);
-        SG->SetCells(1, r, MagnitudeCell(lc));
-        ContactCell(SG, 2, r, lc.JD0, lc.SA0, z);
-        ContactCell(SG, 3, r, lc.JD2, lc.SA2, z);
-        ContactCell(SG, 4, r, lc.JD4, lc.SA4, z);
-        SG->SetCells(5, r, InParentheses(DurationText(lc.JD4 - lc.JD0), lc.SA0 < 0 || lc.SA4 < 0));
-    }
+    const std::vector<THeader> headers{{"Location", 140},         {"Mag.", 48},           {"First / contact", 62},
+                                       {"Maximum / eclipse", 66}, {"Last / contact", 62}, {"Duration", 62}};
+    StartTable(SG, FLocationList->Count(), headers, false);
+    const compute::TSolarEclipse& see = SEE;
+    const int mode = FTimeShiftMode;
+    FillRows(SG, *FLocationList, static_cast<int>(headers.size()), "no eclipse visible",
+             [&see, mode](const TObserverData& o, TRowTexts& row) {
+                 compute::TSELocalCircumstances lc;
+                 const bool solved = SolveSolar(see, o, lc);
+                 // Kept for places without an eclipse too: sorting by
+                 // magnitude still orders them.
+                 row.Tag = MagnitudeTag(lc.Magnitude);
+                 if (!SolarVisible(solved, lc)) return;
+                 row.Visible = true;
+                 const int z = TimeOffset(o, mode);
+                 row.Put(1, MagnitudeCell(lc));
+                 row.PutContact(2, lc.JD0, lc.SA0, z);
+                 row.PutContact(3, lc.JD2, lc.SA2, z);
+                 row.PutContact(4, lc.JD4, lc.SA4, z);
+                 row.Put(5, InParentheses(DurationText(lc.JD4 - lc.JD0), lc.SA0 < 0 || lc.SA4 < 0));
+             });
 }
 
 namespace {
@@ -288,30 +365,24 @@ void FillLunarTable(grid::TExStringGrid* sg, TObserverDataList& list, const comp
     for (int k : contacts) headers.push_back(LunarContactHeaders[k]);
     for (const TLunarPhase& p : phases) headers.push_back(p.Header);
     StartTable(sg, list.Count(), headers, true);
-    for (int i = 0; i < list.Count(); ++i) {
-        TObserverData& o = *list.Items(i);
-        const int r = i + 1;
-        StartRow(sg, i, o);
-        o.Tag = 0;
-        compute::TLELocalCircumstances lc;
-        lc.Longitude = compute::RadiansToDeg(o.GeoLongitude());
-        lc.Latitude = compute::RadiansToDeg(o.GeoLatitude());
-        lee.LocalCircumstances(lc);
-        if (lc.State == 0) {
-            NotVisibleRow(sg, r, notVisible);
-            continue;
-        }
-        const int z = TimeOffset(o, mode);
-        RightAlignRow(sg, r);
-        int c = 1;
-        for (int k : contacts) ContactCell(sg, c++, r, lc.JD[k], lc.Moon[k][1], z);
-        for (const TLunarPhase& p : phases) {
-            const bool firstDown = lc.Moon[p.First][1] < 0, lastDown = lc.Moon[p.Last][1] < 0;
-            sg->SetCells(c, r, InParentheses(DurationText(p.Hours / 24), firstDown || lastDown));
-            sg->SetCellFontColor(c, r, firstDown && lastDown ? Grey : clBlack);
-            ++c;
-        }
-    }
+    FillRows(sg, list, static_cast<int>(headers.size()), notVisible,
+             [&lee, mode, &contacts, &phases](const TObserverData& o, TRowTexts& row) {
+                 compute::TLELocalCircumstances lc;
+                 lc.Longitude = compute::RadiansToDeg(o.GeoLongitude());
+                 lc.Latitude = compute::RadiansToDeg(o.GeoLatitude());
+                 lee.LocalCircumstances(lc);
+                 if (lc.State == 0) return;
+                 row.Visible = true;
+                 const int z = TimeOffset(o, mode);
+                 int c = 1;
+                 for (int k : contacts) row.PutContact(c++, lc.JD[k], lc.Moon[k][1], z);
+                 for (const TLunarPhase& p : phases) {
+                     const bool firstDown = lc.Moon[p.First][1] < 0, lastDown = lc.Moon[p.Last][1] < 0;
+                     row.Put(c, InParentheses(DurationText(p.Hours / 24), firstDown || lastDown));
+                     row.PutFontColor(c, firstDown && lastDown ? Grey : clBlack);
+                     ++c;
+                 }
+             });
 }
 
 TLunarPhase PenumbralPhase(const compute::TLunarEclipse& lee)

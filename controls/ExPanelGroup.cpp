@@ -165,9 +165,10 @@ TCustomExPanel* TExPanelGroup::NewPanel()
     // many panels stays linear per panel).
     int end = 0;
     const bool vertical = FGroupStyle == TGroupStyle::gsVertical;
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* q = dynamic_cast<TCustomExPanel*>(Controls(i)))
-            end = std::max(end, vertical ? q->Top() + q->Height() : q->Left() + q->Width());
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* q = Controls(i);
+        if (q != FScrollBar) end = std::max(end, vertical ? q->Top() + q->Height() : q->Left() + q->Width());
+    }
     auto* p = new TExPanel(this);
     if (vertical) p->SetTop(end + FVertPadding);
     else p->SetLeft(end + FHorzPadding);

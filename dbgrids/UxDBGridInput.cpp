@@ -75,14 +75,22 @@ void TUxDBGrid::DeleteRecords()
     // The bookmarks are copied first: each deletion changes the data set.
     std::vector<db::TBookmark> marks;
     for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
+    // One batch, so that a file-backed data set writes every deletion in
+    // one transaction instead of one per record.
     ds->DisableControls();
+    ds->BeginBatch();
     try {
         for (const db::TBookmark& mark : marks) {
             if (!ds->BookmarkValid(mark)) continue;
             ds->GotoBookmark(mark);
             ds->Delete();
         }
+        ds->EndBatch();
     } catch (...) {
+        try {
+            ds->EndBatch();
+        } catch (...) {
+        }
         rows->Refresh();
         ds->EnableControls();
         throw;

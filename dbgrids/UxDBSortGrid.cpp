@@ -275,14 +275,18 @@ bool TUxDBSortGrid::Search(rtl::Variant& valueToSearch, int& resultCol, db::TFie
 {
     if (FSearchFields.Count() == 0 || valueToSearch.IsNull() || rtl::VarToStr(valueToSearch).empty()) return false;
     FValueToSearch = valueToSearch;
-    return FinishSearch(FindValue(resultCol, resultField, caseSensitive, wholeFieldOnly, false), resultCol, focus);
+    // The search runs first: FinishSearch needs the column it found, and the
+    // order in which call arguments are evaluated is unspecified.
+    const bool found = FindValue(resultCol, resultField, caseSensitive, wholeFieldOnly, false);
+    return FinishSearch(found, resultCol, focus);
 }
 
 bool TUxDBSortGrid::SearchNext(int& resultCol, db::TField*& resultField, bool caseSensitive, bool wholeFieldOnly,
                                bool focus)
 {
     if (FSearchFields.Count() == 0 || FValueToSearch.IsNull() || rtl::VarToStr(FValueToSearch).empty()) return false;
-    return FinishSearch(FindValue(resultCol, resultField, caseSensitive, wholeFieldOnly, true), resultCol, focus);
+    const bool found = FindValue(resultCol, resultField, caseSensitive, wholeFieldOnly, true);
+    return FinishSearch(found, resultCol, focus);
 }
 
 bool TUxDBSortGrid::FinishSearch(bool found, int resultCol, bool focus)

@@ -592,6 +592,27 @@ bool TDBExGrid::ShowsGraphic(int realCol)
 
 // ------------------------------------------------------------- activation
 
+// Each column except the indicator finds its field (by name, or without
+// defined fields the k-th visible one), takes the field's name when it has
+// none yet (with AutoCreateColumns), and its alignment, edit mask and edit
+// length (the size of a string field, else 0).
+void TDBExGrid::TakeFieldSettings()
+{
+    db::TDataSet* ds = LinkedDataSet();
+    for (int c = IndicatorOffset(); c < FColumnCollection->Count(); ++c) {
+        TDBGridColumnItem* item = FColumnCollection->Items(c);
+        db::TField* f = !item->FieldName().empty() ? ds->FindField(item->FieldName())
+                        : FShowDefinedFields      ? nullptr
+                                                  : VisibleField(c - IndicatorOffset());
+        if (!f) continue;
+        if (item->FieldName().empty() && FAutoCreateColumns) item->FFieldName = f->FieldName();
+        item->FAlignment = static_cast<grid::TAlignment>(f->Alignment());
+        item->FEditMask = f->EditMask();
+        item->FEditLength =
+            f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftWideString ? f->Size() : 0;
+    }
+}
+
 void TDBExGrid::LinkActiveChanged(bool active)
 {
     db::TDataSet* ds = LinkedDataSet();
@@ -618,18 +639,8 @@ void TDBExGrid::LinkActiveChanged(bool active)
             const int n = VisibleFieldCount() - NumHiddenColumns() + IndicatorOffset();
             if (n >= 0) SetColCount(std::max(n, FixedCols() + 1));
         }
-        for (int c = IndicatorOffset(); c < FColumnCollection->Count(); ++c) {
-            TDBGridColumnItem* item = FColumnCollection->Items(c);
-            db::TField* f = !item->FieldName().empty() ? ds->FindField(item->FieldName())
-                            : FShowDefinedFields      ? nullptr
-                                                      : VisibleField(c - IndicatorOffset());
-            if (!f) continue;
-            if (item->FieldName().empty() && FAutoCreateColumns) item->FFieldName = f->FieldName();
-            item->FAlignment = static_cast<grid::TAlignment>(f->Alignment());
-            item->FEditMask = f->EditMask();
-            item->FEditLength =
-                f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftWideString ? f->Size() : 0;
-        }
+        TakeFieldSettings();
+        FVisibleFieldCount = VisibleFieldCount();
         FDataLink->SetBufferCount(VisibleRows() + 1);
         Recount();
         if (!FPageMode) {

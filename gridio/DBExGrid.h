@@ -532,6 +532,7 @@ private:
     // the buffer.  Restore with the returned old value.
     bool SeekRowRecord(int aRow, int& oldActive);
     void LoadAllRecords();
+    void TakeFieldSettings();
     void SyncRowWithRecord();
     // The steps of SyncRowWithRecord: the window of a non-sequenced data
     // set and the thumb showing where it stands; the numbered rows.

@@ -92,12 +92,14 @@ void TDBExGrid::LinkDataSetChanged()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!ds || !FPageMode || FEditUpdating || !ds->Active()) return;
-    // Visible fields recounted: the column count follows a changed number.
+    // Visible fields recounted: the column count follows a changed number
+    // and the columns take their fields' settings again.
     const int visible = VisibleFieldCount();
     if (visible != FVisibleFieldCount && !FShowDefinedFields && FAutoCreateColumns) {
         FVisibleFieldCount = visible;
         const int n = visible - NumHiddenColumns() + IndicatorOffset();
         if (n > FixedCols()) SetColCount(n);
+        TakeFieldSettings();
     }
     SyncRowCount();
     SyncRowWithRecord();

@@ -118,6 +118,8 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
         const std::string address = Get(Get(sheet, "UsedRange"), "Address").AsString();
         gui::TRect r;
         const bool usable = ParseRangeAddress(address, r);
+        // Refused before the grid or any array takes the used range's size.
+        if (usable && !FitsInValueArray(r)) throw rtl::Exception("Incorrect XLS file");
         if (usable) {
             const int fixedCols = FGrid.FixedCols(), fixedRows = FGrid.FixedRows();
             const bool fixed = FGrid.SaveFixedCells();
@@ -287,11 +289,22 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
         for (int i = 0; i < n; ++i) FGrid.SetCellText(i + fc, fr - 1, Get(Get(rs, "Fields", {i}), "Name").AsString());
     const int count = Get(rs, "RecordCount").AsInteger();
     if (count > 0) FGrid.SetRowCount(fr + count);
+    // A field object follows the record set's current record, so each is
+    // fetched once rather than once per record.
+    std::vector<Variant> fields;
+    fields.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) fields.push_back(Get(rs, "Fields", {i}));
+    // One repaint for the whole load instead of a cell rectangle per field.
+    struct TUpdate {
+        grid::TExStringGrid& G;
+        explicit TUpdate(grid::TExStringGrid& g) : G(g) { G.BeginUpdate(); }
+        ~TUpdate() { G.EndUpdate(); }
+    } update(FGrid);
     int r = fr;
     while (!Get(rs, "Eof").AsBoolean()) {
         if (r >= FGrid.RowCount()) FGrid.SetRowCount(r + 1);
         for (int i = 0; i < n; ++i) {
-            const Variant f = Get(rs, "Fields", {i});
+            const Variant& f = fields[static_cast<size_t>(i)];
             FGrid.LoadCellText(i + fc, r, Get(f, "ActualSize").AsInteger() > 0 ? rtl::VarToStr(Get(f, "Value")) : "");
         }
         Call(rs, "MoveNext");

@@ -25,7 +25,7 @@ public:
     Variant Call(const std::string& name, const TArgs& args) override { return Find(name)(args); }
     void SetProperty(const std::string& name, const TArgs& args, const Variant& value) override
     {
-        auto it = FSetters.find(rtl::AnsiUpperCase(name));
+        auto it = FSetters.find(UpperName(name));
         if (it == FSetters.end()) throw rtl::Exception("Member " + name + " cannot be set");
         it->second(args, value);
     }
@@ -42,9 +42,20 @@ protected:
     }
 
 private:
+    // Member names are upper-cased in place when they are plain ASCII (the
+    // usual case, and free of allocation for short names).
+    static std::string UpperName(const std::string& name)
+    {
+        std::string upper = name;
+        for (char& ch : upper) {
+            if (static_cast<unsigned char>(ch) >= 0x80) return rtl::AnsiUpperCase(name);
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        }
+        return upper;
+    }
     const TGetter& Find(const std::string& name)
     {
-        auto it = FGetters.find(rtl::AnsiUpperCase(name));
+        auto it = FGetters.find(UpperName(name));
         if (it == FGetters.end()) throw rtl::Exception("Unknown name " + name);
         return it->second;
     }

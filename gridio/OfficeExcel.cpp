@@ -208,6 +208,8 @@ void WriteBook(const TBook& book, const std::string& fileName)
     zip.SaveToFile(fileName);
 }
 
+constexpr std::size_t kMaxValueArrayBytes = std::size_t{512} << 20;
+
 std::string RangeAddress(int c1, int r1, int c2, int r2)
 {
     const std::string a = "$" + ColumnLetters(c1) + "$" + std::to_string(r1);
@@ -222,6 +224,7 @@ public:
         Member("ADDRESS", [this](const TArgs&) { return Variant(RangeAddress(FR.Left, FR.Top, FR.Right, FR.Bottom)); });
         Member("VALUE", [this](const TArgs&) {
             if (const Variant* whole = FSheet->Cells.WholeArray(FR)) return *whole;
+            if (!FitsInValueArray(FR)) throw rtl::Exception("Range too large to read as one array");
             Variant a = rtl::VarArrayCreate({1, FR.Bottom - FR.Top + 1, 1, FR.Right - FR.Left + 1}, rtl::varVariant);
             FSheet->Cells.ForEachIn(FR, [&](int r, int c, const Variant& v) {
                 a.SetElement({r - FR.Top + 1, c - FR.Left + 1}, v);
@@ -395,6 +398,13 @@ std::string ColumnLetters(int col)
     std::string s;
     for (; col > 0; col = (col - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
     return s;
+}
+
+bool FitsInValueArray(const gui::TRect& r)
+{
+    if (r.Right < r.Left || r.Bottom < r.Top) return true;
+    const auto cells = static_cast<std::size_t>(r.Right - r.Left + 1) * static_cast<std::size_t>(r.Bottom - r.Top + 1);
+    return cells <= kMaxValueArrayBytes / sizeof(Variant);
 }
 
 bool ParseCellAddress(std::string_view t, int& col, int& row)

@@ -31,6 +31,14 @@ std::string ColumnLetters(int col);
 constexpr int kMaxSheetCols = 16384;
 constexpr int kMaxSheetRows = 1048576;
 
+// Whether the cells of r fit in one value array of a range: at most
+// 512 MiB of values (8,388,608 cells of 64 bytes), which holds every row
+// of a sheet up to 8 columns wide, or 100,000 rows of 83 columns.  A used
+// range beyond it comes from a damaged or hostile file (a few hundred bytes
+// naming A1 and XFD1048576 would ask for a terabyte), and is refused before
+// anything of that size is allocated.
+bool FitsInValueArray(const gui::TRect& r);
+
 // "A1", "$B$2" ...: column and row (1-based), within the worksheet's
 // bounds; false for anything else.
 bool ParseCellAddress(std::string_view text, int& col, int& row);

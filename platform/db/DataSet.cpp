@@ -840,6 +840,7 @@ void TCustomMemDataSet::ClearFieldDefs()
     FDeleted.clear();
     FNatural.clear();
     FOrder.clear();
+    FPositionsStale = true;
 }
 
 void TCustomMemDataSet::AddRecord(std::vector<TFieldValue> values)
@@ -861,6 +862,7 @@ void TCustomMemDataSet::AddRecord(std::vector<TFieldValue> values)
     FDeleted.push_back(false);
     FNatural.push_back(static_cast<int>(FRecords.size()) - 1);
     FOrder.push_back(static_cast<int>(FRecords.size()) - 1);
+    FPositionsStale = true;
 }
 
 void TCustomMemDataSet::ClearRecords()
@@ -869,6 +871,7 @@ void TCustomMemDataSet::ClearRecords()
     FDeleted.clear();
     FNatural.clear();
     FOrder.clear();
+    FPositionsStale = true;
 }
 
 void TCustomMemDataSet::InternalOpen()
@@ -898,8 +901,19 @@ int64_t TCustomMemDataSet::InternalBookmarkKey(int recordIndex) const
 
 int TCustomMemDataSet::InternalBookmarkIndex(int64_t key) const
 {
-    auto it = std::find(FOrder.begin(), FOrder.end(), key);
-    return it == FOrder.end() ? -1 : static_cast<int>(it - FOrder.begin());
+    if (key < 0 || key >= static_cast<int64_t>(FRecords.size())) return -1;
+    const auto stored = static_cast<std::size_t>(key);
+    if (!FPositionsStale && FPositions.size() == FRecords.size()) {
+        const int at = FPositions[stored];
+        // A position is trusted only while the order still holds the record
+        // there; records inserted or deleted since shift the others.
+        if (at < 0) return -1;
+        if (at < static_cast<int>(FOrder.size()) && FOrder[static_cast<std::size_t>(at)] == key) return at;
+    }
+    FPositions.assign(FRecords.size(), -1);
+    for (std::size_t i = 0; i < FOrder.size(); ++i) FPositions[static_cast<std::size_t>(FOrder[i])] = static_cast<int>(i);
+    FPositionsStale = false;
+    return FPositions[stored];
 }
 
 RTL_PUBLISHED(TCustomMemDataSet)
@@ -964,6 +978,7 @@ bool TCustomMemDataSet::OrderFromRows(const std::vector<std::vector<TFieldValue>
         it->second.pop_back();
     }
     FOrder = std::move(order);
+    FPositionsStale = true;
     return true;
 }
 
@@ -1042,6 +1057,7 @@ void TCustomMemDataSet::ApplySort()
             throw EDatabaseError(DisplayName() + ": Field '" + key.Name + "' not found");
         keys.push_back({index, key.Descending});
     }
+    FPositionsStale = true;
     FOrder = FNatural;
     FOrder.erase(std::remove_if(FOrder.begin(), FOrder.end(), [this](int r) { return FDeleted[r]; }),
                  FOrder.end());
@@ -1059,6 +1075,7 @@ void TCustomMemDataSet::ApplySort()
         for (int i = 0; i < static_cast<int>(FOrder.size()); ++i)
             if (RecordAccepted(i)) kept.push_back(FOrder[i]);
         FOrder = std::move(kept);
+        FPositionsStale = true;
     }
 }
 

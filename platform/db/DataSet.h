@@ -380,6 +380,11 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Group the posts and deletions between them into one write where the
+    // storage can (one transaction for a file-backed table); they nest,
+    // and a caller pairs them on every path.  Nothing here by default.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
     // Whether a field was written since Edit / Insert.
     bool Modified() const { return FModified; }
     // Ends a pending edit (as CheckBrowseMode) and reads the records
@@ -655,6 +660,11 @@ private:
     // Stored records in their unsorted order (where they were inserted).
     std::vector<int> FNatural;
     std::vector<int> FOrder;      // display position -> stored record
+    // stored record -> display position (-1: not shown), built on demand
+    // so that finding a bookmark's record does not walk the order; set
+    // stale wherever the order is rebuilt.
+    mutable std::vector<int> FPositions;
+    mutable bool FPositionsStale = true;
     std::string FSort;
     std::string FIndexName;
     std::unique_ptr<TIndexDefs> FIndexDefs;

@@ -506,6 +506,7 @@ int TCustomMemDataSet::InternalInsert(int index)
     FRecords.emplace_back(FFieldDefs.size());
     FDeleted.push_back(false);
     FOrder.insert(FOrder.begin() + index, stored);
+    FPositionsStale = true;
     return index;
 }
 
@@ -516,6 +517,7 @@ void TCustomMemDataSet::InternalDelete(int index)
     FRecords[stored].clear();
     FRecords[stored].shrink_to_fit();
     FOrder.erase(FOrder.begin() + index);
+    FPositionsStale = true;
 }
 
 int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& values)

@@ -20,22 +20,34 @@ std::string Quote(const std::string& name)
     return q + "\"";
 }
 
-// One read-write connection for one statement, closed on every path.
+// One read-write connection for one statement, closed on every path; or
+// one statement on the connection of a batch, which stays open.
 class Writer {
 public:
-    explicit Writer(const std::string& file) : FFile(file)
+    explicit Writer(const std::string& file) : FFile(file), FOwnsDb(true)
     {
         const int rc = sqlite3_open_v2(file.c_str(), &FDb, SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK) Fail(rc, "");
         sqlite3_busy_timeout(FDb, 2000);
     }
+    Writer(sqlite3* shared, const std::string& file) : FFile(file), FDb(shared), FOwnsDb(false) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
     ~Writer()
     {
         if (FStmt) sqlite3_finalize(FStmt);
-        sqlite3_close(FDb);
+        if (FOwnsDb) sqlite3_close(FDb);
+    }
+    sqlite3* Db() const { return FDb; }
+    void Exec(const std::string& sql)
+    {
+        const int rc = sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) Fail(rc, sql);
     }
     void Prepare(const std::string& sql)
     {
+        if (FStmt) sqlite3_finalize(FStmt);
+        FStmt = nullptr;
         FSql = sql;
         const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &FStmt, nullptr);
         if (rc != SQLITE_OK) Fail(rc, sql);
@@ -79,6 +91,7 @@ private:
     }
     std::string FFile, FSql;
     sqlite3* FDb = nullptr;
+    bool FOwnsDb;
     sqlite3_stmt* FStmt = nullptr;
 };
 
@@ -88,6 +101,34 @@ bool IsText(TFieldType t)
 }
 
 } // namespace
+
+// The connection that holds a batch's transaction.
+struct TSQLiteEditTable::TBatch {
+    explicit TBatch(const std::string& file) : Conn(file) { Conn.Exec("BEGIN IMMEDIATE"); }
+    ~TBatch()
+    {
+        // A batch left without EndBatch (the table freed) writes nothing.
+        if (!sqlite3_get_autocommit(Conn.Db())) sqlite3_exec(Conn.Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Writer Conn;
+};
+
+void TSQLiteEditTable::BeginBatch()
+{
+    if (FBatchDepth == 0 && !FReadOnly && Active()) FBatch = std::make_shared<TBatch>(DatabaseFile());
+    ++FBatchDepth;
+}
+
+void TSQLiteEditTable::EndBatch()
+{
+    if (FBatchDepth == 0 || --FBatchDepth > 0 || !FBatch) return;
+    std::shared_ptr<TBatch> batch = std::move(FBatch);
+    // A statement that failed badly enough makes the database roll the
+    // whole transaction back; the deletions before it are then not stored.
+    if (sqlite3_get_autocommit(batch->Conn.Db()))
+        throw EDatabaseError("Database file '" + DatabaseFile() + "': the changes of the batch were rolled back");
+    batch->Conn.Exec("COMMIT");
+}
 
 void TSQLiteEditTable::InternalOpen()
 {
@@ -115,7 +156,7 @@ void TSQLiteEditTable::InternalDelete(int index)
     const int64_t stored = InternalBookmarkKey(index);
     auto it = FRowIds.find(stored);
     if (it != FRowIds.end()) {
-        Writer w(DatabaseFile());
+        Writer w = FBatch ? Writer(FBatch->Conn.Db(), DatabaseFile()) : Writer(DatabaseFile());
         w.Prepare("DELETE FROM " + Quote(TableName()) + " WHERE rowid = ?");
         w.Bind(1, it->second);
         w.Run();
@@ -128,7 +169,7 @@ int TSQLiteEditTable::InternalPost(int index, const std::vector<TFieldValue>& va
 {
     const int64_t stored = InternalBookmarkKey(index);
     const auto& defs = FieldDefs();
-    Writer w(DatabaseFile());
+    Writer w = FBatch ? Writer(FBatch->Conn.Db(), DatabaseFile()) : Writer(DatabaseFile());
     auto bindAll = [&](int first) {
         for (size_t i = 0; i < defs.size(); ++i) {
             const TFieldValue v = i < values.size() ? values[i] : TFieldValue{};

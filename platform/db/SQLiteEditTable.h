@@ -13,6 +13,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "platform/db/SQLiteDataSet.h"
 
@@ -28,6 +29,13 @@ public:
 
     std::string ClassName() const override { return "TSQLiteEditTable"; }
 
+    // From the outermost BeginBatch to its EndBatch every post and deletion
+    // runs in one transaction on one connection, committed by EndBatch.
+    // EndBatch raises EDatabaseError when the database refuses the commit
+    // or had already rolled the transaction back.
+    void BeginBatch() override;
+    void EndBatch() override;
+
 protected:
     void InternalOpen() override;
     void InternalClose() override;
@@ -38,6 +46,9 @@ private:
     // Stored record -> rowid of its row in the file.
     std::map<int64_t, int64_t> FRowIds;
     bool FReadOnly = false;
+    struct TBatch;
+    std::shared_ptr<TBatch> FBatch;
+    int FBatchDepth = 0;
 };
 
 // Runs a script of SQL statements (separated by ";") on a database file,

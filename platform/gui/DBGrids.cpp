@@ -388,15 +388,29 @@ void TGridDataLink::EditingChanged() { FGrid->InvalidateCol(0); }
 
 // ----------------------------------------------------------- TBookmarkList
 
+std::size_t TBookmarkList::THash::operator()(const db::TBookmark& b) const noexcept
+{
+    std::size_t h = 14695981039346656037ull;
+    for (uint8_t c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+void TBookmarkList::ClearList()
+{
+    FList.clear();
+    FSet.clear();
+}
+
 void TBookmarkList::Clear()
 {
     if (FList.empty()) return;
-    FList.clear();
+    ClearList();
     FGrid->Invalidate();
 }
 
 int TBookmarkList::IndexOf(const db::TBookmark& item) const
 {
+    if (!FSet.count(item)) return -1;
     auto it = std::find(FList.begin(), FList.end(), item);
     return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
 }
@@ -413,7 +427,7 @@ bool TBookmarkList::CurrentRowSelected() const
 {
     if (!FGrid->DataLink()->Active()) return false;
     db::TBookmark b = FGrid->DataLink()->DataSet()->GetBookmark();
-    return !b.empty() && IndexOf(b) >= 0;
+    return !b.empty() && FSet.count(b) > 0;
 }
 
 void TBookmarkList::SetCurrentRowSelected(bool value)
@@ -421,16 +435,21 @@ void TBookmarkList::SetCurrentRowSelected(bool value)
     if (!FGrid->DataLink()->Active()) return;
     db::TBookmark b = FGrid->DataLink()->DataSet()->GetBookmark();
     if (b.empty()) return;
-    int i = IndexOf(b);
-    if (value && i < 0) {
-        // Kept in the data set's present order.
+    const bool present = FSet.count(b) > 0;
+    if (value && !present) {
+        // Kept in the data set's present order: a record after the last
+        // one selected (a walk forward) is appended, any other goes where
+        // a binary search puts it.
         db::TDataSet* ds = FGrid->DataLink()->DataSet();
-        auto at = std::find_if(FList.begin(), FList.end(), [&](const db::TBookmark& x) {
-            return ds->CompareBookmarks(b, x) < 0;
-        });
-        FList.insert(at, b);
-    } else if (!value && i >= 0) {
-        FList.erase(FList.begin() + i);
+        auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
+        if (FList.empty() || before(FList.back(), b))
+            FList.push_back(b);
+        else
+            FList.insert(std::upper_bound(FList.begin(), FList.end(), b, before), b);
+        FSet.insert(std::move(b));
+    } else if (!value && present) {
+        FList.erase(std::find(FList.begin(), FList.end(), b));
+        FSet.erase(b);
     } else {
         return;
     }
@@ -441,7 +460,9 @@ bool TBookmarkList::Refresh()
 {
     db::TDataSet* ds = FGrid->DataLink()->Active() ? FGrid->DataLink()->DataSet() : nullptr;
     auto gone = std::remove_if(FList.begin(), FList.end(), [&](const db::TBookmark& b) {
-        return !ds || !ds->BookmarkValid(b);
+        if (ds && ds->BookmarkValid(b)) return false;
+        FSet.erase(b);
+        return true;
     });
     bool any = gone != FList.end();
     FList.erase(gone, FList.end());
@@ -478,7 +499,7 @@ void TCustomDBGrid::SetDataSource(db::TDataSource* value)
 {
     if (value == DataSource()) return;
     if (DataSource()) DataSource()->RemoveFreeNotification(this);
-    FBookmarks->FList.clear();
+    FBookmarks->ClearList();
     FDataLink->SetDataSource(value);
     if (value) value->FreeNotification(this);
     // A source without an open data set still clears the grid.
@@ -729,7 +750,7 @@ void TCustomDBGrid::ModifyScrollBar(int bar, int code, int pos)
 
 void TCustomDBGrid::LinkActive(bool value)
 {
-    if (!value) FBookmarks->FList.clear();
+    if (!value) FBookmarks->ClearList();
     if (FColumns->State() == TDBGridColumnsState::csDefault) FColumns->RebuildColumns();
     InternalLayout();
 }
@@ -1012,7 +1033,7 @@ bool TCustomDBGrid::RecordSelected(int aRow)
     if (FBookmarks->Count() == 0) return false;
     const int saved = FDataLink->ActiveRecord();
     FDataLink->SetActiveRecord(aRow - FTitleOffset);
-    const bool selected = FBookmarks->IndexOf(FDataLink->DataSet()->GetBookmark()) >= 0;
+    const bool selected = FBookmarks->Contains(FDataLink->DataSet()->GetBookmark());
     FDataLink->SetActiveRecord(saved);
     return selected;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/db/DataSet.h"
@@ -225,13 +226,22 @@ public:
     // The position of a bookmark in the list (or where it would go).
     bool Find(const db::TBookmark& item, int& index) const;
     int IndexOf(const db::TBookmark& item) const;
+    bool Contains(const db::TBookmark& item) const { return FSet.count(item) > 0; }
     // Drops the bookmarks whose records are gone; true when any was.
     bool Refresh();
 
 private:
     friend class TCustomDBGrid;
+    struct THash {
+        std::size_t operator()(const db::TBookmark& b) const noexcept;
+    };
+    void ClearList();
     TCustomDBGrid* FGrid;
+    // The bookmarks in the data set's order, and the same bookmarks as a
+    // set, so that asking whether a record is selected does not walk the
+    // list (selecting every record of a large table stays linear).
     std::vector<db::TBookmark> FList;
+    std::unordered_set<db::TBookmark, THash> FSet;
 };
 
 using TDrawColumnCellEvent = std::function<void(rtl::TObject* sender, const TRect& rect,

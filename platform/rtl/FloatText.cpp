@@ -110,11 +110,10 @@ std::string ExponentText(int exp, int minDigits, bool plusSign)
 
 // Fixed notation with `decimals` decimals of a value already rounded to its
 // significant digits.
-std::string FixedText(long double value, int precision, int decimals, bool group)
+std::string FixedText(const Decimal& d, int decimals, bool group)
 {
     if (decimals < 0) decimals = 0;
     if (decimals > 18) decimals = 18;
-    Decimal d = ToDecimal(value, precision);
     if (d.special) return d.digits;
     std::string digits = d.digits;
     int exp = d.exponent;
@@ -147,6 +146,11 @@ std::string FixedText(long double value, int precision, int decimals, bool group
     r += group ? GroupThousands(intPart) : intPart;
     if (decimals > 0) r += "." + frac;
     return r;
+}
+
+std::string FixedText(long double value, int precision, int decimals, bool group)
+{
+    return FixedText(ToDecimal(value, precision), decimals, group);
 }
 
 std::string ExponentNotation(const Decimal& d, int digits, bool plusSign, bool strip)
@@ -201,7 +205,8 @@ std::string FloatToStrF(long double value, TFloatFormat format, int precision, i
         if (d.special) return d.digits;
         if (d.exponent > precision && value != 0)
             return ExponentNotation(d, 0, false, true);
-        return FixedText(value, precision, digits, format != TFloatFormat::ffFixed);
+        // The digits already worked out: the exact expansion is the slow part.
+        return FixedText(d, digits, format != TFloatFormat::ffFixed);
     }
     }
     return {};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -312,6 +314,34 @@ TEST_F(LocationDialogs, ImportSkipsPlacesAlreadyPresent)
     TObserverDataList onDisk;
     onDisk.ReadFromFile(LocationsFile);
     EXPECT_EQ(onDisk.Count(), 6);
+}
+
+// A list file with a place beyond the pole (or a longitude of 7 radians)
+// is refused as a whole, naming the place; the database stays as it was,
+// in the dialog and on disk.
+TEST_F(LocationDialogs, ImportRefusesPlacesWithImpossibleCoordinates)
+{
+    Database db;
+    for (const auto& [lat, lon, what] : {std::tuple{95.0, 10.0, "latitude"}, std::tuple{10.0, 401.0, "longitude"}}) {
+        SCOPED_TRACE(what);
+        TObserverDataList other("Other");
+        other.Add(Place("Lima (Peru)", 77.0, -12.0, -18000));
+        other.Add(Place("Beyond (Nowhere)", lon, lat));
+        const std::string file = H("bad.loc");
+        other.SaveToFile(file);
+        Dialogs->Calls.clear();
+        Dialogs->FileAnswers.push_back({true, file});
+        db.dlg->MIImport->Click();
+        ASSERT_FALSE(Dialogs->Calls.empty());
+        EXPECT_EQ(Dialogs->Calls.back().Type, TMsgDlgType::mtError);
+        EXPECT_NE(Dialogs->Calls.back().Text.find("'Beyond (Nowhere)' has an invalid " + std::string(what)),
+                  std::string::npos)
+            << Dialogs->Calls.back().Text;
+        EXPECT_EQ(db.dlg->LocationList().Count(), 5);
+        TObserverDataList onDisk;
+        onDisk.ReadFromFile(LocationsFile);
+        EXPECT_EQ(onDisk.Count(), 5);
+    }
 }
 
 TEST_F(LocationDialogs, ThreeSelectedRowsAreTheSelectedLocationsAfterOK)

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 
 #include "CanonFiles.h"
 #include "GridHeaderCheck.h"
@@ -412,6 +414,75 @@ TEST_F(LocationTable, TimeScalesShiftEveryTime)
             EXPECT_EQ(DaySeconds(Lines(Cell(c, 1))[0]), (ut[c - 1] + 3600) % 86400) << mode << " col " << c;
     }
     EXPECT_EQ(Form->LTimeShift->Caption(), "Times in mean local time");
+}
+
+// A long list is worked out on several threads: every row must still show
+// its own place, exactly as the table of that place alone shows it (whose
+// values the tests above check against the published ones).
+TEST_F(LocationTable, LongListRowsShowTheirOwnPlaces)
+{
+    struct TRowShot {
+        std::vector<std::string> Texts;
+        std::vector<TColor> Fonts;
+        std::vector<bool> Bolds;
+        std::vector<TAlignment> Aligns;
+        bool Merged;
+        int32_t Tag;
+        bool operator==(const TRowShot&) const = default;
+    };
+    auto shot = [&](int r) {
+        TRowShot s{{}, {}, {}, {}, SG()->IsMergedCell(1, r), Form->LocationList()[r - 1]->Tag};
+        for (int c = 0; c < SG()->ColCount(); ++c) {
+            s.Texts.push_back(Cell(c, r));
+            s.Fonts.push_back(FontColor(c, r));
+            s.Bolds.push_back(Bold(c, r));
+            s.Aligns.push_back(Alignment(c, r));
+        }
+        return s;
+    };
+    // Across the 2024 track and beyond it (total, partial and none), each
+    // place with its own zone.
+    auto place = [](int i) {
+        return TPlace{"", 10.0 + (i % 40) * 1.5, -130.0 + (i / 40) * 12.0, ((i % 7) - 3) * 3600};
+    };
+    struct Case {
+        TEventType Type;
+        const char* Date;
+        int Mode;
+    };
+    for (const Case& k : {Case{etSolarEclipse, "2024 Apr 08", tsmSTZ}, Case{etSolarEclipse, "2022 Oct 25", tsmMLT},
+                          Case{etLunarEclipse, "2024 Mar 25", tsmSTZ}}) {
+        SCOPED_TRACE(k.Date);
+        Select(k.Type, k.Date);
+        Form->SetTimeShiftMode(k.Mode);
+        TObserverDataList& list = Form->LocationList();
+        list.Clear();
+        const int n = 1000;
+        for (int i = 0; i < n; ++i) {
+            list.Add(MakePlace(place(i)));
+            list[i]->SetPlace("Place " + rtl::IntToStr(i));
+        }
+        Form->FillLocationTable();
+        ASSERT_EQ(SG()->RowCount(), n + 1);
+        std::vector<TRowShot> rows;
+        for (int r = 1; r <= n; ++r) {
+            rows.push_back(shot(r));
+            EXPECT_EQ(SG()->GetCellBrushColor(SG()->ColCount() - 1, r), r % 2 == 1 ? TColor(0xF0FAFF) : clWhite) << r;
+        }
+        std::set<bool> merged;
+        for (int i = 0; i < n; i += 13) {
+            SCOPED_TRACE(i);
+            TPlace p = place(i);
+            list.Clear();
+            list.Add(MakePlace(p));
+            list[0]->SetPlace("Place " + rtl::IntToStr(i));
+            Form->FillLocationTable();
+            EXPECT_TRUE(shot(1) == rows[static_cast<std::size_t>(i)]) << rows[static_cast<std::size_t>(i)].Texts[1];
+            merged.insert(rows[static_cast<std::size_t>(i)].Merged);
+        }
+        // Places with and without an eclipse were both compared.
+        EXPECT_EQ(merged.size(), 2u);
+    }
 }
 
 // ------------------------------------------------------------------ commands
@@ -861,14 +932,28 @@ TEST_F(LocationTable, BenchmarkWholeListCallsOnTenThousandPlaces)
     }
     Form->EclipseMap().Settings.Flags[slotLocationNames] = true;
     Form->SetLocationsPanelVisible(true);
+    // Wall time, and the CPU time of this (the GUI) thread: on a busy
+    // machine the second is closer to what a quiet one takes.
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + t.tv_nsec * 1e-9;
+    };
     auto time = [&](const char* what, const std::function<void()>& call) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpu();
         call();
         Application->ProcessMessages();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("[ bench    ] 10,000 places: %-28s %7.3f s\n", what, seconds);
+        std::printf("[ bench    ] 10,000 places: %-28s %7.3f s (GUI thread CPU %.3f s)\n", what, seconds,
+                    cpu() - cpuStart);
     };
     time("table filled", [&] { Form->FillLocationTable(); });
+    time("table refreshed", [&] { Form->FillLocationTable(); });
+    time("time scale changed, refilled", [&] {
+        Form->SetTimeShiftMode(tsmMLT);
+        Form->FillLocationTable();
+    });
     for (const char* action : {"actLocationsSortByName", "actLocationsSortByCountry", "actLocationsSortByLatitude",
                                "actLocationsSortByLongitude", "actLocationsSortByMagnitude"})
         time(action, [&] { Form->Action(action)->Execute(); });

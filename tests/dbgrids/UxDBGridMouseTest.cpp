@@ -103,6 +103,33 @@ TEST_F(MouseFixture, TitleButtonBorderPressSizesTheColumn)
     EXPECT_EQ(Grid->SortMarker(), TSortMarker::smUp);
 }
 
+// A fixed data column is sized at its title's edge like any other: the
+// release gives it the dragged width, never below MinColumnWidth, and does
+// not report it as a resized scrolling column.
+TEST_F(MouseFixture, FixedColumnSizedByTheMouseKeepsTheMinimumWidth)
+{
+    Grid->SetFixedCols(1);
+    Grid->SetMinColumnWidth(30);
+    int reported = 0;
+    Grid->OnColumnResized = [&](TUxDBGrid*, int, int) { ++reported; };
+    const int before = Width(0);
+    auto drag = [&](int by) {
+        const TRect t = Grid->CellRect(1, 0);
+        const int y = (t.Top + t.Bottom) / 2;
+        sim::MouseMove(Grid, t.Right - 2, y);
+        sim::MouseDown(Grid, TMouseButton::mbLeft, t.Right - 2, y);
+        sim::MoveTo(Grid, t.Right - 2 + by, y);
+        sim::MouseUp(Grid, TMouseButton::mbLeft, t.Right - 2 + by, y);
+        EXPECT_EQ(Grid->GridState(), TGridState::gsNormal);
+    };
+    drag(15);
+    EXPECT_EQ(Width(0), before + 15);
+    drag(-(before + 15) + 10);  // to 10 pixels wide
+    EXPECT_EQ(Width(0), 30);
+    EXPECT_EQ(Grid->FixedCols(), 1);
+    EXPECT_EQ(reported, 0);
+}
+
 // Every release reaches the platform: a title click with column moving
 // allowed leaves no column move pending, and OnMouseUp fires.
 TEST_F(MouseFixture, TitleClickEndsWithThePlatformRelease)

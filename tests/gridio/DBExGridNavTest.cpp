@@ -526,3 +526,54 @@ TEST_F(UnnumberedFixture, NonSequencedThumbIsDrawnAndDraggedInItsRange)
     EXPECT_EQ(Id(), 40) << "dragged to the bottom: the last record";
     EXPECT_EQ(Grid->ScrollBarPos(gui::SB_VERT), gui::GridScrollBarMax);
 }
+
+// Writing the current row moves the record by the rows moved: rows above
+// the records are refused, OnRowChangingDB may refuse, OnRowUpdate reports
+// the move once.
+TEST_F(LongFixture, RowWritesMoveTheRecordAndReport)
+{
+    std::vector<std::pair<int, int>> updates;
+    Grid->OnRowUpdate = [&](rtl::TObject*, int from, int to) { updates.emplace_back(from, to); };
+    Grid->SetRow(5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    EXPECT_EQ(updates, (std::vector<std::pair<int, int>>{{1, 5}}));
+    Grid->SetRow(0);
+    EXPECT_EQ(Grid->Row(), 5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    bool allow = false;
+    Grid->OnRowChangingDB = [&](rtl::TObject*, int, int, bool& a) { a = allow; };
+    Grid->SetRow(8);
+    EXPECT_EQ(Grid->Row(), 5);
+    EXPECT_EQ(Data->RecNo(), 5);
+    allow = true;
+    Grid->SetRow(8);
+    EXPECT_EQ(Data->RecNo(), 8);
+    EXPECT_EQ(updates.size(), 2u);
+}
+
+// When the number of visible fields changes, each column takes its field's
+// alignment, edit mask and edit length again.
+TEST_F(LongFixture, FieldCountChangesTakeTheFieldsSettingsAgain)
+{
+    TDBGridColumnItem* name = Grid->Columns()->Items(2);
+    ASSERT_EQ(name->Alignment(), grid::TAlignment::taLeftJustify);
+    Data->FieldByName("Name")->SetAlignment(db::TAlignment::taCenter);
+    Data->FieldByName("Name")->SetEditMask("LLL;0;_");
+    EXPECT_EQ(name->Alignment(), grid::TAlignment::taLeftJustify) << "the count is unchanged";
+    const int cols = Grid->ColCount();
+    Data->FieldByName("Flag")->SetVisible(false);
+    EXPECT_EQ(Grid->ColCount(), cols - 1);
+    EXPECT_EQ(name->Alignment(), grid::TAlignment::taCenter);
+    EXPECT_EQ(name->EditMask(), "LLL;0;_");
+    EXPECT_EQ(name->EditLength(), 20);
+    EXPECT_EQ(Grid->Columns()->Items(1)->Alignment(), grid::TAlignment::taRightJustify) << "Id keeps its own";
+}
+
+// A column's own setting stays through the first data changes after the
+// data set opened (the count of visible fields is the one it opened with).
+TEST_F(DBExFixture, ColumnSettingsStayThroughDataChanges)
+{
+    Grid->Columns()->Items(1)->SetAlignment(grid::TAlignment::taCenter);
+    Data->Refresh();
+    EXPECT_EQ(Grid->Columns()->Items(1)->Alignment(), grid::TAlignment::taCenter);
+}

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 #include "platform/db/SQLiteEditTable.h"
 #include "TestPaths.h"
 #include "grid/ExGridDragDrop.h"
@@ -460,6 +462,66 @@ TEST_F(OfficeFixture, WorkbookErrors)
         }
     }
     gridio::RegisterOfficeServers();
+}
+
+// A few hundred bytes naming far corners of a sheet must not make the grid
+// ask for a value array of the whole span.  The loads run in a child process
+// (a death test) under a 4 GiB address-space limit, so that code without the
+// size check fails there with an exhausted allocation instead of taking the
+// test runner's memory; the child reports by its exit code.
+TEST_F(OfficeFixture, SheetsTooLargeForTheGridAreRefused)
+{
+    auto corners = [&](const std::string& name, const std::string& far) {
+        const std::string file = File(name);
+        const Variant xl = rtl::CreateOleObject("excel.application");
+        const Variant book = Call(Get(xl, "WorkBooks"), "Add");
+        const Variant sheet = Get(book, "ActiveSheet");
+        Get(sheet, "Range", {"A1"}).AsDispatch()->SetProperty("Value", {}, "a");
+        Get(sheet, "Range", {far}).AsDispatch()->SetProperty("Value", {}, "z");
+        Call(book, "SaveAs", {file});
+        Call(xl, "Quit");
+        return file;
+    };
+    // Every column of every row, and a full-height sheet one column wider
+    // than the grid takes.
+    const std::vector<std::string> hostile = {corners("corners.xlsx", "XFD1048576"), corners("nine.xlsx", "I1048576")};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto loadEach = [&] {
+        rlimit limit{4ull << 30, 4ull << 30};
+        setrlimit(RLIMIT_AS, &limit);
+        gridio::TGridOffice office(*G);
+        G->SetColCount(3);
+        G->SetRowCount(3);
+        G->SetCells(1, 1, "kept");
+        int refused = 0;
+        for (const std::string& file : hostile) {
+            try {
+                office.LoadFromXLS(file);
+            } catch (const rtl::Exception& e) {
+                if (e.Message() == "Incorrect XLS file" && G->ColCount() == 3 && G->RowCount() == 3 &&
+                    G->Cells(1, 1) == "kept")
+                    ++refused;
+            }
+        }
+        // The sheet server itself refuses to build such an array.
+        const Variant xl = rtl::CreateOleObject("excel.application");
+        const Variant sheet = Get(Call(Get(xl, "WorkBooks"), "Add"), "ActiveSheet");
+        try {
+            Get(Get(sheet, "Range", {"A1:XFD1048576"}), "Value");
+        } catch (const rtl::Exception&) {
+            ++refused;
+        }
+        std::exit(refused == static_cast<int>(hostile.size()) + 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(loadEach(), testing::ExitedWithCode(0), "");
+
+    // A full-height sheet of two columns still loads.
+    gridio::TGridOffice office(*G);
+    office.LoadFromXLS(corners("tall.xlsx", "B1048576"));
+    EXPECT_EQ(G->RowCount(), 1048576);
+    EXPECT_EQ(G->ColCount(), 2);
+    EXPECT_EQ(G->Cells(0, 0), "a");
+    EXPECT_EQ(G->Cells(1, 1048575), "z");
 }
 
 TEST_F(OfficeFixture, DocumentTables)

@@ -375,6 +375,44 @@ TEST(SQLiteEditTable, PostsInsertsAndDeletesReachTheFile)
     EXPECT_THROW(t.Edit(), EDatabaseError);
 }
 
+// The changes of a batch reach the file together at its end: another
+// reader sees none of them before, all of them after; nested batches commit
+// at the outermost end, and a table freed inside a batch writes nothing.
+TEST(SQLiteEditTable, ABatchWritesItsChangesAtItsEnd)
+{
+    const std::string file = EditableFile("SQLiteEditTable-batch");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("T");
+    t.Open();
+    t.BeginBatch();
+    t.BeginBatch();
+    t.First();
+    t.Delete();
+    t.Edit();
+    t.FieldByName("Name")->SetAsString("TWO");
+    t.Post();
+    t.EndBatch();
+    EXPECT_EQ(Names(file), (std::vector<std::string>{"one", "two"}));
+    t.EndBatch();
+    EXPECT_EQ(Names(file), (std::vector<std::string>{"TWO"}));
+    t.EndBatch();  // unpaired: nothing
+    t.Delete();
+    EXPECT_TRUE(Names(file).empty());
+
+    const std::string other = EditableFile("SQLiteEditTable-batch-freed");
+    {
+        TSQLiteEditTable u;
+        u.SetDatabaseFile(other);
+        u.SetTableName("T");
+        u.Open();
+        u.BeginBatch();
+        u.First();
+        u.Delete();
+    }
+    EXPECT_EQ(Names(other), (std::vector<std::string>{"one", "two"}));
+}
+
 // A setup script creates the file and its rows, blobs included; a refused
 // script raises naming the file and leaves what an earlier script wrote.
 TEST(SQLiteScript, CreatesTheFileAndRaisesNamingItOnAFault)

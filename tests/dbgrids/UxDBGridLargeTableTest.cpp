@@ -1,0 +1,160 @@
+// The grid's whole-table selection calls on a table of thousands of
+// records: selecting all, a Shift-click across the table, the selection
+// kept in the data set's order after a re-sort, deleting the selected
+// records as one batch, and a focused search reaching records off screen.
+// The time limits are only hang guards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "GridOnForm.h"
+#include "dbgrids/UxDBGrid.h"
+#include "dbgrids/UxDBSortGrid.h"
+
+using namespace dbgrids;
+using namespace gui;
+using namespace dbgrids_test;
+
+namespace {
+
+constexpr int kRecords = 5000;
+
+// A memory data set that records whether each deletion ran inside a batch.
+class TBatchedMem : public db::TMemDataSet {
+public:
+    explicit TBatchedMem(rtl::TComponent* owner = nullptr) : db::TMemDataSet(owner)
+    {
+        BeforeDelete = [this](rtl::TObject*) { (Depth > 0 ? InBatch : Outside)++; };
+    }
+    void BeginBatch() override
+    {
+        ++Depth;
+        ++Batches;
+    }
+    void EndBatch() override { --Depth; }
+    int Depth = 0, Batches = 0, InBatch = 0, Outside = 0;
+};
+
+struct LargeTable : GridOnForm<TUxDBGrid, TBatchedMem> {
+    void SetUp() override
+    {
+        Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        Data->AddFieldDef("Saros", db::TFieldType::ftInteger);
+        for (int i = 1; i <= kRecords; ++i) Data->AppendRecord({int64_t(i), int64_t((i * 7919) % 180)});
+        LinkGrid(400, 300);
+        Form->Show();
+        Grid->SetMultiSelect(true);
+    }
+    int CatNo() { return static_cast<int>(F("CatNo")->AsInteger()); }
+    void Click(int row, TShiftState shift = {})
+    {
+        const TRect r = Grid->CellRect(1, row);
+        Grid->MouseDown(TMouseButton::mbLeft, shift, r.Left + 3, (r.Top + r.Bottom) / 2);
+        Grid->MouseUp(TMouseButton::mbLeft, shift, r.Left + 3, (r.Top + r.Bottom) / 2);
+    }
+    static double Since(std::chrono::steady_clock::time_point t)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    }
+};
+
+} // namespace
+
+TEST_F(LargeTable, SelectAllAndShiftClickAcrossTheTable)
+{
+    Data->SetRecNo(17);
+    auto start = std::chrono::steady_clock::now();
+    Grid->SelectAll();
+    EXPECT_LT(Since(start), 10.0);
+    EXPECT_EQ(Grid->SelCount(), kRecords);
+    EXPECT_EQ(CatNo(), 17);
+    // The bookmarks are in the data set's order.
+    Grid->GotoSelection(0);
+    EXPECT_EQ(CatNo(), 1);
+    Grid->GotoSelection(kRecords - 1);
+    EXPECT_EQ(CatNo(), kRecords);
+
+    // A re-sort keeps every record selected; selecting again adds nothing.
+    Data->SetSort("Saros");
+    Data->First();
+    EXPECT_TRUE(Grid->SelectedRows()->CurrentRowSelected());
+    Grid->SelectAll();
+    EXPECT_EQ(Grid->SelCount(), kRecords);
+    Data->SetSort("");
+
+    // A click on the first record, a Shift-click on the last.
+    Data->First();
+    Click(1);
+    ASSERT_EQ(Grid->SelCount(), 1);
+    Data->Last();
+    start = std::chrono::steady_clock::now();
+    Click(Grid->Row(), {TShiftStateItem::ssShift});
+    EXPECT_LT(Since(start), 10.0);
+    EXPECT_EQ(Grid->SelCount(), kRecords);
+    EXPECT_EQ(CatNo(), kRecords);
+    Grid->GotoSelection(1);
+    EXPECT_EQ(CatNo(), 2);
+}
+
+TEST_F(LargeTable, DeletingTheSelectedRecordsIsOneBatch)
+{
+    Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
+    Grid->SelectAll();
+    Data->SetRecNo(3);
+    Grid->SelectedRows()->SetCurrentRowSelected(false);
+    const auto start = std::chrono::steady_clock::now();
+    uint16_t del = VK_DELETE;
+    Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+    EXPECT_LT(Since(start), 10.0);
+    EXPECT_EQ(Data->RecordCount(), 1);
+    EXPECT_EQ(CatNo(), 3);
+    EXPECT_EQ(Grid->SelCount(), 0);
+    EXPECT_EQ(Data->Batches, 1);
+    EXPECT_EQ(Data->Depth, 0);
+    EXPECT_EQ(Data->InBatch, kRecords - 1);
+    EXPECT_EQ(Data->Outside, 0);
+}
+
+namespace {
+
+struct LargeNamedTable : GridOnForm<TUxDBSortGrid> {
+    void SetUp() override
+    {
+        Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        Data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        for (int i = 1; i <= 3000; ++i) Data->AppendRecord({int64_t(i), "e " + std::to_string(i)});
+        LinkGrid(400, 300);
+        Form->Show();
+        Grid->SearchFields()->Add("Name");
+    }
+};
+
+} // namespace
+
+// A focused search lands on a match far below the visible rows, and on one
+// far above them, with the matching column selected.
+TEST_F(LargeNamedTable, FocusedSearchReachesRecordsOffScreen)
+{
+    for (int wanted : {2999, 2}) {
+        SCOPED_TRACE(wanted);
+        if (wanted == 2) Data->Last();
+        rtl::Variant v(std::string("e ") + std::to_string(wanted));
+        int col = -1;
+        db::TField* field = nullptr;
+        ASSERT_TRUE(Grid->Search(v, col, field, false, true, true));
+        EXPECT_EQ(Data->RecNo(), wanted);
+        EXPECT_EQ(field, F("Name"));
+        EXPECT_EQ(Grid->Col(), col);
+        EXPECT_EQ(Grid->SelectedField(), F("Name"));
+        // The grid's current row shows the found record.
+        EXPECT_EQ(Grid->Row() - Grid->FixedRows(), Grid->DataLink()->ActiveRecord());
+    }
+    // The next match from "e 2" is "e 20"; the caller's column starts unset.
+    int col = -1;
+    db::TField* field = nullptr;
+    ASSERT_TRUE(Grid->SearchNext(col, field, false, false, true));
+    EXPECT_EQ(F("Name")->AsString(), "e 20");
+    EXPECT_EQ(Grid->Col(), col);
+    EXPECT_EQ(Grid->SelectedField(), F("Name"));
+}
