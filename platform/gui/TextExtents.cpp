@@ -141,12 +141,17 @@ int ExtTextOut(TCanvas& canvas, int x, int y, uint32_t options, const TRect* cli
     const double c = std::cos(angle), s = std::sin(angle);
     const bool rtl = (options & ETO_RTLREADING) != 0;
     TextOutput output(canvas, options, clip);
+    // Right-to-left text fills the same span as left-to-right text, its
+    // first character at the far end.
+    long total = 0;
+    if (rtl)
+        for (std::size_t i = 0; i < text.size(); ++i) total += dx[i];
     long along = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // The two units of a character beyond 16 bits go out together.
         const std::size_t units = PairAt(text, i) ? 2 : 1;
         const int advance = units == 2 ? dx[i] + dx[i + 1] : dx[i];
-        long pos = rtl ? -(along + advance) : along;
+        long pos = rtl ? total - (along + advance) : along;
         int px = x + static_cast<int>(std::lround(pos * c));
         int py = y - static_cast<int>(std::lround(pos * s));
         canvas.TextOut(px, py, rtl::UTF16ToUTF8(text.substr(i, units)));

@@ -37,7 +37,8 @@ int GetTextFit(const TCanvas& canvas, std::u16string_view text, int maxExtent, s
 // rotated equivalent for a font with an Orientation), advancing by dx[i]
 // after character i (the font's own advances when dx is nullptr), clipped
 // to *clip when options has ETO_CLIPPED.  With ETO_RTLREADING the
-// characters run from right to left starting at x.  The background is left
+// characters run from right to left over the same span: the first one at
+// the far end, the last one starting at x.  The background is left
 // alone.  Returns the total advance.
 int ExtTextOut(TCanvas& canvas, int x, int y, uint32_t options, const TRect* clip, std::u16string_view text,
                const int* dx);
