@@ -408,7 +408,10 @@ void RegisterStandardPropertyEditors()
             return [](void* designer) -> std::unique_ptr<TqlrPropertyEditor> { return std::make_unique<E>(designer); };
         };
         gui::DescribeGraphicsClasses();
-        const rtl::TClassInfo* font = rtl::GetClass("TFont");
+        // The described font class (it is not among the classes registered by
+        // name, so a lookup by name would give none and the font's editors
+        // would serve every class).
+        const rtl::TClassInfo* font = rtl::TypeInfoOf<gui::TFont*>()->ClassType();
         r.Register(TypeInfoComponentName(), nullptr, "Name", "TqlrNameProperty", make(TqlrNameProperty(nullptr)));
         r.Register(gui::TypeInfoColor(), nullptr, "", "TqlrColorProperty", make(TqlrColorProperty(nullptr)));
         r.Register(rtl::TypeInfoOf<gui::TFont*>(), nullptr, "", "TqlrFontProperty", make(TqlrFontProperty(nullptr)));

@@ -205,6 +205,10 @@ TEST(ReportPropertyEditors, StartUpRegistrationTable)
         {rtl::TypeInfoAnsiString(), memo.Font(), "name", "TqlrFontNameProperty"},
         {rtl::TypeInfoInteger(), memo.Font(), "Charset", "TqlrFontCharsetProperty"},
         {rtl::TypeInfoInteger(), memo.Font(), "Size", ""},
+        // The font's own editors serve fonts only: a memo's text "Name" or
+        // number "Charset" has none.
+        {rtl::TypeInfoAnsiString(), &memo, "Name", ""},
+        {rtl::TypeInfoInteger(), &memo, "Charset", ""},
         {TypeInfoModalResult(), &memo, "ModalResult", "TqlrModalResultProperty"},
         {TypeInfoShortCut(), &memo, "ShortCut", "TqlrShortCutProperty"},
         {gui::TypeInfoCursor(), &memo, "Cursor", "TqlrCursorProperty"},
