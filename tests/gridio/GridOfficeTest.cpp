@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include "HangGuard.h"
 #include "platform/db/SQLiteEditTable.h"
 #include "TestPaths.h"
 #include "grid/ExGridDragDrop.h"
@@ -487,8 +488,12 @@ TEST_F(OfficeFixture, SheetsTooLargeForTheGridAreRefused)
     const std::vector<std::string> hostile = {corners("corners.xlsx", "XFD1048576"), corners("nine.xlsx", "I1048576")};
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto loadEach = [&] {
-        rlimit limit{4ull << 30, 4ull << 30};
-        setrlimit(RLIMIT_AS, &limit);
+        // The sanitizers reserve far more address space than any limit would
+        // leave; there their allocator refuses an impossible size itself.
+        if (!tectest::kSanitizedBuild) {
+            rlimit limit{4ull << 30, 4ull << 30};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         gridio::TGridOffice office(*G);
         G->SetColCount(3);
         G->SetRowCount(3);

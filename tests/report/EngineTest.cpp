@@ -1105,11 +1105,14 @@ TEST(EnginePages, DataHeaderRepeatsAtTheTopOfEachColumn)
     r.page->SetColumns(2);
     r.Band<TqlrHeader>("H", 0, 20)->ReprintOnNewPage = true;
     r.Band<TqlrMasterData>("MasterData1", 30, 100)->SetRowCount(5);
+    // Preparing reloads the report from its stored template: the page object
+    // is read before.
+    const auto secondColumnLeft = r.page->PaperWidth() / 2 * fr01cm;
     ASSERT_TRUE(r.Run()) << r.Errors();
     EXPECT_EQ(r.pages->Order(), "H MasterData1 MasterData1 MasterData1 H MasterData1 MasterData1");
     ASSERT_EQ(r.pages->Pages[0].Objects.size(), 7u);
     const Rec& second = r.pages->Pages[0].Objects[4];
-    EXPECT_EQ(Num(second.L), Num(r.page->PaperWidth() / 2 * fr01cm));
+    EXPECT_EQ(Num(second.L), Num(secondColumnLeft));
     EXPECT_EQ(Num(second.T), "0");
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "HangGuard.h"
 #include "ScriptTestUtil.h"
 #include "platform/rtl/Streams.h"
 
@@ -293,10 +294,12 @@ TEST(Robustness, FortyThousandDeclarationsInEveryLanguage)
 
 // Units that include one another in a long chain share the parser's stack
 // budget: a chain far too long is a compile error naming a unit, not a
-// crash; a chain of a few hundred compiles.
+// crash; a chain of a few dozen compiles (a few hundred where stack frames
+// have their ordinary size).
 TEST(Robustness, LongChainsOfUnits)
 {
-    for (int length : {200, 20000}) {
+    const int fits = tectest::kSanitizedBuild ? 40 : 200;
+    for (int length : {fits, 20000}) {
         auto s = NewScript("PascalScript");
         s->AddVariable("x", "Variant", qs::Variant(int32_t{0}));
         s->OnGetUnit = [length](qs::TqsScript*, const std::string& name, std::string& text) {
@@ -305,7 +308,7 @@ TEST(Robustness, LongChainsOfUnits)
                               : "procedure Last; begin x := 1 end; begin end.";
         };
         auto r = CompileAndRun(*s, "uses 'u1'; begin Last end.");
-        if (length == 200) {
+        if (length == fits) {
             ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
             EXPECT_EQ(Str(*s, "x"), "1");
         } else {
