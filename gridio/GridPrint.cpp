@@ -8,6 +8,7 @@
 
 #include "gridio/GridPrintRun.h"
 #include "htmltext/GrdHTMLE.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
 
 namespace gridio {
@@ -22,6 +23,11 @@ bool IsBottom(TPrintPosition p)
 {
     return p == TPrintPosition::ppBottomLeft || p == TPrintPosition::ppBottomRight ||
            p == TPrintPosition::ppBottomCenter;
+}
+
+void PumpMessages()
+{
+    if (gui::Application) gui::Application->ProcessMessages();
 }
 
 TPrintSettings& SettingsOf(grid::TExStringGrid& g)
@@ -259,6 +265,12 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
         for (int c = FRect.Left; c <= FRect.Right; ++c) OnPrintSetColumnWidth(&FGrid, c, FMaxWidths[c]);
         t = total(true);
     }
+    // Kept row heights hold for the fit factor and the widths they were measured with.
+    if (FKept.Active && (FKept.E != FE || FKept.FinalWidths != FMaxWidths || FKept.Heights.empty())) {
+        FKept.E = FE;
+        FKept.FinalWidths = FMaxWidths;
+        FKept.Heights.assign(static_cast<size_t>(FGrid.RowCount()), -1);
+    }
     const bool selRows = FGrid.FixedRows() < FRect.Top || FRect.Bottom < FGrid.RowCount() - FGrid.FixedFooters() - 1;
     const grid::TGridExportState exportState =
         selRows ? grid::TGridExportState::esExportSelRow : grid::TGridExportState::esExportNewRow;
@@ -348,9 +360,12 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             const bool full = y - hn < run.H + run.Hf;
             if (run.Drawing() && (full || w > FRect.Bottom || newPage)) {
                 if (OnPrintPageDone) OnPrintPageDone(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
+                // A long print stays responsive, so that a Cancel button can be pressed.
+                if (mode == TPrintRunMode::prmPrint) PumpMessages();
                 if (OnPrintCancel) OnPrintCancel(&FGrid, run.J + 1, run.Cancel);
             }
-            if ((full && w <= FRect.Bottom) || newPage) {
+            // A cancelled run ends with this page: no further page is begun.
+            if (!run.Cancel && ((full && w <= FRect.Bottom) || newPage)) {
                 PageFrame(run, run.K, l, y);
                 rowsOnPage = 0;
                 lastBreak = w;
@@ -363,7 +378,7 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
         }
         if (lastBreak != w) PageFrame(run, run.K, l, y);
         run.K = l + 1;
-        if (run.K <= FRect.Right) {
+        if (run.K <= FRect.Right && !run.Cancel) {
             StartNextPage(run);
             ++run.J;
         }
@@ -400,6 +415,7 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
             G.ExportNotification(grid::TGridExportState::esExportDone, -1);
         }
     } done{FGrid, FPrinter};
+    TKeepMeasures keep(FKept);
     FRect = r;
     if (!FPS.UseDefaultOrientation) printer.SetOrientation(FPS.Orientation);
     printer.SetTitle(FPS.JobName);
@@ -448,6 +464,7 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
             G.ExportNotification(grid::TGridExportState::esExportDone, -1);
         }
     } done{FGrid, FIsPreview};
+    TKeepMeasures keep(FKept);
     FIsPreview = true;
     FRect = r;
     PageRect = displayRect;

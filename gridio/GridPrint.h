@@ -122,7 +122,10 @@ private:
                      gui::TAlignment& ha);
     void MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h);
     void ComputeColumnWidths(TRun& run);
+    void MeasureColumnWidths(TRun& run);
+    // The printed content height of a row (kept measures first).
     int RowHeight(TRun& run, int aRow);
+    int MeasureRowHeight(TRun& run, int aRow);
     int PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRow);
     void DrawCellContent(TRun& run, const TCellBox& box);
     void DrawCellText(TRun& run, const TCellBox& box, const std::string& text, int kind, int tl, int tr, int tt,
@@ -150,6 +153,24 @@ private:
     std::vector<int> FMaxWidths, FIndents;
     std::vector<std::string> FPageTexts;
     gui::TPrinter* FPrinter = nullptr;
+
+    // The measures of the counting pass, kept for the drawing pass of the
+    // same print or preview: each cell is measured once a call, and the
+    // pages drawn are the pages counted.  Heights hold for one fit factor
+    // and set of column widths; -1 marks a row not measured yet.
+    struct TKeptMeasures {
+        bool Active = false;
+        std::vector<int> Widths;
+        std::vector<int> FinalWidths;
+        double E = 0;
+        std::vector<int> Heights;
+    } FKept;
+    // Keeps the measures from here to the end of the scope.
+    struct TKeepMeasures {
+        explicit TKeepMeasures(TKeptMeasures& k) : K(k) { K = TKeptMeasures{true}; }
+        ~TKeepMeasures() { K = TKeptMeasures{}; }
+        TKeptMeasures& K;
+    };
 };
 
 } // namespace gridio

@@ -188,6 +188,16 @@ void TGridPrinter::MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h)
 
 void TGridPrinter::ComputeColumnWidths(TRun& run)
 {
+    if (FKept.Active && !FKept.Widths.empty()) {
+        FMaxWidths = FKept.Widths;
+        return;
+    }
+    MeasureColumnWidths(run);
+    if (FKept.Active) FKept.Widths = FMaxWidths;
+}
+
+void TGridPrinter::MeasureColumnWidths(TRun& run)
+{
     FMaxWidths.assign(static_cast<size_t>(std::max(FGrid.ColCount(), FRect.Right + 1) + 1), 0);
     if (FPS.NoAutoSize) {
         for (int c = FRect.Left; c <= FRect.Right; ++c)
@@ -212,6 +222,15 @@ void TGridPrinter::ComputeColumnWidths(TRun& run)
 int TGridPrinter::RowHeight(TRun& run, int aRow)
 {
     if (aRow == run.CachedRow) return run.CachedHeight;
+    const bool kept = FKept.Active && aRow >= 0 && aRow < static_cast<int>(FKept.Heights.size());
+    if (kept && FKept.Heights[static_cast<size_t>(aRow)] >= 0) return FKept.Heights[static_cast<size_t>(aRow)];
+    const int result = MeasureRowHeight(run, aRow);
+    if (kept) FKept.Heights[static_cast<size_t>(aRow)] = result;
+    return result;
+}
+
+int TGridPrinter::MeasureRowHeight(TRun& run, int aRow)
+{
     int result = 0;
     if (aRow >= FGrid.RowCount()) {
         result = 0;
@@ -612,8 +631,9 @@ void TGridPrinter::DrawCellBorders(TRun& run, const TCellBox& b)
     const bool base = FGrid.IsBaseCell(b.ACol, b.Row);
     if (base && (FPS.Borders == TPrintBorders::pbSingle || FPS.Borders == TPrintBorders::pbDouble))
         set += grid::TCellBorders{TCellBorder::cbTop, TCellBorder::cbLeft};
+    // The cell lines take the run's pen style (BorderStyle), as the page frame does.
     gui::TPen pen;
-    pen.SetStyle(gui::TPenStyle::psSolid);
+    pen.SetStyle(FPS.BorderStyle);
     pen.SetWidth(1);
     pen.SetColor(FPS.BorderColor);
     FGrid.GetCellPrintBorder(b.ACol, b.Row, &pen, set);

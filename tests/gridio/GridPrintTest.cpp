@@ -523,3 +523,140 @@ TEST_F(PrintFixture, PreviewRangesAndTheStateOfARun)
     EXPECT_EQ(colsOffset, rowsOffset);
     EXPECT_EQ(pr.PrintColStart(), 0);
 }
+
+TEST_F(PrintFixture, EverySettingChangesTheDrawnPage)
+{
+    // A grid with a fixed row and column, a merged cell and a graphic, on
+    // two pages with a header and a footer.
+    Fill(4, 70);
+    G->SetFixedRows(1);
+    G->SetFixedCols(1);
+    G->MergeCells(1, 3, 2, 1);
+    G->AddCheckBox(3, 4, true, false);
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    G->SetRowSelect(5, true);
+    TPrintSettings baseline(G);
+    baseline.Assign(&PS());
+    baseline.PageNr = TPrintPosition::ppBottomRight;
+    baseline.Date = TPrintPosition::ppTopLeft;
+    baseline.Title = TPrintPosition::ppBottomLeft;
+    baseline.TitleText = "Sites";
+    baseline.SetUseDisplayFont(false);
+    baseline.HeaderSize = baseline.FooterSize = 100;
+    auto draw = [&](int page, bool selectedOnly) {
+        Page.Canvas()->Brush()->SetColor(gui::clWhite);
+        Page.Canvas()->FillRect(A4);
+        TGridPrinter pr(*G);
+        pr.SetPreviewPage(page);
+        if (selectedOnly) pr.PrintPreviewSelectedRows(Page.Canvas(), A4);
+        else pr.PrintPreview(Page.Canvas(), A4);
+        std::string pixels;
+        for (int y = 0; y < Page.Height(); ++y)
+            pixels.append(reinterpret_cast<const char*>(Page.ScanLine(y)), static_cast<size_t>(Page.BytesPerScanLine()));
+        return pixels;
+    };
+    using S = TPrintSettings;
+    struct Case {
+        const char* name;
+        std::function<void(S&)> change;
+        int page = 1;
+        bool selectedOnly = false;
+    };
+    const Case cases[] = {
+        {"Time", [](S& s) { s.Time = TPrintPosition::ppTopRight; }},
+        {"Date", [](S& s) { s.Date = TPrintPosition::ppNone; }},
+        {"PageNr", [](S& s) { s.PageNr = TPrintPosition::ppTopCenter; }},
+        {"PageNumSep", [](S& s) { s.PageNumSep = " of "; }},
+        {"DateFormat", [](S& s) { s.DateFormat = "yyyy-mm-dd"; }},
+        {"Title", [](S& s) { s.Title = TPrintPosition::ppTopCenter; }},
+        {"TitleText", [](S& s) { s.TitleText = "Other sites"; }},
+        {"TitleLines", [](S& s) {
+             s.TitleText.clear();
+             s.TitleLines()->Add("First");
+             s.TitleLines()->Add("Second");
+         }},
+        {"Font", [](S& s) { s.Font()->SetSize(14); }},
+        {"FixedFont", [](S& s) { s.FixedFont()->SetSize(14); }},
+        {"HeaderFont", [](S& s) { s.HeaderFont()->SetSize(14); }},
+        {"FooterFont", [](S& s) { s.FooterFont()->SetSize(14); }},
+        {"Borders double", [](S& s) { s.Borders = TPrintBorders::pbDouble; }},
+        {"Borders none", [](S& s) { s.Borders = TPrintBorders::pbNoborder; }},
+        {"Borders around", [](S& s) { s.Borders = TPrintBorders::pbAround; }},
+        {"Borders around vertical", [](S& s) { s.Borders = TPrintBorders::pbAroundVertical; }},
+        {"Borders around horizontal", [](S& s) { s.Borders = TPrintBorders::pbAroundHorizontal; }},
+        {"Borders custom", [](S& s) { s.Borders = TPrintBorders::pbCustom; }},
+        {"BorderStyle", [](S& s) { s.BorderStyle = gui::TPenStyle::psDot; }},
+        {"BorderColor", [](S& s) { s.BorderColor = 0x0000FF; }},
+        {"Centered", [](S& s) { s.Centered = false; }},
+        {"RepeatFixedRows", [](S& s) { s.RepeatFixedRows = true; }, 2},
+        {"FooterSize", [](S& s) { s.FooterSize = 200; }},
+        {"HeaderSize", [](S& s) { s.HeaderSize = 200; }},
+        {"LeftSize", [](S& s) { s.LeftSize = 150; }},
+        {"RightSize", [](S& s) { s.RightSize = 150; }},
+        {"ColumnSpacing", [](S& s) { s.ColumnSpacing = 60; }},
+        {"RowSpacing", [](S& s) { s.RowSpacing = 20; }},
+        {"TitleSpacing", [](S& s) { s.TitleSpacing = 50; }},
+        {"PagePrefix", [](S& s) { s.PagePrefix = "Page"; }},
+        {"PageSuffix", [](S& s) { s.PageSuffix = "end"; }},
+        {"FixedHeight", [](S& s) {
+             s.UseFixedHeight = true;
+             s.FixedHeight = 80;
+         }},
+        {"FixedWidth", [](S& s) {
+             s.UseFixedWidth = true;
+             s.FixedWidth = 300;
+         }},
+        {"FitToPage", [](S& s) { s.FitToPage = TFitToPage::fpAlways; }},
+        {"NoAutoSize", [](S& s) { s.NoAutoSize = true; }},
+        {"PrintGraphics", [](S& s) { s.PrintGraphics = true; }},
+        {"NoAutoSizeRow", [](S& s) { s.NoAutoSizeRow = true; }},
+        {"PageNumberOffset", [](S& s) { s.PageNumberOffset = 4; }},
+        {"MaxPagesOffset", [](S& s) { s.MaxPagesOffset = 4; }},
+        {"UseDisplayFont", [](S& s) { s.SetUseDisplayFont(true); }},
+        {"FixedCellsAlways", [](S& s) { s.FixedCellsAlways = true; }, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PS().Assign(&baseline);
+        PS().FixedCellsAlways = false;
+        const std::string before = draw(c.page, c.selectedOnly);
+        c.change(PS());
+        EXPECT_TRUE(draw(c.page, c.selectedOnly) != before);
+    }
+}
+
+TEST_F(PrintFixture, CancellingKeepsThePagesPrintedSoFar)
+{
+    // Three pages in one strip, then two strips of two pages: cancelled
+    // after page 1, the document holds that page and no blank one after it.
+    auto pdfPages = [&](const std::string& pdf) {
+        const std::string info = pdf + ".txt";
+        EXPECT_EQ(std::system(("pdfinfo " + pdf + " > " + info).c_str()), 0);
+        const std::string text = tectest::ReadText(info);
+        const size_t at = text.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
+    };
+    struct Case {
+        int cols, rows, fixedWidth;
+        int cancelAt, pages;
+    };
+    const Case cases[] = {{4, 130, 0, 1, 1}, {4, 130, 0, 2, 2}, {4, 130, 0, 0, 3}, {2, 70, 1300, 2, 2}, {2, 70, 1300, 0, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelAt * 100 + c.cols);
+        Fill(c.cols, c.rows);
+        PS().UseFixedWidth = c.fixedWidth > 0;
+        PS().FixedWidth = c.fixedWidth;
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "cancel.pdf").string();
+        std::filesystem::remove(pdf);
+        printer.SetOutputFileName(pdf);
+        TGridPrinter pr(*G);
+        std::vector<int> begun;
+        pr.OnPrintPage = [&](rtl::TObject*, gui::TCanvas*, int page, int, int) { begun.push_back(page); };
+        pr.OnPrintCancel = [&](rtl::TObject*, int page, bool& cancel) { cancel = page == c.cancelAt; };
+        pr.Print(printer);
+        EXPECT_EQ(pdfPages(pdf), c.pages);
+        EXPECT_EQ(static_cast<int>(begun.size()), c.pages);
+        EXPECT_FALSE(printer.Printing());
+    }
+}
