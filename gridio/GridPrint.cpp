@@ -370,7 +370,9 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
                 rowsOnPage = 0;
                 lastBreak = w;
                 StartNextPage(run);
-                if (FastPrint && run.J > FPageFrom) w = FRect.Bottom + 1;
+                // FastPrint ends the strip's rows past the pages drawn; a print,
+                // whose range runs to the last page, keeps every row.
+                if (FastPrint && run.J > FPageFrom && run.J >= FPageTo) w = FRect.Bottom + 1;
                 ++run.J;
                 ++run.InStrip;
                 headerSizes();

@@ -213,6 +213,12 @@ TEST_F(PrintFixture, PrintedPdfAndPreviewPixels)
     G->SetCells(2, 6, "<b>bold</b> and <i>italic</i>");
     G->SetCells(3, 5, "60");
     G->AddProgress(3, 5, 0x00A000, gui::clWhite);
+    G->SetCells(1, 8, "Merged over two columns and rows");
+    G->MergeCells(1, 8, 2, 2);
+    G->SetFixedCols(1);
+    PS().RepeatFixedRows = true;
+    PS().Date = TPrintPosition::ppTopLeft;
+    PS().Time = TPrintPosition::ppBottomLeft;
 
     PS().PrintGraphics = true;
     PS().Title = TPrintPosition::ppTopCenter;
@@ -658,5 +664,18 @@ TEST_F(PrintFixture, CancellingKeepsThePagesPrintedSoFar)
         EXPECT_EQ(pdfPages(pdf), c.pages);
         EXPECT_EQ(static_cast<int>(begun.size()), c.pages);
         EXPECT_FALSE(printer.Printing());
+    }
+
+    // FastPrint skips the count but prints every page.
+    Fill(4, 250);
+    PS().UseFixedWidth = false;
+    for (bool fast : {false, true}) {
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "fast.pdf").string();
+        printer.SetOutputFileName(pdf);
+        TGridPrinter pr(*G);
+        pr.FastPrint = fast;
+        pr.Print(printer);
+        EXPECT_EQ(pdfPages(pdf), 5) << fast;
     }
 }
