@@ -60,6 +60,15 @@ bool TGridPrinter::IsPrintedColumn(bool selectedOnly, int c) const
     return c >= s.Left && c <= s.Right;
 }
 
+int MaxRowLineCount(grid::TExStringGrid& grid, int aRow)
+{
+    if (grid.ColCount() <= 0 || !grid.Multilinecells()) return 1;
+    int lines = 1;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        lines = std::max(lines, gridbase::CountTextLines(grid.GetCellText(grid.DisplayToRealCol(c), aRow), true));
+    return lines;
+}
+
 // ------------------------------------------------------------- page parts
 
 std::string TGridPrinter::PageNumberText(TRun& run) const

@@ -30,6 +30,10 @@ namespace gridio {
 
 enum class TPrintRunMode { prmPreviewDraw, prmPrint, prmCountPrint, prmCountPreview };
 
+// The most text lines of a row's shown cells (1 without columns or
+// without MultilineCells; at least 1), for sizing the row.
+int MaxRowLineCount(grid::TExStringGrid& grid, int aRow);
+
 class TGridPrinter {
 public:
     explicit TGridPrinter(grid::TExStringGrid& grid);

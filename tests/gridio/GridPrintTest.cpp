@@ -679,3 +679,16 @@ TEST_F(PrintFixture, CancellingKeepsThePagesPrintedSoFar)
         EXPECT_EQ(pdfPages(pdf), 5) << fast;
     }
 }
+
+TEST_F(PrintFixture, MaxRowLineCountOfTheShownCells)
+{
+    Fill(4, 3);
+    G->SetCells(1, 1, "one\r\ntwo\r\nthree");
+    G->SetCells(3, 1, "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(MaxRowLineCount(*G, 1), 1);  // without MultilineCells
+    G->SetMultilinecells(true);
+    EXPECT_EQ(MaxRowLineCount(*G, 1), 4);
+    EXPECT_EQ(MaxRowLineCount(*G, 2), 1);
+    G->HideColumn(3);  // a hidden column does not count
+    EXPECT_EQ(MaxRowLineCount(*G, 1), 3);
+}
