@@ -692,3 +692,69 @@ TEST_F(PrintFixture, MaxRowLineCountOfTheShownCells)
     G->HideColumn(3);  // a hidden column does not count
     EXPECT_EQ(MaxRowLineCount(*G, 1), 3);
 }
+
+namespace {
+
+// A grid that logs the export notifications a run sends.
+struct LoggingGrid : grid::TExStringGrid {
+    using grid::TExStringGrid::TExStringGrid;
+    std::vector<std::string>* Log = nullptr;
+    void ExportNotification(grid::TGridExportState state, int aRow) override
+    {
+        if (!Log) return;
+        if (state == grid::TGridExportState::esExportStart) Log->push_back("start");
+        else if (state == grid::TGridExportState::esExportDone) Log->push_back("done");
+        else if (aRow == 0) Log->push_back("rows");  // the first row of each pass
+    }
+};
+
+} // namespace
+
+TEST_F(PrintFixture, EventsOfAPrintWithAPageRange)
+{
+    // Two strips of two pages; OnPrintStart narrows the print to pages 2..3.
+    auto* g = new LoggingGrid(&Form);
+    g->SetParent(&Form);
+    g->SetColCount(2);
+    g->SetRowCount(70);
+    TPrintSettings& ps = *PrintSettingsOf(*g);
+    ps.UseFixedWidth = true;
+    ps.FixedWidth = 1300;
+    std::vector<std::string> log;
+    g->Log = &log;
+    TGridPrinter pr(*g);
+    pr.OnPrintStart = [&](rtl::TObject* sender, int pages, int& from, int& to) {
+        EXPECT_EQ(sender, g);
+        log.push_back("start " + std::to_string(pages) + " " + std::to_string(from) + ".." + std::to_string(to));
+        from = 2;
+        to = 3;
+    };
+    pr.OnPrintPage = [&](rtl::TObject*, gui::TCanvas*, int page, int w, int h) {
+        EXPECT_GT(w, 0);
+        EXPECT_LT(h, 0);
+        log.push_back("page " + std::to_string(page));
+    };
+    pr.OnPrintPageDone = [&](rtl::TObject*, gui::TCanvas*, int lastRow, int offset, int page, int, int) {
+        EXPECT_LT(offset, 0);
+        log.push_back("done " + std::to_string(page) + " row " + std::to_string(lastRow));
+    };
+    pr.OnPrintCancel = [&](rtl::TObject*, int page, bool&) { log.push_back("cancel? " + std::to_string(page)); };
+    gui::TPrinter printer;
+    const std::string pdf = (Dir / "range.pdf").string();
+    printer.SetOutputFileName(pdf);
+    pr.Print(printer);
+    g->Log = nullptr;
+    ASSERT_GE(log.size(), 4u);
+    // The page breaks fall where the counting pass put them.
+    const std::string breakRow = log[5].substr(log[5].find("row ") + 4);
+    // Row 0 is notified once a strip; pages 2 and 3 begin within the range only.
+    const std::vector<std::string> expected = {
+        "start", "rows", "rows", "start 4 1..4", "rows", "done 1 row " + breakRow, "cancel? 1", "page 2",
+        "done 2 row 70", "cancel? 2", "page 3", "rows", "done 3 row " + breakRow, "cancel? 3", "done 4 row 70",
+        "cancel? 4", "done"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(pr.PrintNrOfPages(), 3);  // the last page printed
+    const std::string info = (Dir / "range.txt").string();
+    ASSERT_EQ(std::system(("pdfinfo " + pdf + " > " + info).c_str()), 0);
+    EXPECT_NE(tectest::ReadText(info).find("Pages:           2"), std::string::npos);
+}
