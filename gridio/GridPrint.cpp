@@ -30,6 +30,19 @@ void PumpMessages()
     if (gui::Application) gui::Application->ProcessMessages();
 }
 
+// The part of a range that lies in the grid (Right < Left or Bottom < Top
+// when none does): a run never reaches a cell the grid does not have.
+gui::TGridRect InGrid(grid::TExStringGrid& g, gui::TGridRect r)
+{
+    r.Left = std::max(r.Left, 0);
+    r.Top = std::max(r.Top, 0);
+    r.Right = std::min(r.Right, g.ColCount() - 1);
+    r.Bottom = std::min(r.Bottom, g.RowCount() - 1);
+    return r;
+}
+
+bool IsEmptyRange(const gui::TGridRect& r) { return r.Right < r.Left || r.Bottom < r.Top; }
+
 TPrintSettings& SettingsOf(grid::TExStringGrid& g)
 {
     TPrintSettings* ps = PrintSettingsOf(g);
@@ -213,6 +226,8 @@ void TGridPrinter::StartNextPage(TRun& run)
 
 int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool selectedOnly, int pageTotal)
 {
+    FRect = InGrid(FGrid, FRect);
+    if (IsEmptyRange(FRect)) return 0;
     TRun run;
     run.C = canvas;
     run.Mode = mode;
@@ -427,7 +442,11 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
         }
     } done{FGrid, FPrinter};
     TKeepMeasures keep(FKept);
-    FRect = r;
+    FRect = InGrid(FGrid, r);
+    if (IsEmptyRange(FRect)) {
+        FPageNum = 0;  // nothing to print: no document
+        return;
+    }
     if (!FPS.UseDefaultOrientation) printer.SetOrientation(FPS.Orientation);
     printer.SetTitle(FPS.JobName);
     FPrinter = &printer;
@@ -477,7 +496,11 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
     } done{FGrid, FIsPreview};
     TKeepMeasures keep(FKept);
     FIsPreview = true;
-    FRect = r;
+    FRect = InGrid(FGrid, r);
+    if (IsEmptyRange(FRect)) {
+        FPageNum = 0;
+        return;
+    }
     PageRect = displayRect;
     const int keepFrom = FPageFrom, keepTo = FPageTo;
     int pages = 1;
@@ -496,7 +519,8 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
 
 void TGridPrinter::PrintDrawRect(gui::TCanvas* canvas, const gui::TRect& drawRect, const gui::TGridRect& gridRect)
 {
-    FRect = gridRect;
+    FRect = InGrid(FGrid, gridRect);
+    if (IsEmptyRange(FRect)) return;
     PageRect = drawRect;
     FPageFrom = FPageTo = FPageNum = 1;
     BuildPrintPages(canvas, TPrintRunMode::prmPrint, false, 1);

@@ -758,3 +758,28 @@ TEST_F(PrintFixture, EventsOfAPrintWithAPageRange)
     ASSERT_EQ(std::system(("pdfinfo " + pdf + " > " + info).c_str()), 0);
     EXPECT_NE(tectest::ReadText(info).find("Pages:           2"), std::string::npos);
 }
+
+TEST_F(PrintFixture, RangesOutsideTheGrid)
+{
+    // The part in the grid prints; a range without any cell prints nothing.
+    Fill(4, 130);
+    TGridPrinter pr(*G);
+    pr.SetPreviewPage(1);
+    struct Case {
+        gui::TGridRect r;
+        int pages;
+    };
+    const Case cases[] = {{{0, 0, 10, 500}, 3}, {{-3, -2, 2, 2}, 1}, {{3, 5, 1, 2}, 0}, {{600, 0, 700, 3}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.r.Left * 1000 + c.r.Top);
+        pr.PrintPreviewRect(Page.Canvas(), A4, c.r);
+        EXPECT_EQ(pr.PrintNrOfPages(), c.pages);
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "outside.pdf").string();
+        std::filesystem::remove(pdf);
+        printer.SetOutputFileName(pdf);
+        pr.PrintRect(printer, c.r);
+        EXPECT_EQ(std::filesystem::exists(pdf), c.pages > 0);
+        pr.PrintDrawRect(Page.Canvas(), A4, c.r);
+    }
+}
