@@ -380,7 +380,7 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             ++rowsOnPage;
             bool newPage = false;
             if (OnPrintNewPage) OnPrintNewPage(&FGrid, w, newPage);
-            const int hn = w <= FRect.Bottom ? 2 * run.U + RowHeight(run, w) + FPS.RowSpacing : 0;
+            const int hn = RowHeight(run, w);  // the next row's content height
             const bool full = y - hn < run.H + run.Hf;
             if (run.Drawing() && (full || w > FRect.Bottom || newPage)) {
                 if (OnPrintPageDone) OnPrintPageDone(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
