@@ -62,6 +62,17 @@ int main(int argc, char** argv)
     const double fast = Since(start);
     pr.FastPrint = false;
 
+    // Every tenth row selected, previewed alone.
+    g->MouseActions()->SetDisjunctRowSelect(true);
+    for (int r = 1; r <= rows; r += 10) g->SetRowSelect(r, true);
+    ps.FixedCellsAlways = true;
+    start = std::chrono::steady_clock::now();
+    pr.SetPreviewPage(1);
+    pr.PrintPreviewSelectedRows(page.Canvas(), a4);
+    const double selected = Since(start);
+    const int selectedPages = pr.PrintNrOfPages();
+    std::printf("preview of every tenth row (%d pages): %7.1f ms (target < 1000)\n", selectedPages, selected);
+
     // A second argument: previews only.
     if (argc > 2) {
         std::printf("rows %d x 6, %d pages; preview first %.1f ms, last %.1f ms, fast %.1f ms\n", rows, pages, first,
