@@ -9,6 +9,7 @@
 #include "TestPaths.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridPrint.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/PngImage.h"
 
@@ -664,6 +665,22 @@ TEST_F(PrintFixture, CancellingKeepsThePagesPrintedSoFar)
         EXPECT_EQ(pdfPages(pdf), c.pages);
         EXPECT_EQ(static_cast<int>(begun.size()), c.pages);
         EXPECT_FALSE(printer.Printing());
+    }
+
+    // A Cancel pressed while printing reaches the run between pages: the
+    // run handles waiting messages before it asks OnPrintCancel.
+    {
+        Fill(4, 130);
+        PS().UseFixedWidth = false;
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "pressed.pdf").string();
+        printer.SetOutputFileName(pdf);
+        TGridPrinter pr(*G);
+        bool pressed = false;
+        gui::QueueInMainThread([&] { pressed = true; });  // the button's click, waiting in the queue
+        pr.OnPrintCancel = [&](rtl::TObject*, int, bool& cancel) { cancel = pressed; };
+        pr.Print(printer);
+        EXPECT_EQ(pdfPages(pdf), 1);
     }
 
     // FastPrint skips the count but prints every page.
