@@ -438,6 +438,15 @@ TEST_F(PrintFixture, PrinterJobsOrientationAndCancelling)
     double w = 0, h = 0;
     std::sscanf(text.c_str() + at, "Page size: %lf x %lf", &w, &h);
     EXPECT_GT(w, h);
+
+    // UseDefaultOrientation leaves the printer's orientation as it is.
+    PS().Orientation = gui::TPrinterOrientation::poPortrait;
+    PS().UseDefaultOrientation = true;
+    pr.Print(printer);
+    EXPECT_EQ(printer.Orientation(), gui::TPrinterOrientation::poLandscape);
+    PS().UseDefaultOrientation = false;
+    pr.Print(printer);
+    EXPECT_EQ(printer.Orientation(), gui::TPrinterOrientation::poPortrait);
 }
 
 TEST_F(PrintFixture, DrawOnACanvasAndCustomCells)
