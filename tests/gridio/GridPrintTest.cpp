@@ -141,6 +141,24 @@ TEST_F(PrintFixture, BreaksRangesAndWideColumns)
     PS().PageNr = TPrintPosition::ppTopRight;
     pr.OnPrintNewPage = [](rtl::TObject*, int aRow, bool& newPage) { newPage = aRow == 5; };
     EXPECT_EQ(Numbers(pr), (std::vector<std::string>{"1/2", "2/2"}));
+    // A break after the last row adds an empty page: no header, no frame.
+    pr.OnPrintNewPage = [&](rtl::TObject*, int aRow, bool& newPage) { newPage = aRow == G->RowCount(); };
+    PS().Borders = TPrintBorders::pbAround;
+    std::vector<int> begun;
+    pr.OnPrintPage = [&](rtl::TObject*, gui::TCanvas*, int page, int, int) { begun.push_back(page); };
+    pr.SetPreviewPage(2);
+    Page.Canvas()->Brush()->SetColor(gui::clWhite);
+    Page.Canvas()->FillRect(A4);
+    pr.PrintPreview(Page.Canvas(), A4);
+    EXPECT_EQ(pr.PrintNrOfPages(), 2);
+    EXPECT_EQ(begun, std::vector<int>{2});
+    EXPECT_FALSE(Shaded(0, 0, 794, 1123));
+    int dark = 0;
+    for (int y = 0; y < 1123; y += 2)
+        for (int x = 0; x < 794; x += 2) dark += (Page.Canvas()->Pixels(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_EQ(dark, 0);
+    PS().Borders = TPrintBorders::pbSingle;
+    pr.OnPrintPage = nullptr;
 
     // OnPrintStart (0, 0) draws nothing; PreviewPage 2 draws only page 2.
     Fill(4, 130);
