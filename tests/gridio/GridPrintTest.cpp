@@ -827,3 +827,29 @@ TEST_F(PrintFixture, RangesOutsideTheGrid)
         pr.PrintDrawRect(Page.Canvas(), A4, c.r);
     }
 }
+
+TEST_F(PrintFixture, PrinterDriverFixTurnsRotatedTextOnPaperOnly)
+{
+    // PrintDraw lays out as on paper; a preview never takes the fix.
+    Fill(3, 5);
+    G->AddRotated(1, 2, 90, "Upward text");
+    auto drawn = [&](bool fix, int degrees, bool preview) {
+        Page.Canvas()->Brush()->SetColor(gui::clWhite);
+        Page.Canvas()->FillRect(A4);
+        TGridPrinter pr(*G);
+        pr.PrinterDriverFix = fix;
+        const int saved = gui::Printer()->OrientationDegrees();
+        gui::Printer()->SetOrientationDegrees(degrees);
+        if (preview) pr.PrintPreview(Page.Canvas(), A4);
+        else pr.PrintDraw(Page.Canvas(), A4);
+        gui::Printer()->SetOrientationDegrees(saved);
+        std::string pixels;
+        for (int y = 0; y < 400; ++y)
+            pixels.append(reinterpret_cast<const char*>(Page.ScanLine(y)), static_cast<size_t>(Page.BytesPerScanLine()));
+        return pixels;
+    };
+    const std::string plain = drawn(false, 90, false);
+    EXPECT_TRUE(drawn(true, 90, false) != plain);   // a driver that turns landscape by 90 degrees
+    EXPECT_TRUE(drawn(true, 270, false) == plain);  // one that turns by 270 needs nothing
+    EXPECT_TRUE(drawn(true, 90, true) == drawn(false, 90, true));
+}
