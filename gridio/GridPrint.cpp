@@ -281,6 +281,9 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             if (!allow) FE = 1;
         }
         if (FE != 1) {
+            // Repeated fixed columns outside the range scale with it.
+            for (int c = 0; c < std::min(FRect.Left, FGrid.FixedCols()); ++c)
+                if (FPS.RepeatFixedCols) FMaxWidths[c] = RoundEven(FMaxWidths[c] * FE);
             for (int c = FRect.Left; c <= FRect.Right; ++c) FMaxWidths[c] = RoundEven(FMaxWidths[c] * FE);
             t = total(false);
         }

@@ -199,17 +199,23 @@ void TGridPrinter::ComputeColumnWidths(TRun& run)
 void TGridPrinter::MeasureColumnWidths(TRun& run)
 {
     FMaxWidths.assign(static_cast<size_t>(std::max(FGrid.ColCount(), FRect.Right + 1) + 1), 0);
+    // Fixed columns repeated beside a range that starts after them are
+    // measured too: they print with their own width.
+    const int first = FPS.RepeatFixedCols && FGrid.FixedCols() > 0 ? std::min(FRect.Left, 0) : FRect.Left;
+    auto measured = [&](int c) {
+        return c < FRect.Left ? c < FGrid.FixedCols() : IsPrintedColumn(run.SelectedOnly, c);
+    };
     if (FPS.NoAutoSize) {
-        for (int c = FRect.Left; c <= FRect.Right; ++c)
-            if (IsPrintedColumn(run.SelectedOnly, c)) FMaxWidths[c] = RoundEven(FGrid.ColWidths(c) * run.P);
+        for (int c = first; c <= FRect.Right; ++c)
+            if (measured(c)) FMaxWidths[c] = RoundEven(FGrid.ColWidths(c) * run.P);
         return;
     }
     for (int r = 0; r < FGrid.RowCount(); ++r) {
         const bool fixedRepeat = FPS.RepeatFixedRows && r < FGrid.FixedRows();
         if (r < FRect.Top && !fixedRepeat) continue;
         if (r > FRect.Bottom && !(FPS.RepeatFixedRows && r <= FGrid.FixedRows())) break;
-        for (int c = FRect.Left; c <= FRect.Right; ++c) {
-            if (!IsPrintedColumn(run.SelectedOnly, c)) continue;
+        for (int c = first; c <= FRect.Right; ++c) {
+            if (!measured(c)) continue;
             const int ac = FGrid.DisplayToRealCol(c);
             int w = 0, h = 0;
             if (FPS.UseFixedWidth) w = FPS.FixedWidth;

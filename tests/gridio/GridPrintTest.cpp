@@ -326,6 +326,20 @@ TEST_F(PrintFixture, RepeatedFixedRowsAndColumns)
         const bool shaded = Shaded(8, 60, 9, 140);
         EXPECT_EQ(shaded, repeat);
     }
+
+    // Repeated beside a range that starts after them, the fixed columns
+    // print with their measured width.
+    Fill(6, 10);
+    PS().UseFixedWidth = false;
+    PS().RepeatFixedCols = true;
+    G->SetCells(0, 4, "A wide fixed cell");
+    TGridPrinter pr(*G);
+    pr.SetPreviewPage(1);
+    pr.PrintPreviewRect(Page.Canvas(), A4, gui::TGridRect{3, 0, 5, 9});
+    gui::TBitmap probe;
+    probe.Canvas()->Font()->Assign(G->Font());
+    probe.Canvas()->Font()->SetHeight(-RoundPx(G->Font()->Size()));
+    EXPECT_GE(pr.MaxWidths()[0], std::lround(probe.Canvas()->TextWidth("A wide fixed cell") * 254.0 / 96) - 2);
 }
 
 TEST_F(PrintFixture, CellMeasuring)
