@@ -158,6 +158,9 @@ private:
     std::vector<std::string> FPageTexts;
     gui::TPrinter* FPrinter = nullptr;
 
+    // Each row's content height (at fit factor 1) as measuring the column
+    // widths found it, so that a cell is measured once; -1: not measured.
+    std::vector<int> FSeenHeights;
     // The measures of the counting pass, kept for the drawing pass of the
     // same print or preview: each cell is measured once a call, and the
     // pages drawn are the pages counted.  Heights hold for one fit factor

@@ -205,15 +205,20 @@ void TGridPrinter::MeasureColumnWidths(TRun& run)
     auto measured = [&](int c) {
         return c < FRect.Left ? c < FGrid.FixedCols() : IsPrintedColumn(run.SelectedOnly, c);
     };
+    FSeenHeights.clear();
     if (FPS.NoAutoSize) {
         for (int c = first; c <= FRect.Right; ++c)
             if (measured(c)) FMaxWidths[c] = RoundEven(FGrid.ColWidths(c) * run.P);
         return;
     }
+    // Measuring every cell of the range also gives each row's content height.
+    const bool seeHeights = !FPS.UseFixedWidth && !run.SelectedOnly;
+    if (seeHeights) FSeenHeights.assign(static_cast<size_t>(FGrid.RowCount()), -1);
     for (int r = 0; r < FGrid.RowCount(); ++r) {
         const bool fixedRepeat = FPS.RepeatFixedRows && r < FGrid.FixedRows();
         if (r < FRect.Top && !fixedRepeat) continue;
         if (r > FRect.Bottom && !(FPS.RepeatFixedRows && r <= FGrid.FixedRows())) break;
+        int m = -1, last = 0;
         for (int c = first; c <= FRect.Right; ++c) {
             if (!measured(c)) continue;
             const int ac = FGrid.DisplayToRealCol(c);
@@ -221,7 +226,11 @@ void TGridPrinter::MeasureColumnWidths(TRun& run)
             if (FPS.UseFixedWidth) w = FPS.FixedWidth;
             else MeasureCell(run, ac, r, w, h);
             if (w > FMaxWidths[c] && !FGrid.IsXMergedCell(ac, r)) FMaxWidths[c] = w;
+            if (c < FRect.Left) continue;
+            last = h;
+            if (!FGrid.IsYMergedCell(ac, r)) m = std::max(m, h);
         }
+        if (seeHeights) FSeenHeights[static_cast<size_t>(r)] = m < 0 ? last : m;
     }
 }
 
@@ -245,8 +254,13 @@ int TGridPrinter::MeasureRowHeight(TRun& run, int aRow)
     } else if (FPS.UseFixedHeight) {
         result = FPS.FixedHeight;
     } else {
+        // The largest cell not merged over rows (the last cell's when all are).
         int m = -1, last = 0;
-        for (int c = FRect.Left; c <= FRect.Right; ++c) {
+        // Measured with the widths, at this scale.
+        const bool seen = FE == 1 && aRow >= 0 && aRow < static_cast<int>(FSeenHeights.size()) &&
+                          FSeenHeights[static_cast<size_t>(aRow)] >= 0;
+        if (seen) m = FSeenHeights[static_cast<size_t>(aRow)];
+        for (int c = FRect.Left; c <= FRect.Right && !seen; ++c) {
             const int ac = FGrid.DisplayToRealCol(c);
             int w = 0, h = 0;
             MeasureCell(run, ac, aRow, w, h);

@@ -62,6 +62,10 @@ int main(int argc, char** argv)
     const double fast = Since(start);
     pr.FastPrint = false;
 
+    start = std::chrono::steady_clock::now();
+    pr.PrintDraw(page.Canvas(), a4);
+    std::printf("PrintDraw (page 1, every row laid out): %6.1f ms (target < 1000)\n", Since(start));
+
     // Every tenth row selected, previewed alone.
     g->MouseActions()->SetDisjunctRowSelect(true);
     for (int r = 1; r <= rows; r += 10) g->SetRowSelect(r, true);
