@@ -867,3 +867,32 @@ TEST_F(PrintFixture, PrinterDriverFixTurnsRotatedTextOnPaperOnly)
     EXPECT_TRUE(drawn(true, 270, false) == plain);  // one that turns by 270 needs nothing
     EXPECT_TRUE(drawn(true, 90, true) == drawn(false, 90, true));
 }
+
+TEST_F(PrintFixture, ColumnWidthEventAfterFitting)
+{
+    // Once per column of the range, after fit to page, with the fitted
+    // width; what it sets is the printed width the strips are made of.
+    Fill(6, 10);
+    PS().FitToPage = TFitToPage::fpAlways;
+    TGridPrinter pr(*G);
+    std::vector<std::pair<int, int>> asked;
+    double factor = 0;
+    pr.OnPrintSetColumnWidth = [&](rtl::TObject*, int aCol, int& width) {
+        asked.emplace_back(aCol, width);
+        width = 900;
+    };
+    pr.OnFitToPage = [&](rtl::TObject*, double& e, bool&) { factor = e; };  // not asked: fpAlways
+    pr.SetPreviewPage(1);
+    pr.PrintPreviewRect(Page.Canvas(), A4, gui::TGridRect{1, 0, 5, 9});
+    EXPECT_EQ(factor, 0);
+    ASSERT_EQ(asked.size(), 10u);  // five columns, in each of the two passes
+    int sum = 0;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(asked[static_cast<size_t>(i)].first, i + 1);
+        EXPECT_EQ(asked[static_cast<size_t>(i)], asked[static_cast<size_t>(i) + 5]);
+        sum += asked[static_cast<size_t>(i)].second + 20;
+    }
+    EXPECT_NEAR(sum, pr.PrintPageRect().Right, 5);  // the fitted widths fill the page
+    EXPECT_EQ(pr.MaxWidths()[3], 900);
+    EXPECT_EQ(pr.PrintNrOfPages(), 3);  // two 900-wide columns per strip: 1-2, 3-4, 5
+}
