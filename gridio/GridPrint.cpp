@@ -120,6 +120,8 @@ void TGridPrinter::HeaderFooter(TRun& run)
         if (gridbase::ClassifyCellText(all, FGrid.EnableHTML()) == gridbase::ctHtmlText) markup = all;
         else add(FPS.Title, lines->Strings(0));
     }
+    // The spaces put around each item are dropped at the ends of a text, so
+    // that it lines up with the margin or centre it is placed at.
     auto trim = [](std::string s) { return rtl::Trim(s); };
     gui::TCanvas* cv = run.C;
     cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
@@ -132,7 +134,8 @@ void TGridPrinter::HeaderFooter(TRun& run)
         else if (idx != static_cast<int>(left)) x = (run.W - tw) / 2;
         run.Text(x, y, t);
     };
-    // Title lines 2.. go one text height lower each, at the title's x rule.
+    // Title lines 2.. go one text height lower each, at the title's x rule;
+    // a TitleText stands alone (the lines are the title only without one).
     auto furtherLines = [&](int y) {
         if (!FPS.TitleText.empty() || !markup.empty()) return;
         const int lh = run.TextH("gh");
