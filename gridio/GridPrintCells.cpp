@@ -212,7 +212,8 @@ void TGridPrinter::MeasureColumnWidths(TRun& run)
         return;
     }
     // Measuring every cell of the range also gives each row's content height.
-    const bool seeHeights = !FPS.UseFixedWidth && !run.SelectedOnly;
+    bool seeHeights = !FPS.UseFixedWidth;
+    for (int c = FRect.Left; c <= FRect.Right && seeHeights; ++c) seeHeights = measured(c);
     if (seeHeights) FSeenHeights.assign(static_cast<size_t>(FGrid.RowCount()), -1);
     for (int r = 0; r < FGrid.RowCount(); ++r) {
         const bool fixedRepeat = FPS.RepeatFixedRows && r < FGrid.FixedRows();
