@@ -896,3 +896,39 @@ TEST_F(PrintFixture, ColumnWidthEventAfterFitting)
     EXPECT_EQ(pr.MaxWidths()[3], 900);
     EXPECT_EQ(pr.PrintNrOfPages(), 3);  // two 900-wide columns per strip: 1-2, 3-4, 5
 }
+
+TEST_F(PrintFixture, APrinterThatFailsEndsTheRunCleanly)
+{
+    // The printer's error reaches the caller; the run still sends its end
+    // notification, and the printer is ready for the next job.
+    auto* g = new LoggingGrid(&Form);
+    g->SetParent(&Form);
+    g->SetColCount(3);
+    g->SetRowCount(10);
+    std::vector<std::string> log;
+    g->Log = &log;
+    gui::TPrinter printer;
+    printer.SetOutputFileName((Dir / "no such folder" / "grid.pdf").string());
+    TGridPrinter pr(*g);
+    EXPECT_THROW(pr.Print(printer), gui::EPrinter);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "done");
+    EXPECT_FALSE(printer.Printing());
+    const std::string pdf = (Dir / "after.pdf").string();
+    printer.SetOutputFileName(pdf);
+    pr.Print(printer);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+
+    // A failure during the pages ends the document with what was printed.
+    g->SetRowCount(130);
+    pr.OnPrintPage = [](rtl::TObject*, gui::TCanvas*, int page, int, int) {
+        if (page == 2) throw rtl::Exception("out of paper");
+    };
+    std::filesystem::remove(pdf);
+    log.clear();
+    EXPECT_THROW(pr.Print(printer), rtl::Exception);
+    EXPECT_EQ(log.back(), "done");
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    g->Log = nullptr;
+}
