@@ -390,8 +390,9 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             const bool full = y - hn < run.H + run.Hf;
             if (run.Drawing() && (full || w > FRect.Bottom || newPage)) {
                 if (OnPrintPageDone) OnPrintPageDone(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
-                // A long print stays responsive, so that a Cancel button can be pressed.
-                if (mode == TPrintRunMode::prmPrint) PumpMessages();
+                // A long print stays responsive, so that a Cancel button can be
+                // pressed; drawing on a canvas (PrintDraw, perhaps while painting) does not.
+                if (mode == TPrintRunMode::prmPrint && FPrinter) PumpMessages();
                 if (OnPrintCancel) OnPrintCancel(&FGrid, run.J + 1, run.Cancel);
             }
             // A cancelled run ends with this page: no further page is begun.
