@@ -8,7 +8,10 @@
 // resolution (a printer's canvas, or any canvas for a preview).
 //
 // The rule a caller must know: a preview draws the page PreviewPage only;
-// every run lays out the pages before it too.
+// every run lays out the pages before it too.  A print or preview measures
+// the cells once: its drawing pass takes the widths and heights its
+// counting pass found, so the pages drawn are the pages counted (a change
+// made to the grid from OnPrintStart shows in the next run).
 //
 //   gridio::TGridPrinter pr(*grid);
 //   pr.OnPrintStart = [](rtl::TObject*, int pages, int& from, int& to) {};
