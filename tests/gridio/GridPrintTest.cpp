@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "TestPaths.h"
 #include "gridio/GridIOHooks.h"
@@ -349,13 +350,19 @@ TEST_F(PrintFixture, CellMeasuring)
     for (int r = 0; r < 6; ++r) G->SetCells(2, r, "");  // an empty column keeps a printable width
     G->SetCells(1, 2, "a much longer text than the others");
     G->MergeCells(1, 2, 2, 1);  // spans columns 1..2: widens neither
+    G->SetMultilinecells(true);
+    G->SetCells(3, 3, "1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    G->MergeCells(3, 3, 1, 2);  // spans rows 3..4: raises neither
     TGridPrinter pr(*G);
     int heightCalls = 0;
-    pr.OnPrintSetRowHeight = [&](rtl::TObject*, int, int& h) {
+    std::map<int, int> heights;
+    pr.OnPrintSetRowHeight = [&](rtl::TObject*, int aRow, int& h) {
         ++heightCalls;
-        h += 0;
+        heights[aRow] = h;
     };
     Numbers(pr);
+    EXPECT_EQ(heights[3], heights[5]);
+    EXPECT_EQ(heights[4], heights[5]);
     const std::vector<int> w = pr.MaxWidths();
     gui::TBitmap probe;
     int gh = 0;  // the widest "gh" of the column's fonts (the fixed row's and the others')
