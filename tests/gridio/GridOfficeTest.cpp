@@ -117,6 +117,52 @@ TEST(OfficeAddress, ColumnLettersAndRanges)
 // The tokens of a document, read whole or from pieces of a few bytes: a
 // token split between pieces reads as one, and a malformed document fails
 // either way.
+// A large entry is packed in pieces on several threads: however its bytes
+// arrive, the result is the same, unpacks to the entry and carries its
+// checksum, read whole or piece by piece.
+TEST(OfficeZip, LargeEntriesPackInPiecesAsOneStream)
+{
+    std::string text;
+    uint32_t seed = 12345;
+    while (text.size() < (size_t{9} << 19)) {  // four and a half pieces
+        seed = seed * 1103515245 + 12345;
+        text += "<c r=\"K" + std::to_string(text.size()) + "\"><v>" + std::to_string(seed >> 8) + "</v></c>";
+    }
+    auto pack = [&](size_t step) {
+        gridio::TZipPacker packer;
+        for (size_t at = 0; at < text.size(); at += step) packer.Add(std::string_view(text).substr(at, step));
+        return packer.Finish();
+    };
+    const gridio::TZipPacked whole = pack(text.size()), pieces = pack(7777);
+    EXPECT_EQ(whole.Data, pieces.Data);
+    EXPECT_EQ(whole.Crc, pieces.Crc);
+    EXPECT_EQ(whole.Size, text.size());
+    EXPECT_LT(whole.Data.size(), text.size() / 2);
+
+    gridio::TZipArchive zip;
+    zip.SetPacked("big.xml", pieces);
+    zip.Set("small.xml", "<a/>");
+    const std::string bytes = zip.SaveToBytes();
+    for (const size_t packedFrom : {SIZE_MAX, size_t{100}}) {
+        gridio::TZipArchive back;
+        back.LoadFromBytes(bytes, packedFrom);
+        std::string read;
+        const auto source = back.Source("big.xml");
+        for (std::string_view piece = source(); !piece.empty(); piece = source()) read += piece;
+        EXPECT_TRUE(read == text) << "read piece by piece, packed from " << packedFrom;
+        EXPECT_TRUE(back.Get("big.xml") == text);
+        EXPECT_EQ(back.Get("small.xml"), "<a/>");
+    }
+    // An empty entry is one final block.
+    gridio::TZipPacker empty;
+    gridio::TZipArchive z;
+    z.SetPacked("empty", empty.Finish());
+    gridio::TZipArchive emptyBack;
+    emptyBack.LoadFromBytes(z.SaveToBytes());
+    EXPECT_TRUE(emptyBack.Has("empty"));
+    EXPECT_EQ(emptyBack.Get("empty"), "");
+}
+
 TEST(OfficeXmlReader, PiecesReadAsTheWholeDocument)
 {
     using R = gridio::TXmlPullReader;
@@ -432,6 +478,20 @@ TEST_F(OfficeFixture, WorkbookErrors)
     const std::string cut = File("cut.xlsx");
     gridio::WriteWholeFile(cut, bytes.substr(0, bytes.size() / 2));
     EXPECT_THROW(office.LoadFromXLS(cut), rtl::Exception);
+    EXPECT_EQ(G->Cells(1, 1), "kept");
+    // A sheet whose bytes unpack but are not those its checksum was taken of
+    // (the checksum in the central directory, 30 bytes before the name).
+    std::string wrongSum = bytes;
+    const size_t central = wrongSum.rfind("xl/worksheets/sheet1.xml");
+    ASSERT_NE(central, wrongSum.find("xl/worksheets/sheet1.xml"));
+    wrongSum[central - 30] = static_cast<char>(wrongSum[central - 30] ^ 1);
+    gridio::WriteWholeFile(cut, wrongSum);
+    try {
+        office.LoadFromXLS(cut);
+        ADD_FAILURE() << "a sheet with a wrong checksum loaded";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Incorrect XLS file");
+    }
     EXPECT_EQ(G->Cells(1, 1), "kept");
     // The sound file, non-Latin text included, loads whole.
     office.LoadFromXLS(good);
