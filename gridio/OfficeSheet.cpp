@@ -228,13 +228,22 @@ void TSheetCells::Unblock()
     const TBlock block = std::move(*FBlock);
     FBlock.reset();
     FBlockState = bkUnknown;
+    FCells.reserve(FCells.size() + static_cast<size_t>(block.R.Right - block.R.Left + 1) *
+                                       static_cast<size_t>(block.R.Bottom - block.R.Top + 1));
     for (int row = block.R.Top; row <= block.R.Bottom; ++row)
         for (int col = block.R.Left; col <= block.R.Right; ++col) Append(row, col, BlockValue(block, row, col));
 }
 
 void TSheetCells::AssignArray(const gui::TRect& r, const Variant& array)
 {
-    if (!FBlock && FRows.empty()) {
+    // An empty sheet, or one whose cells all lie inside r (a sheet written
+    // over with a range at least as large), becomes the array itself.
+    gui::TRect held;
+    if (!Bounds(held) ||
+        (r.Left <= held.Left && held.Right <= r.Right && r.Top <= held.Top && held.Bottom <= r.Bottom)) {
+        FCells.clear();
+        FRows.clear();
+        FOrdered = true;
         FBlock = MakeBlock(r, array, true);
         FBlockState = bkUnknown;
         return;

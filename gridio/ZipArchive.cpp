@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/LargeText.h"
 
 namespace gridio {
 
@@ -60,7 +61,9 @@ std::string Inflate(const char* data, size_t size, size_t expected)
     // Deflate packs at most 1032 bytes into one; a size beyond that is a
     // damaged header, refused before the room for it is taken.
     if (expected > size * 1032 + 64) NotZip();
-    std::string out(expected, '\0');
+    std::string out;
+    rtl::ReserveLargeText(out, expected);
+    out.resize(expected);
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) NotZip();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
@@ -103,21 +106,21 @@ TPackedPiece PackPiece(const std::string& bytes, const std::string& before, bool
         deflateEnd(&z);
         throw rtl::Exception("Cannot pack data");
     }
-    piece.Data.resize(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64);
+    // Packed a buffer at a time into a piece about as large as it will be:
+    // the bound deflate gives would be touched (and cleared) for nothing.
+    piece.Data.reserve(bytes.size() / 4 + 64);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z.avail_in = static_cast<uInt>(bytes.size());
-    size_t used = 0;
+    char out[1 << 16];
     int rc = Z_OK;
     do {
-        if (used == piece.Data.size()) piece.Data.resize(piece.Data.size() * 2);
-        z.next_out = reinterpret_cast<Bytef*>(piece.Data.data() + used);
-        z.avail_out = static_cast<uInt>(piece.Data.size() - used);
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = sizeof out;
         rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        used = piece.Data.size() - z.avail_out;
+        piece.Data.append(out, sizeof out - z.avail_out);
     } while (rc == Z_OK && (z.avail_out == 0 || z.avail_in > 0));
     deflateEnd(&z);
     if (rc != (last ? Z_STREAM_END : Z_OK) && !(rc == Z_BUF_ERROR && !last)) throw rtl::Exception("Cannot pack data");
-    piece.Data.resize(used);
     return piece;
 }
 

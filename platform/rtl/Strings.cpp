@@ -12,7 +12,6 @@
 #include <sys/mman.h>
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/LargePages.h"
 
 namespace rtl {
 

@@ -6,7 +6,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/LargePages.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/Strings.h"
 
 namespace rtl {

@@ -339,6 +339,17 @@ TEST_F(OfficeFixture, SavingIntoAFilledSheetKeepsTheCellsBeyondTheGrid)
     EXPECT_EQ(UsedAddress(f, "S"), "$A$1:$C$3");
     office.LoadFromXLSSheet(f, "S");
     EXPECT_EQ(Grid(), "1,2,old02;11,,old12;old20,old21,old22;");
+
+    // A grid at least as large as the sheet's cells replaces them all: an
+    // empty cell clears what the sheet held there.
+    G->SetColCount(4);
+    G->SetRowCount(4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) G->SetCells(c, r, r == c ? "" : "n" + std::to_string(r) + std::to_string(c));
+    office.SaveToXLSSheet(f, "S");
+    EXPECT_EQ(UsedAddress(f, "S"), "$A$1:$D$4");
+    office.LoadFromXLSSheet(f, "S");
+    EXPECT_EQ(Grid(), ",n01,n02,n03;n10,,n12,n13;n20,n21,,n23;n30,n31,n32,;");
 }
 
 // A sheet part of some megabytes is unpacked piece by piece as it is read:
@@ -493,6 +504,27 @@ TEST_F(OfficeFixture, WorkbookErrors)
         EXPECT_EQ(e.Message(), "Incorrect XLS file");
     }
     EXPECT_EQ(G->Cells(1, 1), "kept");
+    // A book whose second sheet is damaged: the sheets are read side by
+    // side, and the damage of any one refuses the book.
+    const std::string two = File("two.xlsx");
+    MakeBook(two, {{"A!A1:A2", {{"1"}, {"2"}}}, {"B!A1:A2", {{"x"}, {"y"}}}});
+    gridio::TZipArchive twoZip;
+    twoZip.LoadFromFile(two);
+    std::string second = twoZip.Get("xl/worksheets/sheet2.xml");
+    second.replace(second.find("</sheetData>"), 12, "</sheetDat>");
+    twoZip.Set("xl/worksheets/sheet2.xml", second);
+    twoZip.SaveToFile(two);
+    for (auto load : {+[](gridio::TGridOffice& o, const std::string& f) { o.LoadFromXLS(f); },
+                      +[](gridio::TGridOffice& o, const std::string& f) { o.LoadFromXLSSheet(f, "A"); }}) {
+        try {
+            load(office, two);
+            ADD_FAILURE() << "a book with a damaged sheet loaded";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "Incorrect XLS file");
+        }
+        EXPECT_EQ(G->Cells(1, 1), "kept");
+    }
+
     // The sound file, non-Latin text included, loads whole.
     office.LoadFromXLS(good);
     EXPECT_EQ(Grid(), "\xd0\xa1\xd0\xbe\xd0\xbb,x;y,z;");
