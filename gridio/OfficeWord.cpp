@@ -10,6 +10,7 @@
 #include "gridio/OfficeDispatch.h"
 #include "gridio/OfficeServers.h"
 #include "gridio/ZipArchive.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/OleClasses.h"
 
 namespace gridio {
@@ -379,8 +380,12 @@ private:
                 auto t = std::make_shared<TTable>();
                 t->Rows = std::max(1, Arg(a, 1).AsInteger());
                 t->Cols = std::max(1, Arg(a, 2).AsInteger());
-                t->Texts.assign(static_cast<size_t>(t->Rows * t->Cols), {});
-                t->Align.assign(static_cast<size_t>(t->Rows * t->Cols), 0);
+                // A table of a million cells is filled in large pages.
+                const size_t cells = static_cast<size_t>(t->Rows) * static_cast<size_t>(t->Cols);
+                t->Texts.reserve(cells);
+                rtl::AdviseLargePages(t->Texts.data(), cells * sizeof(std::string));
+                t->Texts.resize(cells);
+                t->Align.assign(cells, 0);
                 const size_t pos = std::min(PosOf(Arg(a, 0)), d->Blocks.size());
                 d->Blocks.insert(d->Blocks.begin() + static_cast<std::ptrdiff_t>(pos), TBlock(t));
                 return MakeDispatch<TWordTable>(t);
