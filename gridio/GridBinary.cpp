@@ -521,6 +521,13 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
     ReadCellRecords(g, point, stream, true);
 }
 
+void CheckBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
+{
+    const int64_t start = stream.Position();
+    ReadCellRecords(g, gui::TPoint{0, 0}, stream, false);
+    stream.SetPosition(start);
+}
+
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }
 
 void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)

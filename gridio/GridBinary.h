@@ -222,6 +222,9 @@ void SaveToBinFile(grid::TExStringGrid& grid, const std::string& fileName);
 // heights; any other is placed with its first cell at point.  A stream that
 // does not read to its end raises and leaves the grid unchanged.
 void LoadAtPointFromBinStream(grid::TExStringGrid& grid, gui::TPoint point, rtl::TStream& stream);
+// Reads the stream from its position to its end without touching the grid
+// and goes back to that position; raises what loading it would raise.
+void CheckBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 void LoadFromBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 // Reads the header record at the stream's position (the paste sizes the
 // grid from it before loading).

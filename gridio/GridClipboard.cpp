@@ -59,6 +59,21 @@ void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
 {
     FGrid.SetClipTopLeft({rect.Left, rect.Top});
     FGrid.ExportNotification(TGridExportState::esExportStart, -1);
+    try {
+        PutRectOnClipboard(rect, disjunct);
+    } catch (...) {
+        // A copy that fails half-way still ends its export run: a data-aware
+        // grid goes back to its record and shows its controls again.
+        FGrid.ExportNotification(TGridExportState::esExportDone, -1);
+        throw;
+    }
+    FGrid.ExportNotification(TGridExportState::esExportDone, -1);
+}
+
+// The rows announced and walked twice (measured, then built), the text put
+// on the clipboard, then the rich text and the private cell format.
+void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
+{
     const grid::TMouseActions* ma = FGrid.MouseActions();
     auto rowIncluded = [&](int r) {
         if (!disjunct || !ma->DisjunctRowSelect() || ma->DisjunctColSelect()) return true;
@@ -104,7 +119,6 @@ void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
     const bool streamable = rect.Right <= kMaxCellStreamCoord && rect.Bottom <= kMaxCellStreamCoord;
     if (FGrid.Navigation()->AllowFmtClipboard() && streamable) CopyCellsToClipboard(rect);
     write.Close();
-    FGrid.ExportNotification(TGridExportState::esExportDone, -1);
 }
 
 void TGridClipboard::CopyRichTextToClipboard(int aCol, int aRow)

@@ -17,7 +17,9 @@
 //   clip.PasteSelectionFromClipboard();     // 1, 2 copied: 1, 2, 3, 4, 5
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "grid/ExGrid.h"
 
@@ -50,6 +52,10 @@ public:
     int PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text);
 
 private:
+    void PutRectOnClipboard(const gui::TRect& rect, bool disjunct);
+    int PasteCellStream(int aCol, int aRow, int& lines, int& fields, const std::vector<uint8_t>& block);
+    template <typename F>
+    void EndPasteAfter(F&& paste);
     bool Editable(int aCol, int aRow);
     bool Fires(int aCol, int aRow, std::string& value);
     void SmartFill(const gui::TGridRect& s, int n, int lines, int fields);

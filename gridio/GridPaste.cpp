@@ -35,6 +35,26 @@ bool WholeNumber(const std::string& t, int64_t& v)
     return res.ec == std::errc() && res.ptr == n.data() + n.size();
 }
 
+// Text from programs that end their lines with LF alone, the rule on this
+// platform, gets the CR LF line ends a pasted block is split at; an LF
+// inside a quoted field (a cell of several lines) stays in that field.
+// Text holding a CR already has its line ends.
+std::string WithCRLFLineEnds(const std::string& text)
+{
+    if (text.find('\r') != std::string::npos || text.find('\n') == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    bool quotedField = false, inQuotes = false, fieldStart = true;
+    for (char ch : text) {
+        if (fieldStart) quotedField = ch == '"';
+        if (ch == '"' && quotedField) inQuotes = !inQuotes;
+        if (ch == '\n' && !inQuotes) out += '\r';
+        out += ch;
+        fieldStart = !inQuotes && (ch == '\t' || ch == '\n');
+    }
+    return out;
+}
+
 bool DateLike(const std::string& t)
 {
     return gridbase::HasTwoDateSeparators(t) || t.find(rtl::FormatSettings().TimeSeparator) != std::string::npos;
@@ -134,6 +154,46 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     return count;
 }
 
+// The private cell format at (aCol, aRow).  The whole block is read once
+// before the grid grows, gets rows inserted or takes a cell: a damaged
+// block raises with the grid as it was.
+int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields, const std::vector<uint8_t>& block)
+{
+    const grid::TNavigation* nav = FGrid.Navigation();
+    rtl::TMemoryStream stream;
+    stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+    stream.SetPosition(0);
+    rtl::TComponent owner(nullptr);
+    auto* head = new TGridPropIO(&owner);
+    ReadBinStreamHeader(stream, head);
+    // A block holds at most the cells a stream can address; larger counts
+    // come from damaged data and would grow the grid by billions of cells.
+    if (head->ColCount < 0 || head->RowCount < 0 || head->ColCount > kMaxCellStreamCoord + 1 ||
+        head->RowCount > kMaxCellStreamCoord + 1)
+        throw grid::ZEziDoroZezuz("Invalid cell stream: a block of " + std::to_string(head->ColCount) + " x " +
+                                  std::to_string(head->RowCount) + " cells");
+    stream.SetPosition(0);
+    CheckBinStream(FGrid, stream);
+
+    FGrid.BeforePaste();
+    const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    if (nav->AllowClipboardRowGrow() || nav->AllowClipboardColGrow() || insert) {
+        if (aCol + head->ColCount >= FGrid.ColCount() && nav->AllowClipboardColGrow())
+            FGrid.SetColCount(aCol + head->ColCount);
+        if (aRow + head->RowCount >= FGrid.RowCount() && nav->AllowClipboardRowGrow())
+            FGrid.SetRowCount(aRow + head->RowCount);
+        fields = head->ColCount;
+        lines = head->RowCount;
+        if (insert) FGrid.InsertRows(aRow, head->RowCount, true);
+    }
+    LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream);
+    const gui::TRect pasted{aCol, aRow, aCol + head->ColCount - 1, aRow + head->RowCount - 1};
+    const bool same = head->ID == static_cast<int32_t>(FGrid.Handle());
+    FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
+    FGrid.AfterPaste();
+    return head->ColCount * head->RowCount;
+}
+
 int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fields)
 {
     gui::TClipboard* clip = gui::Clipboard();
@@ -141,35 +201,8 @@ int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fi
     const gui::TClipboardFormat cells = grid::GridCellClipboardFormat();
     lines = 0;
     fields = 0;
-    if (FGrid.AllowFormattedClipboard() && clip->HasFormat(cells)) {
-        const std::vector<uint8_t> block = clip->GetData(cells);
-        FGrid.BeforePaste();
-        rtl::TMemoryStream stream;
-        stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
-        stream.SetPosition(0);
-        rtl::TComponent owner(nullptr);
-        auto* head = new TGridPropIO(&owner);
-        const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
-        if (nav->AllowClipboardRowGrow() || nav->AllowClipboardColGrow() || insert) {
-            ReadBinStreamHeader(stream, head);
-            if (aCol + head->ColCount >= FGrid.ColCount() && nav->AllowClipboardColGrow())
-                FGrid.SetColCount(aCol + head->ColCount);
-            if (aRow + head->RowCount >= FGrid.RowCount() && nav->AllowClipboardRowGrow())
-                FGrid.SetRowCount(aRow + head->RowCount);
-            fields = head->ColCount;
-            lines = head->RowCount;
-            if (insert) FGrid.InsertRows(aRow, head->RowCount, true);
-            stream.SetPosition(0);
-        }
-        LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream);
-        stream.SetPosition(0);
-        ReadBinStreamHeader(stream, head);
-        const gui::TRect pasted{aCol, aRow, aCol + head->ColCount - 1, aRow + head->RowCount - 1};
-        const bool same = head->ID == static_cast<int32_t>(FGrid.Handle());
-        FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
-        FGrid.AfterPaste();
-        return head->ColCount * head->RowCount;
-    }
+    if (FGrid.AllowFormattedClipboard() && clip->HasFormat(cells))
+        return PasteCellStream(aCol, aRow, lines, fields, clip->GetData(cells));
     const gui::TClipboardFormat rtf = gui::RegisterClipboardFormat("Rich Text Format");
     if (nav->AllowRTFClipboard() && clip->HasFormat(rtf)) {
         const std::vector<uint8_t> block = clip->GetData(rtf);
@@ -184,7 +217,7 @@ int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fi
         return 0;
     }
     if (clip->HasFormat(gui::CF_TEXT)) {
-        const std::string t = clip->AsText();
+        const std::string t = WithCRLFLineEnds(clip->AsText());
         if (!t.empty()) return PasteTextAtCell(aCol, aRow, lines, fields, t);
     }
     return 0;
@@ -194,11 +227,30 @@ void TGridClipboard::PasteFromClipboard()
 {
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
     FFullPaste = true;
-    int lines = 0, fields = 0;
-    PasteClipboardAtCell(FGrid.SaveStartCol(), FGrid.SaveStartRow(), lines, fields);
-    FFullPaste = false;
-    FGrid.ImportNotification(TGridImportState::isImportDone, -1);
-    FGrid.CalcFooter(-1);
+    EndPasteAfter([&] {
+        int lines = 0, fields = 0;
+        PasteClipboardAtCell(FGrid.SaveStartCol(), FGrid.SaveStartRow(), lines, fields);
+    });
+}
+
+// Every paste ends with the import's end notice and the footers computed
+// again, also when it fails half-way (a damaged block): what was pasted
+// before stays and the failure passes on.
+template <typename F>
+void TGridClipboard::EndPasteAfter(F&& paste)
+{
+    auto end = [&] {
+        FFullPaste = false;
+        FGrid.ImportNotification(TGridImportState::isImportDone, -1);
+        FGrid.CalcFooter(-1);
+    };
+    try {
+        paste();
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
 }
 
 void TGridClipboard::FillCell(int c, int r, std::string value, bool exemptTopLeft, const gui::TGridRect& s)
@@ -333,15 +385,15 @@ void TGridClipboard::PasteSelectionFromClipboard()
 {
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
     FFullPaste = false;
-    TGridClipboard(FGrid).ExpandSelectionToMergedCells();
-    const gui::TGridRect s = FGrid.Selection();
-    int lines = 0, fields = 0;
-    const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);
-    const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
-    const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
-    if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines, fields);
-    FGrid.ImportNotification(TGridImportState::isImportDone, -1);
-    FGrid.CalcFooter(-1);
+    EndPasteAfter([&] {
+        ExpandSelectionToMergedCells();
+        const gui::TGridRect s = FGrid.Selection();
+        int lines = 0, fields = 0;
+        const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);
+        const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
+        const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
+        if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines, fields);
+    });
 }
 
 } // namespace gridio
