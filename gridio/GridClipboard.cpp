@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
@@ -141,10 +142,11 @@ void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
     rtl::TMemoryStream stream;
     gui::TRect real = rect;
     SaveRectToBinStream(FGrid, real, stream);
-    stream.SetPosition(0);
-    const std::string bytes = stream.ReadAll();
+    // One copy of the stream is shared with the clipboard, which hands it
+    // over only when a reader asks.
+    auto block = std::make_shared<const std::string>(stream.View());
     TClipboardWrite write;
-    gui::Clipboard()->SetData(grid::GridCellClipboardFormat(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    gui::Clipboard()->SetSharedData(grid::GridCellClipboardFormat(), std::move(block));
     write.Close();
 }
 
@@ -207,6 +209,7 @@ void TGridClipboard::CutToClipboard()
 {
     CopyToClipBoard();
     const bool always = FGrid.Navigation()->AllowClipboardAlways();
+    TGridUpdate update(FGrid);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
@@ -222,6 +225,7 @@ void TGridClipboard::CutSelectionToClipboard()
     CopySelectionToClipboard();
     const grid::TMouseActions* ma = FGrid.MouseActions();
     const bool modified = FGrid.ShowModified()->Enabled();
+    std::optional<TGridUpdate> update(std::in_place, FGrid);
     if (ma->DisjunctRowSelect()) {
         for (int r = FGrid.FixedRows(); r < FGrid.RowCount(); ++r) {
             if (!FGrid.GetRowSelect(ma->RowSelectPersistent() ? FGrid.DisplayToRealRow(r) : r)) continue;
@@ -249,6 +253,7 @@ void TGridClipboard::CutSelectionToClipboard()
         if (FGrid.Navigation()->AllowFmtClipboard()) FGrid.FreeCellPropertiesRect(s.Left, s.Top, s.Right, s.Bottom);
         if (undo) undo->StopSequence();
     }
+    update.reset();
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
     if (FGrid.NumHiddenColumns() > 0) FGrid.Invalidate();
 }

@@ -25,6 +25,19 @@
 
 namespace gridio {
 
+// Holds a grid's repaints back while a copy, cut or paste writes many
+// cells: the grid paints once at the end instead of laying out every cell.
+class TGridUpdate {
+public:
+    explicit TGridUpdate(grid::TExStringGrid& grid) : FGrid(grid) { FGrid.BeginUpdate(); }
+    ~TGridUpdate() { FGrid.EndUpdate(); }
+    TGridUpdate(const TGridUpdate&) = delete;
+    TGridUpdate& operator=(const TGridUpdate&) = delete;
+
+private:
+    grid::TExStringGrid& FGrid;
+};
+
 class TGridClipboard {
 public:
     explicit TGridClipboard(grid::TExStringGrid& grid) : FGrid(grid) {}

@@ -91,6 +91,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
+    TGridUpdate update(FGrid);
     if (undo) undo->StartSequence();
     lines = 0;
     fields = 0;
@@ -156,7 +157,8 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
 
 // The private cell format at (aCol, aRow).  The whole block is read once
 // before the grid grows, gets rows inserted or takes a cell: a damaged
-// block raises with the grid as it was.
+// block raises with the grid as it was.  The hooks around a block paste
+// run only for a sound block.
 int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields, const std::vector<uint8_t>& block)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
@@ -173,11 +175,12 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         throw grid::ZEziDoroZezuz("Invalid cell stream: a block of " + std::to_string(head->ColCount) + " x " +
                                   std::to_string(head->RowCount) + " cells");
     stream.SetPosition(0);
-    CheckBinStream(FGrid, stream);
-
-    FGrid.BeforePaste();
     const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
-    if (nav->AllowClipboardRowGrow() || nav->AllowClipboardColGrow() || insert) {
+    bool begun = false;
+    auto growAndInsert = [&] {
+        FGrid.BeforePaste();
+        begun = true;
+        if (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert) return;
         if (aCol + head->ColCount >= FGrid.ColCount() && nav->AllowClipboardColGrow())
             FGrid.SetColCount(aCol + head->ColCount);
         if (aRow + head->RowCount >= FGrid.RowCount() && nav->AllowClipboardRowGrow())
@@ -185,8 +188,14 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         fields = head->ColCount;
         lines = head->RowCount;
         if (insert) FGrid.InsertRows(aRow, head->RowCount, true);
+    };
+    TGridUpdate update(FGrid);
+    try {
+        LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream, growAndInsert);
+    } catch (...) {
+        if (begun) FGrid.AfterPaste();
+        throw;
     }
-    LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream);
     const gui::TRect pasted{aCol, aRow, aCol + head->ColCount - 1, aRow + head->RowCount - 1};
     const bool same = head->ID == static_cast<int32_t>(FGrid.Handle());
     FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
@@ -345,6 +354,7 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
 
 void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fields)
 {
+    TGridUpdate update(FGrid);
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
     bool series = false;
     if (n == 1 && cells > 1) {
