@@ -131,18 +131,21 @@ std::string TGridFiles::HTMLCellContent(int aCol, int aRow, bool header)
     // the table as much as in a data cell.
     if (hs->ConvertSpecialChars()) t = htmltext::EncodeHTMLEntities(t);
     if (!header && hs->NonBreakingText()) t = rtl::StringReplace(t, " ", NonBreakingSpace(false));
-    if (Contains(t, "\r")) t = gridbase::CRToHtmlBreak(t);
-    if (FGrid.URLShow() && !Contains(t, "</")) {
-        std::string link = t;
-        if (Contains(t, "://")) {
-            const std::string label = FGrid.URLFull() ? t : t.substr(t.find("://") + 3, 255);
-            link = "<a" + Attr(false, "href", t) + ">" + label + "</a>";
-        }
-        if (Contains(t, "mailto:")) {
-            const std::string label = FGrid.URLFull() ? t : t.substr(t.find("mailto:") + 7);
-            link = "<a" + Attr(false, "href", t) + ">" + label + "</a>";
-        }
-        t = link;
+    // A link is made from the text before its line breaks become markup:
+    // the address of a cell of several lines holds no "<br>" (which would
+    // end the unquoted attribute); it is quoted with its breaks as
+    // character references, and its label shows them as breaks.
+    const bool url = Contains(t, "://"), mail = Contains(t, "mailto:");
+    if (FGrid.URLShow() && !Contains(t, "</") && (url || mail)) {
+        std::string label;
+        if (mail) label = FGrid.URLFull() ? t : t.substr(t.find("mailto:") + 7);
+        else label = FGrid.URLFull() ? t : t.substr(t.find("://") + 3, 255);
+        std::string href = t;
+        if (Contains(t, "\r") || Contains(t, "\n"))
+            href = "\"" + rtl::StringReplace(rtl::StringReplace(t, "\r", "&#13;"), "\n", "&#10;") + "\"";
+        t = "<a" + Attr(false, "href", href) + ">" + gridbase::CRToHtmlBreak(label) + "</a>";
+    } else if (Contains(t, "\r")) {
+        t = gridbase::CRToHtmlBreak(t);
     }
     if (header ? t.empty() : rtl::Trim(t).empty()) t = NonBreakingSpace(false);
     if (hs->ExportImages()) t = HTMLCellPictures(FGrid.DisplayToRealCol(aCol), aRow, t);

@@ -848,3 +848,34 @@ TEST_F(ClipFixture, RowSelectPastesFromTheFirstColumn)
     G->PasteSelectionFromClipboard();
     EXPECT_EQ(Row(3, 1, 3), "a|b||");
 }
+
+// A cut with the private format takes the cells' looks along and frees
+// them in the grid; pasting the block back brings text and look again.
+// With an undo component linked, one undo takes a whole paste back.
+TEST_F(ClipFixture, CutAndPasteWithLooksAndOneUndoPerPaste)
+{
+    G->Navigation()->SetAllowFmtClipboard(true);
+    G->SetCells(1, 1, "k");
+    G->GetCellProperties(1, 1)->SetBrushColor(0x00445566);
+    G->SetSelection({1, 1, 1, 1});
+    Clip().CutSelectionToClipboard();
+    EXPECT_EQ(G->Cells(1, 1), "");
+    EXPECT_EQ(G->FindCellProperties(1, 1), nullptr);
+    G->SetSelection({3, 3, 3, 3});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->Cells(3, 3), "k");
+    ASSERT_NE(G->FindCellProperties(3, 3), nullptr);
+    EXPECT_EQ(G->FindCellProperties(3, 3)->BrushColor(), 0x00445566u);
+
+    G->Navigation()->SetAllowFmtClipboard(false);
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
+    Fill(4, 1, {"a", "b", "c"});
+    gui::Clipboard()->SetAsText("x\r\ny\r\nz\r\n");
+    G->SetSelection({4, 1, 4, 1});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Column(4, 1, 3), "x|y|z|");
+    undo->Undo();
+    EXPECT_EQ(Column(4, 1, 3), "a|b|c|");
+    G->SetUndoRedo(nullptr);
+}

@@ -505,3 +505,18 @@ TEST_F(HTMLFixture, AppendKeepsTheFilesText)
     EXPECT_EQ(text.rfind("<p>caf\xC3\xA9</p>\r\n<meta", 0), 0u) << text;
     EXPECT_NE(text.find(">\xCE\xB1\xCE\xB2</td>"), std::string::npos);
 }
+
+// In plain HTML a link over two lines keeps its markup out of the address:
+// the address is quoted with its line break as character references and
+// the label shows the break.  A one-line address stays unquoted.
+TEST_F(HTMLFixture, PlainLinkOverTwoLines)
+{
+    G->SetCells(1, 1, "http://example.org/a\r\nnext");
+    G->SetCells(2, 1, "http://example.org/b");
+    G->SetURLShow(true);
+    const std::string doc = TGridFiles(*G).SaveToHTMLString("");
+    EXPECT_NE(doc.find("><a href=\"http://example.org/a&#13;&#10;next\">example.org/a<br>\nnext</a></td>"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("<a href=http://example.org/b>example.org/b</a>"), std::string::npos);
+}
