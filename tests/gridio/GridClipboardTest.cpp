@@ -723,7 +723,15 @@ TEST_F(ClipFixture, PasteEventsAndNotifications)
     EXPECT_EQ(G->Notices,
               (std::vector<std::string>{"istart", "isel3", "isel4", "isel4", "footers", "idone", "footers"}));
 
+    // A clipboard without anything the grid reads pastes nothing, and the
+    // paste still ends as every paste does.
     G->OnClipboardBeforePasteCell = nullptr;
+    gui::Clipboard()->Clear();
+    G->Notices.clear();
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->Notices, (std::vector<std::string>{"istart", "idone", "footers"}));
+    EXPECT_EQ(G->Cells(2, 3), "a!");
+
     G->SetSaveFixedCells(false);
     gui::Clipboard()->SetAsText("p\r\nq");
     G->Notices.clear();
