@@ -60,6 +60,38 @@ std::string EncodeXMLSpecialChars(const std::string& text)
     return out;
 }
 
+// Cell text as XHTML character data in one pass: XML's own entities, a
+// line break (CR LF, CR or LF) as "<br/>", with nbsp every blank as a
+// non-breaking space.
+std::string XHTMLText(std::string_view text, bool nbsp)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case ' ': out += nbsp ? "&#160;" : " "; break;
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "<br/>";
+            break;
+        case '\n': out += "<br/>"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A text empty after trimming (blanks and control characters only).
+bool IsBlank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
 } // namespace
 
 TGridFiles::THTMLLook TGridFiles::HTMLCellLook(int aCol, int aRow, bool header)
@@ -147,7 +179,7 @@ std::string TGridFiles::HTMLCellContent(int aCol, int aRow, bool header)
     } else if (Contains(t, "\r")) {
         t = gridbase::CRToHtmlBreak(t);
     }
-    if (header ? t.empty() : rtl::Trim(t).empty()) t = NonBreakingSpace(false);
+    if (header ? t.empty() : IsBlank(t)) t = NonBreakingSpace(false);
     if (hs->ExportImages()) t = HTMLCellPictures(FGrid.DisplayToRealCol(aCol), aRow, t);
     return t;
 }
@@ -160,13 +192,8 @@ std::string TGridFiles::XHTMLCellContent(int aCol, int aRow, bool header)
 {
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const std::string raw = SaveText(FGrid.DisplayToRealCol(aCol), aRow);
-    auto markup = [&](const std::string& text) {
-        std::string t = EncodeXMLSpecialChars(text);
-        if (!header && hs->NonBreakingText()) t = rtl::StringReplace(t, " ", NonBreakingSpace(true));
-        t = rtl::StringReplace(t, "\r\n", "<br/>");
-        t = rtl::StringReplace(t, "\r", "<br/>");
-        return rtl::StringReplace(t, "\n", "<br/>");
-    };
+    const bool nbsp = !header && hs->NonBreakingText();
+    auto markup = [&](const std::string& text) { return XHTMLText(text, nbsp); };
     std::string t = markup(raw);
     if (FGrid.URLShow()) {
         std::string label;
@@ -178,7 +205,7 @@ std::string TGridFiles::XHTMLCellContent(int aCol, int aRow, bool header)
             t = "<a href=\"" + href + "\">" + markup(label) + "</a>";
         }
     }
-    if (header ? raw.empty() : rtl::Trim(raw).empty()) t = NonBreakingSpace(true);
+    if (header ? raw.empty() : IsBlank(raw)) t = NonBreakingSpace(true);
     if (hs->ExportImages()) t = HTMLCellPictures(FGrid.DisplayToRealCol(aCol), aRow, t);
     return t;
 }
@@ -476,6 +503,11 @@ TExistingHTML ReadExistingHTML(const std::string& fileName)
 // piece: a large export is written without being joined to the rest first.
 void WriteUTF8(rtl::TStream& out, std::string_view text)
 {
+    bool bad = false;
+    if (UTF8Prefix(text, bad) == text.size()) {
+        out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        return;
+    }
     const std::string bytes = rtl::UTF8ToCodePage(text, rtl::cpUTF8);
     out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
