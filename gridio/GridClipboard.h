@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -66,7 +67,7 @@ public:
 
 private:
     void PutRectOnClipboard(const gui::TRect& rect, bool disjunct);
-    int PasteCellStream(int aCol, int aRow, int& lines, int& fields, const std::vector<uint8_t>& block);
+    int PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block);
     template <typename F>
     void EndPasteAfter(F&& paste);
     bool Editable(int aCol, int aRow);

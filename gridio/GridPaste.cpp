@@ -1,5 +1,8 @@
 // GridClipboard: pasting cells and the smart fill of a larger selection.
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 
 #include "gridio/GridBinary.h"
@@ -34,6 +37,35 @@ bool WholeNumber(const std::string& t, int64_t& v)
     const auto res = std::from_chars(first, n.data() + n.size(), v);
     return res.ec == std::errc() && res.ptr == n.data() + n.size();
 }
+
+// Bytes read where they lie: a clipboard block of tens of megabytes is
+// not copied into a stream of its own.
+class TReadOnlyStream : public rtl::TStream {
+public:
+    explicit TReadOnlyStream(std::string_view bytes) : FBytes(bytes) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t n = std::clamp<int64_t>(Size() - FPosition, 0, std::max<int64_t>(count, 0));
+        if (n > 0) std::memcpy(buffer, FBytes.data() + FPosition, static_cast<size_t>(n));
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        const int64_t base = origin == rtl::TSeekOrigin::soBeginning ? 0
+                             : origin == rtl::TSeekOrigin::soCurrent ? FPosition
+                                                                    : Size();
+        if (base + offset < 0) return -1;
+        FPosition = base + offset;
+        return FPosition;
+    }
+    int64_t Size() override { return static_cast<int64_t>(FBytes.size()); }
+
+private:
+    std::string_view FBytes;
+    int64_t FPosition = 0;
+};
 
 // Text from programs that end their lines with LF alone, the rule on this
 // platform, gets the CR LF line ends a pasted block is split at; an LF
@@ -159,12 +191,10 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
 // before the grid grows, gets rows inserted or takes a cell: a damaged
 // block raises with the grid as it was.  The hooks around a block paste
 // run only for a sound block.
-int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields, const std::vector<uint8_t>& block)
+int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
-    rtl::TMemoryStream stream;
-    stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
-    stream.SetPosition(0);
+    TReadOnlyStream stream(block);
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
     ReadBinStreamHeader(stream, head);
@@ -210,8 +240,10 @@ int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fi
     const gui::TClipboardFormat cells = grid::GridCellClipboardFormat();
     lines = 0;
     fields = 0;
-    if (FGrid.AllowFormattedClipboard() && clip->HasFormat(cells))
-        return PasteCellStream(aCol, aRow, lines, fields, clip->GetData(cells));
+    if (FGrid.AllowFormattedClipboard() && clip->HasFormat(cells)) {
+        const std::shared_ptr<const std::string> block = clip->GetSharedData(cells);
+        return PasteCellStream(aCol, aRow, lines, fields, *block);
+    }
     const gui::TClipboardFormat rtf = gui::RegisterClipboardFormat("Rich Text Format");
     if (nav->AllowRTFClipboard() && clip->HasFormat(rtf)) {
         const std::vector<uint8_t> block = clip->GetData(rtf);
