@@ -520,3 +520,18 @@ TEST_F(HTMLFixture, PlainLinkOverTwoLines)
         << doc;
     EXPECT_NE(doc.find("<a href=http://example.org/b>example.org/b</a>"), std::string::npos);
 }
+
+// With a header row the widths go into the header cells only, each by the
+// column's own index; the data rows carry none.
+TEST_F(HTMLFixture, WidthsGoIntoTheHeaderRow)
+{
+    G->SetSaveFixedCells(true);
+    G->HTMLSettings()->ColWidths() = {10, 20, 30};
+    const std::string doc = TGridFiles(*G).SaveToHTMLString("");
+    const size_t rowEnd = doc.find("</tr>");
+    const std::string header = doc.substr(0, rowEnd), rest = doc.substr(rowEnd);
+    EXPECT_NE(header.find("width=10>"), std::string::npos) << header;
+    EXPECT_NE(header.find("width=20>"), std::string::npos);
+    EXPECT_NE(header.find("width=30>"), std::string::npos);
+    EXPECT_EQ(rest.find(" width="), std::string::npos) << rest;
+}
