@@ -499,8 +499,8 @@ TExistingHTML ReadExistingHTML(const std::string& fileName)
     return old;
 }
 
-// Text as UTF-8 bytes (a malformed sequence becomes U+FFFD), piece by
-// piece: a large export is written without being joined to the rest first.
+// Text as UTF-8 bytes (a malformed sequence becomes U+FFFD), one part at a
+// time: a large export is written without being joined to the rest first.
 void WriteUTF8(rtl::TStream& out, std::string_view text)
 {
     bool bad = false;
