@@ -177,7 +177,11 @@ private:
     } FKept;
     // Keeps the measures from here to the end of the scope.
     struct TKeepMeasures {
-        explicit TKeepMeasures(TKeptMeasures& k) : K(k) { K = TKeptMeasures{true}; }
+        explicit TKeepMeasures(TKeptMeasures& k) : K(k)
+        {
+            K = TKeptMeasures{};
+            K.Active = true;
+        }
         ~TKeepMeasures() { K = TKeptMeasures{}; }
         TKeptMeasures& K;
     };
