@@ -958,7 +958,7 @@ void TDBExGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
 TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
 {
     TCellGraphic* found = TExStringGrid::GetCellGraphic(aCol, aRow);
-    if (FDestroying || !FPageMode || !IsDataSetActive()) return found;
+    if (FDestroying || FCellsAsStored || !FPageMode || !IsDataSetActive()) return found;
     TDBGridColumnItem* item = ItemAt(aCol);
     if (!item) return found;
     const bool footerRow = FloatingFooter()->Visible() && aRow == RowCount() - 1;
@@ -1079,7 +1079,7 @@ bool TDBExGrid::InDataArea(int aCol, int aRow) const
 TCellType TDBExGrid::GetCellType(int aCol, int aRow)
 {
     TCellType t = TExStringGrid::GetCellType(aCol, aRow);
-    if (!FPageMode || !IsDataSetActive() || aCol < FixedCols() || aRow < FixedRows()) return t;
+    if (FCellsAsStored || !FPageMode || !IsDataSetActive() || aCol < FixedCols() || aRow < FixedRows()) return t;
     TDBGridColumnItem* item = ItemAt(aCol);
     if (!item) return t;
     db::TField* f = ColumnField(aCol);
@@ -1097,7 +1097,9 @@ TCellType TDBExGrid::GetCellType(int aCol, int aRow)
 void TDBExGrid::RemoveLoadedGraphics()
 {
     // The full load's pictures belong to FPictureList; no cell may keep
-    // one once the list lets them go.
+    // one once the list lets them go.  The cells are seen as stored, not
+    // as page mode shows them.
+    TScopedMark asStored(FCellsAsStored, true);
     const int cols = ColCount() + NumHiddenColumns();
     for (int r = FixedRows(); r < RowCount(); ++r)
         for (int c = 0; c < cols; ++c) {
@@ -1351,18 +1353,28 @@ void TDBExGrid::CanEditCell(int aCol, int aRow, bool& canEdit)
     TExStringGrid::CanEditCell(aCol, aRow, canEdit);
 }
 
+// The string grid's answer is its own CheckTrue (then the event); in a
+// column's data cells the column's CheckTrue takes its place.
 void TDBExGrid::GetCheckTrue(int aCol, int aRow, std::string& value)
 {
     TDBGridColumnItem* item = ItemAt(aCol);
-    if (item && aRow >= FixedRows() && aCol >= FixedCols()) value = item->CheckTrue();
-    TExStringGrid::GetCheckTrue(aCol, aRow, value);
+    if (!item || aRow < FixedRows() || aCol < FixedCols()) {
+        TExStringGrid::GetCheckTrue(aCol, aRow, value);
+        return;
+    }
+    value = item->CheckTrue();
+    if (OnGetCheckTrue) OnGetCheckTrue(this, aCol, aRow, value);
 }
 
 void TDBExGrid::GetCheckFalse(int aCol, int aRow, std::string& value)
 {
     TDBGridColumnItem* item = ItemAt(aCol);
-    if (item && aRow >= FixedRows() && aCol >= FixedCols()) value = item->CheckFalse();
-    TExStringGrid::GetCheckFalse(aCol, aRow, value);
+    if (!item || aRow < FixedRows() || aCol < FixedCols()) {
+        TExStringGrid::GetCheckFalse(aCol, aRow, value);
+        return;
+    }
+    value = item->CheckFalse();
+    if (OnGetCheckFalse) OnGetCheckFalse(this, aCol, aRow, value);
 }
 
 void TDBExGrid::GetCellBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders)

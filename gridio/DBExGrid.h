@@ -635,6 +635,8 @@ private:
     bool FFooterRowCounted = false;
     int FLastDBDesignChoice = -1;
     bool FDestroying = false;
+    // The cell hooks answer with what the cells hold, not with the records.
+    bool FCellsAsStored = false;
     bool FPendingSync = false;
     int FWheelRowDelta = 0;  // the string grid's last wheel step, in rows
     bool FValidatingMove = false;
