@@ -76,6 +76,12 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
     else if (FSortRow == aRow2) FSortRow = aRow1;
 }
 
+bool TExStringGrid::SortsByStoredText(int aCol)
+{
+    (void)aCol;
+    return typeid(*this) == typeid(TExStringGrid);
+}
+
 // --- sort keys --------------------------------------------------------------------------
 
 namespace {
@@ -150,7 +156,7 @@ struct TSortKeys {
 // descendant supplies texts or formats, and rows swap the column's cells.
 bool SortKeysUsable(TExStringGrid& g, int col)
 {
-    if (typeid(g) != typeid(TExStringGrid)) return false;
+    if (!g.SortsByStoredText(col)) return false;
     if (g.OnGetFormat || g.OnGetDisplText || g.OnGetDisplWideText || g.VirtualCells()) return false;
     if (col < 0 || col >= g.StoreColCount()) return false;
     if (col == 0 && g.MouseActions()->HotmailRowSelect()) return false;

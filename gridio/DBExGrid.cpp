@@ -1316,6 +1316,15 @@ void TDBExGrid::QueryCellAlignment(int aCol, int aRow, grid::TAlignment& hAlign,
     TExStringGrid::QueryCellAlignment(aCol, aRow, hAlign, vAlign);
 }
 
+bool TDBExGrid::SortsByStoredText(int aCol)
+{
+    if (FPageMode && LinkedDataSet()) return false;
+    const TDBGridColumnItem* item = ItemAt(aCol);
+    if (!item) return true;
+    return SortSettings()->AutoFormat() && item->SortStyle() == grid::TSortStyle::ssAutomatic &&
+           item->SortPrefix().empty() && item->SortSuffix().empty();
+}
+
 void TDBExGrid::GetColumnFormat(int aCol, grid::TSortStyle& style, std::string& prefix, std::string& suffix)
 {
     if (TDBGridColumnItem* item = ItemAt(aCol)) {

@@ -407,6 +407,9 @@ public:
     // Ctrl+A: the current row goes to the last selected row, or, without
     // record numbers, to the first (the rectangle turned upside down).
     void PrepareKeySelectAll(gui::TGridRect& rect) override;
+    // Copied records (full-load mode) sort by their stored texts unless the
+    // column gives a sort style other than automatic, or a prefix or suffix.
+    bool SortsByStoredText(int aCol) override;
     // A click on the top-left cell: with a floating footer below numbered
     // rows the footer row stays out of the selection.
     void PrepareCornerSelectAll(gui::TGridRect& rect) override;

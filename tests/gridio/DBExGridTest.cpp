@@ -611,3 +611,26 @@ TEST_F(DBExFixture, RemovingPageModeGraphicsFreesNoSharedObject)
     EXPECT_TRUE(Grid->CellGraphicAt(3, 1)->CellBoolean());
     EXPECT_FALSE(Grid->CellGraphicAt(4, 2)->CellBoolean());
 }
+
+// Copied records sort as string grid cells do, by the column's sort style.
+TEST_F(DBExFixture, CopiedRecordsSortByTheColumnsStyle)
+{
+    Data->Close();
+    Data->ClearRecords();
+    for (int id : {10, 2, 1})
+        Data->AppendRecord({int64_t(id), std::string("N") + std::to_string(id), int64_t(0), std::string("Y")});
+    Data->Open();
+    Grid->SetPageMode(false);
+    auto column = [&](int c) {
+        std::string s;
+        for (int r = 1; r < Grid->RowCount(); ++r) s += Grid->Cells(c, r) + " ";
+        return s;
+    };
+    Grid->SortByColumn(1);
+    EXPECT_EQ(column(1), "1 2 10 ");
+    EXPECT_EQ(column(2), "N1 N2 N10 ") << "whole records move";
+    Grid->Columns()->Items(1)->SetSortStyle(grid::TSortStyle::ssAlphabetic);
+    Grid->SortSettings()->SetDirection(grid::TSortDirection::sdAscending);
+    Grid->QSort();
+    EXPECT_EQ(column(1), "1 10 2 ");
+}
