@@ -119,40 +119,68 @@ void TExGridDataLink::UpdateData()
 
 // ------------------------------------------------------------- column item
 
+// The column settings read from and written to form streams.  Alignment,
+// HeaderAlignment, SortStyle, Borders, PrintBorders and PictureStretch
+// have no stream type of their own yet and are set in code.
 RTL_PUBLISHED(TDBGridColumnItem)
 {
     c.Property("FieldName", &TDBGridColumnItem::FieldName, &TDBGridColumnItem::SetFieldName);
+    c.Property("Font", &TDBGridColumnItem::Font, &TDBGridColumnItem::SetFont);
+    c.Property("Color", &TDBGridColumnItem::Color, &TDBGridColumnItem::SetColor);
+    c.Property("Editor", &TDBGridColumnItem::Editor, &TDBGridColumnItem::SetEditor)
+        .Default(grid::TEditorType::edNormal);
+    c.Property("ComboItems", &TDBGridColumnItem::ComboItems, &TDBGridColumnItem::SetComboItems);
+    c.Property("PrintFont", &TDBGridColumnItem::PrintFont, &TDBGridColumnItem::SetPrintFont);
+    c.Property("PrintColor", &TDBGridColumnItem::PrintColor, &TDBGridColumnItem::SetPrintColor).Default(0xFFFFFF);
+    c.Property("BorderPen", &TDBGridColumnItem::BorderPen, &TDBGridColumnItem::SetBorderPen);
+    c.Property("PrintBorderPen", &TDBGridColumnItem::PrintBorderPen, &TDBGridColumnItem::SetPrintBorderPen);
+    c.Property("Filter", &TDBGridColumnItem::Filter, &TDBGridColumnItem::SetFilter);
+    c.Property("ColumnPopupType", &TDBGridColumnItem::ColumnPopupType, &TDBGridColumnItem::SetColumnPopupType)
+        .Default(TColumnPopupType::cpFixedCellsRClick);
+    c.Property("ColumnPopup", &TDBGridColumnItem::ColumnPopup, &TDBGridColumnItem::SetColumnPopup);
+    c.Property("EditLink", &TDBGridColumnItem::EditLink, &TDBGridColumnItem::SetEditLink);
+    c.Property("ProgressColor", &TDBGridColumnItem::ProgressColor, &TDBGridColumnItem::SetProgressColor)
+        .Default(0x0000FF);
+    c.Property("ProgressBKColor", &TDBGridColumnItem::ProgressBKColor, &TDBGridColumnItem::SetProgressBKColor)
+        .Default(0xFFFFFF);
+    c.Property("ProgressTextColor", &TDBGridColumnItem::ProgressTextColor,
+               &TDBGridColumnItem::SetProgressTextColor)
+        .Default(0xFFFFFF);
+    c.Property("ProgressTextBKColor", &TDBGridColumnItem::ProgressTextBKColor,
+               &TDBGridColumnItem::SetProgressTextBKColor)
+        .Default(0x0000FF);
+    c.Property("HeaderFont", &TDBGridColumnItem::HeaderFont, &TDBGridColumnItem::SetHeaderFont);
     c.Property("Header", &TDBGridColumnItem::Header, &TDBGridColumnItem::SetHeader);
     c.Property("CheckTrue", &TDBGridColumnItem::CheckTrue, &TDBGridColumnItem::SetCheckTrue);
     c.Property("CheckFalse", &TDBGridColumnItem::CheckFalse, &TDBGridColumnItem::SetCheckFalse);
     c.Property("HTMLTemplate", &TDBGridColumnItem::HTMLTemplate, &TDBGridColumnItem::SetHTMLTemplate);
-    c.Property("ReadOnly", &TDBGridColumnItem::ReadOnly, &TDBGridColumnItem::SetReadOnly);
-    c.Property("Tag", &TDBGridColumnItem::Tag, &TDBGridColumnItem::SetTag);
+    c.Property("ReadOnly", &TDBGridColumnItem::ReadOnly, &TDBGridColumnItem::SetReadOnly).Default(false);
+    c.Property("Tag", &TDBGridColumnItem::Tag, &TDBGridColumnItem::SetTag).Default(0);
     c.Property("Name", &TDBGridColumnItem::Name, &TDBGridColumnItem::SetName);
-    c.Property("Width", &TDBGridColumnItem::Width, &TDBGridColumnItem::SetWidth);
+    c.Property("Width", &TDBGridColumnItem::Width, &TDBGridColumnItem::SetWidth).Default(50);
     c.Property("EditMask", &TDBGridColumnItem::EditMask, &TDBGridColumnItem::SetEditMask);
-    c.Property("EditLength", &TDBGridColumnItem::EditLength, &TDBGridColumnItem::SetEditLength);
-    c.Property("Fixed", &TDBGridColumnItem::Fixed, &TDBGridColumnItem::SetFixed);
-    c.Property("Password", &TDBGridColumnItem::Password, &TDBGridColumnItem::SetPassword);
-    c.Property("SpinMin", &TDBGridColumnItem::SpinMin, &TDBGridColumnItem::SetSpinMin);
-    c.Property("SpinMax", &TDBGridColumnItem::SpinMax, &TDBGridColumnItem::SetSpinMax);
-    c.Property("SpinStep", &TDBGridColumnItem::SpinStep, &TDBGridColumnItem::SetSpinStep);
+    c.Property("EditLength", &TDBGridColumnItem::EditLength, &TDBGridColumnItem::SetEditLength).Default(0);
+    c.Property("Fixed", &TDBGridColumnItem::Fixed, &TDBGridColumnItem::SetFixed).Default(false);
+    c.Property("Password", &TDBGridColumnItem::Password, &TDBGridColumnItem::SetPassword).Default(false);
+    c.Property("SpinMin", &TDBGridColumnItem::SpinMin, &TDBGridColumnItem::SetSpinMin).Default(0);
+    c.Property("SpinMax", &TDBGridColumnItem::SpinMax, &TDBGridColumnItem::SetSpinMax).Default(0);
+    c.Property("SpinStep", &TDBGridColumnItem::SpinStep, &TDBGridColumnItem::SetSpinStep).Default(1);
     c.Property("SortPrefix", &TDBGridColumnItem::SortPrefix, &TDBGridColumnItem::SetSortPrefix);
     c.Property("SortSuffix", &TDBGridColumnItem::SortSuffix, &TDBGridColumnItem::SetSortSuffix);
-    c.Property("ShowBands", &TDBGridColumnItem::ShowBands, &TDBGridColumnItem::SetShowBands);
-    c.Property("MinSize", &TDBGridColumnItem::MinSize, &TDBGridColumnItem::SetMinSize);
-    c.Property("MaxSize", &TDBGridColumnItem::MaxSize, &TDBGridColumnItem::SetMaxSize);
-    c.Property("AutoMinSize", &TDBGridColumnItem::AutoMinSize, &TDBGridColumnItem::SetAutoMinSize);
-    c.Property("AutoMaxSize", &TDBGridColumnItem::AutoMaxSize, &TDBGridColumnItem::SetAutoMaxSize);
+    c.Property("ShowBands", &TDBGridColumnItem::ShowBands, &TDBGridColumnItem::SetShowBands).Default(false);
+    c.Property("MinSize", &TDBGridColumnItem::MinSize, &TDBGridColumnItem::SetMinSize).Default(0);
+    c.Property("MaxSize", &TDBGridColumnItem::MaxSize, &TDBGridColumnItem::SetMaxSize).Default(0);
+    c.Property("AutoMinSize", &TDBGridColumnItem::AutoMinSize, &TDBGridColumnItem::SetAutoMinSize).Default(0);
+    c.Property("AutoMaxSize", &TDBGridColumnItem::AutoMaxSize, &TDBGridColumnItem::SetAutoMaxSize).Default(0);
     c.Property("FilterCaseSensitive", &TDBGridColumnItem::FilterCaseSensitive,
-               &TDBGridColumnItem::SetFilterCaseSensitive);
+               &TDBGridColumnItem::SetFilterCaseSensitive).Default(false);
     c.Property("FloatFormat", &TDBGridColumnItem::FloatFormat, &TDBGridColumnItem::SetFloatFormat);
-    c.Property("PictureField", &TDBGridColumnItem::PictureField, &TDBGridColumnItem::SetPictureField);
-    c.Property("CheckBoxField", &TDBGridColumnItem::CheckBoxField, &TDBGridColumnItem::SetCheckBoxField);
-    c.Property("ProgressField", &TDBGridColumnItem::ProgressField, &TDBGridColumnItem::SetProgressField);
-    c.Property("DataImageField", &TDBGridColumnItem::DataImageField, &TDBGridColumnItem::SetDataImageField);
-    c.Property("ShowUnicode", &TDBGridColumnItem::ShowUnicode, &TDBGridColumnItem::SetShowUnicode);
-    c.Property("UseLookupEditor", &TDBGridColumnItem::UseLookupEditor, &TDBGridColumnItem::SetUseLookupEditor);
+    c.Property("PictureField", &TDBGridColumnItem::PictureField, &TDBGridColumnItem::SetPictureField).Default(false);
+    c.Property("CheckBoxField", &TDBGridColumnItem::CheckBoxField, &TDBGridColumnItem::SetCheckBoxField).Default(false);
+    c.Property("ProgressField", &TDBGridColumnItem::ProgressField, &TDBGridColumnItem::SetProgressField).Default(false);
+    c.Property("DataImageField", &TDBGridColumnItem::DataImageField, &TDBGridColumnItem::SetDataImageField).Default(false);
+    c.Property("ShowUnicode", &TDBGridColumnItem::ShowUnicode, &TDBGridColumnItem::SetShowUnicode).Default(false);
+    c.Property("UseLookupEditor", &TDBGridColumnItem::UseLookupEditor, &TDBGridColumnItem::SetUseLookupEditor).Default(true);
 }
 
 RTL_PUBLISHED(TDBGridColumnCollection) {}

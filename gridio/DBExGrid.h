@@ -36,6 +36,8 @@ enum class TColumnPopupType {
     cpFixedCellsRClick, cpFixedCellsLClick, cpNormalCellsRClick, cpNormalCellsLClick,
     cpAllCellsRClick, cpAllCellsLClick
 };
+RTL_ENUM(TColumnPopupType, "cpFixedCellsRClick", "cpFixedCellsLClick", "cpNormalCellsRClick",
+         "cpNormalCellsLClick", "cpAllCellsRClick", "cpAllCellsLClick")
 
 // The data link through which the data set's notifications reach the grid.
 class TExGridDataLink : public db::TDataLink {

@@ -634,3 +634,48 @@ TEST_F(DBExFixture, CopiedRecordsSortByTheColumnsStyle)
     Grid->QSort();
     EXPECT_EQ(column(1), "1 10 2 ");
 }
+
+// When a data cell's editor is chosen, the grid takes the column's edit
+// length and edit link; the grid answers CM_GETDATALINK with its link.
+TEST_F(DBExFixture, EditorTakesTheColumnsLengthAndLink)
+{
+    TDBGridColumnItem* name = Grid->Columns()->Items(2);
+    EXPECT_EQ(name->EditLength(), 20) << "the field's size, taken at activation";
+    Grid->Resolve(2, 1);
+    EXPECT_EQ(Grid->MaxEditLength(), 20);
+    name->SetEditLength(5);
+    auto* link = new grid::TEditLink(Form.get());
+    name->SetEditLink(link);
+    Grid->Resolve(2, 1);
+    EXPECT_EQ(Grid->MaxEditLength(), 5);
+    EXPECT_EQ(Grid->EditLink(), link);
+    Grid->Resolve(1, 1);
+    EXPECT_EQ(Grid->EditLink(), nullptr) << "column 1 has none";
+
+    gui::TMessage m;
+    m.Msg = gui::CM_GETDATALINK;
+    Grid->Dispatch(m);
+    EXPECT_EQ(m.Result, reinterpret_cast<gui::LRESULT>(Grid->DataLink()));
+}
+
+// The column settings a form stream holds, with their stream defaults.
+TEST(DBExGridColumns, PublishedSettingsAndDefaults)
+{
+    const rtl::TClassInfo* item = rtl::GetClass("TDBGridColumnItem");
+    ASSERT_NE(item, nullptr);
+    for (const char* name : {"Font", "HeaderFont", "PrintFont", "BorderPen", "PrintBorderPen", "ComboItems", "Filter",
+                             "Editor", "Color", "ColumnPopup", "ColumnPopupType", "EditLink"})
+        EXPECT_NE(rtl::GetPropInfo(*item, name), nullptr) << name;
+    struct Default {
+        const char* Name;
+        int64_t Value;
+    };
+    for (const Default& d : {Default{"Width", 50}, Default{"SpinStep", 1}, Default{"PrintColor", 16777215},
+                             Default{"ProgressColor", 255}, Default{"ProgressTextBKColor", 255},
+                             Default{"UseLookupEditor", 1}, Default{"Tag", 0}, Default{"ReadOnly", 0}}) {
+        const rtl::TPropInfo* p = rtl::GetPropInfo(*item, d.Name);
+        ASSERT_NE(p, nullptr) << d.Name;
+        EXPECT_TRUE(p->HasDefault()) << d.Name;
+        EXPECT_EQ(p->Default(), d.Value) << d.Name;
+    }
+}
