@@ -679,3 +679,39 @@ TEST(DBExGridColumns, PublishedSettingsAndDefaults)
         EXPECT_EQ(p->Default(), d.Value) << d.Name;
     }
 }
+
+// A closed data set: one empty data row, the headers from the columns, and
+// every cell's text through OnGetDisplText; nothing to load or count.
+TEST_F(DBExFixture, ClosedDataSetShowsColumnHeadersOnly)
+{
+    Grid->Columns()->Items(1)->SetHeader("Number");
+    Data->Close();
+    EXPECT_EQ(Grid->RowCount(), 2);
+    EXPECT_EQ(Grid->CountRecords(), 0);
+    EXPECT_EQ(Grid->GetCellText(1, 0), "Number");
+    EXPECT_EQ(Grid->GetCellText(2, 0), "Name") << "the field name without a header";
+    EXPECT_EQ(Grid->GetCellText(0, 0), "") << "the indicator column has none";
+    int fired = 0;
+    Grid->OnGetDisplText = [&](rtl::TObject*, int, int, std::string&) { ++fired; };
+    Grid->GetCellText(2, 1);
+    Grid->GetCellText(2, 0);
+    EXPECT_EQ(fired, 2);
+    Grid->Reload();
+    Grid->SetPageMode(false);
+    EXPECT_EQ(Grid->RowCount(), 2);
+    EXPECT_EQ(Grid->Cells(2, 1), "");
+}
+
+// After a form stream is read the grid synchronises no scrolling and has
+// one column item per column.
+TEST_F(DBExFixture, LoadedOrganisesTheColumns)
+{
+    Grid->SetScrollSynch(true);
+    Grid->Columns()->Add();
+    Grid->Columns()->Add();
+    ASSERT_EQ(Grid->Columns()->Count(), Grid->ColCount());
+    Grid->Loaded();
+    EXPECT_FALSE(Grid->ScrollSynch());
+    EXPECT_EQ(Grid->Columns()->Count(), Grid->ColCount());
+    for (int i = 0; i < Grid->Columns()->Count(); ++i) EXPECT_EQ(Grid->Columns()->Items(i)->DefIdx(), i);
+}
