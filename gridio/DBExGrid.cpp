@@ -551,6 +551,9 @@ TDBExGrid::TDBExGrid(rtl::TComponent* owner)
     // instead of sorting the (page-mode) cells.
     OnCanSort = [this](rtl::TObject*, int aCol, bool& doSort) {
         if (doSort) doSort = SortByQueryOrder(aCol);
+        // Page-mode cells hold no records: sorting them would only shuffle
+        // the rows' heights and marks by the few texts of the buffered rows.
+        if (doSort && FPageMode && IsDataSetActive()) doSort = false;
     };
     OnCellValidate = [this](rtl::TObject*, int aCol, int aRow, std::string& value, bool& valid) {
         ValidateEditedCell(aCol, aRow, value, valid);
@@ -559,6 +562,7 @@ TDBExGrid::TDBExGrid(rtl::TComponent* owner)
     TExStringGrid::SetRowCount(2);
     SetDefaultRowHeight(22);
     SetFixedColWidth(20);
+    SetDoubleBuffered(true);
     FColumnCollection->SetOrganization();
     // A small red cross stands for a picture that cannot be read.
     gui::TBitmap bmp;

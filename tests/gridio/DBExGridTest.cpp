@@ -715,3 +715,16 @@ TEST_F(DBExFixture, LoadedOrganisesTheColumns)
     EXPECT_EQ(Grid->Columns()->Count(), Grid->ColCount());
     for (int i = 0; i < Grid->Columns()->Count(); ++i) EXPECT_EQ(Grid->Columns()->Items(i)->DefIdx(), i);
 }
+
+// A header click sorts the copied records of a full load; in page mode the
+// cells hold no records, so the grid's own sort is not run over them.
+TEST_F(DBExFixture, HeaderSortRunsOnCopiedRecordsOnly)
+{
+    bool doSort = true;
+    Grid->OnCanSort(Grid, 2, doSort);
+    EXPECT_FALSE(doSort);
+    Grid->SetPageMode(false);
+    doSort = true;
+    Grid->OnCanSort(Grid, 2, doSort);
+    EXPECT_TRUE(doSort);
+}

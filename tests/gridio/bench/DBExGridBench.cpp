@@ -70,6 +70,11 @@ void Run(const std::string& file, int rows)
     Report(rows, "recount, numbered data set", Time([&] { grid->CountRecords(); }));
     Report(rows, "auto size columns, page mode", Time([&] { grid->AutoSizeColumns(false, 4); }));
     Report(rows, "paint, page mode", Time([&] { grid->GetImage(); }));
+    Report(rows, "header sort of a table, page mode", Time([&] {
+               bool doSort = true;
+               grid->OnCanSort(grid, 2, doSort);
+               if (doSort) grid->SortByColumn(2);
+           }));
     Report(rows, "to full-load mode (activation and full load)", Time([&] { grid->SetPageMode(false); }));
     Report(rows, "Reload", Time([&] { grid->Reload(); }));
     Report(rows, "check-box column on (copied cells)", Time([&] { grid->Columns()->Items(5)->SetCheckBoxField(true); }));
