@@ -728,3 +728,29 @@ TEST_F(DBExFixture, HeaderSortRunsOnCopiedRecordsOnly)
     Grid->OnCanSort(Grid, 2, doSort);
     EXPECT_TRUE(doSort);
 }
+
+// Rows equal in the sorted column are ordered by the columns after it, also
+// where most values repeat (the next columns are then read once, too).
+TEST_F(DBExFixture, CopiedRecordsTiesGoToTheNextColumns)
+{
+    Data->Close();
+    Data->ClearRecords();
+    const char* flags[] = {"c", "a", "b", "f", "e", "d"};
+    for (int i = 0; i < 6; ++i)
+        Data->AppendRecord({int64_t(i + 1), std::string("N"), int64_t(i % 2), std::string(flags[i])});
+    Data->Open();
+    Grid->SetPageMode(false);
+    auto column = [&](int c) {
+        std::string s;
+        for (int r = 1; r < Grid->RowCount(); ++r) s += Grid->Cells(c, r);
+        return s;
+    };
+    Grid->SortSettings()->SetDirection(grid::TSortDirection::sdAscending);
+    Grid->SortSettings()->SetColumn(3);
+    Grid->QSort();
+    EXPECT_EQ(column(3), "FalseFalseFalseTrueTrueTrue");
+    EXPECT_EQ(column(4), "bceadf");
+    Grid->SortSettings()->SetColumn(2);
+    Grid->QSort();
+    EXPECT_EQ(column(4), "bceadf") << "all Names equal: Done, then Flag decide";
+}
