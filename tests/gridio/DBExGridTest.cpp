@@ -7,6 +7,7 @@
 
 #include "DBExGridTestFixture.h"
 #include "grid/ExEditLink.h"
+#include "gridbase/ExUtil.h"
 
 using namespace gridio;
 using namespace dbexgrid_test;
@@ -753,4 +754,36 @@ TEST_F(DBExFixture, CopiedRecordsTiesGoToTheNextColumns)
     Grid->SortSettings()->SetColumn(2);
     Grid->QSort();
     EXPECT_EQ(column(4), "bceadf") << "all Names equal: Done, then Flag decide";
+}
+
+// Page mode and a full load show the same texts for memo, wide-string and
+// picture fields.
+TEST_F(DBExFixture, BothModesShowTheSameFieldTexts)
+{
+    Data->Close();
+    Grid->RemoveAllFields();
+    Data->AddFieldDef("Memo", db::TFieldType::ftMemo);
+    Data->AddFieldDef("Wide", db::TFieldType::ftWideString, 10);
+    Data->AddFieldDef("Pic", db::TFieldType::ftGraphic);
+    Data->ClearRecords();
+    Data->AppendRecord({int64_t(1), std::string("A"), int64_t(1), std::string("Y"), std::string("long text"),
+                        std::string("\xCE\xB1"), std::string("BM")});
+    Data->Open();
+    ASSERT_EQ(Grid->ColCount(), 8);
+    Grid->Columns()->Items(6)->SetShowUnicode(true);
+    struct Case {
+        bool ShowMemo;
+        std::string Memo, Wide, Pic;
+    };
+    const std::string alpha = gridbase::EncodePrefixedWideText("\xCE\xB1");
+    for (const Case& c : {Case{false, "(MEMO)", alpha, "(GRAPHIC)"}, Case{true, "long text", alpha, "(GRAPHIC)"}}) {
+        Grid->SetShowMemoFields(c.ShowMemo);
+        for (bool pageMode : {true, false}) {
+            Grid->SetPageMode(pageMode);
+            SCOPED_TRACE(pageMode ? "page mode" : "full load");
+            EXPECT_EQ(Grid->GetCellText(5, 1), c.Memo);
+            EXPECT_EQ(Grid->GetCellText(6, 1), c.Wide);
+            EXPECT_EQ(Grid->GetCellText(7, 1), c.Pic);
+        }
+    }
 }
