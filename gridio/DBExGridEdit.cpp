@@ -234,8 +234,8 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
             editor = grid::TEditorType::edNone;
             return;
         }
-        editor = item->Editor();
         SetEditLink(item->EditLink());
+        editor = item->Editor();
     }
     TExStringGrid::ResolveEditorType(aCol, aRow, editor);
 }
