@@ -1179,6 +1179,12 @@ public:
     virtual void QSortGroup() { SortWithinGroups(false); }
     virtual void QSortGroupIndexed() { SortWithinGroups(true); }
     virtual void QUnSort();
+    // Whether sorting by the column compares its stored texts as the
+    // string grid itself does (no descendant hook supplies texts or a sort
+    // format), so that they can be read once before the sort.  Only the
+    // string grid itself says so; a descendant may for the columns whose
+    // hooks leave the texts and format alone.
+    virtual bool SortsByStoredText(int aCol);
     void Sort(int aCol, TSortDirection direction);
     void SortByColumn(int aCol);
     void QuickSort(int aCol, int left, int right);

@@ -83,8 +83,11 @@ bool TExStringGrid::RemoveCellGraphic(int aCol, int aRow)
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
     if (!g) return false;
     TCellProperties* props = FindCellProperties(aCol, aRow);
-    if (props && props->GraphicObject() == g) props->SetGraphicObject(nullptr);
-    if (!IsSharedKind(g->CellType()) && g != FCellGraphic.get()) delete g;
+    // Only a graphic the cell holds is the cell's to free: a descendant may
+    // answer GetCellGraphic with a graphic of its own for cells without one.
+    const bool held = props && props->GraphicObject() == g;
+    if (held) props->SetGraphicObject(nullptr);
+    if (held && !IsSharedKind(g->CellType()) && g != FCellGraphic.get()) delete g;
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridSortText.h"
@@ -74,6 +76,12 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
     }
     if (FSortRow == aRow1) FSortRow = aRow2;
     else if (FSortRow == aRow2) FSortRow = aRow1;
+}
+
+bool TExStringGrid::SortsByStoredText(int aCol)
+{
+    (void)aCol;
+    return typeid(*this) == typeid(TExStringGrid);
 }
 
 // --- sort keys --------------------------------------------------------------------------
@@ -150,7 +158,7 @@ struct TSortKeys {
 // descendant supplies texts or formats, and rows swap the column's cells.
 bool SortKeysUsable(TExStringGrid& g, int col)
 {
-    if (typeid(g) != typeid(TExStringGrid)) return false;
+    if (!g.SortsByStoredText(col)) return false;
     if (g.OnGetFormat || g.OnGetDisplText || g.OnGetDisplWideText || g.VirtualCells()) return false;
     if (col < 0 || col >= g.StoreColCount()) return false;
     if (col == 0 && g.MouseActions()->HotmailRowSelect()) return false;
@@ -258,6 +266,16 @@ struct TKeyedMoves {
 
 } // namespace
 
+// Whether fewer than half of the sorted column's texts in left..right are
+// distinct.
+static bool ManyTies(const TSortKeys& keys, int left, int right)
+{
+    std::unordered_set<std::string_view> distinct;
+    const int n = right - left + 1;
+    for (int row = left; row <= right; ++row) distinct.insert(keys.At(0, row).Text);
+    return static_cast<int>(distinct.size()) * 2 < n;
+}
+
 // --- quicksort ------------------------------------------------------------------------
 
 // The pivot row is the second of the three scratch rows below the normal rows.
@@ -307,8 +325,28 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
 {
     FSortDir = FSortSettings->Direction() == TSortDirection::sdDescending ? -1 : 1;
     const int dir = FSortDir;
+    // Keys for the sorted column; when ties go on to the columns after it
+    // (Full) and most values repeat, for those too, since comparing the
+    // next columns of equal rows then costs most of the sort.
     TSortKeys keys;
-    if (SortKeysUsable(*this, aCol)) keys.Read(*this, {aCol}, left, right, RowCount() - 2);
+    std::vector<int> keyed, slot;
+    if (SortKeysUsable(*this, aCol)) {
+        keyed.push_back(aCol);
+        slot.push_back(0);
+        keys.Read(*this, keyed, left, right, RowCount() - 2);
+        if (FSortSettings->Full() && right > left && ManyTies(keys, left, right)) {
+            for (int col = aCol + 1; col < ColCount(); ++col) {
+                const bool usable = SortKeysUsable(*this, col);
+                slot.push_back(usable ? static_cast<int>(keyed.size()) : -1);
+                if (usable) keyed.push_back(col);
+            }
+            if (keyed.size() > 1) keys.Read(*this, keyed, left, right, RowCount() - 2);
+        }
+    }
+    auto slotOf = [&slot, aCol](int col) {
+        const int i = col - aCol;
+        return i >= 0 && i < static_cast<int>(slot.size()) ? slot[static_cast<std::size_t>(i)] : -1;
+    };
     TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
     // CompareRows, the first column's cells read from the keys.
     auto compare = [&](int a, int b) {
@@ -324,7 +362,7 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
             int r = 0;
             if (!IsIgnoredColumn(col)) {
                 const TSortDirection direction = FSortSettings->Direction();
-                r = moves.Column(*this, col == aCol && keys.Has(0) ? 0 : -1, a, b, direction, FCompares,
+                r = moves.Column(*this, slotOf(col), a, b, direction, FCompares,
                                  [&] { return CompareCells(col, a, b, direction); });
             }
             if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2) return r;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "grid/ExEditLink.h"
 #include "gridbase/ExUtil.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -118,40 +119,68 @@ void TExGridDataLink::UpdateData()
 
 // ------------------------------------------------------------- column item
 
+// The column settings read from and written to form streams.  Alignment,
+// HeaderAlignment, SortStyle, Borders, PrintBorders and PictureStretch
+// have no stream type of their own yet and are set in code.
 RTL_PUBLISHED(TDBGridColumnItem)
 {
     c.Property("FieldName", &TDBGridColumnItem::FieldName, &TDBGridColumnItem::SetFieldName);
+    c.Property("Font", &TDBGridColumnItem::Font, &TDBGridColumnItem::SetFont);
+    c.Property("Color", &TDBGridColumnItem::Color, &TDBGridColumnItem::SetColor);
+    c.Property("Editor", &TDBGridColumnItem::Editor, &TDBGridColumnItem::SetEditor)
+        .Default(grid::TEditorType::edNormal);
+    c.Property("ComboItems", &TDBGridColumnItem::ComboItems, &TDBGridColumnItem::SetComboItems);
+    c.Property("PrintFont", &TDBGridColumnItem::PrintFont, &TDBGridColumnItem::SetPrintFont);
+    c.Property("PrintColor", &TDBGridColumnItem::PrintColor, &TDBGridColumnItem::SetPrintColor).Default(0xFFFFFF);
+    c.Property("BorderPen", &TDBGridColumnItem::BorderPen, &TDBGridColumnItem::SetBorderPen);
+    c.Property("PrintBorderPen", &TDBGridColumnItem::PrintBorderPen, &TDBGridColumnItem::SetPrintBorderPen);
+    c.Property("Filter", &TDBGridColumnItem::Filter, &TDBGridColumnItem::SetFilter);
+    c.Property("ColumnPopupType", &TDBGridColumnItem::ColumnPopupType, &TDBGridColumnItem::SetColumnPopupType)
+        .Default(TColumnPopupType::cpFixedCellsRClick);
+    c.Property("ColumnPopup", &TDBGridColumnItem::ColumnPopup, &TDBGridColumnItem::SetColumnPopup);
+    c.Property("EditLink", &TDBGridColumnItem::EditLink, &TDBGridColumnItem::SetEditLink);
+    c.Property("ProgressColor", &TDBGridColumnItem::ProgressColor, &TDBGridColumnItem::SetProgressColor)
+        .Default(0x0000FF);
+    c.Property("ProgressBKColor", &TDBGridColumnItem::ProgressBKColor, &TDBGridColumnItem::SetProgressBKColor)
+        .Default(0xFFFFFF);
+    c.Property("ProgressTextColor", &TDBGridColumnItem::ProgressTextColor,
+               &TDBGridColumnItem::SetProgressTextColor)
+        .Default(0xFFFFFF);
+    c.Property("ProgressTextBKColor", &TDBGridColumnItem::ProgressTextBKColor,
+               &TDBGridColumnItem::SetProgressTextBKColor)
+        .Default(0x0000FF);
+    c.Property("HeaderFont", &TDBGridColumnItem::HeaderFont, &TDBGridColumnItem::SetHeaderFont);
     c.Property("Header", &TDBGridColumnItem::Header, &TDBGridColumnItem::SetHeader);
     c.Property("CheckTrue", &TDBGridColumnItem::CheckTrue, &TDBGridColumnItem::SetCheckTrue);
     c.Property("CheckFalse", &TDBGridColumnItem::CheckFalse, &TDBGridColumnItem::SetCheckFalse);
     c.Property("HTMLTemplate", &TDBGridColumnItem::HTMLTemplate, &TDBGridColumnItem::SetHTMLTemplate);
-    c.Property("ReadOnly", &TDBGridColumnItem::ReadOnly, &TDBGridColumnItem::SetReadOnly);
-    c.Property("Tag", &TDBGridColumnItem::Tag, &TDBGridColumnItem::SetTag);
+    c.Property("ReadOnly", &TDBGridColumnItem::ReadOnly, &TDBGridColumnItem::SetReadOnly).Default(false);
+    c.Property("Tag", &TDBGridColumnItem::Tag, &TDBGridColumnItem::SetTag).Default(0);
     c.Property("Name", &TDBGridColumnItem::Name, &TDBGridColumnItem::SetName);
-    c.Property("Width", &TDBGridColumnItem::Width, &TDBGridColumnItem::SetWidth);
+    c.Property("Width", &TDBGridColumnItem::Width, &TDBGridColumnItem::SetWidth).Default(50);
     c.Property("EditMask", &TDBGridColumnItem::EditMask, &TDBGridColumnItem::SetEditMask);
-    c.Property("EditLength", &TDBGridColumnItem::EditLength, &TDBGridColumnItem::SetEditLength);
-    c.Property("Fixed", &TDBGridColumnItem::Fixed, &TDBGridColumnItem::SetFixed);
-    c.Property("Password", &TDBGridColumnItem::Password, &TDBGridColumnItem::SetPassword);
-    c.Property("SpinMin", &TDBGridColumnItem::SpinMin, &TDBGridColumnItem::SetSpinMin);
-    c.Property("SpinMax", &TDBGridColumnItem::SpinMax, &TDBGridColumnItem::SetSpinMax);
-    c.Property("SpinStep", &TDBGridColumnItem::SpinStep, &TDBGridColumnItem::SetSpinStep);
+    c.Property("EditLength", &TDBGridColumnItem::EditLength, &TDBGridColumnItem::SetEditLength).Default(0);
+    c.Property("Fixed", &TDBGridColumnItem::Fixed, &TDBGridColumnItem::SetFixed).Default(false);
+    c.Property("Password", &TDBGridColumnItem::Password, &TDBGridColumnItem::SetPassword).Default(false);
+    c.Property("SpinMin", &TDBGridColumnItem::SpinMin, &TDBGridColumnItem::SetSpinMin).Default(0);
+    c.Property("SpinMax", &TDBGridColumnItem::SpinMax, &TDBGridColumnItem::SetSpinMax).Default(0);
+    c.Property("SpinStep", &TDBGridColumnItem::SpinStep, &TDBGridColumnItem::SetSpinStep).Default(1);
     c.Property("SortPrefix", &TDBGridColumnItem::SortPrefix, &TDBGridColumnItem::SetSortPrefix);
     c.Property("SortSuffix", &TDBGridColumnItem::SortSuffix, &TDBGridColumnItem::SetSortSuffix);
-    c.Property("ShowBands", &TDBGridColumnItem::ShowBands, &TDBGridColumnItem::SetShowBands);
-    c.Property("MinSize", &TDBGridColumnItem::MinSize, &TDBGridColumnItem::SetMinSize);
-    c.Property("MaxSize", &TDBGridColumnItem::MaxSize, &TDBGridColumnItem::SetMaxSize);
-    c.Property("AutoMinSize", &TDBGridColumnItem::AutoMinSize, &TDBGridColumnItem::SetAutoMinSize);
-    c.Property("AutoMaxSize", &TDBGridColumnItem::AutoMaxSize, &TDBGridColumnItem::SetAutoMaxSize);
+    c.Property("ShowBands", &TDBGridColumnItem::ShowBands, &TDBGridColumnItem::SetShowBands).Default(false);
+    c.Property("MinSize", &TDBGridColumnItem::MinSize, &TDBGridColumnItem::SetMinSize).Default(0);
+    c.Property("MaxSize", &TDBGridColumnItem::MaxSize, &TDBGridColumnItem::SetMaxSize).Default(0);
+    c.Property("AutoMinSize", &TDBGridColumnItem::AutoMinSize, &TDBGridColumnItem::SetAutoMinSize).Default(0);
+    c.Property("AutoMaxSize", &TDBGridColumnItem::AutoMaxSize, &TDBGridColumnItem::SetAutoMaxSize).Default(0);
     c.Property("FilterCaseSensitive", &TDBGridColumnItem::FilterCaseSensitive,
-               &TDBGridColumnItem::SetFilterCaseSensitive);
+               &TDBGridColumnItem::SetFilterCaseSensitive).Default(false);
     c.Property("FloatFormat", &TDBGridColumnItem::FloatFormat, &TDBGridColumnItem::SetFloatFormat);
-    c.Property("PictureField", &TDBGridColumnItem::PictureField, &TDBGridColumnItem::SetPictureField);
-    c.Property("CheckBoxField", &TDBGridColumnItem::CheckBoxField, &TDBGridColumnItem::SetCheckBoxField);
-    c.Property("ProgressField", &TDBGridColumnItem::ProgressField, &TDBGridColumnItem::SetProgressField);
-    c.Property("DataImageField", &TDBGridColumnItem::DataImageField, &TDBGridColumnItem::SetDataImageField);
-    c.Property("ShowUnicode", &TDBGridColumnItem::ShowUnicode, &TDBGridColumnItem::SetShowUnicode);
-    c.Property("UseLookupEditor", &TDBGridColumnItem::UseLookupEditor, &TDBGridColumnItem::SetUseLookupEditor);
+    c.Property("PictureField", &TDBGridColumnItem::PictureField, &TDBGridColumnItem::SetPictureField).Default(false);
+    c.Property("CheckBoxField", &TDBGridColumnItem::CheckBoxField, &TDBGridColumnItem::SetCheckBoxField).Default(false);
+    c.Property("ProgressField", &TDBGridColumnItem::ProgressField, &TDBGridColumnItem::SetProgressField).Default(false);
+    c.Property("DataImageField", &TDBGridColumnItem::DataImageField, &TDBGridColumnItem::SetDataImageField).Default(false);
+    c.Property("ShowUnicode", &TDBGridColumnItem::ShowUnicode, &TDBGridColumnItem::SetShowUnicode).Default(false);
+    c.Property("UseLookupEditor", &TDBGridColumnItem::UseLookupEditor, &TDBGridColumnItem::SetUseLookupEditor).Default(true);
 }
 
 RTL_PUBLISHED(TDBGridColumnCollection) {}
@@ -187,9 +216,25 @@ TDBGridColumnItem::TDBGridColumnItem(rtl::TCollection* collection)
         FPrintFont->Assign(g->Font());
         FColor = g->Color();
     }
+    // The look of the column changes with its fonts and border pen; the
+    // filter entries are shown by the header's drop-down button.
+    const auto changed = [this](rtl::TObject*) { Changed(false); };
+    FFont->OnChange = changed;
+    FHeaderFont->OnChange = changed;
+    FBorderPen->OnChange = changed;
+    FFilter->OnChange = [this](rtl::TObject*) {
+        if (TDBExGrid* g = Grid()) g->Invalidate();
+    };
 }
 
-TDBGridColumnItem::~TDBGridColumnItem() = default;
+TDBGridColumnItem::~TDBGridColumnItem()
+{
+    // The owned objects tell nobody while they go.
+    FFont->OnChange = nullptr;
+    FHeaderFont->OnChange = nullptr;
+    FBorderPen->OnChange = nullptr;
+    FFilter->OnChange = nullptr;
+}
 
 TDBExGrid* TDBGridColumnItem::Grid() const
 {
@@ -206,7 +251,10 @@ void TDBGridColumnItem::SetFieldName(const std::string& value)
 {
     db::TField* found = nullptr;
     TDBExGrid* g = Grid();
-    if (g && g->LinkedDataSet() && !value.empty()) found = g->LinkedDataSet()->FindField(value);
+    // While a form stream is read the data set's fields are not known yet.
+    if (g && g->LinkedDataSet() && !value.empty() &&
+        !g->ComponentState().Contains(rtl::TComponentStateItem::csLoading))
+        found = g->LinkedDataSet()->FindField(value);
     FFieldName = value;
     FField = found;
     Changed(false);
@@ -261,6 +309,38 @@ void TDBGridColumnItem::SetEditor(grid::TEditorType v)
     if (repaint && Grid()) Grid()->Invalidate();
 }
 
+void TDBGridColumnItem::SetBorderPen(const gui::TPen* v)
+{
+    if (v) FBorderPen->Assign(v);
+}
+
+void TDBGridColumnItem::SetPrintBorderPen(const gui::TPen* v)
+{
+    if (v) FPrintBorderPen->Assign(v);
+}
+
+void TDBGridColumnItem::SetComboItems(const rtl::TStringList* v)
+{
+    if (v) FComboItems->Assign(v);
+    else FComboItems->Clear();
+}
+
+void TDBGridColumnItem::SetFilter(const rtl::TStringList* v)
+{
+    if (v) FFilter->Assign(v);
+    else FFilter->Clear();
+}
+
+void TDBGridColumnItem::SetEditLink(grid::TEditLink* v)
+{
+    if (v == FEditLink) return;
+    TDBExGrid* g = Grid();
+    if (FEditLink && g) FEditLink->RemoveFreeNotification(g);
+    FEditLink = v;
+    // The grid hears when the link goes, and clears it from its columns.
+    if (v && g) v->FreeNotification(g);
+}
+
 void TDBGridColumnItem::SetColumnPopup(gui::TPopupMenu* v)
 {
     FColumnPopup = v;
@@ -286,12 +366,21 @@ void TDBGridColumnItem::SetCheckBoxField(bool v)
 {
     if (v && (FPictureField || FProgressField))
         throw rtl::Exception("Can not assign true when PictureField or ProgressField is also true.");
-    if (v != FCheckBoxField) {
-        FCheckBoxField = v;
-        if (TDBExGrid* g = Grid()) {
-            if (!g->PageMode() && g->IsDataSetActive()) g->LoadAllRecords();
+    // Copied cells of a full load become check boxes (or plain texts again).
+    TDBExGrid* g = Grid();
+    if (v != FCheckBoxField && g && !g->PageMode() && g->IsDataSetActive()) {
+        const int col = Index();
+        for (int r = g->FixedRows(); r < g->RowCount() - g->FixedFooters(); ++r) {
+            if (v) {
+                const bool state = Upper(g->Cells(col, r)) == Upper(FCheckTrue);
+                g->AddCheckBox(col, r, state, true);
+                g->SetCells(col, r, state ? FCheckTrue : FCheckFalse);
+            } else {
+                g->RemoveCheckBox(col, r);
+            }
         }
     }
+    FCheckBoxField = v;
     Changed(false);
 }
 
@@ -342,6 +431,7 @@ void TDBGridColumnItem::AssignVisuals(const rtl::TPersistent* source)
     FFloatFormat = s->FFloatFormat;
     FHTMLTemplate = s->FHTMLTemplate;
     FColumnPopup = s->FColumnPopup;
+    SetEditLink(s->FEditLink);
     FWidth = s->Width();
     if (TDBExGrid* g = Grid()) {
         FColor = g->Color();
@@ -461,6 +551,9 @@ TDBExGrid::TDBExGrid(rtl::TComponent* owner)
     // instead of sorting the (page-mode) cells.
     OnCanSort = [this](rtl::TObject*, int aCol, bool& doSort) {
         if (doSort) doSort = SortByQueryOrder(aCol);
+        // Page-mode cells hold no records: sorting them would only shuffle
+        // the rows' heights and marks by the few texts of the buffered rows.
+        if (doSort && FPageMode && IsDataSetActive()) doSort = false;
     };
     OnCellValidate = [this](rtl::TObject*, int aCol, int aRow, std::string& value, bool& valid) {
         ValidateEditedCell(aCol, aRow, value, valid);
@@ -469,6 +562,7 @@ TDBExGrid::TDBExGrid(rtl::TComponent* owner)
     TExStringGrid::SetRowCount(2);
     SetDefaultRowHeight(22);
     SetFixedColWidth(20);
+    SetDoubleBuffered(true);
     FColumnCollection->SetOrganization();
     // A small red cross stands for a picture that cannot be read.
     gui::TBitmap bmp;
@@ -515,10 +609,51 @@ void TDBExGrid::Notification(rtl::TComponent* component, rtl::TOperation operati
     TExStringGrid::Notification(component, operation);
     if (operation != rtl::TOperation::opRemove) return;
     if (FDataLink && component == FDataLink->DataSource()) SetDataSource(nullptr);
-    // A removed pop-up menu leaves every column.
+    // A removed pop-up menu or edit link leaves every column.
     if (FColumnCollection)
-        for (int i = 0; i < FColumnCollection->Count(); ++i)
-            if (FColumnCollection->Items(i)->ColumnPopup() == component) FColumnCollection->Items(i)->SetColumnPopup(nullptr);
+        for (int i = 0; i < FColumnCollection->Count(); ++i) {
+            TDBGridColumnItem* item = FColumnCollection->Items(i);
+            if (item->ColumnPopup() == component) item->SetColumnPopup(nullptr);
+            if (static_cast<rtl::TComponent*>(item->FEditLink) == component) item->FEditLink = nullptr;
+        }
+}
+
+void TDBExGrid::SetColumns(const TDBGridColumnCollection* value)
+{
+    if (value && value != FColumnCollection.get()) FColumnCollection->Assign(value);
+}
+
+void TDBExGrid::SetShowDBIndicator(bool value)
+{
+    FShowDBIndicator = value;
+    Invalidate();
+}
+
+void TDBExGrid::Loaded()
+{
+    TExStringGrid::Loaded();
+    SetScrollSynch(false);
+    FColumnCollection->SetOrganization();
+}
+
+void TDBExGrid::NavigationChanged()
+{
+    TExStringGrid::NavigationChanged();
+    if (Navigation()->AdvanceInsert()) Navigation()->SetAdvanceDirection(grid::TAdvanceDirection::adLeftRight);
+}
+
+void TDBExGrid::PrepareCornerSelectAll(gui::TGridRect& rect)
+{
+    if (FloatingFooter()->Visible() && FDataSetType == TDataSetType::dtSequenced && rect.Bottom > rect.Top)
+        --rect.Bottom;
+}
+
+void TDBExGrid::FilterDropListSelect(int itemIndex)
+{
+    const int col = FilterColumn();
+    if (TDBGridColumnItem* item = col >= 0 && col < ColCount() ? ItemAt(RealColIndex(col)) : nullptr)
+        Filter()->FindOrAddColumn(col)->SetCaseSensitive(item->FilterCaseSensitive());
+    TExStringGrid::FilterDropListSelect(itemIndex);
 }
 
 void TDBExGrid::SetColCount(int value)
@@ -529,6 +664,8 @@ void TDBExGrid::SetColCount(int value)
 
 void TDBExGrid::SetFixedRows(int value)
 {
+    // In the designer, without records, the rows grow to keep a data row.
+    if (Designing() && !IsDataSetActive() && value >= RowCount()) TExStringGrid::SetRowCount(value + 1);
     if (value > 0) TExStringGrid::SetFixedRows(value);
     if (IsDataSetActive()) LinkActiveChanged(true);
 }
@@ -613,9 +750,15 @@ void TDBExGrid::TakeFieldSettings()
     }
 }
 
+void TDBExGrid::UnbindColumnFields()
+{
+    for (int i = 0; i < FColumnCollection->Count(); ++i) FColumnCollection->Items(i)->FField = nullptr;
+}
+
 void TDBExGrid::LinkActiveChanged(bool active)
 {
     db::TDataSet* ds = LinkedDataSet();
+    UnbindColumnFields();
     if (active && ds && ds->Active()) {
         // Columns naming fields the data set lacks go.
         FShowDefinedFields = FColumnCollection->HasFieldsDefined();
@@ -655,6 +798,8 @@ void TDBExGrid::LinkActiveChanged(bool active)
         SyncRowWithRecord();
         Invalidate();
     } else {
+        // Groups of copied records are taken apart before the rows go.
+        if (GroupColumn() > 0) UnGroup();
         TExStringGrid::SetRowCount(FixedRows() + 1);
         if (FAutoRemoveColumns && !FColumnCollection->HasFieldsDefined()) SetColCount(2);
         for (int r = 0; r < RowCount(); ++r) ClearRows(r, 1);
@@ -692,16 +837,20 @@ int TDBExGrid::CountRecords()
         ds->DisableControls();
         OnGetRecordCount(this, count);
         ds->EnableControls();
-    } else if (ds->IsSequenced()) {
+    } else if (ds->IsSequenced() || IsEditingState(ds->State())) {
+        // The data set knows its count.  A walk would also end a pending
+        // edit or insert (moving the cursor posts or drops it); the count
+        // then includes the record being inserted.
         count = ds->RecordCount();
     } else {
-        // A data set without record numbers is walked.
+        // A data set without record numbers is walked (in the designer no
+        // more than 100 records).
         ds->DisableControls();
         if (!(ds->Eof() && ds->Bof())) {
             const db::TBookmark bm = ds->GetBookmark();
             const bool atEnd = ds->Eof(), atStart = ds->Bof();
             ds->First();
-            count = ds->MoveBy(std::numeric_limits<int>::max() / 2) + 1;
+            count = ds->MoveBy(Designing() ? 100 : std::numeric_limits<int>::max() / 2) + 1;
             if (!bm.empty()) ds->GotoBookmark(bm);
             if (atEnd) ds->Next();
             if (atStart) ds->Prior();
@@ -737,6 +886,21 @@ bool TDBExGrid::SeekRowRecord(int aRow, int& oldActive)
     return true;
 }
 
+std::string TDBExGrid::ReadableText(const db::TField* field)
+{
+    // A damaged value (a text in a number or Boolean field, a failing
+    // OnGetText) would otherwise raise out of every paint of the row.
+    try {
+        return field->DisplayText();
+    } catch (const std::exception&) {
+    }
+    try {
+        return field->AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 std::string TDBExGrid::FieldCellText(TDBGridColumnItem* item, db::TField* field, int aCol)
 {
     (void)aCol;
@@ -748,8 +912,8 @@ std::string TDBExGrid::FieldCellText(TDBGridColumnItem* item, db::TField* field,
     // A wide-string field shown as Unicode goes in the grid's prefixed coding.
     const bool unicode = item->FieldName().empty() ? FShowUnicode : item->ShowUnicode();
     if (unicode && field->DataType() == TFieldType::ftWideString)
-        return gridbase::EncodePrefixedWideText(field->DisplayText());
-    return field->DisplayText();
+        return gridbase::EncodePrefixedWideText(ReadableText(field));
+    return ReadableText(field);
 }
 
 std::string TDBExGrid::ApplyHTMLTemplate(const std::string& tmpl, int aRow, int aCol)
@@ -767,7 +931,7 @@ std::string TDBExGrid::ApplyHTMLTemplate(const std::string& tmpl, int aRow, int 
         std::string value;
         if (active) {
             db::TField* f = LinkedDataSet()->FindField(name);
-            value = f ? f->DisplayText() : std::string();
+            value = f ? ReadableText(f) : std::string();
             if (OnGetHTMLTemplateData) OnGetHTMLTemplateData(this, aCol, aRow, name, value);
         } else {
             value = "(" + name + ")";
@@ -826,14 +990,13 @@ void TDBExGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
 TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
 {
     TCellGraphic* found = TExStringGrid::GetCellGraphic(aCol, aRow);
-    if (FDestroying || !FPageMode || !IsDataSetActive()) return found;
+    if (FDestroying || FCellsAsStored || !FPageMode || !IsDataSetActive()) return found;
     TDBGridColumnItem* item = ItemAt(aCol);
     if (!item) return found;
     const bool footerRow = FloatingFooter()->Visible() && aRow == RowCount() - 1;
     const bool dataCell = aRow >= FixedRows() && aCol >= IndicatorOffset() && !footerRow;
-    if (!dataCell) return found;
     TCellGraphic* g = FCellGraphic.get();
-    db::TField* f = ColumnField(aCol);
+    db::TField* f = dataCell ? ColumnField(aCol) : nullptr;
     const bool flat = ControlLook()->ControlStyle() == grid::TControlStyle::csFlat;
     auto checkBox = [&](bool state) {
         ResetGraphic(g);
@@ -845,16 +1008,43 @@ TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
         return g;
     };
     int old = 0;
-    if (FShowBooleanFields && IsBooleanField(f)) {
+    // A Boolean field's check box replaces whatever the cell holds.
+    if (dataCell && FShowBooleanFields && IsBooleanField(f)) {
         if (!SeekRowRecord(aRow, old)) {
             FDataLink->SetActiveRecord(old);
             return nullptr;
         }
-        const bool v = f->AsBoolean();
+        bool v = false, readable = true;
+        try {
+            v = f->AsBoolean();
+        } catch (const std::exception&) {
+            // A value that is no Boolean gets no box rather than a wrong one.
+            readable = false;
+        }
         FDataLink->SetActiveRecord(old);
-        return checkBox(v);
+        return readable ? checkBox(v) : nullptr;
     }
     if (found) return found;
+    if (dataCell) {
+        if (TCellGraphic* fromField = FieldGraphic(item, f, aCol, aRow)) return fromField;
+    }
+    // A column edited as a data check box shows one in every data cell,
+    // checked when the cell's text is the column's CheckTrue.
+    if (item->Editor() == grid::TEditorType::edDataCheckBox && InDataArea(aCol, aRow)) {
+        ResetGraphic(g);
+        g->SetCellType(TCellType::ctVirtCheckBox);
+        g->SetCellTransparent(flat);
+        return g;
+    }
+    return nullptr;
+}
+
+// The graphics a data cell takes from its column's field, in order: a
+// progress bar, a check box from the field's text, a picture, a data image.
+TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, int aCol, int aRow)
+{
+    TCellGraphic* g = FCellGraphic.get();
+    int old = 0;
     if (item->ProgressField()) {
         ResetGraphic(g);
         g->SetCellType(TCellType::ctProgress);
@@ -873,10 +1063,16 @@ TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
             FDataLink->SetActiveRecord(old);
             return nullptr;
         }
-        std::string text = f->DisplayText();
+        std::string text = ReadableText(f);
         FDataLink->SetActiveRecord(old);
         TExStringGrid::DoGetDisplText(aCol, aRow, text);
-        return checkBox(Upper(text) == Upper(item->CheckTrue()));
+        ResetGraphic(g);
+        g->SetCellType(TCellType::ctCheckBox);
+        g->SetCellBoolean(Upper(text) == Upper(item->CheckTrue()));
+        g->SetCellTransparent(ControlLook()->ControlStyle() == grid::TControlStyle::csFlat);
+        g->SetCellVAlign(VAlignOf(VAlignment()));
+        g->SetCellHAlign(HAlignOf(item->Alignment()));
+        return g;
     }
     if ((FShowPictureFields && IsGraphicField(f)) || item->PictureField()) {
         if (!SeekRowRecord(aRow, old)) {
@@ -906,10 +1102,16 @@ TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
     return nullptr;
 }
 
+bool TDBExGrid::InDataArea(int aCol, int aRow) const
+{
+    return aCol >= FixedCols() && aRow >= FixedRows() && aCol < ColCount() + NumHiddenColumns() - FixedRightCols() &&
+           aRow < RowCount() - FixedFooters();
+}
+
 TCellType TDBExGrid::GetCellType(int aCol, int aRow)
 {
     TCellType t = TExStringGrid::GetCellType(aCol, aRow);
-    if (!FPageMode || !IsDataSetActive() || aCol < FixedCols() || aRow < FixedRows()) return t;
+    if (FCellsAsStored || !FPageMode || !IsDataSetActive() || aCol < FixedCols() || aRow < FixedRows()) return t;
     TDBGridColumnItem* item = ItemAt(aCol);
     if (!item) return t;
     db::TField* f = ColumnField(aCol);
@@ -917,82 +1119,119 @@ TCellType TDBExGrid::GetCellType(int aCol, int aRow)
     if (t == TCellType::ctEmpty && item->DataImageField() && f &&
         (f->DataType() == TFieldType::ftSmallint || f->DataType() == TFieldType::ftInteger))
         return TCellType::ctDataImage;
+    if (t == TCellType::ctEmpty && item->Editor() == grid::TEditorType::edDataCheckBox && InDataArea(aCol, aRow))
+        return TCellType::ctDataCheckBox;
     return t;
 }
 
 // --------------------------------------------------------------- full load
 
+void TDBExGrid::RemoveLoadedGraphics()
+{
+    // The full load's pictures belong to FPictureList; no cell may keep
+    // one once the list lets them go.  The cells are seen as stored, not
+    // as page mode shows them.
+    TScopedMark asStored(FCellsAsStored, true);
+    const int cols = ColCount() + NumHiddenColumns();
+    for (int r = FixedRows(); r < RowCount(); ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (!HasCellProperties(c, r)) continue;
+            switch (TExStringGrid::GetCellType(c, r)) {
+            case TCellType::ctCheckBox:
+            case TCellType::ctDataCheckBox:
+            case TCellType::ctProgress:
+            case TCellType::ctDataImage:
+            case TCellType::ctPicture: RemoveCellGraphic(c, r); break;
+            default: break;
+            }
+        }
+    FPictureList.clear();
+}
+
 void TDBExGrid::LoadAllRecords()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!IsDataSetActive() || FColumnCollection->Count() == 0) return;
-    FPictureList.clear();
+    BeginUpdate();
+    RemoveLoadedGraphics();
     const int off = IndicatorOffset();
     const int hdr = FixedRows() - 1;
-    for (int c = off; c < FColumnCollection->Count(); ++c) {
+    for (int c = off; hdr >= 0 && c < FColumnCollection->Count(); ++c) {
         TDBGridColumnItem* item = FColumnCollection->Items(c);
-        if (hdr < 0) break;
         db::TField* f = ColumnField(c);
         SetCells(c, hdr, !item->Header().empty() ? item->Header() : f ? f->DisplayName() : std::string());
     }
+    // The fields of the columns are found once, not once per record.
+    std::vector<db::TField*> fields;
+    for (int c = 0; c < FColumnCollection->Count(); ++c) fields.push_back(c >= off ? ColumnField(c) : nullptr);
     const db::TBookmark bm = ds->GetBookmark();
     ds->DisableControls();
-    BeginUpdate();
-    ds->First();
-    int row = FixedRows();
-    while (!ds->Eof()) {
-        if (row >= RowCount()) TExStringGrid::SetRowCount(row + 1);
-        for (int c = off; c < FColumnCollection->Count(); ++c) {
-            TDBGridColumnItem* item = FColumnCollection->Items(c);
-            std::string text;
-            try {
-                db::TField* f = ColumnField(c);
-                if (!item->HTMLTemplate().empty()) {
-                    text = ApplyHTMLTemplate(item->HTMLTemplate(), row, c);
-                } else if (f && !f->IsBlob()) {
-                    if (FShowBooleanFields && IsBooleanField(f)) {
-                        AddCheckBox(c, row, Upper(f->AsString()) == "TRUE" || f->AsBoolean(), false);
-                    } else if (item->CheckBoxField()) {
-                        const bool state = Upper(f->AsString()) == Upper(item->CheckTrue());
-                        AddCheckBox(c, row, state, true);
-                        text = state ? item->CheckTrue() : item->CheckFalse();
-                    } else if (item->ProgressField()) {
-                        text = f->DisplayText();
-                        AddProgressEx(c, row, item->ProgressColor(), item->ProgressTextColor(),
-                                      item->ProgressBKColor(), item->ProgressTextBKColor());
-                    } else if (item->DataImageField()) {
-                        text = f->DisplayText();
-                        AddDataImage(c, row, 0, grid::TCellHAlign::haBeforeText, grid::TCellVAlign::vaTop);
-                    } else {
-                        text = f->DisplayText();
-                    }
-                } else if (f) {
-                    if (IsGraphicField(f) || item->PictureField()) {
-                        if (FShowPictureFields || item->PictureField()) {
-                            gui::TPoint size{0, 0};
-                            LoadBlobPicture(f, size, row, c);
-                            auto pic = std::make_unique<gui::TPicture>();
-                            pic->Assign(FPicture.get());
-                            AddPicture(c, row, pic.get(), true, grid::TStretchMode::StretchWithAspectRatio, 4,
-                                       grid::TCellHAlign::haCenter, grid::TCellVAlign::vaCenter);
-                            FPictureList.push_back(std::move(pic));
-                        } else {
-                            text = "(GRAPHIC)";
-                        }
-                    } else {
-                        text = FShowMemoFields ? f->AsString() : "(MEMO)";
-                    }
+    try {
+        ds->First();
+        int row = FixedRows();
+        while (!ds->Eof()) {
+            if (row >= RowCount()) TExStringGrid::SetRowCount(row + 1);
+            for (int c = off; c < FColumnCollection->Count(); ++c) {
+                // The text is written also when reading the value fails.
+                std::string text;
+                try {
+                    text = LoadedCellText(FColumnCollection->Items(c), fields[c], c, row);
+                } catch (const std::exception&) {
                 }
-            } catch (const std::exception&) {
+                SetCells(c, row, text);
             }
-            SetCells(c, row, text);
+            ++row;
+            ds->Next();
         }
-        ++row;
-        ds->Next();
+        if (!bm.empty()) ds->GotoBookmark(bm);
+    } catch (...) {
+        ds->EnableControls();
+        EndUpdate();
+        throw;
     }
-    if (!bm.empty()) ds->GotoBookmark(bm);
-    EndUpdate();
     ds->EnableControls();
+    EndUpdate();
+}
+
+// The text a full load writes into a cell of the current record; a check
+// box, progress bar, data image or picture goes with it into the cell.
+std::string TDBExGrid::LoadedCellText(TDBGridColumnItem* item, db::TField* f, int c, int row)
+{
+    if (!item->HTMLTemplate().empty()) return ApplyHTMLTemplate(item->HTMLTemplate(), row, c);
+    if (!f) return {};
+    if (f->IsBlob()) {
+        if (IsGraphicField(f) || item->PictureField()) {
+            if (!FShowPictureFields) return "(GRAPHIC)";
+            gui::TPoint size{0, 0};
+            LoadBlobPicture(f, size, row, c);
+            auto pic = std::make_unique<gui::TPicture>();
+            pic->Assign(FPicture.get());
+            AddPicture(c, row, pic.get(), true, grid::TStretchMode::StretchWithAspectRatio, 4,
+                       grid::TCellHAlign::haCenter, grid::TCellVAlign::vaCenter);
+            FPictureList.push_back(std::move(pic));
+            return {};
+        }
+        return FShowMemoFields ? f->AsString() : "(MEMO)";
+    }
+    if (FShowBooleanFields && IsBooleanField(f)) {
+        AddCheckBox(c, row, Upper(f->AsString()) == "TRUE" || f->AsBoolean(), false);
+        return {};
+    }
+    if (item->CheckBoxField()) {
+        const bool state = Upper(f->AsString()) == Upper(item->CheckTrue());
+        AddCheckBox(c, row, state, true);
+        return state ? item->CheckTrue() : item->CheckFalse();
+    }
+    if (item->ProgressField()) {
+        AddProgressEx(c, row, item->ProgressColor(), item->ProgressTextColor(), item->ProgressBKColor(),
+                      item->ProgressTextBKColor());
+        return ReadableText(f);
+    }
+    if (item->DataImageField()) {
+        AddDataImage(c, row, 0, grid::TCellHAlign::haBeforeText, grid::TCellVAlign::vaTop);
+        return ReadableText(f);
+    }
+    return FieldCellText(item, f, c);
 }
 
 void TDBExGrid::Reload()
@@ -1004,15 +1243,11 @@ void TDBExGrid::SetPageMode(bool value)
 {
     if (value == FPageMode) return;
     FPageMode = value;
+    // Neither mode keeps what the other put into the data cells: the copied
+    // records and their graphics, or the texts of page mode.
+    RemoveLoadedGraphics();
     for (int r = FixedRows(); r < RowCount(); ++r)
-        for (int c = 0; c < ColCount(); ++c) {
-            if (!value) {
-                RemovePicture(c, r);
-                RemoveCheckBox(c, r);
-            }
-            SetCells(c, r, "");
-        }
-    FPictureList.clear();
+        for (int c = 0; c < ColCount(); ++c) SetCells(c, r, "");
     if (IsDataSetActive()) LinkActiveChanged(true);
     // The footer sums what the cells now hold.
     if (FloatingFooter()->Visible() && !Designing() &&
@@ -1035,6 +1270,7 @@ void TDBExGrid::SetShowBooleanFields(bool value)
         if (value) {
             LoadAllRecords();
         } else {
+            // The check boxes of Boolean fields become their texts.
             for (int r = FixedRows(); r < RowCount(); ++r)
                 for (int c = 0; c < ColCount(); ++c) {
                     bool state = false;
@@ -1052,6 +1288,7 @@ void TDBExGrid::SetShowPictureFields(bool value)
 {
     if (value == FShowPictureFields) return;
     FShowPictureFields = value;
+    // On: the pictures are loaded; off: they give way to "(GRAPHIC)".
     if (!FPageMode && IsDataSetActive()) LoadAllRecords();
     Invalidate();
 }
@@ -1072,7 +1309,8 @@ void TDBExGrid::SetDataSetType(TDataSetType value)
 void TDBExGrid::GetCellColor(int aCol, int aRow, grid::TGridDrawState state, gui::TBrush* brush, gui::TFont* font)
 {
     TDBGridColumnItem* item = ItemAt(aCol);
-    if (item && aCol >= FixedCols() && aRow < RowCount() - FixedFooters()) {
+    if (item && aCol >= FixedCols() && aCol < ColCount() + NumHiddenColumns() - FixedRightCols() &&
+        aRow < RowCount() - FixedFooters()) {
         if (item->Fixed())
             brush->SetColor(FixedColor());
         else if (aRow >= FixedRows() && !(item->ShowBands() && Bands()->Active()))
@@ -1108,6 +1346,15 @@ void TDBExGrid::QueryCellAlignment(int aCol, int aRow, grid::TAlignment& hAlign,
     if (TDBGridColumnItem* item = ItemAt(aCol))
         hAlign = aRow < FixedRows() ? item->HeaderAlignment() : item->Alignment();
     TExStringGrid::QueryCellAlignment(aCol, aRow, hAlign, vAlign);
+}
+
+bool TDBExGrid::SortsByStoredText(int aCol)
+{
+    if (FPageMode && LinkedDataSet()) return false;
+    const TDBGridColumnItem* item = ItemAt(aCol);
+    if (!item) return true;
+    return SortSettings()->AutoFormat() && item->SortStyle() == grid::TSortStyle::ssAutomatic &&
+           item->SortPrefix().empty() && item->SortSuffix().empty();
 }
 
 void TDBExGrid::GetColumnFormat(int aCol, grid::TSortStyle& style, std::string& prefix, std::string& suffix)
@@ -1147,18 +1394,28 @@ void TDBExGrid::CanEditCell(int aCol, int aRow, bool& canEdit)
     TExStringGrid::CanEditCell(aCol, aRow, canEdit);
 }
 
+// The string grid's answer is its own CheckTrue (then the event); in a
+// column's data cells the column's CheckTrue takes its place.
 void TDBExGrid::GetCheckTrue(int aCol, int aRow, std::string& value)
 {
     TDBGridColumnItem* item = ItemAt(aCol);
-    if (item && aRow >= FixedRows() && aCol >= FixedCols()) value = item->CheckTrue();
-    TExStringGrid::GetCheckTrue(aCol, aRow, value);
+    if (!item || aRow < FixedRows() || aCol < FixedCols()) {
+        TExStringGrid::GetCheckTrue(aCol, aRow, value);
+        return;
+    }
+    value = item->CheckTrue();
+    if (OnGetCheckTrue) OnGetCheckTrue(this, aCol, aRow, value);
 }
 
 void TDBExGrid::GetCheckFalse(int aCol, int aRow, std::string& value)
 {
     TDBGridColumnItem* item = ItemAt(aCol);
-    if (item && aRow >= FixedRows() && aCol >= FixedCols()) value = item->CheckFalse();
-    TExStringGrid::GetCheckFalse(aCol, aRow, value);
+    if (!item || aRow < FixedRows() || aCol < FixedCols()) {
+        TExStringGrid::GetCheckFalse(aCol, aRow, value);
+        return;
+    }
+    value = item->CheckFalse();
+    if (OnGetCheckFalse) OnGetCheckFalse(this, aCol, aRow, value);
 }
 
 void TDBExGrid::GetCellBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders)

@@ -36,6 +36,8 @@ enum class TColumnPopupType {
     cpFixedCellsRClick, cpFixedCellsLClick, cpNormalCellsRClick, cpNormalCellsLClick,
     cpAllCellsRClick, cpAllCellsLClick
 };
+RTL_ENUM(TColumnPopupType, "cpFixedCellsRClick", "cpFixedCellsLClick", "cpNormalCellsRClick",
+         "cpNormalCellsLClick", "cpAllCellsRClick", "cpAllCellsLClick")
 
 // The data link through which the data set's notifications reach the grid.
 class TExGridDataLink : public db::TDataLink {
@@ -110,8 +112,12 @@ public:
     void SetPrintFont(const gui::TFont* v) { FPrintFont->Assign(v); Changed(false); }
     gui::TColor PrintColor() const { return FPrintColor; }
     void SetPrintColor(gui::TColor v) { FPrintColor = v; }
+    // The pens and lists are the item's own: setting one copies the given
+    // settings (nullptr leaves them as they are).
     gui::TPen* BorderPen() const { return FBorderPen.get(); }
+    void SetBorderPen(const gui::TPen* v);
     gui::TPen* PrintBorderPen() const { return FPrintBorderPen.get(); }
+    void SetPrintBorderPen(const gui::TPen* v);
     grid::TCellBorders Borders() const { return FBorders; }
     void SetBorders(grid::TCellBorders v) { FBorders = v; Changed(false); }
     grid::TCellBorders PrintBorders() const { return FPrintBorders; }
@@ -135,6 +141,7 @@ public:
     bool Password() const { return FPassword; }
     void SetPassword(bool v) { FPassword = v; Changed(false); }
     rtl::TStringList* ComboItems() const { return FComboItems.get(); }
+    void SetComboItems(const rtl::TStringList* v);
     int SpinMin() const { return FSpinMin; }
     void SetSpinMin(int v) { FSpinMin = v; }
     int SpinMax() const { return FSpinMax; }
@@ -153,7 +160,9 @@ public:
     void SetCheckFalse(const std::string& v) { FCheckFalse = v; }
     bool ShowBands() const { return FShowBands; }
     void SetShowBands(bool v) { FShowBands = v; Changed(false); }
+    // The filter drop-down's entries for the column; any change repaints.
     rtl::TStringList* Filter() const { return FFilter.get(); }
+    void SetFilter(const rtl::TStringList* v);
     int MinSize() const { return FMinSize; }
     void SetMinSize(int v) { FMinSize = v; }
     int MaxSize() const { return FMaxSize; }
@@ -164,8 +173,8 @@ public:
     void SetAutoMaxSize(int v) { FAutoMaxSize = v; }
     TColumnPopupType ColumnPopupType() const { return FColumnPopupType; }
     void SetColumnPopupType(TColumnPopupType v) { FColumnPopupType = v; }
-    // Kept for stored column settings and AssignVisuals; the grid's filter
-    // list taken from the column has no case rule of its own.
+    // Whether a filter picked from the column's drop-down tells upper and
+    // lower case apart.
     bool FilterCaseSensitive() const { return FFilterCaseSensitive; }
     void SetFilterCaseSensitive(bool v) { FFilterCaseSensitive = v; }
     const std::string& FloatFormat() const { return FFloatFormat; }
@@ -195,6 +204,10 @@ public:
     void SetPictureStretch(grid::TStretchMode v) { FPictureStretch = v; }
     bool UseLookupEditor() const { return FUseLookupEditor; }
     void SetUseLookupEditor(bool v) { FUseLookupEditor = v; }
+    // The editor of the application's own that edits the column's cells
+    // (the grid takes it when the editor is chosen); cleared when it goes.
+    grid::TEditLink* EditLink() const { return FEditLink; }
+    void SetEditLink(grid::TEditLink* v);
     // A menu shown by clicks on the column (which clicks: ColumnPopupType).
     gui::TPopupMenu* ColumnPopup() const { return FColumnPopup; }
     void SetColumnPopup(gui::TPopupMenu* v);
@@ -241,6 +254,7 @@ private:
     grid::TStretchMode FPictureStretch = grid::TStretchMode::StretchWithAspectRatio;
     bool FUseLookupEditor = true;
     gui::TPopupMenu* FColumnPopup = nullptr;
+    grid::TEditLink* FEditLink = nullptr;
 };
 
 // The grid's columns: one item per grid column, fixed columns included.
@@ -312,6 +326,8 @@ public:
     std::string GetVersionString() const override;
 
     TDBGridColumnCollection* Columns() const { return FColumnCollection.get(); }
+    // Copies the given collection's items into the grid's own.
+    void SetColumns(const TDBGridColumnCollection* value);
     TExGridDataLink* DataLink() const { return FDataLink.get(); }
     db::TDataSource* DataSource() const;
     void SetDataSource(db::TDataSource* value);
@@ -324,7 +340,7 @@ public:
     bool PageMode() const { return FPageMode; }
     void SetPageMode(bool value);
     bool ShowDBIndicator() const { return FShowDBIndicator; }
-    void SetShowDBIndicator(bool value) { FShowDBIndicator = value; Invalidate(); }
+    void SetShowDBIndicator(bool value);
     bool ShowMemoFields() const { return FShowMemoFields; }
     void SetShowMemoFields(bool value);
     bool ShowBooleanFields() const { return FShowBooleanFields; }
@@ -393,6 +409,18 @@ public:
     // Ctrl+A: the current row goes to the last selected row, or, without
     // record numbers, to the first (the rectangle turned upside down).
     void PrepareKeySelectAll(gui::TGridRect& rect) override;
+    // Copied records (full-load mode) sort by their stored texts unless the
+    // column gives a sort style other than automatic, or a prefix or suffix.
+    bool SortsByStoredText(int aCol) override;
+    // A click on the top-left cell: with a floating footer below numbered
+    // rows the footer row stays out of the selection.
+    void PrepareCornerSelectAll(gui::TGridRect& rect) override;
+    // After reading from a form stream: no scroll synchronisation, and the
+    // column items follow the grid's columns.
+    void Loaded() override;
+    // A filter picked from a column's drop-down takes the column's
+    // FilterCaseSensitive.
+    void FilterDropListSelect(int itemIndex) override;
 
     // Headless stand-in for the scroll bar message: SB_* code and, for the
     // thumb codes, the 16-bit thumb position.
@@ -471,6 +499,8 @@ protected:
     // The grid's own cell format is never pasted into records.
     bool AllowFormattedClipboard() override { return false; }
     void MouseActionsChanged() override;
+    // With AdvanceInsert, Enter advances from left to right.
+    void NavigationChanged() override;
     void ModifyScrollBar(int bar, int code, int pos) override;
     void DrawCell(int aCol, int aRow, const gui::TRect& rect, grid::TGridDrawState state) override;
     void Resize() override;
@@ -526,12 +556,26 @@ private:
     int VisibleFieldCount() const;
     // A column that shows its field as a graphic rather than text.
     bool ShowsGraphic(int realCol);
+    // The page-mode graphic of a data cell from its column's field.
+    grid::TCellGraphic* FieldGraphic(TDBGridColumnItem* item, db::TField* field, int aCol, int aRow);
+    // Inside the data area: not fixed, not right fixed, not a footer row.
+    bool InDataArea(int aCol, int aRow) const;
     std::string FieldCellText(TDBGridColumnItem* item, db::TField* field, int aCol);
+    // The field's shown text; a value that cannot be read as the field's
+    // type shows as stored.
+    static std::string ReadableText(const db::TField* field);
+    // Takes the check boxes, progress bars, data images and pictures that a
+    // full load put into the data cells out of them.
+    void RemoveLoadedGraphics();
+    // Fields are bound lazily by the column items; the data set's fields
+    // are made anew at each opening, so every binding is dropped.
+    void UnbindColumnFields();
     std::string ApplyHTMLTemplate(const std::string& tmpl, int aRow, int aCol);
     // Moves the link's active record to the row's record; false outside
     // the buffer.  Restore with the returned old value.
     bool SeekRowRecord(int aRow, int& oldActive);
     void LoadAllRecords();
+    std::string LoadedCellText(TDBGridColumnItem* item, db::TField* field, int aCol, int aRow);
     void TakeFieldSettings();
     void SyncRowWithRecord();
     // The steps of SyncRowWithRecord: the window of a non-sequenced data
@@ -596,6 +640,8 @@ private:
     bool FFooterRowCounted = false;
     int FLastDBDesignChoice = -1;
     bool FDestroying = false;
+    // The cell hooks answer with what the cells hold, not with the records.
+    bool FCellsAsStored = false;
     bool FPendingSync = false;
     int FWheelRowDelta = 0;  // the string grid's last wheel step, in rows
     bool FValidatingMove = false;

@@ -204,7 +204,10 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
             case TFieldType::ftFloat: def = grid::TEditorType::edFloat; break;
             default: def = grid::TEditorType::edNone; break;
             }
-            SetMaxEditLength(f->DataType() == TFieldType::ftString ? f->Size() : 0);
+            // The column's EditLength (the field's size unless changed).
+            SetMaxEditLength(f->DataType() == TFieldType::ftString
+                                 ? (item->EditLength() > 0 ? item->EditLength() : f->Size())
+                                 : 0);
             if (f->ReadOnly() || f->DataType() == TFieldType::ftAutoInc || item->ReadOnly()) {
                 editor = grid::TEditorType::edNone;
                 return;
@@ -224,12 +227,14 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
             EditSpin()->SetMinValue(item->SpinMin());
             EditSpin()->SetMaxValue(item->SpinMax());
             EditSpin()->SetIncrement(item->SpinStep());
+            SetEditLink(item->EditLink());
         }
     } else {
         if (item->ReadOnly()) {
             editor = grid::TEditorType::edNone;
             return;
         }
+        SetEditLink(item->EditLink());
         editor = item->Editor();
     }
     TExStringGrid::ResolveEditorType(aCol, aRow, editor);
@@ -566,6 +571,10 @@ void TDBExGrid::Dispatch(gui::TMessage& message)
         !cs.Contains(rtl::TComponentStateItem::csDesigning) && !cs.Contains(rtl::TComponentStateItem::csLoading) &&
         !cs.Contains(rtl::TComponentStateItem::csReading) && !cs.Contains(rtl::TComponentStateItem::csDestroying))
         return;
+    if (message.Msg == gui::CM_GETDATALINK) {
+        message.Result = reinterpret_cast<gui::LRESULT>(FDataLink.get());
+        return;
+    }
     TExStringGrid::Dispatch(message);
     if (message.Msg != gui::CM_DESIGNHITTEST || !Designing() || !ShowDesignHelper()) return;
     const int x = static_cast<int16_t>(gui::LOWORD(static_cast<gui::WPARAM>(message.LParam)));

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "DBExGridTestFixture.h"
+#include "grid/ExEditLink.h"
+#include "gridbase/ExUtil.h"
 
 using namespace gridio;
 using namespace dbexgrid_test;
@@ -375,4 +377,413 @@ TEST_F(DBExFixture, PrintColoursComeFromTheColumn)
     EXPECT_EQ(std::get<2>(look(2, 0, true)), 7);
     Grid->SetCellColor(2, 3, gui::clLime);
     EXPECT_NE(std::get<0>(look(2, 3, true)), gui::clYellow);
+}
+
+// ------------------------------------------------ column item settings
+
+TEST_F(DBExFixture, ColumnPensListsAndEditLinkAreTheItemsOwn)
+{
+    TDBGridColumnItem* item = Grid->Columns()->Items(2);
+    gui::TPen pen;
+    pen.SetColor(gui::clRed);
+    pen.SetWidth(3);
+    item->SetBorderPen(&pen);
+    item->SetPrintBorderPen(&pen);
+    pen.SetColor(gui::clBlue);
+    EXPECT_EQ(item->BorderPen()->Color(), gui::clRed) << "a copy, not the caller's pen";
+    EXPECT_EQ(item->PrintBorderPen()->Width(), 3);
+    item->SetBorders(grid::TCellBorders{grid::TCellBorder::cbLeft});
+    gui::TPen drawn;
+    grid::TCellBorders b;
+    Grid->BorderAt(2, 1, &drawn, b);
+    EXPECT_EQ(drawn.Color(), gui::clRed);
+
+    rtl::TStringList list;
+    list.Add("Alpha");
+    list.Add("Bravo");
+    item->SetComboItems(&list);
+    item->SetFilter(&list);
+    list.Clear();
+    EXPECT_EQ(item->ComboItems()->Count(), 2);
+    EXPECT_EQ(item->Filter()->Count(), 2);
+
+    // An edit link that goes is cleared from every column that had it.
+    auto* link = new grid::TEditLink(Form.get());
+    item->SetEditLink(link);
+    TDBGridColumnItem* added = Grid->Columns()->Add();
+    EXPECT_EQ(added->EditLink(), nullptr) << "the last item's visuals are copied, not column 2's";
+    added->AssignVisuals(item);
+    EXPECT_EQ(added->EditLink(), link);
+    delete link;
+    EXPECT_EQ(item->EditLink(), nullptr);
+    EXPECT_EQ(added->EditLink(), nullptr);
+}
+
+// The data set makes its fields anew at each opening: a column's field is
+// always one of the open data set's.
+TEST_F(DBExFixture, ColumnFieldIsBoundAnewAtEachOpening)
+{
+    TDBGridColumnItem* item = Grid->Columns()->Items(2);
+    ASSERT_EQ(item->Field(), Data->FieldByName("Name"));
+    Data->Close();
+    EXPECT_EQ(item->Field(), nullptr);
+    Data->Open();
+    EXPECT_EQ(item->Field(), Data->FieldByName("Name"));
+}
+
+// A value that cannot be read as its field's type shows as stored; it
+// neither raises out of the cell reads nor gets a check box.
+TEST_F(DBExFixture, DamagedValuesShowAsStored)
+{
+    Data->Close();
+    Data->ClearRecords();
+    Data->AppendRecord({int64_t(1), std::string("A"), std::string("maybe"), std::string("Y")});
+    Data->AppendRecord({int64_t(2), std::string("B"), int64_t(1), std::string("N")});
+    Data->Open();
+    EXPECT_EQ(Grid->GetCellText(3, 1), "maybe");
+    Data->FieldByName("Name")->OnGetText = [](db::TField*, std::string&, bool) {
+        throw rtl::Exception("no text");
+    };
+    EXPECT_EQ(Grid->GetCellText(2, 1), "A");
+    Grid->SetShowBooleanFields(true);
+    EXPECT_EQ(Grid->CellGraphicAt(3, 1), nullptr);
+    ASSERT_NE(Grid->CellGraphicAt(3, 2), nullptr);
+    EXPECT_TRUE(Grid->CellGraphicAt(3, 2)->CellBoolean());
+    Grid->SetPageMode(false);
+    EXPECT_EQ(Grid->Cells(2, 2), "B");
+    bool state = false;
+    EXPECT_TRUE(Grid->GetCheckBoxState(3, 2, state) && state);
+}
+
+// A column edited as a data check box shows boxes in page mode, checked
+// where the record's text is the column's CheckTrue.
+TEST_F(DBExFixture, DataCheckBoxColumnShowsBoxesInPageMode)
+{
+    TDBGridColumnItem* flag = Grid->Columns()->Items(4);
+    EXPECT_EQ(Grid->CellGraphicAt(4, 1), nullptr);
+    flag->SetEditor(grid::TEditorType::edDataCheckBox);
+    // A check box that reads its state from the cell's text.
+    const grid::TCellType t = static_cast<grid::TExStringGrid*>(Grid)->GetCellType(4, 1);
+    EXPECT_TRUE(t == grid::TCellType::ctDataCheckBox || t == grid::TCellType::ctVirtCheckBox);
+    grid::TCellGraphic* g = Grid->CellGraphicAt(4, 1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->CellType(), grid::TCellType::ctVirtCheckBox);
+    EXPECT_EQ(static_cast<grid::TExStringGrid*>(Grid)->GetCellType(4, 0), grid::TCellType::ctEmpty) << "not in the header";
+    // Rows 1 (Y) and 2 (N) draw differently.
+    Form->Show();
+    const gui::TRect r1 = Grid->CellRect(4, 1), r2 = Grid->CellRect(4, 2);
+    auto boxes = [&] {
+        const std::unique_ptr<gui::TBitmap> shot = Grid->GetImage();
+        int differ = 0;
+        for (int y = 0; y < r1.Height(); ++y)
+            for (int x = 0; x < r1.Width(); ++x)
+                if (shot->Canvas()->Pixels(r1.Left + x, r1.Top + y) != shot->Canvas()->Pixels(r2.Left + x, r2.Top + y))
+                    ++differ;
+        return differ;
+    };
+    EXPECT_GT(boxes(), 4);
+    bool state = false;
+    EXPECT_TRUE(Grid->GetCheckBoxState(4, 1, state) && state);
+    flag->SetCheckTrue("N");
+    EXPECT_TRUE(Grid->GetCheckBoxState(4, 2, state) && state) << "the column's CheckTrue decides";
+    EXPECT_TRUE(Grid->GetCheckBoxState(4, 1, state) && !state);
+    flag->SetEditor(grid::TEditorType::edNormal);
+    EXPECT_EQ(Grid->CellGraphicAt(4, 1), nullptr);
+}
+
+// Switching modes leaves no graphic of a full load in the cells (the
+// pictures are freed with the load); so does turning pictures off.
+TEST_F(DBExFixture, ModeSwitchesLeaveNoLoadedGraphicsBehind)
+{
+    Data->Close();
+    Grid->RemoveAllFields();
+    Data->AddFieldDef("Pic", db::TFieldType::ftGraphic);
+    Data->ClearRecords();
+    const std::string bmp = SmallBitmapBytes(6, 4, gui::clRed);
+    Data->AppendRecord({int64_t(1), std::string("A"), int64_t(1), std::string("Y"), bmp});
+    Data->AppendRecord({int64_t(2), std::string("B"), int64_t(0), std::string("N"), bmp});
+    Data->Open();
+    Grid->SetShowPictureFields(true);
+    Grid->SetShowBooleanFields(true);
+    Grid->Columns()->Items(1)->SetProgressField(true);
+    Grid->SetPageMode(false);
+    grid::TExStringGrid* cells = Grid;
+    ASSERT_NE(cells->TExStringGrid::GetCellGraphic(5, 1), nullptr);
+    EXPECT_EQ(cells->TExStringGrid::GetCellGraphic(5, 1)->CellType(), grid::TCellType::ctPicture);
+    Grid->SetShowPictureFields(false);
+    EXPECT_EQ(cells->TExStringGrid::GetCellGraphic(5, 1), nullptr);
+    EXPECT_EQ(Grid->Cells(5, 1), "(GRAPHIC)");
+    Grid->SetShowPictureFields(true);
+    Grid->SetPageMode(true);
+    for (int c : {1, 3, 5})
+        EXPECT_EQ(cells->TExStringGrid::GetCellGraphic(c, 1), nullptr) << "column " << c;
+    EXPECT_EQ(Grid->CellGraphicAt(5, 1)->CellType(), grid::TCellType::ctPicture) << "read from the record";
+    EXPECT_EQ(Grid->CellGraphicAt(1, 1)->CellType(), grid::TCellType::ctProgress);
+}
+
+TEST_F(DBExFixture, CheckBoxFieldConvertsTheCopiedColumn)
+{
+    Grid->SetPageMode(false);
+    TDBGridColumnItem* flag = Grid->Columns()->Items(4);
+    flag->SetCheckTrue("y");
+    flag->SetCheckFalse("n");
+    flag->SetCheckBoxField(true);
+    bool state = false;
+    ASSERT_TRUE(Grid->GetCheckBoxState(4, 1, state));
+    EXPECT_TRUE(state) << "Y matches CheckTrue y, case ignored";
+    ASSERT_TRUE(Grid->GetCheckBoxState(4, 2, state));
+    EXPECT_FALSE(state);
+    EXPECT_EQ(Grid->Cells(4, 2), "n");
+    flag->SetCheckBoxField(false);
+    EXPECT_FALSE(Grid->HasCheckBox(4, 1));
+}
+
+// A data set without record numbers counts its records while one is being
+// appended or inserted, and the new record stays until it is posted.
+TEST(DBExGridRecords, UnnumberedDataSetKeepsItsAppendWhileCounted)
+{
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 520, 360);
+    auto* data = new TUnnumberedData(&form);
+    data->AddFieldDef("Id", db::TFieldType::ftInteger);
+    for (int i = 0; i < 5; ++i) data->AppendRecord({int64_t(i + 1)});
+    auto* src = new db::TDataSource(&form);
+    src->SetDataSet(data);
+    auto* g = new TTestDBGrid(&form);
+    g->SetParent(&form);
+    g->SetBounds(0, 0, 500, 340);
+    g->SetDataSource(src);
+    data->Open();
+    EXPECT_EQ(g->DataSetType(), TDataSetType::dtNonSequenced);
+    EXPECT_EQ(g->CountRecords(), 5);
+    data->Append();
+    EXPECT_EQ(data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(g->CountRecords(), 6);
+    EXPECT_EQ(data->State(), db::TDataSetState::dsInsert);
+    data->FieldByName("Id")->SetAsInteger(6);
+    data->Post();
+    EXPECT_EQ(g->CountRecords(), 6);
+    data->Last();
+    EXPECT_EQ(data->FieldByName("Id")->AsInteger(), 6);
+}
+
+// The grid's own hooks: the corner select-all leaves the floating footer's
+// row out, AdvanceInsert advances from left to right, a filter picked from
+// a column's drop-down takes its case rule.
+TEST_F(DBExFixture, SelectAllNavigationAndFilterHooks)
+{
+    gui::TGridRect all{1, 1, 4, 5};
+    Grid->PrepareCornerSelectAll(all);
+    EXPECT_EQ(all.Bottom, 5);
+    Grid->FloatingFooter()->SetVisible(true);
+    Grid->PrepareCornerSelectAll(all);
+    EXPECT_EQ(all.Bottom, 4);
+    Grid->FloatingFooter()->SetVisible(false);
+
+    Grid->Navigation()->SetAdvanceDirection(grid::TAdvanceDirection::adTopBottom);
+    Grid->Navigation()->SetAdvanceInsert(true);
+    EXPECT_EQ(Grid->Navigation()->AdvanceDirection(), grid::TAdvanceDirection::adLeftRight);
+
+    Grid->SetPageMode(false);
+    Form->Show();
+    for (bool caseSensitive : {true, false}) {
+        Grid->Filter()->Clear();
+        Grid->Columns()->Items(2)->SetFilterCaseSensitive(caseSensitive);
+        ASSERT_TRUE(Grid->ShowFilterDropDown(2));
+        Grid->FilterDropListSelect(0);
+        ASSERT_EQ(Grid->Filter()->Count(), 1);
+        EXPECT_EQ(Grid->Filter()->Items(0)->CaseSensitive(), caseSensitive);
+        Grid->SetFilterActive(false);
+    }
+}
+
+// Page-mode graphics are one shared object, never a cell's own: removing
+// a cell's check box or picture there frees nothing the grid still uses.
+TEST_F(DBExFixture, RemovingPageModeGraphicsFreesNoSharedObject)
+{
+    Grid->SetShowBooleanFields(true);
+    Grid->Columns()->Items(4)->SetCheckBoxField(true);
+    for (int r = 1; r <= 3; ++r) {
+        Grid->RemoveCheckBox(3, r);
+        Grid->RemoveCellGraphic(4, r);
+        Grid->RemovePicture(3, r);
+    }
+    ASSERT_NE(Grid->CellGraphicAt(3, 1), nullptr);
+    EXPECT_TRUE(Grid->CellGraphicAt(3, 1)->CellBoolean());
+    EXPECT_FALSE(Grid->CellGraphicAt(4, 2)->CellBoolean());
+}
+
+// Copied records sort as string grid cells do, by the column's sort style.
+TEST_F(DBExFixture, CopiedRecordsSortByTheColumnsStyle)
+{
+    Data->Close();
+    Data->ClearRecords();
+    for (int id : {10, 2, 1})
+        Data->AppendRecord({int64_t(id), std::string("N") + std::to_string(id), int64_t(0), std::string("Y")});
+    Data->Open();
+    Grid->SetPageMode(false);
+    auto column = [&](int c) {
+        std::string s;
+        for (int r = 1; r < Grid->RowCount(); ++r) s += Grid->Cells(c, r) + " ";
+        return s;
+    };
+    Grid->SortByColumn(1);
+    EXPECT_EQ(column(1), "1 2 10 ");
+    EXPECT_EQ(column(2), "N1 N2 N10 ") << "whole records move";
+    Grid->Columns()->Items(1)->SetSortStyle(grid::TSortStyle::ssAlphabetic);
+    Grid->SortSettings()->SetDirection(grid::TSortDirection::sdAscending);
+    Grid->QSort();
+    EXPECT_EQ(column(1), "1 10 2 ");
+}
+
+// When a data cell's editor is chosen, the grid takes the column's edit
+// length and edit link; the grid answers CM_GETDATALINK with its link.
+TEST_F(DBExFixture, EditorTakesTheColumnsLengthAndLink)
+{
+    TDBGridColumnItem* name = Grid->Columns()->Items(2);
+    EXPECT_EQ(name->EditLength(), 20) << "the field's size, taken at activation";
+    Grid->Resolve(2, 1);
+    EXPECT_EQ(Grid->MaxEditLength(), 20);
+    name->SetEditLength(5);
+    auto* link = new grid::TEditLink(Form.get());
+    name->SetEditLink(link);
+    Grid->Resolve(2, 1);
+    EXPECT_EQ(Grid->MaxEditLength(), 5);
+    EXPECT_EQ(Grid->EditLink(), link);
+    Grid->Resolve(1, 1);
+    EXPECT_EQ(Grid->EditLink(), nullptr) << "column 1 has none";
+
+    gui::TMessage m;
+    m.Msg = gui::CM_GETDATALINK;
+    Grid->Dispatch(m);
+    EXPECT_EQ(m.Result, reinterpret_cast<gui::LRESULT>(Grid->DataLink()));
+}
+
+// The column settings a form stream holds, with their stream defaults.
+TEST(DBExGridColumns, PublishedSettingsAndDefaults)
+{
+    const rtl::TClassInfo* item = rtl::GetClass("TDBGridColumnItem");
+    ASSERT_NE(item, nullptr);
+    for (const char* name : {"Font", "HeaderFont", "PrintFont", "BorderPen", "PrintBorderPen", "ComboItems", "Filter",
+                             "Editor", "Color", "ColumnPopup", "ColumnPopupType", "EditLink"})
+        EXPECT_NE(rtl::GetPropInfo(*item, name), nullptr) << name;
+    struct Default {
+        const char* Name;
+        int64_t Value;
+    };
+    for (const Default& d : {Default{"Width", 50}, Default{"SpinStep", 1}, Default{"PrintColor", 16777215},
+                             Default{"ProgressColor", 255}, Default{"ProgressTextBKColor", 255},
+                             Default{"UseLookupEditor", 1}, Default{"Tag", 0}, Default{"ReadOnly", 0}}) {
+        const rtl::TPropInfo* p = rtl::GetPropInfo(*item, d.Name);
+        ASSERT_NE(p, nullptr) << d.Name;
+        EXPECT_TRUE(p->HasDefault()) << d.Name;
+        EXPECT_EQ(p->Default(), d.Value) << d.Name;
+    }
+}
+
+// A closed data set: one empty data row, the headers from the columns, and
+// every cell's text through OnGetDisplText; nothing to load or count.
+TEST_F(DBExFixture, ClosedDataSetShowsColumnHeadersOnly)
+{
+    Grid->Columns()->Items(1)->SetHeader("Number");
+    Data->Close();
+    EXPECT_EQ(Grid->RowCount(), 2);
+    EXPECT_EQ(Grid->CountRecords(), 0);
+    EXPECT_EQ(Grid->GetCellText(1, 0), "Number");
+    EXPECT_EQ(Grid->GetCellText(2, 0), "Name") << "the field name without a header";
+    EXPECT_EQ(Grid->GetCellText(0, 0), "") << "the indicator column has none";
+    int fired = 0;
+    Grid->OnGetDisplText = [&](rtl::TObject*, int, int, std::string&) { ++fired; };
+    Grid->GetCellText(2, 1);
+    Grid->GetCellText(2, 0);
+    EXPECT_EQ(fired, 2);
+    Grid->Reload();
+    Grid->SetPageMode(false);
+    EXPECT_EQ(Grid->RowCount(), 2);
+    EXPECT_EQ(Grid->Cells(2, 1), "");
+}
+
+// After a form stream is read the grid synchronises no scrolling and has
+// one column item per column.
+TEST_F(DBExFixture, LoadedOrganisesTheColumns)
+{
+    Grid->SetScrollSynch(true);
+    Grid->Columns()->Add();
+    Grid->Columns()->Add();
+    ASSERT_EQ(Grid->Columns()->Count(), Grid->ColCount());
+    Grid->Loaded();
+    EXPECT_FALSE(Grid->ScrollSynch());
+    EXPECT_EQ(Grid->Columns()->Count(), Grid->ColCount());
+    for (int i = 0; i < Grid->Columns()->Count(); ++i) EXPECT_EQ(Grid->Columns()->Items(i)->DefIdx(), i);
+}
+
+// A header click sorts the copied records of a full load; in page mode the
+// cells hold no records, so the grid's own sort is not run over them.
+TEST_F(DBExFixture, HeaderSortRunsOnCopiedRecordsOnly)
+{
+    bool doSort = true;
+    Grid->OnCanSort(Grid, 2, doSort);
+    EXPECT_FALSE(doSort);
+    Grid->SetPageMode(false);
+    doSort = true;
+    Grid->OnCanSort(Grid, 2, doSort);
+    EXPECT_TRUE(doSort);
+}
+
+// Rows equal in the sorted column are ordered by the columns after it, also
+// where most values repeat (the next columns are then read once, too).
+TEST_F(DBExFixture, CopiedRecordsTiesGoToTheNextColumns)
+{
+    Data->Close();
+    Data->ClearRecords();
+    const char* flags[] = {"c", "a", "b", "f", "e", "d"};
+    for (int i = 0; i < 6; ++i)
+        Data->AppendRecord({int64_t(i + 1), std::string("N"), int64_t(i % 2), std::string(flags[i])});
+    Data->Open();
+    Grid->SetPageMode(false);
+    auto column = [&](int c) {
+        std::string s;
+        for (int r = 1; r < Grid->RowCount(); ++r) s += Grid->Cells(c, r);
+        return s;
+    };
+    Grid->SortSettings()->SetDirection(grid::TSortDirection::sdAscending);
+    Grid->SortSettings()->SetColumn(3);
+    Grid->QSort();
+    EXPECT_EQ(column(3), "FalseFalseFalseTrueTrueTrue");
+    EXPECT_EQ(column(4), "bceadf");
+    Grid->SortSettings()->SetColumn(2);
+    Grid->QSort();
+    EXPECT_EQ(column(4), "bceadf") << "all Names equal: Done, then Flag decide";
+}
+
+// Page mode and a full load show the same texts for memo, wide-string and
+// picture fields.
+TEST_F(DBExFixture, BothModesShowTheSameFieldTexts)
+{
+    Data->Close();
+    Grid->RemoveAllFields();
+    Data->AddFieldDef("Memo", db::TFieldType::ftMemo);
+    Data->AddFieldDef("Wide", db::TFieldType::ftWideString, 10);
+    Data->AddFieldDef("Pic", db::TFieldType::ftGraphic);
+    Data->ClearRecords();
+    Data->AppendRecord({int64_t(1), std::string("A"), int64_t(1), std::string("Y"), std::string("long text"),
+                        std::string("\xCE\xB1"), std::string("BM")});
+    Data->Open();
+    ASSERT_EQ(Grid->ColCount(), 8);
+    Grid->Columns()->Items(6)->SetShowUnicode(true);
+    struct Case {
+        bool ShowMemo;
+        std::string Memo, Wide, Pic;
+    };
+    const std::string alpha = gridbase::EncodePrefixedWideText("\xCE\xB1");
+    for (const Case& c : {Case{false, "(MEMO)", alpha, "(GRAPHIC)"}, Case{true, "long text", alpha, "(GRAPHIC)"}}) {
+        Grid->SetShowMemoFields(c.ShowMemo);
+        for (bool pageMode : {true, false}) {
+            Grid->SetPageMode(pageMode);
+            SCOPED_TRACE(pageMode ? "page mode" : "full load");
+            EXPECT_EQ(Grid->GetCellText(5, 1), c.Memo);
+            EXPECT_EQ(Grid->GetCellText(6, 1), c.Wide);
+            EXPECT_EQ(Grid->GetCellText(7, 1), c.Pic);
+        }
+    }
 }
