@@ -361,18 +361,58 @@ void TUxLookupControl::ListLinkActiveChanged()
     }
 }
 
+namespace {
+
+// The search text counts characters, not bytes: a backspace takes the last
+// character off whole, and the found text is cut after as many characters
+// as were typed.
+std::string FirstChars(const std::string& text, int count)
+{
+    std::size_t at = 0;
+    for (int n = 0; n < count && at < text.size(); ++n) rtl::NextUTF8(text, at);
+    return text.substr(0, at);
+}
+
+std::string WithoutLastChar(const std::string& text)
+{
+    const int length = rtl::UTF8Length(text);
+    return length > 0 ? FirstChars(text, length - 1) : std::string();
+}
+
+} // namespace
+
 void TUxLookupControl::SearchDisplay(const std::string& text, std::string& found)
 {
     found.clear();
     if (!text.empty()) {
         if (Locate(FDisplayField, text, false)) {
             ChooseKeyValue(FKeyField->AsString());
-            found = FDisplayField->AsString().substr(0, text.size());
+            found = FirstChars(FDisplayField->AsString(), rtl::UTF8Length(text));
         }
     } else if (db::TDataSet* ds = FLookupLink->DataSet()) {
         ds->First();
         ChooseKeyValue(FKeyField ? FKeyField->AsString() : FEmptyValue);
     }
+}
+
+bool TUxLookupControl::TakeTypedChar(char16_t key, std::string& typed)
+{
+    // A character beyond the 16-bit range comes as two halves; the first
+    // waits for the second.
+    if (key >= 0xD800 && key <= 0xDBFF) {
+        FHighSurrogate = key;
+        return false;
+    }
+    std::u16string units;
+    if (key >= 0xDC00 && key <= 0xDFFF) {
+        if (!FHighSurrogate) return false;
+        units = {FHighSurrogate, key};
+    } else {
+        units = {key};
+    }
+    FHighSurrogate = 0;
+    typed = rtl::UTF16ToUTF8(units);
+    return true;
 }
 
 void TUxLookupControl::KeyPress(char16_t& key)
@@ -381,21 +421,27 @@ void TUxLookupControl::KeyPress(char16_t& key)
     if (!FDisplayField) return;
     if (key == 9 || key == 27) {
         FSearchText.clear();
+        FHighSurrogate = 0;
         return;
     }
-    if ((key == 8 || (key >= 32 && key <= 255)) && CanModify()) {
+    // Every printable character searches, not only those of one 8-bit code
+    // page: the list's texts are Unicode.
+    if ((key == 8 || key >= 32) && CanModify()) {
+        std::string typed;
+        if (key != 8 && !TakeTypedChar(key, typed)) {
+            key = 0;
+            return;
+        }
         const int64_t now = LookupTickCount();
         if (!FPopup && now - gLastKeyTick > 2000) FSearchText.clear();
         gLastKeyTick = now;
         std::string text;
-        if (key == 8) {
-            text = FSearchText.empty() ? std::string() : FSearchText.substr(0, FSearchText.size() - 1);
-        } else if (FSearchText.size() < 32) {
-            text = FSearchText + rtl::UTF16ToUTF8(std::u16string(1, key));
-        }
+        if (key == 8) text = WithoutLastChar(FSearchText);
+        else if (rtl::UTF8Length(FSearchText) < 32) text = FSearchText + typed;
         std::string found;
         SearchDisplay(text, found);
-        if (!found.empty() || text.empty()) FSearchText = text;
+        // A found text is kept as the record spells it.
+        if (!found.empty() || text.empty()) FSearchText = found;
         key = 0;
     }
 }

@@ -129,6 +129,9 @@ protected:
     void ChooseKeyValue(const std::string& text);
     void SetLookupMode(bool value);
     void SearchDisplay(const std::string& text, std::string& found);
+    // The typed character as UTF-8; false while the first half of a
+    // surrogate pair waits for the second.
+    bool TakeTypedChar(char16_t key, std::string& typed);
     db::TDataLink* ListLink() const;
     db::TDataLink* DataLink() const;
 
@@ -155,6 +158,7 @@ protected:
     bool FPopup = false;
     gui::TColor FEmptyItemColor = gui::clWindow;
     bool FFocused = false;
+    char16_t FHighSurrogate = 0;
     void AdjustDialogCodes(TDialogCodeFlags& codes) override;
     void DoFocusReceived(gui::HWND previousWindow) override;
     void DoFocusLost(gui::HWND nextWindow) override;

@@ -8,6 +8,7 @@
 #include "dbgrids/UxDBLookup.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Strings.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -76,6 +77,57 @@ TEST_F(LookupFixture, TypedSearchWithinTwoSeconds)
     EXPECT_EQ(List->Value(), "K0");
     Type(u'q');  // not found: the text stays
     EXPECT_EQ(List->SearchText(), "");
+}
+
+// Typed search in any script: every character searches, the search text
+// counts characters (a backspace takes one off whole, 32 at most), a
+// character beyond 16 bits comes as two halves, and a found text is kept
+// as the record spells it.
+TEST_F(LookupFixture, TypedSearchInAnyScript)
+{
+    auto* names = new db::TMemDataSet(Form.get());
+    names->AddFieldDef("Code", db::TFieldType::ftString, 4);
+    names->AddFieldDef("Text", db::TFieldType::ftString, 80);
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "ж";
+    int n = 0;
+    for (const std::string& t : {std::string("альфа"), std::string("бета"), std::string("бегемот"),
+                                 std::string("\xF0\x9D\x94\xB8 ось"), longText, std::string("日食")})
+        names->AppendRecord({"N" + std::to_string(n++), t});
+    names->Open();
+    auto* source = new db::TDataSource(Form.get());
+    source->SetDataSet(names);
+    List->SetLookupSource(source);
+    auto typeText = [&](const std::u16string& keys) {
+        for (char16_t k : keys) Type(k);
+    };
+
+    typeText(u"БЕ");
+    EXPECT_EQ(List->Value(), "N1");
+    EXPECT_EQ(List->SearchText(), "бе");
+    typeText(u"Г");
+    EXPECT_EQ(List->Value(), "N2");
+    Type(8);
+    EXPECT_EQ(List->SearchText(), "бе");
+    Type(8);
+    EXPECT_EQ(List->SearchText(), "б");
+    EXPECT_EQ(List->Value(), "N2");  // the current record still fits
+
+    Now += 3000;
+    typeText(u"日");
+    EXPECT_EQ(List->Value(), "N5");
+    Now += 3000;
+    typeText(u"\xD835\xDD38");  // U+1D538 in two halves
+    EXPECT_EQ(List->Value(), "N3");
+    EXPECT_EQ(List->SearchText(), "\xF0\x9D\x94\xB8");
+
+    Now += 3000;
+    for (int i = 0; i < 32; ++i) Type(u'ж');
+    EXPECT_EQ(List->Value(), "N4");
+    EXPECT_EQ(rtl::UTF8Length(List->SearchText()), 32);
+    Type(u'ж');  // a 33rd character: a new, empty search on the first record
+    EXPECT_EQ(List->SearchText(), "");
+    EXPECT_EQ(List->Value(), "N0");
 }
 
 TEST_F(LookupFixture, EmptyValueAndKeyValue)
