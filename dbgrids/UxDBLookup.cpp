@@ -750,44 +750,44 @@ bool TUxDBLookupList::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
     return true;
 }
 
-void TUxDBLookupList::DrawItemText(TCanvas* canvas, const TRect& rect, bool selected, bool isEmpty)
+std::string TUxDBLookupList::DelimitedText() const
 {
-    (void)selected;
-    const int textTop = rect.Top + (rect.Height() - canvas->TextHeight("Wg")) / 2;
-    if (FListStyle == TLookupListStyle::lsDelimited || isEmpty) {
-        std::string text;
-        if (isEmpty) {
-            text = FDisplayEmpty;
-        } else if (!FLookupFormat.empty()) {
-            std::size_t next = 0;
-            for (std::size_t i = 0; i < FLookupFormat.size(); ++i) {
-                if (FLookupFormat[i] == '%' && i + 1 < FLookupFormat.size()) {
-                    char c = FLookupFormat[++i];
-                    if (c == '%') text += '%';
-                    else if (next < FListFields.size()) text += FListFields[next++]->DisplayText();
-                } else {
-                    text += FLookupFormat[i];
-                }
-            }
-        } else {
-            for (std::size_t i = 0; i < FListFields.size(); ++i)
-                text += (i ? std::string(1, FFieldsDelimiter) + " " : std::string()) + FListFields[i]->DisplayText();
-        }
-        canvas->TextRect(rect, rect.Left + 2, textTop, text);
-        return;
+    std::string text;
+    if (FLookupFormat.empty()) {
+        for (std::size_t i = 0; i < FListFields.size(); ++i)
+            text += (i ? std::string(1, FFieldsDelimiter) + " " : std::string()) + FListFields[i]->DisplayText();
+        return text;
     }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < FLookupFormat.size(); ++i) {
+        if (FLookupFormat[i] == '%' && i + 1 < FLookupFormat.size()) {
+            const char c = FLookupFormat[++i];
+            if (c == '%') text += '%';
+            else if (next < FListFields.size()) text += FListFields[next++]->DisplayText();
+        } else {
+            text += FLookupFormat[i];
+        }
+    }
+    return text;
+}
+
+void TUxDBLookupList::DrawFixedCells(TCanvas* canvas, const TRect& rect, int textTop, bool isEmpty)
+{
+    // One cell per list field, each as wide as the field's display width in
+    // "M"s; the last takes the rest.  The empty row keeps the cells and
+    // shows its text in the first one.
     const int mWidth = canvas->TextWidth("M");
     int left = rect.Left;
     for (std::size_t i = 0; i < FListFields.size() && left < rect.Right; ++i) {
         db::TField* f = FListFields[i];
         const bool last = i + 1 == FListFields.size();
-        int right = last ? rect.Right : std::min(rect.Right, left + f->DisplayWidth() * mWidth + 4);
-        TRect cell{left, rect.Top, right, rect.Bottom};
-        std::string text = f->DisplayText();
-        int w = canvas->TextWidth(text);
-        int x = f->Alignment() == db::TAlignment::taRightJustify ? right - w - 3
-                : f->Alignment() == db::TAlignment::taCenter     ? left + (cell.Width() - w) / 2
-                                                                 : left + 2;
+        const int right = last ? rect.Right : std::min(rect.Right, left + f->DisplayWidth() * mWidth + 4);
+        const TRect cell{left, rect.Top, right, rect.Bottom};
+        const std::string text = !isEmpty ? f->DisplayText() : i == 0 ? FDisplayEmpty : std::string();
+        const int w = canvas->TextWidth(text);
+        const int x = f->Alignment() == db::TAlignment::taRightJustify ? right - w - 3
+                      : f->Alignment() == db::TAlignment::taCenter     ? left + (cell.Width() - w) / 2
+                                                                       : left + 2;
         canvas->TextRect(cell, x, textTop, text);
         if (!last) {
             canvas->MoveTo(right, rect.Top);
@@ -795,6 +795,17 @@ void TUxDBLookupList::DrawItemText(TCanvas* canvas, const TRect& rect, bool sele
         }
         left = right + 1;
     }
+}
+
+void TUxDBLookupList::DrawItemText(TCanvas* canvas, const TRect& rect, bool selected, bool isEmpty)
+{
+    (void)selected;
+    const int textTop = rect.Top + (rect.Height() - canvas->TextHeight("Wg")) / 2;
+    if (FListStyle == TLookupListStyle::lsFixed && !FListFields.empty()) {
+        DrawFixedCells(canvas, rect, textTop, isEmpty);
+        return;
+    }
+    canvas->TextRect(rect, rect.Left + 2, textTop, isEmpty ? FDisplayEmpty : DelimitedText());
 }
 
 void TUxDBLookupList::Paint()

@@ -224,6 +224,10 @@ protected:
     void PaintScrollBar(gui::TCanvas* canvas);
     bool ScrollBarMouseDown(int x, int y);
     virtual void DrawItemText(gui::TCanvas* canvas, const gui::TRect& rect, bool selected, bool isEmpty);
+    // The list fields' shown texts through LookupFormat, or joined by
+    // FieldsDelimiter and a blank.
+    std::string DelimitedText() const;
+    void DrawFixedCells(gui::TCanvas* canvas, const gui::TRect& rect, int textTop, bool isEmpty);
     void ValueChanged() override;
     void DisplayValueChanged() override;
     void ListLinkActiveChanged() override;
