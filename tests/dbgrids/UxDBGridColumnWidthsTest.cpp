@@ -14,7 +14,13 @@ using O = TDBGridOption;
 
 namespace {
 
-struct WidthsFixture : GridOnForm<TUxDBGrid> {
+class TWidthGrid : public TUxDBGrid {
+public:
+    using TUxDBGrid::TUxDBGrid;
+    using TUxDBGrid::DefaultColumnWidth;
+};
+
+struct WidthsFixture : GridOnForm<TWidthGrid> {
     void SetUp() override
     {
         Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
@@ -88,4 +94,30 @@ TEST_F(WidthsFixture, ACollapsedGridKeepsTheProportions)
     EXPECT_EQ(Widths(), (std::vector<int>{100, 100, 200}));
     Grid->SetBounds(0, 0, 800, 200);
     EXPECT_EQ(Widths(), (std::vector<int>{200, 200, 400}));
+}
+
+// Widths from an array: a title wider than its value widens the column
+// (measured in the title font), 0 takes the default width, fixed limits
+// bound the rest, and the array's last value repeats.
+TEST_F(WidthsFixture, InitialWidthsFollowTitlesAndLimits)
+{
+    for (const char* name : {"CatNo", "Saros", "Name"}) Grid->Columns()->Add()->SetFieldName(name);
+    Grid->Columns()->Items(0)->Title()->SetCaption("№");
+    Grid->Columns()->Items(1)->Title()->SetCaption("Сарос-цикл затмения");
+    Grid->Columns()->Items(2)->Title()->SetCaption("Я");
+    Grid->Columns()->Items(1)->Title()->Font()->SetSize(14);
+    TBitmap scratch(1, 1);
+    scratch.Canvas()->SetFont(Grid->Columns()->Items(1)->Title()->Font());
+    const int titleWidth = scratch.Canvas()->TextWidth("Сарос-цикл затмения") + 4;
+    ASSERT_GT(titleWidth, 60);
+    const int defaultName = Grid->DefaultColumnWidth(F("Name"));
+
+    Grid->InitializeColumnsWidth(0, 0, {30, 40, 0}, true);
+    EXPECT_EQ(Widths(), (std::vector<int>{30, titleWidth, defaultName}));
+    Grid->InitializeColumnsWidth(0, 0, {30, 40, 0}, false);
+    EXPECT_EQ(Widths(), (std::vector<int>{30, 40, defaultName}));
+    Grid->InitializeColumnsWidth(35, 60, {30, 40}, true);  // 40 repeats
+    EXPECT_EQ(Widths(), (std::vector<int>{35, 60, 40}));
+    EXPECT_EQ(Grid->MinColumnWidth(), 35);
+    EXPECT_EQ(Grid->MaxColumnWidth(), 60);
 }
