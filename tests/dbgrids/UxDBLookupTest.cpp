@@ -307,3 +307,51 @@ TEST_F(LookupFixture, DisplayEmptyAndEmptyStrIsNullOnAnActiveList)
     EXPECT_EQ(Rows->FieldByName("TypeCode")->AsString(), "");
     Rows->Cancel();
 }
+
+// Bound to a lookup field the list takes its lookup data set, key and shown
+// field from the field, refuses its own lookup settings, and writes a pick
+// into the field's key field; bound to a data field again it lets them go.
+TEST_F(LookupFixture, ALookupFieldDefinesTheList)
+{
+    Rows->Close();
+    Rows->AddLookupField("TypeText", db::TFieldType::ftString, 12, "TypeCode", Types, "Code", "Text");
+    Rows->Open();
+    auto* list = new TUxDBLookupList(Form.get());
+    list->SetParent(Form.get());
+    list->SetLookupDisplay("Code");
+    list->SetDataSource(RowsSource);
+    list->SetDataField("TypeText");
+    EXPECT_TRUE(list->ListActive());
+    EXPECT_EQ(list->LookupField(), "");
+    EXPECT_EQ(list->LookupSource(), nullptr);
+    EXPECT_EQ(list->KeyField(), Types->FieldByName("Code"));
+    EXPECT_EQ(list->DisplayField(), Types->FieldByName("Text"));  // the result field, shown first
+    ASSERT_EQ(list->ListFields().size(), 2u);
+    EXPECT_EQ(list->ListFields()[1], Types->FieldByName("Code"));
+    EXPECT_EQ(list->Value(), "K3");
+    EXPECT_EQ(list->DisplayValue(), "beta");
+    for (auto set : {std::function<void()>([&] { list->SetLookupField("Code"); }),
+                     std::function<void()>([&] { list->SetLookupSource(TypesSource); })}) {
+        try {
+            set();
+            ADD_FAILURE() << "no error";
+        } catch (const db::EDatabaseError& e) {
+            EXPECT_EQ(std::string(e.Message()), "Eigenschaft bereits durch Lookup-Feld definiert");
+        }
+    }
+    uint16_t down = VK_DOWN;
+    list->KeyDown(down, {});
+    EXPECT_EQ(Rows->FieldByName("TypeCode")->AsString(), "K4");
+    EXPECT_EQ(Rows->FieldByName("TypeText")->AsString(), "gamma");
+    EXPECT_EQ(list->Value(), "K4");
+    Rows->Cancel();
+    EXPECT_EQ(list->Value(), "K3");
+
+    list->SetDataField("TypeCode");
+    EXPECT_FALSE(list->ListActive());  // no lookup source of its own
+    list->SetLookupSource(TypesSource);
+    list->SetLookupField("Code");
+    EXPECT_TRUE(list->ListActive());
+    EXPECT_EQ(list->Value(), "K3");
+    EXPECT_EQ(list->DisplayField(), Types->FieldByName("Code"));
+}
