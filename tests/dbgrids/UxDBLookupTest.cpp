@@ -355,3 +355,49 @@ TEST_F(LookupFixture, ALookupFieldDefinesTheList)
     EXPECT_EQ(list->Value(), "K3");
     EXPECT_EQ(list->DisplayField(), Types->FieldByName("Code"));
 }
+
+// The value settings: a shown text picks its record (and, bound, writes its
+// key), a new empty value replaces a value equal to the old one, the shown
+// field follows LookupDisplayIndex, and the rows are never lower than the
+// font.
+TEST_F(LookupFixture, DisplayValueEmptyValueAndItemHeight)
+{
+    std::vector<std::string> changes;
+    List->OnChange = [&](rtl::TObject*) { changes.push_back(List->Value() + "/" + List->DisplayValue()); };
+    List->SetDisplayValue("gamma");
+    EXPECT_EQ(List->Value(), "K4");
+    EXPECT_EQ(changes, (std::vector<std::string>{"K4/gamma"}));
+    EXPECT_EQ(Types->FieldByName("Code")->AsString(), "K4");
+    List->SetDisplayValue("no such text");
+    EXPECT_EQ(Types->RecNo(), 1);  // not found: the first record
+    EXPECT_EQ(List->Value(), "K4");
+
+    List->SetDataSource(RowsSource);
+    List->SetDataField("TypeCode");
+    List->SetDisplayValue("delta");
+    EXPECT_EQ(Rows->FieldByName("TypeCode")->AsString(), "K5");
+    Rows->Cancel();
+
+    List->SetDataSource(nullptr);
+    List->SetValue("");
+    List->SetEmptyValue("-");
+    EXPECT_EQ(List->Value(), "-");
+    EXPECT_EQ(List->KeyValue(), db::TFieldValue(std::string("-")));
+    List->SetValue("K2");
+    List->SetEmptyValue("?");
+    EXPECT_EQ(List->Value(), "K2");
+
+    List->SetLookupDisplay("Code;Text");
+    EXPECT_EQ(List->DisplayField(), Types->FieldByName("Code"));
+    List->SetLookupDisplayIndex(1);
+    EXPECT_EQ(List->DisplayField(), Types->FieldByName("Text"));
+    List->SetLookupDisplayIndex(7);  // out of range: the first
+    EXPECT_EQ(List->DisplayField(), Types->FieldByName("Code"));
+
+    const int textHeight = List->ItemHeight();
+    List->SetItemHeight(2);
+    EXPECT_EQ(List->ItemHeight(), textHeight);
+    List->SetItemHeight(textHeight + 9);
+    EXPECT_EQ(List->ItemHeight(), textHeight + 9);
+    EXPECT_EQ(List->Height(), List->RowCount() * (textHeight + 9) + 2 * List->BorderSize());
+}
