@@ -206,3 +206,25 @@ TEST_F(StoreFixture, DamagedLayoutsLoseNoColumn)
     Form->Show();
     Grid->GetImage();
 }
+
+// Field names in any script, blanks included, make their own entries.
+TEST_F(StoreFixture, FieldNamesInAnyScript)
+{
+    Data->Close();
+    Data->AddFieldDef("Дата затмения", db::TFieldType::ftString, 12);
+    Data->AddFieldDef("№", db::TFieldType::ftInteger);
+    Data->Open();
+    for (const char* name : {"Дата затмения", "№", "CatNo"}) Grid->Columns()->Add()->SetFieldName(name);
+    Grid->Columns()->Items(0)->SetWidth(90);
+    Grid->Columns()->Items(1)->SetVisible(false);
+    Grid->SaveToAppStore(&Storage, "Раздел");
+    EXPECT_EQ(Storage.ReadString("Раздел\\GridName.Дата затмения"), "0,90");
+    EXPECT_EQ(Storage.ReadString("Раздел\\GridName.№"), "1,-1");
+    Grid->Columns()->Items(2)->SetIndex(0);
+    Grid->Columns()->Items(1)->SetWidth(10);
+    Grid->Columns()->Items(2)->SetVisible(true);
+    Grid->LoadFromAppStore(&Storage, "Раздел");
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Дата затмения", "№", "CatNo"}));
+    EXPECT_EQ(Grid->Columns()->Items(0)->Width(), 90);
+    EXPECT_FALSE(Grid->Columns()->Items(1)->Visible());
+}
