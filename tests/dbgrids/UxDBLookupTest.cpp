@@ -401,3 +401,20 @@ TEST_F(LookupFixture, DisplayValueEmptyValueAndItemHeight)
     EXPECT_EQ(List->ItemHeight(), textHeight + 9);
     EXPECT_EQ(List->Height(), List->RowCount() * (textHeight + 9) + 2 * List->BorderSize());
 }
+
+// A pick by the user is a click of the control; only a value set by the
+// program is a change.
+TEST_F(LookupFixture, APickClicksAndASetValueChanges)
+{
+    std::vector<std::string> seen;
+    List->OnClick = [&](rtl::TObject*) { seen.push_back("click " + List->Value()); };
+    List->OnChange = [&](rtl::TObject*) { seen.push_back("change " + List->Value()); };
+    List->SetValue("K1");
+    uint16_t down = VK_DOWN;
+    List->KeyDown(down, {});
+    List->SetDisplayEmpty("(none)");
+    uint16_t home = VK_HOME, up = VK_UP;
+    List->KeyDown(home, {});
+    List->KeyDown(up, {});  // to the empty row
+    EXPECT_EQ(seen, (std::vector<std::string>{"change K1", "click K2", "click K0", "click "}));
+}
