@@ -154,6 +154,20 @@ void TUxLookupControl::SetUseRecordCount(bool value)
     if (FListActive) DataLinkRecordChanged(nullptr);
 }
 
+void TUxLookupControl::SetListStyle(TLookupListStyle value)
+{
+    if (value == FListStyle) return;
+    FListStyle = value;
+    Invalidate();
+}
+
+void TUxLookupControl::SetFieldsDelimiter(char16_t value)
+{
+    if (value == FFieldsDelimiter) return;
+    FFieldsDelimiter = value;
+    if (FListStyle == TLookupListStyle::lsDelimited) Invalidate();
+}
+
 void TUxLookupControl::SetDisplayEmpty(const std::string& value)
 {
     if (value == FDisplayEmpty) return;
@@ -755,7 +769,8 @@ std::string TUxDBLookupList::DelimitedText() const
     std::string text;
     if (FLookupFormat.empty()) {
         for (std::size_t i = 0; i < FListFields.size(); ++i)
-            text += (i ? std::string(1, FFieldsDelimiter) + " " : std::string()) + FListFields[i]->DisplayText();
+            text += (i ? rtl::UTF16ToUTF8(std::u16string{FFieldsDelimiter, u' '}) : std::string()) +
+                    FListFields[i]->DisplayText();
         return text;
     }
     std::size_t next = 0;

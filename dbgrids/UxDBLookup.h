@@ -65,9 +65,11 @@ public:
     const std::string& LookupFormat() const { return FLookupFormat; }
     void SetLookupFormat(const std::string& value);
     TLookupListStyle ListStyle() const { return FListStyle; }
-    void SetListStyle(TLookupListStyle v) { FListStyle = v; Invalidate(); }
-    char FieldsDelimiter() const { return FFieldsDelimiter; }
-    void SetFieldsDelimiter(char v) { FFieldsDelimiter = v; Invalidate(); }
+    void SetListStyle(TLookupListStyle value);
+    // One character of any script ("•" as well as ","); repaints a
+    // delimited list.
+    char16_t FieldsDelimiter() const { return FFieldsDelimiter; }
+    void SetFieldsDelimiter(char16_t value);
     const std::string& DisplayEmpty() const { return FDisplayEmpty; }
     void SetDisplayEmpty(const std::string& value);
     const std::string& EmptyValue() const { return FEmptyValue; }
@@ -150,7 +152,7 @@ protected:
     bool FListActive = false;
     std::unique_ptr<TUxLocateObject> FLocate;
     bool FIndexSwitch = true, FIgnoreCase = true;
-    char FFieldsDelimiter = ',';
+    char16_t FFieldsDelimiter = u',';
     TLookupListStyle FListStyle = TLookupListStyle::lsFixed;
     std::string FLookupFormat;
     bool FLookupMode = false;

@@ -429,8 +429,8 @@ TEST_F(ListFixture, RowTextsInFixedCellsOrDelimited)
     list->SetValue("K0");
     Types->First();
     EXPECT_TRUE(rowMatches(2, "type 1, K1"));
-    list->SetFieldsDelimiter(';');
-    EXPECT_TRUE(rowMatches(2, "type 1; K1"));
+    list->SetFieldsDelimiter(u'•');
+    EXPECT_TRUE(rowMatches(2, "type 1• K1"));
     list->SetLookupFormat("%s [%s] 100%%");
     EXPECT_TRUE(rowMatches(2, "type 1 [K1] 100%"));
     EXPECT_FALSE(rowMatches(2, "type 1 [K1] 100%%"));
