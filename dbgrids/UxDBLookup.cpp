@@ -692,7 +692,7 @@ void TUxDBLookupList::MouseMove(TShiftState shift, int x, int y)
         const TRect rows = RowsRect();
         const int bw = ScrollBarWidth(), track = rows.Height() - 3 * bw;
         if (track > 0 && FScrollMax > FScrollMin)
-            FThumbPos = std::clamp(FScrollMin + (y - rows.Top - bw - bw / 2) * (FScrollMax - FScrollMin) / track,
+            FThumbPos = std::clamp(FScrollMin + MulDivPos(y - rows.Top - bw - bw / 2, FScrollMax - FScrollMin, track),
                                    FScrollMin, FScrollMax);
         return;
     }

@@ -223,6 +223,7 @@ protected:
     // A new font changes the item height: the height follows.
     void DoFontChange() override;
     void UpdateScrollBar();
+    static int MulDivPos(int a, int b, int c);
     void PaintScrollBar(gui::TCanvas* canvas);
     bool ScrollBarMouseDown(int x, int y);
     virtual void DrawItemText(gui::TCanvas* canvas, const gui::TRect& rect, bool selected, bool isEmpty);

@@ -435,3 +435,65 @@ TEST_F(ListFixture, RowTextsInFixedCellsOrDelimited)
     EXPECT_TRUE(rowMatches(2, "type 1 [K1] 100%"));
     EXPECT_FALSE(rowMatches(2, "type 1 [K1] 100%%"));
 }
+
+namespace {
+
+// Twenty million records computed on demand: a lookup data set larger than
+// any table that fits in memory as rows.
+class TManyRecords : public db::TDataSet {
+public:
+    static constexpr int kCount = 20000000;
+    explicit TManyRecords(rtl::TComponent* owner) : db::TDataSet(owner) {}
+
+protected:
+    void InternalOpen() override
+    {
+        AddField("Code", db::TFieldType::ftInteger);
+        AddField("Text", db::TFieldType::ftString, 12);
+    }
+    void InternalClose() override {}
+    int InternalRecordCount() const override { return kCount; }
+    db::TFieldValue InternalGetValue(int recordIndex, int fieldIndex) const override
+    {
+        if (fieldIndex == 0) return int64_t(recordIndex + 1);
+        return "r" + std::to_string(recordIndex + 1);
+    }
+};
+
+} // namespace
+
+// With UseRecordCount over millions of records the thumb stands at the end
+// for the last record and a drag to the middle of the track goes to the
+// middle of the records.
+TEST_F(ListFixture, TheThumbOverMillionsOfRecords)
+{
+    auto* many = new TManyRecords(Form.get());
+    many->Open();
+    auto* source = new db::TDataSource(Form.get());
+    source->SetDataSet(many);
+    auto* list = Make<TUxDBLookupList>();
+    list->SetLookupSource(source);
+    list->SetUseRecordCount(true);
+    list->SetRowCount(50);
+    Form->Show();
+    list->Scroll(SB_BOTTOM, 0);
+    ASSERT_EQ(list->ScrollMax(), TManyRecords::kCount - 1);
+    ASSERT_EQ(list->ScrollPos(), TManyRecords::kCount - 1);
+    const TRect rows = list->RowsRect();
+    const int bw = list->ScrollBarWidth();
+    const int arrow = std::min(bw, rows.Height() / 2);
+    const int track = rows.Height() - 2 * arrow - bw;
+    auto img = list->GetImage();
+    const TColor trackColour = ColorToRGB(clScrollBar);
+    int thumbTop = -1;
+    for (int y = rows.Top + arrow; y < rows.Bottom - arrow && thumbTop < 0; ++y)
+        if (img->Canvas()->Pixels(rows.Right + bw / 2, y) != trackColour) thumbTop = y;
+    EXPECT_EQ(thumbTop, rows.Top + arrow + track);
+
+    list->Scroll(SB_TOP, 0);
+    const int x = rows.Right + bw / 2;
+    list->MouseDown(TMouseButton::mbLeft, {}, x, rows.Top + arrow + bw / 2);  // on the thumb
+    list->MouseMove({}, x, rows.Top + arrow + bw / 2 + track / 2);
+    list->MouseUp(TMouseButton::mbLeft, {}, x, rows.Top + arrow + bw / 2 + track / 2);
+    EXPECT_NEAR(many->RecNo(), TManyRecords::kCount / 2, TManyRecords::kCount / track + 1);
+}
