@@ -627,7 +627,8 @@ void TUxDBLookupList::KeyDown(uint16_t& key, TShiftState shift)
     case VK_UP: case VK_LEFT: delta = -1; break;
     case VK_HOME: case VK_END:
         FSearchText.clear();
-        FSelectEmpty = false;
+        // Home moves up: from the empty value it stays on the empty row.
+        FSelectEmpty = key == VK_HOME && e && IsEmptyValue();
         if (key == VK_HOME) ds->First();
         else ds->Last();
         SelectCurrent();

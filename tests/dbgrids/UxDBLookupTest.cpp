@@ -417,4 +417,9 @@ TEST_F(LookupFixture, APickClicksAndASetValueChanges)
     List->KeyDown(home, {});
     List->KeyDown(up, {});  // to the empty row
     EXPECT_EQ(seen, (std::vector<std::string>{"change K1", "click K2", "click K0", "click "}));
+    List->KeyDown(home, {});  // from the empty value Home stays on the empty row
+    EXPECT_TRUE(List->IsEmptyValue());
+    uint16_t end = VK_END;
+    List->KeyDown(end, {});
+    EXPECT_EQ(List->Value(), "K13");
 }
