@@ -423,3 +423,46 @@ TEST_F(LookupFixture, APickClicksAndASetValueChanges)
     List->KeyDown(end, {});
     EXPECT_EQ(List->Value(), "K13");
 }
+
+// Sources and data sets that go away leave a list that is inactive and
+// safe to use: no reference to them stays behind.
+TEST_F(LookupFixture, FreedSourcesAndDataSets)
+{
+    Form->Show();
+    List->SetDataSource(RowsSource);
+    List->SetDataField("TypeCode");
+    List->SetValue("K2");
+    Rows->Cancel();
+    delete TypesSource;
+    EXPECT_EQ(List->LookupSource(), nullptr);
+    EXPECT_FALSE(List->ListActive());
+    delete RowsSource;
+    EXPECT_EQ(List->DataSource(), nullptr);
+    EXPECT_EQ(List->Field(), nullptr);
+    auto useIt = [&] {
+        uint16_t down = VK_DOWN;
+        List->KeyDown(down, {});
+        Type(u'a');
+        List->SetDisplayValue("beta");
+        List->SetValue("K1");
+        List->DoMouseWheelDown({}, {0, 0});
+        List->Scroll(SB_PAGEDOWN, 0);
+        List->GetImage();
+    };
+    useIt();
+    EXPECT_EQ(List->Value(), "K1");
+
+    // A lookup data set freed under a live source.
+    auto* other = new db::TMemDataSet(Form.get());
+    other->AddFieldDef("Code", db::TFieldType::ftString, 4);
+    other->AddFieldDef("Text", db::TFieldType::ftString, 4);
+    other->AppendRecord({std::string("Z"), std::string("zed")});
+    other->Open();
+    auto* source = new db::TDataSource(Form.get());
+    source->SetDataSet(other);
+    List->SetLookupSource(source);
+    ASSERT_TRUE(List->ListActive());
+    delete other;
+    EXPECT_FALSE(List->ListActive());
+    useIt();
+}
