@@ -94,6 +94,25 @@ void Run(const std::string& dir, int records)
     grid->GetImage();
     Report("title click sort by Name, painted", Ms(t0), grid->SortOK() ? "" : "not sorted");
     grid->SetTitleButtons(false);
+
+    // The same sorts through a query, which reads the rows again in the
+    // new order, as the catalogue dialog's queries do.
+    auto* query = new db::TSQLiteQuery(form.get());
+    query->SetDatabaseFile(file);
+    query->SQL().Add("SELECT * FROM E");
+    query->Open();
+    source->SetDataSet(query);
+    grid->SetSortWith(dbgrids::TSortWith::swFields);
+    t0 = Clock::now();
+    grid->Sort({{"Name", false}});
+    grid->GetImage();
+    Report("query: Sort by one field, painted", Ms(t0), grid->SortOK() ? "" : "not sorted");
+    t0 = Clock::now();
+    grid->Sort({{"Saros", true}, {"Gamma", false}});
+    grid->GetImage();
+    Report("query: Sort by two fields, painted", Ms(t0), grid->SortOK() ? "" : "not sorted");
+    source->SetDataSet(table);
+    delete query;
     grid->Sort({{"CatNo", true}});
 
     grid->SearchFields()->Add("Name");
