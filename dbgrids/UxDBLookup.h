@@ -79,6 +79,11 @@ public:
     void SetEmptyStrIsNull(bool value);
     bool IgnoreCase() const { return FIgnoreCase; }
     void SetIgnoreCase(bool v) { FIgnoreCase = v; }
+    // Handed to the locate object at every search: a locate object of a
+    // data-access library with key indexes (CreateLocateObjectRoutine) may
+    // switch to the index of the searched field.
+    bool IndexSwitch() const { return FIndexSwitch; }
+    void SetIndexSwitch(bool value) { FIndexSwitch = value; }
     bool ReadOnly() const;
     void SetReadOnly(bool value);
     bool UseRecordCount() const { return FUseRecordCount; }

@@ -466,3 +466,41 @@ TEST_F(LookupFixture, FreedSourcesAndDataSets)
     EXPECT_FALSE(List->ListActive());
     useIt();
 }
+
+namespace {
+
+// A locate object that notes the index switch it is given at each search.
+class TNotingLocate : public TUxLocateObject {
+public:
+    static inline std::vector<bool> Seen;
+
+protected:
+    bool UseKey() override
+    {
+        Seen.push_back(IndexSwitch());
+        return false;
+    }
+};
+
+} // namespace
+
+// IndexSwitch reaches the locate object of every search.
+TEST_F(LookupFixture, IndexSwitchReachesTheLocateObject)
+{
+    auto saved = CreateLocateObjectRoutine;
+    CreateLocateObjectRoutine = [] { return std::make_unique<TNotingLocate>(); };
+    auto* list = new TUxDBLookupList(Form.get());
+    CreateLocateObjectRoutine = saved;
+    list->SetLookupSource(TypesSource);
+    list->SetLookupField("Code");
+    list->SetLookupDisplay("Text");
+    EXPECT_TRUE(list->IndexSwitch());
+    TNotingLocate::Seen.clear();
+    list->SetDisplayValue("zeta");
+    list->SetIndexSwitch(false);
+    list->SetDisplayValue("iota");
+    ASSERT_FALSE(TNotingLocate::Seen.empty());
+    EXPECT_TRUE(TNotingLocate::Seen.front());
+    EXPECT_FALSE(TNotingLocate::Seen.back());
+    EXPECT_EQ(list->Value(), "K10");
+}
