@@ -128,6 +128,14 @@ TEST_F(LookupFixture, TypedSearchInAnyScript)
     Type(u'ж');  // a 33rd character: a new, empty search on the first record
     EXPECT_EQ(List->SearchText(), "");
     EXPECT_EQ(List->Value(), "N0");
+
+    List->SetIgnoreCase(false);  // case counts now
+    Now += 3000;
+    typeText(u"Б");
+    EXPECT_EQ(List->SearchText(), "");
+    EXPECT_EQ(List->Value(), "N0");
+    typeText(u"б");
+    EXPECT_EQ(List->Value(), "N1");
 }
 
 TEST_F(LookupFixture, EmptyValueAndKeyValue)
