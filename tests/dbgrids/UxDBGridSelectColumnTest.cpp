@@ -169,6 +169,10 @@ TEST_F(DialogFixture, WorkAreaNearTheGridIsAScreensArea)
 TEST_F(DialogFixture, ShowColumnsDialogCarriesTheGridsTexts)
 {
     Form->Show();
+    // The form's own activation first: the dialog lists the columns anew
+    // whenever it is activated, ticks undone.
+    for (int i = 0; i < 20 && Screen->ActiveForm() != Form.get(); ++i) Application->ProcessMessages();
+    Application->ProcessMessages();
     Grid->Columns()->Items(0)->Title()->SetCaption("Дата");
     Grid->Columns()->Items(2)->Title()->SetCaption("GAMMA");  // the field name in other case
     TUxSelectDialogColumnStrings& texts = Grid->SelectColumnsDialogStrings();
