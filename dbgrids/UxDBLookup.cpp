@@ -29,8 +29,14 @@ int CheckLookupFormat(const std::string& format)
         if (format[i] != '%') continue;
         if (i + 1 >= format.size()) throw EUXLException("Invalid format: % not allowed");
         char next = format[i + 1];
-        if (next == 's' || next == 'S') ++fields;
-        else if (next != '%') throw EUXLException("Invalid format: '" + format.substr(i, 2) + "' not allowed");
+        if (next == 's' || next == 'S') {
+            ++fields;
+        } else if (next != '%') {
+            // The message quotes the whole character after the sign, in any script.
+            std::size_t end = i + 1;
+            rtl::NextUTF8(format, end);
+            throw EUXLException("Invalid format: '" + format.substr(i, end - i) + "' not allowed");
+        }
         ++i;
     }
     return fields;

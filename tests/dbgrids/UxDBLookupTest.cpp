@@ -178,6 +178,12 @@ TEST_F(LookupFixture, ConfigurationErrors)
         EXPECT_EQ(std::string(e.Message()), "Invalid format: '%d' not allowed");
     }
     EXPECT_THROW(List->SetLookupFormat("50%"), EUXLException);
+    try {
+        List->SetLookupFormat("%s — %ж");
+        FAIL() << "no error";
+    } catch (const EUXLException& e) {
+        EXPECT_EQ(std::string(e.Message()), "Invalid format: '%ж' not allowed");
+    }
     EXPECT_EQ(CheckLookupFormat("%s - %S (100%%)"), 2);
     List->SetLookupFormat("%s / %s");  // two fields, one list field: cleared
     EXPECT_EQ(List->LookupFormat(), "");
