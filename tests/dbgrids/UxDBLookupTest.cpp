@@ -518,3 +518,19 @@ TEST_F(LookupFixture, IndexSwitchReachesTheLocateObject)
     EXPECT_FALSE(TNotingLocate::Seen.back());
     EXPECT_EQ(list->Value(), "K10");
 }
+
+// The pop-up list keeps its typed text over any pause: it lives only
+// while the user types into it.
+TEST_F(LookupFixture, ThePopupKeepsItsTypedTextOverPauses)
+{
+    auto* popup = new TUxPopupDataList(Form.get());
+    popup->SetLookupSource(TypesSource);
+    popup->SetLookupField("Code");
+    popup->SetLookupDisplay("Text");
+    char16_t a = u'a', b = u'b';
+    popup->KeyPress(a);
+    Now += 5000;
+    popup->KeyPress(b);
+    EXPECT_EQ(popup->SearchText(), "ab");
+    EXPECT_EQ(popup->Value(), "K1");  // abacus
+}
