@@ -770,7 +770,12 @@ void TUxDBGrid::DoAutoSizeColumns()
                 w -= lineWidth;
             }
         double f = static_cast<double>(w) / (s == 0 ? 1 : s);
-        if (f != 1.0) {
+        // A grid too narrow to give every column a pixel (collapsed by a
+        // splitter, say) leaves the widths alone: sizing them down to one
+        // pixel each would lose their proportions for good.
+        int showing = 0;
+        for (int i = 0; i < Columns()->Count(); ++i) showing += Columns()->Items(i)->Showing() ? 1 : 0;
+        if (f != 1.0 && w >= showing) {
             for (int i = 0; i < Columns()->Count(); ++i) {
                 TColumn* c = Columns()->Items(i);
                 if (!c->Showing()) continue;

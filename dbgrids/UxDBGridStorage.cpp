@@ -60,6 +60,11 @@ void RegisterDBGridColumnsEngine()
 
 namespace {
 
+// The widest column a stored layout may give: a wider one is a damaged
+// entry (no screen shows it, and a cell billions of pixels wide takes
+// minutes to paint), so the column keeps its width as for a non-number.
+constexpr int kMaxStoredColumnWidth = 32767;
+
 int WordAsInt(const std::string& text, int n, int def)
 {
     int64_t v;
@@ -98,9 +103,9 @@ void TUxDBGrid::LoadColumnsLayout(TUxCustomAppStorage* storage, const std::strin
         Item item{column, column->Index()};
         if (!s.empty()) {
             item.Target = WordAsInt(s, 1, column->Index());
-            int width = WordAsInt(s, 2, column->Width());
+            const int width = WordAsInt(s, 2, column->Width());
             // A hidden column was stored with -1: it keeps its width.
-            if (width >= 0) column->SetWidth(width);
+            if (width >= 0 && width <= kMaxStoredColumnWidth) column->SetWidth(width);
             column->SetVisible(NthWord(2, s, ", ") != "-1");
         }
         items.push_back(item);

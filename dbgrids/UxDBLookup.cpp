@@ -29,8 +29,14 @@ int CheckLookupFormat(const std::string& format)
         if (format[i] != '%') continue;
         if (i + 1 >= format.size()) throw EUXLException("Invalid format: % not allowed");
         char next = format[i + 1];
-        if (next == 's' || next == 'S') ++fields;
-        else if (next != '%') throw EUXLException("Invalid format: '" + format.substr(i, 2) + "' not allowed");
+        if (next == 's' || next == 'S') {
+            ++fields;
+        } else if (next != '%') {
+            // The message quotes the whole character after the sign, in any script.
+            std::size_t end = i + 1;
+            rtl::NextUTF8(format, end);
+            throw EUXLException("Invalid format: '" + format.substr(i, end - i) + "' not allowed");
+        }
         ++i;
     }
     return fields;
@@ -152,6 +158,20 @@ void TUxLookupControl::SetUseRecordCount(bool value)
     FUseRecordCount = value;
     ListLinkActiveChanged();
     if (FListActive) DataLinkRecordChanged(nullptr);
+}
+
+void TUxLookupControl::SetListStyle(TLookupListStyle value)
+{
+    if (value == FListStyle) return;
+    FListStyle = value;
+    Invalidate();
+}
+
+void TUxLookupControl::SetFieldsDelimiter(char16_t value)
+{
+    if (value == FFieldsDelimiter) return;
+    FFieldsDelimiter = value;
+    if (FListStyle == TLookupListStyle::lsDelimited) Invalidate();
 }
 
 void TUxLookupControl::SetDisplayEmpty(const std::string& value)
@@ -361,18 +381,58 @@ void TUxLookupControl::ListLinkActiveChanged()
     }
 }
 
+namespace {
+
+// The search text counts characters, not bytes: a backspace takes the last
+// character off whole, and the found text is cut after as many characters
+// as were typed.
+std::string FirstChars(const std::string& text, int count)
+{
+    std::size_t at = 0;
+    for (int n = 0; n < count && at < text.size(); ++n) rtl::NextUTF8(text, at);
+    return text.substr(0, at);
+}
+
+std::string WithoutLastChar(const std::string& text)
+{
+    const int length = rtl::UTF8Length(text);
+    return length > 0 ? FirstChars(text, length - 1) : std::string();
+}
+
+} // namespace
+
 void TUxLookupControl::SearchDisplay(const std::string& text, std::string& found)
 {
     found.clear();
     if (!text.empty()) {
         if (Locate(FDisplayField, text, false)) {
             ChooseKeyValue(FKeyField->AsString());
-            found = FDisplayField->AsString().substr(0, text.size());
+            found = FirstChars(FDisplayField->AsString(), rtl::UTF8Length(text));
         }
     } else if (db::TDataSet* ds = FLookupLink->DataSet()) {
         ds->First();
         ChooseKeyValue(FKeyField ? FKeyField->AsString() : FEmptyValue);
     }
+}
+
+bool TUxLookupControl::TakeTypedChar(char16_t key, std::string& typed)
+{
+    // A character beyond the 16-bit range comes as two halves; the first
+    // waits for the second.
+    if (key >= 0xD800 && key <= 0xDBFF) {
+        FHighSurrogate = key;
+        return false;
+    }
+    std::u16string units;
+    if (key >= 0xDC00 && key <= 0xDFFF) {
+        if (!FHighSurrogate) return false;
+        units = {FHighSurrogate, key};
+    } else {
+        units = {key};
+    }
+    FHighSurrogate = 0;
+    typed = rtl::UTF16ToUTF8(units);
+    return true;
 }
 
 void TUxLookupControl::KeyPress(char16_t& key)
@@ -381,21 +441,27 @@ void TUxLookupControl::KeyPress(char16_t& key)
     if (!FDisplayField) return;
     if (key == 9 || key == 27) {
         FSearchText.clear();
+        FHighSurrogate = 0;
         return;
     }
-    if ((key == 8 || (key >= 32 && key <= 255)) && CanModify()) {
+    // Every printable character searches, not only those of one 8-bit code
+    // page: the list's texts are Unicode.
+    if ((key == 8 || key >= 32) && CanModify()) {
+        std::string typed;
+        if (key != 8 && !TakeTypedChar(key, typed)) {
+            key = 0;
+            return;
+        }
         const int64_t now = LookupTickCount();
         if (!FPopup && now - gLastKeyTick > 2000) FSearchText.clear();
         gLastKeyTick = now;
         std::string text;
-        if (key == 8) {
-            text = FSearchText.empty() ? std::string() : FSearchText.substr(0, FSearchText.size() - 1);
-        } else if (FSearchText.size() < 32) {
-            text = FSearchText + rtl::UTF16ToUTF8(std::u16string(1, key));
-        }
+        if (key == 8) text = WithoutLastChar(FSearchText);
+        else if (rtl::UTF8Length(FSearchText) < 32) text = FSearchText + typed;
         std::string found;
         SearchDisplay(text, found);
-        if (!found.empty() || text.empty()) FSearchText = text;
+        // A found text is kept as the record spells it.
+        if (!found.empty() || text.empty()) FSearchText = found;
         key = 0;
     }
 }
@@ -567,7 +633,8 @@ void TUxDBLookupList::KeyDown(uint16_t& key, TShiftState shift)
     case VK_UP: case VK_LEFT: delta = -1; break;
     case VK_HOME: case VK_END:
         FSearchText.clear();
-        FSelectEmpty = false;
+        // Home moves up: from the empty value it stays on the empty row.
+        FSelectEmpty = key == VK_HOME && e && IsEmptyValue();
         if (key == VK_HOME) ds->First();
         else ds->Last();
         SelectCurrent();
@@ -632,7 +699,7 @@ void TUxDBLookupList::MouseMove(TShiftState shift, int x, int y)
         const TRect rows = RowsRect();
         const int bw = ScrollBarWidth(), track = rows.Height() - 3 * bw;
         if (track > 0 && FScrollMax > FScrollMin)
-            FThumbPos = std::clamp(FScrollMin + (y - rows.Top - bw - bw / 2) * (FScrollMax - FScrollMin) / track,
+            FThumbPos = std::clamp(FScrollMin + MulDivPos(y - rows.Top - bw - bw / 2, FScrollMax - FScrollMin, track),
                                    FScrollMin, FScrollMax);
         return;
     }
@@ -704,44 +771,45 @@ bool TUxDBLookupList::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
     return true;
 }
 
-void TUxDBLookupList::DrawItemText(TCanvas* canvas, const TRect& rect, bool selected, bool isEmpty)
+std::string TUxDBLookupList::DelimitedText() const
 {
-    (void)selected;
-    const int textTop = rect.Top + (rect.Height() - canvas->TextHeight("Wg")) / 2;
-    if (FListStyle == TLookupListStyle::lsDelimited || isEmpty) {
-        std::string text;
-        if (isEmpty) {
-            text = FDisplayEmpty;
-        } else if (!FLookupFormat.empty()) {
-            std::size_t next = 0;
-            for (std::size_t i = 0; i < FLookupFormat.size(); ++i) {
-                if (FLookupFormat[i] == '%' && i + 1 < FLookupFormat.size()) {
-                    char c = FLookupFormat[++i];
-                    if (c == '%') text += '%';
-                    else if (next < FListFields.size()) text += FListFields[next++]->DisplayText();
-                } else {
-                    text += FLookupFormat[i];
-                }
-            }
-        } else {
-            for (std::size_t i = 0; i < FListFields.size(); ++i)
-                text += (i ? std::string(1, FFieldsDelimiter) + " " : std::string()) + FListFields[i]->DisplayText();
-        }
-        canvas->TextRect(rect, rect.Left + 2, textTop, text);
-        return;
+    std::string text;
+    if (FLookupFormat.empty()) {
+        for (std::size_t i = 0; i < FListFields.size(); ++i)
+            text += (i ? rtl::UTF16ToUTF8(std::u16string{FFieldsDelimiter, u' '}) : std::string()) +
+                    FListFields[i]->DisplayText();
+        return text;
     }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < FLookupFormat.size(); ++i) {
+        if (FLookupFormat[i] == '%' && i + 1 < FLookupFormat.size()) {
+            const char c = FLookupFormat[++i];
+            if (c == '%') text += '%';
+            else if (next < FListFields.size()) text += FListFields[next++]->DisplayText();
+        } else {
+            text += FLookupFormat[i];
+        }
+    }
+    return text;
+}
+
+void TUxDBLookupList::DrawFixedCells(TCanvas* canvas, const TRect& rect, int textTop, bool isEmpty)
+{
+    // One cell per list field, each as wide as the field's display width in
+    // "M"s; the last takes the rest.  The empty row keeps the cells and
+    // shows its text in the first one.
     const int mWidth = canvas->TextWidth("M");
     int left = rect.Left;
     for (std::size_t i = 0; i < FListFields.size() && left < rect.Right; ++i) {
         db::TField* f = FListFields[i];
         const bool last = i + 1 == FListFields.size();
-        int right = last ? rect.Right : std::min(rect.Right, left + f->DisplayWidth() * mWidth + 4);
-        TRect cell{left, rect.Top, right, rect.Bottom};
-        std::string text = f->DisplayText();
-        int w = canvas->TextWidth(text);
-        int x = f->Alignment() == db::TAlignment::taRightJustify ? right - w - 3
-                : f->Alignment() == db::TAlignment::taCenter     ? left + (cell.Width() - w) / 2
-                                                                 : left + 2;
+        const int right = last ? rect.Right : std::min(rect.Right, left + f->DisplayWidth() * mWidth + 4);
+        const TRect cell{left, rect.Top, right, rect.Bottom};
+        const std::string text = !isEmpty ? f->DisplayText() : i == 0 ? FDisplayEmpty : std::string();
+        const int w = canvas->TextWidth(text);
+        const int x = f->Alignment() == db::TAlignment::taRightJustify ? right - w - 3
+                      : f->Alignment() == db::TAlignment::taCenter     ? left + (cell.Width() - w) / 2
+                                                                       : left + 2;
         canvas->TextRect(cell, x, textTop, text);
         if (!last) {
             canvas->MoveTo(right, rect.Top);
@@ -749,6 +817,17 @@ void TUxDBLookupList::DrawItemText(TCanvas* canvas, const TRect& rect, bool sele
         }
         left = right + 1;
     }
+}
+
+void TUxDBLookupList::DrawItemText(TCanvas* canvas, const TRect& rect, bool selected, bool isEmpty)
+{
+    (void)selected;
+    const int textTop = rect.Top + (rect.Height() - canvas->TextHeight("Wg")) / 2;
+    if (FListStyle == TLookupListStyle::lsFixed && !FListFields.empty()) {
+        DrawFixedCells(canvas, rect, textTop, isEmpty);
+        return;
+    }
+    canvas->TextRect(rect, rect.Left + 2, textTop, isEmpty ? FDisplayEmpty : DelimitedText());
 }
 
 void TUxDBLookupList::Paint()

@@ -65,9 +65,11 @@ public:
     const std::string& LookupFormat() const { return FLookupFormat; }
     void SetLookupFormat(const std::string& value);
     TLookupListStyle ListStyle() const { return FListStyle; }
-    void SetListStyle(TLookupListStyle v) { FListStyle = v; Invalidate(); }
-    char FieldsDelimiter() const { return FFieldsDelimiter; }
-    void SetFieldsDelimiter(char v) { FFieldsDelimiter = v; Invalidate(); }
+    void SetListStyle(TLookupListStyle value);
+    // One character of any script ("•" as well as ","); repaints a
+    // delimited list.
+    char16_t FieldsDelimiter() const { return FFieldsDelimiter; }
+    void SetFieldsDelimiter(char16_t value);
     const std::string& DisplayEmpty() const { return FDisplayEmpty; }
     void SetDisplayEmpty(const std::string& value);
     const std::string& EmptyValue() const { return FEmptyValue; }
@@ -77,6 +79,11 @@ public:
     void SetEmptyStrIsNull(bool value);
     bool IgnoreCase() const { return FIgnoreCase; }
     void SetIgnoreCase(bool v) { FIgnoreCase = v; }
+    // Handed to the locate object at every search: a locate object of a
+    // data-access library with key indexes (CreateLocateObjectRoutine) may
+    // switch to the index of the searched field.
+    bool IndexSwitch() const { return FIndexSwitch; }
+    void SetIndexSwitch(bool value) { FIndexSwitch = value; }
     bool ReadOnly() const;
     void SetReadOnly(bool value);
     bool UseRecordCount() const { return FUseRecordCount; }
@@ -129,6 +136,9 @@ protected:
     void ChooseKeyValue(const std::string& text);
     void SetLookupMode(bool value);
     void SearchDisplay(const std::string& text, std::string& found);
+    // The typed character as UTF-8; false while the first half of a
+    // surrogate pair waits for the second.
+    bool TakeTypedChar(char16_t key, std::string& typed);
     db::TDataLink* ListLink() const;
     db::TDataLink* DataLink() const;
 
@@ -147,7 +157,7 @@ protected:
     bool FListActive = false;
     std::unique_ptr<TUxLocateObject> FLocate;
     bool FIndexSwitch = true, FIgnoreCase = true;
-    char FFieldsDelimiter = ',';
+    char16_t FFieldsDelimiter = u',';
     TLookupListStyle FListStyle = TLookupListStyle::lsFixed;
     std::string FLookupFormat;
     bool FLookupMode = false;
@@ -155,6 +165,7 @@ protected:
     bool FPopup = false;
     gui::TColor FEmptyItemColor = gui::clWindow;
     bool FFocused = false;
+    char16_t FHighSurrogate = 0;
     void AdjustDialogCodes(TDialogCodeFlags& codes) override;
     void DoFocusReceived(gui::HWND previousWindow) override;
     void DoFocusLost(gui::HWND nextWindow) override;
@@ -217,9 +228,14 @@ protected:
     // A new font changes the item height: the height follows.
     void DoFontChange() override;
     void UpdateScrollBar();
+    static int MulDivPos(int a, int b, int c);
     void PaintScrollBar(gui::TCanvas* canvas);
     bool ScrollBarMouseDown(int x, int y);
     virtual void DrawItemText(gui::TCanvas* canvas, const gui::TRect& rect, bool selected, bool isEmpty);
+    // The list fields' shown texts through LookupFormat, or joined by
+    // FieldsDelimiter and a blank.
+    std::string DelimitedText() const;
+    void DrawFixedCells(gui::TCanvas* canvas, const gui::TRect& rect, int textTop, bool isEmpty);
     void ValueChanged() override;
     void DisplayValueChanged() override;
     void ListLinkActiveChanged() override;

@@ -50,6 +50,13 @@ void TUxLookupControl::DoFocusLost(HWND nextWindow)
 
 // --- TUxDBLookupList: the scroll bar -----------------------------------------------
 
+// a * b / c in 64 bits: over millions of records a position times the
+// track's pixels leaves the 32-bit range.
+int TUxDBLookupList::MulDivPos(int a, int b, int c)
+{
+    return c == 0 ? 0 : static_cast<int>(static_cast<int64_t>(a) * b / c);
+}
+
 int TUxDBLookupList::ScrollBarWidth() const
 {
     return std::min(GetSystemMetrics(SM_CXVSCROLL), std::max(0, (ClientWidth() - 2 * BorderSize()) / 2));
@@ -136,7 +143,7 @@ bool TUxDBLookupList::ScrollBarMouseDown(int x, int y)
     if (FScrollMax <= FScrollMin) return true;  // a disabled bar
     const int arrow = std::min(bw, h / 2);
     const int track = h - 2 * arrow - bw;
-    const int thumbTop = arrow + (track > 0 ? track * (FScrollPos - FScrollMin) / (FScrollMax - FScrollMin) : 0);
+    const int thumbTop = arrow + (track > 0 ? MulDivPos(track, FScrollPos - FScrollMin, FScrollMax - FScrollMin) : 0);
     if (y < arrow) Scroll(SB_LINEUP, 0);
     else if (y >= h - arrow) Scroll(SB_LINEDOWN, 0);
     else if (y < thumbTop) Scroll(SB_PAGEUP, 0);
@@ -167,7 +174,7 @@ void TUxDBLookupList::PaintScrollBar(TCanvas* c)
     c->DrawFrameControl(down, DFC_SCROLL, static_cast<uint32_t>(DFCS_SCROLLDOWN) | state);
     const int track = h - 2 * arrow - bw;
     if (!enabled || track <= 0) return;
-    const int top = y0 + arrow + track * (FScrollPos - FScrollMin) / (FScrollMax - FScrollMin);
+    const int top = y0 + arrow + MulDivPos(track, FScrollPos - FScrollMin, FScrollMax - FScrollMin);
     TRect thumb{left, top, left + bw, top + bw};
     c->DrawFrameControl(thumb, DFC_BUTTON, DFCS_BUTTONPUSH);
 }

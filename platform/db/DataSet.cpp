@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
+#include <unordered_map>
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
@@ -959,23 +959,49 @@ void TCustomMemDataSet::Resort() { ChangeOrder(FSort); }
 
 void TCustomMemDataSet::Reorder() { ApplySort(); }
 
+namespace {
+
+std::size_t HashRow(const std::vector<TFieldValue>& row)
+{
+    std::size_t h = row.size();
+    for (const TFieldValue& v : row) h ^= std::hash<TFieldValue>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+} // namespace
+
 bool TCustomMemDataSet::OrderFromRows(const std::vector<std::vector<TFieldValue>>& rows)
 {
-    std::map<std::vector<TFieldValue>, std::vector<int>> stored;
+    // The stored records grouped by their values through a hash, without
+    // copying them: a table of 100,000 rows is matched in one pass each way.
+    struct TGroup {
+        int First;             // a record with the group's values
+        std::vector<int> Records;  // the equal records in stored order
+        std::size_t Next = 0;  // the next one to give out
+    };
+    std::unordered_map<std::size_t, std::vector<TGroup>> groups;
+    groups.reserve(FRecords.size());
+    auto findGroup = [&](std::vector<TGroup>& bucket, const std::vector<TFieldValue>& row) {
+        return std::find_if(bucket.begin(), bucket.end(), [&](const TGroup& g) { return FRecords[g.First] == row; });
+    };
     std::size_t live = 0;
-    for (std::size_t r = FRecords.size(); r-- > 0;)
-        if (!FDeleted[r]) {
-            stored[FRecords[r]].push_back(static_cast<int>(r));
-            ++live;
-        }
+    for (std::size_t r = 0; r < FRecords.size(); ++r) {
+        if (FDeleted[r]) continue;
+        ++live;
+        std::vector<TGroup>& bucket = groups[HashRow(FRecords[r])];
+        auto group = findGroup(bucket, FRecords[r]);
+        if (group == bucket.end()) bucket.push_back({static_cast<int>(r), {static_cast<int>(r)}});
+        else group->Records.push_back(static_cast<int>(r));
+    }
     if (live != rows.size()) return false;
     std::vector<int> order;
     order.reserve(rows.size());
     for (const auto& row : rows) {
-        auto it = stored.find(row);
-        if (it == stored.end() || it->second.empty()) return false;
-        order.push_back(it->second.back());  // equal rows keep their stored order
-        it->second.pop_back();
+        auto bucket = groups.find(HashRow(row));
+        if (bucket == groups.end()) return false;
+        auto group = findGroup(bucket->second, row);
+        if (group == bucket->second.end() || group->Next == group->Records.size()) return false;
+        order.push_back(group->Records[group->Next++]);  // equal rows keep their stored order
     }
     FOrder = std::move(order);
     FPositionsStale = true;

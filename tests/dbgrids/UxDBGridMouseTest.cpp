@@ -252,6 +252,38 @@ TEST_F(MemoSortFixture, MemoFieldIsRefused)
     EXPECT_EQ(rtl::VarToStr(rtl::GetPropValue(Data, "IndexFieldNames")), "[CatNo] ASC,[Saros] DESC");
     EXPECT_FALSE(Grid->IsSortedField("Notes"));
     EXPECT_TRUE(Grid->IsSortedField("Saros"));
+    // On the painted titles: a mark over CatNo and Saros, none over Notes.
+    Form->Show();
+    Grid->SetTitleButtons(true);
+    auto img = Grid->GetImage();
+    auto markPixels = [&](int col) {
+        const TRect title = Grid->CellRect(col, 0);
+        int dark = 0;
+        for (int y = title.Top; y < title.Bottom; ++y)
+            for (int x = title.Right - 12; x < title.Right - 2; ++x)
+                if (img->Canvas()->Pixels(x, y) == RGB(64, 64, 64)) ++dark;
+        return dark;
+    };
+    EXPECT_EQ(markPixels(1), 16);
+    EXPECT_EQ(markPixels(2), 0);
+    EXPECT_EQ(markPixels(3), 16);
+    // Each sorted column shows its own direction: the widest row of the
+    // triangle at one end for CatNo ascending, at the other for Saros
+    // descending.
+    auto widestRowFromTop = [&](int col) {
+        const TRect title = Grid->CellRect(col, 0);
+        int best = -1, bestCount = 0, first = -1;
+        for (int y = title.Top; y < title.Bottom; ++y) {
+            int n = 0;
+            for (int x = title.Right - 12; x < title.Right - 2; ++x)
+                if (img->Canvas()->Pixels(x, y) == RGB(64, 64, 64)) ++n;
+            if (n && first < 0) first = y;
+            if (n > bestCount) bestCount = n, best = y;
+        }
+        return best - first;
+    };
+    EXPECT_EQ(widestRowFromTop(1) + widestRowFromTop(3), 3);  // 0 and 3: mirror images
+    EXPECT_NE(widestRowFromTop(1), widestRowFromTop(3));
     SetMessageBeepHandler(nullptr);
 }
 

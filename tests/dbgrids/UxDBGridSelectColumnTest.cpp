@@ -8,6 +8,7 @@
 #include "dbgrids/UxDBGridSelectColumnForm.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Monitors.h"
 
@@ -160,4 +161,64 @@ TEST_F(DialogFixture, WorkAreaNearTheGridIsAScreensArea)
     EXPECT_GT(area.Width(), 0);
     EXPECT_GT(area.Height(), 0);
     EXPECT_EQ(WorkAreaNearest(nullptr), Screen->WorkAreaRect());
+}
+
+// The whole request as the user meets it: the grid's texts on the dialog
+// (in any script), the list shown below the grid's first cell, one column
+// unticked and OK: that column hides, the dialog is freed.
+TEST_F(DialogFixture, ShowColumnsDialogCarriesTheGridsTexts)
+{
+    Form->Show();
+    // The form's own activation first: the dialog lists the columns anew
+    // whenever it is activated, ticks undone.
+    for (int i = 0; i < 20 && Screen->ActiveForm() != Form.get(); ++i) Application->ProcessMessages();
+    Application->ProcessMessages();
+    Grid->Columns()->Items(0)->Title()->SetCaption("Дата");
+    Grid->Columns()->Items(2)->Title()->SetCaption("GAMMA");  // the field name in other case
+    TUxSelectDialogColumnStrings& texts = Grid->SelectColumnsDialogStrings();
+    texts.Caption = "Столбцы";
+    texts.RealNamesOption = "Имена полей";
+    texts.OK = "&Готово";
+    texts.NoSelectionWarning = "Хотя бы один столбец!";
+    const int formsBefore = Screen->FormCount();
+    struct Seen {
+        std::string caption, option, ok, warning;
+        std::vector<std::string> items;
+        bool optionShown = false;
+        TPoint topLeft;
+    } seen;
+    TTimer timer(nullptr);
+    timer.SetInterval(1);
+    timer.OnTimer = [&](rtl::TObject*) {
+        auto* dialog = dynamic_cast<TfrmSelectColumn*>(Screen->ActiveForm());
+        if (!dialog || !dialog->Active()) return;  // filled on activation
+        timer.SetEnabled(false);
+        seen.caption = dialog->Caption();
+        seen.option = dialog->cbWithFieldName->Caption();
+        seen.ok = dialog->ButtonOK->Caption();
+        seen.warning = dialog->NoSelectionWarning();
+        seen.optionShown = dialog->cbWithFieldName->Visible();
+        dialog->cbWithFieldName->SetChecked(true);
+        dialog->FillList();
+        for (int i = 0; i < dialog->clbList->Count(); ++i) seen.items.push_back(dialog->clbList->Items()->Strings(i));
+        seen.topLeft = {dialog->Left(), dialog->Top()};
+        dialog->clbList->ToggleByUser(1);  // Дата (DT)
+        dialog->SetModalResult(mrOk);
+    };
+    timer.SetEnabled(true);
+    Grid->ShowColumnsDialog();
+    EXPECT_EQ(seen.caption, "Столбцы");
+    EXPECT_EQ(seen.option, "Имена полей");
+    EXPECT_EQ(seen.ok, "&Готово");
+    EXPECT_EQ(seen.warning, "Хотя бы один столбец!");
+    EXPECT_TRUE(seen.optionShown);
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"Cat. no [CatNo]", "Дата [DT]", "GAMMA"}));
+    const TRect cell = Grid->CellRect(0, 0);
+    const TRect work = WorkAreaNearest(Grid);
+    const TPoint below = Grid->ClientToScreen({cell.Left, cell.Bottom + 1});
+    EXPECT_EQ(seen.topLeft.X, std::max(work.Left, std::min(below.X, work.Right - Dialog->Width())));
+    EXPECT_FALSE(Grid->Columns()->Items(0)->Visible());
+    EXPECT_TRUE(Grid->Columns()->Items(1)->Visible());
+    EXPECT_TRUE(Grid->Columns()->Items(2)->Visible());
+    EXPECT_EQ(Screen->FormCount(), formsBefore);
 }

@@ -156,3 +156,75 @@ TEST_F(StoreFixture, SaveAndLoadThroughAFormPlacement)
     Grid->SetIniStorage(nullptr);
     placement->SaveFormPlacement();
 }
+
+// Damaged stored layouts: every column stays in the grid, a word that is no
+// usable number keeps the current value, and a place that no column can
+// take leaves the columns where they are.
+TEST_F(StoreFixture, DamagedLayoutsLoseNoColumn)
+{
+    Customize();
+    struct Case {
+        const char* catNo;
+        const char* dt;
+        std::vector<int> widths;  // in column order after loading
+        std::vector<std::string> order;
+        std::vector<bool> visible;
+    } cases[] = {
+        {"99,40", "-4,50", {40, 50}, {"CatNo", "DT"}, {true, true}},
+        {"1,40", "1,50", {50, 40}, {"DT", "CatNo"}, {true, true}},
+        {" 1 , 40 ", "0", {68, 40}, {"DT", "CatNo"}, {true, true}},
+        {"", ",", {42, 68}, {"CatNo", "DT"}, {true, true}},
+        {"0,-5", "1,-1,extra", {42, 68}, {"CatNo", "DT"}, {true, false}},
+        {"0,2147483648", "1,99999999999", {42, 68}, {"CatNo", "DT"}, {true, true}},
+        {"0,2147483647", "1,32768", {42, 68}, {"CatNo", "DT"}, {true, true}},  // no screen is that wide
+        {"0,32767", "1,0", {32767, 0}, {"CatNo", "DT"}, {true, true}},
+        {"0,1e3", "1,$20", {42, 32}, {"CatNo", "DT"}, {true, true}},
+        {"０,４０", "1,６８", {42, 68}, {"CatNo", "DT"}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        // The grid as the user left it before each load.
+        if (Grid->Columns()->Items(0)->FieldName() != "CatNo") Grid->Columns()->Items(1)->SetIndex(0);
+        Grid->Columns()->Items(0)->SetWidth(42);
+        Grid->Columns()->Items(1)->SetWidth(68);
+        for (int i = 0; i < 2; ++i) Grid->Columns()->Items(i)->SetVisible(true);
+        Storage.DeleteSubTree("Sec");
+        if (*c.catNo) Storage.WriteString("Sec\\GridName.CatNo", c.catNo);
+        if (*c.dt) Storage.WriteString("Sec\\GridName.DT", c.dt);
+        EXPECT_NO_THROW(Grid->LoadFromAppStore(&Storage, "Sec")) << c.catNo << " " << c.dt;
+        std::vector<int> widths;
+        std::vector<bool> visible;
+        ASSERT_EQ(Grid->Columns()->Count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            widths.push_back(Grid->Columns()->Items(i)->Width());
+            visible.push_back(Grid->Columns()->Items(i)->Visible());
+        }
+        EXPECT_EQ(widths, c.widths) << c.catNo << " " << c.dt;
+        EXPECT_EQ(Order(), c.order) << c.catNo << " " << c.dt;
+        EXPECT_EQ(visible, c.visible) << c.catNo << " " << c.dt;
+    }
+    // Painted in bounded time after the widest load.
+    Form->Show();
+    Grid->GetImage();
+}
+
+// Field names in any script, blanks included, make their own entries.
+TEST_F(StoreFixture, FieldNamesInAnyScript)
+{
+    Data->Close();
+    Data->AddFieldDef("Дата затмения", db::TFieldType::ftString, 12);
+    Data->AddFieldDef("№", db::TFieldType::ftInteger);
+    Data->Open();
+    for (const char* name : {"Дата затмения", "№", "CatNo"}) Grid->Columns()->Add()->SetFieldName(name);
+    Grid->Columns()->Items(0)->SetWidth(90);
+    Grid->Columns()->Items(1)->SetVisible(false);
+    Grid->SaveToAppStore(&Storage, "Раздел");
+    EXPECT_EQ(Storage.ReadString("Раздел\\GridName.Дата затмения"), "0,90");
+    EXPECT_EQ(Storage.ReadString("Раздел\\GridName.№"), "1,-1");
+    Grid->Columns()->Items(2)->SetIndex(0);
+    Grid->Columns()->Items(1)->SetWidth(10);
+    Grid->Columns()->Items(2)->SetVisible(true);
+    Grid->LoadFromAppStore(&Storage, "Раздел");
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Дата затмения", "№", "CatNo"}));
+    EXPECT_EQ(Grid->Columns()->Items(0)->Width(), 90);
+    EXPECT_FALSE(Grid->Columns()->Items(1)->Visible());
+}

@@ -8,6 +8,7 @@
 #include "dbgrids/UxDBLookup.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Strings.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -78,6 +79,65 @@ TEST_F(LookupFixture, TypedSearchWithinTwoSeconds)
     EXPECT_EQ(List->SearchText(), "");
 }
 
+// Typed search in any script: every character searches, the search text
+// counts characters (a backspace takes one off whole, 32 at most), a
+// character beyond 16 bits comes as two halves, and a found text is kept
+// as the record spells it.
+TEST_F(LookupFixture, TypedSearchInAnyScript)
+{
+    auto* names = new db::TMemDataSet(Form.get());
+    names->AddFieldDef("Code", db::TFieldType::ftString, 4);
+    names->AddFieldDef("Text", db::TFieldType::ftString, 80);
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "ж";
+    int n = 0;
+    for (const std::string& t : {std::string("альфа"), std::string("бета"), std::string("бегемот"),
+                                 std::string("\xF0\x9D\x94\xB8 ось"), longText, std::string("日食")})
+        names->AppendRecord({"N" + std::to_string(n++), t});
+    names->Open();
+    auto* source = new db::TDataSource(Form.get());
+    source->SetDataSet(names);
+    List->SetLookupSource(source);
+    auto typeText = [&](const std::u16string& keys) {
+        for (char16_t k : keys) Type(k);
+    };
+
+    typeText(u"БЕ");
+    EXPECT_EQ(List->Value(), "N1");
+    EXPECT_EQ(List->SearchText(), "бе");
+    typeText(u"Г");
+    EXPECT_EQ(List->Value(), "N2");
+    Type(8);
+    EXPECT_EQ(List->SearchText(), "бе");
+    Type(8);
+    EXPECT_EQ(List->SearchText(), "б");
+    EXPECT_EQ(List->Value(), "N2");  // the current record still fits
+
+    Now += 3000;
+    typeText(u"日");
+    EXPECT_EQ(List->Value(), "N5");
+    Now += 3000;
+    typeText(u"\xD835\xDD38");  // U+1D538 in two halves
+    EXPECT_EQ(List->Value(), "N3");
+    EXPECT_EQ(List->SearchText(), "\xF0\x9D\x94\xB8");
+
+    Now += 3000;
+    for (int i = 0; i < 32; ++i) Type(u'ж');
+    EXPECT_EQ(List->Value(), "N4");
+    EXPECT_EQ(rtl::UTF8Length(List->SearchText()), 32);
+    Type(u'ж');  // a 33rd character: a new, empty search on the first record
+    EXPECT_EQ(List->SearchText(), "");
+    EXPECT_EQ(List->Value(), "N0");
+
+    List->SetIgnoreCase(false);  // case counts now
+    Now += 3000;
+    typeText(u"Б");
+    EXPECT_EQ(List->SearchText(), "");
+    EXPECT_EQ(List->Value(), "N0");
+    typeText(u"б");
+    EXPECT_EQ(List->Value(), "N1");
+}
+
 TEST_F(LookupFixture, EmptyValueAndKeyValue)
 {
     List->SetValue("");
@@ -118,6 +178,12 @@ TEST_F(LookupFixture, ConfigurationErrors)
         EXPECT_EQ(std::string(e.Message()), "Invalid format: '%d' not allowed");
     }
     EXPECT_THROW(List->SetLookupFormat("50%"), EUXLException);
+    try {
+        List->SetLookupFormat("%s — %ж");
+        FAIL() << "no error";
+    } catch (const EUXLException& e) {
+        EXPECT_EQ(std::string(e.Message()), "Invalid format: '%ж' not allowed");
+    }
     EXPECT_EQ(CheckLookupFormat("%s - %S (100%%)"), 2);
     List->SetLookupFormat("%s / %s");  // two fields, one list field: cleared
     EXPECT_EQ(List->LookupFormat(), "");
@@ -254,4 +320,217 @@ TEST_F(LookupFixture, DisplayEmptyAndEmptyStrIsNullOnAnActiveList)
     EXPECT_FALSE(Rows->FieldByName("TypeCode")->IsNull());
     EXPECT_EQ(Rows->FieldByName("TypeCode")->AsString(), "");
     Rows->Cancel();
+}
+
+// Bound to a lookup field the list takes its lookup data set, key and shown
+// field from the field, refuses its own lookup settings, and writes a pick
+// into the field's key field; bound to a data field again it lets them go.
+TEST_F(LookupFixture, ALookupFieldDefinesTheList)
+{
+    Rows->Close();
+    Rows->AddLookupField("TypeText", db::TFieldType::ftString, 12, "TypeCode", Types, "Code", "Text");
+    Rows->Open();
+    auto* list = new TUxDBLookupList(Form.get());
+    list->SetParent(Form.get());
+    list->SetLookupDisplay("Code");
+    list->SetDataSource(RowsSource);
+    list->SetDataField("TypeText");
+    EXPECT_TRUE(list->ListActive());
+    EXPECT_EQ(list->LookupField(), "");
+    EXPECT_EQ(list->LookupSource(), nullptr);
+    EXPECT_EQ(list->KeyField(), Types->FieldByName("Code"));
+    EXPECT_EQ(list->DisplayField(), Types->FieldByName("Text"));  // the result field, shown first
+    ASSERT_EQ(list->ListFields().size(), 2u);
+    EXPECT_EQ(list->ListFields()[1], Types->FieldByName("Code"));
+    EXPECT_EQ(list->Value(), "K3");
+    EXPECT_EQ(list->DisplayValue(), "beta");
+    for (auto set : {std::function<void()>([&] { list->SetLookupField("Code"); }),
+                     std::function<void()>([&] { list->SetLookupSource(TypesSource); })}) {
+        try {
+            set();
+            ADD_FAILURE() << "no error";
+        } catch (const db::EDatabaseError& e) {
+            EXPECT_EQ(std::string(e.Message()), "Eigenschaft bereits durch Lookup-Feld definiert");
+        }
+    }
+    uint16_t down = VK_DOWN;
+    list->KeyDown(down, {});
+    EXPECT_EQ(Rows->FieldByName("TypeCode")->AsString(), "K4");
+    EXPECT_EQ(Rows->FieldByName("TypeText")->AsString(), "gamma");
+    EXPECT_EQ(list->Value(), "K4");
+    Rows->Cancel();
+    EXPECT_EQ(list->Value(), "K3");
+
+    list->SetDataField("TypeCode");
+    EXPECT_FALSE(list->ListActive());  // no lookup source of its own
+    list->SetLookupSource(TypesSource);
+    list->SetLookupField("Code");
+    EXPECT_TRUE(list->ListActive());
+    EXPECT_EQ(list->Value(), "K3");
+    EXPECT_EQ(list->DisplayField(), Types->FieldByName("Code"));
+}
+
+// The value settings: a shown text picks its record (and, bound, writes its
+// key), a new empty value replaces a value equal to the old one, the shown
+// field follows LookupDisplayIndex, and the rows are never lower than the
+// font.
+TEST_F(LookupFixture, DisplayValueEmptyValueAndItemHeight)
+{
+    std::vector<std::string> changes;
+    List->OnChange = [&](rtl::TObject*) { changes.push_back(List->Value() + "/" + List->DisplayValue()); };
+    List->SetDisplayValue("gamma");
+    EXPECT_EQ(List->Value(), "K4");
+    EXPECT_EQ(changes, (std::vector<std::string>{"K4/gamma"}));
+    EXPECT_EQ(Types->FieldByName("Code")->AsString(), "K4");
+    List->SetDisplayValue("no such text");
+    EXPECT_EQ(Types->RecNo(), 1);  // not found: the first record
+    EXPECT_EQ(List->Value(), "K4");
+
+    List->SetDataSource(RowsSource);
+    List->SetDataField("TypeCode");
+    List->SetDisplayValue("delta");
+    EXPECT_EQ(Rows->FieldByName("TypeCode")->AsString(), "K5");
+    Rows->Cancel();
+
+    List->SetDataSource(nullptr);
+    List->SetValue("");
+    List->SetEmptyValue("-");
+    EXPECT_EQ(List->Value(), "-");
+    EXPECT_EQ(List->KeyValue(), db::TFieldValue(std::string("-")));
+    List->SetValue("K2");
+    List->SetEmptyValue("?");
+    EXPECT_EQ(List->Value(), "K2");
+
+    List->SetLookupDisplay("Code;Text");
+    EXPECT_EQ(List->DisplayField(), Types->FieldByName("Code"));
+    List->SetLookupDisplayIndex(1);
+    EXPECT_EQ(List->DisplayField(), Types->FieldByName("Text"));
+    List->SetLookupDisplayIndex(7);  // out of range: the first
+    EXPECT_EQ(List->DisplayField(), Types->FieldByName("Code"));
+
+    const int textHeight = List->ItemHeight();
+    List->SetItemHeight(2);
+    EXPECT_EQ(List->ItemHeight(), textHeight);
+    List->SetItemHeight(textHeight + 9);
+    EXPECT_EQ(List->ItemHeight(), textHeight + 9);
+    EXPECT_EQ(List->Height(), List->RowCount() * (textHeight + 9) + 2 * List->BorderSize());
+}
+
+// A pick by the user is a click of the control; only a value set by the
+// program is a change.
+TEST_F(LookupFixture, APickClicksAndASetValueChanges)
+{
+    std::vector<std::string> seen;
+    List->OnClick = [&](rtl::TObject*) { seen.push_back("click " + List->Value()); };
+    List->OnChange = [&](rtl::TObject*) { seen.push_back("change " + List->Value()); };
+    List->SetValue("K1");
+    uint16_t down = VK_DOWN;
+    List->KeyDown(down, {});
+    List->SetDisplayEmpty("(none)");
+    uint16_t home = VK_HOME, up = VK_UP;
+    List->KeyDown(home, {});
+    List->KeyDown(up, {});  // to the empty row
+    EXPECT_EQ(seen, (std::vector<std::string>{"change K1", "click K2", "click K0", "click "}));
+    List->KeyDown(home, {});  // from the empty value Home stays on the empty row
+    EXPECT_TRUE(List->IsEmptyValue());
+    uint16_t end = VK_END;
+    List->KeyDown(end, {});
+    EXPECT_EQ(List->Value(), "K13");
+}
+
+// Sources and data sets that go away leave a list that is inactive and
+// safe to use: no reference to them stays behind.
+TEST_F(LookupFixture, FreedSourcesAndDataSets)
+{
+    Form->Show();
+    List->SetDataSource(RowsSource);
+    List->SetDataField("TypeCode");
+    List->SetValue("K2");
+    Rows->Cancel();
+    delete TypesSource;
+    EXPECT_EQ(List->LookupSource(), nullptr);
+    EXPECT_FALSE(List->ListActive());
+    delete RowsSource;
+    EXPECT_EQ(List->DataSource(), nullptr);
+    EXPECT_EQ(List->Field(), nullptr);
+    auto useIt = [&] {
+        uint16_t down = VK_DOWN;
+        List->KeyDown(down, {});
+        Type(u'a');
+        List->SetDisplayValue("beta");
+        List->SetValue("K1");
+        List->DoMouseWheelDown({}, {0, 0});
+        List->Scroll(SB_PAGEDOWN, 0);
+        List->GetImage();
+    };
+    useIt();
+    EXPECT_EQ(List->Value(), "K1");
+
+    // A lookup data set freed under a live source.
+    auto* other = new db::TMemDataSet(Form.get());
+    other->AddFieldDef("Code", db::TFieldType::ftString, 4);
+    other->AddFieldDef("Text", db::TFieldType::ftString, 4);
+    other->AppendRecord({std::string("Z"), std::string("zed")});
+    other->Open();
+    auto* source = new db::TDataSource(Form.get());
+    source->SetDataSet(other);
+    List->SetLookupSource(source);
+    ASSERT_TRUE(List->ListActive());
+    delete other;
+    EXPECT_FALSE(List->ListActive());
+    useIt();
+}
+
+namespace {
+
+// A locate object that notes the index switch it is given at each search.
+class TNotingLocate : public TUxLocateObject {
+public:
+    static inline std::vector<bool> Seen;
+
+protected:
+    bool UseKey() override
+    {
+        Seen.push_back(IndexSwitch());
+        return false;
+    }
+};
+
+} // namespace
+
+// IndexSwitch reaches the locate object of every search.
+TEST_F(LookupFixture, IndexSwitchReachesTheLocateObject)
+{
+    auto saved = CreateLocateObjectRoutine;
+    CreateLocateObjectRoutine = [] { return std::make_unique<TNotingLocate>(); };
+    auto* list = new TUxDBLookupList(Form.get());
+    CreateLocateObjectRoutine = saved;
+    list->SetLookupSource(TypesSource);
+    list->SetLookupField("Code");
+    list->SetLookupDisplay("Text");
+    EXPECT_TRUE(list->IndexSwitch());
+    TNotingLocate::Seen.clear();
+    list->SetDisplayValue("zeta");
+    list->SetIndexSwitch(false);
+    list->SetDisplayValue("iota");
+    ASSERT_FALSE(TNotingLocate::Seen.empty());
+    EXPECT_TRUE(TNotingLocate::Seen.front());
+    EXPECT_FALSE(TNotingLocate::Seen.back());
+    EXPECT_EQ(list->Value(), "K10");
+}
+
+// The pop-up list keeps its typed text over any pause: it lives only
+// while the user types into it.
+TEST_F(LookupFixture, ThePopupKeepsItsTypedTextOverPauses)
+{
+    auto* popup = new TUxPopupDataList(Form.get());
+    popup->SetLookupSource(TypesSource);
+    popup->SetLookupField("Code");
+    popup->SetLookupDisplay("Text");
+    char16_t a = u'a', b = u'b';
+    popup->KeyPress(a);
+    Now += 5000;
+    popup->KeyPress(b);
+    EXPECT_EQ(popup->SearchText(), "ab");
+    EXPECT_EQ(popup->Value(), "K1");  // abacus
 }

@@ -369,3 +369,131 @@ TEST_F(ListFixture, ADoubleClickOnTheCurrentRowFiresTheEvent)
     list->Perform(WM_LBUTTONUP, 0, MAKELPARAM(10, rowY(2)));
     EXPECT_EQ(dbl, 2);
 }
+
+// The row texts: fixed cells as wide as their fields (a separator after
+// each but the last, a right-aligned field 3 pixels from the edge), the
+// empty row's text in the first cell only; or one text joined by the
+// delimiter or made by the lookup format.
+TEST_F(ListFixture, RowTextsInFixedCellsOrDelimited)
+{
+    auto* list = Make<TUxDBLookupList>();
+    Form->Show();
+    list->SetWidth(300);
+    list->SetRowCount(4);
+    list->SetLookupDisplay("Text;Code");
+    Types->FieldByName("Code")->SetAlignment(db::TAlignment::taRightJustify);
+    list->SetDisplayEmpty("(nothing chosen here, no type at all)");
+    list->SetValue("K5");
+    const int h = list->ItemHeight();
+    const TRect rows = list->RowsRect();
+    TBitmap scratch(1, 1);
+    scratch.Canvas()->SetFont(list->Font());
+    const int split = rows.Left + Types->FieldByName("Text")->DisplayWidth() * scratch.Canvas()->TextWidth("M") + 4;
+    ASSERT_LT(split, rows.Right - 20);
+    auto img = list->GetImage();
+    img->SaveToFile((Shots() / "dbgrids-lookup-fixed-cells.bmp").string());
+    const TColor back = ColorToRGB(list->Color());
+    auto inkIn = [&](int row, int x0, int x1) {
+        int ink = 0;
+        for (int y = rows.Top + row * h + 1; y < rows.Top + (row + 1) * h - 1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (img->Canvas()->Pixels(x, y) != back) ++ink;
+        return ink;
+    };
+    for (int row : {0, 1, 2}) {
+        const int y = rows.Top + row * h + h / 2;
+        EXPECT_EQ(img->Canvas()->Pixels(split, y), ColorToRGB(clBtnFace)) << row;
+    }
+    // The empty row's long text stops at its cell; the records' codes end 3
+    // pixels from the right edge.
+    EXPECT_GT(inkIn(0, rows.Left, split), 0);
+    EXPECT_EQ(inkIn(0, split + 1, rows.Right), 0);
+    EXPECT_GT(inkIn(1, rows.Right - 20, rows.Right - 3), 0);
+    EXPECT_EQ(inkIn(1, rows.Right - 3, rows.Right), 0);
+
+    // One text per row: the same pixels as the text drawn by itself.
+    auto rowMatches = [&](int row, const std::string& text) {
+        img = list->GetImage();
+        TBitmap ref(rows.Width(), h);
+        TCanvas* c = ref.Canvas();
+        c->SetFont(list->Font());
+        c->Brush()->SetColor(list->Color());
+        c->FillRect({0, 0, rows.Width(), h});
+        c->TextRect({0, 0, rows.Width(), h}, 2, (h - c->TextHeight("Wg")) / 2, text);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < rows.Width(); ++x)
+                if (img->Canvas()->Pixels(rows.Left + x, rows.Top + row * h + y) != c->Pixels(x, y)) return false;
+        return true;
+    };
+    list->SetListStyle(TLookupListStyle::lsDelimited);
+    list->SetValue("K0");
+    Types->First();
+    EXPECT_TRUE(rowMatches(2, "type 1, K1"));
+    list->SetFieldsDelimiter(u'•');
+    EXPECT_TRUE(rowMatches(2, "type 1• K1"));
+    list->SetLookupFormat("%s [%s] 100%%");
+    EXPECT_TRUE(rowMatches(2, "type 1 [K1] 100%"));
+    EXPECT_FALSE(rowMatches(2, "type 1 [K1] 100%%"));
+}
+
+namespace {
+
+// Twenty million records computed on demand: a lookup data set larger than
+// any table that fits in memory as rows.
+class TManyRecords : public db::TDataSet {
+public:
+    static constexpr int kCount = 20000000;
+    explicit TManyRecords(rtl::TComponent* owner) : db::TDataSet(owner) {}
+
+protected:
+    void InternalOpen() override
+    {
+        AddField("Code", db::TFieldType::ftInteger);
+        AddField("Text", db::TFieldType::ftString, 12);
+    }
+    void InternalClose() override {}
+    int InternalRecordCount() const override { return kCount; }
+    db::TFieldValue InternalGetValue(int recordIndex, int fieldIndex) const override
+    {
+        if (fieldIndex == 0) return int64_t(recordIndex + 1);
+        return "r" + std::to_string(recordIndex + 1);
+    }
+};
+
+} // namespace
+
+// With UseRecordCount over millions of records the thumb stands at the end
+// for the last record and a drag to the middle of the track goes to the
+// middle of the records.
+TEST_F(ListFixture, TheThumbOverMillionsOfRecords)
+{
+    auto* many = new TManyRecords(Form.get());
+    many->Open();
+    auto* source = new db::TDataSource(Form.get());
+    source->SetDataSet(many);
+    auto* list = Make<TUxDBLookupList>();
+    list->SetLookupSource(source);
+    list->SetUseRecordCount(true);
+    list->SetRowCount(50);
+    Form->Show();
+    list->Scroll(SB_BOTTOM, 0);
+    ASSERT_EQ(list->ScrollMax(), TManyRecords::kCount - 1);
+    ASSERT_EQ(list->ScrollPos(), TManyRecords::kCount - 1);
+    const TRect rows = list->RowsRect();
+    const int bw = list->ScrollBarWidth();
+    const int arrow = std::min(bw, rows.Height() / 2);
+    const int track = rows.Height() - 2 * arrow - bw;
+    auto img = list->GetImage();
+    const TColor trackColour = ColorToRGB(clScrollBar);
+    int thumbTop = -1;
+    for (int y = rows.Top + arrow; y < rows.Bottom - arrow && thumbTop < 0; ++y)
+        if (img->Canvas()->Pixels(rows.Right + bw / 2, y) != trackColour) thumbTop = y;
+    EXPECT_EQ(thumbTop, rows.Top + arrow + track);
+
+    list->Scroll(SB_TOP, 0);
+    const int x = rows.Right + bw / 2;
+    list->MouseDown(TMouseButton::mbLeft, {}, x, rows.Top + arrow + bw / 2);  // on the thumb
+    list->MouseMove({}, x, rows.Top + arrow + bw / 2 + track / 2);
+    list->MouseUp(TMouseButton::mbLeft, {}, x, rows.Top + arrow + bw / 2 + track / 2);
+    EXPECT_NEAR(many->RecNo(), TManyRecords::kCount / 2, TManyRecords::kCount / track + 1);
+}

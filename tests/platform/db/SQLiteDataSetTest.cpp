@@ -436,3 +436,35 @@ TEST(SQLiteScript, CreatesTheFileAndRaisesNamingItOnAFault)
     t.Open();
     EXPECT_EQ(t.RecordCount(), 2);
 }
+
+// A query sorted again keeps its records when the rows are the same: equal
+// rows keep their stored order, so each bookmark still finds its own
+// record; rows changed in the file replace the records.
+TEST_F(SQLiteDataSetTest, EqualRowsKeepTheirRecordsWhenSortedAgain)
+{
+    const std::string own = (dir / "dups.db").string();
+    ExecuteSQLiteScript(own, "CREATE TABLE T (A INTEGER, B TEXT);"
+                             "INSERT INTO T VALUES (1, 'x'), (2, 'y'), (1, 'x'), (3, 'z'), (1, 'x'), (NULL, 'ж');");
+    TSQLiteQuery q;
+    q.SetDatabaseFile(own);
+    q.SQL().Add("SELECT * FROM T");
+    q.Open();
+    std::vector<TBookmark> marks;
+    for (q.First(); !q.Eof(); q.Next()) marks.push_back(q.GetBookmark());
+    q.SetIndexFieldNames("B DESC");
+    EXPECT_EQ(q.RecordCount(), 6);
+    // x, x, x take the places after ж, z and y in their stored order.
+    for (int stored : {0, 2, 4}) {
+        q.GotoBookmark(marks[static_cast<std::size_t>(stored)]);
+        EXPECT_EQ(q.RecNo(), 4 + stored / 2) << stored;
+    }
+    q.GotoBookmark(marks[5]);
+    EXPECT_EQ(q.RecNo(), 1);
+    EXPECT_TRUE(q.FieldByName("A")->IsNull());
+
+    ExecuteSQLiteScript(own, "UPDATE T SET B = 'w' WHERE A = 2;");
+    q.SetIndexFieldNames("B ASC");
+    std::vector<std::string> texts;
+    for (q.First(); !q.Eof(); q.Next()) texts.push_back(q.FieldByName("B")->AsString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"w", "x", "x", "x", "z", "ж"}));
+}
