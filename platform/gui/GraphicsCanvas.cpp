@@ -7,7 +7,9 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace gui {
@@ -830,13 +832,31 @@ void TCanvas::DrawFocusRect(const TRect& r)
     if (r.IsEmpty() || !CanvasAccess::Begin(*this)) return;
     Changing();
     // Every other pixel of the border inverted: drawing it twice removes it.
-    QPolygon pts;
-    auto add = [&](int x, int y) {
-        if (((x + y) & 1) == 0) pts << QPoint(x, y);
-    };
-    for (int x = r.Left; x < r.Right; ++x) { add(x, r.Top); if (r.Bottom - 1 > r.Top) add(x, r.Bottom - 1); }
-    for (int y = r.Top + 1; y < r.Bottom - 1; ++y) { add(r.Left, y); if (r.Right - 1 > r.Left) add(r.Right - 1, y); }
+    // Only the part of the border on the device is walked (with a pixel to
+    // spare), so that a rectangle of millions of pixels costs what shows.
     QPainter* p = FImpl->painter;
+    QRect shown = p->device() ? QRect(0, 0, p->device()->width(), p->device()->height()) : QRect();
+    shown = p->transform().inverted().mapRect(shown).adjusted(-1, -1, 1, 1);
+    if (p->hasClipping()) shown &= p->clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const int64_t fromX = std::max<int64_t>(r.Left, shown.left()), toX = std::min<int64_t>(r.Right, int64_t{shown.right()} + 1);
+    const int64_t fromY = std::max<int64_t>(int64_t{r.Top} + 1, shown.top()),
+                  toY = std::min<int64_t>(int64_t{r.Bottom} - 1, int64_t{shown.bottom()} + 1);
+    QPolygon pts;
+    auto add = [&](int64_t x, int64_t y) {
+        if (((x + y) & 1) == 0) pts << QPoint(static_cast<int>(x), static_cast<int>(y));
+    };
+    const bool top = r.Top >= shown.top() && r.Top <= shown.bottom();
+    const bool bottom = r.Bottom - 1 > r.Top && r.Bottom - 1 >= shown.top() && r.Bottom - 1 <= shown.bottom();
+    const bool left = r.Left >= shown.left() && r.Left <= shown.right();
+    const bool right = r.Right - 1 > r.Left && r.Right - 1 >= shown.left() && r.Right - 1 <= shown.right();
+    for (int64_t x = fromX; x < toX; ++x) {
+        if (top) add(x, r.Top);
+        if (bottom) add(x, int64_t{r.Bottom} - 1);
+    }
+    for (int64_t y = fromY; y < toY; ++y) {
+        if (left) add(r.Left, y);
+        if (right) add(int64_t{r.Right} - 1, y);
+    }
     QPen q(Qt::white);
     q.setCosmetic(true);
     if (HasRasterOps(p)) {

@@ -313,6 +313,19 @@ TEST(Canvas, XorPenDrawnTwiceRestoresThePicture)
     EXPECT_LT(guitest::CountColor(*bmp, RGB(10, 200, 30)), 100);
     cv->DrawFocusRect(Rect(1, 1, 9, 9));
     EXPECT_EQ(guitest::CountColor(*bmp, RGB(10, 200, 30)), 100);
+
+    // A focus rectangle far larger than the picture draws the part that
+    // shows, in the same pattern, and only that part is walked: one of two
+    // thousand million pixels a side ends at once.
+    auto small = NewBitmap(10, 10, RGB(10, 200, 30));
+    auto huge = NewBitmap(10, 10, RGB(10, 200, 30));
+    small->Canvas()->DrawFocusRect(Rect(1, 1, 30, 30));
+    huge->Canvas()->DrawFocusRect(Rect(1, 1, 2000000000, 2000000000));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(huge->Canvas()->Pixels(x, y), small->Canvas()->Pixels(x, y)) << x << "," << y;
+    EXPECT_NE(huge->Canvas()->Pixels(3, 1), RGB(10, 200, 30));
+    huge->Canvas()->DrawFocusRect(Rect(-2000000000, 5, 2000000000, 2000000000));
+    EXPECT_NE(huge->Canvas()->Pixels(6, 5) == RGB(10, 200, 30), huge->Canvas()->Pixels(7, 5) == RGB(10, 200, 30));
 }
 
 TEST(Colors, SystemColoursFollowTheDesktopPalette)
