@@ -673,7 +673,7 @@ void TDBExGrid::Recount()
     const bool was = FInternalCall;
     FInternalCall = true;
     if (FDataSetType == TDataSetType::dtNonSequenced)
-        rows = std::min(rows, FixedRows() + VisibleRows() + 1);
+        rows = std::min(rows, FixedRows() + VisibleRows() + 1 + (FFooterRowCounted ? 1 : 0));
     TExStringGrid::SetRowCount(rows);
     if (empty) ClearRows(FixedRows(), 1);
     FInternalCall = was;

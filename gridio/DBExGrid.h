@@ -542,6 +542,7 @@ private:
     // The record moves of one vertical scroll message (page mode).
     void MoveRecordByScroll(int code, int pos, int oldTop, int newTop);
     bool FooterBelowRows() const;
+    void KeepRowClearOfFloatingFooter();
     void SyncRowCount();
     void Recount();
     // Moves the current row without moving the record.
@@ -555,7 +556,9 @@ private:
     void ValidateEditedCell(int aCol, int aRow, std::string& value, bool& valid);
     void LoadLookupList(db::TField* field, rtl::TStringList& list);
     std::string LookupKeyOf(int tag) const;
-    int VisibleRows() const { return std::max(1, VisibleRowCount()); }
+    // V: the rows that fit fully below the fixed rows, counting rows of the
+    // default height past the last row (at least 1).
+    int VisibleRows() const;
     // The floating footer occupies the last row (a column preview does not).
     bool FooterTakesRow() const
     {

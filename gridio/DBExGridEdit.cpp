@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "gridio/DBExGrid.h"
+#include "gridbase/ExUtil.h"
 #include "grid/ExGridEditors.h"
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/gui/Dialogs.h"
@@ -194,7 +195,8 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
             switch (f->DataType()) {
             case TFieldType::ftString:
             case TFieldType::ftMemo:
-            case TFieldType::ftWideString: def = grid::TEditorType::edNormal; break;
+            case TFieldType::ftWideString:
+            case TFieldType::ftFixedWideChar: def = grid::TEditorType::edNormal; break;
             case TFieldType::ftDate: def = grid::TEditorType::edDateEdit; break;
             case TFieldType::ftTime: def = grid::TEditorType::edTimeEdit; break;
             case TFieldType::ftSmallint:
@@ -226,11 +228,16 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
             EditSpin()->SetIncrement(item->SpinStep());
         }
     } else {
+        // A column of its own under defined fields: its editor settings.
         if (item->ReadOnly()) {
             editor = grid::TEditorType::edNone;
             return;
         }
         editor = item->Editor();
+        EditCombo()->Items()->Assign(item->ComboItems());
+        EditSpin()->SetMinValue(item->SpinMin());
+        EditSpin()->SetMaxValue(item->SpinMax());
+        EditSpin()->SetIncrement(item->SpinStep());
     }
     TExStringGrid::ResolveEditorType(aCol, aRow, editor);
 }
@@ -315,7 +322,8 @@ void TDBExGrid::ValidateEditedCell(int aCol, int aRow, std::string& value, bool&
         if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
         return;
     }
-    if (value.rfind("|\\", 0) == 0) value = value.substr(2);
+    // A wide text in the "|\" form holds two characters per wide one.
+    value = gridbase::DecodePrefixedWideText(value);
     if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
     if (!valid || ShowsGraphic(aCol)) return;
     db::TField* f = ColumnField(aCol);

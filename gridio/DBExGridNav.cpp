@@ -17,6 +17,22 @@ void TDBExGrid::InternalSetRow(int aRow)
     if (aRow != Row()) MoveColRow(Col(), aRow, true, true);
 }
 
+// The window of a data set without record numbers holds V records: V
+// must count the rows that fit in the client area, not only the rows the
+// grid has now (a window opened on few rows would never grow).
+int TDBExGrid::VisibleRows() const
+{
+    int v = VisibleRowCount();
+    const int last = RowCount() - 1;
+    if (last >= TopRow() && TopRow() + v - 1 >= last) {
+        const gui::TRect r = gui::TCustomGrid::CellRect(FixedCols() > 0 ? 0 : LeftCol(), last);
+        const int free = ClientHeight() - (r.Bottom + GridLineWidth());
+        const int step = DefaultRowHeight() + GridLineWidth();
+        if (r.Bottom > r.Top && free > 0 && step > 0) v += free / step;
+    }
+    return std::max(1, v);
+}
+
 // A floating footer or a search footer covers the bottom of the rows.
 bool TDBExGrid::FooterBelowRows() const { return FloatingFooter()->Visible() || SearchFooter()->Visible(); }
 
@@ -42,10 +58,21 @@ void TDBExGrid::SyncWindowRows()
     if (FDataLink->BufferCount() != v + 1) FDataLink->SetBufferCount(v + 1);
     const int want = std::min(FDataLink->ActiveRecord() + FixedRows(), RowCount() - 1);
     if (want != Row()) MoveColRow(Col(), want, true, true);
-    // Row FixedRows shows buffer record 0, kept above the window.
+    // Row FixedRows shows buffer record 0, kept above the window; a footer
+    // over the window's last rows may need the rows one further down.
     const int maxTop = FixedRows() + 1;
     if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
+    KeepRowClearOfFloatingFooter();
     ShowWindowOnScrollBar();
+}
+
+// The floating footer is drawn over the bottom of the rows: a current row
+// whose bottom lies under it comes up by one row.
+void TDBExGrid::KeepRowClearOfFloatingFooter()
+{
+    if (FloatingFooter()->Visible() &&
+        CellRect(Col(), Row()).Bottom > ClientHeight() - FloatingFooter()->Height())
+        SetTopRow(TopRow() + 1);
 }
 
 // The thumb of the range 0..4: 0 at the data set's start, 4 at its end,
@@ -162,7 +189,11 @@ void TDBExGrid::Resize()
 {
     TExStringGrid::Resize();
     if (FPageMode && IsDataSetActive()) {
-        FDataLink->SetBufferCount(VisibleRows() + 1);
+        const int buffer = VisibleRows() + 1;
+        const bool windowSized = buffer != FDataLink->BufferCount();
+        FDataLink->SetBufferCount(buffer);
+        // The window of records has as many rows as fit.
+        if (windowSized && FDataSetType == TDataSetType::dtNonSequenced) Recount();
         SyncRowWithRecord();
     }
 }
@@ -621,9 +652,7 @@ void TDBGridKeyDown::ReportAndFollow()
     }
     G.SyncRowWithRecord();
     if (Moved && G.Navigation()->KeepHorizScroll() && G.LeftCol() != EntryLeftCol) G.SetLeftCol(EntryLeftCol);
-    if (ToLast && G.FloatingFooter()->Visible() &&
-        G.CellRect(G.Col(), G.Row()).Bottom > G.ClientHeight() - G.FloatingFooter()->Height())
-        G.SetTopRow(G.TopRow() + 1);
+    if (ToLast) G.KeepRowClearOfFloatingFooter();
 }
 
 void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
