@@ -556,9 +556,7 @@ private:
     void ValidateEditedCell(int aCol, int aRow, std::string& value, bool& valid);
     void LoadLookupList(db::TField* field, rtl::TStringList& list);
     std::string LookupKeyOf(int tag) const;
-    // V: the rows that fit fully below the fixed rows, counting rows of the
-    // default height past the last row (at least 1).
-    int VisibleRows() const;
+    int VisibleRows() const { return std::max(1, VisibleRowCount()); }
     // The floating footer occupies the last row (a column preview does not).
     bool FooterTakesRow() const
     {

@@ -17,22 +17,6 @@ void TDBExGrid::InternalSetRow(int aRow)
     if (aRow != Row()) MoveColRow(Col(), aRow, true, true);
 }
 
-// The window of a data set without record numbers holds V records: V
-// must count the rows that fit in the client area, not only the rows the
-// grid has now (a window opened on few rows would never grow).
-int TDBExGrid::VisibleRows() const
-{
-    int v = VisibleRowCount();
-    const int last = RowCount() - 1;
-    if (last >= TopRow() && TopRow() + v - 1 >= last) {
-        const gui::TRect r = gui::TCustomGrid::CellRect(FixedCols() > 0 ? 0 : LeftCol(), last);
-        const int free = ClientHeight() - (r.Bottom + GridLineWidth());
-        const int step = DefaultRowHeight() + GridLineWidth();
-        if (r.Bottom > r.Top && free > 0 && step > 0) v += free / step;
-    }
-    return std::max(1, v);
-}
-
 // A floating footer or a search footer covers the bottom of the rows.
 bool TDBExGrid::FooterBelowRows() const { return FloatingFooter()->Visible() || SearchFooter()->Visible(); }
 
@@ -189,11 +173,7 @@ void TDBExGrid::Resize()
 {
     TExStringGrid::Resize();
     if (FPageMode && IsDataSetActive()) {
-        const int buffer = VisibleRows() + 1;
-        const bool windowSized = buffer != FDataLink->BufferCount();
-        FDataLink->SetBufferCount(buffer);
-        // The window of records has as many rows as fit.
-        if (windowSized && FDataSetType == TDataSetType::dtNonSequenced) Recount();
+        FDataLink->SetBufferCount(VisibleRows() + 1);
         SyncRowWithRecord();
     }
 }
@@ -776,6 +756,7 @@ void TDBExGrid::StartExport(db::TDataSet* ds)
 {
     FExporting = true;
     FSelExport = false;
+    FExportRow = -1;
     FOldIsEOF = ds->Eof();
     FOldIsBOF = ds->Bof();
     ds->DisableControls();
@@ -790,6 +771,7 @@ void TDBExGrid::StartExport(db::TDataSet* ds)
 void TDBExGrid::ExportRow(db::TDataSet* ds, grid::TGridExportState state, int aRow)
 {
     if (aRow < FixedRows()) return;
+    const int previous = FExportRow;
     FExportRow = aRow;
     if (FDataSetType == TDataSetType::dtSequenced) {
         ds->SetRecNo(aRow - FixedRows() + 1);
@@ -801,6 +783,10 @@ void TDBExGrid::ExportRow(db::TDataSet* ds, grid::TGridExportState state, int aR
     if (FSelExport && !FOldPosition.empty()) {
         ds->GotoBookmark(FOldPosition);
         if (aRow - Row() > 0) ds->MoveBy(aRow - Row());
+    } else if (previous >= FixedRows() && aRow > previous) {
+        // The next row of a run down the rows: the record after the one
+        // written (the same record as counted from the first, in one step).
+        ds->MoveBy(aRow - previous);
     } else {
         ds->First();
         if (aRow - FixedRows() > 0) ds->MoveBy(aRow - FixedRows());

@@ -586,25 +586,39 @@ TEST_F(DBExFixture, ColumnSettingsStayThroughDataChanges)
     EXPECT_EQ(Grid->Columns()->Items(1)->Alignment(), grid::TAlignment::taCenter);
 }
 
-// Without record numbers the rows are a window of as many records as fit:
-// opened on a grid that had one data row, the window still fills the grid,
-// and it follows the grid's height.
-TEST_F(UnnumberedFixture, WindowHasTheRowsThatFit)
+// Without record numbers the grid has a row per record, of which the
+// window of records that fit is shown: opened on a grid that had one data
+// row, the window still fills the grid, and an export writes every record.
+TEST_F(UnnumberedFixture, WindowFillsTheGridAndExportsEveryRecord)
 {
-    const int full = Grid->RowCount();
-    ASSERT_GT(full, 10);
     Data->Close();
     ASSERT_EQ(Grid->RowCount(), 2);
     Data->Open();
-    EXPECT_EQ(Grid->RowCount(), full);
-    EXPECT_EQ(Grid->GetCellText(1, full - 1), std::to_string(full - 1)) << "the last row shows a record";
-    Grid->SetBounds(0, 0, 500, 200);
-    EXPECT_LT(Grid->RowCount(), full);
-    Grid->SetBounds(0, 0, 500, 340);
-    EXPECT_EQ(Grid->RowCount(), full);
+    EXPECT_EQ(Grid->RowCount(), 41);
+    const int v = Grid->VisibleRowCount();
+    ASSERT_GT(v, 10);
+    EXPECT_EQ(Grid->DataLink()->BufferCount(), v + 1);
+    EXPECT_EQ(Grid->GetCellText(1, v), std::to_string(v)) << "the window's last row shows a record";
     for (int i = 0; i < 25; ++i) Grid->Key(gui::VK_DOWN);
     EXPECT_EQ(Id(), 26);
     EXPECT_EQ(Grid->GetCellText(1, Grid->Row()), "26");
+    EXPECT_LE(Grid->TopRow(), 2);
+
+    const int row = Grid->Row(), ar = Grid->DataLink()->ActiveRecord();
+    const std::string file = ::testing::TempDir() + "/dbexgrid-window-" + std::to_string(::getpid()) + ".csv";
+    gridio::TGridFiles(*Grid).SaveToCSV(file, false);
+    rtl::TStringList lines;
+    lines.LoadFromFile(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(lines.Count(), 41);
+    EXPECT_NE(lines[1].find("Alpha"), std::string::npos) << lines[1];
+    for (int r = 6; r <= 40; ++r) {
+        const std::string n = std::to_string(r);
+        EXPECT_EQ(lines[r], "\"\"," + n + ",Rec" + n + ",False,N");
+    }
+    EXPECT_EQ(Id(), 26) << "the export leaves the record where it was";
+    EXPECT_EQ(Grid->Row(), row);
+    EXPECT_EQ(Grid->DataLink()->ActiveRecord(), ar);
 }
 
 // The top row of the window stays at FixedRows + 1 unless a footer covers
