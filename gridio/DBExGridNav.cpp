@@ -43,10 +43,9 @@ void TDBExGrid::SyncWindowRows()
     const int want = std::min(FDataLink->ActiveRecord() + FixedRows(), RowCount() - 1);
     if (want != Row()) MoveColRow(Col(), want, true, true);
     // Row FixedRows shows buffer record 0, kept above the window; a footer
-    // over the window's last rows may need the rows one further down.
+    // over the window's last rows may need the rows further down.
     const int maxTop = FixedRows() + 1;
     if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
-    KeepRowClearOfFloatingFooter();
     ShowWindowOnScrollBar();
 }
 
