@@ -223,13 +223,21 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     if (aRow != Row() && !FInternalMove && !FExporting) {
         if (FEditPostMode == TEditPostMode::epRow && ds->State() != TDataSetState::dsBrowse) PostRecord();
         const int old = Row();
+        const int want = FDataSetType == TDataSetType::dtNonSequenced
+                             ? aRow - FixedRows() - FDataLink->ActiveRecord()
+                             : aRow - old;
+        int moved;
         {
             TRecordMoveKeepsRows keepRows(*this);
             TNoRowRecount noRecount(*this);
-            if (FDataSetType == TDataSetType::dtNonSequenced)
-                FDataLink->MoveBy(aRow - FixedRows() - FDataLink->ActiveRecord());
-            else
-                FDataLink->MoveBy(aRow - old);
+            moved = FDataLink->MoveBy(want);
+        }
+        // Enter past the last record (the string grid added a row for it):
+        // the new row is a new record.
+        if (want > 0 && moved < want && Navigation()->AdvanceOnEnter() && Navigation()->AdvanceInsert() &&
+            ds->CanModify()) {
+            FNewRecord = true;
+            ds->Append();
         }
         FPendingSync = true;
         if (OnRowUpdate) OnRowUpdate(this, old, aRow);

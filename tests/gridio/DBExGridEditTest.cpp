@@ -41,6 +41,15 @@ struct EditFixture : DBExFixture {
         ASSERT_NE(Grid->InplaceEditor(), nullptr);
         Grid->InplaceEditor()->SetText(text);
     }
+    // Opens the editor on a cell and types text as the keyboard does.
+    void TypeReal(int c, int r, const std::string& text)
+    {
+        ASSERT_TRUE(Grid->Select(c, r));
+        Grid->ShowEditor();
+        ASSERT_NE(Grid->InplaceEditor(), nullptr);
+        Grid->InplaceEditor()->SelectAll();
+        gui::sim::TypeText(text);
+    }
     std::string NameOf(int recNo)
     {
         const db::TBookmark bm = Data->GetBookmark();
@@ -452,3 +461,27 @@ TEST_F(EditFixture, EscCancelsAndInsertAddsARecord)
     EXPECT_EQ(Grid->RowCount(), 6);
     EXPECT_EQ(Data->RecordCount(), 5);
 }
+
+// Enter from the editor in the last cell with AdvanceOnEnter and
+// AdvanceInsert: the value is written and the row the string grid adds is
+// a new record, which the next typed value fills.
+TEST_F(EditFixture, EnterPastTheLastRecordAppendsOne)
+{
+    Grid->Navigation()->SetAdvanceOnEnter(true);
+    Grid->Navigation()->SetAdvanceInsert(true);
+    Data->Last();
+    TypeReal(Grid->ColCount() - 1, 5, "N");
+    gui::sim::KeyPress(gui::VK_RETURN);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(Grid->RowCount(), 7);
+    EXPECT_EQ(Grid->Row(), 6);
+    TypeInto(2, 6, "Golf");
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(Grid->RowCount(), 7);
+    Data->SetRecNo(5);
+    EXPECT_EQ(Data->FieldByName("Flag")->AsString(), "N");
+    EXPECT_EQ(NameOf(6), "Golf");
+    EXPECT_EQ(Grid->GetCellText(2, 6), "Golf");
+}
+
