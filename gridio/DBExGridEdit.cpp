@@ -125,8 +125,9 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     if (!doSort || !query) return doSort;
     doSort = false;
     grid::TSortSettings* ss = SortSettings();
-    ss->SetDirection(ss->Direction() == grid::TSortDirection::sdAscending ? grid::TSortDirection::sdDescending
-                                                                           : grid::TSortDirection::sdAscending);
+    const grid::TSortDirection oldDirection = ss->Direction();
+    ss->SetDirection(oldDirection == grid::TSortDirection::sdAscending ? grid::TSortDirection::sdDescending
+                                                                        : grid::TSortDirection::sdAscending);
     std::string field = ItemAt(aCol)->FieldName();
     if (field.empty() && aCol - 1 >= 0 && aCol - 1 < query->FieldCount()) field = query->Fields(aCol - 1)->FieldName();
     if (field.empty()) return false;
@@ -134,9 +135,19 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     std::string sql = RewriteOrderBy(query->SQL().Text(), field,
                                      ss->Direction() == grid::TSortDirection::sdDescending);
     if (OnSetQueryOrder) OnSetQueryOrder(this, sql);
+    const std::string oldSql = query->SQL().Text();
     query->Close();
     query->SQL().SetText(sql);
-    query->Open();
+    try {
+        query->Open();
+    } catch (const std::exception&) {
+        // A statement the database refuses (a field it lacks): the query
+        // runs as before and the caller learns why.
+        query->SQL().SetText(oldSql);
+        query->Open();
+        ss->SetDirection(oldDirection);
+        throw;
+    }
     ss->SetColumn(aCol);
     return false;
 }

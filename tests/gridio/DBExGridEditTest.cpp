@@ -289,6 +289,21 @@ TEST_F(SQLiteFixture, HeaderClickReSortsTheQuery)
     const std::string kept = Query->SQL().Text();
     Grid->SortByQueryOrder(2);
     EXPECT_EQ(Query->SQL().Text(), kept);
+    // A field the query lacks: the error reaches the caller, and the query
+    // runs on as it was.
+    Grid->OnCanSortDB = nullptr;
+    Grid->OnSetQueryOrder = nullptr;
+    Grid->Columns()->Items(2)->SetFieldName("Missing");
+    const grid::TSortDirection direction = Grid->SortSettings()->Direction();
+    EXPECT_THROW(Grid->SortByQueryOrder(2), db::EDatabaseError);
+    EXPECT_EQ(Query->SQL().Text(), kept);
+    EXPECT_TRUE(Query->Active());
+    EXPECT_EQ(Grid->RowCount(), 4);
+    EXPECT_EQ(Grid->GetCellText(1, 1), "1");
+    EXPECT_EQ(Grid->SortSettings()->Direction(), direction);
+    // A closed query is not sorted.
+    Query->Close();
+    EXPECT_TRUE(Grid->SortByQueryOrder(1));
 }
 
 TEST(DBExGridBlob, SniffTable)
