@@ -451,6 +451,8 @@ protected:
     void CanEditCell(int aCol, int aRow, bool& canEdit) override;
     void CanEditBaseCell(int aCol, int aRow, bool& canEdit) override;
     bool CanShowInplaceEditor() override;
+    // Esc in the editor drops the record's edit in epCell mode.
+    void EditorKeyDown(uint16_t& key, gui::TShiftState shift) override;
     void GetCheckTrue(int aCol, int aRow, std::string& value) override;
     void GetCellBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders) override;
     void GetCellPrintBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders) override;
@@ -547,6 +549,7 @@ private:
     void Recount();
     // Moves the current row without moving the record.
     void InternalSetRow(int aRow);
+    void GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept);
     void InvalidPictureFound(int aCol, int aRow);
     // A click on a column with a pop-up menu of that kind; true when shown.
     bool ColumnPopupClick(gui::TMouseButton button, int x, int y);

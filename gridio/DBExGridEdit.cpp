@@ -168,6 +168,20 @@ bool TDBExGrid::CanShowInplaceEditor()
     return TExStringGrid::CanShowInplaceEditor();
 }
 
+// Esc in the editor: the editor goes back to the cell's text, and in
+// epCell mode the record the editor put into edit state leaves it (an
+// untouched new record goes when its row is left).
+void TDBExGrid::EditorKeyDown(uint16_t& key, gui::TShiftState shift)
+{
+    TExStringGrid::EditorKeyDown(key, shift);
+    if (key != gui::VK_ESCAPE || !FPageMode || !IsDataSetActive() || FEditPostMode != TEditPostMode::epCell) return;
+    db::TDataSet* ds = LinkedDataSet();
+    if (ds->State() == TDataSetState::dsEdit) {
+        FEditText.clear();
+        ds->Cancel();
+    }
+}
+
 void TDBExGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)
 {
     TExStringGrid::CanEditBaseCell(aCol, aRow, canEdit);

@@ -206,18 +206,20 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     // Leaving a row that holds a new record: an unchanged one is dropped,
     // a changed one posted.
     if (aRow != Row() && ds->State() == TDataSetState::dsInsert) {
-        const bool changed = ds->Modified() || !FEditText.empty();
+        const int from = Row();
+        bool kept = ds->Modified() || !FEditText.empty();
         FEditText.clear();
         try {
-            if (changed && FEditPostMode == TEditPostMode::epCell) ds->Post();
-            else if (changed) ds->Post();
+            if (kept) ds->Post();
             else ds->Cancel();
         } catch (const std::exception&) {
             ds->Cancel();
+            kept = false;
         }
         FKeyDownAppend = false;
         FNewRecord = false;
         FPendingSync = true;
+        if (FDataSetType == TDataSetType::dtSequenced && !FInternalMove) GoToRecordShownAt(aRow, from, kept);
         return true;
     }
     if (aRow != Row() && !FInternalMove && !FExporting) {
@@ -243,6 +245,19 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
         if (OnRowUpdate) OnRowUpdate(this, old, aRow);
     }
     return true;
+}
+
+// After a new record at row insertedRow was left for row aRow: the record
+// that row showed becomes current (a dropped new record's row went, and
+// the records below it moved up by one).
+void TDBExGrid::GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept)
+{
+    db::TDataSet* ds = LinkedDataSet();
+    if (ds->State() != TDataSetState::dsBrowse || ds->IsEmpty()) return;
+    int recNo = aRow - FixedRows() + 1;
+    if (!newRecordKept && aRow > insertedRow) --recNo;
+    TRecordMoveKeepsRows keepRows(*this);
+    ds->SetRecNo(std::clamp(recNo, 1, ds->RecordCount()));
 }
 
 void TDBExGrid::SelectionMoved(const gui::TGridRect& oldSel)

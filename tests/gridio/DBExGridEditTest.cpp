@@ -500,3 +500,53 @@ TEST_F(EditFixture, EnterPastTheLastRecordAppendsOne)
     EXPECT_EQ(Grid->GetCellText(2, 6), "Golf");
 }
 
+
+// Leaving a new record for another row: a typed one is posted, an
+// untouched one dropped, and the record the chosen row showed becomes
+// current (below a dropped inserted row, the records move up by one).
+TEST_F(EditFixture, LeavingANewRecordGoesToTheChosenRecord)
+{
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    TypeInto(2, 6, "Foxtrot");
+    EXPECT_TRUE(Grid->Select(2, 2));
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Bravo");
+
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_TRUE(Grid->Select(2, 3));
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Charlie");
+    EXPECT_EQ(Grid->RowCount(), 7);
+
+    Grid->Navigation()->SetAllowInsertRow(true);
+    Grid->Key(gui::VK_INSERT);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    ASSERT_EQ(Grid->GetCellText(2, 5), "Delta");
+    Grid->Select(2, 5);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Delta");
+    EXPECT_EQ(Grid->Row(), 4);
+    EXPECT_EQ(Data->RecordCount(), 6);
+}
+
+// Esc in the editor of a cell goes back to its text and, in epCell mode,
+// takes the record out of the edit state the editor put it in.
+TEST_F(EditFixture, EscInTheEditorEndsTheRecordsEdit)
+{
+    ASSERT_TRUE(Grid->Select(2, 2));
+    Grid->ShowEditor();
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsEdit);
+    gui::sim::TypeText("x");
+    gui::sim::KeyPress(gui::VK_ESCAPE);
+    EXPECT_FALSE(Grid->EditorMode());
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(NameOf(2), "Bravo");
+    Grid->SetEditPostMode(TEditPostMode::epRow);
+    Grid->ShowEditor();
+    gui::sim::KeyPress(gui::VK_ESCAPE);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsEdit) << "epRow keeps the row's edit";
+}
