@@ -26,7 +26,7 @@ void TDBExGrid::SyncRowWithRecord()
     if (!FPageMode || !FDataLink->Active() || FDoNotUpdateMe || !IsDataSetActive()) return;
     // A floating footer shown or hidden since the last count takes or
     // gives back its row below the records.
-    if (FooterTakesRow() != FFooterRowCounted) Recount();
+    if (FooterTakesRow() != FFooterRowCounted && LinkedDataSet()->State() == TDataSetState::dsBrowse) Recount();
     TRowMoveKeepsRecord keep(*this);
     if (FDataSetType == TDataSetType::dtNonSequenced) SyncWindowRows();
     else SyncNumberedRows();
@@ -148,13 +148,19 @@ void TDBExGrid::SyncRowCount()
     const bool inserting = ds->State() == TDataSetState::dsInsert;
     if (inserting && FOldState != TDataSetState::dsInsert) {
         // A new record shows as a row of its own: inserted at the current
-        // row, or the last row for an append.
+        // row, or the last row for an append.  Counted by number: a walk
+        // over the records would end the insert.
         TRowMoveKeepsRecord keep(*this);
-        const int want = CountRecords() + FixedRows();
-        if (FDataSetType == TDataSetType::dtSequenced && want > RowCount()) TExStringGrid::SetRowCount(want);
+        int want = RowCount() + 1;
+        if (FDataSetType == TDataSetType::dtSequenced) want = CountRecords() + FixedRows();
+        else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
+        if (want > RowCount()) TExStringGrid::SetRowCount(want);
         FRecordChanged = false;
         return;
     }
+    // A record being edited or inserted keeps the rows: they are counted
+    // again when it is posted or cancelled.
+    if (ds->State() != TDataSetState::dsBrowse) return;
     if (FDoNotCountRow && !FNotDeletionUpdate) return;
     Recount();
     FRecordChanged = false;

@@ -550,3 +550,60 @@ TEST_F(EditFixture, EscInTheEditorEndsTheRecordsEdit)
     gui::sim::KeyPress(gui::VK_ESCAPE);
     EXPECT_EQ(Data->State(), db::TDataSetState::dsEdit) << "epRow keeps the row's edit";
 }
+
+namespace {
+
+// Forty records without record numbers: the grid shows them as a window.
+struct UnnumberedEditFixture : EditFixture {
+    db::TMemDataSet* MakeData() override { return new TUnnumberedData(Form.get()); }
+    void SetUp() override
+    {
+        EditFixture::SetUp();
+        for (int i = 6; i <= 40; ++i)
+            Data->AppendRecord({int64_t(i), "Rec" + std::to_string(i), int64_t(0), std::string("N")});
+        Data->First();
+    }
+};
+
+} // namespace
+
+// Without record numbers a new record and an edit keep the rows as they
+// are until posted (counting the rows walks the records, which would end
+// the insert or the edit).
+TEST_F(UnnumberedEditFixture, AppendInsertAndEditWithoutRecordNumbers)
+{
+    ASSERT_EQ(Grid->DataSetType(), TDataSetType::dtNonSequenced);
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Grid->Key(gui::VK_END, gui::TShiftState{gui::TShiftStateItem::ssCtrl});
+    Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(Grid->RowCount(), 42);
+    EXPECT_EQ(Grid->GetCellText(2, Grid->Row() - 1), "Rec40");
+    TypeInto(2, Grid->Row(), "New");
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->RecordCount(), 41);
+    EXPECT_EQ(Grid->GetCellText(2, Grid->Row() + 1), "New");
+
+    Grid->Key(gui::VK_HOME, gui::TShiftState{gui::TShiftStateItem::ssCtrl});
+    Grid->Key(gui::VK_DOWN);
+    Grid->Key(gui::VK_DOWN);
+    Grid->Navigation()->SetAllowInsertRow(true);
+    Grid->Key(gui::VK_INSERT);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(Grid->GetCellText(2, Grid->Row() + 1), "Charlie");
+    TypeInto(2, Grid->Row(), "Ins");
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Data->RecordCount(), 42);
+    EXPECT_EQ(Grid->RowCount(), 43);
+    EXPECT_EQ(Grid->GetCellText(2, Grid->Row() - 1), "Ins");
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Charlie");
+
+    Grid->SetEditPostMode(TEditPostMode::epRow);
+    TypeInto(2, Grid->Row(), "Changed");
+    ASSERT_TRUE(Grid->Select(1, Grid->Row()));
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsEdit) << "the row's edit goes on";
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Changed");
+}
