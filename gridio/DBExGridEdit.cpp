@@ -272,7 +272,8 @@ void TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
     list.Clear();
     FLookupKeys.clear();
     db::TDataSet* lds = field->LookupDataSet();
-    if (!lds || !LinkedDataSet()) return;
+    // A closed lookup data set offers no entries.
+    if (!lds || !lds->Active() || !LinkedDataSet()) return;
     lds->DisableControls();
     const db::TBookmark bm = lds->GetBookmark();
     db::TField* result = lds->FindField(field->LookupResultField());

@@ -11,6 +11,7 @@
 #include "platform/db/SQLiteEditTable.h"
 #include "DBExGridTestFixture.h"
 #include "grid/ExGridEditors.h"
+#include "gridbase/ExUtil.h"
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/JpegImage.h"
@@ -155,6 +156,10 @@ TEST_F(EditFixture, HiddenMemoKeepsItsTextAndSetTextHandlersWrite)
     Data->FieldByName("Name")->OnSetText = [](db::TField* f, const std::string& t) { f->SetAsString("<" + t + ">"); };
     Grid->Validate(2, 1, "x");
     EXPECT_EQ(Data->FieldByName("Name")->AsString(), "<x>");
+    // A wide text in the "|\" form is written as the text it stands for.
+    Data->FieldByName("Name")->OnSetText = nullptr;
+    Grid->Validate(2, 1, gridbase::EncodePrefixedWideText("\u03A9mega"));
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "\u03A9mega");
 }
 
 TEST_F(EditFixture, LookupListWritesTheKeyField)
@@ -178,6 +183,10 @@ TEST_F(EditFixture, LookupListWritesTheKeyField)
     EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
     EXPECT_EQ(Data->FieldByName("Flag")->AsString(), "N");
     EXPECT_EQ(Grid->GetCellText(5, 1), "Navy");
+    // A closed lookup data set: an empty list, no error.
+    colours->Close();
+    EXPECT_EQ(Grid->Resolve(5, 2), grid::TEditorType::edComboList);
+    EXPECT_EQ(Grid->EditCombo()->Items()->Count(), 0);
 }
 
 TEST_F(EditFixture, CheckBoxTogglesWriteTheirTexts)

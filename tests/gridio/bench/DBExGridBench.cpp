@@ -20,6 +20,7 @@
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 #include "platform/gui/Messages.h"
 
 namespace {
@@ -118,6 +119,13 @@ void Run(const std::string& file, int records, bool unnumbered)
     {
         TTimer t{"header click: ORDER BY B (query re-run)", grid};
         grid->SortByQueryOrder(2);
+    }
+    {
+        // A header click as the mouse gives it, on the table's own order.
+        grid->SortSettings()->SetShow(true);
+        const gui::TRect header = grid->CellRect(2, 0);
+        TTimer t{"header click through the mouse", grid};
+        gui::sim::Click(grid, header.Left + 5, header.Top + 5);
     }
     const std::string csv = file + ".csv";
     {
