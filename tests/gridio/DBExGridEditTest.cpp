@@ -13,6 +13,7 @@
 #include "grid/ExGridEditors.h"
 #include "gridbase/ExUtil.h"
 #include "platform/db/SQLiteDataSet.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/JpegImage.h"
 #include "platform/gui/Messages.h"
@@ -615,4 +616,66 @@ TEST_F(UnnumberedEditFixture, AppendInsertAndEditWithoutRecordNumbers)
     EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
     Grid->Key(gui::VK_UP);
     EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Changed");
+}
+
+// AddAllFields without a data source or without a data set says so and
+// changes nothing.
+TEST_F(DBExFixture, AddAllFieldsNeedsASourceAndADataSet)
+{
+    struct TDialogs {
+        gui::TScriptedDialogService* Service = nullptr;
+        std::unique_ptr<gui::IDialogService> Previous;
+        TDialogs()
+        {
+            auto s = std::make_unique<gui::TScriptedDialogService>();
+            Service = s.get();
+            Previous = gui::SetDialogService(std::move(s));
+        }
+        ~TDialogs() { gui::SetDialogService(std::move(Previous)); }
+    } dialogs;
+    TTestDBGrid loose(Form.get());
+    loose.SetParent(Form.get());
+    const int cols = loose.ColCount();
+    loose.AddAllFields();
+    auto* empty = new db::TDataSource(Form.get());
+    loose.SetDataSource(empty);
+    loose.AddAllFields();
+    ASSERT_EQ(dialogs.Service->Calls.size(), 2u);
+    EXPECT_EQ(dialogs.Service->Calls[0].Text, "Cannot add fields. No datasource assigned");
+    EXPECT_EQ(dialogs.Service->Calls[1].Text, "Cannot add fields. No dataset specified for datasource");
+    EXPECT_EQ(loose.ColCount(), cols);
+    EXPECT_EQ(loose.Columns()->Items(1)->FieldName(), "");
+}
+
+// The editor's text comes from the field and passes OnGetEditText; a
+// picture column may read its blob through OnFieldToStream.
+TEST_F(EditFixture, EditTextAndFieldStreamHooks)
+{
+    std::vector<int> cols;
+    Grid->OnGetEditText = [&](rtl::TObject*, int c, int, std::string& text) {
+        cols.push_back(c);
+        text += "!";
+    };
+    ASSERT_TRUE(Grid->Select(2, 3));
+    Grid->ShowEditor();
+    ASSERT_NE(Grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(Grid->InplaceEditor()->EditText(), "Charlie!");
+    ASSERT_FALSE(cols.empty());
+    EXPECT_EQ(cols.back(), 2) << "the real column";
+    Grid->HideEditor();
+
+    TDBGridColumnItem* flag = Grid->Columns()->Items(4);
+    flag->SetPictureField(true);
+    const std::string bmp = SmallBitmapBytes(6, 4, gui::clRed);
+    int streamed = 0;
+    Grid->OnFieldToStream = [&](rtl::TObject*, int, int, db::TField* f, rtl::TMemoryStream& ms) {
+        EXPECT_EQ(f->FieldName(), "Flag");
+        ++streamed;
+        ms.Write(bmp.data(), static_cast<int64_t>(bmp.size()));
+    };
+    gui::TPoint size;
+    EXPECT_TRUE(Grid->LoadBlobPicture(Data->FieldByName("Flag"), size, 1, 4));
+    EXPECT_EQ(streamed, 1);
+    EXPECT_EQ(size.X, 6);
+    EXPECT_EQ(size.Y, 4);
 }
