@@ -554,6 +554,7 @@ private:
     // A click on a column with a pop-up menu of that kind; true when shown.
     bool ColumnPopupClick(gui::TMouseButton button, int x, int y);
     void PostRecord();
+    void EndRecordEdit();
     void AppendByKey();
     void WriteFieldValue(int aCol, const std::string& value);
     void ValidateEditedCell(int aCol, int aRow, std::string& value, bool& valid);

@@ -380,6 +380,22 @@ void TDBExGrid::MoveRecordByScroll(int code, int pos, int oldTop, int newTop)
 
 // ------------------------------------------------------------------- keys
 
+// A new record: an untouched one is dropped, a changed one posted; a
+// record being edited is posted.
+void TDBExGrid::EndRecordEdit()
+{
+    db::TDataSet* ds = LinkedDataSet();
+    if (ds->State() == TDataSetState::dsInsert) {
+        if (ds->Modified() || !FEditText.empty()) PostRecord();
+        else ds->Cancel();
+        FEditText.clear();
+        FKeyDownAppend = false;
+        FNewRecord = false;
+    } else if (ds->State() == TDataSetState::dsEdit) {
+        PostRecord();
+    }
+}
+
 void TDBExGrid::AppendByKey()
 {
     db::TDataSet* ds = LinkedDataSet();
@@ -489,20 +505,12 @@ bool TDBGridKeyDown::EndEditingBeforeMove()
     return true;
 }
 
-// Leaving a new record: an untouched one is dropped, a changed one posted;
-// a record being edited is posted.  True when a new record was left.
+// Leaving the record's row ends its edit.  True when a new record was left.
 bool TDBGridKeyDown::LeaveNewRecord()
 {
-    if (DS->State() == TDataSetState::dsInsert) {
-        if (DS->Modified() || !G.FEditText.empty()) G.PostRecord();
-        else DS->Cancel();
-        G.FEditText.clear();
-        G.FKeyDownAppend = false;
-        G.FNewRecord = false;
-        return true;
-    }
-    if (DS->State() == TDataSetState::dsEdit) G.PostRecord();
-    return false;
+    const bool wasNew = DS->State() == TDataSetState::dsInsert;
+    G.EndRecordEdit();
+    return wasNew;
 }
 
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Step()
@@ -782,6 +790,10 @@ void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
 
 void TDBExGrid::StartExport(db::TDataSet* ds)
 {
+    // The run moves through the records, which would end a pending edit
+    // anyway: it ends here as leaving the row ends it, so that the run
+    // comes back to a record that still exists.
+    EndRecordEdit();
     FExporting = true;
     FSelExport = false;
     FExportRow = -1;
@@ -827,7 +839,7 @@ void TDBExGrid::EndExport(db::TDataSet* ds)
     FSelExport = false;
     FExportRow = -1;
     if (!FOldPosition.empty()) {
-        {
+        if (ds->BookmarkValid(FOldPosition)) {
             TRecordMoveKeepsRows keepRows(*this);
             ds->GotoBookmark(FOldPosition);
         }

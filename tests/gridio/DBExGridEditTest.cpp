@@ -13,6 +13,7 @@
 #include "grid/ExGridEditors.h"
 #include "gridbase/ExUtil.h"
 #include "platform/db/SQLiteDataSet.h"
+#include "gridio/GridFiles.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/JpegImage.h"
@@ -678,4 +679,49 @@ TEST_F(EditFixture, EditTextAndFieldStreamHooks)
     EXPECT_EQ(streamed, 1);
     EXPECT_EQ(size.X, 6);
     EXPECT_EQ(size.Y, 4);
+}
+
+// An export run ends a pending edit as leaving the row does (an untouched
+// new record goes, a changed record is posted) and leaves the grid
+// working: the run used to come back to a record that no longer existed
+// and leave the data set's controls disabled.
+TEST_F(EditFixture, ExportEndsAPendingEdit)
+{
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    const std::string file = ::testing::TempDir() + "/dbexgrid-pending-" + std::to_string(::getpid()) + ".csv";
+    gridio::TGridFiles(*Grid).SaveToCSV(file, false);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_FALSE(Data->ControlsDisabled());
+    EXPECT_EQ(Data->RecordCount(), 5);
+    EXPECT_EQ(Grid->RowCount(), 6);
+    EXPECT_EQ(Data->RecNo(), 5);
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->RecNo(), 4) << "keys work after the run";
+
+    Data->SetRecNo(3);
+    Data->Edit();
+    Data->FieldByName("Name")->SetAsString("Edited");
+    gridio::TGridFiles(*Grid).SaveToCSV(file, false);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(Data->RecNo(), 3);
+    rtl::TStringList lines;
+    lines.LoadFromFile(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(lines.Count(), 6);
+    EXPECT_NE(lines[3].find("Edited"), std::string::npos) << lines[3];
+    EXPECT_EQ(NameOf(3), "Edited");
+
+    // A post the data set refuses drops the change, and the run goes on.
+    Data->BeforePost = [](rtl::TObject*) { throw db::EDatabaseError("refused"); };
+    Data->Edit();
+    Data->FieldByName("Name")->SetAsString("Refused");
+    EXPECT_NO_THROW(gridio::TGridFiles(*Grid).SaveToCSV(file, false));
+    Data->BeforePost = nullptr;
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_FALSE(Data->ControlsDisabled());
+    EXPECT_EQ(NameOf(3), "Edited");
+    std::filesystem::remove(file);
 }
