@@ -906,6 +906,8 @@ void TDBExGrid::ImportNotification(grid::TGridImportState state, int aRow)
     db::TDataSet* ds = LinkedDataSet();
     switch (state) {
     case grid::TGridImportState::isImportStart:
+        // The rows' records are reached by moving, which ends a pending edit.
+        EndRecordEdit();
         FSelImport = false;
         FSelRow = Row();
         FImportPos = ds->GetBookmark();
@@ -914,7 +916,7 @@ void TDBExGrid::ImportNotification(grid::TGridImportState state, int aRow)
         FSelImport = true;
         [[fallthrough]];
     case grid::TGridImportState::isImportNewRow:
-        if (FSelImport && !FImportPos.empty()) {
+        if (FSelImport && ds->BookmarkValid(FImportPos)) {
             ds->GotoBookmark(FImportPos);
             if (aRow - FSelRow > 0) ds->MoveBy(aRow - FSelRow);
         } else {

@@ -374,6 +374,13 @@ TEST_F(UnnumberedFixture, ImportRowsPositionTheRecord)
     Grid->ImportNotification(grid::TGridImportState::isImportSelRow, Grid->Row() + 2);
     EXPECT_EQ(Data->FieldByName("Id")->AsInteger(), start + 2);
     Grid->ImportNotification(grid::TGridImportState::isImportDone, -1);
+    // A pending new record ends first (an untouched one goes).
+    Data->Append();
+    Grid->ImportNotification(grid::TGridImportState::isImportStart, -1);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_NO_THROW(Grid->ImportNotification(grid::TGridImportState::isImportSelRow, Grid->Row() + 1));
+    Grid->ImportNotification(grid::TGridImportState::isImportDone, -1);
+    EXPECT_EQ(Data->RecordCount(), 40);
 }
 
 TEST_F(LongFixture, FindKeepsTheFoundRecordAndTheGridWorksOn)
