@@ -556,10 +556,15 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::HomeEnd()
     return TOutcome::koHandled;
 }
 
+// Up moves back by one record; leaving an untouched new record (which goes)
+// is the move.
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Up()
 {
     Moved = true;
-    if (!LeaveNewRecord()) G.FDataLink->MoveBy(-1);
+    const bool untouchedNew =
+        DS->State() == TDataSetState::dsInsert && !DS->Modified() && G.FEditText.empty();
+    LeaveNewRecord();
+    if (!untouchedNew) G.FDataLink->MoveBy(-1);
     return TOutcome::koHandled;
 }
 

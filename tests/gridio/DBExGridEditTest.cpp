@@ -84,6 +84,17 @@ TEST_F(EditFixture, RowModePostsOnLeavingTheRow)
     Grid->Key(gui::VK_DOWN);
     EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
     EXPECT_EQ(NameOf(3), "Yankee");
+    // A typed new record: Up posts it and moves back by one.
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    TypeInto(2, 6, "Foxtrot");
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(Data->RecNo(), 5);
+    EXPECT_EQ(Grid->Row(), 5);
+    EXPECT_EQ(NameOf(6), "Foxtrot");
 }
 
 TEST_F(EditFixture, DownAppendsAndLeavingUntypedCancels)

@@ -2,9 +2,9 @@
 // eight text columns, page mode: opening, Ctrl+End, Ctrl+Home, Page Down
 // and Page Up, the thumb dragged to the end and back, a header click that
 // re-sorts the query by its ORDER BY clause, a CSV export of the whole
-// table, and the same record moves without record numbers (the window of
-// records).  Target: each call under 1 s.  Reports the times and always
-// succeeds.
+// table, the same record moves without record numbers (the window of
+// records), and an append, its post and a deletion on an editable table.
+// Target: each call under 1 s.  Reports the times and always succeeds.
 //
 //   build/tests/gridio_dbexgrid_bench
 #include <chrono>
@@ -136,6 +136,46 @@ void Run(const std::string& file, int records, bool unnumbered)
     std::printf("  rows %d\n", grid->RowCount());
 }
 
+// Editing calls on the editable table: Down past the last record appends,
+// typing and leaving posts it, Delete removes it (with the refresh of
+// RefreshOnDelete).
+void RunEdits(const std::string& file, int records)
+{
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 640, 480);
+    auto* table = new db::TSQLiteEditTable(&form);
+    table->SetDatabaseFile(file);
+    table->SetTableName("T");
+    auto* source = new db::TDataSource(&form);
+    source->SetDataSet(table);
+    auto* grid = new TBenchGrid(&form);
+    grid->SetParent(&form);
+    grid->SetBounds(0, 0, 620, 460);
+    grid->SetDataSource(source);
+    grid->Navigation()->SetAppendOnArrowDown(true);
+    grid->Navigation()->SetAllowDeleteRow(true);
+    grid->SetRefreshOnDelete(true);
+    form.Show();
+    table->Open();
+    std::printf("%d records, editable table:\n", records);
+    grid->Key(gui::VK_END, gui::TShiftState{gui::TShiftStateItem::ssCtrl});
+    {
+        TTimer t{"Down past the last record (append)", grid};
+        grid->Key(gui::VK_DOWN);
+    }
+    table->FieldByName("A")->SetAsString("new");
+    {
+        TTimer t{"Up (posts the new record)", grid};
+        grid->Key(gui::VK_UP);
+    }
+    grid->Key(gui::VK_DOWN);
+    {
+        TTimer t{"Delete (RefreshOnDelete)", grid};
+        grid->Key(gui::VK_DELETE);
+    }
+    std::printf("  rows %d, records %d\n", grid->RowCount(), table->RecordCount());
+}
+
 } // namespace
 
 int main()
@@ -148,6 +188,7 @@ int main()
         MakeTable(file, records);
         Run(file, records, false);
         Run(file, records, true);
+        RunEdits(file, records);
         std::filesystem::remove(file);
     }
     return 0;
