@@ -200,7 +200,7 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     // Leaving a cell whose editor is open validates (and writes) its text.
     if (page && EditorMode() && InplaceEditor() && (aCol != Col() || aRow != Row()) && !FValidatingMove) {
         TScopedMark validating(FValidatingMove, true);
-        if (!ValidateCell(InplaceEditor()->Text())) return false;
+        if (!ValidateCell(InplaceEditor()->EditText())) return false;
     }
     // Leaving the cell in epRow mode writes the pending value first.
     if (page && FEditPostMode == TEditPostMode::epRow && FDataLink->Editing()) FDataLink->UpdateRecord();
@@ -500,7 +500,7 @@ bool TDBGridKeyDown::MovesRecord() const
 bool TDBGridKeyDown::EndEditingBeforeMove()
 {
     if (!G.EditorMode() || !G.InplaceEditor()) return true;
-    if (!G.ValidateCell(G.InplaceEditor()->Text())) return false;
+    if (!G.ValidateCell(G.InplaceEditor()->EditText())) return false;
     G.HideEditor();
     return true;
 }

@@ -42,7 +42,7 @@ struct EditFixture : DBExFixture {
         ASSERT_TRUE(Grid->Select(c, r));
         Grid->ShowEditor();
         ASSERT_NE(Grid->InplaceEditor(), nullptr);
-        Grid->InplaceEditor()->SetText(text);
+        Grid->InplaceEditor()->SetEditText(text);
     }
     // Opens the editor on a cell and types text as the keyboard does.
     void TypeReal(int c, int r, const std::string& text)
@@ -735,4 +735,20 @@ TEST_F(EditFixture, ExportEndsAPendingEdit)
     EXPECT_FALSE(Data->ControlsDisabled());
     EXPECT_EQ(NameOf(3), "Edited");
     std::filesystem::remove(file);
+}
+
+// Text typed into the editor is what leaving the cell writes, whether by
+// a click on another cell or by a key (the editor's own text, not its
+// window caption, which stays empty and emptied the field).
+TEST_F(EditFixture, TypedTextIsWrittenWhenTheCellIsLeft)
+{
+    TypeReal(2, 3, "Zulu");
+    const gui::TRect other = Grid->CellRect(2, 1);
+    gui::sim::Click(Grid, other.Left + 4, other.Top + 4);
+    EXPECT_EQ(Grid->Row(), 1);
+    EXPECT_EQ(NameOf(3), "Zulu");
+    TypeReal(2, 4, "Yolo");
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(NameOf(4), "Yolo");
+    EXPECT_EQ(Data->RecNo(), 5);
 }
