@@ -400,7 +400,8 @@ bool TDBExGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         !Options().Contains(gui::TGridOption::goEditing))
         return TExStringGrid::ToggleCellCheck(aCol, aRow, askEditable);
     if (aRow != Row()) MoveColRow(Col(), aRow, true, true);
-    if (!EditCurrentRecord()) return false;
+    // A refused move leaves another record current: it is not toggled.
+    if (aRow != Row() || !EditCurrentRecord()) return false;
     TRowMoveKeepsRecord keep(*this);
     try {
         if (f->DataType() == TFieldType::ftBoolean) {
@@ -724,7 +725,11 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
     db::TField* f = ColumnField(rc);
     db::TDataSet* ds = LinkedDataSet();
     if (f && IsDataSetActive() && aRow >= FixedRows()) {
-        if (FDataSetType == TDataSetType::dtSequenced && Row() != aRow) SetRow(aRow);
+        if (FDataSetType == TDataSetType::dtSequenced && Row() != aRow) {
+            SetRow(aRow);
+            // A refused move leaves another record current: nothing is written.
+            if (Row() != aRow) return;
+        }
         // A picture or a memo the grid does not show is never overwritten
         // by the text its cell showed.
         const bool hiddenBlob = f->IsBlob() && (!FShowMemoFields || f->DataType() == TFieldType::ftGraphic);

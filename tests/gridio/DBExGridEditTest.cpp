@@ -220,6 +220,18 @@ TEST_F(EditFixture, CheckBoxTogglesWriteTheirTexts)
     EXPECT_TRUE(Grid->Toggle(3, 1));
     Data->SetRecNo(1);
     EXPECT_FALSE(Data->FieldByName("Done")->AsBoolean());
+    // A row change refused: no record is toggled or pasted into.
+    Grid->OnRowChangingDB = [](rtl::TObject*, int, int, bool& allow) { allow = false; };
+    EXPECT_FALSE(Grid->Toggle(4, 3));
+    EXPECT_EQ(Data->RecNo(), 1);
+    EXPECT_EQ(Data->FieldByName("Flag")->AsString(), "N");
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    Grid->PasteCellText(2, 3, "Pasted");
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Alpha");
+    EXPECT_EQ(NameOf(3), "Charlie");
+    Grid->OnRowChangingDB = nullptr;
+    Grid->PasteCellText(2, 3, "Pasted");
+    EXPECT_EQ(NameOf(3), "Pasted");
 }
 
 TEST_F(EditFixture, FailingPostCancelsAndKeepsTheGridUsable)
