@@ -641,6 +641,8 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Insert()
         G.FNewRecord = true;
         DS->Insert();
         G.SyncRowWithRecord();
+        // The new record's row, as the string grid reports an inserted row.
+        if (G.OnAutoInsertRow) G.OnAutoInsertRow(&G, G.Row());
     }
     return TOutcome::koHandled;
 }

@@ -501,8 +501,11 @@ TEST_F(EditFixture, EscCancelsAndInsertAddsARecord)
     Grid->Key(gui::VK_INSERT);
     EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
     Grid->OnCanInsertRow = nullptr;
+    std::vector<int> inserted;
+    Grid->OnAutoInsertRow = [&](rtl::TObject*, int row) { inserted.push_back(row); };
     Grid->Key(gui::VK_INSERT);
     EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(inserted, (std::vector<int>{2}));
     EXPECT_EQ(Grid->RowCount(), 7);
     EXPECT_EQ(Grid->Row(), 2) << "the new record stands at the current row";
     EXPECT_EQ(Grid->GetCellText(2, 3), "Bravo");
