@@ -670,7 +670,8 @@ void TDBExGrid::WrapToFirstRow()
         return;
     }
     if (FKeyDownAppend) return;
-    PostRecord();
+    // Moving on ends the record's edit (an untouched new record goes).
+    EndRecordEdit();
     int moved;
     {
         // Over a footer the record's move does not select rows of its own.

@@ -480,6 +480,15 @@ TEST_F(EditFixture, TabPastTheLastRowAndCurrentText)
     Grid->Wrap();
     EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
     EXPECT_EQ(Grid->RowCount(), 7);
+    // An untouched record inserted at the last row is not posted empty.
+    Grid->Key(gui::VK_UP);
+    Data->Last();
+    Data->Insert();
+    Grid->Wrap();
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert) << "the appended record";
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->RecordCount(), 5);
+    for (int r = 1; r <= 5; ++r) EXPECT_NE(NameOf(r), "") << r;
 }
 
 TEST_F(EditFixture, EscCancelsAndInsertAddsARecord)
