@@ -817,8 +817,6 @@ void TDBExGrid::Recount()
     if (empty) rows = FixedRows() + 1;
     const bool was = FInternalCall;
     FInternalCall = true;
-    if (FDataSetType == TDataSetType::dtNonSequenced)
-        rows = std::min(rows, FixedRows() + VisibleRows() + 1);
     TExStringGrid::SetRowCount(rows);
     if (empty) ClearRows(FixedRows(), 1);
     FInternalCall = was;

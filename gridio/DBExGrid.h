@@ -479,6 +479,8 @@ protected:
     void CanEditCell(int aCol, int aRow, bool& canEdit) override;
     void CanEditBaseCell(int aCol, int aRow, bool& canEdit) override;
     bool CanShowInplaceEditor() override;
+    // Esc in the editor drops the record's edit in epCell mode.
+    void EditorKeyDown(uint16_t& key, gui::TShiftState shift) override;
     void GetCheckTrue(int aCol, int aRow, std::string& value) override;
     void GetCellBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders) override;
     void GetCellPrintBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders) override;
@@ -586,14 +588,17 @@ private:
     // The record moves of one vertical scroll message (page mode).
     void MoveRecordByScroll(int code, int pos, int oldTop, int newTop);
     bool FooterBelowRows() const;
+    void KeepRowClearOfFloatingFooter();
     void SyncRowCount();
     void Recount();
     // Moves the current row without moving the record.
     void InternalSetRow(int aRow);
+    void GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept);
     void InvalidPictureFound(int aCol, int aRow);
     // A click on a column with a pop-up menu of that kind; true when shown.
     bool ColumnPopupClick(gui::TMouseButton button, int x, int y);
     void PostRecord();
+    void EndRecordEdit();
     void AppendByKey();
     void WriteFieldValue(int aCol, const std::string& value);
     void ValidateEditedCell(int aCol, int aRow, std::string& value, bool& valid);

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "gridio/DBExGrid.h"
+#include "gridbase/ExUtil.h"
 #include "grid/ExGridEditors.h"
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/gui/Dialogs.h"
@@ -124,8 +125,9 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     if (!doSort || !query) return doSort;
     doSort = false;
     grid::TSortSettings* ss = SortSettings();
-    ss->SetDirection(ss->Direction() == grid::TSortDirection::sdAscending ? grid::TSortDirection::sdDescending
-                                                                           : grid::TSortDirection::sdAscending);
+    const grid::TSortDirection oldDirection = ss->Direction();
+    ss->SetDirection(oldDirection == grid::TSortDirection::sdAscending ? grid::TSortDirection::sdDescending
+                                                                        : grid::TSortDirection::sdAscending);
     std::string field = ItemAt(aCol)->FieldName();
     if (field.empty() && aCol - 1 >= 0 && aCol - 1 < query->FieldCount()) field = query->Fields(aCol - 1)->FieldName();
     if (field.empty()) return false;
@@ -133,9 +135,19 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     std::string sql = RewriteOrderBy(query->SQL().Text(), field,
                                      ss->Direction() == grid::TSortDirection::sdDescending);
     if (OnSetQueryOrder) OnSetQueryOrder(this, sql);
+    const std::string oldSql = query->SQL().Text();
     query->Close();
     query->SQL().SetText(sql);
-    query->Open();
+    try {
+        query->Open();
+    } catch (const std::exception&) {
+        // A statement the database refuses (a field it lacks): the query
+        // runs as before and the caller learns why.
+        query->SQL().SetText(oldSql);
+        query->Open();
+        ss->SetDirection(oldDirection);
+        throw;
+    }
     ss->SetColumn(aCol);
     return false;
 }
@@ -154,6 +166,20 @@ bool TDBExGrid::CanShowInplaceEditor()
     db::TDataSet* ds = LinkedDataSet();
     if (ds && ds->Active() && !ds->CanModify()) return false;
     return TExStringGrid::CanShowInplaceEditor();
+}
+
+// Esc in the editor: the editor goes back to the cell's text, and in
+// epCell mode the record the editor put into edit state leaves it (an
+// untouched new record goes when its row is left).
+void TDBExGrid::EditorKeyDown(uint16_t& key, gui::TShiftState shift)
+{
+    TExStringGrid::EditorKeyDown(key, shift);
+    if (key != gui::VK_ESCAPE || !FPageMode || !IsDataSetActive() || FEditPostMode != TEditPostMode::epCell) return;
+    db::TDataSet* ds = LinkedDataSet();
+    if (ds->State() == TDataSetState::dsEdit) {
+        FEditText.clear();
+        ds->Cancel();
+    }
 }
 
 void TDBExGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)
@@ -194,7 +220,8 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
             switch (f->DataType()) {
             case TFieldType::ftString:
             case TFieldType::ftMemo:
-            case TFieldType::ftWideString: def = grid::TEditorType::edNormal; break;
+            case TFieldType::ftWideString:
+            case TFieldType::ftFixedWideChar: def = grid::TEditorType::edNormal; break;
             case TFieldType::ftDate: def = grid::TEditorType::edDateEdit; break;
             case TFieldType::ftTime: def = grid::TEditorType::edTimeEdit; break;
             case TFieldType::ftSmallint:
@@ -230,12 +257,17 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
             SetEditLink(item->EditLink());
         }
     } else {
+        // A column of its own under defined fields: its editor settings.
         if (item->ReadOnly()) {
             editor = grid::TEditorType::edNone;
             return;
         }
         SetEditLink(item->EditLink());
         editor = item->Editor();
+        EditCombo()->Items()->Assign(item->ComboItems());
+        EditSpin()->SetMinValue(item->SpinMin());
+        EditSpin()->SetMaxValue(item->SpinMax());
+        EditSpin()->SetIncrement(item->SpinStep());
     }
     TExStringGrid::ResolveEditorType(aCol, aRow, editor);
 }
@@ -245,7 +277,8 @@ void TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
     list.Clear();
     FLookupKeys.clear();
     db::TDataSet* lds = field->LookupDataSet();
-    if (!lds || !LinkedDataSet()) return;
+    // A closed lookup data set offers no entries.
+    if (!lds || !lds->Active() || !LinkedDataSet()) return;
     lds->DisableControls();
     const db::TBookmark bm = lds->GetBookmark();
     db::TField* result = lds->FindField(field->LookupResultField());
@@ -320,7 +353,8 @@ void TDBExGrid::ValidateEditedCell(int aCol, int aRow, std::string& value, bool&
         if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
         return;
     }
-    if (value.rfind("|\\", 0) == 0) value = value.substr(2);
+    // A wide text in the "|\" form holds two characters per wide one.
+    value = gridbase::DecodePrefixedWideText(value);
     if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
     if (!valid || ShowsGraphic(aCol)) return;
     db::TField* f = ColumnField(aCol);
@@ -371,7 +405,8 @@ bool TDBExGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         !Options().Contains(gui::TGridOption::goEditing))
         return TExStringGrid::ToggleCellCheck(aCol, aRow, askEditable);
     if (aRow != Row()) MoveColRow(Col(), aRow, true, true);
-    if (!EditCurrentRecord()) return false;
+    // A refused move leaves another record current: it is not toggled.
+    if (aRow != Row() || !EditCurrentRecord()) return false;
     TRowMoveKeepsRecord keep(*this);
     try {
         if (f->DataType() == TFieldType::ftBoolean) {
@@ -644,7 +679,8 @@ void TDBExGrid::WrapToFirstRow()
         return;
     }
     if (FKeyDownAppend) return;
-    PostRecord();
+    // Moving on ends the record's edit (an untouched new record goes).
+    EndRecordEdit();
     int moved;
     {
         // Over a footer the record's move does not select rows of its own.
@@ -699,7 +735,11 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
     db::TField* f = ColumnField(rc);
     db::TDataSet* ds = LinkedDataSet();
     if (f && IsDataSetActive() && aRow >= FixedRows()) {
-        if (FDataSetType == TDataSetType::dtSequenced && Row() != aRow) SetRow(aRow);
+        if (FDataSetType == TDataSetType::dtSequenced && Row() != aRow) {
+            SetRow(aRow);
+            // A refused move leaves another record current: nothing is written.
+            if (Row() != aRow) return;
+        }
         // A picture or a memo the grid does not show is never overwritten
         // by the text its cell showed.
         const bool hiddenBlob = f->IsBlob() && (!FShowMemoFields || f->DataType() == TFieldType::ftGraphic);

@@ -26,7 +26,7 @@ void TDBExGrid::SyncRowWithRecord()
     if (!FPageMode || !FDataLink->Active() || FDoNotUpdateMe || !IsDataSetActive()) return;
     // A floating footer shown or hidden since the last count takes or
     // gives back its row below the records.
-    if (FooterTakesRow() != FFooterRowCounted) Recount();
+    if (FooterTakesRow() != FFooterRowCounted && LinkedDataSet()->State() == TDataSetState::dsBrowse) Recount();
     TRowMoveKeepsRecord keep(*this);
     if (FDataSetType == TDataSetType::dtNonSequenced) SyncWindowRows();
     else SyncNumberedRows();
@@ -42,10 +42,20 @@ void TDBExGrid::SyncWindowRows()
     if (FDataLink->BufferCount() != v + 1) FDataLink->SetBufferCount(v + 1);
     const int want = std::min(FDataLink->ActiveRecord() + FixedRows(), RowCount() - 1);
     if (want != Row()) MoveColRow(Col(), want, true, true);
-    // Row FixedRows shows buffer record 0, kept above the window.
+    // Row FixedRows shows buffer record 0, kept above the window; a footer
+    // over the window's last rows may need the rows further down.
     const int maxTop = FixedRows() + 1;
     if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
     ShowWindowOnScrollBar();
+}
+
+// The floating footer is drawn over the bottom of the rows: a current row
+// whose bottom lies under it comes up by one row.
+void TDBExGrid::KeepRowClearOfFloatingFooter()
+{
+    if (FloatingFooter()->Visible() &&
+        CellRect(Col(), Row()).Bottom > ClientHeight() - FloatingFooter()->Height())
+        SetTopRow(TopRow() + 1);
 }
 
 // The thumb of the range 0..4: 0 at the data set's start, 4 at its end,
@@ -138,13 +148,19 @@ void TDBExGrid::SyncRowCount()
     const bool inserting = ds->State() == TDataSetState::dsInsert;
     if (inserting && FOldState != TDataSetState::dsInsert) {
         // A new record shows as a row of its own: inserted at the current
-        // row, or the last row for an append.
+        // row, or the last row for an append.  Counted by number: a walk
+        // over the records would end the insert.
         TRowMoveKeepsRecord keep(*this);
-        const int want = CountRecords() + FixedRows();
-        if (FDataSetType == TDataSetType::dtSequenced && want > RowCount()) TExStringGrid::SetRowCount(want);
+        int want = RowCount() + 1;
+        if (FDataSetType == TDataSetType::dtSequenced) want = CountRecords() + FixedRows();
+        else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
+        if (want > RowCount()) TExStringGrid::SetRowCount(want);
         FRecordChanged = false;
         return;
     }
+    // A record being edited or inserted keeps the rows: they are counted
+    // again when it is posted or cancelled.
+    if (ds->State() != TDataSetState::dsBrowse) return;
     if (FDoNotCountRow && !FNotDeletionUpdate) return;
     Recount();
     FRecordChanged = false;
@@ -184,7 +200,7 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     // Leaving a cell whose editor is open validates (and writes) its text.
     if (page && EditorMode() && InplaceEditor() && (aCol != Col() || aRow != Row()) && !FValidatingMove) {
         TScopedMark validating(FValidatingMove, true);
-        if (!ValidateCell(InplaceEditor()->Text())) return false;
+        if (!ValidateCell(InplaceEditor()->EditText())) return false;
     }
     // Leaving the cell in epRow mode writes the pending value first.
     if (page && FEditPostMode == TEditPostMode::epRow && FDataLink->Editing()) FDataLink->UpdateRecord();
@@ -196,35 +212,58 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     // Leaving a row that holds a new record: an unchanged one is dropped,
     // a changed one posted.
     if (aRow != Row() && ds->State() == TDataSetState::dsInsert) {
-        const bool changed = ds->Modified() || !FEditText.empty();
+        const int from = Row();
+        bool kept = ds->Modified() || !FEditText.empty();
         FEditText.clear();
         try {
-            if (changed && FEditPostMode == TEditPostMode::epCell) ds->Post();
-            else if (changed) ds->Post();
+            if (kept) ds->Post();
             else ds->Cancel();
         } catch (const std::exception&) {
             ds->Cancel();
+            kept = false;
         }
         FKeyDownAppend = false;
         FNewRecord = false;
         FPendingSync = true;
+        if (FDataSetType == TDataSetType::dtSequenced && !FInternalMove) GoToRecordShownAt(aRow, from, kept);
         return true;
     }
     if (aRow != Row() && !FInternalMove && !FExporting) {
         if (FEditPostMode == TEditPostMode::epRow && ds->State() != TDataSetState::dsBrowse) PostRecord();
         const int old = Row();
+        const int want = FDataSetType == TDataSetType::dtNonSequenced
+                             ? aRow - FixedRows() - FDataLink->ActiveRecord()
+                             : aRow - old;
+        int moved;
         {
             TRecordMoveKeepsRows keepRows(*this);
             TNoRowRecount noRecount(*this);
-            if (FDataSetType == TDataSetType::dtNonSequenced)
-                FDataLink->MoveBy(aRow - FixedRows() - FDataLink->ActiveRecord());
-            else
-                FDataLink->MoveBy(aRow - old);
+            moved = FDataLink->MoveBy(want);
+        }
+        // Enter past the last record (the string grid added a row for it):
+        // the new row is a new record.
+        if (want > 0 && moved < want && Navigation()->AdvanceOnEnter() && Navigation()->AdvanceInsert() &&
+            ds->CanModify()) {
+            FNewRecord = true;
+            ds->Append();
         }
         FPendingSync = true;
         if (OnRowUpdate) OnRowUpdate(this, old, aRow);
     }
     return true;
+}
+
+// After a new record at row insertedRow was left for row aRow: the record
+// that row showed becomes current (a dropped new record's row went, and
+// the records below it moved up by one).
+void TDBExGrid::GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept)
+{
+    db::TDataSet* ds = LinkedDataSet();
+    if (ds->State() != TDataSetState::dsBrowse || ds->IsEmpty()) return;
+    int recNo = aRow - FixedRows() + 1;
+    if (!newRecordKept && aRow > insertedRow) --recNo;
+    TRecordMoveKeepsRows keepRows(*this);
+    ds->SetRecNo(std::clamp(recNo, 1, ds->RecordCount()));
 }
 
 void TDBExGrid::SelectionMoved(const gui::TGridRect& oldSel)
@@ -341,6 +380,22 @@ void TDBExGrid::MoveRecordByScroll(int code, int pos, int oldTop, int newTop)
 
 // ------------------------------------------------------------------- keys
 
+// A new record: an untouched one is dropped, a changed one posted; a
+// record being edited is posted.
+void TDBExGrid::EndRecordEdit()
+{
+    db::TDataSet* ds = LinkedDataSet();
+    if (ds->State() == TDataSetState::dsInsert) {
+        if (ds->Modified() || !FEditText.empty()) PostRecord();
+        else ds->Cancel();
+        FEditText.clear();
+        FKeyDownAppend = false;
+        FNewRecord = false;
+    } else if (ds->State() == TDataSetState::dsEdit) {
+        PostRecord();
+    }
+}
+
 void TDBExGrid::AppendByKey()
 {
     db::TDataSet* ds = LinkedDataSet();
@@ -445,25 +500,17 @@ bool TDBGridKeyDown::MovesRecord() const
 bool TDBGridKeyDown::EndEditingBeforeMove()
 {
     if (!G.EditorMode() || !G.InplaceEditor()) return true;
-    if (!G.ValidateCell(G.InplaceEditor()->Text())) return false;
+    if (!G.ValidateCell(G.InplaceEditor()->EditText())) return false;
     G.HideEditor();
     return true;
 }
 
-// Leaving a new record: an untouched one is dropped, a changed one posted;
-// a record being edited is posted.  True when a new record was left.
+// Leaving the record's row ends its edit.  True when a new record was left.
 bool TDBGridKeyDown::LeaveNewRecord()
 {
-    if (DS->State() == TDataSetState::dsInsert) {
-        if (DS->Modified() || !G.FEditText.empty()) G.PostRecord();
-        else DS->Cancel();
-        G.FEditText.clear();
-        G.FKeyDownAppend = false;
-        G.FNewRecord = false;
-        return true;
-    }
-    if (DS->State() == TDataSetState::dsEdit) G.PostRecord();
-    return false;
+    const bool wasNew = DS->State() == TDataSetState::dsInsert;
+    G.EndRecordEdit();
+    return wasNew;
 }
 
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Step()
@@ -509,10 +556,15 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::HomeEnd()
     return TOutcome::koHandled;
 }
 
+// Up moves back by one record; leaving an untouched new record (which goes)
+// is the move.
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Up()
 {
     Moved = true;
-    if (!LeaveNewRecord()) G.FDataLink->MoveBy(-1);
+    const bool untouchedNew =
+        DS->State() == TDataSetState::dsInsert && !DS->Modified() && G.FEditText.empty();
+    LeaveNewRecord();
+    if (!untouchedNew) G.FDataLink->MoveBy(-1);
     return TOutcome::koHandled;
 }
 
@@ -589,6 +641,8 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Insert()
         G.FNewRecord = true;
         DS->Insert();
         G.SyncRowWithRecord();
+        // The new record's row, as the string grid reports an inserted row.
+        if (G.OnAutoInsertRow) G.OnAutoInsertRow(&G, G.Row());
     }
     return TOutcome::koHandled;
 }
@@ -621,9 +675,7 @@ void TDBGridKeyDown::ReportAndFollow()
     }
     G.SyncRowWithRecord();
     if (Moved && G.Navigation()->KeepHorizScroll() && G.LeftCol() != EntryLeftCol) G.SetLeftCol(EntryLeftCol);
-    if (ToLast && G.FloatingFooter()->Visible() &&
-        G.CellRect(G.Col(), G.Row()).Bottom > G.ClientHeight() - G.FloatingFooter()->Height())
-        G.SetTopRow(G.TopRow() + 1);
+    if (ToLast) G.KeepRowClearOfFloatingFooter();
 }
 
 void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
@@ -745,8 +797,13 @@ void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
 
 void TDBExGrid::StartExport(db::TDataSet* ds)
 {
+    // The run moves through the records, which would end a pending edit
+    // anyway: it ends here as leaving the row ends it, so that the run
+    // comes back to a record that still exists.
+    EndRecordEdit();
     FExporting = true;
     FSelExport = false;
+    FExportRow = -1;
     FOldIsEOF = ds->Eof();
     FOldIsBOF = ds->Bof();
     ds->DisableControls();
@@ -761,6 +818,7 @@ void TDBExGrid::StartExport(db::TDataSet* ds)
 void TDBExGrid::ExportRow(db::TDataSet* ds, grid::TGridExportState state, int aRow)
 {
     if (aRow < FixedRows()) return;
+    const int previous = FExportRow;
     FExportRow = aRow;
     if (FDataSetType == TDataSetType::dtSequenced) {
         ds->SetRecNo(aRow - FixedRows() + 1);
@@ -772,6 +830,10 @@ void TDBExGrid::ExportRow(db::TDataSet* ds, grid::TGridExportState state, int aR
     if (FSelExport && !FOldPosition.empty()) {
         ds->GotoBookmark(FOldPosition);
         if (aRow - Row() > 0) ds->MoveBy(aRow - Row());
+    } else if (previous >= FixedRows() && aRow > previous) {
+        // The next row of a run down the rows: the record after the one
+        // written (the same record as counted from the first, in one step).
+        ds->MoveBy(aRow - previous);
     } else {
         ds->First();
         if (aRow - FixedRows() > 0) ds->MoveBy(aRow - FixedRows());
@@ -784,7 +846,7 @@ void TDBExGrid::EndExport(db::TDataSet* ds)
     FSelExport = false;
     FExportRow = -1;
     if (!FOldPosition.empty()) {
-        {
+        if (ds->BookmarkValid(FOldPosition)) {
             TRecordMoveKeepsRows keepRows(*this);
             ds->GotoBookmark(FOldPosition);
         }
@@ -851,6 +913,8 @@ void TDBExGrid::ImportNotification(grid::TGridImportState state, int aRow)
     db::TDataSet* ds = LinkedDataSet();
     switch (state) {
     case grid::TGridImportState::isImportStart:
+        // The rows' records are reached by moving, which ends a pending edit.
+        EndRecordEdit();
         FSelImport = false;
         FSelRow = Row();
         FImportPos = ds->GetBookmark();
@@ -859,7 +923,7 @@ void TDBExGrid::ImportNotification(grid::TGridImportState state, int aRow)
         FSelImport = true;
         [[fallthrough]];
     case grid::TGridImportState::isImportNewRow:
-        if (FSelImport && !FImportPos.empty()) {
+        if (FSelImport && ds->BookmarkValid(FImportPos)) {
             ds->GotoBookmark(FImportPos);
             if (aRow - FSelRow > 0) ds->MoveBy(aRow - FSelRow);
         } else {

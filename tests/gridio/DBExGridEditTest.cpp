@@ -11,7 +11,10 @@
 #include "platform/db/SQLiteEditTable.h"
 #include "DBExGridTestFixture.h"
 #include "grid/ExGridEditors.h"
+#include "gridbase/ExUtil.h"
 #include "platform/db/SQLiteDataSet.h"
+#include "gridio/GridFiles.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/JpegImage.h"
 #include "platform/gui/Messages.h"
@@ -39,7 +42,16 @@ struct EditFixture : DBExFixture {
         ASSERT_TRUE(Grid->Select(c, r));
         Grid->ShowEditor();
         ASSERT_NE(Grid->InplaceEditor(), nullptr);
-        Grid->InplaceEditor()->SetText(text);
+        Grid->InplaceEditor()->SetEditText(text);
+    }
+    // Opens the editor on a cell and types text as the keyboard does.
+    void TypeReal(int c, int r, const std::string& text)
+    {
+        ASSERT_TRUE(Grid->Select(c, r));
+        Grid->ShowEditor();
+        ASSERT_NE(Grid->InplaceEditor(), nullptr);
+        Grid->InplaceEditor()->SelectAll();
+        gui::sim::TypeText(text);
     }
     std::string NameOf(int recNo)
     {
@@ -72,6 +84,17 @@ TEST_F(EditFixture, RowModePostsOnLeavingTheRow)
     Grid->Key(gui::VK_DOWN);
     EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
     EXPECT_EQ(NameOf(3), "Yankee");
+    // A typed new record: Up posts it and moves back by one.
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    TypeInto(2, 6, "Foxtrot");
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(Data->RecNo(), 5);
+    EXPECT_EQ(Grid->Row(), 5);
+    EXPECT_EQ(NameOf(6), "Foxtrot");
 }
 
 TEST_F(EditFixture, DownAppendsAndLeavingUntypedCancels)
@@ -146,6 +169,10 @@ TEST_F(EditFixture, HiddenMemoKeepsItsTextAndSetTextHandlersWrite)
     Data->FieldByName("Name")->OnSetText = [](db::TField* f, const std::string& t) { f->SetAsString("<" + t + ">"); };
     Grid->Validate(2, 1, "x");
     EXPECT_EQ(Data->FieldByName("Name")->AsString(), "<x>");
+    // A wide text in the "|\" form is written as the text it stands for.
+    Data->FieldByName("Name")->OnSetText = nullptr;
+    Grid->Validate(2, 1, gridbase::EncodePrefixedWideText("\u03A9mega"));
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "\u03A9mega");
 }
 
 TEST_F(EditFixture, LookupListWritesTheKeyField)
@@ -169,6 +196,10 @@ TEST_F(EditFixture, LookupListWritesTheKeyField)
     EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
     EXPECT_EQ(Data->FieldByName("Flag")->AsString(), "N");
     EXPECT_EQ(Grid->GetCellText(5, 1), "Navy");
+    // A closed lookup data set: an empty list, no error.
+    colours->Close();
+    EXPECT_EQ(Grid->Resolve(5, 2), grid::TEditorType::edComboList);
+    EXPECT_EQ(Grid->EditCombo()->Items()->Count(), 0);
 }
 
 TEST_F(EditFixture, CheckBoxTogglesWriteTheirTexts)
@@ -189,6 +220,18 @@ TEST_F(EditFixture, CheckBoxTogglesWriteTheirTexts)
     EXPECT_TRUE(Grid->Toggle(3, 1));
     Data->SetRecNo(1);
     EXPECT_FALSE(Data->FieldByName("Done")->AsBoolean());
+    // A row change refused: no record is toggled or pasted into.
+    Grid->OnRowChangingDB = [](rtl::TObject*, int, int, bool& allow) { allow = false; };
+    EXPECT_FALSE(Grid->Toggle(4, 3));
+    EXPECT_EQ(Data->RecNo(), 1);
+    EXPECT_EQ(Data->FieldByName("Flag")->AsString(), "N");
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    Grid->PasteCellText(2, 3, "Pasted");
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Alpha");
+    EXPECT_EQ(NameOf(3), "Charlie");
+    Grid->OnRowChangingDB = nullptr;
+    Grid->PasteCellText(2, 3, "Pasted");
+    EXPECT_EQ(NameOf(3), "Pasted");
 }
 
 TEST_F(EditFixture, FailingPostCancelsAndKeepsTheGridUsable)
@@ -280,6 +323,21 @@ TEST_F(SQLiteFixture, HeaderClickReSortsTheQuery)
     const std::string kept = Query->SQL().Text();
     Grid->SortByQueryOrder(2);
     EXPECT_EQ(Query->SQL().Text(), kept);
+    // A field the query lacks: the error reaches the caller, and the query
+    // runs on as it was.
+    Grid->OnCanSortDB = nullptr;
+    Grid->OnSetQueryOrder = nullptr;
+    Grid->Columns()->Items(2)->SetFieldName("Missing");
+    const grid::TSortDirection direction = Grid->SortSettings()->Direction();
+    EXPECT_THROW(Grid->SortByQueryOrder(2), db::EDatabaseError);
+    EXPECT_EQ(Query->SQL().Text(), kept);
+    EXPECT_TRUE(Query->Active());
+    EXPECT_EQ(Grid->RowCount(), 4);
+    EXPECT_EQ(Grid->GetCellText(1, 1), "1");
+    EXPECT_EQ(Grid->SortSettings()->Direction(), direction);
+    // A closed query is not sorted.
+    Query->Close();
+    EXPECT_TRUE(Grid->SortByQueryOrder(1));
 }
 
 TEST(DBExGridBlob, SniffTable)
@@ -422,6 +480,15 @@ TEST_F(EditFixture, TabPastTheLastRowAndCurrentText)
     Grid->Wrap();
     EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
     EXPECT_EQ(Grid->RowCount(), 7);
+    // An untouched record inserted at the last row is not posted empty.
+    Grid->Key(gui::VK_UP);
+    Data->Last();
+    Data->Insert();
+    Grid->Wrap();
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert) << "the appended record";
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->RecordCount(), 5);
+    for (int r = 1; r <= 5; ++r) EXPECT_NE(NameOf(r), "") << r;
 }
 
 TEST_F(EditFixture, EscCancelsAndInsertAddsARecord)
@@ -443,12 +510,269 @@ TEST_F(EditFixture, EscCancelsAndInsertAddsARecord)
     Grid->Key(gui::VK_INSERT);
     EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
     Grid->OnCanInsertRow = nullptr;
+    std::vector<int> inserted;
+    Grid->OnAutoInsertRow = [&](rtl::TObject*, int row) { inserted.push_back(row); };
     Grid->Key(gui::VK_INSERT);
     EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(inserted, (std::vector<int>{2}));
     EXPECT_EQ(Grid->RowCount(), 7);
     EXPECT_EQ(Grid->Row(), 2) << "the new record stands at the current row";
     EXPECT_EQ(Grid->GetCellText(2, 3), "Bravo");
     Grid->Key(gui::VK_ESCAPE);
     EXPECT_EQ(Grid->RowCount(), 6);
     EXPECT_EQ(Data->RecordCount(), 5);
+}
+
+// Enter from the editor in the last cell with AdvanceOnEnter and
+// AdvanceInsert: the value is written and the row the string grid adds is
+// a new record, which the next typed value fills.
+TEST_F(EditFixture, EnterPastTheLastRecordAppendsOne)
+{
+    Grid->Navigation()->SetAdvanceOnEnter(true);
+    Grid->Navigation()->SetAdvanceInsert(true);
+    Data->Last();
+    TypeReal(Grid->ColCount() - 1, 5, "N");
+    gui::sim::KeyPress(gui::VK_RETURN);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(Grid->RowCount(), 7);
+    EXPECT_EQ(Grid->Row(), 6);
+    TypeInto(2, 6, "Golf");
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(Grid->RowCount(), 7);
+    Data->SetRecNo(5);
+    EXPECT_EQ(Data->FieldByName("Flag")->AsString(), "N");
+    EXPECT_EQ(NameOf(6), "Golf");
+    EXPECT_EQ(Grid->GetCellText(2, 6), "Golf");
+}
+
+
+// Leaving a new record for another row: a typed one is posted, an
+// untouched one dropped, and the record the chosen row showed becomes
+// current (below a dropped inserted row, the records move up by one).
+TEST_F(EditFixture, LeavingANewRecordGoesToTheChosenRecord)
+{
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    TypeInto(2, 6, "Foxtrot");
+    EXPECT_TRUE(Grid->Select(2, 2));
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Bravo");
+
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_TRUE(Grid->Select(2, 3));
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Charlie");
+    EXPECT_EQ(Grid->RowCount(), 7);
+
+    Grid->Navigation()->SetAllowInsertRow(true);
+    Grid->Key(gui::VK_INSERT);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    ASSERT_EQ(Grid->GetCellText(2, 5), "Delta");
+    Grid->Select(2, 5);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Delta");
+    EXPECT_EQ(Grid->Row(), 4);
+    EXPECT_EQ(Data->RecordCount(), 6);
+}
+
+// Esc in the editor of a cell goes back to its text and, in epCell mode,
+// takes the record out of the edit state the editor put it in.
+TEST_F(EditFixture, EscInTheEditorEndsTheRecordsEdit)
+{
+    ASSERT_TRUE(Grid->Select(2, 2));
+    Grid->ShowEditor();
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsEdit);
+    gui::sim::TypeText("x");
+    gui::sim::KeyPress(gui::VK_ESCAPE);
+    EXPECT_FALSE(Grid->EditorMode());
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(NameOf(2), "Bravo");
+    Grid->SetEditPostMode(TEditPostMode::epRow);
+    Grid->ShowEditor();
+    gui::sim::KeyPress(gui::VK_ESCAPE);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsEdit) << "epRow keeps the row's edit";
+}
+
+namespace {
+
+// Forty records without record numbers: the grid shows them as a window.
+struct UnnumberedEditFixture : EditFixture {
+    db::TMemDataSet* MakeData() override { return new TUnnumberedData(Form.get()); }
+    void SetUp() override
+    {
+        EditFixture::SetUp();
+        for (int i = 6; i <= 40; ++i)
+            Data->AppendRecord({int64_t(i), "Rec" + std::to_string(i), int64_t(0), std::string("N")});
+        Data->First();
+    }
+};
+
+} // namespace
+
+// Without record numbers a new record and an edit keep the rows as they
+// are until posted (counting the rows walks the records, which would end
+// the insert or the edit).
+TEST_F(UnnumberedEditFixture, AppendInsertAndEditWithoutRecordNumbers)
+{
+    ASSERT_EQ(Grid->DataSetType(), TDataSetType::dtNonSequenced);
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Grid->Key(gui::VK_END, gui::TShiftState{gui::TShiftStateItem::ssCtrl});
+    Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(Grid->RowCount(), 42);
+    EXPECT_EQ(Grid->GetCellText(2, Grid->Row() - 1), "Rec40");
+    TypeInto(2, Grid->Row(), "New");
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->RecordCount(), 41);
+    EXPECT_EQ(Grid->GetCellText(2, Grid->Row() + 1), "New");
+
+    Grid->Key(gui::VK_HOME, gui::TShiftState{gui::TShiftStateItem::ssCtrl});
+    Grid->Key(gui::VK_DOWN);
+    Grid->Key(gui::VK_DOWN);
+    Grid->Navigation()->SetAllowInsertRow(true);
+    Grid->Key(gui::VK_INSERT);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(Grid->GetCellText(2, Grid->Row() + 1), "Charlie");
+    TypeInto(2, Grid->Row(), "Ins");
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Data->RecordCount(), 42);
+    EXPECT_EQ(Grid->RowCount(), 43);
+    EXPECT_EQ(Grid->GetCellText(2, Grid->Row() - 1), "Ins");
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Charlie");
+
+    Grid->SetEditPostMode(TEditPostMode::epRow);
+    TypeInto(2, Grid->Row(), "Changed");
+    ASSERT_TRUE(Grid->Select(1, Grid->Row()));
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsEdit) << "the row's edit goes on";
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Changed");
+}
+
+// AddAllFields without a data source or without a data set says so and
+// changes nothing.
+TEST_F(DBExFixture, AddAllFieldsNeedsASourceAndADataSet)
+{
+    struct TDialogs {
+        gui::TScriptedDialogService* Service = nullptr;
+        std::unique_ptr<gui::IDialogService> Previous;
+        TDialogs()
+        {
+            auto s = std::make_unique<gui::TScriptedDialogService>();
+            Service = s.get();
+            Previous = gui::SetDialogService(std::move(s));
+        }
+        ~TDialogs() { gui::SetDialogService(std::move(Previous)); }
+    } dialogs;
+    TTestDBGrid loose(Form.get());
+    loose.SetParent(Form.get());
+    const int cols = loose.ColCount();
+    loose.AddAllFields();
+    auto* empty = new db::TDataSource(Form.get());
+    loose.SetDataSource(empty);
+    loose.AddAllFields();
+    ASSERT_EQ(dialogs.Service->Calls.size(), 2u);
+    EXPECT_EQ(dialogs.Service->Calls[0].Text, "Cannot add fields. No datasource assigned");
+    EXPECT_EQ(dialogs.Service->Calls[1].Text, "Cannot add fields. No dataset specified for datasource");
+    EXPECT_EQ(loose.ColCount(), cols);
+    EXPECT_EQ(loose.Columns()->Items(1)->FieldName(), "");
+}
+
+// The editor's text comes from the field and passes OnGetEditText; a
+// picture column may read its blob through OnFieldToStream.
+TEST_F(EditFixture, EditTextAndFieldStreamHooks)
+{
+    std::vector<int> cols;
+    Grid->OnGetEditText = [&](rtl::TObject*, int c, int, std::string& text) {
+        cols.push_back(c);
+        text += "!";
+    };
+    ASSERT_TRUE(Grid->Select(2, 3));
+    Grid->ShowEditor();
+    ASSERT_NE(Grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(Grid->InplaceEditor()->EditText(), "Charlie!");
+    ASSERT_FALSE(cols.empty());
+    EXPECT_EQ(cols.back(), 2) << "the real column";
+    Grid->HideEditor();
+
+    TDBGridColumnItem* flag = Grid->Columns()->Items(4);
+    flag->SetPictureField(true);
+    const std::string bmp = SmallBitmapBytes(6, 4, gui::clRed);
+    int streamed = 0;
+    Grid->OnFieldToStream = [&](rtl::TObject*, int, int, db::TField* f, rtl::TMemoryStream& ms) {
+        EXPECT_EQ(f->FieldName(), "Flag");
+        ++streamed;
+        ms.Write(bmp.data(), static_cast<int64_t>(bmp.size()));
+    };
+    gui::TPoint size;
+    EXPECT_TRUE(Grid->LoadBlobPicture(Data->FieldByName("Flag"), size, 1, 4));
+    EXPECT_EQ(streamed, 1);
+    EXPECT_EQ(size.X, 6);
+    EXPECT_EQ(size.Y, 4);
+}
+
+// An export run ends a pending edit as leaving the row does (an untouched
+// new record goes, a changed record is posted) and leaves the grid
+// working: the run used to come back to a record that no longer existed
+// and leave the data set's controls disabled.
+TEST_F(EditFixture, ExportEndsAPendingEdit)
+{
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    const std::string file = ::testing::TempDir() + "/dbexgrid-pending-" + std::to_string(::getpid()) + ".csv";
+    gridio::TGridFiles(*Grid).SaveToCSV(file, false);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_FALSE(Data->ControlsDisabled());
+    EXPECT_EQ(Data->RecordCount(), 5);
+    EXPECT_EQ(Grid->RowCount(), 6);
+    EXPECT_EQ(Data->RecNo(), 5);
+    Grid->Key(gui::VK_UP);
+    EXPECT_EQ(Data->RecNo(), 4) << "keys work after the run";
+
+    Data->SetRecNo(3);
+    Data->Edit();
+    Data->FieldByName("Name")->SetAsString("Edited");
+    gridio::TGridFiles(*Grid).SaveToCSV(file, false);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(Data->RecNo(), 3);
+    rtl::TStringList lines;
+    lines.LoadFromFile(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(lines.Count(), 6);
+    EXPECT_NE(lines[3].find("Edited"), std::string::npos) << lines[3];
+    EXPECT_EQ(NameOf(3), "Edited");
+
+    // A post the data set refuses drops the change, and the run goes on.
+    Data->BeforePost = [](rtl::TObject*) { throw db::EDatabaseError("refused"); };
+    Data->Edit();
+    Data->FieldByName("Name")->SetAsString("Refused");
+    EXPECT_NO_THROW(gridio::TGridFiles(*Grid).SaveToCSV(file, false));
+    Data->BeforePost = nullptr;
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_FALSE(Data->ControlsDisabled());
+    EXPECT_EQ(NameOf(3), "Edited");
+    std::filesystem::remove(file);
+}
+
+// Text typed into the editor is what leaving the cell writes, whether by
+// a click on another cell or by a key (the editor's own text, not its
+// window caption, which stays empty and emptied the field).
+TEST_F(EditFixture, TypedTextIsWrittenWhenTheCellIsLeft)
+{
+    TypeReal(2, 3, "Zulu");
+    const gui::TRect other = Grid->CellRect(2, 1);
+    gui::sim::Click(Grid, other.Left + 4, other.Top + 4);
+    EXPECT_EQ(Grid->Row(), 1);
+    EXPECT_EQ(NameOf(3), "Zulu");
+    TypeReal(2, 4, "Yolo");
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(NameOf(4), "Yolo");
+    EXPECT_EQ(Data->RecNo(), 5);
 }

@@ -374,6 +374,13 @@ TEST_F(UnnumberedFixture, ImportRowsPositionTheRecord)
     Grid->ImportNotification(grid::TGridImportState::isImportSelRow, Grid->Row() + 2);
     EXPECT_EQ(Data->FieldByName("Id")->AsInteger(), start + 2);
     Grid->ImportNotification(grid::TGridImportState::isImportDone, -1);
+    // A pending new record ends first (an untouched one goes).
+    Data->Append();
+    Grid->ImportNotification(grid::TGridImportState::isImportStart, -1);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_NO_THROW(Grid->ImportNotification(grid::TGridImportState::isImportSelRow, Grid->Row() + 1));
+    Grid->ImportNotification(grid::TGridImportState::isImportDone, -1);
+    EXPECT_EQ(Data->RecordCount(), 40);
 }
 
 TEST_F(LongFixture, FindKeepsTheFoundRecordAndTheGridWorksOn)
@@ -401,14 +408,22 @@ TEST_F(LongFixture, FindKeepsTheFoundRecordAndTheGridWorksOn)
 TEST_F(LongFixture, NumberedThumbMovesByTheRowsItScrolled)
 {
     ASSERT_EQ(Grid->DataSetType(), TDataSetType::dtSequenced);
+    // The string grid's thumb: top row = 1 + pos * (max top - 1) / 127.
+    const int maxTop = Grid->MaxTop();
+    auto thumbTop = [&](int pos) { return 1 + (pos * (maxTop - 1) + 63) / 127; };
+    int rec = Data->RecNo(), r = Grid->DataLink()->RecordCount(), b = Grid->DataLink()->ActiveRecord();
+    int a = thumbTop(10) - Grid->TopRow();
+    ASSERT_GT(a, 1);
     Grid->WMVScroll(gui::SB_THUMBPOSITION, 10);
-    EXPECT_GT(Grid->TopRow(), 1);
+    EXPECT_EQ(Data->RecNo(), rec + r - b + a - 1) << "down: R - b + a - 1";
     EXPECT_EQ(Grid->Row(), Data->RecNo());
     EXPECT_EQ(Grid->Row(), Grid->TopRow() + Grid->VisibleRowCount() - 1);
-    EXPECT_GT(Data->RecNo(), Grid->VisibleRowCount() + 1);
-    const int rec = Data->RecNo();
+    rec = Data->RecNo();
+    b = Grid->DataLink()->ActiveRecord();
+    a = thumbTop(5) - Grid->TopRow();
+    ASSERT_LT(a, 0);
     Grid->WMVScroll(gui::SB_THUMBPOSITION, 5);
-    EXPECT_LT(Data->RecNo(), rec);
+    EXPECT_EQ(Data->RecNo(), rec + a - b) << "up: a - b";
     EXPECT_EQ(Grid->Row(), Data->RecNo());
     EXPECT_EQ(Grid->Row(), Grid->TopRow());
 }
@@ -576,4 +591,72 @@ TEST_F(DBExFixture, ColumnSettingsStayThroughDataChanges)
     Grid->Columns()->Items(1)->SetAlignment(grid::TAlignment::taCenter);
     Data->Refresh();
     EXPECT_EQ(Grid->Columns()->Items(1)->Alignment(), grid::TAlignment::taCenter);
+}
+
+// Without record numbers the grid has a row per record, of which the
+// window of records that fit is shown: opened on a grid that had one data
+// row, the window still fills the grid, and an export writes every record.
+TEST_F(UnnumberedFixture, WindowFillsTheGridAndExportsEveryRecord)
+{
+    Data->Close();
+    ASSERT_EQ(Grid->RowCount(), 2);
+    Data->Open();
+    EXPECT_EQ(Grid->RowCount(), 41);
+    const int v = Grid->VisibleRowCount();
+    ASSERT_GT(v, 10);
+    EXPECT_EQ(Grid->DataLink()->BufferCount(), v + 1);
+    EXPECT_EQ(Grid->GetCellText(1, v), std::to_string(v)) << "the window's last row shows a record";
+    for (int i = 0; i < 25; ++i) Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Id(), 26);
+    EXPECT_EQ(Grid->GetCellText(1, Grid->Row()), "26");
+    EXPECT_LE(Grid->TopRow(), 2);
+
+    const int row = Grid->Row(), ar = Grid->DataLink()->ActiveRecord();
+    const std::string file = ::testing::TempDir() + "/dbexgrid-window-" + std::to_string(::getpid()) + ".csv";
+    gridio::TGridFiles(*Grid).SaveToCSV(file, false);
+    rtl::TStringList lines;
+    lines.LoadFromFile(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(lines.Count(), 41);
+    EXPECT_NE(lines[1].find("Alpha"), std::string::npos) << lines[1];
+    for (int r = 6; r <= 40; ++r) {
+        const std::string n = std::to_string(r);
+        EXPECT_EQ(lines[r], "\"\"," + n + ",Rec" + n + ",False,N");
+    }
+    EXPECT_EQ(Id(), 26) << "the export leaves the record where it was";
+    EXPECT_EQ(Grid->Row(), row);
+    EXPECT_EQ(Grid->DataLink()->ActiveRecord(), ar);
+}
+
+// The top row of the window stays at FixedRows + 1 unless a footer covers
+// the bottom of the rows: with the search footer a top row further down is
+// kept, and with the floating footer (a row of its own below the window)
+// the current row stays clear of it.
+TEST_F(UnnumberedFixture, FootersOverTheWindow)
+{
+    Grid->SearchFooter()->SetVisible(true);
+    for (int i = 0; i < 20; ++i) Grid->Key(gui::VK_DOWN);
+    Grid->SetTopRow(3);
+    ASSERT_EQ(Grid->TopRow(), 3);
+    Grid->Key(gui::VK_UP);
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Grid->TopRow(), 3) << "the search footer counts";
+    EXPECT_EQ(Id(), 21);
+    EXPECT_EQ(Grid->Row(), Grid->DataLink()->ActiveRecord() + Grid->FixedRows());
+    EXPECT_EQ(Grid->GetCellText(1, Grid->Row()), "21");
+    Grid->SearchFooter()->SetVisible(false);
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Grid->TopRow(), 2) << "without a footer the rule holds";
+
+    const int rows = Grid->RowCount();
+    Grid->FloatingFooter()->SetVisible(true);
+    Grid->Key(gui::VK_UP);
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(Grid->RowCount(), rows + 1) << "the footer's own row below the window";
+    EXPECT_EQ(Id(), 22);
+    EXPECT_LT(Grid->Row(), Grid->RowCount() - 1) << "the record is not on the footer's row";
+    EXPECT_EQ(Grid->GetCellText(1, Grid->Row()), "22");
+    const gui::TRect r = Grid->CellRect(1, Grid->Row());
+    EXPECT_GT(r.Bottom, r.Top);
+    EXPECT_LE(r.Bottom, Grid->ClientHeight() - Grid->FloatingFooter()->Height());
 }

@@ -40,6 +40,8 @@ public:
     std::string MaskAt(int c, int r) { return GetEditMask(c, r); }
     void BorderAt(int c, int r, gui::TPen* pen, grid::TCellBorders& b) { GetCellBorder(c, r, pen, b); }
     void Wrap() { WrapToFirstRow(); }
+    // The top row that shows the last row at the bottom.
+    int MaxTop() const { return MaxTopLeft().Y; }
     bool Toggle(int c, int r) { return ToggleCellCheck(c, r, false); }
     void Validate(int c, int r, std::string value)
     {
