@@ -2,8 +2,10 @@
 // CellToReal.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 
 #include "gridio/GridFiles.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
@@ -119,6 +121,39 @@ std::vector<std::string> CellLines(std::string text, bool multiLine)
     return lines;
 }
 
+// Lets the program handle its pending window messages during a load: after
+// the first line, then at most every 100 ms (handling them after every line
+// would cost more than the load).  A handler may free the grid: the load
+// then stops.
+class TLoadMessagePump : public rtl::TComponent {
+public:
+    explicit TLoadMessagePump(grid::TExStringGrid& grid) : rtl::TComponent(nullptr), FGrid(&grid)
+    {
+        grid.FreeNotification(this);
+    }
+    // False once the grid is gone.
+    bool Pump()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (gui::Application && now - FLast >= std::chrono::milliseconds(100)) {
+            FLast = now;
+            gui::Application->ProcessMessages();
+        }
+        return FGrid != nullptr;
+    }
+
+protected:
+    void Notification(rtl::TComponent* component, rtl::TOperation operation) override
+    {
+        rtl::TComponent::Notification(component, operation);
+        if (component == FGrid && operation == rtl::TOperation::opRemove) FGrid = nullptr;
+    }
+
+private:
+    grid::TExStringGrid* FGrid;
+    std::chrono::steady_clock::time_point FLast{};
+};
+
 } // namespace
 
 void TGridFiles::FinishLoad()
@@ -139,7 +174,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
         const int w = i < FGrid.ColCount() ? FGrid.ColWidths(i) : FGrid.DefaultColWidth();
         lines.push_back("cw " + std::to_string(i) + "," + std::to_string(w));
     }
-    TProgressReporter progress(OnFileProgress, &FGrid);
+    TProgressReporter progress(Progress(), &FGrid);
     const int r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = r0; r <= r1; ++r) {
@@ -160,7 +195,8 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
 void TGridFiles::LoadFromFile(const std::string& fileName)
 {
     const std::vector<std::string> lines = rtl::ReadTextFileLines(fileName);
-    TProgressReporter progress(OnFileProgress, &FGrid);
+    TProgressReporter progress(Progress(), &FGrid);
+    TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {
         std::string line = lines[k];
         if (k == 0) {
@@ -187,6 +223,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         if (c >= 0 && c < FGrid.ColCount() && r >= 0 && r < FGrid.RowCount())
             FGrid.LoadCellText(c, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
+        if (!messages.Pump()) return;
     }
     FinishLoad();
 }
@@ -210,46 +247,83 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
     Export(grid::TGridExportState::esExportDone, -1);
 }
 
+namespace {
+
+// What a native text stream holds for the grid, read to its end before the
+// grid changes.
+struct TStreamContent {
+    bool HasHeader = false;
+    int Cols = 0, Rows = 0;
+    std::vector<std::pair<int, int>> Widths;  // column, width
+    struct TCell {
+        int Col, Row;
+        std::string Text;
+    };
+    std::vector<TCell> Cells;  // relative to the save start
+};
+
+// Reads the grid's lines; stops in front of the first line that does not
+// begin with two comma-terminated fields.  Malformed numbers raise
+// EConvertError.
+TStreamContent ReadStreamContent(rtl::TStream& stream)
+{
+    TStreamContent content;
+    std::string line;
+    if (!ReadWideLine(stream, line)) return content;
+    if (!line.empty()) {
+        const size_t comma = line.find(',');
+        content.HasHeader = true;
+        content.Cols = rtl::StrToInt(line.substr(0, comma));
+        content.Rows = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
+    }
+    for (;;) {
+        const int64_t pos = stream.Position();
+        if (!ReadWideLine(stream, line)) break;
+        if (line.rfind("cw", 0) == 0) {
+            std::string rest = line.substr(std::min<size_t>(3, line.size()));
+            const size_t comma = rest.find(',');
+            const int i = rtl::StrToInt(rest.substr(0, comma));
+            const int w = rtl::StrToInt(comma == std::string::npos ? std::string() : rest.substr(comma + 1));
+            content.Widths.emplace_back(i, w);
+            continue;
+        }
+        const std::string cf = gridbase::CutLeadingField(line, ",");
+        const std::string rf = cf.empty() ? std::string() : gridbase::CutLeadingField(line, ",");
+        if (cf.empty() || rf.empty()) {
+            stream.SetPosition(pos);
+            break;
+        }
+        content.Cells.push_back({rtl::StrToInt(cf), rtl::StrToInt(rf), std::move(line)});
+    }
+    return content;
+}
+
+} // namespace
+
 void TGridFiles::LoadFromStream(rtl::TStream& stream)
 {
-    std::string line;
-    int64_t pos = stream.Position();
-    if (ReadWideLine(stream, line)) {
-        if (!line.empty()) {
-            const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
-            const size_t comma = line.find(',');
-            const int nc = rtl::StrToInt(line.substr(0, comma));
-            const int nr = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
-            FGrid.SetColCount(std::max(1, nc + c0));
-            FGrid.SetRowCount(std::max(1, nr + r0));
-        }
-        for (;;) {
-            pos = stream.Position();
-            if (!ReadWideLine(stream, line)) break;
-            if (line.rfind("cw", 0) == 0) {
-                std::string rest = line.substr(std::min<size_t>(3, line.size()));
-                const size_t comma = rest.find(',');
-                const int i = rtl::StrToInt(rest.substr(0, comma));
-                const int w = rtl::StrToInt(comma == std::string::npos ? std::string() : rest.substr(comma + 1));
-                if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
-                continue;
-            }
-            const std::string cf = gridbase::CutLeadingField(line, ",");
-            if (cf.empty()) {
-                stream.SetPosition(pos);
-                break;
-            }
-            const int c = rtl::StrToInt(cf);
-            const std::string rf = gridbase::CutLeadingField(line, ",");
-            if (rf.empty()) {
-                stream.SetPosition(pos);
-                break;
-            }
-            const int r = rtl::StrToInt(rf);
-            const int tc = FGrid.SaveStartCol() + c, tr = FGrid.SaveStartRow() + r;
-            if (tc >= 0 && tc < FGrid.AllColCount() && tr >= 0 && tr < FGrid.RowCount())
-                FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
-        }
+    // A malformed number refuses the whole grid: the stream goes back to
+    // where it was and the grid keeps its cells and size.
+    const int64_t start = stream.Position();
+    TStreamContent content;
+    try {
+        content = ReadStreamContent(stream);
+    } catch (...) {
+        stream.SetPosition(start);
+        throw;
+    }
+    const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
+    if (content.HasHeader) {
+        FGrid.SetColCount(std::max(1, content.Cols + c0));
+        FGrid.SetRowCount(std::max(1, content.Rows + r0));
+    }
+    for (const auto& [i, w] : content.Widths)
+        if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
+    const int sc = FGrid.SaveStartCol(), sr = FGrid.SaveStartRow();
+    for (const TStreamContent::TCell& cell : content.Cells) {
+        const int tc = sc + cell.Col, tr = sr + cell.Row;
+        if (tc >= 0 && tc < FGrid.AllColCount() && tr >= 0 && tr < FGrid.RowCount())
+            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, FGrid.Multilinecells()));
     }
     FinishLoad();
 }
@@ -272,6 +346,17 @@ std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realI
 
 void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool append)
 {
+    // The hourglass while the table is built; the cursor before it comes
+    // back on every path.
+    const gui::TCursor cursor = gui::Screen ? gui::Screen->Cursor() : gui::crDefault;
+    if (gui::Screen) gui::Screen->SetCursor(gui::crHourGlass);
+    struct TRestoreCursor {
+        gui::TCursor Cursor;
+        ~TRestoreCursor()
+        {
+            if (gui::Screen) gui::Screen->SetCursor(Cursor);
+        }
+    } restore{cursor};
     std::vector<std::string> lines;
     if (append && rtl::FileExists(fileName)) lines = rtl::ReadTextFileLines(fileName);
     auto write = [&] {

@@ -31,7 +31,8 @@ public:
     }
 
 protected:
-    static std::string Key(const std::string& name) { return rtl::AnsiUpperCase(name); }
+    // Member names are ASCII: upper-cased without the locale's case tables.
+    static std::string Key(const std::string& name) { return rtl::UpperCase(name); }
     [[noreturn]] static void Unknown(const std::string& name) { throw rtl::Exception("Unknown name " + name); }
 };
 
@@ -63,12 +64,28 @@ std::vector<TNodeRef> ChildNodes(const TNodeRef& n)
     return list;
 }
 
+// The texts of an element and its descendants in document order (the
+// texts ChildNodes lists, without building the lists).
+void AppendElementText(const xml::TUtf8XmlNode* e, std::string& t)
+{
+    if (!e->Value().empty()) t += e->ValueAsString();
+    for (int i = 0; i < e->NodeCount(); ++i) {
+        const xml::TUtf8XmlNode* c = e->Nodes(i);
+        switch (c->ElementType()) {
+        case xml::xeNormal: AppendElementText(c, t); break;
+        case xml::xeCharData: t += c->ValueAsString(); break;
+        case xml::xeCData: t += c->Value(); break;
+        default: break;
+        }
+    }
+}
+
 std::string NodeText(const TNodeRef& n)
 {
     if (n.Kind == TNodeRef::nkText) return n.TextValue;
     if (n.Kind == TNodeRef::nkAttribute) return n.Node->AttributeValue(n.Attribute);
     std::string t;
-    for (const TNodeRef& c : ChildNodes(n)) t += NodeText(c);
+    AppendElementText(n.Node, t);
     return t;
 }
 

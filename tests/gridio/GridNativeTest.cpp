@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
+#include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
@@ -35,7 +36,9 @@ struct NativeFixture : testing::Test {
 // Texts that stress the cell line encoding.
 const std::vector<std::string> kTricky = {
     "plain", "a\r\nb", "tab\tand\r\ncr", std::string("nul\0x\r\ny", 9), "|\\0041", std::string(300, 'w'),
-    "comma,in,it", "\xC3\xA4\xE2\x82\xAC",  // umlaut and euro sign
+    "comma,in,it",
+    // umlaut and euro sign, Greek, Cyrillic, Chinese
+    "\xC3\xA4\xE2\x82\xAC \xCE\xB1\xCE\xB2 \xD0\x96\xD0\xB8 \xE5\x8C\x97\xE4\xBA\xAC",
 };
 
 } // namespace
@@ -137,20 +140,27 @@ TEST_F(NativeFixture, StreamRoundTripAndTrailingData)
     EXPECT_EQ(H->Cells(3, 3), "kept");
 }
 
-TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndKeepsEarlierCells)
+TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndChangesNothing)
 {
-    rtl::TMemoryStream s;
-    auto put = [&](const std::string& line) {
-        for (char16_t u : rtl::UTF8ToUTF16(line + "\r\n")) s.WriteBuffer(&u, 2);
-    };
-    put("4,5");
-    put("0,0,first");
-    put("1x,0,bad");
-    put("2,0,never");
-    s.SetPosition(0);
-    EXPECT_THROW(TGridFiles(*H).LoadFromStream(s), rtl::EConvertError);
-    EXPECT_EQ(H->Cells(1, 1), "first");
-    EXPECT_EQ(H->Cells(3, 1), "");
+    for (const char* bad : {"1x,0,bad", "cw 2,wide", "4;5"}) {
+        SCOPED_TRACE(bad);
+        rtl::TMemoryStream s;
+        auto put = [&](const std::string& line) {
+            for (char16_t u : rtl::UTF8ToUTF16(line + "\r\n")) s.WriteBuffer(&u, 2);
+        };
+        s.WriteBuffer("pre", 3);
+        if (std::string(bad) != "4;5") put("9,9");
+        put("0,0,first");
+        put(bad);
+        put("2,0,never");
+        s.SetPosition(3);
+        H->SetCells(1, 1, "before");
+        EXPECT_THROW(TGridFiles(*H).LoadFromStream(s), rtl::EConvertError);
+        EXPECT_EQ(H->Cells(1, 1), "before");
+        EXPECT_EQ(H->ColCount(), 5);
+        EXPECT_EQ(H->RowCount(), 6);
+        EXPECT_EQ(s.Position(), 3);
+    }
 }
 
 TEST_F(NativeFixture, AssignCellsGoesThroughTheHooks)
@@ -190,6 +200,23 @@ TEST_F(NativeFixture, AsciiAlignmentAndContinuationLines)
     EXPECT_EQ(lines[3], std::string(12, ' ') + "third");
     TGridFiles(*G).AppendToASCII(File("t.txt"), false);
     EXPECT_EQ(rtl::ReadTextFileLines(File("t.txt")).size(), 8u);
+}
+
+// The hourglass shows while the table is built; the cursor before it comes
+// back, also when writing fails.
+TEST_F(NativeFixture, AsciiShowsTheHourglassAndRestoresTheCursor)
+{
+    G->SetCells(1, 1, "x");
+    std::vector<gui::TCursor> during;
+    G->OnSaveCell = [&](rtl::TObject*, int, int, std::string&) { during.push_back(gui::Screen->Cursor()); };
+    gui::Screen->SetCursor(gui::crCross);
+    TGridFiles(*G).SaveToASCII(File("c.txt"), false);
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.front(), gui::crHourGlass);
+    EXPECT_EQ(gui::Screen->Cursor(), gui::crCross);
+    EXPECT_THROW(TGridFiles(*G).SaveToASCII((Dir / "no" / "c.txt").string(), false), rtl::Exception);
+    EXPECT_EQ(gui::Screen->Cursor(), gui::crCross);
+    gui::Screen->SetCursor(gui::crDefault);
 }
 
 TEST_F(NativeFixture, AsciiKeepsAlignmentPast255Characters)
@@ -237,14 +264,56 @@ TEST(GridProgress, PercentRoundsHalvesToEvenAndFiresOnChange)
     EXPECT_EQ(fired.back(), 100);
 }
 
-TEST_F(NativeFixture, FileProgressPerSavedRow)
+// Every routine that reports progress fires the grid's own event, which
+// the grid's file drops reach too.
+TEST_F(NativeFixture, FileProgressThroughTheGridsEvent)
 {
+    for (int r = 1; r <= 5; ++r) G->SetCells(1, r, "r" + std::to_string(r));
     std::vector<int> fired;
-    TGridFiles f(*G);
-    f.OnFileProgress = [&](rtl::TObject*, int16_t p) { fired.push_back(p); };
-    f.SaveToFile(File("p.txt"), false);
-    // Rows 1..5 over D = 4: 25, 50, 75, 100, 125.
-    EXPECT_EQ(fired, (std::vector<int>{25, 50, 75, 100, 125}));
+    G->OnFileProgress = H->OnFileProgress = [&](rtl::TObject* sender, int16_t p) {
+        EXPECT_TRUE(sender == G || sender == H);
+        fired.push_back(p);
+    };
+    const std::vector<int> quarters = {25, 50, 75, 100, 125};  // rows 1..5 over D = 4
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::vector<int> want;
+    } cases[] = {
+        {"SaveToFile", [&] { TGridFiles(*G).SaveToFile(File("p.txt"), false); }, quarters},
+        // Cell lines of rows 1..5 over RowCount - 1 = 5.
+        {"LoadFromFile", [&] { TGridFiles(*H).LoadFromFile(File("p.txt")); }, {20, 40, 60, 80, 100}},
+        {"SaveToBinStream", [&] { rtl::TMemoryStream s; gridio::SaveToBinStream(*G, s); }, quarters},
+        {"SaveToXML", [&] { TGridFiles(*G).SaveToXML(File("p.xml"), "L", "R", nullptr, false); }, quarters},
+        {"SaveToCSV", [&] { TGridFiles(*G).SaveToCSV(File("p.csv"), false); }, {20, 40, 60, 80, 100}},
+        {"dropped CSV", [&] { gridio::InstallGridIOHooks(); grid::GridIOHooks()->LoadFromCSV(*H, File("p.csv"), -1); },
+         {20, 40, 60, 80, 100}},
+        {"SaveToStream (none)", [&] { rtl::TMemoryStream s; TGridFiles(*G).SaveToStream(s); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fired.clear();
+        c.run();
+        EXPECT_EQ(fired, c.want);
+    }
+    grid::SetGridIOHooks(nullptr);
+}
+
+// A long load lets the program handle its messages; a handler that frees
+// the grid ends the load.
+TEST_F(NativeFixture, FileLoadHandlesPendingMessages)
+{
+    rtl::WriteTextFileLines(File("m.txt"), {"4,5", "1,1,a", "1,2,b", "1,3,c"}, rtl::TTextFileEncoding::tfeAnsi);
+    int stored = 0, storedWhenHandled = -1;
+    H->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { ++stored; };
+    gui::QueueInMainThread([&] { storedWhenHandled = stored; });
+    TGridFiles(*H).LoadFromFile(File("m.txt"));
+    EXPECT_EQ(storedWhenHandled, 1);
+    EXPECT_EQ(stored, 3);
+
+    gui::QueueInMainThread([&] { delete H; H = nullptr; });
+    EXPECT_NO_THROW(TGridFiles(*H).LoadFromFile(File("m.txt")));
+    EXPECT_EQ(H, nullptr);
 }
 
 namespace {

@@ -59,6 +59,7 @@ TEST_F(XMLFixture, RoundTripThroughImport)
     G->SetCells(1, 1, "A&B");
     G->SetCells(2, 1, "x<y");
     G->SetCells(1, 2, "r2");
+    G->SetCells(2, 2, "&lt; \"&amp;\" $x");  // entity-like text stays text
     TGridFiles(*G).SaveToXML(File("a.xml"), "LIST", "REC", nullptr, true);
     gui::TForm form{nullptr};
     auto* h = new TExStringGrid(&form);
@@ -69,6 +70,7 @@ TEST_F(XMLFixture, RoundTripThroughImport)
     EXPECT_EQ(h->Cells(2, 1), "x<y");
     EXPECT_EQ(h->Cells(3, 1), "");  // written as "" and read back empty
     EXPECT_EQ(h->Cells(1, 2), "r2");
+    EXPECT_EQ(h->Cells(2, 2), "&lt; \"&amp;\" $x");
 }
 
 // The bytes follow the declared encoding: ISO-8859-1 byte for byte with a
