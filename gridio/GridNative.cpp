@@ -71,6 +71,18 @@ int LenientNumber(std::string_view s)
     return static_cast<int>(neg && !stopped ? -v : v);
 }
 
+// A damaged header may ask for billions of rows or columns, which would take
+// the memory of billions of widths and heights: the grid files hold at most
+// 2^24 of each, and a larger header refuses the file before the grid changes.
+constexpr int kMaxGridFileCount = 1 << 24;
+
+void CheckGridFileSize(int cols, int rows)
+{
+    if (cols > kMaxGridFileCount || rows > kMaxGridFileCount)
+        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + std::to_string(cols) + " x " +
+                                  std::to_string(rows) + " cells");
+}
+
 // UTF-16 LE code units of the text followed by 13 10.
 void WriteWideLine(rtl::TStream& stream, std::string_view line)
 {
@@ -206,6 +218,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             const size_t comma = line.find(',');
             const int nc = LenientNumber(line.substr(0, comma));
             const int nr = comma == std::string::npos ? 0 : LenientNumber(line.substr(comma + 1));
+            CheckGridFileSize(nc, nr);
             FGrid.SetColCount(std::max(f + nc, f + 1));
             FGrid.SetRowCount(std::max(g + nr, g + 1));
             continue;
@@ -275,6 +288,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
         content.HasHeader = true;
         content.Cols = rtl::StrToInt(line.substr(0, comma));
         content.Rows = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
+        CheckGridFileSize(content.Cols, content.Rows);
     }
     for (;;) {
         const int64_t pos = stream.Position();
