@@ -83,39 +83,99 @@ void CheckGridFileSize(int cols, int rows)
                                   std::to_string(rows) + " cells");
 }
 
-// UTF-16 LE code units of the text followed by 13 10.
-void WriteWideLine(rtl::TStream& stream, std::string_view line)
-{
-    std::u16string units = rtl::UTF8ToUTF16(line);
-    units += u"\r\n";
-    std::string bytes;
-    bytes.reserve(units.size() * 2);
-    for (char16_t u : units) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-    }
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
-// Code units up to the first 13; the 13 and the unit after it are dropped.
-// False at the end of the stream.
-bool ReadWideLine(rtl::TStream& stream, std::string& line)
-{
-    std::u16string units;
-    uint8_t b[2];
-    bool any = false;
-    while (stream.Read(b, 2) == 2) {
-        any = true;
-        const char16_t u = static_cast<char16_t>(b[0] | (b[1] << 8));
-        if (u == 13) {
-            stream.Read(b, 2);
-            break;
+// Lines as UTF-16 LE code units, each followed by 13 10, gathered into
+// blocks of about 1 MB before they go to the stream.
+class TWideLineWriter {
+public:
+    explicit TWideLineWriter(rtl::TStream& stream) : FStream(stream) {}
+    void Line(std::string_view line)
+    {
+        const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            for (char c : line) Unit(static_cast<char16_t>(c));
+        } else {
+            for (char16_t u : rtl::UTF8ToUTF16(line)) Unit(u);
         }
-        units.push_back(u);
+        Unit(13);
+        Unit(10);
+        if (FBytes.size() >= (1u << 20)) Flush();
     }
-    line = rtl::UTF16ToUTF8(units);
-    return any;
-}
+    void Flush()
+    {
+        FStream.WriteBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size()));
+        FBytes.clear();
+    }
+
+private:
+    void Unit(char16_t u)
+    {
+        FBytes.push_back(static_cast<char>(u & 0xFF));
+        FBytes.push_back(static_cast<char>(u >> 8));
+    }
+    rtl::TStream& FStream;
+    std::string FBytes;
+};
+
+// Reads lines of UTF-16 LE code units from the stream's position in blocks:
+// code units up to the first 13, the 13 and the unit after it dropped.
+// Position() is where the next line starts; Sync() sets the stream there.
+class TWideLineReader {
+public:
+    explicit TWideLineReader(rtl::TStream& stream) : FStream(stream), FStart(stream.Position()) {}
+    int64_t Position() const { return FStart + static_cast<int64_t>(FAt); }
+    void Sync() { FStream.SetPosition(Position()); }
+    // False at the end of the stream.
+    bool ReadLine(std::string& line)
+    {
+        line.clear();
+        std::u16string wide;  // used once a unit above 127 comes
+        bool any = false;
+        char16_t u;
+        while (Next(u)) {
+            any = true;
+            if (u == 13) {
+                Next(u);
+                break;
+            }
+            if (u < 0x80 && wide.empty()) {
+                line.push_back(static_cast<char>(u));
+            } else {
+                if (wide.empty()) wide.assign(line.begin(), line.end());
+                wide.push_back(u);
+            }
+        }
+        if (!wide.empty()) line = rtl::UTF16ToUTF8(wide);
+        return any;
+    }
+
+private:
+    bool Next(char16_t& u)
+    {
+        if (FAt + 2 > FBuf.size() && !Refill()) return false;
+        u = static_cast<char16_t>(static_cast<uint8_t>(FBuf[FAt]) | static_cast<uint8_t>(FBuf[FAt + 1]) << 8);
+        FAt += 2;
+        return true;
+    }
+    bool Refill()
+    {
+        if (FEnd) return false;
+        FStart += static_cast<int64_t>(FAt);
+        FBuf.erase(0, FAt);
+        FAt = 0;
+        const size_t have = FBuf.size();
+        FBuf.resize(have + 65536);
+        FStream.SetPosition(FStart + static_cast<int64_t>(have));
+        const int64_t n = FStream.Read(FBuf.data() + have, 65536);
+        FBuf.resize(have + static_cast<size_t>(std::max<int64_t>(0, n)));
+        if (n < 65536) FEnd = true;
+        return FAt + 2 <= FBuf.size();
+    }
+    rtl::TStream& FStream;
+    int64_t FStart;  // the stream position of FBuf[0]
+    std::string FBuf;
+    size_t FAt = 0;
+    bool FEnd = false;
+};
 
 std::string CellLine(int c, int r, const std::string& text)
 {
@@ -245,18 +305,20 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
 
 void TGridFiles::SaveToStream(rtl::TStream& stream)
 {
-    WriteWideLine(stream, std::to_string(FGrid.SaveColCount()) + "," + std::to_string(FGrid.SaveRowCount()));
+    TWideLineWriter out(stream);
+    out.Line(std::to_string(FGrid.SaveColCount()) + "," + std::to_string(FGrid.SaveRowCount()));
     for (int i = 0; i < FGrid.ColCount(); ++i)
-        WriteWideLine(stream, "cw " + std::to_string(i) + "," + std::to_string(FGrid.ColWidths(i)));
+        out.Line("cw " + std::to_string(i) + "," + std::to_string(FGrid.ColWidths(i)));
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = r0; r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const std::string t = SaveText(FGrid.DisplayToRealCol(c), r);
-            if (!t.empty()) WriteWideLine(stream, CellLine(c - c0, r - r0, t));
+            if (!t.empty()) out.Line(CellLine(c - c0, r - r0, t));
         }
     }
+    out.Flush();
     Export(grid::TGridExportState::esExportDone, -1);
 }
 
@@ -281,8 +343,12 @@ struct TStreamContent {
 TStreamContent ReadStreamContent(rtl::TStream& stream)
 {
     TStreamContent content;
+    TWideLineReader in(stream);
     std::string line;
-    if (!ReadWideLine(stream, line)) return content;
+    if (!in.ReadLine(line)) {
+        in.Sync();
+        return content;
+    }
     if (!line.empty()) {
         const size_t comma = line.find(',');
         content.HasHeader = true;
@@ -291,8 +357,11 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
         CheckGridFileSize(content.Cols, content.Rows);
     }
     for (;;) {
-        const int64_t pos = stream.Position();
-        if (!ReadWideLine(stream, line)) break;
+        const int64_t pos = in.Position();
+        if (!in.ReadLine(line)) {
+            in.Sync();
+            break;
+        }
         if (line.rfind("cw", 0) == 0) {
             std::string rest = line.substr(std::min<size_t>(3, line.size()));
             const size_t comma = rest.find(',');
