@@ -2,10 +2,13 @@
 // table, CellToReal and the progress rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
+#include "gridio/XmlDomServer.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -363,4 +366,62 @@ TEST(GridExport, EveryWriterAnnouncesStartRowsAndDone)
     EXPECT_THROW(TGridFiles(*g).SaveToASCII((dir / "no" / "a.asc").string(), false), rtl::Exception);
     ASSERT_FALSE(g->Calls.empty());
     EXPECT_EQ(g->Calls.back().first, S::esExportDone);
+}
+
+// Every text loader ends with CellsChanged over (0, 0, ColCount, RowCount)
+// and a footer recount; the XML import ends with the recount.
+TEST_F(NativeFixture, LoadersEndWithCellsChangedAndFooters)
+{
+    gridio::RegisterXmlDomServer();
+    for (int r = 1; r <= 4; ++r) G->SetCells(1, r, std::to_string(r));
+    TGridFiles out(*G);
+    std::vector<int> widths;
+    out.SaveToFile(File("l.txt"), false);
+    out.SaveToCSV(File("l.csv"), false);
+    out.SaveToFixed(File("l.fix"), widths);
+    out.SaveToXML(File("l.xml"), "L", "R", nullptr, false);
+    rtl::TMemoryStream stream;
+    out.SaveToStream(stream);
+
+    std::vector<std::string> events;
+    H->OnCellsChanged = [&](rtl::TObject*, const gui::TRect& r) {
+        events.push_back("changed " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+                         std::to_string(r.Right) + "," + std::to_string(r.Bottom));
+    };
+    H->OnFooterCalc = [&](rtl::TObject*, int, int, std::string&) { events.push_back("footer"); };
+    H->FloatingFooter()->SetVisible(true);
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+        bool changed;
+    } cases[] = {
+        {"LoadFromFile", [&] { TGridFiles(*H).LoadFromFile(File("l.txt")); }, true},
+        {"LoadFromStream", [&] { stream.SetPosition(0); TGridFiles(*H).LoadFromStream(stream); }, true},
+        {"LoadFromCSV", [&] { TGridFiles(*H).LoadFromCSV(File("l.csv"), -1); }, true},
+        {"InsertFromCSV", [&] { TGridFiles(*H).InsertFromCSV(File("l.csv"), -1); }, true},
+        {"LoadFromFixed", [&] { TGridFiles(*H).LoadFromFixed(File("l.fix"), {1, 3, 5, 7, 9}, true, -1); }, true},
+        {"LoadFromXML", [&] { TGridFiles(*H).LoadFromXML(File("l.xml"), false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A custom footer in column 1 of every row the load may end with
+        // (cells beyond the row count keep their properties).
+        H->SetRowCount(40);
+        for (int r = 0; r < 40; ++r) H->GetCellProperties(1, r)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+        H->SetRowCount(20);
+        events.clear();
+        c.load();
+        ASSERT_GE(events.size(), c.changed ? 2u : 1u);
+        EXPECT_EQ(events.back(), "footer");
+        // The last change told is the whole grid (its notifiers recount
+        // the footers too, before the load's own recount).
+        const std::string whole = "changed 0,0," + std::to_string(H->ColCount()) + "," + std::to_string(H->RowCount());
+        const auto last = std::find_if(events.rbegin(), events.rend(), [](const std::string& e) { return e != "footer"; });
+        if (c.changed) {
+            ASSERT_NE(last, events.rend());
+            EXPECT_EQ(*last, whole);
+        } else {
+            EXPECT_EQ(std::count(events.begin(), events.end(), whole), 0);
+        }
+    }
 }
