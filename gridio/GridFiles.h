@@ -49,6 +49,9 @@ public:
 
     // --- native text file and stream (GridNative.cpp) ---------------------
     void SaveToFile(const std::string& fileName, bool unicode);
+    // Lets pending window messages run as it reads (a handler may free the
+    // grid: the load then stops).  A header asking for more than 2^24 rows
+    // or columns raises ZEziDoroZezuz before the grid changes.
     void LoadFromFile(const std::string& fileName);
     // UTF-16 LE lines ended by 13 10 at the stream's position.
     void SaveToStream(rtl::TStream& stream);
@@ -58,6 +61,7 @@ public:
     void LoadFromStream(rtl::TStream& stream);
 
     // --- ASCII table and numbers (GridNative.cpp) ---------------------------
+    // The hourglass shows while the table is built.
     void SaveToASCII(const std::string& fileName, bool unicode) { WriteASCII(fileName, unicode, false); }
     void AppendToASCII(const std::string& fileName, bool unicode) { WriteASCII(fileName, unicode, true); }
     // The cell's number; 0 for an empty cell; ZEziDoroZezuz

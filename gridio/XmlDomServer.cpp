@@ -187,6 +187,9 @@ private:
             FTree.Attributes.emplace_back(std::string(x.AttributeName(i)), x.AttributeValue(i));
         const int32_t item = NewItem(e);
         if (!FStack.empty()) Append(FStack.back(), item);
+        // Readers of the tree walk it recursively: a document nested deeper
+        // than any record list is refused rather than let them run out of stack.
+        if (FStack.size() >= kMaxDepth) throw rtl::Exception("Elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
         FStack.push_back({item});
     }
 
@@ -240,6 +243,7 @@ private:
         FStack.pop_back();
     }
 
+    static constexpr size_t kMaxDepth = 1000;
     TDocumentTree& FTree;
     std::vector<TFrame> FStack;
     std::unordered_map<std::string_view, int32_t> FNameIds;  // views of FTree.Names' strings

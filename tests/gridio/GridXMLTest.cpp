@@ -145,6 +145,12 @@ TEST_F(XMLFixture, ErrorTexts)
     // The line where reading stopped.
     Write("bad3.xml", "<a>\r\n<b>1</b>\r\n<c>2</a>\r\n");
     EXPECT_EQ(message(File("bad3.xml")), "XMLDOM Parsing error 1 on line 3");
+    // A document nested deeper than the import can walk is refused.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>\n";
+    Write("deep.xml", deep + "x");
+    EXPECT_EQ(message(File("deep.xml")), "XMLDOM Parsing error 1 on line 1001");
+    EXPECT_EQ(G->Cells(1, 1), "before");
 }
 
 TEST_F(XMLFixture, DomServerMembers)
