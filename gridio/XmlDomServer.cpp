@@ -5,6 +5,7 @@
 #include "gridio/XmlDomServer.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -31,26 +32,28 @@ using rtl::Variant;
 struct TDocumentTree {
     std::string Data;  // the document as UTF-8
     std::vector<std::string> Names;  // element names, each once
+    static constexpr int32_t kTextInData = -1, kTextOwned = -2;
+    // 16 bytes an element or text, linked to its first child and next sibling.
     struct TItem {
-        int32_t Name = -1;  // the element's name; -1 for a text
-        int32_t First = -1;  // an element's first child; a text's index in Texts
+        int32_t Name = kTextInData;  // the element's name, or the kind of text
+        int32_t First = -1;  // an element's first child; a text's offset in Data or index in Owned
         int32_t Next = -1;   // the next sibling
-        int32_t Attr = 0, AttrCount = 0;  // an element's attributes in Attributes
+        uint32_t Extra = 0;  // an element's attributes (1 + index in AttrBlocks, 0 for none); a text's length
     };
     std::vector<TItem> Items;  // the root element is item 0
-    struct TText {
-        int64_t Offset;  // into Data; -1 - i for Owned[i]
-        uint32_t Length;
-    };
-    std::vector<TText> Texts;
-    std::vector<std::string> Owned;
+    std::vector<std::string> Owned;  // texts with references, resolved
+    std::vector<std::pair<int32_t, int32_t>> AttrBlocks;  // first index in Attributes, count
     std::vector<std::pair<std::string, std::string>> Attributes;  // name, resolved value
 
-    std::string_view Text(int32_t i) const
+    static bool IsText(const TItem& i) { return i.Name < 0; }
+    std::string_view Text(const TItem& i) const
     {
-        const TText& t = Texts[static_cast<size_t>(i)];
-        if (t.Offset >= 0) return std::string_view(Data).substr(static_cast<size_t>(t.Offset), t.Length);
-        return std::string_view(Owned[static_cast<size_t>(-1 - t.Offset)]).substr(0, t.Length);
+        if (i.Name == kTextInData) return std::string_view(Data).substr(static_cast<size_t>(i.First), i.Extra);
+        return std::string_view(Owned[static_cast<size_t>(i.First)]).substr(0, i.Extra);
+    }
+    std::pair<int32_t, int32_t> AttrBlock(const TItem& i) const
+    {
+        return i.Extra ? AttrBlocks[i.Extra - 1] : std::pair<int32_t, int32_t>{0, 0};
     }
 };
 using TreePtr = std::shared_ptr<const TDocumentTree>;
@@ -107,8 +110,9 @@ public:
         size_t tags = 0;
         for (size_t at = data.find('<'); at != std::string_view::npos; at = data.find('<', at + 1))
             if (at + 1 < data.size() && data[at + 1] != '/') ++tags;
+        // Texts are placed by 32-bit offsets.
+        if (data.size() > static_cast<size_t>(INT32_MAX)) throw rtl::Exception("Document larger than 2 GB");
         FTree.Items.reserve(2 * tags);
-        FTree.Texts.reserve(tags);
         for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next()) {
             switch (t) {
             case TXmlPullReader::tkStart: Start(x); break;
@@ -124,7 +128,7 @@ private:
     struct TFrame {
         int32_t Item;
         int32_t Last = -1;  // the last child so far
-        int32_t Run = -1;   // the text since the last tag, not yet kept
+        int32_t Run = -1;   // the text item since the last tag, not yet linked
         bool HasChildTags = false;
         bool CR = false;
     };
@@ -142,17 +146,12 @@ private:
         f.Last = item;
     }
 
-    void AddText(TFrame& f, int32_t text)
-    {
-        Append(f, NewItem({-1, text}));
-    }
-
     // The pending text is kept unless it is blanks only and keepBlank is off.
     void Flush(TFrame& f, bool keepBlank)
     {
         if (f.Run < 0) return;
-        if (keepBlank || !IsBlankOnly(FTree.Text(f.Run))) AddText(f, f.Run);
-        else FTree.Texts.pop_back();  // the run is always the last text made
+        if (keepBlank || !IsBlankOnly(FTree.Text(FTree.Items[static_cast<size_t>(f.Run)]))) Append(f, f.Run);
+        else FTree.Items.pop_back();  // the run is always the last item made
         f.Run = -1;
     }
 
@@ -181,10 +180,12 @@ private:
         ChildTag();
         TDocumentTree::TItem e;
         e.Name = NameId(x.QualifiedName());
-        e.Attr = static_cast<int32_t>(FTree.Attributes.size());
-        e.AttrCount = x.AttributeCount();
-        for (int i = 0; i < x.AttributeCount(); ++i)
-            FTree.Attributes.emplace_back(std::string(x.AttributeName(i)), x.AttributeValue(i));
+        if (x.AttributeCount() > 0) {
+            FTree.AttrBlocks.emplace_back(static_cast<int32_t>(FTree.Attributes.size()), x.AttributeCount());
+            e.Extra = static_cast<uint32_t>(FTree.AttrBlocks.size());
+            for (int i = 0; i < x.AttributeCount(); ++i)
+                FTree.Attributes.emplace_back(std::string(x.AttributeName(i)), x.AttributeValue(i));
+        }
         const int32_t item = NewItem(e);
         if (!FStack.empty()) Append(FStack.back(), item);
         // Readers of the tree walk it recursively: a document nested deeper
@@ -193,19 +194,22 @@ private:
         FStack.push_back({item});
     }
 
+    // A new text item (not yet linked) for the text token.
     int32_t KeepText(const TXmlPullReader& x)
     {
         const std::string_view raw = x.RawText();
         const size_t offset = x.Position() - raw.size() - (x.IsCData() ? 3 : 0);
-        if (x.IsCData() || raw.find('&') == std::string_view::npos)
-            FTree.Texts.push_back({static_cast<int64_t>(offset), static_cast<uint32_t>(raw.size())});
-        else {
-            std::string t;
-            x.AppendText(t);
-            FTree.Texts.push_back({-1 - static_cast<int64_t>(FTree.Owned.size()), static_cast<uint32_t>(t.size())});
-            FTree.Owned.push_back(std::move(t));
+        TDocumentTree::TItem t;
+        if (x.IsCData() || raw.find('&') == std::string_view::npos) {
+            t = {TDocumentTree::kTextInData, static_cast<int32_t>(offset), -1, static_cast<uint32_t>(raw.size())};
+        } else {
+            std::string resolved;
+            x.AppendText(resolved);
+            t = {TDocumentTree::kTextOwned, static_cast<int32_t>(FTree.Owned.size()), -1,
+                 static_cast<uint32_t>(resolved.size())};
+            FTree.Owned.push_back(std::move(resolved));
         }
-        return static_cast<int32_t>(FTree.Texts.size() - 1);
+        return NewItem(t);
     }
 
     void Text(const TXmlPullReader& x)
@@ -217,7 +221,7 @@ private:
         if (x.IsCData()) {
             // A CDATA section is a child of its own, taken as it is.
             ChildTag();
-            AddText(FStack.back(), KeepText(x));
+            Append(FStack.back(), KeepText(x));
             return;
         }
         TFrame& f = FStack.back();
@@ -232,13 +236,12 @@ private:
         if (f.HasChildTags && f.CR)
             for (int32_t c = FTree.Items[static_cast<size_t>(f.Item)].First; c >= 0;
                  c = FTree.Items[static_cast<size_t>(c)].Next) {
-                const TDocumentTree::TItem& item = FTree.Items[static_cast<size_t>(c)];
-                if (item.Name >= 0) continue;
-                TDocumentTree::TText& t = FTree.Texts[static_cast<size_t>(item.First)];
-                const std::string_view v = FTree.Text(item.First);
+                TDocumentTree::TItem& item = FTree.Items[static_cast<size_t>(c)];
+                if (!TDocumentTree::IsText(item)) continue;
+                const std::string_view v = FTree.Text(item);
                 size_t n = v.size();
                 while (n > 0 && (v[n - 1] == '\r' || v[n - 1] == '\n' || v[n - 1] == ' ')) --n;
-                t.Length = static_cast<uint32_t>(n);
+                item.Extra = static_cast<uint32_t>(n);
             }
         FStack.pop_back();
     }
@@ -276,11 +279,11 @@ struct TNodeRef {
     int32_t Item = 0;  // the element or text, or the attribute's element
     int32_t Attribute = -1;  // the attribute's index among the element's
     const TDocumentTree::TItem& I() const { return Tree->Items[static_cast<size_t>(Item)]; }
-    bool IsText() const { return Attribute < 0 && I().Name < 0; }
-    bool IsElement() const { return Attribute < 0 && I().Name >= 0; }
+    bool IsText() const { return Attribute < 0 && TDocumentTree::IsText(I()); }
+    bool IsElement() const { return Attribute < 0 && !TDocumentTree::IsText(I()); }
     const std::pair<std::string, std::string>& A() const
     {
-        return Tree->Attributes[static_cast<size_t>(I().Attr + Attribute)];
+        return Tree->Attributes[static_cast<size_t>(Tree->AttrBlock(I()).first + Attribute)];
     }
 };
 
@@ -297,8 +300,8 @@ std::vector<TNodeRef> ChildNodes(const TNodeRef& n)
 void AppendItemText(const TDocumentTree& tree, int32_t item, std::string& t)
 {
     const TDocumentTree::TItem& i = tree.Items[static_cast<size_t>(item)];
-    if (i.Name < 0) {
-        t += tree.Text(i.First);
+    if (TDocumentTree::IsText(i)) {
+        t += tree.Text(i);
         return;
     }
     for (int32_t c = i.First; c >= 0; c = tree.Items[static_cast<size_t>(c)].Next) AppendItemText(tree, c, t);
@@ -337,7 +340,8 @@ public:
         if (k == "ATTRIBUTES") {
             if (!FRef.IsElement()) return Variant::Null();
             std::vector<TNodeRef> attrs;
-            for (int32_t i = 0; i < FRef.I().AttrCount; ++i) attrs.push_back({FRef.Tree, FRef.Item, i});
+            for (int32_t i = 0; i < FRef.Tree->AttrBlock(FRef.I()).second; ++i)
+                attrs.push_back({FRef.Tree, FRef.Item, i});
             return Variant(std::make_shared<TNodeList>(std::move(attrs)));
         }
         Unknown(name);
