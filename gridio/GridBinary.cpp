@@ -515,13 +515,15 @@ void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& st
 
 } // namespace
 
-void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream)
+void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream,
+                              const std::function<void()>& beforeLoad)
 {
     // The whole stream is read once before the grid is touched: a truncated
     // or damaged stream raises with the grid as it was.
     const int64_t start = stream.Position();
     ReadCellRecords(g, point, stream, false);
     stream.SetPosition(start);
+    if (beforeLoad) beforeLoad();
     ReadCellRecords(g, point, stream, true);
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -221,7 +222,10 @@ void SaveToBinFile(grid::TExStringGrid& grid, const std::string& fileName);
 // A full-grid stream clears the grid and restores its size, widths and
 // heights; any other is placed with its first cell at point.  A stream that
 // does not read to its end raises and leaves the grid unchanged.
-void LoadAtPointFromBinStream(grid::TExStringGrid& grid, gui::TPoint point, rtl::TStream& stream);
+// beforeLoad, when given, runs once the stream has been read through and
+// found sound, before the first cell is placed (a paste grows the grid then).
+void LoadAtPointFromBinStream(grid::TExStringGrid& grid, gui::TPoint point, rtl::TStream& stream,
+                              const std::function<void()>& beforeLoad = {});
 void LoadFromBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 // Reads the header record at the stream's position (the paste sizes the
 // grid from it before loading).

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
@@ -59,6 +60,21 @@ void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
 {
     FGrid.SetClipTopLeft({rect.Left, rect.Top});
     FGrid.ExportNotification(TGridExportState::esExportStart, -1);
+    try {
+        PutRectOnClipboard(rect, disjunct);
+    } catch (...) {
+        // A copy that fails half-way still ends its export run: a data-aware
+        // grid goes back to its record and shows its controls again.
+        FGrid.ExportNotification(TGridExportState::esExportDone, -1);
+        throw;
+    }
+    FGrid.ExportNotification(TGridExportState::esExportDone, -1);
+}
+
+// The rows announced and walked twice (measured, then built), the text put
+// on the clipboard, then the rich text and the private cell format.
+void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
+{
     const grid::TMouseActions* ma = FGrid.MouseActions();
     auto rowIncluded = [&](int r) {
         if (!disjunct || !ma->DisjunctRowSelect() || ma->DisjunctColSelect()) return true;
@@ -104,7 +120,6 @@ void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
     const bool streamable = rect.Right <= kMaxCellStreamCoord && rect.Bottom <= kMaxCellStreamCoord;
     if (FGrid.Navigation()->AllowFmtClipboard() && streamable) CopyCellsToClipboard(rect);
     write.Close();
-    FGrid.ExportNotification(TGridExportState::esExportDone, -1);
 }
 
 void TGridClipboard::CopyRichTextToClipboard(int aCol, int aRow)
@@ -127,10 +142,11 @@ void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
     rtl::TMemoryStream stream;
     gui::TRect real = rect;
     SaveRectToBinStream(FGrid, real, stream);
-    stream.SetPosition(0);
-    const std::string bytes = stream.ReadAll();
+    // One copy of the stream is shared with the clipboard, which hands it
+    // over only when a reader asks.
+    auto block = std::make_shared<const std::string>(stream.View());
     TClipboardWrite write;
-    gui::Clipboard()->SetData(grid::GridCellClipboardFormat(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    gui::Clipboard()->SetSharedData(grid::GridCellClipboardFormat(), std::move(block));
     write.Close();
 }
 
@@ -193,6 +209,7 @@ void TGridClipboard::CutToClipboard()
 {
     CopyToClipBoard();
     const bool always = FGrid.Navigation()->AllowClipboardAlways();
+    TGridUpdate update(FGrid);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
@@ -208,6 +225,7 @@ void TGridClipboard::CutSelectionToClipboard()
     CopySelectionToClipboard();
     const grid::TMouseActions* ma = FGrid.MouseActions();
     const bool modified = FGrid.ShowModified()->Enabled();
+    std::optional<TGridUpdate> update(std::in_place, FGrid);
     if (ma->DisjunctRowSelect()) {
         for (int r = FGrid.FixedRows(); r < FGrid.RowCount(); ++r) {
             if (!FGrid.GetRowSelect(ma->RowSelectPersistent() ? FGrid.DisplayToRealRow(r) : r)) continue;
@@ -235,6 +253,7 @@ void TGridClipboard::CutSelectionToClipboard()
         if (FGrid.Navigation()->AllowFmtClipboard()) FGrid.FreeCellPropertiesRect(s.Left, s.Top, s.Right, s.Bottom);
         if (undo) undo->StopSequence();
     }
+    update.reset();
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
     if (FGrid.NumHiddenColumns() > 0) FGrid.Invalidate();
 }

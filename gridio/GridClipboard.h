@@ -17,11 +17,27 @@
 //   clip.PasteSelectionFromClipboard();     // 1, 2 copied: 1, 2, 3, 4, 5
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "grid/ExGrid.h"
 
 namespace gridio {
+
+// Holds a grid's repaints back while a copy, cut or paste writes many
+// cells: the grid paints once at the end instead of laying out every cell.
+class TGridUpdate {
+public:
+    explicit TGridUpdate(grid::TExStringGrid& grid) : FGrid(grid) { FGrid.BeginUpdate(); }
+    ~TGridUpdate() { FGrid.EndUpdate(); }
+    TGridUpdate(const TGridUpdate&) = delete;
+    TGridUpdate& operator=(const TGridUpdate&) = delete;
+
+private:
+    grid::TExStringGrid& FGrid;
+};
 
 class TGridClipboard {
 public:
@@ -50,6 +66,10 @@ public:
     int PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text);
 
 private:
+    void PutRectOnClipboard(const gui::TRect& rect, bool disjunct);
+    int PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block);
+    template <typename F>
+    void EndPasteAfter(F&& paste);
     bool Editable(int aCol, int aRow);
     bool Fires(int aCol, int aRow, std::string& value);
     void SmartFill(const gui::TGridRect& s, int n, int lines, int fields);

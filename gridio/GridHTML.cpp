@@ -1,5 +1,7 @@
 // GridFiles: the HTML export, one CSS class per distinct cell look.
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "gridio/GridFiles.h"
@@ -8,6 +10,7 @@
 #include "platform/gui/ImgList.h"
 #include "platform/gui/JpegImage.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/LargeText.h"
@@ -55,6 +58,38 @@ std::string EncodeXMLSpecialChars(const std::string& text)
         }
     }
     return out;
+}
+
+// Cell text as XHTML character data in one pass: XML's own entities, a
+// line break (CR LF, CR or LF) as "<br/>", with nbsp every blank as a
+// non-breaking space.
+std::string XHTMLText(std::string_view text, bool nbsp)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case ' ': out += nbsp ? "&#160;" : " "; break;
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "<br/>";
+            break;
+        case '\n': out += "<br/>"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A text empty after trimming (blanks and control characters only).
+bool IsBlank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
 } // namespace
@@ -128,20 +163,23 @@ std::string TGridFiles::HTMLCellContent(int aCol, int aRow, bool header)
     // the table as much as in a data cell.
     if (hs->ConvertSpecialChars()) t = htmltext::EncodeHTMLEntities(t);
     if (!header && hs->NonBreakingText()) t = rtl::StringReplace(t, " ", NonBreakingSpace(false));
-    if (Contains(t, "\r")) t = gridbase::CRToHtmlBreak(t);
-    if (FGrid.URLShow() && !Contains(t, "</")) {
-        std::string link = t;
-        if (Contains(t, "://")) {
-            const std::string label = FGrid.URLFull() ? t : t.substr(t.find("://") + 3, 255);
-            link = "<a" + Attr(false, "href", t) + ">" + label + "</a>";
-        }
-        if (Contains(t, "mailto:")) {
-            const std::string label = FGrid.URLFull() ? t : t.substr(t.find("mailto:") + 7);
-            link = "<a" + Attr(false, "href", t) + ">" + label + "</a>";
-        }
-        t = link;
+    // A link is made from the text before its line breaks become markup:
+    // the address of a cell of several lines holds no "<br>" (which would
+    // end the unquoted attribute); it is quoted with its breaks as
+    // character references, and its label shows them as breaks.
+    const bool url = Contains(t, "://"), mail = Contains(t, "mailto:");
+    if (FGrid.URLShow() && !Contains(t, "</") && (url || mail)) {
+        std::string label;
+        if (mail) label = FGrid.URLFull() ? t : t.substr(t.find("mailto:") + 7);
+        else label = FGrid.URLFull() ? t : t.substr(t.find("://") + 3, 255);
+        std::string href = t;
+        if (Contains(t, "\r") || Contains(t, "\n"))
+            href = "\"" + rtl::StringReplace(rtl::StringReplace(t, "\r", "&#13;"), "\n", "&#10;") + "\"";
+        t = "<a" + Attr(false, "href", href) + ">" + gridbase::CRToHtmlBreak(label) + "</a>";
+    } else if (Contains(t, "\r")) {
+        t = gridbase::CRToHtmlBreak(t);
     }
-    if (header ? t.empty() : rtl::Trim(t).empty()) t = NonBreakingSpace(false);
+    if (header ? t.empty() : IsBlank(t)) t = NonBreakingSpace(false);
     if (hs->ExportImages()) t = HTMLCellPictures(FGrid.DisplayToRealCol(aCol), aRow, t);
     return t;
 }
@@ -154,13 +192,8 @@ std::string TGridFiles::XHTMLCellContent(int aCol, int aRow, bool header)
 {
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const std::string raw = SaveText(FGrid.DisplayToRealCol(aCol), aRow);
-    auto markup = [&](const std::string& text) {
-        std::string t = EncodeXMLSpecialChars(text);
-        if (!header && hs->NonBreakingText()) t = rtl::StringReplace(t, " ", NonBreakingSpace(true));
-        t = rtl::StringReplace(t, "\r\n", "<br/>");
-        t = rtl::StringReplace(t, "\r", "<br/>");
-        return rtl::StringReplace(t, "\n", "<br/>");
-    };
+    const bool nbsp = !header && hs->NonBreakingText();
+    auto markup = [&](const std::string& text) { return XHTMLText(text, nbsp); };
     std::string t = markup(raw);
     if (FGrid.URLShow()) {
         std::string label;
@@ -172,7 +205,7 @@ std::string TGridFiles::XHTMLCellContent(int aCol, int aRow, bool header)
             t = "<a href=\"" + href + "\">" + markup(label) + "</a>";
         }
     }
-    if (header ? raw.empty() : rtl::Trim(raw).empty()) t = NonBreakingSpace(true);
+    if (header ? raw.empty() : IsBlank(raw)) t = NonBreakingSpace(true);
     if (hs->ExportImages()) t = HTMLCellPictures(FGrid.DisplayToRealCol(aCol), aRow, t);
     return t;
 }
@@ -216,6 +249,17 @@ std::string TGridFiles::HTMLCellPictures(int rc, int aRow, std::string text)
         if (auto* pic = dynamic_cast<gui::TPicture*>(g->CellBitmap()); pic && pic->Graphic() && !pic->Graphic()->Empty())
             return text + HTMLImageTag(*pic->Graphic());
         return text;
+    case grid::TCellType::ctInterface: {
+        // An object drawn by its own code is drawn onto a bitmap of its size.
+        auto* drawn = dynamic_cast<grid::ICellDrawable*>(g->CellBitmap());
+        if (!drawn || drawn->Width() <= 0 || drawn->Height() <= 0) return text;
+        gui::TBitmap bmp;
+        bmp.SetSize(drawn->Width(), drawn->Height());
+        bmp.Canvas()->Brush()->SetColor(gui::clWhite);
+        bmp.Canvas()->FillRect(gui::TRect{0, 0, drawn->Width(), drawn->Height()});
+        drawn->Draw(bmp.Canvas(), gui::TRect{0, 0, drawn->Width(), drawn->Height()}, rc, aRow, false);
+        return text + HTMLImageTag(bmp);
+    }
     case grid::TCellType::ctImageList: return listImage(g->CellIndex()) + text;
     case grid::TCellType::ctDataImage: {
         // The cell's text is the image's index and is not shown.
@@ -294,19 +338,26 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         r0 = 1;
     }
     Export(grid::TGridExportState::esExportStart, -1);
-    for (int r = r0; r < FGrid.RowCount(); ++r) {
-        Export(grid::TGridExportState::esExportNewRow, r);
-        const size_t before = body.size();
-        row(r, false);
-        // Room for the other rows at once, judged by the first and generous
-        // (later rows may hold longer texts): a large grid's text then grows
-        // in one block instead of by repeated copies, and the head and the
-        // clipboard's wrapping go in front of it in place.  Room never
-        // written costs no memory.
-        if (r == r0) {
-            const size_t rest = static_cast<size_t>(FGrid.RowCount() - r);
-            rtl::ReserveLargeText(body, body.size() + (body.size() - before) * 2 * rest + 65536);
+    try {
+        for (int r = r0; r < FGrid.RowCount(); ++r) {
+            Export(grid::TGridExportState::esExportNewRow, r);
+            const size_t before = body.size();
+            row(r, false);
+            // Room for the other rows at once, judged by the first and generous
+            // (later rows may hold longer texts): a large grid's text then grows
+            // in one block instead of by repeated copies, and the head and the
+            // clipboard's wrapping go in front of it in place.  Room never
+            // written costs no memory.
+            if (r == r0) {
+                const size_t rest = static_cast<size_t>(FGrid.RowCount() - r);
+                rtl::ReserveLargeText(body, body.size() + (body.size() - before) * 2 * rest + 65536);
+            }
         }
+    } catch (...) {
+        // A picture that cannot be written ends the export run all the same:
+        // a data-aware grid goes back to its record before the error passes on.
+        Export(grid::TGridExportState::esExportDone, -1);
+        throw;
     }
     Export(grid::TGridExportState::esExportDone, -1);
 
@@ -337,55 +388,193 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
     return body;
 }
 
+namespace {
+
+constexpr std::string_view kUTF8Mark = "\xEF\xBB\xBF";
+
+// The file an export is appended to, as far as the append needs it.
+struct TExistingHTML {
+    bool HasText = false;
+    bool UTF8 = false;      // its bytes are UTF-8: the new text goes in place
+    size_t MarkSize = 0;    // the bytes of its byte-order mark
+    size_t TextSize = 0;    // the bytes behind the mark
+    size_t CloseAt = std::string::npos;  // where a closing "</html>" with only blanks behind it starts
+    std::string Tail;       // that closing tag and what follows it
+    std::string Text;       // the whole text, kept only when the file is written again (not UTF-8)
+};
+
+// How many bytes at the start of s are well-formed UTF-8 up to the last
+// whole sequence (an incomplete one at the end is left for the next
+// block); bad is set at a malformed one.  Runs of ASCII are passed over a
+// word at a time.
+size_t UTF8Prefix(std::string_view s, bool& bad)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        if (i + 8 <= s.size()) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n = 0;
+        if (c >= 0xC2 && c <= 0xDF) n = 1;
+        else if ((c & 0xF0) == 0xE0) n = 2;
+        else if (c >= 0xF0 && c <= 0xF4) n = 3;
+        else bad = true;
+        if (bad || s.size() - i <= n) return i;
+        for (size_t k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+                bad = true;
+                return i;
+            }
+        i += n + 1;
+    }
+    return i;
+}
+
+// Whether the stream holds UTF-8 from its position to its end, read block
+// by block (an export's file is tens of megabytes).
+bool IsUTF8(rtl::TStream& in)
+{
+    std::string block;
+    std::string carry;
+    bool bad = false;
+    for (;;) {
+        block.resize(1 << 20);
+        const int64_t n = in.Read(block.data(), static_cast<int64_t>(block.size()));
+        block.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
+        if (block.empty()) return carry.empty();
+        block.insert(0, carry);
+        const size_t done = UTF8Prefix(block, bad);
+        if (bad) return false;
+        carry = block.substr(done);
+    }
+}
+
+TExistingHTML ReadExistingHTML(const std::string& fileName)
+{
+    TExistingHTML old;
+    if (!rtl::FileExists(fileName)) return old;
+    rtl::TFileStream in(fileName, rtl::fmOpenRead);
+    const int64_t size = in.Size();
+    std::string head(static_cast<size_t>(std::min<int64_t>(size, 3)), '\0');
+    in.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
+    in.SetPosition(0);
+    if (head.starts_with(kUTF8Mark)) {
+        old.UTF8 = true;
+        old.MarkSize = kUTF8Mark.size();
+    } else {
+        old.UTF8 = !head.starts_with("\xFF\xFE") && !head.starts_with("\xFE\xFF") && IsUTF8(in);
+    }
+    std::string text;
+    size_t textStart = 0;  // where text begins in the file's text
+    if (old.UTF8) {
+        // A UTF-8 file is not read whole: its size and the closing tag near
+        // its end are all an append needs.
+        old.TextSize = static_cast<size_t>(size) - old.MarkSize;
+        textStart = old.TextSize - std::min<size_t>(old.TextSize, 65536);
+        text.resize(old.TextSize - textStart);
+        in.SetPosition(static_cast<int64_t>(old.MarkSize + textStart));
+        in.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+    } else {
+        in.SetPosition(0);
+        old.Text = rtl::DecodeTextFileBytes(in.ReadAll());
+        old.TextSize = old.Text.size();
+        text = old.Text;
+    }
+    old.HasText = old.TextSize > 0;
+    const size_t close = text.rfind("</html>");
+    if (close != std::string::npos && rtl::Trim(text.substr(close + 7)).empty()) {
+        old.CloseAt = textStart + close;
+        old.Tail = text.substr(close);
+    }
+    return old;
+}
+
+// Text as UTF-8 bytes (a malformed sequence becomes U+FFFD), one part at a
+// time: a large export is written without being joined to the rest first.
+void WriteUTF8(rtl::TStream& out, std::string_view text)
+{
+    bool bad = false;
+    if (UTF8Prefix(text, bad) == text.size()) {
+        out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        return;
+    }
+    const std::string bytes = rtl::UTF8ToCodePage(text, rtl::cpUTF8);
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+} // namespace
+
+// The file is UTF-8 (the system's code page): XHTML names it in its
+// declaration behind a byte-order mark, plain HTML in a meta element,
+// which browsers honour anywhere near the start.  An append to a UTF-8
+// file writes only the new text, at the end or over the closing tag of an
+// XHTML file; a file in another encoding is written again whole, in UTF-8.
 void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
 {
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const bool xhtml = XHTMLMode(hs);
-    std::string text, tail;
-    if (append && rtl::FileExists(fileName)) {
-        rtl::TFileStream in(fileName, rtl::fmOpenRead);
-        text = rtl::DecodeTextFileBytes(in.ReadAll());
-    }
-    std::string doc = SaveToHTMLString(rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/"));
+    const TExistingHTML old = append ? ReadExistingHTML(fileName) : TExistingHTML{};
+    const std::string doc = SaveToHTMLString(rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/"));
+    std::string_view body = doc;
     // An XHTML file is one XML document: what is appended to one goes inside
     // its root, before its closing tag, without a second document head.
-    if (xhtml && !text.empty()) {
-        const size_t close = text.rfind("</html>");
-        const size_t open = doc.find("<html");
-        if (close != std::string::npos && rtl::Trim(text.substr(close + 7)).empty() && open != std::string::npos) {
-            tail = text.substr(close);
-            text.erase(close);
-            doc.erase(0, doc.find('\n', open) + 1);
-            doc.erase(doc.rfind("</html>"));
-        }
+    const bool intoRoot = xhtml && old.HasText && old.CloseAt != std::string::npos;
+    if (intoRoot) {
+        const size_t open = body.find("<html");
+        if (open != std::string_view::npos) body.remove_prefix(body.find('\n', open) + 1);
+        body.remove_suffix(body.size() - body.rfind("</html>"));
     }
-    auto copyFile = [&](const std::string& name) {
-        if (name.empty() || !rtl::FileExists(name)) return;
+    auto fileLines = [](const std::string& name) {
+        std::string text;
+        if (name.empty() || !rtl::FileExists(name)) return text;
         try {
             for (const std::string& l : rtl::ReadTextFileLines(name)) text += l + "\r\n";
         } catch (const rtl::EStreamError&) {
             // An unreadable header or footer file is left out.
         }
+        return text;
     };
-    copyFile(hs->HeaderFile());
+    std::string lead = fileLines(hs->HeaderFile());
     // Behind an existing file's content or a header file the XML declaration
     // would stand in the middle of the file: it is written only at the start.
-    if (xhtml && !text.empty() && doc.starts_with(kXMLDeclaration)) doc.erase(0, kXMLDeclaration.size());
-    // The file is UTF-8 (XHTML names it in its declaration); plain HTML says
-    // so in a meta element, which browsers honour anywhere near the start.
-    if (!xhtml) text += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n";
-    doc.insert(0, text);
-    text = std::move(doc);
-    text += "\r\n";
-    copyFile(hs->FooterFile());
-    text += tail;
-    try {
-        const std::string bytes = rtl::EncodeTextFileBytes(
-            text, xhtml ? rtl::TTextFileEncoding::tfeUTF8 : rtl::TTextFileEncoding::tfeAnsi);
-        rtl::TFileStream out(fileName, rtl::fmCreate);
-        out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    } catch (const rtl::EFCreateError&) {
-        throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
+    if (xhtml && (old.HasText || !lead.empty()) && body.starts_with(kXMLDeclaration))
+        body.remove_prefix(kXMLDeclaration.size());
+    if (!xhtml) lead += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n";
+    std::string trail = "\r\n" + fileLines(hs->FooterFile());
+    if (intoRoot) trail += old.Tail;
+
+    auto writeNew = [&](rtl::TStream& out) {
+        WriteUTF8(out, lead);
+        WriteUTF8(out, body);
+        WriteUTF8(out, trail);
+    };
+    if (old.HasText && old.UTF8) {
+        // Open failures of a file that exists pass through as they are.
+        rtl::TFileStream out(fileName, rtl::fmOpenReadWrite);
+        const int64_t at = static_cast<int64_t>(old.MarkSize + (intoRoot ? old.CloseAt : old.TextSize));
+        out.SetSize(at);
+        out.Seek(at, rtl::TSeekOrigin::soBeginning);
+        writeNew(out);
+    } else {
+        std::unique_ptr<rtl::TFileStream> out;
+        try {
+            out = std::make_unique<rtl::TFileStream>(fileName, rtl::fmCreate);
+        } catch (const rtl::EFCreateError&) {
+            throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
+        }
+        if (xhtml) out->WriteString(kUTF8Mark);
+        WriteUTF8(*out, intoRoot ? std::string_view(old.Text).substr(0, old.CloseAt) : std::string_view(old.Text));
+        writeNew(*out);
     }
     if (hs->AutoPreview() || show) gui::ShellOpen(fileName);
 }

@@ -5,6 +5,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/OleClasses.h"
+#include "platform/rtl/VariantArrays.h"
 
 namespace gridio {
 
@@ -135,7 +136,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
                 for (int j = 1; j <= FGrid.ColCount() - ox; ++j) {
                     std::string text;
                     try {
-                        const Variant e = values.GetElement({i, j});
+                        const Variant& e = rtl::VarArrayElement(values, i, j);
                         if (e.IsDispatch() || e.VarType() == rtl::varError) continue;
                         text = rtl::VarToStr(e);
                     } catch (const rtl::Exception&) {
@@ -206,7 +207,8 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
             for (int c = ox; c < FGrid.ColCount(); ++c) {
                 std::string t;
                 FGrid.SaveCellText(FGrid.DisplayToRealCol(c), r, t);
-                values.SetElement({r - oy + 1, c - ox + 1}, gridbase::RemoveCRChars(t));
+                if (t.find('\r') != std::string::npos) t = gridbase::RemoveCRChars(t);
+                rtl::VarArrayPutElement(values, r - oy + 1, c - ox + 1, Variant(std::move(t)));
             }
         }
         FGrid.ExportNotification(grid::TGridExportState::esExportDone, -1);

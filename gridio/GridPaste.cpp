@@ -1,5 +1,8 @@
 // GridClipboard: pasting cells and the smart fill of a larger selection.
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 
 #include "gridio/GridBinary.h"
@@ -33,6 +36,55 @@ bool WholeNumber(const std::string& t, int64_t& v)
     const char* first = n.data() + (n[0] == '+' ? 1 : 0);
     const auto res = std::from_chars(first, n.data() + n.size(), v);
     return res.ec == std::errc() && res.ptr == n.data() + n.size();
+}
+
+// Bytes read where they lie: a clipboard block of tens of megabytes is
+// not copied into a stream of its own.
+class TReadOnlyStream : public rtl::TStream {
+public:
+    explicit TReadOnlyStream(std::string_view bytes) : FBytes(bytes) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t n = std::clamp<int64_t>(Size() - FPosition, 0, std::max<int64_t>(count, 0));
+        if (n > 0) std::memcpy(buffer, FBytes.data() + FPosition, static_cast<size_t>(n));
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        const int64_t base = origin == rtl::TSeekOrigin::soBeginning ? 0
+                             : origin == rtl::TSeekOrigin::soCurrent ? FPosition
+                                                                    : Size();
+        if (base + offset < 0) return -1;
+        FPosition = base + offset;
+        return FPosition;
+    }
+    int64_t Size() override { return static_cast<int64_t>(FBytes.size()); }
+
+private:
+    std::string_view FBytes;
+    int64_t FPosition = 0;
+};
+
+// Text from programs that end their lines with LF alone, the rule on this
+// platform, gets the CR LF line ends a pasted block is split at; an LF
+// inside a quoted field (a cell of several lines) stays in that field.
+// Text holding a CR already has its line ends.
+std::string WithCRLFLineEnds(const std::string& text)
+{
+    if (text.find('\r') != std::string::npos || text.find('\n') == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    bool quotedField = false, inQuotes = false, fieldStart = true;
+    for (char ch : text) {
+        if (fieldStart) quotedField = ch == '"';
+        if (ch == '"' && quotedField) inQuotes = !inQuotes;
+        if (ch == '\n' && !inQuotes) out += '\r';
+        out += ch;
+        fieldStart = !inQuotes && (ch == '\t' || ch == '\n');
+    }
+    return out;
 }
 
 bool DateLike(const std::string& t)
@@ -71,6 +123,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
+    TGridUpdate update(FGrid);
     if (undo) undo->StartSequence();
     lines = 0;
     fields = 0;
@@ -134,6 +187,52 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     return count;
 }
 
+// The private cell format at (aCol, aRow).  The whole block is read once
+// before the grid grows, gets rows inserted or takes a cell: a damaged
+// block raises with the grid as it was.  The hooks around a block paste
+// run only for a sound block.
+int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block)
+{
+    const grid::TNavigation* nav = FGrid.Navigation();
+    TReadOnlyStream stream(block);
+    rtl::TComponent owner(nullptr);
+    auto* head = new TGridPropIO(&owner);
+    ReadBinStreamHeader(stream, head);
+    // A block holds at most the cells a stream can address; larger counts
+    // come from damaged data and would grow the grid by billions of cells.
+    if (head->ColCount < 0 || head->RowCount < 0 || head->ColCount > kMaxCellStreamCoord + 1 ||
+        head->RowCount > kMaxCellStreamCoord + 1)
+        throw grid::ZEziDoroZezuz("Invalid cell stream: a block of " + std::to_string(head->ColCount) + " x " +
+                                  std::to_string(head->RowCount) + " cells");
+    stream.SetPosition(0);
+    const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    bool begun = false;
+    auto growAndInsert = [&] {
+        FGrid.BeforePaste();
+        begun = true;
+        if (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert) return;
+        if (aCol + head->ColCount >= FGrid.ColCount() && nav->AllowClipboardColGrow())
+            FGrid.SetColCount(aCol + head->ColCount);
+        if (aRow + head->RowCount >= FGrid.RowCount() && nav->AllowClipboardRowGrow())
+            FGrid.SetRowCount(aRow + head->RowCount);
+        fields = head->ColCount;
+        lines = head->RowCount;
+        if (insert) FGrid.InsertRows(aRow, head->RowCount, true);
+    };
+    TGridUpdate update(FGrid);
+    try {
+        LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream, growAndInsert);
+    } catch (...) {
+        if (begun) FGrid.AfterPaste();
+        throw;
+    }
+    const gui::TRect pasted{aCol, aRow, aCol + head->ColCount - 1, aRow + head->RowCount - 1};
+    const bool same = head->ID == static_cast<int32_t>(FGrid.Handle());
+    FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
+    FGrid.AfterPaste();
+    return head->ColCount * head->RowCount;
+}
+
 int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fields)
 {
     gui::TClipboard* clip = gui::Clipboard();
@@ -142,33 +241,8 @@ int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fi
     lines = 0;
     fields = 0;
     if (FGrid.AllowFormattedClipboard() && clip->HasFormat(cells)) {
-        const std::vector<uint8_t> block = clip->GetData(cells);
-        FGrid.BeforePaste();
-        rtl::TMemoryStream stream;
-        stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
-        stream.SetPosition(0);
-        rtl::TComponent owner(nullptr);
-        auto* head = new TGridPropIO(&owner);
-        const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
-        if (nav->AllowClipboardRowGrow() || nav->AllowClipboardColGrow() || insert) {
-            ReadBinStreamHeader(stream, head);
-            if (aCol + head->ColCount >= FGrid.ColCount() && nav->AllowClipboardColGrow())
-                FGrid.SetColCount(aCol + head->ColCount);
-            if (aRow + head->RowCount >= FGrid.RowCount() && nav->AllowClipboardRowGrow())
-                FGrid.SetRowCount(aRow + head->RowCount);
-            fields = head->ColCount;
-            lines = head->RowCount;
-            if (insert) FGrid.InsertRows(aRow, head->RowCount, true);
-            stream.SetPosition(0);
-        }
-        LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream);
-        stream.SetPosition(0);
-        ReadBinStreamHeader(stream, head);
-        const gui::TRect pasted{aCol, aRow, aCol + head->ColCount - 1, aRow + head->RowCount - 1};
-        const bool same = head->ID == static_cast<int32_t>(FGrid.Handle());
-        FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
-        FGrid.AfterPaste();
-        return head->ColCount * head->RowCount;
+        const std::shared_ptr<const std::string> block = clip->GetSharedData(cells);
+        return PasteCellStream(aCol, aRow, lines, fields, *block);
     }
     const gui::TClipboardFormat rtf = gui::RegisterClipboardFormat("Rich Text Format");
     if (nav->AllowRTFClipboard() && clip->HasFormat(rtf)) {
@@ -184,7 +258,7 @@ int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fi
         return 0;
     }
     if (clip->HasFormat(gui::CF_TEXT)) {
-        const std::string t = clip->AsText();
+        const std::string t = WithCRLFLineEnds(clip->AsText());
         if (!t.empty()) return PasteTextAtCell(aCol, aRow, lines, fields, t);
     }
     return 0;
@@ -194,11 +268,30 @@ void TGridClipboard::PasteFromClipboard()
 {
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
     FFullPaste = true;
-    int lines = 0, fields = 0;
-    PasteClipboardAtCell(FGrid.SaveStartCol(), FGrid.SaveStartRow(), lines, fields);
-    FFullPaste = false;
-    FGrid.ImportNotification(TGridImportState::isImportDone, -1);
-    FGrid.CalcFooter(-1);
+    EndPasteAfter([&] {
+        int lines = 0, fields = 0;
+        PasteClipboardAtCell(FGrid.SaveStartCol(), FGrid.SaveStartRow(), lines, fields);
+    });
+}
+
+// Every paste ends with the import's end notice and the footers computed
+// again, also when it fails half-way (a damaged block): what was pasted
+// before stays and the failure passes on.
+template <typename F>
+void TGridClipboard::EndPasteAfter(F&& paste)
+{
+    auto end = [&] {
+        FFullPaste = false;
+        FGrid.ImportNotification(TGridImportState::isImportDone, -1);
+        FGrid.CalcFooter(-1);
+    };
+    try {
+        paste();
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
 }
 
 void TGridClipboard::FillCell(int c, int r, std::string value, bool exemptTopLeft, const gui::TGridRect& s)
@@ -293,6 +386,7 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
 
 void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fields)
 {
+    TGridUpdate update(FGrid);
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
     bool series = false;
     if (n == 1 && cells > 1) {
@@ -333,15 +427,15 @@ void TGridClipboard::PasteSelectionFromClipboard()
 {
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
     FFullPaste = false;
-    TGridClipboard(FGrid).ExpandSelectionToMergedCells();
-    const gui::TGridRect s = FGrid.Selection();
-    int lines = 0, fields = 0;
-    const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);
-    const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
-    const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
-    if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines, fields);
-    FGrid.ImportNotification(TGridImportState::isImportDone, -1);
-    FGrid.CalcFooter(-1);
+    EndPasteAfter([&] {
+        ExpandSelectionToMergedCells();
+        const gui::TGridRect s = FGrid.Selection();
+        int lines = 0, fields = 0;
+        const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);
+        const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
+        const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
+        if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines, fields);
+    });
 }
 
 } // namespace gridio

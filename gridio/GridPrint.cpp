@@ -8,6 +8,7 @@
 
 #include "gridio/GridPrintRun.h"
 #include "htmltext/GrdHTMLE.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
 
 namespace gridio {
@@ -23,6 +24,24 @@ bool IsBottom(TPrintPosition p)
     return p == TPrintPosition::ppBottomLeft || p == TPrintPosition::ppBottomRight ||
            p == TPrintPosition::ppBottomCenter;
 }
+
+void PumpMessages()
+{
+    if (gui::Application) gui::Application->ProcessMessages();
+}
+
+// The part of a range that lies in the grid (Right < Left or Bottom < Top
+// when none does): a run never reaches a cell the grid does not have.
+gui::TGridRect InGrid(grid::TExStringGrid& g, gui::TGridRect r)
+{
+    r.Left = std::max(r.Left, 0);
+    r.Top = std::max(r.Top, 0);
+    r.Right = std::min(r.Right, g.ColCount() - 1);
+    r.Bottom = std::min(r.Bottom, g.RowCount() - 1);
+    return r;
+}
+
+bool IsEmptyRange(const gui::TGridRect& r) { return r.Right < r.Left || r.Bottom < r.Top; }
 
 TPrintSettings& SettingsOf(grid::TExStringGrid& g)
 {
@@ -52,6 +71,15 @@ bool TGridPrinter::IsPrintedColumn(bool selectedOnly, int c) const
     if (FGrid.MouseActions()->DisjunctColSelect()) return FGrid.GetColSelect(c);
     const gui::TGridRect s = FGrid.Selection();
     return c >= s.Left && c <= s.Right;
+}
+
+int MaxRowLineCount(grid::TExStringGrid& grid, int aRow)
+{
+    if (grid.ColCount() <= 0 || !grid.Multilinecells()) return 1;
+    int lines = 1;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        lines = std::max(lines, gridbase::CountTextLines(grid.GetCellText(grid.DisplayToRealCol(c), aRow), true));
+    return lines;
 }
 
 // ------------------------------------------------------------- page parts
@@ -92,6 +120,8 @@ void TGridPrinter::HeaderFooter(TRun& run)
         if (gridbase::ClassifyCellText(all, FGrid.EnableHTML()) == gridbase::ctHtmlText) markup = all;
         else add(FPS.Title, lines->Strings(0));
     }
+    // The spaces put around each item are dropped at the ends of a text, so
+    // that it lines up with the margin or centre it is placed at.
     auto trim = [](std::string s) { return rtl::Trim(s); };
     gui::TCanvas* cv = run.C;
     cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
@@ -104,7 +134,8 @@ void TGridPrinter::HeaderFooter(TRun& run)
         else if (idx != static_cast<int>(left)) x = (run.W - tw) / 2;
         run.Text(x, y, t);
     };
-    // Title lines 2.. go one text height lower each, at the title's x rule.
+    // Title lines 2.. go one text height lower each, at the title's x rule;
+    // a TitleText stands alone (the lines are the title only without one).
     auto furtherLines = [&](int y) {
         if (!FPS.TitleText.empty() || !markup.empty()) return;
         const int lh = run.TextH("gh");
@@ -198,6 +229,8 @@ void TGridPrinter::StartNextPage(TRun& run)
 
 int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool selectedOnly, int pageTotal)
 {
+    FRect = InGrid(FGrid, FRect);
+    if (IsEmptyRange(FRect)) return 0;
     TRun run;
     run.C = canvas;
     run.Mode = mode;
@@ -251,6 +284,9 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             if (!allow) FE = 1;
         }
         if (FE != 1) {
+            // Repeated fixed columns outside the range scale with it.
+            for (int c = 0; c < std::min(FRect.Left, FGrid.FixedCols()); ++c)
+                if (FPS.RepeatFixedCols) FMaxWidths[c] = RoundEven(FMaxWidths[c] * FE);
             for (int c = FRect.Left; c <= FRect.Right; ++c) FMaxWidths[c] = RoundEven(FMaxWidths[c] * FE);
             t = total(false);
         }
@@ -258,6 +294,12 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
     if (OnPrintSetColumnWidth) {
         for (int c = FRect.Left; c <= FRect.Right; ++c) OnPrintSetColumnWidth(&FGrid, c, FMaxWidths[c]);
         t = total(true);
+    }
+    // Kept row heights hold for the fit factor and the widths they were measured with.
+    if (FKept.Active && (FKept.E != FE || FKept.FinalWidths != FMaxWidths || FKept.Heights.empty())) {
+        FKept.E = FE;
+        FKept.FinalWidths = FMaxWidths;
+        FKept.Heights.assign(static_cast<size_t>(FGrid.RowCount()), -1);
     }
     const bool selRows = FGrid.FixedRows() < FRect.Top || FRect.Bottom < FGrid.RowCount() - FGrid.FixedFooters() - 1;
     const grid::TGridExportState exportState =
@@ -344,18 +386,24 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             ++rowsOnPage;
             bool newPage = false;
             if (OnPrintNewPage) OnPrintNewPage(&FGrid, w, newPage);
-            const int hn = w <= FRect.Bottom ? 2 * run.U + RowHeight(run, w) + FPS.RowSpacing : 0;
+            const int hn = RowHeight(run, w);  // the next row's content height
             const bool full = y - hn < run.H + run.Hf;
             if (run.Drawing() && (full || w > FRect.Bottom || newPage)) {
                 if (OnPrintPageDone) OnPrintPageDone(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
+                // A long print stays responsive, so that a Cancel button can be
+                // pressed; drawing on a canvas (PrintDraw, perhaps while painting) does not.
+                if (mode == TPrintRunMode::prmPrint && FPrinter) PumpMessages();
                 if (OnPrintCancel) OnPrintCancel(&FGrid, run.J + 1, run.Cancel);
             }
-            if ((full && w <= FRect.Bottom) || newPage) {
+            // A cancelled run ends with this page: no further page is begun.
+            if (!run.Cancel && ((full && w <= FRect.Bottom) || newPage)) {
                 PageFrame(run, run.K, l, y);
                 rowsOnPage = 0;
                 lastBreak = w;
                 StartNextPage(run);
-                if (FastPrint && run.J > FPageFrom) w = FRect.Bottom + 1;
+                // FastPrint ends the strip's rows past the pages drawn; a print,
+                // whose range runs to the last page, keeps every row.
+                if (FastPrint && run.J > FPageFrom && run.J >= FPageTo) w = FRect.Bottom + 1;
                 ++run.J;
                 ++run.InStrip;
                 headerSizes();
@@ -363,7 +411,7 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
         }
         if (lastBreak != w) PageFrame(run, run.K, l, y);
         run.K = l + 1;
-        if (run.K <= FRect.Right) {
+        if (run.K <= FRect.Right && !run.Cancel) {
             StartNextPage(run);
             ++run.J;
         }
@@ -400,7 +448,12 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
             G.ExportNotification(grid::TGridExportState::esExportDone, -1);
         }
     } done{FGrid, FPrinter};
-    FRect = r;
+    TKeepMeasures keep(FKept);
+    FRect = InGrid(FGrid, r);
+    if (IsEmptyRange(FRect)) {
+        FPageNum = 0;  // nothing to print: no document
+        return;
+    }
     if (!FPS.UseDefaultOrientation) printer.SetOrientation(FPS.Orientation);
     printer.SetTitle(FPS.JobName);
     FPrinter = &printer;
@@ -448,8 +501,13 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
             G.ExportNotification(grid::TGridExportState::esExportDone, -1);
         }
     } done{FGrid, FIsPreview};
+    TKeepMeasures keep(FKept);
     FIsPreview = true;
-    FRect = r;
+    FRect = InGrid(FGrid, r);
+    if (IsEmptyRange(FRect)) {
+        FPageNum = 0;
+        return;
+    }
     PageRect = displayRect;
     const int keepFrom = FPageFrom, keepTo = FPageTo;
     int pages = 1;
@@ -468,7 +526,8 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
 
 void TGridPrinter::PrintDrawRect(gui::TCanvas* canvas, const gui::TRect& drawRect, const gui::TGridRect& gridRect)
 {
-    FRect = gridRect;
+    FRect = InGrid(FGrid, gridRect);
+    if (IsEmptyRange(FRect)) return;
     PageRect = drawRect;
     FPageFrom = FPageTo = FPageNum = 1;
     BuildPrintPages(canvas, TPrintRunMode::prmPrint, false, 1);

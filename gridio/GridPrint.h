@@ -8,7 +8,10 @@
 // resolution (a printer's canvas, or any canvas for a preview).
 //
 // The rule a caller must know: a preview draws the page PreviewPage only;
-// every run lays out the pages before it too.
+// every run lays out the pages before it too.  A print or preview measures
+// the cells once: its drawing pass takes the widths and heights its
+// counting pass found, so the pages drawn are the pages counted (a change
+// made to the grid from OnPrintStart shows in the next run).
 //
 //   gridio::TGridPrinter pr(*grid);
 //   pr.OnPrintStart = [](rtl::TObject*, int pages, int& from, int& to) {};
@@ -29,6 +32,10 @@
 namespace gridio {
 
 enum class TPrintRunMode { prmPreviewDraw, prmPrint, prmCountPrint, prmCountPreview };
+
+// The most text lines of a row's shown cells (1 without columns or
+// without MultilineCells; at least 1), for sizing the row.
+int MaxRowLineCount(grid::TExStringGrid& grid, int aRow);
 
 class TGridPrinter {
 public:
@@ -122,7 +129,10 @@ private:
                      gui::TAlignment& ha);
     void MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h);
     void ComputeColumnWidths(TRun& run);
+    void MeasureColumnWidths(TRun& run);
+    // The printed content height of a row (kept measures first).
     int RowHeight(TRun& run, int aRow);
+    int MeasureRowHeight(TRun& run, int aRow);
     int PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRow);
     void DrawCellContent(TRun& run, const TCellBox& box);
     void DrawCellText(TRun& run, const TCellBox& box, const std::string& text, int kind, int tl, int tr, int tt,
@@ -150,6 +160,31 @@ private:
     std::vector<int> FMaxWidths, FIndents;
     std::vector<std::string> FPageTexts;
     gui::TPrinter* FPrinter = nullptr;
+
+    // Each row's content height (at fit factor 1) as measuring the column
+    // widths found it, so that a cell is measured once; -1: not measured.
+    std::vector<int> FSeenHeights;
+    // The measures of the counting pass, kept for the drawing pass of the
+    // same print or preview: each cell is measured once a call, and the
+    // pages drawn are the pages counted.  Heights hold for one fit factor
+    // and set of column widths; -1 marks a row not measured yet.
+    struct TKeptMeasures {
+        bool Active = false;
+        std::vector<int> Widths;
+        std::vector<int> FinalWidths;
+        double E = 0;
+        std::vector<int> Heights;
+    } FKept;
+    // Keeps the measures from here to the end of the scope.
+    struct TKeepMeasures {
+        explicit TKeepMeasures(TKeptMeasures& k) : K(k)
+        {
+            K = TKeptMeasures{};
+            K.Active = true;
+        }
+        ~TKeepMeasures() { K = TKeptMeasures{}; }
+        TKeptMeasures& K;
+    };
 };
 
 } // namespace gridio

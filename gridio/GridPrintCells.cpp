@@ -188,30 +188,65 @@ void TGridPrinter::MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h)
 
 void TGridPrinter::ComputeColumnWidths(TRun& run)
 {
-    FMaxWidths.assign(static_cast<size_t>(std::max(FGrid.ColCount(), FRect.Right + 1) + 1), 0);
-    if (FPS.NoAutoSize) {
-        for (int c = FRect.Left; c <= FRect.Right; ++c)
-            if (IsPrintedColumn(run.SelectedOnly, c)) FMaxWidths[c] = RoundEven(FGrid.ColWidths(c) * run.P);
+    if (FKept.Active && !FKept.Widths.empty()) {
+        FMaxWidths = FKept.Widths;
         return;
     }
+    MeasureColumnWidths(run);
+    if (FKept.Active) FKept.Widths = FMaxWidths;
+}
+
+void TGridPrinter::MeasureColumnWidths(TRun& run)
+{
+    FMaxWidths.assign(static_cast<size_t>(std::max(FGrid.ColCount(), FRect.Right + 1) + 1), 0);
+    // Fixed columns repeated beside a range that starts after them are
+    // measured too: they print with their own width.
+    const int first = FPS.RepeatFixedCols && FGrid.FixedCols() > 0 ? std::min(FRect.Left, 0) : FRect.Left;
+    auto measured = [&](int c) {
+        return c < FRect.Left ? c < FGrid.FixedCols() : IsPrintedColumn(run.SelectedOnly, c);
+    };
+    FSeenHeights.clear();
+    if (FPS.NoAutoSize) {
+        for (int c = first; c <= FRect.Right; ++c)
+            if (measured(c)) FMaxWidths[c] = RoundEven(FGrid.ColWidths(c) * run.P);
+        return;
+    }
+    // Measuring every cell of the range also gives each row's content height.
+    bool seeHeights = !FPS.UseFixedWidth;
+    for (int c = FRect.Left; c <= FRect.Right && seeHeights; ++c) seeHeights = measured(c);
+    if (seeHeights) FSeenHeights.assign(static_cast<size_t>(FGrid.RowCount()), -1);
     for (int r = 0; r < FGrid.RowCount(); ++r) {
         const bool fixedRepeat = FPS.RepeatFixedRows && r < FGrid.FixedRows();
         if (r < FRect.Top && !fixedRepeat) continue;
         if (r > FRect.Bottom && !(FPS.RepeatFixedRows && r <= FGrid.FixedRows())) break;
-        for (int c = FRect.Left; c <= FRect.Right; ++c) {
-            if (!IsPrintedColumn(run.SelectedOnly, c)) continue;
+        int m = -1, last = 0;
+        for (int c = first; c <= FRect.Right; ++c) {
+            if (!measured(c)) continue;
             const int ac = FGrid.DisplayToRealCol(c);
             int w = 0, h = 0;
             if (FPS.UseFixedWidth) w = FPS.FixedWidth;
             else MeasureCell(run, ac, r, w, h);
             if (w > FMaxWidths[c] && !FGrid.IsXMergedCell(ac, r)) FMaxWidths[c] = w;
+            if (c < FRect.Left) continue;
+            last = h;
+            if (!FGrid.IsYMergedCell(ac, r)) m = std::max(m, h);
         }
+        if (seeHeights) FSeenHeights[static_cast<size_t>(r)] = m < 0 ? last : m;
     }
 }
 
 int TGridPrinter::RowHeight(TRun& run, int aRow)
 {
     if (aRow == run.CachedRow) return run.CachedHeight;
+    const bool kept = FKept.Active && aRow >= 0 && aRow < static_cast<int>(FKept.Heights.size());
+    if (kept && FKept.Heights[static_cast<size_t>(aRow)] >= 0) return FKept.Heights[static_cast<size_t>(aRow)];
+    const int result = MeasureRowHeight(run, aRow);
+    if (kept) FKept.Heights[static_cast<size_t>(aRow)] = result;
+    return result;
+}
+
+int TGridPrinter::MeasureRowHeight(TRun& run, int aRow)
+{
     int result = 0;
     if (aRow >= FGrid.RowCount()) {
         result = 0;
@@ -220,8 +255,13 @@ int TGridPrinter::RowHeight(TRun& run, int aRow)
     } else if (FPS.UseFixedHeight) {
         result = FPS.FixedHeight;
     } else {
+        // The largest cell not merged over rows (the last cell's when all are).
         int m = -1, last = 0;
-        for (int c = FRect.Left; c <= FRect.Right; ++c) {
+        // Measured with the widths, at this scale.
+        const bool seen = FE == 1 && aRow >= 0 && aRow < static_cast<int>(FSeenHeights.size()) &&
+                          FSeenHeights[static_cast<size_t>(aRow)] >= 0;
+        if (seen) m = FSeenHeights[static_cast<size_t>(aRow)];
+        for (int c = FRect.Left; c <= FRect.Right && !seen; ++c) {
             const int ac = FGrid.DisplayToRealCol(c);
             int w = 0, h = 0;
             MeasureCell(run, ac, aRow, w, h);
@@ -612,8 +652,9 @@ void TGridPrinter::DrawCellBorders(TRun& run, const TCellBox& b)
     const bool base = FGrid.IsBaseCell(b.ACol, b.Row);
     if (base && (FPS.Borders == TPrintBorders::pbSingle || FPS.Borders == TPrintBorders::pbDouble))
         set += grid::TCellBorders{TCellBorder::cbTop, TCellBorder::cbLeft};
+    // The cell lines take the run's pen style (BorderStyle), as the page frame does.
     gui::TPen pen;
-    pen.SetStyle(gui::TPenStyle::psSolid);
+    pen.SetStyle(FPS.BorderStyle);
     pen.SetWidth(1);
     pen.SetColor(FPS.BorderColor);
     FGrid.GetCellPrintBorder(b.ACol, b.Row, &pen, set);

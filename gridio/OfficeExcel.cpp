@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "gridio/OfficeDispatch.h"
 #include "gridio/OfficeServers.h"
@@ -79,6 +83,33 @@ void ForEachElement(std::string_view xml, std::initializer_list<std::string_view
     }
 }
 
+// Runs f(i) for every sheet i, several sheets at a time on threads of their
+// own (a workbook of several large sheets takes about the time of its
+// largest where the cores allow); the first failure is passed on once every
+// sheet has ended.
+template <class F>
+void ForEachSheet(size_t count, F f)
+{
+    if (count == 1) {
+        f(size_t{0});
+        return;
+    }
+    const size_t wave = std::max(2u, std::thread::hardware_concurrency());
+    std::exception_ptr failure;
+    for (size_t from = 0; from < count; from += wave) {
+        std::vector<std::future<void>> running;
+        for (size_t i = from; i < std::min(count, from + wave); ++i) running.push_back(std::async(std::launch::async, f, i));
+        for (auto& r : running) {
+            try {
+                r.get();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 bool IsDateFormat(int id, const std::string& code)
 {
     if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
@@ -140,13 +171,21 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
         ForEachElement(*workbook, {"sheets", "sheet"}, [&](const TXmlPullReader& x) {
             sheets.emplace_back(Attr(x, "name"), targets[Attr(x, "id")]);
         });
+        // Each sheet's source is taken here (a small part is unpacked then);
+        // the sheets are then read side by side.
+        std::vector<std::function<std::string_view()>> sources;
+        std::vector<size_t> sizes;
         for (const auto& [name, part] : sheets) {
             if (!zip.Has(part)) IncorrectFile();
             auto sheet = std::make_shared<TSheet>();
             sheet->Name = name;
-            ReadSheetCells(zip.Source(part), zip.SizeOf(part), shared, dateStyle, sheet->Cells);
             book->Sheets.push_back(sheet);
+            sources.push_back(zip.Source(part));
+            sizes.push_back(zip.SizeOf(part));
         }
+        ForEachSheet(sheets.size(), [&](size_t i) {
+            ReadSheetCells(sources[i], sizes[i], shared, dateStyle, book->Sheets[i]->Cells);
+        });
     } catch (const rtl::Exception&) {
         IncorrectFile();
     }
@@ -178,11 +217,16 @@ void WriteBook(const TBook& book, const std::string& fileName)
         rels += "<Relationship Id=\"rId" + n +
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" +
                 n + ".xml\"/>";
-
+    }
+    // The sheets are written side by side, each packed as it is written.
+    std::vector<TZipPacked> packed(book.Sheets.size());
+    ForEachSheet(book.Sheets.size(), [&](size_t i) {
         TZipPacker packer;
         WriteSheetPart(book.Sheets[i]->Cells, [&](std::string_view piece) { packer.Add(piece); });
-        zip.SetPacked("xl/worksheets/sheet" + n + ".xml", packer.Finish());
-    }
+        packed[i] = packer.Finish();
+    });
+    for (size_t i = 0; i < book.Sheets.size(); ++i)
+        zip.SetPacked("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(packed[i]));
     const std::string styleRel = std::to_string(book.Sheets.size() + 1);
     rels += "<Relationship Id=\"rId" + styleRel +
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"

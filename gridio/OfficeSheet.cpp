@@ -8,6 +8,7 @@
 
 #include "gridio/OfficeServers.h"
 #include "gridio/XmlPullReader.h"
+#include "platform/rtl/VariantArrays.h"
 
 namespace gridio {
 
@@ -192,16 +193,33 @@ TSheetCells::TBlock TSheetCells::MakeBlock(const gui::TRect& r, const Variant& a
 
 Variant TSheetCells::BlockValue(const TBlock& b, int row, int col)
 {
+    Variant scratch;
+    const Variant* v = BlockValueRef(b, row, col, scratch);
+    return v ? *v : Variant();
+}
+
+const Variant* TSheetCells::BlockValueRef(const TBlock& b, int row, int col, Variant& scratch)
+{
     const int i = b.LowRow + row - b.R.Top, j = b.LowCol + col - b.R.Left;
-    if (i > b.HighRow || (b.TwoDims && j > b.HighCol)) return Variant();
-    Variant e = b.TwoDims ? b.Array.GetElement({i, j}) : b.Array.GetElement({i});
-    if (!b.FromCaller || !e.IsString()) return e;
+    if (i > b.HighRow || (b.TwoDims && j > b.HighCol)) return nullptr;
+    const Variant* e = nullptr;
+    if (b.TwoDims) {
+        e = &rtl::VarArrayElement(b.Array, i, j);
+    } else {
+        scratch = b.Array.GetElement({i});
+        e = &scratch;
+    }
+    if (e->IsEmpty()) return nullptr;
+    if (!b.FromCaller || !e->IsString()) return e;
     // Texts that read as numbers are kept as numbers, as a spreadsheet does.
-    const std::string& t = e.TextRef();
-    if (t.empty()) return Variant();
+    const std::string& t = e->TextRef();
+    if (t.empty()) return nullptr;
     double d = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), d);
-    if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(d)) return Variant(d);
+    if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(d)) {
+        scratch = Variant(d);
+        return &scratch;
+    }
     return e;
 }
 
@@ -210,13 +228,22 @@ void TSheetCells::Unblock()
     const TBlock block = std::move(*FBlock);
     FBlock.reset();
     FBlockState = bkUnknown;
+    FCells.reserve(FCells.size() + static_cast<size_t>(block.R.Right - block.R.Left + 1) *
+                                       static_cast<size_t>(block.R.Bottom - block.R.Top + 1));
     for (int row = block.R.Top; row <= block.R.Bottom; ++row)
         for (int col = block.R.Left; col <= block.R.Right; ++col) Append(row, col, BlockValue(block, row, col));
 }
 
 void TSheetCells::AssignArray(const gui::TRect& r, const Variant& array)
 {
-    if (!FBlock && FRows.empty()) {
+    // An empty sheet, or one whose cells all lie inside r (a sheet written
+    // over with a range at least as large), becomes the array itself.
+    gui::TRect held;
+    if (!Bounds(held) ||
+        (r.Left <= held.Left && held.Right <= r.Right && r.Top <= held.Top && held.Bottom <= r.Bottom)) {
+        FCells.clear();
+        FRows.clear();
+        FOrdered = true;
         FBlock = MakeBlock(r, array, true);
         FBlockState = bkUnknown;
         return;

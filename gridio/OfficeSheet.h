@@ -79,6 +79,9 @@ private:
     };
     static TBlock MakeBlock(const gui::TRect& r, const rtl::Variant& array, bool fromCaller);
     static rtl::Variant BlockValue(const TBlock& b, int row, int col);
+    // The same without a copy: the element itself, or scratch holding the
+    // number a caller's text reads as; nullptr for an empty cell.
+    static const rtl::Variant* BlockValueRef(const TBlock& b, int row, int col, rtl::Variant& scratch);
     // Moves the block's cells into the rows.
     void Unblock();
     std::vector<TSheetRow>::const_iterator FirstRowFrom(int row) const;
@@ -109,11 +112,10 @@ void TSheetCells::ForEachIn(const gui::TRect& r, F f) const
 {
     if (FBlock) {
         const gui::TRect& b = FBlock->R;
+        rtl::Variant scratch;
         for (int row = std::max(r.Top, b.Top); row <= std::min(r.Bottom, b.Bottom); ++row)
-            for (int col = std::max(r.Left, b.Left); col <= std::min(r.Right, b.Right); ++col) {
-                const rtl::Variant v = BlockValue(*FBlock, row, col);
-                if (!v.IsEmpty()) f(row, col, v);
-            }
+            for (int col = std::max(r.Left, b.Left); col <= std::min(r.Right, b.Right); ++col)
+                if (const rtl::Variant* v = BlockValueRef(*FBlock, row, col, scratch)) f(row, col, *v);
         return;
     }
     for (auto row = FirstRowFrom(r.Top); row != FRows.end() && row->Row <= r.Bottom; ++row) {

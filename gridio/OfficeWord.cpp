@@ -3,11 +3,14 @@
 // content and package parts; positions count body blocks (paragraphs and
 // tables), so a range is the place before one block.
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <variant>
 
 #include "gridio/OfficeDispatch.h"
 #include "gridio/OfficeServers.h"
 #include "gridio/ZipArchive.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/OleClasses.h"
 
 namespace gridio {
@@ -41,31 +44,31 @@ struct TWordState {
 };
 
 // The top-level elements of an XML fragment, each as its text.
-std::vector<std::string> SplitElements(const std::string& s)
+std::vector<std::string> SplitElements(std::string_view s)
 {
     std::vector<std::string> out;
     size_t pos = 0, start = 0;
     int depth = 0;
     while (true) {
         const size_t lt = s.find('<', pos);
-        if (lt == std::string::npos) break;
+        if (lt == std::string_view::npos) break;
         if (s.compare(lt, 4, "<!--") == 0) {
             pos = s.find("-->", lt);
-            pos = pos == std::string::npos ? s.size() : pos + 3;
+            pos = pos == std::string_view::npos ? s.size() : pos + 3;
             continue;
         }
         const size_t gt = s.find('>', lt);
-        if (gt == std::string::npos) break;
+        if (gt == std::string_view::npos) break;
         if (s[lt + 1] == '?' || s[lt + 1] == '!') {
             pos = gt + 1;
             continue;
         }
         if (s[lt + 1] == '/') {
-            if (--depth == 0) out.push_back(s.substr(start, gt + 1 - start));
+            if (--depth == 0) out.emplace_back(s.substr(start, gt + 1 - start));
         } else {
             if (depth == 0) start = lt;
             if (s[gt - 1] == '/') {
-                if (depth == 0) out.push_back(s.substr(start, gt + 1 - start));
+                if (depth == 0) out.emplace_back(s.substr(start, gt + 1 - start));
             } else {
                 ++depth;
             }
@@ -75,55 +78,71 @@ std::vector<std::string> SplitElements(const std::string& s)
     return out;
 }
 
-std::string Runs(const std::string& text)
+void AppendText(std::string& out, std::string_view part)
 {
-    std::string out = "<w:r>";
-    std::string part;
-    auto flush = [&] {
-        out += "<w:t xml:space=\"preserve\">" + XmlEscape(part) + "</w:t>";
-        part.clear();
-    };
+    out += "<w:t xml:space=\"preserve\">";
+    out += XmlEscape(std::string(part));
+    out += "</w:t>";
+}
+
+// A run of the text, its line breaks as breaks.
+void AppendRuns(std::string& out, const std::string& text)
+{
+    out += "<w:r>";
+    size_t from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            flush();
-            out += "<w:br/>";
-        } else {
-            part += text[i];
-        }
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        AppendText(out, std::string_view(text).substr(from, i - from));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += "<w:br/>";
+        from = i + 1;
     }
-    flush();
-    return out + "</w:r>";
+    AppendText(out, std::string_view(text).substr(from));
+    out += "</w:r>";
+}
+
+void AppendParagraph(std::string& out, const std::string& text, int align = 0)
+{
+    out += "<w:p>";
+    if (align == 1) out += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
+    if (align == 2) out += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
+    if (!text.empty()) AppendRuns(out, text);
+    out += "</w:p>";
 }
 
 std::string Paragraph(const std::string& text, int align = 0)
 {
-    std::string p = "<w:p>";
-    if (align == 1) p += "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
-    if (align == 2) p += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
-    if (!text.empty()) p += Runs(text);
-    return p + "</w:p>";
+    std::string p;
+    AppendParagraph(p, text, align);
+    return p;
 }
 
-std::string TableXml(const TTable& t)
+// The table's XML, handed to flush after each row so that a large table is
+// never held whole.
+void AppendTableXml(std::string& out, TTable& t, const std::function<void()>& flush)
 {
-    const int w = std::max(600, 9000 / std::max(1, t.Cols));
-    std::string x = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
-    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
-        x += std::string("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>";
-    x += "</w:tblBorders></w:tblPr><w:tblGrid>";
-    for (int c = 0; c < t.Cols; ++c) x += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
-    x += "</w:tblGrid>";
-    for (int r = 1; r <= t.Rows; ++r) {
-        x += "<w:tr>";
-        for (int c = 1; c <= t.Cols; ++c) {
-            TTable& m = const_cast<TTable&>(t);
-            x += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(w) + "\" w:type=\"dxa\"/></w:tcPr>" +
-                 Paragraph(m.Text(r, c), m.Alignment(r, c)) + "</w:tc>";
-        }
-        x += "</w:tr>";
+    const std::string w = std::to_string(std::max(600, 9000 / std::max(1, t.Cols)));
+    out += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        out += "<w:";
+        out += side;
+        out += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>";
     }
-    return x + "</w:tbl>";
+    out += "</w:tblBorders></w:tblPr><w:tblGrid>";
+    for (int c = 0; c < t.Cols; ++c) out += "<w:gridCol w:w=\"" + w + "\"/>";
+    out += "</w:tblGrid>";
+    const std::string cellHead = "<w:tc><w:tcPr><w:tcW w:w=\"" + w + "\" w:type=\"dxa\"/></w:tcPr>";
+    for (int r = 1; r <= t.Rows; ++r) {
+        out += "<w:tr>";
+        for (int c = 1; c <= t.Cols; ++c) {
+            out += cellHead;
+            AppendParagraph(out, t.Text(r, c), t.Alignment(r, c));
+            out += "</w:tc>";
+        }
+        out += "</w:tr>";
+        flush();
+    }
+    out += "</w:tbl>";
 }
 
 bool HasBookmark(const std::string& block, const std::string& name)
@@ -150,10 +169,11 @@ std::shared_ptr<TDoc> OpenDoc(const std::string& fileName)
 {
     auto d = std::make_shared<TDoc>();
     d->Package.LoadFromFile(fileName);
-    const std::string xml = d->Package.Get("word/document.xml");
+    const std::string* found = d->Package.Find("word/document.xml");
+    const std::string_view xml = found ? std::string_view(*found) : std::string_view();
     const size_t body = xml.find("<w:body");
     const size_t bodyEnd = xml.rfind("</w:body>");
-    if (body == std::string::npos || bodyEnd == std::string::npos) throw rtl::Exception("Incorrect DOC file");
+    if (body == std::string_view::npos || bodyEnd == std::string_view::npos) throw rtl::Exception("Incorrect DOC file");
     const size_t contentAt = xml.find('>', body) + 1;
     d->Head = xml.substr(0, contentAt);
     d->Tail = xml.substr(bodyEnd);
@@ -167,11 +187,6 @@ std::shared_ptr<TDoc> OpenDoc(const std::string& fileName)
 
 void SaveDoc(TDoc& d, const std::string& fileName)
 {
-    std::string body;
-    for (const TBlock& b : d.Blocks) body += std::holds_alternative<std::string>(b) ? std::get<std::string>(b)
-                                                                                      : TableXml(*std::get<1>(b));
-    // A document's body ends with a paragraph.
-    if (d.Blocks.empty() || !std::holds_alternative<std::string>(d.Blocks.back())) body += "<w:p/>";
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
     if (!d.Opened) {
         d.Head = head + "<w:document xmlns:w=\"" + std::string(kWordNs) +
@@ -191,7 +206,34 @@ void SaveDoc(TDoc& d, const std::string& fileName)
                              "</Relationships>");
         d.Opened = true;
     }
-    d.Package.Set("word/document.xml", d.Head + body + d.SectPr + d.Tail);
+    // The document part is written in pieces straight into the packer.
+    TZipPacker packer;
+    std::string part = d.Head;
+    auto flush = [&] {
+        if (part.size() < (size_t{1} << 18)) return;
+        packer.Add(part);
+        part.clear();
+    };
+    for (const TBlock& b : d.Blocks) {
+        if (const auto* xml = std::get_if<std::string>(&b)) {
+            flush();
+            if (xml->size() >= (size_t{1} << 18)) {
+                packer.Add(part);
+                packer.Add(*xml);
+                part.clear();
+            } else {
+                part += *xml;
+            }
+        } else {
+            AppendTableXml(part, *std::get<std::shared_ptr<TTable>>(b), flush);
+        }
+    }
+    // A document's body ends with a paragraph.
+    if (d.Blocks.empty() || !std::holds_alternative<std::string>(d.Blocks.back())) part += "<w:p/>";
+    part += d.SectPr;
+    part += d.Tail;
+    packer.Add(part);
+    d.Package.SetPacked("word/document.xml", packer.Finish());
     d.Package.SaveToFile(fileName);
 }
 
@@ -211,23 +253,32 @@ size_t PosOf(const Variant& range)
     return r->Pos;
 }
 
-class TCellRange : public TMemberDispatch {
+// A table cell's range and its paragraph format (only Alignment is asked of
+// that).  One is made for every cell written, so its few members are told
+// apart directly rather than through a member table built per object.
+class TCellRange : public rtl::IDispatchObject {
 public:
-    TCellRange(std::shared_ptr<TTable> t, int r, int c) : FT(std::move(t)), FR(r), FC(c)
+    TCellRange(std::shared_ptr<TTable> t, int r, int c) : FT(std::move(t)), FR(r), FC(c) {}
+    Variant GetProperty(const std::string& name, const TArgs& args) override { return Call(name, args); }
+    Variant Call(const std::string& name, const TArgs& args) override
     {
-        Member("INSERTAFTER", [this](const TArgs& a) {
-            FT->Text(FR, FC) += Arg(a, 0).AsString();
+        if (rtl::SameText(name, "InsertAfter")) {
+            if (args.empty()) throw rtl::Exception("Missing argument");
+            FT->Text(FR, FC) += args[0].AsString();
             return Variant();
-        });
-        Member("PARAGRAPHFORMAT", [this](const TArgs&) { return Variant(std::shared_ptr<rtl::IDispatchObject>(Self())); });
-        Member("TEXT", [this](const TArgs&) { return Variant(FT->Text(FR, FC)); });
-        Setter("ALIGNMENT", [this](const TArgs&, const Variant& v) { FT->Alignment(FR, FC) = v.AsInteger(); });
-        Member("ALIGNMENT", [this](const TArgs&) { return Variant(static_cast<int32_t>(FT->Alignment(FR, FC))); });
+        }
+        if (rtl::SameText(name, "ParagraphFormat")) return MakeDispatch<TCellRange>(FT, FR, FC);
+        if (rtl::SameText(name, "Text")) return Variant(FT->Text(FR, FC));
+        if (rtl::SameText(name, "Alignment")) return Variant(static_cast<int32_t>(FT->Alignment(FR, FC)));
+        throw rtl::Exception("Unknown name " + name);
+    }
+    void SetProperty(const std::string& name, const TArgs&, const Variant& value) override
+    {
+        if (!rtl::SameText(name, "Alignment")) throw rtl::Exception("Member " + name + " cannot be set");
+        FT->Alignment(FR, FC) = value.AsInteger();
     }
 
 private:
-    // The paragraph format shares this object: only Alignment is asked of it.
-    std::shared_ptr<TCellRange> Self() { return std::make_shared<TCellRange>(FT, FR, FC); }
     std::shared_ptr<TTable> FT;
     int FR, FC;
 };
@@ -244,12 +295,24 @@ public:
     }
 
 private:
-    class TCellHolder : public TMemberDispatch {
+    // A cell: only its Range is asked of it.
+    class TCellHolder : public rtl::IDispatchObject {
     public:
-        TCellHolder(std::shared_ptr<TTable> t, int r, int c)
+        TCellHolder(std::shared_ptr<TTable> t, int r, int c) : FT(std::move(t)), FR(r), FC(c) {}
+        Variant GetProperty(const std::string& name, const TArgs& args) override { return Call(name, args); }
+        Variant Call(const std::string& name, const TArgs&) override
         {
-            Member("RANGE", [t, r, c](const TArgs&) { return MakeDispatch<TCellRange>(t, r, c); });
+            if (!rtl::SameText(name, "Range")) throw rtl::Exception("Unknown name " + name);
+            return MakeDispatch<TCellRange>(FT, FR, FC);
         }
+        void SetProperty(const std::string& name, const TArgs&, const Variant&) override
+        {
+            throw rtl::Exception("Member " + name + " cannot be set");
+        }
+
+    private:
+        std::shared_ptr<TTable> FT;
+        int FR, FC;
     };
     std::shared_ptr<TTable> FT;
 };
@@ -317,8 +380,12 @@ private:
                 auto t = std::make_shared<TTable>();
                 t->Rows = std::max(1, Arg(a, 1).AsInteger());
                 t->Cols = std::max(1, Arg(a, 2).AsInteger());
-                t->Texts.assign(static_cast<size_t>(t->Rows * t->Cols), {});
-                t->Align.assign(static_cast<size_t>(t->Rows * t->Cols), 0);
+                // A table of a million cells is filled in large pages.
+                const size_t cells = static_cast<size_t>(t->Rows) * static_cast<size_t>(t->Cols);
+                t->Texts.reserve(cells);
+                rtl::AdviseLargePages(t->Texts.data(), cells * sizeof(std::string));
+                t->Texts.resize(cells);
+                t->Align.assign(cells, 0);
                 const size_t pos = std::min(PosOf(Arg(a, 0)), d->Blocks.size());
                 d->Blocks.insert(d->Blocks.begin() + static_cast<std::ptrdiff_t>(pos), TBlock(t));
                 return MakeDispatch<TWordTable>(t);

@@ -3,13 +3,20 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <fstream>
 #include <memory>
 #include <iterator>
 #include <sstream>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/LargeText.h"
 
 namespace gridio {
 
@@ -37,12 +44,26 @@ void Put32(std::string& b, uint32_t v)
     Put16(b, v >> 16);
 }
 
+uint32_t Crc(uint32_t crc, const char* data, size_t size)
+{
+    return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
+}
+
+// The entry's bytes must be those its checksum was taken of: damage that
+// still unpacks (a changed digit in a stored run) is found here.
+void CheckCrc(const std::string& bytes, uint32_t crc)
+{
+    if (Crc(0, bytes.data(), bytes.size()) != crc) NotZip();
+}
+
 std::string Inflate(const char* data, size_t size, size_t expected)
 {
     // Deflate packs at most 1032 bytes into one; a size beyond that is a
     // damaged header, refused before the room for it is taken.
     if (expected > size * 1032 + 64) NotZip();
-    std::string out(expected, '\0');
+    std::string out;
+    rtl::ReserveLargeText(out, expected);
+    out.resize(expected);
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) NotZip();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
@@ -57,49 +78,120 @@ std::string Inflate(const char* data, size_t size, size_t expected)
 
 } // namespace
 
-struct TZipPacker::TState {
-    z_stream Z{};
-    char Out[1 << 16];
+struct TPackedPiece {
+    std::string Data;
+    uint32_t Crc = 0;
+    size_t Size = 0;
 };
 
-TZipPacker::TZipPacker() : FState(std::make_unique<TState>())
+namespace {
+
+// Deflates one piece of an entry as raw deflate data: primed with the bytes
+// just before it (at most the 32 KB a match can reach back), so that it packs
+// as well as in one stream, and ended with a sync flush (byte-aligned, not the
+// last block) or, for the entry's last piece, with its final block.  Pieces
+// so packed and joined in order are one deflate stream.
+TPackedPiece PackPiece(const std::string& bytes, const std::string& before, bool last)
 {
+    z_stream z{};
     // The fastest level: a large sheet packs three times as fast as at the
     // default level, for a file about a fifth larger.
-    if (deflateInit2(&FState->Z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw rtl::Exception("Cannot pack data");
+    TPackedPiece piece;
+    piece.Size = bytes.size();
+    piece.Crc = Crc(0, bytes.data(), bytes.size());
+    if (!before.empty() &&
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(before.data()), static_cast<uInt>(before.size())) != Z_OK) {
+        deflateEnd(&z);
+        throw rtl::Exception("Cannot pack data");
+    }
+    // Packed a buffer at a time into a piece about as large as it will be:
+    // the bound deflate gives would be touched (and cleared) for nothing.
+    piece.Data.reserve(bytes.size() / 4 + 64);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    char out[1 << 16];
+    int rc = Z_OK;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = sizeof out;
+        rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        piece.Data.append(out, sizeof out - z.avail_out);
+    } while (rc == Z_OK && (z.avail_out == 0 || z.avail_in > 0));
+    deflateEnd(&z);
+    if (rc != (last ? Z_STREAM_END : Z_OK) && !(rc == Z_BUF_ERROR && !last)) throw rtl::Exception("Cannot pack data");
+    return piece;
 }
+
+// Pieces of this size are packed on threads of their own while the entry is
+// still being produced: packing is most of the time a large sheet takes.
+constexpr size_t kPackPiece = size_t{1} << 20;
+constexpr size_t kDictionary = size_t{32} << 10;
+
+} // namespace
+
+struct TZipPacker::TState {
+    std::string Pending;  // bytes not yet handed to a packing thread
+    std::string Before;   // the last bytes before Pending
+    std::deque<std::future<TPackedPiece>> Running;
+    std::vector<std::string> Done;  // packed pieces in order, joined at the end
+    size_t MaxRunning = std::max(2u, std::thread::hardware_concurrency());
+};
+
+TZipPacker::TZipPacker() : FState(std::make_unique<TState>()) {}
 
 TZipPacker::~TZipPacker()
 {
-    if (FState) deflateEnd(&FState->Z);
+    // Threads still packing are waited for: they read the pieces they own.
+    if (FState)
+        for (auto& f : FState->Running)
+            if (f.valid()) f.wait();
 }
 
-void TZipPacker::Run(std::string_view bytes, int flush)
+void TZipPacker::Collect(TPackedPiece piece)
 {
-    z_stream& z = FState->Z;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    do {
-        z.next_out = reinterpret_cast<Bytef*>(FState->Out);
-        z.avail_out = sizeof FState->Out;
-        deflate(&z, flush);
-        FPacked.Data.append(FState->Out, sizeof FState->Out - z.avail_out);
-    } while (z.avail_out == 0 || z.avail_in > 0);
+    FPacked.Crc = static_cast<uint32_t>(crc32_combine(FPacked.Crc, piece.Crc, static_cast<z_off_t>(piece.Size)));
+    FPacked.Size += static_cast<uint32_t>(piece.Size);
+    FState->Done.push_back(std::move(piece.Data));
+}
+
+void TZipPacker::Launch(std::string bytes)
+{
+    TState& s = *FState;
+    std::string before = std::move(s.Before);
+    s.Before = bytes.substr(bytes.size() - std::min(bytes.size(), kDictionary));
+    s.Running.push_back(std::async(std::launch::async, [bytes = std::move(bytes), before = std::move(before)] {
+        return PackPiece(bytes, before, false);
+    }));
+    // At most a few pieces wait: the entry is never held whole.
+    while (s.Running.size() > s.MaxRunning) {
+        Collect(s.Running.front().get());
+        s.Running.pop_front();
+    }
 }
 
 void TZipPacker::Add(std::string_view bytes)
 {
-    if (bytes.empty()) return;
-    FPacked.Crc = static_cast<uint32_t>(crc32(FPacked.Crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-    FPacked.Size += static_cast<uint32_t>(bytes.size());
-    Run(bytes, Z_NO_FLUSH);
+    TState& s = *FState;
+    while (!bytes.empty()) {
+        if (s.Pending.capacity() < kPackPiece) s.Pending.reserve(kPackPiece);
+        const size_t take = std::min(bytes.size(), kPackPiece - s.Pending.size());
+        s.Pending.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (s.Pending.size() == kPackPiece) Launch(std::exchange(s.Pending, std::string()));
+    }
 }
 
 TZipPacked TZipPacker::Finish()
 {
-    Run({}, Z_FINISH);
-    deflateEnd(&FState->Z);
+    TState& s = *FState;
+    for (; !s.Running.empty(); s.Running.pop_front()) Collect(s.Running.front().get());
+    Collect(PackPiece(s.Pending, s.Before, true));
+    size_t size = 0;
+    for (const std::string& d : s.Done) size += d.size();
+    FPacked.Data.reserve(size);
+    for (const std::string& d : s.Done) FPacked.Data += d;
     FState.reset();
     return std::move(FPacked);
 }
@@ -153,14 +245,17 @@ void TZipArchive::LoadFromBytes(const std::string& b, size_t packedFrom)
         if (U32(b, local) != 0x04034b50) NotZip();
         const size_t data = local + 30 + U16(b, local + 26) + U16(b, local + 28);
         if (data + csize > b.size()) NotZip();
+        const uint32_t crc = U32(b, at0 + 16);
         if (method == 0) {
             entries.emplace_back(name, b.substr(data, csize));
+            CheckCrc(entries.back().second, crc);
         } else if (method == 8 && usize > packedFrom) {
             if (usize > static_cast<size_t>(csize) * 1032 + 64) NotZip();  // as Inflate refuses it
-            packed.emplace_back(name, std::make_shared<const TZipPacked>(TZipPacked{b.substr(data, csize), U32(b, at0 + 16), usize}));
+            packed.emplace_back(name, std::make_shared<const TZipPacked>(TZipPacked{b.substr(data, csize), crc, usize}));
             entries.emplace_back(name, std::string());
         } else if (method == 8) {
             entries.emplace_back(name, Inflate(b.data() + data, csize, usize));
+            CheckCrc(entries.back().second, crc);
         } else {
             NotZip();
         }
@@ -174,6 +269,9 @@ void TZipArchive::LoadFromFile(const std::string& fileName) { LoadFromBytes(Read
 std::string TZipArchive::SaveToBytes() const
 {
     std::string out, central;
+    size_t packedSize = 0;
+    for (const auto& p : FPacked) packedSize += p.second->Data.size() + 2 * p.first.size() + 128;
+    out.reserve(packedSize);
     for (const auto& [name, data] : FEntries) {
         TZipPacked own;
         const TZipPacked* done = nullptr;
@@ -241,6 +339,7 @@ void TZipArchive::Unpack(size_t index) const
     for (auto it = FPacked.begin(); it != FPacked.end(); ++it)
         if (it->first == name) {
             data = Inflate(it->second->Data.data(), it->second->Data.size(), it->second->Size);
+            CheckCrc(data, it->second->Crc);
             FPacked.erase(it);
             return;
         }
@@ -256,6 +355,7 @@ std::function<std::string_view()> TZipArchive::Source(const std::string& name) c
                 z_stream Z{};
                 std::string Buffer = std::string(1 << 18, '\0');
                 size_t Total = 0;
+                uint32_t Crc = 0;
                 bool Done = false;
                 ~TState() { inflateEnd(&Z); }
             };
@@ -271,9 +371,11 @@ std::function<std::string_view()> TZipArchive::Source(const std::string& name) c
                     const int rc = inflate(&st->Z, Z_NO_FLUSH);
                     const size_t got = st->Buffer.size() - st->Z.avail_out;
                     st->Total += got;
+                    st->Crc = Crc(st->Crc, st->Buffer.data(), got);
                     if (rc == Z_STREAM_END) st->Done = true;
                     else if (rc != Z_OK || (got == 0 && st->Z.avail_in == 0)) NotZip();
                     if (st->Total > st->Packed->Size || (st->Done && st->Total != st->Packed->Size)) NotZip();
+                    if (st->Done && st->Crc != st->Packed->Crc) NotZip();
                     if (got) return std::string_view(st->Buffer.data(), got);
                 }
                 return {};

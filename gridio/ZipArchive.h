@@ -28,6 +28,10 @@ struct TZipPacked {
     uint32_t Size = 0;  // unpacked
 };
 
+struct TPackedPiece;
+
+// Packs an entry as its bytes arrive; a large entry is packed in pieces on
+// threads of its own, with the same result whatever their timing.
 class TZipPacker {
 public:
     TZipPacker();
@@ -40,7 +44,8 @@ public:
 
 private:
     struct TState;
-    void Run(std::string_view bytes, int flush);
+    void Launch(std::string bytes);
+    void Collect(TPackedPiece piece);
     std::unique_ptr<TState> FState;
     TZipPacked FPacked;
 };

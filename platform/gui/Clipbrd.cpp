@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -61,6 +62,13 @@ public:
     }
     // A part set the toolkit's way replaces a block of the same type.
     void ForgetBlock(const QString& mime) { FBlocks.erase(mime); }
+    // The whole block of a type offered as bytes; none for other parts.
+    std::shared_ptr<const std::string> WholeBlock(const QString& mime) const
+    {
+        const auto it = FBlocks.find(mime);
+        if (it == FBlocks.end() || it->second.Text || it->second.From != 0) return nullptr;
+        return it->second.Bytes;
+    }
 
     bool hasFormat(const QString& mime) const override
     {
@@ -242,7 +250,23 @@ std::vector<uint8_t> TClipboard::GetData(TClipboardFormat format) const
     if (!d) return {};
     const QByteArray b =
         IsHtmlFormat(format) && d->hasFormat(HtmlDescriptionMime) ? d->data(HtmlDescriptionMime) : d->data(MimeOf(format));
-    return std::vector<uint8_t>(b.begin(), b.end());
+    // One block copy (the bytes are chars to the toolkit: copied element by
+    // element, tens of megabytes would take a noticeable time).
+    std::vector<uint8_t> out(static_cast<size_t>(b.size()));
+    if (!out.empty()) std::memcpy(out.data(), b.constData(), out.size());
+    return out;
+}
+
+std::shared_ptr<const std::string> TClipboard::GetSharedData(TClipboardFormat format) const
+{
+    EnsureQtApp();
+    const QMimeData* d = QApplication::clipboard()->mimeData();
+    if (!d) return std::make_shared<const std::string>();
+    const QString mime = IsHtmlFormat(format) && d->hasFormat(HtmlDescriptionMime) ? HtmlDescriptionMime : MimeOf(format);
+    if (const auto* own = dynamic_cast<const TBlockMimeData*>(d))
+        if (auto block = own->WholeBlock(mime)) return block;
+    const QByteArray b = d->data(mime);
+    return std::make_shared<const std::string>(b.constData(), static_cast<size_t>(b.size()));
 }
 
 void TClipboard::SetData(TClipboardFormat format, const std::vector<uint8_t>& data)

@@ -45,6 +45,10 @@ public:
     // to other programs as text/html from its "<!DOCTYPE" on; the program
     // reads back the whole description.
     std::vector<uint8_t> GetData(TClipboardFormat format) const;
+    // The same bytes as one shared block: a block this program put there
+    // with SetSharedData comes back without a copy (a large private block
+    // is read where it lies); any other is copied once.
+    std::shared_ptr<const std::string> GetSharedData(TClipboardFormat format) const;
     void SetData(TClipboardFormat format, const std::vector<uint8_t>& data);
     void SetData(TClipboardFormat format, std::string_view bytes);
     // The same for a large block, without a copy: the block is shared and

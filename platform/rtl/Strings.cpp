@@ -595,10 +595,15 @@ int64_t Trunc(long double value) { return static_cast<int64_t>(value); }
 void ReserveLargeText(std::string& text, size_t size)
 {
     text.reserve(size);
+    AdviseLargePages(text.data(), text.capacity());
+}
+
+void AdviseLargePages(void* block, std::size_t size)
+{
     constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<uintptr_t>(text.data());
+    const auto start = reinterpret_cast<uintptr_t>(block);
     const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (start + text.capacity()) & ~(kLargePage - 1);
+    const uintptr_t end = (start + size) & ~(kLargePage - 1);
     // Only whole large pages inside the block; a refusal changes nothing.
     if (end > from + kLargePage) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
 }

@@ -1,10 +1,12 @@
 #include "platform/rtl/Variant.h"
+#include "platform/rtl/VariantArrays.h"
 
 #include <cmath>
 #include <limits>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/Strings.h"
 
 namespace rtl {
@@ -26,6 +28,14 @@ struct Variant::ArrayData {
             offset = offset * static_cast<std::size_t>(hi - lo + 1) + static_cast<std::size_t>(indexes[d] - lo);
         }
         return offset;
+    }
+    std::size_t Offset2(int32_t i, int32_t j) const
+    {
+        if (Bounds.size() != 2 || i < Bounds[0].first || i > Bounds[0].second || j < Bounds[1].first ||
+            j > Bounds[1].second)
+            throw EVariantBadIndexError("Variant or safe array index out of bounds");
+        return static_cast<std::size_t>(i - Bounds[0].first) * static_cast<std::size_t>(Bounds[1].second - Bounds[1].first + 1) +
+               static_cast<std::size_t>(j - Bounds[1].first);
     }
 };
 
@@ -701,7 +711,27 @@ struct VariantAccess {
     static double D(const Variant& v) { return v.FV.d; }
     static int64_t I(const Variant& v) { return v.FV.i; }
     static const std::string& S(const Variant& v) { return v.FStr.Get(); }
+    static const Variant& Element(const Variant& array, int32_t i, int32_t j)
+    {
+        const Variant::ArrayData* a = array.FArray.get();
+        if (!a) throw EVariantInvalidArgError("Invalid argument");
+        return a->Items[a->Offset2(i, j)];
+    }
+    static void PutElement(Variant& array, int32_t i, int32_t j, Variant value)
+    {
+        if (!array.FArray) throw EVariantInvalidArgError("Invalid argument");
+        const std::size_t offset = array.FArray->Offset2(i, j);
+        if (array.FArray->ElementType != varVariant) value = value.AsType(array.FArray->ElementType);
+        array.MutableArray().Items[offset] = std::move(value);
+    }
 };
+
+const Variant& VarArrayElement(const Variant& array, int32_t i, int32_t j) { return VariantAccess::Element(array, i, j); }
+
+void VarArrayPutElement(Variant& array, int32_t i, int32_t j, Variant value)
+{
+    VariantAccess::PutElement(array, i, j, std::move(value));
+}
 
 Variant VarArrayCreate(const std::vector<int32_t>& bounds, TVarType elementType)
 {
@@ -722,6 +752,10 @@ Variant VarArrayCreate(const std::vector<int32_t>& bounds, TVarType elementType)
         data->Bounds.emplace_back(bounds[k], bounds[k + 1]);
         count *= static_cast<std::size_t>(bounds[k + 1] - bounds[k] + 1);
     }
+    // A large array (a sheet's cells) is filled in large pages where the
+    // system offers them: reserved first, so that nothing is touched yet.
+    data->Items.reserve(count);
+    AdviseLargePages(data->Items.data(), count * sizeof(Variant));
     data->Items.assign(count, blank);
     VariantAccess::SetArray(v, std::move(data));
     return v;

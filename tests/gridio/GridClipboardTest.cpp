@@ -4,6 +4,8 @@
 // another program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "GridCellText.h"
 
 #include "gridbase/ExObj.h"
@@ -14,6 +16,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/DateTime.h"
 
 using namespace grid;
@@ -26,10 +29,30 @@ class PasteGrid : public TExStringGrid {
 public:
     using TExStringGrid::TExStringGrid;
     std::vector<gui::TPoint> Sources;
+    // The export and import runs, the hooks around block pastes and the
+    // recalculations of all footers, in order.
+    std::vector<std::string> Notices;
     void PastedCellsChanged(gui::TPoint source, const gui::TRect& r, TClipOperation op) override
     {
         Sources.push_back(source);
         TExStringGrid::PastedCellsChanged(source, r, op);
+    }
+    void ExportNotification(TGridExportState s, int aRow) override
+    {
+        static const char* names[] = {"start", "new", "sel", "done", "fail"};
+        Notices.push_back(std::string(names[static_cast<int>(s)]) + (aRow >= 0 ? std::to_string(aRow) : ""));
+    }
+    void ImportNotification(TGridImportState s, int aRow) override
+    {
+        static const char* names[] = {"istart", "inew", "isel", "idone"};
+        Notices.push_back(std::string(names[static_cast<int>(s)]) + (aRow >= 0 ? std::to_string(aRow) : ""));
+    }
+    void BeforePaste() override { Notices.push_back("begin"); }
+    void AfterPaste() override { Notices.push_back("end"); }
+    void CalcFooter(int aCol) override
+    {
+        if (aCol == -1) Notices.push_back("footers");
+        TExStringGrid::CalcFooter(aCol);
     }
 };
 
@@ -573,4 +596,294 @@ TEST_F(ClipFixture, NodesAreRecountedAfterABinaryLoad)
     EXPECT_EQ(H->GetCellType(0, 2), TCellType::ctNode);
     EXPECT_EQ(H->NumNodes(), 2);
     EXPECT_TRUE(H->IsNode(6));
+}
+
+// A copy announces its rows twice (measured, then built): as selected rows
+// when the rectangle leaves data rows out, as new rows when it covers them
+// all; a copy that fails ends its export run all the same.
+TEST_F(ClipFixture, CopyAnnouncesItsRowsAndEndsItsRunOnFailure)
+{
+    G->SetRowCount(4);
+    G->SetSelection({1, 2, 2, 3});
+    G->Notices.clear();
+    Clip().CopySelectionToClipboard();
+    EXPECT_EQ(G->Notices, (std::vector<std::string>{"start", "sel2", "sel3", "new2", "new3", "done"}));
+    G->SetSelection({1, 1, 2, 3});
+    G->Notices.clear();
+    Clip().CopySelectionToClipboard();
+    EXPECT_EQ(G->Notices, (std::vector<std::string>{"start", "new1", "new2", "new3", "new1", "new2", "new3", "done"}));
+    gui::SetClipboardHeldByOtherProgram(true);
+    G->Notices.clear();
+    EXPECT_THROW(Clip().CopySelectionToClipboard(), gui::EClipboardException);
+    ASSERT_FALSE(G->Notices.empty());
+    EXPECT_EQ(G->Notices.back(), "done");
+}
+
+// With AllowRTFClipboard the top-left cell's rich text goes along as
+// "Rich Text Format" (its bytes and a zero) while the text carries its
+// plain text; a grid that allows it pastes the rich text back into one
+// cell.  A cell without rich text adds no such format.
+TEST_F(ClipFixture, RichTextTravelsAsItsOwnFormat)
+{
+    const std::string rich = "{\\rtf1\\ansi Hello}";
+    G->SetCells(1, 1, rich);
+    G->SetCells(2, 1, "b");
+    const gui::TClipboardFormat rtf = gui::RegisterClipboardFormat("Rich Text Format");
+    G->SetSelection({1, 1, 2, 1});
+    Clip().CopySelectionToClipboard();
+    EXPECT_FALSE(gui::Clipboard()->HasFormat(rtf));
+    G->Navigation()->SetAllowRTFClipboard(true);
+    Clip().CopySelectionToClipboard();
+    ASSERT_TRUE(gui::Clipboard()->HasFormat(rtf));
+    std::vector<uint8_t> bytes(rich.begin(), rich.end());
+    bytes.push_back(0);
+    EXPECT_EQ(gui::Clipboard()->GetData(rtf), bytes);
+    const std::string text = gui::Clipboard()->AsText();
+    EXPECT_EQ(text.find("{\\rtf1"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 3), "\tb\t");
+
+    G->SetSelection({3, 4, 3, 4});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->Cells(3, 4), rich);
+    EXPECT_EQ(G->Cells(4, 4), "");  // one cell only
+    G->SetSelection({2, 1, 2, 1});
+    Clip().CopySelectionToClipboard();
+    EXPECT_FALSE(gui::Clipboard()->HasFormat(rtf));
+}
+
+// With ShowModified every row a cut empties or a paste fills is marked
+// modified, and no other; a disjunct column selection copies and cuts
+// whole columns.
+TEST_F(ClipFixture, ModifiedRowsAndDisjunctColumns)
+{
+    G->ShowModified()->SetEnabled(true);
+    for (int r = 1; r < 10; ++r) G->SetCells(2, r, "v" + std::to_string(r));
+    for (int r = 1; r < 10; ++r) G->SetRowModified(r, false);
+    G->SetSelection({2, 2, 3, 3});
+    Clip().CutSelectionToClipboard();
+    std::string marked;
+    for (int r = 1; r < 10; ++r) marked += G->GetRowModified(r) ? "m" : ".";
+    EXPECT_EQ(marked, ".mm......");
+    G->SetSelection({1, 6, 1, 6});
+    G->PasteSelectionFromClipboard();
+    marked.clear();
+    for (int r = 1; r < 10; ++r) marked += G->GetRowModified(r) ? "m" : ".";
+    EXPECT_EQ(marked, ".mm..mm..");
+    Clip().CutToClipboard();
+    marked.clear();
+    for (int r = 1; r < 10; ++r) marked += G->GetRowModified(r) ? "m" : ".";
+    EXPECT_EQ(marked, "mmmmmmmmm");
+
+    G->ShowModified()->SetEnabled(false);
+    G->SetColCount(4);
+    G->SetRowCount(3);
+    G->SetSaveFixedCells(false);
+    G->SetCells(1, 1, "a");
+    G->SetCells(2, 1, "b");
+    G->SetCells(3, 2, "c");
+    G->MouseActions()->SetDisjunctColSelect(true);
+    G->SetColSelect(2, true);
+    G->SetColSelect(3, true);
+    G->SetSelection({2, 1, 2, 1});
+    Clip().CopySelectionToClipboard();
+    EXPECT_EQ(gui::Clipboard()->AsText(), "b\t\r\n\tc\r\n");
+    Clip().CutSelectionToClipboard();
+    EXPECT_EQ(Row(1, 1, 3) + Row(2, 1, 3), "a||||||");
+}
+
+// Each pasted value passes OnClipboardBeforePasteCell with its displayed
+// column and row, which may change or refuse it; an encoded wide text
+// passes OnClipboardBeforePasteWideCell decoded and is stored encoded
+// again.  A selection paste is announced as an import with selected rows,
+// the whole-clipboard paste with new rows from the save range's corner;
+// both end with the import's end and the footers computed again.
+TEST_F(ClipFixture, PasteEventsAndNotifications)
+{
+    std::vector<std::string> seen;
+    G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int c, int r, std::string& v, bool& allow) {
+        seen.push_back(std::to_string(c) + "," + std::to_string(r) + "=" + v);
+        if (v == "no") allow = false;
+        v += "!";
+    };
+    std::u16string wideSeen;
+    G->OnClipboardBeforePasteWideCell = [&](rtl::TObject*, int, int, std::u16string& v, bool&) {
+        wideSeen = v;
+        v = u"\u03a9";
+    };
+    gui::Clipboard()->SetAsText("a\tno\r\n" + gridbase::EncodePrefixedWideText("\xce\x94x") + "\tb\r\n");
+    G->SetSelection({2, 3, 2, 3});
+    G->Notices.clear();
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(seen, (std::vector<std::string>{"2,3=a", "3,3=no", "3,4=b"}));
+    EXPECT_EQ(Row(3, 2, 3) + Row(4, 3, 3), "a!||b!|");
+    EXPECT_EQ(wideSeen, u"\u0394x");
+    EXPECT_EQ(gridbase::DecodePrefixedWideText(G->Cells(2, 4)), "\xce\xa9");
+    // The empty rest after the final line break is visited in the last row
+    // again; the changed cells bring their footers up to date before the end.
+    EXPECT_EQ(G->Notices,
+              (std::vector<std::string>{"istart", "isel3", "isel4", "isel4", "footers", "idone", "footers"}));
+
+    // A clipboard without anything the grid reads pastes nothing, and the
+    // paste still ends as every paste does.
+    G->OnClipboardBeforePasteCell = nullptr;
+    gui::Clipboard()->Clear();
+    G->Notices.clear();
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->Notices, (std::vector<std::string>{"istart", "idone", "footers"}));
+    EXPECT_EQ(G->Cells(2, 3), "a!");
+
+    G->SetSaveFixedCells(false);
+    gui::Clipboard()->SetAsText("p\r\nq");
+    G->Notices.clear();
+    gridio::TGridClipboard(*G).PasteFromClipboard();
+    EXPECT_EQ(Column(1, 1, 2), "p|q|");
+    EXPECT_EQ(G->Notices, (std::vector<std::string>{"istart", "inew1", "inew2", "footers", "idone", "footers"}));
+}
+
+// A damaged block of the private format raises the reader's error before
+// the grid grows, gets rows inserted or takes a cell; the paste still ends
+// as every paste does, and the next paste works.
+TEST_F(ClipFixture, DamagedPrivateBlocksRaiseAndChangeNothing)
+{
+    G->Navigation()->SetAllowFmtClipboard(true);
+    G->SetCells(1, 1, "x");
+    G->SetCells(2, 1, "y");
+    G->SetSelection({1, 1, 2, 1});
+    Clip().CopySelectionToClipboard();
+    const gui::TClipboardFormat fmt = GridCellClipboardFormat();
+    const std::vector<uint8_t> good = gui::Clipboard()->GetData(fmt);
+    const std::string block(good.begin(), good.end());
+    // A header that claims a hundred million rows, with the real cells behind it.
+    std::string huge;
+    {
+        rtl::TMemoryStream in;
+        in.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+        in.SetPosition(0);
+        rtl::TComponent owner(nullptr);
+        auto* head = new gridio::TGridPropIO(&owner);
+        gridio::ReadBinStreamHeader(in, head);
+        const std::string cells = block.substr(static_cast<size_t>(in.Position()));
+        head->RowCount = 100000000;
+        rtl::TMemoryStream out;
+        rtl::TWriter(out).WriteRootComponent(head);
+        out.SetPosition(0);
+        huge = out.ReadAll() + cells;
+    }
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""}, {"garbage", "not a cell stream at all"}, {"cut short", block.substr(0, block.size() - 6)},
+        {"huge header", huge}};
+    auto* H = new PasteGrid(&Form);
+    H->SetParent(&Form);
+    H->SetOptions(H->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    H->Navigation()->SetAllowFmtClipboard(true);
+    H->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paInsert);
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        H->SetColCount(3);
+        H->SetRowCount(3);
+        H->SetCells(1, 1, "keep");
+        gui::Clipboard()->SetData(fmt, std::string_view(bytes));
+        H->SetSelection({1, 1, 1, 1});
+        H->Notices.clear();
+        EXPECT_ANY_THROW(H->PasteSelectionFromClipboard());
+        EXPECT_EQ(H->ColCount(), 3);
+        EXPECT_EQ(H->RowCount(), 3);
+        EXPECT_EQ(H->Cells(1, 1), "keep");
+        ASSERT_GE(H->Notices.size(), 2u);
+        EXPECT_EQ(H->Notices[H->Notices.size() - 2], "idone");
+        EXPECT_EQ(H->Notices.back(), "footers");
+        EXPECT_EQ(std::count(H->Notices.begin(), H->Notices.end(), "begin"),
+                  std::count(H->Notices.begin(), H->Notices.end(), "end"));
+    }
+    gui::Clipboard()->SetData(fmt, std::string_view(block));
+    H->PasteSelectionFromClipboard();
+    EXPECT_EQ(RowText(*H, 1, 1, 2), "x|y|");
+}
+
+// Programs of this platform end their lines with LF alone: such a text is
+// pasted line by line as one with CR LF would be, while an LF inside a
+// quoted field stays in its cell.
+TEST_F(ClipFixture, TextWithLineFeedLineEnds)
+{
+    gui::Clipboard()->SetAsText("a\tb\nc\td\n");
+    G->SetSelection({1, 1, 1, 1});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Row(1, 1, 2) + Row(2, 1, 2), "a|b|c|d|");
+    EXPECT_EQ(G->Cells(1, 3), "");
+    gui::Clipboard()->SetAsText("\"two\nlines\"\tz\nnext\n");
+    G->SetSelection({3, 1, 3, 1});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Row(1, 3, 4) + Row(2, 3, 4), "two\nlines|z|next||");
+}
+
+// Greek, Cyrillic and Chinese cells, one of two lines, copied and pasted
+// into another grid arrive as they were (the line break as the clipboard
+// carries it); a Chinese pattern repeats in a smart fill.
+TEST_F(ClipFixture, NonLatinTextRoundTrips)
+{
+    const std::string greek = "\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1", cyrillic = "\xd0\x9c\xd0\xbe\xd1\x81",
+                      chinese = "\xe5\x8c\x97\xe4\xba\xac", two = "\xce\xb1\r\n\xe4\xb8\xad";
+    G->SetCells(1, 1, greek);
+    G->SetCells(2, 1, cyrillic);
+    G->SetCells(1, 2, chinese);
+    G->SetCells(2, 2, two);
+    G->SetSelection({1, 1, 2, 2});
+    Clip().CopySelectionToClipboard();
+    auto* H = new PasteGrid(&Form);
+    H->SetParent(&Form);
+    H->SetColCount(4);
+    H->SetRowCount(4);
+    H->SetOptions(H->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    H->SetSelection({2, 2, 2, 2});
+    H->PasteSelectionFromClipboard();
+    EXPECT_EQ(RowText(*H, 2, 2, 3), greek + "|" + cyrillic + "|");
+    EXPECT_EQ(RowText(*H, 3, 2, 3), chinese + "|\xce\xb1\n\xe4\xb8\xad|");
+
+    H->Navigation()->SetAllowSmartClipboard(true);
+    gui::Clipboard()->SetAsText(chinese + "\r\n" + greek + "\r\n");
+    H->SetSelection({1, 1, 1, 3});
+    H->PasteSelectionFromClipboard();
+    EXPECT_EQ(H->Cells(1, 3), chinese);
+}
+
+// In row-select mode a paste starts at the first non-fixed column of the
+// selection's top row, whatever the selection's own left column.
+TEST_F(ClipFixture, RowSelectPastesFromTheFirstColumn)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+    gui::Clipboard()->SetAsText("a\tb\t");
+    G->SetSelection({1, 3, 5, 3});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Row(3, 1, 3), "a|b||");
+}
+
+// A cut with the private format takes the cells' looks along and frees
+// them in the grid; pasting the block back brings text and look again.
+// With an undo component linked, one undo takes a whole paste back.
+TEST_F(ClipFixture, CutAndPasteWithLooksAndOneUndoPerPaste)
+{
+    G->Navigation()->SetAllowFmtClipboard(true);
+    G->SetCells(1, 1, "k");
+    G->GetCellProperties(1, 1)->SetBrushColor(0x00445566);
+    G->SetSelection({1, 1, 1, 1});
+    Clip().CutSelectionToClipboard();
+    EXPECT_EQ(G->Cells(1, 1), "");
+    EXPECT_EQ(G->FindCellProperties(1, 1), nullptr);
+    G->SetSelection({3, 3, 3, 3});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->Cells(3, 3), "k");
+    ASSERT_NE(G->FindCellProperties(3, 3), nullptr);
+    EXPECT_EQ(G->FindCellProperties(3, 3)->BrushColor(), 0x00445566u);
+
+    G->Navigation()->SetAllowFmtClipboard(false);
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
+    Fill(4, 1, {"a", "b", "c"});
+    gui::Clipboard()->SetAsText("x\r\ny\r\nz\r\n");
+    G->SetSelection({4, 1, 4, 1});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Column(4, 1, 3), "x|y|z|");
+    undo->Undo();
+    EXPECT_EQ(Column(4, 1, 3), "a|b|c|");
+    G->SetUndoRedo(nullptr);
 }

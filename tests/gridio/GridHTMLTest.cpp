@@ -4,9 +4,12 @@
 
 #include "TestPaths.h"
 #include "gridio/GridFiles.h"
+#include "htmltext/GrdHTMLE.h"
 #include "xml/XmlDom.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/JpegImage.h"
 
 using namespace grid;
 using gridio::TGridFiles;
@@ -262,10 +265,13 @@ TEST_F(HTMLFixture, XHTMLIsXMLUnderEveryOptionCombination)
         "a<b & \"c\" >", "http://example.org/?a=1&b=<2>\r\nnext", "mailto:me@example.org",
         "two\r\nlines", "\xCE\xB1\xCE\xB2 \xD0\xB6 \xE4\xB8\xAD", "x&y",
     };
-    for (int mask = 0; mask < 128; ++mask) {
+    gui::TBitmap* bmp = G->CreateBitmap(3, 2, false, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    bmp->SetSize(3, 3);
+    G->HTMLSettings()->ColWidths() = {40, 50};
+    for (int mask = 0; mask < 256; ++mask) {
         SCOPED_TRACE(mask);
         const bool convert = mask & 1, nbsp = mask & 2, urls = mask & 4, full = mask & 8, fixed = mask & 16,
-                   summary = mask & 32, append = mask & 64;
+                   summary = mask & 32, append = mask & 64, images = mask & 128;
         G->SetRowCount(3);
         G->SetCells(1, 0, "<head> & co");
         for (size_t i = 0; i < texts.size(); ++i) G->SetCells(1 + int(i % 3), 1 + int(i / 3), texts[i]);
@@ -277,6 +283,7 @@ TEST_F(HTMLFixture, XHTMLIsXMLUnderEveryOptionCombination)
         hs->SetConvertSpecialChars(convert);
         hs->SetNonBreakingText(nbsp);
         hs->SetSummary(summary ? "rows < 3 & \"all\"" : "");
+        hs->SetExportImages(images);
         std::filesystem::remove(file);
         if (append) {
             TGridFiles(*G).AppendToHTML(file);
@@ -287,10 +294,14 @@ TEST_F(HTMLFixture, XHTMLIsXMLUnderEveryOptionCombination)
         xml::TUtf8XmlDom dom;
         ASSERT_NO_THROW(dom.LoadFromFile(file)) << tectest::ReadText(file);
         ASSERT_NE(dom.Root(), nullptr);
-        std::vector<xml::TUtf8XmlNode*> tables, links;
+        std::vector<xml::TUtf8XmlNode*> tables, links, pictures;
         dom.Root()->FindNodes("table", &tables);
         ASSERT_EQ(tables.size(), append ? 2u : 1u);
-        if (summary) EXPECT_EQ(tables[0]->AttributeByName("summary"), "rows < 3 & \"all\"");
+        tables[0]->FindNodes("img", &pictures);
+        EXPECT_EQ(pictures.size(), images ? 1u : 0u);
+        if (summary) {
+            EXPECT_EQ(tables[0]->AttributeByName("summary"), "rows < 3 & \"all\"");
+        }
         tables[0]->FindNodes("a", &links);
         if (!urls) {
             EXPECT_TRUE(links.empty());
@@ -321,10 +332,206 @@ TEST_F(HTMLFixture, NonLatinTextInPlainHTML)
         TGridFiles(*G).SaveToHTML(file, false);
         const std::string bytes = tectest::ReadText(file);
         EXPECT_EQ(bytes.rfind("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", 0), 0u);
-        if (!convert) {
-            for (const std::string& t : {greek, cyrillic, chinese})
-                EXPECT_NE(bytes.find(">" + t + "</td>"), std::string::npos) << t;
-        }
+        // What a browser decodes is the cell's text, entities or not.
+        const std::string shown = htmltext::DecodeHTMLEntities(bytes);
+        for (const std::string& t : {greek, cyrillic, chinese})
+            EXPECT_NE(shown.find(">" + t + "</td>"), std::string::npos) << t;
         EXPECT_EQ(bytes.find('?'), std::string::npos);
     }
+}
+
+// The table settings go where they belong: prefix before the style block,
+// border, spacing, padding, summary, style and width in the table tag,
+// suffix after it; without SaveColor no colour reaches the classes.
+// AutoPreview opens the written file.
+TEST_F(HTMLFixture, TableSettingsAndAutoPreview)
+{
+    G->SetCells(1, 1, "x");
+    G->SetCellFontColor(1, 1, gui::clRed);
+    G->GetCellProperties(2, 1)->SetBrushColor(gui::clYellow);
+    auto* hs = G->HTMLSettings();
+    hs->SetPrefixTag("<div>");
+    hs->SetSuffixTag("</div>");
+    hs->SetBorderSize(3);
+    hs->SetCellSpacing(4);
+    hs->SetCellPadding(5);
+    hs->SetSummary("s");
+    hs->SetTableStyle("class=\"t\"");
+    hs->SetWidth(80);
+    std::string doc = TGridFiles(*G).SaveToHTMLString("");
+    EXPECT_EQ(doc.rfind("<div>\r\n<style>\r\n", 0), 0u) << doc;
+    EXPECT_NE(doc.find("<table border=\"3\" cellspacing=\"4\" cellpadding=\"5\" SUMMARY=\"s\"  class=\"t\"  width=\"80%\">"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.substr(doc.size() - 18), "</table>\r\n</div>\r\n");
+    EXPECT_NE(doc.find("color: #FF0000;"), std::string::npos);
+    EXPECT_NE(doc.find("background-color: #FFFF00;"), std::string::npos);
+    hs->SetSaveColor(false);
+    doc = TGridFiles(*G).SaveToHTMLString("");
+    EXPECT_EQ(doc.find("color:"), std::string::npos) << doc;
+
+    const auto dir = tectest::ScratchDir("gridio-html-preview");
+    const std::string file = (dir / "out.html").string();
+    std::vector<std::string> opened;
+    gui::SetShellOpenHandler([&](const std::string& t) {
+        opened.push_back(t);
+        return true;
+    });
+    TGridFiles(*G).SaveToHTML(file, false);
+    EXPECT_TRUE(opened.empty());
+    hs->SetAutoPreview(true);
+    TGridFiles(*G).AppendToHTML(file);
+    gui::SetShellOpenHandler(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{file});
+}
+
+namespace {
+
+// A cell object that draws itself: a blue square.
+class BlueSquare : public rtl::TObject, public ICellDrawable {
+public:
+    int Width() const override { return 6; }
+    int Height() const override { return 6; }
+    void Draw(gui::TCanvas* canvas, const gui::TRect& r, int, int, bool) override
+    {
+        canvas->Brush()->SetColor(gui::clBlue);
+        canvas->FillRect(r);
+    }
+};
+
+// Records the export run the grid announces.
+class RecordingGrid : public TExStringGrid {
+public:
+    using TExStringGrid::TExStringGrid;
+    std::vector<std::string> Notices;
+    void ExportNotification(TGridExportState s, int aRow) override
+    {
+        static const char* names[] = {"start", "new", "sel", "done", "fail"};
+        Notices.push_back(std::string(names[static_cast<int>(s)]) + (aRow >= 0 ? std::to_string(aRow) : ""));
+    }
+};
+
+} // namespace
+
+// Image-list pictures go before the text, the others after it; a data
+// image stands for its text; an object that draws itself is exported as
+// its drawing.  A picture folder that cannot be made raises "Cannot create
+// ...images" and still ends the export run.
+TEST_F(HTMLFixture, PicturesOfEveryKindAndAFolderThatCannotBeMade)
+{
+    BlueSquare square;
+    gui::TImageList images(nullptr);
+    gui::TForm form(nullptr);
+    auto* g = new RecordingGrid(&form);
+    g->SetParent(&form);
+    g->SetColCount(5);
+    g->SetRowCount(3);
+    images.SetWidth(4);
+    images.SetHeight(4);
+    for (gui::TColor c : {gui::clRed, gui::clLime}) {
+        gui::TBitmap b;
+        b.SetSize(4, 4);
+        b.Canvas()->Brush()->SetColor(c);
+        b.Canvas()->FillRect(gui::TRect{0, 0, 4, 4});
+        images.Add(&b);
+    }
+    g->SetGridImages(&images);
+    g->SetCells(1, 1, "list");
+    g->AddImageIdx(1, 1, 1, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    g->SetCells(2, 1, "0");
+    g->AddDataImage(2, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    g->SetCells(3, 1, "multi");
+    g->AddMultiImage(3, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    g->GetMultiImageList(3, 1)->Add(1);
+    g->GetMultiImageList(3, 1)->Add(0);
+    g->SetCells(4, 1, "drawn");
+    g->AddInterfacedCell(4, 1, &square);
+
+    const auto dir = tectest::ScratchDir("gridio-html-pictures");
+    const std::string d = dir.string() + "/";
+    const std::string doc = TGridFiles(*g).SaveToHTMLString(d);
+    auto img = [&](int n) { return "<img src= \"file://" + d + "images/img" + std::to_string(n) + ".jpg\">"; };
+    EXPECT_NE(doc.find(">" + img(1) + "list</td>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find(">" + img(2) + "</td>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find(">" + img(3) + img(4) + "multi</td>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find(">drawn" + img(5) + "</td>"), std::string::npos) << doc;
+    gui::TJPEGImage drawn;
+    {
+        rtl::TFileStream in(d + "images/img5.jpg", rtl::fmOpenRead);
+        drawn.LoadFromStream(in);
+    }
+    EXPECT_EQ(drawn.Width(), 6);
+    EXPECT_GT(drawn.Pixels(3, 3) >> 16 & 0xFF, 0xC0u);  // blue
+    EXPECT_EQ(g->Notices.front(), "start");
+    EXPECT_EQ(g->Notices.back(), "done");
+
+    // A file where the folder should be.
+    const std::string blocked = (dir / "blocked").string() + "/";
+    std::filesystem::create_directories(blocked);
+    { rtl::TFileStream f(blocked + "images", rtl::fmCreate); }
+    g->Notices.clear();
+    try {
+        TGridFiles(*g).SaveToHTMLString(blocked);
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create " + blocked + "images");
+    }
+    EXPECT_EQ(g->Notices, (std::vector<std::string>{"start", "new1", "done"}));
+    g->SetGridImages(nullptr);
+}
+
+// Appending keeps what the file held: a UTF-8 file gets the new table
+// behind its bytes as they are; a file in the Windows code page of older
+// files is written again in UTF-8, its accented text unchanged, so that the
+// whole file matches the charset the export declares.
+TEST_F(HTMLFixture, AppendKeepsTheFilesText)
+{
+    const auto dir = tectest::ScratchDir("gridio-html-append");
+    const std::string file = (dir / "out.html").string();
+    G->SetCells(1, 1, "\xCE\xB1\xCE\xB2");
+    auto write = [&](const std::string& bytes) {
+        rtl::TFileStream f(file, rtl::fmCreate);
+        f.WriteString(bytes);
+    };
+    write("<p>caf\xC3\xA9</p>\r\n");
+    TGridFiles(*G).AppendToHTML(file);
+    std::string text = tectest::ReadText(file);
+    EXPECT_EQ(text.rfind("<p>caf\xC3\xA9</p>\r\n<meta", 0), 0u) << text;
+    EXPECT_NE(text.find(">\xCE\xB1\xCE\xB2</td>"), std::string::npos);
+
+    write("<p>caf\xE9</p>\r\n");
+    TGridFiles(*G).AppendToHTML(file);
+    text = tectest::ReadText(file);
+    EXPECT_EQ(text.rfind("<p>caf\xC3\xA9</p>\r\n<meta", 0), 0u) << text;
+    EXPECT_NE(text.find(">\xCE\xB1\xCE\xB2</td>"), std::string::npos);
+}
+
+// In plain HTML a link over two lines keeps its markup out of the address:
+// the address is quoted with its line break as character references and
+// the label shows the break.  A one-line address stays unquoted.
+TEST_F(HTMLFixture, PlainLinkOverTwoLines)
+{
+    G->SetCells(1, 1, "http://example.org/a\r\nnext");
+    G->SetCells(2, 1, "http://example.org/b");
+    G->SetURLShow(true);
+    const std::string doc = TGridFiles(*G).SaveToHTMLString("");
+    EXPECT_NE(doc.find("><a href=\"http://example.org/a&#13;&#10;next\">example.org/a<br>\nnext</a></td>"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("<a href=http://example.org/b>example.org/b</a>"), std::string::npos);
+}
+
+// With a header row the widths go into the header cells only, each by the
+// column's own index; the data rows carry none.
+TEST_F(HTMLFixture, WidthsGoIntoTheHeaderRow)
+{
+    G->SetSaveFixedCells(true);
+    G->HTMLSettings()->ColWidths() = {10, 20, 30};
+    const std::string doc = TGridFiles(*G).SaveToHTMLString("");
+    const size_t rowEnd = doc.find("</tr>");
+    const std::string header = doc.substr(0, rowEnd), rest = doc.substr(rowEnd);
+    EXPECT_NE(header.find("width=10>"), std::string::npos) << header;
+    EXPECT_NE(header.find("width=20>"), std::string::npos);
+    EXPECT_NE(header.find("width=30>"), std::string::npos);
+    EXPECT_EQ(rest.find(" width="), std::string::npos) << rest;
 }

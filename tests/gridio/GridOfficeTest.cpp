@@ -117,6 +117,52 @@ TEST(OfficeAddress, ColumnLettersAndRanges)
 // The tokens of a document, read whole or from pieces of a few bytes: a
 // token split between pieces reads as one, and a malformed document fails
 // either way.
+// A large entry is packed in pieces on several threads: however its bytes
+// arrive, the result is the same, unpacks to the entry and carries its
+// checksum, read whole or piece by piece.
+TEST(OfficeZip, LargeEntriesPackInPiecesAsOneStream)
+{
+    std::string text;
+    uint32_t seed = 12345;
+    while (text.size() < (size_t{9} << 19)) {  // four and a half pieces
+        seed = seed * 1103515245 + 12345;
+        text += "<c r=\"K" + std::to_string(text.size()) + "\"><v>" + std::to_string(seed >> 8) + "</v></c>";
+    }
+    auto pack = [&](size_t step) {
+        gridio::TZipPacker packer;
+        for (size_t at = 0; at < text.size(); at += step) packer.Add(std::string_view(text).substr(at, step));
+        return packer.Finish();
+    };
+    const gridio::TZipPacked whole = pack(text.size()), pieces = pack(7777);
+    EXPECT_EQ(whole.Data, pieces.Data);
+    EXPECT_EQ(whole.Crc, pieces.Crc);
+    EXPECT_EQ(whole.Size, text.size());
+    EXPECT_LT(whole.Data.size(), text.size() / 2);
+
+    gridio::TZipArchive zip;
+    zip.SetPacked("big.xml", pieces);
+    zip.Set("small.xml", "<a/>");
+    const std::string bytes = zip.SaveToBytes();
+    for (const size_t packedFrom : {SIZE_MAX, size_t{100}}) {
+        gridio::TZipArchive back;
+        back.LoadFromBytes(bytes, packedFrom);
+        std::string read;
+        const auto source = back.Source("big.xml");
+        for (std::string_view piece = source(); !piece.empty(); piece = source()) read += piece;
+        EXPECT_TRUE(read == text) << "read piece by piece, packed from " << packedFrom;
+        EXPECT_TRUE(back.Get("big.xml") == text);
+        EXPECT_EQ(back.Get("small.xml"), "<a/>");
+    }
+    // An empty entry is one final block.
+    gridio::TZipPacker empty;
+    gridio::TZipArchive z;
+    z.SetPacked("empty", empty.Finish());
+    gridio::TZipArchive emptyBack;
+    emptyBack.LoadFromBytes(z.SaveToBytes());
+    EXPECT_TRUE(emptyBack.Has("empty"));
+    EXPECT_EQ(emptyBack.Get("empty"), "");
+}
+
 TEST(OfficeXmlReader, PiecesReadAsTheWholeDocument)
 {
     using R = gridio::TXmlPullReader;
@@ -293,6 +339,17 @@ TEST_F(OfficeFixture, SavingIntoAFilledSheetKeepsTheCellsBeyondTheGrid)
     EXPECT_EQ(UsedAddress(f, "S"), "$A$1:$C$3");
     office.LoadFromXLSSheet(f, "S");
     EXPECT_EQ(Grid(), "1,2,old02;11,,old12;old20,old21,old22;");
+
+    // A grid at least as large as the sheet's cells replaces them all: an
+    // empty cell clears what the sheet held there.
+    G->SetColCount(4);
+    G->SetRowCount(4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) G->SetCells(c, r, r == c ? "" : "n" + std::to_string(r) + std::to_string(c));
+    office.SaveToXLSSheet(f, "S");
+    EXPECT_EQ(UsedAddress(f, "S"), "$A$1:$D$4");
+    office.LoadFromXLSSheet(f, "S");
+    EXPECT_EQ(Grid(), ",n01,n02,n03;n10,,n12,n13;n20,n21,,n23;n30,n31,n32,;");
 }
 
 // A sheet part of some megabytes is unpacked piece by piece as it is read:
@@ -433,6 +490,41 @@ TEST_F(OfficeFixture, WorkbookErrors)
     gridio::WriteWholeFile(cut, bytes.substr(0, bytes.size() / 2));
     EXPECT_THROW(office.LoadFromXLS(cut), rtl::Exception);
     EXPECT_EQ(G->Cells(1, 1), "kept");
+    // A sheet whose bytes unpack but are not those its checksum was taken of
+    // (the checksum in the central directory, 30 bytes before the name).
+    std::string wrongSum = bytes;
+    const size_t central = wrongSum.rfind("xl/worksheets/sheet1.xml");
+    ASSERT_NE(central, wrongSum.find("xl/worksheets/sheet1.xml"));
+    wrongSum[central - 30] = static_cast<char>(wrongSum[central - 30] ^ 1);
+    gridio::WriteWholeFile(cut, wrongSum);
+    try {
+        office.LoadFromXLS(cut);
+        ADD_FAILURE() << "a sheet with a wrong checksum loaded";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Incorrect XLS file");
+    }
+    EXPECT_EQ(G->Cells(1, 1), "kept");
+    // A book whose second sheet is damaged: the sheets are read side by
+    // side, and the damage of any one refuses the book.
+    const std::string two = File("two.xlsx");
+    MakeBook(two, {{"A!A1:A2", {{"1"}, {"2"}}}, {"B!A1:A2", {{"x"}, {"y"}}}});
+    gridio::TZipArchive twoZip;
+    twoZip.LoadFromFile(two);
+    std::string second = twoZip.Get("xl/worksheets/sheet2.xml");
+    second.replace(second.find("</sheetData>"), 12, "</sheetDat>");
+    twoZip.Set("xl/worksheets/sheet2.xml", second);
+    twoZip.SaveToFile(two);
+    for (auto load : {+[](gridio::TGridOffice& o, const std::string& f) { o.LoadFromXLS(f); },
+                      +[](gridio::TGridOffice& o, const std::string& f) { o.LoadFromXLSSheet(f, "A"); }}) {
+        try {
+            load(office, two);
+            ADD_FAILURE() << "a book with a damaged sheet loaded";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "Incorrect XLS file");
+        }
+        EXPECT_EQ(G->Cells(1, 1), "kept");
+    }
+
     // The sound file, non-Latin text included, loads whole.
     office.LoadFromXLS(good);
     EXPECT_EQ(Grid(), "\xd0\xa1\xd0\xbe\xd0\xbb,x;y,z;");

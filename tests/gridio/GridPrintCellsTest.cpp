@@ -198,7 +198,9 @@ TEST_F(CellPrintFixture, EveryCellGraphicIsPrintedAndMeasured)
         };
         Preview(pr);
         for (gui::TColor color : c.colors) EXPECT_GT(Count(color), c.w * c.h / 4) << std::hex << color;
-        if (c.absent != gui::clNone) EXPECT_EQ(Count(c.absent), 0);
+        if (c.absent != gui::clNone) {
+            EXPECT_EQ(Count(c.absent), 0);
+        }
         EXPECT_GE(pr.MaxWidths()[1], static_cast<int>(c.w * kP) - 1);
         EXPECT_GE(rowHeight, static_cast<int>(c.h * kP) - 1);
         // Without PrintGraphics neither drawn nor measured.

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "TestPaths.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridPrint.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/PngImage.h"
 
@@ -140,6 +142,24 @@ TEST_F(PrintFixture, BreaksRangesAndWideColumns)
     PS().PageNr = TPrintPosition::ppTopRight;
     pr.OnPrintNewPage = [](rtl::TObject*, int aRow, bool& newPage) { newPage = aRow == 5; };
     EXPECT_EQ(Numbers(pr), (std::vector<std::string>{"1/2", "2/2"}));
+    // A break after the last row adds an empty page: no header, no frame.
+    pr.OnPrintNewPage = [&](rtl::TObject*, int aRow, bool& newPage) { newPage = aRow == G->RowCount(); };
+    PS().Borders = TPrintBorders::pbAround;
+    std::vector<int> begun;
+    pr.OnPrintPage = [&](rtl::TObject*, gui::TCanvas*, int page, int, int) { begun.push_back(page); };
+    pr.SetPreviewPage(2);
+    Page.Canvas()->Brush()->SetColor(gui::clWhite);
+    Page.Canvas()->FillRect(A4);
+    pr.PrintPreview(Page.Canvas(), A4);
+    EXPECT_EQ(pr.PrintNrOfPages(), 2);
+    EXPECT_EQ(begun, std::vector<int>{2});
+    EXPECT_FALSE(Shaded(0, 0, 794, 1123));
+    int dark = 0;
+    for (int y = 0; y < 1123; y += 2)
+        for (int x = 0; x < 794; x += 2) dark += (Page.Canvas()->Pixels(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_EQ(dark, 0);
+    PS().Borders = TPrintBorders::pbSingle;
+    pr.OnPrintPage = nullptr;
 
     // OnPrintStart (0, 0) draws nothing; PreviewPage 2 draws only page 2.
     Fill(4, 130);
@@ -213,6 +233,12 @@ TEST_F(PrintFixture, PrintedPdfAndPreviewPixels)
     G->SetCells(2, 6, "<b>bold</b> and <i>italic</i>");
     G->SetCells(3, 5, "60");
     G->AddProgress(3, 5, 0x00A000, gui::clWhite);
+    G->SetCells(1, 8, "Merged over two columns and rows");
+    G->MergeCells(1, 8, 2, 2);
+    G->SetFixedCols(1);
+    PS().RepeatFixedRows = true;
+    PS().Date = TPrintPosition::ppTopLeft;
+    PS().Time = TPrintPosition::ppBottomLeft;
 
     PS().PrintGraphics = true;
     PS().Title = TPrintPosition::ppTopCenter;
@@ -301,6 +327,20 @@ TEST_F(PrintFixture, RepeatedFixedRowsAndColumns)
         const bool shaded = Shaded(8, 60, 9, 140);
         EXPECT_EQ(shaded, repeat);
     }
+
+    // Repeated beside a range that starts after them, the fixed columns
+    // print with their measured width.
+    Fill(6, 10);
+    PS().UseFixedWidth = false;
+    PS().RepeatFixedCols = true;
+    G->SetCells(0, 4, "A wide fixed cell");
+    TGridPrinter pr(*G);
+    pr.SetPreviewPage(1);
+    pr.PrintPreviewRect(Page.Canvas(), A4, gui::TGridRect{3, 0, 5, 9});
+    gui::TBitmap probe;
+    probe.Canvas()->Font()->Assign(G->Font());
+    probe.Canvas()->Font()->SetHeight(-RoundPx(G->Font()->Size()));
+    EXPECT_GE(pr.MaxWidths()[0], std::lround(probe.Canvas()->TextWidth("A wide fixed cell") * 254.0 / 96) - 2);
 }
 
 TEST_F(PrintFixture, CellMeasuring)
@@ -310,13 +350,19 @@ TEST_F(PrintFixture, CellMeasuring)
     for (int r = 0; r < 6; ++r) G->SetCells(2, r, "");  // an empty column keeps a printable width
     G->SetCells(1, 2, "a much longer text than the others");
     G->MergeCells(1, 2, 2, 1);  // spans columns 1..2: widens neither
+    G->SetMultilinecells(true);
+    G->SetCells(3, 3, "1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    G->MergeCells(3, 3, 1, 2);  // spans rows 3..4: raises neither
     TGridPrinter pr(*G);
     int heightCalls = 0;
-    pr.OnPrintSetRowHeight = [&](rtl::TObject*, int, int& h) {
+    std::map<int, int> heights;
+    pr.OnPrintSetRowHeight = [&](rtl::TObject*, int aRow, int& h) {
         ++heightCalls;
-        h += 0;
+        heights[aRow] = h;
     };
     Numbers(pr);
+    EXPECT_EQ(heights[3], heights[5]);
+    EXPECT_EQ(heights[4], heights[5]);
     const std::vector<int> w = pr.MaxWidths();
     gui::TBitmap probe;
     int gh = 0;  // the widest "gh" of the column's fonts (the fixed row's and the others')
@@ -431,6 +477,15 @@ TEST_F(PrintFixture, PrinterJobsOrientationAndCancelling)
     double w = 0, h = 0;
     std::sscanf(text.c_str() + at, "Page size: %lf x %lf", &w, &h);
     EXPECT_GT(w, h);
+
+    // UseDefaultOrientation leaves the printer's orientation as it is.
+    PS().Orientation = gui::TPrinterOrientation::poPortrait;
+    PS().UseDefaultOrientation = true;
+    pr.Print(printer);
+    EXPECT_EQ(printer.Orientation(), gui::TPrinterOrientation::poLandscape);
+    PS().UseDefaultOrientation = false;
+    pr.Print(printer);
+    EXPECT_EQ(printer.Orientation(), gui::TPrinterOrientation::poPortrait);
 }
 
 TEST_F(PrintFixture, DrawOnACanvasAndCustomCells)
@@ -522,4 +577,365 @@ TEST_F(PrintFixture, PreviewRangesAndTheStateOfARun)
     pr.PrintPreviewSelectedCols(Page.Canvas(), A4);
     EXPECT_EQ(colsOffset, rowsOffset);
     EXPECT_EQ(pr.PrintColStart(), 0);
+}
+
+TEST_F(PrintFixture, EverySettingChangesTheDrawnPage)
+{
+    // A grid with a fixed row and column, a merged cell and a graphic, on
+    // two pages with a header and a footer.
+    Fill(4, 70);
+    G->SetFixedRows(1);
+    G->SetFixedCols(1);
+    G->MergeCells(1, 3, 2, 1);
+    G->AddCheckBox(3, 4, true, false);
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    G->SetRowSelect(5, true);
+    TPrintSettings baseline(G);
+    baseline.Assign(&PS());
+    baseline.PageNr = TPrintPosition::ppBottomRight;
+    baseline.Date = TPrintPosition::ppTopLeft;
+    baseline.Title = TPrintPosition::ppBottomLeft;
+    baseline.TitleText = "Sites";
+    baseline.SetUseDisplayFont(false);
+    baseline.HeaderSize = baseline.FooterSize = 100;
+    auto draw = [&](int page, bool selectedOnly) {
+        Page.Canvas()->Brush()->SetColor(gui::clWhite);
+        Page.Canvas()->FillRect(A4);
+        TGridPrinter pr(*G);
+        pr.SetPreviewPage(page);
+        if (selectedOnly) pr.PrintPreviewSelectedRows(Page.Canvas(), A4);
+        else pr.PrintPreview(Page.Canvas(), A4);
+        std::string pixels;
+        for (int y = 0; y < Page.Height(); ++y)
+            pixels.append(reinterpret_cast<const char*>(Page.ScanLine(y)), static_cast<size_t>(Page.BytesPerScanLine()));
+        return pixels;
+    };
+    using S = TPrintSettings;
+    struct Case {
+        const char* name;
+        std::function<void(S&)> change;
+        int page = 1;
+        bool selectedOnly = false;
+    };
+    const Case cases[] = {
+        {"Time", [](S& s) { s.Time = TPrintPosition::ppTopRight; }},
+        {"Date", [](S& s) { s.Date = TPrintPosition::ppNone; }},
+        {"PageNr", [](S& s) { s.PageNr = TPrintPosition::ppTopCenter; }},
+        {"PageNumSep", [](S& s) { s.PageNumSep = " of "; }},
+        {"DateFormat", [](S& s) { s.DateFormat = "yyyy-mm-dd"; }},
+        {"Title", [](S& s) { s.Title = TPrintPosition::ppTopCenter; }},
+        {"TitleText", [](S& s) { s.TitleText = "Other sites"; }},
+        {"TitleLines", [](S& s) {
+             s.TitleText.clear();
+             s.TitleLines()->Add("First");
+             s.TitleLines()->Add("Second");
+         }},
+        {"Font", [](S& s) { s.Font()->SetSize(14); }},
+        {"FixedFont", [](S& s) { s.FixedFont()->SetSize(14); }},
+        {"HeaderFont", [](S& s) { s.HeaderFont()->SetSize(14); }},
+        {"FooterFont", [](S& s) { s.FooterFont()->SetSize(14); }},
+        {"Borders double", [](S& s) { s.Borders = TPrintBorders::pbDouble; }},
+        {"Borders none", [](S& s) { s.Borders = TPrintBorders::pbNoborder; }},
+        {"Borders around", [](S& s) { s.Borders = TPrintBorders::pbAround; }},
+        {"Borders around vertical", [](S& s) { s.Borders = TPrintBorders::pbAroundVertical; }},
+        {"Borders around horizontal", [](S& s) { s.Borders = TPrintBorders::pbAroundHorizontal; }},
+        {"Borders custom", [](S& s) { s.Borders = TPrintBorders::pbCustom; }},
+        {"BorderStyle", [](S& s) { s.BorderStyle = gui::TPenStyle::psDot; }},
+        {"BorderColor", [](S& s) { s.BorderColor = 0x0000FF; }},
+        {"Centered", [](S& s) { s.Centered = false; }},
+        {"RepeatFixedRows", [](S& s) { s.RepeatFixedRows = true; }, 2},
+        {"FooterSize", [](S& s) { s.FooterSize = 200; }},
+        {"HeaderSize", [](S& s) { s.HeaderSize = 200; }},
+        {"LeftSize", [](S& s) { s.LeftSize = 150; }},
+        {"RightSize", [](S& s) { s.RightSize = 150; }},
+        {"ColumnSpacing", [](S& s) { s.ColumnSpacing = 60; }},
+        {"RowSpacing", [](S& s) { s.RowSpacing = 20; }},
+        {"TitleSpacing", [](S& s) { s.TitleSpacing = 50; }},
+        {"PagePrefix", [](S& s) { s.PagePrefix = "Page"; }},
+        {"PageSuffix", [](S& s) { s.PageSuffix = "end"; }},
+        {"FixedHeight", [](S& s) {
+             s.UseFixedHeight = true;
+             s.FixedHeight = 80;
+         }},
+        {"FixedWidth", [](S& s) {
+             s.UseFixedWidth = true;
+             s.FixedWidth = 300;
+         }},
+        {"FitToPage", [](S& s) { s.FitToPage = TFitToPage::fpAlways; }},
+        {"NoAutoSize", [](S& s) { s.NoAutoSize = true; }},
+        {"PrintGraphics", [](S& s) { s.PrintGraphics = true; }},
+        {"NoAutoSizeRow", [](S& s) { s.NoAutoSizeRow = true; }},
+        {"PageNumberOffset", [](S& s) { s.PageNumberOffset = 4; }},
+        {"MaxPagesOffset", [](S& s) { s.MaxPagesOffset = 4; }},
+        {"UseDisplayFont", [](S& s) { s.SetUseDisplayFont(true); }},
+        {"FixedCellsAlways", [](S& s) { s.FixedCellsAlways = true; }, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PS().Assign(&baseline);
+        PS().FixedCellsAlways = false;
+        const std::string before = draw(c.page, c.selectedOnly);
+        c.change(PS());
+        EXPECT_TRUE(draw(c.page, c.selectedOnly) != before);
+    }
+}
+
+TEST_F(PrintFixture, CancellingKeepsThePagesPrintedSoFar)
+{
+    // Three pages in one strip, then two strips of two pages: cancelled
+    // after page 1, the document holds that page and no blank one after it.
+    auto pdfPages = [&](const std::string& pdf) {
+        const std::string info = pdf + ".txt";
+        EXPECT_EQ(std::system(("pdfinfo " + pdf + " > " + info).c_str()), 0);
+        const std::string text = tectest::ReadText(info);
+        const size_t at = text.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
+    };
+    struct Case {
+        int cols, rows, fixedWidth;
+        int cancelAt, pages;
+    };
+    const Case cases[] = {{4, 130, 0, 1, 1}, {4, 130, 0, 2, 2}, {4, 130, 0, 0, 3}, {2, 70, 1300, 2, 2}, {2, 70, 1300, 0, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelAt * 100 + c.cols);
+        Fill(c.cols, c.rows);
+        PS().UseFixedWidth = c.fixedWidth > 0;
+        PS().FixedWidth = c.fixedWidth;
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "cancel.pdf").string();
+        std::filesystem::remove(pdf);
+        printer.SetOutputFileName(pdf);
+        TGridPrinter pr(*G);
+        std::vector<int> begun;
+        pr.OnPrintPage = [&](rtl::TObject*, gui::TCanvas*, int page, int, int) { begun.push_back(page); };
+        pr.OnPrintCancel = [&](rtl::TObject*, int page, bool& cancel) { cancel = page == c.cancelAt; };
+        pr.Print(printer);
+        EXPECT_EQ(pdfPages(pdf), c.pages);
+        EXPECT_EQ(static_cast<int>(begun.size()), c.pages);
+        EXPECT_FALSE(printer.Printing());
+    }
+
+    // A Cancel pressed while printing reaches the run between pages: the
+    // run handles waiting messages before it asks OnPrintCancel.
+    {
+        Fill(4, 130);
+        PS().UseFixedWidth = false;
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "pressed.pdf").string();
+        printer.SetOutputFileName(pdf);
+        TGridPrinter pr(*G);
+        bool pressed = false;
+        gui::QueueInMainThread([&] { pressed = true; });  // the button's click, waiting in the queue
+        pr.OnPrintCancel = [&](rtl::TObject*, int, bool& cancel) { cancel = pressed; };
+        pr.Print(printer);
+        EXPECT_EQ(pdfPages(pdf), 1);
+    }
+
+    // FastPrint skips the count but prints every page.
+    Fill(4, 250);
+    PS().UseFixedWidth = false;
+    for (bool fast : {false, true}) {
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "fast.pdf").string();
+        printer.SetOutputFileName(pdf);
+        TGridPrinter pr(*G);
+        pr.FastPrint = fast;
+        pr.Print(printer);
+        EXPECT_EQ(pdfPages(pdf), 5) << fast;
+    }
+}
+
+TEST_F(PrintFixture, MaxRowLineCountOfTheShownCells)
+{
+    Fill(4, 3);
+    G->SetCells(1, 1, "one\r\ntwo\r\nthree");
+    G->SetCells(3, 1, "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(MaxRowLineCount(*G, 1), 1);  // without MultilineCells
+    G->SetMultilinecells(true);
+    EXPECT_EQ(MaxRowLineCount(*G, 1), 4);
+    EXPECT_EQ(MaxRowLineCount(*G, 2), 1);
+    G->HideColumn(3);  // a hidden column does not count
+    EXPECT_EQ(MaxRowLineCount(*G, 1), 3);
+}
+
+namespace {
+
+// A grid that logs the export notifications a run sends.
+struct LoggingGrid : grid::TExStringGrid {
+    using grid::TExStringGrid::TExStringGrid;
+    std::vector<std::string>* Log = nullptr;
+    void ExportNotification(grid::TGridExportState state, int aRow) override
+    {
+        if (!Log) return;
+        if (state == grid::TGridExportState::esExportStart) Log->push_back("start");
+        else if (state == grid::TGridExportState::esExportDone) Log->push_back("done");
+        else if (aRow == 0) Log->push_back("rows");  // the first row of each pass
+    }
+};
+
+} // namespace
+
+TEST_F(PrintFixture, EventsOfAPrintWithAPageRange)
+{
+    // Two strips of two pages; OnPrintStart narrows the print to pages 2..3.
+    auto* g = new LoggingGrid(&Form);
+    g->SetParent(&Form);
+    g->SetColCount(2);
+    g->SetRowCount(70);
+    TPrintSettings& ps = *PrintSettingsOf(*g);
+    ps.UseFixedWidth = true;
+    ps.FixedWidth = 1300;
+    std::vector<std::string> log;
+    g->Log = &log;
+    TGridPrinter pr(*g);
+    pr.OnPrintStart = [&](rtl::TObject* sender, int pages, int& from, int& to) {
+        EXPECT_EQ(sender, g);
+        log.push_back("start " + std::to_string(pages) + " " + std::to_string(from) + ".." + std::to_string(to));
+        from = 2;
+        to = 3;
+    };
+    pr.OnPrintPage = [&](rtl::TObject*, gui::TCanvas*, int page, int w, int h) {
+        EXPECT_GT(w, 0);
+        EXPECT_LT(h, 0);
+        log.push_back("page " + std::to_string(page));
+    };
+    pr.OnPrintPageDone = [&](rtl::TObject*, gui::TCanvas*, int lastRow, int offset, int page, int, int) {
+        EXPECT_LT(offset, 0);
+        log.push_back("done " + std::to_string(page) + " row " + std::to_string(lastRow));
+    };
+    pr.OnPrintCancel = [&](rtl::TObject*, int page, bool&) { log.push_back("cancel? " + std::to_string(page)); };
+    gui::TPrinter printer;
+    const std::string pdf = (Dir / "range.pdf").string();
+    printer.SetOutputFileName(pdf);
+    pr.Print(printer);
+    g->Log = nullptr;
+    ASSERT_GE(log.size(), 4u);
+    // The page breaks fall where the counting pass put them.
+    const std::string breakRow = log[5].substr(log[5].find("row ") + 4);
+    // Row 0 is notified once a strip; pages 2 and 3 begin within the range only.
+    const std::vector<std::string> expected = {
+        "start", "rows", "rows", "start 4 1..4", "rows", "done 1 row " + breakRow, "cancel? 1", "page 2",
+        "done 2 row 70", "cancel? 2", "page 3", "rows", "done 3 row " + breakRow, "cancel? 3", "done 4 row 70",
+        "cancel? 4", "done"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(pr.PrintNrOfPages(), 3);  // the last page printed
+    const std::string info = (Dir / "range.txt").string();
+    ASSERT_EQ(std::system(("pdfinfo " + pdf + " > " + info).c_str()), 0);
+    EXPECT_NE(tectest::ReadText(info).find("Pages:           2"), std::string::npos);
+}
+
+TEST_F(PrintFixture, RangesOutsideTheGrid)
+{
+    // The part in the grid prints; a range without any cell prints nothing.
+    Fill(4, 130);
+    TGridPrinter pr(*G);
+    pr.SetPreviewPage(1);
+    struct Case {
+        gui::TGridRect r;
+        int pages;
+    };
+    const Case cases[] = {{{0, 0, 10, 500}, 3}, {{-3, -2, 2, 2}, 1}, {{3, 5, 1, 2}, 0}, {{600, 0, 700, 3}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.r.Left * 1000 + c.r.Top);
+        pr.PrintPreviewRect(Page.Canvas(), A4, c.r);
+        EXPECT_EQ(pr.PrintNrOfPages(), c.pages);
+        gui::TPrinter printer;
+        const std::string pdf = (Dir / "outside.pdf").string();
+        std::filesystem::remove(pdf);
+        printer.SetOutputFileName(pdf);
+        pr.PrintRect(printer, c.r);
+        EXPECT_EQ(std::filesystem::exists(pdf), c.pages > 0);
+        pr.PrintDrawRect(Page.Canvas(), A4, c.r);
+    }
+}
+
+TEST_F(PrintFixture, PrinterDriverFixTurnsRotatedTextOnPaperOnly)
+{
+    // PrintDraw lays out as on paper; a preview never takes the fix.
+    Fill(3, 5);
+    G->AddRotated(1, 2, 90, "Upward text");
+    auto drawn = [&](bool fix, int degrees, bool preview) {
+        Page.Canvas()->Brush()->SetColor(gui::clWhite);
+        Page.Canvas()->FillRect(A4);
+        TGridPrinter pr(*G);
+        pr.PrinterDriverFix = fix;
+        const int saved = gui::Printer()->OrientationDegrees();
+        gui::Printer()->SetOrientationDegrees(degrees);
+        if (preview) pr.PrintPreview(Page.Canvas(), A4);
+        else pr.PrintDraw(Page.Canvas(), A4);
+        gui::Printer()->SetOrientationDegrees(saved);
+        std::string pixels;
+        for (int y = 0; y < 400; ++y)
+            pixels.append(reinterpret_cast<const char*>(Page.ScanLine(y)), static_cast<size_t>(Page.BytesPerScanLine()));
+        return pixels;
+    };
+    const std::string plain = drawn(false, 90, false);
+    EXPECT_TRUE(drawn(true, 90, false) != plain);   // a driver that turns landscape by 90 degrees
+    EXPECT_TRUE(drawn(true, 270, false) == plain);  // one that turns by 270 needs nothing
+    EXPECT_TRUE(drawn(true, 90, true) == drawn(false, 90, true));
+}
+
+TEST_F(PrintFixture, ColumnWidthEventAfterFitting)
+{
+    // Once per column of the range, after fit to page, with the fitted
+    // width; what it sets is the printed width the strips are made of.
+    Fill(6, 10);
+    PS().FitToPage = TFitToPage::fpAlways;
+    TGridPrinter pr(*G);
+    std::vector<std::pair<int, int>> asked;
+    double factor = 0;
+    pr.OnPrintSetColumnWidth = [&](rtl::TObject*, int aCol, int& width) {
+        asked.emplace_back(aCol, width);
+        width = 900;
+    };
+    pr.OnFitToPage = [&](rtl::TObject*, double& e, bool&) { factor = e; };  // not asked: fpAlways
+    pr.SetPreviewPage(1);
+    pr.PrintPreviewRect(Page.Canvas(), A4, gui::TGridRect{1, 0, 5, 9});
+    EXPECT_EQ(factor, 0);
+    ASSERT_EQ(asked.size(), 10u);  // five columns, in each of the two passes
+    int sum = 0;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(asked[static_cast<size_t>(i)].first, i + 1);
+        EXPECT_EQ(asked[static_cast<size_t>(i)], asked[static_cast<size_t>(i) + 5]);
+        sum += asked[static_cast<size_t>(i)].second + 20;
+    }
+    EXPECT_NEAR(sum, pr.PrintPageRect().Right, 5);  // the fitted widths fill the page
+    EXPECT_EQ(pr.MaxWidths()[3], 900);
+    EXPECT_EQ(pr.PrintNrOfPages(), 3);  // two 900-wide columns per strip: 1-2, 3-4, 5
+}
+
+TEST_F(PrintFixture, APrinterThatFailsEndsTheRunCleanly)
+{
+    // The printer's error reaches the caller; the run still sends its end
+    // notification, and the printer is ready for the next job.
+    auto* g = new LoggingGrid(&Form);
+    g->SetParent(&Form);
+    g->SetColCount(3);
+    g->SetRowCount(10);
+    std::vector<std::string> log;
+    g->Log = &log;
+    gui::TPrinter printer;
+    printer.SetOutputFileName((Dir / "no such folder" / "grid.pdf").string());
+    TGridPrinter pr(*g);
+    EXPECT_THROW(pr.Print(printer), gui::EPrinter);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "done");
+    EXPECT_FALSE(printer.Printing());
+    const std::string pdf = (Dir / "after.pdf").string();
+    printer.SetOutputFileName(pdf);
+    pr.Print(printer);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+
+    // A failure during the pages ends the document with what was printed.
+    g->SetRowCount(130);
+    pr.OnPrintPage = [](rtl::TObject*, gui::TCanvas*, int page, int, int) {
+        if (page == 2) throw rtl::Exception("out of paper");
+    };
+    std::filesystem::remove(pdf);
+    log.clear();
+    EXPECT_THROW(pr.Print(printer), rtl::Exception);
+    EXPECT_EQ(log.back(), "done");
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    g->Log = nullptr;
 }

@@ -2,8 +2,9 @@
 // clipboard (target: each under 0.5 s), SaveToXLS of 50,000 x 10 cells
 // (target under 3 s), copy as HTML of 100,000 x 10 cells and SaveToXLS /
 // LoadFromXLS of 10,000, 50,000 and 100,000 rows x 11 columns (target: each
-// under 1 s) and the counting pass of printing 10,000 rows x 8 columns
-// (target under 2 s).  The workbook times are those of a first run, as
+// under 1 s), a document table of 100,000 rows and the same appended, a
+// second sheet of 100,000 rows saved into a workbook, and the counting pass
+// of printing 10,000 rows x 8 columns (target under 2 s).  The workbook times are those of a first run, as
 // elapsed time and as the processor time of the process, which a busy
 // machine changes less, and the best elapsed time of three runs.
 // Reports the times and always succeeds.
@@ -131,6 +132,21 @@ int main()
         books += line;
     }
 
+    // The 100,000-row grid as a document table, and saved as a second sheet
+    // of a workbook that holds it already (read, then both sheets written).
+    start = std::chrono::steady_clock::now();
+    gridio::TGridOffice(*big).SaveToDOC(file + ".docx", true);
+    const double doc = Since(start);
+    start = std::chrono::steady_clock::now();
+    gridio::TGridOffice(*big).AppendToDoc(file + ".docx", "");
+    const double append = Since(start);
+    std::filesystem::remove(file + ".docx");
+    gridio::TGridOffice(*big).SaveToXLS(file, true);
+    start = std::chrono::steady_clock::now();
+    gridio::TGridOffice(*big).SaveToXLSSheet(file, "Second");
+    const double second = Since(start);
+    std::filesystem::remove(file);
+
     // A database table of 100,000 records x 11 fields loaded through the data-access objects.
     const std::string dbFile = file + ".sqlite";
     db::ExecuteSQLiteScript(dbFile,
@@ -166,6 +182,9 @@ int main()
     std::printf("SaveToXLS 50,000 x 10:     %8.1f ms (target < 3000)\n", xls);
     std::printf("copy as HTML 100,000 x 10:   %8.1f ms (target < 1000)\n", html);
     std::printf("workbooks (target < 1000 each):\n%s", books.c_str());
+    std::printf("SaveToDOC 100,000 x 11:    %8.1f ms (target < 1000)\n", doc);
+    std::printf("AppendToDoc 100,000 x 11 to that document: %8.1f ms (twice the cells)\n", append);
+    std::printf("SaveToXLSSheet 100,000 x 11 beside a sheet of that size: %8.1f ms (twice the cells)\n", second);
     std::printf("LoadFromMDBTable 100,000 x 11: %8.1f ms (processor %7.1f ms; target < 1000) %s\n", mdb, mdbCpu,
                 mdbSame ? "" : "(cells differ!)");
     return 0;

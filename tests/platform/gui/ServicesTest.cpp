@@ -250,6 +250,24 @@ TEST(Clipboard, SharedBlocksReadBackAndGiveWay)
     EXPECT_FALSE(Clipboard()->HasFormat(cells));
 }
 
+// A shared block comes back as the very block that was put there; bytes
+// set another way, and a format that is absent, come back as a copy.
+TEST(Clipboard, SharedDataIsReadWhereItLies)
+{
+    const TClipboardFormat cells = RegisterClipboardFormat("TExStringGrid Cells");
+    auto block = std::make_shared<const std::string>(std::string("\x01\x00\x02", 3));
+    Clipboard()->Open();
+    Clipboard()->SetAsText("t");
+    Clipboard()->SetSharedData(cells, block);
+    Clipboard()->Close();
+    EXPECT_EQ(Clipboard()->GetSharedData(cells), block);
+    EXPECT_EQ(Clipboard()->GetData(cells), (std::vector<uint8_t>{1, 0, 2}));
+    Clipboard()->SetData(cells, std::string_view("\x05\x06"));
+    EXPECT_EQ(*Clipboard()->GetSharedData(cells), "\x05\x06");
+    Clipboard()->SetAsText("only text");
+    EXPECT_EQ(*Clipboard()->GetSharedData(cells), "");
+}
+
 TEST(Desktop, ShellOpenGoesThroughTheHandler)
 {
     std::vector<std::string> opened;

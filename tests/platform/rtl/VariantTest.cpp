@@ -6,6 +6,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Variant.h"
+#include "platform/rtl/VariantArrays.h"
 
 using namespace rtl;
 
@@ -269,6 +270,19 @@ TEST(Variant, ArraysHaveBoundsAndConvertElements)
     Variant b = a;
     b.SetElement({3, 1}, 9);
     EXPECT_EQ(a.GetElement({3, 1}).AsInteger(), 7);
+
+    // Two-dimensional access without an index list: the same elements, the
+    // same checks and conversions, and a copy shared before is left alone.
+    EXPECT_EQ(VarArrayElement(a, 3, 1).AsInteger(), 7);
+    VarArrayPutElement(a, 1, 0, "12");
+    EXPECT_TRUE(SameValue(a.GetElement({1, 0}), Variant(12)));
+    EXPECT_EQ(b.GetElement({1, 0}).AsInteger(), 0);
+    for (auto [i, j] : {std::pair{0, 0}, {4, 0}, {1, -1}, {1, 2}}) {
+        EXPECT_THROW(VarArrayElement(a, i, j), EVariantBadIndexError) << i << "," << j;
+        EXPECT_THROW(VarArrayPutElement(a, i, j, 1), EVariantBadIndexError) << i << "," << j;
+    }
+    EXPECT_THROW(VarArrayElement(VarArrayOf({1, 2}), 0, 0), EVariantBadIndexError);  // one dimension
+    EXPECT_THROW(VarArrayElement(Variant(1), 0, 0), EVariantInvalidArgError);       // no array
 
     // Three dimensions with negative bounds.
     Variant c = VarArrayCreate({-1, 0, 2, 3, 5, 5}, varVariant);
