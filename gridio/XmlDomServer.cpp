@@ -287,15 +287,6 @@ struct TNodeRef {
     }
 };
 
-std::vector<TNodeRef> ChildNodes(const TNodeRef& n)
-{
-    std::vector<TNodeRef> list;
-    if (!n.IsElement()) return list;
-    for (int32_t c = n.I().First; c >= 0; c = n.Tree->Items[static_cast<size_t>(c)].Next)
-        list.push_back({n.Tree, c, -1});
-    return list;
-}
-
 // The texts of an item and its descendants in document order.
 void AppendItemText(const TDocumentTree& tree, int32_t item, std::string& t)
 {
@@ -315,13 +306,39 @@ std::string NodeText(const TNodeRef& n)
     return t;
 }
 
+// The children or the attributes of an element, found as they are asked
+// for: counted once, and walked from the last item asked when the next one
+// is asked (lists are read in order; a record list may hold 100,000).
 class TNodeList : public TReadOnlyDispatch {
 public:
-    explicit TNodeList(std::vector<TNodeRef> items) : FItems(std::move(items)) {}
+    enum TKind { lkChildren, lkAttributes };
+    TNodeList(TNodeRef parent, TKind kind) : FParent(std::move(parent)), FKind(kind)
+    {
+        if (kind == lkAttributes) FCount = FParent.Tree->AttrBlock(FParent.I()).second;
+        else
+            for (int32_t c = FirstChild(); c >= 0; c = NextOf(c)) ++FCount;
+    }
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override;
 
 private:
-    std::vector<TNodeRef> FItems;
+    int32_t FirstChild() const { return FParent.IsElement() ? FParent.I().First : -1; }
+    int32_t NextOf(int32_t item) const { return FParent.Tree->Items[static_cast<size_t>(item)].Next; }
+    TNodeRef Item(int i)
+    {
+        if (FKind == lkAttributes) return {FParent.Tree, FParent.Item, i};
+        if (FLastIndex < 0 || i < FLastIndex) {
+            FLastIndex = 0;
+            FLastItem = FirstChild();
+        }
+        for (; FLastIndex < i; ++FLastIndex) FLastItem = NextOf(FLastItem);
+        return {FParent.Tree, FLastItem, -1};
+    }
+
+    TNodeRef FParent;
+    TKind FKind;
+    int FCount = 0;
+    int FLastIndex = -1;
+    int32_t FLastItem = -1;
 };
 
 class TNode : public TReadOnlyDispatch {
@@ -336,13 +353,11 @@ public:
             return Variant(FRef.Tree->Names[static_cast<size_t>(FRef.I().Name)]);
         }
         if (k == "TEXT") return Variant(NodeText(FRef));
-        if (k == "CHILDNODES") return Variant(std::make_shared<TNodeList>(ChildNodes(FRef)));
+        // Texts and attributes have no children (an empty list).
+        if (k == "CHILDNODES") return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
         if (k == "ATTRIBUTES") {
             if (!FRef.IsElement()) return Variant::Null();
-            std::vector<TNodeRef> attrs;
-            for (int32_t i = 0; i < FRef.Tree->AttrBlock(FRef.I()).second; ++i)
-                attrs.push_back({FRef.Tree, FRef.Item, i});
-            return Variant(std::make_shared<TNodeList>(std::move(attrs)));
+            return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkAttributes));
         }
         Unknown(name);
     }
@@ -354,11 +369,11 @@ private:
 Variant TNodeList::GetProperty(const std::string& name, const std::vector<Variant>& args)
 {
     const std::string k = Key(name);
-    if (k == "LENGTH") return Variant(static_cast<int32_t>(FItems.size()));
+    if (k == "LENGTH") return Variant(static_cast<int32_t>(FCount));
     if (k == "ITEM") {
         const int i = args.empty() ? -1 : args[0].AsInteger();
-        if (i < 0 || i >= static_cast<int>(FItems.size())) return Variant::Null();
-        return Variant(std::make_shared<TNode>(FItems[static_cast<size_t>(i)]));
+        if (i < 0 || i >= FCount) return Variant::Null();
+        return Variant(std::make_shared<TNode>(Item(i)));
     }
     Unknown(name);
 }
