@@ -131,6 +131,9 @@ public:
     TRowEvent OnAutoDeleteRow;
     TCellValueEvent OnSaveCell;
     TCellValueEvent OnLoadCell;
+    // The percentage a file read or written by the grid's files (gridio/)
+    // has reached; fired only when it changes.
+    std::function<void(rtl::TObject* sender, int16_t progress)> OnFileProgress;
     TColumnSizeEvent OnColumnSize;
     TRowSizeEvent OnRowSize;
     // OnResize (the control's) is the grid's own resize event.

@@ -282,8 +282,7 @@ std::vector<int> SplitNumbers(const std::string& s)
 
 } // namespace
 
-void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream,
-                         const TFileProgressEvent& onProgress)
+void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream)
 {
     if (rect.Right > kMaxCoord || rect.Bottom > kMaxCoord || rect.Left < 0 || rect.Top < 0)
         throw grid::ZEziDoroZezuz("Cells beyond column or row " + std::to_string(kMaxCoord) +
@@ -311,7 +310,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
                                  head->ColCount == g.ColCount() - g.FixedCols();
     head->ID = static_cast<int32_t>(g.Handle());
     WriteRecord(stream, head);
-    TProgressReporter progress(onProgress, &g);
+    TProgressReporter progress(g.OnFileProgress, &g);
     g.ExportNotification(grid::TGridExportState::esExportStart, -1);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         g.ExportNotification(grid::TGridExportState::esExportNewRow, r);
@@ -459,17 +458,22 @@ void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& st
                     filePicIO->Picture()->SetFilename("");
                     ReadRecord(stream, filePicIO);
                 }
+                std::vector<int> imageIndexes;
                 if (list) {
                     slIO->Strings()->Clear();
                     ReadRecord(stream, slIO);
+                    // Converted on the checking pass too: a bad index refuses
+                    // the stream before any cell changes.
+                    if (type == grid::TCellType::ctImages)
+                        for (int i = 0; i < slIO->Strings()->Count(); ++i)
+                            imageIndexes.push_back(rtl::StrToInt(slIO->Strings()->Strings(i)));
                 }
                 if (inside) {
                     grid::TCellGraphic* target = g.CreateCellGraphic(tc, tr);
                     if (type == grid::TCellType::ctImages) {
                         target->SetMultiImage(tc, tr, 0, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop, {});
                         auto* indexes = dynamic_cast<gridbase::TIntList*>(target->CellBitmap());
-                        for (int i = 0; i < slIO->Strings()->Count(); ++i)
-                            indexes->Add(rtl::StrToInt(slIO->Strings()->Strings(i)));
+                        for (int index : imageIndexes) indexes->Add(index);
                     } else if (type == grid::TCellType::ctRadio) {
                         auto* captions = new rtl::TStringList;
                         captions->Assign(slIO->Strings());

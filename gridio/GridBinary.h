@@ -213,8 +213,8 @@ private:
 constexpr int kMaxCellStreamCoord = 65535;
 
 // Raises grid::ZEziDoroZezuz for a rectangle beyond kMaxCellStreamCoord.
-void SaveRectToBinStream(grid::TExStringGrid& grid, const gui::TRect& rect, rtl::TStream& stream,
-                         const TFileProgressEvent& progress = {});
+// Reports the rows written through the grid's OnFileProgress.
+void SaveRectToBinStream(grid::TExStringGrid& grid, const gui::TRect& rect, rtl::TStream& stream);
 // The whole saveable grid (fixed cells with SaveFixedCells; footers and
 // fixed right columns included, hidden columns not).
 void SaveToBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);

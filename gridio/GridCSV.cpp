@@ -137,11 +137,11 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
 {
     std::vector<std::string> lines;
     // Appending needs the file: a missing one fails here, before anything is written.
-    if (append) lines = OemConvert ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
+    if (append) lines = FGrid.OemConvert() ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
     const int h = Hidden();
     const char d = FGrid.Delimiter() ? FGrid.Delimiter() : ',';
     const bool java = FGrid.JavaCSV(), multi = FGrid.Multilinecells();
-    TProgressReporter progress(OnFileProgress, &FGrid);
+    TProgressReporter progress(Progress(), &FGrid);
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
@@ -150,7 +150,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
             if (c > FGrid.SaveStartCol()) line += d;
             std::string t = gridbase::DoubleQuoteMarks(SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r));
             // The field goes out as OEM bytes, which the reader converts back.
-            if (OemConvert) gridbase::ConvertToOem(t);
+            if (FGrid.OemConvert()) gridbase::ConvertToOem(t);
             bool quoted = false;
             if (FGrid.AlwaysQuotes() || (!Has(t, d) && Has(t, '"'))) {
                 t = '"' + t + '"';
@@ -179,7 +179,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
     }
     Export(grid::TGridExportState::esExportDone, -1);
-    if (OemConvert && !unicode) WriteOemLines(fileName, lines);
+    if (FGrid.OemConvert() && !unicode) WriteOemLines(fileName, lines);
     else rtl::WriteTextFileLines(fileName, lines,
                                  unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
@@ -191,7 +191,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
-    const std::vector<std::string> raw = OemConvert ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
+    const std::vector<std::string> raw = FGrid.OemConvert() ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
     if (raw.empty()) throw rtl::Exception("File is empty");
     // The detected delimiter is used for this read only.
     char d = FGrid.Delimiter();
@@ -212,7 +212,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     }
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
-    if (OnFileProgress) {
+    if (Progress()) {
         if (insert) FGrid.SetRowCount(FGrid.RowCount() + static_cast<int>(lines.size()));
         else FGrid.SetRowCount(static_cast<int>(lines.size()) + g + FGrid.FixedFooters());
     }
@@ -226,12 +226,12 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (c >= FGrid.ColCount() + h) FGrid.SetColCount(c + 1 - h);
         if (c < FGrid.AllColCount() && p < FGrid.RowCount()) FGrid.LoadCellText(c, p, text);
     };
-    TProgressReporter progress(OnFileProgress, &FGrid);
+    TProgressReporter progress(Progress(), &FGrid);
     int read = 0;
     for (size_t li = first; li < lines.size(); ++li) {
         if (maxRows > 0 && read >= maxRows) break;
         std::string line = lines[li];
-        if (OemConvert) gridbase::ConvertFromOem(line);
+        if (FGrid.OemConvert()) gridbase::ConvertFromOem(line);
         int c = f;
         if (p >= FGrid.RowCount() - FGrid.FixedFooters()) FGrid.SetRowCount(p + 1000);
         size_t k;
@@ -263,7 +263,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         }
         ++p;
         ++read;
-        if (OnFileProgress && j >= 1) progress.Report(read, j);
+        if (Progress() && j >= 1) progress.Report(read, j);
     }
     FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
     if (keepFooter) {

@@ -12,8 +12,8 @@
 // does not mention keep their text.  Cells that would land outside the grid
 // are skipped.
 //
+//   grid->OnFileProgress = [](rtl::TObject*, int16_t p) { ... };
 //   gridio::TGridFiles files(*grid);
-//   files.OnFileProgress = [](rtl::TObject*, int16_t p) { ... };
 //   files.SaveToCSV("/tmp/a.csv", false);
 //   files.LoadFromCSV("/tmp/a.csv", -1);
 #pragma once
@@ -49,14 +49,19 @@ public:
 
     // --- native text file and stream (GridNative.cpp) ---------------------
     void SaveToFile(const std::string& fileName, bool unicode);
+    // Lets pending window messages run as it reads (a handler may free the
+    // grid: the load then stops).  A header asking for more than 2^24 rows
+    // or columns raises ZEziDoroZezuz before the grid changes.
     void LoadFromFile(const std::string& fileName);
     // UTF-16 LE lines ended by 13 10 at the stream's position.
     void SaveToStream(rtl::TStream& stream);
     // Leaves the stream at the first line that is not grid data; a
-    // malformed number raises EConvertError, cells read before it stay.
+    // malformed number raises EConvertError with the grid and the stream's
+    // position as they were.
     void LoadFromStream(rtl::TStream& stream);
 
     // --- ASCII table and numbers (GridNative.cpp) ---------------------------
+    // The hourglass shows while the table is built.
     void SaveToASCII(const std::string& fileName, bool unicode) { WriteASCII(fileName, unicode, false); }
     void AppendToASCII(const std::string& fileName, bool unicode) { WriteASCII(fileName, unicode, true); }
     // The cell's number; 0 for an empty cell; ZEziDoroZezuz
@@ -97,10 +102,6 @@ public:
     // positions: 1-based field starts, N positions giving N - 1 fields;
     // maxRows -1 reads all lines.
     void LoadFromFixed(const std::string& fileName, std::vector<int> positions, bool doTrim, int maxRows);
-
-    // Fields converted to and from the OEM code page.
-    bool OemConvert = false;
-    TFileProgressEvent OnFileProgress;
 
     // The delimiter a CSV reader picks for the first two lines: one of
     // , ; # TAB | @ * - + &, or '\0' when none fits.
@@ -143,6 +144,8 @@ private:
         return t;
     }
     void FinishLoad();
+    // The grid's progress event, fired as TProgressReporter says.
+    const TFileProgressEvent& Progress() const { return FGrid.OnFileProgress; }
     void Export(grid::TGridExportState s, int aRow) { FGrid.ExportNotification(s, aRow); }
 
     grid::TExStringGrid& FGrid;

@@ -2,8 +2,10 @@
 // CellToReal.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 
 #include "gridio/GridFiles.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
@@ -69,39 +71,111 @@ int LenientNumber(std::string_view s)
     return static_cast<int>(neg && !stopped ? -v : v);
 }
 
-// UTF-16 LE code units of the text followed by 13 10.
-void WriteWideLine(rtl::TStream& stream, std::string_view line)
+// A damaged header may ask for billions of rows or columns, which would take
+// the memory of billions of widths and heights: the grid files hold at most
+// 2^24 of each, and a larger header refuses the file before the grid changes.
+constexpr int kMaxGridFileCount = 1 << 24;
+
+void CheckGridFileSize(int cols, int rows)
 {
-    std::u16string units = rtl::UTF8ToUTF16(line);
-    units += u"\r\n";
-    std::string bytes;
-    bytes.reserve(units.size() * 2);
-    for (char16_t u : units) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-    }
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (cols > kMaxGridFileCount || rows > kMaxGridFileCount)
+        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + std::to_string(cols) + " x " +
+                                  std::to_string(rows) + " cells");
 }
 
-// Code units up to the first 13; the 13 and the unit after it are dropped.
-// False at the end of the stream.
-bool ReadWideLine(rtl::TStream& stream, std::string& line)
-{
-    std::u16string units;
-    uint8_t b[2];
-    bool any = false;
-    while (stream.Read(b, 2) == 2) {
-        any = true;
-        const char16_t u = static_cast<char16_t>(b[0] | (b[1] << 8));
-        if (u == 13) {
-            stream.Read(b, 2);
-            break;
+// Lines as UTF-16 LE code units, each followed by 13 10, gathered into
+// blocks of about 1 MB before they go to the stream.
+class TWideLineWriter {
+public:
+    explicit TWideLineWriter(rtl::TStream& stream) : FStream(stream) {}
+    void Line(std::string_view line)
+    {
+        const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            for (char c : line) Unit(static_cast<char16_t>(c));
+        } else {
+            for (char16_t u : rtl::UTF8ToUTF16(line)) Unit(u);
         }
-        units.push_back(u);
+        Unit(13);
+        Unit(10);
+        if (FBytes.size() >= (1u << 20)) Flush();
     }
-    line = rtl::UTF16ToUTF8(units);
-    return any;
-}
+    void Flush()
+    {
+        FStream.WriteBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size()));
+        FBytes.clear();
+    }
+
+private:
+    void Unit(char16_t u)
+    {
+        FBytes.push_back(static_cast<char>(u & 0xFF));
+        FBytes.push_back(static_cast<char>(u >> 8));
+    }
+    rtl::TStream& FStream;
+    std::string FBytes;
+};
+
+// Reads lines of UTF-16 LE code units from the stream's position in blocks:
+// code units up to the first 13, the 13 and the unit after it dropped.
+// Position() is where the next line starts; Sync() sets the stream there.
+class TWideLineReader {
+public:
+    explicit TWideLineReader(rtl::TStream& stream) : FStream(stream), FStart(stream.Position()) {}
+    int64_t Position() const { return FStart + static_cast<int64_t>(FAt); }
+    void Sync() { FStream.SetPosition(Position()); }
+    // False at the end of the stream.
+    bool ReadLine(std::string& line)
+    {
+        line.clear();
+        std::u16string wide;  // used once a unit above 127 comes
+        bool any = false;
+        char16_t u;
+        while (Next(u)) {
+            any = true;
+            if (u == 13) {
+                Next(u);
+                break;
+            }
+            if (u < 0x80 && wide.empty()) {
+                line.push_back(static_cast<char>(u));
+            } else {
+                if (wide.empty()) wide.assign(line.begin(), line.end());
+                wide.push_back(u);
+            }
+        }
+        if (!wide.empty()) line = rtl::UTF16ToUTF8(wide);
+        return any;
+    }
+
+private:
+    bool Next(char16_t& u)
+    {
+        if (FAt + 2 > FBuf.size() && !Refill()) return false;
+        u = static_cast<char16_t>(static_cast<uint8_t>(FBuf[FAt]) | static_cast<uint8_t>(FBuf[FAt + 1]) << 8);
+        FAt += 2;
+        return true;
+    }
+    bool Refill()
+    {
+        if (FEnd) return false;
+        FStart += static_cast<int64_t>(FAt);
+        FBuf.erase(0, FAt);
+        FAt = 0;
+        const size_t have = FBuf.size();
+        FBuf.resize(have + 65536);
+        FStream.SetPosition(FStart + static_cast<int64_t>(have));
+        const int64_t n = FStream.Read(FBuf.data() + have, 65536);
+        FBuf.resize(have + static_cast<size_t>(std::max<int64_t>(0, n)));
+        if (n < 65536) FEnd = true;
+        return FAt + 2 <= FBuf.size();
+    }
+    rtl::TStream& FStream;
+    int64_t FStart;  // the stream position of FBuf[0]
+    std::string FBuf;
+    size_t FAt = 0;
+    bool FEnd = false;
+};
 
 std::string CellLine(int c, int r, const std::string& text)
 {
@@ -118,6 +192,39 @@ std::vector<std::string> CellLines(std::string text, bool multiLine)
     } while (multiLine && !text.empty());
     return lines;
 }
+
+// Lets the program handle its pending window messages during a load: after
+// the first line, then at most every 100 ms (handling them after every line
+// would cost more than the load).  A handler may free the grid: the load
+// then stops.
+class TLoadMessagePump : public rtl::TComponent {
+public:
+    explicit TLoadMessagePump(grid::TExStringGrid& grid) : rtl::TComponent(nullptr), FGrid(&grid)
+    {
+        grid.FreeNotification(this);
+    }
+    // False once the grid is gone.
+    bool Pump()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (gui::Application && now - FLast >= std::chrono::milliseconds(100)) {
+            FLast = now;
+            gui::Application->ProcessMessages();
+        }
+        return FGrid != nullptr;
+    }
+
+protected:
+    void Notification(rtl::TComponent* component, rtl::TOperation operation) override
+    {
+        rtl::TComponent::Notification(component, operation);
+        if (component == FGrid && operation == rtl::TOperation::opRemove) FGrid = nullptr;
+    }
+
+private:
+    grid::TExStringGrid* FGrid;
+    std::chrono::steady_clock::time_point FLast{};
+};
 
 } // namespace
 
@@ -139,7 +246,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
         const int w = i < FGrid.ColCount() ? FGrid.ColWidths(i) : FGrid.DefaultColWidth();
         lines.push_back("cw " + std::to_string(i) + "," + std::to_string(w));
     }
-    TProgressReporter progress(OnFileProgress, &FGrid);
+    TProgressReporter progress(Progress(), &FGrid);
     const int r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = r0; r <= r1; ++r) {
@@ -160,7 +267,8 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
 void TGridFiles::LoadFromFile(const std::string& fileName)
 {
     const std::vector<std::string> lines = rtl::ReadTextFileLines(fileName);
-    TProgressReporter progress(OnFileProgress, &FGrid);
+    TProgressReporter progress(Progress(), &FGrid);
+    TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {
         std::string line = lines[k];
         if (k == 0) {
@@ -170,6 +278,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             const size_t comma = line.find(',');
             const int nc = LenientNumber(line.substr(0, comma));
             const int nr = comma == std::string::npos ? 0 : LenientNumber(line.substr(comma + 1));
+            CheckGridFileSize(nc, nr);
             FGrid.SetColCount(std::max(f + nc, f + 1));
             FGrid.SetRowCount(std::max(g + nr, g + 1));
             continue;
@@ -187,6 +296,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         if (c >= 0 && c < FGrid.ColCount() && r >= 0 && r < FGrid.RowCount())
             FGrid.LoadCellText(c, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
+        if (!messages.Pump()) return;
     }
     FinishLoad();
 }
@@ -195,61 +305,108 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
 
 void TGridFiles::SaveToStream(rtl::TStream& stream)
 {
-    WriteWideLine(stream, std::to_string(FGrid.SaveColCount()) + "," + std::to_string(FGrid.SaveRowCount()));
+    TWideLineWriter out(stream);
+    out.Line(std::to_string(FGrid.SaveColCount()) + "," + std::to_string(FGrid.SaveRowCount()));
     for (int i = 0; i < FGrid.ColCount(); ++i)
-        WriteWideLine(stream, "cw " + std::to_string(i) + "," + std::to_string(FGrid.ColWidths(i)));
+        out.Line("cw " + std::to_string(i) + "," + std::to_string(FGrid.ColWidths(i)));
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = r0; r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const std::string t = SaveText(FGrid.DisplayToRealCol(c), r);
-            if (!t.empty()) WriteWideLine(stream, CellLine(c - c0, r - r0, t));
+            if (!t.empty()) out.Line(CellLine(c - c0, r - r0, t));
         }
     }
+    out.Flush();
     Export(grid::TGridExportState::esExportDone, -1);
 }
 
+namespace {
+
+// What a native text stream holds for the grid, read to its end before the
+// grid changes.
+struct TStreamContent {
+    bool HasHeader = false;
+    int Cols = 0, Rows = 0;
+    std::vector<std::pair<int, int>> Widths;  // column, width
+    struct TCell {
+        int Col, Row;
+        std::string Text;
+    };
+    std::vector<TCell> Cells;  // relative to the save start
+};
+
+// Reads the grid's lines; stops in front of the first line that does not
+// begin with two comma-terminated fields.  Malformed numbers raise
+// EConvertError.
+TStreamContent ReadStreamContent(rtl::TStream& stream)
+{
+    TStreamContent content;
+    TWideLineReader in(stream);
+    std::string line;
+    if (!in.ReadLine(line)) {
+        in.Sync();
+        return content;
+    }
+    if (!line.empty()) {
+        const size_t comma = line.find(',');
+        content.HasHeader = true;
+        content.Cols = rtl::StrToInt(line.substr(0, comma));
+        content.Rows = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
+        CheckGridFileSize(content.Cols, content.Rows);
+    }
+    for (;;) {
+        const int64_t pos = in.Position();
+        if (!in.ReadLine(line)) {
+            in.Sync();
+            break;
+        }
+        if (line.rfind("cw", 0) == 0) {
+            std::string rest = line.substr(std::min<size_t>(3, line.size()));
+            const size_t comma = rest.find(',');
+            const int i = rtl::StrToInt(rest.substr(0, comma));
+            const int w = rtl::StrToInt(comma == std::string::npos ? std::string() : rest.substr(comma + 1));
+            content.Widths.emplace_back(i, w);
+            continue;
+        }
+        const std::string cf = gridbase::CutLeadingField(line, ",");
+        const std::string rf = cf.empty() ? std::string() : gridbase::CutLeadingField(line, ",");
+        if (cf.empty() || rf.empty()) {
+            stream.SetPosition(pos);
+            break;
+        }
+        content.Cells.push_back({rtl::StrToInt(cf), rtl::StrToInt(rf), std::move(line)});
+    }
+    return content;
+}
+
+} // namespace
+
 void TGridFiles::LoadFromStream(rtl::TStream& stream)
 {
-    std::string line;
-    int64_t pos = stream.Position();
-    if (ReadWideLine(stream, line)) {
-        if (!line.empty()) {
-            const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
-            const size_t comma = line.find(',');
-            const int nc = rtl::StrToInt(line.substr(0, comma));
-            const int nr = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
-            FGrid.SetColCount(std::max(1, nc + c0));
-            FGrid.SetRowCount(std::max(1, nr + r0));
-        }
-        for (;;) {
-            pos = stream.Position();
-            if (!ReadWideLine(stream, line)) break;
-            if (line.rfind("cw", 0) == 0) {
-                std::string rest = line.substr(std::min<size_t>(3, line.size()));
-                const size_t comma = rest.find(',');
-                const int i = rtl::StrToInt(rest.substr(0, comma));
-                const int w = rtl::StrToInt(comma == std::string::npos ? std::string() : rest.substr(comma + 1));
-                if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
-                continue;
-            }
-            const std::string cf = gridbase::CutLeadingField(line, ",");
-            if (cf.empty()) {
-                stream.SetPosition(pos);
-                break;
-            }
-            const int c = rtl::StrToInt(cf);
-            const std::string rf = gridbase::CutLeadingField(line, ",");
-            if (rf.empty()) {
-                stream.SetPosition(pos);
-                break;
-            }
-            const int r = rtl::StrToInt(rf);
-            const int tc = FGrid.SaveStartCol() + c, tr = FGrid.SaveStartRow() + r;
-            if (tc >= 0 && tc < FGrid.AllColCount() && tr >= 0 && tr < FGrid.RowCount())
-                FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
-        }
+    // A malformed number refuses the whole grid: the stream goes back to
+    // where it was and the grid keeps its cells and size.
+    const int64_t start = stream.Position();
+    TStreamContent content;
+    try {
+        content = ReadStreamContent(stream);
+    } catch (...) {
+        stream.SetPosition(start);
+        throw;
+    }
+    const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
+    if (content.HasHeader) {
+        FGrid.SetColCount(std::max(1, content.Cols + c0));
+        FGrid.SetRowCount(std::max(1, content.Rows + r0));
+    }
+    for (const auto& [i, w] : content.Widths)
+        if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
+    const int sc = FGrid.SaveStartCol(), sr = FGrid.SaveStartRow();
+    for (const TStreamContent::TCell& cell : content.Cells) {
+        const int tc = sc + cell.Col, tr = sr + cell.Row;
+        if (tc >= 0 && tc < FGrid.AllColCount() && tr >= 0 && tr < FGrid.RowCount())
+            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, FGrid.Multilinecells()));
     }
     FinishLoad();
 }
@@ -272,6 +429,17 @@ std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realI
 
 void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool append)
 {
+    // The hourglass while the table is built; the cursor before it comes
+    // back on every path.
+    const gui::TCursor cursor = gui::Screen ? gui::Screen->Cursor() : gui::crDefault;
+    if (gui::Screen) gui::Screen->SetCursor(gui::crHourGlass);
+    struct TRestoreCursor {
+        gui::TCursor Cursor;
+        ~TRestoreCursor()
+        {
+            if (gui::Screen) gui::Screen->SetCursor(Cursor);
+        }
+    } restore{cursor};
     std::vector<std::string> lines;
     if (append && rtl::FileExists(fileName)) lines = rtl::ReadTextFileLines(fileName);
     auto write = [&] {

@@ -65,11 +65,14 @@ gui::TFontStyles ReadStyle(const std::string& v)
 }
 
 // An enumeration read by its upper-cased name; no match keeps the value.
-int ReadEnum(const std::string& v, const std::vector<std::string>& names, int current)
+// alias is a second name of one value that files may hold.
+int ReadEnum(const std::string& v, const std::vector<std::string>& names, int current,
+             std::pair<const char*, int> alias = {nullptr, 0})
 {
     const std::string u = rtl::UpperCase(v);
     for (size_t i = 0; i < names.size(); ++i)
         if (rtl::UpperCase(names[i]) == u) return static_cast<int>(i);
+    if (alias.first && rtl::UpperCase(alias.first) == u) return alias.second;
     return current;
 }
 
@@ -79,6 +82,10 @@ const std::vector<std::string> kLooks = {"glStandard", "glSoft",  "glClassic", "
                                          "glListView", "glVista", "glWin7",    "glOffice2007"};
 const std::vector<std::string> kDisplays = {"bdTile", "bdFixed", "bdGradientHorz", "bdGradientVert"};
 const std::vector<std::string> kCells = {"bcNormal", "bcFixed", "bcAll"};
+// The gradient look and control style (csKVR, glKVR) are also known under
+// the names "csROZ" and "glROZ"; reading takes both.
+constexpr std::pair<const char*, int> kControlStyleAlias{"csROZ", 4};
+constexpr std::pair<const char*, int> kLookAlias{"glROZ", 3};
 
 #define COLOR(name, get, set)                                                                   \
     TEntry{name, [](TExStringGrid& g) { return ColorText(get); },                                \
@@ -142,7 +149,7 @@ const std::vector<TEntry>& Table()
                    [](TExStringGrid& g) { return kControlStyles[static_cast<size_t>(g.ControlLook()->ControlStyle())]; },
                    [](TExStringGrid& g, const std::string& v) {
                        g.ControlLook()->SetControlStyle(static_cast<grid::TControlStyle>(
-                           ReadEnum(v, kControlStyles, static_cast<int>(g.ControlLook()->ControlStyle()))));
+                           ReadEnum(v, kControlStyles, static_cast<int>(g.ControlLook()->ControlStyle()), kControlStyleAlias)));
                    }},
             COLOR("ControlLook.FixedGradientFrom", g.ControlLook()->FixedGradientFrom(),
                   g.ControlLook()->SetFixedGradientFrom),
@@ -159,7 +166,7 @@ const std::vector<TEntry>& Table()
                        return l < kLooks.size() ? kLooks[l] : std::string();
                    },
                    [](TExStringGrid& g, const std::string& v) {
-                       g.SetLook(static_cast<grid::TGridLook>(ReadEnum(v, kLooks, static_cast<int>(g.Look()))));
+                       g.SetLook(static_cast<grid::TGridLook>(ReadEnum(v, kLooks, static_cast<int>(g.Look()), kLookAlias)));
                    }},
             COLOR("SearchFooter.Color", g.SearchFooterColor(), g.SetSearchFooterColor),
             COLOR("SearchFooter.ColorTo", g.SearchFooterColorTo(), g.SetSearchFooterColorTo),

@@ -2,6 +2,7 @@
 // from attributes and leaf elements), the import through the XML DOM
 // automation object ("Microsoft.XMLDOM", XmlDomServer.h).
 #include <algorithm>
+#include <string_view>
 
 #include "gridio/GridFiles.h"
 #include "platform/rtl/CodePages.h"
@@ -16,35 +17,59 @@ namespace gridio {
 
 namespace {
 
-// The export's own escaping: "&" becomes "$amp;" (read back by the import).
-std::string EscapeXMLField(std::string t)
+// The export's own escaping: "&" becomes "$amp;" (read back by the import),
+// ">", "<" and the double quote their entities.
+void AppendEscapedXMLField(std::string& out, std::string_view t)
 {
-    t = rtl::StringReplace(t, "&", "$amp;");
-    t = rtl::StringReplace(t, ">", "&gt;");
-    t = rtl::StringReplace(t, "<", "&lt;");
-    return rtl::StringReplace(t, "\"", "&quot;");
+    for (char ch : t) {
+        switch (ch) {
+        case '&': out += "$amp;"; break;
+        case '>': out += "&gt;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
+    }
 }
 
-std::string UnescapeXMLField(std::string t)
+// In one pass: an "&" that "$amp;" gives back is text, so that a cell
+// reading "&lt;" (written "$amp;lt;") does not come back as "<".
+std::string UnescapeXMLField(std::string_view t)
 {
-    t = rtl::StringReplace(t, "$amp;", "&");
-    t = rtl::StringReplace(t, "&gt;", ">");
-    t = rtl::StringReplace(t, "&lt;", "<");
-    return rtl::StringReplace(t, "&quot;", "\"");
+    static constexpr std::pair<std::string_view, char> kTokens[] = {
+        {"$amp;", '&'}, {"&gt;", '>'}, {"&lt;", '<'}, {"&quot;", '"'}};
+    std::string out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size();) {
+        bool replaced = false;
+        if (t[i] == '$' || t[i] == '&')
+            for (const auto& [token, ch] : kTokens)
+                if (t.substr(i, token.size()) == token) {
+                    out += ch;
+                    i += token.size();
+                    replaced = true;
+                    break;
+                }
+        if (!replaced) out += t[i++];
+    }
+    return out;
 }
 
 // The file's bytes in the encoding its declaration names: UTF-8 as it is;
 // ISO-8859-1 byte for byte up to U+00FF; any other name the Windows ANSI
 // page.  A character the encoding cannot hold is written as a character
 // reference, so that nothing turns into "?".
-std::string EncodeForDeclaration(const std::string& text, const std::string& encoding)
+std::string EncodeForDeclaration(std::string text, const std::string& encoding)
 {
     const std::string name = rtl::UpperCase(encoding);
     if (name == "UTF-8" || name == "UTF8") return text;
     const bool latin1 = name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1";
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
+    const auto nonAscii = [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; };
+    const auto first = std::find_if(text.begin(), text.end(), nonAscii);
+    if (first == text.end()) return text;  // ASCII is the same bytes in every encoding named
+    std::string out(text.begin(), first);
+    out.reserve(text.size() + text.size() / 8);
+    for (size_t i = static_cast<size_t>(first - text.begin()); i < text.size();) {
         const size_t at = i;
         const char32_t cp = rtl::NextUTF8(text, i);
         if (cp < 0x80) {
@@ -67,36 +92,44 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
                            const std::string& recordDescr, const std::vector<std::string>* fieldDescr,
                            bool exportEmptyCells)
 {
-    std::vector<std::string> lines;
-    lines.push_back("<?xml version=\"1.0\" encoding=\"" + FGrid.XMLEncoding() + "\" ?>");
-    lines.push_back("<" + listDescr + ">");
-    TProgressReporter progress(OnFileProgress, &FGrid);
+    // The document is built as one text (CR LF line ends), then encoded.
+    std::string text = "<?xml version=\"1.0\" encoding=\"" + FGrid.XMLEncoding() + "\" ?>\r\n";
+    text += "<" + listDescr + ">\r\n";
+    const std::string recordOpen = "<" + recordDescr + ">\r\n", recordClose = "</" + recordDescr + ">\r\n";
+    TProgressReporter progress(Progress(), &FGrid);
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
+    // Element names by column, made once.
+    std::vector<std::string> names;
+    for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
+        const size_t i = static_cast<size_t>(c - c0);
+        names.push_back(fieldDescr && i < fieldDescr->size() ? (*fieldDescr)[i] : "FIELD" + std::to_string(i));
+    }
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
-        lines.push_back("<" + recordDescr + ">");
+        text += recordOpen;
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
             if (!FGrid.IsBaseCell(rc, r)) continue;
-            std::string t = SaveText(rc, r);
+            const std::string t = SaveText(rc, r);
             if (t.empty() && !exportEmptyCells) continue;
-            t = EscapeXMLField(t);
-            if (t.empty() && FGrid.QuoteEmptyCells()) t = "\"\"";
-            const size_t i = static_cast<size_t>(c - c0);
-            const std::string name =
-                fieldDescr && i < fieldDescr->size() ? (*fieldDescr)[i] : "FIELD" + std::to_string(i);
-            lines.push_back("<" + name + ">" + t + "</" + name + ">");
+            const std::string& name = names[static_cast<size_t>(c - c0)];
+            text += '<';
+            text += name;
+            text += '>';
+            if (t.empty() && FGrid.QuoteEmptyCells()) text += "\"\"";
+            else AppendEscapedXMLField(text, t);
+            text += "</";
+            text += name;
+            text += ">\r\n";
         }
-        lines.push_back("</" + recordDescr + ">");
+        text += recordClose;
         progress.Report(r, std::max(1, r1 - r0));
     }
-    lines.push_back("</" + listDescr + ">");
+    text += "</" + listDescr + ">\r\n";
     Export(grid::TGridExportState::esExportDone, -1);
     try {
-        std::string text;
-        for (const std::string& l : lines) text += l + "\r\n";
-        const std::string bytes = EncodeForDeclaration(text, FGrid.XMLEncoding());
+        const std::string bytes = EncodeForDeclaration(std::move(text), FGrid.XMLEncoding());
         rtl::TFileStream out(fileName, rtl::fmCreate);
         out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     } catch (const rtl::EFCreateError&) {

@@ -1,22 +1,259 @@
-// XmlDomServer: the "Microsoft.XMLDOM" stand-in on the xml/ library.
+// XmlDomServer: the "Microsoft.XMLDOM" stand-in.  The document is read in
+// one pass by the pull reader into a compact tree of elements and texts
+// (a grid's import of 100,000 records reads 30 MB); the tree keeps what the
+// xml/ library's parser keeps of a document.
 #include "gridio/XmlDomServer.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "gridio/XmlPullReader.h"
+#include "gridio/ZipArchive.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/OleClasses.h"
 #include "platform/rtl/Strings.h"
-#include "xml/XmlDom.h"
+#include "xml/XmlDomTexts.h"
 
 namespace gridio {
 
 namespace {
 
 using rtl::Variant;
-using DomPtr = std::shared_ptr<xml::TUtf8XmlDom>;
+
+// ------------------------------------------------------------------ tree
+
+// The document as a compact tree: one item per element or text, linked to
+// its first child and next sibling; texts are pieces of the document's own
+// bytes unless they hold references, which are resolved once.
+struct TDocumentTree {
+    std::string Data;  // the document as UTF-8
+    std::vector<std::string> Names;  // element names, each once
+    static constexpr int32_t kTextInData = -1, kTextOwned = -2;
+    // 16 bytes an element or text, linked to its first child and next sibling.
+    struct TItem {
+        int32_t Name = kTextInData;  // the element's name, or the kind of text
+        int32_t First = -1;  // an element's first child; a text's offset in Data or index in Owned
+        int32_t Next = -1;   // the next sibling
+        uint32_t Extra = 0;  // an element's attributes (1 + index in AttrBlocks, 0 for none); a text's length
+    };
+    std::vector<TItem> Items;  // the root element is item 0
+    std::vector<std::string> Owned;  // texts with references, resolved
+    std::vector<std::pair<int32_t, int32_t>> AttrBlocks;  // first index in Attributes, count
+    std::vector<std::pair<std::string, std::string>> Attributes;  // name, resolved value
+
+    static bool IsText(const TItem& i) { return i.Name < 0; }
+    std::string_view Text(const TItem& i) const
+    {
+        if (i.Name == kTextInData) return std::string_view(Data).substr(static_cast<size_t>(i.First), i.Extra);
+        return std::string_view(Owned[static_cast<size_t>(i.First)]).substr(0, i.Extra);
+    }
+    std::pair<int32_t, int32_t> AttrBlock(const TItem& i) const
+    {
+        return i.Extra ? AttrBlocks[i.Extra - 1] : std::pair<int32_t, int32_t>{0, 0};
+    }
+};
+using TreePtr = std::shared_ptr<const TDocumentTree>;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlankOnly(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlank); }
+
+// The document's bytes as UTF-8, decoded as the xml/ library decodes them:
+// a byte-order mark names UTF-16 or UTF-8; without one a declaration naming
+// UTF-8 keeps the bytes, anything else is read in the Windows ANSI page.
+std::string DecodeDocument(std::string bytes)
+{
+    auto starts = [&](std::string_view s) { return bytes.compare(0, s.size(), s) == 0; };
+    const bool le = starts("\xFF\xFE"), be = starts("\xFE\xFF");
+    if (le || be) {
+        std::u16string wide;
+        wide.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+            wide += static_cast<char16_t>(le ? a | b << 8 : a << 8 | b);
+        }
+        return xml::WideToUtf8(wide);
+    }
+    if (starts("\xEF\xBB\xBF")) return bytes;
+    if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return bytes;
+    if (starts("<?")) {
+        const size_t end = bytes.find("?>");
+        const std::string decl = rtl::UpperCase(bytes.substr(0, end == std::string::npos ? 0 : end));
+        const size_t at = decl.find("ENCODING");
+        if (at != std::string::npos) {
+            const size_t q = decl.find_first_of("\"'", at);
+            if (q != std::string::npos && decl.compare(q + 1, 5, "UTF-8") == 0 && q + 6 < decl.size() &&
+                decl[q + 6] == decl[q])
+                return bytes;
+        }
+    }
+    return xml::CodePageToUtf8(bytes);
+}
+
+// What the parser keeps of an element's content: each text between two
+// tags, one of blanks only where the element has no child tags at all;
+// after child tags and a CR in the last text, the texts lose their
+// trailing line breaks and blanks.
+class TTreeBuilder {
+public:
+    explicit TTreeBuilder(TDocumentTree& tree) : FTree(tree) {}
+
+    void Read(TXmlPullReader& x)
+    {
+        // Room for every item at once: a start tag is a "<" not followed
+        // by "/", and most elements hold one text.
+        const std::string_view data = x.Data();
+        size_t tags = 0;
+        for (size_t at = data.find('<'); at != std::string_view::npos; at = data.find('<', at + 1))
+            if (at + 1 < data.size() && data[at + 1] != '/') ++tags;
+        // Texts are placed by 32-bit offsets.
+        if (data.size() > static_cast<size_t>(INT32_MAX)) throw rtl::Exception("Document larger than 2 GB");
+        FTree.Items.reserve(2 * tags);
+        for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next()) {
+            switch (t) {
+            case TXmlPullReader::tkStart: Start(x); break;
+            case TXmlPullReader::tkEnd: End(); break;
+            case TXmlPullReader::tkText: Text(x); break;
+            default: break;
+            }
+            FLastEnd = x.Position();
+        }
+    }
+
+private:
+    struct TFrame {
+        int32_t Item;
+        int32_t Last = -1;  // the last child so far
+        int32_t Run = -1;   // the text item since the last tag, not yet linked
+        bool HasChildTags = false;
+        bool CR = false;
+    };
+
+    int32_t NewItem(TDocumentTree::TItem item)
+    {
+        FTree.Items.push_back(item);
+        return static_cast<int32_t>(FTree.Items.size() - 1);
+    }
+
+    void Append(TFrame& f, int32_t item)
+    {
+        if (f.Last < 0) FTree.Items[static_cast<size_t>(f.Item)].First = item;
+        else FTree.Items[static_cast<size_t>(f.Last)].Next = item;
+        f.Last = item;
+    }
+
+    // The pending text is kept unless it is blanks only and keepBlank is off.
+    void Flush(TFrame& f, bool keepBlank)
+    {
+        if (f.Run < 0) return;
+        if (keepBlank || !IsBlankOnly(FTree.Text(FTree.Items[static_cast<size_t>(f.Run)]))) Append(f, f.Run);
+        else FTree.Items.pop_back();  // the run is always the last item made
+        f.Run = -1;
+    }
+
+    // A tag inside the element (a comment or instruction too) ends its text.
+    void ChildTag()
+    {
+        if (FStack.empty()) return;
+        TFrame& f = FStack.back();
+        Flush(f, false);
+        f.CR = false;
+        f.HasChildTags = true;
+    }
+
+    int32_t NameId(std::string_view name)
+    {
+        auto it = FNameIds.find(name);
+        if (it != FNameIds.end()) return it->second;
+        FTree.Names.emplace_back(name);
+        const auto id = static_cast<int32_t>(FTree.Names.size() - 1);
+        FNameIds.emplace(FTree.Names.back(), id);
+        return id;
+    }
+
+    void Start(const TXmlPullReader& x)
+    {
+        ChildTag();
+        TDocumentTree::TItem e;
+        e.Name = NameId(x.QualifiedName());
+        if (x.AttributeCount() > 0) {
+            FTree.AttrBlocks.emplace_back(static_cast<int32_t>(FTree.Attributes.size()), x.AttributeCount());
+            e.Extra = static_cast<uint32_t>(FTree.AttrBlocks.size());
+            for (int i = 0; i < x.AttributeCount(); ++i)
+                FTree.Attributes.emplace_back(std::string(x.AttributeName(i)), x.AttributeValue(i));
+        }
+        const int32_t item = NewItem(e);
+        if (!FStack.empty()) Append(FStack.back(), item);
+        // Readers of the tree walk it recursively: a document nested deeper
+        // than any record list is refused rather than let them run out of stack.
+        if (FStack.size() >= kMaxDepth) throw rtl::Exception("Elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        FStack.push_back({item});
+    }
+
+    // A new text item (not yet linked) for the text token.
+    int32_t KeepText(const TXmlPullReader& x)
+    {
+        const std::string_view raw = x.RawText();
+        const size_t offset = x.Position() - raw.size() - (x.IsCData() ? 3 : 0);
+        TDocumentTree::TItem t;
+        if (x.IsCData() || raw.find('&') == std::string_view::npos) {
+            t = {TDocumentTree::kTextInData, static_cast<int32_t>(offset), -1, static_cast<uint32_t>(raw.size())};
+        } else {
+            std::string resolved;
+            x.AppendText(resolved);
+            t = {TDocumentTree::kTextOwned, static_cast<int32_t>(FTree.Owned.size()), -1,
+                 static_cast<uint32_t>(resolved.size())};
+            FTree.Owned.push_back(std::move(resolved));
+        }
+        return NewItem(t);
+    }
+
+    void Text(const TXmlPullReader& x)
+    {
+        // Something passed over since the last token (a comment, an
+        // instruction) is a tag of the element.
+        const size_t start = x.Position() - x.RawText().size() - (x.IsCData() ? 12 : 0);
+        if (start != FLastEnd) ChildTag();
+        if (x.IsCData()) {
+            // A CDATA section is a child of its own, taken as it is.
+            ChildTag();
+            Append(FStack.back(), KeepText(x));
+            return;
+        }
+        TFrame& f = FStack.back();
+        f.Run = KeepText(x);
+        if (x.RawText().find('\r') != std::string_view::npos) f.CR = true;
+    }
+
+    void End()
+    {
+        TFrame& f = FStack.back();
+        Flush(f, !f.HasChildTags);
+        if (f.HasChildTags && f.CR)
+            for (int32_t c = FTree.Items[static_cast<size_t>(f.Item)].First; c >= 0;
+                 c = FTree.Items[static_cast<size_t>(c)].Next) {
+                TDocumentTree::TItem& item = FTree.Items[static_cast<size_t>(c)];
+                if (!TDocumentTree::IsText(item)) continue;
+                const std::string_view v = FTree.Text(item);
+                size_t n = v.size();
+                while (n > 0 && (v[n - 1] == '\r' || v[n - 1] == '\n' || v[n - 1] == ' ')) --n;
+                item.Extra = static_cast<uint32_t>(n);
+            }
+        FStack.pop_back();
+    }
+
+    static constexpr size_t kMaxDepth = 1000;
+    TDocumentTree& FTree;
+    std::vector<TFrame> FStack;
+    std::unordered_map<std::string_view, int32_t> FNameIds;  // views of FTree.Names' strings
+    size_t FLastEnd = 0;
+};
+
+// ----------------------------------------------------------- late binding
 
 // Read-only objects: property reads and calls share one member table.
 class TReadOnlyDispatch : public rtl::IDispatchObject {
@@ -31,54 +268,77 @@ public:
     }
 
 protected:
-    static std::string Key(const std::string& name) { return rtl::AnsiUpperCase(name); }
+    // Member names are ASCII: upper-cased without the locale's case tables.
+    static std::string Key(const std::string& name) { return rtl::UpperCase(name); }
     [[noreturn]] static void Unknown(const std::string& name) { throw rtl::Exception("Unknown name " + name); }
 };
 
-// One DOM node: an element, a text run or an attribute.
+// One DOM node: an element, a text or an attribute.
 struct TNodeRef {
-    DomPtr Doc;
-    const xml::TUtf8XmlNode* Node = nullptr;  // the element, or the attribute's element
-    enum { nkElement, nkText, nkAttribute } Kind = nkElement;
-    int Attribute = -1;
-    std::string TextValue;
+    TreePtr Tree;
+    int32_t Item = 0;  // the element or text, or the attribute's element
+    int32_t Attribute = -1;  // the attribute's index among the element's
+    const TDocumentTree::TItem& I() const { return Tree->Items[static_cast<size_t>(Item)]; }
+    bool IsText() const { return Attribute < 0 && TDocumentTree::IsText(I()); }
+    bool IsElement() const { return Attribute < 0 && !TDocumentTree::IsText(I()); }
+    const std::pair<std::string, std::string>& A() const
+    {
+        return Tree->Attributes[static_cast<size_t>(Tree->AttrBlock(I()).first + Attribute)];
+    }
 };
 
-std::vector<TNodeRef> ChildNodes(const TNodeRef& n)
+// The texts of an item and its descendants in document order.
+void AppendItemText(const TDocumentTree& tree, int32_t item, std::string& t)
 {
-    std::vector<TNodeRef> list;
-    if (n.Kind != TNodeRef::nkElement) return list;
-    // The library keeps an element's first text as its value.
-    if (!n.Node->Value().empty())
-        list.push_back({n.Doc, n.Node, TNodeRef::nkText, -1, n.Node->ValueAsString()});
-    for (int i = 0; i < n.Node->NodeCount(); ++i) {
-        const xml::TUtf8XmlNode* c = n.Node->Nodes(i);
-        switch (c->ElementType()) {
-        case xml::xeNormal: list.push_back({n.Doc, c, TNodeRef::nkElement, -1, {}}); break;
-        case xml::xeCharData: list.push_back({n.Doc, c, TNodeRef::nkText, -1, c->ValueAsString()}); break;
-        case xml::xeCData: list.push_back({n.Doc, c, TNodeRef::nkText, -1, c->Value()}); break;
-        default: break;
-        }
+    const TDocumentTree::TItem& i = tree.Items[static_cast<size_t>(item)];
+    if (TDocumentTree::IsText(i)) {
+        t += tree.Text(i);
+        return;
     }
-    return list;
+    for (int32_t c = i.First; c >= 0; c = tree.Items[static_cast<size_t>(c)].Next) AppendItemText(tree, c, t);
 }
 
 std::string NodeText(const TNodeRef& n)
 {
-    if (n.Kind == TNodeRef::nkText) return n.TextValue;
-    if (n.Kind == TNodeRef::nkAttribute) return n.Node->AttributeValue(n.Attribute);
+    if (n.Attribute >= 0) return n.A().second;
     std::string t;
-    for (const TNodeRef& c : ChildNodes(n)) t += NodeText(c);
+    AppendItemText(*n.Tree, n.Item, t);
     return t;
 }
 
+// The children or the attributes of an element, found as they are asked
+// for: counted once, and walked from the last item asked when the next one
+// is asked (lists are read in order; a record list may hold 100,000).
 class TNodeList : public TReadOnlyDispatch {
 public:
-    explicit TNodeList(std::vector<TNodeRef> items) : FItems(std::move(items)) {}
+    enum TKind { lkChildren, lkAttributes };
+    TNodeList(TNodeRef parent, TKind kind) : FParent(std::move(parent)), FKind(kind)
+    {
+        if (kind == lkAttributes) FCount = FParent.Tree->AttrBlock(FParent.I()).second;
+        else
+            for (int32_t c = FirstChild(); c >= 0; c = NextOf(c)) ++FCount;
+    }
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override;
 
 private:
-    std::vector<TNodeRef> FItems;
+    int32_t FirstChild() const { return FParent.IsElement() ? FParent.I().First : -1; }
+    int32_t NextOf(int32_t item) const { return FParent.Tree->Items[static_cast<size_t>(item)].Next; }
+    TNodeRef Item(int i)
+    {
+        if (FKind == lkAttributes) return {FParent.Tree, FParent.Item, i};
+        if (FLastIndex < 0 || i < FLastIndex) {
+            FLastIndex = 0;
+            FLastItem = FirstChild();
+        }
+        for (; FLastIndex < i; ++FLastIndex) FLastItem = NextOf(FLastItem);
+        return {FParent.Tree, FLastItem, -1};
+    }
+
+    TNodeRef FParent;
+    TKind FKind;
+    int FCount = 0;
+    int FLastIndex = -1;
+    int32_t FLastItem = -1;
 };
 
 class TNode : public TReadOnlyDispatch {
@@ -88,18 +348,16 @@ public:
     {
         const std::string k = Key(name);
         if (k == "NODENAME") {
-            if (FRef.Kind == TNodeRef::nkText) return Variant("#text");
-            if (FRef.Kind == TNodeRef::nkAttribute) return Variant(FRef.Node->AttributeName(FRef.Attribute));
-            return Variant(FRef.Node->Name());
+            if (FRef.Attribute >= 0) return Variant(FRef.A().first);
+            if (FRef.IsText()) return Variant("#text");
+            return Variant(FRef.Tree->Names[static_cast<size_t>(FRef.I().Name)]);
         }
         if (k == "TEXT") return Variant(NodeText(FRef));
-        if (k == "CHILDNODES") return Variant(std::make_shared<TNodeList>(ChildNodes(FRef)));
+        // Texts and attributes have no children (an empty list).
+        if (k == "CHILDNODES") return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
         if (k == "ATTRIBUTES") {
-            if (FRef.Kind != TNodeRef::nkElement) return Variant::Null();
-            std::vector<TNodeRef> attrs;
-            for (int i = 0; i < FRef.Node->AttributeCount(); ++i)
-                attrs.push_back({FRef.Doc, FRef.Node, TNodeRef::nkAttribute, i, {}});
-            return Variant(std::make_shared<TNodeList>(std::move(attrs)));
+            if (!FRef.IsElement()) return Variant::Null();
+            return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkAttributes));
         }
         Unknown(name);
     }
@@ -111,11 +369,11 @@ private:
 Variant TNodeList::GetProperty(const std::string& name, const std::vector<Variant>& args)
 {
     const std::string k = Key(name);
-    if (k == "LENGTH") return Variant(static_cast<int32_t>(FItems.size()));
+    if (k == "LENGTH") return Variant(static_cast<int32_t>(FCount));
     if (k == "ITEM") {
         const int i = args.empty() ? -1 : args[0].AsInteger();
-        if (i < 0 || i >= static_cast<int>(FItems.size())) return Variant::Null();
-        return Variant(std::make_shared<TNode>(FItems[static_cast<size_t>(i)]));
+        if (i < 0 || i >= FCount) return Variant::Null();
+        return Variant(std::make_shared<TNode>(Item(i)));
     }
     Unknown(name);
 }
@@ -142,54 +400,43 @@ public:
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override
     {
         const std::string k = Key(name);
-        if (k == "LOAD") {
-            const std::string file = args.empty() ? std::string() : args[0].AsString();
-            auto doc = std::make_shared<xml::TUtf8XmlDom>();
-            FError = 0;
-            FLine = 0;
-            FReason.clear();
-            // The parser reports where it is as it goes; the last report
-            // before an error is where the document stopped reading.
-            int64_t reached = 0;
-            doc->OnProgress = [&reached](rtl::TObject*, int32_t position) { reached = position; };
-            try {
-                doc->LoadFromFile(file);
-                if (!doc->Root()) throw rtl::EFilerError("No root element found in xml");
-                doc->OnProgress = nullptr;
-                FDoc = doc;
-            } catch (const rtl::EFilerError& e) {
-                // A document that does not parse: an error code as the DOM
-                // reports one, and the line of the last character read.
-                FDoc.reset();
-                FError = 1;
-                FReason = e.Message();
-                FLine = LineAt(file, reached);
-            }
-            return Variant(FError == 0);
-        }
+        if (k == "LOAD") return Variant(Load(args.empty() ? std::string() : args[0].AsString()));
         if (k == "PARSEERROR") return Variant(std::make_shared<TParseError>(FError, FLine, FReason));
         if (k == "DOCUMENTELEMENT") {
-            if (!FDoc) return Variant::Null();
-            return Variant(std::make_shared<TNode>(TNodeRef{FDoc, FDoc->Root(), TNodeRef::nkElement, -1, {}}));
+            if (!FTree) return Variant::Null();
+            return Variant(std::make_shared<TNode>(TNodeRef{FTree, 0, -1}));
         }
         Unknown(name);
     }
 
 private:
-    // The 1-based line of the file that holds the position's last byte read.
-    static int LineAt(const std::string& file, int64_t position)
+    // A file that cannot be read raises; a document that does not parse
+    // gives an error code as the DOM reports one and the line where
+    // reading stopped.
+    bool Load(const std::string& file)
     {
-        std::string bytes;
+        FTree.reset();
+        FError = 0;
+        FLine = 0;
+        FReason.clear();
+        auto tree = std::make_shared<TDocumentTree>();
+        tree->Data = DecodeDocument(gridio::ReadWholeFile(file));  // one block of the file's size
+        TXmlPullReader x(tree->Data);
         try {
-            bytes = rtl::ReadFileBytes(file);
-        } catch (const rtl::Exception&) {
-            return 0;
+            TTreeBuilder(*tree).Read(x);
+        } catch (const rtl::Exception& e) {
+            FError = 1;
+            FReason = e.Message();
+            const std::string_view data = x.Data();
+            const size_t end = std::min(x.Position(), data.size());
+            FLine = 1 + static_cast<int>(std::count(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+            return false;
         }
-        const size_t end = static_cast<size_t>(std::clamp<int64_t>(position, 1, std::max<int64_t>(1, bytes.size()))) - 1;
-        return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, bytes.size())), '\n'));
+        FTree = std::move(tree);
+        return true;
     }
 
-    DomPtr FDoc;
+    TreePtr FTree;
     int FError = 0;
     int FLine = 0;
     std::string FReason;

@@ -1,5 +1,8 @@
 // XmlDomServer: the in-process stand-in for the "Microsoft.XMLDOM"
-// automation object, on the xml/ library.  Late-bound members (names
+// automation object.  It keeps of a document what the xml/ library's parser
+// keeps (texts between tags, blank ones only where an element has no child
+// tags, references resolved, bytes decoded as that parser decodes them),
+// read in one pass into a compact tree.  Late-bound members (names
 // without regard to case): document load(file) and parseError (errorCode,
 // line, reason) and documentElement; nodes childNodes, attributes (Null for
 // nodes that are not elements), nodeName and Text; lists length and

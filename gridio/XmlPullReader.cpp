@@ -295,6 +295,13 @@ bool TXmlPullReader::Attribute(std::string_view local, std::string& value) const
     return false;
 }
 
+std::string TXmlPullReader::AttributeValue(int i) const
+{
+    std::string value;
+    AppendResolved(value, FAttrs[static_cast<size_t>(i)].second);
+    return value;
+}
+
 void TXmlPullReader::AppendText(std::string& out) const
 {
     if (FCData) out.append(FText);

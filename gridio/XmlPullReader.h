@@ -46,11 +46,27 @@ public:
     int Depth() const { return static_cast<int>(FStack.size()); }
     // tkStart and tkEnd: the element's name without its namespace prefix.
     std::string_view LocalName() const;
+    // tkStart and tkEnd: the element's name as written, prefix included.
+    std::string_view QualifiedName() const { return FName; }
     // tkStart: the value of the attribute whose name without prefix is
     // local; false when the element has none.
     bool Attribute(std::string_view local, std::string& value) const;
+    // tkStart: the element's attributes in document order, the names whole
+    // (prefix included), the values resolved.
+    int AttributeCount() const { return static_cast<int>(FAttrs.size()); }
+    std::string_view AttributeName(int i) const { return FAttrs[static_cast<size_t>(i)].first; }
+    std::string AttributeValue(int i) const;
     // tkText: appends the text to out.
     void AppendText(std::string& out) const;
+    // tkText: the text as the document holds it (references unresolved).
+    std::string_view RawText() const { return FText; }
+    // tkText: whether the text came from a CDATA section (taken as it is).
+    bool IsCData() const { return FCData; }
+    // The byte offset reached in the document (UTF-8; after a raised error,
+    // where reading stopped).
+    size_t Position() const { return FPos; }
+    // The document as read (converted to UTF-8 when it was UTF-16).
+    std::string_view Data() const { return FData; }
     // After tkStart: reads on to the element's end tag.
     void SkipElement();
     // The text directly inside the element just started (nested elements

@@ -7,6 +7,7 @@
 
 #include "gridio/GridBinary.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/rtl/ComponentStream.h"
 
 using namespace grid;
@@ -192,4 +193,55 @@ TEST_F(BinFixture, HeaderRecordGoldenBytesAndFileRoundTrip)
     EXPECT_EQ(H->Cells(2, 1), "v");
     EXPECT_EQ(H->ColWidths(2), 300);
     std::filesystem::remove_all(dir);
+}
+
+// Texts with characters from 128 on go out as UTF-8 when that is shorter
+// than two bytes a character, else as UTF-16, and come back whole.
+TEST_F(BinFixture, NonLatinTextKindsAndRoundTrip)
+{
+    struct Case {
+        const char* text;
+        char tag;
+    } cases[] = {
+        {"caf\xC3\xA9", 20},                                   // vaUTF8String: 5 bytes for 4 characters
+        {"\xCE\xB1\xCE\xB2\xCE\xB3", 18},                      // Greek: vaWString
+        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", 18},  // Cyrillic
+        {"\xE5\x8C\x97\xE4\xBA\xAC", 18},                      // Chinese
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        G->SetCells(1, 1, c.text);
+        rtl::TMemoryStream s;
+        gridio::SaveRectToBinStream(*G, gui::TRect{1, 1, 1, 1}, s);
+        EXPECT_NE(Bytes(s).find(std::string("\x04" "Cell", 5) + c.tag), std::string::npos);
+        s.SetPosition(0);
+        gridio::LoadAtPointFromBinStream(*H, gui::TPoint{2, 3}, s);
+        EXPECT_EQ(H->Cells(2, 3), c.text);
+    }
+}
+
+// An image index that is no number refuses the stream before any cell
+// changes.
+TEST_F(BinFixture, BadImageIndexChangesNothing)
+{
+    gui::TImageList images(nullptr);
+    G->SetGridImages(&images);
+    G->SetCells(1, 1, "first");
+    G->AddMultiImage(2, 1, 0, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    ASSERT_NE(G->GetMultiImageList(2, 1), nullptr);
+    G->GetMultiImageList(2, 1)->Add(7);
+    rtl::TMemoryStream s;
+    gridio::SaveRectToBinStream(*G, gui::TRect{1, 1, 2, 1}, s);
+    std::string bytes = Bytes(s);
+    const size_t at = bytes.find(std::string("\x06\x01" "7", 3), bytes.find("TGridSLIO"));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2] = 'x';
+    rtl::TMemoryStream bad;
+    bad.WriteString(bytes);
+    bad.SetPosition(0);
+    H->SetCells(1, 1, "kept");
+    EXPECT_THROW(gridio::LoadAtPointFromBinStream(*H, gui::TPoint{1, 1}, bad), rtl::EConvertError);
+    EXPECT_EQ(H->Cells(1, 1), "kept");
+    EXPECT_EQ(H->GetCellType(2, 1), TCellType::ctEmpty);
+    G->SetGridImages(nullptr);
 }

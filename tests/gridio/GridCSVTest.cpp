@@ -54,6 +54,7 @@ TEST_F(CSVFixture, RoundTripUnderEveryOptionCombination)
         const char delim = (mask & 32) ? ';' : '\0';
         SCOPED_TRACE(mask);
         for (TExStringGrid* g : {G, H}) {
+            g->SetOemConvert(oem);
             g->SetJavaCSV(java);
             g->SetQuoteEmptyCells(quoteEmpty);
             g->SetAlwaysQuotes(always);
@@ -64,7 +65,6 @@ TEST_F(CSVFixture, RoundTripUnderEveryOptionCombination)
         H->SetColCount(2);
         H->SetRowCount(2);
         TGridFiles out(*G), in(*H);
-        out.OemConvert = in.OemConvert = oem;
         out.SaveToCSV(File("r.csv"), unicode);
         in.LoadFromCSV(File("r.csv"), -1);
         ASSERT_EQ(H->RowCount(), 4);
@@ -240,9 +240,8 @@ TEST_F(CSVFixture, ProgressWhileReading)
     for (int i = 0; i < 8; ++i) lines.push_back(std::to_string(i));
     rtl::WriteTextFileLines(File("p.csv"), lines, rtl::TTextFileEncoding::tfeAnsi);
     std::vector<int> fired;
-    TGridFiles f(*H);
-    f.OnFileProgress = [&](rtl::TObject*, int16_t p) { fired.push_back(p); };
-    f.LoadFromCSV(File("p.csv"), -1);
+    H->OnFileProgress = [&](rtl::TObject*, int16_t p) { fired.push_back(p); };
+    TGridFiles(*H).LoadFromCSV(File("p.csv"), -1);
     // 1/8 .. 8/8: 12.5 rounds to 12, 37.5 to 38, 62.5 to 62, 87.5 to 88.
     EXPECT_EQ(fired, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
     EXPECT_EQ(H->RowCount(), 9);
@@ -318,12 +317,10 @@ TEST_F(CSVFixture, NonLatinTextInPlainFiles)
 
     // OEM files hold the OEM page's bytes: "Ä" is 0x8E in page 437.
     G->SetCells(1, 1, "\xC3\x84");
-    TGridFiles oem(*G);
-    oem.OemConvert = true;
-    oem.SaveToCSV(File("o.csv"), false);
+    G->SetOemConvert(true);
+    H->SetOemConvert(true);
+    TGridFiles(*G).SaveToCSV(File("o.csv"), false);
     EXPECT_EQ(tectest::ReadText(File("o.csv")).substr(0, 1), "\x8E");
-    TGridFiles back(*H);
-    back.OemConvert = true;
-    back.LoadFromCSV(File("o.csv"), -1);
+    TGridFiles(*H).LoadFromCSV(File("o.csv"), -1);
     EXPECT_EQ(H->Cells(1, 1), "\xC3\x84");
 }

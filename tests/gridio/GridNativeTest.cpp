@@ -2,9 +2,13 @@
 // table, CellToReal and the progress rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestPaths.h"
+#include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
+#include "gridio/XmlDomServer.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -35,7 +39,9 @@ struct NativeFixture : testing::Test {
 // Texts that stress the cell line encoding.
 const std::vector<std::string> kTricky = {
     "plain", "a\r\nb", "tab\tand\r\ncr", std::string("nul\0x\r\ny", 9), "|\\0041", std::string(300, 'w'),
-    "comma,in,it", "\xC3\xA4\xE2\x82\xAC",  // umlaut and euro sign
+    "comma,in,it",
+    // umlaut and euro sign, Greek, Cyrillic, Chinese
+    "\xC3\xA4\xE2\x82\xAC \xCE\xB1\xCE\xB2 \xD0\x96\xD0\xB8 \xE5\x8C\x97\xE4\xBA\xAC",
 };
 
 } // namespace
@@ -137,20 +143,27 @@ TEST_F(NativeFixture, StreamRoundTripAndTrailingData)
     EXPECT_EQ(H->Cells(3, 3), "kept");
 }
 
-TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndKeepsEarlierCells)
+TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndChangesNothing)
 {
-    rtl::TMemoryStream s;
-    auto put = [&](const std::string& line) {
-        for (char16_t u : rtl::UTF8ToUTF16(line + "\r\n")) s.WriteBuffer(&u, 2);
-    };
-    put("4,5");
-    put("0,0,first");
-    put("1x,0,bad");
-    put("2,0,never");
-    s.SetPosition(0);
-    EXPECT_THROW(TGridFiles(*H).LoadFromStream(s), rtl::EConvertError);
-    EXPECT_EQ(H->Cells(1, 1), "first");
-    EXPECT_EQ(H->Cells(3, 1), "");
+    for (const char* bad : {"1x,0,bad", "cw 2,wide", "4;5"}) {
+        SCOPED_TRACE(bad);
+        rtl::TMemoryStream s;
+        auto put = [&](const std::string& line) {
+            for (char16_t u : rtl::UTF8ToUTF16(line + "\r\n")) s.WriteBuffer(&u, 2);
+        };
+        s.WriteBuffer("pre", 3);
+        if (std::string(bad) != "4;5") put("9,9");
+        put("0,0,first");
+        put(bad);
+        put("2,0,never");
+        s.SetPosition(3);
+        H->SetCells(1, 1, "before");
+        EXPECT_THROW(TGridFiles(*H).LoadFromStream(s), rtl::EConvertError);
+        EXPECT_EQ(H->Cells(1, 1), "before");
+        EXPECT_EQ(H->ColCount(), 5);
+        EXPECT_EQ(H->RowCount(), 6);
+        EXPECT_EQ(s.Position(), 3);
+    }
 }
 
 TEST_F(NativeFixture, AssignCellsGoesThroughTheHooks)
@@ -190,6 +203,23 @@ TEST_F(NativeFixture, AsciiAlignmentAndContinuationLines)
     EXPECT_EQ(lines[3], std::string(12, ' ') + "third");
     TGridFiles(*G).AppendToASCII(File("t.txt"), false);
     EXPECT_EQ(rtl::ReadTextFileLines(File("t.txt")).size(), 8u);
+}
+
+// The hourglass shows while the table is built; the cursor before it comes
+// back, also when writing fails.
+TEST_F(NativeFixture, AsciiShowsTheHourglassAndRestoresTheCursor)
+{
+    G->SetCells(1, 1, "x");
+    std::vector<gui::TCursor> during;
+    G->OnSaveCell = [&](rtl::TObject*, int, int, std::string&) { during.push_back(gui::Screen->Cursor()); };
+    gui::Screen->SetCursor(gui::crCross);
+    TGridFiles(*G).SaveToASCII(File("c.txt"), false);
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.front(), gui::crHourGlass);
+    EXPECT_EQ(gui::Screen->Cursor(), gui::crCross);
+    EXPECT_THROW(TGridFiles(*G).SaveToASCII((Dir / "no" / "c.txt").string(), false), rtl::Exception);
+    EXPECT_EQ(gui::Screen->Cursor(), gui::crCross);
+    gui::Screen->SetCursor(gui::crDefault);
 }
 
 TEST_F(NativeFixture, AsciiKeepsAlignmentPast255Characters)
@@ -237,14 +267,56 @@ TEST(GridProgress, PercentRoundsHalvesToEvenAndFiresOnChange)
     EXPECT_EQ(fired.back(), 100);
 }
 
-TEST_F(NativeFixture, FileProgressPerSavedRow)
+// Every routine that reports progress fires the grid's own event, which
+// the grid's file drops reach too.
+TEST_F(NativeFixture, FileProgressThroughTheGridsEvent)
 {
+    for (int r = 1; r <= 5; ++r) G->SetCells(1, r, "r" + std::to_string(r));
     std::vector<int> fired;
-    TGridFiles f(*G);
-    f.OnFileProgress = [&](rtl::TObject*, int16_t p) { fired.push_back(p); };
-    f.SaveToFile(File("p.txt"), false);
-    // Rows 1..5 over D = 4: 25, 50, 75, 100, 125.
-    EXPECT_EQ(fired, (std::vector<int>{25, 50, 75, 100, 125}));
+    G->OnFileProgress = H->OnFileProgress = [&](rtl::TObject* sender, int16_t p) {
+        EXPECT_TRUE(sender == G || sender == H);
+        fired.push_back(p);
+    };
+    const std::vector<int> quarters = {25, 50, 75, 100, 125};  // rows 1..5 over D = 4
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::vector<int> want;
+    } cases[] = {
+        {"SaveToFile", [&] { TGridFiles(*G).SaveToFile(File("p.txt"), false); }, quarters},
+        // Cell lines of rows 1..5 over RowCount - 1 = 5.
+        {"LoadFromFile", [&] { TGridFiles(*H).LoadFromFile(File("p.txt")); }, {20, 40, 60, 80, 100}},
+        {"SaveToBinStream", [&] { rtl::TMemoryStream s; gridio::SaveToBinStream(*G, s); }, quarters},
+        {"SaveToXML", [&] { TGridFiles(*G).SaveToXML(File("p.xml"), "L", "R", nullptr, false); }, quarters},
+        {"SaveToCSV", [&] { TGridFiles(*G).SaveToCSV(File("p.csv"), false); }, {20, 40, 60, 80, 100}},
+        {"dropped CSV", [&] { gridio::InstallGridIOHooks(); grid::GridIOHooks()->LoadFromCSV(*H, File("p.csv"), -1); },
+         {20, 40, 60, 80, 100}},
+        {"SaveToStream (none)", [&] { rtl::TMemoryStream s; TGridFiles(*G).SaveToStream(s); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fired.clear();
+        c.run();
+        EXPECT_EQ(fired, c.want);
+    }
+    grid::SetGridIOHooks(nullptr);
+}
+
+// A long load lets the program handle its messages; a handler that frees
+// the grid ends the load.
+TEST_F(NativeFixture, FileLoadHandlesPendingMessages)
+{
+    rtl::WriteTextFileLines(File("m.txt"), {"4,5", "1,1,a", "1,2,b", "1,3,c"}, rtl::TTextFileEncoding::tfeAnsi);
+    int stored = 0, storedWhenHandled = -1;
+    H->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { ++stored; };
+    gui::QueueInMainThread([&] { storedWhenHandled = stored; });
+    TGridFiles(*H).LoadFromFile(File("m.txt"));
+    EXPECT_EQ(storedWhenHandled, 1);
+    EXPECT_EQ(stored, 3);
+
+    gui::QueueInMainThread([&] { delete H; H = nullptr; });
+    EXPECT_NO_THROW(TGridFiles(*H).LoadFromFile(File("m.txt")));
+    EXPECT_EQ(H, nullptr);
 }
 
 namespace {
@@ -294,4 +366,62 @@ TEST(GridExport, EveryWriterAnnouncesStartRowsAndDone)
     EXPECT_THROW(TGridFiles(*g).SaveToASCII((dir / "no" / "a.asc").string(), false), rtl::Exception);
     ASSERT_FALSE(g->Calls.empty());
     EXPECT_EQ(g->Calls.back().first, S::esExportDone);
+}
+
+// Every text loader ends with CellsChanged over (0, 0, ColCount, RowCount)
+// and a footer recount; the XML import ends with the recount.
+TEST_F(NativeFixture, LoadersEndWithCellsChangedAndFooters)
+{
+    gridio::RegisterXmlDomServer();
+    for (int r = 1; r <= 4; ++r) G->SetCells(1, r, std::to_string(r));
+    TGridFiles out(*G);
+    std::vector<int> widths;
+    out.SaveToFile(File("l.txt"), false);
+    out.SaveToCSV(File("l.csv"), false);
+    out.SaveToFixed(File("l.fix"), widths);
+    out.SaveToXML(File("l.xml"), "L", "R", nullptr, false);
+    rtl::TMemoryStream stream;
+    out.SaveToStream(stream);
+
+    std::vector<std::string> events;
+    H->OnCellsChanged = [&](rtl::TObject*, const gui::TRect& r) {
+        events.push_back("changed " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+                         std::to_string(r.Right) + "," + std::to_string(r.Bottom));
+    };
+    H->OnFooterCalc = [&](rtl::TObject*, int, int, std::string&) { events.push_back("footer"); };
+    H->FloatingFooter()->SetVisible(true);
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+        bool changed;
+    } cases[] = {
+        {"LoadFromFile", [&] { TGridFiles(*H).LoadFromFile(File("l.txt")); }, true},
+        {"LoadFromStream", [&] { stream.SetPosition(0); TGridFiles(*H).LoadFromStream(stream); }, true},
+        {"LoadFromCSV", [&] { TGridFiles(*H).LoadFromCSV(File("l.csv"), -1); }, true},
+        {"InsertFromCSV", [&] { TGridFiles(*H).InsertFromCSV(File("l.csv"), -1); }, true},
+        {"LoadFromFixed", [&] { TGridFiles(*H).LoadFromFixed(File("l.fix"), {1, 3, 5, 7, 9}, true, -1); }, true},
+        {"LoadFromXML", [&] { TGridFiles(*H).LoadFromXML(File("l.xml"), false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A custom footer in column 1 of every row the load may end with
+        // (cells beyond the row count keep their properties).
+        H->SetRowCount(40);
+        for (int r = 0; r < 40; ++r) H->GetCellProperties(1, r)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+        H->SetRowCount(20);
+        events.clear();
+        c.load();
+        ASSERT_GE(events.size(), c.changed ? 2u : 1u);
+        EXPECT_EQ(events.back(), "footer");
+        // The last change told is the whole grid (its notifiers recount
+        // the footers too, before the load's own recount).
+        const std::string whole = "changed 0,0," + std::to_string(H->ColCount()) + "," + std::to_string(H->RowCount());
+        const auto last = std::find_if(events.rbegin(), events.rend(), [](const std::string& e) { return e != "footer"; });
+        if (c.changed) {
+            ASSERT_NE(last, events.rend());
+            EXPECT_EQ(*last, whole);
+        } else {
+            EXPECT_EQ(std::count(events.begin(), events.end(), whole), 0);
+        }
+    }
 }

@@ -78,6 +78,14 @@ TEST_F(VisualFixture, ReadingRules)
                              "Grouping.SummaryLineWidth=1\r\nBackGround.Top=0\r\nBackGround.Left=0\r\n"));
     EXPECT_EQ(G->Grouping()->SummaryColor(), 0x00010203u);
     EXPECT_EQ(G->SortSettings()->IndexColor(), gui::clRed);
+    // The gradient look and style under their other names.
+    G->SetLook(grid::TGridLook::glSoft);
+    LoadVisualProps(*G, File("Look=glroz\r\nControlLook.ControlStyle=csROZ\r\nFont.Size=9\r\n"
+                             "ActiveCellFont.Size=9\r\nFixedFont.Size=9\r\nBalloon.Transparency=5\r\n"
+                             "ControlLook.CheckSize=3\r\nControlLook.RadioSize=4\r\nGrouping.HeaderLineWidth=1\r\n"
+                             "Grouping.SummaryLineWidth=1\r\nBackGround.Top=0\r\nBackGround.Left=0\r\n"));
+    EXPECT_EQ(G->Look(), grid::TGridLook::glKVR);
+    EXPECT_EQ(G->ControlLook()->ControlStyle(), grid::TControlStyle::csKVR);
 
     // A transparency outside 0..255 is held at the nearest bound.
     const std::string sizes = "Font.Size=9\r\nActiveCellFont.Size=9\r\nFixedFont.Size=9\r\nControlLook.CheckSize=3\r\n"

@@ -7,6 +7,7 @@
 #include "platform/rtl/OleClasses.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/TextFiles.h"
+#include "xml/XmlDom.h"
 
 using namespace grid;
 using gridio::TGridFiles;
@@ -59,6 +60,7 @@ TEST_F(XMLFixture, RoundTripThroughImport)
     G->SetCells(1, 1, "A&B");
     G->SetCells(2, 1, "x<y");
     G->SetCells(1, 2, "r2");
+    G->SetCells(2, 2, "&lt; \"&amp;\" $x");  // entity-like text stays text
     TGridFiles(*G).SaveToXML(File("a.xml"), "LIST", "REC", nullptr, true);
     gui::TForm form{nullptr};
     auto* h = new TExStringGrid(&form);
@@ -69,6 +71,7 @@ TEST_F(XMLFixture, RoundTripThroughImport)
     EXPECT_EQ(h->Cells(2, 1), "x<y");
     EXPECT_EQ(h->Cells(3, 1), "");  // written as "" and read back empty
     EXPECT_EQ(h->Cells(1, 2), "r2");
+    EXPECT_EQ(h->Cells(2, 2), "&lt; \"&amp;\" $x");
 }
 
 // The bytes follow the declared encoding: ISO-8859-1 byte for byte with a
@@ -142,6 +145,12 @@ TEST_F(XMLFixture, ErrorTexts)
     // The line where reading stopped.
     Write("bad3.xml", "<a>\r\n<b>1</b>\r\n<c>2</a>\r\n");
     EXPECT_EQ(message(File("bad3.xml")), "XMLDOM Parsing error 1 on line 3");
+    // A document nested deeper than the import can walk is refused.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>\n";
+    Write("deep.xml", deep + "x");
+    EXPECT_EQ(message(File("deep.xml")), "XMLDOM Parsing error 1 on line 1001");
+    EXPECT_EQ(G->Cells(1, 1), "before");
 }
 
 TEST_F(XMLFixture, DomServerMembers)
@@ -166,4 +175,79 @@ TEST_F(XMLFixture, DomServerMembers)
     const rtl::Variant kids = get(rec, "childNodes");
     ASSERT_EQ(get(kids, "length").AsInteger(), 2);
     EXPECT_TRUE(get(get(kids, "item", {rtl::Variant(0)}), "attributes").IsNull());  // a text node
+}
+
+namespace {
+
+// A tree as text: name, attributes and children, texts quoted.
+std::string DomShape(const rtl::Variant& node)
+{
+    auto get = [](const rtl::Variant& o, const std::string& n, std::vector<rtl::Variant> a = {}) {
+        return o.AsDispatch()->GetProperty(n, a);
+    };
+    const std::string name = get(node, "nodeName").AsString();
+    if (name == "#text") return "'" + get(node, "Text").AsString() + "'";
+    std::string out = name + "[";
+    const rtl::Variant attrs = get(node, "attributes");
+    for (int i = 0; i < get(attrs, "length").AsInteger(); ++i) {
+        const rtl::Variant a = get(attrs, "item", {rtl::Variant(i)});
+        out += get(a, "nodeName").AsString() + "=" + get(a, "Text").AsString() + ";";
+    }
+    out += "](";
+    const rtl::Variant kids = get(node, "childNodes");
+    for (int i = 0; i < get(kids, "length").AsInteger(); ++i) out += DomShape(get(kids, "item", {rtl::Variant(i)})) + " ";
+    return out + ")";
+}
+
+// The same of the xml/ library's tree: an element's first text is its value.
+std::string LibraryShape(const xml::TUtf8XmlNode* n)
+{
+    std::string out = n->Name() + "[";
+    for (int i = 0; i < n->AttributeCount(); ++i) out += n->AttributeName(i) + "=" + n->AttributeValue(i) + ";";
+    out += "](";
+    if (!n->Value().empty()) out += "'" + n->ValueAsString() + "' ";
+    for (int i = 0; i < n->NodeCount(); ++i) {
+        const xml::TUtf8XmlNode* c = n->Nodes(i);
+        if (c->ElementType() == xml::xeNormal) out += LibraryShape(c) + " ";
+        else if (c->ElementType() == xml::xeCharData) out += "'" + c->ValueAsString() + "' ";
+        else if (c->ElementType() == xml::xeCData) out += "'" + c->Value() + "' ";
+    }
+    return out + ")";
+}
+
+} // namespace
+
+// The DOM object keeps of a document what the xml/ library's parser keeps:
+// texts between tags, blank ones only in elements without child tags, line
+// breaks trimmed after child tags, CDATA as it is, references resolved, and
+// the bytes decoded as the library decodes them.
+TEST_F(XMLFixture, DomServerKeepsWhatTheXmlLibraryKeeps)
+{
+    const std::vector<std::string> documents = {
+        "<?xml version=\"1.0\"?>\r\n<list>\r\n  <item id=\"1\" name=\"one\"/>\r\n  <item id=\"2\">two</item>\r\n</list>\r\n",
+        "<r>a<!--c-->b<x/>c<?pi x?>d</r>",
+        "<r>\r\n  <a>1</a>\r\n  tail  \r\n</r>",
+        "<r>\n  <a>1</a>\n  tail  \n</r>",
+        "<r><![CDATA[<raw>&amp;]]>t<v><![CDATA[]]></v></r>",
+        "<r a=\"&lt;&amp;&quot;\" b='x'>x &amp; y &#945; &#x4E2D;<e>&gt;</e></r>",
+        "<r><v>  </v><w/><u>\r\n</u></r>",
+        "<p:r xmlns:p=\"urn:x\"><p:a p:k=\"1\">1</p:a></p:r>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9 \x80</r>",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>caf\xC3\xA9 \xCE\xB1</r>",
+        "<r>caf\xE9</r>",
+        "\xEF\xBB\xBF<r>\xE4\xB8\xAD</r>",
+        std::string("\xFF\xFE<\0r\0>\0\xB1\x03<\0/\0r\0>\0", 18),
+        "<!DOCTYPE r [<!ELEMENT r ANY>]><r>x</r>",
+    };
+    for (const std::string& doc : documents) {
+        SCOPED_TRACE(doc);
+        Write("shape.xml", doc);
+        xml::TUtf8XmlDom library;
+        library.LoadFromFile(File("shape.xml"));
+        ASSERT_NE(library.Root(), nullptr);
+        rtl::Variant dom = rtl::CreateOleObject("Microsoft.XMLDOM");
+        dom.AsDispatch()->Call("load", {rtl::Variant(File("shape.xml"))});
+        ASSERT_EQ(dom.AsDispatch()->GetProperty("parseError", {}).AsDispatch()->GetProperty("errorCode", {}).AsInteger(), 0);
+        EXPECT_EQ(DomShape(dom.AsDispatch()->GetProperty("documentElement", {})), LibraryShape(library.Root()));
+    }
 }

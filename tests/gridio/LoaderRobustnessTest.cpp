@@ -13,6 +13,7 @@
 #include "gridio/GridOffice.h"
 #include "gridio/ZipArchive.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/ComponentStream.h"
 
 TEC_LIMIT_ALLOCATIONS()
@@ -87,6 +88,29 @@ TEST_F(RobustFixture, BinaryHeaderSizes)
         rtl::TWriter(s).WriteRootComponent(head);
         s.SetPosition(0);
         ExpectReadsOrRaises({"header", {}}, [&](const std::string&) { gridio::LoadFromBinStream(*G, s); });
+    }
+}
+
+// Native text headers that ask for more rows or columns than a grid file
+// holds refuse the file and leave the grid as it was.
+TEST_F(RobustFixture, NativeTextHeadersOfAbsurdSizes)
+{
+    gridio::TGridFiles files(*G);
+    for (const char* header : {"2000000000,3", "3,2000000000", "99999999,99999999", "-5,-7", "16777217,1"}) {
+        SCOPED_TRACE(header);
+        const std::string f = File("big.txt");
+        gridio::WriteWholeFile(f, std::string(header) + "\r\n1,1,x\r\n");
+        Fill();
+        ExpectReadsOrRaises({"file", {}}, [&](const std::string&) { files.LoadFromFile(f); });
+        rtl::TMemoryStream s;
+        for (char16_t u : rtl::UTF8ToUTF16(std::string(header) + "\r\n1,1,x\r\n")) s.WriteBuffer(&u, 2);
+        s.SetPosition(0);
+        Fill();
+        ExpectReadsOrRaises({"stream", {}}, [&](const std::string&) { files.LoadFromStream(s); });
+        if (std::string(header) != "-5,-7") {
+            EXPECT_EQ(G->ColCount(), 4);
+            EXPECT_EQ(G->Cells(1, 1), "11");
+        }
     }
 }
 

@@ -2,17 +2,23 @@
 // (target: each under 1 s on one core) and the native text stream of the
 // same grid, the binary cell stream of 10,000 cells with properties
 // (target under 0.5 s), and SaveToASCII of 65,000 x 6 beside SaveToCSV of
-// the same grid.  Reports the times and always succeeds.
+// the same grid; then every other whole-grid file at 100,000 rows (native
+// text file and stream, InsertFromCSV, fixed width, XML, column states; the
+// binary stream at its largest, 65,535 rows), each with a target of 1 s.
+// Reports the times and always succeeds.
 //
 //   build/tests/gridio_files_bench
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "gridio/GridBinary.h"
+#include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
+#include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
 
 namespace {
@@ -27,6 +33,7 @@ double Since(std::chrono::steady_clock::time_point start)
 int main()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    gridio::InstallGridIOHooks();  // the XML import's DOM object
     gui::TForm form(nullptr);
     auto* g = new grid::TExStringGrid(&form);
     g->SetParent(&form);
@@ -109,6 +116,92 @@ int main()
     const double asciiHtml = Since(start);
     std::filesystem::remove(asciiFile);
 
+    // The other whole-grid files at 100,000 rows x 10 (the binary stream at
+    // its largest, 65,535 rows).
+    auto timed = [](const std::function<void()>& fn) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        return Since(t0);
+    };
+    auto fresh = [&] {
+        auto* t = new grid::TExStringGrid(&form);
+        t->SetParent(&form);
+        t->SetSaveFixedCells(false);
+        return t;
+    };
+    const std::string other = file + ".other";
+    std::string more;
+    auto report = [&](const char* name, double ms, bool ok) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-34s %8.1f ms (target < 1000)%s\n", name, ms, ok ? "" : "  CONTENT WRONG");
+        more += line;
+    };
+    {
+        report("SaveToFile 100000 x 10:", timed([&] { files.SaveToFile(other, false); }), true);
+        auto* t = fresh();
+        const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromFile(other); });
+        report("LoadFromFile 100000 x 10:", ms, t->Cells(3, 50000) == "r50000,\"x\"");
+    }
+    {
+        rtl::TMemoryStream s;
+        report("SaveToStream 100000 x 10:", timed([&] { files.SaveToStream(s); }), true);
+        s.SetPosition(0);
+        auto* t = fresh();
+        const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromStream(s); });
+        report("LoadFromStream 100000 x 10:", ms, t->Cells(3, 50000) == "r50000,\"x\"");
+    }
+    {
+        files.SaveToCSV(other, false);
+        auto* t = fresh();
+        t->SetColCount(11);
+        t->SetRowCount(100001);
+        const double ms = timed([&] { gridio::TGridFiles(*t).InsertFromCSV(other, -1); });
+        report("InsertFromCSV 100000 behind 100000:", ms, t->RowCount() == 200001);
+    }
+    {
+        std::vector<int> widths;
+        report("SaveToFixed 100000 x 10:", timed([&] { files.SaveToFixed(other, widths); }), true);
+        std::vector<int> pos = {1};
+        for (int w : widths) pos.push_back(pos.back() + w);
+        auto* t = fresh();
+        const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromFixed(other, pos, true, -1); });
+        report("LoadFromFixed 100000 x 10:", ms, t->Cells(3, 50000) == "r50000,\"x\"");
+    }
+    {
+        report("SaveToXML 100000 x 10:",
+               timed([&] { files.SaveToXML(other, "LIST", "REC", nullptr, false); }), true);
+        auto* t = fresh();
+        const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromXML(other, false); });
+        report("LoadFromXML 100000 x 10:", ms, t->Cells(3, 50000) == "r50000,\"x\"");
+    }
+    {
+        g->SetRowCount(65535);
+        rtl::TMemoryStream s;
+        report("SaveToBinStream 65535 x 10:", timed([&] { gridio::SaveToBinStream(*g, s); }), true);
+        s.SetPosition(0);
+        auto* t = fresh();
+        const double ms = timed([&] { gridio::LoadFromBinStream(*t, s); });
+        report("LoadFromBinStream 65535 x 10:", ms, t->Cells(3, 50000) == "r50000,\"x\"");
+        g->SetRowCount(100001);
+    }
+    {
+        // Column states that reverse the order of 11 columns and hide one.
+        std::string widths, order, vis;
+        for (int c = 0; c < 11; ++c) {
+            widths += (c ? "," : "") + std::to_string(40 + c);
+            order += (c ? "," : "") + std::to_string(10 - c);
+            vis += std::string(c ? "," : "") + (c == 5 ? "0" : "1");
+        }
+        const std::string states = "11#" + widths + "#" + order + "#" + vis;
+        const double load = timed([&] { gridio::StringToColumnStates(*g, states); });
+        // Display column 1 shows column 9 now.
+        report("StringToColumnStates 100000 x 11:", load, g->ColCount() == 10 && g->Cells(1, 50000) == "r50000,\"x\"");
+        std::string back;
+        const double save = timed([&] { back = gridio::ColumnStatesToString(*g); });
+        report("ColumnStatesToString 100000 x 11:", save, back.substr(back.find('#', 3)) == states.substr(states.find('#', 3)));
+    }
+    std::filesystem::remove(other);
+
     std::printf("SaveToCSV 100000 x 10:   %8.1f ms (target < 1000)\n", save);
     std::printf("SaveToASCII 65000 x 6:   %8.1f ms (UTF-16 %.1f ms, with multi-line cells %.1f ms; SaveToCSV of the "
                 "same grid %.1f ms, SaveToHTML %.1f ms)\n",
@@ -117,5 +210,6 @@ int main()
     std::printf("text stream save + load: %8.1f ms\n", streamed);
     std::printf("binary stream 10000 cells with properties: save %8.1f ms, load %8.1f ms (target < 500)%s\n",
                 binSave, binLoad, binIntact ? "" : "  CONTENT WRONG");
+    std::printf("%s", more.c_str());
     return 0;
 }
