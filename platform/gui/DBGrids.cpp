@@ -3,6 +3,7 @@
 #include "platform/gui/DBGrids.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace gui {
 
@@ -454,6 +455,26 @@ void TBookmarkList::SetCurrentRowSelected(bool value)
         return;
     }
     FGrid->InvalidateRow(FGrid->Row());
+}
+
+void TBookmarkList::SelectBookmarks(std::vector<db::TBookmark> marks)
+{
+    if (!FGrid->DataLink()->Active()) return;
+    std::vector<db::TBookmark> fresh;
+    fresh.reserve(marks.size());
+    for (db::TBookmark& b : marks)
+        if (!b.empty() && FSet.insert(b).second) fresh.push_back(std::move(b));
+    if (fresh.empty()) return;
+    db::TDataSet* ds = FGrid->DataLink()->DataSet();
+    auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
+    std::sort(fresh.begin(), fresh.end(), before);
+    std::vector<db::TBookmark> merged;
+    merged.reserve(FList.size() + fresh.size());
+    std::merge(std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.end()),
+               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+               std::back_inserter(merged), before);
+    FList = std::move(merged);
+    FGrid->Invalidate();
 }
 
 bool TBookmarkList::Refresh()

@@ -4,6 +4,8 @@
 // sizing, sorting (by index, by fields, by a title click), the value search,
 // a locate, dropping the lookup list down on the last record, and deleting
 // every selected record.  Reports its times and never fails.
+//
+//   dbgrids_data_grid_calls_bench [records]   (default 10,000)
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr int kRecords = 10000;
+int kRecords = 10000;
 using Clock = std::chrono::steady_clock;
 using gui::TShiftStateItem;
 
@@ -58,8 +60,9 @@ void Click(dbgrids::TUxDBGrid* grid, int col, int row, gui::TShiftState shift = 
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::atoi(argv[1]) > 0) kRecords = std::atoi(argv[1]);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("data-grid-calls-" + std::to_string(getpid()))).string();
@@ -113,6 +116,15 @@ int main()
     Click(grid, 1, grid->Row(), {TShiftStateItem::ssShift});
     grid->GetImage();
     Report("Shift-click first to last", Ms(t0), std::to_string(grid->SelCount()) + " selected");
+    grid->UnselectAll();
+    // And back: a click on the last record, a Shift-click on the first.
+    Click(grid, 1, grid->Row());
+    table->First();
+    grid->GetImage();
+    t0 = Clock::now();
+    Click(grid, 1, grid->Row(), {TShiftStateItem::ssShift});
+    grid->GetImage();
+    Report("Shift-click last to first", Ms(t0), std::to_string(grid->SelCount()) + " selected");
     grid->UnselectAll();
 
     // Shift+Down a whole page at a time is per key; the wheel moves by pages.
@@ -202,6 +214,15 @@ int main()
     options -= gui::TDBGridOption::dgConfirmDelete;
     grid->SetOptions(options);
     grid->SetTitleButtons(false);
+    // Every other record first (the deletions are spread over the table).
+    table->DisableControls();
+    for (table->First(); !getenv("ALLONLY") && !table->Eof(); table->MoveBy(2)) grid->SelectedRows()->SetCurrentRowSelected(true);
+    table->EnableControls();
+    key = gui::VK_DELETE;
+    t0 = Clock::now();
+    grid->KeyDown(key, {TShiftStateItem::ssCtrl});
+    grid->GetImage();
+    Report("Ctrl+Delete of every other record", Ms(t0), std::to_string(table->RecordCount()) + " left");
     grid->SelectAll();
     key = gui::VK_DELETE;
     t0 = Clock::now();
