@@ -216,7 +216,7 @@ int main(int argc, char** argv)
     grid->SetTitleButtons(false);
     // Every other record first (the deletions are spread over the table).
     table->DisableControls();
-    for (table->First(); !getenv("ALLONLY") && !table->Eof(); table->MoveBy(2)) grid->SelectedRows()->SetCurrentRowSelected(true);
+    for (table->First(); !table->Eof(); table->MoveBy(2)) grid->SelectedRows()->SetCurrentRowSelected(true);
     table->EnableControls();
     key = gui::VK_DELETE;
     t0 = Clock::now();
