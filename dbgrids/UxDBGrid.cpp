@@ -198,8 +198,10 @@ void TUxDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState s
         }
         return;
     }
-    if (aRow < TitleOffset()) {
-        // An inactive title: its colour (else the fixed colour) under the caption.
+    if (aRow < TitleOffset() || aCol < IndicatorOffset()) {
+        // An inactive title: its colour (else the fixed colour) under the
+        // caption; an indicator cell: the fixed colour under the platform's
+        // marks (the platform fills no cell of this grid).
         TCanvas* c = Canvas();
         c->Brush()->SetStyle(TBrushStyle::bsSolid);
         c->Brush()->SetColor(titleCell ? Columns()->Items(dataCol)->Title()->Color() : FixedColor());
