@@ -107,6 +107,27 @@ void TUxDBGrid::SetDefaultDrawing(bool value)
     Invalidate();
 }
 
+void TUxDBGrid::SetShowGlyphs(bool value)
+{
+    if (value == FShowGlyphs) return;
+    FShowGlyphs = value;
+    Invalidate();
+}
+
+void TUxDBGrid::SetShowMemos(bool value)
+{
+    if (value == FShowMemos) return;
+    FShowMemos = value;
+    Invalidate();
+}
+
+void TUxDBGrid::SetBooleanEditor(bool value)
+{
+    if (value == FBooleanEditor) return;
+    FBooleanEditor = value;
+    Invalidate();
+}
+
 void TUxDBGrid::SetTitleButtons(bool value)
 {
     if (value == FTitleButtons) return;
