@@ -608,18 +608,24 @@ void TUxDBGrid::SelectUpToClicked()
     db::TBookmark clicked = ds->GetBookmark();
     db::TBookmark last = SelectedRows()->Items(SelCount() - 1);
     if (ds->CompareBookmarks(last, clicked) == 0 && SelCount() > 1) last = SelectedRows()->Items(SelCount() - 2);
-    ds->DisableControls();
-    ds->GotoBookmark(last);
-    int step = ds->CompareBookmarks(last, clicked) < 0 ? 1 : -1;
+    const int step = ds->CompareBookmarks(last, clicked) < 0 ? 1 : -1;
     // Collected on the walk and added in one step: a walk backwards would
     // otherwise put each record at the front of the list.
     std::vector<db::TBookmark> marks;
-    while (ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 && !(step > 0 ? ds->Eof() : ds->Bof())) {
-        marks.push_back(ds->GetBookmark());
-        ds->MoveBy(step);
+    ds->DisableControls();
+    try {
+        ds->GotoBookmark(last);
+        while (ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 && !(step > 0 ? ds->Eof() : ds->Bof())) {
+            marks.push_back(ds->GetBookmark());
+            ds->MoveBy(step);
+        }
+        ds->GotoBookmark(clicked);
+    } catch (...) {
+        // The controls must not stay frozen.
+        ds->EnableControls();
+        throw;
     }
     SelectedRows()->SelectBookmarks(std::move(marks));
-    ds->GotoBookmark(clicked);
     ds->EnableControls();
 }
 
