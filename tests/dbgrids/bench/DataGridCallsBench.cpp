@@ -1,11 +1,13 @@
 // Every whole-table call of the data-aware grid, the sorting grid and the
 // lookup list on a 10,000-record SQLite table: selecting all rows, a
-// Shift-click across the table, scrolling to the end, automatic column
-// sizing, sorting (by index, by fields, by a title click), the value search,
-// a locate, dropping the lookup list down on the last record, and deleting
-// every selected record.  Reports its times and never fails.
+// Shift-click across the table either way, scrolling to the end, automatic
+// column sizing, sorting (by index, by fields, by a title click), the value
+// search, a locate, dropping the lookup list down on the last record, and
+// deleting every other record, then every record.  Reports its times and
+// never fails.
 //
-//   dbgrids_data_grid_calls_bench [records]   (default 10,000)
+//   dbgrids_data_grid_calls_bench [records]   (default 10,000; 100000 for
+//                                              the largest table a user meets)
 #include <unistd.h>
 
 #include <chrono>
