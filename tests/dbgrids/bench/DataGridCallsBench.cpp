@@ -130,6 +130,7 @@ int main(int argc, char** argv)
     grid->UnselectAll();
 
     // Shift+Down a whole page at a time is per key; the wheel moves by pages.
+    table->Last();
     t0 = Clock::now();
     for (int i = 0; i < 100; ++i) grid->DoMouseWheelUp({TShiftStateItem::ssCtrl}, {10, 10});
     grid->GetImage();
