@@ -107,6 +107,27 @@ void TUxDBGrid::SetDefaultDrawing(bool value)
     Invalidate();
 }
 
+void TUxDBGrid::SetShowGlyphs(bool value)
+{
+    if (value == FShowGlyphs) return;
+    FShowGlyphs = value;
+    Invalidate();
+}
+
+void TUxDBGrid::SetShowMemos(bool value)
+{
+    if (value == FShowMemos) return;
+    FShowMemos = value;
+    Invalidate();
+}
+
+void TUxDBGrid::SetBooleanEditor(bool value)
+{
+    if (value == FBooleanEditor) return;
+    FBooleanEditor = value;
+    Invalidate();
+}
+
 void TUxDBGrid::SetTitleButtons(bool value)
 {
     if (value == FTitleButtons) return;
@@ -198,8 +219,10 @@ void TUxDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState s
         }
         return;
     }
-    if (aRow < TitleOffset()) {
-        // An inactive title: its colour (else the fixed colour) under the caption.
+    if (aRow < TitleOffset() || aCol < IndicatorOffset()) {
+        // An inactive title: its colour (else the fixed colour) under the
+        // caption; an indicator cell: the fixed colour under the platform's
+        // marks (the platform fills no cell of this grid).
         TCanvas* c = Canvas();
         c->Brush()->SetStyle(TBrushStyle::bsSolid);
         c->Brush()->SetColor(titleCell ? Columns()->Items(dataCol)->Title()->Color() : FixedColor());

@@ -154,7 +154,9 @@ public:
     bool BeepOnError() const { return FBeepOnError; }
     void SetBeepOnError(bool v) { FBeepOnError = v; }
     bool ShowGlyphs() const { return FShowGlyphs; }
-    void SetShowGlyphs(bool v) { FShowGlyphs = v; }
+    // Glyphs, memo texts and check boxes change what the cells show: the
+    // three setters repaint.
+    void SetShowGlyphs(bool value);
     // Whether the grid draws the content of its data cells (glyph or text)
     // and the focus rectangle; off, it only sets the canvas brush and font
     // for the owner's OnDrawColumnCell.  (The platform's own drawing of the
@@ -173,9 +175,9 @@ public:
     bool CanDelete() const { return FCanDelete; }
     void SetCanDelete(bool v) { FCanDelete = v; }
     bool ShowMemos() const { return FShowMemos; }
-    void SetShowMemos(bool v) { FShowMemos = v; }
+    void SetShowMemos(bool value);
     bool BooleanEditor() const { return FBooleanEditor; }
-    void SetBooleanEditor(bool v) { FBooleanEditor = v; }
+    void SetBooleanEditor(bool value);
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool v) { FWordWrap = v; Invalidate(); }
     bool ReduceFlicker() const { return FReduceFlicker; }

@@ -34,7 +34,11 @@ void TUxDBGrid::SelectAll()
     if (ds->IsEmpty()) return;
     ds->DisableControls();
     db::TBookmark here = ds->GetBookmark();
-    for (ds->First(); !ds->Eof(); ds->Next()) SelectedRows()->SetCurrentRowSelected(true);
+    // Collected first and added in one step (records already selected
+    // would make adding them one by one slow on a large table).
+    std::vector<db::TBookmark> marks;
+    for (ds->First(); !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
+    SelectedRows()->SelectBookmarks(std::move(marks));
     try {
         ds->GotoBookmark(here);
     } catch (...) {
@@ -76,11 +80,14 @@ void TUxDBGrid::DeleteRecords()
     std::vector<db::TBookmark> marks;
     for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
     // One batch, so that a file-backed data set writes every deletion in
-    // one transaction instead of one per record.
+    // one transaction instead of one per record; from the last record to
+    // the first, so that each deletion leaves the places of the records
+    // still to go as they were.
     ds->DisableControls();
     ds->BeginBatch();
     try {
-        for (const db::TBookmark& mark : marks) {
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+            const db::TBookmark& mark = *it;
             if (!ds->BookmarkValid(mark)) continue;
             ds->GotoBookmark(mark);
             ds->Delete();
@@ -601,14 +608,24 @@ void TUxDBGrid::SelectUpToClicked()
     db::TBookmark clicked = ds->GetBookmark();
     db::TBookmark last = SelectedRows()->Items(SelCount() - 1);
     if (ds->CompareBookmarks(last, clicked) == 0 && SelCount() > 1) last = SelectedRows()->Items(SelCount() - 2);
+    const int step = ds->CompareBookmarks(last, clicked) < 0 ? 1 : -1;
+    // Collected on the walk and added in one step: a walk backwards would
+    // otherwise put each record at the front of the list.
+    std::vector<db::TBookmark> marks;
     ds->DisableControls();
-    ds->GotoBookmark(last);
-    int step = ds->CompareBookmarks(last, clicked) < 0 ? 1 : -1;
-    while (ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 && !(step > 0 ? ds->Eof() : ds->Bof())) {
-        SelectedRows()->SetCurrentRowSelected(true);
-        ds->MoveBy(step);
+    try {
+        ds->GotoBookmark(last);
+        while (ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 && !(step > 0 ? ds->Eof() : ds->Bof())) {
+            marks.push_back(ds->GetBookmark());
+            ds->MoveBy(step);
+        }
+        ds->GotoBookmark(clicked);
+    } catch (...) {
+        // The controls must not stay frozen.
+        ds->EnableControls();
+        throw;
     }
-    ds->GotoBookmark(clicked);
+    SelectedRows()->SelectBookmarks(std::move(marks));
     ds->EnableControls();
 }
 

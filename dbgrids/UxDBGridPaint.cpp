@@ -149,14 +149,19 @@ void TUxDBGrid::Paint()
 
 void TUxDBGrid::PaintCells()
 {
-    // Header items draw their own edges: the fixed cells lose their lines.
-    if (ThemesInUse()) {
-        TGridOptions go = TCustomGrid::Options();
-        if (go.Contains(TGridOption::goFixedVertLine) || go.Contains(TGridOption::goFixedHorzLine)) {
-            go.Exclude(TGridOption::goFixedVertLine);
-            go.Exclude(TGridOption::goFixedHorzLine);
-            TCustomGrid::SetOptions(go);
-        }
+    // Header items draw their own edges: the fixed cells lose their lines
+    // while themes are in use, and get them back as the options say when
+    // the themes are switched off again.
+    const bool themed = ThemesInUse();
+    const bool vert = !themed && Options().Contains(O::dgColLines);
+    const bool horz = !themed && Options().Contains(O::dgRowLines);
+    TGridOptions go = TCustomGrid::Options();
+    if (go.Contains(TGridOption::goFixedVertLine) != vert || go.Contains(TGridOption::goFixedHorzLine) != horz) {
+        if (vert) go.Include(TGridOption::goFixedVertLine);
+        else go.Exclude(TGridOption::goFixedVertLine);
+        if (horz) go.Include(TGridOption::goFixedHorzLine);
+        else go.Exclude(TGridOption::goFixedHorzLine);
+        TCustomGrid::SetOptions(go);
     }
     TUxExDBGrid::Paint();
 }

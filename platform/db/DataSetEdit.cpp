@@ -517,7 +517,10 @@ void TCustomMemDataSet::InternalDelete(int index)
     FRecords[stored].clear();
     FRecords[stored].shrink_to_fit();
     FOrder.erase(FOrder.begin() + index);
-    FPositionsStale = true;
+    // The positions before the deleted one still hold (a lookup checks the
+    // position it finds), so deleting from the last record backwards never
+    // makes the positions be counted again.
+    if (static_cast<std::size_t>(stored) < FPositions.size()) FPositions[static_cast<std::size_t>(stored)] = -1;
 }
 
 int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& values)

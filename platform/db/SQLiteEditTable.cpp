@@ -68,6 +68,12 @@ public:
         const int rc = sqlite3_bind_text(FStmt, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
         if (rc != SQLITE_OK) Fail(rc, FSql);
     }
+    // Makes the prepared statement ready to run again.
+    void Reset()
+    {
+        sqlite3_reset(FStmt);
+        sqlite3_clear_bindings(FStmt);
+    }
     void Run()
     {
         const int rc = sqlite3_step(FStmt);
@@ -104,13 +110,22 @@ bool IsText(TFieldType t)
 
 // The connection that holds a batch's transaction.
 struct TSQLiteEditTable::TBatch {
-    explicit TBatch(const std::string& file) : Conn(file) { Conn.Exec("BEGIN IMMEDIATE"); }
+    explicit TBatch(const std::string& file) : Conn(file)
+    {
+        // Pages changed by a long batch stay in memory until the commit
+        // instead of spilling to the file on the way.
+        Conn.Exec("PRAGMA cache_size = -32768");
+        Conn.Exec("BEGIN IMMEDIATE");
+    }
     ~TBatch()
     {
+        Delete.reset();
         // A batch left without EndBatch (the table freed) writes nothing.
         if (!sqlite3_get_autocommit(Conn.Db())) sqlite3_exec(Conn.Db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     Writer Conn;
+    // The deletion statement, prepared once for all the batch's deletions.
+    std::unique_ptr<Writer> Delete;
 };
 
 void TSQLiteEditTable::BeginBatch()
@@ -156,10 +171,21 @@ void TSQLiteEditTable::InternalDelete(int index)
     const int64_t stored = InternalBookmarkKey(index);
     auto it = FRowIds.find(stored);
     if (it != FRowIds.end()) {
-        Writer w = FBatch ? Writer(FBatch->Conn.Db(), DatabaseFile()) : Writer(DatabaseFile());
-        w.Prepare("DELETE FROM " + Quote(TableName()) + " WHERE rowid = ?");
-        w.Bind(1, it->second);
-        w.Run();
+        const std::string sql = "DELETE FROM " + Quote(TableName()) + " WHERE rowid = ?";
+        if (FBatch) {
+            if (!FBatch->Delete) {
+                FBatch->Delete = std::make_unique<Writer>(FBatch->Conn.Db(), DatabaseFile());
+                FBatch->Delete->Prepare(sql);
+            }
+            FBatch->Delete->Reset();
+            FBatch->Delete->Bind(1, it->second);
+            FBatch->Delete->Run();
+        } else {
+            Writer w(DatabaseFile());
+            w.Prepare(sql);
+            w.Bind(1, it->second);
+            w.Run();
+        }
         FRowIds.erase(it);
     }
     TSQLiteTable::InternalDelete(index);

@@ -3,6 +3,7 @@
 #include "platform/gui/DBGrids.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace gui {
 
@@ -456,6 +457,26 @@ void TBookmarkList::SetCurrentRowSelected(bool value)
     FGrid->InvalidateRow(FGrid->Row());
 }
 
+void TBookmarkList::SelectBookmarks(std::vector<db::TBookmark> marks)
+{
+    if (!FGrid->DataLink()->Active()) return;
+    std::vector<db::TBookmark> fresh;
+    fresh.reserve(marks.size());
+    for (db::TBookmark& b : marks)
+        if (!b.empty() && FSet.insert(b).second) fresh.push_back(std::move(b));
+    if (fresh.empty()) return;
+    db::TDataSet* ds = FGrid->DataLink()->DataSet();
+    auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
+    std::sort(fresh.begin(), fresh.end(), before);
+    std::vector<db::TBookmark> merged;
+    merged.reserve(FList.size() + fresh.size());
+    std::merge(std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.end()),
+               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+               std::back_inserter(merged), before);
+    FList = std::move(merged);
+    FGrid->Invalidate();
+}
+
 bool TBookmarkList::Refresh()
 {
     db::TDataSet* ds = FGrid->DataLink()->Active() ? FGrid->DataLink()->DataSet() : nullptr;
@@ -812,9 +833,24 @@ void TCustomDBGrid::ColumnMoved(int fromIndex, int toIndex)
             TColumn* top = FColumns->Items(to);
             while (top->FParentColumn) top = top->FParentColumn;
             TField* topField = top->Field();
-            if (FColumns->MoveBlock(from, to) && !moving->FParentColumn && top != moving &&
-                FColumns->State() == TDBGridColumnsState::csDefault && f && topField)
-                f->SetIndex(topField->Index());
+            TColumn* parent = moving->FParentColumn;
+            const bool moved = FColumns->MoveBlock(from, to);
+            if (moved && FColumns->State() == TDBGridColumnsState::csDefault) {
+                if (parent) {
+                    // Default columns are made again from the fields (a field
+                    // shown or hidden, the data set reopened): the children's
+                    // fields take the order of their columns, so that it lasts.
+                    std::vector<TField*> children;
+                    const int first = parent->Index() + 1, end = parent->Index() + FColumns->BlockSize(parent->Index());
+                    for (int i = first; i < end; ++i)
+                        if (FColumns->Items(i)->FParentColumn == parent && FColumns->Items(i)->Field())
+                            children.push_back(FColumns->Items(i)->Field());
+                    // Each move may make the columns again: only fields from here on.
+                    for (std::size_t k = 0; k < children.size(); ++k) children[k]->SetIndex(static_cast<int>(k));
+                } else if (top != moving && f && topField) {
+                    f->SetIndex(topField->Index());
+                }
+            }
         } else {
             moving->SetIndex(to);
             // Default columns follow the fields: move the field.

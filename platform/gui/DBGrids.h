@@ -229,6 +229,9 @@ public:
     bool Contains(const db::TBookmark& item) const { return FSet.count(item) > 0; }
     // Drops the bookmarks whose records are gone; true when any was.
     bool Refresh();
+    // Selects many records at once (in any order; those already selected
+    // are skipped): one sort and one merge instead of one insertion each.
+    void SelectBookmarks(std::vector<db::TBookmark> marks);
 
 private:
     friend class TCustomDBGrid;

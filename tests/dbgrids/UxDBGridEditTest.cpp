@@ -235,6 +235,10 @@ TEST_F(EditFixture, SelectedRecordsAreMarkedInTheIndicator)
     Grid->SetMultiSelect(false);
     img = Grid->GetImage();
     EXPECT_EQ(marked(2), plain);
+    // In the classic look the platform's indicator lies on the fixed colour.
+    Grid->SetUseXPThemes(false);
+    img = Grid->GetImage();
+    EXPECT_EQ(marked(3), std::string(plain.size(), '.'));
 }
 
 TEST_F(EditFixture, PickListCompletesTypedText)

@@ -465,3 +465,77 @@ TEST_F(EventsFixture, LayoutLinksScrollLockAndEmbeddedControl)
     EXPECT_EQ(edit->Left(), left + 25);
     Grid->CloseControl();
 }
+
+// The events of scrolling, hints and the wheel: their moment and arguments.
+TEST_F(EventsFixture, TopLeftHintAndWheelEvents)
+{
+    // OnTopLeftChanged comes before the layout links hear of the scroll
+    // (records scroll within the rows; the columns scroll sideways).
+    std::vector<std::string> heard;
+    Grid->OnTopLeftChanged = [&](rtl::TObject* sender) {
+        EXPECT_EQ(sender, Grid);
+        heard.push_back("event left " + std::to_string(Grid->LeftCol()));
+    };
+    TUxDBGridLayoutChangeLink link;
+    link.OnChange = [&](TUxDBGrid*, TUxDBGridLayoutChangeKind kind) {
+        if (kind == TUxDBGridLayoutChangeKind::lcTopLeftChanged) heard.push_back("link");
+    };
+    Grid->RegisterLayoutChangeLink(&link);
+    for (int i = 0; i < Grid->Columns()->Count(); ++i) Grid->Columns()->Items(i)->SetWidth(200);
+    Grid->SetLeftCol(3);
+    EXPECT_EQ(heard, (std::vector<std::string>{"event left 3", "link"}));
+    Grid->UnregisterLayoutChangeLink(&link);
+    Grid->SetLeftCol(1);
+    for (int i = 0; i < Grid->Columns()->Count(); ++i) Grid->Columns()->Items(i)->SetWidth(64);
+
+    // A title hint offers the field name and 250 ms a character; the owner
+    // may change both.
+    Grid->SetShowTitleHint(true);
+    db::TField* asked = nullptr;
+    Grid->OnShowTitleHint = [&](db::TField* field, std::string& hint, int& timeOut) {
+        asked = field;
+        EXPECT_EQ(hint, "Saros");
+        EXPECT_EQ(timeOut, 250 * 5);
+        hint = "Saros series";
+        timeOut = 99;
+    };
+    THintInfo hi = CellHint(2, 0);
+    EXPECT_EQ(asked, F("Saros"));
+    EXPECT_EQ(hi.HintStr, "Saros series");
+    EXPECT_EQ(hi.HideTimeout, 99);
+
+    // A cell hint offers the text only when it does not fit: the event still
+    // runs for a cell that fits, with an empty text.
+    Grid->SetShowCellHint(true);
+    Grid->Columns()->Items(2)->SetWidth(16);
+    std::vector<std::string> offered;
+    Grid->OnShowCellHint = [&](db::TField* field, std::string& hint, int& timeOut) {
+        EXPECT_TRUE(field == F("Name") || field == F("CatNo"));
+        offered.push_back(hint);
+        EXPECT_EQ(timeOut, std::max(0, 250 * static_cast<int>(hint.size())));
+    };
+    CellHint(3, 3);  // "row3" in 16 pixels
+    CellHint(1, 3);  // 3 fits
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], "row3");
+    EXPECT_EQ(offered[1], "");
+
+    // OnMouseWheelDown / Up may handle the turn; otherwise it moves two records.
+    bool handle = true;
+    int turns = 0;
+    Grid->OnMouseWheelDown = [&](rtl::TObject*, TShiftState, TPoint, bool& handled) {
+        ++turns;
+        handled = handle;
+    };
+    Data->First();
+    Grid->DoMouseWheelDown({}, {10, 10});
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(Data->RecNo(), 1);
+    handle = false;
+    Grid->DoMouseWheelDown({}, {10, 10});
+    EXPECT_EQ(turns, 2);
+    EXPECT_EQ(Data->RecNo(), 3);
+    Grid->OnMouseWheelUp = [&](rtl::TObject*, TShiftState, TPoint, bool& handled) { handled = true; };
+    Grid->DoMouseWheelUp({}, {10, 10});
+    EXPECT_EQ(Data->RecNo(), 3);
+}

@@ -97,6 +97,58 @@ TEST_F(LargeTable, SelectAllAndShiftClickAcrossTheTable)
     EXPECT_EQ(CatNo(), 2);
 }
 
+// Selecting backwards, and selecting all around records already selected,
+// keeps the list in the data set's order without a duplicate.
+TEST_F(LargeTable, BackwardShiftClickAndSelectAllAroundASelection)
+{
+    Data->Last();
+    Click(Grid->Row());
+    Data->First();
+    auto start = std::chrono::steady_clock::now();
+    Click(Grid->Row(), {TShiftStateItem::ssShift});
+    EXPECT_LT(Since(start), 10.0);
+    EXPECT_EQ(Grid->SelCount(), kRecords);
+    EXPECT_EQ(CatNo(), 1);
+    for (int i : {0, 1, kRecords / 2, kRecords - 1}) {
+        Grid->GotoSelection(i);
+        EXPECT_EQ(CatNo(), i + 1);
+    }
+
+    Grid->UnselectAll();
+    SelectRecords({kRecords - 1, 40});
+    start = std::chrono::steady_clock::now();
+    Grid->SelectAll();
+    EXPECT_LT(Since(start), 10.0);
+    EXPECT_EQ(Grid->SelCount(), kRecords);
+    for (int i : {0, 39, 40, kRecords - 2, kRecords - 1}) {
+        Grid->GotoSelection(i);
+        EXPECT_EQ(CatNo(), i + 1);
+    }
+}
+
+// A selection spread over the table: exactly those records go, and the
+// others keep their order.
+TEST_F(LargeTable, DeletingASpreadSelection)
+{
+    Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
+    Data->DisableControls();
+    for (Data->First(); !Data->Eof(); Data->MoveBy(3)) Grid->SelectedRows()->SetCurrentRowSelected(true);
+    Data->EnableControls();
+    const int selected = Grid->SelCount();
+    ASSERT_EQ(selected, (kRecords + 2) / 3);
+    uint16_t del = VK_DELETE;
+    Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+    EXPECT_EQ(Data->RecordCount(), kRecords - selected);
+    EXPECT_EQ(Data->Batches, 1);
+    EXPECT_EQ(Data->InBatch, selected);
+    int expected = 2, wrong = 0;
+    for (Data->First(); !Data->Eof(); Data->Next()) {
+        if (CatNo() != expected) ++wrong;
+        expected += expected % 3 == 2 ? 1 : 2;  // 2, 3, 5, 6, 8, ...
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(LargeTable, DeletingTheSelectedRecordsIsOneBatch)
 {
     Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});

@@ -233,3 +233,62 @@ TEST_F(ObjectGridFixture, SizingAndMovingSkipTheExpandedColumn)
     }
 }
 
+
+// What the user set on the nested columns lasts: a child column dragged
+// with the mouse stays among its siblings, and its place and the parent's
+// expansion outlive the default columns being made again (a field hidden
+// or moved, the data set closed and reopened).
+TEST_F(ObjectGridFixture, DraggedChildrenAndExpansionsLastOverRebuilds)
+{
+    Make(true);
+    Column(1)->SetExpanded(true);
+    auto names = [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < Grid->Columns()->Count(); ++i) v.push_back(Column(i)->FieldName());
+        return v;
+    };
+    // Presses the title of one raw column in the children's title row and
+    // releases it over another.
+    auto drag = [&](int from, int to) {
+        const TRect a = Grid->CellRect(from, 1), b = Grid->CellRect(to, 1);
+        const int y = (a.Top + a.Bottom) / 2;
+        Grid->MouseDown(TMouseButton::mbLeft, {}, (a.Left + a.Right) / 2, y);
+        Grid->MouseMove({TShiftStateItem::ssLeft}, (b.Left + b.Right) / 2, y);
+        Grid->MouseUp(TMouseButton::mbLeft, {}, (b.Left + b.Right) / 2, y);
+    };
+    using V = std::vector<std::string>;
+    // Raw columns: 0 indicator, 1 Name, 2 Place (hidden), 3 Lat, 4 Lon, 5 Note.
+    drag(4, 3);
+    EXPECT_EQ(names(), (V{"Name", "Place", "Place.Lon", "Place.Lat", "Note"}));
+    drag(3, 1);  // a child dropped on Name stays with its siblings
+    EXPECT_EQ(names(), (V{"Name", "Place", "Place.Lon", "Place.Lat", "Note"}));
+    drag(4, 5);
+    EXPECT_EQ(names(), (V{"Name", "Place", "Place.Lon", "Place.Lat", "Note"}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        V order;
+    } steps[] = {
+        {"Note hidden", [&] { F("Note")->SetVisible(false); }, {"Name", "Place", "Place.Lon", "Place.Lat"}},
+        {"Note shown", [&] { F("Note")->SetVisible(true); }, {"Name", "Place", "Place.Lon", "Place.Lat", "Note"}},
+        {"Note moved first", [&] { F("Note")->SetIndex(0); }, {"Note", "Name", "Place", "Place.Lon", "Place.Lat"}},
+        {"columns made again", [&] { Grid->Columns()->RebuildColumns(); },
+         {"Note", "Name", "Place", "Place.Lon", "Place.Lat"}},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(names(), s.order) << s.what;
+        TColumn* place = Grid->Columns()->Items(s.order[0] == "Note" ? 2 : 1);
+        ASSERT_EQ(place->FieldName(), "Place") << s.what;
+        EXPECT_TRUE(place->Expanded()) << s.what;
+        EXPECT_EQ(Grid->TitleOffset(), 2) << s.what;
+    }
+    // Reopened, the data set makes its fields anew in their stored order;
+    // the expansion is the grid's and stays.
+    Data->Close();
+    Data->Open();
+    EXPECT_EQ(names(), (V{"Name", "Place", "Place.Lat", "Place.Lon", "Note"}));
+    EXPECT_TRUE(Column(1)->Expanded());
+    EXPECT_EQ(Grid->TitleOffset(), 2);
+}

@@ -843,6 +843,24 @@ TEST_F(GridFixture, ThemedHeadersFollowTheStyleTheMouseAndThePress)
     SetThemeActive(true);
     EXPECT_EQ(cellPixels(2, 0), themed);
 
+    // Themes switched off give the fixed cells their lines back.
+    auto fixedLines = [&] {
+        auto img = Grid->GetImage();
+        const TRect r = Grid->CellRect(0, 3);
+        return std::pair{img->Canvas()->Pixels(r.Right, (r.Top + r.Bottom) / 2),
+                         img->Canvas()->Pixels((r.Left + r.Right) / 2, r.Bottom)};
+    };
+    const auto themedLines = fixedLines();
+    for (bool byGrid : {true, false}) {
+        if (byGrid) Grid->SetUseXPThemes(false);
+        else SetThemeActive(false);
+        const TColor line = ColorToRGB(clBtnShadow);
+        EXPECT_EQ(fixedLines(), std::pair(line, line)) << byGrid;
+        Grid->SetUseXPThemes(true);
+        SetThemeActive(true);
+        EXPECT_EQ(fixedLines(), themedLines) << byGrid;
+    }
+
     // The column under the mouse is followed over titles only.
     const TRect title = Grid->CellRect(2, 0), data = Grid->CellRect(2, 3);
     Grid->MouseMove({}, title.Left + 5, title.Top + 3);

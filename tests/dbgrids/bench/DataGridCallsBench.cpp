@@ -1,9 +1,13 @@
 // Every whole-table call of the data-aware grid, the sorting grid and the
 // lookup list on a 10,000-record SQLite table: selecting all rows, a
-// Shift-click across the table, scrolling to the end, automatic column
-// sizing, sorting (by index, by fields, by a title click), the value search,
-// a locate, dropping the lookup list down on the last record, and deleting
-// every selected record.  Reports its times and never fails.
+// Shift-click across the table either way, scrolling to the end, automatic
+// column sizing, sorting (by index, by fields, by a title click), the value
+// search, a locate, dropping the lookup list down on the last record, and
+// deleting every other record, then every record.  Reports its times and
+// never fails.
+//
+//   dbgrids_data_grid_calls_bench [records]   (default 10,000; 100000 for
+//                                              the largest table a user meets)
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +28,7 @@
 
 namespace {
 
-constexpr int kRecords = 10000;
+int kRecords = 10000;
 using Clock = std::chrono::steady_clock;
 using gui::TShiftStateItem;
 
@@ -58,8 +62,9 @@ void Click(dbgrids::TUxDBGrid* grid, int col, int row, gui::TShiftState shift = 
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::atoi(argv[1]) > 0) kRecords = std::atoi(argv[1]);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("data-grid-calls-" + std::to_string(getpid()))).string();
@@ -114,8 +119,18 @@ int main()
     grid->GetImage();
     Report("Shift-click first to last", Ms(t0), std::to_string(grid->SelCount()) + " selected");
     grid->UnselectAll();
+    // And back: a click on the last record, a Shift-click on the first.
+    Click(grid, 1, grid->Row());
+    table->First();
+    grid->GetImage();
+    t0 = Clock::now();
+    Click(grid, 1, grid->Row(), {TShiftStateItem::ssShift});
+    grid->GetImage();
+    Report("Shift-click last to first", Ms(t0), std::to_string(grid->SelCount()) + " selected");
+    grid->UnselectAll();
 
     // Shift+Down a whole page at a time is per key; the wheel moves by pages.
+    table->Last();
     t0 = Clock::now();
     for (int i = 0; i < 100; ++i) grid->DoMouseWheelUp({TShiftStateItem::ssCtrl}, {10, 10});
     grid->GetImage();
@@ -202,6 +217,15 @@ int main()
     options -= gui::TDBGridOption::dgConfirmDelete;
     grid->SetOptions(options);
     grid->SetTitleButtons(false);
+    // Every other record first (the deletions are spread over the table).
+    table->DisableControls();
+    for (table->First(); !table->Eof(); table->MoveBy(2)) grid->SelectedRows()->SetCurrentRowSelected(true);
+    table->EnableControls();
+    key = gui::VK_DELETE;
+    t0 = Clock::now();
+    grid->KeyDown(key, {TShiftStateItem::ssCtrl});
+    grid->GetImage();
+    Report("Ctrl+Delete of every other record", Ms(t0), std::to_string(table->RecordCount()) + " left");
     grid->SelectAll();
     key = gui::VK_DELETE;
     t0 = Clock::now();

@@ -3,7 +3,9 @@
 // sources hear of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Exceptions.h"
@@ -149,6 +151,38 @@ TEST(DataSetEdit, InsertAppendAndDelete)
     EXPECT_THROW(ds->Delete(), EDatabaseError);
     ds->Edit();
     EXPECT_EQ(ds->State(), TDataSetState::dsInsert);
+}
+
+// Bookmarks answer rightly after deletions from either end: the deleted
+// record's is invalid, every other one still finds its record.
+TEST(DataSetEdit, BookmarksAfterDeletionsInEitherDirection)
+{
+    for (bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "backwards" : "forwards");
+        TMemDataSet ds;
+        ds.AddFieldDef("CatNo", TFieldType::ftInteger);
+        for (int i = 1; i <= 12; ++i) ds.AppendRecord({int64_t(i)});
+        ds.Open();
+        std::vector<TBookmark> marks;
+        for (ds.First(); !ds.Eof(); ds.Next()) marks.push_back(ds.GetBookmark());
+        std::vector<int> gone{2, 5, 6, 11};
+        if (backwards) std::reverse(gone.begin(), gone.end());
+        for (int n : gone) {
+            ASSERT_TRUE(ds.BookmarkValid(marks[n - 1]));
+            ds.GotoBookmark(marks[n - 1]);
+            ASSERT_EQ(ds.FieldByName("CatNo")->AsInteger(), n);
+            ds.Delete();
+        }
+        for (int n = 1; n <= 12; ++n) {
+            const bool deleted = std::find(gone.begin(), gone.end(), n) != gone.end();
+            EXPECT_EQ(ds.BookmarkValid(marks[n - 1]), !deleted) << n;
+            if (deleted) continue;
+            ds.GotoBookmark(marks[n - 1]);
+            EXPECT_EQ(ds.FieldByName("CatNo")->AsInteger(), n);
+        }
+        EXPECT_EQ(CatNos(ds), (std::vector<int>{1, 3, 4, 7, 8, 9, 10, 12}));
+        EXPECT_LT(ds.CompareBookmarks(marks[2], marks[11]), 0);
+    }
 }
 
 TEST(DataSetEdit, PostInSortedDataSetFollowsTheRecord)

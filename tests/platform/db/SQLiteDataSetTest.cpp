@@ -400,6 +400,21 @@ TEST(SQLiteEditTable, ABatchWritesItsChangesAtItsEnd)
     t.Delete();
     EXPECT_TRUE(Names(file).empty());
 
+    // Several deletions in one batch (one statement run again) all reach the file.
+    const std::string both = EditableFile("SQLiteEditTable-batch-deletions");
+    TSQLiteEditTable b;
+    b.SetDatabaseFile(both);
+    b.SetTableName("T");
+    b.Open();
+    b.BeginBatch();
+    b.Last();
+    b.Delete();
+    b.First();
+    b.Delete();
+    EXPECT_EQ(Names(both), (std::vector<std::string>{"one", "two"}));
+    b.EndBatch();
+    EXPECT_TRUE(Names(both).empty());
+
     const std::string other = EditableFile("SQLiteEditTable-batch-freed");
     {
         TSQLiteEditTable u;
