@@ -163,7 +163,7 @@ bool TExInplaceEdit::PasteText(const std::string& pasted)
     if (allow && g->OnClipboardBeforePasteCell) g->OnClipboardBeforePasteCell(this, g->Col(), g->Row(), v, allow);
     const int limit = g->MaxEditLength();
     std::u16string v16 = rtl::UTF8ToUTF16(v);
-    if (!allow || (limit >= 1 && CharCount(v16) > limit)) return false;
+    if (!allow || (limit >= 1 && CharCount(v16) > limit) || !CanModifyText()) return false;
     if (v16.size() >= 2 && v16.compare(v16.size() - 2, 2, u"\r\n") == 0) v16.resize(v16.size() - 2);
     std::u16string n = rtl::UTF8ToUTF16(EditText());
     n.replace(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()), v16);
@@ -210,7 +210,7 @@ void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
     FSelKeyDown = SelStart();
     bool leftByArrow = false;
     if (key == gui::VK_DELETE && HasMask()) {
-        MaskKey(127);
+        if (CanModifyText()) MaskKey(127);
         key = 0;
         return;
     }
@@ -352,7 +352,7 @@ void TExInplaceEdit::CopyOrCut(bool cut)
     if (ev) ev(this, allow);
     if (!allow || SelLength() == 0) return;
     CopySelection();
-    if (cut) {
+    if (cut && CanModifyText()) {
         std::u16string text = rtl::UTF8ToUTF16(EditText());
         const int start = SelStart();
         text.erase(static_cast<size_t>(start), static_cast<size_t>(SelLength()));
@@ -580,6 +580,7 @@ int TExInplaceEdit::LineOf(int pos) const
 
 void TExInplaceEdit::InsertLineBreak()
 {
+    if (!CanModifyText()) return;
     std::u16string t = rtl::UTF8ToUTF16(EditText());
     const int at = SelStart();
     t.replace(static_cast<size_t>(at), static_cast<size_t>(SelLength()), u"\r\n");
@@ -788,6 +789,11 @@ void TExInplaceEdit::KeyPress(char16_t& key)
         // The character of an Enter whose value was refused does not advance.
         if (!FSkipEnter) g->EnterFromEditor(key);
         FSkipEnter = false;
+        key = 0;
+        return;
+    }
+    // The grid may refuse the first change (a record that cannot be edited).
+    if ((key == 8 || key == 10 || key >= 32) && !CanModifyText()) {
         key = 0;
         return;
     }

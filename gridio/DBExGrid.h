@@ -511,7 +511,19 @@ protected:
     void SelectionMoved(const gui::TGridRect& oldSel) override;
     void PaintDesignHelper() override;
     void MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y) override;
+    // Non-sequenced page mode: every release shows the window on the
+    // scroll bar again (a drag of the thumb may have left it elsewhere).
+    void MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y) override;
     void WrapToFirstRow() override;
+    // The editor asks before its first change: in epRow mode the record is
+    // put into edit state, in epCell mode it must be editing already; a
+    // yes marks the link modified (its UpdateData then writes the text).
+    bool CanEditModify() override;
+    // The editor's text is also kept as the pending edit text.
+    void SetEditText(int aCol, int aRow, const std::string& value) override;
+    // Scrolling a non-sequenced window moves the rows back onto the
+    // record, unless the grid itself scrolled (FBlockCallBack).
+    void TopLeftChanged() override;
 
 private:
     friend class TDBGridColumnItem;
@@ -583,6 +595,7 @@ private:
     // The steps of SyncRowWithRecord: the window of a non-sequenced data
     // set and the thumb showing where it stands; the numbered rows.
     void SyncWindowRows();
+    void MoveRowOntoActiveRecord();
     void ShowWindowOnScrollBar();
     void SyncNumberedRows();
     // The record moves of one vertical scroll message (page mode).
@@ -602,6 +615,10 @@ private:
     void AppendByKey();
     void WriteFieldValue(int aCol, const std::string& value);
     void ValidateEditedCell(int aCol, int aRow, std::string& value, bool& valid);
+    // The steps of ValidateEditedCell.
+    bool ValueIsToBePosted(int aCol, const std::string& value, bool valid);
+    void WriteAndPostCell(int aCol, const std::string& value, bool& valid, bool toPost);
+    void WriteThroughLink(int aCol, std::string& value);
     void LoadLookupList(db::TField* field, rtl::TStringList& list);
     std::string LookupKeyOf(int tag) const;
     int VisibleRows() const { return std::max(1, VisibleRowCount()); }
@@ -654,6 +671,11 @@ private:
     bool FCancelEditReturn = false;
     bool FNotDeletionUpdate = false;
     bool FEditUpdating = false;
+    // Scroll notifications do not re-synchronise the rows (the grid moves
+    // its own row up).
+    bool FBlockCallBack = false;
+    // Esc left an appended record: an empty value does not post it.
+    bool FShouldNotPostChanges = false;
     int FVisibleFieldCount = 0;
     // Wheel step not handled by the string grid: one record on.
     void WheelOneRecord(int direction);

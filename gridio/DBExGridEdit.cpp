@@ -169,17 +169,42 @@ bool TDBExGrid::CanShowInplaceEditor()
 }
 
 // Esc in the editor: the editor goes back to the cell's text, and in
-// epCell mode the record the editor put into edit state leaves it (an
-// untouched new record goes when its row is left).
+// epCell mode the record the editor put into edit state leaves it; an
+// appended record stays until its row is left, and an empty value no
+// longer posts it.
 void TDBExGrid::EditorKeyDown(uint16_t& key, gui::TShiftState shift)
 {
     TExStringGrid::EditorKeyDown(key, shift);
     if (key != gui::VK_ESCAPE || !FPageMode || !IsDataSetActive() || FEditPostMode != TEditPostMode::epCell) return;
     db::TDataSet* ds = LinkedDataSet();
-    if (ds->State() == TDataSetState::dsEdit) {
+    if (ds->State() == TDataSetState::dsInsert) {
+        FShouldNotPostChanges = true;
+    } else if (ds->State() == TDataSetState::dsEdit) {
         FEditText.clear();
         ds->Cancel();
     }
+}
+
+bool TDBExGrid::CanEditModify()
+{
+    TDBGridColumnItem* item = ItemAt(RealColIndex(Col()));
+    if (!FPageMode || !item || item->FieldName().empty()) return TExStringGrid::CanEditModify();
+    bool can;
+    if (FEditPostMode == TEditPostMode::epRow) {
+        if (IsDataSetActive()) FDataLink->Edit();
+        can = FDataLink->Editing();
+    } else {
+        can = TExStringGrid::CanEditModify() && FDataLink->Editing();
+    }
+    if (can) FDataLink->Modified();
+    return can;
+}
+
+void TDBExGrid::SetEditText(int aCol, int aRow, const std::string& value)
+{
+    TExStringGrid::SetEditText(aCol, aRow, value);
+    // One UTF-8 text serves as both the pending and the wide edit text.
+    FEditText = value;
 }
 
 void TDBExGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)
@@ -324,7 +349,10 @@ void TDBExGrid::WriteFieldValue(int aCol, const std::string& value)
     // A memo the grid does not show keeps its content: the cell only
     // showed "(MEMO)", and a picture is never written from text.
     if (f->IsBlob() && (!FShowMemoFields || f->DataType() == TFieldType::ftGraphic)) return;
-    f->SetText(value);
+    // A field named by the column takes the text through its set-text
+    // handler; the k-th visible field takes it as its string value.
+    if (item->FieldName().empty()) f->SetAsString(value);
+    else f->SetText(value);
 }
 
 void TDBExGrid::PostRecord()
@@ -346,9 +374,11 @@ void TDBExGrid::PostRecord()
     FEditText.clear();
 }
 
+// A validated value, step by step: decoded, shown to OnCellValidate, then
+// written and posted at once (epCell) or handed to the data link, which
+// writes it into the record until the row is left (epRow).
 void TDBExGrid::ValidateEditedCell(int aCol, int aRow, std::string& value, bool& valid)
 {
-    db::TDataSet* ds = LinkedDataSet();
     if (!FPageMode || !IsDataSetActive() || !ItemAt(aCol)) {
         if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
         return;
@@ -356,11 +386,29 @@ void TDBExGrid::ValidateEditedCell(int aCol, int aRow, std::string& value, bool&
     // A wide text in the "|\" form holds two characters per wide one.
     value = gridbase::DecodePrefixedWideText(value);
     if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
-    if (!valid || ShowsGraphic(aCol)) return;
+    const bool toPost = ValueIsToBePosted(aCol, value, valid);
+    if (FEditPostMode == TEditPostMode::epCell) WriteAndPostCell(aCol, value, valid, toPost);
+    else WriteThroughLink(aCol, value);
+}
+
+// A text value of a record being edited (or of any record in epRow mode);
+// an appended record left with Esc is posted only with a value.  A value
+// that differs from the field is not dropped because the record left its
+// edit state meanwhile: it edits the record again.
+bool TDBExGrid::ValueIsToBePosted(int aCol, const std::string& value, bool valid)
+{
     db::TField* f = ColumnField(aCol);
-    if (!f) return;
-    if (!IsEditing(ds) && value == f->Text()) return;  // nothing changed
-    if (!EditCurrentRecord()) return;
+    const bool changed = f && f->Text() != value;
+    bool post = (IsEditing(LinkedDataSet()) || FEditPostMode == TEditPostMode::epRow || changed) &&
+                !ShowsGraphic(aCol) && valid;
+    if (post && FShouldNotPostChanges) post = !value.empty();
+    FShouldNotPostChanges = false;
+    return post;
+}
+
+void TDBExGrid::WriteAndPostCell(int aCol, const std::string& value, bool& valid, bool toPost)
+{
+    if (!toPost || !EditCurrentRecord()) return;
     try {
         WriteFieldValue(aCol, value);
     } catch (const std::exception&) {
@@ -368,8 +416,29 @@ void TDBExGrid::ValidateEditedCell(int aCol, int aRow, std::string& value, bool&
         return;
     }
     FEditText = value;
-    if (FEditPostMode == TEditPostMode::epCell) PostRecord();
+    PostRecord();
     FKeyDownAppend = false;
+}
+
+// epRow: the editor's pending text is the value (a lookup takes the entry
+// chosen); a value the field does not hold yet marks the link modified and
+// the link's UpdateData writes it (LinkUpdateData).
+void TDBExGrid::WriteThroughLink(int aCol, std::string& value)
+{
+    using E = grid::TEditorType;
+    db::TField* f = ColumnField(aCol);
+    TDBGridColumnItem* item = ItemAt(aCol);
+    const E ed = item->Editor();
+    const bool textEditor = ed == E::edNormal || ed == E::edComboEdit || ed == E::edComboList ||
+                            ed == E::edEditBtn || ed == E::edDateEdit || ed == E::edTimeEdit ||
+                            ed == E::edUniEdit || ed == E::edUniComboEdit || ed == E::edUniComboList ||
+                            ed == E::edUniMemo;
+    // The editor's text went through SetEditText when it was typed; a text
+    // set without typing is the validated value itself.
+    if (textEditor && f && !f->Lookup() && FDataLink->IsModified()) value = FEditText;
+    FEditText = value;
+    if (f && f->Text() != value && !FDataLink->IsModified() && IsEditing(LinkedDataSet())) FDataLink->Modified();
+    FDataLink->UpdateRecord();
 }
 
 std::string TDBExGrid::GetCurrentCellText()

@@ -40,13 +40,35 @@ void TDBExGrid::SyncWindowRows()
 {
     const int v = VisibleRows();
     if (FDataLink->BufferCount() != v + 1) FDataLink->SetBufferCount(v + 1);
-    const int want = std::min(FDataLink->ActiveRecord() + FixedRows(), RowCount() - 1);
-    if (want != Row()) MoveColRow(Col(), want, true, true);
     // Row FixedRows shows buffer record 0, kept above the window; a footer
     // over the window's last rows may need the rows further down.
     const int maxTop = FixedRows() + 1;
     if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
+    MoveRowOntoActiveRecord();
     ShowWindowOnScrollBar();
+}
+
+// The current row becomes the active record's row.  A new record keeps
+// the row the insert gave it unless the window stands at its top; a row
+// moving up scrolls without the scroll coming back here.
+void TDBExGrid::MoveRowOntoActiveRecord()
+{
+    const int want = std::min(FDataLink->ActiveRecord() + FixedRows(), RowCount() - 1);
+    if (want == Row()) return;
+    if (LinkedDataSet()->State() == TDataSetState::dsInsert) {
+        if (TopRow() > FixedRows()) return;
+        TRecordMoveSelectsNoRow internalSelection(*this, true);
+        MoveColRow(Col(), want, true, true);
+        return;
+    }
+    TScopedMark blockCallBack(FBlockCallBack, FBlockCallBack || want < Row());
+    MoveColRow(Col(), want, true, true);
+}
+
+void TDBExGrid::TopLeftChanged()
+{
+    TExStringGrid::TopLeftChanged();
+    if (FDataSetType == TDataSetType::dtNonSequenced && !FBlockCallBack) SyncRowWithRecord();
 }
 
 // The floating footer is drawn over the bottom of the rows: a current row
@@ -59,7 +81,8 @@ void TDBExGrid::KeepRowClearOfFloatingFooter()
 }
 
 // The thumb of the range 0..4: 0 at the data set's start, 4 at its end,
-// 2 between.
+// 2 between.  The scroll bar shows it unless the rows fill the view
+// exactly.
 void TDBExGrid::ShowWindowOnScrollBar()
 {
     db::TDataSet* ds = LinkedDataSet();
@@ -68,6 +91,7 @@ void TDBExGrid::ShowWindowOnScrollBar()
     const bool atStart = ds->Bof() || abs == 0;
     const bool atEnd = ds->Eof() || abs == ds->RecordCount() - 1;
     FThumbPos = atStart ? 0 : atEnd ? 4 : 2;
+    if (VisibleRows() + FixedRows() == RowCount()) return;
     gui::TScrollInfo info;
     info.Min = 0;
     info.Max = 4;
@@ -155,6 +179,13 @@ void TDBExGrid::SyncRowCount()
         if (FDataSetType == TDataSetType::dtSequenced) want = CountRecords() + FixedRows();
         else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
         if (want > RowCount()) TExStringGrid::SetRowCount(want);
+        // An append: the new record's row is the last one shown.
+        if (ds->Eof()) {
+            const int last = FDataSetType == TDataSetType::dtNonSequenced ? std::min(VisibleRows() + 1, RowCount() - 1)
+                                                                           : RowCount() - 1;
+            TRecordMoveSelectsNoRow internalSelection(*this, true);
+            if (last >= FixedRows() && last != Row()) MoveColRow(Col(), last, true, true);
+        }
         FRecordChanged = false;
         return;
     }
@@ -451,6 +482,7 @@ private:
     TOutcome Insert();
     TOutcome Delete();
     void ReportAndFollow();
+    void PassOn();
 };
 
 TDBGridKeyDown::TDBGridKeyDown(TDBExGrid& grid, uint16_t& key, gui::TShiftState shift)
@@ -472,7 +504,7 @@ void TDBGridKeyDown::Run()
         return;
     }
     switch (Step()) {
-    case TOutcome::koPassedOn: G.TExStringGrid::KeyDown(Key, Shift); return;
+    case TOutcome::koPassedOn: PassOn(); return;
     case TOutcome::koConsumed: Key = 0; return;
     case TOutcome::koHandled: ReportAndFollow(); return;
     }
@@ -678,6 +710,17 @@ void TDBGridKeyDown::ReportAndFollow()
     if (ToLast) G.KeepRowClearOfFloatingFooter();
 }
 
+// Other keys are the string grid's; with ActiveCellShow the headers of the
+// column left and of the column reached are drawn again.
+void TDBGridKeyDown::PassOn()
+{
+    const int oldCol = G.Col();
+    G.TExStringGrid::KeyDown(Key, Shift);
+    if (!G.ActiveCellShow()) return;
+    G.RepaintCell(oldCol, 0);
+    G.RepaintCell(G.Col(), 0);
+}
+
 void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
 {
     if (!FPageMode || !IsDataSetActive()) {
@@ -732,6 +775,12 @@ void TDBExGrid::MouseActionsChanged()
     TExStringGrid::MouseActionsChanged();
     if (FPageMode && MouseActions()->WheelAction() == grid::TWheelAction::waScroll)
         MouseActions()->SetWheelAction(grid::TWheelAction::waMoveSelection);
+}
+
+void TDBExGrid::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
+{
+    TExStringGrid::MouseUp(button, shift, x, y);
+    if (FPageMode && IsDataSetActive() && FDataSetType == TDataSetType::dtNonSequenced) ShowWindowOnScrollBar();
 }
 
 // -------------------------------------------------------- record indicator

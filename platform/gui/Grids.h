@@ -143,6 +143,9 @@ protected:
     void Paint() override;
     // The text changed by typing.
     virtual void Change();
+    // Whether typing may change the text: the grid is asked before the
+    // first change of an editing session (CanEditModify).
+    bool CanModifyText();
 
 private:
     friend class TCustomGrid;
@@ -322,7 +325,9 @@ protected:
     virtual void RowMoved(int fromIndex, int toIndex);
     virtual void FixedCellClick(int aCol, int aRow);
     virtual bool CanEditShow() const;
-    virtual bool CanEditModify() const { return true; }
+    // Asked by the editor before the first change of its text: false
+    // keeps the text as it is.
+    virtual bool CanEditModify() { return true; }
     virtual bool CanEditAcceptKey(char16_t key) const { return key >= 32; }
     virtual std::string GetEditText(int aCol, int aRow) { return {}; }
     virtual void SetEditText(int aCol, int aRow, const std::string& value) {}

@@ -76,6 +76,11 @@ void TInplaceEdit::ReplaceSelection(const std::u16string& text)
     Invalidate();
 }
 
+bool TInplaceEdit::CanModifyText()
+{
+    return FModified || !FGrid || FGrid->CanEditModify();
+}
+
 void TInplaceEdit::Change()
 {
     FModified = true;
@@ -121,6 +126,7 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
     case VK_HOME: moveCaret(0); break;
     case VK_END: moveCaret(n); break;
     case VK_DELETE:
+        if (!CanModifyText()) break;
         if (FSelLength == 0 && FSelStart < n) FSelLength = 1;
         if (FSelLength > 0) ReplaceSelection(u"");
         break;
@@ -134,6 +140,10 @@ void TInplaceEdit::KeyPress(char16_t& key)
 {
     TCustomControl::KeyPress(key);
     if (key == 0 || !FGrid) return;
+    if ((key == 8 || key >= 32) && !CanModifyText()) {
+        key = 0;
+        return;
+    }
     if (key == 8) {
         if (FSelLength == 0 && FSelStart > 0) {
             --FSelStart;
@@ -264,6 +274,7 @@ void TCustomGrid::ShowEditorChar(char16_t ch)
 {
     ShowEditor();
     if (!FInplaceEdit || !FInplaceEdit->Visible()) return;
+    if (!FInplaceEdit->CanModifyText()) return;
     FInplaceEdit->SetSel(0, static_cast<int>(FInplaceEdit->FText.size()));
     FInplaceEdit->ReplaceSelection(std::u16string(1, ch));
 }

@@ -776,3 +776,58 @@ TEST_F(EditFixture, TypedTextIsWrittenWhenTheCellIsLeft)
     EXPECT_EQ(NameOf(4), "Yolo");
     EXPECT_EQ(Data->RecNo(), 5);
 }
+
+// The editor asks before its first change: in epCell mode only a record
+// still in edit state may change; in epRow mode the first key puts the
+// record into edit state, and the link's write-back stores the text when
+// the cell is left.
+TEST_F(EditFixture, TheEditorAsksBeforeItsFirstChange)
+{
+    ASSERT_TRUE(Grid->Select(2, 2));
+    Grid->ShowEditor();
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsEdit);
+    Data->Cancel();
+    Grid->InplaceEditor()->SelectAll();
+    gui::sim::TypeText("Q");
+    EXPECT_EQ(Grid->InplaceEditor()->EditText(), "Bravo") << "a record no longer edited is not typed into";
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    Grid->HideEditor();
+
+    Grid->SetEditPostMode(TEditPostMode::epRow);
+    Grid->ShowEditor();
+    Data->Cancel();
+    Grid->InplaceEditor()->SelectAll();
+    gui::sim::TypeText("Kilo");
+    EXPECT_EQ(Grid->InplaceEditor()->EditText(), "Kilo");
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsEdit);
+    EXPECT_TRUE(Grid->DataLink()->IsModified());
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Bravo") << "not written while typing";
+    ASSERT_TRUE(Grid->Select(1, 2));
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsEdit) << "same row: written, not posted";
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), "Kilo");
+    EXPECT_FALSE(Grid->DataLink()->IsModified());
+    Grid->Key(gui::VK_DOWN);
+    EXPECT_EQ(NameOf(2), "Kilo");
+}
+
+// Esc in the editor of an appended record keeps the record; an empty value
+// validated next does not post it, a value does.
+TEST_F(EditFixture, EscMarksAnAppendedRecordNotToPostEmpty)
+{
+    Grid->Navigation()->SetAppendOnArrowDown(true);
+    Data->Last();
+    Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    const int row = Grid->Row();
+    ASSERT_TRUE(Grid->Select(2, row));
+    Grid->ShowEditor();
+    gui::sim::TypeText("x");
+    gui::sim::KeyPress(gui::VK_ESCAPE);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    Grid->Validate(2, row, "");
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert) << "an empty value does not post it";
+    Grid->Validate(2, row, "Golf");
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    EXPECT_EQ(Data->RecordCount(), 6);
+    EXPECT_EQ(NameOf(6), "Golf");
+}

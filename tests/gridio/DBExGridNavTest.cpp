@@ -660,3 +660,26 @@ TEST_F(UnnumberedFixture, FootersOverTheWindow)
     EXPECT_GT(r.Bottom, r.Top);
     EXPECT_LE(r.Bottom, Grid->ClientHeight() - Grid->FloatingFooter()->Height());
 }
+
+// The window of records stays at the top: the top row scrolled by code
+// comes back to FixedRows + 1, and a mouse release puts the thumb back to
+// where the record stands.
+TEST_F(UnnumberedFixture, WindowTopRowAndThumbFollowTheRecord)
+{
+    ASSERT_EQ(Grid->DataSetType(), TDataSetType::dtNonSequenced);
+    for (int i = 0; i < 3; ++i) Grid->Key(gui::VK_DOWN);
+    ASSERT_EQ(Grid->ThumbPos(), 2);
+    Grid->SetTopRow(5);
+    EXPECT_EQ(Grid->TopRow(), Grid->FixedRows() + 1);
+    EXPECT_EQ(Id(), 4);
+
+    const int shown = Grid->GetScrollInfo(gui::SB_VERT).Pos;
+    gui::TScrollInfo moved;
+    moved.Max = 4;
+    moved.Pos = 4;
+    Grid->SetScrollInfo(gui::SB_VERT, moved);
+    ASSERT_NE(Grid->GetScrollInfo(gui::SB_VERT).Pos, shown);
+    static_cast<gui::TCustomGrid*>(Grid)->MouseUp(gui::TMouseButton::mbLeft, {}, 5, 5);
+    EXPECT_EQ(Grid->GetScrollInfo(gui::SB_VERT).Pos, shown);
+    EXPECT_EQ(Id(), 4);
+}

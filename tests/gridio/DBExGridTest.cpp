@@ -787,3 +787,18 @@ TEST_F(DBExFixture, BothModesShowTheSameFieldTexts)
         }
     }
 }
+
+// The column's editor and edit link are taken only for a record the link
+// can put into edit state; otherwise the editor passed in stays.
+TEST_F(DBExFixture, ColumnEditLinkOnlyForAnEditableRecord)
+{
+    auto* link = new grid::TEditLink(Form.get());
+    Grid->Columns()->Items(1)->SetEditLink(link);
+    Grid->DataLink()->SetReadOnly(true);
+    EXPECT_EQ(Grid->Resolve(1, 1), grid::TEditorType::edNormal);
+    EXPECT_EQ(Grid->EditLink(), nullptr);
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+    Grid->DataLink()->SetReadOnly(false);
+    EXPECT_EQ(Grid->Resolve(1, 1), grid::TEditorType::edNumeric);
+    EXPECT_EQ(Grid->EditLink(), link);
+}
