@@ -14,6 +14,7 @@
 #include "gridio/ZipArchive.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/OleClasses.h"
 #include "platform/rtl/Strings.h"
 #include "xml/XmlDomTexts.h"
@@ -28,28 +29,29 @@ using rtl::Variant;
 
 // The document as a compact tree: one item per element or text, linked to
 // its first child and next sibling; texts are pieces of the document's own
-// bytes unless they hold references, which are resolved once.
+// bytes unless they hold references, which are resolved once into one
+// block of resolved texts (no string object per text).
 struct TDocumentTree {
     std::string Data;  // the document as UTF-8
+    std::string Resolved;  // the texts that held references, resolved, one after another
     std::vector<std::string> Names;  // element names, each once
-    static constexpr int32_t kTextInData = -1, kTextOwned = -2;
+    static constexpr int32_t kTextInData = -1, kTextResolved = -2;
     // 16 bytes an element or text, linked to its first child and next sibling.
     struct TItem {
         int32_t Name = kTextInData;  // the element's name, or the kind of text
-        int32_t First = -1;  // an element's first child; a text's offset in Data or index in Owned
+        int32_t First = -1;  // an element's first child; a text's offset in Data or Resolved
         int32_t Next = -1;   // the next sibling
         uint32_t Extra = 0;  // an element's attributes (1 + index in AttrBlocks, 0 for none); a text's length
     };
     std::vector<TItem> Items;  // the root element is item 0
-    std::vector<std::string> Owned;  // texts with references, resolved
     std::vector<std::pair<int32_t, int32_t>> AttrBlocks;  // first index in Attributes, count
     std::vector<std::pair<std::string, std::string>> Attributes;  // name, resolved value
 
     static bool IsText(const TItem& i) { return i.Name < 0; }
     std::string_view Text(const TItem& i) const
     {
-        if (i.Name == kTextInData) return std::string_view(Data).substr(static_cast<size_t>(i.First), i.Extra);
-        return std::string_view(Owned[static_cast<size_t>(i.First)]).substr(0, i.Extra);
+        const std::string& block = i.Name == kTextInData ? Data : Resolved;
+        return std::string_view(block).substr(static_cast<size_t>(i.First), i.Extra);
     }
     std::pair<int32_t, int32_t> AttrBlock(const TItem& i) const
     {
@@ -112,7 +114,10 @@ public:
             if (at + 1 < data.size() && data[at + 1] != '/') ++tags;
         // Texts are placed by 32-bit offsets.
         if (data.size() > static_cast<size_t>(INT32_MAX)) throw rtl::Exception("Document larger than 2 GB");
+        // Tens of megabytes for a large document, written once: in large
+        // pages, which spares most of the page faults of filling them.
         FTree.Items.reserve(2 * tags);
+        rtl::AdviseLargePages(FTree.Items.data(), FTree.Items.capacity() * sizeof(TDocumentTree::TItem));
         for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next()) {
             switch (t) {
             case TXmlPullReader::tkStart: Start(x); break;
@@ -203,11 +208,11 @@ private:
         if (x.IsCData() || raw.find('&') == std::string_view::npos) {
             t = {TDocumentTree::kTextInData, static_cast<int32_t>(offset), -1, static_cast<uint32_t>(raw.size())};
         } else {
-            std::string resolved;
-            x.AppendText(resolved);
-            t = {TDocumentTree::kTextOwned, static_cast<int32_t>(FTree.Owned.size()), -1,
-                 static_cast<uint32_t>(resolved.size())};
-            FTree.Owned.push_back(std::move(resolved));
+            // Resolved texts are never longer than the document.
+            const size_t at = FTree.Resolved.size();
+            x.AppendText(FTree.Resolved);
+            t = {TDocumentTree::kTextResolved, static_cast<int32_t>(at), -1,
+                 static_cast<uint32_t>(FTree.Resolved.size() - at)};
         }
         return NewItem(t);
     }
