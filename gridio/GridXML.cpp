@@ -8,6 +8,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
@@ -106,9 +107,16 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         const size_t i = static_cast<size_t>(c - c0);
         names.push_back(fieldDescr && i < fieldDescr->size() ? (*fieldDescr)[i] : "FIELD" + std::to_string(i));
     }
+    // Room for the whole document at once, in large pages: the tags of
+    // every record and a short text per field; a document that outgrows
+    // it doubles its room.
+    size_t perRecord = recordOpen.size() + recordClose.size();
+    for (const std::string& name : names) perRecord += 2 * name.size() + 5 + 2 + 16;
+    rtl::ReserveLargeText(text, text.size() + static_cast<size_t>(std::max(0, r1 - r0 + 1)) * perRecord + 4096);
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
+        if (text.size() > text.capacity() / 8 * 7) rtl::ReserveLargeText(text, 2 * text.capacity());
         text += recordOpen;
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
