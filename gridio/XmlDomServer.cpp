@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,7 @@ namespace gridio {
 namespace {
 
 using rtl::Variant;
+using namespace std::string_view_literals;  // member names compare by length first
 
 // ------------------------------------------------------------------ tree
 
@@ -34,7 +36,9 @@ using rtl::Variant;
 struct TDocumentTree {
     std::string Data;  // the document as UTF-8
     std::string Resolved;  // the texts that held references, resolved, one after another
-    std::vector<std::string> Names;  // element names, each once
+    // Element and attribute names, each once; a deque, so that the views
+    // the builder looks names up by stay valid as names are added.
+    std::deque<std::string> Names;
     static constexpr int32_t kTextInData = -1, kTextResolved = -2;
     // 16 bytes an element or text, linked to its first child and next sibling.
     struct TItem {
@@ -45,14 +49,23 @@ struct TDocumentTree {
     };
     std::vector<TItem> Items;  // the root element is item 0
     std::vector<std::pair<int32_t, int32_t>> AttrBlocks;  // first index in Attributes, count
-    std::vector<std::pair<std::string, std::string>> Attributes;  // name, resolved value
+    // 16 bytes an attribute: its name and where its value is, as for a text.
+    struct TAttribute {
+        int32_t Name;
+        int32_t Kind;  // kTextInData or kTextResolved
+        int32_t Offset;
+        uint32_t Length;
+    };
+    std::vector<TAttribute> Attributes;
 
     static bool IsText(const TItem& i) { return i.Name < 0; }
-    std::string_view Text(const TItem& i) const
+    std::string_view Piece(int32_t kind, int32_t offset, uint32_t length) const
     {
-        const std::string& block = i.Name == kTextInData ? Data : Resolved;
-        return std::string_view(block).substr(static_cast<size_t>(i.First), i.Extra);
+        const std::string& block = kind == kTextInData ? Data : Resolved;
+        return std::string_view(block).substr(static_cast<size_t>(offset), length);
     }
+    std::string_view Text(const TItem& i) const { return Piece(i.Name, i.First, i.Extra); }
+    std::string_view Value(const TAttribute& a) const { return Piece(a.Kind, a.Offset, a.Length); }
     std::pair<int32_t, int32_t> AttrBlock(const TItem& i) const
     {
         return i.Extra ? AttrBlocks[i.Extra - 1] : std::pair<int32_t, int32_t>{0, 0};
@@ -118,6 +131,12 @@ public:
         // pages, which spares most of the page faults of filling them.
         FTree.Items.reserve(2 * tags);
         rtl::AdviseLargePages(FTree.Items.data(), FTree.Items.capacity() * sizeof(TDocumentTree::TItem));
+        // An attribute has an "=" (texts may have more).
+        if (const auto equals = static_cast<size_t>(std::count(data.begin(), data.end(), '=')); equals > 0) {
+            FTree.AttrBlocks.reserve(std::min(tags, equals));
+            FTree.Attributes.reserve(equals);
+            rtl::AdviseLargePages(FTree.Attributes.data(), FTree.Attributes.capacity() * sizeof(TDocumentTree::TAttribute));
+        }
         for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next()) {
             switch (t) {
             case TXmlPullReader::tkStart: Start(x); break;
@@ -188,8 +207,7 @@ private:
         if (x.AttributeCount() > 0) {
             FTree.AttrBlocks.emplace_back(static_cast<int32_t>(FTree.Attributes.size()), x.AttributeCount());
             e.Extra = static_cast<uint32_t>(FTree.AttrBlocks.size());
-            for (int i = 0; i < x.AttributeCount(); ++i)
-                FTree.Attributes.emplace_back(std::string(x.AttributeName(i)), x.AttributeValue(i));
+            for (int i = 0; i < x.AttributeCount(); ++i) FTree.Attributes.push_back(KeepAttribute(x, i));
         }
         const int32_t item = NewItem(e);
         if (!FStack.empty()) Append(FStack.back(), item);
@@ -197,6 +215,20 @@ private:
         // than any record list is refused rather than let them run out of stack.
         if (FStack.size() >= kMaxDepth) throw rtl::Exception("Elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
         FStack.push_back({item});
+    }
+
+    // The attribute's value is a piece of the document unless it holds
+    // references; then it is resolved into the block of resolved texts.
+    TDocumentTree::TAttribute KeepAttribute(const TXmlPullReader& x, int i)
+    {
+        const std::string_view raw = x.RawAttributeValue(i);
+        const int32_t name = NameId(x.AttributeName(i));
+        if (raw.find('&') == std::string_view::npos)
+            return {name, TDocumentTree::kTextInData, static_cast<int32_t>(raw.data() - x.Data().data()),
+                    static_cast<uint32_t>(raw.size())};
+        const size_t at = FTree.Resolved.size();
+        x.AppendAttributeValue(i, FTree.Resolved);
+        return {name, TDocumentTree::kTextResolved, static_cast<int32_t>(at), static_cast<uint32_t>(FTree.Resolved.size() - at)};
     }
 
     // A new text item (not yet linked) for the text token.
@@ -286,7 +318,7 @@ struct TNodeRef {
     const TDocumentTree::TItem& I() const { return Tree->Items[static_cast<size_t>(Item)]; }
     bool IsText() const { return Attribute < 0 && TDocumentTree::IsText(I()); }
     bool IsElement() const { return Attribute < 0 && !TDocumentTree::IsText(I()); }
-    const std::pair<std::string, std::string>& A() const
+    const TDocumentTree::TAttribute& A() const
     {
         return Tree->Attributes[static_cast<size_t>(Tree->AttrBlock(I()).first + Attribute)];
     }
@@ -305,7 +337,7 @@ void AppendItemText(const TDocumentTree& tree, int32_t item, std::string& t)
 
 std::string NodeText(const TNodeRef& n)
 {
-    if (n.Attribute >= 0) return n.A().second;
+    if (n.Attribute >= 0) return std::string(n.Tree->Value(n.A()));
     std::string t;
     AppendItemText(*n.Tree, n.Item, t);
     return t;
@@ -352,15 +384,15 @@ public:
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override
     {
         const std::string k = Key(name);
-        if (k == "NODENAME") {
-            if (FRef.Attribute >= 0) return Variant(FRef.A().first);
+        if (k == "NODENAME"sv) {
+            if (FRef.Attribute >= 0) return Variant(FRef.Tree->Names[static_cast<size_t>(FRef.A().Name)]);
             if (FRef.IsText()) return Variant("#text");
             return Variant(FRef.Tree->Names[static_cast<size_t>(FRef.I().Name)]);
         }
-        if (k == "TEXT") return Variant(NodeText(FRef));
+        if (k == "TEXT"sv) return Variant(NodeText(FRef));
         // Texts and attributes have no children (an empty list).
-        if (k == "CHILDNODES") return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
-        if (k == "ATTRIBUTES") {
+        if (k == "CHILDNODES"sv) return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
+        if (k == "ATTRIBUTES"sv) {
             if (!FRef.IsElement()) return Variant::Null();
             return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkAttributes));
         }
@@ -374,8 +406,8 @@ private:
 Variant TNodeList::GetProperty(const std::string& name, const std::vector<Variant>& args)
 {
     const std::string k = Key(name);
-    if (k == "LENGTH") return Variant(static_cast<int32_t>(FCount));
-    if (k == "ITEM") {
+    if (k == "LENGTH"sv) return Variant(static_cast<int32_t>(FCount));
+    if (k == "ITEM"sv) {
         const int i = args.empty() ? -1 : args[0].AsInteger();
         if (i < 0 || i >= FCount) return Variant::Null();
         return Variant(std::make_shared<TNode>(Item(i)));
@@ -389,9 +421,9 @@ public:
     Variant GetProperty(const std::string& name, const std::vector<Variant>&) override
     {
         const std::string k = Key(name);
-        if (k == "ERRORCODE") return Variant(static_cast<int32_t>(FCode));
-        if (k == "LINE") return Variant(static_cast<int32_t>(FLine));
-        if (k == "REASON") return Variant(FReason);
+        if (k == "ERRORCODE"sv) return Variant(static_cast<int32_t>(FCode));
+        if (k == "LINE"sv) return Variant(static_cast<int32_t>(FLine));
+        if (k == "REASON"sv) return Variant(FReason);
         Unknown(name);
     }
 
@@ -405,9 +437,9 @@ public:
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override
     {
         const std::string k = Key(name);
-        if (k == "LOAD") return Variant(Load(args.empty() ? std::string() : args[0].AsString()));
-        if (k == "PARSEERROR") return Variant(std::make_shared<TParseError>(FError, FLine, FReason));
-        if (k == "DOCUMENTELEMENT") {
+        if (k == "LOAD"sv) return Variant(Load(args.empty() ? std::string() : args[0].AsString()));
+        if (k == "PARSEERROR"sv) return Variant(std::make_shared<TParseError>(FError, FLine, FReason));
+        if (k == "DOCUMENTELEMENT"sv) {
             if (!FTree) return Variant::Null();
             return Variant(std::make_shared<TNode>(TNodeRef{FTree, 0, -1}));
         }
