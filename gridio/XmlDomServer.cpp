@@ -25,7 +25,6 @@ namespace gridio {
 namespace {
 
 using rtl::Variant;
-using namespace std::string_view_literals;  // member names compare by length first
 
 // ------------------------------------------------------------------ tree
 
@@ -305,8 +304,18 @@ public:
     }
 
 protected:
-    // Member names are ASCII: upper-cased without the locale's case tables.
-    static std::string Key(const std::string& name) { return rtl::UpperCase(name); }
+    // Whether name is the member named in upper case, without regard to
+    // case (member names are ASCII); no copy is made, as a large import
+    // asks millions of times.
+    static bool Is(const std::string& name, std::string_view upper)
+    {
+        if (name.size() != upper.size()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+        }
+        return true;
+    }
     [[noreturn]] static void Unknown(const std::string& name) { throw rtl::Exception("Unknown name " + name); }
 };
 
@@ -383,16 +392,15 @@ public:
     explicit TNode(TNodeRef ref) : FRef(std::move(ref)) {}
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override
     {
-        const std::string k = Key(name);
-        if (k == "NODENAME"sv) {
+        if (Is(name, "NODENAME")) {
             if (FRef.Attribute >= 0) return Variant(FRef.Tree->Names[static_cast<size_t>(FRef.A().Name)]);
             if (FRef.IsText()) return Variant("#text");
             return Variant(FRef.Tree->Names[static_cast<size_t>(FRef.I().Name)]);
         }
-        if (k == "TEXT"sv) return Variant(NodeText(FRef));
+        if (Is(name, "TEXT")) return Variant(NodeText(FRef));
         // Texts and attributes have no children (an empty list).
-        if (k == "CHILDNODES"sv) return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
-        if (k == "ATTRIBUTES"sv) {
+        if (Is(name, "CHILDNODES")) return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
+        if (Is(name, "ATTRIBUTES")) {
             if (!FRef.IsElement()) return Variant::Null();
             return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkAttributes));
         }
@@ -405,9 +413,8 @@ private:
 
 Variant TNodeList::GetProperty(const std::string& name, const std::vector<Variant>& args)
 {
-    const std::string k = Key(name);
-    if (k == "LENGTH"sv) return Variant(static_cast<int32_t>(FCount));
-    if (k == "ITEM"sv) {
+    if (Is(name, "LENGTH")) return Variant(static_cast<int32_t>(FCount));
+    if (Is(name, "ITEM")) {
         const int i = args.empty() ? -1 : args[0].AsInteger();
         if (i < 0 || i >= FCount) return Variant::Null();
         return Variant(std::make_shared<TNode>(Item(i)));
@@ -420,10 +427,9 @@ public:
     TParseError(int code, int line, std::string reason) : FCode(code), FLine(line), FReason(std::move(reason)) {}
     Variant GetProperty(const std::string& name, const std::vector<Variant>&) override
     {
-        const std::string k = Key(name);
-        if (k == "ERRORCODE"sv) return Variant(static_cast<int32_t>(FCode));
-        if (k == "LINE"sv) return Variant(static_cast<int32_t>(FLine));
-        if (k == "REASON"sv) return Variant(FReason);
+        if (Is(name, "ERRORCODE")) return Variant(static_cast<int32_t>(FCode));
+        if (Is(name, "LINE")) return Variant(static_cast<int32_t>(FLine));
+        if (Is(name, "REASON")) return Variant(FReason);
         Unknown(name);
     }
 
@@ -436,10 +442,9 @@ class TDocument : public TReadOnlyDispatch {
 public:
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override
     {
-        const std::string k = Key(name);
-        if (k == "LOAD"sv) return Variant(Load(args.empty() ? std::string() : args[0].AsString()));
-        if (k == "PARSEERROR"sv) return Variant(std::make_shared<TParseError>(FError, FLine, FReason));
-        if (k == "DOCUMENTELEMENT"sv) {
+        if (Is(name, "LOAD")) return Variant(Load(args.empty() ? std::string() : args[0].AsString()));
+        if (Is(name, "PARSEERROR")) return Variant(std::make_shared<TParseError>(FError, FLine, FReason));
+        if (Is(name, "DOCUMENTELEMENT")) {
             if (!FTree) return Variant::Null();
             return Variant(std::make_shared<TNode>(TNodeRef{FTree, 0, -1}));
         }
