@@ -387,6 +387,23 @@ private:
     int32_t FLastItem = -1;
 };
 
+// The attributes of an element without any: one list for all of them
+// (a record list of leaf elements asks once per element).
+class TEmptyNodeList : public TReadOnlyDispatch {
+public:
+    Variant GetProperty(const std::string& name, const std::vector<Variant>&) override
+    {
+        if (Is(name, "LENGTH")) return Variant(static_cast<int32_t>(0));
+        if (Is(name, "ITEM")) return Variant::Null();
+        Unknown(name);
+    }
+    static const Variant& Shared()
+    {
+        static const Variant list(std::make_shared<TEmptyNodeList>());
+        return list;
+    }
+};
+
 class TNode : public TReadOnlyDispatch {
 public:
     explicit TNode(TNodeRef ref) : FRef(std::move(ref)) {}
@@ -402,6 +419,7 @@ public:
         if (Is(name, "CHILDNODES")) return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
         if (Is(name, "ATTRIBUTES")) {
             if (!FRef.IsElement()) return Variant::Null();
+            if (FRef.Tree->AttrBlock(FRef.I()).second == 0) return TEmptyNodeList::Shared();
             return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkAttributes));
         }
         Unknown(name);
