@@ -8,6 +8,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
@@ -34,8 +35,10 @@ void AppendEscapedXMLField(std::string& out, std::string_view t)
 
 // In one pass: an "&" that "$amp;" gives back is text, so that a cell
 // reading "&lt;" (written "$amp;lt;") does not come back as "<".
-std::string UnescapeXMLField(std::string_view t)
+std::string UnescapeXMLField(std::string text)
 {
+    if (text.find_first_of("$&") == std::string::npos) return text;
+    const std::string_view t = text;
     static constexpr std::pair<std::string_view, char> kTokens[] = {
         {"$amp;", '&'}, {"&gt;", '>'}, {"&lt;", '<'}, {"&quot;", '"'}};
     std::string out;
@@ -104,9 +107,16 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         const size_t i = static_cast<size_t>(c - c0);
         names.push_back(fieldDescr && i < fieldDescr->size() ? (*fieldDescr)[i] : "FIELD" + std::to_string(i));
     }
+    // Room for the whole document at once, in large pages: the tags of
+    // every record and a short text per field; a document that outgrows
+    // it doubles its room.
+    size_t perRecord = recordOpen.size() + recordClose.size();
+    for (const std::string& name : names) perRecord += 2 * name.size() + 5 + 2 + 16;
+    rtl::ReserveLargeText(text, text.size() + static_cast<size_t>(std::max(0, r1 - r0 + 1)) * perRecord + 4096);
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
+        if (text.size() > text.capacity() / 8 * 7) rtl::ReserveLargeText(text, 2 * text.capacity());
         text += recordOpen;
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
@@ -137,9 +147,103 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     }
 }
 
+namespace {
+
+using rtl::Variant;
+
+// Late-bound reads of the DOM object; the empty argument list is made once.
+Variant Get(const Variant& obj, const std::string& name)
+{
+    static const std::vector<Variant> kNoArgs;
+    return obj.AsDispatch()->GetProperty(name, kNoArgs);
+}
+Variant Item(const Variant& list, int i)
+{
+    return list.AsDispatch()->GetProperty("item", {Variant(static_cast<int32_t>(i))});
+}
+int Length(const Variant& list) { return Get(list, "length").AsInteger(); }
+
+// Reading a loaded document into the grid: records are the children of
+// the document element; attributes and elements with one child give cells.
+class TXMLImport {
+public:
+    TXMLImport(grid::TExStringGrid& g, bool levelToRow)
+        : G(g), FLevelToRow(levelToRow), FQ(g.SaveFixedCells() ? 0 : g.FixedCols()), FS(g.FixedRows())
+    {
+    }
+
+    void Run(const Variant& root)
+    {
+        // The grid starts over at one row and column beyond the fixed ones
+        // and grows as cells are stored.
+        G.SetColCount(G.FixedCols() + 1);
+        G.SetRowCount(G.FixedRows() + 1);
+        const Variant records = Get(root, "childNodes");
+        const int n = Length(records);
+        for (int i = 0; i < n; ++i) {
+            const Variant rec = Item(records, i);
+            FJ = 0;
+            FLevel = 1;
+            if (FLevelToRow && i == 0 && Length(Get(rec, "childNodes")) == 0) FROff = -1;
+            Process(rec);
+            if (!FLevelToRow) ++FROff;
+        }
+    }
+
+private:
+    // Attributes first (with LevelToRow on a row of their own), then the
+    // children of an element with several, or the value of one with one.
+    void Process(const Variant& node)
+    {
+        const bool ownRow = StoreAttributes(node);
+        const Variant children = Get(node, "childNodes");
+        const int count = Length(children);
+        if (count > 1) {
+            if (FLevelToRow && !ownRow) ++FROff;
+            ++FLevel;  // not lowered again after the children
+            for (int i = 0; i < count; ++i) Process(Item(children, i));
+        } else if (count == 1) {
+            Store(node, true);
+        }
+    }
+
+    // Whether the attributes were given a row of their own.
+    bool StoreAttributes(const Variant& node)
+    {
+        const Variant attrs = Get(node, "attributes");
+        if (!attrs.IsDispatch()) return false;
+        const int count = Length(attrs);
+        for (int k = 0; k < count; ++k) Store(Item(attrs, k), false);
+        if (!FLevelToRow || count == 0) return false;
+        ++FROff;
+        FJ = FLevel;
+        return true;
+    }
+
+    // A node's text into the next column of the current row, its name
+    // into the heading row when that is empty and fixed cells are read.
+    void Store(const Variant& node, bool leaf)
+    {
+        const int c = FQ + FJ, r = FS + FROff;
+        if (c >= G.ColCount()) G.SetColCount(c + 1);
+        if (r >= G.RowCount()) G.SetRowCount(r + 1);
+        if (G.SaveFixedCells() && G.GetCellText(c, 0).empty()) G.LoadCellText(c, 0, Get(node, "nodeName").AsString());
+        std::string t = UnescapeXMLField(Get(node, "Text").AsString());
+        if (leaf && G.QuoteEmptyCells() && t == "\"\"") t.clear();
+        if (r >= 0) G.LoadCellText(c, r, t);
+        ++FJ;
+    }
+
+    grid::TExStringGrid& G;
+    const bool FLevelToRow;
+    const int FQ, FS;  // the column and row bases
+    int FROff = 0, FJ = 0, FLevel = 1;  // record offset, column counter, level counter
+};
+
+} // namespace
+
 void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
 {
-    using rtl::Variant;
     if (!rtl::FileExists(fileName)) throw rtl::Exception("XML file not found");
     Variant dom;
     try {
@@ -147,68 +251,19 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     } catch (const rtl::Exception&) {
         throw rtl::Exception("XMLDOM server component not found");
     }
-    auto get = [](const Variant& obj, const std::string& name, std::vector<Variant> args = {}) {
-        return obj.AsDispatch()->GetProperty(name, args);
-    };
     dom.AsDispatch()->Call("load", {Variant(rtl::UTF8ToUTF16(fileName))});
-    const Variant err = get(dom, "parseError");
-    const int code = get(err, "errorCode").AsInteger();
-    if (code != 0)
+    const Variant err = Get(dom, "parseError");
+    if (const int code = Get(err, "errorCode").AsInteger(); code != 0)
         throw rtl::Exception("XMLDOM Parsing error " + std::to_string(code) + " on line " +
-                             std::to_string(get(err, "line").AsInteger()));
-    const Variant root = get(dom, "documentElement");
-
-    const int q = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
-    const int s = FGrid.FixedRows();
-    FGrid.SetColCount(FGrid.FixedCols() + 1);
-    FGrid.SetRowCount(FGrid.FixedRows() + 1);
-    int rOff = 0, j = 0, level = 1;
-    auto ensure = [&](int c, int r) {
-        if (c >= FGrid.ColCount()) FGrid.SetColCount(c + 1);
-        if (r >= FGrid.RowCount()) FGrid.SetRowCount(r + 1);
-    };
-    auto store = [&](const Variant& node, bool leaf) {
-        const int c = q + j, r = s + rOff;
-        ensure(c, r);
-        if (FGrid.SaveFixedCells() && FGrid.GetCellText(c, 0).empty())
-            FGrid.LoadCellText(c, 0, get(node, "nodeName").AsString());
-        std::string t = UnescapeXMLField(get(node, "Text").AsString());
-        if (leaf && FGrid.QuoteEmptyCells() && t == "\"\"") t.clear();
-        if (r >= 0) FGrid.LoadCellText(c, r, t);
-        ++j;
-    };
-    std::function<void(const Variant&)> process = [&](const Variant& n) {
-        bool newRow = false;
-        const Variant attrs = get(n, "attributes");
-        if (attrs.IsDispatch()) {
-            const int count = get(attrs, "length").AsInteger();
-            for (int k = 0; k < count; ++k) store(get(attrs, "item", {Variant(static_cast<int32_t>(k))}), false);
-            if (levelToRow && count > 0) {
-                ++rOff;
-                j = level;
-                newRow = true;
-            }
-        }
-        const Variant children = get(n, "childNodes");
-        const int count = get(children, "length").AsInteger();
-        if (count > 1) {
-            if (levelToRow && !newRow) ++rOff;
-            ++level;
-            for (int i = 0; i < count; ++i) process(get(children, "item", {Variant(static_cast<int32_t>(i))}));
-        } else if (count == 1) {
-            store(n, true);
-        }
-    };
-    const Variant records = get(root, "childNodes");
-    const int n = get(records, "length").AsInteger();
-    for (int i = 0; i < n; ++i) {
-        const Variant rec = get(records, "item", {Variant(static_cast<int32_t>(i))});
-        j = 0;
-        level = 1;
-        if (levelToRow && i == 0 && get(get(rec, "childNodes"), "length").AsInteger() == 0) rOff = -1;
-        process(rec);
-        if (!levelToRow) ++rOff;
-    }
+                             std::to_string(Get(err, "line").AsInteger()));
+    // Nothing is stored before the document was read.  One repaint for the
+    // whole import instead of a cell rectangle per value.
+    struct TUpdate {
+        grid::TExStringGrid& G;
+        explicit TUpdate(grid::TExStringGrid& g) : G(g) { G.BeginUpdate(); }
+        ~TUpdate() { G.EndUpdate(); }
+    } update(FGrid);
+    TXMLImport(FGrid, levelToRow).Run(Get(dom, "documentElement"));
     FGrid.CalcFooter(-1);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "gridio/ZipArchive.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/LargeText.h"
 #include "platform/rtl/OleClasses.h"
 #include "platform/rtl/Strings.h"
 #include "xml/XmlDomTexts.h"
@@ -28,29 +30,41 @@ using rtl::Variant;
 
 // The document as a compact tree: one item per element or text, linked to
 // its first child and next sibling; texts are pieces of the document's own
-// bytes unless they hold references, which are resolved once.
+// bytes unless they hold references, which are resolved once into one
+// block of resolved texts (no string object per text).
 struct TDocumentTree {
     std::string Data;  // the document as UTF-8
-    std::vector<std::string> Names;  // element names, each once
-    static constexpr int32_t kTextInData = -1, kTextOwned = -2;
+    std::string Resolved;  // the texts that held references, resolved, one after another
+    // Element and attribute names, each once; a deque, so that the views
+    // the builder looks names up by stay valid as names are added.
+    std::deque<std::string> Names;
+    static constexpr int32_t kTextInData = -1, kTextResolved = -2;
     // 16 bytes an element or text, linked to its first child and next sibling.
     struct TItem {
         int32_t Name = kTextInData;  // the element's name, or the kind of text
-        int32_t First = -1;  // an element's first child; a text's offset in Data or index in Owned
+        int32_t First = -1;  // an element's first child; a text's offset in Data or Resolved
         int32_t Next = -1;   // the next sibling
         uint32_t Extra = 0;  // an element's attributes (1 + index in AttrBlocks, 0 for none); a text's length
     };
     std::vector<TItem> Items;  // the root element is item 0
-    std::vector<std::string> Owned;  // texts with references, resolved
     std::vector<std::pair<int32_t, int32_t>> AttrBlocks;  // first index in Attributes, count
-    std::vector<std::pair<std::string, std::string>> Attributes;  // name, resolved value
+    // 16 bytes an attribute: its name and where its value is, as for a text.
+    struct TAttribute {
+        int32_t Name;
+        int32_t Kind;  // kTextInData or kTextResolved
+        int32_t Offset;
+        uint32_t Length;
+    };
+    std::vector<TAttribute> Attributes;
 
     static bool IsText(const TItem& i) { return i.Name < 0; }
-    std::string_view Text(const TItem& i) const
+    std::string_view Piece(int32_t kind, int32_t offset, uint32_t length) const
     {
-        if (i.Name == kTextInData) return std::string_view(Data).substr(static_cast<size_t>(i.First), i.Extra);
-        return std::string_view(Owned[static_cast<size_t>(i.First)]).substr(0, i.Extra);
+        const std::string& block = kind == kTextInData ? Data : Resolved;
+        return std::string_view(block).substr(static_cast<size_t>(offset), length);
     }
+    std::string_view Text(const TItem& i) const { return Piece(i.Name, i.First, i.Extra); }
+    std::string_view Value(const TAttribute& a) const { return Piece(a.Kind, a.Offset, a.Length); }
     std::pair<int32_t, int32_t> AttrBlock(const TItem& i) const
     {
         return i.Extra ? AttrBlocks[i.Extra - 1] : std::pair<int32_t, int32_t>{0, 0};
@@ -112,7 +126,16 @@ public:
             if (at + 1 < data.size() && data[at + 1] != '/') ++tags;
         // Texts are placed by 32-bit offsets.
         if (data.size() > static_cast<size_t>(INT32_MAX)) throw rtl::Exception("Document larger than 2 GB");
+        // Tens of megabytes for a large document, written once: in large
+        // pages, which spares most of the page faults of filling them.
         FTree.Items.reserve(2 * tags);
+        rtl::AdviseLargePages(FTree.Items.data(), FTree.Items.capacity() * sizeof(TDocumentTree::TItem));
+        // An attribute has an "=" (texts may have more).
+        if (const auto equals = static_cast<size_t>(std::count(data.begin(), data.end(), '=')); equals > 0) {
+            FTree.AttrBlocks.reserve(std::min(tags, equals));
+            FTree.Attributes.reserve(equals);
+            rtl::AdviseLargePages(FTree.Attributes.data(), FTree.Attributes.capacity() * sizeof(TDocumentTree::TAttribute));
+        }
         for (auto t = x.Next(); t != TXmlPullReader::tkDone; t = x.Next()) {
             switch (t) {
             case TXmlPullReader::tkStart: Start(x); break;
@@ -183,8 +206,7 @@ private:
         if (x.AttributeCount() > 0) {
             FTree.AttrBlocks.emplace_back(static_cast<int32_t>(FTree.Attributes.size()), x.AttributeCount());
             e.Extra = static_cast<uint32_t>(FTree.AttrBlocks.size());
-            for (int i = 0; i < x.AttributeCount(); ++i)
-                FTree.Attributes.emplace_back(std::string(x.AttributeName(i)), x.AttributeValue(i));
+            for (int i = 0; i < x.AttributeCount(); ++i) FTree.Attributes.push_back(KeepAttribute(x, i));
         }
         const int32_t item = NewItem(e);
         if (!FStack.empty()) Append(FStack.back(), item);
@@ -192,6 +214,20 @@ private:
         // than any record list is refused rather than let them run out of stack.
         if (FStack.size() >= kMaxDepth) throw rtl::Exception("Elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
         FStack.push_back({item});
+    }
+
+    // The attribute's value is a piece of the document unless it holds
+    // references; then it is resolved into the block of resolved texts.
+    TDocumentTree::TAttribute KeepAttribute(const TXmlPullReader& x, int i)
+    {
+        const std::string_view raw = x.RawAttributeValue(i);
+        const int32_t name = NameId(x.AttributeName(i));
+        if (raw.find('&') == std::string_view::npos)
+            return {name, TDocumentTree::kTextInData, static_cast<int32_t>(raw.data() - x.Data().data()),
+                    static_cast<uint32_t>(raw.size())};
+        const size_t at = FTree.Resolved.size();
+        x.AppendAttributeValue(i, FTree.Resolved);
+        return {name, TDocumentTree::kTextResolved, static_cast<int32_t>(at), static_cast<uint32_t>(FTree.Resolved.size() - at)};
     }
 
     // A new text item (not yet linked) for the text token.
@@ -203,11 +239,11 @@ private:
         if (x.IsCData() || raw.find('&') == std::string_view::npos) {
             t = {TDocumentTree::kTextInData, static_cast<int32_t>(offset), -1, static_cast<uint32_t>(raw.size())};
         } else {
-            std::string resolved;
-            x.AppendText(resolved);
-            t = {TDocumentTree::kTextOwned, static_cast<int32_t>(FTree.Owned.size()), -1,
-                 static_cast<uint32_t>(resolved.size())};
-            FTree.Owned.push_back(std::move(resolved));
+            // Resolved texts are never longer than the document.
+            const size_t at = FTree.Resolved.size();
+            x.AppendText(FTree.Resolved);
+            t = {TDocumentTree::kTextResolved, static_cast<int32_t>(at), -1,
+                 static_cast<uint32_t>(FTree.Resolved.size() - at)};
         }
         return NewItem(t);
     }
@@ -268,8 +304,18 @@ public:
     }
 
 protected:
-    // Member names are ASCII: upper-cased without the locale's case tables.
-    static std::string Key(const std::string& name) { return rtl::UpperCase(name); }
+    // Whether name is the member named in upper case, without regard to
+    // case (member names are ASCII); no copy is made, as a large import
+    // asks millions of times.
+    static bool Is(const std::string& name, std::string_view upper)
+    {
+        if (name.size() != upper.size()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+        }
+        return true;
+    }
     [[noreturn]] static void Unknown(const std::string& name) { throw rtl::Exception("Unknown name " + name); }
 };
 
@@ -281,7 +327,7 @@ struct TNodeRef {
     const TDocumentTree::TItem& I() const { return Tree->Items[static_cast<size_t>(Item)]; }
     bool IsText() const { return Attribute < 0 && TDocumentTree::IsText(I()); }
     bool IsElement() const { return Attribute < 0 && !TDocumentTree::IsText(I()); }
-    const std::pair<std::string, std::string>& A() const
+    const TDocumentTree::TAttribute& A() const
     {
         return Tree->Attributes[static_cast<size_t>(Tree->AttrBlock(I()).first + Attribute)];
     }
@@ -300,7 +346,7 @@ void AppendItemText(const TDocumentTree& tree, int32_t item, std::string& t)
 
 std::string NodeText(const TNodeRef& n)
 {
-    if (n.Attribute >= 0) return n.A().second;
+    if (n.Attribute >= 0) return std::string(n.Tree->Value(n.A()));
     std::string t;
     AppendItemText(*n.Tree, n.Item, t);
     return t;
@@ -341,22 +387,39 @@ private:
     int32_t FLastItem = -1;
 };
 
+// The attributes of an element without any: one list for all of them
+// (a record list of leaf elements asks once per element).
+class TEmptyNodeList : public TReadOnlyDispatch {
+public:
+    Variant GetProperty(const std::string& name, const std::vector<Variant>&) override
+    {
+        if (Is(name, "LENGTH")) return Variant(static_cast<int32_t>(0));
+        if (Is(name, "ITEM")) return Variant::Null();
+        Unknown(name);
+    }
+    static const Variant& Shared()
+    {
+        static const Variant list(std::make_shared<TEmptyNodeList>());
+        return list;
+    }
+};
+
 class TNode : public TReadOnlyDispatch {
 public:
     explicit TNode(TNodeRef ref) : FRef(std::move(ref)) {}
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override
     {
-        const std::string k = Key(name);
-        if (k == "NODENAME") {
-            if (FRef.Attribute >= 0) return Variant(FRef.A().first);
+        if (Is(name, "NODENAME")) {
+            if (FRef.Attribute >= 0) return Variant(FRef.Tree->Names[static_cast<size_t>(FRef.A().Name)]);
             if (FRef.IsText()) return Variant("#text");
             return Variant(FRef.Tree->Names[static_cast<size_t>(FRef.I().Name)]);
         }
-        if (k == "TEXT") return Variant(NodeText(FRef));
+        if (Is(name, "TEXT")) return Variant(NodeText(FRef));
         // Texts and attributes have no children (an empty list).
-        if (k == "CHILDNODES") return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
-        if (k == "ATTRIBUTES") {
+        if (Is(name, "CHILDNODES")) return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkChildren));
+        if (Is(name, "ATTRIBUTES")) {
             if (!FRef.IsElement()) return Variant::Null();
+            if (FRef.Tree->AttrBlock(FRef.I()).second == 0) return TEmptyNodeList::Shared();
             return Variant(std::make_shared<TNodeList>(FRef, TNodeList::lkAttributes));
         }
         Unknown(name);
@@ -368,9 +431,8 @@ private:
 
 Variant TNodeList::GetProperty(const std::string& name, const std::vector<Variant>& args)
 {
-    const std::string k = Key(name);
-    if (k == "LENGTH") return Variant(static_cast<int32_t>(FCount));
-    if (k == "ITEM") {
+    if (Is(name, "LENGTH")) return Variant(static_cast<int32_t>(FCount));
+    if (Is(name, "ITEM")) {
         const int i = args.empty() ? -1 : args[0].AsInteger();
         if (i < 0 || i >= FCount) return Variant::Null();
         return Variant(std::make_shared<TNode>(Item(i)));
@@ -383,10 +445,9 @@ public:
     TParseError(int code, int line, std::string reason) : FCode(code), FLine(line), FReason(std::move(reason)) {}
     Variant GetProperty(const std::string& name, const std::vector<Variant>&) override
     {
-        const std::string k = Key(name);
-        if (k == "ERRORCODE") return Variant(static_cast<int32_t>(FCode));
-        if (k == "LINE") return Variant(static_cast<int32_t>(FLine));
-        if (k == "REASON") return Variant(FReason);
+        if (Is(name, "ERRORCODE")) return Variant(static_cast<int32_t>(FCode));
+        if (Is(name, "LINE")) return Variant(static_cast<int32_t>(FLine));
+        if (Is(name, "REASON")) return Variant(FReason);
         Unknown(name);
     }
 
@@ -399,10 +460,9 @@ class TDocument : public TReadOnlyDispatch {
 public:
     Variant GetProperty(const std::string& name, const std::vector<Variant>& args) override
     {
-        const std::string k = Key(name);
-        if (k == "LOAD") return Variant(Load(args.empty() ? std::string() : args[0].AsString()));
-        if (k == "PARSEERROR") return Variant(std::make_shared<TParseError>(FError, FLine, FReason));
-        if (k == "DOCUMENTELEMENT") {
+        if (Is(name, "LOAD")) return Variant(Load(args.empty() ? std::string() : args[0].AsString()));
+        if (Is(name, "PARSEERROR")) return Variant(std::make_shared<TParseError>(FError, FLine, FReason));
+        if (Is(name, "DOCUMENTELEMENT")) {
             if (!FTree) return Variant::Null();
             return Variant(std::make_shared<TNode>(TNodeRef{FTree, 0, -1}));
         }

@@ -302,6 +302,11 @@ std::string TXmlPullReader::AttributeValue(int i) const
     return value;
 }
 
+void TXmlPullReader::AppendAttributeValue(int i, std::string& out) const
+{
+    AppendResolved(out, FAttrs[static_cast<size_t>(i)].second);
+}
+
 void TXmlPullReader::AppendText(std::string& out) const
 {
     if (FCData) out.append(FText);

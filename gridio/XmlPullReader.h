@@ -56,6 +56,10 @@ public:
     int AttributeCount() const { return static_cast<int>(FAttrs.size()); }
     std::string_view AttributeName(int i) const { return FAttrs[static_cast<size_t>(i)].first; }
     std::string AttributeValue(int i) const;
+    // tkStart: the value as the document holds it (references unresolved).
+    std::string_view RawAttributeValue(int i) const { return FAttrs[static_cast<size_t>(i)].second; }
+    // tkStart: appends the value, resolved, to out.
+    void AppendAttributeValue(int i, std::string& out) const;
     // tkText: appends the text to out.
     void AppendText(std::string& out) const;
     // tkText: the text as the document holds it (references unresolved).

@@ -204,7 +204,9 @@ std::string ReadWholeFile(const std::string& fileName)
     // read to its actual end.
     const std::streamoff size = f.tellg();
     f.seekg(0);
-    std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    std::string bytes;
+    rtl::ReserveLargeText(bytes, size > 0 ? static_cast<size_t>(size) : 0);  // tens of megabytes for a large sheet or document
+    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
     f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(f.gcount()));
     if (f) bytes.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -598,7 +599,7 @@ public:
 // and growing the counts again shows them unchanged.
 class TStringGrid : public TDrawGrid {
 public:
-    explicit TStringGrid(rtl::TComponent* owner) : TDrawGrid(owner) {}
+    explicit TStringGrid(rtl::TComponent* owner);
 
     std::string Cells(int aCol, int aRow) const;
     void SetCells(int aCol, int aRow, const std::string& value);
@@ -664,7 +665,13 @@ private:
     void Remap(bool cols, int fromIndex, int toIndex);
     int StoredCol(int aCol) const { return aCol < static_cast<int>(FColIds.size()) ? FColIds[aCol] : aCol; }
     int StoredRow(int aRow) const { return aRow < static_cast<int>(FRowIds.size()) ? FRowIds[aRow] : aRow; }
-    std::vector<std::vector<TCell>> FRows;
+    // The rows' cells come from a pool of the grid's own, which takes its
+    // memory in growing blocks, the large ones in large pages: a grid read
+    // from a file makes a row block per row, and taking tens of megabytes
+    // of them a small page at a time costs more than filling them.
+    // (Declared before FRows, which it outlives.)
+    std::pmr::unsynchronized_pool_resource FCellPool;
+    std::pmr::vector<std::pmr::vector<TCell>> FRows{&FCellPool};
     std::unordered_map<uint64_t, TCell> FFarCells;
     std::vector<int> FColIds;
     std::vector<int> FRowIds;

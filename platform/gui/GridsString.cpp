@@ -3,6 +3,9 @@
 #include "platform/gui/Grids.h"
 
 #include <algorithm>
+#include <new>
+
+#include "platform/rtl/LargeText.h"
 
 namespace gui {
 
@@ -59,11 +62,48 @@ void TCustomDrawGrid::SetEditText(int aCol, int aRow, const std::string& value)
 
 // ------------------------------------------------------------- TStringGrid
 
+namespace {
+
+// The memory behind the grids' cell pools: blocks of a few megabytes and
+// more are aligned to large pages and asked to be backed by them.
+class TLargePageBlocks : public std::pmr::memory_resource {
+    static constexpr std::size_t kLarge = std::size_t(4) << 20, kLargeAlign = std::size_t(2) << 20;
+    static std::size_t Align(std::size_t bytes, std::size_t alignment)
+    {
+        return bytes >= kLarge ? std::max(alignment, kLargeAlign) : alignment;
+    }
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        void* p = ::operator new(bytes, std::align_val_t(Align(bytes, alignment)));
+        if (bytes >= kLarge) rtl::AdviseLargePages(p, bytes);
+        return p;
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override
+    {
+        ::operator delete(p, bytes, std::align_val_t(Align(bytes, alignment)));
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+std::pmr::memory_resource* LargePageBlocks()
+{
+    static TLargePageBlocks blocks;
+    return &blocks;
+}
+
+// Rows of up to about a hundred cells come from the pool; its blocks grow
+// up to 65,536 rows' worth.
+constexpr std::pmr::pool_options kCellPoolOptions{std::size_t(1) << 16, std::size_t(1) << 12};
+
+} // namespace
+
+TStringGrid::TStringGrid(rtl::TComponent* owner) : TDrawGrid(owner), FCellPool(kCellPoolOptions, LargePageBlocks()) {}
+
 const TStringGrid::TCell* TStringGrid::FindStored(int c, int r) const
 {
     if (Dense(c, r)) {
         if (static_cast<std::size_t>(r) >= FRows.size()) return nullptr;
-        const std::vector<TCell>& row = FRows[static_cast<std::size_t>(r)];
+        const auto& row = FRows[static_cast<std::size_t>(r)];
         return static_cast<std::size_t>(c) < row.size() ? &row[static_cast<std::size_t>(c)] : nullptr;
     }
     if (FFarCells.empty()) return nullptr;
@@ -75,7 +115,7 @@ TStringGrid::TCell& TStringGrid::StoredCell(int c, int r)
 {
     if (!Dense(c, r)) return FFarCells[Key(c, r)];
     if (static_cast<std::size_t>(r) >= FRows.size()) FRows.resize(static_cast<std::size_t>(r) + 1);
-    std::vector<TCell>& row = FRows[static_cast<std::size_t>(r)];
+    auto& row = FRows[static_cast<std::size_t>(r)];
     if (static_cast<std::size_t>(c) >= row.size()) {
         // A new row makes room for the grid's columns at once.
         if (row.empty()) row.reserve(static_cast<std::size_t>(std::max(c + 1, std::min(FColCount, DenseCols))));
@@ -154,8 +194,11 @@ void TStringGrid::SetCols(int aCol, const std::vector<std::string>& values)
 
 void TStringGrid::ClearCells()
 {
-    FRows.clear();
-    FRows.shrink_to_fit();
+    {
+        decltype(FRows) none(&FCellPool);
+        FRows.swap(none);  // the rows go back to the pool here
+    }
+    FCellPool.release();  // nothing else draws from it: its memory goes back
     FFarCells.clear();
     FColIds.clear();
     FRowIds.clear();

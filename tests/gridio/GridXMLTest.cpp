@@ -238,6 +238,15 @@ TEST_F(XMLFixture, DomServerKeepsWhatTheXmlLibraryKeeps)
         "\xEF\xBB\xBF<r>\xE4\xB8\xAD</r>",
         std::string("\xFF\xFE<\0r\0>\0\xB1\x03<\0/\0r\0>\0", 18),
         "<!DOCTYPE r [<!ELEMENT r ANY>]><r>x</r>",
+        // Many names, met again after the name table has grown.
+        [] {
+            std::string d = "<r>";
+            for (int round = 0; round < 2; ++round)
+                for (int i = 0; i < 40; ++i)
+                    d += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"v&amp;" + std::to_string(i) + "\" b=\"w\">" +
+                         std::to_string(round) + "</e" + std::to_string(i) + ">";
+            return d + "</r>";
+        }(),
     };
     for (const std::string& doc : documents) {
         SCOPED_TRACE(doc);

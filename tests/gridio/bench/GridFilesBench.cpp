@@ -175,6 +175,26 @@ int main()
         report("LoadFromXML 100000 x 10:", ms, t->Cells(3, 50000) == "r50000,\"x\"");
     }
     {
+        // Records of ten attributes, read with the names as headings and
+        // LevelToRow (the first record, without children, goes to row 0).
+        std::string doc = "<LIST>\r\n";
+        for (int r = 1; r <= 100000; ++r) {
+            doc += "<REC";
+            for (int c = 0; c < 10; ++c) doc += " a" + std::to_string(c) + "=\"r" + std::to_string(r) + "\"";
+            doc += "/>\r\n";
+        }
+        doc += "</LIST>\r\n";
+        {
+            rtl::TFileStream f(other, rtl::fmCreate);
+            f.WriteBuffer(doc.data(), static_cast<int64_t>(doc.size()));
+        }
+        auto* t = fresh();
+        t->SetSaveFixedCells(true);
+        const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromXML(other, true); });
+        report("LoadFromXML 100000 x 10 attributes, LevelToRow:", ms,
+               t->Cells(3, 50000) == "r50001" && t->RowCount() == 100000);
+    }
+    {
         g->SetRowCount(65535);
         rtl::TMemoryStream s;
         report("SaveToBinStream 65535 x 10:", timed([&] { gridio::SaveToBinStream(*g, s); }), true);
