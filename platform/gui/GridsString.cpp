@@ -80,7 +80,7 @@ class TLargePageBlocks : public std::pmr::memory_resource {
     }
     void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override
     {
-        ::operator delete(p, bytes, std::align_val_t(Align(bytes, alignment)));
+        ::operator delete(p, std::align_val_t(Align(bytes, alignment)));
     }
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 };
