@@ -73,7 +73,4 @@ void RegisterExcelServer();
 void RegisterWordServer();
 void RegisterAdoServer();
 
-// XML text escaping for the files the stand-ins write.
-std::string XmlEscape(const std::string& text);
-
 } // namespace gridio

@@ -499,21 +499,33 @@ bool ParseRangeAddress(std::string_view address, gui::TRect& range)
     return true;
 }
 
-std::string XmlEscape(const std::string& text)
+void AppendXmlEscaped(std::string& out, std::string_view text)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        const char* ref = nullptr;
+        switch (ch) {
+        case '&': ref = "&amp;"; break;
+        case '<': ref = "&lt;"; break;
+        case '>': ref = "&gt;"; break;
+        case '"': ref = "&quot;"; break;
+        default:
+            if (static_cast<unsigned char>(ch) >= 32 || ch == '\t' || ch == '\n' || ch == '\r') continue;
+            ref = "";
+        }
+        out.append(text, from, i - from);
+        out += ref;
+        from = i + 1;
+    }
+    out.append(text, from, std::string_view::npos);
+}
+
+std::string XmlEscape(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            if (static_cast<unsigned char>(ch) < 32 && ch != '\t' && ch != '\n' && ch != '\r') break;
-            out += ch;
-        }
-    }
+    AppendXmlEscaped(out, text);
     return out;
 }
 

@@ -47,4 +47,10 @@ bool ParseCellAddress(std::string_view text, int& col, int& row);
 // Right/Bottom the last.  False when a row does not read as a number.
 bool ParseRangeAddress(std::string_view address, gui::TRect& range);
 
+// Text for the XML of the files the stand-ins write: the characters XML
+// reserves as references; control characters other than tab, LF and CR
+// are left out.
+void AppendXmlEscaped(std::string& out, std::string_view text);
+std::string XmlEscape(std::string_view text);
+
 } // namespace gridio

@@ -32,30 +32,6 @@ void AppendNumber(std::string& out, double v)
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
-// The text with the characters XML reserves as references; control
-// characters other than tab, LF and CR are left out.
-void AppendEscaped(std::string& out, const std::string& text)
-{
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        const char* ref = nullptr;
-        switch (ch) {
-        case '&': ref = "&amp;"; break;
-        case '<': ref = "&lt;"; break;
-        case '>': ref = "&gt;"; break;
-        case '"': ref = "&quot;"; break;
-        default:
-            if (static_cast<unsigned char>(ch) >= 32 || ch == '\t' || ch == '\n' || ch == '\r') continue;
-            ref = "";
-        }
-        out.append(text, from, i - from);
-        out += ref;
-        from = i + 1;
-    }
-    out.append(text, from, std::string::npos);
-}
-
 // A whole number written as digits only (no sign, blank or point).
 bool ReadIndex(std::string_view t, size_t& value)
 {
@@ -416,8 +392,8 @@ void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::stri
             part += "</v></c>";
         } else {
             part += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-            if (value.IsString()) AppendEscaped(part, value.TextRef());
-            else AppendEscaped(part, value.AsString());
+            if (value.IsString()) AppendXmlEscaped(part, value.TextRef());
+            else AppendXmlEscaped(part, value.AsString());
             part += "</t></is></c>";
         }
     });

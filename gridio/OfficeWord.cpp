@@ -81,7 +81,7 @@ std::vector<std::string> SplitElements(std::string_view s)
 void AppendText(std::string& out, std::string_view part)
 {
     out += "<w:t xml:space=\"preserve\">";
-    out += XmlEscape(std::string(part));
+    AppendXmlEscaped(out, part);
     out += "</w:t>";
 }
 
@@ -206,23 +206,25 @@ void SaveDoc(TDoc& d, const std::string& fileName)
                              "</Relationships>");
         d.Opened = true;
     }
-    // The document part is written in pieces straight into the packer.
+    // The document part is written in pieces straight into the packer; a
+    // large block (an opened document's table) goes to it as it is.
+    constexpr size_t kPiece = size_t{1} << 18;
     TZipPacker packer;
     std::string part = d.Head;
     auto flush = [&] {
-        if (part.size() < (size_t{1} << 18)) return;
+        if (part.size() < kPiece) return;
         packer.Add(part);
         part.clear();
     };
     for (const TBlock& b : d.Blocks) {
         if (const auto* xml = std::get_if<std::string>(&b)) {
-            flush();
-            if (xml->size() >= (size_t{1} << 18)) {
+            if (xml->size() >= kPiece) {
                 packer.Add(part);
-                packer.Add(*xml);
                 part.clear();
+                packer.Add(*xml);
             } else {
                 part += *xml;
+                flush();
             }
         } else {
             AppendTableXml(part, *std::get<std::shared_ptr<TTable>>(b), flush);

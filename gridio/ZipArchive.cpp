@@ -56,7 +56,8 @@ void CheckCrc(const std::string& bytes, uint32_t crc)
     if (Crc(0, bytes.data(), bytes.size()) != crc) NotZip();
 }
 
-std::string Inflate(const char* data, size_t size, size_t expected)
+// Unpacks an entry and checks it against its checksum.
+std::string Inflate(const char* data, size_t size, size_t expected, uint32_t crc)
 {
     // Deflate packs at most 1032 bytes into one; a size beyond that is a
     // damaged header, refused before the room for it is taken.
@@ -73,6 +74,7 @@ std::string Inflate(const char* data, size_t size, size_t expected)
     const int rc = inflate(&z, Z_FINISH);
     inflateEnd(&z);
     if (rc != Z_STREAM_END || z.total_out != expected) NotZip();
+    CheckCrc(out, crc);
     return out;
 }
 
@@ -141,13 +143,8 @@ struct TZipPacker::TState {
 
 TZipPacker::TZipPacker() : FState(std::make_unique<TState>()) {}
 
-TZipPacker::~TZipPacker()
-{
-    // Threads still packing are waited for: they read the pieces they own.
-    if (FState)
-        for (auto& f : FState->Running)
-            if (f.valid()) f.wait();
-}
+// Threads still packing (a failed entry) are waited for as their futures go.
+TZipPacker::~TZipPacker() = default;
 
 void TZipPacker::Collect(TPackedPiece piece)
 {
@@ -204,9 +201,10 @@ std::string ReadWholeFile(const std::string& fileName)
     // read to its actual end.
     const std::streamoff size = f.tellg();
     f.seekg(0);
+    const size_t expected = size > 0 ? static_cast<size_t>(size) : 0;
     std::string bytes;
-    rtl::ReserveLargeText(bytes, size > 0 ? static_cast<size_t>(size) : 0);  // tens of megabytes for a large sheet or document
-    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    rtl::ReserveLargeText(bytes, expected);  // tens of megabytes for a large sheet or document
+    bytes.resize(expected);
     f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(f.gcount()));
     if (f) bytes.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -256,8 +254,7 @@ void TZipArchive::LoadFromBytes(const std::string& b, size_t packedFrom)
             packed.emplace_back(name, std::make_shared<const TZipPacked>(TZipPacked{b.substr(data, csize), crc, usize}));
             entries.emplace_back(name, std::string());
         } else if (method == 8) {
-            entries.emplace_back(name, Inflate(b.data() + data, csize, usize));
-            CheckCrc(entries.back().second, crc);
+            entries.emplace_back(name, Inflate(b.data() + data, csize, usize, crc));
         } else {
             NotZip();
         }
@@ -340,8 +337,7 @@ void TZipArchive::Unpack(size_t index) const
     auto& [name, data] = FEntries[index];
     for (auto it = FPacked.begin(); it != FPacked.end(); ++it)
         if (it->first == name) {
-            data = Inflate(it->second->Data.data(), it->second->Data.size(), it->second->Size);
-            CheckCrc(data, it->second->Crc);
+            data = Inflate(it->second->Data.data(), it->second->Data.size(), it->second->Size, it->second->Crc);
             FPacked.erase(it);
             return;
         }
