@@ -322,7 +322,7 @@ void TqlrPDFExport::Finish()
     const bool owned = FOwnStream != nullptr;
     FOwnStream.reset();
     pdf = nullptr;
-    if (OpenAfterExport && owned) gui::ShellOpen(FileName);
+    if (OpenAfterExport && owned) gui::ShellOpenOrTell(FileName, "The file was exported there.");
 }
 
 int TqlrPDFExport::ShowModal()

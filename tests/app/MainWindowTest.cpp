@@ -286,7 +286,7 @@ TEST_F(MainWindow, CatalogueDialogChoosesTheEclipseOf2024)
     gui::TDBGrid* grid = Catalogue->SEGrid;
     const gui::TRect title = grid->CellRect(grid->DataToRawColumn(4), 0);
     gui::sim::Click(grid, (title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
-    EXPECT_EQ(Catalogue->Order, "Gamma,CatNo");
+    EXPECT_EQ(Catalogue->SEOrder, "Gamma,CatNo");
     EXPECT_EQ(Catalogue->SETable->FieldByName("DT")->AsString(), "2024 Apr 08");
     double previous = -2;
     Catalogue->SETable->DisableControls();
