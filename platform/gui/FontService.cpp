@@ -8,6 +8,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
 
 #include <algorithm>
 #include <cstring>
@@ -246,7 +247,8 @@ std::vector<TFontProgram::TShapedGlyph> TFontProgram::Shape(std::u16string_view 
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
         for (unsigned i = 0; i < n; ++i)
-            out.push_back({static_cast<int>(info[i].codepoint), pos[i].x_advance, static_cast<int>(info[i].cluster)});
+            out.push_back(
+                {static_cast<int>(info[i].codepoint), pos[i].x_advance, static_cast<int>(info[i].cluster), rtl});
         hb_buffer_destroy(buf);
     };
     if (runs <= 0) {
@@ -259,6 +261,21 @@ std::vector<TFontProgram::TShapedGlyph> TFontProgram::Shape(std::u16string_view 
         }
     }
     if (bidi) ubidi_close(bidi);
+    return out;
+}
+
+std::u16string ReverseCharacters(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    UErrorCode error = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.data()),
+                                   static_cast<int32_t>(text.size()), &error);
+    if (U_FAILURE(error)) return std::u16string(text.rbegin(), text.rend());
+    int32_t end = ubrk_last(it);
+    for (int32_t start = ubrk_previous(it); start != UBRK_DONE; end = start, start = ubrk_previous(it))
+        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    ubrk_close(it);
     return out;
 }
 

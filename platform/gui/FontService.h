@@ -28,6 +28,11 @@ namespace gui {
 // is drawn with "Liberation Sans", ...); other names are kept.
 std::string PlatformFontFamily(const std::string& name);
 
+// The text with its user-perceived characters (a letter with its marks,
+// a surrogate pair) in reverse order: the left-to-right order of the
+// characters of a right-to-left piece.
+std::u16string ReverseCharacters(std::u16string_view text);
+
 class TFontProgram {
 public:
     // In font units, y up.
@@ -45,6 +50,7 @@ public:
         int Glyph = 0;
         int Advance = 0;   // font units
         int Cluster = 0;   // index of the first UTF-16 unit it stands for
+        bool RightToLeft = false;   // shaped in a right-to-left run
     };
 
     // The program of the font as the screen draws it, or nullptr when no
