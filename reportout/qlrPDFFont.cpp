@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "platform/gui/FontService.h"
@@ -104,33 +105,47 @@ std::pair<char32_t, std::size_t> CodePointAt(std::u16string_view s, std::size_t 
     return {c, 1};
 }
 
+// The code points of a text in reverse order, surrogate pairs kept whole.
+std::u16string ReverseCodePoints(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = text.size(); i > 0;) {
+        std::size_t n = 1;
+        if (i >= 2 && text[i - 1] >= 0xDC00 && text[i - 1] <= 0xDFFF && text[i - 2] >= 0xD800 && text[i - 2] <= 0xDBFF)
+            n = 2;
+        i -= n;
+        out.append(text.substr(i, n));
+    }
+    return out;
+}
+
 // The text each glyph stands for: the whole text of its cluster (from the
-// cluster's first code unit to the next cluster's) for the first glyph of
-// the cluster, nothing for the further ones.  A ligature stands for all its
-// letters, an emoji for its surrogate pair, a letter with a mark the font
-// has no glyph for is read back as both.  The characters of a glyph are
-// listed as they lie from left to right, so that a reader putting a
-// right-to-left line into reading order turns a ligature's letters with
-// the rest.
+// cluster's first code unit to the next cluster's) for one glyph of the
+// cluster, the widest (a base rather than its zero-width marks), nothing
+// for the others.  A ligature stands for all its letters, an emoji for its
+// surrogate pair, a letter with a mark the font has no glyph for for both.
+// The characters of a glyph are listed as they lie from left to right: a
+// right-to-left cluster's in reverse, so that a reader putting the line
+// into reading order turns them with the rest of it.
 std::vector<std::u16string> ClusterTexts(const std::vector<gui::TFontProgram::TShapedGlyph>& glyphs,
                                          std::u16string_view text)
 {
     std::set<int> starts;
     for (const auto& g : glyphs) starts.insert(g.Cluster);
-    std::set<int> given;
-    std::vector<std::u16string> texts;
-    texts.reserve(glyphs.size());
-    for (const auto& g : glyphs) {
-        const auto next = starts.upper_bound(g.Cluster);
+    std::map<int, std::size_t> carrier;   // cluster start -> the glyph that carries its text
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const auto [it, fresh] = carrier.emplace(glyphs[i].Cluster, i);
+        if (!fresh && glyphs[i].Advance > glyphs[it->second].Advance) it->second = i;
+    }
+    std::vector<std::u16string> texts(glyphs.size());
+    for (const auto& [start, i] : carrier) {
+        const auto next = starts.upper_bound(start);
         const int end = next == starts.end() ? static_cast<int>(text.size()) : *next;
-        const bool inText = g.Cluster >= 0 && g.Cluster < end && end <= static_cast<int>(text.size());
-        if (!inText || !given.insert(g.Cluster).second) {
-            texts.emplace_back();
-            continue;
-        }
+        if (start < 0 || start >= end || end > static_cast<int>(text.size())) continue;
         const std::u16string_view cluster =
-            text.substr(static_cast<std::size_t>(g.Cluster), static_cast<std::size_t>(end - g.Cluster));
-        texts.emplace_back(g.RightToLeft ? gui::ReverseCharacters(cluster) : std::u16string(cluster));
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+        texts[i] = glyphs[i].RightToLeft ? ReverseCodePoints(cluster) : std::u16string(cluster);
     }
     return texts;
 }

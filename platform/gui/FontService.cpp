@@ -8,7 +8,6 @@
 #include <hb-subset.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
-#include <unicode/ubrk.h>
 
 #include <algorithm>
 #include <cstring>
@@ -261,21 +260,6 @@ std::vector<TFontProgram::TShapedGlyph> TFontProgram::Shape(std::u16string_view 
         }
     }
     if (bidi) ubidi_close(bidi);
-    return out;
-}
-
-std::u16string ReverseCharacters(std::u16string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    UErrorCode error = U_ZERO_ERROR;
-    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.data()),
-                                   static_cast<int32_t>(text.size()), &error);
-    if (U_FAILURE(error)) return std::u16string(text.rbegin(), text.rend());
-    int32_t end = ubrk_last(it);
-    for (int32_t start = ubrk_previous(it); start != UBRK_DONE; end = start, start = ubrk_previous(it))
-        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-    ubrk_close(it);
     return out;
 }
 

@@ -28,11 +28,6 @@ namespace gui {
 // is drawn with "Liberation Sans", ...); other names are kept.
 std::string PlatformFontFamily(const std::string& name);
 
-// The text with its user-perceived characters (a letter with its marks,
-// a surrogate pair) in reverse order: the left-to-right order of the
-// characters of a right-to-left piece.
-std::u16string ReverseCharacters(std::u16string_view text);
-
 class TFontProgram {
 public:
     // In font units, y up.

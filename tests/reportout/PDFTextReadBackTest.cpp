@@ -156,6 +156,9 @@ const Sample kSamples[] = {
     {"\xD7\x99\xD7\xA8\xD7\x95\xD7\xA9\xD7\x9C\xD7\x99\xD7\x9D", "DejaVu Sans", U'\u05D9'},
     // Joined letters, one of them the lam-alef ligature.
     {"\xD8\xA7\xD9\x84\xD8\xA5\xD8\xB3\xD9\x83\xD9\x86\xD8\xAF\xD8\xB1\xD9\x8A\xD8\xA9", "DejaVu Sans", U'\u0627'},
+    // Right-to-left letters with their marks.
+    {"\xD7\xA9\xD6\xB8\xD7\x81\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D", "DejaVu Sans", U'\u05B8'},
+    {"\xD9\x85\xD9\x8F\xD8\xAD\xD9\x8E\xD9\x85\xD9\x91\xD9\x8E\xD8\xAF", "DejaVu Sans", U'\u064F'},
     {"\xE6\x9D\xB1\xE4\xBA\xAC", "DejaVu Sans", U'\u6771'},
     {"Eclipse \xF0\x9F\x98\x80", "DejaVu Sans", U'\U0001F600'},
     // Latin only, in a standard font: left to the reader's font when not embedded.
