@@ -193,8 +193,11 @@ TEST(PdfTextReadBack, EveryScriptReadsBackAndInksAlikeWithFontsEmbeddedAndNot)
         if (Drawable(s)) shown.push_back(&s);
     ASSERT_GE(shown.size(), 8u);
 
-    gui::TPngImage pictures[2];
-    for (int embedded = 0; embedded < 2; ++embedded) {
+    // Fonts not embedded, embedded, and embedded in a protected file (its
+    // streams, the glyph map among them, encrypted).
+    const char* const kinds[] = {"plain", "embedded", "protected"};
+    gui::TPngImage pictures[3];
+    for (int kind = 0; kind < 3; ++kind) {
         TqlrReport report(nullptr);
         report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
         auto* page = new TqlrReportPage(&report);
@@ -217,14 +220,16 @@ TEST(PdfTextReadBack, EveryScriptReadsBackAndInksAlikeWithFontsEmbeddedAndNot)
         ASSERT_TRUE(report.PrepareReport());
         TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
         pdf.ShowDialog = false;
-        pdf.EmbeddedFonts = embedded != 0;
-        const std::string base = (dir / (embedded ? "embedded" : "plain")).string();
+        pdf.EmbeddedFonts = kind == 1;
+        if (kind == 2) pdf.UserPassword = "moon";
+        const std::string password = kind == 2 ? " -upw moon" : "";
+        const std::string base = (dir / kinds[kind]).string();
         pdf.FileName = base + ".pdf";
         ASSERT_TRUE(report.Export(&pdf));
 
         // Every line exactly, in the composed form.
         int code = -1;
-        std::istringstream text(Shell("pdftotext '" + pdf.FileName + "' -", &code));
+        std::istringstream text(Shell("pdftotext" + password + " '" + pdf.FileName + "' -", &code));
         ASSERT_EQ(code, 0);
         std::vector<std::string> lines;
         for (std::string l; std::getline(text, l);) {
@@ -235,24 +240,25 @@ TEST(PdfTextReadBack, EveryScriptReadsBackAndInksAlikeWithFontsEmbeddedAndNot)
         }
         std::vector<std::string> expected;
         for (const Sample* s : shown) expected.push_back(NFC(s->text));
-        EXPECT_EQ(lines, expected) << (embedded ? "embedded" : "not embedded");
+        EXPECT_EQ(lines, expected) << kinds[kind];
 
-        if (!embedded && Have("pdffonts")) {
+        if (kind == 0 && Have("pdffonts")) {
             // Only the Latin line's standard font is left to the reader.
             const std::string fonts = Shell("pdffonts '" + pdf.FileName + "'");
             int notEmbedded = 0;
             for (std::size_t p = 0; (p = fonts.find(" no  no  yes", p)) != std::string::npos; ++p) ++notEmbedded;
             EXPECT_EQ(notEmbedded, 1) << fonts;
         }
-        ASSERT_EQ(Shell("pdftoppm -r 96 -png -singlefile '" + pdf.FileName + "' '" + base + "'", &code), "");
+        ASSERT_EQ(Shell("pdftoppm" + password + " -r 96 -png -singlefile '" + pdf.FileName + "' '" + base + "'", &code), "");
         ASSERT_EQ(code, 0);
-        pictures[embedded].LoadFromFile(base + ".png");
+        pictures[kind].LoadFromFile(base + ".png");
     }
     // The same ink line by line, and ink at all (not empty boxes alone).
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const int top = 50 * static_cast<int>(i);
         const std::vector<int> plain = InkColumns(pictures[0], 0, top, 400, 32);
         EXPECT_EQ(plain, InkColumns(pictures[1], 0, top, 400, 32)) << shown[i]->text;
+        EXPECT_EQ(plain, InkColumns(pictures[2], 0, top, 400, 32)) << shown[i]->text << " (protected)";
         int columns = 0;
         for (int v : plain) columns += v > 0;
         EXPECT_GT(columns, 10) << shown[i]->text;
