@@ -128,6 +128,10 @@ private:
 // The escaped PDF name of a font: blanks and delimiters as "#xx", ","
 // and "Bold"/"Italic" for the style, bytes above 127 as "#xx".
 std::string PDFFontName(const std::string& family, bool bold, bool italic);
+// A number as the PDF is written: two decimals and "."; always finite and
+// in plain notation, which is all a reader parses (NaN as 0, magnitudes
+// beyond 1e9 as 1e9, from a damaged or hostile prepared report).
+std::string PDFNumber(long double v);
 // Each code unit as four upper-case hexadecimal digits.
 std::string GlyphsToHex(std::u16string_view glyphs);
 // The ToUnicode map of codes to their texts (UTF-16, several units where a

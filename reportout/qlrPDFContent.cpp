@@ -16,7 +16,7 @@ namespace qlr {
 
 namespace {
 
-std::string F(long double v) { return FloatToFixedText(2, '.', v); }
+std::string F(long double v) { return PDFNumber(v); }
 std::string P(long double x, long double y) { return F(x) + " " + F(y); }
 
 constexpr double kKappa1 = 1.5522847498, kKappa0 = 0.4477152502;

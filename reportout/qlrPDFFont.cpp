@@ -408,7 +408,7 @@ void TqlrPDFExport::WriteFontObjects(TqlrPDFFont& font)
     Line("/Flags 32");
     Line("/FontBBox [" + std::to_string(m.BBoxLeft) + " " + std::to_string(m.BBoxBottom) + " " +
          std::to_string(m.BBoxRight) + " " + std::to_string(m.BBoxTop) + " ]");
-    Line("/ItalicAngle " + FloatToFixedText(2, '.', m.ItalicAngle));
+    Line("/ItalicAngle " + PDFNumber(m.ItalicAngle));
     Line("/Ascent " + std::to_string(m.Ascent));
     Line("/Descent " + std::to_string(m.Descent));
     Line("/Leading " + std::to_string(m.Leading));

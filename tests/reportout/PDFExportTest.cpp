@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -1324,4 +1325,37 @@ TEST(PdfDialog, PictureOfEachTab)
         }
     }
     d.Hide();
+}
+
+// A damaged or hostile prepared report may place objects at huge, infinite
+// or undefined positions: every number still reaches the file as a plain
+// PDF number, and readers parse the page without complaint.
+TEST(PdfContent, HostilePositionsAreWrittenAsPlainNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const fs::path dir = TempDir("hostile");
+    for (double v : {1e308, -1e308, nan, inf, -inf, 1e20, 2147483647.0}) {
+        PageRig g;
+        std::string content = g.Write(g.r.Memo("Probe", "Arial", 10, v, 10, 100, 20));
+        content += g.Write(g.r.Memo("Probe", "Arial", 10, 10, 40, v, 20));
+        auto* line = new TqlrLineView(g.r.band);
+        line->SetName("Line" + std::to_string(g.r.band->Objects().size()));
+        line->SetBounds(10, 70, v, 0);
+        line->ArrowEnd = true;
+        content += g.Write(line);
+        auto* shape = new TqlrShapeView(g.r.band);
+        shape->SetName("Shape" + std::to_string(g.r.band->Objects().size()));
+        shape->SetBounds(10, v, 50, 50);
+        shape->SetShape(TqlrShapeKind::skEllipse);
+        content += g.Write(shape);
+        EXPECT_FALSE(std::regex_search(content, std::regex("nan|NAN|inf|INF|[0-9.]E[-+]?[0-9]"))) << v << "\n" << content;
+        g.pdf.FinishPage(g.r.page, 0);
+        g.pdf.Finish();
+        if (Have("pdftotext")) {
+            const Output o = Shell("pdftotext '" + SaveRig(g, dir / "hostile.pdf").string() + "' -");
+            EXPECT_EQ(o.code, 0);
+            EXPECT_EQ(o.text.find("Error"), std::string::npos) << v << "\n" << o.text;
+        }
+    }
+    fs::remove_all(dir);
 }
