@@ -1359,3 +1359,32 @@ TEST(PdfContent, HostilePositionsAreWrittenAsPlainNumbers)
     }
     fs::remove_all(dir);
 }
+
+// A picture drawn for an object far larger than any page (a damaged
+// report) is made at a scale that fits a JPEG and memory, and still
+// covers the object's box; one that would be under a pixel high at that
+// scale, or has no size, draws nothing.  The export goes on either way.
+TEST(PdfContent, OversizePictureIsScaledToFit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double width : {1e5, 1e7, nan}) {
+        PageRig g;
+        auto* m = g.r.Memo("<b>x</b>", "Arial", 10, 0, 0, width, 50);
+        m->SetAllowHTMLTags(true);
+        std::string c;
+        ASSERT_NO_THROW(c = g.Write(m)) << width;
+        std::smatch w, h;
+        if (std::isnan(width) || width > 1e6) {
+            EXPECT_EQ(c.find("BI"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(std::regex_search(c, w, std::regex("/W ([0-9]+)"))) << c.substr(0, 200);
+        ASSERT_TRUE(std::regex_search(c, h, std::regex("/H ([0-9]+)")));
+        const double pw = std::stod(w[1]), ph = std::stod(h[1]);
+        EXPECT_LE(pw, 65500);
+        EXPECT_LE(pw * ph, 32.1e6);
+        EXPECT_GT(pw, 0);
+        EXPECT_GT(ph, 0);
+        EXPECT_NE(c.find(FloatToFixedText(2, '.', width * 0.75) + " 0 0 37.50 "), std::string::npos) << c.substr(0, 200);
+    }
+}
