@@ -7,7 +7,10 @@
 // The rule a caller must know: the report's export driver calls ShowModal
 // (when ShowDialog), Start, then per page StartPage, ExportObject for each
 // object, FinishPage, and at the end Finish; a protected export turns
-// EmbeddedFonts on for good and an empty owner password takes the user's.
+// EmbeddedFonts on for good and an empty owner password takes the user's;
+// without EmbeddedFonts a font is still embedded when its text is more
+// than Latin characters drawn one glyph each (a reader's own fonts could
+// not draw it).
 //
 //     qlr::TqlrPDFExport pdf(form);
 //     pdf.ShowDialog = false;
