@@ -131,21 +131,36 @@ std::u16string ReverseCodePoints(std::u16string_view text)
 std::vector<std::u16string> ClusterTexts(const std::vector<gui::TFontProgram::TShapedGlyph>& glyphs,
                                          std::u16string_view text)
 {
+    // A map target is read by common readers as one token of at most 256
+    // characters: a longer cluster text (a letter under dozens of marks) is
+    // cut at characters into pieces of 60 units, spread over the cluster's
+    // further glyphs.
+    constexpr std::size_t kMaxTarget = 60;
     std::set<int> starts;
     for (const auto& g : glyphs) starts.insert(g.Cluster);
-    std::map<int, std::size_t> carrier;   // cluster start -> the glyph that carries its text
+    std::map<int, std::vector<std::size_t>> members;   // cluster start -> its glyphs, the carrier first
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const auto [it, fresh] = carrier.emplace(glyphs[i].Cluster, i);
-        if (!fresh && glyphs[i].Advance > glyphs[it->second].Advance) it->second = i;
+        std::vector<std::size_t>& m = members[glyphs[i].Cluster];
+        m.push_back(i);
+        if (glyphs[i].Advance > glyphs[m.front()].Advance) std::swap(m.front(), m.back());
     }
     std::vector<std::u16string> texts(glyphs.size());
-    for (const auto& [start, i] : carrier) {
+    for (auto& [start, m] : members) {
         const auto next = starts.upper_bound(start);
         const int end = next == starts.end() ? static_cast<int>(text.size()) : *next;
         if (start < 0 || start >= end || end > static_cast<int>(text.size())) continue;
+        // The carrier stays first, the others in glyph order.
+        std::sort(m.begin() + 1, m.end());
         const std::u16string_view cluster =
             text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-        texts[i] = glyphs[i].RightToLeft ? ReverseCodePoints(cluster) : std::u16string(cluster);
+        const std::u16string whole = glyphs[m.front()].RightToLeft ? ReverseCodePoints(cluster) : std::u16string(cluster);
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < m.size() && from < whole.size(); ++k) {
+            std::size_t n = std::min(kMaxTarget, whole.size() - from);
+            if (n < whole.size() - from && whole[from + n - 1] >= 0xD800 && whole[from + n - 1] <= 0xDBFF) --n;
+            texts[m[k]] = whole.substr(from, n);
+            from += n;
+        }
     }
     return texts;
 }

@@ -268,3 +268,39 @@ TEST(PdfTextReadBack, EveryScriptReadsBackAndInksAlikeWithFontsEmbeddedAndNot)
             fs::copy_file(e.path(), fs::path(keep) / e.path().filename(), fs::copy_options::overwrite_existing);
     fs::remove_all(dir);
 }
+
+// A letter under hundreds of marks is one cluster: its text is cut into
+// map targets a reader accepts (a longer one is refused whole, and the
+// letter with it).
+TEST(PdfTextReadBack, LetterUnderManyMarksKeepsAReadableMap)
+{
+    if (!Have("pdftotext")) GTEST_SKIP() << "poppler tools missing";
+    TqlrReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    auto* page = new TqlrReportPage(&report);
+    page->SetName("Page1");
+    page->SetPaperSize(9);
+    auto* band = new TqlrReportTitle(page);
+    band->SetName("ReportTitle1");
+    band->SetBounds(0, 0, 700, 600);
+    auto* m = new TqlrMemoView(band);
+    m->SetName("Marks");
+    m->SetBounds(0, 0, 400, 40);
+    std::string text = "xa";
+    for (int i = 0; i < 400; ++i) text += "\xCC\x81";
+    m->SetText(text + "b");
+    m->Font()->SetName("DejaVu Sans");
+    m->Font()->SetSize(16);
+    ASSERT_TRUE(report.PrepareReport());
+    TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
+    pdf.ShowDialog = false;
+    pdf.FileName = (fs::temp_directory_path() / ("tec_pdf_marks_" + std::to_string(::getpid()) + ".pdf")).string();
+    ASSERT_TRUE(report.Export(&pdf));
+    int code = -1;
+    const std::string warnings = Shell("{ pdftotext '" + pdf.FileName + "' /dev/null 2>&1; }", &code);
+    EXPECT_EQ(warnings, "");
+    const std::string got = Shell("pdftotext '" + pdf.FileName + "' -", &code);
+    EXPECT_EQ(got.rfind("xa\xCC\x81", 0), 0u) << got.substr(0, 40);
+    EXPECT_NE(got.find("\xCC\x81" "b"), std::string::npos) << got.substr(got.size() > 30 ? got.size() - 30 : 0);
+    fs::remove(pdf.FileName);
+}
