@@ -46,7 +46,9 @@ void TSEMainForm::CreateReportExport()
     PDFExport->Subject.clear();
     PDFExport->OpenAfterExport = true;
     PDFExport->OverwritePrompt = true;
-    PDFExport->EmbeddedFonts = false;
+    // The fonts go into the file (only the glyphs used): place names look in
+    // the viewer as in the preview, whatever fonts the reader has.
+    PDFExport->EmbeddedFonts = true;
     PDFExport->OnShowDialog = [this](qlr::TqlrPDFExportDialog& dlg) {
         SuggestExportFile(*dlg.SaveDialog1);
         dlg.TitleE->SetText(PDFExport->Title);

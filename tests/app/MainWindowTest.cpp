@@ -504,7 +504,7 @@ TEST_F(MainWindow, CarriesThePdfExportOfferedByReportPreviews)
     EXPECT_EQ(Form->PDFExport->Producer, "Tolmira Eclipse Calculator");
     EXPECT_TRUE(Form->PDFExport->OpenAfterExport);
     EXPECT_TRUE(Form->PDFExport->OverwritePrompt);
-    EXPECT_FALSE(Form->PDFExport->EmbeddedFonts);
+    EXPECT_TRUE(Form->PDFExport->EmbeddedFonts) << "place names must not depend on the reader's fonts";
     EXPECT_EQ(Form->PDFExport->GetDescription(), "PDF file");
     bool listed = false;
     qlr::TqlrExportFilterCollection& filters = qlr::GetExportFilterCollection();
