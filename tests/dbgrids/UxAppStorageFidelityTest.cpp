@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 
@@ -501,4 +503,20 @@ TEST(UxAppStorageFidelity, ObjectIsReadWholeOrNotAtAll)
     st.WritePersistent("\\P", &stored);
     st.ReadPersistent("\\P", &held);
     EXPECT_EQ(state(held), state(stored));
+}
+
+// The unit's finalisation at the end of the program frees the registered
+// property engines.
+TEST(UxAppStorageDeathTest, EnginesAreFreedWhenTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct TMarkerEngine : TUxAppStoragePropertyBaseEngine {
+        ~TMarkerEngine() override { std::fputs("engine freed\n", stderr); }
+    };
+    EXPECT_EXIT(
+        {
+            RegisterPropertyEngine<TMarkerEngine>();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "engine freed");
 }
