@@ -41,6 +41,14 @@ bool HoldsDefault(const rtl::TObject* obj, const rtl::TPropInfo* prop)
     return false;
 }
 
+// A variant as stored text: a double with every digit (as floats are
+// stored), anything else as its text.
+std::string VariantText(const rtl::Variant& v)
+{
+    if (v.VarType() == rtl::varDouble || v.VarType() == rtl::varSingle) return StoredFloatText(v.AsDouble());
+    return rtl::VarToStr(v);
+}
+
 bool EnginesRegistered()
 {
     TUxAppStoragePropertyEngineList* l = RegisteredPropertyEngines();
@@ -149,7 +157,7 @@ void TUxCustomAppStorage::WriteProperty(const std::string& path, rtl::TPersisten
     case TTypeKind::tkUString: WriteString(path, prop->GetStr(obj)); return;
     case TTypeKind::tkWString: WriteWideString(path, rtl::UTF8ToUTF16(prop->GetStr(obj))); return;
     case TTypeKind::tkSet: WriteSet(path, type, static_cast<uint64_t>(prop->GetOrd(obj))); return;
-    case TTypeKind::tkVariant: WriteString(path, rtl::VarToStr(prop->GetVariant(obj))); return;
+    case TTypeKind::tkVariant: WriteString(path, VariantText(prop->GetVariant(obj))); return;
     case TTypeKind::tkInt64: WriteString(path, rtl::IntToStr(prop->GetOrd(obj))); return;
     case TTypeKind::tkClass: {
         rtl::TObject* sub = prop->GetObject(obj);
@@ -221,7 +229,7 @@ void TUxCustomAppStorage::ReadPropertyValue(const std::string& path, rtl::TPersi
         return;
     }
     case TTypeKind::tkVariant: {
-        std::string v = ReadString(path, rtl::VarToStr(prop->GetVariant(obj)));
+        std::string v = ReadString(path, VariantText(prop->GetVariant(obj)));
         StageRead([=] { prop->SetVariant(obj, rtl::Variant(v)); });
         return;
     }

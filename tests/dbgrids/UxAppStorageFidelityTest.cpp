@@ -15,6 +15,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
 
 using namespace dbgrids;
 
@@ -453,7 +454,32 @@ RTL_PUBLISHED(TPanelState)
     c.Property("Pick", &TPanelState::Pick, &TPanelState::SetPick);
 }
 
+class TVariantHolder : public rtl::TPersistent {
+    RTL_CLASS(TVariantHolder, rtl::TPersistent)
+public:
+    rtl::Variant Value() const { return FValue; }
+    void SetValue(rtl::Variant v) { FValue = std::move(v); }
+    rtl::Variant FValue;
+};
+RTL_PUBLISHED(TVariantHolder) { c.Property("Value", &TVariantHolder::Value, &TVariantHolder::SetValue); }
+
 } // namespace fidelity_test
+
+// A float held in a variant property is stored with every digit.
+TEST(UxAppStorageFidelity, VariantFloatsKeepEveryDigit)
+{
+    TUxMemAppStorage st(nullptr);
+    TVariantHolder h;
+    const double sum = 0.1 + 0.2;
+    h.SetValue(rtl::Variant(sum));
+    st.WritePersistent("\\h", &h);
+    EXPECT_EQ(st.RawText("\\h\\Value"), "0.30000000000000004");
+    TVariantHolder back;
+    st.ReadPersistent("\\h", &back);
+    long double v = 0;
+    ASSERT_TRUE(TryStoredFloatText(rtl::VarToStr(back.Value()), v));
+    EXPECT_EQ(static_cast<double>(v), sum);
+}
 
 // A damaged value anywhere in an object's stored properties leaves the
 // object exactly as it was: no value, no list and no collection item is
