@@ -846,7 +846,15 @@ uint64_t TUxCustomAppStorage::ReadSetResolved(const std::string& path, const rtl
         return mask;
     }
     const auto w = SetWrapper(type, members);
-    return SetFromText(*w, ReadStringResolved(path, SetAsText(*w, def)));
+    const std::string text = ReadStringResolved(path, SetAsText(*w, def));
+    // A member the type does not have is a conversion error of the text.
+    return UnderConversionRule(def, [&] {
+        try {
+            return SetFromText(*w, text);
+        } catch (const ucl::EUclRTTIError& e) {
+            throw rtl::EConvertError("'" + text + "' is not a valid set: " + e.Message());
+        }
+    });
 }
 
 void TUxCustomAppStorage::WriteSetResolved(const std::string& path, const rtl::TTypeInfo* type, uint64_t value)

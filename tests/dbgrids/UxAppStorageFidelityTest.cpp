@@ -406,6 +406,16 @@ TEST(UxAppStorageFidelity, IntegerAndCharacterSets)
     st.WriteSet("\\it", SmallIntsType(), ints);
     EXPECT_EQ(st.RawText("\\it"), "[3, 40]");
     EXPECT_EQ(st.ReadSet("\\it", SmallIntsType(), 0), ints);
+    // A stored text with a member the type does not have is a conversion
+    // error: raised, or the default with DefaultIfReadConvertError.
+    for (const char* damaged : {"[3, x]", "[pkOne, nosuch]"}) {
+        const rtl::TTypeInfo* type = damaged[1] == '3' ? SmallIntsType() : PicksType();
+        st.WriteString("\\bad", damaged);
+        st.StorageOptions()->SetDefaultIfReadConvertError(false);
+        EXPECT_THROW(st.ReadSet("\\bad", type, 5), rtl::EConvertError) << damaged;
+        st.StorageOptions()->SetDefaultIfReadConvertError(true);
+        EXPECT_EQ(st.ReadSet("\\bad", type, 5), 5u) << damaged;
+    }
     // A base type a set cannot have stays refused.
     static const rtl::TTypeInfo wide = rtl::TTypeInfo::SetOf("TWideChars", rtl::TypeInfoWideChar());
     EXPECT_EQ(MessageOf([&] { st.WriteSet("\\w", &wide, 1); }), "Unknown base type for given set");
