@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbgrids/UxMemAppStorage.h"
+#include "dbgrids/UxTranslateString.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main()
     };
     std::vector<Row> rows = {{"WriteStringList", {}}, {"ReadStringList", {}},  {"WriteCollection", {}},
                              {"ReadCollection", {}},  {"GetStoredValues", {}}, {"WriteString per item", {}},
-                             {"ReadString per item", {}}};
+                             {"ReadString per item", {}}, {"TranslateString", {}}};
     const int sizes[2] = {10000, 100000};
     for (int k = 0; k < 2; ++k) {
         const int n = sizes[k];
@@ -64,6 +65,9 @@ int main()
         rows[6].Ms[k] = Time([&] {
             for (int i = 0; i < n; ++i) st.ReadString("\\V\\v" + std::to_string(i), "");
         });
+        std::string text;
+        for (int i = 0; i < n; ++i) text += "%NOSUCH" + std::to_string(i % 10) + "% 50% ";
+        rows[7].Ms[k] = Time([&] { st.ActiveTranslateStringEngine()->TranslateString(text); });
         if (back.Count() != n || backItems.Count() != n || names.Count() != n + 1)
             std::printf("(read back %d lines, %d items, %d names)\n", back.Count(), backItems.Count(), names.Count());
     }
