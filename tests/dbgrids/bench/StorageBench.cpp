@@ -2,6 +2,7 @@
 // items: every call that walks a list, a collection or a folder.  Reports
 // its times and the growth from the smaller size to the larger (about 10
 // for calls that grow with the size) and never fails.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -67,7 +68,9 @@ int main()
         });
         std::string text;
         for (int i = 0; i < n; ++i) text += "%NOSUCH" + std::to_string(i % 10) + "% 50% ";
-        rows[7].Ms[k] = Time([&] { st.ActiveTranslateStringEngine()->TranslateString(text); });
+        rows[7].Ms[k] = 1e300;  // the best of three: a short call is noisy on a shared machine
+        for (int run = 0; run < 3; ++run)
+            rows[7].Ms[k] = std::min(rows[7].Ms[k], Time([&] { st.ActiveTranslateStringEngine()->TranslateString(text); }));
         if (back.Count() != n || backItems.Count() != n || names.Count() != n + 1)
             std::printf("(read back %d lines, %d items, %d names)\n", back.Count(), backItems.Count(), names.Count());
     }
