@@ -556,3 +556,45 @@ TEST(UxAppStorageDeathTest, EnginesAreFreedWhenTheProgramEnds)
         },
         testing::ExitedWithCode(0), "engine freed");
 }
+
+// Lists, wide lists and whole objects round-trip on every back-end too.
+TEST(UxAppStorageFidelity, ListsAndObjectsRoundTripOnEveryBackEnd)
+{
+    for (const TStoreSetup& s : StoreSetups()) {
+        SCOPED_TRACE(s.Name);
+        Stores stores(s);
+        TUxCustomAppStorage& st = *stores.St;
+        rtl::TStringList lines, linesBack;
+        TUxWideStrings wide, wideBack;
+        for (const std::string& t : Texts()) {
+            lines.Add(t);
+            wide.Items.push_back(rtl::UTF8ToUTF16(t));
+        }
+        st.WriteStringList("\\Values\\lines", &lines);
+        EXPECT_EQ(st.ReadStringList("\\Values\\lines", &linesBack), lines.Count());
+        ASSERT_EQ(linesBack.Count(), lines.Count());
+        for (int i = 0; i < lines.Count(); ++i) EXPECT_EQ(linesBack[i], lines[i]);
+        st.WriteWideStringList("\\Values\\wide", &wide);
+        st.ReadWideStringList("\\Values\\wide", &wideBack);
+        EXPECT_EQ(wideBack.Items, wide.Items);
+
+        TPanelState stored, back;
+        stored.SetWidth(INT32_MIN);
+        stored.SetCaption(Texts()[3] + Texts()[5]);
+        for (int v : {INT32_MAX, -1, 0}) static_cast<TRow*>(stored.FRows.Add())->SetValue(v);
+        stored.FLines.Add(Texts()[4]);
+        stored.SetBorn(Dates()[5]);
+        stored.SetPick(TPick::pkThree);
+        st.WritePersistent("\\Values\\panel", &stored);
+        st.ReadPersistent("\\Values\\panel", &back);
+        EXPECT_EQ(back.Width(), INT32_MIN);
+        EXPECT_EQ(back.Caption(), stored.Caption());
+        ASSERT_EQ(back.FRows.Count(), 3);
+        EXPECT_EQ(static_cast<TRow*>(back.FRows.Items(0))->Value(), INT32_MAX);
+        ASSERT_EQ(back.FLines.Count(), 1);
+        EXPECT_EQ(back.FLines[0], Texts()[4]);
+        EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", back.Born()),
+                  rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", stored.Born()));
+        EXPECT_EQ(back.Pick(), TPick::pkThree);
+    }
+}
