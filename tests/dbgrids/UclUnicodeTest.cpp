@@ -189,7 +189,8 @@ TEST(UclUnicode, TheProgramCarriesTheSixBlocks)
     EXPECT_EQ(longest, 18u);
 
     TUnicodeCompositionTable comp = ReadUnicodeComposition(UnicodeDataResource("COMPOSITION"));
-    EXPECT_EQ(comp.Entries.size(), 4402u);
+    EXPECT_EQ(comp.Entries.size(), 4398u);
+    EXPECT_EQ(comp.Compose({U'\u0308', U'\u0301'}), 0u);  // U+0344 starts with a combining mark
     EXPECT_EQ(comp.Compose({U'A', U'\u0300'}), U'\u00C0');
     EXPECT_EQ(comp.Compose({U'\u0915', U'\u093C'}), 0u);  // U+0958 is excluded
     auto pos = [&](char32_t cp) {

@@ -286,8 +286,16 @@ int main(int argc, char** argv)
     for (const auto& f : Lines(dir, "CompositionExclusions.txt"))
         if (Assigned(f[0])) excluded.insert(static_cast<uint32_t>(std::stoul(f[0], nullptr, 16)));
     std::vector<std::pair<uint32_t, Seq>> comps;
+    // Also left out, as the full composition exclusions do: a canonical
+    // decomposition that starts with a combining character (U+0344, U+0F73,
+    // U+0F75, U+0F81).
+    auto nonStarter = [&](uint32_t cp, const TDecomp& d) {
+        if (d.Tag != 0 || d.Leaves.empty()) return false;
+        auto c = chars.find(d.Leaves[0]);
+        return c != chars.end() && c->second.Combining != 0;
+    };
     for (const auto& [cp, d] : decomp) {
-        if (excluded.count(cp) || (d.Tag == 0 && direct[cp].Leaves.size() == 1)) continue;
+        if (excluded.count(cp) || (d.Tag == 0 && direct[cp].Leaves.size() == 1) || nonStarter(cp, d)) continue;
         comps.emplace_back(cp, d.Leaves);
     }
     std::stable_sort(comps.begin(), comps.end(), [](const auto& a, const auto& b) {
