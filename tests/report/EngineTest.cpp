@@ -1162,3 +1162,41 @@ TEST(EngineOutput, MaxHeightReachesTheBottomAndOverlappedObjectsMove)
     EXPECT_EQ(MemoHeights(*r.pages, "Far"), Num(one + 100) + "/10");
     EXPECT_EQ(MemoHeights(*r.pages, "Max"), "0/" + Num(one + 110));
 }
+
+// --- runs one after another -----------------------------------------------------------------
+
+TEST(EngineData, SecondRunKeepsDataSetsWithoutAResolvableOwner)
+{
+    // The run ends by reloading the template it saved; references to data
+    // sets that no owner names must survive that, on bands, views and pages.
+    for (bool plainOwner : {false, true}) {
+        SCOPED_TRACE(plainOwner ? "owned by a plain component" : "without owner");
+        Rig r;
+        rtl::TComponent holder(nullptr);
+        auto rows = std::make_unique<TqlrUserDataSet>(plainOwner ? &holder : nullptr);
+        rows->SetName("Rows");
+        rows->SetRangeEnd(TqlrRangeEnd::reCount);
+        rows->SetRangeEndCount(3);
+        auto pagesData = std::make_unique<TqlrUserDataSet>(plainOwner ? &holder : nullptr);
+        pagesData->SetName("Sheets");
+        pagesData->SetRangeEnd(TqlrRangeEnd::reCount);
+        pagesData->SetRangeEndCount(2);
+        r.page->SetDataSet(pagesData.get());
+        auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+        band->SetDataSet(rows.get());
+        r.Memo(band, "Memo1", "[Line]")->SetDataSet(rows.get());
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            ASSERT_TRUE(r.Run()) << r.Errors();
+            EXPECT_EQ(r.pages->AllTexts(), "1 2 3 1 2 3");
+            EXPECT_EQ(r.pages->Pages.size(), 2u);
+            auto* b = dynamic_cast<TqlrDataBand*>(r.report.FindObject("MasterData1"));
+            auto* m = dynamic_cast<TqlrView*>(r.report.FindObject("Memo1"));
+            auto* p = dynamic_cast<TqlrReportPage*>(r.report.FindObject("Page1"));
+            ASSERT_TRUE(b && m && p);
+            EXPECT_EQ(b->DataSet(), rows.get());
+            EXPECT_EQ(m->DataSet(), rows.get());
+            EXPECT_EQ(p->DataSet(), pagesData.get());
+        }
+    }
+}
