@@ -132,6 +132,101 @@ TEST(CrossKeys, BisectionInsertsMatchASortedReference)
     }
 }
 
+// The linear rule of arrival and grouping order, as a plain reference: an
+// equal key is found; a new one goes behind the last key sharing the most
+// leading levels with it (grouping, at least one level), else at the end.
+struct KeyOrderModel {
+    bool grouping;
+    std::vector<std::vector<std::string>> keys;  // levels as comparable texts
+
+    static std::string Text(const Variant& v)
+    {
+        if (v.IsNull()) return "null";
+        return (v.IsString() ? "s:" : "n:") + rtl::VarToStr(v);
+    }
+    // The index of an equal key, or -1 and where a new one goes.
+    int Find(const std::vector<std::string>& k, int& at) const
+    {
+        at = static_cast<int>(keys.size());
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == k) return static_cast<int>(i);
+            std::size_t shared = 0;
+            while (shared < k.size() && keys[i][shared] == k[shared]) ++shared;
+            if (grouping && shared >= 1 && shared >= best) {
+                best = shared;
+                at = static_cast<int>(i) + 1;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST(CrossKeys, ArrivalAndGroupingOrdersMatchTheLinearRuleOverRandomSequences)
+{
+    // Keys of three levels from small alphabets, numbers of several kinds
+    // (1 and 1.0 are one key), texts differing in case, Nulls; after every
+    // Row the whole order and a Find of a random key agree with the model.
+    const std::vector<Variant> values = {Variant("a"), Variant("A"), Variant("b"), Variant(1), Variant(1.0),
+                                         Variant(2.5), Variant::Null(), Variant("\xc3\xa9")};
+    for (TqlrCrossSortOrder order : {TqlrCrossSortOrder::soNone, TqlrCrossSortOrder::soGrouping}) {
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE("order " + std::to_string(static_cast<int>(order)) + " seed " + std::to_string(seed));
+            std::mt19937 gen(seed);
+            TqlrCrossRows rows(3, Sorts(order, TqlrCrossSortOrder::soNone), 1);
+            KeyOrderModel model{order == TqlrCrossSortOrder::soGrouping, {}};
+            auto randomKey = [&] {
+                TqlrVariantArray k;
+                for (int l = 0; l < 3; ++l) k.push_back(values[gen() % (l == 0 ? 3 : values.size())]);
+                return k;
+            };
+            auto texts = [](const TqlrVariantArray& k) {
+                std::vector<std::string> t;
+                for (const Variant& v : k) t.push_back(KeyOrderModel::Text(v.IsFloat() && v.AsDouble() == 1.0 ? Variant(1) : v));
+                return t;
+            };
+            for (int step = 0; step < 60; ++step) {
+                const TqlrVariantArray k = randomKey();
+                TqlrCrossRow* row = rows.Row(k);
+                int at = 0;
+                const int found = model.Find(texts(k), at);
+                if (found < 0) model.keys.insert(model.keys.begin() + at, texts(k));
+                ASSERT_EQ(rows.Count(), static_cast<int>(model.keys.size())) << "step " << step;
+                for (int i = 0; i < rows.Count(); ++i)
+                    ASSERT_EQ(texts(rows.Items(i)->FIndexes), model.keys[static_cast<std::size_t>(i)]) << "step " << step;
+                ASSERT_EQ(texts(row->FIndexes), texts(k));
+                const TqlrVariantArray probe = randomKey();
+                int index = -1, modelAt = 0;
+                const int modelFound = model.Find(texts(probe), modelAt);
+                EXPECT_EQ(rows.Find(probe, index), modelFound >= 0);
+                EXPECT_EQ(index, modelFound >= 0 ? modelFound : modelAt) << "step " << step;
+            }
+        }
+    }
+}
+
+TEST(CrossKeys, ManyDistinctRowsInArrivalAndGroupingOrderAddQuickly)
+{
+    // Hang guard only (the figures are in the cross-tab benchmark): 20,000
+    // distinct rows need well under a tenth of a second each way.
+    for (TqlrCrossSortOrder order : {TqlrCrossSortOrder::soNone, TqlrCrossSortOrder::soGrouping}) {
+        ViewRig r;
+        r.view.SetRowLevels(2);
+        r.view.SetRowSort(0, order);
+        r.view.SetRowSort(1, order);
+        const auto t0 = std::chrono::steady_clock::now();
+        r.view.BeginMatrix();
+        for (int i = 0; i < 20000; ++i)
+            r.view.AddValue({Variant(i % 97), Variant(i)}, {Variant("c")}, {Variant(1)});
+        ASSERT_EQ(r.view.Rows()->Count(), 20000);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+        if (order == TqlrCrossSortOrder::soGrouping) {
+            EXPECT_EQ(r.view.Rows()->Items(0)->FIndexes[1].AsInteger(), 0);
+            EXPECT_EQ(r.view.Rows()->Items(1)->FIndexes[1].AsInteger(), 97);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- AddValue
 
 TEST(CrossAdd, CellAccumulationPerFunctionAndDuplicates)
@@ -285,6 +380,36 @@ TEST(CrossTotals, ComputedPerFunctionWithCorners)
     r.view.EndMatrix();
     EXPECT_TRUE(r.view.GetValue(1, 0, 0).IsNull());
     EXPECT_EQ(r.view.GetValue(2, 0, 0).AsInteger(), 2);
+}
+
+TEST(CrossTotals, SeveralRecordsInOneCellPerFunction)
+{
+    // Cell (1, a) gets 10, 20 and 60, cell (2, a) gets 5: each data cell
+    // shows its own function of its values, and the grand total that of all
+    // four values (the average of 95 over four, not of the two cells).
+    struct Case {
+        TqlrCrossFunction f;
+        std::string col0, grandCol;
+    } cases[] = {
+        {TqlrCrossFunction::cfSum, "90 5 95", "90 5 95"},
+        {TqlrCrossFunction::cfMin, "10 5 5", "10 5 5"},
+        {TqlrCrossFunction::cfMax, "60 5 60", "60 5 60"},
+        {TqlrCrossFunction::cfAvg, "30 5 23.75", "30 5 23.75"},
+        {TqlrCrossFunction::cfCount, "3 1 4", "3 1 4"},
+    };
+    for (const Case& c : cases) {
+        ViewRig r;
+        TqlrCrossView& v = r.view;
+        v.SetCellFunctions(0, c.f);
+        v.BeginMatrix();
+        for (int value : {10, 20, 60}) v.AddValue({Variant(1)}, {Variant("a")}, {Variant(value)});
+        v.AddValue({Variant(1)}, {Variant("a")}, {Variant::Null()});  // no value: changes no function
+        v.AddValue({Variant(2)}, {Variant("a")}, {Variant(5)});
+        v.EndMatrix();
+        ASSERT_EQ(v.ColCount(), 2);
+        EXPECT_EQ(Column(v, 0), c.col0) << static_cast<int>(c.f);
+        EXPECT_EQ(Column(v, 1), c.grandCol) << static_cast<int>(c.f);
+    }
 }
 
 // ------------------------------------------------------------------ layout
