@@ -5,6 +5,7 @@
 
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/sys/XdgFolders.h"
 #include "report/qlrRes.h"
 #include "reportout/qlrFormParts.h"
 
@@ -115,21 +116,21 @@ void TqlrCrossEditorForm::BuiltInStyles(TqlrStyleSheet& sheet)
     }
 }
 
+// The user's saved styles live in the configuration folder ($XDG_CONFIG_HOME,
+// else ~/.config), where both reading and "Save style..." look; the
+// program folder's file is the sheet shipped with the program.
 std::string TqlrCrossEditorForm::StyleFileToRead()
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        const std::string f = std::string(xdg) + "/" + kStyleFile;
-        if (rtl::FileExists(f)) return f;
-    }
+    const std::string own = StyleFileToWrite();
+    if (!own.empty() && rtl::FileExists(own)) return own;
     const std::string exe = gui::Application ? gui::Application->ExeName() : std::string();
     return rtl::ExtractFilePath(exe) + kStyleFile;
 }
 
 std::string TqlrCrossEditorForm::StyleFileToWrite()
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/" + kStyleFile;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.config/" + kStyleFile;
+    const std::string dir = sys::TXdgFolders::ConfigHome();
+    return dir.empty() ? std::string() : dir + kStyleFile;
 }
 
 // ---------------------------------------------------------------------- form

@@ -1636,6 +1636,38 @@ TEST(CrossEditor, StructureListsAndStyles)
     form.Hide();
 }
 
+TEST(CrossEditor, SavedStyleIsFoundAgainWhereverTheConfigurationFolderComesFrom)
+{
+    // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config: the
+    // editor reads the file from the folder "Save style..." wrote it to.
+    struct Case {
+        const char* name;
+        bool xdgSet, xdgRelative;
+    } cases[] = {{"XDG_CONFIG_HOME set", true, false},
+                 {"XDG_CONFIG_HOME unset", false, false},
+                 {"XDG_CONFIG_HOME relative", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = tectest::ScratchDir(std::string("cross-home-") + (c.xdgSet ? "x" : "h") + (c.xdgRelative ? "r" : "")).string();
+        const std::string config = home + "/config";
+        tectest::ScopedEnv env;
+        env.Set("HOME", home);
+        env.Set("XDG_CONFIG_HOME", c.xdgSet ? std::optional<std::string>(c.xdgRelative ? "relative/config" : config) : std::nullopt);
+        const std::string expected = c.xdgSet && !c.xdgRelative ? config + "/crossstyles.xml" : home + "/.config/crossstyles.xml";
+        OutputRig r;
+        {
+            TqlrCrossEditorForm form(nullptr, r.cross);
+            ASSERT_TRUE(form.SaveStyle("Mine"));
+            form.SetModalResult(gui::mrCancel);
+        }
+        EXPECT_TRUE(rtl::FileExists(expected));
+        TqlrCrossEditorForm again(nullptr, r.cross);
+        const std::vector<std::string> menu = StyleMenu(again);
+        ASSERT_FALSE(menu.empty());
+        EXPECT_EQ(menu.back(), "Mine");
+    }
+}
+
 // A selected structure item draws its whole row, sort text included, in
 // highlight text on the highlight colour; an unselected one in window text
 // on the window colour.
