@@ -18,6 +18,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/common/TestPaths.h"
 #include "report/qlrDMPClass.h"
+#include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrVariables.h"
 #include "reportout/qlrCross.h"
@@ -1827,6 +1828,74 @@ TEST(CrossLayout, TallTotalGrowsTheLastLevel)
     EXPECT_EQ(v.ColumnHeaderHeight(), 60);
     for (TqlrCrossHeader* leaf : v.ColumnHeader()->TerminalItems())
         EXPECT_EQ(leaf->FBounds.Height, leaf->FIsTotal ? 60 : 40);
+}
+
+TEST(CrossEditor, StyleMenuSwatchesHelpKeyAndItemIcons)
+{
+    StyleFolder folder;
+    enginetest::Rig r;
+    TqlrUserDataSet* ds = r.Data("Places", 2);
+    ds->SetUserName("Places");
+    ds->Fields()->Add("Place");
+    r.report.DataSets()->Add(ds);
+    auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+    auto* cross = new TqlrDBCrossView(band);
+    cross->SetName("DBCross1");
+    cross->SetDataSet(ds);
+    TqlrCrossEditorForm form(nullptr, cross);
+    form.Show();
+    gui::Application->ProcessMessages();
+
+    // "Save style..." has image 0; style i has a swatch at i + 1: its
+    // "column" colour above, its "cell" colour below, a light grey frame.
+    ASSERT_EQ(form.StylePopup->Images(), form.StyleImages());
+    ASSERT_EQ(form.StyleImages()->Count(), form.StyleSheet()->Count() + 1);
+    gui::TMenuItem* items = form.StylePopup->Items();
+    EXPECT_EQ(items->Items(items->Count() - 1)->ImageIndex(), 0);
+    EXPECT_EQ(items->Items(1)->Caption(), "Gray");
+    EXPECT_EQ(items->Items(1)->ImageIndex(), 2);
+    gui::TBitmap swatch(16, 16);
+    ASSERT_TRUE(form.StyleImages()->GetBitmap(2, &swatch));
+    EXPECT_EQ(swatch.Canvas()->Pixels(8, 3), static_cast<gui::TColor>(14211288));
+    EXPECT_EQ(swatch.Canvas()->Pixels(8, 12), static_cast<gui::TColor>(15790320));
+    EXPECT_EQ(swatch.Canvas()->Pixels(0, 0), static_cast<gui::TColor>(12632256));
+    EXPECT_EQ(swatch.Canvas()->Pixels(15, 9), static_cast<gui::TColor>(12632256));
+
+    // F1 opens the help.
+    std::vector<std::string> opened;
+    auto viewer = GetResources().HelpViewer;
+    GetResources().HelpViewer = [&](const std::string& topic) { opened.push_back(topic); };
+    gui::sim::KeyDown(gui::VK_F1, {}, &form);
+    GetResources().HelpViewer = viewer;
+    EXPECT_EQ(opened.size(), 1u);
+
+    // Data-set and field items carry an icon left of their text.
+    auto inkLeftOfText = [](gui::TBitmap* shot, const gui::TRect& item) {
+        int ink = 0;
+        const gui::TColor back = shot->Canvas()->Pixels(item.Left + 17, item.Top + 1);
+        for (int y = item.Top; y < item.Top + 16 && y < item.Bottom; ++y)
+            for (int x = item.Left; x < item.Left + 16; ++x) ink += shot->Canvas()->Pixels(x, y) != back;
+        return ink;
+    };
+    ASSERT_GE(form.FieldsLB->Count(), 1);
+    auto fields = form.FieldsLB->GetImage();
+    EXPECT_GT(inkLeftOfText(fields.get(), form.FieldsLB->ItemRect(0)), 10);
+    gui::TBitmap box(200, 20);
+    box.Canvas()->Brush()->SetColor(gui::clWindow);
+    box.Canvas()->FillRect(gui::TRect(0, 0, 200, 20));
+    form.DatasetCB->PaintTo(box.Canvas(), 0, 0);
+    if (const char* dir = std::getenv("CROSS_TEST_PICTURES")) {
+        gui::TPngImage png;
+        png.Assign(&box);
+        rtl::TFileStream f(std::string(dir) + "/cross_editor_dataset.png", rtl::fmCreate);
+        png.SaveToStream(f);
+    }
+    // The closed box shows the selected data set on the highlight, its
+    // icon (white inside) left of the text.
+    int white = 0;
+    for (int y = 5; y < 15; ++y)
+        for (int x = 4; x < 16; ++x) white += box.Canvas()->Pixels(x, y) == gui::clWhite;
+    EXPECT_GT(white, 20);
 }
 
 TEST(CrossEditor, DataBoundFieldsDraggedWithTheMouse)
