@@ -254,18 +254,32 @@ std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& bo
     bool ordered = true;
     for (int i = 1; i < n && ordered; ++i) ordered = boxes[static_cast<std::size_t>(i)].T >= 0 && boxes[static_cast<std::size_t>(i)].T < 999999;
     std::vector<int> gap;  // boxes passed for A that may block: below it and across its width
+    // The gap boxes clear of the current B vertically: kept while the next
+    // B spans the same rows (a row of objects), so each is tried once.
+    std::vector<int> clear;
     for (int i = 0; i < n; ++i) {
         const TqlrShiftBox& a = boxes[static_cast<std::size_t>(i)];
         gap.clear();
+        clear.clear();
+        std::size_t tried = 0;
+        long double rowT = 0, rowB = 0;
         long double stopAt = std::numeric_limits<long double>::infinity();
         for (int j = i + 1; j < n; ++j) {
             const TqlrShiftBox& b = boxes[static_cast<std::size_t>(j)];
             if (ordered && b.T >= stopAt) break;
             if (!overlapV(a, b) && a.T < b.T && OverlapH(a.L, a.R, b.L, b.R)) {
+                if (tried == 0 || b.T != rowT || b.B != rowB) {
+                    clear.clear();
+                    tried = 0;
+                    rowT = b.T;
+                    rowB = b.B;
+                }
+                for (; tried < gap.size(); ++tried)
+                    if (!overlapV(boxes[static_cast<std::size_t>(gap[tried])], b)) clear.push_back(gap[tried]);
                 const long double sl = std::max(a.L, b.L), sr = std::min(a.R, b.R);
-                const bool blocked = std::any_of(gap.begin(), gap.end(), [&](int k) {
+                const bool blocked = std::any_of(clear.begin(), clear.end(), [&](int k) {
                     const TqlrShiftBox& c = boxes[static_cast<std::size_t>(k)];
-                    return !overlapV(c, b) && OverlapH(c.L, c.R, sl, sr);
+                    return OverlapH(c.L, c.R, sl, sr);
                 });
                 if (!blocked) children[static_cast<std::size_t>(i)].push_back(j);
             }

@@ -1233,7 +1233,7 @@ TEST(EngineOutput, ShiftRelationsMatchTheRelationTriedOnEveryPair)
     // Random layouts on a coarse grid (touching edges, equal tops, zero
     // heights, full-width bars), some with negative tops; sorted by the
     // formatted top as the engine sorts them, the guard first.
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
         std::mt19937 gen(seed);
         const int n = 2 + static_cast<int>(gen() % 40);
         const bool negative = seed % 5 == 0;
@@ -1258,16 +1258,21 @@ TEST(EngineOutput, ShiftRelationsMatchTheRelationTriedOnEveryPair)
 
 TEST(EngineOutput, ShiftRelationsOfTenThousandsOfObjectsComeQuickly)
 {
-    // Hang guard only: a column of 20,000 stacked objects and a grid of
-    // 100 x 100 (the relations tried on every pair take seconds here).
-    std::vector<TqlrShiftBox> column{{0, -2, 200, -1}}, grid{{0, -2, 300, -1}};
+    // Hang guard only: a column of 20,000 stacked objects, a grid of
+    // 100 x 100, and two rows of 1,000 overlapping objects each (the
+    // relations tried on every pair take seconds to minutes here).
+    std::vector<TqlrShiftBox> column{{0, -2, 200, -1}}, grid{{0, -2, 300, -1}}, rows{{0, -2, 300, -1}};
     for (int k = 0; k < 20000; ++k) column.push_back({0, k * 2.0L, 200, k * 2.0L + 2});
     for (int k = 0; k < 10000; ++k)
         grid.push_back({(k % 100) * 3.0L, (k / 100) * 3.0L, (k % 100) * 3.0L + 3, (k / 100) * 3.0L + 3});
+    for (int k = 0; k < 2000; ++k)
+        rows.push_back({(k % 1000) * 0.1L, k < 1000 ? 0.0L : 20.0L, (k % 1000) * 0.1L + 100, k < 1000 ? 10.0L : 30.0L});
     const auto t0 = std::chrono::steady_clock::now();
     const auto byColumn = ShiftRelations(column);
     const auto byGrid = ShiftRelations(grid);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+    const auto byRows = ShiftRelations(rows);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+    EXPECT_EQ(byRows[1].size(), 1000u);
     EXPECT_EQ(byColumn[0], std::vector<int>{1});
     EXPECT_EQ(byColumn[500], std::vector<int>{501});
     EXPECT_EQ(byGrid[0].size(), 100u);
