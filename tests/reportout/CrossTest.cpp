@@ -206,6 +206,37 @@ TEST(CrossKeys, ArrivalAndGroupingOrdersMatchTheLinearRuleOverRandomSequences)
     }
 }
 
+TEST(CrossKeys, RecordsAddedAfterTheTotalsGoWhereTheLinearRulePutsThem)
+{
+    // After EndMatrix the collections hold the totals too; a new key is
+    // placed among them by the same rule (arrival: at the end; grouping:
+    // behind the last key of its group, here its subtotal row).
+    for (TqlrCrossSortOrder order : {TqlrCrossSortOrder::soNone, TqlrCrossSortOrder::soGrouping}) {
+        ViewRig r;
+        TqlrCrossView& v = r.view;
+        v.SetRowLevels(2);
+        v.SetRowSort(0, order);
+        v.SetRowSort(1, order);
+        v.BeginMatrix();
+        for (auto [a, b] : std::vector<std::pair<const char*, int>>{{"x", 1}, {"y", 1}, {"x", 2}})
+            v.AddValue({Variant(a), Variant(b)}, {Variant("c")}, {Variant(b)});
+        v.EndMatrix();
+        const int before = v.RowCount();
+        v.AddValue({Variant("x"), Variant(3)}, {Variant("c")}, {Variant(3)});
+        v.AddValue({Variant("x"), Variant(1)}, {Variant("c")}, {Variant(4)});
+        ASSERT_EQ(v.RowCount(), before + 1);
+        std::vector<std::string> keys;
+        for (int i = 0; i < v.RowCount(); ++i)
+            keys.push_back(rtl::VarToStr(v.Rows()->Items(i)->FIndexes[0]) + "/" + rtl::VarToStr(v.Rows()->Items(i)->FIndexes[1]));
+        const std::vector<std::string> grouped{"x/1", "x/2", "x/@@@", "x/3", "y/1", "y/@@@", "@@@/@@@"};
+        const std::vector<std::string> arrival{"x/1", "x/@@@", "y/1", "y/@@@", "x/2", "x/@@@", "@@@/@@@", "x/3"};
+        EXPECT_EQ(keys, order == TqlrCrossSortOrder::soGrouping ? grouped : arrival);
+        int at = -1;
+        ASSERT_TRUE(v.Rows()->Find({Variant("x"), Variant(1)}, at));
+        EXPECT_EQ(rtl::VarToStr(v.GetValue(at, 0, 0)), "5");
+    }
+}
+
 TEST(CrossKeys, ManyDistinctRowsInArrivalAndGroupingOrderAddQuickly)
 {
     // Hang guard only (the figures are in the cross-tab benchmark): 20,000
