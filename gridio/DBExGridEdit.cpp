@@ -204,8 +204,11 @@ bool TDBExGrid::CanEditModify()
 void TDBExGrid::SetEditText(int aCol, int aRow, const std::string& value)
 {
     TExStringGrid::SetEditText(aCol, aRow, value);
-    // One UTF-8 text serves as both the pending and the wide edit text.
-    FEditText = value;
+    // One UTF-8 text serves as both the pending and the wide edit text.  A
+    // text is pending only for a record being edited: the editor closing
+    // after its record was posted leaves none behind.
+    db::TDataSet* ds = LinkedDataSet();
+    FEditText = !FPageMode || !ds || !ds->Active() || IsEditing(ds) ? value : std::string();
 }
 
 void TDBExGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ struct FileEditFixture : ::testing::Test {
     std::unique_ptr<gui::TForm> Form = std::make_unique<gui::TForm>(nullptr);
     std::string File;
     db::TSQLiteEditTable* Table = nullptr;
+    db::TDataSource* Source = nullptr;
     TTestDBGrid* Grid = nullptr;
 
     void Open(const tectest::TTableShape& shape)
@@ -34,12 +36,12 @@ struct FileEditFixture : ::testing::Test {
         Table->SetDatabaseFile(File);
         Table->SetTableName("T");
         Table->Open();
-        auto* source = new db::TDataSource(Form.get());
-        source->SetDataSet(Table);
+        Source = new db::TDataSource(Form.get());
+        Source->SetDataSet(Table);
         Grid = new TTestDBGrid(Form.get());
         Grid->SetParent(Form.get());
         Grid->SetBounds(0, 0, 500, 340);
-        Grid->SetDataSource(source);
+        Grid->SetDataSource(Source);
         gui::TGridOptions o = Grid->Options();
         o.Include(gui::TGridOption::goEditing);
         Grid->SetOptions(o);
@@ -160,4 +162,152 @@ TEST_F(FileEditFixture, InsertInsertsARecord)
     EXPECT_EQ(Rows(), 13u);
     EXPECT_EQ(Row(13), "N|<null>");
     EXPECT_EQ(Table->State(), db::TDataSetState::dsBrowse);
+}
+
+// A text typed, validated and posted is no longer pending: a record then
+// appended with Down and left untouched is not written by a second Down.
+TEST_F(FileEditFixture, APostedTextDoesNotMakeALaterNewRecordChanged)
+{
+    Open(tectest::TableShapes[3]);
+    SelectTitle(3);
+    Type("X");
+    Key(gui::VK_RETURN);
+    ASSERT_EQ(Row(3), "X|3");
+    gui::sim::KeyPress(gui::VK_END, {gui::TShiftStateItem::ssCtrl});
+    Key(gui::VK_DOWN);
+    ASSERT_EQ(Table->State(), db::TDataSetState::dsInsert);
+    Key(gui::VK_DOWN);
+    Key(gui::VK_DOWN);
+    EXPECT_EQ(Rows(), 12u);
+    EXPECT_EQ(Table->State(), db::TDataSetState::dsInsert);
+    Key(gui::VK_UP);
+    EXPECT_EQ(Rows(), 12u);
+    EXPECT_EQ(Table->RecordCount(), 12);
+}
+
+namespace {
+
+// What must hold after any step, whatever the grid's editing rules: each
+// typed text (unique per typing) is in at most one row of the file and one
+// record, and only in the row of the record it was typed into; no row of
+// the file is empty (a new record nobody filled is never written); every
+// stored record that is not being edited is its row of the file, and no row
+// lacks its record.  Keyed tables, so that a record names its row.
+std::string Invariants(db::TSQLiteEditTable* table, db::TDataSource* source, const std::string& file,
+                       const std::map<std::string, int64_t>& typedInto)
+{
+    std::string out;
+    const auto rows = tectest::ReadFileRows(file);
+    struct TRecordSeen {
+        int64_t Id;
+        tectest::TEditRow Values;
+        bool Current;
+    };
+    std::vector<TRecordSeen> records;
+    tectest::TRecordReader reader(source);
+    db::TDataSet* ds = table;
+    const int current = reader.ActiveRecord();
+    for (int i = 0; i < reader.RecordCount(); ++i) {
+        reader.SetActiveRecord(i);
+        TRecordSeen r{ds->FieldByName("Id")->IsNull() ? 0 : ds->FieldByName("Id")->AsLargeInt(), {}, i == current};
+        if (!ds->FieldByName("Title")->IsNull()) r.Values.Title = ds->FieldByName("Title")->AsString();
+        if (!ds->FieldByName("Num")->IsNull()) r.Values.Num = ds->FieldByName("Num")->AsLargeInt();
+        records.push_back(r);
+    }
+    reader.SetActiveRecord(current);
+    const bool editing = ds->State() != db::TDataSetState::dsBrowse;
+    std::size_t stored = 0;
+    for (const TRecordSeen& r : records) {
+        if (!r.Id) continue;
+        ++stored;
+        auto it = rows.find(r.Id);
+        if (it == rows.end()) out += "record " + std::to_string(r.Id) + " has no row; ";
+        else if (!(r.Current && editing) && !(it->second == r.Values))
+            out += "record " + std::to_string(r.Id) + " " + tectest::RowText(r.Values) + " but row " +
+                   tectest::RowText(it->second) + "; ";
+    }
+    if (stored != rows.size()) out += std::to_string(rows.size()) + " rows for " + std::to_string(stored) + " records; ";
+    for (const auto& [id, row] : rows)
+        if (!row.Title && !row.Num) out += "row " + std::to_string(id) + " is empty; ";
+    for (const auto& [text, id] : typedInto) {
+        int inRows = 0, inRecords = 0;
+        for (const auto& [rid, row] : rows)
+            if (row.Title == text) {
+                ++inRows;
+                if (id && rid != id) out += "'" + text + "' typed into " + std::to_string(id) + " is in row " + std::to_string(rid) + "; ";
+            }
+        for (const TRecordSeen& r : records)
+            if (r.Values.Title == text) {
+                ++inRecords;
+                if (id && r.Id != id) out += "'" + text + "' typed into " + std::to_string(id) + " is in record " + std::to_string(r.Id) + "; ";
+            }
+        if (inRows > 1 || inRecords > 1) out += "'" + text + "' is in " + std::to_string(inRows) + " rows and " + std::to_string(inRecords) + " records; ";
+    }
+    return out;
+}
+
+} // namespace
+
+// Seeded random sessions of keys, typing and clicks on keyed tables, with
+// and without an index, in both post modes: the invariants hold after every
+// step.
+TEST_F(FileEditFixture, RandomSessionsKeepTheFileTrue)
+{
+    const gui::TShiftState none{}, ctrl{gui::TShiftStateItem::ssCtrl};
+    struct TKey {
+        const char* name;
+        uint16_t vk;
+        gui::TShiftState shift;
+    } keys[] = {{"Up", gui::VK_UP, none},         {"Up", gui::VK_UP, none},          {"Down", gui::VK_DOWN, none},
+                {"Down", gui::VK_DOWN, none},     {"PgDn", gui::VK_NEXT, none},      {"PgUp", gui::VK_PRIOR, none},
+                {"Ctrl+End", gui::VK_END, ctrl},  {"Ctrl+Home", gui::VK_HOME, ctrl}, {"Tab", gui::VK_TAB, none},
+                {"Tab", gui::VK_TAB, none},       {"Esc", gui::VK_ESCAPE, none},     {"Esc", gui::VK_ESCAPE, none},
+                {"Enter", gui::VK_RETURN, none},  {"Insert", gui::VK_INSERT, none},  {"Delete", gui::VK_DELETE, none}};
+    for (int shapeIndex : {2, 3}) {
+        for (TEditPostMode mode : {TEditPostMode::epCell, TEditPostMode::epRow}) {
+            for (unsigned seed : {5u, 17u}) {
+                const std::string trace = std::string(tectest::TableShapes[shapeIndex].Name) +
+                                          (mode == TEditPostMode::epRow ? " row" : " cell") + " seed " + std::to_string(seed);
+                SCOPED_TRACE(trace);
+                Form = std::make_unique<gui::TForm>(nullptr);
+                Open(tectest::TableShapes[shapeIndex]);
+                Grid->SetEditPostMode(mode);
+                Grid->Navigation()->SetAllowDeleteRow(true);
+                std::mt19937 rng(seed);
+                std::map<std::string, int64_t> typedInto;
+                std::string log;
+                int typed = 0;
+                for (int i = 0; i < 60; ++i) {
+                    const unsigned r = rng() % 20;
+                    if (r < 15) {
+                        const TKey& k = keys[r];
+                        log += std::string(k.name) + " ";
+                        gui::sim::KeyPress(k.vk, k.shift);
+                    } else if (r < 18) {
+                        // A text of its own into the Title cell of the current record.
+                        std::string text = "Q";
+                        for (int n = ++typed; n > 0; n /= 8) text += static_cast<char>('A' + n % 8);
+                        const int64_t id = Table->FieldByName("Id")->IsNull() ? 0 : Table->FieldByName("Id")->AsLargeInt();
+                        if (Grid->Col() != TitleCol()) {
+                            Grid->HideEditor();
+                            ASSERT_TRUE(Grid->Select(TitleCol(), Grid->Row()));
+                        }
+                        log += "Type(" + text + ") ";
+                        Type(text);
+                        typedInto[text] = id;
+                    } else {
+                        const int row = Grid->FixedRows() + static_cast<int>(rng() % static_cast<unsigned>(std::max(1, Grid->VisibleRowCount())));
+                        const gui::TRect cell = Grid->CellRect(TitleCol(), row);
+                        log += "Click(" + std::to_string(row) + ") ";
+                        if (!cell.IsEmpty()) gui::sim::Click(Grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+                    }
+                    const std::string broken = Invariants(Table, Source, File, typedInto);
+                    if (!broken.empty()) {
+                        ADD_FAILURE() << "after step " << i + 1 << ": " << broken << "\nsteps: " << log;
+                        break;
+                    }
+                }
+            }
+        }
+    }
 }
