@@ -47,6 +47,9 @@ struct FileEditFixture : ::testing::Test {
         Grid->SetOptions(o);
         Grid->Navigation()->SetAppendOnArrowDown(true);
         Grid->Navigation()->SetAllowInsertRow(true);
+        // The key of a keyed table is not typed into: it names the row.
+        for (int c = 0; c < Grid->ColCount(); ++c)
+            if (Grid->ColumnField(c) && Grid->ColumnField(c)->FieldName() == "Id") Grid->Columns()->Items(c)->SetReadOnly(true);
         Form->Show();
         Grid->SetFocus();
     }
