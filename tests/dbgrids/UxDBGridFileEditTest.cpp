@@ -29,13 +29,14 @@ namespace {
 
 enum class TStep {
     Up, Down, PageDown, PageUp, CtrlEnd, CtrlHome, Tab, ShiftTab, Click, Type, Escape, Enter, Insert,
-    CtrlDelete, SortByTitle, Locate
+    CtrlDelete, SortByTitle, Locate, WheelDown, WheelUp
 };
 
 const char* StepName(TStep s)
 {
     static const char* names[] = {"Up", "Down", "PgDn", "PgUp", "Ctrl+End", "Ctrl+Home", "Tab", "Shift+Tab", "Click",
-                                  "Type", "Esc", "Enter", "Insert", "Ctrl+Del", "SortByTitle", "Locate"};
+                                  "Type", "Esc", "Enter", "Insert", "Ctrl+Del", "SortByTitle", "Locate", "WheelDown",
+                                  "WheelUp"};
     return names[static_cast<int>(s)];
 }
 
@@ -149,6 +150,13 @@ public:
             CreateLocate(Table)->Locate("Title", arg, true, true, false, false);
             Model.Locate(arg);
             break;
+        case TStep::WheelDown:
+        case TStep::WheelUp:
+            // A wheel turn drops the pending edit or insert, then moves two records.
+            sim::Wheel(Grid, step == TStep::WheelDown ? -120 : 120, 100, 80);
+            Model.Cancel();
+            Model.MoveBy(step == TStep::WheelDown ? 2 : -2);
+            break;
         }
     }
 
@@ -207,7 +215,7 @@ TStepChoice RandomStep(std::mt19937& rng, const TGridEditRun& run)
         TStep::Up, TStep::Up, TStep::Down, TStep::Down, TStep::Down, TStep::PageDown, TStep::PageUp, TStep::CtrlEnd,
         TStep::CtrlHome, TStep::Tab, TStep::Tab, TStep::ShiftTab, TStep::Click, TStep::Click, TStep::Type, TStep::Type,
         TStep::Type, TStep::Type, TStep::Escape, TStep::Escape, TStep::Enter, TStep::Insert, TStep::CtrlDelete,
-        TStep::SortByTitle, TStep::Locate};
+        TStep::SortByTitle, TStep::Locate, TStep::WheelDown, TStep::WheelUp};
     for (;;) {
         TStepChoice c{weighted[pick(static_cast<int>(std::size(weighted)))], {}, 0};
         const bool shown = run.EditorShown();
@@ -251,7 +259,7 @@ std::string Replay(TGridEditRun& run, const std::string& steps)
             arg = token.substr(p + 1, token.size() - p - 2);
         }
         int known = -1;
-        for (int i = 0; i <= static_cast<int>(TStep::Locate); ++i)
+        for (int i = 0; i <= static_cast<int>(TStep::WheelUp); ++i)
             if (name == StepName(static_cast<TStep>(i))) known = i;
         if (known < 0) return "unknown step " + token;
         const TStep step = static_cast<TStep>(known);
@@ -342,6 +350,10 @@ TEST(UxDBGridFileEdit, FixedSessions)
         // record clicked, not one beside it.
         {"click-from-untouched-insert", 0, "Click(2) Insert Click(6)", {}, 12, 5, db::TDataSetState::dsBrowse},
         {"tab-from-untouched-insert", 0, "Click(2) Insert Tab Tab", {}, 12, 2, db::TDataSetState::dsBrowse},
+        // A wheel turn drops the typing with the record's edit; the text
+        // does not follow into the record the wheel reaches.
+        {"wheel-after-typing", 2, "Click(3) Type(Z) WheelDown Up", {{3, "H|3"}, {5, "F|5"}, {4, "A|4"}}, 12, 4,
+         db::TDataSetState::dsBrowse},
         // An indexed, keyed table: the record edited is the row changed,
         // also after sorting by title.
         {"sorted-keyed-indexed", 3, "SortByTitle Ctrl+Home Click(2) Tab Type(99) Enter", {{7, "B|99"}, {2, "C|2"}}, 12, 2,
