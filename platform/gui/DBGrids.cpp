@@ -989,6 +989,9 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
     };
     switch (key) {
     case VK_ESCAPE:
+        // Only a pending edit or insert takes the key; otherwise it goes on
+        // (to a dialog's Cancel button, say).
+        if (!FDataLink->Editing()) break;
         if (OnKeyDown) {
             OnKeyDown(this, key, shift);
             if (key == 0) return;
