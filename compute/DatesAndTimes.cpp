@@ -322,9 +322,10 @@ void FormatDateRec(const TDateTimeRec& rec, uint32_t options, std::string& text)
     const unsigned dtSepCode = (options >> 28) & 0xF;
     const int monthStyle = (options >> 24) & 3;
     const unsigned dateSepCode = (options >> 20) & 7;
-    int order = (options >> 16) & 7;
-    if (order > 5)
-        order = 0;
+    // Codes 6 and 7 lay the parts out as 0 but, like every code from 2 on,
+    // put "BC" after the year.
+    const int orderCode = (options >> 16) & 7;
+    const int order = orderCode > 5 ? 0 : orderCode;
     const bool astronomical = options & (1u << 13);
     const bool twoDigits = options & (1u << 12);
     const int timeStyle = (options >> 8) & 7;
@@ -349,7 +350,7 @@ void FormatDateRec(const TDateTimeRec& rec, uint32_t options, std::string& text)
         } else {
             yearText = PadLeft(rtl::IntToStr(std::abs(rec.Year)), 3);
             if (rec.Year < 0)
-                yearText = order >= 2 ? yearText + " BC" : "BC " + yearText;
+                yearText = orderCode >= 2 ? yearText + " BC" : "BC " + yearText;
         }
 
         std::string monthText;

@@ -108,20 +108,19 @@ std::string TUtf8XmlNode::CascadedName() const
 
 void TUtf8XmlNode::DeleteEmptyNodes()
 {
-    // Post-order, children from the last to the first.
-    std::vector<std::pair<TUtf8XmlNode*, int>> stack{{this, NodeCount() - 1}};
+    // Post-order: when a node is done its children are done too, and its
+    // empty ones go in one pass.
+    std::vector<std::pair<TUtf8XmlNode*, int>> stack{{this, 0}};
     while (!stack.empty()) {
         auto& top = stack.back();
-        if (top.second >= 0) {
-            TUtf8XmlNode* child = top.first->Nodes(top.second);
-            stack.push_back({child, child->NodeCount() - 1});
+        if (top.second < top.first->NodeCount()) {
+            TUtf8XmlNode* child = top.first->Nodes(top.second++);
+            stack.push_back({child, 0});
             continue;
         }
+        TUtf8XmlNode* done = top.first;
         stack.pop_back();
-        if (stack.empty()) break;
-        auto& parent = stack.back();
-        if (parent.first->Nodes(parent.second)->IsEmpty()) parent.first->NodeDelete(parent.second);
-        --parent.second;
+        done->DeleteChildrenWhere([](const TUtf8XmlNode* c) { return c->IsEmpty(); });
     }
 }
 
@@ -420,10 +419,8 @@ void TUtf8XmlNode::ResolveEntities()
         }
         TUtf8XmlNode* done = top.Node;
         stack.pop_back();
-        for (int i = done->NodeCount() - 1; i >= 0; --i) {
-            TUtf8XmlNode* c = done->Nodes(i);
-            if (c->FElementType == xeCharData && c->FValue.empty()) done->NodeDelete(i);
-        }
+        done->DeleteChildrenWhere(
+            [](const TUtf8XmlNode* c) { return c->FElementType == xeCharData && c->FValue.empty(); });
     }
 }
 
