@@ -180,6 +180,32 @@ int ReadMarkupCoordinate(const std::string& text, bool* valid)
 
 // ---------------------------------------------------------------- rewrites
 
+// "<#": the "<" and the next ">" go, the text between is shown as written.
+// The panel dialect rewrites only the first such sequence.  One pass
+// into a new text, so that many escapes cost no more than one.
+static std::string DropEscapeBrackets(TMarkupDialect dialect, const std::string& s)
+{
+    if (s.find("<#") == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t p = s.find("<#", from);
+        if (p == std::string::npos) break;
+        out.append(s, from, p - from);
+        const std::size_t g = s.find('>', p + 1);
+        if (g == std::string::npos) {
+            from = p + 1;
+            break;
+        }
+        out.append(s, p + 1, g - p - 1);
+        from = g + 1;
+        if (dialect == TMarkupDialect::mdPanel) break;
+    }
+    out.append(s, from, std::string::npos);
+    return out;
+}
+
 std::string PrepareMarkup(TMarkupDialect dialect, const std::string& markup)
 {
     std::string s = markup;
@@ -212,17 +238,7 @@ std::string PrepareMarkup(TMarkupDialect dialect, const std::string& markup)
         }
         s.swap(out);
     }
-    // "<#": the "<" and the next ">" go, the text between is shown as written.
-    std::size_t from = 0;
-    for (;;) {
-        std::size_t p = s.find("<#", from);
-        if (p == std::string::npos) break;
-        s.erase(p, 1);
-        std::size_t g = s.find('>', p);
-        if (g != std::string::npos) s.erase(g, 1);
-        if (dialect == TMarkupDialect::mdPanel) break;
-        from = g == std::string::npos ? s.size() : g;
-    }
+    s = DropEscapeBrackets(dialect, s);
     if (s.find_first_of("\r\n") != std::string::npos) {
         std::string out;
         out.reserve(s.size() + 16);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "htmltext/GrdHTMLE.h"
 
 using namespace htmltext;
@@ -63,6 +66,34 @@ TEST(MarkupPrepare, EntityRewriteIsLinearAndComplete)
     EXPECT_EQ(PrepareMarkup(G, "a\r\nb"), "a<BR>b");
     EXPECT_EQ(PrepareMarkup(P, "<#a> <#b>"), "#a <#b>");
     EXPECT_EQ(PrepareMarkup(G, "<#a> <#b>"), "#a #b");
+}
+
+TEST(MarkupPrepare, EscapedBracketsInOnePass)
+{
+    const struct {
+        TMarkupDialect dialect;
+        const char* markup;
+        const char* text;
+    } cases[] = {
+        {G, "x<#a>y<#b>z", "x#ay#bz"},
+        {G, "<#a<#b>c>", "#a<#bc>"},       // the first ">" closes; the inner "<#" stays
+        {G, "a<#b", "a#b"},                // no ">": only the "<" goes
+        {G, "<#a><#", "#a#"},
+        {P, "<#a><#b>", "#a<#b>"},
+        {P, "<#a", "#a"},
+        {G, "no escape <b>", "no escape <b>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PrepareMarkup(c.dialect, c.markup), c.text) << c.markup;
+
+    // A million escapes take milliseconds; the limit is only a hang guard
+    // (one at a time they took minutes).
+    std::string many;
+    for (int i = 0; i < 1000000; ++i) many += "<#x>";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string shown = PrepareMarkup(G, many);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(shown.size(), 2000000u);
+    EXPECT_EQ(shown.substr(0, 6), "#x#x#x");
 }
 
 TEST(MarkupEntities, EncodeDecodeRoundTrip)

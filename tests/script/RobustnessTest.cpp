@@ -109,6 +109,39 @@ TEST(Robustness, EndlessLoopsStopAtTheStepLimit)
     }
 }
 
+// Every loop form with an empty body reaches the host's line hook once per
+// iteration, so that the host can stop it; the step limit is only a hang
+// guard here.
+TEST(Robustness, EmptyEndlessLoopsReachTheLineHook)
+{
+    const char* loops[][2] = {{"PascalScript", "begin while True do ; end."},
+                              {"PascalScript", "begin repeat until False end."},
+                              {"PascalScript", "var i: Integer; begin for i := 1 to 2147483647 do ; end."},
+                              {"PascalScript", "var i: Integer; begin for i := 0 downto -2147483647 do ; end."},
+                              {"PascalScript", "begin while True do begin end end."},
+                              {"C++Script", "{ for (;1;) ; }"},
+                              {"C++Script", "{ while (1) { continue; } }"},
+                              {"C++Script", "{ do ; while (1); }"},
+                              {"JScript", "while (true) {}"},
+                              {"JScript", "do {} while (1 == 1);"},
+                              {"JScript", "for (;1;) {}"},
+                              {"BasicScript", "While True\r\nWend"},
+                              {"BasicScript", "Do\r\nLoop Until False"},
+                              {"BasicScript", "For i = 1 To 2 Step 0\r\nNext"}};
+    for (auto& l : loops) {
+        TStepLimit limit(10000000);
+        auto s = NewScript(l[0]);
+        int calls = 0;
+        s->OnRunLine = [&](qs::TqsScript*, const std::string&, const std::string&) {
+            if (++calls == 1000) s->Terminate();
+        };
+        auto r = CompileAndRun(*s, l[1]);
+        EXPECT_TRUE(r.Compiled) << l[1] << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "") << l[1];
+        EXPECT_EQ(calls, 1000) << l[1];
+    }
+}
+
 TEST(Robustness, RandomBytesAndMutatedPrograms)
 {
     std::mt19937 rng(20240611);
