@@ -93,6 +93,33 @@ TEST(Robustness, MegabyteScript)
     EXPECT_LT(seconds, 300.0);
 }
 
+// Beyond 4 MB a script is refused before it is read, in every language and
+// in a unit; up to it, it compiles.
+TEST(Robustness, ScriptsOverFourMegabytesAreACompileError)
+{
+    const std::string padding((4u << 20) - 20, ' ');
+    for (const char* lang : kLanguages) {
+        auto s = NewScript(lang);
+        auto r = CompileAndRun(*s, std::string(lang) == "PascalScript" ? "begin end." + padding + std::string(11, ' ')
+                                                                       : padding + std::string(21, ' '));
+        EXPECT_FALSE(r.Compiled) << lang;
+        EXPECT_EQ(r.ErrorMsg, "Script too large (more than 4 MB)") << lang;
+        EXPECT_EQ(r.ErrorPos, "1:1") << lang;
+    }
+    auto fits = NewScript("PascalScript");
+    auto ok = CompileAndRun(*fits, "begin end." + padding);
+    EXPECT_TRUE(ok.Compiled) << ok.ErrorMsg;
+
+    auto withUnit = NewScript("PascalScript");
+    withUnit->OnGetUnit = [&](qs::TqsScript*, const std::string&, std::string& text) {
+        text = padding + std::string(21, ' ');
+    };
+    auto u = CompileAndRun(*withUnit, "uses 'big.pas';\nbegin end.");
+    EXPECT_FALSE(u.Compiled);
+    EXPECT_EQ(u.ErrorMsg, "Script too large (more than 4 MB)") << u.ErrorPos;
+    EXPECT_EQ(withUnit->ErrorUnit(), "big.pas");
+}
+
 TEST(Robustness, EndlessLoopsStopAtTheStepLimit)
 {
     const char* loops[][2] = {{"PascalScript", "begin while True do ; end."},
