@@ -461,10 +461,11 @@ class TqsComponentHelper : public TqsCustomHelper {
 public:
     explicit TqsComponentHelper(rtl::TComponent* AComponent);
     Variant GetValue() override;
-    rtl::TComponent* Component() const { return FComponent; }
+    // nullptr once the component is freed.
+    rtl::TComponent* Component() const;
 
 private:
-    rtl::TComponent* FComponent;
+    Variant FComponent;
 };
 
 class TqsCustomEvent;

@@ -199,12 +199,20 @@ void TqsMethodHelper::SetValue(const Variant& value)
 
 // --- component and event members -------------------------------------------------------------
 
+// The component's handle is taken now: once the component is freed it
+// reads back as nil, where the pointer would dangle.
 TqsComponentHelper::TqsComponentHelper(rtl::TComponent* AComponent)
-    : TqsCustomHelper(AComponent->Name(), fvtClass, AComponent->ClassName()), FComponent(AComponent)
+    : TqsCustomHelper(AComponent->Name(), fvtClass, AComponent->ClassName()),
+      FComponent(Variant::FromObject(AComponent))
 {
 }
 
-Variant TqsComponentHelper::GetValue() { return Variant::FromObject(FComponent); }
+rtl::TComponent* TqsComponentHelper::Component() const
+{
+    return dynamic_cast<rtl::TComponent*>(FComponent.AsObject());
+}
+
+Variant TqsComponentHelper::GetValue() { return FComponent; }
 
 TqsEventHelper::TqsEventHelper(const std::string& AName, const rtl::TClassInfo* AClass, TqsEventClass AEvent)
     : TqsCustomHelper(AName, fvtString, ""), FClassRef(AClass), FEvent(AEvent)
