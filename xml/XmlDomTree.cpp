@@ -354,26 +354,36 @@ void TUtf8XmlNode::ResolveEntities()
                     inserted < cMaxInserted) {
                     detail::TStringSource source(entity);
                     detail::TXmlParser parser(n->FDocument, source);
-                    int at = 0;
+                    // The expansion is gathered first and put in front of
+                    // the children in one insertion.
+                    std::vector<std::unique_ptr<TUtf8XmlNode>> expansion;
                     while (!source.AtEnd()) {
                         std::unique_ptr<TUtf8XmlNode> node(n->NodeClass()(n->FDocument));
                         int64_t before = source.Position();
                         parser.ParseNode(node.get());
                         if (!node->IsEmpty()) {
-                            n->NodeInsert(at++, node.release());
+                            expansion.push_back(std::move(node));
                             ++inserted;
                         }
                         if (source.Position() == before) break;
                     }
-                    if (at > 0) {
+                    if (!expansion.empty()) {
                         std::string after = v.substr(semi + 1);
                         n->FValue = v.substr(0, amp);
                         if (!TrimXmlBlanks(after).empty()) {
-                            TUtf8XmlNode* run = n->NodeClass()(n->FDocument);
+                            std::unique_ptr<TUtf8XmlNode> run(n->NodeClass()(n->FDocument));
                             run->FElementType = xeCharData;
                             run->FValue = after;
-                            n->NodeInsert(at, run);
+                            expansion.push_back(std::move(run));
                         }
+                        std::vector<TUtf8XmlNode*> front;
+                        front.reserve(expansion.size());
+                        for (auto& node : expansion) {
+                            node->FParent = n;
+                            front.push_back(node.release());
+                        }
+                        auto& list = n->ChildList();
+                        list.insert(list.begin(), front.begin(), front.end());
                         childActive.push_back(name);
                     }
                 }
