@@ -305,7 +305,8 @@ void SplitDayFraction(int& days, int& hours, int& minutes, int& seconds, long do
 //                                    5 ",", 6 ", ", 7 " , ", 8 "/", 9 " / "
 //   bits 24..25 month style          0 no date, 1 number, 2 "Apr", 3 "April"
 //   bits 20..22 date separator       0 " ", 1 ".", 2 "/", 3 ", ", 4 "-"
-//   bits 16..18 order of the parts   0 YMD, 1 YDM, 2 MYD, 3 MDY, 4 DYM, 5 DMY
+//   bits 16..18 order of the parts   0 YMD, 1 YDM, 2 MYD, 3 MDY, 4 DYM, 5 DMY,
+//                                    6 and 7 as 0
 //   bit  13     astronomical year (1 BC = 0000, 44 BC = -0043)
 //   bit  12     two-digit month and day
 //   bits  8..10 time style           0 none, 1/2 day fraction with 4/5
