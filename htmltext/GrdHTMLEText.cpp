@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/Strings.h"
@@ -559,6 +560,27 @@ void ForEachControl(const std::string& text, F visit)
 
 } // namespace
 
+namespace {
+
+// The tag SetControlValue writes for control t with the new value.
+std::string RewrittenControlTag(const TControlTag& t, const std::string& value)
+{
+    auto attr = [](const char* name, const std::string& v) { return std::string(" ") + name + "=\"" + v + "\""; };
+    std::string tag = "<CONTROL" + attr("ID", t.ID) + attr("VALUE", EncodeHTMLEntities(value)) +
+                      attr("WIDTH", t.Width) + attr("TYPE", t.Type);
+    if (!t.Prop.empty()) tag += attr("PROP", t.Prop);
+    if (!t.MaxLen.empty()) tag += attr("MAXLEN", t.MaxLen);
+    return tag + ">";
+}
+
+// Where the text after control tag [a, end] resumes.
+std::size_t AfterControlTag(const std::string& text, std::size_t end)
+{
+    return end < text.size() ? end + 1 : text.size();
+}
+
+} // namespace
+
 TControlTag ParseControlTag(const std::string& tagText)
 {
     TControlTag t;
@@ -591,16 +613,29 @@ std::string NextEditableControlID(const std::string& text, const std::string& cu
     return found;
 }
 
+// What SetControlValue(text, ID, "FALSE") for each radio control's ID in
+// turn gives, in one pass: the first control that carries a radio's ID is
+// rewritten (once, however many radios share the ID).
 std::string ClearRadioControls(const std::string& text)
 {
-    std::string s = text;
-    std::vector<std::string> ids;
-    ForEachControl(s, [&](std::size_t, std::size_t, const TControlTag& t) {
-        if (t.Type == "RADIO") ids.push_back(t.ID);
+    std::unordered_set<std::string> radioIDs;
+    ForEachControl(text, [&](std::size_t, std::size_t, const TControlTag& t) {
+        if (t.Type == "RADIO") radioIDs.insert(t.ID);
         return true;
     });
-    for (const std::string& id : ids) SetControlValue(s, id, "FALSE");
-    return s;
+    if (radioIDs.empty()) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    std::size_t copied = 0;
+    ForEachControl(text, [&](std::size_t a, std::size_t end, const TControlTag& t) {
+        if (a < copied || radioIDs.erase(t.ID) == 0) return true;
+        out.append(text, copied, a - copied);
+        out += RewrittenControlTag(t, "FALSE");
+        copied = AfterControlTag(text, end);
+        return !radioIDs.empty();
+    });
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 std::string GetControlProp(const std::string& text, const std::string& id)
@@ -625,19 +660,13 @@ int GetControlMaxLen(const std::string& text, const std::string& id)
     return v;
 }
 
+
 bool SetControlValue(std::string& text, const std::string& id, const std::string& value)
 {
     bool done = false;
     ForEachControl(text, [&](std::size_t a, std::size_t end, const TControlTag& t) {
         if (t.ID != id) return true;
-        auto attr = [](const char* name, const std::string& v) { return std::string(" ") + name + "=\"" + v + "\""; };
-        std::string tag = "<CONTROL" + attr("ID", t.ID) + attr("VALUE", EncodeHTMLEntities(value)) +
-                          attr("WIDTH", t.Width) + attr("TYPE", t.Type);
-        if (!t.Prop.empty()) tag += attr("PROP", t.Prop);
-        if (!t.MaxLen.empty()) tag += attr("MAXLEN", t.MaxLen);
-        tag += ">";
-        std::size_t stop = end < text.size() ? end + 1 : text.size();
-        text.replace(a, stop - a, tag);
+        text.replace(a, AfterControlTag(text, end) - a, RewrittenControlTag(t, value));
         done = true;
         return false;
     });
