@@ -253,7 +253,11 @@ TCatalogueDlg::TCatalogueDlg(rtl::TComponent* owner) : TForm(owner), FMap(std::m
 
         controls::TExEdit* saros = LabelledEdit(sheet, this, 496, 126, "Saros");
         controls::TExEdit* goTo = LabelledEdit(sheet, this, 496, 156, "Go to year");
-        saros->OnExit = [this](rtl::TObject*) { ApplyFilter(); };
+        // Leaving the field applies a Saros number typed there; leaving it
+        // unchanged re-reads nothing (a click elsewhere is not held up).
+        saros->OnExit = [this, page](rtl::TObject*) {
+            if (!LoadedWithCurrentFilter(page)) ApplyFilterTo(page);
+        };
         saros->OnKeyDown = [this](rtl::TObject*, uint16_t& key, TShiftState) {
             if (key == VK_RETURN) ApplyFilter();
         };
@@ -450,9 +454,10 @@ void TCatalogueDlg::PageControlChange()
     ApplyFilter();
 }
 
-void TCatalogueDlg::ApplyFilter()
+void TCatalogueDlg::ApplyFilter() { ApplyFilterTo(FEventType); }
+
+void TCatalogueDlg::ApplyFilterTo(TEventType page)
 {
-    const TEventType page = FEventType;
     db::TSQLiteQuery* q = Query(page);
     controls::TExEdit* saros = page == etSolarEclipse ? ESESaros : ELESaros;
     if (!ValidSarosText(saros->Text())) {
@@ -480,6 +485,7 @@ void TCatalogueDlg::ApplyFilter()
     FormatFields(q);
     UpdateOKButton();
     if (!std::holds_alternative<std::monostate>(k)) q->Locate("k", k);
+    if (page != FEventType) return;
     SetCaption(std::string(page == etSolarEclipse ? "Solar" : "Lunar") + " Eclipse Catalogue [" +
                rtl::IntToStr(q->RecordCount()) + " entries]");
 }

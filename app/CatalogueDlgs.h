@@ -118,6 +118,9 @@ public:
 
 private:
     void PageControlChange();
+    // The filter of one page (ApplyFilter: the page shown); the caption
+    // follows the page shown.
+    void ApplyFilterTo(TEventType page);
     void SetUpGrid(dbgrids::TUxDBSortGrid* grid, TEventType page);
     void FormatFields(db::TSQLiteQuery* query);
     db::TSQLiteQuery* Query(TEventType page) const { return page == etSolarEclipse ? SETable : LETable; }

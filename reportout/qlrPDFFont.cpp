@@ -76,7 +76,8 @@ void TqlrPDFFont::ReadMetrics()
     FMetrics.ItalicAngle = m.ItalicAngle;
     FMetrics.Ascent = s(m.Ascent);
     FMetrics.Descent = s(m.Descent);
-    FMetrics.Leading = s(m.LineGap);
+    // The internal leading: the cell height above the em.
+    FMetrics.Leading = std::max(0, s(m.Ascent - m.Descent - Program->UnitsPerEm()));
     FMetrics.CapHeight = s(m.Ascent - m.Descent);
     FMetrics.Weight = m.Weight;
     FMetrics.AvgWidth = s(m.AvgWidth);

@@ -140,6 +140,24 @@ TEST_F(LocationDialogs, LocationEditorRefusesTextsThatAreNoPosition)
     dlg.Hide();
 }
 
+// Return in the name field presses OK, as in every field of the dialog.
+TEST_F(LocationDialogs, ReturnInTheNameFieldPressesOK)
+{
+    TAddLocationDlg dlg(nullptr);
+    std::unique_ptr<TObserverData> p(Place("Paris", -2.35, 48.85, 3600));
+    dlg.SetLocation(p.get());
+    dlg.Show();
+    for (TWinControl* field : std::initializer_list<TWinControl*>{dlg.ELocation, dlg.ELongitude}) {
+        dlg.SetModalResult(mrNone);
+        field->SetFocus();
+        gui::Application->ProcessMessages();
+        sim::KeyPress(VK_RETURN, {}, field);
+        gui::Application->ProcessMessages();
+        EXPECT_EQ(dlg.ModalResult(), mrOk) << field->Name();
+    }
+    dlg.Hide();
+}
+
 TEST_F(LocationDialogs, PlaceIsNameWithCountryInParentheses)
 {
     struct Case {

@@ -8,17 +8,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <tuple>
 
 #include "HangGuard.h"
 #include "MainWindowFixture.h"
 #include "ShippedProgramFixture.h"
+#include "app/CatalogueDlgs.h"
 #include "app/ProgramStart.h"
 #include "app/SEMain.h"
 #include "app/SEMainStates.h"
 #include "app/SEPaths.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/WindowPixels.h"
 
 using namespace app;
@@ -110,6 +113,125 @@ TEST_F(OnXDisplay, LocationsPanelShownAtStartIsWholeOnTheScreen)
     std::filesystem::create_directories(apptest::Shots);
     picture.SaveToFile((apptest::Shots / "x-display-start-with-locations-panel.png").string());
     EXPECT_TRUE(whole) << differ << " of the panel's top pixels differ from its own painting";
+}
+
+// Real pointer and keyboard input through the X server (xdotool), so that
+// focus changes and clicks reach the program as a user's do.
+bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+void XClick(gui::TControl* control, int x, int y)
+{
+    const gui::TPoint p = control->ClientToScreen({x, y});
+    const std::string command =
+        "xdotool mousemove --sync " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void XClickCentre(gui::TControl* control, const gui::TRect& r)
+{
+    XClick(control, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+void XKeys(const std::string& arguments)
+{
+    const std::string command = "xdotool " + arguments;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Pixels of the screen's picture of the grid's first data row darker than
+// the grid's lines: the text of a listed row.
+int TextPixelsOfTheFirstRow(gui::TDBGrid* grid)
+{
+    auto seen = gui::GrabScreenImage(grid);
+    if (!seen) return -1;
+    const gui::TRect first = grid->CellRect(grid->DataToRawColumn(0), 1);
+    int dark = 0;
+    for (int y = first.Top + 1; y < first.Bottom - 1; ++y)
+        for (int x = 2; x < grid->ClientWidth() - 20; ++x) {
+            const gui::TColor c = gui::ColorToRGB(seen->Canvas()->Pixels(x, y));
+            if (gui::GetRValue(c) + gui::GetGValue(c) + gui::GetBValue(c) < 3 * 100) ++dark;
+        }
+    return dark;
+}
+
+// The catalogue as a user meets it on the screen: a title sorts its own
+// page only, the other page lists its own rows under its own title with OK
+// enabled; a Saros number without eclipses lists nothing, on the screen
+// too; then one click on Reset lists the eclipses again and one click on
+// Cancel closes the dialog.
+TEST_F(OnXDisplay, CatalogueSortsEachPageAndAnEmptyFilterListsNothing)
+{
+    if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    TObserverDataList none("SE");
+    Start(none);
+    TSEMainForm* f = Windows.Main;
+    ComputeAtFirstIdle();
+    ASSERT_TRUE(RunUntil([&] { return f->Status() != stNeedCalculation && f->Status() != stCalculating; }));
+    TCatalogueDlg* dlg = f->CatalogueDlg;
+    ASSERT_NE(dlg, nullptr);
+    auto captionStarts = [dlg](const std::string& text) { return dlg->Caption().rfind(text, 0) == 0; };
+    bool closedByCancel = false;
+    // A dialog that does not close fails the test instead of hanging it.
+    gui::TTimer guard(nullptr);
+    guard.SetInterval(static_cast<int>(tectest::HangGuardSeconds(120) * 1000));
+    guard.OnTimer = [&](rtl::TObject*) {
+        guard.SetEnabled(false);
+        if (dlg->Visible()) dlg->SetModalResult(gui::mrAbort);
+    };
+    guard.SetEnabled(true);
+    gui::QueueInMainThread([&] {
+        ASSERT_TRUE(RunUntil([&] { return dlg->Showing(); }, 60));
+        RunUntil([] { return false; }, 0.5);  // the window manager places the dialog
+        const std::filesystem::path shots = apptest::Shots;
+        std::filesystem::create_directories(shots);
+        auto shot = [&](const char* name) {
+            gui::TPicture picture;
+            picture.SetGraphic(gui::GrabScreenImage(dlg).get());
+            picture.SaveToFile((shots / name).string());
+        };
+        // "Magnitude" on the solar page, then the lunar tab.
+        XClickCentre(dlg->SEGrid, dlg->SEGrid->CellRect(dlg->SEGrid->DataToRawColumn(3), 0));
+        EXPECT_TRUE(RunUntil([&] { return dlg->SEOrder == "Magnitude,CatNo"; }, 30));
+        XClickCentre(dlg->PageControl, dlg->PageControl->PageTabRect(1));
+        EXPECT_TRUE(RunUntil([&] { return captionStarts("Lunar Eclipse Catalogue ["); }, 30)) << dlg->Caption();
+        EXPECT_EQ(dlg->LEOrder, "k");
+        EXPECT_TRUE(dlg->LETable->Active());
+        EXPECT_TRUE(dlg->OKBtn->Enabled());
+        EXPECT_TRUE(RunUntil([&] { return TextPixelsOfTheFirstRow(dlg->LEGrid) > 0; }, 30));
+        XClickCentre(dlg->LEGrid, dlg->LEGrid->CellRect(dlg->LEGrid->DataToRawColumn(3), 0));
+        EXPECT_TRUE(RunUntil([&] { return dlg->LEOrder == "MagUmbra,CatNo"; }, 30));
+        shot("x-display-catalogue-lunar-sorted.png");
+        // Back on the solar page: sorted as it was left.
+        XClickCentre(dlg->PageControl, dlg->PageControl->PageTabRect(0));
+        EXPECT_TRUE(RunUntil([&] { return captionStarts("Solar Eclipse Catalogue ["); }, 30)) << dlg->Caption();
+        EXPECT_EQ(dlg->SEOrder, "Magnitude,CatNo");
+        shot("x-display-catalogue-solar-sorted.png");
+        // Saros 999: no eclipse, and none on the screen.
+        XClick(dlg->ESESaros, 10, dlg->ESESaros->Height() / 2);
+        XKeys("type --delay 30 999");
+        XKeys("key Return");
+        EXPECT_TRUE(RunUntil([&] { return dlg->Caption() == "Solar Eclipse Catalogue [0 entries]"; }, 30))
+            << dlg->Caption();
+        int text = -1;
+        EXPECT_TRUE(RunUntil([&] { return (text = TextPixelsOfTheFirstRow(dlg->SEGrid)) == 0; }, 30)) << text;
+        EXPECT_FALSE(dlg->OKBtn->Enabled());
+        shot("x-display-catalogue-empty-filter.png");
+        // One click on Reset lists every eclipse again (the Saros field
+        // loses the focus on the way).
+        const gui::TRect reset = dlg->TBSEReset->ClientRect();
+        XClickCentre(dlg->TBSEReset, reset);
+        EXPECT_TRUE(RunUntil([&] { return dlg->Caption() != "Solar Eclipse Catalogue [0 entries]"; }, 30))
+            << dlg->Caption();
+        EXPECT_EQ(dlg->ESESaros->Text(), "");
+        EXPECT_TRUE(RunUntil([&] { return TextPixelsOfTheFirstRow(dlg->SEGrid) > 0; }, 30));
+        // One click on Cancel closes the dialog.
+        XClickCentre(dlg->CancelBtn, dlg->CancelBtn->ClientRect());
+        closedByCancel = RunUntil([&] { return dlg->ModalResult() == gui::mrCancel || !dlg->Visible(); }, 30);
+    });
+    f->Action("actSelectEclipse")->Execute();
+    guard.SetEnabled(false);
+    EXPECT_TRUE(closedByCancel) << "one click on Cancel did not close the dialog";
+    EXPECT_FALSE(dlg->Visible());
 }
 
 } // namespace

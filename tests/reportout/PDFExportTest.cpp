@@ -853,6 +853,20 @@ std::vector<int> InkColumns(const gui::TPngImage& png, int left, int top, int wi
 // glyphs do not fit the widths written (text running into cell frames).  A
 // condensed face shares its family name with the normal width face, so only
 // its own PostScript name leads back to it.
+// The descriptor's leading is the font's internal leading, the cell above
+// the em: DejaVu Sans has ascent 1901, descent 483 and 2048 units per em,
+// so 336 units, 164 thousandths (its line gap is 0).
+TEST(PdfFonts, DescriptorLeadingIsTheInternalLeading)
+{
+    PageRig g;
+    g.Write(g.r.Memo("Leading", "DejaVu Sans", 12, 0, 0, 400, 30, false));
+    g.pdf.FinishPage(g.r.page, 0);
+    g.pdf.Finish();
+    const std::string s = g.out.DataString();
+    EXPECT_NE(s.find("/Ascent 928\r\n/Descent -236\r\n/Leading 164\r\n"), std::string::npos)
+        << s.substr(s.find("/FontDescriptor"), 400);
+}
+
 TEST(PdfFonts, WithoutEmbeddingTheNameLeadsToTheFaceMeasured)
 {
     struct Case {
