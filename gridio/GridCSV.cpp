@@ -59,22 +59,88 @@ bool EndsInsideQuotes(std::string_view l, char d, bool open)
     return inQuotes;
 }
 
+// Whether a line that goes on a quoted field holds the field's closing
+// quote: a double quote that is not one of a doubled pair.
+bool HoldsClosingQuote(std::string_view l)
+{
+    for (size_t i = l.find('"'); i != std::string_view::npos; i = l.find('"', i)) {
+        if (i + 1 < l.size() && l[i + 1] == '"') i += 2;
+        else return true;
+    }
+    return false;
+}
+
+// For each line index i, the first line from i on that holds a closing
+// quote (npos when none does); one entry more for the end of the text.
+std::vector<size_t> NextClosingLines(const std::vector<std::string>& lines)
+{
+    std::vector<size_t> next(lines.size() + 1, std::string::npos);
+    for (size_t i = lines.size(); i-- > 0;) next[i] = HoldsClosingQuote(lines[i]) ? i : next[i + 1];
+    return next;
+}
+
 // The records of a CSV text.  A quoted field may hold line breaks, as other
 // programs write them: a line that ends inside a quoted field goes on in the
-// next line, the break joining the two as the cell's own line break.  The
-// grid's own files keep their breaks as character 11 inside a line and are
-// not touched.
+// next line, the break joining the two as the cell's own line break.  That
+// holds only when a later line closes the field; an unterminated quote
+// otherwise would swallow the rest of the file, so its line is then read on
+// its own (the open field reads as empty).  The grid's own files keep their
+// breaks as character 11 inside a line and are not touched.
 std::vector<std::string> JoinQuotedLineBreaks(const std::vector<std::string>& lines, char d)
 {
+    const std::vector<size_t> closing = NextClosingLines(lines);
     std::vector<std::string> records;
     records.reserve(lines.size());
     bool open = false;
-    for (const std::string& l : lines) {
-        if (open) records.back() += "\r\n" + l;
-        else records.push_back(l);
-        open = EndsInsideQuotes(l, d, open);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (open) {
+            records.back() += "\r\n";
+            records.back() += l;
+        } else {
+            records.push_back(l);
+        }
+        open = EndsInsideQuotes(l, d, open) && closing[i + 1] != std::string::npos;
     }
     return records;
+}
+
+// The raw fields of one record, each before unescaping.  A field that
+// begins with a double quote runs to its closing quote (FindClosingQuote);
+// without one it is empty and the text up to the next delimiter is lost.
+// After a quoted field the text up to the next delimiter is dropped, and
+// with no delimiter left the rest of the line goes with it.  The line is
+// walked once from front to back.
+std::vector<std::string_view> SplitCSVFields(std::string_view line, char d)
+{
+    std::vector<std::string_view> fields;
+    size_t k;
+    while (d && (k = line.find(d)) != std::string_view::npos) {
+        std::string_view field;
+        if (line.front() == '"') {
+            line.remove_prefix(1);
+            const int q = gridbase::FindClosingQuote('"', line);
+            if (q > 0) {
+                field = line.substr(0, static_cast<size_t>(q - 1));
+                line.remove_prefix(static_cast<size_t>(q));
+            }
+            k = line.find(d);
+            if (k == std::string_view::npos) {
+                fields.push_back(field);
+                return fields;
+            }
+        } else {
+            field = line.substr(0, k);
+        }
+        fields.push_back(field);
+        line.remove_prefix(k + 1);
+    }
+    if (!line.empty()) {
+        if (line.front() == '"') line.remove_prefix(1);
+        if (!line.empty() && line.back() == '"') line.remove_suffix(1);
+        fields.push_back(line);
+    }
+    return fields;
 }
 
 // OEM text goes to disk as the OEM page's bytes.  In memory those bytes are
@@ -222,44 +288,21 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         else gridbase::VTToCRLF(field);
         return field;
     };
-    auto store = [&](int c, const std::string& text) {
-        if (c >= FGrid.ColCount() + h) FGrid.SetColCount(c + 1 - h);
-        if (c < FGrid.AllColCount() && p < FGrid.RowCount()) FGrid.LoadCellText(c, p, text);
-    };
     TProgressReporter progress(Progress(), &FGrid);
     int read = 0;
     for (size_t li = first; li < lines.size(); ++li) {
         if (maxRows > 0 && read >= maxRows) break;
         std::string line = lines[li];
         if (FGrid.OemConvert()) gridbase::ConvertFromOem(line);
-        int c = f;
         if (p >= FGrid.RowCount() - FGrid.FixedFooters()) FGrid.SetRowCount(p + 1000);
-        size_t k;
-        while (d && (k = line.find(d)) != std::string::npos) {
-            std::string field;
-            if (line[0] == '"') {
-                line.erase(0, 1);
-                const int q = gridbase::FindClosingQuote('"', line);
-                if (q > 0) {
-                    field = line.substr(0, static_cast<size_t>(q - 1));
-                    line.erase(0, static_cast<size_t>(q));
-                }
-                k = line.find(d);
-                if (k == std::string::npos) {
-                    line.clear();
-                    store(c++, convert(field));
-                    break;
-                }
-            } else {
-                field = line.substr(0, k);
-            }
-            store(c++, convert(field));
-            line.erase(0, k + 1);
-        }
-        if (!line.empty()) {
-            if (line.front() == '"') line.erase(0, 1);
-            if (!line.empty() && line.back() == '"') line.pop_back();
-            store(c++, convert(line));
+        const std::vector<std::string_view> fields = SplitCSVFields(line, d);
+        // The grid widens once for the whole line, not once per field.
+        const int last = f + static_cast<int>(fields.size()) - 1;
+        if (last >= FGrid.ColCount() + h) FGrid.SetColCount(last + 1 - h);
+        int c = f;
+        for (std::string_view field : fields) {
+            if (c < FGrid.AllColCount() && p < FGrid.RowCount()) FGrid.LoadCellText(c, p, convert(std::string(field)));
+            ++c;
         }
         ++p;
         ++read;

@@ -39,6 +39,27 @@ struct TExcelState {
 
 [[noreturn]] void IncorrectFile() { throw rtl::Exception("Incorrect XLS file"); }
 
+// The limits of a workbook's parts, by their unpacked size, checked before
+// anything of them is unpacked.  A sheet or the shared strings is read
+// piece by piece (one token held at a time, TXmlPullReader::kMaxTokenBytes),
+// up to 1 GB: far beyond the cells the grid takes.  The workbook, its
+// styles and its relationships are unpacked whole, and hold a few kilobytes
+// in practice: 64 MB.  (A packed part may state 4 GB in 4 MB.)
+constexpr size_t kMaxStreamedPartBytes = size_t{1} << 30;
+constexpr size_t kMaxWholePartBytes = size_t{64} << 20;
+
+const std::string* WholePart(const TZipArchive& zip, const std::string& name)
+{
+    if (zip.SizeOf(name) > kMaxWholePartBytes) IncorrectFile();
+    return zip.Find(name);
+}
+
+std::function<std::string_view()> StreamedPart(const TZipArchive& zip, const std::string& name)
+{
+    if (zip.SizeOf(name) > kMaxStreamedPartBytes) IncorrectFile();
+    return zip.Source(name);
+}
+
 std::string Attr(const TXmlPullReader& x, std::string_view local)
 {
     std::string value;
@@ -140,12 +161,12 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
     auto book = std::make_shared<TBook>();
     book->FileName = fileName;
     try {
-        const std::string* workbook = zip.Find("xl/workbook.xml");
+        const std::string* workbook = WholePart(zip, "xl/workbook.xml");
         if (!workbook) IncorrectFile();
         std::vector<Variant> shared;
-        if (zip.Has("xl/sharedStrings.xml")) shared = ReadSharedStrings(zip.Source("xl/sharedStrings.xml"));
+        if (zip.Has("xl/sharedStrings.xml")) shared = ReadSharedStrings(StreamedPart(zip, "xl/sharedStrings.xml"));
         std::vector<bool> dateStyle;
-        if (const std::string* part = zip.Find("xl/styles.xml")) {
+        if (const std::string* part = WholePart(zip, "xl/styles.xml")) {
             std::map<int, std::string> codes;
             ForEachElement(*part, {"numFmts", "numFmt"}, [&](const TXmlPullReader& x) {
                 codes[std::atoi(Attr(x, "numFmtId").c_str())] = Attr(x, "formatCode");
@@ -156,7 +177,7 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
             });
         }
         std::map<std::string, std::string> targets;
-        if (const std::string* part = zip.Find("xl/_rels/workbook.xml.rels"))
+        if (const std::string* part = WholePart(zip, "xl/_rels/workbook.xml.rels"))
             ForEachElement(*part, {"Relationship"}, [&](const TXmlPullReader& x) {
                 std::string t = Attr(x, "Target");
                 t = t.rfind('/', 0) == 0 ? t.substr(1) : "xl/" + t;
@@ -180,7 +201,7 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
             auto sheet = std::make_shared<TSheet>();
             sheet->Name = name;
             book->Sheets.push_back(sheet);
-            sources.push_back(zip.Source(part));
+            sources.push_back(StreamedPart(zip, part));
             sizes.push_back(zip.SizeOf(part));
         }
         ForEachSheet(sheets.size(), [&](size_t i) {

@@ -19,6 +19,13 @@ namespace {
 
 const char* const kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
+// A document's parts stay packed until read, so that a part stating a huge
+// unpacked size costs nothing unless it is the body; the body is unpacked
+// whole and is refused beyond 256 MB (a packed part may state up to 4 GB in
+// 4 MB).
+constexpr size_t kPackedFromBytes = size_t{1} << 20;
+constexpr size_t kMaxBodyPartBytes = size_t{256} << 20;
+
 struct TTable {
     int Rows = 0, Cols = 0;
     std::vector<std::string> Texts;  // row-major
@@ -168,7 +175,8 @@ int BookmarkPos(const TDoc& d, const std::string& name)
 std::shared_ptr<TDoc> OpenDoc(const std::string& fileName)
 {
     auto d = std::make_shared<TDoc>();
-    d->Package.LoadFromFile(fileName);
+    d->Package.LoadFromBytes(ReadWholeFile(fileName), kPackedFromBytes);
+    if (d->Package.SizeOf("word/document.xml") > kMaxBodyPartBytes) throw rtl::Exception("Incorrect DOC file");
     const std::string* found = d->Package.Find("word/document.xml");
     const std::string_view xml = found ? std::string_view(*found) : std::string_view();
     const size_t body = xml.find("<w:body");

@@ -41,10 +41,11 @@ TXmlPullReader::TXmlPullReader(std::string_view xml) { Begin(xml); }
 TXmlPullReader::TXmlPullReader(TSource source) : FSource(std::move(source)), FComplete(false)
 {
     // Enough of the start to know the encoding.
-    while (!FComplete && FOwned.size() < 4) Refill(0);
+    while (!FComplete && FOwned.size() < 4) ReadPiece();
+    FData = FOwned;
     const bool utf16 = FOwned.size() >= 2 && (FOwned.compare(0, 2, "\xFF\xFE") == 0 || FOwned.compare(0, 2, "\xFE\xFF") == 0);
     if (utf16) {
-        while (!FComplete) Refill(0);
+        while (!FComplete) ReadPiece();
         const std::string whole = std::move(FOwned);
         FOwned.clear();
         FSource = nullptr;
@@ -76,13 +77,27 @@ void TXmlPullReader::Begin(std::string_view xml)
 
 void TXmlPullReader::Fail() { throw rtl::Exception("Malformed XML"); }
 
-void TXmlPullReader::Refill(size_t keep)
+void TXmlPullReader::TokenTooLarge() { throw rtl::Exception("XML token too large"); }
+
+void TXmlPullReader::ReadPiece()
 {
-    FOwned.erase(0, keep);
-    FPos -= std::min(FPos, keep);
     const std::string_view piece = FSource ? FSource() : std::string_view();
     if (piece.empty()) FComplete = true;
     else FOwned.append(piece);
+}
+
+void TXmlPullReader::ReadOnFrom(size_t start)
+{
+    // The bytes before the token are done with.
+    FOwned.erase(0, start);
+    FPos = 0;
+    const size_t held = FOwned.size();
+    if (held > kMaxTokenBytes) TokenTooLarge();
+    // Reading on until the bytes held have doubled keeps the rescans of a
+    // long token within twice the cost of reading it once; one byte past
+    // the limit is enough to tell a token beyond it.
+    const size_t want = std::min(std::max(2 * held, held + 1), kMaxTokenBytes + 1);
+    while (!FComplete && FOwned.size() < want) ReadPiece();
     FData = FOwned;
 }
 
@@ -207,24 +222,41 @@ TXmlPullReader::TToken TXmlPullReader::ReadEndTag()
 
 TXmlPullReader::TToken TXmlPullReader::Next()
 {
-    if (FPendingEnd) {
-        FPendingEnd = false;
-        FEndName = std::move(FStack.back());
-        FStack.pop_back();
-        FName = FEndName;
-        return tkEnd;
-    }
+    if (FPendingEnd) return EndSelfClosing();
     for (;;) {
         const size_t start = FPos;
-        try {
-            TToken token;
-            if (Step(token)) return token;
-        } catch (const TNeedMore&) {
-            // The token runs on beyond the bytes read so far: read on and
-            // take it again from its start.
-            FPos = start;
-            Refill(start);
+        TToken token;
+        const TTake took = TakeToken(token);
+        if (took == TTake::tNeedMore) {
+            ReadOnFrom(start);
+            continue;
         }
+        if (FSource && FPos - start > kMaxTokenBytes) TokenTooLarge();
+        if (took == TTake::tToken) return token;
+    }
+}
+
+TXmlPullReader::TToken TXmlPullReader::EndSelfClosing()
+{
+    FPendingEnd = false;
+    FEndName = std::move(FStack.back());
+    FStack.pop_back();
+    FName = FEndName;
+    return tkEnd;
+}
+
+TXmlPullReader::TTake TXmlPullReader::TakeToken(TToken& token)
+{
+    // The scanning steps raise TNeedMore where the token runs on beyond the
+    // bytes read so far.  Nothing is kept from such an attempt but its
+    // start: FPos goes back there, and the token is taken again whole once
+    // more bytes are in (a start tag's element is pushed only at its end).
+    const size_t start = FPos;
+    try {
+        return Step(token) ? TTake::tToken : TTake::tPassedOver;
+    } catch (const TNeedMore&) {
+        FPos = start;
+        return TTake::tNeedMore;
     }
 }
 

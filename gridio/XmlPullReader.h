@@ -32,6 +32,14 @@ class TXmlPullReader {
 public:
     enum TToken { tkStart, tkEnd, tkText, tkDone };
 
+    // The largest token (a tag with its attributes, a text run, a comment,
+    // a CDATA section) read from a source: a cell's text holds at most
+    // 32,767 characters, so only a damaged or hostile document comes near
+    // it.  A longer one raises rtl::Exception "XML token too large", so
+    // that the bytes held stay bounded by the token, not the document (a
+    // UTF-16 document is held whole: its caller bounds its size).
+    static constexpr size_t kMaxTokenBytes = size_t{16} << 20;
+
     // The next piece of a document; empty at its end.
     using TSource = std::function<std::string_view()>;
 
@@ -79,17 +87,28 @@ public:
 
 private:
     struct TNeedMore {};
+    enum class TTake { tToken, tPassedOver, tNeedMore };
     [[noreturn]] static void Fail();
+    [[noreturn]] static void TokenTooLarge();
     void Begin(std::string_view xml);
     // Whether position p lies beyond the document; raises TNeedMore when
     // it lies beyond the bytes read so far but the source has more.
     bool AtEnd(size_t p) const;
     size_t Find(std::string_view what, size_t from) const;
     size_t Find(char what, size_t from) const;
-    // Reads on from the source, keeping the bytes from keep on.
-    void Refill(size_t keep);
+    // Appends the source's next piece; at its end, marks the document complete.
+    void ReadPiece();
+    // Drops the bytes before start (the token being read) and reads on
+    // until the bytes held have doubled; raises "XML token too large" for a
+    // token beyond kMaxTokenBytes.
+    void ReadOnFrom(size_t start);
+    // One attempt at the token at the reading position: a token, something
+    // passed over, or a token cut short by the bytes read so far (the
+    // position then stays at its start).
+    TTake TakeToken(TToken& token);
     // One step of Next: false after something passed over.
     bool Step(TToken& token);
+    TToken EndSelfClosing();
     bool StartsWith(std::string_view s) const { return FData.substr(FPos, s.size()) == s; }
     void SkipPast(std::string_view close);
     void SkipDoctype();

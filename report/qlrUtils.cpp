@@ -172,12 +172,14 @@ void ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCoun
             rangeStart = n;
             haveRangeStart = true;
         } else if (haveRangeStart) {
-            // Pages past the page count are passed over by every caller, so
-            // a range is cut there (a range starting beyond it keeps its
-            // start, and so still selects no page rather than every page):
-            // "1-999999999" lists the pages there are, not a billion texts.
+            // Pages are numbered from 1 and pages past the page count are
+            // passed over by every caller, so a range is cut at both ends (a
+            // range starting beyond the count keeps its start, and so still
+            // selects no page rather than every page): "1-999999999" and
+            // "$80000000-3" list the pages there are, not a billion texts.
+            const int64_t first = std::max<int64_t>(rangeStart, 1);
             const int64_t last = std::min<int64_t>(n, std::max<int64_t>(pageCount, rangeStart));
-            for (int64_t p = rangeStart; p <= last; ++p) list.Add(rtl::IntToStr(p));
+            for (int64_t p = first; p <= last; ++p) list.Add(rtl::IntToStr(p));
             haveRangeStart = false;
         } else {
             list.Add(rtl::IntToStr(n));

@@ -201,6 +201,16 @@ TEST_F(CSVFixture, StrayQuotesKeepOneRowPerLine)
         {"1,12\" pipe,x\r\n2,3,4\r\n", {{"1", "12 pipe", "x"}, {"2", "3", "4"}}},
         {"a,\"open\r\nstill\",b\r\nc,d,e\r\n", {{"a", "open\r\nstill", "b"}, {"c", "d", "e"}}},
         {"\"x\"\"y\",z\"w,v\r\nq,r,s\r\n", {{"x\"y", "zw", "v"}, {"q", "r", "s"}}},
+        // A quoted field open over two line breaks, closed by a later line.
+        {"a,\"x\r\ny\r\nz\",b\r\nc,d,e\r\n", {{"a", "x\r\ny\r\nz", "b"}, {"c", "d", "e"}}},
+        // An unterminated quote that nothing closes is read on its line
+        // alone: the open field is empty and loses its text up to the next
+        // delimiter; the lines after it are rows of their own.
+        {"n,w,t\r\n\"12 inch,30,x\r\n1,2,3\r\n4,5,6\r\n", {{"n", "w", "t"}, {"", "30", "x"}, {"1", "2", "3"}, {"4", "5", "6"}}},
+        // (The last field of a line drops one leading and one trailing quote.)
+        {"a,b\r\nc,\"open\r\n", {{"a", "b"}, {"c", "open"}}},
+        // A doubled quote in a later line does not close the field.
+        {"a,\"\"\"x\r\n\"\"y,b\r\n", {{"a", "\"x"}, {"", "b"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

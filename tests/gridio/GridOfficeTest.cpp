@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include "HangGuard.h"
 #include "platform/db/SQLiteEditTable.h"
@@ -200,6 +202,53 @@ TEST(OfficeXmlReader, PiecesReadAsTheWholeDocument)
             R x(inPieces(bad, n));
             EXPECT_THROW(tokens(x), rtl::Exception) << bad << " in pieces of " << n;
         }
+}
+
+// A long token arriving in small pieces is read on from where it was cut,
+// not scanned again from its start after every piece (4 MB in 16-byte
+// pieces took hours that way); a token beyond the reader's limit is
+// refused, so the bytes held stay bounded whatever the document's size.
+TEST(OfficeXmlReader, LongTokensInSmallPiecesAndTheTokenLimit)
+{
+    using R = gridio::TXmlPullReader;
+    // head, n times fill, tail, generated piece by piece and never held whole.
+    auto generated = [](std::string head, size_t n, std::string tail, size_t piece) {
+        auto buf = std::make_shared<std::string>();
+        return [=, at = size_t{0}]() mutable -> std::string_view {
+            const size_t total = head.size() + n + tail.size();
+            buf->clear();
+            for (; at < total && buf->size() < piece; ++at)
+                *buf += at < head.size() ? head[at] : at < head.size() + n ? 'x' : tail[at - head.size() - n];
+            return *buf;
+        };
+    };
+    const size_t big = size_t{4} << 20;
+    {
+        R x(generated("<a v=\"", big, "\"/>", 16));
+        ASSERT_EQ(x.Next(), R::tkStart);
+        std::string v;
+        ASSERT_TRUE(x.Attribute("v", v));
+        EXPECT_TRUE(v == std::string(big, 'x'));
+        EXPECT_EQ(x.Next(), R::tkEnd);
+        EXPECT_EQ(x.Next(), R::tkDone);
+    }
+    {
+        R x(generated("<a>", big, "</a>", 16));
+        std::string text;
+        for (auto t = x.Next(); t != R::tkDone; t = x.Next())
+            if (t == R::tkText) x.AppendText(text);
+        EXPECT_EQ(text.size(), big);
+    }
+    for (size_t piece : {size_t{1} << 16, size_t{1} << 20}) {
+        R x(generated("<a><b>", R::kMaxTokenBytes + 1, "</b></a>", piece));
+        try {
+            while (x.Next() != R::tkDone) {
+            }
+            ADD_FAILURE() << "a token beyond the limit was read, pieces of " << piece;
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "XML token too large");
+        }
+    }
 }
 
 TEST_F(OfficeFixture, WorkbookLoadsByTheOriginRule)
@@ -404,6 +453,108 @@ TEST_F(OfficeFixture, LargeSheetsReadInPieces)
         }
         EXPECT_EQ(h->RowCount(), 2);
         EXPECT_EQ(h->Cells(1, 1), "kept");
+    }
+}
+
+namespace {
+
+// head, then `run` times 'x', then tail, deflated by hand as one block of
+// fixed codes: the run as one literal and matches of 258 bytes at distance
+// 1 (13 bits each), so that a part unpacking to a gigabyte is made in a
+// moment.  run - 1 must be a multiple of 258.
+gridio::TZipPacked DeflatedRun(const std::string& head, size_t run, const std::string& tail)
+{
+    gridio::TZipPacked out;
+    uint64_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int n) {  // n bits, least significant first
+        bits |= uint64_t{value} << count;
+        count += n;
+        for (; count >= 8; count -= 8, bits >>= 8) out.Data += static_cast<char>(bits & 0xFF);
+    };
+    auto code = [&](uint32_t c, int n) {  // a code, most significant bit first
+        uint32_t reversed = 0;
+        for (int i = 0; i < n; ++i) reversed |= ((c >> i) & 1) << (n - 1 - i);
+        put(reversed, n);
+    };
+    auto literal = [&](unsigned char c) { code(0x30 + c, 8); };  // ASCII only
+    put(1, 1);  // the last block
+    put(1, 2);  // fixed codes
+    for (char c : head) literal(static_cast<unsigned char>(c));
+    literal('x');
+    for (size_t i = 0; i < (run - 1) / 258; ++i) {
+        code(0xC5, 8);  // length 258
+        code(0, 5);     // distance 1
+    }
+    for (char c : tail) literal(static_cast<unsigned char>(c));
+    code(0, 7);  // end of block
+    put(0, 7);   // flush the last byte
+    // The checksum of the run by doubling.
+    uLong runCrc = 0, pieceCrc = crc32(0, reinterpret_cast<const Bytef*>("x"), 1);
+    for (size_t left = run, piece = 1; left; left >>= 1, pieceCrc = crc32_combine(pieceCrc, pieceCrc, static_cast<z_off_t>(piece)), piece *= 2)
+        if (left & 1) runCrc = crc32_combine(runCrc, pieceCrc, static_cast<z_off_t>(piece));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.data()), static_cast<uInt>(head.size()));
+    crc = crc32_combine(crc, runCrc, static_cast<z_off_t>(run));
+    crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(tail.data()), static_cast<uInt>(tail.size())),
+                        static_cast<z_off_t>(tail.size()));
+    out.Crc = static_cast<uint32_t>(crc);
+    out.Size = static_cast<uint32_t>(head.size() + run + tail.size());
+    return out;
+}
+
+} // namespace
+
+// Hostile parts: a sheet packed in 7 MB that unpacks to a single cell text
+// of more than a gigabyte, and one packed in 1 MB whose text runs past the
+// reader's token limit.  Each is refused as "Incorrect XLS file" in a moment, with
+// the grid as it was (it took minutes, then ran out of memory).
+TEST_F(OfficeFixture, HostileSheetPartsAreRefusedAtOnce)
+{
+    {
+        // The hand-made stream itself unpacks right.
+        const gridio::TZipPacked small = DeflatedRun("<a>", 1 + 258 * 3, "</a>");
+        gridio::TZipArchive zip;
+        zip.SetPacked("a.xml", small);
+        gridio::TZipArchive back;
+        back.LoadFromBytes(zip.SaveToBytes());
+        EXPECT_EQ(back.Get("a.xml"), "<a>" + std::string(1 + 258 * 3, 'x') + "</a>");
+    }
+    const std::string f = File("hostile.xlsx");
+    MakeBook(f, {{"S!A1:B1", {{Variant("a"), Variant(1)}}}});
+    gridio::TZipArchive good;
+    good.LoadFromFile(f);
+    ASSERT_TRUE(good.Has("xl/worksheets/sheet1.xml"));
+    const std::string head = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>";
+    const std::string tail = "</t></is></c></row></sheetData></worksheet>";
+    const std::vector<size_t> runs = {1 + 258 * ((size_t{1} << 30) / 258 + 1),  // beyond the part limit
+                                      1 + 258 * ((gridio::TXmlPullReader::kMaxTokenBytes + 1) / 258 + 1)};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (size_t run : runs) {
+        SCOPED_TRACE(run);
+        gridio::TZipArchive zip;
+        zip.LoadFromFile(f);
+        zip.SetPacked("xl/worksheets/sheet1.xml", DeflatedRun(head, run, tail));
+        zip.SaveToFile(f + ".hostile");
+        auto load = [&] {
+            alarm(static_cast<unsigned>(tectest::HangGuardSeconds(60)));
+            if (!tectest::kSanitizedBuild) {
+                rlimit limit{4ull << 30, 4ull << 30};
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            G->SetColCount(3);
+            G->SetRowCount(3);
+            G->SetCells(1, 1, "kept");
+            try {
+                gridio::TGridOffice(*G).LoadFromXLS(f + ".hostile");
+            } catch (const rtl::Exception& e) {
+                std::exit(e.Message() == "Incorrect XLS file" && G->ColCount() == 3 && G->RowCount() == 3 &&
+                                  G->Cells(1, 1) == "kept"
+                              ? 0
+                              : 1);
+            }
+            std::exit(2);
+        };
+        EXPECT_EXIT(load(), testing::ExitedWithCode(0), "");
     }
 }
 
@@ -619,6 +770,32 @@ TEST_F(OfficeFixture, SheetsTooLargeForTheGridAreRefused)
     EXPECT_EQ(G->ColCount(), 2);
     EXPECT_EQ(G->Cells(0, 0), "a");
     EXPECT_EQ(G->Cells(1, 1048575), "z");
+}
+
+// A document whose body states more than the reader takes (300 MB, packed
+// in 2 MB) is refused before it is unpacked, and the file is left alone.
+TEST_F(OfficeFixture, HostileDocumentBodyIsRefused)
+{
+    G->SetColCount(1);
+    G->SetRowCount(1);
+    G->SetCells(0, 0, "t");
+    gridio::TGridOffice office(*G);
+    const std::string f = File("hostile.docx");
+    office.SaveToDOC(f, true);
+    gridio::TZipArchive zip;
+    zip.LoadFromFile(f);
+    zip.SetPacked("word/document.xml",
+                  DeflatedRun("<w:document><w:body><w:p><w:r><w:t>", 1 + 258 * ((size_t{300} << 20) / 258),
+                              "</w:t></w:r></w:p></w:body></w:document>"));
+    zip.SaveToFile(f);
+    const std::string before = gridio::ReadWholeFile(f);
+    try {
+        office.AppendToDoc(f, "");
+        ADD_FAILURE() << "a hostile document was opened";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Incorrect DOC file");
+    }
+    EXPECT_TRUE(gridio::ReadWholeFile(f) == before);
 }
 
 TEST_F(OfficeFixture, DocumentTables)

@@ -122,6 +122,11 @@ TEST(ReportUtils, ParsePageRanges)
         {"1,3,5-7", 2, {"1", "3", "5"}},
         {"2-999999999", 3, {"2", "3"}},
         {"9-2000000000", 3, {"9"}},
+        // Pages start at 1: a range from zero or below is cut there too, so
+        // a hostile start (hexadecimal -2^31) lists three pages, not two billion.
+        {"$80000000-3", 5, {"1", "2", "3"}},
+        {"0-2", 5, {"1", "2"}},
+        {"$80000000-$80000005", 5, {}},
         {"1, 3 ,5 - 7", 100, {"1", "3", "5", "6", "7"}},
         {"8-", 10, {"8", "9", "10"}},
         {"7-5", 10, {}},

@@ -220,6 +220,32 @@ int main()
         const double save = timed([&] { back = gridio::ColumnStatesToString(*g); });
         report("ColumnStatesToString 100000 x 11:", save, back.substr(back.find('#', 3)) == states.substr(states.find('#', 3)));
     }
+    {
+        // Hostile CSV: one line of 3,000,000 fields (and a tenth of it, to
+        // show the growth), and an unterminated quote in the second of
+        // 100,002 lines.
+        auto write = [&](const std::string& text) {
+            rtl::TFileStream f(other, rtl::fmCreate);
+            f.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        };
+        for (int fields : {300000, 3000000}) {
+            std::string line;
+            line.reserve(static_cast<size_t>(fields) * 2);
+            for (int i = 0; i < fields; ++i) line += i ? ",x" : "x";
+            write("h\r\n" + line + "\r\n");
+            auto* t = fresh();
+            const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromCSV(other, -1); });
+            const std::string name = "LoadFromCSV one line of " + std::to_string(fields) + " fields:";
+            report(name.c_str(), ms, t->ColCount() == fields + 1 && t->Cells(fields, 2) == "x");
+            delete t;
+        }
+        std::string text = "n,w,t\r\n\"12 inch,30,x\r\n";
+        for (int r = 0; r < 100000; ++r) text += "1,2,3\r\n";
+        write(text);
+        auto* t = fresh();
+        const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromCSV(other, -1); });
+        report("LoadFromCSV 100002 lines, one unterminated quote:", ms, t->RowCount() == 1 + 100002 && t->Cells(2, 2) == "30");
+    }
     std::filesystem::remove(other);
 
     std::printf("SaveToCSV 100000 x 10:   %8.1f ms (target < 1000)\n", save);
