@@ -143,6 +143,14 @@ TAddLocationDlg::TAddLocationDlg(rtl::TComponent* owner) : TForm(owner), FLocati
     OnShow = [this](rtl::TObject*) {
         if (ELocation->CanFocus()) ELocation->SetFocus();
     };
+    // The edits keep Return for themselves: in this dialog it presses OK,
+    // from whichever field.
+    for (controls::TExEdit* e : {ELocation, ELongitude, ELatitude})
+        e->OnKeyDown = [this](rtl::TObject*, uint16_t& key, TShiftState shift) {
+            if (key != VK_RETURN || !shift.Empty()) return;
+            key = 0;
+            OKBtn->Click();
+        };
 }
 
 void TAddLocationDlg::SetLocation(const TObserverData* value)

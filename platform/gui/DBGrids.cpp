@@ -1237,9 +1237,15 @@ void TCustomDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawSta
         DrawTitle(aCol, aRow, rect);
         return;
     }
-    if (!FDataLink->Active()) return;
     const int record = aRow - FTitleOffset;
-    if (record >= FDataLink->RecordCount()) return;
+    if (!FDataLink->Active() || record >= FDataLink->RecordCount()) {
+        // A row without a record (the one row an empty data set keeps) shows
+        // the grid's ground, not what the window held there before.
+        Canvas()->Brush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas()->Brush()->SetColor(Color());
+        Canvas()->FillRect(rect);
+        return;
+    }
     const int saved = FDataLink->ActiveRecord();
     FDataLink->SetActiveRecord(record);
     try {

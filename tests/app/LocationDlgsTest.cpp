@@ -143,19 +143,22 @@ TEST_F(LocationDialogs, LocationEditorRefusesTextsThatAreNoPosition)
 // Return in the name field presses OK, as in every field of the dialog.
 TEST_F(LocationDialogs, ReturnInTheNameFieldPressesOK)
 {
-    TAddLocationDlg dlg(nullptr);
-    std::unique_ptr<TObserverData> p(Place("Paris", -2.35, 48.85, 3600));
-    dlg.SetLocation(p.get());
-    dlg.Show();
-    for (TWinControl* field : std::initializer_list<TWinControl*>{dlg.ELocation, dlg.ELongitude}) {
-        dlg.SetModalResult(mrNone);
-        field->SetFocus();
-        gui::Application->ProcessMessages();
-        sim::KeyPress(VK_RETURN, {}, field);
-        gui::Application->ProcessMessages();
-        EXPECT_EQ(dlg.ModalResult(), mrOk) << field->Name();
+    for (int which = 0; which < 2; ++which) {
+        TAddLocationDlg dlg(nullptr);
+        std::unique_ptr<TObserverData> p(Place("Paris", -2.35, 48.85, 3600));
+        dlg.SetLocation(p.get());
+        TWinControl* field = which == 0 ? static_cast<TWinControl*>(dlg.ELocation) : dlg.ELongitude;
+        QueueInMainThread([&dlg, field] {
+            field->SetFocus();
+            gui::Application->ProcessMessages();
+            sim::KeyPress(VK_RETURN, {}, field);
+            // Return that pressed nothing leaves the dialog open: give up.
+            QueueInMainThread([&dlg] {
+                if (dlg.Visible() && dlg.ModalResult() == mrNone) dlg.SetModalResult(mrAbort);
+            });
+        });
+        EXPECT_EQ(dlg.ShowModal(), mrOk) << which;
     }
-    dlg.Hide();
 }
 
 TEST_F(LocationDialogs, PlaceIsNameWithCountryInParentheses)
