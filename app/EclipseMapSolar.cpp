@@ -687,8 +687,12 @@ void TEclipseMap::CalculateSolarEclipseMap(const TSolarEclipse& see)
             }
 
             // Magnitude labels.
-            // A label step of 0 degrees places no labels.
-            if (s.Flags[slotCEM] && s.Flags[slotCEMLabels] && s.CEMLabelScale != 0) {
+            // A label step of 0 degrees places no labels, nor does a
+            // magnitude step finer than the dialogs accept (from a hand-made
+            // map description or document): its labels would cover the map
+            // and their count grows without bound as the step shrinks.
+            if (s.Flags[slotCEM] && s.Flags[slotCEMLabels] && s.CEMLabelScale != 0 &&
+                s.CEMScale >= static_cast<double>(CEMScaleMin)) {
                 c.Font()->SetName("Arial");
                 c.Font()->SetSize(s.CEMLabelSize);
                 c.Font()->SetColor(s.Colors[slotCEMLabels]);
