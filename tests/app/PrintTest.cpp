@@ -457,6 +457,21 @@ TEST(PrintStreams, BmpHeadersAndSizes)
     }
 }
 
+// The progress dialog stops the job by its Cancel button and also when it
+// is closed from outside.
+TEST(PrintProgressDialog, CancelAndClosingBothStopTheJob)
+{
+    for (bool byButton : {true, false}) {
+        TAbortDialog* dialog = CreateAbortDialog(nullptr);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(AbortDialogCanceled(dialog));
+        if (byButton) dialog->btnCancel->Click();
+        else dialog->Close();
+        EXPECT_TRUE(AbortDialogCanceled(dialog)) << byButton;
+        FreeAbortDialog(dialog);
+    }
+}
+
 TEST(PrintStreams, BmpStreamsAndBitmaps)
 {
     TDibBlock info{1}, bits{1};
