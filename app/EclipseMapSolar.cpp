@@ -698,7 +698,10 @@ void TEclipseMap::CalculateSolarEclipseMap(const TSolarEclipse& see)
                 c.Font()->SetColor(s.Colors[slotCEMLabels]);
                 const int m = 180 / s.CEMLabelScale;
                 for (int i = -m; i <= m - 1; ++i) {
-                    const int lambda = s.CEMLabelScale * i + s.CEMLabelOffset;
+                    // The offset in whole turns less: any offset the options
+                    // take (up to 2^31 - 1) gives its longitude, the sum never
+                    // wraps around.
+                    const int lambda = s.CEMLabelScale * i + s.CEMLabelOffset % 360;
                     if (!(s.CEMScale > 0)) break;
                     for (int k = 1;; ++k) {
                         const double mag = k * s.CEMScale;

@@ -458,6 +458,25 @@ TEST_F(SolarMap, MagnitudeStepFinerThanTheDialogsAllowPlacesNoLabels)
     EXPECT_NE(Histogram(smallest->Map->Map()), Histogram(unlabelled->Map->Map()));
 }
 
+// Label longitudes are whole turns apart for offsets 127 and 2^31 - 1
+// (2147483647 = 127 + 5965232 x 360): the same labels, none shifted by a
+// wrapped sum.
+TEST_F(SolarMap, LargestLabelOffsetPlacesTheLabelsOfItsLongitude)
+{
+    auto see = maptest::SolarEclipse("2024 Apr 08");
+    ASSERT_TRUE(see);
+    auto labelled = [&](int offset) {
+        return RunSolar(*see, SmallMap(), 0, [offset](TEclipseMap& m) {
+            m.Settings.Flags[slotCEMLabels] = true;
+            m.Settings.CEMLabelScale = 30;
+            m.Settings.CEMLabelOffset = offset;
+        });
+    };
+    auto small = labelled(127), largest = labelled(2147483647), other = labelled(20);
+    EXPECT_EQ(Histogram(largest->Map->Map()), Histogram(small->Map->Map()));
+    EXPECT_NE(Histogram(other->Map->Map()), Histogram(small->Map->Map()));
+}
+
 TEST(CETTracks, PointsJoinTheTrackOfTheirTimeUntilFull)
 {
     auto data = std::make_unique<TCETData>();
