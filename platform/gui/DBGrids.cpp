@@ -580,9 +580,10 @@ int TCustomDBGrid::DefaultColumnWidth(TField* field) const
 {
     if (!field) return FDefaultColWidth;
     TFontMeasure m(Font());
-    int w = field->DisplayWidth() * m.Width("0") + 8;
+    // In 64 bits and bounded: a field's display width may be any number.
+    const int64_t digits = std::clamp<int64_t>(int64_t(field->DisplayWidth()) * m.Width("0") + 8, 0, 1 << 20);
     TFontMeasure t(FTitleFont.get());
-    return std::max(w, t.Width(field->DisplayLabel()) + 8);
+    return std::max(static_cast<int>(digits), t.Width(field->DisplayLabel()) + 8);
 }
 
 bool TCustomDBGrid::CanEditShow() const
