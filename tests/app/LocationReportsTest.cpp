@@ -240,7 +240,7 @@ TEST(LocationReportValues, QuotingDoublesApostrophes)
 // report: the title's expression once failed on them.
 TEST_F(LocationReports, PlaceNamesWithControlCharactersStillPrint)
 {
-    for (const std::string name : {std::string("Nul\x01 Place"), std::string("Bell\x07\x1F Place"),
+    for (const std::string& name : {std::string("Nul\x01 Place"), std::string("Bell\x07\x1F Place"),
                                    std::string("Line\r\nBreak")}) {
         TLocationSEEclipsesDlg se(nullptr);
         TObserverData place;
