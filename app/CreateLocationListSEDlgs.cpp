@@ -91,6 +91,12 @@ void TCreateLocationListSEDlg::SetLocationsInMapOnly(bool value)
 
 void TCreateLocationListSEDlg::OKBtnClick()
 {
+    // A text the edit refuses (its message told why) keeps the dialog open
+    // for a correction; the list is not made from the limit shown before.
+    if (!EMagLimit->CommitText()) {
+        SetModalResult(mrNone);
+        return;
+    }
     FMagnitude = static_cast<double>(EMagLimit->Value());
     if (FMagnitude > FMaxMagnitude) {
         ShowMessage("The limiting magnitude exceeds the allowed range.");

@@ -108,7 +108,13 @@ TDeltaTDlg::TDeltaTDlg(rtl::TComponent* owner) : TForm(owner)
     CancelBtn->OnClick = [this](rtl::TObject* s) { Guarded(s, [this] { CancelBtnClick(); }); };
 
     OnShow = [this](rtl::TObject* s) { Guarded(s, [this] { FormShow(); }); };
-    OnCloseQuery = [this](rtl::TObject*, bool& canClose) { canClose = FormCloseQuery(); };
+    OnCloseQuery = [this](rtl::TObject*, bool& canClose) {
+        // The close box (and any close without a button) cancels the dialog
+        // without clicking Cancel: its undo runs here, or the table last
+        // clicked in the list would stay in use behind the owner's back.
+        if (ModalResult() != mrOk && !FCancelled) CancelBtnClick();
+        canClose = FormCloseQuery();
+    };
 
     // FormCreate: the check box's look and its caption with the version of
     // the yearly table.
@@ -135,6 +141,7 @@ void TDeltaTDlg::SetButtonType(htmltext::TButtonType value)
 void TDeltaTDlg::FormShow()
 {
     FRestored = false;
+    FCancelled = false;
     FInitialTable = std::make_unique<compute::TDeltaTTable>(compute::DeltaTTable);
     DeltaTFileListBox->SetDirectory(DeltaTPath);
     DeltaTFileListBox->SetFileName(compute::DeltaTTable.FileName);
@@ -181,6 +188,7 @@ void TDeltaTDlg::CancelBtnClick()
     // The table from before is read again when it was loaded; a table that
     // had failed (or none) is put back as it was, so that Cancel always
     // closes.  The check box's effect stays.
+    FCancelled = true;
     if (FInitialTable && FInitialTable->IsLoaded) {
         try {
             compute::LoadDeltaTTable(FInitialDeltaTFile);

@@ -90,6 +90,8 @@ private:
     // Set once the table from before is back: the dialog may close
     // although that state was a failed table.
     bool FRestored = false;
+    // Cancel's undo ran since the dialog was shown.
+    bool FCancelled = false;
 };
 
 } // namespace app

@@ -687,14 +687,21 @@ void TEclipseMap::CalculateSolarEclipseMap(const TSolarEclipse& see)
             }
 
             // Magnitude labels.
-            // A label step of 0 degrees places no labels.
-            if (s.Flags[slotCEM] && s.Flags[slotCEMLabels] && s.CEMLabelScale != 0) {
+            // A label step of 0 degrees places no labels, nor does a
+            // magnitude step finer than the dialogs accept (from a hand-made
+            // map description or document): its labels would cover the map
+            // and their count grows without bound as the step shrinks.
+            if (s.Flags[slotCEM] && s.Flags[slotCEMLabels] && s.CEMLabelScale != 0 &&
+                s.CEMScale >= static_cast<double>(CEMScaleMin)) {
                 c.Font()->SetName("Arial");
                 c.Font()->SetSize(s.CEMLabelSize);
                 c.Font()->SetColor(s.Colors[slotCEMLabels]);
                 const int m = 180 / s.CEMLabelScale;
                 for (int i = -m; i <= m - 1; ++i) {
-                    const int lambda = s.CEMLabelScale * i + s.CEMLabelOffset;
+                    // The offset in whole turns less: any offset the options
+                    // take (up to 2^31 - 1) gives its longitude, the sum never
+                    // wraps around.
+                    const int lambda = s.CEMLabelScale * i + s.CEMLabelOffset % 360;
                     if (!(s.CEMScale > 0)) break;
                     for (int k = 1;; ++k) {
                         const double mag = k * s.CEMScale;

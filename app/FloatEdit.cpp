@@ -21,10 +21,11 @@ void TFloatEdit::SetValue(long double value)
 
 void TFloatEdit::ShowValue() { SetText(rtl::FloatToStrF(FValue, rtl::TFloatFormat::ffFixed, 20, FDigits)); }
 
-void TFloatEdit::CommitText()
+bool TFloatEdit::CommitText()
 {
     const std::string text = Text();
     long double number = 0;
+    bool taken = false;
     if (!rtl::TryStrToFloat(text, number)) {
         if (CanFocus()) SetFocus();
         gui::ShowMessage("'" + text + "' is not a numerical value.\r\nThe value was not changed.");
@@ -33,8 +34,10 @@ void TFloatEdit::CommitText()
                          ").");
     } else {
         FValue = number;
+        taken = true;
     }
     ShowValue();
+    return taken;
 }
 
 void TFloatEdit::DoExit()

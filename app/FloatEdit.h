@@ -29,8 +29,9 @@ public:
     void SetDigits(int v) { FDigits = v; }
 
     // Turns the text into the value when it is a number within the range,
-    // else tells the user; the text then shows the value kept.
-    void CommitText();
+    // else tells the user; the text then shows the value kept.  False when
+    // the text was refused, so that a dialog's OK can stay open.
+    bool CommitText();
 
 protected:
     void DoExit() override;

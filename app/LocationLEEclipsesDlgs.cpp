@@ -53,6 +53,8 @@ void TLocationLEEclipsesDlg::PrepareGrid()
                                     "Penumbral\r\nphase\r\nbegins", "Partial\r\nphase\r\nbegins",
                                     "Total\r\nphase\r\nbegins", "Maximum\r\neclipse", "Total\r\nphase\r\nends",
                                     "Partial\r\nphase\r\nends", "Penumbral\r\nphase\r\nends"};
+    // Wider than 50, 58 and 68 where "delta T", "penumbral" and the three-line
+    // penumbral headers would not fit the program's font.
     static const int widths[] = {85, 45, 54, 66, 58, 74, 68, 68, 68, 68, 68, 74};
     SG->SetColCount(12);
     SG->SetRowHeights(0, 45);

@@ -8,8 +8,16 @@ namespace app {
 
 std::string QuoteReportValue(const std::string& text)
 {
+    // A control character (from a damaged place name) cannot stand inside
+    // the literal, the expression would fail and the report with it: it
+    // joins the literal as a character code, 'a'#1'b'.
     std::string quoted = "'";
     for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20) {
+            quoted += "'#" + std::to_string(c) + "'";
+            continue;
+        }
         if (ch == '\'') quoted += '\'';
         quoted += ch;
     }

@@ -28,6 +28,8 @@ void TLocationSEEclipsesDlg::PrepareGrid()
                                     "Duration\r\ntot./ann."};
     SG->SetColCount(11);
     for (int c = 0; c < 11; ++c) {
+        // The maximum's column is 66 wide, not 62: its header "Maximum"
+        // would not fit the program's font.
         SG->SetColWidths(c, c == 0 ? 85 : c < 3 ? 50 : c == 6 ? 66 : 62);
         SG->SetCells(c, 0, headers[c]);
     }

@@ -141,8 +141,18 @@ void UseMapProjection(const TMapData& d)
 
 bool ReadMapDataFile(const std::string& fileName, TMapData& data)
 {
+    // The XML reader's own message may quote the file's bytes: the user is
+    // told what the file is not, with its path, and of a damaged map
+    // description only a printable excerpt of the reason.
     xml::TWideXmlDom doc;
-    doc.LoadFromFile(fileName);
+    try {
+        doc.LoadFromFile(fileName);
+    } catch (const std::exception& e) {
+        if (!rtl::FileExists(fileName)) throw;
+        if (!FileStartsWithElement(fileName, "MapData"))
+            throw rtl::EReadError("The file \"" + fileName + "\" is not a map description of this program.");
+        throw rtl::EReadError("The map description \"" + fileName + "\" is damaged: " + PrintableExcerpt(e.what(), 200));
+    }
     xml::TWideXmlNode* root = doc.Root();
     if (!root) throw rtl::EReadError("\"" + fileName + "\" holds no map description.");
     return ReadMapData(root, data);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -109,6 +110,9 @@ bool AnalyseDibHeader(const TDibBlock& info, TDibHeader& h)
         return false;
     }
     if (info.size() < static_cast<std::size_t>(h.HeaderSize + h.TableSize)) return false;
+    // A row must fit the 32-bit row arithmetic of the bands; a wider one
+    // would wrap and make every row read fall outside the pixel block.
+    if ((static_cast<int64_t>(h.Width) * h.BitCount + 31) / 32 * 4 > INT32_MAX) return false;
     h.RowSize = DibRowSize(h.Width, h.BitCount);
     h.ImageSize = static_cast<int64_t>(h.RowSize) * std::abs(static_cast<int64_t>(h.Height));
     return true;

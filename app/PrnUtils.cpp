@@ -80,6 +80,9 @@ TAbortDialog::TAbortDialog(rtl::TComponent* owner) : TForm(owner)
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetDefault(true);
     btnCancel->OnClick = [this](rtl::TObject*) { btnCancelClick(); };
+    // A window manager may close the dialog although it has no close box
+    // (Alt+F4): that stops the job as Cancel does, else nothing could.
+    OnClose = [this](rtl::TObject*, gui::TCloseAction&) { Canceled = true; };
 }
 
 bool TAbortDialog::Aborted()

@@ -7,9 +7,12 @@
 
 #include "app/ObserverDataLists.h"
 #include "app/SEPaths.h"
+#include "app/XmlFiles.h"
 #include "compute/AstroBase.h"
 #include "compute/AstroMath.h"
 #include "compute/DatesAndTimes.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "xml/XmlDom.h"
 
@@ -280,7 +283,15 @@ void WriteScript(TWideXmlNode* root, const TDocumentParts& parts)
 void AppendLayout(TWideXmlNode* root)
 {
     auto layout = std::make_unique<TWideXmlDom>();
-    layout->LoadFromFile(ProgramPath + LayoutFileName);
+    const std::string fileName = ProgramPath + LayoutFileName;
+    try {
+        layout->LoadFromFile(fileName);
+    } catch (const std::exception& e) {
+        // A missing file keeps the library's error; of a damaged one only a
+        // printable excerpt of the reader's message, which may quote its bytes.
+        if (!rtl::FileExists(fileName)) throw;
+        throw rtl::EReadError("The layout file \"" + fileName + "\" is damaged: " + PrintableExcerpt(e.what(), 200));
+    }
     TWideXmlNode* docking = root->NodeNew("Docking");
     if (TWideXmlNode* source = layout->Root()) docking->Assign(source);
 }

@@ -260,6 +260,30 @@ TEST_F(DeltaTDialog, OkWithoutChangeReloadsAndCancelKeepsTheFlag)
     EXPECT_EQ(compute::DeltaTTable.FileName, DeltaTPath + "good");
 }
 
+// The close box cancels as the Cancel button does: a table clicked in the
+// list (which the plot loads), good or broken, gives way to the one in use
+// before, and the dialog closes.
+TEST_F(DeltaTDialog, CloseBoxPutsBackTheTableFromBefore)
+{
+    apptest::WriteText(DeltaTPath + "other", "1000 : 300\n2000 : 30\n");
+    ASSERT_EQ(compute::LoadDeltaTTable(DeltaTPath + "good"), 0);
+    gui::Application->OnException = [](rtl::TObject*, const std::exception&) {};
+    for (const char* clicked : {"other", "broken"}) {
+        SCOPED_TRACE(clicked);
+        EXPECT_EQ(RunModal([&] {
+                      Dlg->DeltaTFileListBox->SetFileName(DeltaTPath + clicked);
+                      Dlg->DeltaTFileListBox->OnClick(Dlg->DeltaTFileListBox);
+                      EXPECT_EQ(compute::DeltaTTable.FileName, DeltaTPath + clicked);
+                      Dlg->Close();
+                  }),
+                  gui::mrCancel);
+        EXPECT_EQ(compute::DeltaTTable.FileName, DeltaTPath + "good");
+        EXPECT_TRUE(compute::DeltaTTable.IsLoaded);
+        EXPECT_EQ(compute::DeltaTTable.Values[0].Value, 1000);
+    }
+    gui::Application->OnException = nullptr;
+}
+
 // A table that failed before the dialog (or none at all): Cancel and OK
 // without a choice keep that state and close.
 TEST_F(DeltaTDialog, FailedTableBeforeTheDialogDoesNotLockItOpen)

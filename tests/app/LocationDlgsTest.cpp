@@ -518,20 +518,29 @@ TEST_F(LocationDialogs, SolarListRefusesALimitAboveTheEclipseMagnitude)
     EXPECT_EQ(dlg.LInfo->Caption(), "max. magnitude is 0.6300");
     dlg.SetMaximumVisible(true);
     EXPECT_TRUE(dlg.CBMaximumVisible->Checked());
+    std::vector<std::string> messages;
     dlg.OnShow = [&](rtl::TObject*) {
-        dlg.EMagLimit->SetText("0.7");
-        dlg.OKBtn->Click();   // refused: stays open
+        // Above the eclipse's magnitude, not a number, out of the edit's
+        // range: each refused with its message, the dialog stays open.
+        for (const char* text : {"0.7", "0,5", "1.5"}) {
+            dlg.EMagLimit->SetText(text);
+            dlg.OKBtn->Click();
+            EXPECT_EQ(dlg.ModalResult(), mrNone) << text;
+            messages.push_back(Dialogs->Calls.empty() ? "" : Dialogs->Calls.back().Text);
+        }
         QueueInMainThread([&] {
             EXPECT_TRUE(dlg.Visible());
             EXPECT_EQ(dlg.ModalResult(), mrNone);
+            dlg.EMagLimit->SetText("0.7");
             Shot(&dlg, "location-list-solar.png");
             dlg.EMagLimit->SetText("0.5");
             dlg.OKBtn->Click();
         });
     };
     EXPECT_EQ(dlg.ShowModal(), mrOk);
-    ASSERT_FALSE(Dialogs->Calls.empty());
-    EXPECT_EQ(Dialogs->Calls.back().Text, "The limiting magnitude exceeds the allowed range.");
+    EXPECT_EQ(messages, (std::vector<std::string>{"The limiting magnitude exceeds the allowed range.",
+                                                  "'0,5' is not a numerical value.\r\nThe value was not changed.",
+                                                  "The value is out of range (0 .. 1)."}));
     EXPECT_DOUBLE_EQ(dlg.Magnitude(), 0.5);
     EXPECT_TRUE(dlg.MaximumVisible());
     // A total eclipse: no limit shown, any limit up to 1 taken.

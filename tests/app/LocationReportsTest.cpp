@@ -236,6 +236,29 @@ TEST(LocationReportValues, QuotingDoublesApostrophes)
     EXPECT_EQ(QuoteReportValue("''"), "'''''';");
 }
 
+// A place name holding control characters (a damaged list) still gives a
+// report: the title's expression once failed on them.
+TEST_F(LocationReports, PlaceNamesWithControlCharactersStillPrint)
+{
+    for (const std::string& name : {std::string("Nul\x01 Place"), std::string("Bell\x07\x1F Place"),
+                                   std::string("Line\r\nBreak")}) {
+        TLocationSEEclipsesDlg se(nullptr);
+        TObserverData place;
+        place.SetPlace(name);
+        place.SetGeoLatitude(Findlay.Lat * Deg);
+        place.SetGeoLongitude(Findlay.Lon * Deg);
+        se.SetLocation(&place);
+        se.SetCatNo(CatNo(etSolarEclipse, "2024 Apr 08"));
+        se.SetNumEvents(1);
+        se.SearchEclipses();
+        se.SetUpReport();
+        ASSERT_TRUE(se.qlrReport->PrepareReport()) << se.qlrReport->Errors()->Text();
+        const std::string text = ExportAndRead(*se.qlrReport, "report_control_characters");
+        EXPECT_NE(text.find("Solar Eclipses in " + name.substr(0, 3)), std::string::npos) << text;
+    }
+    EXPECT_EQ(QuoteReportValue("a\x01" "b"), "'a'#1'b';");
+}
+
 // A place without eclipse is one merged grey block in the grid; its
 // covered cells read as the block's text, yet print blank.
 TEST_F(LocationReports, MergedNotVisibleRowFeedsDashesOnceAndBlankCells)
@@ -569,3 +592,4 @@ TEST(LocationReportTemplates, EmbeddedTemplatesLoadAndRoundTrip)
         EXPECT_TRUE(save(again) == first) << name << ": the second save differs from the first";
     }
 }
+

@@ -130,6 +130,27 @@ TEST_F(MapDataTest, UnreadableFileRaisesAndLeavesTheRecord)
     EXPECT_THROW(app::ReadMapDataFile((Dir / "broken.map").string(), d), std::exception);
     EXPECT_THROW(app::ReadMapDataFile((Dir / "missing.map").string(), d), std::exception);
     EXPECT_EQ(d, app::GeneralMapData);
+
+    // The message names the file and echoes no control bytes of it.
+    struct {
+        const char* Bytes;
+        std::string Message;
+    } cases[] = {
+        {"<MapData><\x01\x02\xFF\xFEgarbage", "The map description \"" + (Dir / "bad.map").string() + "\" is damaged: "},
+        {"\x89PNG\r\n\x1A\n\x01\x02<x", "The file \"" + (Dir / "bad.map").string() + "\" is not a map description of this program."},
+    };
+    for (const auto& c : cases) {
+        WriteText(Dir / "bad.map", c.Bytes);
+        try {
+            app::ReadMapDataFile((Dir / "bad.map").string(), d);
+            ADD_FAILURE() << c.Message;
+        } catch (const std::exception& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind(c.Message, 0), 0u) << text;
+            for (unsigned char ch : text) EXPECT_FALSE(ch < 0x20 || ch == 0x7F) << text;
+        }
+        EXPECT_EQ(d, app::GeneralMapData);
+    }
 }
 
 TEST_F(MapDataTest, ConicAndAzimuthalDescriptionsSetUpTheirProjection)

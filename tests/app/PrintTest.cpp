@@ -445,6 +445,8 @@ TEST(PrintStreams, BmpHeadersAndSizes)
         {"image of 24 bytes", bmp(40, 2, 3, 24, 0, 24), false, 0},
         {"no pixels at all", bmp(40, 8, 4, 24, 96, 0), false, 0},
         {"height 0", bmp(40, 8, 0, 24, 0, 96), false, 0},
+        {"row wider than 2 GB", bmp(40, 0x40000000, 1, 32, 64, 64), false, 0},
+        {"row of exactly 4 GB", bmp(40, 0x7FFFFFFF, 1, 16, 64, 64), false, 0},
     };
     for (Case& c : cases) {
         TDibBlock info{1}, bits{1};
@@ -452,6 +454,21 @@ TEST(PrintStreams, BmpHeadersAndSizes)
         EXPECT_EQ(LoadDIBFromBMPStream(*c.file, info, bits, w, h), c.ok) << c.what;
         EXPECT_EQ(bits.size(), c.pixels) << c.what;
         EXPECT_EQ(info.empty(), !c.ok) << c.what;
+    }
+}
+
+// The progress dialog stops the job by its Cancel button and also when it
+// is closed from outside.
+TEST(PrintProgressDialog, CancelAndClosingBothStopTheJob)
+{
+    for (bool byButton : {true, false}) {
+        TAbortDialog* dialog = CreateAbortDialog(nullptr);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(AbortDialogCanceled(dialog));
+        if (byButton) dialog->btnCancel->Click();
+        else dialog->Close();
+        EXPECT_TRUE(AbortDialogCanceled(dialog)) << byButton;
+        FreeAbortDialog(dialog);
     }
 }
 

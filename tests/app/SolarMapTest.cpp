@@ -427,6 +427,56 @@ TEST_F(SolarMap, MagnitudeLabelStepOfZeroDrawsNoLabels)
     EXPECT_GT(Histogram(run->Map->Map())[run->Map->Settings.Colors[slotPath]], 0);
 }
 
+// A magnitude step far below what the dialogs accept, as a hand-made map
+// description or document may hold, ends (it once walked a billion label
+// magnitudes per longitude) and places no labels; the curves stay.
+TEST_F(SolarMap, MagnitudeStepFinerThanTheDialogsAllowPlacesNoLabels)
+{
+    auto see = maptest::SolarEclipse("2024 Apr 08");
+    ASSERT_TRUE(see);
+    auto labelled = [&](double scale) {
+        return RunSolar(*see, SmallMap(), 0, [scale](TEclipseMap& m) {
+            m.Settings.Flags[slotCEMLabels] = true;
+            m.Settings.CEMScale = scale;
+        });
+    };
+    auto fine = labelled(1e-9);
+    EXPECT_EQ(fine->Host.Status(), stCalculated);
+    auto plain = RunSolar(*see, SmallMap(), 0, [](TEclipseMap& m) {
+        m.Settings.Flags[slotCEMLabels] = false;
+        m.Settings.CEMScale = 1e-9;
+    });
+    EXPECT_EQ(Histogram(fine->Map->Map()), Histogram(plain->Map->Map()));
+    EXPECT_GT(Histogram(fine->Map->Map())[fine->Map->Settings.Colors[slotCEM]], 0);
+    // The smallest step the dialogs accept still gets its labels.
+    auto smallest = labelled(static_cast<double>(CEMScaleMin));
+    EXPECT_EQ(smallest->Host.Status(), stCalculated);
+    auto unlabelled = RunSolar(*see, SmallMap(), 0, [](TEclipseMap& m) {
+        m.Settings.Flags[slotCEMLabels] = false;
+        m.Settings.CEMScale = static_cast<double>(CEMScaleMin);
+    });
+    EXPECT_NE(Histogram(smallest->Map->Map()), Histogram(unlabelled->Map->Map()));
+}
+
+// Label longitudes are whole turns apart for offsets 127 and 2^31 - 1
+// (2147483647 = 127 + 5965232 x 360): the same labels, none shifted by a
+// wrapped sum.
+TEST_F(SolarMap, LargestLabelOffsetPlacesTheLabelsOfItsLongitude)
+{
+    auto see = maptest::SolarEclipse("2024 Apr 08");
+    ASSERT_TRUE(see);
+    auto labelled = [&](int offset) {
+        return RunSolar(*see, SmallMap(), 0, [offset](TEclipseMap& m) {
+            m.Settings.Flags[slotCEMLabels] = true;
+            m.Settings.CEMLabelScale = 30;
+            m.Settings.CEMLabelOffset = offset;
+        });
+    };
+    auto small = labelled(127), largest = labelled(2147483647), other = labelled(20);
+    EXPECT_EQ(Histogram(largest->Map->Map()), Histogram(small->Map->Map()));
+    EXPECT_NE(Histogram(other->Map->Map()), Histogram(small->Map->Map()));
+}
+
 TEST(CETTracks, PointsJoinTheTrackOfTheirTimeUntilFull)
 {
     auto data = std::make_unique<TCETData>();

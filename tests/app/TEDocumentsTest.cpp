@@ -184,6 +184,19 @@ TEST_F(TEDocumentTest, AMissingLayoutFileFailsTheBuildAndNothingIsSaved)
     EXPECT_THROW(SaveSolarTEDocument(Context, Root.string() + "/", name, false, DallasContacts(), *dallas),
                  rtl::EFOpenError);
     EXPECT_FALSE(fs::exists(Root / "2024-04-08 - Total Solar Eclipse - Dallas (USA).tlx"));
+
+    // A damaged layout file is named; no control byte of it is echoed.
+    ProgramPath = Root.string() + "/";
+    apptest::WriteText(Root / "l1.lyt", "<Layout><\x01\x02\xFF\xFEgarbage");
+    try {
+        SaveSolarTEDocument(Context, Root.string() + "/", name, false, DallasContacts(), *dallas);
+        ADD_FAILURE() << "saved";
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("The layout file \"" + Root.string() + "/l1.lyt\" is damaged: ", 0), 0u) << text;
+        for (unsigned char ch : text) EXPECT_FALSE(ch < 0x20 || ch == 0x7F) << text;
+    }
+    EXPECT_FALSE(fs::exists(Root / "2024-04-08 - Total Solar Eclipse - Dallas (USA).tlx"));
 }
 
 // Every date-time text follows the time scale; the file name's date stays
