@@ -236,15 +236,23 @@ TEST(ExEditKeys, PasteTable)
         {TExEditType::etNumeric, false, "34", "534"},  {TExEditType::etAlphaNumeric, false, "abc1", "5abc1"},
         {TExEditType::etAlphaNumeric, false, "a b", "5"}, {TExEditType::etUppercase, false, "xy", "5XY"},
     };
-    for (const Case& c : cases) {
-        Typing t;
-        t.e->SetEditType(c.type);
-        t.e->SetSigned(c.isSigned);
-        t.Set("5");
-        Clipboard()->SetAsText(c.clip);
-        t.e->PasteFromClipboard();
-        EXPECT_EQ(t.e->Text(), c.result) << c.clip;
-    }
+    // The filter holds for the message and for every paste key alike.
+    const std::pair<uint16_t, TShiftState> keys[] = {
+        {0, {}}, {VK_INSERT, {TShiftStateItem::ssShift}}, {'V', {TShiftStateItem::ssCtrl}}};
+    for (const auto& [vk, shift] : keys)
+        for (const Case& c : cases) {
+            Typing t;
+            t.e->SetEditType(c.type);
+            t.e->SetSigned(c.isSigned);
+            t.Set("5");
+            Clipboard()->SetAsText(c.clip);
+            int events = 0;
+            t.e->OnClipboardPaste = [&](rtl::TObject*, const std::string&, bool&) { ++events; };
+            if (vk) t.Key(vk, shift);
+            else t.e->PasteFromClipboard();
+            EXPECT_EQ(t.e->Text(), c.result) << c.clip << " key " << vk;
+            EXPECT_EQ(events, 1) << c.clip << " key " << vk;
+        }
     // A sign pasted in front needs Signed.
     Typing s;
     s.e->SetEditType(TExEditType::etNumeric);
