@@ -533,8 +533,7 @@ void TExEdit::WMPaste(TMessage&)
             if ((kind == TNumberTextKind::ntkInteger || kind == TNumberTextKind::ntkDecimal) &&
                 !(FPrecision == 0 && Has(s, DS())) && signOk) {
                 SetText(candidate);
-                SetFloatValue(FloatValue());
-                SetModified(true);
+                RewriteValue();
             }
             break;
         case TExEditType::etUppercase:

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "ControlsFixture.h"
 #include "controls/ExEdit.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
 using namespace controls;
@@ -425,4 +429,90 @@ TEST(ExEditKeys, KeypadDecimalTypesTheLocaleSeparator)
     }
     rtl::FormatSettings().DecimalSeparator = oldDecimal;
     rtl::FormatSettings().ThousandSeparator = oldThousand;
+}
+
+// Large numbers keep every digit typed, in the display and through the
+// focus-loss re-format; IntValue gives the nearest end of the 32-bit range
+// for a value beyond it, never a number with a digit dropped.
+TEST(ExEditKeys, LargeNumbersTable)
+{
+    struct Case {
+        TExEditType type;
+        int precision;
+        const char* typed;
+        const char* shown;     // after typing
+        const char* left;      // after the focus left
+        int32_t intValue;
+    };
+    const Case cases[] = {
+        {TExEditType::etMoney, 0, "12345678901234567890", "12,345,678,901,234,567,890", "12,345,678,901,234,567,890", INT32_MAX},
+        {TExEditType::etMoney, 2, "99999999999999999999", "99,999,999,999,999,999,999", "99,999,999,999,999,999,999.00", INT32_MAX},
+        {TExEditType::etMoney, 2, "-123456789012.5", "-123,456,789,012.5", "-123,456,789,012.50", INT32_MIN},
+        {TExEditType::etNumeric, 0, "2147483648", "2147483648", "2147483648", INT32_MAX},
+        {TExEditType::etNumeric, 0, "2147483647", "2147483647", "2147483647", INT32_MAX},
+        {TExEditType::etNumeric, 0, "-2147483649", "-2147483649", "-2147483649", INT32_MIN},
+        {TExEditType::etNumeric, 0, "99999999999999999999", "99999999999999999999", "99999999999999999999", INT32_MAX},
+        {TExEditType::etFloat, 2, "12345678901234567890.5", "12345678901234567890.5", "12345678901234567890.50", INT32_MAX},
+        {TExEditType::etFloat, 2, "-1.999", "-1.99", "-1.99", -1},
+    };
+    for (const Case& c : cases) {
+        Typing t;
+        t.e->SetEditType(c.type);
+        t.e->SetSigned(true);
+        t.e->SetPrecision(c.precision);
+        t.Set("");
+        t.e->SelectAll();
+        t.Type(c.typed);
+        EXPECT_EQ(t.e->Text(), c.shown) << c.typed;
+        EXPECT_EQ(t.e->IntValue(), c.intValue) << c.typed;
+        t.next->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(t.e->Text(), c.left) << c.typed;
+        EXPECT_EQ(t.e->IntValue(), c.intValue) << c.typed;
+    }
+}
+
+// Values set by the program: fixed notation at every size, hexadecimal
+// clamped to its 32 bits, and no text for NaN or infinity (refused, the
+// text kept).
+TEST(ExEditKeys, LargeValuesSetByTheProgram)
+{
+    Typing t;
+    struct Case {
+        TExEditType type;
+        int precision;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TExEditType::etFloat, 0, 1e20, "100000000000000000000"},
+        {TExEditType::etFloat, 2, -1e19, "-10000000000000000000.00"},
+        {TExEditType::etNumeric, 0, 1e20, "100,000,000,000,000,000,000"},
+        {TExEditType::etMoney, 0, 1e20, "100,000,000,000,000,000,000"},
+        {TExEditType::etHex, 0, 1e20, "7FFFFFFF"},
+        {TExEditType::etHex, 0, -1e20, "80000000"},
+        {TExEditType::etHex, 0, -1, "FFFFFFFF"},
+    };
+    for (const Case& c : cases) {
+        t.e->SetEditType(TExEditType::etString);
+        t.e->SetPrecision(0);
+        t.e->SetEditType(c.type);
+        t.e->SetPrecision(c.precision);
+        t.e->SetFloatValue(c.value);
+        EXPECT_EQ(t.e->Text(), c.text) << c.value;
+    }
+    t.e->SetEditType(TExEditType::etMoney);
+    t.e->SetPrecision(2);
+    t.e->SetText("12345678901234567890");
+    EXPECT_EQ(t.e->Text(), "12,345,678,901,234,567,890.00");
+    t.e->SetPrecision(0);
+    for (TExEditType type : {TExEditType::etHex, TExEditType::etFloat, TExEditType::etNumeric}) {
+        t.e->SetEditType(type);
+        t.e->SetIntValue(12);
+        const std::string before = t.e->Text();
+        for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            EXPECT_THROW(t.e->SetFloatValue(bad), rtl::EConvertError);
+            EXPECT_EQ(t.e->Text(), before);
+        }
+    }
 }
