@@ -330,3 +330,37 @@ TEST(ExDirectoryEdit, OneF4OneBrowserAndMissingFolderIsAnError)
     EXPECT_EQ(ColorToRGB(g->Canvas()->Pixels(3, 3)), ColorToRGB(clYellow));
     EXPECT_EQ(ColorToRGB(g->Canvas()->Pixels(0, 10)), ColorToRGB(clWhite));
 }
+
+// The directory check is the edit's own: a handler set through the base
+// class does not switch it off, and the settings the class takes for
+// itself cannot be set on it.
+template <class T>
+concept SetsItsValidation = requires(T& d) { d.OnValueValidate = nullptr; };
+template <class T>
+concept SetsItsButtonClick = requires(T& d) { d.OnClickBtn = nullptr; };
+template <class T>
+concept SetsItsType = requires(T& d) {
+    d.SetEditType(TExEditType::etNumeric);
+    d.SetPrecision(2);
+};
+
+TEST(ExDirectoryEdit, ItsValidationCannotBeReplaced)
+{
+    static_assert(SetsItsValidation<TExEditBtn> && SetsItsButtonClick<TExEditBtn> && SetsItsType<TExEditBtn>);
+    static_assert(!SetsItsValidation<TExDirectoryEdit> && !SetsItsButtonClick<TExDirectoryEdit> &&
+                  !SetsItsType<TExDirectoryEdit>);
+    Host h;
+    auto* e = Add<TExDirectoryEdit>(h);
+    e->SetShowError(true);
+    int calls = 0;
+    static_cast<TExEdit*>(e)->OnValueValidate = [&](rtl::TObject*, const std::string&, bool& ok) {
+        ++calls;
+        ok = true;
+    };
+    h.Show();
+    e->SetText("/no/such/folder/here");
+    EXPECT_TRUE(e->IsError());
+    e->SetText(std::filesystem::temp_directory_path().string());
+    EXPECT_FALSE(e->IsError());
+    EXPECT_EQ(calls, 0);
+}
