@@ -17,6 +17,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/WindowPixels.h"
+#include "platform/sys/SystemInfo.h"
 
 namespace gui {
 
@@ -315,10 +316,13 @@ int GetSystemMetrics(int index)
 {
     EnsureQtApp();
     QStyle* style = QApplication::style();
+    const sys::TSystemInfo& info = sys::SystemInfo();
+    const int extent = info.ScrollBarExtent > 0 ? info.ScrollBarExtent : style->pixelMetric(QStyle::PM_ScrollBarExtent);
     switch (index) {
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CXHSCROLL: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    case SM_CYHSCROLL: return extent;
+    case SM_CXHSCROLL:
+    case SM_CYVSCROLL: return info.ScrollArrowExtent > 0 ? info.ScrollArrowExtent : extent;
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
     case SM_CXEDGE:

@@ -14,6 +14,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "platform/sys/SystemInfo.h"
 
 using namespace controls;
 using namespace gui;
@@ -407,6 +408,31 @@ TEST(ExEditLookup, EventsCaseRowsAndHistory)
     t.next->SetFocus();
     Application->ProcessMessages();
     EXPECT_EQ(l->DisplayList()->Count(), 5);
+}
+
+// More matches than rows: the popup widens by the width of a horizontal
+// scroll bar's arrow, not by a vertical bar's width (the two differ here).
+TEST(ExEditLookup, MoreMatchesThanRowsWidenByTheArrowWidth)
+{
+    sys::TSystemInfo info;
+    info.ScrollBarExtent = 10;
+    info.ScrollArrowExtent = 30;
+    sys::SetSystemInfo(info);
+    ASSERT_EQ(GetSystemMetrics(SM_CXVSCROLL), 10);
+    ASSERT_EQ(GetSystemMetrics(SM_CXHSCROLL), 30);
+    for (int rows : {2, 3}) {
+        Typing t;
+        sys::SetSystemInfo(info);   // the fixture's host starts from a clean record
+        TLookupSettings* l = t.e->Lookup();
+        l->Enabled = true;
+        for (const char* s : {"ab1", "ab2", "ab3"}) l->DisplayList()->Add(s);
+        l->DisplayCount = rows;
+        t.Set("");
+        t.Type("ab");
+        ASSERT_TRUE(t.e->LookupVisible());
+        // The entries are narrower than the least width, 50.
+        EXPECT_EQ(t.e->LookupListBox()->Parent()->Width(), rows == 2 ? 50 + 30 + 10 : 50 + 10) << rows;
+    }
 }
 
 TEST(ExEditKeys, KeypadDecimalTypesTheLocaleSeparator)
