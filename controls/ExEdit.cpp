@@ -110,8 +110,16 @@ std::string FixedDecimal(const std::string& text, int decimals, bool grouped)
     fraction.append(n - fraction.size(), '0');
     const std::size_t lead = whole.find_first_not_of('0');
     whole = lead == std::string::npos ? "0" : whole.substr(lead);
-    if (grouped)
-        for (std::size_t k = whole.size(); k > 3; k -= 3) whole.insert(k - 3, 1, Loc().ThousandSeparator);
+    if (grouped) {
+        // One pass: a separator before every group of three from the right.
+        std::string g;
+        g.reserve(whole.size() + whole.size() / 3);
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            if (k > 0 && (whole.size() - k) % 3 == 0) g += Loc().ThousandSeparator;
+            g += whole[k];
+        }
+        whole.swap(g);
+    }
     const bool nonzero = whole.find_first_of("123456789") != std::string::npos ||
                          fraction.find_first_of("123456789") != std::string::npos;
     std::string out = d.negative && nonzero ? "-" + whole : whole;
