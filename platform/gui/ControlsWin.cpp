@@ -440,7 +440,11 @@ void TWinControl::RemoveControl(TControl* control)
     if (control->IsWindowed()) {
         auto* wc = static_cast<TWinControl*>(control);
         FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), wc), FTabList.end());
-        if (wc->FImpl->widget && !IsDestroying()) {
+        // A window that is going anyway is left where it is: its deletion
+        // takes it out of its parent.  Moving it out of the window first
+        // would walk the window's whole focus chain once per child, which
+        // made removing many children quadratic.
+        if (wc->FImpl->widget && !IsDestroying() && !wc->IsDestroying()) {
             wc->FImpl->widget->hide();
             wc->FImpl->widget->setParent(nullptr);
         }
