@@ -308,7 +308,10 @@ void TCustomHTMLButton::KeyDown(uint16_t& key, gui::TShiftState shift)
             if (gui::TCustomForm* f = c ? c->GetParentForm() : nullptr) f->SelectNext(c, true, true);
         });
     }
-    if (key == gui::VK_SPACE) SetDown(true);
+    if (key == gui::VK_SPACE) {
+        SetDown(true);
+        if (ShowsThemeStates()) Invalidate();   // the pressed look, as for the mouse
+    }
     gui::TCustomControl::KeyDown(key, shift);
 }
 

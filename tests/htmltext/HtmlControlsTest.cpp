@@ -15,6 +15,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
 #include "platform/gui/Themes.h"
+#include "platform/gui/WindowPixels.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/sys/SystemInfo.h"
 
@@ -209,7 +210,7 @@ TEST(HTMLCheckBox, ThemedBoxShowsHotPressedMixedAndDisabled)
             sys::ResetSystemInfo();
         }
     } back;
-    enum class Look { normal, hot, pressed, disabled };
+    enum class Look { normal, hot, pressed, keyPressed, disabled };
     auto boxPixels = [](bool radio, TCheckBoxState state, Look look) {
         Host h;
         TCustomHTMLButton* b;
@@ -231,12 +232,21 @@ TEST(HTMLCheckBox, ThemedBoxShowsHotPressedMixedAndDisabled)
         h.form.Show();
         if (look == Look::hot) b->Perform(CM_MOUSEENTER, 0, 0);
         if (look == Look::pressed) sim::MouseDown(b, TMouseButton::mbLeft, 6, 10);
+        if (look == Look::keyPressed) {
+            b->SetFocus();
+            Application->ProcessMessages();
+            sim::KeyDown(VK_SPACE, {}, b);
+        }
         if (look == Look::disabled) b->SetEnabled(false);
-        auto img = h.form.GetFormImage();
+        // What the window shows: a state change the control does not
+        // repaint leaves the old picture there.
+        Application->ProcessMessages();
+        auto img = GrabShownImage(b);
         if (look == Look::pressed) sim::MouseUp(b, TMouseButton::mbLeft, 300, 300);
+        if (look == Look::keyPressed) sim::KeyUp(VK_SPACE, {}, b);
         std::vector<TColor> px;
-        for (int y = 5; y < 35; ++y)
-            for (int x = 10; x < 30; ++x) px.push_back(img->Canvas()->Pixels(x, y));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 20; ++x) px.push_back(img->Canvas()->Pixels(x, y));
         return px;
     };
     gui::ResetThemeService();
@@ -246,6 +256,7 @@ TEST(HTMLCheckBox, ThemedBoxShowsHotPressedMixedAndDisabled)
         const auto normal = boxPixels(radio, S::cbUnchecked, Look::normal);
         EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::hot));
         EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::pressed));
+        if (!radio) EXPECT_EQ(boxPixels(radio, S::cbUnchecked, Look::pressed), boxPixels(radio, S::cbUnchecked, Look::keyPressed));
         EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::disabled));
         EXPECT_NE(normal, boxPixels(radio, S::cbChecked, Look::normal));
         EXPECT_NE(boxPixels(radio, S::cbChecked, Look::normal), boxPixels(radio, S::cbChecked, Look::hot));
