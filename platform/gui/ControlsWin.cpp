@@ -278,6 +278,7 @@ TWinControl::~TWinControl()
         RemoveControl(c);
         delete c;
     }
+    FImpl->widgetGoing = true;
     if (FParent) FParent->RemoveControl(this);
     qtw::UnregisterTarget(FHandle);
     FHandle = 0;
@@ -440,11 +441,13 @@ void TWinControl::RemoveControl(TControl* control)
     if (control->IsWindowed()) {
         auto* wc = static_cast<TWinControl*>(control);
         FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), wc), FTabList.end());
-        // A window that is going anyway is left where it is: its deletion
-        // takes it out of its parent.  Moving it out of the window first
-        // would walk the window's whole focus chain once per child, which
-        // made removing many children quadratic.
-        if (wc->FImpl->widget && !IsDestroying() && !wc->IsDestroying()) {
+        // A window whose widget its destructor deletes right after is left
+        // where it is: the deletion takes it out of its parent.  Moving it
+        // out of the window first would walk the window's whole focus chain
+        // once per child, which made removing many children quadratic.  (A
+        // window merely on its way out is still moved: its parent may go
+        // first and would take the widget with it.)
+        if (wc->FImpl->widget && !IsDestroying() && !wc->FImpl->widgetGoing) {
             wc->FImpl->widget->hide();
             wc->FImpl->widget->setParent(nullptr);
         }
