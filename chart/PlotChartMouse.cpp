@@ -321,10 +321,14 @@ void TCustomPlotChart::ZoomWindowDone(TMouseButton button)
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         M2R(i, FWindAnchor.X, FWindAnchor.Y, x1, y1);
         M2R(i, FWindCorner.X, FWindCorner.Y, x2, y2);
-        if (FMouseAction != TMouseActMode::maZoomWind) {
-            const TLayerRange r = LayerRange(i);
-            if ((x2 < x1 && r.XLo < r.XHi) || (x2 > x1 && r.XLo > r.XHi)) std::swap(x1, x2);
-            if ((y2 < y1 && r.YLo < r.YHi) || (y2 > y1 && r.YLo > r.YHi)) std::swap(y1, y2);
+        // The new range keeps the layer's orientation; with maZoomWind a
+        // reversed drag (right to left, bottom to top) mirrors that axis.
+        const TLayerRange r = LayerRange(i);
+        if ((x2 < x1 && r.XLo < r.XHi) || (x2 > x1 && r.XLo > r.XHi)) std::swap(x1, x2);
+        if ((y2 < y1 && r.YLo < r.YHi) || (y2 > y1 && r.YLo > r.YHi)) std::swap(y1, y2);
+        if (FMouseAction == TMouseActMode::maZoomWind) {
+            if (FWindCorner.X < FWindAnchor.X) std::swap(x1, x2);
+            if (FWindCorner.Y < FWindAnchor.Y) std::swap(y1, y2);
         }
         if (FIsometric) y2 = y1 + (x2 - x1) * IsometricFactor();
         if (FMouseAction == TMouseActMode::maRubberBand) {
@@ -362,7 +366,10 @@ void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, in
 bool TCustomPlotChart::MouseBox(double& xLo, double& yLo, double& xHi, double& yHi)
 {
     FMouseBoxState = TMouseBoxState::msFirstCorner;
-    while (FMouseBoxState == TMouseBoxState::msFirstCorner || FMouseBoxState == TMouseBoxState::msRectDraw)
+    // The wait ends with the box, a cancel, or the application's end (its
+    // loop no longer waits for messages then, so waiting on would spin).
+    while ((FMouseBoxState == TMouseBoxState::msFirstCorner || FMouseBoxState == TMouseBoxState::msRectDraw) &&
+           !gui::Application->Terminated())
         gui::Application->HandleMessage();
     const bool finished = FMouseBoxState == TMouseBoxState::msFinished;
     FMouseBoxState = TMouseBoxState::msNormal;

@@ -44,9 +44,10 @@ TExDirectoryEdit::TExDirectoryEdit(rtl::TComponent* owner) : TExEditBtn(owner)
 {
     auto glyph = DirectoryEditGlyph();
     SetGlyph(glyph.get());
-    OnValueValidate = [this](rtl::TObject* s, const std::string& v, bool& ok) { ValidateDirectory(s, v, ok); };
     SetButtonWidth(18);
 }
+
+void TExDirectoryEdit::DoValueValidate(const std::string& value, bool& isValid) { ValidateDirectory(this, value, isValid); }
 
 void TExDirectoryEdit::ValidateDirectory(rtl::TObject*, const std::string& value, bool& isValid)
 {

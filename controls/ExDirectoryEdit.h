@@ -41,10 +41,26 @@ public:
 
 protected:
     void FireButtonClick(rtl::TObject* sender) override;
+    // The edit's validation is always the directory check; no handler can
+    // replace it.
+    void DoValueValidate(const std::string& value, bool& isValid) override;
     void ValidateDirectory(rtl::TObject* sender, const std::string& value, bool& isValid);
     void KeyDown(uint16_t& key, gui::TShiftState shift) override;
 
 private:
+    // Taken by the class itself: a plain text edit whose button opens the
+    // browser and whose value is checked as a directory.
+    using TExEditBtn::OnClickBtn;
+    using TExEditBtn::OnValueValidate;
+    using TExEditBtn::SetAutoThousandSeparator;
+    using TExEditBtn::SetEditAlign;
+    using TExEditBtn::SetEditType;
+    using TExEditBtn::SetExcelStyleDecimalSeparator;
+    using TExEditBtn::SetPasswordChar;
+    using TExEditBtn::SetPrecision;
+    using TExEditBtn::SetShowURL;
+    using TExEditBtn::SetSigned;
+    using TExEditBtn::SetURLColor;
     // Where the dialog goes: just below the edit's left edge, kept inside
     // the work area.
     gui::TPoint PlaceDialog(gui::TSize dialogSize);

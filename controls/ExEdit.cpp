@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdio>
 
 #include "controls/ExEddd.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/SystemInfo.h"
@@ -32,18 +34,168 @@ std::string Without(std::string s, char c)
     return s;
 }
 
-// The runtime's integer reader, keeping what reads before the first
-// offending character ("-12a" -> -12, "1.5" -> 1, "" -> 0).  The sign is
-// part of what was read: dropping it would turn a negative entry positive.
+// A plain decimal text: an optional "-", integer digits (thousand
+// separators among them ignored), an optional decimal separator and
+// fraction digits; at least one digit.
+struct DecimalText {
+    bool negative = false;
+    std::string whole;      // digits only
+    std::string fraction;   // digits only
+};
+
+bool SplitDecimal(const std::string& s, DecimalText& d)
+{
+    d = {};
+    const char ts = Loc().ThousandSeparator, ds = Loc().DecimalSeparator;
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') {
+        d.negative = true;
+        ++i;
+    }
+    bool inFraction = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') (inFraction ? d.fraction : d.whole) += c;
+        else if (c == ds && !inFraction) inFraction = true;
+        else if (c == ts && !inFraction && ts != ds) continue;
+        else return false;
+    }
+    return !d.whole.empty() || !d.fraction.empty();
+}
+
+// Adds one to the last digit of a digit string, carrying; true when the
+// carry leaves the front ("99" -> "00").
+bool IncrementDigits(std::string& digits)
+{
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return false;
+        }
+        *it = '0';
+    }
+    return true;
+}
+
+// Every digit of a finite double in fixed notation with the locale's
+// decimal separator (17 decimals: more than a double holds below 1).
+std::string ExactFixed(double x)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.17f", x);
+    std::string t = buf;
+    std::replace(t.begin(), t.end(), '.', Loc().DecimalSeparator);
+    return t;
+}
+
+// The text's value with exactly `decimals` decimals (rounded half away
+// from zero), thousand-grouped when asked, worked on the digits themselves
+// so that no digit the user typed is lost to a double.  A text that is not
+// a plain decimal (an exponent, letters) goes through EditTextToFloat.
+std::string FixedDecimal(const std::string& text, int decimals, bool grouped)
+{
+    DecimalText d;
+    if (!SplitDecimal(text, d)) {
+        const double v = EditTextToFloat(text);
+        SplitDecimal(ExactFixed(std::isfinite(v) ? v : 0.0), d);
+    }
+    const std::size_t n = static_cast<std::size_t>(std::max(0, decimals));
+    std::string whole = d.whole.empty() ? "0" : d.whole;
+    std::string fraction = d.fraction;
+    if (fraction.size() > n) {
+        const bool up = fraction[n] >= '5';
+        fraction.resize(n);
+        if (up && IncrementDigits(fraction) && IncrementDigits(whole)) whole.insert(0, 1, '1');
+    }
+    fraction.append(n - fraction.size(), '0');
+    const std::size_t lead = whole.find_first_not_of('0');
+    whole = lead == std::string::npos ? "0" : whole.substr(lead);
+    if (grouped) {
+        // One pass: a separator before every group of three from the right.
+        std::string g;
+        g.reserve(whole.size() + whole.size() / 3);
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            if (k > 0 && (whole.size() - k) % 3 == 0) g += Loc().ThousandSeparator;
+            g += whole[k];
+        }
+        whole.swap(g);
+    }
+    const bool nonzero = whole.find_first_of("123456789") != std::string::npos ||
+                         fraction.find_first_of("123456789") != std::string::npos;
+    std::string out = d.negative && nonzero ? "-" + whole : whole;
+    if (n > 0) out += Loc().DecimalSeparator + fraction;
+    return out;
+}
+
+int32_t Saturated(bool negative, uint64_t magnitude)
+{
+    if (negative) return magnitude >= 2147483648ull ? INT32_MIN : -static_cast<int32_t>(magnitude);
+    return magnitude >= 2147483647ull ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+// The runtime's integer reader (leading blanks, a sign, "$" or "0x" for
+// hexadecimal), keeping what reads before the first offending character
+// ("-12a" -> -12, "1.5" -> 1, "" -> 0).  The sign is part of what was read:
+// dropping it would turn a negative entry positive.  A value beyond the
+// 32-bit range gives the nearest end of it, never a number with a digit
+// dropped; a hexadecimal value of 8 digits is read as 32 bits.
 int32_t ReadIntPrefix(const std::string& s)
 {
-    int32_t v = 0;
-    int code = 0;
-    rtl::Val(s, v, code);
-    if (code == 0) return v;
-    if (code <= 1) return 0;
-    rtl::Val(s.substr(0, static_cast<std::size_t>(code - 1)), v, code);
-    return code == 0 ? v : 0;
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    uint64_t v = 0;
+    bool over = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (digit < 0) break;
+        v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (v > 0xFFFFFFFFull) over = true;
+        if (over) v = 0xFFFFFFFFull + 1;
+    }
+    if (base == 16 && !over) {
+        const auto bits = static_cast<int32_t>(static_cast<uint32_t>(v));
+        return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(bits)) : bits;
+    }
+    return Saturated(negative, v);
+}
+
+// An integer read from a number text: a plain decimal by its digits
+// (truncated), one in exponent notation by its value, anything else by the
+// runtime's reader; always within the 32-bit range.
+int32_t ReadInt(const std::string& s)
+{
+    DecimalText d;
+    if (SplitDecimal(s, d)) {
+        const std::size_t lead = d.whole.find_first_not_of('0');
+        const std::string digits = lead == std::string::npos ? "" : d.whole.substr(lead);
+        if (digits.size() > 10) return d.negative ? INT32_MIN : INT32_MAX;
+        return Saturated(d.negative, digits.empty() ? 0 : std::stoull(digits));
+    }
+    const char* const exponentFree = "$xX";
+    if (s.find_first_of("eE") != std::string::npos && s.find_first_of(exponentFree) == std::string::npos) {
+        const double v = EditTextToFloat(s);
+        if (std::isnan(v)) return 0;
+        if (v != 0 || s.find_first_of("123456789") == std::string::npos) {
+            if (v >= 2147483647.0) return INT32_MAX;
+            if (v <= -2147483648.0) return INT32_MIN;
+            return static_cast<int32_t>(std::trunc(v));
+        }
+    }
+    return ReadIntPrefix(s);
 }
 
 } // namespace
@@ -231,7 +383,7 @@ void TExEdit::SetText(const std::string& value)
     if (FPrecisionDisplay == TPrecisionDisplay::pdShortest && (t == TExEditType::etFloat || t == TExEditType::etMoney))
         v = rtl::Format(Loc(), "%g", EditTextToFloat(v));
     else if (FPrecision > 0 && !v.empty())
-        v = rtl::Format(Loc(), t == TExEditType::etMoney ? "%.*n" : "%.*f", FPrecision, EditTextToFloat(v));
+        v = FixedDecimal(v, FPrecision, t == TExEditType::etMoney);
     if (t == TExEditType::etHex) v = rtl::UpperCase(v);
     SetDisplayText(FPrefix + v + FSuffix);
     SetModified(false);
@@ -266,22 +418,46 @@ double TExEdit::FloatValue() const
 
 void TExEdit::SetFloatValue(double x)
 {
-    const std::string fixed = FPrecision < 0 ? rtl::Format(Loc(), "%g", x) : rtl::Format(Loc(), "%.*f", FPrecision, x);
+    // No text shows NaN or infinity as a number: refused, the text kept.
+    if (!std::isfinite(x)) throw rtl::EConvertError("The value is not a finite number");
+    WriteValue(ExactFixed(x), x);
+}
+
+// The value written again in the current format, from its own digits when
+// the text is a plain decimal (a double would lose those past the 17th).
+void TExEdit::RewriteValue()
+{
+    std::string t = Text();
+    if (FEditType == TExEditType::etMoney && !t.empty() && t.back() == Loc().DecimalSeparator) t.pop_back();
+    DecimalText d;
+    const double x = FloatValue();
+    WriteValue(SplitDecimal(t, d) ? t : ExactFixed(std::isfinite(x) ? x : 0.0), x);
+}
+
+// The FloatValue setter's text for a value given as decimal digits (value)
+// and as a number (x, for "%g" and the hexadecimal form).
+void TExEdit::WriteValue(const std::string& value, double x)
+{
+    const std::string fixed = FPrecision < 0 ? rtl::Format(Loc(), "%g", x) : FixedDecimal(value, FPrecision, false);
     switch (FEditType) {
     case TExEditType::etString:
     case TExEditType::etFloat:
         SetText(fixed);
         break;
     case TExEditType::etNumeric:
-        SetText(FPrecision < 0 ? fixed : rtl::Format(Loc(), "%.*n", FPrecision, x));
+        SetText(FPrecision < 0 ? fixed : FixedDecimal(value, FPrecision, true));
         break;
     case TExEditType::etMoney:
         SetText(fixed);
         UpdateThousandSeparators();
         break;
-    case TExEditType::etHex:
-        SetText(rtl::IntToHex(static_cast<uint32_t>(static_cast<int32_t>(std::trunc(x))), 0));
+    case TExEditType::etHex: {
+        // Hexadecimal values are 32-bit: a larger one gives the nearest end.
+        const double w = std::trunc(x);
+        const int32_t n = w >= 2147483647.0 ? INT32_MAX : w <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(w);
+        SetText(rtl::IntToHex(static_cast<uint32_t>(n), 0));
         break;
+    }
     default:
         break;
     }
@@ -296,7 +472,7 @@ int32_t TExEdit::IntValue() const
     case TExEditType::etFloat:
     case TExEditType::etMoney:
         // Thousand separators are display only (FloatValue writes them).
-        return ReadIntPrefix(Without(s, Loc().ThousandSeparator));
+        return ReadInt(Without(s, Loc().ThousandSeparator));
     case TExEditType::etHex:
         return s.empty() ? 0 : HexToInt(s);
     default:
@@ -338,10 +514,12 @@ void TExEdit::UpdateThousandSeparators()
     std::string fraction;
     const std::size_t dp = t.find(Loc().DecimalSeparator);
     if (dp != std::string::npos) fraction = t.substr(dp, 255);
-    const double whole = std::trunc(std::fabs(FloatValue()));
-    std::string intPart = rtl::Format(Loc(), FAutoThousandSeparator ? "%n" : "%f", whole);
-    const std::size_t cut = intPart.find(Loc().DecimalSeparator);
-    if (cut != std::string::npos) intPart.erase(cut);
+    // The integer part from the typed digits themselves: a double would
+    // change them from the 17th digit on.
+    const std::string typed = Without(t.substr(0, dp), Loc().ThousandSeparator);
+    const bool digits = !typed.empty() && typed.find_first_not_of("0123456789") == std::string::npos;
+    const std::string whole = digits ? typed : ExactFixed(std::trunc(std::fabs(std::isfinite(FloatValue()) ? FloatValue() : 0.0)));
+    std::string intPart = FixedDecimal(whole, 0, FAutoThousandSeparator);
     const std::string value = sign + intPart + fraction;
     const std::string display = FPrefix + value + FSuffix;
     // The rewrite is the edit's own: its change notice is not the user's.
@@ -451,14 +629,14 @@ void TExEdit::SetPrecision(int p)
     if (v.empty() && FAllowNumericNullValue) return;
     const TNumberTextKind k = NumberTextKind(v);
     if (k == TNumberTextKind::ntkNone || k == TNumberTextKind::ntkHex) SetFloatValue(0);
-    else SetFloatValue(FloatValue());
+    else RewriteValue();
 }
 
 void TExEdit::SetPrecisionDisplay(TPrecisionDisplay p)
 {
     if (FPrecisionDisplay == p) return;
     FPrecisionDisplay = p;
-    SetFloatValue(FloatValue());
+    RewriteValue();
 }
 
 void TExEdit::ApplyAlignment(TEditAlign a)
@@ -745,7 +923,7 @@ void TExEdit::WMKillFocus(TMessage& m)
     const bool emptyNull = Text().empty() && FAllowNumericNullValue;
     if ((FEditType == TExEditType::etFloat || FEditType == TExEditType::etMoney) && FPrecision > 0 && !emptyNull) {
         const bool mod = FModified;
-        SetFloatValue(FloatValue());
+        RewriteValue();
         SetModified(mod);
     }
     if (Text().empty() && !FAllowNumericNullValue) {

@@ -357,6 +357,10 @@ protected:
     void ToggleSign();
     bool DecimalRules(char16_t& ch, gui::TMessage& m);
     void UpdateThousandSeparators();
+    // The value written again through the FloatValue setter's formats, from
+    // its own digits where the text has them.
+    void RewriteValue();
+    void WriteValue(const std::string& value, double x);
     int IntegerDigits() const;
     int IntegerDigitsOf(const std::u16string& value) const;
 

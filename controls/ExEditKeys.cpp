@@ -378,6 +378,12 @@ void TExEdit::WMKeyDown(TMessage& m)
         TCustomEdit::Dispatch(m);
         return;
     }
+    if (key == VK_DELETE && shift.Contains(TShiftStateItem::ssShift) && !ctrl) {
+        // Shift+Delete cuts, through the edit's own message (its gate and events).
+        if (DoKeyDown(m)) return;
+        if (m.WParam == VK_DELETE) Perform(WM_CUT);
+        return;
+    }
     if (key == VK_RIGHT && !FSuffix.empty() && selEnd >= valueEnd) return;
     if (key == VK_DELETE && !FSuffix.empty()) {
         if (selEnd >= valueEnd && sl == 0) return;
@@ -527,8 +533,7 @@ void TExEdit::WMPaste(TMessage&)
             if ((kind == TNumberTextKind::ntkInteger || kind == TNumberTextKind::ntkDecimal) &&
                 !(FPrecision == 0 && Has(s, DS())) && signOk) {
                 SetText(candidate);
-                SetFloatValue(FloatValue());
-                SetModified(true);
+                RewriteValue();
             }
             break;
         case TExEditType::etUppercase:

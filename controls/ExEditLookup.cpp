@@ -107,7 +107,7 @@ void TExEdit::UpdateLookupList()
     TBitmap probe;
     probe.Canvas()->SetFont(list->Font());
     for (const auto& r : rows) w = std::max(w, probe.Canvas()->TextWidth(r.first));
-    if (n > FLookup->DisplayCount) w += GetSystemMetrics(SM_CXVSCROLL);
+    if (n > FLookup->DisplayCount) w += GetSystemMetrics(SM_CXHSCROLL);
     const int width = FLookupList->Visible() ? FLookupList->Width() : w + 10;
     FLookupList->SetBounds(left, top, width, h);
     FLookupList->Show();

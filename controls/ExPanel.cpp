@@ -438,7 +438,6 @@ void TCustomExPanel::SetCollaps(bool v)
     // the loop stops as soon as it learns so and touches nothing after.
     TAliveGuard guard{true, FAliveGuard};
     FAliveGuard = &guard;
-    const int extra = (BorderWidth() > 0 && FBorderShadow) ? BorderWidth() + 4 : 0;
     if (v != FCollaps) {
         FCollapsing = true;
         FCollaps = v;
@@ -474,8 +473,8 @@ void TCustomExPanel::SetCollaps(bool v)
                     }
                 }
                 if (ok) {
-                    if (top) TControl::SetHeight(H + SB - 2 + extra);
-                    else TControl::SetWidth(H + SB + extra);
+                    if (top) TControl::SetHeight(CollapsedExtent());
+                    else TControl::SetWidth(CollapsedExtent());
                 }
             } else {
                 if (N > 0) {
@@ -508,6 +507,14 @@ void TCustomExPanel::SetCollaps(bool v)
         FReleasePending = false;
         ReleaseLater();
     }
+}
+
+int TCustomExPanel::CollapsedExtent() const
+{
+    const int extra = (BorderWidth() > 0 && FBorderShadow) ? BorderWidth() + 4 : 0;
+    const int SB = FStatusBar->Visible() ? FStatusBar->Height() : 0;
+    const int H = FCaption->Height();
+    return FCaption->Position() == TCaptionPosition::cpTop ? H + SB - 2 + extra : H + SB + extra;
 }
 
 // -- companions and plain setters

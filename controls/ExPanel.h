@@ -293,6 +293,9 @@ public:
     // -- collapse
     bool Collaps() const { return FCollaps; }
     void SetCollaps(bool v);
+    // The panel's extent across its caption while collapsed: the caption
+    // bar, the status bar and the border shadow.
+    int CollapsedExtent() const;
     bool Collapsing() const { return FCollapsing; }
     gui::TColor CollapsColor() const { return FCollapsColor; }
     void SetCollapsColor(gui::TColor v) { FCollapsColor = v; }

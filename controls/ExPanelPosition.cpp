@@ -1,5 +1,6 @@
 // Where a caption panel keeps its place between runs: an ini file or the
 // registry stand-in, one section of integer values per panel.
+#include <algorithm>
 #include <memory>
 
 #include "controls/ExPanel.h"
@@ -64,10 +65,13 @@ void TCustomExPanel::LoadPosition()
     // damaged store changes nothing it cannot stand behind.
     const int top = ReadInRange(*ini, s, "Top", -kMaxPlace, kMaxPlace, Top());
     const int left = ReadInRange(*ini, s, "Left", -kMaxPlace, kMaxPlace, Left());
-    const int height = ReadInRange(*ini, s, "Height", 0, kMaxSize, Height());
-    const int width = ReadInRange(*ini, s, "Width", 0, kMaxSize, Width());
+    // A size below the collapsed caption bar is damaged: the panel would
+    // lose its caption, and with it the buttons that bring it back.
+    const int smallest = std::max(1, std::min(FCaption->Height(), CollapsedExtent()));
+    const int height = ReadInRange(*ini, s, "Height", smallest, kMaxSize, Height());
+    const int width = ReadInRange(*ini, s, "Width", smallest, kMaxSize, Width());
     const bool collaps = ini->ReadInteger(s, "Collaps", 0) == 1;
-    const int full = ReadInRange(*ini, s, "FullHeight", 0, kMaxSize, -1);
+    const int full = ReadInRange(*ini, s, "FullHeight", smallest, kMaxSize, -1);
     // The full extent the panel holds now: its extent while expanded.
     const bool onTop = FCaption->Position() == TCaptionPosition::cpTop;
     const int heldFull = FCollaps ? FFullHeight : (onTop ? Height() : Width());

@@ -32,9 +32,11 @@ void TExScrollBox::PaintWindow(TCanvas* canvas)
     TScrollBox::PaintWindow(canvas);
 }
 
+int TExScrollBox::BorderBand() const { return BorderStyle() == TBorderStyle::bsNone || Ctl3D() ? 0 : 1; }
+
 void TExScrollBox::DrawBorder(TCanvas* c)
 {
-    if (BorderStyle() == TBorderStyle::bsNone || Ctl3D()) return;
+    if (BorderBand() == 0) return;
     c->Pen()->SetStyle(TPenStyle::psSolid);
     c->Pen()->SetWidth(1);
     c->Pen()->SetColor(FBorderColor);
@@ -60,6 +62,10 @@ void TExScrollBox::Dispatch(TMessage& m)
         if (e) e(this);
         return;
     }
+    case CM_CTL3DCHANGED:
+        TScrollBox::Dispatch(m);
+        UpdateScrollBars();   // the frame's band comes or goes
+        return;
     case CM_CONTROLCHANGE:
         TScrollBox::Dispatch(m);
         if (!ComponentState().Contains(rtl::TComponentStateItem::csDesigning) &&

@@ -35,6 +35,8 @@ public:
 protected:
     // The own surface: the parent's background, then (by the library) the children.
     void PaintWindow(gui::TCanvas* canvas) override;
+    // The frame's one pixel, which the scroll bars keep clear of.
+    int BorderBand() const override;
 
 private:
     void DrawBorder(gui::TCanvas* windowCanvas);

@@ -3,14 +3,23 @@
 
 #include "htmltext/BtnXPVS.h"
 
-#include "platform/gui/Themes.h"
-
 namespace htmltext::BtnXPVS {
 
 namespace {
 bool gLoaded = false;
 gui::HTHEMELIB gLibrary = 0;
+gui::PFNOpenThemeData gOpenThemeData = nullptr;
+gui::PFNCloseThemeData gCloseThemeData = nullptr;
+gui::PFNDrawThemeBackground gDrawThemeBackground = nullptr;
 gui::PFNIsThemeActive gIsThemeActive = nullptr;
+
+void Clear()
+{
+    gOpenThemeData = nullptr;
+    gCloseThemeData = nullptr;
+    gDrawThemeBackground = nullptr;
+    gIsThemeActive = nullptr;
+}
 } // namespace
 
 bool ThemeLibraryLoaded() { return gLoaded; }
@@ -20,8 +29,14 @@ void BindThemeLibrary()
     if (gLoaded) return;
     gLibrary = gui::LoadThemeLibrary();
     if (!gLibrary) return;
+    gOpenThemeData = reinterpret_cast<gui::PFNOpenThemeData>(gui::FindThemeProc(gLibrary, "OpenThemeData"));
+    gCloseThemeData = reinterpret_cast<gui::PFNCloseThemeData>(gui::FindThemeProc(gLibrary, "CloseThemeData"));
+    gDrawThemeBackground =
+        reinterpret_cast<gui::PFNDrawThemeBackground>(gui::FindThemeProc(gLibrary, "DrawThemeBackground"));
     gIsThemeActive = reinterpret_cast<gui::PFNIsThemeActive>(gui::FindThemeProc(gLibrary, "IsThemeActive"));
-    if (!gIsThemeActive) {
+    if (!gOpenThemeData || !gCloseThemeData || !gDrawThemeBackground || !gIsThemeActive) {
+        // A service without the functions the buttons call: the classic look.
+        Clear();
         gui::FreeThemeLibrary(gLibrary);
         gLibrary = 0;
         return;
@@ -34,7 +49,7 @@ void ReleaseThemeLibrary()
     if (!gLoaded) return;
     gui::FreeThemeLibrary(gLibrary);
     gLibrary = 0;
-    gIsThemeActive = nullptr;
+    Clear();
     gLoaded = false;
 }
 
@@ -43,5 +58,18 @@ bool IsThemeActive()
     BindThemeLibrary();
     return gLoaded && gIsThemeActive();
 }
+
+gui::HTHEME OpenThemeData(const gui::TWinControl* window, const std::string& classList)
+{
+    BindThemeLibrary();
+    return gLoaded ? gOpenThemeData(window, classList) : 0;
+}
+
+bool DrawThemeBackground(gui::HTHEME theme, gui::TCanvas& canvas, int partId, int stateId, const gui::TRect& r)
+{
+    return gLoaded && gDrawThemeBackground(theme, canvas, partId, stateId, r, nullptr);
+}
+
+bool CloseThemeData(gui::HTHEME theme) { return gLoaded && gCloseThemeData(theme); }
 
 } // namespace htmltext::BtnXPVS

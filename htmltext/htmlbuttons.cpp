@@ -69,6 +69,23 @@ TCustomHTMLButton::TCustomHTMLButton(rtl::TComponent* owner)
 {
     SetBounds(Left(), Top(), 98, 20);
     SetTabStop(true);
+    FIsWinXP = sys::SystemInfo().IsXPOrLater();
+}
+
+bool TCustomHTMLButton::Themed() const { return FIsWinXP && BtnXPVS::IsThemeActive(); }
+
+bool TCustomHTMLButton::ShowsThemeStates() const
+{
+    return FIsWinXP && (FButtonType == TButtonType::btWinXP || FButtonType == TButtonType::btTheme);
+}
+
+void TCustomHTMLButton::DrawThemePart(gui::TCanvas& c, int partId, int base, int x0, int y0, int size)
+{
+    // Disabled wins over pressed, pressed over hot.
+    const int offset = !Enabled() ? 3 : FDown ? 2 : FHot ? 1 : 0;
+    const gui::HTHEME t = BtnXPVS::OpenThemeData(this, "button");
+    BtnXPVS::DrawThemeBackground(t, c, partId, base + offset, TRect(x0, y0, x0 + size, y0 + size));
+    BtnXPVS::CloseThemeData(t);
 }
 
 TCustomHTMLButton::~TCustomHTMLButton() = default;
@@ -291,7 +308,10 @@ void TCustomHTMLButton::KeyDown(uint16_t& key, gui::TShiftState shift)
             if (gui::TCustomForm* f = c ? c->GetParentForm() : nullptr) f->SelectNext(c, true, true);
         });
     }
-    if (key == gui::VK_SPACE) SetDown(true);
+    if (key == gui::VK_SPACE) {
+        SetDown(true);
+        if (ShowsThemeStates()) Invalidate();   // the pressed look, as for the mouse
+    }
     gui::TCustomControl::KeyDown(key, shift);
 }
 
@@ -340,7 +360,7 @@ void TCustomHTMLButton::Dispatch(gui::TMessage& m)
     case gui::CM_MOUSEENTER:
     case gui::CM_MOUSELEAVE:
         FHot = m.Msg == gui::CM_MOUSEENTER;
-        if (FButtonType == TButtonType::btWinXP || FButtonType == TButtonType::btTheme) Invalidate();
+        if (ShowsThemeStates()) Invalidate();
         break;
     case gui::CM_ENABLEDCHANGED:
         gui::TCustomControl::Dispatch(m);
@@ -396,6 +416,9 @@ void TCustomHTMLCheckBox::PressedByKey()
 void TCustomHTMLCheckBox::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
     PressAt(button, shift, x, y);
+    // The whole control, not only the box's corner square: the box may sit
+    // on the right.
+    if (ShowsThemeStates()) Invalidate();
 }
 
 void TCustomHTMLCheckBox::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
@@ -408,6 +431,7 @@ void TCustomHTMLCheckBox::MouseUp(gui::TMouseButton button, gui::TShiftState shi
     }
     FMouseDown = false;
     gui::TCustomControl::MouseUp(button, shift, x, y);
+    if (ShowsThemeStates()) Invalidate();
 }
 
 int TCustomHTMLCheckBox::DrawBox(gui::TCanvas& c, bool draw)
@@ -416,6 +440,13 @@ int TCustomHTMLCheckBox::DrawBox(gui::TCanvas& c, bool draw)
     const int half = H / 2;
     const bool right = FAlignment == gui::TAlignment::taRightJustify;
     const TButtonType look = EffectiveLook();
+    if (look == TButtonType::btWinXP && Themed()) {
+        const int x0 = right ? W - 15 : 0;
+        const int y0 = FBtnVAlign == TTextLayout::tlTop ? 4 : FBtnVAlign == TTextLayout::tlCenter ? half - 6 : H - 14;
+        const int base = FState == TCheckBoxState::cbChecked ? 5 : FState == TCheckBoxState::cbGrayed ? 9 : 1;
+        if (draw) DrawThemePart(c, 3, base, x0, y0, 14);
+        return 5;
+    }
     if (look == TButtonType::btVantor || look == TButtonType::btWinXP) {
         const bool xp = look == TButtonType::btWinXP;
         const bool on = FState == TCheckBoxState::cbChecked;
@@ -531,7 +562,7 @@ void THTMLRadioButton::MouseDown(gui::TMouseButton button, gui::TShiftState shif
     // The press gives the focus first, which checks the button.
     if (button == gui::TMouseButton::mbLeft && !Focused() && CanFocus()) SetFocus();
     PressAt(button, shift, x, y);
-    Invalidate();
+    if (FIsWinXP) Invalidate();
 }
 
 void THTMLRadioButton::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
@@ -541,6 +572,7 @@ void THTMLRadioButton::MouseUp(gui::TMouseButton button, gui::TShiftState shift,
     if (InClient(x, y) && !FChecked && FMouseDown) SetChecked(true);
     FMouseDown = false;
     gui::TCustomControl::MouseUp(button, shift, x, y);
+    if (ShowsThemeStates()) Invalidate();
 }
 
 int THTMLRadioButton::DrawBox(gui::TCanvas& c, bool draw)
@@ -549,6 +581,12 @@ int THTMLRadioButton::DrawBox(gui::TCanvas& c, bool draw)
     const int half = H / 2;
     const bool right = FAlignment == gui::TAlignment::taRightJustify;
     const TButtonType look = EffectiveLook();
+    if (look == TButtonType::btWinXP && Themed()) {
+        const int x0 = right ? W - 14 : 0;
+        const int y0 = FBtnVAlign == TTextLayout::tlTop ? 4 : FBtnVAlign == TTextLayout::tlCenter ? half - 6 : H - 14;
+        if (draw) DrawThemePart(c, 2, FChecked ? 5 : 1, x0, y0, 13);
+        return 13;
+    }
     if (look == TButtonType::btVantor || look == TButtonType::btWinXP) {
         const bool xp = look == TButtonType::btWinXP;
         int n = FChecked ? (Enabled() ? 1 : 3) : (Enabled() ? 2 : 4);

@@ -35,8 +35,9 @@ void OpenAddress(const std::string& address);
 // only to the anchor event.
 bool IsUrlOrMail(const std::string& anchor);
 
-// Themed buttons need the desktop's theme service, which this platform
-// lacks: false, so btTheme paints as btClassic and btWinXP uses its bitmaps.
+// Whether themed buttons can be drawn: a system with themed controls whose
+// theme service reports an active style.  Without, btTheme paints as
+// btClassic and btWinXP uses its bitmaps.
 bool ThemedButtonsAvailable();
 // The file's version (major in the high 16 bits); -1 without version data.
 int FileVersionNumber(const std::string& fileName);
@@ -98,7 +99,7 @@ public:
     TAnchorClick OnAnchorExit;
 
 protected:
-    // The look that paints: btTheme resolved, themes unavailable here.
+    // The look that paints: btTheme resolved by ThemedButtonsAvailable.
     TButtonType EffectiveLook() const;
     // Draws the box and answers the caption offset.
     virtual int DrawBox(gui::TCanvas& c, bool draw) = 0;
@@ -119,6 +120,14 @@ protected:
     // Mouse press shared by both: anchors when focused, else focus; capture
     // and Down when no anchor was hit.
     void PressAt(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
+    // Whether the box draws the desktop's theme parts: a system with themed
+    // controls and an active style.
+    bool Themed() const;
+    // The themed look may show hot and pressed: the box repaints when they change.
+    bool ShowsThemeStates() const;
+    // Draws theme part partId of class "button" in the state for a base
+    // state (1 unchecked, 5 checked, 9 mixed) into size x size at (x0, y0).
+    void DrawThemePart(gui::TCanvas& c, int partId, int base, int x0, int y0, int size);
 
     bool FDown = false;
     bool FFocused = false;

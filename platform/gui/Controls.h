@@ -604,7 +604,7 @@ TWinControl* FindControl(HWND handle);
 // The innermost control at a screen point.
 TControl* FindDragTarget(TPoint screenPos, bool allowDisabled);
 // System sizes: SM_CXVSCROLL (width of a vertical scroll bar),
-// SM_CYHSCROLL, SM_CXHSCROLL (width of a horizontal bar's arrow),
+// SM_CYHSCROLL, SM_CXHSCROLL (width of a horizontal bar's arrow), SM_CYVSCROLL,
 // SM_CXBORDER, SM_CYBORDER, SM_CXEDGE, SM_CYEDGE, SM_CXFRAME, SM_CYFRAME;
 // 0 for others.
 int GetSystemMetrics(int index);

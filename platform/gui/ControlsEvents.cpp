@@ -252,6 +252,18 @@ bool IsPrintable(const std::u16string& text)
     return !text.empty();
 }
 
+// WM_PASTE, WM_CUT or WM_COPY for a key of a text widget that its native
+// handling would take as paste, cut or copy; 0 for any other key or widget.
+uint32_t ClipboardKeyMessage(QKeyEvent* ke, QWidget* w)
+{
+    if (ke->type() != QEvent::KeyPress) return 0;
+    if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w)) return 0;
+    if (ke->matches(QKeySequence::Paste)) return WM_PASTE;
+    if (ke->matches(QKeySequence::Cut)) return WM_CUT;
+    if (ke->matches(QKeySequence::Copy)) return WM_COPY;
+    return 0;
+}
+
 bool HandleKey(TWinControl* c, IBridge* b, QKeyEvent* ke, QWidget* guardWidget)
 {
     const bool press = ke->type() == QEvent::KeyPress;
@@ -326,6 +338,14 @@ bool HandleKey(TWinControl* c, IBridge* b, QKeyEvent* ke, QWidget* guardWidget)
     // Windows drawn by the program have no native key handling (Qt's own
     // would move the focus on Tab).
     if (!c->Data().native && b) return true;
+    // The clipboard keys of a text window (Ctrl+V, Shift+Insert, the Paste
+    // key, and their cut and copy twins) become the window's clipboard
+    // messages, so that what a control does with WM_PASTE (a gate, a filter)
+    // holds for every key, not only for the one it knows.
+    if (const uint32_t clip = ClipboardKeyMessage(ke, b ? b->Widget() : guardWidget)) {
+        c->Perform(clip, 0, 0);
+        return true;
+    }
     if (changed) {
         if (newText.empty()) return true;
         QKeyEvent ne(ke->type(), ke->key(), ke->modifiers(), QString::fromStdU16String(newText),

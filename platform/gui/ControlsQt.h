@@ -135,6 +135,7 @@ struct TWinControl::Impl {
     bool customPaint = true;         // erase + PaintWindow, else the native look
     bool paintOverNative = false;    // native look, then WM_PAINT with a canvas
     bool ncPaint = false;            // WM_NCPAINT with a window canvas after painting
+    bool widgetGoing = false;        // the destructor deletes the widget right after leaving the parent
     std::unique_ptr<TCanvas> paintCanvas;   // for windows without their own canvas
     std::unique_ptr<TCanvas> windowCanvas;  // the whole window, for WM_NCPAINT
     std::unique_ptr<qtw::ChildInputFilter> filter;

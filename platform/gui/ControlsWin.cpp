@@ -17,6 +17,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/WindowPixels.h"
+#include "platform/sys/SystemInfo.h"
 
 namespace gui {
 
@@ -277,6 +278,7 @@ TWinControl::~TWinControl()
         RemoveControl(c);
         delete c;
     }
+    FImpl->widgetGoing = true;
     if (FParent) FParent->RemoveControl(this);
     qtw::UnregisterTarget(FHandle);
     FHandle = 0;
@@ -315,10 +317,13 @@ int GetSystemMetrics(int index)
 {
     EnsureQtApp();
     QStyle* style = QApplication::style();
+    const sys::TSystemInfo& info = sys::SystemInfo();
+    const int extent = info.ScrollBarExtent > 0 ? info.ScrollBarExtent : style->pixelMetric(QStyle::PM_ScrollBarExtent);
     switch (index) {
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CXHSCROLL: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    case SM_CYHSCROLL: return extent;
+    case SM_CXHSCROLL:
+    case SM_CYVSCROLL: return info.ScrollArrowExtent > 0 ? info.ScrollArrowExtent : extent;
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
     case SM_CXEDGE:
@@ -436,7 +441,13 @@ void TWinControl::RemoveControl(TControl* control)
     if (control->IsWindowed()) {
         auto* wc = static_cast<TWinControl*>(control);
         FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), wc), FTabList.end());
-        if (wc->FImpl->widget && !IsDestroying()) {
+        // A window whose widget its destructor deletes right after is left
+        // where it is: the deletion takes it out of its parent.  Moving it
+        // out of the window first would walk the window's whole focus chain
+        // once per child, which made removing many children quadratic.  (A
+        // window merely on its way out is still moved: its parent may go
+        // first and would take the widget with it.)
+        if (wc->FImpl->widget && !IsDestroying() && !wc->FImpl->widgetGoing) {
             wc->FImpl->widget->hide();
             wc->FImpl->widget->setParent(nullptr);
         }

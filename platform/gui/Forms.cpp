@@ -1127,7 +1127,7 @@ void TScrollingWinControl::SetAutoScroll(bool value)
 
 TRect TScrollingWinControl::ClientRect() const
 {
-    int w = FWidth, h = FHeight;
+    int w = FWidth - BorderBand(), h = FHeight - BorderBand();
     if (Data().vbar && !Data().vbar->isHidden()) w -= FVert->Size();
     if (Data().hbar && !Data().hbar->isHidden()) h -= FHorz->Size();
     return Rect(0, 0, std::max(0, w), std::max(0, h));
@@ -1157,21 +1157,25 @@ void TScrollingWinControl::UpdateScrollBars()
         FVert->FRange = bottom;
     }
     // Which bars are needed: showing one narrows the room for the other.
+    // The bars sit inside the border band, whose right and bottom sides
+    // they would otherwise cover.
+    const int band = BorderBand();
+    const int innerW = FWidth - band, innerH = FHeight - band;
     bool showH = false, showV = false;
     for (int pass = 0; pass < 2; ++pass) {
-        const int cw = FWidth - (showV ? FVert->Size() : 0);
-        const int ch = FHeight - (showH ? FHorz->Size() : 0);
+        const int cw = innerW - (showV ? FVert->Size() : 0);
+        const int ch = innerH - (showH ? FHorz->Size() : 0);
         showH = FHorz->FVisible && FHorz->FRange > cw;
         showV = FVert->FVisible && FVert->FRange > ch;
     }
     QScrollBar* hb = Data().hbar;
     QScrollBar* vb = Data().vbar;
-    const int cw = FWidth - (showV ? FVert->Size() : 0);
-    const int ch = FHeight - (showH ? FHorz->Size() : 0);
+    const int cw = innerW - (showV ? FVert->Size() : 0);
+    const int ch = innerH - (showH ? FHorz->Size() : 0);
     hb->setVisible(showH);
     vb->setVisible(showV);
-    hb->setGeometry(0, FHeight - FHorz->Size(), std::max(0, cw), FHorz->Size());
-    vb->setGeometry(FWidth - FVert->Size(), 0, FVert->Size(), std::max(0, ch));
+    hb->setGeometry(band, innerH - FHorz->Size(), std::max(0, cw - band), FHorz->Size());
+    vb->setGeometry(innerW - FVert->Size(), band, FVert->Size(), std::max(0, ch - band));
     hb->raise();
     vb->raise();
     if (auto* corner = Data().widget->findChild<QWidget*>(ScrollCornerName, Qt::FindDirectChildrenOnly)) {
@@ -1260,6 +1264,7 @@ TScrollBox::TScrollBox(rtl::TComponent* owner) : TScrollingWinControl(owner)
 void TScrollBox::SetBorderStyle(TBorderStyle style)
 {
     FBorderStyle = style;
+    UpdateScrollBars();
     Invalidate();
 }
 

@@ -103,6 +103,10 @@ protected:
     TScrollingWinControl(rtl::TComponent* owner, TWindowKind kind);
     friend class TControlScrollBar;
     void ScrollBarMoved(TControlScrollBar* bar, int oldPos);
+    // The width of the border band the window paints itself (WM_NCPAINT):
+    // the scroll bars sit inside it, as a classic window's sit inside its
+    // border, and the client area ends before it on the right and bottom.
+    virtual int BorderBand() const { return 0; }
 
 private:
     void Init();

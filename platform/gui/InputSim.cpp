@@ -276,20 +276,34 @@ bool HoverMenuItem(TMenuItem* item)
     return false;
 }
 
-bool DropFiles(TWinControl* target, const std::vector<std::string>& files, int x, int y)
+namespace {
+bool Drop(TWinControl* target, const QMimeData& mime, int x, int y)
 {
     QWidget* w = ControlAccess::ClientWidget(target);
     if (!w || !w->acceptDrops()) return false;
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
-    mime.setUrls(urls);
     QDragEnterEvent enter(QPoint(x, y), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &enter);
     if (!enter.isAccepted()) return false;
     QDropEvent drop(QPointF(x, y), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &drop);
     return drop.isAccepted();
+}
+} // namespace
+
+bool DropFiles(TWinControl* target, const std::vector<std::string>& files, int x, int y)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
+    mime.setUrls(urls);
+    return Drop(target, mime, x, y);
+}
+
+bool DropText(TWinControl* target, const std::string& text, int x, int y)
+{
+    QMimeData mime;
+    mime.setText(QString::fromStdString(text));
+    return Drop(target, mime, x, y);
 }
 
 } // namespace gui::sim

@@ -50,5 +50,8 @@ bool HoverMenuItem(TMenuItem* item);
 // Files dropped from another program onto the window at a client point.
 // False when the window does not take file drops.
 bool DropFiles(TWinControl* target, const std::vector<std::string>& files, int x, int y);
+// Plain text dropped from another program; false when the window does not
+// take drops.
+bool DropText(TWinControl* target, const std::string& text, int x, int y);
 
 } // namespace gui::sim

@@ -346,6 +346,9 @@ TCustomEdit::TCustomEdit(rtl::TComponent* owner, TWindowKind kind) : TWinControl
     const HWND h = Handle();
     if (auto* le = dynamic_cast<QLineEdit*>(ControlAccess::Widget(this))) {
         le->setFocusPolicy(Qt::StrongFocus);
+        // A classic edit is no drop target of its own: text comes in only
+        // through its messages (typing, WM_PASTE) or a registered target.
+        le->setAcceptDrops(false);
         QObject::connect(le, &QLineEdit::textChanged, le, qtw::Guarded([h] {
             SendMessage(h, CN_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
         }));
@@ -626,6 +629,7 @@ TMemo::TMemo(rtl::TComponent* owner) : TCustomEdit(owner, TWindowKind::wkMemo), 
     auto* pe = NativeOf<QPlainTextEdit>(this);
     pe->setFocusPolicy(Qt::StrongFocus);
     pe->setTabChangesFocus(true);
+    pe->setAcceptDrops(false);
     FAutoSelect = false;
     const HWND h = Handle();
     QObject::connect(pe, &QPlainTextEdit::textChanged, pe, qtw::Guarded([h] { SendMessage(h, CN_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0); }));

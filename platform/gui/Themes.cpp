@@ -91,15 +91,31 @@ void DrawPart(ThemeClass cls, QPainter* p, const QRect& r, int partId, int state
     switch (cls) {
     case ThemeClass::Button:
         if (partId == 2 || partId == 3) {
-            // Radio button and check box: states 1-4 unchecked, 5-8 checked.
+            // Radio button and check box: states 1-4 unchecked, 5-8 checked,
+            // 9-12 (check box) mixed; each as normal, hot, pressed, disabled.
             QStyleOptionButton o;
             o.rect = r;
             const int s = (stateId - 1) % 4 + 1;
             o.state = StyleState(s) & ~QStyle::State_On;
-            o.state |= stateId > 4 ? QStyle::State_On : QStyle::State_Off;
+            o.state |= stateId > 8 && partId == 3 ? QStyle::State_NoChange
+                       : stateId > 4              ? QStyle::State_On
+                                                  : QStyle::State_Off;
             o.palette = QApplication::palette();
+            if (s == 4) o.palette.setCurrentColorGroup(QPalette::Disabled);
             style->drawPrimitive(partId == 2 ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
                                  &o, p, nullptr);
+            if (s == 2) {
+                // Hot: the outline in the highlight colour, drawn here since
+                // a style need not have a hover look for these parts.
+                p->save();
+                p->setRenderHint(QPainter::Antialiasing, partId == 2);
+                p->setPen(QPen(o.palette.color(QPalette::Highlight), 1));
+                p->setBrush(Qt::NoBrush);
+                const QRect f = r.adjusted(0, 0, -1, -1);
+                if (partId == 2) p->drawEllipse(QRectF(f).adjusted(0.5, 0.5, -0.5, -0.5));
+                else p->drawRect(f);
+                p->restore();
+            }
         } else {
             Bevel(style, p, r, stateId);
         }

@@ -105,6 +105,7 @@ enum : uint32_t {
 // GetSystemMetrics indices.
 enum : int {
     SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CXBORDER = 5, SM_CYBORDER = 6,
+    SM_CYVSCROLL = 20,   // the height of a vertical scroll bar's arrow
     SM_CXHSCROLL = 21,   // the width of a horizontal scroll bar's arrow
     SM_CXEDGE = 45, SM_CYEDGE = 46,
     SM_CXFRAME = 32, SM_CYFRAME = 33,   // the sizing band of a sizable window

@@ -23,6 +23,10 @@ struct TSystemInfo {
     // Width of a vertical and height of a horizontal scroll bar
     // (SM_CXVSCROLL, SM_CYHSCROLL); 0 takes the desktop style's own.
     int ScrollBarExtent = 0;
+    // Width of the arrow of a horizontal and height of the arrow of a
+    // vertical scroll bar (SM_CXHSCROLL, SM_CYVSCROLL); 0 takes the
+    // desktop style's scroll bar extent, which its square arrows have.
+    int ScrollArrowExtent = 0;
 
     // Major above 5, or 5 with a minor version above 0.
     bool IsXPOrLater() const { return MajorVersion > 5 || (MajorVersion == 5 && MinorVersion > 0); }

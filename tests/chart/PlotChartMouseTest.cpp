@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/PlotChart.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Messages.h"
@@ -89,11 +90,26 @@ TEST(ChartMouse, ZoomWindows)
     f.Chart->ZoomHistory(-1);
     EXPECT_DOUBLE_EQ(f.XHi(), 10);   // the range before the last SetRange, not a pushed copy
 
-    // Right to left on an ascending range mirrors it with maZoomWind ...
-    f.Chart->SetRange(1, 0, 0, 10, 10);
-    f.Drag(TMouseActMode::maZoomWind, {250, 170}, {150, 70});
-    EXPECT_DOUBLE_EQ(f.XLo(), 5);
-    EXPECT_DOUBLE_EQ(f.XHi(), 2.5);
+    // maZoomWind: a drag from the top left to the bottom right keeps both
+    // axes as they are; a reversed drag mirrors the axis it reverses.
+    struct Case {
+        gui::TPoint from, to;
+        double xLo, xHi, yLo, yHi;
+    };
+    const Case cases[] = {
+        {{150, 70}, {250, 170}, 2.5, 5, 2.5, 7.5},
+        {{250, 170}, {150, 70}, 5, 2.5, 7.5, 2.5},
+        {{150, 170}, {250, 70}, 2.5, 5, 7.5, 2.5},
+        {{250, 70}, {150, 170}, 5, 2.5, 2.5, 7.5},
+    };
+    for (const Case& c : cases) {
+        f.Chart->SetRange(1, 0, 0, 10, 10);
+        f.Drag(TMouseActMode::maZoomWind, c.from, c.to);
+        EXPECT_DOUBLE_EQ(f.XLo(), c.xLo) << c.from.X << "," << c.from.Y;
+        EXPECT_DOUBLE_EQ(f.XHi(), c.xHi) << c.from.X << "," << c.from.Y;
+        EXPECT_DOUBLE_EQ(f.YLo(), c.yLo) << c.from.X << "," << c.from.Y;
+        EXPECT_DOUBLE_EQ(f.YHi(), c.yHi) << c.from.X << "," << c.from.Y;
+    }
     // ... and keeps it ascending with maZoomWindPos.
     f.Chart->SetRange(1, 0, 0, 10, 10);
     f.Drag(TMouseActMode::maZoomWindPos, {250, 170}, {150, 70});
@@ -156,6 +172,31 @@ TEST(ChartMouse, MouseBoxWaitsForARectangleOrACancel)
     EXPECT_DOUBLE_EQ(yLo, 2.5);
     EXPECT_DOUBLE_EQ(yHi, 7.5);
     EXPECT_TRUE(f.Chart->WindowRects().empty());
+}
+
+// A program waiting in MouseBox gets False when the application is told
+// to end, instead of a loop that spins without end.
+TEST(ChartMouse, MouseBoxEndsWhenTheApplicationTerminates)
+{
+    TMouseFixture f;
+    bool guardFired = false;
+    gui::TTimer guard(nullptr);
+    guard.SetInterval(20000);   // hang guard only
+    guard.OnTimer = [&](rtl::TObject*) {
+        guardFired = true;
+        f.Chart->MouseBoxAbort();
+    };
+    guard.SetEnabled(true);
+    gui::QueueInMainThread([] { gui::Application->Terminate(); });
+    double xLo = -1, yLo = -1, xHi = -1, yHi = -1;
+    EXPECT_FALSE(f.Chart->MouseBox(xLo, yLo, xHi, yHi));
+    EXPECT_FALSE(guardFired);
+    EXPECT_EQ(xLo, -1);
+    guard.SetEnabled(false);
+    // The loop that follows (the next test's) starts afresh.
+    gui::QueueInMainThread([] { gui::Application->Terminate(); });
+    gui::Application->Run();
+    EXPECT_FALSE(gui::Application->Terminated());
 }
 
 TEST(ChartMouse, DraggingTheNearestCrossHair)

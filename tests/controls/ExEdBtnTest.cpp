@@ -85,6 +85,49 @@ TEST(ExEditBtn, EditorEnabledGatesTypingAndPasting)
     EXPECT_EQ(e->Text(), "zz");
 }
 
+// Every key the native edit takes as paste, cut or copy goes through the
+// edit's clipboard messages: the gate holds for all of them, and a text
+// dropped from another program does not slip past it either.
+TEST(ExEditBtn, EveryClipboardKeyMeetsTheEditorGate)
+{
+    Host h;
+    auto* e = Add<TExEditBtn>(h);
+    h.Show();
+    e->SetFocus();
+    Application->ProcessMessages();
+    struct Key {
+        uint16_t vk;
+        TShiftState shift;
+        const char* name;
+    };
+    const Key pastes[] = {{'V', {TShiftStateItem::ssCtrl}, "Ctrl+V"}, {VK_INSERT, {TShiftStateItem::ssShift}, "Shift+Insert"}};
+    for (bool editor : {false, true}) {
+        e->SetEditorEnabled(editor);
+        for (const Key& k : pastes) {
+            e->SetText("abc");
+            Clipboard()->SetAsText("zz");
+            e->SelectAll();
+            sim::KeyPress(k.vk, k.shift, e);
+            EXPECT_EQ(e->Text(), editor ? "zz" : "abc") << k.name << " editor " << editor;
+        }
+        // Shift+Delete cuts only through the gate; Ctrl+Insert always copies.
+        e->SetText("abc");
+        Clipboard()->SetAsText("zz");
+        e->SelectAll();
+        sim::KeyPress(VK_DELETE, {TShiftStateItem::ssShift}, e);
+        EXPECT_EQ(e->Text(), editor ? "" : "abc") << "editor " << editor;
+        EXPECT_EQ(Clipboard()->AsText(), editor ? "abc" : "zz") << "editor " << editor;
+        e->SetText("abc");
+        e->SelectAll();
+        sim::KeyPress(VK_INSERT, {TShiftStateItem::ssCtrl}, e);
+        EXPECT_EQ(Clipboard()->AsText(), "abc");
+    }
+    e->SetEditorEnabled(false);
+    e->SetText("abc");
+    sim::DropText(e, "dropped", 5, 5);
+    EXPECT_EQ(e->Text(), "abc");
+}
+
 TEST(ExEditBtn, ButtonWidthMovesIndentAndButton)
 {
     Host h;
@@ -286,4 +329,38 @@ TEST(ExDirectoryEdit, OneF4OneBrowserAndMissingFolderIsAnError)
     EXPECT_EQ(g->Height(), 11);
     EXPECT_EQ(ColorToRGB(g->Canvas()->Pixels(3, 3)), ColorToRGB(clYellow));
     EXPECT_EQ(ColorToRGB(g->Canvas()->Pixels(0, 10)), ColorToRGB(clWhite));
+}
+
+// The directory check is the edit's own: a handler set through the base
+// class does not switch it off, and the settings the class takes for
+// itself cannot be set on it.
+template <class T>
+concept SetsItsValidation = requires(T& d) { d.OnValueValidate = nullptr; };
+template <class T>
+concept SetsItsButtonClick = requires(T& d) { d.OnClickBtn = nullptr; };
+template <class T>
+concept SetsItsType = requires(T& d) {
+    d.SetEditType(TExEditType::etNumeric);
+    d.SetPrecision(2);
+};
+
+TEST(ExDirectoryEdit, ItsValidationCannotBeReplaced)
+{
+    static_assert(SetsItsValidation<TExEditBtn> && SetsItsButtonClick<TExEditBtn> && SetsItsType<TExEditBtn>);
+    static_assert(!SetsItsValidation<TExDirectoryEdit> && !SetsItsButtonClick<TExDirectoryEdit> &&
+                  !SetsItsType<TExDirectoryEdit>);
+    Host h;
+    auto* e = Add<TExDirectoryEdit>(h);
+    e->SetShowError(true);
+    int calls = 0;
+    static_cast<TExEdit*>(e)->OnValueValidate = [&](rtl::TObject*, const std::string&, bool& ok) {
+        ++calls;
+        ok = true;
+    };
+    h.Show();
+    e->SetText("/no/such/folder/here");
+    EXPECT_TRUE(e->IsError());
+    e->SetText(std::filesystem::temp_directory_path().string());
+    EXPECT_FALSE(e->IsError());
+    EXPECT_EQ(calls, 0);
 }

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "ControlsFixture.h"
 #include "controls/ExEdit.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "platform/sys/SystemInfo.h"
 
 using namespace controls;
 using namespace gui;
@@ -236,15 +241,23 @@ TEST(ExEditKeys, PasteTable)
         {TExEditType::etNumeric, false, "34", "534"},  {TExEditType::etAlphaNumeric, false, "abc1", "5abc1"},
         {TExEditType::etAlphaNumeric, false, "a b", "5"}, {TExEditType::etUppercase, false, "xy", "5XY"},
     };
-    for (const Case& c : cases) {
-        Typing t;
-        t.e->SetEditType(c.type);
-        t.e->SetSigned(c.isSigned);
-        t.Set("5");
-        Clipboard()->SetAsText(c.clip);
-        t.e->PasteFromClipboard();
-        EXPECT_EQ(t.e->Text(), c.result) << c.clip;
-    }
+    // The filter holds for the message and for every paste key alike.
+    const std::pair<uint16_t, TShiftState> keys[] = {
+        {0, {}}, {VK_INSERT, {TShiftStateItem::ssShift}}, {'V', {TShiftStateItem::ssCtrl}}};
+    for (const auto& [vk, shift] : keys)
+        for (const Case& c : cases) {
+            Typing t;
+            t.e->SetEditType(c.type);
+            t.e->SetSigned(c.isSigned);
+            t.Set("5");
+            Clipboard()->SetAsText(c.clip);
+            int events = 0;
+            t.e->OnClipboardPaste = [&](rtl::TObject*, const std::string&, bool&) { ++events; };
+            if (vk) t.Key(vk, shift);
+            else t.e->PasteFromClipboard();
+            EXPECT_EQ(t.e->Text(), c.result) << c.clip << " key " << vk;
+            EXPECT_EQ(events, 1) << c.clip << " key " << vk;
+        }
     // A sign pasted in front needs Signed.
     Typing s;
     s.e->SetEditType(TExEditType::etNumeric);
@@ -397,6 +410,31 @@ TEST(ExEditLookup, EventsCaseRowsAndHistory)
     EXPECT_EQ(l->DisplayList()->Count(), 5);
 }
 
+// More matches than rows: the popup widens by the width of a horizontal
+// scroll bar's arrow, not by a vertical bar's width (the two differ here).
+TEST(ExEditLookup, MoreMatchesThanRowsWidenByTheArrowWidth)
+{
+    sys::TSystemInfo info;
+    info.ScrollBarExtent = 10;
+    info.ScrollArrowExtent = 30;
+    sys::SetSystemInfo(info);
+    ASSERT_EQ(GetSystemMetrics(SM_CXVSCROLL), 10);
+    ASSERT_EQ(GetSystemMetrics(SM_CXHSCROLL), 30);
+    for (int rows : {2, 3}) {
+        Typing t;
+        sys::SetSystemInfo(info);   // the fixture's host starts from a clean record
+        TLookupSettings* l = t.e->Lookup();
+        l->Enabled = true;
+        for (const char* s : {"ab1", "ab2", "ab3"}) l->DisplayList()->Add(s);
+        l->DisplayCount = rows;
+        t.Set("");
+        t.Type("ab");
+        ASSERT_TRUE(t.e->LookupVisible());
+        // The entries are narrower than the least width, 50.
+        EXPECT_EQ(t.e->LookupListBox()->Parent()->Width(), rows == 2 ? 50 + 30 + 10 : 50 + 10) << rows;
+    }
+}
+
 TEST(ExEditKeys, KeypadDecimalTypesTheLocaleSeparator)
 {
     const char oldDecimal = rtl::FormatSettings().DecimalSeparator, oldThousand = rtl::FormatSettings().ThousandSeparator;
@@ -417,4 +455,90 @@ TEST(ExEditKeys, KeypadDecimalTypesTheLocaleSeparator)
     }
     rtl::FormatSettings().DecimalSeparator = oldDecimal;
     rtl::FormatSettings().ThousandSeparator = oldThousand;
+}
+
+// Large numbers keep every digit typed, in the display and through the
+// focus-loss re-format; IntValue gives the nearest end of the 32-bit range
+// for a value beyond it, never a number with a digit dropped.
+TEST(ExEditKeys, LargeNumbersTable)
+{
+    struct Case {
+        TExEditType type;
+        int precision;
+        const char* typed;
+        const char* shown;     // after typing
+        const char* left;      // after the focus left
+        int32_t intValue;
+    };
+    const Case cases[] = {
+        {TExEditType::etMoney, 0, "12345678901234567890", "12,345,678,901,234,567,890", "12,345,678,901,234,567,890", INT32_MAX},
+        {TExEditType::etMoney, 2, "99999999999999999999", "99,999,999,999,999,999,999", "99,999,999,999,999,999,999.00", INT32_MAX},
+        {TExEditType::etMoney, 2, "-123456789012.5", "-123,456,789,012.5", "-123,456,789,012.50", INT32_MIN},
+        {TExEditType::etNumeric, 0, "2147483648", "2147483648", "2147483648", INT32_MAX},
+        {TExEditType::etNumeric, 0, "2147483647", "2147483647", "2147483647", INT32_MAX},
+        {TExEditType::etNumeric, 0, "-2147483649", "-2147483649", "-2147483649", INT32_MIN},
+        {TExEditType::etNumeric, 0, "99999999999999999999", "99999999999999999999", "99999999999999999999", INT32_MAX},
+        {TExEditType::etFloat, 2, "12345678901234567890.5", "12345678901234567890.5", "12345678901234567890.50", INT32_MAX},
+        {TExEditType::etFloat, 2, "-1.999", "-1.99", "-1.99", -1},
+    };
+    for (const Case& c : cases) {
+        Typing t;
+        t.e->SetEditType(c.type);
+        t.e->SetSigned(true);
+        t.e->SetPrecision(c.precision);
+        t.Set("");
+        t.e->SelectAll();
+        t.Type(c.typed);
+        EXPECT_EQ(t.e->Text(), c.shown) << c.typed;
+        EXPECT_EQ(t.e->IntValue(), c.intValue) << c.typed;
+        t.next->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(t.e->Text(), c.left) << c.typed;
+        EXPECT_EQ(t.e->IntValue(), c.intValue) << c.typed;
+    }
+}
+
+// Values set by the program: fixed notation at every size, hexadecimal
+// clamped to its 32 bits, and no text for NaN or infinity (refused, the
+// text kept).
+TEST(ExEditKeys, LargeValuesSetByTheProgram)
+{
+    Typing t;
+    struct Case {
+        TExEditType type;
+        int precision;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TExEditType::etFloat, 0, 1e20, "100000000000000000000"},
+        {TExEditType::etFloat, 2, -1e19, "-10000000000000000000.00"},
+        {TExEditType::etNumeric, 0, 1e20, "100,000,000,000,000,000,000"},
+        {TExEditType::etMoney, 0, 1e20, "100,000,000,000,000,000,000"},
+        {TExEditType::etHex, 0, 1e20, "7FFFFFFF"},
+        {TExEditType::etHex, 0, -1e20, "80000000"},
+        {TExEditType::etHex, 0, -1, "FFFFFFFF"},
+    };
+    for (const Case& c : cases) {
+        t.e->SetEditType(TExEditType::etString);
+        t.e->SetPrecision(0);
+        t.e->SetEditType(c.type);
+        t.e->SetPrecision(c.precision);
+        t.e->SetFloatValue(c.value);
+        EXPECT_EQ(t.e->Text(), c.text) << c.value;
+    }
+    t.e->SetEditType(TExEditType::etMoney);
+    t.e->SetPrecision(2);
+    t.e->SetText("12345678901234567890");
+    EXPECT_EQ(t.e->Text(), "12,345,678,901,234,567,890.00");
+    t.e->SetPrecision(0);
+    for (TExEditType type : {TExEditType::etHex, TExEditType::etFloat, TExEditType::etNumeric}) {
+        t.e->SetEditType(type);
+        t.e->SetIntValue(12);
+        const std::string before = t.e->Text();
+        for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            EXPECT_THROW(t.e->SetFloatValue(bad), rtl::EConvertError);
+            EXPECT_EQ(t.e->Text(), before);
+        }
+    }
 }

@@ -440,7 +440,8 @@ TEST(ExPanelPosition, GoldenIniFileAndRoundTrip)
 }
 
 // A damaged store: values that are not numbers, or sizes and places no
-// panel can have, count as missing, so the panel keeps what it had; a
+// panel can have (a size below the collapsed caption bar, which would
+// take the caption and its buttons away for good), count as missing, so the panel keeps what it had; a
 // collapsed panel whose full height is missing or damaged keeps the full
 // height it had before it collapsed, so it can still be expanded.
 TEST(ExPanelPosition, DamagedValuesLeaveThePanelAlone)
@@ -462,6 +463,10 @@ TEST(ExPanelPosition, DamagedValuesLeaveThePanelAlone)
         {"collapsed, damaged full height", "Height=17\nCollaps=1\nFullHeight=-5\n", true, 34, 12, 17, 150, 93},
         {"collapsed, no full height", "Collaps=1\n", true, 34, 12, 17, 150, 93},
         {"junk lines", "\xff\xfe\x01\nHeight\n=5\n[Info\nWidth==7\n", false, 34, 12, 93, 150, 93},
+        {"sizes of nothing", "Height=0\nWidth=0\nFullHeight=0\n", false, 34, 12, 93, 150, 93},
+        {"sizes below the caption", "Height=5\nWidth=16\nFullHeight=5\n", false, 34, 12, 93, 150, 93},
+        {"collapsed, full height below the caption", "Height=17\nCollaps=1\nFullHeight=5\n", true, 34, 12, 17, 150, 93},
+        {"the collapsed bar is a sound size", "Height=17\nWidth=17\nFullHeight=17\n", false, 34, 12, 17, 17, 17},
         {"sound values still load", "Top=40\nLeft=5\nHeight=120\nWidth=200\nFullHeight=120\n", false, 40, 5, 120, 200,
          120},
     };

@@ -66,3 +66,38 @@ TEST(ExScrollBox, DragOnTheBarScrollsAndEndsOnce)
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(hsteps, 0);
 }
+
+// The frame keeps all four sides while the box scrolls: the bars sit
+// inside it, and the client area ends before it.
+TEST(ExScrollBox, FrameStaysWhenTheBarsShow)
+{
+    Host h;
+    h.form.SetColor(0x00C0FF);
+    auto* box = new TExScrollBox(&h.form);
+    box->SetParent(&h.form);
+    box->SetBounds(20, 20, 150, 120);
+    box->SetBorderColor(clNavy);
+    // A painted picture larger than the box, as the main window's map is.
+    auto* map = new TPaintBox(&h.form);
+    map->SetParent(box);
+    map->SetBounds(0, 0, 600, 900);
+    map->OnPaint = [map](rtl::TObject*) {
+        map->Canvas()->Brush()->SetColor(clYellow);
+        map->Canvas()->FillRect(Rect(0, 0, 600, 900));
+    };
+    h.Show();
+    ASSERT_TRUE(box->VertScrollBar()->IsScrollBarVisible());
+    ASSERT_TRUE(box->HorzScrollBar()->IsScrollBarVisible());
+    const int bar = box->VertScrollBar()->Size();
+    EXPECT_EQ(box->ClientWidth(), 150 - 1 - bar);
+    EXPECT_EQ(box->ClientHeight(), 120 - 1 - box->HorzScrollBar()->Size());
+    box->VertScrollBar()->SetPosition(100);
+    auto img = h.Image();
+    for (int y : {21, 80, 138}) EXPECT_EQ(PixelAt(*img, 20 + 149, y), ColorToRGB(clNavy)) << "right side, y " << y;
+    for (int x : {21, 80, 168}) EXPECT_EQ(PixelAt(*img, x, 20 + 119), ColorToRGB(clNavy)) << "bottom side, x " << x;
+    // The bar sits just inside the frame.
+    EXPECT_NE(PixelAt(*img, 20 + 148 - bar / 2, 80), ColorToRGB(clNavy));
+    // With Ctl3D the box has no frame and the bars reach its edges again.
+    box->SetCtl3D(true);
+    EXPECT_EQ(box->ClientWidth(), 150 - bar);
+}

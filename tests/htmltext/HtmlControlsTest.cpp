@@ -15,7 +15,9 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
 #include "platform/gui/Themes.h"
+#include "platform/gui/WindowPixels.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/sys/SystemInfo.h"
 
 using namespace htmltext;
 using namespace gui;
@@ -193,6 +195,87 @@ TEST(HTMLCheckBox, ThemeLookFollowsTheDesktopStyle)
     EXPECT_EQ(boxPixels(TButtonType::btTheme), boxPixels(TButtonType::btWinXP));
     gui::SetThemeActive(false);
     EXPECT_EQ(boxPixels(TButtonType::btTheme), boxPixels(TButtonType::btClassic));
+}
+
+// With an active style the XP look draws the style's check box and radio
+// parts: hot, pressed, mixed and disabled each look different from the
+// normal box; without an active style, or on a system before themed
+// controls, the XP look keeps its bitmaps.
+TEST(HTMLCheckBox, ThemedBoxShowsHotPressedMixedAndDisabled)
+{
+    struct ThemeBack {
+        ~ThemeBack()
+        {
+            gui::ResetThemeService();
+            sys::ResetSystemInfo();
+        }
+    } back;
+    enum class Look { normal, hot, pressed, keyPressed, disabled };
+    auto boxPixels = [](bool radio, TCheckBoxState state, Look look) {
+        Host h;
+        TCustomHTMLButton* b;
+        if (radio) {
+            auto* r = new THTMLRadioButton(&h.form);
+            r->SetChecked(state == TCheckBoxState::cbChecked);
+            b = r;
+        } else {
+            auto* cb = new THTMLCheckBox(&h.form);
+            cb->SetState(state);
+            b = cb;
+        }
+        b->SetParent(&h.form);
+        b->SetBounds(10, 5, 220, 30);
+        FixedFont(b);
+        b->SetColor(clWhite);
+        b->SetButtonType(TButtonType::btWinXP);
+        b->SetCaption("look");
+        h.form.Show();
+        if (look == Look::hot) b->Perform(CM_MOUSEENTER, 0, 0);
+        if (look == Look::pressed) sim::MouseDown(b, TMouseButton::mbLeft, 6, 10);
+        if (look == Look::keyPressed) {
+            b->SetFocus();
+            Application->ProcessMessages();
+            sim::KeyDown(VK_SPACE, {}, b);
+        }
+        if (look == Look::disabled) b->SetEnabled(false);
+        // What the window shows: a state change the control does not
+        // repaint leaves the old picture there.
+        Application->ProcessMessages();
+        auto img = GrabShownImage(b);
+        if (look == Look::pressed) sim::MouseUp(b, TMouseButton::mbLeft, 300, 300);
+        if (look == Look::keyPressed) sim::KeyUp(VK_SPACE, {}, b);
+        std::vector<TColor> px;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 20; ++x) px.push_back(img->Canvas()->Pixels(x, y));
+        return px;
+    };
+    gui::ResetThemeService();
+    using S = TCheckBoxState;
+    for (bool radio : {false, true}) {
+        SCOPED_TRACE(radio ? "radio" : "check box");
+        const auto normal = boxPixels(radio, S::cbUnchecked, Look::normal);
+        EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::hot));
+        EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::pressed));
+        if (!radio) EXPECT_EQ(boxPixels(radio, S::cbUnchecked, Look::pressed), boxPixels(radio, S::cbUnchecked, Look::keyPressed));
+        EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::disabled));
+        EXPECT_NE(normal, boxPixels(radio, S::cbChecked, Look::normal));
+        EXPECT_NE(boxPixels(radio, S::cbChecked, Look::normal), boxPixels(radio, S::cbChecked, Look::hot));
+    }
+    const auto mixed = boxPixels(false, S::cbGrayed, Look::normal);
+    EXPECT_NE(mixed, boxPixels(false, S::cbUnchecked, Look::normal));
+    EXPECT_NE(mixed, boxPixels(false, S::cbChecked, Look::normal));
+    // The style's part is not the bitmap; without a style, or before
+    // themed controls, the bitmap it is.
+    const auto themed = boxPixels(false, S::cbChecked, Look::normal);
+    gui::SetThemeActive(false);
+    const auto bitmap = boxPixels(false, S::cbChecked, Look::normal);
+    EXPECT_NE(themed, bitmap);
+    gui::SetThemeActive(true);
+    sys::TSystemInfo old;
+    old.MajorVersion = 5;
+    old.MinorVersion = 0;
+    sys::SetSystemInfo(old);
+    EXPECT_EQ(boxPixels(false, S::cbChecked, Look::normal), bitmap);
 }
 
 TEST(HTMLCheckBox, LooksFocusRectangleAndDisabledCaption)

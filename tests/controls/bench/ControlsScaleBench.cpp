@@ -2,7 +2,7 @@
 // a range list of 10,000 separate values (parse, format), an edit whose
 // lookup history of 10,000 entries is saved and loaded, and a selector
 // with 10,000 tools (opening the drop-down, painting it, moving the mouse
-// over it).  Target: each call well under a second, growing with the size.
+// over it), and a money edit given a number of 200,000 digits.  Target: each call well under a second, growing with the size.
 // Reports the times and always succeeds.
 //
 //   build/tests/controls_scale_bench
@@ -104,6 +104,26 @@ void Selector(gui::TForm& form, int n)
     delete s;
 }
 
+// A money edit given a number of n digits (pasted or set): the text with
+// its thousand groups and the focus-loss re-format, both one pass over it.
+void LongNumber(gui::TForm& form, int n)
+{
+    auto* e = new controls::TExEdit(&form);
+    e->SetParent(&form);
+    e->SetEditType(controls::TExEditType::etMoney);
+    e->SetPrecision(2);
+    const std::string digits(static_cast<std::size_t>(n), '7');
+    auto t = std::chrono::steady_clock::now();
+    e->SetText(digits);
+    const double set = Since(t);
+    t = std::chrono::steady_clock::now();
+    e->SetPrecision(3);
+    const double rewrite = Since(t);
+    const std::size_t shown = e->Text().size();
+    std::printf("money edit, %d digits: set %.1f ms, re-format %.1f ms (%zu characters shown)\n", n, set, rewrite, shown);
+    delete e;
+}
+
 } // namespace
 
 int main()
@@ -114,5 +134,6 @@ int main()
     for (int n : {1000, 10000}) RangeList(n);
     for (int n : {1000, 10000}) LookupHistory(form, n);
     for (int n : {1000, 10000}) Selector(form, n);
+    for (int n : {20000, 200000}) LongNumber(form, n);
     return 0;
 }
