@@ -354,7 +354,10 @@ void TDefaultsDlg::LoadCurrent(const TMapDrawSettings& current)
 
 bool TDefaultsDlg::ReadValues()
 {
-    // The float edits keep their last good value and say why (range 0 .. 1).
+    // The float edits keep their last good value and say why (range 0 .. 1);
+    // a text one refuses keeps the dialog open for a correction.
+    for (TFloatEdit* e : {ECEMScale, ECEMWidth, ECETWidth, EVBLWidth})
+        if (!e->CommitText()) return false;
     try {
         // The edited description goes into the file with the values: the
         // edit marks the dialog changed like they do.

@@ -602,8 +602,14 @@ void TSettingsDlg::ELESExit(controls::TExEdit* edit)
 
 void TSettingsDlg::OKBtnClick()
 {
-    // Reading a real-number edit commits its text; a refused text keeps the
-    // value before.
+    // A real-number text an edit refuses (its message said why) keeps the
+    // dialog open for a correction; the value before stays.
+    for (TFloatEdit* e : {ECEMScale, ECEMWidth, ECETWidth})
+        if (!e->CommitText()) {
+            SetModalResult(mrNone);
+            if (e->CanFocus()) e->SetFocus();
+            return;
+        }
     FCEMScale = static_cast<double>(ECEMScale->Value());
     FCEMWidth = static_cast<double>(ECEMWidth->Value());
     FCETScale = ECETScale->IntValue();

@@ -329,16 +329,22 @@ TEST_F(MainWindow, MapDefaultsLoadTheWindowsCurrentValues)
     EXPECT_FALSE(dlg.Confirm());
     EXPECT_EQ(dlg.ECETScale->Text(), "20");
     // The step between curves of equal magnitude has the range of the
-    // options: 0 is refused, said, and never reaches the map file.
+    // options: 0 is refused, said, keeps the dialog open and never reaches
+    // the map file; the edit shows the value kept.
     dlg.ECEMScale->SetText("0");
     // The edited description is written with the values.
     dlg.EDescription->SetText("Europe, west");
     Dialogs->MessageAnswers.push_back(gui::mrYes);
-    const std::size_t before = Dialogs->Calls.size();
-    EXPECT_TRUE(dlg.Confirm());
+    std::size_t before = Dialogs->Calls.size();
+    EXPECT_FALSE(dlg.Confirm());
     ASSERT_GT(Dialogs->Calls.size(), before + 1);
     EXPECT_EQ(Dialogs->Calls[before].Text, "The settings were changed. Do you want to modify the map file\r\neurope.map ?");
     EXPECT_EQ(Dialogs->Calls.back().Text, "The value is out of range (0.01 .. 1).");
+    EXPECT_EQ(dlg.ECEMScale->Text(), "0.5000");
+    Dialogs->MessageAnswers.push_back(gui::mrYes);
+    before = Dialogs->Calls.size();
+    EXPECT_TRUE(dlg.Confirm());
+    EXPECT_EQ(Dialogs->Calls.size(), before + 1);
     dlg.Hide();
     TMapData back = StandardMapData;
     ASSERT_TRUE(ReadMapDataFile(MapsPath + "europe.map", back));

@@ -253,8 +253,10 @@ TEST_F(OptionsDialog, MagnitudeCurveWidthOfZeroIsRefused)
 {
     Dlg->SetCEMWidth(0.02);
     Dlg->ECEMWidth->SetText("0");
+    Dlg->SetModalResult(gui::mrNone);
     Dlg->OKBtnClick();
     EXPECT_DOUBLE_EQ(Dlg->CEMWidth(), 0.02);
+    EXPECT_EQ(Dlg->ModalResult(), gui::mrNone);  // open for a correction
     ASSERT_EQ(Dialogs->Calls.size(), 1u);
     EXPECT_NE(Dialogs->Calls[0].Text.find("out of range"), std::string::npos);
     // The least values shown with three decimals are taken.
