@@ -1347,6 +1347,10 @@ protected:
 
     // Hidden real rows in ascending order (GridItems' kept index).
     const std::vector<int>& HiddenIdxSorted() const;
+    // Row primitives of insertion and hiding (ExGridRows.cpp).
+    void InsertEmptyRows(int d, int n);
+    void DeleteHiddenRowBlock(int d, int n);
+    void ShiftHiddenRowsForInsert(int d, int n);
 
 private:
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
