@@ -688,4 +688,60 @@ TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
     std::cout << "[ row model ] " << clean << " random steps ran clean over " << seeds.size() << " seeds\n";
 }
 
+// Sequences that once went wrong, replayed against the model (rows p0..p5
+// below a header unless the case says otherwise).
+struct FixedCase {
+    const char* Name;
+    int Fixed;
+    bool Persistent;
+    std::vector<Step> Steps;
+};
+
+Step S(Op kind, int a = 0, int b = 0, int c = 0, std::string text = {}) { return Step{kind, a, b, c, std::move(text)}; }
+
+const std::string kTwoRows = "pq;pq;pq;k9001;rr;rr;rr;k9002;";
+
+TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
+{
+    const FixedCase cases[] = {
+        {"selection flags follow hidden and shown rows", 1, false,
+         {S(Op::Select, 2, 1), S(Op::Select, 6, 1), S(Op::HideRows, 3, 4), S(Op::UnHideRows, 3, 4)}},
+        {"selection flags follow a sort", 1, false,
+         {S(Op::Select, 5, 1), S(Op::Select, 4, 1), S(Op::Sort, 3, 1), S(Op::Sort, 0, 0)}},
+        {"hidden selected row keeps its flag through a sort", 1, false,
+         {S(Op::Select, 3, 1), S(Op::HideRows, 3, 3), S(Op::Sort, 1, 1), S(Op::UnHideAll)}},
+        {"swapping columns swaps the hidden rows' cells", 1, false,
+         {S(Op::Edit, 1, 2, 0, "qq"), S(Op::Edit, 2, 2, 0, "rr"), S(Op::HideRows, 2, 2), S(Op::SwapCols, 1, 2),
+          S(Op::UnHideAll)}},
+        {"moving and swapping rows beside hidden rows", 1, false,
+         {S(Op::HideRows, 2, 3), S(Op::MoveRow, 1, 3), S(Op::SwapRows, 2, 4), S(Op::UnHideAll)}},
+        {"rows inserted above hidden rows push them down", 1, false,
+         {S(Op::HideRows, 4, 4), S(Op::Insert, 2, 2, 0, kTwoRows), S(Op::UnHideRows, 6, 6)}},
+        {"removing rows around a hidden row", 1, false,
+         {S(Op::HideRows, 3, 3), S(Op::Remove, 2, 2), S(Op::UnHideAll)}},
+        {"a filter that matches nothing, then off", 0, false,
+         {S(Op::FilterOn, 0, 0, 0, "x"), S(Op::FilterOff)}},
+        {"hiding and showing every row", 0, false, {S(Op::HideRows, 0, 5), S(Op::UnHideRows, 0, 5)}},
+        {"narrowing to nothing and back, three times", 0, false,
+         {S(Op::NarrowDown, 0, 0, 0, "x"), S(Op::NarrowDown, 0, 0, 0, ""), S(Op::NarrowDown, 0, 0, 0, "x"),
+          S(Op::NarrowDown, 0, 0, 0, ""), S(Op::NarrowDown, 0, 0, 0, "x"), S(Op::NarrowDown, 0, 0, 0, "")}},
+        {"rows inserted while every row is hidden", 0, false,
+         {S(Op::HideRows, 0, 5), S(Op::Insert, 0, 2, 0, kTwoRows), S(Op::UnHideAll)}},
+        {"the placeholder is no row to hide", 0, false,
+         {S(Op::HideRows, 0, 5), S(Op::HideRows, 0, 7), S(Op::UnHideAll)}},
+        {"the placeholder is no row to remove", 0, true,
+         {S(Op::Select, 2, 1), S(Op::HideRows, 0, 5), S(Op::RemoveUnSelected), S(Op::UnHideAll)}},
+    };
+    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (const FixedCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start(c.Fixed, c.Persistent, 6, 1);
+        const int failures = result->total_part_count();
+        for (const Step& s : c.Steps) {
+            Run(s);
+            if (result->total_part_count() != failures) break;  // the next case
+        }
+    }
+}
+
 }  // namespace
