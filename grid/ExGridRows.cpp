@@ -422,6 +422,14 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
         const int d = DisplColIndex(c);
         if (d < ColCount()) SetColWidths(d, DefaultColWidth());
     }
+    // Hidden rows keep their cells by column too.
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        if (colIndex >= cells->Count()) continue;
+        for (int k = 0; k < cCount; ++k) cells->InsertObject(colIndex, "", nullptr);
+        for (int c = colIndex + cCount; c < cells->Count(); ++c)
+            if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(c))) p->SetOwnerCol(c);
+    }
 }
 
 void TExStringGrid::RemoveCols(int colIndex, int cCount)
@@ -431,6 +439,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     cCount = std::min(cCount, total - colIndex);
     UpdateScope lock(this);
     ClearCols(colIndex, cCount);
+    RemoveHiddenRowsCells(colIndex, cCount);
     for (int c = colIndex; c + cCount < total; ++c) {
         for (int r = 0; r < RowCount(); ++r) {
             rtl::TObject* obj = GetRawObject(c + cCount, r);
@@ -448,6 +457,26 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
         if (c <= 512) FVisibleCol[c] = true;
     gui::TCustomGrid::SetColCount(std::max(1, ColCount() - cCount));
     CellsChanged(gui::TRect(colIndex, 0, colIndex + cCount, RowCount() - 1));
+}
+
+// The removed columns' cells of the hidden rows go (their objects freed
+// as a shown cell's would be, through the emptied cell of row 0) and the
+// cells after them move left.
+void TExStringGrid::RemoveHiddenRowsCells(int colIndex, int cCount)
+{
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        for (int k = 0; k < cCount && colIndex < cells->Count(); ++k) {
+            if (rtl::TObject* obj = cells->Objects(colIndex); obj && RowCount() > 0) {
+                SetRawObject(colIndex, 0, obj);
+                FreeOwnCellGraphic(colIndex, 0);
+                FreeCellProperties(colIndex, 0);
+            }
+            cells->Delete(colIndex);
+        }
+        for (int c = colIndex; c < cells->Count(); ++c)
+            if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(c))) p->SetOwnerCol(c);
+    }
 }
 
 // ------------------------------------------------------------- clearing

@@ -460,14 +460,25 @@ struct TScratchRows {
 
 } // namespace
 
+// The public quicksorts keep to the data rows: the fixed rows, the footers
+// and the scratch rows beyond the last row are never sorted in.
+bool TExStringGrid::ClampToDataRows(int& left, int& right) const
+{
+    left = std::max(left, FixedRows());
+    right = std::min(right, RowCount() - FFixedFooters - 1);
+    return left < right;
+}
+
 void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
+    if (!ClampToDataRows(left, right)) return;
     TScratchRows scratch(*this);
     QuickSortRange(aCol, left, right);
 }
 
 void TExStringGrid::QuickSortIndexed(int left, int right)
 {
+    if (!ClampToDataRows(left, right)) return;
     TScratchRows scratch(*this);
     QuickSortIndexedRange(left, right);
 }
