@@ -399,7 +399,12 @@ void TExGridStructure::HideRowsEx(int fromRow, int toRow)
     toRow = std::min(toRow, g.TotalRowCount() - 1);
     if (toRow < fromRow || g.IsHiddenRow(fromRow)) return;
     const int d = g.RealToDisplayRow(fromRow);
-    const int n = std::min(toRow - fromRow + 1, RowCount() - d);
+    // The shown rows of the range, consecutive displayed rows from d (rows
+    // of the range hidden already are passed over, not hidden twice).
+    std::vector<int> reals;
+    for (int r = fromRow; r <= toRow; ++r)
+        if (!g.IsHiddenRow(r)) reals.push_back(r);
+    const int n = std::min(static_cast<int>(reals.size()), RowCount() - d);
     if (n <= 0 || IsPlaceholderRow(d)) return;
     g.HideEditor();
     // Hiding changes no real index: the records RemoveRowsEx shifts get
@@ -416,7 +421,7 @@ void TExGridStructure::HideRowsEx(int fromRow, int toRow)
     // The items hold the rows' objects now: RemoveRowsEx drops the slots.
     g.RemoveRowsEx(d, n);
     for (auto& [item, idx] : kept) item->SetIdx(idx);
-    for (int k = 0; k < n; ++k) added[static_cast<std::size_t>(k)]->SetIdx(fromRow + k);
+    for (int k = 0; k < n; ++k) added[static_cast<std::size_t>(k)]->SetIdx(reals[static_cast<std::size_t>(k)]);
 }
 
 // --- index helpers --------------------------------------------------------------------

@@ -50,6 +50,10 @@ enum class Op {
     Select,
     ClearSelect,
     Edit,
+    HideRowsEx,
+    AddNode,
+    ContractNode,
+    ExpandNode,
     Count
 };
 
@@ -58,7 +62,7 @@ const char* const kOpNames[] = {"HideRows",       "UnHideRows",     "UnHideRowsA
                                 "Sort",           "QuickSort",      "InsertRows",       "RemoveRows",
                                 "MoveRow",        "SwapRows",       "SwapColumns",      "RemoveSelectedRows",
                                 "RemoveUnSelectedRows", "RemoveDuplicates", "SetRowSelect", "ClearRowSelect",
-                                "SetCells"};
+                                "SetCells", "HideRowsEx", "AddNode", "ContractNode", "ExpandNode"};
 
 struct Step {
     Op Kind;
@@ -81,6 +85,8 @@ struct MRow {
     int Level = 0;
     bool Sel = false;
     long Stamp = 0;
+    int NodeSpan = 0;  // a node in column 0 over this many rows (0: no node)
+    bool Contracted = false;
 };
 
 // What the grid should hold.  Display rows are the shown rows in real order.
@@ -308,6 +314,10 @@ struct RowModelFixture : testing::Test {
         case Op::Select: g.SetRowSelect(s.A, s.B != 0); break;
         case Op::ClearSelect: g.ClearRowSelect(); break;
         case Op::Edit: g.SetCells(s.A, s.B, s.S); break;
+        case Op::HideRowsEx: g.HideRowsEx(s.A, s.B); break;
+        case Op::AddNode: g.AddNode(s.A, s.B); break;
+        case Op::ContractNode: g.ContractNode(s.A); break;
+        case Op::ExpandNode: g.ExpandNode(s.A); break;
         case Op::Count: break;
         }
     }
@@ -453,6 +463,42 @@ struct RowModelFixture : testing::Test {
         case Op::Edit:
             m.Rows[static_cast<std::size_t>(RealOfDisplay(s.B))].Cells[s.A] = s.S;
             break;
+        case Op::HideRowsEx:
+            // Nothing when the first row is hidden already; else its shown rows.
+            if (s.A < total && !m.Rows[static_cast<std::size_t>(s.A)].Hidden) {
+                std::vector<int> v;
+                for (int r = s.A; r <= std::min(s.B, total - 1); ++r)
+                    if (!m.Rows[static_cast<std::size_t>(r)].Hidden) v.push_back(r);
+                m.Hide(v, 0);
+            }
+            break;
+        case Op::AddNode:
+            m.Rows[static_cast<std::size_t>(s.A)].NodeSpan = s.B;
+            m.Rows[static_cast<std::size_t>(s.A)].Contracted = false;
+            break;
+        case Op::ContractNode: {
+            MRow& node = m.Rows[static_cast<std::size_t>(s.A)];
+            if (node.Hidden || node.NodeSpan == 0 || node.Contracted) break;
+            node.Contracted = true;
+            const std::vector<int> shown = m.Shown();
+            const int d = static_cast<int>(std::find(shown.begin(), shown.end(), s.A) - shown.begin());
+            std::vector<int> v;
+            for (int k = d + 1; k < std::min(d + node.NodeSpan, static_cast<int>(shown.size())); ++k)
+                v.push_back(shown[static_cast<std::size_t>(k)]);
+            m.Hide(v, 0);
+            break;
+        }
+        case Op::ExpandNode: {
+            MRow& node = m.Rows[static_cast<std::size_t>(s.A)];
+            if (node.Hidden || node.NodeSpan == 0 || !node.Contracted) break;
+            node.Contracted = false;
+            // The hidden rows between the node row and the next shown row come
+            // back, when the row after the node is hidden.
+            if (s.A + 1 < total && m.Rows[static_cast<std::size_t>(s.A) + 1].Hidden)
+                for (int r = s.A + 1; r < total && m.Rows[static_cast<std::size_t>(r)].Hidden; ++r)
+                    m.Rows[static_cast<std::size_t>(r)].Hidden = false;
+            break;
+        }
         case Op::Count: break;
         }
     }
@@ -469,7 +515,7 @@ struct RowModelFixture : testing::Test {
         const int normal = shown - m.Fixed;
         // Removals and hiding by selection empty a small grid fast: they come
         // less often, and a grid that ran low gets rows first.
-        static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2};
+        static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3};
         static_assert(sizeof weight / sizeof weight[0] == static_cast<std::size_t>(Op::Count));
         int sum = 0;
         for (int w : weight) sum += w;
@@ -535,10 +581,49 @@ struct RowModelFixture : testing::Test {
                 s.A = Pick(m.Fixed, shown - 1);
                 s.B = Pick(m.Fixed, shown - 1);
                 break;
-            case Op::SwapCols:
-                s.A = Pick(0, kKey - 1);
-                s.B = Pick(0, kKey - 1);
+            case Op::SwapCols:  // column 0 holds the nodes
+                s.A = Pick(1, kKey - 1);
+                s.B = Pick(1, kKey - 1);
                 break;
+            case Op::HideRowsEx:
+                s.A = Pick(m.Fixed, total - 1);
+                s.B = s.A + Pick(0, 3);
+                break;
+            case Op::AddNode: {
+                // A node over shown rows that hold none, never inside another.
+                if (normal < 2) continue;
+                const int d = Pick(m.Fixed, shown - 2);
+                s.B = Pick(2, 4);
+                const std::vector<int> rows = m.Shown();
+                bool free = true;
+                for (int k = m.Fixed; k < shown; ++k) {
+                    const MRow& r = m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])];
+                    if (r.NodeSpan && k <= d && k + r.NodeSpan > d) free = false;
+                    if (r.NodeSpan && k > d && k < d + s.B) free = false;
+                }
+                for (const MRow& r : m.Rows)
+                    if (r.NodeSpan && r.Hidden) free = false;  // keep hidden node rows out of the way
+                if (!free) continue;
+                s.A = rows[static_cast<std::size_t>(d)];
+                break;
+            }
+            case Op::ContractNode:
+            case Op::ExpandNode: {
+                // A shown node row whose group holds no other shown node.
+                const std::vector<int> rows = m.Shown();
+                std::vector<int> nodes;
+                for (int k = m.Fixed; k < shown; ++k) {
+                    const MRow& r = m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])];
+                    if (!r.NodeSpan) continue;
+                    bool inner = false;
+                    for (int j = k + 1; j < std::min(k + r.NodeSpan, shown); ++j)
+                        if (m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(j)])].NodeSpan) inner = true;
+                    if (!inner) nodes.push_back(rows[static_cast<std::size_t>(k)]);
+                }
+                if (nodes.empty()) continue;
+                s.A = nodes[Rng() % nodes.size()];
+                break;
+            }
             case Op::RemoveDuplicates: s.A = Pick(0, kKey - 1); break;
             case Op::Select:
                 if (m.Persistent) {
@@ -719,6 +804,11 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
          {S(Op::HideRows, 4, 4), S(Op::Insert, 2, 2, 0, kTwoRows), S(Op::UnHideRows, 6, 6)}},
         {"removing rows around a hidden row", 1, false,
          {S(Op::HideRows, 3, 3), S(Op::Remove, 2, 2), S(Op::UnHideAll)}},
+        {"HideRowsEx passes over the rows of its range hidden already", 1, false,
+         {S(Op::HideRows, 3, 3), S(Op::HideRowsEx, 2, 5), S(Op::UnHideAll)}},
+        {"a node contracted and expanded beside hidden rows", 1, false,
+         {S(Op::HideRows, 2, 2), S(Op::AddNode, 3, 3), S(Op::Select, 5, 1), S(Op::ContractNode, 3),
+          S(Op::Select, 3, 1), S(Op::ExpandNode, 3), S(Op::UnHideAll)}},
         {"a filter that matches nothing, then off", 0, false,
          {S(Op::FilterOn, 0, 0, 0, "x"), S(Op::FilterOff)}},
         {"hiding and showing every row", 0, false, {S(Op::HideRows, 0, 5), S(Op::UnHideRows, 0, 5)}},
