@@ -280,13 +280,6 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool dropContr
     }
     std::vector<char> leaves(static_cast<std::size_t>(n), 0);
     for (int d : gone) leaves[static_cast<std::size_t>(d)] = 1;
-    auto dropEntries = [&](std::vector<char>& v) {
-        std::size_t w = 0;
-        for (std::size_t r = 0; r < v.size(); ++r)
-            if (r >= leaves.size() || !leaves[r]) v[w++] = v[r];
-        v.resize(w);
-    };
-    dropEntries(FModifiedRows);
     std::vector<int> order;
     order.reserve(static_cast<std::size_t>(n));
     for (int d = 0; d < n; ++d)

@@ -307,8 +307,6 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
         // The current cell keeps its index: the rows move under it.
         FCurrent = current;
         FAnchor = anchor;
-        if (rowIndex < static_cast<int>(FModifiedRows.size()))
-            FModifiedRows.insert(FModifiedRows.begin() + rowIndex, static_cast<std::size_t>(rCount), 0);
         SetColWidths(ColCount() - 1, lastWidth);
     }
     if (updateCellControls) {
@@ -358,12 +356,6 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
                 if (above > 0) it->SetIdx(it->Idx() - static_cast<int>(above));
             }
         }
-        auto eraseRange = [&](auto& v) {
-            if (rowIndex < static_cast<int>(v.size()))
-                v.erase(v.begin() + rowIndex,
-                        v.begin() + std::min(static_cast<int>(v.size()), rowIndex + rCount));
-        };
-        eraseRange(FModifiedRows);
         const bool fewerNormal = RowCount() - rCount <= TBaseGrid::FixedRows();
         MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);

@@ -256,27 +256,32 @@ std::string TExStringGrid::SelectedText()
 
 // ----------------------------------------------------------- modified rows
 
+// The mark lives with its row, as the selection flag does.
 void TExStringGrid::SetRowModified(int aRow, bool value)
 {
     if (aRow < 0) return;
-    Grow(FModifiedRows, aRow);
-    FModifiedRows[static_cast<std::size_t>(aRow)] = value ? 1 : 0;
+    RowStateOf(aRow).Modified = value;
     RepaintCell(0, aRow);
 }
 
 bool TExStringGrid::GetRowModified(int aRow) const
 {
-    return aRow >= 0 && aRow < static_cast<int>(FModifiedRows.size()) && FModifiedRows[aRow] == 1;
+    const TRowState* s = FindRowState(aRow);
+    return s && s->Modified;
 }
 
 int TExStringGrid::ModifiedRowCount() const
 {
-    return static_cast<int>(std::count(FModifiedRows.begin(), FModifiedRows.end(), 1));
+    // Slots beyond the rows keep no state: a removed row's is reset.
+    int n = static_cast<int>(std::count_if(FRowStates.begin(), FRowStates.end(), [](const TRowState& s) { return s.Modified; }));
+    for (int i = 0; i < NumHiddenRows(); ++i) n += FGridItems->Items(i)->RowState().Modified ? 1 : 0;
+    return n;
 }
 
 void TExStringGrid::ClearModifiedRows()
 {
-    FModifiedRows.clear();
+    for (TRowState& s : FRowStates) s.Modified = false;
+    for (int i = 0; i < NumHiddenRows(); ++i) FGridItems->Items(i)->RowState().Modified = false;
     Invalidate();
 }
 

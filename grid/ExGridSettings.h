@@ -958,6 +958,7 @@ private:
 struct TRowState {
     bool Selected = false;  // the disjunct row selection's flag
     long SelectOrder = 0;   // when it was selected (the selected-rows list's order)
+    bool Modified = false;  // the row's modified mark
     bool Placeholder = false;  // the empty row shown while every row is hidden
 };
 

@@ -46,7 +46,7 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         SetRawObject(c, aRow1, o2);
         SetRawObject(c, aRow2, o1);
     } else {
-        // Texts, objects and the rows' state (their selection) change places
+        // Texts, objects and the rows' state (selection, modified mark) change places
         // at once; the property records learn their new row.
         ExchangeRowData(aRow1, aRow2);
         if (HasCellProps()) {
@@ -60,11 +60,6 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         if (h1 != h2) {
             SetRowHeights(aRow1, h2);
             SetRowHeights(aRow2, h1);
-        }
-        if (FShowModified->Enabled()) {
-            const std::size_t need = static_cast<std::size_t>(std::max(aRow1, aRow2)) + 1;
-            if (FModifiedRows.size() < need) FModifiedRows.resize(need, 0);
-            std::swap(FModifiedRows[static_cast<std::size_t>(aRow1)], FModifiedRows[static_cast<std::size_t>(aRow2)]);
         }
     }
     if (FSortRow == aRow1) FSortRow = aRow2;

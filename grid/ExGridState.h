@@ -516,7 +516,7 @@ protected:
     virtual void CurrentCellMoved() {}
     int SearchTics = 0;
     mutable std::vector<char> FColSelect;
-    // Each row's state (selection flag and order, placeholder mark) by the
+    // Each row's state (selection flag and order, modified mark, placeholder) by the
     // row's storage slot, so that moving, exchanging or sorting rows carries
     // it; a hidden row's state waits in its TGridItem (ExGridRowState.cpp).
     std::vector<TRowState> FRowStates;
@@ -561,7 +561,6 @@ protected:
     void SetRowCountOrPlaceholder(int count);
     void DropPlaceholderRow();
     bool IsPlaceholderRow(int aRow) const;
-    std::vector<char> FModifiedRows;
     bool FEditing = false;
     bool FMouseDown = false;
     bool FURLShow = false;

@@ -54,6 +54,7 @@ enum class Op {
     AddNode,
     ContractNode,
     ExpandNode,
+    Modify,
     Count
 };
 
@@ -62,7 +63,7 @@ const char* const kOpNames[] = {"HideRows",       "UnHideRows",     "UnHideRowsA
                                 "Sort",           "QuickSort",      "InsertRows",       "RemoveRows",
                                 "MoveRow",        "SwapRows",       "SwapColumns",      "RemoveSelectedRows",
                                 "RemoveUnSelectedRows", "RemoveDuplicates", "SetRowSelect", "ClearRowSelect",
-                                "SetCells", "HideRowsEx", "AddNode", "ContractNode", "ExpandNode"};
+                                "SetCells", "HideRowsEx", "AddNode", "ContractNode", "ExpandNode", "SetRowModified"};
 
 struct Step {
     Op Kind;
@@ -85,6 +86,7 @@ struct MRow {
     int Level = 0;
     bool Sel = false;
     long Stamp = 0;
+    bool Modified = false;
     int NodeSpan = 0;  // a node in column 0 over this many rows (0: no node)
     bool Contracted = false;
 };
@@ -318,6 +320,10 @@ struct RowModelFixture : testing::Test {
         case Op::AddNode: g.AddNode(s.A, s.B); break;
         case Op::ContractNode: g.ContractNode(s.A); break;
         case Op::ExpandNode: g.ExpandNode(s.A); break;
+        case Op::Modify:
+            if (s.B == 2) g.ClearModifiedRows();
+            else g.SetRowModified(s.A, s.B != 0);
+            break;
         case Op::Count: break;
         }
     }
@@ -499,6 +505,12 @@ struct RowModelFixture : testing::Test {
                     m.Rows[static_cast<std::size_t>(r)].Hidden = false;
             break;
         }
+        case Op::Modify:
+            if (s.B == 2)
+                for (MRow& r : m.Rows) r.Modified = false;
+            else
+                m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))].Modified = s.B != 0;
+            break;
         case Op::Count: break;
         }
     }
@@ -515,7 +527,7 @@ struct RowModelFixture : testing::Test {
         const int normal = shown - m.Fixed;
         // Removals and hiding by selection empty a small grid fast: they come
         // less often, and a grid that ran low gets rows first.
-        static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3};
+        static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3, 3};
         static_assert(sizeof weight / sizeof weight[0] == static_cast<std::size_t>(Op::Count));
         int sum = 0;
         for (int w : weight) sum += w;
@@ -635,6 +647,11 @@ struct RowModelFixture : testing::Test {
                 }
                 s.B = Pick(0, 3) != 0;
                 break;
+            case Op::Modify:
+                if (normal < 1) continue;
+                s.A = Pick(m.Fixed, shown - 1);
+                s.B = Pick(0, 9) == 0 ? 2 : Pick(0, 2) != 0;
+                break;
             case Op::Edit:
                 if (normal < 1) continue;
                 s.A = Pick(0, kKey - 1);
@@ -699,6 +716,13 @@ struct RowModelFixture : testing::Test {
                 ASSERT_EQ(c < cells->Count() ? cells->Strings(c) : "", M.Rows[static_cast<std::size_t>(hidden[k])].Cells[c])
                     << at << " hidden row " << hidden[k] << " col " << c;
         }
+        // Modified marks.
+        int modified = 0;
+        for (const MRow& r : M.Rows) modified += r.Modified ? 1 : 0;
+        ASSERT_EQ(G->ModifiedRowCount(), modified) << at;
+        for (std::size_t d = 0; d < shown.size(); ++d)
+            ASSERT_EQ(G->GetRowModified(static_cast<int>(d)), M.Rows[static_cast<std::size_t>(shown[d])].Modified)
+                << at << " modified mark of display row " << d;
         // The selection: flags, count and list.
         for (std::size_t d = 0; d < shown.size(); ++d)
             ASSERT_EQ(G->GetRowSelect(SelIndex(static_cast<int>(d))), M.Rows[static_cast<std::size_t>(shown[d])].Sel)
@@ -809,6 +833,9 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
         {"a node contracted and expanded beside hidden rows", 1, false,
          {S(Op::HideRows, 2, 2), S(Op::AddNode, 3, 3), S(Op::Select, 5, 1), S(Op::ContractNode, 3),
           S(Op::Select, 3, 1), S(Op::ExpandNode, 3), S(Op::UnHideAll)}},
+        {"modified marks follow hidden, sorted and removed rows", 1, false,
+         {S(Op::Modify, 2, 1), S(Op::Modify, 5, 1), S(Op::HideRows, 3, 3), S(Op::Sort, 3, 1), S(Op::Remove, 1, 1),
+          S(Op::UnHideAll)}},
         {"a filter that matches nothing, then off", 0, false,
          {S(Op::FilterOn, 0, 0, 0, "x"), S(Op::FilterOff)}},
         {"hiding and showing every row", 0, false, {S(Op::HideRows, 0, 5), S(Op::UnHideRows, 0, 5)}},
