@@ -208,7 +208,7 @@ void TExStringGrid::UnHideRowList()
     for (int& o : order)
         if (o == -1) o = next++;
     PermuteRows(order);
-    DropPlaceholderRow();
+    RowsCameBack();
     EndUpdate();
 }
 

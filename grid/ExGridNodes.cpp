@@ -462,6 +462,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
         --t;
     }
     SetNormalRowCount(RowCount());
+    RowsCameBack();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && !IsHiddenRow(ci.Y)) ci.Control->SetVisible(true);
 }

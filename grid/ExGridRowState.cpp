@@ -166,12 +166,26 @@ void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row)
 
 void TExGridState::SetRowCountOrPlaceholder(int count)
 {
+    // The platform grid keeps a normal row below the fixed ones: a header
+    // left alone loses its fixed state until rows come back.
+    const int fixed = gui::TCustomGrid::FixedRows();
     gui::TCustomGrid::SetRowCount(std::max(1, count));
+    if (gui::TCustomGrid::FixedRows() < fixed) FFixedRowsLowered = std::max(FFixedRowsLowered, fixed);
     if (count > 0) return;
     // Row 0 is an emptied slot of a row that went.
     ResetRowStates(0, 1);
     RowStateOf(0).Placeholder = true;
     FPlaceholderRow = true;
+}
+
+void TExGridState::RowsCameBack()
+{
+    DropPlaceholderRow();
+    if (FFixedRowsLowered > 0 && RowCount() > FFixedRowsLowered) {
+        const int fixed = FFixedRowsLowered;
+        FFixedRowsLowered = 0;
+        if (gui::TCustomGrid::FixedRows() < fixed) gui::TCustomGrid::SetFixedRows(fixed);
+    }
 }
 
 void TExGridState::DropPlaceholderRow()

@@ -195,7 +195,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     }
     // The shown rows' items go in one pass (one by one is quadratic).
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
-    DropPlaceholderRow();
+    RowsCameBack();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= fromRow && ci.Y <= toRow && ci.Control) ci.Control->SetVisible(true);
 }
@@ -247,7 +247,7 @@ void TExStringGrid::UnHideRowsAll()
     std::vector<int> shownAgain;
     for (TGridItem* it : items) shownAgain.push_back(it->Idx());
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
-    DropPlaceholderRow();
+    RowsCameBack();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && std::binary_search(shownAgain.begin(), shownAgain.end(), ci.Y)) ci.Control->SetVisible(true);
 }
@@ -303,7 +303,7 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
         UpdateScope lock(this);
         ShiftHiddenRowsForInsert(rowIndex, rCount);
         InsertEmptyRows(rowIndex, rCount);
-        DropPlaceholderRow();
+        RowsCameBack();
         // The current cell keeps its index: the rows move under it.
         FCurrent = current;
         FAnchor = anchor;

@@ -560,6 +560,10 @@ protected:
     // into it meanwhile.
     void SetRowCountOrPlaceholder(int count);
     void DropPlaceholderRow();
+    // After rows came back (unhidden or inserted): the placeholder goes and
+    // fixed rows lowered for want of rows are fixed again.
+    void RowsCameBack();
+    int FFixedRowsLowered = 0;
     bool IsPlaceholderRow(int aRow) const;
     bool FEditing = false;
     bool FMouseDown = false;
