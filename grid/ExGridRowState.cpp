@@ -178,6 +178,15 @@ void TExGridState::SetRowCountOrPlaceholder(int count)
     FPlaceholderRow = true;
 }
 
+void TExGridState::ForgetPlaceholderRow()
+{
+    if (!FPlaceholderRow) return;
+    FPlaceholderRow = false;
+    for (int r = 0; r < RowCount(); ++r)
+        if (const TRowState* s = FindRowState(r); s && s->Placeholder) RowStateOf(r).Placeholder = false;
+    SelectedRowsChanged();
+}
+
 void TExGridState::RowsCameBack()
 {
     DropPlaceholderRow();

@@ -560,6 +560,7 @@ protected:
     // into it meanwhile.
     void SetRowCountOrPlaceholder(int count);
     void DropPlaceholderRow();
+    void ForgetPlaceholderRow();
     // After rows came back (unhidden or inserted): the placeholder goes and
     // fixed rows lowered for want of rows are fixed again.
     void RowsCameBack();

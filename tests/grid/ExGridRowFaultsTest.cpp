@@ -126,6 +126,19 @@ TEST_F(RowsFixture, ColumnsInsertedOrRemovedWhileRowsAreHiddenMoveTheirCellsToo)
     EXPECT_EQ(G->Cells(1, 3), "s3");
 }
 
+TEST_F(RowsFixture, APlaceholderRowBecomesARowOfItsOwnWhenTheCountIsSet)
+{
+    G->SetFixedRows(0);
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    G->HideRows(0, 9);
+    ASSERT_EQ(G->RowCount(), 1);
+    G->SetRowCount(3);  // the caller's rows: the placeholder is one of them now
+    G->SetRowSelect(0, true);
+    EXPECT_EQ(G->SelectedRowCount(), 1);
+    G->UnHideRowsAll();
+    EXPECT_EQ(G->RowCount(), 13);
+}
+
 // Column 2 holds A, B, A; Group(2) then SubGroup(1) on the names.
 struct SubGroupFixture : RowsFixture {
     SubGroupFixture()
