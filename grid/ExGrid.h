@@ -1187,8 +1187,10 @@ public:
     virtual bool SortsByStoredText(int aCol);
     void Sort(int aCol, TSortDirection direction);
     void SortByColumn(int aCol);
+    // Rows outside the data rows (fixed rows, fixed footers) are left out.
     void QuickSort(int aCol, int left, int right);
     void QuickSortIndexed(int left, int right);
+    bool ClampToDataRows(int& left, int& right) const;
     bool SortLine(int aCol, int aRow1, int aRow2);
     void InitSortXRef();
     // Exchanges two rows with everything that travels with them.
@@ -1313,6 +1315,8 @@ private:
     // update bracket.
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
+    // Whether a node (shown or hidden) heads a sub-group of column colIndex.
+    bool HasSubGroupOf(int colIndex);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);
 
@@ -1347,6 +1351,11 @@ protected:
 
     // Hidden real rows in ascending order (GridItems' kept index).
     const std::vector<int>& HiddenIdxSorted() const;
+    // Row primitives of insertion and hiding (ExGridRows.cpp).
+    void InsertEmptyRows(int d, int n);
+    void DeleteHiddenRowBlock(int d, int n);
+    void ShiftHiddenRowsForInsert(int d, int n);
+    void RemoveHiddenRowsCells(int colIndex, int cCount);
 
 private:
     void AppearanceChange(rtl::TObject*) { Invalidate(); }

@@ -266,6 +266,14 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
         if (auto* p = dynamic_cast<TCellProperties*>(o2)) p->SetOwnerCol(aCol1);
         if (auto* p = dynamic_cast<TCellProperties*>(o1)) p->SetOwnerCol(aCol2);
     }
+    // Hidden rows keep their cells by column too.
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        while (cells->Count() <= std::max(aCol1, aCol2)) cells->Add("");
+        cells->Exchange(aCol1, aCol2);
+        if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(aCol1))) p->SetOwnerCol(aCol1);
+        if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(aCol2))) p->SetOwnerCol(aCol2);
+    }
     EndUpdate();
     const int w1 = ColWidths(aCol1);
     SetColWidths(aCol1, ColWidths(aCol2));

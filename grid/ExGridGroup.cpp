@@ -261,16 +261,43 @@ void TExStringGrid::SubGroup(int colIndex)
     if (FixedRows() < RowCount()) SetRow(FixedRows());
 }
 
+namespace {
+
+bool IsSubGroupHeader(const TCellGraphic* g, int colIndex)
+{
+    return g && g->CellType() == TCellType::ctNode && static_cast<int>(g->CellValue()) == colIndex;
+}
+
+} // namespace
+
+bool TExStringGrid::HasSubGroupOf(int colIndex)
+{
+    for (int r = FixedRows(); r < RowCount(); ++r)
+        if (IsSubGroupHeader(NodeGraphic(r), colIndex)) return true;
+    // A sub-group header inside a contracted group is hidden.
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+        if (props && IsSubGroupHeader(dynamic_cast<TCellGraphic*>(props->GraphicObject()), colIndex)) return true;
+    }
+    return false;
+}
+
+// The value of each sub-group header goes back into the data rows of its
+// group only: rows outside every sub-group (and a column that was never
+// sub-grouped, or is already back) keep their cells.
 void TExStringGrid::SubUnGroup(int colIndex)
 {
+    if (!HasSubGroupOf(colIndex)) return;
     const TGrouping& gp = *FGrouping;
     ExpandAll();
     TGroupScope scope(*this, FIsGrouping);
     std::string value;
+    int left = 0;  // data rows of the open sub-group still to get its value
     int r = FixedRows();
     while (r < RowCount() - FFixedFooters) {
         TCellGraphic* g = NodeGraphic(r);
-        if (g && static_cast<int>(g->CellValue()) == colIndex) {
+        if (IsSubGroupHeader(g, colIndex)) {
             value = Cells(colIndex + 1, r);
             const int span = g->CellIndex();
             // Its summary child row goes too.
@@ -280,10 +307,15 @@ void TExStringGrid::SubUnGroup(int colIndex)
             if (gp.MergeHeader()) SplitCells(colIndex, r);
             else SetRowColor(r, gui::clNone);
             RemoveChildRow(DisplayToRealRow(r));
+            left = span > 0 ? span - 1 : RowCount();  // span 0: up to the next node
         } else if (g || IsSummary(r)) {
+            left = 0;  // another node or a summary row ends the sub-group
             ++r;
         } else {
-            SetCells(colIndex, r, value);
+            if (left > 0) {
+                SetCells(colIndex, r, value);
+                --left;
+            }
             ++r;
         }
     }

@@ -381,12 +381,7 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
         gone[static_cast<std::size_t>(d)] = 1;
         auto* item = FGridItems->Add();
         item->SetIdx(real[static_cast<std::size_t>(d)]);
-        item->SetHeight(RowHeights(d));
-        for (int c = 0; c < cols; ++c) {
-            item->Items()->AddObject(GetRawCellText(c, d), GetRawObject(c, d));
-            SetRawObject(c, d, nullptr);
-            SetRawCellText(c, d, "");
-        }
+        ParkRow(*item, d);
     }
     // The rows that stay close up (their contents change places with the
     // emptied ones).
@@ -467,6 +462,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
         --t;
     }
     SetNormalRowCount(RowCount());
+    RowsCameBack();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && !IsHiddenRow(ci.Y)) ci.Control->SetVisible(true);
 }
@@ -494,12 +490,8 @@ int TExStringGrid::GetParentRow(int aRow)
     return result;
 }
 
-void TExStringGrid::InsertNormalRow(int aRow)
-{
-    InsertRows(RealToDisplayRow(aRow), 1, true);
-    for (int i = 0; i < NumHiddenRows(); ++i)
-        if (TGridItem* it = FGridItems->Items(i); it->Idx() > aRow) it->SetIdx(it->Idx() + 1);
-}
+// InsertRows moves the hidden rows below the new row down by one.
+void TExStringGrid::InsertNormalRow(int aRow) { InsertRows(RealToDisplayRow(aRow), 1, true); }
 
 void TExStringGrid::RemoveNormalRow(int aRow)
 {
@@ -551,9 +543,7 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt)
             }
         }
     }
-    const int pr = p != -1 ? DisplayToRealRow(p) : -1;
-    for (int i = 0; i < NumHiddenRows(); ++i)
-        if (TGridItem* it = FGridItems->Items(i); it->Idx() > pr && pr >= 0) it->SetIdx(it->Idx() + 1);
+    // (InsertRows has moved the hidden rows below the new row down by one.)
 }
 
 void TExStringGrid::RemoveChildRow(int aRow)

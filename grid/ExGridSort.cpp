@@ -46,8 +46,8 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         SetRawObject(c, aRow1, o2);
         SetRawObject(c, aRow2, o1);
     } else {
-        // Texts and objects of every stored column change places at once;
-        // the property records learn their new row.
+        // Texts, objects and the rows' state (selection, modified mark) change places
+        // at once; the property records learn their new row.
         ExchangeRowData(aRow1, aRow2);
         if (HasCellProps()) {
             const int cols = StoreColCount();
@@ -60,18 +60,6 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         if (h1 != h2) {
             SetRowHeights(aRow1, h2);
             SetRowHeights(aRow2, h1);
-        }
-        if (FMouseActions->DisjunctRowSelect() && FNavigation->MoveRowOnSort()) {
-            const int a = NumHiddenRows() > 0 ? DisplayToRealRow(aRow1) : aRow1;
-            const int b = NumHiddenRows() > 0 ? DisplayToRealRow(aRow2) : aRow2;
-            const std::size_t need = static_cast<std::size_t>(std::max(a, b)) + 1;
-            if (FRowSelect.size() < need) FRowSelect.resize(need, 0);
-            std::swap(FRowSelect[static_cast<std::size_t>(a)], FRowSelect[static_cast<std::size_t>(b)]);
-        }
-        if (FShowModified->Enabled()) {
-            const std::size_t need = static_cast<std::size_t>(std::max(aRow1, aRow2)) + 1;
-            if (FModifiedRows.size() < need) FModifiedRows.resize(need, 0);
-            std::swap(FModifiedRows[static_cast<std::size_t>(aRow1)], FModifiedRows[static_cast<std::size_t>(aRow2)]);
         }
     }
     if (FSortRow == aRow1) FSortRow = aRow2;
@@ -467,14 +455,25 @@ struct TScratchRows {
 
 } // namespace
 
+// The public quicksorts keep to the data rows: the fixed rows, the footers
+// and the scratch rows beyond the last row are never sorted in.
+bool TExStringGrid::ClampToDataRows(int& left, int& right) const
+{
+    left = std::max(left, FixedRows());
+    right = std::min(right, RowCount() - FFixedFooters - 1);
+    return left < right;
+}
+
 void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
+    if (!ClampToDataRows(left, right)) return;
     TScratchRows scratch(*this);
     QuickSortRange(aCol, left, right);
 }
 
 void TExStringGrid::QuickSortIndexed(int left, int right)
 {
+    if (!ClampToDataRows(left, right)) return;
     TScratchRows scratch(*this);
     QuickSortIndexedRange(left, right);
 }
