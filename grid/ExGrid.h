@@ -1309,6 +1309,8 @@ private:
     // rows ascending / real rows ascending), for whole-tree contraction.
     void HideRowBatch(const std::vector<int>& displayRows);
     void UnHideRowBatch(const std::vector<int>& realRows);
+    // ExpandOne's contraction of every other expanded node, in one pass.
+    void ContractOtherNodes(int keepDisplayRow);
     // Recounts the footers when CellsChanged left that to the end of an
     // update bracket.
     void FlushFooterRecount();

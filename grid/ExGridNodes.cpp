@@ -79,9 +79,11 @@ void TExStringGrid::RemoveNode(int aRow)
 
 void TExStringGrid::RemoveAllNodes()
 {
+    // Every node's rows are shown at once (node by node, ExpandOne would
+    // contract all the others each time).
+    if (FNumNodes > 0) ExpandAll();
     for (int r = 0; r < RowCount(); ++r) {
         if (!NodeGraphic(r)) continue;
-        ExpandNode(DisplayToRealRow(r));
         const int span = GetNodeSpan(r);
         for (int k = r; k < std::min(r + span, RowCount()); ++k)
             if (TCellProperties* p = FindCellProperties(0, k)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
@@ -214,11 +216,53 @@ void TExStringGrid::DrawNodeTreeLines(gui::TCanvas* canvas, int aRow, const gui:
 
 void TExStringGrid::ExpandNode(int aRow)
 {
-    if (FCellNode->ExpandOne()) {
-        for (int r = FixedRows(); r < RowCount(); ++r)
-            if (NodeGraphic(r) && !GetNodeState(r) && DisplayToRealRow(r) != aRow) ContractNode(DisplayToRealRow(r));
-    }
+    if (FCellNode->ExpandOne()) ContractOtherNodes(RealToDisplayRow(aRow));
     ExpandNodeRows(aRow);
+}
+
+// Every expanded node but the one at display row keep is contracted, as
+// ContractNode one after the other would leave them, with the rows hidden
+// in one pass.  Walking the nodes from the bottom up, the rows a node
+// covers are still shown when it is walked: a node inside it that was
+// contracted before covers its hidden rows too, and every node inside it
+// counts as expanded from now on.
+void TExStringGrid::ContractOtherNodes(int keep)
+{
+    const int rows = RowCount();
+    std::vector<int> nodes;
+    std::vector<char> contractedBefore(static_cast<std::size_t>(std::max(rows, 0)), 0);
+    for (int r = FixedRows(); r < rows; ++r)
+        if (TCellGraphic* g = NodeGraphic(r)) {
+            nodes.push_back(r);
+            contractedBefore[static_cast<std::size_t>(r)] = g->CellBoolean();
+        }
+    std::vector<int> hide;
+    bool any = false;
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        const int d = *it;
+        TCellGraphic* g = NodeGraphic(d);
+        if (d == keep || g->CellBoolean()) continue;
+        g->SetCellBoolean(true);
+        any = true;
+        int i = d + 1;
+        if (g->CellIndex() > 0) {
+            for (int covered = 1; i < rows && covered < g->CellIndex(); ++i, ++covered) {
+                hide.push_back(i);
+                TCellGraphic* inner = NodeGraphic(i);
+                if (!inner || !inner->CellBoolean()) continue;
+                inner->SetCellBoolean(false);
+                if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
+                if (contractedBefore[static_cast<std::size_t>(i)]) covered += inner->CellIndex() - 1;
+            }
+        } else {
+            for (; i < rows && !NodeGraphic(i); ++i) hide.push_back(i);
+        }
+    }
+    if (!any) return;
+    FForceSel = true;
+    HideRowBatch(hide);
+    FForceSel = false;
+    CalcFooter(-1);
 }
 
 void TExStringGrid::ExpandNodeRows(int aRow)

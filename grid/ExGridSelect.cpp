@@ -49,7 +49,8 @@ void TExStringGrid::SetRowSelect(int aRow, bool value)
         flag = 0;
         if (aRow < static_cast<int>(FSelectedRowsIn.size()) && FSelectedRowsIn[static_cast<std::size_t>(aRow)]) {
             FSelectedRowsIn[static_cast<std::size_t>(aRow)] = 0;
-            FSelectedRows.erase(std::find(FSelectedRows.begin(), FSelectedRows.end(), aRow));
+            if (!FSelectedRows.empty() && FSelectedRows.back() == aRow) FSelectedRows.pop_back();
+            else ++FSelectedRowsStale;  // dropped when the list is next read
         }
     }
     if (OnRowDisjunctSelected) OnRowDisjunctSelected(this, aRow);
@@ -130,6 +131,7 @@ void TExStringGrid::ClearRowSelect()
         }
     FSelectedRows.clear();
     FSelectedRowsIn.clear();
+    FSelectedRowsStale = 0;
 }
 
 void TExStringGrid::ClearColSelect()
@@ -168,7 +170,10 @@ bool TExStringGrid::IsSelected(int aCol, int aRow) const
 
 int TExStringGrid::SelectedRowCount() const
 {
-    if (FMouseActions->DisjunctRowSelect()) return static_cast<int>(FSelectedRows.size());
+    if (FMouseActions->DisjunctRowSelect()) {
+        CompactSelectedRows();
+        return static_cast<int>(FSelectedRows.size());
+    }
     const gui::TGridRect sel = Selection();
     const int t = sel.Top, b = sel.Bottom, l = sel.Left;
     const int spanTop = IsMergedCell(l, t) ? CellSpan(l, t).Y : 0;
@@ -179,8 +184,10 @@ int TExStringGrid::SelectedRowCount() const
 
 int TExStringGrid::NthSelectedRow(int index) const
 {
-    if (FMouseActions->DisjunctRowSelect())
+    if (FMouseActions->DisjunctRowSelect()) {
+        CompactSelectedRows();
         return index >= 0 && index < static_cast<int>(FSelectedRows.size()) ? FSelectedRows[index] : -1;
+    }
     const gui::TGridRect sel = Selection();
     const int t = std::min(sel.Top, sel.Bottom), b = std::max(sel.Top, sel.Bottom);
     return index >= 0 && t + index <= b ? t + index : -1;

@@ -511,13 +511,35 @@ protected:
     virtual void CurrentCellMoved() {}
     int SearchTics = 0;
     mutable std::vector<char> FRowSelect, FColSelect;
-    std::vector<int> FSelectedRows;
+    mutable std::vector<int> FSelectedRows;
     // Entry i is 1 while row i is in FSelectedRows: the "unless already
     // there" test without a search of the list.
     std::vector<char> FSelectedRowsIn;
+    // A row taken off the selection stays in FSelectedRows (its entry in
+    // FSelectedRowsIn cleared) until the list is read: one pass then drops
+    // every such entry, where a search and erase per row was quadratic.
+    mutable std::size_t FSelectedRowsStale = 0;
+    void CompactSelectedRows() const
+    {
+        if (FSelectedRowsStale == 0) return;
+        // The live entry of a row is its last one (a row selected again was
+        // appended again).
+        std::vector<char> seen(FSelectedRowsIn.size(), 0);
+        std::vector<int> kept;
+        for (auto it = FSelectedRows.rbegin(); it != FSelectedRows.rend(); ++it) {
+            const std::size_t r = static_cast<std::size_t>(*it);
+            if (r < FSelectedRowsIn.size() && FSelectedRowsIn[r] && !seen[r]) {
+                seen[r] = 1;
+                kept.push_back(*it);
+            }
+        }
+        FSelectedRows.assign(kept.rbegin(), kept.rend());
+        FSelectedRowsStale = 0;
+    }
     // FSelectedRows from the row flags: every flagged row, ascending.
     void RebuildSelectedRows()
     {
+        FSelectedRowsStale = 0;
         FSelectedRows.clear();
         FSelectedRowsIn.assign(FRowSelect.size(), 0);
         for (std::size_t r = 0; r < FRowSelect.size(); ++r)

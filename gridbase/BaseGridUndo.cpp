@@ -182,7 +182,10 @@ void ZAdiZaviDuraRavi::Redo()
 
 void ZAdiZaviDuraRavi::Reset()
 {
-    while (FItems->Count() > 0) FItems->Delete(0);
+    // One pass from the end (deleting the first item each time moves all
+    // the others), and nothing is left to undo.
+    FItems->Clear();
+    FLevel = 0;
 }
 
 } // namespace gridbase
