@@ -63,7 +63,7 @@ void TExStringGrid::Group(int colIndex)
         };
         auto summaryRow = [&](int r) {
             InsertRows(r, 1, true);
-            MarkSummaryRow(r);
+            MarkSummaryRow(DisplayToRealRow(r));
             if (gp.MergeSummary()) return;
             if (gp.SummaryColor() != gui::clNone) SetRowColor(r, gp.SummaryColor());
             if (gp.SummaryColorTo() != gui::clNone) SetRowColorTo(r, gp.SummaryColorTo());
@@ -77,7 +77,7 @@ void TExStringGrid::Group(int colIndex)
                 ++h;
                 ++a;
             }
-            AddNode(h, a - h);
+            AddNode(DisplayToRealRow(h), a - h);
         };
         std::string prev = kNoValue;
         int open = -1;
@@ -96,7 +96,7 @@ void TExStringGrid::Group(int colIndex)
             ++a;
         }
         if (open == -1) {
-            AddNode(FixedRows(), RowCount() - FFixedFooters - FixedRows());
+            AddNode(DisplayToRealRow(FixedRows()), RowCount() - FFixedFooters - FixedRows());
         } else {
             int end = RowCount() - FFixedFooters;
             close(open, end);

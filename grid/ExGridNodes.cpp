@@ -503,13 +503,14 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
             }
             --s;
         } else {
-            TGridItem* it = items[static_cast<std::size_t>(k)];
-            RestoreHiddenRow(*this, *it, t);
-            delete it;
+            RestoreHiddenRow(*this, *items[static_cast<std::size_t>(k)], t);
             --k;
         }
         --t;
     }
+    // The records go in one pass: one by one, each searches the records
+    // that stay hidden (rows a filter hid among the node's rows).
+    FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
     SetNormalRowCount(RowCount());
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && !IsHiddenRow(ci.Y)) ci.Control->SetVisible(true);

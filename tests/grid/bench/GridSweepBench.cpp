@@ -404,12 +404,12 @@ std::vector<Case> Cases()
             [](TExStringGrid& g, const Shape&) { g.GetParentRow(g.RowCount() - 3); }, Fine);
     grouped("Group", Nothing, [](TExStringGrid& g, const Shape&) { g.Group(3); },
             [](TExStringGrid& g, const Shape& s, int before) {
-                return Expect(g.NumNodes() == GroupCount(s, before - 2), "groups " + std::to_string(g.NumNodes()));
+                return Expect(g.NumNodes() == s.rows / s.per, "groups " + std::to_string(g.NumNodes()));
             });
     grouped("Group with a summary row", [](TExStringGrid& g, const Shape&) { g.Grouping()->SetSummary(true); },
             [](TExStringGrid& g, const Shape&) { g.Group(3); },
             [](TExStringGrid& g, const Shape& s, int before) {
-                const int n = GroupCount(s, before - 2);
+                const int n = s.rows / s.per;
                 return Expect(g.NumNodes() == n && g.RowCount() == before + 2 * n, "rows " + std::to_string(g.RowCount()));
             });
     grouped("UnGroup", [](TExStringGrid& g, const Shape&) { g.Group(3); }, [](TExStringGrid& g, const Shape&) { g.UnGroup(); },
