@@ -1311,6 +1311,11 @@ private:
     void UnHideRowBatch(const std::vector<int>& realRows);
     // ExpandOne's contraction of every other expanded node, in one pass.
     void ContractOtherNodes(int keepDisplayRow);
+    // InsertChildRow with the parent (and its parent) a walk over the
+    // groups knows (display rows, -1: none known).
+    void InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint);
+    void RemoveChildRowUnder(int aRow, int parentHint, int outerHint);
+    int ParentRowFrom(int displayRow, int hint);
     // Recounts the footers when CellsChanged left that to the end of an
     // update bracket.
     void FlushFooterRecount();

@@ -199,13 +199,16 @@ void TExStringGrid::SubGroup(int colIndex)
         };
         // Closes the sub-group of header h ending before row end; with
         // Summary a summary child row closes it (end moves on by one).
+        // The group node the walk is in: the parent of the rows inserted
+        // there (a sub-group's header is the parent of its summary).
+        int group = -1;
         auto close = [&](int h, int& end) {
             if (!IsNode(h) && !IsSummary(h)) {
                 AddNode(DisplayToRealRow(h), end - h);
                 if (TCellGraphic* g = NodeGraphic(h)) g->SetCellValue(colIndex);
             }
             if (gp.Summary()) {
-                InsertChildRow(DisplayToRealRow(end - 1), 1);
+                InsertChildRowUnder(DisplayToRealRow(end - 1), 1, h, group);
                 MarkSummaryRow(DisplayToRealRow(end));
                 styleSummary(end);
                 ++end;
@@ -218,6 +221,7 @@ void TExStringGrid::SubGroup(int colIndex)
         while (r < RowCount() - FFixedFooters) {
             if (IsNode(r) || IsSummary(r)) {
                 if (open != -1) close(open, r);
+                if (IsNode(r)) group = r;
                 open = -1;
                 prev = kNoValue;
                 ++r;
@@ -226,7 +230,7 @@ void TExStringGrid::SubGroup(int colIndex)
             const std::string v = Cells(colIndex, r);
             if (v != prev) {
                 if (open != -1) close(open, r);
-                InsertChildRow(DisplayToRealRow(r), 0);
+                InsertChildRowUnder(DisplayToRealRow(r), 0, group, -1);
                 SetCells(colIndex + 1, r, v);
                 styleHeader(r);
                 open = r;
@@ -267,6 +271,8 @@ void TExStringGrid::SubUnGroup(int colIndex)
     ExpandAll();
     TGroupScope scope(*this, FIsGrouping);
     std::string value;
+    // The node the walk is in (the parent of a sub-group header).
+    int group = -1;
     int r = FixedRows();
     while (r < RowCount() - FFixedFooters) {
         TCellGraphic* g = NodeGraphic(r);
@@ -275,12 +281,13 @@ void TExStringGrid::SubUnGroup(int colIndex)
             const int span = g->CellIndex();
             // Its summary child row goes too.
             if (gp.Summary() && r + span < RowCount() && IsSummary(r + span))
-                RemoveChildRow(DisplayToRealRow(r + span));
+                RemoveChildRowUnder(DisplayToRealRow(r + span), r, group);
             RemoveNode(DisplayToRealRow(r));
             if (gp.MergeHeader()) SplitCells(colIndex, r);
             else SetRowColor(r, gui::clNone);
-            RemoveChildRow(DisplayToRealRow(r));
+            RemoveChildRowUnder(DisplayToRealRow(r), group, -1);
         } else if (g || IsSummary(r)) {
+            if (g) group = r;
             ++r;
         } else {
             SetCells(colIndex, r, value);

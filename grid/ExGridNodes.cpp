@@ -552,12 +552,26 @@ void TExStringGrid::RemoveNormalRow(int aRow)
     --FMaxRowCount;
 }
 
-void TExStringGrid::InsertChildRow(int aRow, int insertAt)
+void TExStringGrid::InsertChildRow(int aRow, int insertAt) { InsertChildRowUnder(aRow, insertAt, -1, -1); }
+
+// The display row of the expanded node at display row hint when it covers
+// display row d, else GetParentRow(d).  A caller that walks its groups in
+// order passes the nearest node it knows to cover d (no node between them
+// reaches d), so that the parent is found without walking back through
+// the group row by row.
+int TExStringGrid::ParentRowFrom(int d, int hint)
+{
+    const TCellGraphic* g = hint >= 0 && hint <= d ? NodeGraphic(hint) : nullptr;
+    if (g && !g->CellBoolean() && hint + g->CellIndex() > d) return hint;
+    return GetParentRow(d);
+}
+
+void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint)
 {
     const int d = RealToDisplayRow(aRow);
     // A row inserted at a node row goes into that node's own group (its
     // span grows), not into the group around it.
-    const int p = NodeGraphic(d) ? d : GetParentRow(d);
+    const int p = NodeGraphic(d) ? d : ParentRowFrom(d, parentHint);
     int level = 1;
     if (p != -1) {
         UpdateNodeSpan(p, 1);
@@ -568,7 +582,7 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt)
     // The enclosing nodes grow by the row too.
     int a = p, l = level;
     while (l > 1 && a != -1 && a >= FixedRows()) {
-        const int up = GetParentRow(a);
+        const int up = a == p ? ParentRowFrom(a, outerHint) : GetParentRow(a);
         if (up == a || up == -1) break;
         a = up;
         if (GetNodeLevel(a) < l) {
@@ -601,13 +615,16 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt)
         if (TGridItem* it = FGridItems->Items(i); it->Idx() > pr && pr >= 0) it->SetIdx(it->Idx() + 1);
 }
 
-void TExStringGrid::RemoveChildRow(int aRow)
+void TExStringGrid::RemoveChildRow(int aRow) { RemoveChildRowUnder(aRow, -1, -1); }
+
+void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
 {
     const int d = RealToDisplayRow(aRow);
     const int real = DisplayToRealRow(d);
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= real) ci.Y -= 1;
-    int p = GetParentRow(d);
+    int p = ParentRowFrom(d, parentHint);
+    const int first = p;
     if (p != -1) {
         const int l = GetNodeLevel(p);
         if (GetNodeSpan(p) > 1) {
@@ -617,7 +634,7 @@ void TExStringGrid::RemoveChildRow(int aRow)
         for (;;) {
             ExpandNode(DisplayToRealRow(p));
             if (GetNodeLevel(p) <= 1) break;
-            const int up = GetParentRow(p);
+            const int up = p == first ? ParentRowFrom(p, outerHint) : GetParentRow(p);
             if (up == -1 || up == p || GetNodeLevel(up) >= l) break;
             p = up;
             if (GetNodeSpan(p) > 1) {
