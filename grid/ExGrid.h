@@ -629,6 +629,10 @@ public:
     void ShowSpecialEditor(int aCol, int aRow);
     void HideSpecialEditor(int aCol, int aRow);
     void HideCellEdit() { HideSpecialEditor(Col(), Row()); }
+    // Esc in a special editor: it closes without writing anything, and the
+    // cell keeps (or gets back) the text it had when editing began.
+    void CancelSpecialEditor();
+    bool CancellingEdit() const { return FCancelEdit; }
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
     // Starts editing as F2 does.
     void ShowCellEdit();
@@ -1356,6 +1360,7 @@ protected:
     const std::vector<int>& HiddenIdxSorted() const;
 
 private:
+    bool FCancelEdit = false;  // HideSpecialEditor runs for Esc
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
     void InvalidateFooterPanel();
     int FooterSafeRowCount() const;
