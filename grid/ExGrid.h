@@ -171,6 +171,9 @@ public:
     virtual bool IsSummary(int aRow) const;
     // IsFixedCell for painting, selection and navigation.
     bool IsFixed(int aCol, int aRow) const override;
+    // With OnGetCellBorder the base painting draws the focus rectangle one
+    // pixel inside the cell.
+    bool HasCellBorders() const override { return static_cast<bool>(OnGetCellBorder); }
     // The displayed index of a real column (all columns shown until hiding exists).
     int DisplColIndex(int aCol) const override;
     int RealColIndex(int aCol) const;
@@ -504,6 +507,9 @@ public:
     void DblClick() override;
     void MouseMove(gui::TShiftState shift, int x, int y) override;
     void MouseLeft();  // the pointer left the grid
+    // Ends the fixed-cell sizing and hover states: the highlighted fixed
+    // cell, if any, is repainted plain.
+    void ResetFixedCellHighlight();
     // The sizing hint's text while a column or row is sized ("cw=<b>80</b>").
     const std::string& LastSizingHint() const { return FLastSizingHint; }
     bool DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos) override;

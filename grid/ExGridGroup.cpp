@@ -40,7 +40,9 @@ void TExStringGrid::SetGroupColumn(int value)
 
 void TExStringGrid::Group(int colIndex)
 {
-    if (colIndex < FixedCols()) return;
+    // A column that does not exist groups nothing (and leaves nothing for
+    // UnGroup to take back).
+    if (colIndex < FixedCols() || colIndex >= ColCount()) return;
     if (FGroupColumn != -1) UnGroup();
     if (RowCount() - FixedRows() - FFixedFooters <= 0) return;
     const TGrouping& gp = *FGrouping;

@@ -45,6 +45,9 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         SetRawCellText(c, aRow2, s1);
         SetRawObject(c, aRow1, o2);
         SetRawObject(c, aRow2, o1);
+        // The cells' property records learn their new row.
+        if (auto* p = dynamic_cast<TCellProperties*>(o2)) p->SetOwnerRow(aRow1);
+        if (auto* p = dynamic_cast<TCellProperties*>(o1)) p->SetOwnerRow(aRow2);
     } else {
         // Texts and objects of every stored column change places at once;
         // the property records learn their new row.
