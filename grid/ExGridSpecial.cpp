@@ -678,7 +678,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         if (keep && FEditControl == TEditorType::edSpinEdit) SetCellInteger(rCol, aRow, s->Value());
         else if (keep && FEditControl == TEditorType::edFloatSpinEdit) SetCellFloat(rCol, aRow, s->FloatValue());
         else if (FEditControl == TEditorType::edTimeSpinEdit) store(s->Text());
-        else store(rtl::DateToStr(s->DateValue()));
+        else if (keep) SetDates(rCol, aRow, s->DateValue());  // an empty cell for a null date unless ShowNullDates
         close(s);
         break;
     }

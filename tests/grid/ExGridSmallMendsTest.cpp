@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridEditors.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 
 using namespace grid;
@@ -184,4 +186,24 @@ TEST_F(MendFixture, CtrlAClicksTheLastCell)
     EXPECT_EQ(G->SelectedRowCount(), 5);
     const gui::TGridRect s = G->Selection();
     EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Right, s.Bottom}), (std::vector<int>{1, 1, 4, 5}));
+}
+
+// The date spin writes its date as a date: a null date leaves the cell
+// empty unless ShowNullDates.
+TEST_F(MendFixture, DateSpinWritesThroughTheDateAccessor)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    G->OnGetEditorType = [](rtl::TObject*, int, int, TEditorType& e) { e = TEditorType::edDateSpinEdit; };
+    for (bool showNull : {false, true}) {
+        G->SetShowNullDates(showNull);
+        G->SetCells(1, 1, "x");
+        G->MoveColRow(1, 1, true, false);
+        G->SetFocus();
+        G->ShowInplaceEdit();
+        ASSERT_TRUE(G->SpecialEditorOpen());
+        G->EditSpin()->SetMinDateValue(0);
+        G->EditSpin()->SetDateValue(0);
+        G->HideInplaceEdit();
+        EXPECT_EQ(G->Cells(1, 1), showNull ? rtl::DateToStr(0) : std::string()) << showNull;
+    }
 }
