@@ -532,6 +532,7 @@ public:
     void DrawRowSizeLine(int y);
     // Rows the wheel moves per notch: WheelIncrement, or the desktop's setting.
     int WheelStep() const;
+    void WheelMoveRow(int newRow);
     // Adds x pixels to every shown column width and row height (and x to
     // ZoomFactor); a total beyond -10..10 is refused.
     void Zoom(int x);

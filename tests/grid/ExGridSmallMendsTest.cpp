@@ -207,3 +207,34 @@ TEST_F(MendFixture, DateSpinWritesThroughTheDateAccessor)
         EXPECT_EQ(G->Cells(1, 1), showNull ? rtl::DateToStr(0) : std::string()) << showNull;
     }
 }
+
+// The wheel moving the current row clears a disjunct row selection and,
+// in row-select mode with KeepHorizScroll, keeps the view's left column.
+TEST_F(MendFixture, WheelClearsRowFlagsAndKeepsTheLeftColumn)
+{
+    G->SetColCount(30);
+    G->SetRowCount(20);
+    G->MouseActions()->SetWheelIncrement(1);
+    G->MouseActions()->SetWheelAction(TWheelAction::waMoveSelection);
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    G->SetRowSelect(2, true);
+    G->SetRowSelect(4, true);
+    G->SetRow(5);
+    const gui::TRect c = G->CellRect(2, 5);
+    gui::sim::Wheel(G, -120, c.Left + 3, c.Top + 3);
+    EXPECT_EQ(G->Row(), 6);
+    EXPECT_FALSE(G->GetRowSelect(2));
+    EXPECT_FALSE(G->GetRowSelect(4));
+    EXPECT_LE(G->SelectedRowCount(), 1);  // at most the row the wheel moved to
+
+    G->MouseActions()->SetDisjunctRowSelect(false);
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+    G->Navigation()->SetKeepHorizScroll(true);
+    G->SetLeftCol(7);
+    gui::sim::Wheel(G, -120, c.Left + 3, c.Top + 3);
+    EXPECT_EQ(G->Row(), 7);
+    EXPECT_EQ(G->LeftCol(), 7);
+    gui::sim::Wheel(G, 120, c.Left + 3, c.Top + 3);
+    EXPECT_EQ(G->Row(), 6);
+    EXPECT_EQ(G->LeftCol(), 7);
+}
