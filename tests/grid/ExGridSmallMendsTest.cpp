@@ -12,6 +12,7 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridEditors.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
@@ -237,4 +238,31 @@ TEST_F(MendFixture, WheelClearsRowFlagsAndKeepsTheLeftColumn)
     gui::sim::Wheel(G, 120, c.Left + 3, c.Top + 3);
     EXPECT_EQ(G->Row(), 6);
     EXPECT_EQ(G->LeftCol(), 7);
+}
+
+// The custom preview footer draws the template's pictures from the grid's
+// image list.
+TEST_F(MendFixture, CustomPreviewFooterDrawsPictures)
+{
+    gui::TImageList images(&Form);
+    images.SetWidth(8);
+    images.SetHeight(8);
+    gui::TBitmap red;
+    red.SetWidth(8);
+    red.SetHeight(8);
+    red.Canvas()->Brush()->SetColor(gui::clRed);
+    red.Canvas()->FillRect({0, 0, 8, 8});
+    images.Add(&red);
+    G->SetGridImages(&images);
+    G->FloatingFooter()->SetVisible(true);
+    G->FloatingFooter()->SetFooterStyle(TFooterStyle::fsCustomPreview);
+    G->FloatingFooter()->SetCustomTemplate("<IMG src=\"idx:0\"> total");
+    auto img = G->FooterPanel()->GetImage();
+    ASSERT_TRUE(img);
+    int redPixels = 0;
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < G->FooterPanel()->Height(); ++y)
+            if (img->Canvas()->Pixels(x, y) == gui::ColorToRGB(gui::clRed)) ++redPixels;
+    EXPECT_EQ(redPixels, 64);
+    G->SetGridImages(nullptr);
 }
