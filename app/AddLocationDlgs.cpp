@@ -6,6 +6,9 @@
 
 #include "compute/AstroMath.h"
 #include "compute/DatesAndTimes.h"
+#include "app/XmlFiles.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
 namespace app {
@@ -154,31 +157,38 @@ void TAddLocationDlg::SetLocation(const TObserverData* value)
     CBTimeShift->SetText(FormatTimeZone(FLocation->StdTimeZone()));
 }
 
-void TAddLocationDlg::ELongitudeExit()
+// A text that reads as a position is taken; one that does not stays in the
+// edit as typed, so that OK can name it (taking 0 degrees, or the previous
+// value, would silently move the place).
+bool TAddLocationDlg::ELongitudeExit()
 {
     try {
         compute::TDMS dms;
         compute::ParseLongitude(ELongitude->Text(), dms);
         FLocation->SetGeoLongitude(compute::DMSToRadians(dms));
-    } catch (const std::exception&) {
-        // An unreadable text keeps the previous longitude.
+    } catch (const std::exception& e) {
+        FRefusal = "\"" + ELongitude->Text() + "\" is not a longitude: " + e.what() + ".";
+        return false;
     }
     ELongitude->SetText(LongitudeText(FLocation->GeoLongitude()));
+    return true;
 }
 
-void TAddLocationDlg::ELatitudeExit()
+bool TAddLocationDlg::ELatitudeExit()
 {
     try {
         compute::TDMS dms;
         compute::ParseLatitude(ELatitude->Text(), dms);
         FLocation->SetGeoLatitude(compute::DMSToRadians(dms));
-    } catch (const std::exception&) {
-        // An unreadable text keeps the previous latitude.
+    } catch (const std::exception& e) {
+        FRefusal = "\"" + ELatitude->Text() + "\" is not a latitude: " + e.what() + ".";
+        return false;
     }
     ELatitude->SetText(LatitudeText(FLocation->GeoLatitude()));
+    return true;
 }
 
-void TAddLocationDlg::CBTimeShiftExit()
+bool TAddLocationDlg::CBTimeShiftExit()
 {
     std::string text = CBTimeShift->Text();
     const std::string upper = rtl::UpperCase(rtl::Trim(text));
@@ -191,19 +201,31 @@ void TAddLocationDlg::CBTimeShiftExit()
         long double days = 0;
         compute::ParseDHMS(text, days);
         const long double seconds = std::round(days * 86400);
-        // A zone beyond any 32-bit count is no zone; the old one stays.
-        if (std::fabs(seconds) < 2e9L) FLocation->SetStdTimeZone(static_cast<int32_t>(seconds));
+        if (!(std::fabs(seconds) < 2e9L)) throw rtl::EConvertError("out of range");
+        FLocation->SetStdTimeZone(static_cast<int32_t>(seconds));
     } catch (const std::exception&) {
-        // Neither an abbreviation nor a time: the previous zone stays.
+        FRefusal = "\"" + CBTimeShift->Text() + "\" is not a time zone.";
+        return false;
     }
     CBTimeShift->SetText(FormatTimeZone(FLocation->StdTimeZone()));
+    return true;
 }
 
 void TAddLocationDlg::OKBtnClick()
 {
-    ELongitudeExit();
-    ELatitudeExit();
-    CBTimeShiftExit();
+    // The first field that does not read keeps the dialog open, with the
+    // focus on it and a message saying why.
+    const std::pair<bool (TAddLocationDlg::*)(), TWinControl*> fields[] = {
+        {&TAddLocationDlg::ELongitudeExit, ELongitude},
+        {&TAddLocationDlg::ELatitudeExit, ELatitude},
+        {&TAddLocationDlg::CBTimeShiftExit, CBTimeShift}};
+    for (const auto& [read, edit] : fields)
+        if (!(this->*read)()) {
+            SetModalResult(mrNone);
+            MessageDlg(PrintableExcerpt(FRefusal, 300), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+            if (edit->CanFocus()) edit->SetFocus();
+            return;
+        }
     const std::string name = rtl::Trim(ELocation->Text());
     const std::string country = rtl::Trim(CBCountry->Text());
     FLocation->SetPlace(country.empty() ? name : name + " (" + country + ")");

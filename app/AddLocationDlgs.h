@@ -38,14 +38,18 @@ public:
 
     // Each takes its field's text when it parses (else the old value
     // stays) and shows the stored value again.
-    void ELongitudeExit();
-    void ELatitudeExit();
-    void CBTimeShiftExit();
+    // Each reads its field into the location; false (the text kept as
+    // typed) when the text is not a position or zone.
+    bool ELongitudeExit();
+    bool ELatitudeExit();
+    bool CBTimeShiftExit();
     // Takes every field, the place as "Name (Country)" or the name alone.
     void OKBtnClick();
 
 private:
     std::unique_ptr<TObserverData> FLocation;
+    // Why the last field read was refused.
+    std::string FRefusal;
 };
 
 // Asks for a new location in the add dialog ("Add location to list"),

@@ -352,7 +352,7 @@ TCatalogueDlg::TCatalogueDlg(rtl::TComponent* owner) : TForm(owner), FMap(std::m
             Timer->SetEnabled(false);
             Timer->SetEnabled(true);
         };
-    Order = "k";
+    SEOrder = LEOrder = "k";
     // Both lists start filtered by their checked types, so that the lunar
     // page never lists the penumbral eclipses its filter leaves out.
     FEventType = etLunarEclipse;
@@ -468,7 +468,7 @@ void TCatalogueDlg::ApplyFilter()
     if (q->Active() && !q->IsEmpty()) k = q->FieldByName("k")->Value();
     q->Close();
     q->SQL().Clear();
-    for (const std::string& line : CatalogueStatement(page, types, saros->Text(), Order)) q->SQL().Add(line);
+    for (const std::string& line : CatalogueStatement(page, types, saros->Text(), Order(page))) q->SQL().Add(line);
     q->SetSort("");  // the statement's ORDER BY orders the rows
     try {
         q->Open();
@@ -494,7 +494,7 @@ bool TCatalogueDlg::LoadedWithCurrentFilter(TEventType page) const
     if (!q->Active() || !ValidSarosText(sarosText)) return false;
     std::array<bool, 4> types{};
     for (int i = 0; i < group->ButtonCount(); ++i) types[static_cast<std::size_t>(i)] = group->GetItemChecked(i);
-    const std::vector<std::string> lines = CatalogueStatement(page, types, sarosText, Order);
+    const std::vector<std::string> lines = CatalogueStatement(page, types, sarosText, Order(page));
     if (q->SQL().Count() != static_cast<int>(lines.size())) return false;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         if (q->SQL()[static_cast<int>(i)] != lines[i]) return false;
@@ -504,12 +504,12 @@ bool TCatalogueDlg::LoadedWithCurrentFilter(TEventType page) const
 void TCatalogueDlg::TitleClick(TEventType page, int column)
 {
     db::TSQLiteQuery* q = Query(page);
-    Order = CatalogueOrderForColumn(column, page);
+    Order(page) = CatalogueOrderForColumn(column, page);
     if (page == FEventType && LoadedWithCurrentFilter(page)) {
         // The rows are all loaded: they are ordered in memory, the same
         // order the statement gives (the keys end in a unique column), and
         // the cursor stays on its eclipse.
-        q->SetSort(Order);
+        q->SetSort(Order(page));
         return;
     }
     db::TFieldValue k;

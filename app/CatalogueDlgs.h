@@ -98,7 +98,13 @@ public:
     db::TSQLiteQuery* LETable;
     db::TDataSource *SEDataSource, *LEDataSource;
 
-    std::string Order = "k";
+    // The ORDER BY columns of each page: a page is sorted by its own
+    // titles only, so that a column one table lacks never reaches the
+    // other's statement.
+    std::string SEOrder = "k";
+    std::string LEOrder = "k";
+    std::string& Order(TEventType page) { return page == etSolarEclipse ? SEOrder : LEOrder; }
+    const std::string& Order(TEventType page) const { return page == etSolarEclipse ? SEOrder : LEOrder; }
     gui::TBitmap& Map() { return *FMap; }
 
     // --- handlers ----------------------------------------------------------

@@ -179,11 +179,12 @@ void TLocationEclipsesDlg::SetYearStart(int32_t value)
     EYearStart->SetText(rtl::IntToStr(value));
     if (!FCatalogueAvailable) return;
     const double x = static_cast<double>(compute::DecimalYearToJD(value));
-    // The first eclipse after the year's start, then one back: the search
-    // begins at the last eclipse at or before it (or at the first one).
-    std::size_t n = static_cast<std::size_t>(std::upper_bound(FEclipseTimes.begin(), FEclipseTimes.end(), x) -
+    // The search begins at the first eclipse of the year (or after it), so
+    // that the list starts in the year the field shows; after the last
+    // eclipse of the catalogue, at that one.
+    std::size_t n = static_cast<std::size_t>(std::lower_bound(FEclipseTimes.begin(), FEclipseTimes.end(), x) -
                                              FEclipseTimes.begin());
-    if (n > 0) --n;
+    if (n >= FEclipseTimes.size()) n = FEclipseTimes.empty() ? 0 : FEclipseTimes.size() - 1;
     CBE->SetRecNo(static_cast<int>(n) + 1);
     FCatNo = static_cast<int32_t>(CBE->FieldByName("CatNo")->AsInteger());
 }
@@ -244,7 +245,9 @@ void TLocationEclipsesDlg::SearchEclipses()
         explicit TAccuracy(bool fine) : Fine(fine) { if (Fine) compute::SetEclipseAccuracy(true); }
         ~TAccuracy() { if (Fine) compute::SetEclipseAccuracy(false); }
     } accuracy(UsesFineSolverAccuracy());
-    LDeltaT->SetCaption(DeltaTSourceText(CurrentJD(), DeltaTTableFile));
+    // The source of delta T where the list starts (the eclipse the search
+    // read last may lie centuries away).
+    LDeltaT->SetCaption(DeltaTSourceText(CBE->FieldByName("JDE")->AsFloat(), DeltaTTableFile));
     SG->BeginUpdate();
     SG->Clear();
     SG->SetRowCount(2);

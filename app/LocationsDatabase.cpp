@@ -16,13 +16,13 @@ bool TLocationsDatabase::Open(TObserverDataList& list)
     FError.clear();
     try {
         if (!rtl::FileExists(FFileName)) list.SaveToFile(FFileName);
-        list.ReadFromFile(FFileName);
+        list.ReadFromFile(FFileName, "locations database");
         return true;
     } catch (const std::exception& e) {
         std::string reason = e.what();
         list.Clear();
         FBroken = rtl::FileExists(FFileName);
-        FError = "The locations database could not be read:\r\n" + FFileName + "\r\n" + reason +
+        FError = "The locations database could not be read:\r\n" + reason +
                  (FBroken ? "\r\nThe program starts with an empty database and leaves the file unchanged; "
                                  "changes to the database are kept only until the program ends." : "");
         ShowNotice(FError);

@@ -198,12 +198,44 @@ void TMapInfoDlg::SetMapData(const TMapData& data)
     LMapSource->SetCaption(data.Source);
 }
 
+namespace {
+
+// The description file of a map picture: the Maps folder's file named as the
+// picture with ".map", else the description there whose picture it is (the
+// two names need not match); "" when there is none.
+std::string MapDescriptionOf(const std::string& pictureFile)
+{
+    namespace fs = std::filesystem;
+    const std::string byName = MapsPath + fs::path(pictureFile).replace_extension(".map").string();
+    if (fs::exists(byName)) return byName;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(MapsPath, error)) {
+        if (!rtl::SameText(entry.path().extension().string(), ".map")) continue;
+        // Only the picture's name is read: looking does not check (and
+        // report on) every description of the folder.
+        try {
+            xml::TWideXmlDom doc;
+            doc.LoadFromFile(entry.path().string());
+            if (doc.Root() && rtl::SameText(rtl::Trim(doc.Root()->ReadString("File", "")), pictureFile))
+                return entry.path().string();
+        } catch (const std::exception&) {
+            // A damaged description is no candidate.
+        }
+    }
+    return "";
+}
+
+} // namespace
+
 void TMapInfoDlg::MapDefaultsClick()
 {
     if (rtl::Trim(FMapData.FileName).empty()) return;
-    const std::string file =
-        MapsPath + std::filesystem::path(FMapData.FileName).replace_extension(".map").string();
-    if (!std::filesystem::exists(file)) return;
+    const std::string file = MapDescriptionOf(FMapData.FileName);
+    if (file.empty()) {
+        MessageDlg("No map description of " + FMapData.FileName + " was found in " + MapsPath + ".",
+                   TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        return;
+    }
     TDefaultsDlg dlg(nullptr);
     dlg.SetMapFileName(file);
     dlg.ShowModal();

@@ -5,6 +5,8 @@
 
 #include "app/XmlFiles.h"
 #include "compute/AstroMath.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "xml/XmlDom.h"
 
@@ -169,12 +171,23 @@ void TObserverDataList::ReadFromNode(xml::TWideXmlNode* node)
     }
 }
 
-void TObserverDataList::ReadFromFile(const std::string& fileName)
+void TObserverDataList::ReadFromFile(const std::string& fileName, const std::string& kind)
 {
+    // The XML reader's own message may quote the file's bytes: the user is
+    // told what the file is not, with its path, and of a damaged list of
+    // ours only a printable excerpt of the reason.
+    const std::string notOurs = "The file \"" + fileName + "\" is not a " + kind + " of this program";
     xml::TWideXmlDom doc;
-    doc.LoadFromFile(fileName);
+    try {
+        doc.LoadFromFile(fileName);
+    } catch (const std::exception& e) {
+        if (!rtl::FileExists(fileName)) throw;
+        if (!FileStartsWithElement(fileName, "LocationList")) throw rtl::EReadError(notOurs + ".");
+        throw rtl::EReadError("The " + kind + " \"" + fileName + "\" is damaged: " + PrintableExcerpt(e.what(), 200));
+    }
     xml::TWideXmlNode* root = doc.Root();
-    if (!root) throw rtl::EReadError("\"" + fileName + "\" holds no location list.");
+    if (!root || !rtl::SameText(root->Name(), "LocationList"))
+        throw rtl::EReadError(notOurs + " (its root element is not LocationList).");
     ReadFromNode(root);
 }
 

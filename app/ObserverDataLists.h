@@ -116,7 +116,10 @@ public:
     void ReadFromNode(xml::TWideXmlNode* node);
     // Loads a location list file and reads its root element.  Loading and
     // parsing errors raise to the caller, with the list unchanged.
-    void ReadFromFile(const std::string& fileName);
+    // Raises rtl::EReadError naming the file when it is not a location
+    // list of this program or is damaged; kind names the file in that
+    // message ("location list", "locations database").
+    void ReadFromFile(const std::string& fileName, const std::string& kind = "location list");
     // Writes Name and a new Locations node with one Location per item.
     void WriteToNode(xml::TWideXmlNode* node) const;
     // Writes a location list file (root "LocationList") atomically.

@@ -49,7 +49,7 @@ TPathToTEDlg::TPathToTEDlg(rtl::TComponent* owner) : TForm(owner)
     LTEHomePage->Font()->SetColor(clBlue);
     LTEHomePage->Font()->SetStyle({TFontStyle::fsUnderline});
     LTEHomePage->SetCursor(crHandPoint);
-    LTEHomePage->OnClick = [](rtl::TObject*) { ShellOpen(SiblingWebPage); };
+    LTEHomePage->OnClick = [](rtl::TObject*) { ShellOpenOrTell(SiblingWebPage); };
 
     OKBtn = new TButton(this);
     OKBtn->SetParent(this);

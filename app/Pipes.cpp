@@ -444,6 +444,9 @@ void TPipeClient::Disconnect(bool CanWait)
 bool TPipeClient::Write(const void* Buffer, uint32_t Count)
 {
     if (!FConnected) return false;
+    // A message the connection cannot carry in one piece is refused here,
+    // where the caller can still take another way, not in the worker.
+    if (Count > sys::TSeqPacketSocket::MaxMessageSize(FPipe)) return false;
     auto* block = new TPipeWrite;
     const auto* bytes = static_cast<const uint8_t*>(Buffer);
     block->Buffer.assign(bytes, bytes + Count);

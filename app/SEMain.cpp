@@ -104,6 +104,7 @@ void TSEMainForm::CreateComponents()
     ControlPanel->SetBorderWidth(1);
     ControlPanel->SetBorderColor(clGray);
     ControlPanel->SetCanMove(true);
+    ControlPanel->OnEndMoveSize = [this](rtl::TObject*) { PanelMovedByUser(ControlPanel); };
     ControlPanel->Caption()->SetVisible(true);
     ControlPanel->Caption()->SetText("Information");
     // Caption texts start clear of the panel's left edge.
@@ -157,6 +158,7 @@ void TSEMainForm::CreateComponents()
     LocationsPanel->SetParent(this);
     LocationsPanel->SetBevelOuter(TBevelCut::bvNone);
     LocationsPanel->SetCanMove(true);
+    LocationsPanel->OnEndMoveSize = [this](rtl::TObject*) { PanelMovedByUser(LocationsPanel); };
     LocationsPanel->SetCanSize(true);
     LocationsPanel->SetBorderWidth(2);
     LocationsPanel->SetCollapsSteps(20);
@@ -391,7 +393,7 @@ void TSEMainForm::CreateActions()
             MessageDlg("No program was found to open " + help + ".", TMsgDlgType::mtInformation,
                        {TMsgDlgBtn::mbOK});
     });
-    AddAction("actHelpOnline", "Tolmira Solar Eclipse Calculator on the &web", scNone, [] { ShellOpen(MakerWebPage); });
+    AddAction("actHelpOnline", "Tolmira Solar Eclipse Calculator on the &web", scNone, [] { ShellOpenOrTell(MakerWebPage); });
     AddAction("actHelpAbout", "&About...", scNone, [this] { HelpAbout(); });
 }
 
@@ -992,6 +994,26 @@ void TSEMainForm::KeepLocationsPanelInMap()
     if (left != LocationsPanel->Left() || top != LocationsPanel->Top() || width != LocationsPanel->Width() ||
         height != LocationsPanel->Height())
         LocationsPanel->SetBounds(left, top, width, height);
+    KeepLocationsPanelClearOfInformation();
+}
+
+void TSEMainForm::KeepLocationsPanelClearOfInformation()
+{
+    if (!ControlPanel->Visible() || !PlacedByWindow(LocationsPanel)) return;
+    const TRect info = ControlPanel->BoundsRect(), r = LocationsPanel->BoundsRect();
+    const bool overlap = r.Left < info.Right && info.Left < r.Right && r.Top < info.Bottom && info.Top < r.Bottom;
+    if (!overlap) return;
+    const int margin = 10;
+    const TSizeConstraints& least = *LocationsPanel->Constraints();
+    // Lower and shorter first, its bottom where it is; else narrower, left
+    // of the information panel.
+    const int belowInfo = info.Bottom + margin;
+    if (r.Bottom - belowInfo >= least.MinHeight) {
+        LocationsPanel->SetBounds(r.Left, belowInfo, r.Width(), r.Bottom - belowInfo);
+        return;
+    }
+    const int leftOfInfo = info.Left - margin;
+    if (leftOfInfo - r.Left >= least.MinWidth) LocationsPanel->SetBounds(r.Left, r.Top, leftOfInfo - r.Left, r.Height());
 }
 
 void TSEMainForm::LabelLinkEnter(TLabel* label)

@@ -326,6 +326,14 @@ private:
     bool FPlaceToolPanelByWindow = false, FPlaceLocationsPanelByWindow = false;
     // The panels at the places the window gave them.
     std::vector<TControl*> FPanelsPlacedByWindow;
+    // Whether the window places the panel (anchored to its edge) rather
+    // than the user.
+    bool PlacedByWindow(TControl* panel) const;
+    // The user ended moving or sizing the panel.
+    void PanelMovedByUser(TControl* panel);
+    // The locations panel the window placed keeps clear of the information
+    // panel where the map leaves room for both.
+    void KeepLocationsPanelClearOfInformation();
     // Expires with the window: work queued for later checks it.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

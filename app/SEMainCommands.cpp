@@ -153,6 +153,8 @@ TSettings TSEMainForm::GatherSettings() const
     s.Configuration.LocationsPanelVisible = LocationsPanel->Visible();
     s.Configuration.ToolPanelTop = ControlPanel->Top();
     s.Configuration.ToolPanelLeft = ControlPanel->Left();
+    s.Configuration.LocationsPanelPlacedByWindow = PlacedByWindow(LocationsPanel);
+    s.Configuration.ToolPanelPlacedByWindow = PlacedByWindow(ControlPanel);
     return s;
 }
 
@@ -253,6 +255,23 @@ void TSEMainForm::PlacePanelsByWindow()
     if (FPlaceLocationsPanelByWindow) PlacePanelByWindow(LocationsPanel, false);
     FPlaceToolPanelByWindow = FPlaceLocationsPanelByWindow = false;
     KeepLocationsPanelInMap();
+}
+
+bool TSEMainForm::PlacedByWindow(TControl* panel) const
+{
+    const bool pending = panel == ControlPanel ? FPlaceToolPanelByWindow : FPlaceLocationsPanelByWindow;
+    return pending || std::find(FPanelsPlacedByWindow.begin(), FPanelsPlacedByWindow.end(), panel) !=
+                          FPanelsPlacedByWindow.end();
+}
+
+void TSEMainForm::PanelMovedByUser(TControl* panel)
+{
+    // The place the user gives is kept as it is, no longer anchored to the
+    // window's edge.
+    std::erase(FPanelsPlacedByWindow, panel);
+    if (panel == ControlPanel) FPlaceToolPanelByWindow = false;
+    else FPlaceLocationsPanelByWindow = false;
+    panel->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop});
 }
 
 void TSEMainForm::PlacePanelByWindow(TControl* panel, bool atTheRight)
@@ -457,6 +476,7 @@ void TSEMainForm::MapGeneral() { UseBuiltInMap(GeneralMapData); }
 void TSEMainForm::MapOpenFile()
 {
     TMapsDlg dlg(nullptr);
+    ChooseMapsPath();
     dlg.SetMapsPath(MapsPath);
     try {
         if (dlg.ShowModal() != mrOk) return;
@@ -504,8 +524,22 @@ void TSEMainForm::SettingsDeltaT()
 {
     TDeltaTDlg dlg(this);
     dlg.SetDeltaTFile(DeltaTPath + FDeltaTTableFile);
-    if (dlg.ShowModal() != mrOk) return;
-    SetDeltaTTableFile(std::filesystem::path(dlg.DeltaTFile()).filename().string());
+    const bool wasInternal = compute::UseInternalDeltaTTable;
+    if (dlg.ShowModal() != mrOk) {
+        // The internal-table box takes effect as it is clicked, also when
+        // the dialog is then cancelled.
+        if (compute::UseInternalDeltaTTable != wasInternal) {
+            SetModified(true);
+            SetStatus(stNeedCalculation);
+        }
+        return;
+    }
+    const std::string chosen = std::filesystem::path(dlg.DeltaTFile()).filename().string();
+    // The document keeps the table and the internal-table switch: another
+    // choice of either is a change.
+    const bool other = chosen != FDeltaTTableFile || compute::UseInternalDeltaTTable != wasInternal;
+    SetDeltaTTableFile(chosen);
+    if (other) SetModified(true);
     SetStatus(stNeedCalculation);
 }
 

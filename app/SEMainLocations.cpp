@@ -292,10 +292,10 @@ namespace {
 bool ReadLocationsDatabase(TObserverDataList& database, TSEMainForm& form)
 {
     try {
-        database.ReadFromFile(LocationsFile);
+        database.ReadFromFile(LocationsFile, "locations database");
         return true;
     } catch (const std::exception& e) {
-        form.ShowError("The locations database could not be read: " + std::string(e.what()));
+        form.ShowError("The locations database could not be read:\r\n" + std::string(e.what()));
         return false;
     }
 }

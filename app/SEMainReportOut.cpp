@@ -41,10 +41,18 @@ void TSEMainForm::CreateReportExport()
     PDFExport->SetName("frPDFExport1");
     PDFExport->Author = "Tolmira Eclipse Calculator";
     PDFExport->Producer = "Tolmira Eclipse Calculator";
+    PDFExport->Creator = "Tolmira Eclipse Calculator";
+    // The library's own name is no subject of the user's documents.
+    PDFExport->Subject.clear();
     PDFExport->OpenAfterExport = true;
     PDFExport->OverwritePrompt = true;
-    PDFExport->EmbeddedFonts = false;
-    PDFExport->OnShowDialog = [this](qlr::TqlrPDFExportDialog& dlg) { SuggestExportFile(*dlg.SaveDialog1); };
+    // The fonts go into the file (only the glyphs used): place names look in
+    // the viewer as in the preview, whatever fonts the reader has.
+    PDFExport->EmbeddedFonts = true;
+    PDFExport->OnShowDialog = [this](qlr::TqlrPDFExportDialog& dlg) {
+        SuggestExportFile(*dlg.SaveDialog1);
+        dlg.TitleE->SetText(PDFExport->Title);
+    };
 
     qlrReport = new qlr::TqlrReport(this);
     qlrReport->SetName("qlrReport");
@@ -61,6 +69,9 @@ void TSEMainForm::SuggestExportFile(gui::TSaveDialog& save)
         PDFExport->FileName.empty() ? DocumentsPath : rtl::ExtractFilePath(PDFExport->FileName);
     const std::string name = ReportFileName(PDFExport->Report);
     if (!name.empty()) save.FileName = name + ".pdf";
+    // Each report exported under its own title (the eclipse list of a
+    // place, not the table exported last).
+    if (PDFExport->Report) PDFExport->Title = PDFExport->Report->ReportOptions()->Name;
 }
 
 void TSEMainForm::SetUpLocationReport()

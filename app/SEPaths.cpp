@@ -87,6 +87,11 @@ int GetPathDriveType(const std::string& path)
     return Removable().Holds(path) ? DRIVE_REMOVABLE : DRIVE_FIXED;
 }
 
+void ChooseMapsPath()
+{
+    MapsPath = rtl::DirectoryExists(DocumentsPath + "Maps") ? DocumentsPath + "Maps/" : ProgramPath + "Maps/";
+}
+
 void InitPaths()
 {
     InitPaths(TPathsSetup{});
@@ -101,10 +106,11 @@ void InitPaths(const TPathsSetup& setup)
     if (exe.empty()) exe = rtl::ExecutableDir() + "tolmira-eclipse";
     ProgramPath = rtl::ExtractFilePath(rtl::ExpandFileName(exe));
 
+    // The program's own folders ship with it: nothing is created beside
+    // the program (it may not be writable, and empty folders there help
+    // nobody); only the user's folders are made.
     DeltaTPath = ProgramPath + "DeltaT/";
-    MakeFolder(DeltaTPath);
     TemplatesPath = ProgramPath + "Templates/";
-    MakeFolder(TemplatesPath);
     DatabaseFile = ProgramPath + "be.db";
 
     if (GetPathDriveType(exe) == DRIVE_REMOVABLE) {
@@ -127,8 +133,7 @@ void InitPaths(const TPathsSetup& setup)
     ExportPath = DocumentsPath + "Export/";
     MakeFolder(ExportPath);
 
-    MapsPath = rtl::DirectoryExists(DocumentsPath + "Maps") ? DocumentsPath + "Maps/" : ProgramPath + "Maps/";
-    MakeFolder(MapsPath);
+    ChooseMapsPath();
 
     TEPath.clear();
     TETemporaryPath.clear();

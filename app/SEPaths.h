@@ -101,6 +101,9 @@ struct TPathsSetup {
 // Fills every global above and creates the missing folders (failures to
 // create are ignored).
 void InitPaths();
+// MapsPath: the user's Maps folder in DocumentsPath when it exists (also
+// one made after start), else the program's.
+void ChooseMapsPath();
 void InitPaths(const TPathsSetup& setup);
 
 // The user's documents (CSIDL_PERSONAL) or application-data

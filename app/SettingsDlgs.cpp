@@ -272,6 +272,8 @@ void TSettingsDlg::BuildSolarPages()
     ECEMLabelScale = WholeNumberEdit(this, cem, 110, 130);
     Labels[19] = Label(this, cem, 40, 160, "Scale offset");
     ECEMLabelOffset = WholeNumberEdit(this, cem, 110, 156);
+    // An offset may lie west of the meridian, as documents keep it.
+    ECEMLabelOffset->SetSigned(true);
     CBCEMLabelSize = SizeList(this, cem, 110, 182, "Size");
     LInfoCEM = Label(this, cem, 250, 130, "");
     LInfoCEM->SetAutoSize(false);
@@ -638,7 +640,7 @@ void TakeOptions(const TSettingsDlg& dlg, TMapDrawSettings& d)
     if (dlg.CEMScale() >= CEMScaleMin && dlg.CEMScale() <= CEMScaleMax) d.CEMScale = dlg.CEMScale();
     if (dlg.CEMWidth() > 0 && dlg.CEMWidth() <= 1) d.CEMWidth = dlg.CEMWidth();
     if (dlg.CEMLabelScale() >= 0) d.CEMLabelScale = dlg.CEMLabelScale();
-    if (dlg.CEMLabelOffset() >= 0) d.CEMLabelOffset = dlg.CEMLabelOffset();
+    d.CEMLabelOffset = dlg.CEMLabelOffset();
     if (dlg.CEMLabelSize() >= 8 && dlg.CEMLabelSize() <= 16) d.CEMLabelSize = dlg.CEMLabelSize();
     // A step of 0 minutes draws no curves of equal time.
     if (dlg.CETScale() >= 0) d.CETScale = dlg.CETScale();

@@ -22,40 +22,6 @@ namespace {
 constexpr int32_t CurrentMajor = 2;
 constexpr int32_t CurrentMinor = 0;
 
-// Whether the file's first element, after the declaration, comments and
-// white space, is <TSEC>. Byte-order marks and the zero bytes of UTF-16 are
-// skipped, so that the test holds for every encoding the reader accepts.
-bool StartsWithProgramRoot(const std::string& fileName)
-{
-    std::string text;
-    try {
-        const std::string bytes = rtl::ReadFileBytes(fileName).substr(0, 65536);
-        for (char c : bytes)
-            if (c != '\0') text += c;
-    } catch (const std::exception&) {
-        return false;
-    }
-    std::size_t i = 0;
-    for (const char* bom : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"})
-        if (text.compare(0, std::string(bom).size(), bom) == 0) {
-            i = std::string(bom).size();
-            break;
-        }
-    for (;;) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        std::size_t end = std::string::npos;
-        if (text.compare(i, 2, "<?") == 0) end = text.find("?>", i);
-        else if (text.compare(i, 4, "<!--") == 0) end = text.find("-->", i);
-        else if (text.compare(i, 2, "<!") == 0) end = text.find('>', i);
-        else break;
-        if (end == std::string::npos) return false;
-        i = text.find('>', end) + 1;
-    }
-    if (i + 5 > text.size() || text[i] != '<' || !rtl::SameText(text.substr(i + 1, 4), "TSEC")) return false;
-    const char after = i + 5 < text.size() ? text[i + 5] : '>';
-    return after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after));
-}
-
 std::string Numbered(const char* word, int index)
 {
     return word + std::to_string(index);
@@ -255,6 +221,43 @@ void LoadDeltaTTableFromProgramFolder(const std::string& fileName)
     compute::LoadDeltaTTable(DeltaTPath + fileName);
 }
 
+namespace {
+
+// The path below the root ("Settings/Colors/Color3") of the first element
+// whose text is `text`.
+std::string PathOfElementHolding(TWideXmlNode* root, const std::string& text)
+{
+    std::vector<TWideXmlNode*> stack{root};
+    while (!stack.empty()) {
+        TWideXmlNode* n = stack.back();
+        stack.pop_back();
+        if (n->NodeCount() == 0 && n != root && n->ValueAsString() == text) {
+            std::string path = n->Name();
+            for (TWideXmlNode* p = n->Parent(); p && p != root; p = p->Parent()) path = p->Name() + "/" + path;
+            return path;
+        }
+        for (int i = n->NodeCount() - 1; i >= 0; --i) stack.push_back(n->Nodes(i));
+    }
+    return "";
+}
+
+// A typed value that does not read ("'zzz' is not a valid integer value"):
+// the element that holds it is named, as the readers of whole numbers do.
+[[noreturn]] void RefuseTypedValue(TWideXmlNode* root, const rtl::EConvertError& e)
+{
+    const std::string what = e.what();
+    if (what.empty() || what[0] != '\'') throw e;
+    const std::size_t open = what.find('\''), close = what.rfind('\'');
+    if (open == std::string::npos || close <= open) throw e;
+    const std::string text = what.substr(open + 1, close - open - 1);
+    const std::string element = PathOfElementHolding(root, text);
+    if (element.empty()) throw e;
+    throw rtl::EConvertError("The element " + element + " holds \"" + PrintableExcerpt(text, 20) +
+                             "\", which is not a valid value.");
+}
+
+} // namespace
+
 TSettingsReadResult ReadSettings(const std::string& fileName, bool withConfiguration, TSettings& settings,
                                  TObserverDataList& locations, const TDeltaTTableLoader& loadDeltaT)
 {
@@ -271,18 +274,24 @@ TSettingsReadResult ReadSettings(const std::string& fileName, bool withConfigura
         try {
             doc.LoadFromFile(fileName);
         } catch (const std::exception&) {
-            if (!r.FileMissing && !StartsWithProgramRoot(fileName))
+            if (!r.FileMissing && !FileStartsWithElement(fileName, "TSEC"))
                 throw rtl::EReadError("The file is " + notOurs + ".");
             throw;
         }
         TWideXmlNode* root = doc.Root();
         if (!root || !rtl::SameText(root->Name(), "TSEC"))
             throw rtl::EReadError("The file is " + notOurs + " (its root element is not TSEC).");
-        r.Major = root->ReadInteger("Major", 0);
-        r.Minor = root->ReadInteger("Minor", 0);
-        if (r.Major < CurrentMajor) ReadBody(fileName, root, true, withConfiguration, settings, locations, loadDeltaT, r);
-        else if (r.Major == CurrentMajor) ReadBody(fileName, root, false, withConfiguration, settings, locations, loadDeltaT, r);
-        else r.TooNew = true;
+        try {
+            r.Major = root->ReadInteger("Major", 0);
+            r.Minor = root->ReadInteger("Minor", 0);
+            if (r.Major < CurrentMajor)
+                ReadBody(fileName, root, true, withConfiguration, settings, locations, loadDeltaT, r);
+            else if (r.Major == CurrentMajor)
+                ReadBody(fileName, root, false, withConfiguration, settings, locations, loadDeltaT, r);
+            else r.TooNew = true;
+        } catch (const rtl::EConvertError& e) {
+            RefuseTypedValue(root, e);
+        }
         r.Ok = true;
     } catch (const std::exception& e) {
         // The library's text may quote the file's own bytes: only a short,
@@ -300,30 +309,6 @@ std::string OutOfRangeNotice(const std::vector<std::string>& elements)
     return text;
 }
 
-std::string PrintableExcerpt(const std::string& text, std::size_t maxLength)
-{
-    std::string out;
-    std::size_t i = 0, shown = 0;
-    while (i < text.size() && shown < maxLength) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        // A whole, well-formed UTF-8 character beyond ASCII stays (names of
-        // files and places); anything else unprintable becomes "?".
-        const std::size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-        bool whole = length > 1 && i + length <= text.size();
-        for (std::size_t k = 1; whole && k < length; ++k)
-            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (whole) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-            ++i;
-        }
-        ++shown;
-    }
-    if (i < text.size()) out += "...";
-    return out;
-}
 
 void WriteSettings(const std::string& fileName, bool withConfiguration, const TSettings& s,
                    const TObserverDataList& locations)
@@ -388,15 +373,22 @@ void WriteSettings(const std::string& fileName, bool withConfiguration, const TS
         form->WriteInteger("Width", c.FormWidth);
         form->WriteInteger("Height", c.FormHeight);
         form->WriteInteger("WindowState", c.FormWindowState);
+        // A panel the window places (anchored to its edge, not moved by the
+        // user) is written without a place, so that the next start places
+        // it by the window again.
         TWideXmlNode* panel = node->NodeNew("LocationsPanel");
-        panel->WriteInteger("Top", c.LocationsPanelTop);
-        panel->WriteInteger("Left", c.LocationsPanelLeft);
+        if (!c.LocationsPanelPlacedByWindow) {
+            panel->WriteInteger("Top", c.LocationsPanelTop);
+            panel->WriteInteger("Left", c.LocationsPanelLeft);
+        }
         panel->WriteInteger("Width", c.LocationsPanelWidth);
         panel->WriteInteger("Height", c.LocationsPanelHeight);
         panel->WriteBool("Visible", c.LocationsPanelVisible);
         TWideXmlNode* tools = node->NodeNew("ToolPanel");
-        tools->WriteInteger("Top", c.ToolPanelTop);
-        tools->WriteInteger("Left", c.ToolPanelLeft);
+        if (!c.ToolPanelPlacedByWindow) {
+            tools->WriteInteger("Top", c.ToolPanelTop);
+            tools->WriteInteger("Left", c.ToolPanelLeft);
+        }
         tools->WriteBool("Visible", c.ToolPanelVisible);
         TWideXmlNode* te = node->NodeNew("TEInstallation");
         te->WriteBool("AutoDetectPathToTE", c.AutoDetectPathToTE);

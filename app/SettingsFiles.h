@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/MapData.h"
+#include "app/XmlFiles.h"
 
 namespace app {
 
@@ -108,9 +109,6 @@ struct TSettingsReadResult {
 // The one status-bar line that names the elements a read replaced by their
 // defaults; "" when there are none.
 std::string OutOfRangeNotice(const std::vector<std::string>& elements);
-// At most maxLength characters of text with every character that is not
-// printable ASCII shown as "?", and "..." where it was cut.
-std::string PrintableExcerpt(const std::string& text, std::size_t maxLength = 80);
 
 // Loads a user delta-T table by its file name (no folder); raises
 // rtl::Exception with the loader's message when it cannot.

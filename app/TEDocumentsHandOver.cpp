@@ -154,11 +154,12 @@ TTEHandOver RunInTE(const TTEContext& context, std::string* fileName)
         if (Lunar(context)) BuildLunarTEDocument(context, *doc, *location, le, name);
         else BuildSolarTEDocument(context, *doc, *location, se, name);
         if (ConnectTEClient(context)) {
-            // One document per message, as the library writes it.
+            // One document per message, as the library writes it; one too
+            // large for the connection goes through a file as below.
             rtl::TMemoryStream stream;
             doc->SaveToStream(stream);
-            context.TEClient->Write(stream.Memory(), static_cast<uint32_t>(stream.Size()));
-            return TTEHandOver::thoPipe;
+            if (context.TEClient->Write(stream.Memory(), static_cast<uint32_t>(stream.Size())))
+                return TTEHandOver::thoPipe;
         }
         const std::string path = TemporaryPath + name;
         doc->SaveToFile(path);

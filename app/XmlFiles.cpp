@@ -1,7 +1,10 @@
 #include "app/XmlFiles.h"
 
+#include <cctype>
+
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
 #include "xml/XmlDom.h"
 
 namespace app {
@@ -16,6 +19,63 @@ std::string XmlDocumentBytes(xml::TUtf8XmlDom& doc)
 void SaveXmlDocument(xml::TUtf8XmlDom& doc, const std::string& fileName)
 {
     rtl::WriteFileAtomic(fileName, XmlDocumentBytes(doc));
+}
+
+bool FileStartsWithElement(const std::string& fileName, const std::string& name)
+{
+    std::string text;
+    try {
+        const std::string bytes = rtl::ReadFileBytes(fileName).substr(0, 65536);
+        for (char c : bytes)
+            if (c != '\0') text += c;
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::size_t i = 0;
+    for (const char* bom : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"})
+        if (text.compare(0, std::string(bom).size(), bom) == 0) {
+            i = std::string(bom).size();
+            break;
+        }
+    for (;;) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        std::size_t end = std::string::npos;
+        if (text.compare(i, 2, "<?") == 0) end = text.find("?>", i);
+        else if (text.compare(i, 4, "<!--") == 0) end = text.find("-->", i);
+        else if (text.compare(i, 2, "<!") == 0) end = text.find('>', i);
+        else break;
+        if (end == std::string::npos) return false;
+        i = text.find('>', end) + 1;
+    }
+    const std::size_t n = name.size();
+    if (i + n + 1 > text.size() || text[i] != '<' || !rtl::SameText(text.substr(i + 1, n), name)) return false;
+    const char after = i + n + 1 < text.size() ? text[i + n + 1] : '>';
+    return after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after));
+}
+
+std::string PrintableExcerpt(const std::string& text, std::size_t maxLength)
+{
+    std::string out;
+    std::size_t i = 0, shown = 0;
+    while (i < text.size() && shown < maxLength) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // A whole, well-formed UTF-8 character beyond ASCII stays (names of
+        // files and places); anything else unprintable becomes "?".
+        const std::size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+        bool whole = length > 1 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (whole) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+            ++i;
+        }
+        ++shown;
+    }
+    if (i < text.size()) out += "...";
+    return out;
 }
 
 } // namespace app

@@ -18,4 +18,16 @@ std::string XmlDocumentBytes(xml::TUtf8XmlDom& doc);
 // naming the file when it cannot be written.
 void SaveXmlDocument(xml::TUtf8XmlDom& doc, const std::string& fileName);
 
+// Whether the file's first element, after the declaration, comments and
+// white space, is named name (case-insensitive). Byte-order marks and the
+// zero bytes of UTF-16 are skipped, so that the test holds for every
+// encoding the reader accepts.  A reader uses it to tell a damaged file of
+// its own kind from a file of another kind.
+bool FileStartsWithElement(const std::string& fileName, const std::string& name);
+
+// At most maxLength characters of text with every character that is not
+// printable ASCII shown as "?", and "..." where it was cut: what of a
+// reader's message (which may quote the file's bytes) reaches the user.
+std::string PrintableExcerpt(const std::string& text, std::size_t maxLength = 80);
+
 } // namespace app

@@ -305,7 +305,8 @@ void SplitDayFraction(int& days, int& hours, int& minutes, int& seconds, long do
 //                                    5 ",", 6 ", ", 7 " , ", 8 "/", 9 " / "
 //   bits 24..25 month style          0 no date, 1 number, 2 "Apr", 3 "April"
 //   bits 20..22 date separator       0 " ", 1 ".", 2 "/", 3 ", ", 4 "-"
-//   bits 16..18 order of the parts   0 YMD, 1 YDM, 2 MYD, 3 MDY, 4 DYM, 5 DMY
+//   bits 16..18 order of the parts   0 YMD, 1 YDM, 2 MYD, 3 MDY, 4 DYM, 5 DMY,
+//                                    6 and 7 as 0
 //   bit  13     astronomical year (1 BC = 0000, 44 BC = -0043)
 //   bit  12     two-digit month and day
 //   bits  8..10 time style           0 none, 1/2 day fraction with 4/5
@@ -322,9 +323,10 @@ void FormatDateRec(const TDateTimeRec& rec, uint32_t options, std::string& text)
     const unsigned dtSepCode = (options >> 28) & 0xF;
     const int monthStyle = (options >> 24) & 3;
     const unsigned dateSepCode = (options >> 20) & 7;
-    int order = (options >> 16) & 7;
-    if (order > 5)
-        order = 0;
+    // Codes 6 and 7 lay the parts out as 0 but, like every code from 2 on,
+    // put "BC" after the year.
+    const int orderCode = (options >> 16) & 7;
+    const int order = orderCode > 5 ? 0 : orderCode;
     const bool astronomical = options & (1u << 13);
     const bool twoDigits = options & (1u << 12);
     const int timeStyle = (options >> 8) & 7;
@@ -349,7 +351,7 @@ void FormatDateRec(const TDateTimeRec& rec, uint32_t options, std::string& text)
         } else {
             yearText = PadLeft(rtl::IntToStr(std::abs(rec.Year)), 3);
             if (rec.Year < 0)
-                yearText = order >= 2 ? yearText + " BC" : "BC " + yearText;
+                yearText = orderCode >= 2 ? yearText + " BC" : "BC " + yearText;
         }
 
         std::string monthText;

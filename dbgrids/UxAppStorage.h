@@ -40,6 +40,14 @@ public:
 class TUxCustomAppStorage;
 class TUxTranslateString;
 
+// A float as the storage writes it as text: "NAN", "INF", "-INF", or the
+// shortest decimal text that reads back as the same value (at most 17
+// significant digits for a value a double holds, 18 to 21 for one only an
+// extended holds).  Decimal point ".".
+std::string StoredFloatText(long double value);
+// Reads such a text, and any text StrToFloat reads; false for any other.
+bool TryStoredFloatText(const std::string& text, long double& value);
+
 enum class TUxAppStorageEnumOption { aeoFolders, aeoValues, aeoReportListAsValue, aeoReportRelative, aeoRecursive };
 using TUxAppStorageEnumOptions = rtl::Set<TUxAppStorageEnumOption, 8>;
 // GetStoredValues marks each entry's object with these bits.
@@ -436,6 +444,21 @@ private:
     int StoredEntryCount(const std::string& path);
     int ReadListItems(const std::string& path, rtl::TObject* list, int count, const TUxAppStorageListItemEvent& onReadItem,
                       const std::string& itemName);
+    // An object is read whole or not at all: while ReadPersistent or
+    // ReadProperty runs, the values read wait as assignments, and what had
+    // to change in place (items added to a collection) keeps an undo step.
+    // When every value was read the assignments run in order; on an error
+    // the undo steps run and the object is as it was.  (Property engines
+    // and objects that store themselves assign as they read.)
+    struct TReadTransaction {
+        std::vector<std::function<void()>> Commits, Rollbacks;
+    };
+    void InReadTransaction(const std::function<void()>& body);
+    void ReadPropertyValue(const std::string& path, rtl::TPersistent* obj, const rtl::TPropInfo* prop, bool recursive,
+                           bool clearFirst);
+    // Runs commit now outside a read, else when the read succeeds.
+    void StageRead(std::function<void()> commit, std::function<void()> rollback = nullptr);
+    TReadTransaction* FReadTransaction = nullptr;
 
     std::string FCurPath;
     mutable std::unique_ptr<TUxCustomAppStorageOptions> FStorageOptions;

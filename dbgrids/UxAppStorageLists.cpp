@@ -116,15 +116,25 @@ int TUxCustomAppStorage::ReadStringList(const std::string& path, rtl::TStringLis
             auto* l = dynamic_cast<rtl::TStringList*>(list);
             if (l) l->Add(sender->ReadString(Join(p, sender->ItemNameIndexPath(name, i)), ""));
         }, itemName);
-        TUpdateGuard<rtl::TStringList> guard(sl);
-        if (clearFirst) sl->Clear();
-        ReadPersistent(path, sl, true, false, nullptr);
-        for (int i = 0; i < items.Count(); ++i) sl->Add(items[i]);
+        InReadTransaction([&] {
+            ReadPersistent(path, sl, true, false, nullptr);
+            std::vector<std::string> texts;
+            for (int i = 0; i < items.Count(); ++i) texts.push_back(items[i]);
+            StageRead([sl, clearFirst, texts = std::move(texts)] {
+                TUpdateGuard<rtl::TStringList> guard(sl);
+                if (clearFirst) sl->Clear();
+                for (const std::string& text : texts) sl->Add(text);
+            });
+        });
         return count;
     }
-    if (ValueStored(path)) sl->SetText(ReadString(path, ""));
-    else if (clearFirst) sl->Clear();
-    return sl->Count();
+    if (ValueStored(path)) {
+        std::string text = ReadString(path, "");
+        StageRead([sl, text] { sl->SetText(text); });
+    } else if (clearFirst) {
+        StageRead([sl] { sl->Clear(); });
+    }
+    return sl->Count();  // read inside an object's read: the count before it ends
 }
 
 void TUxCustomAppStorage::WriteStringList(const std::string& path, rtl::TStringList* sl, const std::string& itemName)
@@ -343,31 +353,40 @@ int TUxCustomAppStorage::ReadCollection(const std::string& path, rtl::TCollectio
 {
     if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists()) return list->Count();
     int count = StoredItemCount(path, itemName);
-    TUpdateGuard<rtl::TCollection> guard(list);
     // The items are read in place (an item may need its collection), after
-    // the old ones: on success the old ones go when clearFirst, on an error
-    // the new ones go and the collection is as it was.
-    const int kept = list->Count();
-    try {
-        ReadPersistent(path, list, true, false, nullptr);
-        ReadListItems(path, list, count, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* l, int i,
-                                            const std::string& name) {
-            auto* c = dynamic_cast<rtl::TCollection*>(l);
-            if (!c) return;
-            rtl::TCollectionItem* item = c->Add();
-            sender->ReadPersistent(Join(p, sender->ItemNameIndexPath(name, i)), item, true, true, nullptr);
-        }, itemName);
-    } catch (...) {
-        std::vector<rtl::TCollectionItem*> added;
-        for (int i = kept; i < list->Count(); ++i) added.push_back(list->Items(i));
-        list->DeleteItems(added);
-        throw;
-    }
-    if (clearFirst) {
-        std::vector<rtl::TCollectionItem*> old;
-        for (int i = 0; i < kept; ++i) old.push_back(list->Items(i));
-        list->DeleteItems(old);
-    }
+    // the old ones: when the whole read succeeds the old ones go (with
+    // clearFirst), on an error the new ones go and the collection is as it
+    // was.
+    InReadTransaction([&] {
+        const int kept = list->Count();
+        auto itemsFrom = [list](int first, int last) {
+            std::vector<rtl::TCollectionItem*> items;
+            for (int i = first; i < last; ++i) items.push_back(list->Items(i));
+            return items;
+        };
+        auto drop = [list](const std::vector<rtl::TCollectionItem*>& items) {
+            TUpdateGuard<rtl::TCollection> guard(list);
+            list->DeleteItems(items);
+        };
+        {
+            TUpdateGuard<rtl::TCollection> guard(list);
+            try {
+                ReadPersistent(path, list, true, false, nullptr);
+                ReadListItems(path, list, count, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* l,
+                                                    int i, const std::string& name) {
+                    auto* c = dynamic_cast<rtl::TCollection*>(l);
+                    if (!c) return;
+                    rtl::TCollectionItem* item = c->Add();
+                    sender->ReadPersistent(Join(p, sender->ItemNameIndexPath(name, i)), item, true, true, nullptr);
+                }, itemName);
+            } catch (...) {
+                list->DeleteItems(itemsFrom(kept, list->Count()));
+                throw;
+            }
+        }
+        const auto old = itemsFrom(0, kept), added = itemsFrom(kept, list->Count());
+        StageRead([=] { if (clearFirst) drop(old); }, [=] { drop(added); });
+    });
     return count;
 }
 

@@ -41,6 +41,14 @@ bool HoldsDefault(const rtl::TObject* obj, const rtl::TPropInfo* prop)
     return false;
 }
 
+// A variant as stored text: a double with every digit (as floats are
+// stored), anything else as its text.
+std::string VariantText(const rtl::Variant& v)
+{
+    if (v.VarType() == rtl::varDouble || v.VarType() == rtl::varSingle) return StoredFloatText(v.AsDouble());
+    return rtl::VarToStr(v);
+}
+
 bool EnginesRegistered()
 {
     TUxAppStoragePropertyEngineList* l = RegisteredPropertyEngines();
@@ -48,6 +56,35 @@ bool EnginesRegistered()
 }
 
 } // namespace
+
+void TUxCustomAppStorage::InReadTransaction(const std::function<void()>& body)
+{
+    if (FReadTransaction) {
+        body();
+        return;
+    }
+    TReadTransaction t;
+    FReadTransaction = &t;
+    try {
+        body();
+    } catch (...) {
+        FReadTransaction = nullptr;
+        for (auto it = t.Rollbacks.rbegin(); it != t.Rollbacks.rend(); ++it) (*it)();
+        throw;
+    }
+    FReadTransaction = nullptr;
+    for (const auto& commit : t.Commits) commit();
+}
+
+void TUxCustomAppStorage::StageRead(std::function<void()> commit, std::function<void()> rollback)
+{
+    if (!FReadTransaction) {
+        commit();
+        return;
+    }
+    FReadTransaction->Commits.push_back(std::move(commit));
+    if (rollback) FReadTransaction->Rollbacks.push_back(std::move(rollback));
+}
 
 std::string TUxCustomAppStorage::TranslatePropertyName(rtl::TPersistent* instance, const std::string& name, bool reading)
 {
@@ -76,16 +113,18 @@ void TUxCustomAppStorage::ReadPersistent(const std::string& path, rtl::TPersiste
                                          const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
-    auto* handler = dynamic_cast<IStoredObjectHandler*>(obj);
-    if (handler) handler->ReadFromAppStorage(this, path);
-    if (handler && !dynamic_cast<IStoredObjectPublishedProps*>(obj)) return;
-    const rtl::TClassInfo* cls = obj->ClassType();
-    if (!cls) return;
-    for (const rtl::TPropInfo* prop : cls->Properties()) {
-        const std::string& n = prop->Name();
-        if (ignoreProperties && ignoreProperties->IndexOf(n) >= 0) continue;
-        ReadProperty(Join(path, TranslatePropertyName(obj, n, true)), obj, n, recursive, clearFirst);
-    }
+    InReadTransaction([&] {
+        auto* handler = dynamic_cast<IStoredObjectHandler*>(obj);
+        if (handler) handler->ReadFromAppStorage(this, path);
+        if (handler && !dynamic_cast<IStoredObjectPublishedProps*>(obj)) return;
+        const rtl::TClassInfo* cls = obj->ClassType();
+        if (!cls) return;
+        for (const rtl::TPropInfo* prop : cls->Properties()) {
+            const std::string& n = prop->Name();
+            if (ignoreProperties && ignoreProperties->IndexOf(n) >= 0) continue;
+            ReadProperty(Join(path, TranslatePropertyName(obj, n, true)), obj, n, recursive, clearFirst);
+        }
+    });
 }
 
 void TUxCustomAppStorage::WriteProperty(const std::string& path, rtl::TPersistent* obj, const std::string& propName,
@@ -118,7 +157,7 @@ void TUxCustomAppStorage::WriteProperty(const std::string& path, rtl::TPersisten
     case TTypeKind::tkUString: WriteString(path, prop->GetStr(obj)); return;
     case TTypeKind::tkWString: WriteWideString(path, rtl::UTF8ToUTF16(prop->GetStr(obj))); return;
     case TTypeKind::tkSet: WriteSet(path, type, static_cast<uint64_t>(prop->GetOrd(obj))); return;
-    case TTypeKind::tkVariant: WriteString(path, rtl::VarToStr(prop->GetVariant(obj))); return;
+    case TTypeKind::tkVariant: WriteString(path, VariantText(prop->GetVariant(obj))); return;
     case TTypeKind::tkInt64: WriteString(path, rtl::IntToStr(prop->GetOrd(obj))); return;
     case TTypeKind::tkClass: {
         rtl::TObject* sub = prop->GetObject(obj);
@@ -148,33 +187,57 @@ void TUxCustomAppStorage::ReadProperty(const std::string& path, rtl::TPersistent
     // A value property without a setter is skipped: it cannot take what was
     // read (an object property is read into its object instead).
     if (k != TTypeKind::tkClass && !prop->IsWritable()) return;
+    InReadTransaction([&] { ReadPropertyValue(path, obj, prop, recursive, clearFirst); });
+}
+
+// One property's value is read now and assigned when the whole read ends.
+void TUxCustomAppStorage::ReadPropertyValue(const std::string& path, rtl::TPersistent* obj, const rtl::TPropInfo* prop,
+                                            bool recursive, bool clearFirst)
+{
     const rtl::TTypeInfo* type = prop->PropType();
-    switch (k) {
+    switch (prop->Kind()) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkChar:
     case TTypeKind::tkWChar:
-    case TTypeKind::tkEnumeration: prop->SetOrd(obj, ReadEnumeration(path, type, prop->GetOrd(obj))); return;
-    case TTypeKind::tkFloat:
-        if (type->IsDateTime) prop->SetFloat(obj, ReadDateTime(path, static_cast<rtl::TDateTime>(prop->GetFloat(obj))));
-        else prop->SetFloat(obj, ReadFloat(path, prop->GetFloat(obj)));
+    case TTypeKind::tkEnumeration: {
+        const int64_t v = ReadEnumeration(path, type, prop->GetOrd(obj));
+        StageRead([=] { prop->SetOrd(obj, v); });
         return;
+    }
+    case TTypeKind::tkFloat: {
+        const long double v = type->IsDateTime
+                                  ? ReadDateTime(path, static_cast<rtl::TDateTime>(prop->GetFloat(obj)))
+                                  : ReadFloat(path, prop->GetFloat(obj));
+        StageRead([=] { prop->SetFloat(obj, v); });
+        return;
+    }
     case TTypeKind::tkString:
     case TTypeKind::tkLString:
-    case TTypeKind::tkUString: prop->SetStr(obj, ReadString(path, prop->GetStr(obj))); return;
-    case TTypeKind::tkWString:
-        prop->SetStr(obj, rtl::UTF16ToUTF8(ReadWideString(path, rtl::UTF8ToUTF16(prop->GetStr(obj)))));
+    case TTypeKind::tkUString: {
+        std::string v = ReadString(path, prop->GetStr(obj));
+        StageRead([=] { prop->SetStr(obj, v); });
         return;
-    case TTypeKind::tkSet:
-        prop->SetOrd(obj, static_cast<int64_t>(ReadSet(path, type, static_cast<uint64_t>(prop->GetOrd(obj)))));
+    }
+    case TTypeKind::tkWString: {
+        std::string v = rtl::UTF16ToUTF8(ReadWideString(path, rtl::UTF8ToUTF16(prop->GetStr(obj))));
+        StageRead([=] { prop->SetStr(obj, v); });
         return;
-    case TTypeKind::tkVariant:
-        prop->SetVariant(obj, rtl::Variant(ReadString(path, rtl::VarToStr(prop->GetVariant(obj)))));
+    }
+    case TTypeKind::tkSet: {
+        const auto v = static_cast<int64_t>(ReadSet(path, type, static_cast<uint64_t>(prop->GetOrd(obj))));
+        StageRead([=] { prop->SetOrd(obj, v); });
         return;
+    }
+    case TTypeKind::tkVariant: {
+        std::string v = ReadString(path, VariantText(prop->GetVariant(obj)));
+        StageRead([=] { prop->SetVariant(obj, rtl::Variant(v)); });
+        return;
+    }
     case TTypeKind::tkInt64: {
         std::string s = ReadString(path, rtl::IntToStr(prop->GetOrd(obj)));
         int64_t v = 0;
         if (rtl::TryStrToInt64(s, v)) {
-            prop->SetOrd(obj, v);
+            StageRead([=] { prop->SetOrd(obj, v); });
         } else if (!StorageOptions()->DefaultIfReadConvertError()) {
             throw rtl::EConvertError("'" + s + "' is not a valid integer value");
         }

@@ -267,9 +267,18 @@ TUxAppStoragePropertyEngineList* gEngines = nullptr;
 bool gEnginesFinalized = false;
 } // namespace
 
+// The unit's finalisation at the end of the program frees the list and its
+// engines.
+struct TEnginesFinalization {
+    ~TEnginesFinalization() { FinalizePropertyEngines(); }
+};
+
 TUxAppStoragePropertyEngineList* RegisteredPropertyEngines()
 {
-    if (!gEngines && !gEnginesFinalized) gEngines = new TUxAppStoragePropertyEngineList();
+    if (!gEngines && !gEnginesFinalized) {
+        static TEnginesFinalization finalization;
+        gEngines = new TUxAppStoragePropertyEngineList();
+    }
     return gEngines;
 }
 

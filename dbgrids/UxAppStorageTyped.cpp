@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "dbgrids/UxTranslateString.h"
 #include "dbgrids/ucl/UclMime.h"
@@ -26,12 +29,6 @@ const char kNotKnown[] = " #!@not known@!# ";
 int64_t Widen(const rtl::TTypeInfo* type, int32_t v)
 {
     return type->OrdType == rtl::TOrdType::otULong ? static_cast<int64_t>(static_cast<uint32_t>(v)) : v;
-}
-
-bool IsEnumSet(const rtl::TTypeInfo* type)
-{
-    return type && type->Kind == TTypeKind::tkSet && type->CompType &&
-           type->CompType->Kind == TTypeKind::tkEnumeration;
 }
 
 // Reads a date-time text the way FormatDateTime wrote it with format: the
@@ -193,7 +190,171 @@ bool TryParseDateTime(const std::string& text, const std::string& format, rtl::T
 // The format the storage writes date-times with under fs.
 std::string StoredDateTimeFormat(const rtl::TFormatSettings& fs) { return fs.ShortDateFormat + " " + fs.LongTimeFormat; }
 
+// The format with every year field of one or two letters made four
+// letters long (quoted texts kept): a stored year keeps its century.
+std::string WithFourDigitYears(const std::string& format)
+{
+    std::string out;
+    for (std::size_t i = 0; i < format.size();) {
+        const char c = format[i];
+        if (c == '"' || c == '\'') {
+            const std::size_t end = format.find(c, i + 1);
+            const std::size_t stop = end == std::string::npos ? format.size() : end + 1;
+            out.append(format, i, stop - i);
+            i = stop;
+        } else if (c == 'y' || c == 'Y') {
+            std::size_t run = 0;
+            while (i + run < format.size() && (format[i + run] == 'y' || format[i + run] == 'Y')) ++run;
+            out.append(run <= 2 ? std::string("yyyy") : format.substr(i, run));
+            i += run;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The form written when the settings' formats would lose part of a value
+// (a format without seconds, milliseconds): every field, readable on any
+// machine.
+const char kFullDateTimeFormat[] = "yyyy-mm-dd hh:nn:ss.zzz";
+
+// Two date-times that name the same millisecond.
+bool SameMillisecond(rtl::TDateTime a, rtl::TDateTime b)
+{
+    int y1, m1, d1, h1, n1, s1, z1, y2, m2, d2, h2, n2, s2, z2;
+    rtl::DecodeDate(a, y1, m1, d1);
+    rtl::DecodeTime(a, h1, n1, s1, z1);
+    rtl::DecodeDate(b, y2, m2, d2);
+    rtl::DecodeTime(b, h2, n2, s2, z2);
+    return y1 == y2 && m1 == m2 && d1 == d2 && h1 == h2 && n1 == n2 && s1 == s2 && z1 == z2;
+}
+
+// The date-time text under fs: its own formats when they keep the whole
+// value (years widened to four digits), else the full form.
+std::string DateTimeText(const rtl::TFormatSettings& fs, rtl::TDateTime value)
+{
+    const std::string format = WithFourDigitYears(StoredDateTimeFormat(fs));
+    const std::string text = rtl::FormatDateTime(format, value);
+    rtl::TDateTime back = 0;
+    if (TryParseDateTime(text, format, back) && SameMillisecond(back, value)) return text;
+    return rtl::FormatDateTime(kFullDateTimeFormat, value);
+}
+
+// Reads a text written under fs: the settings' own formats first (texts of
+// older files with two-digit years keep their century rule), then the
+// widened ones, then the full form.
+bool TryDateTimeText(const rtl::TFormatSettings& fs, const std::string& text, rtl::TDateTime& result)
+{
+    const std::string format = StoredDateTimeFormat(fs);
+    return TryParseDateTime(text, format, result) || TryParseDateTime(text, WithFourDigitYears(format), result) ||
+           TryParseDateTime(text, kFullDateTimeFormat, result);
+}
+
+bool IsUTF8(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The range an ordinal of the type may hold: an enumeration's members, an
+// integer or character type's width (or its own bounds when it has them).
+bool OrdinalInRange(const rtl::TTypeInfo* type, int64_t v)
+{
+    if (type->Kind == TTypeKind::tkEnumeration) {
+        if (type->EnumBase) return v >= type->EnumMin && v <= type->EnumMax;
+        return v >= 0 && v < static_cast<int64_t>(type->EnumNames.size());
+    }
+    if (type->EnumMin <= type->EnumMax && (v < type->EnumMin || v > type->EnumMax)) return false;
+    if (type->Kind == TTypeKind::tkInt64) return true;
+    if (type->Kind == TTypeKind::tkChar) return v >= 0 && v <= 255;
+    if (type->Kind == TTypeKind::tkWChar) return v >= 0 && v <= 65535;
+    switch (type->OrdType) {
+    case rtl::TOrdType::otSByte: return v >= -128 && v <= 127;
+    case rtl::TOrdType::otUByte: return v >= 0 && v <= 255;
+    case rtl::TOrdType::otSWord: return v >= -32768 && v <= 32767;
+    case rtl::TOrdType::otUWord: return v >= 0 && v <= 65535;
+    case rtl::TOrdType::otSLong: return v >= INT32_MIN && v <= INT32_MAX;
+    case rtl::TOrdType::otULong: return v >= 0 && v <= UINT32_MAX;
+    default: return true;
+    }
+    return true;
+}
+
+// A stored ordinal outside its type is a conversion error (the caller's
+// variable could not hold it, or would hold no member of the type).
+int64_t CheckedOrdinal(const rtl::TTypeInfo* type, int64_t v)
+{
+    if (!OrdinalInRange(type, v))
+        throw rtl::EConvertError(std::to_string(v) + " is not a valid value of " + type->Name());
+    return v;
+}
+
 } // namespace
+
+// ------------------------------------------------------------ float texts
+
+std::string StoredFloatText(long double value)
+{
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    char buf[64];
+    const double d = static_cast<double>(value);
+    if (static_cast<long double>(d) == value) {
+        auto r = std::to_chars(buf, buf + sizeof buf, d);
+        return std::string(buf, r.ptr);
+    }
+    // Only an extended holds it: 18 significant digits or more, so that the
+    // reader does not take the text for a double's.
+    for (int decimals = 17; decimals <= 20; ++decimals) {
+        auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, decimals);
+        long double back = 0;
+        std::from_chars(buf, r.ptr, back);
+        if (back == value || decimals == 20) return std::string(buf, r.ptr);
+    }
+    return {};
+}
+
+bool TryStoredFloatText(const std::string& text, long double& value)
+{
+    const std::string t = rtl::UpperCase(rtl::Trim(text));
+    if (t == "NAN" || t == "+NAN" || t == "-NAN") {
+        value = std::numeric_limits<long double>::quiet_NaN();
+        return true;
+    }
+    if (t == "INF" || t == "+INF" || t == "-INF") {
+        value = t[0] == '-' ? -std::numeric_limits<long double>::infinity() : std::numeric_limits<long double>::infinity();
+        return true;
+    }
+    if (!rtl::TryStrToFloat(t, value)) return false;
+    // A text of at most 17 significant digits names a double: read it as
+    // one, so that the value written comes back bit for bit.
+    const std::size_t start = t[0] == '+' || t[0] == '-' ? 1 : 0;
+    const std::size_t end = std::min(t.find('E'), t.size());
+    int digits = 0;
+    bool leading = true;
+    for (std::size_t i = start; i < end; ++i) {
+        if (t[i] < '0' || t[i] > '9') continue;
+        if (leading && t[i] == '0') continue;
+        leading = false;
+        ++digits;
+    }
+    if (digits <= 17) {
+        double d = 0;
+        const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+        auto r = std::from_chars(first, t.data() + t.size(), d);
+        if (r.ec == std::errc() && r.ptr == t.data() + t.size()) value = d;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------- helpers
 
@@ -208,19 +369,24 @@ T TUxCustomAppStorage::UnderConversionRule(T def, F&& read)
     }
 }
 
+// The encrypted text is the Base64 of the value's UTF-8 bytes, so that
+// every character comes back (an 8-bit code page would turn the others
+// into "?").
 std::string TUxCustomAppStorage::EncryptValue(const std::string& value)
 {
     if (!OnEncryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
     std::string v = value;
     OnEncryptPropertyValue(v);
-    return ucl::MimeEncodeText(rtl::UTF8ToCodePage(v, rtl::AnsiCodePage()));
+    return ucl::MimeEncodeText(v);
 }
 
+// Bytes that are not UTF-8 were written in the ANSI code page (the form
+// older files hold) and are read as such.
 std::string TUxCustomAppStorage::DecryptValue(const std::string& value)
 {
     if (!OnDecryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
-    std::string v = rtl::CodePageToUTF8(ucl::MimeDecodeText(rtl::UTF8ToCodePage(value, rtl::AnsiCodePage())),
-                                        rtl::AnsiCodePage());
+    std::string v = ucl::MimeDecodeText(value);
+    if (!IsUTF8(v)) v = rtl::CodePageToUTF8(v, rtl::AnsiCodePage());
     OnDecryptPropertyValue(v);
     return v;
 }
@@ -241,16 +407,15 @@ std::string TUxCustomAppStorage::DateTimeToText(rtl::TDateTime value)
 {
     const rtl::TFormatSettings& fs =
         StorageOptions()->UseTranslateStringEngineDateTimeFormats() ? StorageFormatSettings() : rtl::FormatSettings();
-    return rtl::FormatDateTime(StoredDateTimeFormat(fs), value);
+    return DateTimeText(fs, value);
 }
 
 rtl::TDateTime TUxCustomAppStorage::TextToDateTime(const std::string& text)
 {
     rtl::TDateTime r = 0;
-    if (StorageOptions()->UseTranslateStringEngineDateTimeFormats() &&
-        TryParseDateTime(text, StoredDateTimeFormat(StorageFormatSettings()), r))
+    if (StorageOptions()->UseTranslateStringEngineDateTimeFormats() && TryDateTimeText(StorageFormatSettings(), text, r))
         return r;
-    if (TryParseDateTime(text, StoredDateTimeFormat(rtl::FormatSettings()), r)) return r;
+    if (TryDateTimeText(rtl::FormatSettings(), text, r)) return r;
     throw rtl::EConvertError("'" + text + "' is not a valid date and time");
 }
 
@@ -423,7 +588,12 @@ void TUxCustomAppStorage::WriteIntegerResolved(const std::string& path, int32_t 
 long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long double def)
 {
     if (!NativeValueExists(path) && StorageOptions()->DefaultIfValueNotExists()) return def;
-    auto asText = [&] { return rtl::StrToFloat(DecryptValue(NativeReadString(path, EncryptValue(rtl::FloatToStr(def))))); };
+    auto asText = [&] {
+        const std::string s = DecryptValue(NativeReadString(path, EncryptValue(StoredFloatText(def))));
+        long double v = 0;
+        if (!TryStoredFloatText(s, v)) throw rtl::EConvertError("'" + s + "' is not a valid floating point value");
+        return v;
+    };
     return UnderConversionRule(def, [&]() -> long double {
         if (StorageOptions()->FloatAsString()) {
             try {
@@ -442,7 +612,7 @@ long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long
 
 void TUxCustomAppStorage::WriteFloatResolved(const std::string& path, long double value)
 {
-    if (StorageOptions()->FloatAsString()) NativeWriteString(path, EncryptValue(rtl::FloatToStr(value)));
+    if (StorageOptions()->FloatAsString()) NativeWriteString(path, EncryptValue(StoredFloatText(value)));
     else NativeWriteFloat(path, value);
 }
 
@@ -475,8 +645,14 @@ rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path
         if (StorageOptions()->DateTimeAsString()) {
             try {
                 return asText();
-            } catch (const rtl::EConvertError&) {
-                return NativeReadDateTime(path, def);
+            } catch (const rtl::EConvertError& dateError) {
+                // A stored number still reads; a text that is neither is
+                // reported as the date it should have been.
+                try {
+                    return NativeReadDateTime(path, def);
+                } catch (const rtl::EConvertError&) {
+                    throw dateError;
+                }
             }
         }
         try {
@@ -541,15 +717,15 @@ int64_t TUxCustomAppStorage::ReadEnumerationResolved(const std::string& path, co
                 int32_t v = 0;
                 if (!s.empty() && toInt(s, v)) return Widen(type, v);
             }
-            return Widen(type, ReadIntegerResolved(path, static_cast<int32_t>(ord)));
+            return CheckedOrdinal(type, Widen(type, ReadIntegerResolved(path, static_cast<int32_t>(ord))));
         case TTypeKind::tkChar:
-        case TTypeKind::tkWChar: return ReadIntegerResolved(path, static_cast<int32_t>(ord));
+        case TTypeKind::tkWChar: return CheckedOrdinal(type, ReadIntegerResolved(path, static_cast<int32_t>(ord)));
         case TTypeKind::tkEnumeration: {
             std::string s = ReadStringResolved(path, kNotKnown);
             int64_t v = rtl::GetEnumValue(type, s);
-            if (v >= 0) return v;
+            if (v >= 0 && OrdinalInRange(type, v)) return v;
             v = ReadIntegerResolved(path, -1);
-            return v == -1 ? def : v;
+            return v == -1 ? def : CheckedOrdinal(type, v);
         }
         default: throw EUXLAppStorageError("Invalid type");
         }
@@ -587,52 +763,109 @@ namespace {
 
 // The members of a set's element type (a subrange holds only its own) and
 // their bits in the mask: the layout of the set's value, whose first byte
-// holds the first member's byte.
+// holds the first member's byte.  Integer and 8-bit character elements
+// count from their bounds (a character type without bounds: 0 .. 255); a
+// mask holds 64 bits, so a wider base keeps its first 64 bits' members.
 struct TSetMembers {
+    TTypeKind Kind = TTypeKind::tkUnknown;
     int64_t First = 0, Last = -1, Shift = 0;
-    TSetMembers(const rtl::TTypeInfo* type)
+    explicit TSetMembers(const rtl::TTypeInfo* type)
     {
-        const rtl::TTypeInfo* e = type->CompType;
-        if (e->EnumBase) {
+        const rtl::TTypeInfo* e = type && type->Kind == TTypeKind::tkSet ? type->CompType : nullptr;
+        if (!e) throw EUXLAppStorageError("Unknown base type for given set");
+        Kind = e->Kind;
+        if (Kind == TTypeKind::tkEnumeration) {
+            if (e->EnumBase) {
+                First = e->EnumMin;
+                Last = e->EnumMax;
+            } else {
+                Last = static_cast<int64_t>(e->EnumNames.size()) - 1;
+            }
+            Last = std::min<int64_t>(Last, static_cast<int64_t>(e->EnumNames.size()) - 1);
+        } else if (Kind == TTypeKind::tkInteger && e->EnumMin <= e->EnumMax) {
             First = e->EnumMin;
             Last = e->EnumMax;
+        } else if (Kind == TTypeKind::tkChar) {
+            First = e->EnumMin <= e->EnumMax ? std::max<int64_t>(e->EnumMin, 0) : 0;
+            Last = e->EnumMin <= e->EnumMax ? std::min<int64_t>(e->EnumMax, 255) : 255;
         } else {
-            Last = static_cast<int64_t>(e->EnumNames.size()) - 1;
+            throw EUXLAppStorageError("Unknown base type for given set");
         }
-        Last = std::min<int64_t>(Last, static_cast<int64_t>(e->EnumNames.size()) - 1);
-        Shift = First >= 0 ? First / 8 * 8 : 0;
+        Shift = First >= 0 ? First / 8 * 8 : First - ((First % 8) + 8) % 8;
         Last = std::min<int64_t>(Last, Shift + 63);
     }
+    uint64_t Bit(int64_t m) const { return uint64_t(1) << (m - Shift); }
 };
+
+// The value name of one member of a set stored as flags.
+std::string SetElementName(const TUxCustomAppStorage& st, const rtl::TTypeInfo* type, const TSetMembers& members,
+                           int64_t m)
+{
+    switch (members.Kind) {
+    case TTypeKind::tkInteger: return st.GetIntName(static_cast<int32_t>(m));
+    case TTypeKind::tkChar: return st.GetCharName(static_cast<char>(static_cast<unsigned char>(m)));
+    default: return type->CompType->EnumNames[static_cast<size_t>(m)];
+    }
+}
+
+// The set-type wrapper for the text form: members by name for
+// enumerations, by number for integer and character bases.
+std::unique_ptr<ucl::TUclSetTypeInfo> SetWrapper(const rtl::TTypeInfo* type, const TSetMembers& members)
+{
+    if (members.Kind == TTypeKind::tkEnumeration) return std::make_unique<ucl::TUclSetTypeInfo>(type);
+    return std::make_unique<ucl::TUclSetTypeInfo>(
+        ucl::TUclOrdinalRangeTypeInfo::Subrange(type->CompType->Name(), members.First, members.Last));
+}
+
+// The mask as the value bytes the wrapper reads and writes.
+std::string SetAsText(const ucl::TUclSetTypeInfo& w, uint64_t mask)
+{
+    std::vector<uint8_t> bytes(std::max<size_t>(w.ValueSize(), 8), 0);
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(mask >> (8 * i));
+    return ucl::SetToText(w, bytes.data(), true, false);
+}
+
+uint64_t SetFromText(const ucl::TUclSetTypeInfo& w, const std::string& text)
+{
+    std::vector<uint8_t> bytes(std::max<size_t>(w.ValueSize(), 8), 0);
+    ucl::TextToSet(w, bytes.data(), text);
+    uint64_t mask = 0;
+    for (size_t i = 0; i < 8; ++i) mask |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    return mask;
+}
 
 } // namespace
 
 uint64_t TUxCustomAppStorage::ReadSetResolved(const std::string& path, const rtl::TTypeInfo* type, uint64_t def)
 {
-    if (!IsEnumSet(type)) throw EUXLAppStorageError("Unknown base type for given set");
+    TSetMembers members(type);
     if (NativeIsFolder(path, true)) {
-        const auto& names = type->CompType->EnumNames;
-        TSetMembers members(type);
         uint64_t mask = 0;
         for (int64_t m = members.First; m <= members.Last; ++m)
-            if (ReadBooleanResolved(path + "\\" + names[static_cast<size_t>(m)], false))
-                mask |= uint64_t(1) << (m - members.Shift);
+            if (ReadBooleanResolved(path + "\\" + SetElementName(*this, type, members, m), false)) mask |= members.Bit(m);
         return mask;
     }
-    return ucl::TextToSet(type, ReadStringResolved(path, ucl::SetToText(type, def, true, false)));
+    const auto w = SetWrapper(type, members);
+    const std::string text = ReadStringResolved(path, SetAsText(*w, def));
+    // A member the type does not have is a conversion error of the text.
+    return UnderConversionRule(def, [&] {
+        try {
+            return SetFromText(*w, text);
+        } catch (const ucl::EUclRTTIError& e) {
+            throw rtl::EConvertError("'" + text + "' is not a valid set: " + e.Message());
+        }
+    });
 }
 
 void TUxCustomAppStorage::WriteSetResolved(const std::string& path, const rtl::TTypeInfo* type, uint64_t value)
 {
-    if (!IsEnumSet(type)) throw EUXLAppStorageError("Unknown base type for given set");
+    TSetMembers members(type);
     if (StorageOptions()->SetAsString()) {
-        WriteStringResolved(path, ucl::SetToText(type, value, true, false));
+        WriteStringResolved(path, SetAsText(*SetWrapper(type, members), value));
         return;
     }
-    const auto& names = type->CompType->EnumNames;
-    TSetMembers members(type);
     for (int64_t m = members.First; m <= members.Last; ++m)
-        WriteBooleanResolved(path + "\\" + names[static_cast<size_t>(m)], (value >> (m - members.Shift)) & 1);
+        WriteBooleanResolved(path + "\\" + SetElementName(*this, type, members, m), (value & members.Bit(m)) != 0);
 }
 
 } // namespace dbgrids

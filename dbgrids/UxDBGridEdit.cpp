@@ -390,6 +390,8 @@ public:
     {
         // A read-only column shows its text but takes no typing.
         if (ReadOnlyColumn() && (key == 8 || key >= 32)) key = 0;
+        // Enter typed in the cell is the grid's (PostOnEnterKey posts the record).
+        if (auto* grid = dynamic_cast<TUxDBGrid*>(Grid()); grid && key == 13) grid->KeyPress(key);
         if (auto* grid = dynamic_cast<TUxDBGrid*>(Grid()); grid && key != 0) grid->EditorKeyPress(key);
         if (key != 0) gui::TInplaceEditList::KeyPress(key);
     }

@@ -277,6 +277,11 @@ void TUxDBGrid::HandleKeyDown(uint16_t& key, TShiftState shift)
         key = 0;
         return;
     case VK_DOWN:
+        // A record appended at the end and not changed yet stays.
+        if (inserting && !ds->Modified() && ds->Eof()) {
+            key = 0;
+            return;
+        }
         if (inserting) break;
         MoveWithSelection(shiftHeld, 1);
         AppendAtEnd();

@@ -803,7 +803,9 @@ void TUxDBLookupList::DrawFixedCells(TCanvas* canvas, const TRect& rect, int tex
     for (std::size_t i = 0; i < FListFields.size() && left < rect.Right; ++i) {
         db::TField* f = FListFields[i];
         const bool last = i + 1 == FListFields.size();
-        const int right = last ? rect.Right : std::min(rect.Right, left + f->DisplayWidth() * mWidth + 4);
+        // In 64 bits: a field's display width may be any number.
+        const int64_t wanted = left + std::max<int64_t>(0, int64_t(f->DisplayWidth()) * mWidth + 4);
+        const int right = last ? rect.Right : static_cast<int>(std::min<int64_t>(rect.Right, wanted));
         const TRect cell{left, rect.Top, right, rect.Bottom};
         const std::string text = !isEmpty ? f->DisplayText() : i == 0 ? FDisplayEmpty : std::string();
         const int w = canvas->TextWidth(text);

@@ -167,6 +167,16 @@ int WordAsInt(const std::string& text, int n, int def)
     return rtl::TryStrToInt64(word, v) && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int>(v) : def;
 }
 
+// A display width counts characters: a stored one that is negative or
+// wider than any column shows is damaged, and the field keeps its own.
+constexpr int kMaxDisplayWidth = 4096;
+
+int StoredDisplayWidth(const std::string& text, int current)
+{
+    const int w = WordAsInt(text, 2, current);
+    return w >= 0 && w <= kMaxDisplayWidth ? w : current;
+}
+
 } // namespace
 
 void SaveFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const std::string& path)
@@ -193,7 +203,7 @@ void RestoreFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, co
         Item item{f, f->Index()};
         if (!s.empty()) {
             item.Target = WordAsInt(s, 1, f->Index());
-            f->SetDisplayWidth(WordAsInt(s, 2, f->DisplayWidth()));
+            f->SetDisplayWidth(StoredDisplayWidth(s, f->DisplayWidth()));
             if (restoreVisible) f->SetVisible(WordAsInt(s, 3, f->Visible() ? 1 : 0) != 0);
         }
         items.push_back(item);

@@ -1,8 +1,32 @@
 #include "dbgrids/UxExForms.h"
 
+#include <functional>
+
+#include "platform/gui/GuiClassInfo.h"
+
 namespace dbgrids {
 
 using namespace gui;
+
+// Below the platform's description of its form, whose published
+// properties (caption, colour, font, ...) the descendants keep.
+const rtl::TClassInfo& TUxExForm::StaticClassInfo()
+{
+    static const rtl::TClassInfo& info = [] {
+        DescribeGuiClasses();
+        const rtl::TClassInfo& parent = rtl::typinfo_detail::ExternalClassInfo(typeid(TForm));
+        return std::cref(rtl::TClassDecl<TUxExForm>::Build("TUxExForm", &parent, [](rtl::TClassDecl<TUxExForm>& c) {
+            c.Property("DotNetHighlighting", &TUxExForm::DotNetHighlighting, &TUxExForm::SetDotNetHighlighting)
+                .Default(false);
+        }));
+    }();
+    return info;
+}
+
+RTL_PUBLISHED(TUxForm)
+{
+    c.Property("IsFocusable", &TUxForm::IsFocusable, &TUxForm::SetIsFocusable).Default(true);
+}
 
 void TUxExForm::WndProc(TMessage& m)
 {

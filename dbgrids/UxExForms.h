@@ -20,13 +20,17 @@ constexpr uint16_t UIS_SET = 1, UIS_CLEAR = 2, UIS_INITIALIZE = 3;
 constexpr uint16_t UISF_HIDEFOCUS = 1, UISF_HIDEACCEL = 2;
 using gui::MA_NOACTIVATE;
 
+// Publishes DotNetHighlighting below the platform form's own properties.
 class TUxExForm : public TUxExtended<gui::TForm> {
+    RTL_CLASS(TUxExForm, TUxExtended<gui::TForm>)
 public:
     explicit TUxExForm(rtl::TComponent* owner) : TUxExtended(owner) {}
     void WndProc(gui::TMessage& message) override;
 };
 
+// Publishes IsFocusable (default True).
 class TUxForm : public TUxExForm {
+    RTL_CLASS(TUxForm, TUxExForm)
 public:
     explicit TUxForm(rtl::TComponent* owner) : TUxExForm(owner) {}
     bool IsFocusable() const { return FIsFocusable; }

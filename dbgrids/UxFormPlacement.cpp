@@ -22,10 +22,16 @@ std::string Format4(int a, int b, int c, int d)
     return buf;
 }
 
+// A stored coordinate; a word that is no number, or lies beyond any
+// screen (a damaged value, whose sums would overflow), gives def.
+constexpr int64_t kMaxCoordinate = 1 << 20;
+
 int Word(const std::string& s, int n, int def)
 {
     int64_t v;
-    return rtl::TryStrToInt64(NthWord(n, s, ", "), v) && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int>(v) : def;
+    return rtl::TryStrToInt64(NthWord(n, s, ", "), v) && v >= -kMaxCoordinate && v <= kMaxCoordinate
+               ? static_cast<int>(v)
+               : def;
 }
 
 std::string Join(const std::string& path, const std::string& name)

@@ -1,5 +1,7 @@
 #include "dbgrids/UxGraphics.h"
 
+#include "platform/rtl/Resources.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -119,6 +121,29 @@ void IconHandleSize(const gui::TIcon* icon, int& width, int& height)
     width = height = 32;
 }
 
+// The default application icon: here the program's own icon (its PNG
+// resource), as a one-image icon file; empty when the resource is missing.
+std::unique_ptr<gui::TIcon> DefaultApplicationIcon()
+{
+    auto icon = std::make_unique<gui::TIcon>();
+    const rtl::TResource* png = rtl::FindResource("PROGRAM_ICON", rtl::TResourceType::PNG);
+    if (!png || png->Size < 24) return icon;
+    auto be32 = [png](size_t at) {
+        return static_cast<uint32_t>(png->Data[at] << 24 | png->Data[at + 1] << 16 | png->Data[at + 2] << 8 | png->Data[at + 3]);
+    };
+    const uint32_t w = be32(16), h = be32(20), size = static_cast<uint32_t>(png->Size), offset = 22;
+    std::string file("\0\0\1\0\1\0", 6);
+    file += static_cast<char>(w >= 256 ? 0 : w);
+    file += static_cast<char>(h >= 256 ? 0 : h);
+    file += std::string("\0\0\1\0\x20\0", 6);
+    for (uint32_t v : {size, offset})
+        for (int b = 0; b < 4; ++b) file += static_cast<char>((v >> (8 * b)) & 0xFF);
+    file.append(reinterpret_cast<const char*>(png->Data), png->Size);
+    rtl::TStringStream stream(std::move(file));
+    icon->LoadFromStream(stream);
+    return icon;
+}
+
 std::unique_ptr<gui::TIcon> LoadIconAtRealSize(const gui::TIcon& icon)
 {
     auto result = std::make_unique<gui::TIcon>();
@@ -131,6 +156,7 @@ std::unique_ptr<gui::TIcon> LoadIconAtRealSize(const gui::TIcon& icon)
     auto u32 = [](const uint8_t* q) {
         return static_cast<uint32_t>(q[0] | q[1] << 8 | q[2] << 16 | static_cast<uint32_t>(q[3]) << 24);
     };
+    if (bytes.size() >= 6 && u16(p + 2) == 0) return DefaultApplicationIcon();
     const int count = bytes.size() >= 6 ? u16(p + 4) : 0;
     if (bytes.size() < 6 || u16(p + 2) != 1 || count < 1 || 6 + 16 * static_cast<std::size_t>(count) > bytes.size()) {
         result->Assign(&icon);

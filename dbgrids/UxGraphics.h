@@ -43,6 +43,8 @@ void IconHandleSize(const gui::TIcon* icon, int& width, int& height);
 // else the first image.  A cursor file comes back whole; an empty icon
 // gives an empty one.
 std::unique_ptr<gui::TIcon> LoadIconAtRealSize(const gui::TIcon& icon);
+// The icon an icon file of type 0 stands for: the program's own icon.
+std::unique_ptr<gui::TIcon> DefaultApplicationIcon();
 gui::HWND ApplicationWindow();
 bool ApplicationMinimized();
 // Gives slots 368 to 371 the drag shapes (multi-drag, drag, multi-drag,

@@ -224,18 +224,52 @@ void TUxWndProcHook::Notification(rtl::TComponent* component, rtl::TOperation op
         if (static_cast<rtl::TComponent*>(i->Control()) == component) i->ControlDestroyed();
 }
 
+namespace {
+
+TUxWndProcHook* gRegistry = nullptr;
+TUxReleaser* gReleaser = nullptr;
+
+// The unit's finalisation at the end of the program.  It is made after the
+// platform's window table, so that it runs while that table still exists
+// (the releaser's window and the hooked windows are let go in it).
+struct TUxHooksFinalization {
+    ~TUxHooksFinalization() { FinalizeUxHooks(); }
+};
+
+void EnsureFinalization()
+{
+    gui::GetWindowProc(0);
+    static TUxHooksFinalization finalization;
+}
+
+} // namespace
+
 TUxWndProcHook& GlobalWndProcHook()
 {
-    static TUxWndProcHook* hook = new TUxWndProcHook(nullptr);  // lives for the whole run
-    return *hook;
+    if (!gRegistry) {
+        EnsureFinalization();
+        gRegistry = new TUxWndProcHook(nullptr);
+    }
+    return *gRegistry;
+}
+
+void FinalizeUxHooks()
+{
+    delete gReleaser;  // with the objects still waiting
+    gReleaser = nullptr;
+    delete gRegistry;
+    gRegistry = nullptr;
 }
 
 // -------------------------------------------------------------- releaser
 
 TUxReleaser& TUxReleaser::Instance()
 {
-    static TUxReleaser* releaser = new TUxReleaser();
-    return *releaser;
+    if (!gReleaser) {
+        EnsureFinalization();
+        gReleaser = new TUxReleaser();
+    }
+    return *gReleaser;
 }
 
 TUxReleaser::~TUxReleaser()

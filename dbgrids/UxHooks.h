@@ -130,6 +130,10 @@ private:
 };
 
 TUxWndProcHook& GlobalWndProcHook();
+// Frees the releaser (and the objects waiting in it), then the global
+// registry (and its hook objects).  Runs by itself at the end of the
+// program; a later use makes them anew.
+void FinalizeUxHooks();
 
 // Frees an object later, from the message loop, because its own code may
 // still be running now.

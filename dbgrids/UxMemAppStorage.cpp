@@ -83,7 +83,7 @@ std::string TUxMemAppStorage::RawText(const std::string& absolutePath) const
     if (!v) return {};
     switch (v->Kind) {
     case 'i': return rtl::IntToStr(v->Int);
-    case 'f': return rtl::FloatToStr(v->Float);
+    case 'f': return StoredFloatText(v->Float);  // every digit, as a text medium keeps it
     default: return v->Text;
     }
 }
@@ -171,7 +171,12 @@ long double TUxMemAppStorage::NativeReadFloat(const std::string& path, long doub
     switch (v->Kind) {
     case 'i': return static_cast<long double>(v->Int);
     case 'f': return v->Float;
-    case 's': return rtl::StrToFloat(v->Text);
+    case 's': {
+        long double f = 0;
+        if (!TryStoredFloatText(v->Text, f))
+            throw rtl::EConvertError("'" + v->Text + "' is not a valid floating point value");
+        return f;
+    }
     default: throw rtl::EConvertError("Invalid floating point value");
     }
 }

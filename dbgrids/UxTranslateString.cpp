@@ -114,29 +114,33 @@ std::string TUxTranslateString::TranslateString(const std::string& inString)
 
 std::string TUxTranslateString::TranslateString(const std::string& inString, bool& changed)
 {
-    std::string result, s = inString;
-    while (!s.empty()) {
-        auto left = FLeftDelimiter.empty() ? std::string::npos : s.find(FLeftDelimiter);
+    // One pass over the input: pos marks the rest still to translate.
+    std::string result;
+    const std::string& s = inString;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        auto left = FLeftDelimiter.empty() ? std::string::npos : s.find(FLeftDelimiter, pos);
         if (left == std::string::npos) {
-            result += s;
+            result.append(s, pos, std::string::npos);
             break;
         }
-        result += s.substr(0, left);
-        s.erase(0, left + 1);
-        auto right = FRightDelimiter.empty() ? std::string::npos : s.find(FRightDelimiter);
+        result.append(s, pos, left - pos);
+        pos = left + 1;
+        auto right = FRightDelimiter.empty() ? std::string::npos : s.find(FRightDelimiter, pos);
         if (right == std::string::npos) {
-            result += FLeftDelimiter.substr(0, 1) + s;
+            result += FLeftDelimiter.substr(0, 1);
+            result.append(s, pos, std::string::npos);
             break;
         }
-        std::string command = s.substr(0, right);
+        std::string command = s.substr(pos, right - pos);
         std::string value;
         if (ExpandMacro(command, value)) {
             result += value;
-            s.erase(0, right + 1);
+            pos = right + 1;
             changed = true;
         } else {
             result += command;
-            s.erase(0, right);
+            pos = right;
         }
     }
     return result;

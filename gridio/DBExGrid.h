@@ -54,6 +54,8 @@ public:
     bool DefaultFields() const;
     // The inplace editor holds a value not yet written to the field.
     void Modified() { FModified = true; }
+    // The control took its pending value back: nothing is written.
+    void ClearModified() { FModified = false; }
     bool IsModified() const { return FModified; }
     // Re-reads the record when modified, else cancels a pending edit.
     void Reset();

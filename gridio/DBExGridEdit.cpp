@@ -168,21 +168,22 @@ bool TDBExGrid::CanShowInplaceEditor()
     return TExStringGrid::CanShowInplaceEditor();
 }
 
-// Esc in the editor: the editor goes back to the cell's text, and in
-// epCell mode the record the editor put into edit state leaves it; an
-// appended record stays until its row is left, and an empty value no
-// longer posts it.
+// Esc in the editor: the editor goes back to the cell's text and nothing
+// typed is pending any more (the link no longer holds a value to write).
+// In epCell mode the record the editor put into edit state leaves it; an
+// appended record stays until its row is left (which drops it when nothing
+// else changed it), and an empty value no longer posts it.  In epRow mode
+// the row's edit stays.
 void TDBExGrid::EditorKeyDown(uint16_t& key, gui::TShiftState shift)
 {
     TExStringGrid::EditorKeyDown(key, shift);
-    if (key != gui::VK_ESCAPE || !FPageMode || !IsDataSetActive() || FEditPostMode != TEditPostMode::epCell) return;
+    if (key != gui::VK_ESCAPE || !FPageMode || !IsDataSetActive()) return;
+    FEditText.clear();
+    FDataLink->ClearModified();
+    if (FEditPostMode != TEditPostMode::epCell) return;
     db::TDataSet* ds = LinkedDataSet();
-    if (ds->State() == TDataSetState::dsInsert) {
-        FShouldNotPostChanges = true;
-    } else if (ds->State() == TDataSetState::dsEdit) {
-        FEditText.clear();
-        ds->Cancel();
-    }
+    if (ds->State() == TDataSetState::dsInsert) FShouldNotPostChanges = true;
+    else if (ds->State() == TDataSetState::dsEdit) ds->Cancel();
 }
 
 bool TDBExGrid::CanEditModify()
@@ -203,8 +204,11 @@ bool TDBExGrid::CanEditModify()
 void TDBExGrid::SetEditText(int aCol, int aRow, const std::string& value)
 {
     TExStringGrid::SetEditText(aCol, aRow, value);
-    // One UTF-8 text serves as both the pending and the wide edit text.
-    FEditText = value;
+    // One UTF-8 text serves as both the pending and the wide edit text.  A
+    // text is pending only for a record being edited: the editor closing
+    // after its record was posted leaves none behind.
+    db::TDataSet* ds = LinkedDataSet();
+    FEditText = !FPageMode || !ds || !ds->Active() || IsEditing(ds) ? value : std::string();
 }
 
 void TDBExGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)

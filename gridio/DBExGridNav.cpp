@@ -125,6 +125,10 @@ void TDBExGrid::LinkScrolled(int distance)
 void TDBExGrid::LinkDataSetChanged()
 {
     db::TDataSet* ds = LinkedDataSet();
+    // A pending text belongs to the record being edited: once the record
+    // is posted or cancelled (or another one deleted) there is none, so
+    // that it never makes a later new record count as changed.
+    if (ds && ds->State() == TDataSetState::dsBrowse) FEditText.clear();
     if (!ds || !FPageMode || FEditUpdating || !ds->Active()) return;
     // Visible fields recounted: the column count follows a changed number
     // and the columns take their fields' settings again.

@@ -576,7 +576,7 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
         WriteUTF8(*out, intoRoot ? std::string_view(old.Text).substr(0, old.CloseAt) : std::string_view(old.Text));
         writeNew(*out);
     }
-    if (hs->AutoPreview() || show) gui::ShellOpen(fileName);
+    if (hs->AutoPreview() || show) gui::ShellOpenOrTell(fileName, "The file was saved there.");
 }
 
 } // namespace gridio

@@ -120,13 +120,12 @@ void TGridPrinter::HeaderFooter(TRun& run)
         if (gridbase::ClassifyCellText(all, FGrid.EnableHTML()) == gridbase::ctHtmlText) markup = all;
         else add(FPS.Title, lines->Strings(0));
     }
-    // The spaces put around each item are dropped at the ends of a text, so
-    // that it lines up with the margin or centre it is placed at.
-    auto trim = [](std::string s) { return rtl::Trim(s); };
+    // Each text is printed as it was built, with the single spaces put
+    // beside every item.
     gui::TCanvas* cv = run.C;
     cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
     auto place = [&](int idx, int y, TPrintPosition left, TPrintPosition right) {
-        const std::string t = trim(texts[idx]);
+        const std::string& t = texts[idx];
         if (t.empty()) return;
         const int tw = run.TextW(t);
         int x = FPS.LeftSize;

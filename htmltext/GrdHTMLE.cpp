@@ -289,10 +289,13 @@ private:
 bool Renderer::Run(const std::string& markup)
 {
     bool result = false;
-    startFont.Assign(C.Font());
+    // The saved fonts take the canvas's resolution, so that a height copied
+    // back is the same size on a printer as on the screen.
     gui::TFont measureFont, drawFont;
-    measureFont.Assign(C.Font());
-    drawFont.Assign(C.Font());
+    for (gui::TFont* f : {&startFont, &measureFont, &drawFont}) {
+        f->SetPixelsPerInch(C.Font()->PixelsPerInch());
+        f->Assign(C.Font());
+    }
     startBrush = BrushOrNone();
     startBrushColor = C.Brush()->Color();
     C.Brush()->SetStyle(gui::TBrushStyle::bsClear);

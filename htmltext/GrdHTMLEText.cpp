@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/Strings.h"
@@ -180,6 +181,32 @@ int ReadMarkupCoordinate(const std::string& text, bool* valid)
 
 // ---------------------------------------------------------------- rewrites
 
+// "<#": the "<" and the next ">" go, the text between is shown as written.
+// The panel dialect rewrites only the first such sequence.  One pass
+// into a new text, so that many escapes cost no more than one.
+static std::string DropEscapeBrackets(TMarkupDialect dialect, const std::string& s)
+{
+    if (s.find("<#") == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t p = s.find("<#", from);
+        if (p == std::string::npos) break;
+        out.append(s, from, p - from);
+        const std::size_t g = s.find('>', p + 1);
+        if (g == std::string::npos) {
+            from = p + 1;
+            break;
+        }
+        out.append(s, p + 1, g - p - 1);
+        from = g + 1;
+        if (dialect == TMarkupDialect::mdPanel) break;
+    }
+    out.append(s, from, std::string::npos);
+    return out;
+}
+
 std::string PrepareMarkup(TMarkupDialect dialect, const std::string& markup)
 {
     std::string s = markup;
@@ -212,17 +239,7 @@ std::string PrepareMarkup(TMarkupDialect dialect, const std::string& markup)
         }
         s.swap(out);
     }
-    // "<#": the "<" and the next ">" go, the text between is shown as written.
-    std::size_t from = 0;
-    for (;;) {
-        std::size_t p = s.find("<#", from);
-        if (p == std::string::npos) break;
-        s.erase(p, 1);
-        std::size_t g = s.find('>', p);
-        if (g != std::string::npos) s.erase(g, 1);
-        if (dialect == TMarkupDialect::mdPanel) break;
-        from = g == std::string::npos ? s.size() : g;
-    }
+    s = DropEscapeBrackets(dialect, s);
     if (s.find_first_of("\r\n") != std::string::npos) {
         std::string out;
         out.reserve(s.size() + 16);
@@ -543,6 +560,27 @@ void ForEachControl(const std::string& text, F visit)
 
 } // namespace
 
+namespace {
+
+// The tag SetControlValue writes for control t with the new value.
+std::string RewrittenControlTag(const TControlTag& t, const std::string& value)
+{
+    auto attr = [](const char* name, const std::string& v) { return std::string(" ") + name + "=\"" + v + "\""; };
+    std::string tag = "<CONTROL" + attr("ID", t.ID) + attr("VALUE", EncodeHTMLEntities(value)) +
+                      attr("WIDTH", t.Width) + attr("TYPE", t.Type);
+    if (!t.Prop.empty()) tag += attr("PROP", t.Prop);
+    if (!t.MaxLen.empty()) tag += attr("MAXLEN", t.MaxLen);
+    return tag + ">";
+}
+
+// Where the text after control tag [a, end] resumes.
+std::size_t AfterControlTag(const std::string& text, std::size_t end)
+{
+    return end < text.size() ? end + 1 : text.size();
+}
+
+} // namespace
+
 TControlTag ParseControlTag(const std::string& tagText)
 {
     TControlTag t;
@@ -575,16 +613,29 @@ std::string NextEditableControlID(const std::string& text, const std::string& cu
     return found;
 }
 
+// What SetControlValue(text, ID, "FALSE") for each radio control's ID in
+// turn gives, in one pass: the first control that carries a radio's ID is
+// rewritten (once, however many radios share the ID).
 std::string ClearRadioControls(const std::string& text)
 {
-    std::string s = text;
-    std::vector<std::string> ids;
-    ForEachControl(s, [&](std::size_t, std::size_t, const TControlTag& t) {
-        if (t.Type == "RADIO") ids.push_back(t.ID);
+    std::unordered_set<std::string> radioIDs;
+    ForEachControl(text, [&](std::size_t, std::size_t, const TControlTag& t) {
+        if (t.Type == "RADIO") radioIDs.insert(t.ID);
         return true;
     });
-    for (const std::string& id : ids) SetControlValue(s, id, "FALSE");
-    return s;
+    if (radioIDs.empty()) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    std::size_t copied = 0;
+    ForEachControl(text, [&](std::size_t a, std::size_t end, const TControlTag& t) {
+        if (a < copied || radioIDs.erase(t.ID) == 0) return true;
+        out.append(text, copied, a - copied);
+        out += RewrittenControlTag(t, "FALSE");
+        copied = AfterControlTag(text, end);
+        return !radioIDs.empty();
+    });
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 std::string GetControlProp(const std::string& text, const std::string& id)
@@ -609,19 +660,13 @@ int GetControlMaxLen(const std::string& text, const std::string& id)
     return v;
 }
 
+
 bool SetControlValue(std::string& text, const std::string& id, const std::string& value)
 {
     bool done = false;
     ForEachControl(text, [&](std::size_t a, std::size_t end, const TControlTag& t) {
         if (t.ID != id) return true;
-        auto attr = [](const char* name, const std::string& v) { return std::string(" ") + name + "=\"" + v + "\""; };
-        std::string tag = "<CONTROL" + attr("ID", t.ID) + attr("VALUE", EncodeHTMLEntities(value)) +
-                          attr("WIDTH", t.Width) + attr("TYPE", t.Type);
-        if (!t.Prop.empty()) tag += attr("PROP", t.Prop);
-        if (!t.MaxLen.empty()) tag += attr("MAXLEN", t.MaxLen);
-        tag += ">";
-        std::size_t stop = end < text.size() ? end + 1 : text.size();
-        text.replace(a, stop - a, tag);
+        text.replace(a, AfterControlTag(text, end) - a, RewrittenControlTag(t, value));
         done = true;
         return false;
     });

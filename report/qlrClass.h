@@ -376,6 +376,10 @@ private:
 // (no owner, owned by root, or by the report's own owner), "Form.Name" for
 // a form or data module, "Owner.Frame.Name" for a frame; empty otherwise.
 std::string ComponentFullName(rtl::TComponent* c, rtl::TComponent* root);
+// True when a stored reference to the data set finds it again: it lies in
+// the report tree or has an owner its full name leads to. A data set
+// without owner, or owned by a plain component, is found by its name only.
+bool DataSetFoundByReference(TqlrDataSet* dataSet, TqlrReport* report);
 // A component by such a name: plain names among owner's components (then
 // the report's owner's), dotted ones among the global forms.  nullptr when a
 // part is missing; any failure raises EClassNotFound "Missing <name>".

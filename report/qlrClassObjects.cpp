@@ -100,9 +100,12 @@ RTL_PUBLISHED(TqlrView)
     c.Property("BrushStyle", &TqlrView::BrushStyle, &TqlrView::SetBrushStyle).Default(gui::TBrushStyle::bsSolid);
     c.Property("Color", &TqlrView::Color, &TqlrView::SetColor).Default(gui::clNone);
     c.Property("DataField", [](TqlrView& v) { return v.DataField(); }, &TqlrView::SetDataField);
+    // The name is written where the reference cannot find the data set
+    // again (no owner, or a plain component's): reading the name relinks it
+    // through FindDataSet, so a reloaded template stays bound.
     c.Property("DataSet", &TqlrView::DataSet, &TqlrView::SetDataSet);
     c.Property("DataSetName", &TqlrView::DataSetName, &TqlrView::SetDataSetName)
-        .Stored([](TqlrView& v) { return v.DataSet() == nullptr; });
+        .Stored([](TqlrView& v) { return !DataSetFoundByReference(v.DataSet(), v.Report()); });
     c.Property("Frame", &TqlrView::Frame, &TqlrView::SetFrame);
     c.Property("PlainText", &TqlrView::PlainText, &TqlrView::SetPlainText).Default(false);
     c.Property("Cursor", &TqlrView::Cursor, &TqlrView::SetCursor).Default(0);
@@ -509,6 +512,13 @@ std::string ComponentFullName(rtl::TComponent* c, rtl::TComponent* root)
         return owner->Name() + "." + c->Name();
     }
     return "";
+}
+
+bool DataSetFoundByReference(TqlrDataSet* dataSet, TqlrReport* report)
+{
+    if (!dataSet || !dataSet->Owner()) return false;
+    if (dynamic_cast<TqlrComponent*>(dataSet->Owner())) return true;
+    return !ComponentFullName(dataSet, report).empty();
 }
 
 rtl::TComponent* FindComponentByPath(rtl::TComponent* owner, const std::string& name)

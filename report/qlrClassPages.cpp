@@ -61,9 +61,10 @@ RTL_PUBLISHED(TqlrReportPage)
     c.Property("BackPicturePrintable", &P::BackPicturePrintable, &P::SetBackPicturePrintable).Default(true);
     c.Property("PageCount", &P::PageCount, &P::SetPageCount).Default(1);
     c.Property("Color", &P::Color, &P::SetColor).Default(gui::clNone);
+    // The name is kept beside the reference, as on views.
     c.Property("DataSet", &P::DataSet, &P::SetDataSet);
     c.Property("DataSetName", &P::DataSetName, &P::SetDataSetName)
-        .Stored([](P& p) { return p.DataSet() == nullptr; });
+        .Stored([](P& p) { return !DataSetFoundByReference(p.DataSet(), p.Report()); });
     c.Property("Duplex", &P::Duplex, &P::SetDuplex).Default(TqlrDuplexMode::dmNone);
     c.Property("Frame", &P::Frame, &P::SetFrame);
     QLR_FIELD(P, EndlessHeight).Default(false);
@@ -135,9 +136,10 @@ RTL_PUBLISHED(TqlrDataBand)
     c.Property("Columns", &D::Columns, &D::SetColumns).Default(0);
     c.Property("ColumnWidth", &D::ColumnWidth, &D::SetColumnWidth);
     c.Property("ColumnGap", &D::ColumnGap, &D::SetColumnGap);
+    // The name is kept beside the reference, as on views.
     c.Property("DataSet", &D::DataSet, &D::SetDataSet);
     c.Property("DataSetName", &D::DataSetName, &D::SetDataSetName)
-        .Stored([](D& b) { return b.DataSet() == nullptr; });
+        .Stored([](D& b) { return !DataSetFoundByReference(b.DataSet(), b.Report()); });
     QLR_FIELD(D, FooterAfterEach).Default(false);
     QLR_FIELD(D, KeepFooter).Default(false);
     QLR_FIELD(D, KeepHeader).Default(false);

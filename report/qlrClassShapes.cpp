@@ -198,9 +198,10 @@ void TqlrCustomLineView::DrawArrow(gui::TCanvas* canvas, gui::TPoint t, gui::TPo
         bx = t.X + L * dx / len;
         by = t.Y + L * dy / len;
     } else {
+        // Towards the other end, also when the head is longer than the line.
         bx = t.X;
-        int lo = std::min(t.Y, s.Y), hi = std::max(t.Y, s.Y);
-        by = (t.Y - L >= lo && t.Y - L <= hi) ? t.Y - L : t.Y + L;
+        if (s.Y != t.Y) by = s.Y < t.Y ? t.Y - L : t.Y + L;
+        else by = L == 0 ? t.Y : t.Y + L;
     }
     double cx, cy;
     if (steep) {

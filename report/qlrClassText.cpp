@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <mutex>
 
 #include "platform/gui/TextExtents.h"
@@ -153,13 +155,34 @@ void TqlrHTMLTagsList::ExpandHTMLTags(std::u16string& s)
 {
     std::size_t i = 1;  // 1-based
     auto at = [&s](std::size_t k) -> char16_t { return s[k - 1]; };
+    // A keyword makes a tag only where it first occurs in the upper-cased
+    // text. Keywords hold no "<", so an earlier occurrence lies wholly in
+    // the text already passed, which tags never change: the keywords met
+    // there are noted as i passes them, instead of searching every time.
+    static constexpr std::u16string_view kKeywords[] = {u"SUB>", u"SUP>", u"NOWRAP>", u"STRIKE>", u"FONT>",
+                                                        u"FONT COLOR"};
+    bool passed[std::size(kKeywords)] = {};
+    auto matchesAt = [&](std::u16string_view keyword, std::size_t where) {
+        if (where < 1 || where - 1 + keyword.size() > s.size()) return false;
+        for (std::size_t k = 0; k < keyword.size(); ++k)
+            if (Upper(s[where - 1 + k]) != keyword[k]) return false;
+        return true;
+    };
+    auto notePassed = [&](std::size_t last) {
+        const char16_t c = Upper(at(last));
+        if (c != u'>' && c != u'R') return;
+        for (std::size_t k = 0; k < std::size(kKeywords); ++k)
+            if (!passed[k] && last >= kKeywords[k].size())
+                passed[k] = matchesAt(kKeywords[k], last + 1 - kKeywords[k].size());
+    };
     while (i <= s.size()) {
         std::size_t tagLength = 0;
         if (AllowTags && at(i) == u'<') {
             const std::size_t len = s.size();
-            const std::u16string up = UpperText(s);
             auto keywordAt = [&](std::u16string_view keyword, std::size_t where) {
-                return Pos16(keyword, up) == static_cast<int>(where);
+                const std::size_t k = static_cast<std::size_t>(
+                    std::find(std::begin(kKeywords), std::end(kKeywords), keyword) - std::begin(kKeywords));
+                return !passed[k] && matchesAt(keyword, where);
             };
             if (len >= i + 2 && at(i + 2) == u'>') {
                 switch (Upper(at(i + 1))) {
@@ -238,6 +261,7 @@ void TqlrHTMLTagsList::ExpandHTMLTags(std::u16string& s)
             Position += static_cast<int>(tagLength);
         } else {
             RecordCharTag();
+            if (AllowTags) notePassed(i);
             ++i;
             ++Position;
         }
@@ -306,16 +330,25 @@ int TqlrHTMLTagsList::MeasureCharWidths(const std::u16string& line, std::vector<
     auto tagAt = [&](int j) -> const TqlrHTMLTag* {
         return tags && j < static_cast<int>(tags->size()) ? &(*tags)[static_cast<std::size_t>(j)] : nullptr;
     };
+    // A style change measures the line in the new style; each style's
+    // extents are measured once and kept (a line of many style runs would
+    // otherwise be measured whole at every run).
+    std::map<unsigned, std::vector<int>> extentsByStyle;
+    auto measured = [&]() -> const std::vector<int>& {
+        auto [it, fresh] = extentsByStyle.try_emplace(canvas.Font()->Style().ToMask());
+        if (fresh) gui::GetTextExtentExPoint(canvas, line, it->second);
+        return it->second;
+    };
     if (const TqlrHTMLTag* t = tagAt(0); t && !t->Default) canvas.Font()->SetStyle(t->Style);
-    std::vector<int> extents;
-    gui::GetTextExtentExPoint(canvas, line, extents);
+    const std::vector<int>* extentsOf = &measured();
     int total = 0;
     for (int j = 0; j < n; ++j) {
         const TqlrHTMLTag* t = tagAt(j);
         if (j > 0 && t && !t->Default) {
             canvas.Font()->SetStyle(t->Style);
-            gui::GetTextExtentExPoint(canvas, line, extents);
+            extentsOf = &measured();
         }
+        const std::vector<int>& extents = *extentsOf;
         int w = extents[static_cast<std::size_t>(j)] - (j > 0 ? extents[static_cast<std::size_t>(j - 1)] : 0) + spacing;
         if (t && t->Small) w = Round(w / 1.5L);
         widths[static_cast<std::size_t>(j)] = w;

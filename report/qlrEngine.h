@@ -40,6 +40,16 @@ class TqlrGroupHeader;
 class TqlrSubreport;
 class TqlrXMLItem;
 
+// An object's rectangle in page coordinates, for the shift relations.
+struct TqlrShiftBox {
+    long double L = 0, T = 0, R = 0, B = 0;
+};
+// The shift relations of boxes sorted by top (formatted "%9.2f") behind the
+// band's guard at index 0: for each box, in order, the later boxes directly
+// below it (no box between them in that order lies in the gap and across
+// the strip they share).
+std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& boxes);
+
 struct TqlrHeaderListItem {
     TqlrBand* Band = nullptr;
     long double Left = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "platform/rtl/Format.h"
@@ -239,41 +240,82 @@ void TqlrEngine::FinishBand(TqlrBand* band)
 
 // --- shift relations -----------------------------------------------------------------------
 
+std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& boxes)
+{
+    const int n = static_cast<int>(boxes.size());
+    std::vector<std::vector<int>> children(static_cast<std::size_t>(n));
+    auto overlapV = [](const TqlrShiftBox& a, const TqlrShiftBox& b) {
+        return std::min(a.B, b.B) - std::max(a.T, b.T) > kEps;
+    };
+    // Tops of 0 up to 999,999 format to nine characters, so their text order
+    // is their numeric order to 0.005: then a box that spans A's whole width
+    // in the gap below A blocks every box from its bottom (+0.02) on, and the
+    // sweep for A stops there.
+    bool ordered = true;
+    for (int i = 1; i < n && ordered; ++i) ordered = boxes[static_cast<std::size_t>(i)].T >= 0 && boxes[static_cast<std::size_t>(i)].T < 999999;
+    std::vector<int> gap;  // boxes passed for A that may block: below it and across its width
+    // The gap boxes clear of the current B vertically: kept while the next
+    // B spans the same rows (a row of objects), so each is tried once.
+    std::vector<int> clear;
+    for (int i = 0; i < n; ++i) {
+        const TqlrShiftBox& a = boxes[static_cast<std::size_t>(i)];
+        gap.clear();
+        clear.clear();
+        std::size_t tried = 0;
+        long double rowT = 0, rowB = 0;
+        long double stopAt = std::numeric_limits<long double>::infinity();
+        for (int j = i + 1; j < n; ++j) {
+            const TqlrShiftBox& b = boxes[static_cast<std::size_t>(j)];
+            if (ordered && b.T >= stopAt) break;
+            if (!overlapV(a, b) && a.T < b.T && OverlapH(a.L, a.R, b.L, b.R)) {
+                if (tried == 0 || b.T != rowT || b.B != rowB) {
+                    clear.clear();
+                    tried = 0;
+                    rowT = b.T;
+                    rowB = b.B;
+                }
+                for (; tried < gap.size(); ++tried)
+                    if (!overlapV(boxes[static_cast<std::size_t>(gap[tried])], b)) clear.push_back(gap[tried]);
+                const long double sl = std::max(a.L, b.L), sr = std::min(a.R, b.R);
+                const bool blocked = std::any_of(clear.begin(), clear.end(), [&](int k) {
+                    const TqlrShiftBox& c = boxes[static_cast<std::size_t>(k)];
+                    return OverlapH(c.L, c.R, sl, sr);
+                });
+                if (!blocked) children[static_cast<std::size_t>(i)].push_back(j);
+            }
+            if (!overlapV(b, a) && OverlapH(b.L, b.R, a.L, a.R)) {
+                gap.push_back(j);
+                if (b.L <= a.L && b.R >= a.R && b.B >= b.T) stopAt = std::min(stopAt, b.B + 0.02L);
+            }
+        }
+    }
+    return children;
+}
+
 void TqlrEngine::PrepareShiftTree(TqlrBand* band)
 {
     if (!FShiftReady.insert(band).second || band->Vertical) return;
     struct Node {
         TqlrReportComponent* obj;
-        long double l, t, r, b;
+        std::string key;
+        TqlrShiftBox box;
     };
     std::vector<Node> nodes;
     for (TqlrReportComponent* obj : BandObjects(band)) {
         obj->ShiftChildren.clear();
         const long double l = obj->AbsLeft(), t = obj->AbsTop();
-        nodes.push_back({obj, l, t, l + obj->Width(), t + obj->Height()});
+        nodes.push_back({obj, rtl::Format("%9.2f", {static_cast<double>(t)}), {l, t, l + obj->Width(), t + obj->Height()}});
     }
-    auto key = [](long double top) { return rtl::Format("%9.2f", {static_cast<double>(top)}); };
-    std::stable_sort(nodes.begin(), nodes.end(), [&](const Node& a, const Node& b) { return key(a.t) < key(b.t); });
+    std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.key < b.key; });
     // A one-pixel guard above the band collects the band's own children.
     const long double bl = band->AbsLeft(), bt = band->AbsTop();
-    nodes.insert(nodes.begin(), Node{nullptr, bl, bt - 2, bl + band->Width(), bt - 1});
+    std::vector<TqlrShiftBox> boxes{{bl, bt - 2, bl + band->Width(), bt - 1}};
+    for (const Node& node : nodes) boxes.push_back(node.box);
     band->ShiftChildren.clear();
-
-    auto overlapV = [](const Node& a, const Node& b) { return std::min(a.b, b.b) - std::max(a.t, b.t) > kEps; };
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const Node& a = nodes[i];
-        std::vector<TqlrReportComponent*>& children = a.obj ? a.obj->ShiftChildren : band->ShiftChildren;
-        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
-            const Node& b = nodes[j];
-            if (overlapV(a, b) || !(a.t < b.t) || !OverlapH(a.l, a.r, b.l, b.r)) continue;
-            const long double sl = std::max(a.l, b.l), sr = std::min(a.r, b.r);
-            bool between = false;
-            for (std::size_t k = i + 1; k < j && !between; ++k) {
-                const Node& c = nodes[k];
-                between = !overlapV(c, a) && !overlapV(c, b) && OverlapH(c.l, c.r, sl, sr);
-            }
-            if (!between) children.push_back(b.obj);
-        }
+    const std::vector<std::vector<int>> relations = ShiftRelations(boxes);
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+        std::vector<TqlrReportComponent*>& children = i == 0 ? band->ShiftChildren : nodes[i - 1].obj->ShiftChildren;
+        for (int j : relations[i]) children.push_back(nodes[static_cast<std::size_t>(j) - 1].obj);
     }
 }
 

@@ -139,7 +139,7 @@ void TqlrWideStrings::LoadFromFile(const std::string& fileName)
 void TqlrWideStrings::LoadFromStream(rtl::TStream& stream)
 {
     const int64_t n = stream.Size() - stream.Position();
-    if (n > 2) {
+    if (n >= 2) {
         uint8_t mark[2];
         stream.ReadBuffer(mark, 2);
         if ((mark[0] | (mark[1] << 8)) == 0xFEFF) {
@@ -170,7 +170,9 @@ void TqlrWideStrings::SaveToFile(const std::string& fileName) const
 
 void TqlrWideStrings::SaveToStream(rtl::TStream& stream) const
 {
-    std::u16string text = Text();
+    // UTF-16 little-endian behind its byte-order mark, which LoadFromStream
+    // needs to tell it from single-byte text.
+    std::u16string text = u"\uFEFF" + Text();
     std::string bytes(text.size() * 2, '\0');
     for (std::size_t i = 0; i < text.size(); ++i) {
         bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
@@ -185,6 +187,33 @@ namespace {
 
 constexpr uint32_t kOemPseudoPage = 1;
 constexpr uint32_t kMacPseudoPage = 2;
+constexpr uint32_t kSymbolPage = 42;
+
+// The symbol page: bytes from 32 on stand for the private-use characters
+// U+F020 to U+F0FF, the control bytes for themselves.
+std::u16string SymbolToWide(std::string_view s)
+{
+    std::u16string r;
+    r.reserve(s.size());
+    for (char c : s) {
+        const auto b = static_cast<uint8_t>(c);
+        r += static_cast<char16_t>(b < 0x20 ? b : 0xF000 + b);
+    }
+    return r;
+}
+
+std::string WideToSymbol(std::u16string_view s)
+{
+    std::string r;
+    r.reserve(s.size());
+    for (char16_t c : s) {
+        if (c < 0x20) r += static_cast<char>(c);
+        else if (c >= 0xF020 && c <= 0xF0FF) r += static_cast<char>(c - 0xF000);
+        else if (c <= 0xFF) r += static_cast<char>(c);
+        else r += '?';
+    }
+    return r;
+}
 
 // A code page the conversion facility knows: the pseudo pages resolved.
 uint32_t RealCodePage(uint8_t charset, uint32_t codePage)
@@ -203,7 +232,9 @@ uint32_t CodePageOfCharset(uint8_t charset)
     switch (charset) {
     case 0: return rtl::AnsiCodePage();     // ANSI
     case 1: return rtl::AnsiCodePage();     // default
+    case 2: return kSymbolPage;             // SYMBOL
     case 77: return kMacPseudoPage;
+    case 130: return 1361;                  // JOHAB
     case 255: return kOemPseudoPage;
     default: break;
     }
@@ -216,12 +247,14 @@ uint32_t CodePageOfCharset(uint8_t charset)
 
 std::u16string AnsiTextToWide(std::string_view s, uint8_t charset, uint32_t codePage)
 {
-    return rtl::CodePageToUTF16(s, RealCodePage(charset, codePage));
+    const uint32_t cp = RealCodePage(charset, codePage);
+    return cp == kSymbolPage ? SymbolToWide(s) : rtl::CodePageToUTF16(s, cp);
 }
 
 std::string WideTextToAnsi(std::u16string_view s, uint8_t charset, uint32_t codePage)
 {
-    return rtl::UTF16ToCodePage(s, RealCodePage(charset, codePage));
+    const uint32_t cp = RealCodePage(charset, codePage);
+    return cp == kSymbolPage ? WideToSymbol(s) : rtl::UTF16ToCodePage(s, cp);
 }
 
 uint32_t LocaleOfCharset(uint8_t charset)

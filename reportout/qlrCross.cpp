@@ -4,6 +4,10 @@
 #include "reportout/qlrCross.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <unordered_map>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -60,6 +64,218 @@ TqlrVariantArray Padded(const TqlrVariantArray& a, int n)
 
 // ------------------------------------------------------------ key collections
 
+namespace {
+
+// The level of a key as text for the hash index: equal texts for keys that
+// compare equal. Numbers of every kind (dates too) are equal by value;
+// texts are equal only character for character, as the comparison wants.
+// A number and a text are different keys here.
+std::string LevelKey(const rtl::Variant& v)
+{
+    if (v.IsNull()) return std::string(1, '\1');
+    if (v.IsString()) return '\2' + rtl::VarToStr(v);
+    if (v.IsBoolean()) return v.AsBoolean() ? "\3t" : "\3f";
+    if (v.IsInteger()) {
+        const int64_t i = v.AsInt64();
+        if (i >= -(int64_t(1) << 53) && i <= (int64_t(1) << 53)) return '\4' + std::to_string(static_cast<double>(i));
+        return '\5' + std::to_string(i);
+    }
+    if (v.IsNumeric()) {
+        double d = v.AsDouble();
+        if (d == 0) d = 0;  // -0 and 0 are one key
+        if (d == std::nearbyint(d) && std::fabs(d) <= 9007199254740992.0) return '\4' + std::to_string(d);
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", d);
+        return '\6' + std::string(buf);
+    }
+    try {
+        return '\7' + rtl::VarToStr(v);
+    } catch (const rtl::Exception&) {
+        return std::string(1, '\10');
+    }
+}
+
+} // namespace
+
+// The hash index of a collection in arrival or grouping order. Arrival
+// order maps whole keys to items. Grouping order keeps the keys as a tree
+// of levels whose children stand in order of first arrival: its pre-order
+// is the grouped order (a new key goes behind the last item sharing the
+// most leading levels with it, which is the last leaf under that level).
+class TqlrKeyIndex {
+public:
+    struct Node {
+        std::unordered_map<std::string, Node*> Children;
+        std::vector<Node*> Order;
+        TqlrIndexItem* Item = nullptr;
+    };
+
+    TqlrKeyIndex(TqlrCrossSortOrder mode, int levels) : Mode(mode), Levels(levels) {}
+
+    // The deepest node on the key's path and its depth.
+    std::pair<Node*, int> Deepest(const std::vector<std::string>& key)
+    {
+        Node* n = &Root;
+        int depth = 0;
+        for (const std::string& level : key) {
+            auto it = n->Children.find(level);
+            if (it == n->Children.end()) break;
+            n = it->second;
+            ++depth;
+        }
+        return {n, depth};
+    }
+    TqlrIndexItem* Lookup(const std::vector<std::string>& key)
+    {
+        if (Mode == TqlrCrossSortOrder::soNone) {
+            auto it = Exact.find(Joined(key));
+            return it == Exact.end() ? nullptr : it->second;
+        }
+        auto [n, depth] = Deepest(key);
+        return depth == static_cast<int>(key.size()) ? n->Item : nullptr;
+    }
+    // Where a new key goes: behind this item, or at the end for nullptr.
+    TqlrIndexItem* Predecessor(const std::vector<std::string>& key)
+    {
+        if (Mode == TqlrCrossSortOrder::soNone) return nullptr;
+        auto [n, depth] = Deepest(key);
+        if (depth == 0) return nullptr;
+        while (!n->Order.empty()) n = n->Order.back();
+        return n->Item;
+    }
+    void Add(const std::vector<std::string>& key, TqlrIndexItem* item)
+    {
+        if (Mode == TqlrCrossSortOrder::soNone) {
+            Exact.emplace(Joined(key), item);
+            return;
+        }
+        auto [n, depth] = Deepest(key);
+        for (std::size_t l = static_cast<std::size_t>(depth); l < key.size(); ++l) {
+            Node* child = &Nodes.emplace_back();
+            n->Children.emplace(key[l], child);
+            n->Order.push_back(child);
+            n = child;
+        }
+        n->Item = item;
+    }
+    // The items in grouped order.
+    void Walk(std::vector<TqlrIndexItem*>& out) const
+    {
+        std::vector<const Node*> stack{&Root};
+        while (!stack.empty()) {
+            const Node* n = stack.back();
+            stack.pop_back();
+            if (n->Item) out.push_back(n->Item);
+            for (auto it = n->Order.rbegin(); it != n->Order.rend(); ++it) stack.push_back(*it);
+        }
+    }
+    int PositionOf(const TqlrIndexItem* item, const std::vector<std::unique_ptr<TqlrIndexItem>>& items)
+    {
+        if (PositionsStale) {
+            Positions.clear();
+            for (std::size_t i = 0; i < items.size(); ++i) Positions.emplace(items[i].get(), static_cast<int>(i));
+            PositionsStale = false;
+        }
+        return Positions.at(item);
+    }
+
+    const TqlrCrossSortOrder Mode;
+    const int Levels;
+    bool PositionsStale = true;
+    std::unordered_map<const TqlrIndexItem*, int> Positions;
+
+private:
+    static std::string Joined(const std::vector<std::string>& key)
+    {
+        std::string s;
+        for (const std::string& level : key) {
+            const uint32_t n = static_cast<uint32_t>(level.size());
+            s.append(reinterpret_cast<const char*>(&n), sizeof n);
+            s += level;
+        }
+        return s;
+    }
+
+    std::unordered_map<std::string, TqlrIndexItem*> Exact;
+    Node Root;
+    std::deque<Node> Nodes;
+};
+
+namespace {
+
+std::vector<std::string> LevelKeys(const TqlrVariantArray& key)
+{
+    std::vector<std::string> out;
+    out.reserve(key.size());
+    for (const rtl::Variant& v : key) out.push_back(LevelKey(v));
+    return out;
+}
+
+} // namespace
+
+TqlrIndexCollection::TqlrIndexCollection(int indexesCount, const TqlrSortArray& sort)
+    : FIndexesCount(indexesCount), FSortOrder(sort)
+{
+}
+
+TqlrIndexCollection::~TqlrIndexCollection() = default;
+
+TqlrKeyIndex* TqlrIndexCollection::KeyIndex() const
+{
+    const TqlrCrossSortOrder mode = FSortOrder[0];
+    const bool hashed = FIndexesCount >= 1 && (mode == TqlrCrossSortOrder::soNone || mode == TqlrCrossSortOrder::soGrouping);
+    if (FKeyIndex && (!hashed || FKeyIndex->Mode != mode || FKeyIndex->Levels != FIndexesCount)) DropKeyIndex();
+    if (!FKeyIndex && hashed && FItems.empty()) FKeyIndex = std::make_unique<TqlrKeyIndex>(mode, FIndexesCount);
+    return FKeyIndex.get();
+}
+
+void TqlrIndexCollection::DropKeyIndex() const
+{
+    PutInOrder();
+    FKeyIndex.reset();
+}
+
+void TqlrIndexCollection::PutInOrder() const
+{
+    if (!FOrderStale) return;
+    FOrderStale = false;
+    std::vector<TqlrIndexItem*> order;
+    order.reserve(FItems.size());
+    FKeyIndex->Walk(order);
+    for (auto& p : FItems) p.release();
+    for (std::size_t i = 0; i < order.size(); ++i) FItems[i].reset(order[i]);
+    FKeyIndex->PositionsStale = true;
+}
+
+TqlrIndexItem* TqlrIndexCollection::ItemOf(const TqlrVariantArray& indexes)
+{
+    TqlrKeyIndex* index = KeyIndex();
+    if (!index) {
+        int i = 0;
+        if (Find(indexes, i)) return Items(i);
+        return InsertItem(i, indexes);
+    }
+    const std::vector<std::string> key = LevelKeys(Padded(indexes, FIndexesCount));
+    if (TqlrIndexItem* found = index->Lookup(key)) return found;
+    const TqlrIndexItem* behind = index->Predecessor(key);
+    FAddingKey = &key;
+    TqlrIndexItem* item = nullptr;
+    try {
+        item = InsertItem(Count(), indexes);
+    } catch (...) {
+        FAddingKey = nullptr;
+        throw;
+    }
+    FAddingKey = nullptr;
+    // A key placed anywhere but behind the last item reorders the list,
+    // which Items does once when next asked.
+    if (behind && behind != FItems[FItems.size() - 2].get()) FOrderStale = true;
+    if (FOrderStale) index->PositionsStale = true;
+    else if (!index->PositionsStale) index->Positions.emplace(item, Count() - 1);
+    return item;
+}
+
+
 int TqlrIndexCollection::Compare(const TqlrVariantArray& a, const TqlrVariantArray& k) const
 {
     int result = 1;
@@ -87,6 +303,17 @@ int TqlrIndexCollection::Compare(const TqlrVariantArray& a, const TqlrVariantArr
 bool TqlrIndexCollection::Find(const TqlrVariantArray& indexes, int& index) const
 {
     const TqlrVariantArray key = Padded(indexes, FIndexesCount);
+    if (TqlrKeyIndex* keyIndex = KeyIndex()) {
+        PutInOrder();
+        const std::vector<std::string> levels = LevelKeys(key);
+        if (const TqlrIndexItem* found = keyIndex->Lookup(levels)) {
+            index = keyIndex->PositionOf(found, FItems);
+            return true;
+        }
+        const TqlrIndexItem* behind = keyIndex->Predecessor(levels);
+        index = behind ? keyIndex->PositionOf(behind, FItems) + 1 : Count();
+        return false;
+    }
     const TqlrCrossSortOrder first = FSortOrder[0];
     if (first == TqlrCrossSortOrder::soNone || first == TqlrCrossSortOrder::soGrouping) {
         index = Count();
@@ -128,12 +355,39 @@ TqlrIndexItem* TqlrIndexCollection::InsertItem(int index, const TqlrVariantArray
     std::unique_ptr<TqlrIndexItem> item = NewItem();
     item->FIndexes = Padded(indexes, FIndexesCount);
     TqlrIndexItem* raw = item.get();
+    if (FAddingKey) {
+        FItems.push_back(std::move(item));
+        try {
+            FKeyIndex->Add(*FAddingKey, raw);
+        } catch (...) {
+            FItems.pop_back();
+            throw;
+        }
+        return raw;
+    }
+    // A place chosen by the caller (the totals) is kept by the linear search
+    // from now on.
+    DropKeyIndex();
     if (index < 0) index = 0;
     if (index >= Count())
         FItems.push_back(std::move(item));
     else
         FItems.insert(FItems.begin() + index, std::move(item));
     return raw;
+}
+
+void TqlrIndexCollection::PlaceAppended(int kept, const std::vector<int>& before)
+{
+    PutInOrder();
+    std::vector<std::unique_ptr<TqlrIndexItem>> placed;
+    placed.reserve(FItems.size());
+    std::size_t k = 0;
+    for (int j = 0; j <= kept; ++j) {
+        while (k < before.size() && before[k] <= j) placed.push_back(std::move(FItems[static_cast<std::size_t>(kept) + k++]));
+        if (j < kept) placed.push_back(std::move(FItems[static_cast<std::size_t>(j)]));
+    }
+    FItems.swap(placed);
+    if (FKeyIndex) FKeyIndex->PositionsStale = true;
 }
 
 TqlrIndexItem* TqlrCrossColumns::InsertItem(int index, const TqlrVariantArray& indexes)
@@ -145,9 +399,7 @@ TqlrIndexItem* TqlrCrossColumns::InsertItem(int index, const TqlrVariantArray& i
 
 TqlrCrossColumn* TqlrCrossColumns::Column(const TqlrVariantArray& indexes)
 {
-    int i = 0;
-    if (Find(indexes, i)) return Items(i);
-    return static_cast<TqlrCrossColumn*>(InsertItem(i, indexes));
+    return static_cast<TqlrCrossColumn*>(ItemOf(indexes));
 }
 
 TqlrIndexItem* TqlrCrossRows::InsertItem(int index, const TqlrVariantArray& indexes)
@@ -159,9 +411,7 @@ TqlrIndexItem* TqlrCrossRows::InsertItem(int index, const TqlrVariantArray& inde
 
 TqlrCrossRow* TqlrCrossRows::Row(const TqlrVariantArray& indexes)
 {
-    int i = 0;
-    if (Find(indexes, i)) return Items(i);
-    return static_cast<TqlrCrossRow*>(InsertItem(i, indexes));
+    return static_cast<TqlrCrossRow*>(ItemOf(indexes));
 }
 
 TqlrCellChain* TqlrCrossRow::GetCell(int index)
@@ -208,23 +458,38 @@ void TqlrCustomCrossView::AddValue(const TqlrVariantArray& rows, const TqlrVaria
     TqlrCrossColumn* column = FColumns->Column(FNoColumns ? nullKey : c);
     TqlrCrossRow* row = FRows->Row(FNoRows ? nullKey : r);
     TqlrCellChain* chain = row->GetCell(column->FCellIndex);
-    for (int i = 0; i < FCellLevels && i < static_cast<int>(chain->size()); ++i) {
-        rtl::Variant value = v[static_cast<std::size_t>(i)];
-        if (FCellFunctions[static_cast<std::size_t>(i)] == TqlrCrossFunction::cfCount)
-            value = rtl::Variant(value.IsNull() ? 0 : 1);
-        TqlrCrossCell& cell = (*chain)[static_cast<std::size_t>(i)];
-        if (cell.Value.IsNull()) {
-            cell.Value = value;
-        } else if (value.IsNull()) {
-            // Adding nothing keeps what the cell holds (Null would wipe it).
-        } else if (cell.Value.IsString()) {
-            const std::string x = rtl::VarToStr(cell.Value), s = rtl::VarToStr(value);
-            if (!AllowDuplicates && (kCrLf + x + kCrLf).find(kCrLf + s + kCrLf) != std::string::npos) continue;
-            cell.Value = rtl::Variant(x + kCrLf + s);
-        } else {
-            cell.Value = AddValues(cell.Value, value);
-        }
+    for (int i = 0; i < FCellLevels && i < static_cast<int>(chain->size()); ++i)
+        AccumulateCell((*chain)[static_cast<std::size_t>(i)], FCellFunctions[static_cast<std::size_t>(i)],
+                       v[static_cast<std::size_t>(i)]);
+}
+
+// One record's value into a cell by the level's function: Min and Max keep
+// the extreme, Avg keeps the sum and counts the values (the totals divide),
+// Count counts the non-Null values, the others add (texts join by lines).
+void TqlrCustomCrossView::AccumulateCell(TqlrCrossCell& cell, TqlrCrossFunction function, rtl::Variant value) const
+{
+    if (function == TqlrCrossFunction::cfCount) value = rtl::Variant(value.IsNull() ? 0 : 1);
+    if (cell.Value.IsNull()) {
+        cell.Value = value;
+        cell.Count = 1;
+        return;
     }
+    if (value.IsNull()) return;  // adding nothing keeps what the cell holds
+    if (function == TqlrCrossFunction::cfMin || function == TqlrCrossFunction::cfMax) {
+        const rtl::TVariantRelationship wanted = function == TqlrCrossFunction::cfMin
+                                                     ? rtl::TVariantRelationship::vrLessThan
+                                                     : rtl::TVariantRelationship::vrGreaterThan;
+        if (Relation(value, cell.Value) == wanted) cell.Value = value;
+        return;
+    }
+    if (cell.Value.IsString()) {
+        const std::string x = rtl::VarToStr(cell.Value), s = rtl::VarToStr(value);
+        if (!AllowDuplicates && (kCrLf + x + kCrLf).find(kCrLf + s + kCrLf) != std::string::npos) return;
+        cell.Value = rtl::Variant(x + kCrLf + s);
+        return;
+    }
+    cell.Value = AddValues(cell.Value, value);
+    if (function == TqlrCrossFunction::cfAvg) ++cell.Count;
 }
 
 rtl::Variant TqlrCustomCrossView::GetValue(int aRow, int aColumn, int aCell)
@@ -272,10 +537,19 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     if (items->Count() == 0) return;
     const bool unsorted = items->FSortOrder[0] == TqlrCrossSortOrder::soNone;
     const int n = items->FIndexesCount;
+    const int dataItems = items->Count();
     TqlrVariantArray last = items->Items(0)->FIndexes;
+    // Totals are appended as they come and moved before the data item they
+    // precede once at the end (one pass, where inserting each would move
+    // every item behind it).
+    std::vector<int> totalBefore;
     int i = 0;
     auto visibleTotal = [&](int k) {
         return k >= 0 && k < static_cast<int>(totalMemos.size()) && totalMemos[static_cast<std::size_t>(k)]->Visible();
+    };
+    auto addTotal = [&] {
+        items->InsertItem(items->Count(), last);
+        totalBefore.push_back(i);
     };
     auto emitGroupTotals = [&](const TqlrVariantArray& cur) {
         int j = -1;
@@ -296,11 +570,10 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
             last[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark + s);
             tree->AddValues(last, unsorted);
             last[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark);
-            items->InsertItem(i, last);
-            ++i;
+            addTotal();
         }
     };
-    while (i < items->Count()) {
+    while (i < dataItems) {
         const TqlrVariantArray cur = items->Items(i)->FIndexes;
         emitGroupTotals(cur);
         tree->AddValues(cur, unsorted);
@@ -314,8 +587,9 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
         last[0] = rtl::Variant(kTotalMark + s);
         tree->AddValues(last, unsorted);
         last[0] = rtl::Variant(kTotalMark);
-        items->InsertItem(i, last);
+        addTotal();
     }
+    items->PlaceAppended(dataItems, totalBefore);
 }
 
 void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)

@@ -47,6 +47,8 @@ using TqlrSortArray = std::array<TqlrCrossSortOrder, kCrossMaxLevels>;
 
 struct TqlrCrossCell {
     rtl::Variant Value = rtl::Variant::Null();
+    // The number of values an Avg cell holds the sum of (1 elsewhere); the
+    // totals write the summed counts of their group.
     int Count = 1;
 };
 // One value per cell level; the chain of a (row, column) pair.
@@ -60,12 +62,18 @@ public:
     TqlrVariantArray FIndexes;
 };
 
+class TqlrKeyIndex;
+
 class TqlrIndexCollection {
 public:
-    TqlrIndexCollection(int indexesCount, const TqlrSortArray& sort) : FIndexesCount(indexesCount), FSortOrder(sort) {}
-    virtual ~TqlrIndexCollection() = default;
+    TqlrIndexCollection(int indexesCount, const TqlrSortArray& sort);
+    virtual ~TqlrIndexCollection();
     int Count() const { return static_cast<int>(FItems.size()); }
-    TqlrIndexItem* Items(int i) const { return FItems[static_cast<std::size_t>(i)].get(); }
+    TqlrIndexItem* Items(int i) const
+    {
+        if (FOrderStale) PutInOrder();
+        return FItems[static_cast<std::size_t>(i)].get();
+    }
     // True and the item's index for an equal key, else False and the
     // position the key belongs at.
     bool Find(const TqlrVariantArray& indexes, int& index) const;
@@ -73,13 +81,31 @@ public:
     virtual TqlrIndexItem* InsertItem(int index, const TqlrVariantArray& indexes);
     // The level-by-level comparison of a stored key a with a searched key k.
     int Compare(const TqlrVariantArray& a, const TqlrVariantArray& k) const;
+    // Moves the items appended behind the first `kept` to their places in
+    // one pass: appended item k goes before kept item before[k] (behind the
+    // last for `kept`); before is ascending.
+    void PlaceAppended(int kept, const std::vector<int>& before);
 
     int FIndexesCount;
     TqlrSortArray FSortOrder;
 
 protected:
+    // The item of the key, created where Find places a new key when absent.
+    TqlrIndexItem* ItemOf(const TqlrVariantArray& indexes);
     virtual std::unique_ptr<TqlrIndexItem> NewItem() { return std::make_unique<TqlrIndexItem>(); }
-    std::vector<std::unique_ptr<TqlrIndexItem>> FItems;
+    // In arrival order while FOrderStale (grouped keys added by ItemOf);
+    // Items puts them in their order first.
+    mutable std::vector<std::unique_ptr<TqlrIndexItem>> FItems;
+
+private:
+    // Arrival and grouping orders find keys through a hash index instead of
+    // the linear search; sorted orders bisect.
+    TqlrKeyIndex* KeyIndex() const;
+    void DropKeyIndex() const;
+    void PutInOrder() const;
+    mutable std::unique_ptr<TqlrKeyIndex> FKeyIndex;
+    mutable bool FOrderStale = false;
+    const std::vector<std::string>* FAddingKey = nullptr;  // set while ItemOf adds
 };
 
 class TqlrCrossColumn : public TqlrIndexItem {
@@ -405,6 +431,7 @@ private:
         return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)] : nullptr;
     }
     std::vector<TqlrCrossFunction> Functions() const;
+    void AccumulateCell(TqlrCrossCell& cell, TqlrCrossFunction function, rtl::Variant value) const;
     void InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollection* items, bool showGrand,
                       const std::vector<TqlrCustomMemoView*>& totalMemos);
     void ComputeTotals(TqlrCrossHeader* tree, bool columnPass);

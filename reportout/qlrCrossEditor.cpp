@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ImgList.h"
 #include "platform/rtl/Files.h"
+#include "platform/sys/XdgFolders.h"
 #include "report/qlrRes.h"
 #include "reportout/qlrFormParts.h"
 
@@ -15,6 +17,59 @@ namespace {
 const char* const kFuncNames[] = {"None", "Sum", "Min", "Max", "Avg", "Count"};
 const char* const kSortNames[] = {"Asc", "Desc", "None", "Group"};
 const char* const kStyleFile = "crossstyles.xml";
+
+// Images of the designer's button list: "Save style...", data sets, fields.
+constexpr int kSaveStyleImage = 2, kDataSetImage = 53, kFieldImage = 54;
+constexpr gui::TColor kSwatchFrame = 12632256;  // light grey
+
+// Draws an image of the designer's button list at (x, y); a program that
+// carries no designer images gets a drawn stand-in of the same size.
+void DrawDesignerImage(gui::TCanvas* c, int x, int y, int index)
+{
+    try {
+        gui::TImageList& images = GetResources().GetMainButtonImages();
+        if (index < images.Count()) {
+            images.Draw(c, x, y, index);
+            return;
+        }
+    } catch (const rtl::Exception&) {
+        // no designer images in this program
+    }
+    c->Pen()->SetColor(gui::clGray);
+    c->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
+    c->Brush()->SetColor(gui::clWhite);
+    if (index == kFieldImage) {
+        c->Rectangle(x + 2, y + 5, x + 14, y + 11);
+        c->Brush()->SetColor(gui::clNavy);
+        c->FillRect(gui::TRect(x + 4, y + 7, x + 9, y + 9));
+        return;
+    }
+    c->Rectangle(x + 2, y + 2, x + 14, y + 14);
+    c->Brush()->SetColor(index == kDataSetImage ? gui::clNavy : gui::clGray);
+    c->FillRect(gui::TRect(x + 3, y + 3, x + 13, y + 6));
+    if (index == kDataSetImage)
+        for (int row = 8; row < 14; row += 3) {
+            c->MoveTo(x + 3, y + row);
+            c->LineTo(x + 13, y + row);
+        }
+}
+
+// The swatch of a style: the "column" colour above, the "cell" colour below.
+void DrawSwatch(gui::TCanvas* c, TqlrStyles* style)
+{
+    auto colour = [style](const char* kind) {
+        TqlrStyleItem* item = style->Find(kind);
+        return item && item->Color() != gui::clNone ? item->Color() : gui::clWindow;
+    };
+    c->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
+    c->Brush()->SetColor(colour("column"));
+    c->FillRect(gui::TRect(0, 0, 16, 8));
+    c->Brush()->SetColor(colour("cell"));
+    c->FillRect(gui::TRect(0, 8, 16, 16));
+    c->Brush()->SetStyle(gui::TBrushStyle::bsClear);
+    c->Pen()->SetColor(kSwatchFrame);
+    c->Rectangle(0, 0, 16, 16);
+}
 
 std::string ResOr(const char* name, const char* fallback)
 {
@@ -115,21 +170,21 @@ void TqlrCrossEditorForm::BuiltInStyles(TqlrStyleSheet& sheet)
     }
 }
 
+// The user's saved styles live in the configuration folder ($XDG_CONFIG_HOME,
+// else ~/.config), where both reading and "Save style..." look; the
+// program folder's file is the sheet shipped with the program.
 std::string TqlrCrossEditorForm::StyleFileToRead()
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        const std::string f = std::string(xdg) + "/" + kStyleFile;
-        if (rtl::FileExists(f)) return f;
-    }
+    const std::string own = StyleFileToWrite();
+    if (!own.empty() && rtl::FileExists(own)) return own;
     const std::string exe = gui::Application ? gui::Application->ExeName() : std::string();
     return rtl::ExtractFilePath(exe) + kStyleFile;
 }
 
 std::string TqlrCrossEditorForm::StyleFileToWrite()
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/" + kStyleFile;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.config/" + kStyleFile;
+    const std::string dir = sys::TXdgFolders::ConfigHome();
+    return dir.empty() ? std::string() : dir + kStyleFile;
 }
 
 // ---------------------------------------------------------------------- form
@@ -169,6 +224,10 @@ TqlrCrossEditorForm::TqlrCrossEditorForm(rtl::TComponent* owner, TqlrCustomCross
         ColumnsLB->Clear();
         CellsLB->Clear();
         ApplyStructure(DatasetCB, true);
+    };
+    DatasetCB->SetStyle(gui::TComboBoxStyle::csOwnerDrawFixed);
+    DatasetCB->OnDrawItem = [this](gui::TWinControl*, int i, const gui::TRect& r, gui::TOwnerDrawState state) {
+        DrawDataSetItem(i, r, state);
     };
     FieldsLB = MakeControl<gui::TListBox>(this, DatasetL, 8, 48, 164, 190);
 
@@ -270,11 +329,14 @@ TqlrCrossEditorForm::TqlrCrossEditorForm(rtl::TComponent* owner, TqlrCustomCross
         SortPopup->Items()->Add(item);
     }
     StylePopup = new gui::TPopupMenu(this);
+    FImages = std::make_unique<gui::TImageList>();
+    StylePopup->SetImages(FImages.get());
     auto* separator = new gui::TMenuItem(StylePopup);
     separator->SetCaption("-");
     StylePopup->Items()->Add(separator);
     auto* save = new gui::TMenuItem(StylePopup);
     save->SetCaption("Save style...");
+    save->SetImageIndex(0);
     save->OnClick = [this](rtl::TObject*) {
         std::string name;
         if (gui::InputQuery("Save style...", ResOr("crStName", "Style name:"), name)) SaveStyle(name);
@@ -294,10 +356,20 @@ TqlrCrossEditorForm::TqlrCrossEditorForm(rtl::TComponent* owner, TqlrCustomCross
     CancelB->SetModalResult(gui::mrCancel);
 }
 
-TqlrCrossEditorForm::~TqlrCrossEditorForm() = default;
+TqlrCrossEditorForm::~TqlrCrossEditorForm() { StylePopup->SetImages(nullptr); }
 
 void TqlrCrossEditorForm::BuildStyleMenu()
 {
+    FImages->Clear();
+    gui::TBitmap image(16, 16);
+    image.Canvas()->Brush()->SetColor(gui::clWhite);
+    image.Canvas()->FillRect(gui::TRect(0, 0, 16, 16));
+    DrawDesignerImage(image.Canvas(), 0, 0, kSaveStyleImage);
+    FImages->Add(&image);
+    for (int s = 0; s < FStyleSheet->Count(); ++s) {
+        DrawSwatch(image.Canvas(), FStyleSheet->Items(s));
+        FImages->Add(&image);
+    }
     gui::TMenuItem* items = StylePopup->Items();
     while (items->Count() > 0 && items->Items(0)->Caption() != "-") items->Delete(0);
     for (int s = 0; s < FStyleSheet->Count(); ++s) {
@@ -587,6 +659,31 @@ void TqlrCrossEditorForm::ListDragDrop(gui::TListBox* target, rtl::TObject* sour
     MoveItem(from, index, target, at);
 }
 
+void TqlrCrossEditorForm::KeyDown(uint16_t& key, gui::TShiftState shift)
+{
+    if (key == gui::VK_F1) {
+        key = 0;
+        GetResources().Help(this);
+        return;
+    }
+    gui::TForm::KeyDown(key, shift);
+}
+
+void TqlrCrossEditorForm::DrawDataSetItem(int index, const gui::TRect& r, gui::TOwnerDrawState state)
+{
+    gui::TCanvas* c = DatasetCB->GetCanvas();
+    if (!c || index < 0 || index >= DatasetCB->Items()->Count()) return;
+    const bool selected = state.Contains(gui::TOwnerDrawStateItem::odSelected);
+    const gui::TColor back = selected ? gui::clHighlight : gui::clWindow;
+    c->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
+    c->Brush()->SetColor(back);
+    c->FillRect(r);
+    DrawDesignerImage(c, r.Left, r.Top, kDataSetImage);
+    c->Brush()->SetColor(back);
+    c->Font()->SetColor(selected ? gui::clHighlightText : gui::clWindowText);
+    c->TextOut(r.Left + 20, r.Top + 1, (*DatasetCB->Items())[index]);
+}
+
 void TqlrCrossEditorForm::DrawItem(gui::TListBox* list, int index, const gui::TRect& r, gui::TOwnerDrawState state)
 {
     gui::TCanvas* c = list->GetCanvas();
@@ -600,6 +697,8 @@ void TqlrCrossEditorForm::DrawItem(gui::TListBox* list, int index, const gui::TR
     c->FillRect(r);
     const std::string text = (*list->Items())[index];
     if (list == FieldsLB) {
+        DrawDesignerImage(c, r.Left, r.Top, kFieldImage);
+        c->Brush()->SetColor(back);
         c->TextOut(r.Left + 20, r.Top + 1, text);
         return;
     }

@@ -19,6 +19,7 @@
 
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
@@ -86,15 +87,21 @@ public:
     // The ten built-in styles.
     static void BuiltInStyles(TqlrStyleSheet& sheet);
 
+    // The style menu's images: "Save style..." first, then one swatch per style.
+    gui::TImageList* StyleImages() const { return FImages.get(); }
+    void DrawDataSetItem(int index, const gui::TRect& r, gui::TOwnerDrawState state);
+    void DrawItem(gui::TListBox* list, int index, const gui::TRect& r, gui::TOwnerDrawState state);
+
 protected:
     void DoShow() override;
     void DoHide() override;
+    // F1 opens the form's help topic.
+    void KeyDown(uint16_t& key, gui::TShiftState shift) override;
 
 private:
     void Fill();
     void BuildStyleMenu();
     void FillLists();
-    void DrawItem(gui::TListBox* list, int index, const gui::TRect& r, gui::TOwnerDrawState state);
     void ListMouseDown(gui::TListBox* list, int x, int y);
     void ListMouseUp(gui::TListBox* list, int x, int y);
     // The selected item of the list dragged from goes to the list dropped on.
@@ -105,6 +112,7 @@ private:
     TqlrCustomCrossView* FCross;
     std::unique_ptr<TqlrCustomCrossView> FTempCross;
     std::unique_ptr<TqlrStyleSheet> FStyleSheet;
+    std::unique_ptr<gui::TImageList> FImages;
     gui::TListBox* FCurList = nullptr;
     int FCurIndex = -1;
     bool FUpdating = false;

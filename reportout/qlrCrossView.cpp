@@ -643,9 +643,10 @@ RTL_PUBLISHED(TqlrDBCrossView)
     using V = TqlrDBCrossView;
     c.Property("CellFields", &V::CellFields, [](V& v, rtl::TStringList* l) { v.CellFields()->Assign(l); });
     c.Property("ColumnFields", &V::ColumnFields, [](V& v, rtl::TStringList* l) { v.ColumnFields()->Assign(l); });
+    // The name is kept beside the reference, as on views.
     c.Property("DataSet", &V::DataSet, &V::SetDataSet);
     c.Property("DataSetName", &V::DataSetName, &V::SetDataSetName)
-        .Stored([](V& v) { return v.DataSet() == nullptr; });
+        .Stored([](V& v) { return !DataSetFoundByReference(v.DataSet(), v.Report()); });
     c.Property("RowFields", &V::RowFields, [](V& v, rtl::TStringList* l) { v.RowFields()->Assign(l); });
 }
 

@@ -3,6 +3,7 @@
 #include "reportout/qlrCtrls.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/gui/Messages.h"
 
@@ -119,10 +120,12 @@ void TqlrScrollWin::SetVertPage(int value)
 
 namespace {
 
-int Clamp(int value, int range, int page)
+// Worked out in 64 bits: a range near 2^31 less a negative page, or a
+// step past the end, must not wrap round to the other end.
+int Clamp(int64_t value, int range, int page)
 {
-    const int top = std::max(0, range - page);
-    return std::clamp(value, 0, top);
+    const int64_t top = std::max<int64_t>(0, int64_t{range} - page);
+    return static_cast<int>(std::clamp<int64_t>(value, 0, std::min<int64_t>(top, INT32_MAX)));
 }
 
 } // namespace
@@ -147,11 +150,15 @@ void TqlrScrollWin::SetVertPosition(int value)
 
 bool TqlrScrollWin::ScrollTarget(int code, int position, int range, int track, int& target) const
 {
+    // A step beyond the 32-bit range stops at its end.
+    auto step = [position](int by) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{position} + by, INT32_MIN, INT32_MAX));
+    };
     switch (code) {
-    case gui::SB_LINEUP: target = position - FSmallChange; return true;
-    case gui::SB_LINEDOWN: target = position + FSmallChange; return true;
-    case gui::SB_PAGEUP: target = position - FLargeChange; return true;
-    case gui::SB_PAGEDOWN: target = position + FLargeChange; return true;
+    case gui::SB_LINEUP: target = step(-FSmallChange); return true;
+    case gui::SB_LINEDOWN: target = step(FSmallChange); return true;
+    case gui::SB_PAGEUP: target = step(-FLargeChange); return true;
+    case gui::SB_PAGEDOWN: target = step(FLargeChange); return true;
     case gui::SB_THUMBPOSITION:
     case gui::SB_THUMBTRACK: target = track; return true;
     case gui::SB_TOP: target = 0; return true;

@@ -4,6 +4,7 @@
 
 #include "reportout/qlrExportPDF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -70,7 +71,6 @@ std::string XRefOffset(int64_t offset)
     return buf;
 }
 
-std::string Fixed(long double v) { return FloatToFixedText(2, '.', v); }
 
 std::string ObjectHeader(int n) { return std::to_string(n) + " 0 obj"; }
 std::string ObjectRef(int n) { return std::to_string(n) + " 0 R"; }
@@ -83,6 +83,13 @@ std::string Compress(const std::string& data)
 }
 
 } // namespace
+
+std::string PDFNumber(long double v)
+{
+    constexpr long double kLimit = 1e9L;
+    if (std::isnan(v)) v = 0;
+    return FloatToFixedText(2, '.', std::clamp(v, -kLimit, kLimit));
+}
 
 std::mutex& PDFExportLock()
 {
@@ -231,7 +238,7 @@ void TqlrPDFExport::FinishPage(TqlrReportPage* /*page*/, int /*index*/)
     Line("<<");
     Line("/Type /Page");
     Line("/Parent 1 0 R");
-    Line("/MediaBox [0 0 " + Fixed(FWidth) + " " + Fixed(FHeight) + " ]");
+    Line("/MediaBox [0 0 " + PDFNumber(FWidth) + " " + PDFNumber(FHeight) + " ]");
     Line("/Resources <<");
     Put("/Font << ");
     for (TqlrPDFFont* f : FPageFonts) Put(f->Name + " " + ObjectRef(f->Reference) + " ");
@@ -322,7 +329,7 @@ void TqlrPDFExport::Finish()
     const bool owned = FOwnStream != nullptr;
     FOwnStream.reset();
     pdf = nullptr;
-    if (OpenAfterExport && owned) gui::ShellOpen(FileName);
+    if (OpenAfterExport && owned) gui::ShellOpenOrTell(FileName, "The file was exported there.");
 }
 
 int TqlrPDFExport::ShowModal()

@@ -7,7 +7,10 @@
 // The rule a caller must know: the report's export driver calls ShowModal
 // (when ShowDialog), Start, then per page StartPage, ExportObject for each
 // object, FinishPage, and at the end Finish; a protected export turns
-// EmbeddedFonts on for good and an empty owner password takes the user's.
+// EmbeddedFonts on for good and an empty owner password takes the user's;
+// without EmbeddedFonts a font is still embedded when its text is more
+// than Latin characters drawn one glyph each (a reader's own fonts could
+// not draw it).
 //
 //     qlr::TqlrPDFExport pdf(form);
 //     pdf.ShowDialog = false;
@@ -17,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,9 +55,18 @@ public:
 
     std::unique_ptr<gui::TFont> SourceFont;
     std::shared_ptr<const gui::TFontProgram> Program;   // nullptr: no TrueType font at all
+    // One entry per code written, in order of first use: its glyph, the
+    // glyph's advance, the text the code stands for (the whole text of the
+    // glyph's cluster: several characters for a ligature, a surrogate pair
+    // for an emoji, a letter with its marks; empty for the further glyphs
+    // of a cluster) and the code itself.  A glyph is written as its own
+    // number; met again standing for another text it gets a code of its
+    // own (a free number, drawn through the CID-to-glyph map), so that
+    // every occurrence reads back as the text it was shaped from.
     std::vector<int> UsedAlphabet;
     std::vector<int> Widths;
-    std::vector<char16_t> UsedAlphabetUnicode;
+    std::vector<std::u16string> UsedAlphabetUnicode;
+    std::vector<int> UsedCodes;
     std::string Name;   // "/F" + index in the export's font list
     int Reference = 0;
     bool Saved = false;
@@ -71,10 +84,18 @@ public:
     // program has them, so a right-to-left phrase is shaped as one.
     std::vector<TRun> SplitRuns(std::u16string_view text) const;
 
-    // The glyph string of a line (one code unit per glyph, the glyph
-    // number), recording glyphs not seen before.  Text in the Symbol font is
-    // shaped as the Greek letters the report draws.
+    // The glyph string of a line (one code unit per glyph, its code),
+    // recording the glyphs and texts not seen before.  Text in the Symbol
+    // font is shaped as the Greek letters the report draws.
     std::u16string RemapString(std::u16string_view text, bool rightToLeft);
+    // True when a viewer could not draw the text with a font of its own by
+    // the map: a code stands for other than one Latin character drawn by
+    // its own glyph (shaped text, a ligature, another script, a code not
+    // its glyph number), or the program stands in for the font.
+    bool NeedsProgram() const { return FNeedsProgram; }
+    // The CID-to-glyph map (two bytes per code, big-endian); empty when
+    // every code is its glyph number.
+    std::string CIDToGIDMap() const;
     // The advance of the text as RemapString shapes it, in thousandths of
     // an em, and the number of its glyphs; nothing is recorded.
     std::pair<long double, int> Advance(std::u16string_view text, bool rightToLeft) const;
@@ -95,18 +116,32 @@ public:
 
 private:
     void ReadMetrics();
+    // The code of a glyph standing for a text, recorded when new.
+    int CodeFor(int glyph, int advance, const std::u16string& text);
+    int FreeCode();
+    // A Latin character that the font's own glyph draws.
+    bool StandardText(int glyph, const std::u16string& text) const;
     TMetrics FMetrics;
+    std::map<std::pair<int, std::u16string>, int> FCodes;   // glyph and text -> code
+    std::vector<bool> FCodeTaken = std::vector<bool>(0x10000);
+    int FNextFree = 0xFFFF;   // extra codes are taken from the top down
+    bool FNeedsProgram = false;
 };
 
 // The escaped PDF name of a font: blanks and delimiters as "#xx", ","
 // and "Bold"/"Italic" for the style, bytes above 127 as "#xx".
 std::string PDFFontName(const std::string& family, bool bold, bool italic);
+// A number as the PDF is written: two decimals and "."; always finite and
+// in plain notation, which is all a reader parses (NaN as 0, magnitudes
+// beyond 1e9 as 1e9, from a damaged or hostile prepared report).
+std::string PDFNumber(long double v);
 // Each code unit as four upper-case hexadecimal digits.
 std::string GlyphsToHex(std::u16string_view glyphs);
-// The ToUnicode map of glyphs to code units, at most 100 per bfchar block;
-// glyph 0 (a character the font lacks) and characters unknown are left out.
-std::string ToUnicodeMap(const std::string& cmapName, const std::vector<int>& glyphs,
-                         const std::vector<char16_t>& unicode);
+// The ToUnicode map of codes to their texts (UTF-16, several units where a
+// code stands for several), at most 100 per bfchar block; codes without a
+// text are left out.
+std::string ToUnicodeMap(const std::string& cmapName, const std::vector<int>& codes,
+                         const std::vector<std::u16string>& texts);
 
 // The base point and the two barbs of an arrow (points, PDF coordinates).
 struct TqlrPDFArrow {

@@ -16,10 +16,20 @@ namespace qlr {
 
 namespace {
 
-std::string F(long double v) { return FloatToFixedText(2, '.', v); }
+std::string F(long double v) { return PDFNumber(v); }
 std::string P(long double x, long double y) { return F(x) + " " + F(y); }
 
 constexpr double kKappa1 = 1.5522847498, kKappa0 = 0.4477152502;
+
+// The largest scale at which a picture of dx by dy units can be made: a
+// JPEG side holds at most 65,500 pixels, and a picture is kept within 32
+// million pixels (an object of a damaged report can be kilometres wide).
+long double PictureScaleLimit(long double dx, long double dy)
+{
+    constexpr long double kSide = 65500, kPixels = 32e6L;
+    const long double w = std::max<long double>(dx, 0) + 1, h = std::max<long double>(dy, 0) + 1;
+    return std::min({kSide / w, kSide / h, std::sqrt(kPixels / (w * h))});
+}
 
 } // namespace
 
@@ -274,8 +284,10 @@ void TqlrPDFExport::WriteImage(TqlrView* view)
         s = 2;
         shift = 2;
     }
-    const int bw = static_cast<int>(std::lround(s * dx)) + static_cast<int>(s);
-    const int bh = static_cast<int>(std::lround(s * dy)) + static_cast<int>(s);
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    s = std::min(s, PictureScaleLimit(dx, dy));
+    const int bw = static_cast<int>(std::lround(s * dx + s));
+    const int bh = static_cast<int>(std::lround(s * dy + s));
     if (bw <= 0 || bh <= 0) return;
     // A new bitmap is white.  Its pixels are kept 32 bits wide (without
     // alpha), the layout the JPEG encoder reads: a page-sized picture is not

@@ -4,10 +4,12 @@
 // descriptor, ToUnicode map, CID system information, descendant and
 // Type 0 font).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "platform/gui/FontService.h"
 #include "platform/gui/TextExtents.h"
@@ -103,28 +105,75 @@ std::pair<char32_t, std::size_t> CodePointAt(std::u16string_view s, std::size_t 
     return {c, 1};
 }
 
-// The character each glyph stands for: the one character it was shaped from
-// alone; a glyph of several characters (a ligature) or one of several glyphs
-// of a character gets the font's default character.  Judged per glyph, so a
-// ligature leaves the other glyphs of its line their characters: the map is
-// what search and copy read, and what a viewer without the embedded program
-// draws the text by.
-std::vector<char16_t> GlyphCharacters(const std::vector<gui::TFontProgram::TShapedGlyph>& glyphs,
-                                      std::u16string_view text, char16_t defaultChar)
+// The code points of a text in reverse order, surrogate pairs kept whole.
+std::u16string ReverseCodePoints(std::u16string_view text)
 {
-    std::map<int, int> glyphsOf;   // cluster start -> its glyph count
-    for (const auto& g : glyphs) ++glyphsOf[g.Cluster];
-    std::vector<char16_t> chars;
-    chars.reserve(glyphs.size());
-    for (const auto& g : glyphs) {
-        const auto it = glyphsOf.find(g.Cluster);
-        const auto next = std::next(it);
-        const int end = next == glyphsOf.end() ? static_cast<int>(text.size()) : next->first;
-        const bool single = it->second == 1 && end - g.Cluster == 1 && g.Cluster >= 0 &&
-                            static_cast<std::size_t>(g.Cluster) < text.size();
-        chars.push_back(single ? text[static_cast<std::size_t>(g.Cluster)] : defaultChar);
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = text.size(); i > 0;) {
+        std::size_t n = 1;
+        if (i >= 2 && text[i - 1] >= 0xDC00 && text[i - 1] <= 0xDFFF && text[i - 2] >= 0xD800 && text[i - 2] <= 0xDBFF)
+            n = 2;
+        i -= n;
+        out.append(text.substr(i, n));
     }
-    return chars;
+    return out;
+}
+
+// The text each glyph stands for: the whole text of its cluster (from the
+// cluster's first code unit to the next cluster's) for one glyph of the
+// cluster, the widest (a base rather than its zero-width marks), nothing
+// for the others.  A ligature stands for all its letters, an emoji for its
+// surrogate pair, a letter with a mark the font has no glyph for for both.
+// The characters of a glyph are listed as they lie from left to right: a
+// right-to-left cluster's in reverse, so that a reader putting the line
+// into reading order turns them with the rest of it.
+std::vector<std::u16string> ClusterTexts(const std::vector<gui::TFontProgram::TShapedGlyph>& glyphs,
+                                         std::u16string_view text)
+{
+    // A map target is read by common readers as one token of at most 256
+    // characters: a longer cluster text (a letter under dozens of marks) is
+    // cut at characters into pieces of 60 units, spread over the cluster's
+    // further glyphs.
+    constexpr std::size_t kMaxTarget = 60;
+    std::set<int> starts;
+    for (const auto& g : glyphs) starts.insert(g.Cluster);
+    std::map<int, std::vector<std::size_t>> members;   // cluster start -> its glyphs, the carrier first
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        std::vector<std::size_t>& m = members[glyphs[i].Cluster];
+        m.push_back(i);
+        if (glyphs[i].Advance > glyphs[m.front()].Advance) std::swap(m.front(), m.back());
+    }
+    std::vector<std::u16string> texts(glyphs.size());
+    for (auto& [start, m] : members) {
+        const auto next = starts.upper_bound(start);
+        const int end = next == starts.end() ? static_cast<int>(text.size()) : *next;
+        if (start < 0 || start >= end || end > static_cast<int>(text.size())) continue;
+        // The carrier stays first, the others in glyph order.
+        std::sort(m.begin() + 1, m.end());
+        const std::u16string_view cluster =
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+        const std::u16string whole = glyphs[m.front()].RightToLeft ? ReverseCodePoints(cluster) : std::u16string(cluster);
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < m.size() && from < whole.size(); ++k) {
+            std::size_t n = std::min(kMaxTarget, whole.size() - from);
+            if (n < whole.size() - from && whole[from + n - 1] >= 0xD800 && whole[from + n - 1] <= 0xDBFF) --n;
+            texts[m[k]] = whole.substr(from, n);
+            from += n;
+        }
+    }
+    return texts;
+}
+
+// The characters of the Windows Latin code page: what a viewer's own fonts
+// can be counted on to draw.
+bool IsLatinText(char16_t c)
+{
+    static const char16_t kHigh[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                     0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return true;
+    return std::find(std::begin(kHigh), std::end(kHigh), c) != std::end(kHigh);
 }
 
 } // namespace
@@ -162,24 +211,59 @@ std::u16string TqlrPDFFont::RemapString(std::u16string_view text, bool rightToLe
     // The glyphs of one line hold at most three per character.
     const std::size_t limit = 3 * drawn.size();
     if (glyphs.size() > limit) glyphs.resize(limit);
-    const std::vector<char16_t> chars = GlyphCharacters(glyphs, drawn, FMetrics.DefaultChar);
-    const double k = 1000.0 / Program->UnitsPerEm();
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const auto& g = glyphs[i];
-        bool known = false;
-        for (int u : UsedAlphabet)
-            if (u == g.Glyph) {
-                known = true;
-                break;
-            }
-        if (!known) {
-            UsedAlphabet.push_back(g.Glyph);
-            Widths.push_back(static_cast<int>(std::lround(g.Advance * k)));
-            UsedAlphabetUnicode.push_back(chars[i]);
-        }
-        result += static_cast<char16_t>(g.Glyph);
-    }
+    const std::vector<std::u16string> texts = ClusterTexts(glyphs, drawn);
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        result += static_cast<char16_t>(CodeFor(glyphs[i].Glyph, glyphs[i].Advance, texts[i]));
     return result;
+}
+
+int TqlrPDFFont::CodeFor(int glyph, int advance, const std::u16string& text)
+{
+    const auto key = std::make_pair(glyph, text);
+    if (const auto it = FCodes.find(key); it != FCodes.end()) return it->second;
+    int code = glyph >= 0 && glyph < 0x10000 && !FCodeTaken[static_cast<std::size_t>(glyph)] ? glyph : FreeCode();
+    if (code < 0) {
+        // Every code is taken: the glyph's first code, read as its first text.
+        const auto it = std::find(UsedAlphabet.begin(), UsedAlphabet.end(), glyph);
+        return it == UsedAlphabet.end() ? 0 : UsedCodes[static_cast<std::size_t>(it - UsedAlphabet.begin())];
+    }
+    FCodeTaken[static_cast<std::size_t>(code)] = true;
+    FCodes.emplace(key, code);
+    UsedAlphabet.push_back(glyph);
+    Widths.push_back(static_cast<int>(std::lround(advance * 1000.0 / Program->UnitsPerEm())));
+    UsedAlphabetUnicode.push_back(text);
+    UsedCodes.push_back(code);
+    if (code != glyph || Fallback || !StandardText(glyph, text)) FNeedsProgram = true;
+    return code;
+}
+
+int TqlrPDFFont::FreeCode()
+{
+    while (FNextFree >= 0 && FCodeTaken[static_cast<std::size_t>(FNextFree)]) --FNextFree;
+    return FNextFree;
+}
+
+bool TqlrPDFFont::StandardText(int glyph, const std::u16string& text) const
+{
+    return text.size() == 1 && IsLatinText(text[0]) && glyph != 0 && Program->GlyphIndex(text[0]) == glyph;
+}
+
+std::string TqlrPDFFont::CIDToGIDMap() const
+{
+    int last = -1;
+    bool identity = true;
+    for (std::size_t i = 0; i < UsedCodes.size(); ++i) {
+        last = std::max(last, UsedCodes[i]);
+        identity = identity && UsedCodes[i] == UsedAlphabet[i];
+    }
+    if (identity) return {};
+    std::string map(2 * static_cast<std::size_t>(last + 1), '\0');
+    for (std::size_t i = 0; i < UsedCodes.size(); ++i) {
+        const auto at = 2 * static_cast<std::size_t>(UsedCodes[i]);
+        map[at] = static_cast<char>((UsedAlphabet[i] >> 8) & 0xFF);
+        map[at + 1] = static_cast<char>(UsedAlphabet[i] & 0xFF);
+    }
+    return map;
 }
 
 std::pair<long double, int> TqlrPDFFont::Advance(std::u16string_view text, bool rightToLeft) const
@@ -243,8 +327,8 @@ std::string GlyphsToHex(std::u16string_view glyphs)
     return s;
 }
 
-std::string ToUnicodeMap(const std::string& cmapName, const std::vector<int>& glyphs,
-                         const std::vector<char16_t>& unicode)
+std::string ToUnicodeMap(const std::string& cmapName, const std::vector<int>& codes,
+                         const std::vector<std::u16string>& texts)
 {
     std::string s;
     auto line = [&s](const std::string& t) { s += t + "\r\n"; };
@@ -261,17 +345,18 @@ std::string ToUnicodeMap(const std::string& cmapName, const std::vector<int>& gl
     line("1 begincodespacerange");
     line("<0000> <FFFF>");
     line("endcodespacerange");
-    // Glyph 0 stands for any character the font lacks: it maps to none.
     std::vector<std::size_t> mapped;
-    for (std::size_t i = 0; i < glyphs.size() && i < unicode.size(); ++i)
-        if (glyphs[i] != 0 && unicode[i] != 0) mapped.push_back(i);
+    for (std::size_t i = 0; i < codes.size() && i < texts.size(); ++i)
+        if (!texts[i].empty()) mapped.push_back(i);
     // A bfchar block holds at most 100 mappings.
     for (std::size_t start = 0; start < mapped.size(); start += 100) {
         const std::size_t end = std::min(mapped.size(), start + 100);
         line(std::to_string(end - start) + " beginbfchar");
         for (std::size_t k = start; k < end; ++k) {
             const std::size_t i = mapped[k];
-            line("<" + Hex4(static_cast<unsigned>(glyphs[i])) + "> <" + Hex4(unicode[i]) + ">");
+            std::string target;
+            for (char16_t u : texts[i]) target += Hex4(u);
+            line("<" + Hex4(static_cast<unsigned>(codes[i])) + "> <" + target + ">");
         }
         line("endbfchar");
     }
@@ -310,8 +395,12 @@ void TqlrPDFExport::WriteFontObjects(TqlrPDFFont& font)
     std::string name = font.GetFontName();
     const std::string cmapName = rtl::StringReplace(name, ",", "+");
     const auto& m = font.Metrics();
+    // A font whose text a viewer's own fonts could not draw from the map is
+    // embedded whatever the option says: the reader sees what the preview
+    // showed.
+    const bool embed = EmbeddedFonts || font.NeedsProgram();
     int f = 0;
-    if (EmbeddedFonts) {
+    if (embed) {
         f = NewObject();
         Line(std::to_string(f) + " 0 obj");
         std::string program;
@@ -334,7 +423,7 @@ void TqlrPDFExport::WriteFontObjects(TqlrPDFFont& font)
     Line("/Flags 32");
     Line("/FontBBox [" + std::to_string(m.BBoxLeft) + " " + std::to_string(m.BBoxBottom) + " " +
          std::to_string(m.BBoxRight) + " " + std::to_string(m.BBoxTop) + " ]");
-    Line("/ItalicAngle " + FloatToFixedText(2, '.', m.ItalicAngle));
+    Line("/ItalicAngle " + PDFNumber(m.ItalicAngle));
     Line("/Ascent " + std::to_string(m.Ascent));
     Line("/Descent " + std::to_string(m.Descent));
     Line("/Leading " + std::to_string(m.Leading));
@@ -343,15 +432,22 @@ void TqlrPDFExport::WriteFontObjects(TqlrPDFFont& font)
     Line("/AvgWidth " + std::to_string(m.AvgWidth));
     Line("/MxWidth " + std::to_string(m.MaxWidth));
     Line("/MissingWidth " + std::to_string(m.AvgWidth));
-    if (EmbeddedFonts) Line("/FontFile2 " + std::to_string(f) + " 0 R");
+    if (embed) Line("/FontFile2 " + std::to_string(f) + " 0 R");
     Line(">>");
     Line("endobj");
 
     const int u = NewObject();
     Line(std::to_string(u) + " 0 obj");
-    const std::string map = ToUnicodeMap(cmapName, font.UsedAlphabet,
-                                         font.UsedAlphabetUnicode);
-    WriteStreamObject(u, map, Compressed, true);
+    WriteStreamObject(u, ToUnicodeMap(cmapName, font.UsedCodes, font.UsedAlphabetUnicode), Compressed, true);
+
+    // Codes other than their glyph numbers are drawn through a map.
+    const std::string cidToGid = embed ? font.CIDToGIDMap() : std::string();
+    int g = 0;
+    if (!cidToGid.empty()) {
+        g = NewObject();
+        Line(std::to_string(g) + " 0 obj");
+        WriteStreamObject(g, cidToGid, Compressed, false);
+    }
 
     const int s = NewObject();
     Line(std::to_string(s) + " 0 obj");
@@ -368,9 +464,10 @@ void TqlrPDFExport::WriteFontObjects(TqlrPDFFont& font)
     Line("/BaseFont /" + name);
     Line("/CIDSystemInfo " + std::to_string(s) + " 0 R");
     Line("/FontDescriptor " + std::to_string(d) + " 0 R");
+    if (g) Line("/CIDToGIDMap " + std::to_string(g) + " 0 R");
     Put("/W [ ");
-    for (std::size_t i = 0; i < font.UsedAlphabet.size(); ++i)
-        Put(std::to_string(font.UsedAlphabet[i]) + " [" + std::to_string(font.Widths[i]) + "] ");
+    for (std::size_t i = 0; i < font.UsedCodes.size(); ++i)
+        Put(std::to_string(font.UsedCodes[i]) + " [" + std::to_string(font.Widths[i]) + "] ");
     Line("]");
     Line(">>");
     Line("endobj");

@@ -319,6 +319,21 @@ void TqlrPreview::MouseWheelScroll(int delta, bool horz, bool zoom)
         FWorkspace->SetVertPosition(FWorkspace->VertPosition() - sign * 20);
 }
 
+// The largest zoom whose layout the workspace's pixel positions and scroll
+// ranges still hold: all pages in one row or one column stay below 2^30
+// pixels (a larger zoom would wrap the positions round, and "Last" would
+// land on the first page).
+long double TqlrPreview::LargestZoom()
+{
+    long double width = 0, height = 0;
+    for (int i = 0, count = PageCount(); i < count; ++i) {
+        const gui::TPoint s = PreviewPages->GetPageSize(i);
+        width += std::max(s.X, 1) + LayoutGap;
+        height += std::max(s.Y, 1) + LayoutGap;
+    }
+    return static_cast<long double>(1 << 30) / std::max({width, height, 1.0L});
+}
+
 void TqlrPreview::RelayoutPages()
 {
     if (FLocked || PageCount() == 0) return;
@@ -336,6 +351,7 @@ void TqlrPreview::RelayoutPages()
     } else if (FZoomMode == TqlrZoomMode::zmPageWidth) {
         FZoom = static_cast<long double>(FWorkspace->Width() - sbw - LayoutGap) / size.X;
     }
+    FZoom = std::min(FZoom, LargestZoom());
     FThumbnail->SetDoubleBuffered(true);
     FWorkspace->SetZoom(FZoom);
     FThumbnail->SetZoom(0.1L);

@@ -82,6 +82,7 @@ public:
     void ShowMessage(const std::string& text);
     void MouseWheelScroll(int delta, bool horz, bool zoom);
     void RelayoutPages();
+    long double LargestZoom();
     // The outline tree from the prepared pages' outline: per node its text,
     // image index = page, state index = top.
     void RebuildOutlineTree();

@@ -24,5 +24,6 @@ extern std::string STooManyParams;         // "Too many actual parameters"
 extern std::string SLeftCantAssigned;      // "Left side cannot be assigned to"
 extern std::string SForError;              // "For loop variable must be numeric variable"
 extern std::string SEventError;            // "Event handler must be a procedure"
+extern std::string SNoObject;              // "Object is nil or freed: %s"
 
 } // namespace qs

@@ -26,6 +26,12 @@ namespace qs {
 constexpr int kMaxGrammarDepth = 200000;
 constexpr std::uintptr_t kMaxGrammarStack = 4u << 20;
 const char* const kNestingTooDeep = "Nesting too deep";
+// Compiling takes some 150 bytes of memory per byte of script text (the
+// intermediate code, then the statements built from it); a longer text is
+// refused with a compile error, so that a runaway script cannot take
+// gigabytes.  Scripts people write stay far below it.
+constexpr size_t kMaxScriptSource = 4u << 20;
+const char* const kScriptTooLarge = "Script too large (more than 4 MB)";
 
 struct TqsGrammarElem {
     enum Kind {
@@ -471,6 +477,15 @@ bool TqsILParser::MakeILScript(const std::string& Text)
     FErrTerm = false;
     FDepth = 0;
     FFurthest = 1;
+    if (Text.size() > kMaxScriptSource) {
+        FErrMsg = kScriptTooLarge;
+        FErrPosText = "1:1";
+        if (FProgram) {
+            FProgram->SetErrorMsg(FErrMsg);
+            FProgram->SetErrorPos(FErrPosText);
+        }
+        return false;
+    }
     FParser.SetText(Text);
     // Language directive: "#language <name>" on the first line.
     if (!Text.empty() && Text[0] == '#') {
@@ -518,11 +533,18 @@ bool TqsILParser::MakeILScript(const std::string& Text)
     }
     bool result = false;
     if (ok && FErrMsg.empty()) {
+        // Each line is let go as soon as it is copied, so that the lines
+        // and the text never both hold the whole code.
+        size_t size = 64;
+        for (const std::string& l : FLines) size += l.size() + 1;
         std::string il = "<?xml version=\"1.0\"?>\n<program>\n";
-        for (const std::string& l : FLines) {
+        il.reserve(size);
+        for (std::string& l : FLines) {
             il += l;
             il += '\n';
+            std::string().swap(l);
         }
+        std::vector<std::string>().swap(FLines);
         il += "</program>\n";
         FILScript.LoadFromString(il);
         if (FGrammar->types) FILScript.Root()->Add()->Assign(FGrammar->types);

@@ -79,6 +79,7 @@ private:
     void DoConst(TqsXMLItem* E, TqsScript* P);
     // Statements, one step per kind of element.
     void DoStatement(TqsXMLItem* E, TqsScript* P, TqsStatement* L);
+    void ReleaseConverted(TqsXMLItem* E, const std::string& AKind);
     void DoStatements(TqsXMLItem* E, TqsScript* P, TqsStatement* L);
     void DoAssign(TqsXMLItem* E, TqsScript* P, TqsStatement* L);
     void AddAssignment(const std::string& text, const std::string& target, const std::string& pos, TqsXMLItem* X,

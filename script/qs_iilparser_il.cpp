@@ -620,6 +620,23 @@ void TqsILParser::DoStatement(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     for (const auto& [kind, step] : kKinds)
         if (n == kind) {
             (this->*step)(E, P, L);
+            ReleaseConverted(E, n);
+            return;
+        }
+}
+
+// An executable statement's code is not looked at again once its statement
+// is built: its elements go at once, so that the code of a long script and
+// its statements do not both stay whole in memory.  Declarations, routines,
+// units and with statements keep theirs.
+void TqsILParser::ReleaseConverted(TqsXMLItem* E, const std::string& AKind)
+{
+    static const char* const kExecutable[] = {"assignstmt", "callstmt",   "ifstmt",    "casestmt",
+                                              "forstmt",    "vbforstmt",  "cppforstmt", "whilestmt",
+                                              "repeatstmt", "trystmt",    "compoundstmt"};
+    for (const char* k : kExecutable)
+        if (AKind == k) {
+            E->Clear();
             return;
         }
 }

@@ -389,6 +389,12 @@ public:
     void SetProg(TqsScript* p) { FProgram = p; }
 
 protected:
+    // The object this member applies to; nullptr for a class-level use (the
+    // member stands first in its designator, or follows a bare class name).
+    // Raises SNoObject when it follows anything else that holds no live
+    // object: nil, a freed object, a number that is no object's handle.
+    rtl::TObject* Instance() const;
+
     TqsCustomVariable* FParentRef = nullptr;
     Variant FParentValue;
     TqsScript* FProgram = nullptr;
@@ -455,10 +461,11 @@ class TqsComponentHelper : public TqsCustomHelper {
 public:
     explicit TqsComponentHelper(rtl::TComponent* AComponent);
     Variant GetValue() override;
-    rtl::TComponent* Component() const { return FComponent; }
+    // nullptr once the component is freed.
+    rtl::TComponent* Component() const;
 
 private:
-    rtl::TComponent* FComponent;
+    Variant FComponent;
 };
 
 class TqsCustomEvent;
@@ -654,6 +661,20 @@ public:
 protected:
     // Runs the items as a compound statement.
     void ExecuteList();
+    // A loop's poll of the host: called at the start of every iteration, it
+    // notifies the host with the loop's own position when the iteration
+    // before notified it of nothing (an empty body), so that the line hook
+    // meets every iteration and can stop an endless empty loop.
+    class TLoopPoll {
+    public:
+        explicit TLoopPoll(TqsStatement* ALoop) : FLoop(ALoop) {}
+        void Iteration();
+
+    private:
+        TqsStatement* FLoop;
+        uint64_t FMark = 0;
+        bool FStarted = false;
+    };
     TqsScript* FProgram;
     std::string FSourcePos;
     std::string FUnitName;

@@ -1,6 +1,7 @@
 // Class descriptors, their members and the call-handler conventions through
 // which scripts reach host objects.
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
@@ -24,6 +25,18 @@ rtl::TObject* InstanceOf(const Variant& v)
 
 } // namespace
 
+rtl::TObject* TqsCustomHelper::Instance() const
+{
+    rtl::TObject* instance = InstanceOf(FParentValue);
+    if (instance || !FParentRef) return instance;
+    const bool noValue = FParentValue.IsNull() || FParentValue.IsEmpty();
+    if (noValue && dynamic_cast<TqsClassVariable*>(FParentRef)) return nullptr;
+    // Free on nil does nothing, as it does in the host language.
+    const bool nil = noValue || (FParentValue.IsNumeric() && FParentValue.AsInt64() == 0);
+    if (nil && FUppercaseName == "FREE") return nullptr;
+    throw rtl::Exception(rtl::Format(SNoObject, FName));
+}
+
 // --- property -------------------------------------------------------------------------
 
 TqsPropertyHelper::TqsPropertyHelper(const std::string& AName, TqsVarType ATyp, const std::string& ATypeName,
@@ -36,7 +49,7 @@ Variant TqsPropertyHelper::GetValue()
 {
     using rtl::TTypeKind;
     Variant result = Variant::Null();
-    rtl::TObject* instance = InstanceOf(FParentValue);
+    rtl::TObject* instance = Instance();
     if (FIsPublished && instance) {
         if (const rtl::TPropInfo* p = rtl::GetPropInfo(instance, FName)) {
             switch (p->Kind()) {
@@ -78,7 +91,7 @@ void TqsPropertyHelper::SetValue(const Variant& value)
 {
     using rtl::TTypeKind;
     if (FIsReadOnly) return;
-    rtl::TObject* instance = InstanceOf(FParentValue);
+    rtl::TObject* instance = Instance();
     if (FIsPublished) {
         if (!instance) return;
         const rtl::TPropInfo* p = rtl::GetPropInfo(instance, FName);
@@ -148,7 +161,7 @@ const rtl::TClassInfo* TqsMethodHelper::ConstructedClass() const
 
 Variant TqsMethodHelper::GetValue()
 {
-    rtl::TObject* instance = InstanceOf(FParentValue);
+    rtl::TObject* instance = Instance();
     std::string name = FUppercaseName;
     if (FIndexMethod) name += ".GET";
     if (OnCall) {
@@ -165,7 +178,7 @@ Variant TqsMethodHelper::GetValue()
 void TqsMethodHelper::SetValue(const Variant& value)
 {
     if (!FIndexMethod) return;
-    rtl::TObject* instance = InstanceOf(FParentValue);
+    rtl::TObject* instance = Instance();
     std::string name = FUppercaseName + ".SET";
     if (OnCall) {
         Variant arr = rtl::VarArrayCreate({0, Count()}, rtl::varVariant);
@@ -186,12 +199,20 @@ void TqsMethodHelper::SetValue(const Variant& value)
 
 // --- component and event members -------------------------------------------------------------
 
+// The component's handle is taken now: once the component is freed it
+// reads back as nil, where the pointer would dangle.
 TqsComponentHelper::TqsComponentHelper(rtl::TComponent* AComponent)
-    : TqsCustomHelper(AComponent->Name(), fvtClass, AComponent->ClassName()), FComponent(AComponent)
+    : TqsCustomHelper(AComponent->Name(), fvtClass, AComponent->ClassName()),
+      FComponent(Variant::FromObject(AComponent))
 {
 }
 
-Variant TqsComponentHelper::GetValue() { return Variant::FromObject(FComponent); }
+rtl::TComponent* TqsComponentHelper::Component() const
+{
+    return dynamic_cast<rtl::TComponent*>(FComponent.AsObject());
+}
+
+Variant TqsComponentHelper::GetValue() { return FComponent; }
 
 TqsEventHelper::TqsEventHelper(const std::string& AName, const rtl::TClassInfo* AClass, TqsEventClass AEvent)
     : TqsCustomHelper(AName, fvtString, ""), FClassRef(AClass), FEvent(AEvent)
@@ -200,7 +221,7 @@ TqsEventHelper::TqsEventHelper(const std::string& AName, const rtl::TClassInfo* 
 
 void TqsEventHelper::SetValue(const Variant& value)
 {
-    rtl::TObject* instance = InstanceOf(FParentValue);
+    rtl::TObject* instance = Instance();
     if (!instance) return;
     const rtl::TPropInfo* prop = rtl::GetPropInfo(instance, FName);
     std::string s = rtl::VarToStr(value);

@@ -13,6 +13,9 @@ namespace qs {
 
 namespace {
 thread_local int64_t gStepsLeft = -1;
+// Run-line notices given on this thread; loops compare it to tell an
+// iteration that ran no statement.
+thread_local uint64_t gLineNotices = 0;
 }
 
 void SetStepLimit(int64_t steps) { gStepsLeft = steps; }
@@ -276,11 +279,19 @@ TqsStatement::TqsStatement(TqsScript* AProgram, const std::string& UnitName, con
 void TqsStatement::RunLine()
 {
     CountStep();
+    ++gLineNotices;
     for (TqsScript* p = FProgram; p; p = p->Parent())
         if (p->OnRunLine) {
             p->OnRunLine(FProgram, FUnitName, FSourcePos);
             return;
         }
+}
+
+void TqsStatement::TLoopPoll::Iteration()
+{
+    if (FStarted && gLineNotices == FMark) FLoop->RunLine();
+    FStarted = true;
+    FMark = gLineNotices;
 }
 
 void TqsStatement::ExecuteList()
@@ -470,7 +481,10 @@ void TqsRepeatStmt::Execute()
     RunLine();
     if (FProgram->FTerminated) return;
     TqsScript* p = FProgram;
+    TLoopPoll poll(this);
     for (;;) {
+        poll.Iteration();
+        if (p->FTerminated) break;
         CountStep();
         ExecuteList();
         if (p->FBreakCalled || p->FExitCalled || p->FTerminated) break;
@@ -488,7 +502,9 @@ void TqsWhileStmt::Execute()
     RunLine();
     if (FProgram->FTerminated) return;
     TqsScript* p = FProgram;
+    TLoopPoll poll(this);
     for (;;) {
+        poll.Iteration();
         if (p->FTerminated) break;
         CountStep();
         if (!FCondition->GetValue().AsBoolean()) break;
@@ -513,10 +529,13 @@ void TqsForStmt::Execute()
     TqsScript* p = FProgram;
     if (p->FTerminated) return;
     auto* var = static_cast<TqsVariable*>(FVariable);
+    TLoopPoll poll(this);
     // 64-bit counter: a bound at the end of the integer range ends the loop
     // instead of overflowing.
     if (!FDown) {
         for (int64_t i = b; i <= e; ++i) {
+            poll.Iteration();
+            if (p->FTerminated) break;
             CountStep();
             var->SetStored(Variant(static_cast<int32_t>(i)));
             ExecuteList();
@@ -525,6 +544,8 @@ void TqsForStmt::Execute()
         }
     } else {
         for (int64_t i = b; i >= e; --i) {
+            poll.Iteration();
+            if (p->FTerminated) break;
             CountStep();
             var->SetStored(Variant(static_cast<int32_t>(i)));
             ExecuteList();
@@ -553,7 +574,10 @@ void TqsVbForStmt::Execute()
     if (p->FTerminated) return;
     auto* var = static_cast<TqsVariable*>(FVariable);
     Variant i = b;
+    TLoopPoll poll(this);
     while (down ? i >= e : i <= e) {
+        poll.Iteration();
+        if (p->FTerminated) break;
         CountStep();
         var->SetStored(i);
         ExecuteList();
@@ -584,7 +608,9 @@ void TqsCppForStmt::Execute()
     if (p->FTerminated) return;
     FFirstStmt->Execute();
     if (p->FTerminated) return;
+    TLoopPoll poll(this);
     for (;;) {
+        poll.Iteration();
         if (p->FTerminated) break;
         CountStep();
         if (!FExpression->GetValue().AsBoolean()) break;

@@ -354,6 +354,10 @@ private:
 
     std::vector<TUtf8XmlNode*>& ChildList();
     void ResolveEntities();
+    // Destroys every child for which ADrop is true, in one pass.
+    void DeleteChildrenWhere(const std::function<bool(const TUtf8XmlNode*)>& ADrop);
+    // Destroys the child just appended, when it is ANode.
+    void DeleteLastChild(const TUtf8XmlNode* ANode);
 
     std::string FName;
     std::string FValue;

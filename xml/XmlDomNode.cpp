@@ -322,6 +322,24 @@ void TUtf8XmlNode::NodeDelete(int Index)
     delete node;
 }
 
+void TUtf8XmlNode::DeleteChildrenWhere(const std::function<bool(const TUtf8XmlNode*)>& ADrop)
+{
+    if (!FNodes) return;
+    auto kept = FNodes->begin();
+    for (TUtf8XmlNode* node : *FNodes) {
+        if (ADrop(node))
+            delete node;
+        else
+            *kept++ = node;
+    }
+    FNodes->erase(kept, FNodes->end());
+}
+
+void TUtf8XmlNode::DeleteLastChild(const TUtf8XmlNode* ANode)
+{
+    if (NodeCount() > 0 && FNodes->back() == ANode) NodeDelete(NodeCount() - 1);
+}
+
 int TUtf8XmlNode::NodeRemove(TUtf8XmlNode* ANode)
 {
     int index = NodeIndexOf(ANode);

@@ -339,7 +339,7 @@ TXmlParser::TStep TXmlParser::StepElement(TFrame& F, TUtf8XmlNode*& AChild, TBeg
         TUtf8XmlNode* child = BeginChild(F, AChild, AChildBegin);
         if (!child) return sChild;
         if (FDoc && FDoc->FDropCommentsOnParse && child->FElementType == xeComment)
-            F.Node->NodeRemove(child);
+            F.Node->DeleteLastChild(child);
     }
 }
 
@@ -360,7 +360,7 @@ TXmlParser::TStep TXmlParser::StepDtd(TFrame& F, TUtf8XmlNode*& AChild, TBegin& 
         TUtf8XmlNode* child = BeginChild(F, AChild, AChildBegin);
         if (!child) return sChild;
         // Stray text between the declarations gives no node.
-        if (child->IsClear()) F.Node->NodeRemove(child);
+        if (child->IsClear()) F.Node->DeleteLastChild(child);
     }
 }
 
@@ -393,7 +393,7 @@ void TXmlParser::ParseNode(TUtf8XmlNode* ANode)
             Completed(done);
             if (!stack.empty() && !stack.back().Dtd && FDoc && FDoc->FDropCommentsOnParse &&
                 done->FElementType == xeComment)
-                stack.back().Node->NodeRemove(done);
+                stack.back().Node->DeleteLastChild(done);
         }
     } catch (...) {
         // Every node that the error ends is reported as loaded, innermost
@@ -463,7 +463,7 @@ void TXmlParser::ParseTopLevel(TsdCodecStream* ACodec)
         if (ACodec && node->FElementType == xeDeclaration &&
             XmlSameName(node->AttributeByName("encoding"), "UTF-8"))
             ACodec->SetEncoding(seUTF8);
-        if (node->IsClear()) list->NodeRemove(node);
+        if (node->IsClear()) list->DeleteLastChild(node);
         if (FSrc.Delivered() == delivered && FSrc.Position() == position) break;  // no progress
     } while (!FSrc.AtEnd());
     Progress(FSrc.Size());

@@ -108,20 +108,19 @@ std::string TUtf8XmlNode::CascadedName() const
 
 void TUtf8XmlNode::DeleteEmptyNodes()
 {
-    // Post-order, children from the last to the first.
-    std::vector<std::pair<TUtf8XmlNode*, int>> stack{{this, NodeCount() - 1}};
+    // Post-order: when a node is done its children are done too, and its
+    // empty ones go in one pass.
+    std::vector<std::pair<TUtf8XmlNode*, int>> stack{{this, 0}};
     while (!stack.empty()) {
         auto& top = stack.back();
-        if (top.second >= 0) {
-            TUtf8XmlNode* child = top.first->Nodes(top.second);
-            stack.push_back({child, child->NodeCount() - 1});
+        if (top.second < top.first->NodeCount()) {
+            TUtf8XmlNode* child = top.first->Nodes(top.second++);
+            stack.push_back({child, 0});
             continue;
         }
+        TUtf8XmlNode* done = top.first;
         stack.pop_back();
-        if (stack.empty()) break;
-        auto& parent = stack.back();
-        if (parent.first->Nodes(parent.second)->IsEmpty()) parent.first->NodeDelete(parent.second);
-        --parent.second;
+        done->DeleteChildrenWhere([](const TUtf8XmlNode* c) { return c->IsEmpty(); });
     }
 }
 
@@ -355,26 +354,36 @@ void TUtf8XmlNode::ResolveEntities()
                     inserted < cMaxInserted) {
                     detail::TStringSource source(entity);
                     detail::TXmlParser parser(n->FDocument, source);
-                    int at = 0;
+                    // The expansion is gathered first and put in front of
+                    // the children in one insertion.
+                    std::vector<std::unique_ptr<TUtf8XmlNode>> expansion;
                     while (!source.AtEnd()) {
                         std::unique_ptr<TUtf8XmlNode> node(n->NodeClass()(n->FDocument));
                         int64_t before = source.Position();
                         parser.ParseNode(node.get());
                         if (!node->IsEmpty()) {
-                            n->NodeInsert(at++, node.release());
+                            expansion.push_back(std::move(node));
                             ++inserted;
                         }
                         if (source.Position() == before) break;
                     }
-                    if (at > 0) {
+                    if (!expansion.empty()) {
                         std::string after = v.substr(semi + 1);
                         n->FValue = v.substr(0, amp);
                         if (!TrimXmlBlanks(after).empty()) {
-                            TUtf8XmlNode* run = n->NodeClass()(n->FDocument);
+                            std::unique_ptr<TUtf8XmlNode> run(n->NodeClass()(n->FDocument));
                             run->FElementType = xeCharData;
                             run->FValue = after;
-                            n->NodeInsert(at, run);
+                            expansion.push_back(std::move(run));
                         }
+                        std::vector<TUtf8XmlNode*> front;
+                        front.reserve(expansion.size());
+                        for (auto& node : expansion) {
+                            node->FParent = n;
+                            front.push_back(node.release());
+                        }
+                        auto& list = n->ChildList();
+                        list.insert(list.begin(), front.begin(), front.end());
                         childActive.push_back(name);
                     }
                 }
@@ -420,10 +429,8 @@ void TUtf8XmlNode::ResolveEntities()
         }
         TUtf8XmlNode* done = top.Node;
         stack.pop_back();
-        for (int i = done->NodeCount() - 1; i >= 0; --i) {
-            TUtf8XmlNode* c = done->Nodes(i);
-            if (c->FElementType == xeCharData && c->FValue.empty()) done->NodeDelete(i);
-        }
+        done->DeleteChildrenWhere(
+            [](const TUtf8XmlNode* c) { return c->FElementType == xeCharData && c->FValue.empty(); });
     }
 }
 

@@ -96,7 +96,7 @@ private:
     }
     bool Open(TUtf8XmlNode* N, int ADepth, bool AIndent);
     void Close(TUtf8XmlNode* N, int ADepth, bool AInline);
-    void AfterChild(TUtf8XmlNode* AParent, int AIndex);
+    void AfterChild(TUtf8XmlNode* AParent, int AIndex, bool AParentInline);
 
     rtl::TStream* FStream;
     TUtf8XmlDom* FDoc;
@@ -188,13 +188,16 @@ void TXmlWriter::Close(TUtf8XmlNode* N, int ADepth, bool AInline)
     }
 }
 
-void TXmlWriter::AfterChild(TUtf8XmlNode* AParent, int AIndex)
+// AParentInline is WrittenInline(AParent), worked out once when the parent
+// was opened: asking it again after each child would scan all children each
+// time.
+void TXmlWriter::AfterChild(TUtf8XmlNode* AParent, int AIndex, bool AParentInline)
 {
     if (AParent->FElementType == xeDoctype) {
         PutLineEnd(AParent);
         return;
     }
-    if (WrittenInline(AParent)) return;
+    if (AParentInline) return;
     // Text runs join their neighbours on one line.
     const TUtf8XmlNode* child = AParent->Nodes(AIndex);
     const TUtf8XmlNode* next = AParent->Nodes(AIndex + 1);
@@ -227,7 +230,7 @@ void TXmlWriter::WriteTree(TUtf8XmlNode* ANode, int ADepth)
             }
             Close(child, depth, false);
             Progress(Position());
-            AfterChild(top.Node, top.Next);
+            AfterChild(top.Node, top.Next, top.Inline);
             ++top.Next;
             continue;
         }
@@ -237,7 +240,7 @@ void TXmlWriter::WriteTree(TUtf8XmlNode* ANode, int ADepth)
         Progress(Position());
         if (!stack.empty()) {
             TFrame& parent = stack.back();
-            AfterChild(parent.Node, parent.Next);
+            AfterChild(parent.Node, parent.Next, parent.Inline);
             ++parent.Next;
         }
     }

@@ -542,7 +542,16 @@ void TDataSet::Prior() { MoveBy(-1); }
 int TDataSet::MoveBy(int distance)
 {
     CheckActive();
+    // A new record nobody changed goes before the move (CheckBrowseMode);
+    // the move still counts from the row it stood in, as its user saw the
+    // rows: Prior from it reaches the record above it, Next the record
+    // below it (which now stands where it stood).
+    const bool dropsNew = FState == TDataSetState::dsInsert && !FModified;
+    const int newAt = FCurrent;
     DoBeforeScroll();
+    if (dropsNew && FState == TDataSetState::dsBrowse && distance != 0) {
+        distance = (distance > 0 ? newAt + distance - 1 : newAt + distance) - FCurrent;
+    }
     int n = InternalRecordCount();
     int old = FCurrent;
     if (n == 0) {

@@ -387,6 +387,13 @@ public:
     virtual void EndBatch() {}
     // Whether a field was written since Edit / Insert.
     bool Modified() const { return FModified; }
+    // A control that takes back its own change (Escape in a grid's editor)
+    // gives the flag back the value it had before that change; only while
+    // editing or inserting.
+    void SetModified(bool value)
+    {
+        if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) FModified = value;
+    }
     // Ends a pending edit (as CheckBrowseMode) and reads the records
     // anew, keeping the cursor on its record; the sources are told that
     // the data changed.

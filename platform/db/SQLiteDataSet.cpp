@@ -107,16 +107,7 @@ public:
             for (int c = 0; c < columns; ++c) {
                 int kind = sqlite3_column_type(FStmt, c);
                 if (types[c] == TFieldType::ftUnknown && kind != SQLITE_NULL) types[c] = TypeFromValue(kind);
-                switch (kind) {
-                case SQLITE_INTEGER: row[c] = static_cast<int64_t>(sqlite3_column_int64(FStmt, c)); break;
-                case SQLITE_FLOAT: row[c] = static_cast<long double>(sqlite3_column_double(FStmt, c)); break;
-                case SQLITE_NULL: break;
-                default: {
-                    const unsigned char* text = sqlite3_column_text(FStmt, c);
-                    row[c] = std::string(text ? reinterpret_cast<const char*>(text) : "",
-                                         static_cast<std::size_t>(sqlite3_column_bytes(FStmt, c)));
-                }
-                }
+                row[c] = SQLiteColumnValue(FStmt, c);
             }
             rows.push_back(std::move(row));
         }
@@ -272,6 +263,20 @@ std::string Unterminated(std::string sql)
 
 } // namespace
 
+TFieldValue SQLiteColumnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return static_cast<long double>(sqlite3_column_double(statement, column));
+    case SQLITE_NULL: return TFieldValue{};
+    default: {
+        const unsigned char* text = sqlite3_column_text(statement, column);
+        return std::string(text ? reinterpret_cast<const char*>(text) : "",
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    }
+    }
+}
+
 // --- TSQLiteTable -----------------------------------------------------------
 
 void TSQLiteTable::SetDatabaseFile(const std::string& file)
@@ -294,6 +299,24 @@ std::string TSQLiteTable::DisplayName() const
     return FTableName.empty() ? ClassName() : FTableName;
 }
 
+namespace {
+
+// The name under which the rowid of a table's rows can be read: the first
+// of its three names that no column of the table takes for itself.
+std::string FreeRowIdName(Connection& connection, const std::string& table, const std::string& display)
+{
+    const std::vector<Connection::TColumn> columns = connection.Describe("SELECT * FROM " + QuoteIdentifier(table));
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        bool taken = false;
+        for (const auto& column : columns) taken = taken || rtl::SameText(column.Name, name);
+        if (!taken) return name;
+    }
+    throw EDatabaseError(display + ": the rows of table '" + table +
+                         "' cannot be told apart (its columns take every name of the rowid)");
+}
+
+} // namespace
+
 void TSQLiteTable::InternalOpen()
 {
     if (rtl::Trim(FTableName).empty())
@@ -301,10 +324,28 @@ void TSQLiteTable::InternalOpen()
                              FDatabaseFile + "'");
     ClearFieldDefs();
     Connection connection(FDatabaseFile);
-    connection.Load(
-        "SELECT * FROM " + QuoteIdentifier(FTableName),
-        [this](const std::string& n, TFieldType t, int s) { DefineField(n, t, s); },
-        [this](std::vector<TFieldValue> row) { AddRecord(std::move(row)); });
+    if (ReadsRowIds()) {
+        // The rowid comes first in each row and is handed over apart.
+        bool rowIdColumn = true;
+        int stored = 0;
+        FRowIdName = FreeRowIdName(connection, FTableName, DisplayName());
+        connection.Load(
+            "SELECT " + FRowIdName + ", * FROM " + QuoteIdentifier(FTableName),
+            [&](const std::string& n, TFieldType t, int s) {
+                if (!rowIdColumn) DefineField(n, t, s);
+                rowIdColumn = false;
+            },
+            [&](std::vector<TFieldValue> row) {
+                RowIdRead(stored++, std::get<int64_t>(row.front()));
+                row.erase(row.begin());
+                AddRecord(std::move(row));
+            });
+    } else {
+        connection.Load(
+            "SELECT * FROM " + QuoteIdentifier(FTableName),
+            [this](const std::string& n, TFieldType t, int s) { DefineField(n, t, s); },
+            [this](std::vector<TFieldValue> row) { AddRecord(std::move(row)); });
+    }
     ReadTableIndexDefs(IndexDefs(), connection, FTableName);
     TCustomMemDataSet::InternalOpen();
 }

@@ -12,7 +12,13 @@
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Lists.h"
 
+struct sqlite3_stmt;
+
 namespace db {
+
+// The value of a result column as the data sets keep it: an integer, a
+// real, null, or the bytes of a text or blob.
+TFieldValue SQLiteColumnValue(sqlite3_stmt* statement, int column);
 
 // A table opened by name; Sort (inherited) orders it on the client, e.g.
 // SetSort("CatNo").  Its IndexDefs are the table's indexes, read at Open.
@@ -31,10 +37,19 @@ public:
 protected:
     void InternalOpen() override;
     void UpdateIndexDefs() override;
+    // A table that writes its rows back reads each row's rowid in the same
+    // statement as the row (a separate statement may answer in another
+    // order) and is told it per stored record, counted from 0.
+    virtual bool ReadsRowIds() const { return false; }
+    virtual void RowIdRead(int storedRecord, int64_t rowid) { (void)storedRecord, (void)rowid; }
+    // The name the rowid was read under ("rowid", or "_rowid_" or "oid"
+    // when a column takes that name).
+    const std::string& RowIdName() const { return FRowIdName; }
 
 private:
     std::string FDatabaseFile;
     std::string FTableName;
+    std::string FRowIdName = "rowid";
 };
 
 // A read-only query from statement lines (SQL), run when the data set

@@ -1,5 +1,6 @@
-// TSQLiteEditTable: the rows are read as by TSQLiteTable; their rowids are
-// kept beside them, and each post or deletion runs one statement on the file.
+// TSQLiteEditTable: the rows are read as by TSQLiteTable, each with its
+// rowid from the same statement; each post or deletion runs one statement
+// on the file by that rowid.
 #include "platform/db/SQLiteEditTable.h"
 
 #include <sqlite3.h>
@@ -79,15 +80,19 @@ public:
         const int rc = sqlite3_step(FStmt);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc, FSql);
     }
-    int64_t Rows(const std::string& sql, std::vector<int64_t>& out)
+    // Runs a statement that returns at most one row; false when it
+    // returned none.
+    bool RunReturning(std::vector<TFieldValue>& row)
     {
-        Prepare(sql);
-        int rc;
-        while ((rc = sqlite3_step(FStmt)) == SQLITE_ROW) out.push_back(sqlite3_column_int64(FStmt, 0));
-        if (rc != SQLITE_DONE) Fail(rc, sql);
-        return static_cast<int64_t>(out.size());
+        row.clear();
+        int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) {
+            for (int c = 0, n = sqlite3_column_count(FStmt); c < n; ++c) row.push_back(SQLiteColumnValue(FStmt, c));
+            rc = sqlite3_step(FStmt);
+        }
+        if (rc != SQLITE_DONE) Fail(rc, FSql);
+        return !row.empty();
     }
-    int64_t LastRowId() const { return sqlite3_last_insert_rowid(FDb); }
 
 private:
     [[noreturn]] void Fail(int rc, const std::string& sql) const
@@ -147,17 +152,8 @@ void TSQLiteEditTable::EndBatch()
 
 void TSQLiteEditTable::InternalOpen()
 {
-    TSQLiteTable::InternalOpen();
-    // The rows came in the order of a plain scan, which is rowid order.
     FRowIds.clear();
-    Writer w(DatabaseFile());
-    std::vector<int64_t> ids;
-    w.Rows("SELECT rowid FROM " + Quote(TableName()), ids);
-    if (static_cast<int>(ids.size()) != InternalRecordCount()) {
-        TSQLiteTable::InternalClose();
-        throw EDatabaseError(DisplayName() + ": the table changed while it was read");
-    }
-    for (size_t i = 0; i < ids.size(); ++i) FRowIds[InternalBookmarkKey(static_cast<int>(i))] = ids[i];
+    TSQLiteTable::InternalOpen();
 }
 
 void TSQLiteEditTable::InternalClose()
@@ -171,7 +167,7 @@ void TSQLiteEditTable::InternalDelete(int index)
     const int64_t stored = InternalBookmarkKey(index);
     auto it = FRowIds.find(stored);
     if (it != FRowIds.end()) {
-        const std::string sql = "DELETE FROM " + Quote(TableName()) + " WHERE rowid = ?";
+        const std::string sql = "DELETE FROM " + Quote(TableName()) + " WHERE " + RowIdName() + " = ?";
         if (FBatch) {
             if (!FBatch->Delete) {
                 FBatch->Delete = std::make_unique<Writer>(FBatch->Conn.Db(), DatabaseFile());
@@ -205,26 +201,31 @@ int TSQLiteEditTable::InternalPost(int index, const std::vector<TFieldValue>& va
                 w.Bind(first + static_cast<int>(i), v);
         }
     };
+    // Both statements return the row as stored, its rowid first.
+    std::vector<TFieldValue> row;
     auto it = FRowIds.find(stored);
     if (it != FRowIds.end()) {
         std::string sql = "UPDATE " + Quote(TableName()) + " SET ";
         for (size_t i = 0; i < defs.size(); ++i) sql += (i ? ", " : "") + Quote(defs[i].Name) + " = ?";
-        w.Prepare(sql + " WHERE rowid = ?");
+        w.Prepare(sql + " WHERE " + RowIdName() + " = ? RETURNING " + RowIdName() + ", *");
         bindAll(1);
         w.Bind(static_cast<int>(defs.size()) + 1, it->second);
-        w.Run();
+        if (!w.RunReturning(row))
+            throw EDatabaseError(DisplayName() + ": the row is no longer in the database file '" + DatabaseFile() +
+                                 "'");
     } else {
         std::string cols, marks;
         for (size_t i = 0; i < defs.size(); ++i) {
             cols += (i ? ", " : "") + Quote(defs[i].Name);
             marks += i ? ", ?" : "?";
         }
-        w.Prepare("INSERT INTO " + Quote(TableName()) + " (" + cols + ") VALUES (" + marks + ")");
+        w.Prepare("INSERT INTO " + Quote(TableName()) + " (" + cols + ") VALUES (" + marks + ") RETURNING " + RowIdName() + ", *");
         bindAll(1);
-        w.Run();
-        FRowIds[stored] = w.LastRowId();
+        w.RunReturning(row);
     }
-    return TSQLiteTable::InternalPost(index, values);
+    FRowIds[stored] = std::get<int64_t>(row.front());
+    row.erase(row.begin());
+    return TSQLiteTable::InternalPost(index, row);
 }
 
 void ExecuteSQLiteScript(const std::string& fileName, const std::string& sql)

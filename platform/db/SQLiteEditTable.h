@@ -40,10 +40,15 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalDelete(int index) override;
+    // The record takes the row as the file stored it (a rowid the file gave
+    // an INTEGER PRIMARY KEY, default values, the column's kind).  A row
+    // that is no longer in the file raises EDatabaseError.
     int InternalPost(int index, const std::vector<TFieldValue>& values) override;
+    bool ReadsRowIds() const override { return true; }
+    void RowIdRead(int storedRecord, int64_t rowid) override { FRowIds[storedRecord] = rowid; }
 
 private:
-    // Stored record -> rowid of its row in the file.
+    // Stored record -> rowid of its row in the file, read with the row.
     std::map<int64_t, int64_t> FRowIds;
     bool FReadOnly = false;
     struct TBatch;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace gui {
 
@@ -580,9 +581,10 @@ int TCustomDBGrid::DefaultColumnWidth(TField* field) const
 {
     if (!field) return FDefaultColWidth;
     TFontMeasure m(Font());
-    int w = field->DisplayWidth() * m.Width("0") + 8;
+    // In 64 bits and bounded: a field's display width may be any number.
+    const int64_t digits = std::clamp<int64_t>(int64_t(field->DisplayWidth()) * m.Width("0") + 8, 0, 1 << 20);
     TFontMeasure t(FTitleFont.get());
-    return std::max(w, t.Width(field->DisplayLabel()) + 8);
+    return std::max(static_cast<int>(digits), t.Width(field->DisplayLabel()) + 8);
 }
 
 bool TCustomDBGrid::CanEditShow() const
@@ -608,7 +610,61 @@ void TCustomDBGrid::SetEditText(int aCol, int aRow, const std::string& value)
     // Only stored fields take text from the editor; an unchanged text
     // leaves the record alone.
     if (!f || f->FieldKind() != db::TFieldKind::fkData || f->Text() == value) return;
-    if (FDataLink->Edit()) f->SetAsString(value);
+    FWritingEditText = true;
+    try {
+        if (FDataLink->Edit()) f->SetAsString(value);
+    } catch (...) {
+        FWritingEditText = false;
+        throw;
+    }
+    FWritingEditText = false;
+}
+
+bool TCustomDBGrid::CanEditModify()
+{
+    const int i = RawToDataColumn(FCurrent.X);
+    TField* f = FDataLink->Active() && i >= 0 && i < FColumns->Count() ? FColumns->Items(i)->Field() : nullptr;
+    FTypingStart = {};
+    if (f) {
+        db::TDataSet* ds = FDataLink->DataSet();
+        FTypingStart.Field = f;
+        FTypingStart.Value = f->Value();
+        FTypingStart.Record = ds->GetBookmark();
+        FTypingStart.Browsing = !FDataLink->Editing();
+        FTypingStart.Modified = ds->Modified();
+    }
+    return TCustomGrid::CanEditModify();
+}
+
+void TCustomDBGrid::EditorEscape(bool typed)
+{
+    const TTypingStart start = std::exchange(FTypingStart, {});
+    if (!typed || !FDataLink->Active()) {
+        CancelRecordEdit();
+    } else if (start.Field && FDataLink->Editing()) {
+        db::TDataSet* ds = FDataLink->DataSet();
+        // A record the typing put into editing simply leaves it; otherwise
+        // the field gets its value back and the record its state.
+        if (start.Browsing) {
+            ds->Cancel();
+        } else {
+            start.Field->SetValue(start.Value);
+            ds->SetModified(start.Modified);
+        }
+    }
+    if (FOptions.Contains(TGridOption::goAlwaysShowEditor)) ReloadEditor();
+    else HideEditor();
+}
+
+void TCustomDBGrid::CancelRecordEdit()
+{
+    if (FDataLink->Active() && FDataLink->Editing()) FDataLink->DataSet()->Cancel();
+}
+
+void TCustomDBGrid::EditorTextStored()
+{
+    FTypingStart = {};
+    ReloadEditor();
 }
 
 // ------------------------------------------------------------------ layout
@@ -778,6 +834,12 @@ void TCustomDBGrid::LinkActive(bool value)
 
 void TCustomDBGrid::DataChanged()
 {
+    // Posted, cancelled, or another record (a new one, or the rows read
+    // anew): what the editor held is settled.  Not while the editor's own
+    // first change puts the data set into editing.
+    if (!FWritingEditText && (!FDataLink->Editing() || !FTypingStart.Field ||
+                              FTypingStart.Record != FDataLink->DataSet()->GetBookmark()))
+        EditorTextStored();
     FBookmarks->Refresh();
     UpdateRowCount();
     Invalidate();
@@ -785,6 +847,10 @@ void TCustomDBGrid::DataChanged()
 
 void TCustomDBGrid::Scroll(int distance)
 {
+    // Another record: the editor's text must not go into it, and the
+    // editor closes unless it is always shown.
+    EditorTextStored();
+    if (!FOptions.Contains(TGridOption::goAlwaysShowEditor)) HideEditor();
     UpdateRowCount();
     // The rows show other records (or the marks moved): repaint them.
     Invalidate();
@@ -869,6 +935,20 @@ void TCustomDBGrid::MoveDataSet(int distance)
     if (distance != 0 && FDataLink->Active()) FDataLink->MoveBy(distance);
 }
 
+void TCustomDBGrid::MoveToRow(int aRow)
+{
+    if (!FDataLink->Active() || aRow == FCurrent.Y) return;
+    db::TDataSet* ds = FDataLink->DataSet();
+    const int current = FDataLink->ActiveRecord();
+    const int shown = aRow - FTitleOffset;
+    if (shown < 0 || shown >= FDataLink->RecordCount()) return;
+    FDataLink->SetActiveRecord(shown);
+    const db::TBookmark target = ds->GetBookmark();
+    FDataLink->SetActiveRecord(current);
+    ds->CheckBrowseMode();
+    if (ds->BookmarkValid(target)) ds->GotoBookmark(target);
+}
+
 bool TCustomDBGrid::SelectCell(int aCol, int aRow)
 {
     if (FInternalMove) return TCustomGrid::SelectCell(aCol, aRow);
@@ -909,6 +989,28 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
         key = 0;
     };
     switch (key) {
+    case VK_ESCAPE:
+        // Only a pending edit or insert takes the key; otherwise it goes on
+        // (to a dialog's Cancel button, say).
+        if (!FDataLink->Editing()) break;
+        if (OnKeyDown) {
+            OnKeyDown(this, key, shift);
+            if (key == 0) return;
+        }
+        CancelRecordEdit();
+        key = 0;
+        return;
+    case VK_INSERT:
+        if (shift.Empty() && !FReadOnly && ds->CanModify() && FDBOptions.Contains(TDBGridOption::dgEditing)) {
+            if (OnKeyDown) {
+                OnKeyDown(this, key, shift);
+                if (key == 0) return;
+            }
+            ds->Insert();
+            key = 0;
+            return;
+        }
+        break;
     case VK_UP: move([&] { MoveDataSet(-1); }); return;
     case VK_DOWN: move([&] { MoveDataSet(1); }); return;
     case VK_PRIOR:
@@ -996,7 +1098,7 @@ void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int
         if (multi && !shift.Contains(TShiftStateItem::ssCtrl) &&
             !shift.Contains(TShiftStateItem::ssShift))
             FBookmarks->Clear();
-        MoveDataSet(cell.Y - FCurrent.Y);
+        MoveToRow(cell.Y);
         if (cell.X >= FFixedCols && cell.X != FCurrent.X) {
             FInternalMove = true;
             MoveColRow(cell.X, FCurrent.Y, true, true);

@@ -347,6 +347,13 @@ protected:
     // text back into the field (putting the data set into editing).
     std::string GetEditText(int aCol, int aRow) override;
     void SetEditText(int aCol, int aRow, const std::string& value) override;
+    // Before the editor's first change: remembers the field's value and
+    // the record's state, so that Escape can take the typing back.
+    bool CanEditModify() override;
+    // Escape in the editor takes back what was typed since it opened (the
+    // field's value and the record's state as they were); with nothing
+    // typed it ends the record's edit as Escape in the grid does.
+    void EditorEscape(bool typed) override;
     void ColWidthsChanged() override;
     void ColumnMoved(int fromIndex, int toIndex) override;
     bool BeginColumnDrag(int& origin, int& destination, const TPoint& mousePt) override;
@@ -383,6 +390,15 @@ private:
     // A left press on the expand button of a title: toggles the column.
     bool PressExpandButton(int x, int y);
     void MoveDataSet(int distance);
+    // A press on a data row makes the record shown there current, whatever
+    // ending the pending edit does to the rows (a new record left untouched
+    // goes, a posted one may move in a sorted data set).
+    void MoveToRow(int aRow);
+    // Escape: a pending edit or insert of the record is cancelled.
+    void CancelRecordEdit();
+    // The record moved or its edit ended: the editor's text was stored in
+    // the record it was typed for; a still shown editor reads its cell anew.
+    void EditorTextStored();
     // Left and right arrows pass over columns that take no room.
     bool NextColumnHidden(int step) const;
     void StepOverHiddenColumns(int step);
@@ -400,6 +416,16 @@ private:
     TColumn* FPressedTitle = nullptr;
     bool FPressedData = false;
     bool FColumnMoved = false;
+    // The field being typed into and what Escape gives back to it.
+    struct TTypingStart {
+        db::TField* Field = nullptr;
+        db::TFieldValue Value;
+        db::TBookmark Record;
+        bool Browsing = true;
+        bool Modified = false;
+    } FTypingStart;
+    // The editor's text is being written into its field.
+    bool FWritingEditText = false;
 };
 
 class TDBGrid : public TCustomDBGrid {

@@ -2,6 +2,15 @@
 // tests; message box helpers, dialog components, xdg-open.
 #include "platform/gui/Dialogs.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -13,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -667,6 +677,51 @@ bool TFontDialog::Execute()
 
 // ---------------------------------------------------------------- desktop
 
+namespace {
+
+// Openers still running when ShellOpen returned (a desktop without its own
+// opener runs the viewer in the foreground): reaped as they end, so that
+// none is left a zombie.
+std::vector<pid_t>& RunningOpeners()
+{
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void ReapEndedOpeners()
+{
+    auto& pids = RunningOpeners();
+    std::erase_if(pids, [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) != 0;
+    });
+}
+
+// Starts the opener; waits for its exit status for a while (it answers
+// "no program for this kind of file" at once), pumping the events that are
+// not the user's.  An opener still running then has started the viewer.
+bool RunOpener(const QString& program, const std::string& target)
+{
+    ReapEndedOpeners();
+    const std::string path = program.toStdString();
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(target.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0) return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    RunningOpeners().push_back(pid);
+    return true;
+}
+
+} // namespace
+
 bool ShellOpen(const std::string& target)
 {
     if (ShellHandler()) return ShellHandler()(target);
@@ -674,7 +729,15 @@ bool ShellOpen(const std::string& target)
     EnsureQtApp();
     const QString xdg = QStandardPaths::findExecutable("xdg-open");
     if (xdg.isEmpty()) return false;
-    return QProcess::startDetached(xdg, {QString::fromStdString(target)});
+    return RunOpener(xdg, target);
+}
+
+bool ShellOpenOrTell(const std::string& target, const std::string& whereText)
+{
+    if (ShellOpen(target)) return true;
+    MessageDlg("No program was found to open " + target + "." + (whereText.empty() ? "" : "\r\n" + whereText),
+               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return false;
 }
 
 void SetShellOpenHandler(std::function<bool(const std::string&)> handler) { ShellHandler() = std::move(handler); }

@@ -284,8 +284,13 @@ TDesktopFileDialogView ViewDesktopFileDialog(const TFileDialogRequest& request);
 // --------------------------------------------------------- desktop services
 
 // Opens a URL ("https://…", "mailto:…") or a document with the desktop's
-// program for it (xdg-open).  False when it could not be started.
+// program for it (xdg-open).  False when no program could be started for
+// it: the opener is missing or answers with a failure (it is waited for a
+// few seconds; one still running then has started a viewer).
 bool ShellOpen(const std::string& target);
+// ShellOpen, and when it fails a message that names the target, followed
+// by whereText when that is not empty ("The file was saved as ...").
+bool ShellOpenOrTell(const std::string& target, const std::string& whereText = "");
 // Replaces what ShellOpen does (tests record instead); nullptr restores it.
 void SetShellOpenHandler(std::function<bool(const std::string&)> handler);
 

@@ -246,7 +246,8 @@ std::vector<TFontProgram::TShapedGlyph> TFontProgram::Shape(std::u16string_view 
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
         for (unsigned i = 0; i < n; ++i)
-            out.push_back({static_cast<int>(info[i].codepoint), pos[i].x_advance, static_cast<int>(info[i].cluster)});
+            out.push_back(
+                {static_cast<int>(info[i].codepoint), pos[i].x_advance, static_cast<int>(info[i].cluster), rtl});
         hb_buffer_destroy(buf);
     };
     if (runs <= 0) {

@@ -45,6 +45,7 @@ public:
         int Glyph = 0;
         int Advance = 0;   // font units
         int Cluster = 0;   // index of the first UTF-16 unit it stands for
+        bool RightToLeft = false;   // shaped in a right-to-left run
     };
 
     // The program of the font as the screen draws it, or nullptr when no

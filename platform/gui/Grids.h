@@ -329,6 +329,13 @@ protected:
     // Asked by the editor before the first change of its text: false
     // keeps the text as it is.
     virtual bool CanEditModify() { return true; }
+    // Escape in the editor: the cell gets back the text it had when the
+    // editor opened, and the editor closes.  typed: the editor's text was
+    // changed since it opened (or was last read again).
+    virtual void EditorEscape(bool typed);
+    // The editor, when shown, reads its cell again: its text is the cell's,
+    // nothing counts as typed.
+    void ReloadEditor();
     virtual bool CanEditAcceptKey(char16_t key) const { return key >= 32; }
     virtual std::string GetEditText(int aCol, int aRow) { return {}; }
     virtual void SetEditText(int aCol, int aRow, const std::string& value) {}

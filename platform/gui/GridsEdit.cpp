@@ -104,12 +104,13 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
         }
     };
     switch (key) {
-    case VK_ESCAPE:
-        FGrid->SetEditText(FGrid->FInplaceCell.X, FGrid->FInplaceCell.Y, FGrid->FInplaceOriginal);
+    case VK_ESCAPE: {
+        const bool typed = FModified;
         FModified = false;
-        FGrid->HideEditor();
+        FGrid->EditorEscape(typed);
         key = 0;
         return;
+    }
     case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT: case VK_RETURN: case VK_TAB:
         FGrid->KeyDown(key, shift);
         key = 0;
@@ -313,6 +314,21 @@ void TCustomGrid::UpdateEdit()
             ShowEditor();
         }
     }
+}
+
+void TCustomGrid::EditorEscape(bool typed)
+{
+    (void)typed;
+    SetEditText(FInplaceCell.X, FInplaceCell.Y, FInplaceOriginal);
+    HideEditor();
+}
+
+void TCustomGrid::ReloadEditor()
+{
+    if (!FInplaceEdit || !FInplaceEdit->Visible() || FInplaceCell.X < 0) return;
+    FInplaceCell = FCurrent;
+    FInplaceOriginal = GetEditText(FCurrent.X, FCurrent.Y);
+    FInplaceEdit->UpdateContents();
 }
 
 void TCustomGrid::InvalidateEditor()

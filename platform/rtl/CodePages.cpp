@@ -38,7 +38,7 @@ bool IsSingleBytePage(uint32_t cp)
 
 bool IsDoubleBytePage(uint32_t cp)
 {
-    return cp == 932 || cp == 936 || cp == 949 || cp == 950;
+    return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361;  // 1361: Johab
 }
 
 std::string IconvName(uint32_t cp) { return "CP" + IntToStr(cp); }

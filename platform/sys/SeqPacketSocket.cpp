@@ -1,5 +1,6 @@
 #include "platform/sys/SeqPacketSocket.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -184,6 +185,17 @@ int TSeqPacketSocket::Send(const void* data, std::size_t count)
         if (errno == ECONNRESET) return EPIPE;
         return errno;
     }
+}
+
+std::size_t TSeqPacketSocket::MaxMessageSize(int handle)
+{
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (handle < 0 || ::getsockopt(handle, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0) return 0;
+    // A local message is refused beyond the send buffer, and one near that
+    // size may never find room beside the system's bookkeeping of it (the
+    // send then waits for ever): half the buffer goes through.
+    return static_cast<std::size_t>(std::max(size, 0)) / 2;
 }
 
 int TSeqPacketSocket::Receive(std::string& message)

@@ -79,6 +79,9 @@ public:
     // when there is no room now (wait for Writable and send again), else
     // the error (EPIPE when the peer has gone).  Never raises SIGPIPE.
     int Send(const void* data, std::size_t count);
+    // The largest message a socket with this handle is sure to carry in one
+    // piece (half its send buffer); 0 when it cannot be told.
+    static std::size_t MaxMessageSize(int handle);
     // Receives the next message whole, of any size, without blocking: 0
     // and message filled; EAGAIN when none is waiting; EPIPE when the peer
     // has closed its end and nothing is left to read; else the error.

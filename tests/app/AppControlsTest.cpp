@@ -377,6 +377,63 @@ TEST_F(MainWindow, CataloguePagesSwitchByTabAndByEventType)
     EXPECT_EQ(At(*img, r.Left, r.Top + 6), 0x808080u);
 }
 
+// Each page keeps its own sort order: a column one table lacks never
+// reaches the other's statement, and switching pages lists, titles and
+// enables OK for the page shown.
+TEST_F(MainWindow, EachCataloguePageKeepsItsOwnSortOrder)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    Form->CatalogueDlg = Catalogue;
+    Catalogue->Show();
+    Application->ProcessMessages();
+    controls::TExPageControl* pc = Catalogue->PageControl;
+    auto clickTitle = [](gui::TDBGrid* grid, int column) {
+        const TRect t = grid->CellRect(grid->DataToRawColumn(column), 0);
+        sim::Click(grid, (t.Left + t.Right) / 2, (t.Top + t.Bottom) / 2);
+    };
+    auto clickTab = [pc](int index) {
+        const TRect r = pc->PageTabRect(index);
+        sim::Click(pc, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        Application->ProcessMessages();
+    };
+    auto ascending = [](db::TSQLiteQuery* q, const char* field) {
+        q->DisableControls();
+        const int at = q->RecNo();
+        double previous = -1e9;
+        bool sorted = true;
+        for (q->First(); !q->Eof(); q->Next()) {
+            const double v = static_cast<double>(q->FieldByName(field)->AsFloat());
+            sorted = sorted && v >= previous;
+            previous = v;
+        }
+        q->SetRecNo(at);
+        q->EnableControls();
+        return sorted;
+    };
+    Dialogs->Calls.clear();
+    clickTitle(Catalogue->SEGrid, 3);  // "Magnitude"
+    EXPECT_EQ(Catalogue->SEOrder, "Magnitude,CatNo");
+    clickTab(1);
+    EXPECT_TRUE(Dialogs->Calls.empty()) << Dialogs->Calls.front().Text;
+    EXPECT_EQ(Catalogue->EventType(), etLunarEclipse);
+    EXPECT_EQ(Catalogue->LEOrder, "k");
+    ASSERT_TRUE(Catalogue->LETable->Active());
+    EXPECT_GT(Catalogue->LETable->RecordCount(), 1000);
+    EXPECT_EQ(Catalogue->Caption().rfind("Lunar Eclipse Catalogue [", 0), 0u) << Catalogue->Caption();
+    EXPECT_TRUE(Catalogue->OKBtn->Enabled());
+    EXPECT_TRUE(ascending(Catalogue->LETable, "k"));
+    clickTitle(Catalogue->LEGrid, 3);
+    EXPECT_EQ(Catalogue->LEOrder, "MagUmbra,CatNo");
+    EXPECT_TRUE(ascending(Catalogue->LETable, "MagUmbra"));
+    clickTab(0);
+    EXPECT_TRUE(Dialogs->Calls.empty()) << Dialogs->Calls.front().Text;
+    EXPECT_EQ(Catalogue->Caption().rfind("Solar Eclipse Catalogue [", 0), 0u) << Catalogue->Caption();
+    EXPECT_EQ(Catalogue->SEOrder, "Magnitude,CatNo");
+    EXPECT_TRUE(ascending(Catalogue->SETable, "Magnitude"));
+    EXPECT_TRUE(Catalogue->OKBtn->Enabled());
+}
+
 TEST_F(MainWindow, CatalogueSarosEditTakesSignedNumbersAndKeepsReturn)
 {
     Catalogue = new TCatalogueDlg(nullptr);

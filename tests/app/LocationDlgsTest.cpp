@@ -64,20 +64,22 @@ TEST_F(LocationDialogs, TimeZoneBoxTakesAbbreviationsAndTimes)
     EXPECT_EQ(dlg.CBTimeShift->Text(), "+1:00");
     EXPECT_EQ(dlg.CBTimeShift->Items()->Count(), 43);
     EXPECT_EQ(dlg.CBCountry->Items()->Count(), 198);
+    // A text that is no zone keeps the previous zone and stays as typed.
     struct Case {
         const char* typed;
+        bool read;
         int seconds;
         const char* shown;
     };
     const Case cases[] = {
-        {"cet", 3600, "+1:00"},   {"NST", -12600, "-3:30"}, {"5:30", 19800, "+5:30"},
-        {"1", 86400, "+24:00"},   {"xyz", 86400, "+24:00"}, {"utc", 0, "+0:00"},
-        {"-9:30", -34200, "-9:30"}, {"", -34200, "-9:30"},
+        {"cet", true, 3600, "+1:00"},   {"NST", true, -12600, "-3:30"}, {"5:30", true, 19800, "+5:30"},
+        {"1", true, 86400, "+24:00"},   {"xyz", false, 86400, "xyz"},   {"utc", true, 0, "+0:00"},
+        {"-9:30", true, -34200, "-9:30"}, {"", false, -34200, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         dlg.CBTimeShift->SetText(c.typed);
-        dlg.CBTimeShiftExit();
+        EXPECT_EQ(dlg.CBTimeShiftExit(), c.read);
         EXPECT_EQ(dlg.Location()->StdTimeZone(), c.seconds);
         EXPECT_EQ(dlg.CBTimeShift->Text(), c.shown);
     }
@@ -85,28 +87,56 @@ TEST_F(LocationDialogs, TimeZoneBoxTakesAbbreviationsAndTimes)
     EXPECT_EQ(FormatTimeZone(3659), "+1:00");   // seconds dropped
 }
 
-TEST_F(LocationDialogs, LocationEditorKeepsCoordinatesThatDoNotParse)
+// A position or zone that does not read is refused at OK with a message
+// naming it; the dialog stays open with the text as typed and the location
+// unchanged (taking 0 degrees would silently move a new place).
+TEST_F(LocationDialogs, LocationEditorRefusesTextsThatAreNoPosition)
 {
+    struct Case {
+        const char* longitude;
+        const char* latitude;
+        const char* zone;
+        const char* named;  // the text the message names
+    };
+    const Case cases[] = {
+        {"9648W", "41 N", "-6:00", "\"9648W\" is not a longitude"},
+        {"200 0 E", "41 N", "-6:00", "\"200 0 E\" is not a longitude"},
+        {"96 48 W", "north", "-6:00", "\"north\" is not a latitude"},
+        {"96 48 W", "91 0 N", "-6:00", "\"91 0 N\" is not a latitude"},
+        {"96 48 W", "41 N", "soon", "\"soon\" is not a time zone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        TAddLocationDlg dlg(nullptr);
+        std::unique_ptr<TObserverData> p(Place("Paris", -2.35, 48.85, 3600));
+        dlg.SetLocation(p.get());
+        dlg.ELongitude->SetText(c.longitude);
+        dlg.ELatitude->SetText(c.latitude);
+        dlg.CBTimeShift->SetText(c.zone);
+        Dialogs->Calls.clear();
+        dlg.SetModalResult(mrNone);
+        dlg.Show();
+        sim::Click(dlg.OKBtn, 5, 5);
+        EXPECT_EQ(dlg.ModalResult(), mrNone);
+        ASSERT_EQ(Dialogs->Calls.size(), 1u);
+        EXPECT_EQ(Dialogs->Calls[0].Type, TMsgDlgType::mtError);
+        EXPECT_EQ(Dialogs->Calls[0].Text.rfind(c.named, 0), 0u) << Dialogs->Calls[0].Text;
+        EXPECT_EQ(dlg.Location()->Place(), "Paris");
+        dlg.Hide();
+    }
+    // Good texts are taken, west positive, and OK closes.
     TAddLocationDlg dlg(nullptr);
     std::unique_ptr<TObserverData> p(Place("Paris", -2.35, 48.85));
     dlg.SetLocation(p.get());
-    EXPECT_EQ(dlg.ELocation->Text(), "Paris");
-    EXPECT_EQ(dlg.CBCountry->Text(), "");   // no parentheses: no country
-    const std::string lon = dlg.ELongitude->Text(), lat = dlg.ELatitude->Text();
-    EXPECT_NE(lon.find("E"), std::string::npos);
-    EXPECT_NE(lat.find("N"), std::string::npos);
-    dlg.ELongitude->SetText("200 0 E");
-    dlg.ELatitude->SetText("north");
-    // OK runs the exits: both keep their old value and show it again.
+    dlg.ELongitude->SetText("10 30 W");
+    dlg.ELatitude->SetText("41 N");
+    Dialogs->Calls.clear();
     dlg.Show();
     sim::Click(dlg.OKBtn, 5, 5);
-    EXPECT_EQ(dlg.ELongitude->Text(), lon);
-    EXPECT_EQ(dlg.ELatitude->Text(), lat);
-    EXPECT_NEAR(static_cast<double>(dlg.Location()->GeoLongitude() / Deg), -2.35, 1e-9);
-    // A good text is taken, west positive.
-    dlg.ELongitude->SetText("10 30 W");
-    dlg.ELongitudeExit();
+    EXPECT_EQ(dlg.ModalResult(), mrOk);
+    EXPECT_TRUE(Dialogs->Calls.empty());
     EXPECT_NEAR(static_cast<double>(dlg.Location()->GeoLongitude() / Deg), 10.5, 1e-9);
+    EXPECT_NEAR(static_cast<double>(dlg.Location()->GeoLatitude() / Deg), 41, 1e-9);
     dlg.Hide();
 }
 

@@ -28,6 +28,7 @@
 #include "reportout/qlrCross.h"
 #include "platform/gui/InputSim.h"
 #include "reportout/qlrExportPDF.h"
+#include "reportout/qlrPDFExportDialog.h"
 #include "reportout/qlrPreview.h"
 #include "reportout/qlrPreviewForm.h"
 #include "reportout/qlrPrinter.h"
@@ -297,6 +298,30 @@ TEST_F(LocationReports, CentralSolarTablePrintsNineColumnsInTableOrder)
     EXPECT_TRUE(std::regex_search(text, std::regex("1 ?/ ?1"))) << text;
     EXPECT_EQ(Form->qlrReport->ReportOptions()->Name, title);
     EXPECT_EQ(Form->PDFExport->Title, title);
+}
+
+// The program's export offers the report's own title, names the program as
+// author, creator and producer and gives no subject of the library's.
+TEST_F(LocationReports, TheProgramsExportNamesItsReportNotTheLibrary)
+{
+    Show(etSolarEclipse, "2024 Apr 08", {Findlay});
+    Form->SetUpLocationReport();
+    ASSERT_TRUE(Form->qlrReport->PrepareReport());
+    // A report exported after another takes its own title.
+    Form->qlrReport->ReportOptions()->Name = "Solar Eclipses in Findlay (USA)";
+    std::map<std::string, std::string> shown;
+    gui::QueueInMainThread([&shown] {
+        auto* dlg = dynamic_cast<qlr::TqlrPDFExportDialog*>(gui::Screen->ActiveForm());
+        ASSERT_NE(dlg, nullptr);
+        shown = {{"Title", dlg->TitleE->Text()},     {"Author", dlg->AuthorE->Text()},
+                 {"Subject", dlg->SubjectE->Text()}, {"Creator", dlg->CreatorE->Text()},
+                 {"Producer", dlg->ProducerE->Text()}};
+        dlg->CancelB->Click();
+    });
+    Form->qlrReport->Export(Form->PDFExport);
+    EXPECT_EQ(shown["Title"], "Solar Eclipses in Findlay (USA)");
+    EXPECT_EQ(shown["Subject"], "");
+    for (const char* entry : {"Author", "Creator", "Producer"}) EXPECT_EQ(shown[entry], "Tolmira Eclipse Calculator") << entry;
 }
 
 TEST_F(LocationReports, PlaceNamesInSixScriptsShowWithEmbeddedFonts)

@@ -654,7 +654,9 @@ TEST_F(LocationTable, UnreadableDatabaseKeepsTheList)
     EXPECT_EQ(Places(), std::vector<std::string>{"Findlay (USA)"});
     EXPECT_FALSE(Form->Modified());
     ASSERT_FALSE(Dialogs->Calls.empty());
-    EXPECT_TRUE(LastMessage().starts_with("The locations database could not be read: ")) << LastMessage();
+    EXPECT_TRUE(LastMessage().starts_with("The locations database could not be read:\r\nThe locations database \"" +
+                                          LocationsFile + "\" is damaged: "))
+        << LastMessage();
     EXPECT_EQ(Dialogs->Calls.back().Type, TMsgDlgType::mtError);
 }
 
@@ -988,11 +990,18 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
     ASSERT_TRUE(se.CatalogueAvailable());
     EXPECT_EQ(se.CatNo(), 1);
     EXPECT_EQ(se.NumEvents(), 100);
-    // The last eclipse before 1 January 2012 of each catalogue.
+    // The first eclipse of 2012 of each catalogue (Five Millennium Canon:
+    // the annular eclipse of 2012 May 20, the partial lunar eclipse of
+    // 2012 Jun 04): the list starts in the year the field shows.
     se.SetYearStart(2012);
-    EXPECT_EQ(CatalogueDate(Form->CBE_SE, se.CatNo()), "2011 Nov 25");
+    EXPECT_EQ(CatalogueDate(Form->CBE_SE, se.CatNo()), "2012 May 20");
     le.SetYearStart(2012);
-    EXPECT_EQ(CatalogueDate(Form->CBE_LE, le.CatNo()), "2011 Dec 10");
+    EXPECT_EQ(CatalogueDate(Form->CBE_LE, le.CatNo()), "2012 Jun 04");
+    se.SetYearStart(2024);
+    EXPECT_EQ(CatalogueDate(Form->CBE_SE, se.CatNo()), "2024 Apr 08");
+    // After the catalogue's last eclipse: that one (2999 May 6, 23:23 UT).
+    se.SetYearStart(2999);
+    EXPECT_EQ(CatalogueDate(Form->CBE_SE, se.CatNo()), "2999 May 06");
     se.SetYearStart(-1999);
     EXPECT_EQ(se.CatNo(), 1);
     se.SetCatNo(CatNo(etSolarEclipse, "2024 Apr 08"));
@@ -1038,6 +1047,23 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
     // The bar is back at rest, without a "0%" that reads as nothing found.
     EXPECT_EQ(se.ProgressBar->Position(), 0);
     EXPECT_FALSE(se.ProgressBar->ShowPosition());
+    // The delta-T source is named for where the list starts, whatever
+    // eclipse the dialog read last.
+    {
+        TLocationSEEclipsesDlg first(nullptr);
+        first.DeltaTTableFile = "table.txt";
+        first.SetLocation(&findlay);
+        first.SetNumEvents(1);
+        first.SetCatNo(CatNo(etSolarEclipse, "2024 Apr 08"));
+        first.SearchEclipses();
+        EXPECT_EQ(first.LDeltaT->Caption(), "Internal delta T table");
+        first.SetYearStart(-1000);
+        first.SearchEclipses();
+        EXPECT_EQ(first.LDeltaT->Caption(), "table.txt");
+        first.SetYearStart(2024);
+        first.SearchEclipses();
+        EXPECT_EQ(first.LDeltaT->Caption(), "Internal delta T table");
+    }
     // OK without a listed eclipse: no eclipse.
     TLocationSEEclipsesDlg fresh(nullptr);
     fresh.OKBtnClick();

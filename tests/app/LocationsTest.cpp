@@ -217,8 +217,8 @@ TEST(ObserverDataList, ReadingTakesDefaultsAndAnyChildName)
 {
     auto dir = tectest::ScratchDir("app-loc-defaults");
     WriteText(dir / "x.loc",
-              "<?xml version=\"1.0\"?><List><Locations><Place><Place>A</Place></Place><!-- note -->"
-              "<Anything><GeoLatitude>1,5</GeoLatitude><StdTimeZone>x</StdTimeZone></Anything></Locations></List>");
+              "<?xml version=\"1.0\"?><LocationList><Locations><Place><Place>A</Place></Place><!-- note -->"
+              "<Anything><GeoLatitude>1,5</GeoLatitude><StdTimeZone>x</StdTimeZone></Anything></Locations></LocationList>");
     app::TObserverDataList list("before");
     list.ReadFromFile((dir / "x.loc").string());
     EXPECT_EQ(list.Name(), "");
@@ -281,6 +281,41 @@ TEST_F(LocationsDatabaseTest, MissingDatabaseIsCreatedEmpty)
     EXPECT_TRUE(Notices.empty());
 }
 
+// A file of another kind in the database's place is named as such, with its
+// path; the reader's text, which may quote the file's bytes, never reaches
+// the user raw; and the file is kept.
+TEST_F(LocationsDatabaseTest, FilesOfOtherKindsAreNamedAndKept)
+{
+    const std::string file = R("locations.loc");
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"binary garbage", std::string("\x89PNG\r\n\x1a\n\x00\x01\xff\xfe<\x80\x81>", 16),
+         "is not a locations database of this program."},
+        {"another XML document", "<?xml version=\"1.0\"?><TSEC><Major>2</Major></TSEC>",
+         "is not a locations database of this program (its root element is not LocationList)."},
+        {"a root element with garbage in its name", "<Loc\x01\xc3(ationList>", "is not a locations database of this program."},
+        {"a damaged list of ours", "<LocationList><Name>\x01\xfe\xff</Nam", "is damaged: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Notices.clear();
+        WriteText(file, c.bytes);
+        app::TLocationsDatabase db(file);
+        app::TObserverDataList list("Database");
+        EXPECT_FALSE(db.Open(list));
+        ASSERT_EQ(Notices.size(), 1u);
+        const std::string& text = Notices[0];
+        EXPECT_NE(text.find("\"" + file + "\" " + c.says), std::string::npos) << text;
+        for (unsigned char ch : text) EXPECT_TRUE(ch >= 0x20 || ch == '\r' || ch == '\n') << text;
+        EXPECT_EQ(text.find('\xff'), std::string::npos) << text;
+        EXPECT_FALSE(db.Save(list));
+        EXPECT_EQ(ReadBytes(file), c.bytes);
+    }
+}
+
 TEST_F(LocationsDatabaseTest, MalformedDatabaseIsReportedKeptAndNeverOverwritten)
 {
     const std::string file = R("locations.loc");
@@ -295,7 +330,8 @@ TEST_F(LocationsDatabaseTest, MalformedDatabaseIsReportedKeptAndNeverOverwritten
     EXPECT_EQ(list.Count(), 0);
     ASSERT_EQ(Notices.size(), 1u);
     EXPECT_EQ(Notices[0], db.Error());
-    EXPECT_NE(Notices[0].find("The locations database could not be read:\r\n" + file + "\r\n"), std::string::npos);
+    EXPECT_EQ(Notices[0].rfind("The locations database could not be read:\r\nThe locations database \"" + file +
+                                   "\" is damaged: ", 0), 0u) << Notices[0];
     EXPECT_NE(Notices[0].find("leaves the file unchanged"), std::string::npos);
     EXPECT_NE(Notices[0].find("kept only until the program ends"), std::string::npos);
 

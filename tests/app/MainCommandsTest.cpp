@@ -11,6 +11,7 @@
 #include <set>
 
 #include "MainWindowFixture.h"
+#include "app/DeltaTDlgs.h"
 #include "app/MapDlgs.h"
 #include "app/MapImages.h"
 #include "app/MapView.h"
@@ -47,6 +48,55 @@ TMapData WritePlainMapFile()
 
 // Every action has its command; the tool bar shows the hint of its
 // buttons, also of disabled ones.
+// Every command that changes what a document keeps marks the document as
+// changed, so that Exit asks and Save writes it; a command that changes
+// nothing kept leaves the flag alone.
+TEST_F(MainWindow, CommandsThatChangeWhatTheDocumentKeepsMarkItModified)
+{
+    const std::string savedPath = DeltaTPath;
+    DeltaTPath = R("deltat/");
+    std::filesystem::create_directories(DeltaTPath);
+    apptest::WriteText(DeltaTPath + "first", "1000 : 1000\n2000 : 60\n");
+    apptest::WriteText(DeltaTPath + "second", "1000 : 900\n2000 : 64\n");
+    // Runs `inside` once the delta-T dialog shows.
+    auto deltaT = [this](std::function<void(TDeltaTDlg&)> inside) {
+        gui::QueueInMainThread([inside] {
+            auto* dlg = dynamic_cast<TDeltaTDlg*>(gui::Screen->ActiveForm());
+            ASSERT_NE(dlg, nullptr);
+            inside(*dlg);
+        });
+        Form->Action("actSettingsDeltaT")->Execute();
+    };
+    auto choose = [this](TDeltaTDlg& dlg, const std::string& name) {
+        dlg.DeltaTFileListBox->SetFileName(DeltaTPath + name);
+        dlg.DeltaTFileListBoxClick();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        bool modified;
+    } cases[] = {
+        {"another delta-T table", [&] { deltaT([&](TDeltaTDlg& d) { choose(d, "second"); d.OKBtn->Click(); }); }, true},
+        {"the same delta-T table", [&] { deltaT([&](TDeltaTDlg& d) { choose(d, "second"); d.OKBtn->Click(); }); }, false},
+        {"the internal-table box, then Cancel", [&] {
+             deltaT([](TDeltaTDlg& d) {
+                 d.CBUseInternalTable->SetChecked(!d.CBUseInternalTable->Checked());
+                 d.CBUseInternalTableClick();
+                 d.CancelBtn->Click();
+             });
+         }, true},
+        {"Cancel", [&] { deltaT([](TDeltaTDlg& d) { d.CancelBtn->Click(); }); }, false},
+    };
+    deltaT([&](TDeltaTDlg& d) { choose(d, "first"); d.OKBtn->Click(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form->SetModified(false);
+        c.run();
+        EXPECT_EQ(Form->Modified(), c.modified);
+    }
+    DeltaTPath = savedPath;
+}
+
 TEST_F(MainWindow, EveryActionHasItsCommand)
 {
     for (int i = 0; i < Form->ActionManager->ActionCount(); ++i) {
@@ -162,6 +212,46 @@ TEST_F(MainWindow, ReadoutUnderTheMouseAndStatusBar)
     gui::sim::MouseMove(Form->PaintBox, x, y);
     EXPECT_FALSE(Form->LTitle->Font()->Style().Contains(gui::TFontStyle::fsUnderline));
     EXPECT_EQ(Form->LTitle->Font()->Color(), gui::clNavy);
+}
+
+// "Map defaults" finds the description of the map's picture also when the
+// description's file name differs from the picture's (as in the sample
+// maps), and says so when the Maps folder holds none.
+TEST_F(MainWindow, MapDefaultsFindTheDescriptionOfThePicture)
+{
+    UseOwnMapsFolder();
+    TMapData file = StandardMapData;
+    file.ResourceName.clear();
+    file.FileName = "world_pic.png";
+    {
+        gui::TPicture picture;
+        picture.Bitmap()->LoadFromResourceName(StandardMapData.ResourceName);
+        picture.SaveToFile(MapsPath + "world_pic.png");
+    }
+    SaveMapDataFile(MapsPath + "my world.map", file);
+    TMapData other = file;
+    other.FileName = "other.png";
+    SaveMapDataFile(MapsPath + "another.map", other);
+    apptest::WriteText(MapsPath + "broken.map", "<MapData><File>world_pic.png</Fi");
+    TMapInfoDlg info(nullptr);
+    info.SetMapData(file);
+    std::string shown;
+    gui::QueueInMainThread([&shown] {
+        auto* dlg = dynamic_cast<TDefaultsDlg*>(gui::Screen->ActiveForm());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->FMapFileName;
+        dlg->CancelBtn->Click();
+    });
+    Dialogs->Calls.clear();
+    info.MapDefaultsClick();
+    EXPECT_EQ(shown, MapsPath + "my world.map");
+    EXPECT_TRUE(Dialogs->Calls.empty());
+
+    file.FileName = "nowhere.png";
+    info.SetMapData(file);
+    info.MapDefaultsClick();
+    ASSERT_EQ(Dialogs->Calls.size(), 1u);
+    EXPECT_EQ(Dialogs->Calls[0].Text, "No map description of nowhere.png was found in " + MapsPath + ".");
 }
 
 TEST_F(MainWindow, MapDefaultsLoadTheWindowsCurrentValues)

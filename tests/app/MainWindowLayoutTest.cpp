@@ -162,6 +162,8 @@ TEST_F(WindowLayout, NormalWindowTakesItsBoundsAndGivesThemBack)
     c.LocationsPanelVisible = true;
     c.LocationsPanelHeight = 120;
     c.LocationsPanelLeft = 200;
+    // Places the user gave (the shipped configuration has none).
+    c.LocationsPanelPlacedByWindow = c.ToolPanelPlacedByWindow = false;
     Config.ScrollInfo = {100, 50, true};
     Start();
     TSEMainForm* form = Windows.Main;
@@ -197,6 +199,53 @@ TEST_F(WindowLayout, NormalWindowTakesItsBoundsAndGivesThemBack)
     EXPECT_EQ(s.ToolPanelLeft, c.ToolPanelLeft);
     EXPECT_EQ(stored.ScrollInfo.X, 300);
     EXPECT_EQ(stored.ScrollInfo.Y, 200);
+}
+
+// The panels the window places: in a small window the locations panel keeps
+// clear of the information panel and of the status bar; the information
+// panel stays at the right edge, also after a restart in a wider window,
+// until the user moves it (then its place is kept).
+TEST_F(WindowLayout, PanelsPlacedByTheWindowStayApartAndAtTheirEdges)
+{
+    TConfigurationSettings& c = Config.Configuration;
+    c.FormWindowState = 0;
+    c.FormLeft = 40, c.FormTop = 30, c.FormWidth = 700, c.FormHeight = 450;
+    c.LocationsPanelVisible = true;
+    c.LocationsPanelPlacedByWindow = c.ToolPanelPlacedByWindow = true;
+    auto rightGap = [](TSEMainForm* f) {
+        return f->ScrollBox->BoundsRect().Right - f->ControlPanel->BoundsRect().Right;
+    };
+    auto apart = [](TSEMainForm* f) {
+        const gui::TRect a = f->LocationsPanel->BoundsRect(), b = f->ControlPanel->BoundsRect();
+        return !(a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom);
+    };
+    Start();
+    TSEMainForm* form = Windows.Main;
+    gui::Application->ProcessMessages();
+    ASSERT_TRUE(form->LocationsPanel->Visible());
+    EXPECT_TRUE(apart(form));
+    EXPECT_LE(form->LocationsPanel->BoundsRect().Bottom, form->StatusBar->Top());
+    const int gap = rightGap(form);
+    EXPECT_LT(gap, 60);
+    TSettings stored = End();
+    EXPECT_TRUE(stored.Configuration.ToolPanelPlacedByWindow);
+    EXPECT_TRUE(stored.Configuration.LocationsPanelPlacedByWindow);
+
+    // A restart in a wider window: still at the right edge.
+    Config = stored;
+    Config.Configuration.FormWidth = 1000;
+    Start();
+    form = Windows.Main;
+    gui::Application->ProcessMessages();
+    EXPECT_EQ(rightGap(form), gap);
+    EXPECT_TRUE(apart(form));
+    // Moved by the user: that place is kept and stored.
+    form->ControlPanel->SetBounds(200, 80, form->ControlPanel->Width(), form->ControlPanel->Height());
+    form->ControlPanel->OnEndMoveSize(form->ControlPanel);
+    stored = End();
+    EXPECT_FALSE(stored.Configuration.ToolPanelPlacedByWindow);
+    EXPECT_EQ(stored.Configuration.ToolPanelLeft, 200);
+    EXPECT_EQ(stored.Configuration.ToolPanelTop, 80);
 }
 
 TEST_F(WindowLayout, MaximisedWindowKeepsItsNormalBoundsApart)
@@ -274,6 +323,8 @@ TEST_F(WindowLayout, FloatingPanelsTakeTheirStoredPlacesOverTheMap)
     ASSERT_EQ(Config.Configuration.FormWindowState, 2);
     ASSERT_EQ(Config.Configuration.LocationsPanelHeight, 300);
     Config.Configuration.LocationsPanelVisible = true;
+    // Places the user gave (the shipped configuration has none).
+    Config.Configuration.LocationsPanelPlacedByWindow = Config.Configuration.ToolPanelPlacedByWindow = false;
     Start();
     TSEMainForm* f = Windows.Main;
     ASSERT_TRUE(f->LocationsPanel->Visible());

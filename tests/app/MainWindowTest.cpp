@@ -286,7 +286,7 @@ TEST_F(MainWindow, CatalogueDialogChoosesTheEclipseOf2024)
     gui::TDBGrid* grid = Catalogue->SEGrid;
     const gui::TRect title = grid->CellRect(grid->DataToRawColumn(4), 0);
     gui::sim::Click(grid, (title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
-    EXPECT_EQ(Catalogue->Order, "Gamma,CatNo");
+    EXPECT_EQ(Catalogue->SEOrder, "Gamma,CatNo");
     EXPECT_EQ(Catalogue->SETable->FieldByName("DT")->AsString(), "2024 Apr 08");
     double previous = -2;
     Catalogue->SETable->DisableControls();
@@ -504,7 +504,7 @@ TEST_F(MainWindow, CarriesThePdfExportOfferedByReportPreviews)
     EXPECT_EQ(Form->PDFExport->Producer, "Tolmira Eclipse Calculator");
     EXPECT_TRUE(Form->PDFExport->OpenAfterExport);
     EXPECT_TRUE(Form->PDFExport->OverwritePrompt);
-    EXPECT_FALSE(Form->PDFExport->EmbeddedFonts);
+    EXPECT_TRUE(Form->PDFExport->EmbeddedFonts) << "place names must not depend on the reader's fonts";
     EXPECT_EQ(Form->PDFExport->GetDescription(), "PDF file");
     bool listed = false;
     qlr::TqlrExportFilterCollection& filters = qlr::GetExportFilterCollection();

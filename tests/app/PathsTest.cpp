@@ -45,9 +45,15 @@ TEST_F(PathsTest, InstalledProgramKeepsUserFilesInTheXdgFolders)
     EXPECT_EQ(app::DocumentsPath, docs + "Documents/");
     EXPECT_EQ(app::ExportPath, docs + "Documents/Export/");
     EXPECT_EQ(app::MapsPath, prog + "Maps/");
-    for (const auto& dir : {app::DeltaTPath, app::TemplatesPath, app::TemporaryPath, app::DocumentsPath,
-                            app::ExportPath, app::MapsPath})
+    // The user's folders are made; nothing is made beside the program.
+    for (const auto& dir : {app::TemporaryPath, app::DocumentsPath, app::ExportPath})
         EXPECT_TRUE(fs::is_directory(dir)) << dir;
+    for (const auto& dir : {app::DeltaTPath, app::TemplatesPath, app::MapsPath})
+        EXPECT_FALSE(fs::exists(dir)) << dir;
+    // A Maps folder the user makes later is the one used from then on.
+    fs::create_directories(docs + "Documents/Maps");
+    app::ChooseMapsPath();
+    EXPECT_EQ(app::MapsPath, docs + "Documents/Maps/");
     EXPECT_FALSE(fs::exists(app::ConfigFile));
     EXPECT_FALSE(fs::exists(app::LocationsFile));
 

@@ -13,6 +13,7 @@
 #include "PipeRecorder.h"
 #include "PipeTestUtil.h"
 #include "app/Pipes.h"
+#include "platform/sys/SeqPacketSocket.h"
 #include "platform/gui/Forms.h"
 #include "platform/sys/SeqPacketSocket.h"
 
@@ -175,6 +176,29 @@ TEST_F(PipeClientTest, WritesArriveAsWholeMessagesInOrderEachReportedSent)
     EXPECT_EQ(Log.Sent, (std::vector<uint32_t>{3, 70000, 5}));
     EXPECT_EQ(Client->WriteQueue().Count(), 0);
     EXPECT_FALSE(Client->WriteQueue().DataEvent().IsSet());
+    EXPECT_TRUE(Log.Errors.empty());
+}
+
+// A message larger than the connection carries in one piece is refused by
+// Write (the caller takes another way) and queues nothing; the connection
+// stays usable.
+TEST_F(PipeClientTest, AMessageTooLargeForTheConnectionIsRefusedByWrite)
+{
+    auto server = StartServer();
+    ASSERT_TRUE(Client->Connect(30000));
+    const std::size_t limit = sys::TSeqPacketSocket::MaxMessageSize(Client->Pipe());
+    ASSERT_GT(limit, 70000u);
+    const std::string tooLarge(limit + 1, 'x'), largest(limit, 'y'), after = "after";
+    EXPECT_FALSE(Client->Write(tooLarge.data(), tooLarge.size()));
+    EXPECT_EQ(Client->WriteQueue().Count(), 0);
+    ASSERT_TRUE(Client->Write(largest.data(), largest.size()));
+    ASSERT_TRUE(Client->Write(after.data(), after.size()));
+    ASSERT_TRUE(Until([&] { return Log.Sent.size() == 2; }, 60000)) << Log.Sent.size();
+    ASSERT_TRUE(server->WaitForCount(2, 60000)) << server->Count();
+    const auto got = server->Messages();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].size(), limit);
+    EXPECT_EQ(got[1], after);
     EXPECT_TRUE(Log.Errors.empty());
 }
 

@@ -230,6 +230,23 @@ TEST_F(OptionsDialog, LabelSizesAndValueWriters)
     EXPECT_TRUE(Dialogs->Calls.empty());
 }
 
+// A magnitude-label offset west of the meridian, as a document may hold it,
+// is shown, typed and taken over like any other.
+TEST_F(OptionsDialog, NegativeLabelOffsetIsShownTypedAndTaken)
+{
+    TMapDrawSettings d;
+    d.CEMLabelOffset = -15;
+    Dlg->SetOptions(d);
+    EXPECT_EQ(Dlg->ECEMLabelOffset->Text(), "-15");
+    Dlg->ECEMLabelOffset->SetText("20");
+    gui::sim::TypeText("-", Dlg->ECEMLabelOffset);  // "-" turns the sign
+    EXPECT_EQ(Dlg->ECEMLabelOffset->Text(), "-20");
+    Dlg->OKBtnClick();
+    EXPECT_EQ(Dlg->CEMLabelOffset(), -20);
+    TakeOptions(*Dlg, d);
+    EXPECT_EQ(d.CEMLabelOffset, -20);
+}
+
 // A width of 0 would be dropped by the map without a word: the edit
 // refuses it and keeps the value before.
 TEST_F(OptionsDialog, MagnitudeCurveWidthOfZeroIsRefused)

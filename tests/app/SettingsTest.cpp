@@ -544,6 +544,20 @@ TEST_F(SettingsTest, DocumentWithImpossiblePositionIsRefused)
     EXPECT_NE(r.Error.find("'Far' has an invalid latitude"), std::string::npos) << r.Error;
 }
 
+// A colour that does not read is refused with the element named (the
+// library's own text names only the value); the other typed values read
+// leniently, as their defaults.
+TEST_F(SettingsTest, ColourThatDoesNotReadNamesItsElement)
+{
+    WriteText(R("bad.sec"), "<?xml version=\"1.0\"?><TSEC><Major>2</Major>"
+                            "<Settings><Colors><Color3>zzz</Color3></Colors></Settings></TSEC>");
+    app::TSettings s = Unusual();
+    app::TObserverDataList locations;
+    auto r = app::ReadSettings(R("bad.sec"), false, s, locations, AcceptDefaultTable);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, "The element Settings/Colors/Color3 holds \"zzz\", which is not a valid value.");
+}
+
 TEST_F(SettingsTest, MissingDocumentLeavesTheSettings)
 {
     app::TSettings s = Unusual();

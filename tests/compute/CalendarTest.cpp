@@ -266,6 +266,19 @@ TEST(Calendar, OptionWordYearsAndFractions)
     const uint32_t dmyHistorical = DatePresetWord(3) & ~0xFFFu & ~(1u << 13);
     FormatDateRec(DateRec(-44, 3, 15), dmyHistorical, s);
     EXPECT_EQ(s, "15/03/044 BC");
+    // "BC" goes in front of the year for order codes 0 and 1 only; codes
+    // 6 and 7 lay the parts out as 0 but append it.
+    const struct {
+        uint32_t order;
+        const char* text;
+    } bcCases[] = {
+        {0, "BC 044-03-15"}, {1, "BC 044-15-03"}, {2, "03-044 BC-15"}, {3, "03-15-044 BC"},
+        {4, "15-044 BC-03"}, {5, "15-03-044 BC"}, {6, "044 BC-03-15"}, {7, "044 BC-03-15"},
+    };
+    for (const auto& c : bcCases) {
+        FormatDateRec(DateRec(-44, 3, 15), (ymdHistorical & ~(7u << 16)) | (c.order << 16), s);
+        EXPECT_EQ(s, c.text) << "order " << c.order;
+    }
     // Time style 1 without a date part: the fraction of the day.
     FormatDateRec(DateRec(2000, 1, 1, 12), 1u << 8, s);
     EXPECT_EQ(s, "0.5000");

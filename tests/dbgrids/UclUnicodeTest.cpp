@@ -116,12 +116,31 @@ TEST(UclUnicode, LocaleComparisonIgnoresCase)
 // The blocks the program carries, built from the system's Unicode database
 // (version 15.0 in Debian 12, where the formats were laid down for 5.2:
 // hence more entries than the first data had).
+// The blocks hold the characters of Unicode 5.2, whatever database the
+// build machine has: none assigned later appears in any of them.
 TEST(UclUnicode, TheProgramCarriesTheSixBlocks)
 {
     EXPECT_TRUE(UnicodeDataResource("NOSUCH").empty());
+    {
+        TUnicodeCategoryTable cats = ReadUnicodeCategories(UnicodeDataResource("CATEGORIES"));
+        TUnicodeCombiningTable comb = ReadUnicodeCombining(UnicodeDataResource("COMBINING"));
+        TUnicodeDecompositionTable dec = ReadUnicodeDecomposition(UnicodeDataResource("DECOMPOSITION"));
+        TUnicodeCaseTable cases = ReadUnicodeCase(UnicodeDataResource("CASE"));
+        // Rupee sign (6.0), a Latin letter of 6.1, an emoji (6.1), a combining
+        // mark of 7.0, Georgian capitals (11.0), a CJK ideograph of 13.0.
+        for (char32_t later : {U'\u20B9', U'\uA792', U'\U0001F600', U'\u1AB0', U'\u1C90', U'\u9FFC'}) {
+            EXPECT_TRUE(cats.CategoriesOf(later).Empty()) << std::hex << uint32_t(later);
+            EXPECT_EQ(comb.ClassOf(later), 0);
+            EXPECT_EQ(dec.Find(later), nullptr);
+            EXPECT_EQ(cases.Entries.count(later), 0u);
+        }
+        // A Georgian small letter had no capital in 5.2.
+        EXPECT_EQ(cases.Entries.count(U'\u10D0'), 0u);
+        EXPECT_FALSE(cats.CategoriesOf(U'\u9FCB').Empty());  // the last ideograph of 5.2
+    }
 
     TUnicodeCaseTable cases = ReadUnicodeCase(UnicodeDataResource("CASE"));
-    EXPECT_EQ(cases.Entries.size(), 2927u);
+    EXPECT_EQ(cases.Entries.size(), 2110u);
     EXPECT_EQ(cases.Entries.begin()->first, U'\u0041');
     const auto& a = cases.Entries.at(U'\u0061');
     EXPECT_TRUE(a[0].empty() && a[1].empty());
@@ -150,7 +169,7 @@ TEST(UclUnicode, TheProgramCarriesTheSixBlocks)
     for (size_t i = 1; i < cats.Blocks.size(); ++i) EXPECT_LT(cats.Blocks[i - 1].first, cats.Blocks[i].first);
 
     TUnicodeCombiningTable comb = ReadUnicodeCombining(UnicodeDataResource("COMBINING"));
-    EXPECT_EQ(comb.Blocks.size(), 55u);
+    EXPECT_EQ(comb.Blocks.size(), 54u);
     EXPECT_EQ(comb.Blocks.front().first, 1);
     EXPECT_EQ(comb.Blocks.back().first, 240);
     EXPECT_EQ(comb.ClassOf(U'\u0301'), 230);
@@ -158,7 +177,7 @@ TEST(UclUnicode, TheProgramCarriesTheSixBlocks)
     EXPECT_EQ(comb.ClassOf(U'a'), 0);
 
     TUnicodeDecompositionTable dec = ReadUnicodeDecomposition(UnicodeDataResource("DECOMPOSITION"));
-    EXPECT_EQ(dec.Entries.size(), 5857u);
+    EXPECT_EQ(dec.Entries.size(), 5516u);
     EXPECT_EQ(dec.Find(U'\u00A0')->Tag, TCompatibilityFormattingTag::cftNoBreak);
     EXPECT_EQ(dec.Find(U'\u00A0')->Leaves, TCodeSequence{U' '});
     EXPECT_EQ(dec.Find(U'\u00C0')->Tag, TCompatibilityFormattingTag::cftCanonical);
@@ -170,7 +189,8 @@ TEST(UclUnicode, TheProgramCarriesTheSixBlocks)
     EXPECT_EQ(longest, 18u);
 
     TUnicodeCompositionTable comp = ReadUnicodeComposition(UnicodeDataResource("COMPOSITION"));
-    EXPECT_EQ(comp.Entries.size(), 4741u);
+    EXPECT_EQ(comp.Entries.size(), 4398u);
+    EXPECT_EQ(comp.Compose({U'\u0308', U'\u0301'}), 0u);  // U+0344 starts with a combining mark
     EXPECT_EQ(comp.Compose({U'A', U'\u0300'}), U'\u00C0');
     EXPECT_EQ(comp.Compose({U'\u0915', U'\u093C'}), 0u);  // U+0958 is excluded
     auto pos = [&](char32_t cp) {
@@ -183,8 +203,8 @@ TEST(UclUnicode, TheProgramCarriesTheSixBlocks)
     EXPECT_EQ(pos(U'\u212B'), comp.Entries.size());  // a canonical singleton is left out
 
     TUnicodeNumberTable num = ReadUnicodeNumbers(UnicodeDataResource("NUMBERS"));
-    EXPECT_EQ(num.Numbers.size(), 147u);
-    EXPECT_EQ(num.Codes.size(), 1837u);
+    EXPECT_EQ(num.Numbers.size(), 114u);
+    EXPECT_EQ(num.Codes.size(), 1080u);
     for (int i = 0; i <= 9; ++i) EXPECT_EQ(num.Numbers[i].Numerator, i);
     TUcNumber n;
     ASSERT_TRUE(num.NumberOf(U'\u00BD', n));

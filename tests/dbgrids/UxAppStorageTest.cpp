@@ -333,9 +333,9 @@ TEST(UxAppStorage, DatesRoundTripUnderTheirFormats)
                 int y, m, d, h, n, sec, ms;
                 rtl::DecodeDate(back, y, m, d);
                 rtl::DecodeTime(back, h, n, sec, ms);
-                const bool seconds = std::string(f.Time).find('s') != std::string::npos;
-                EXPECT_EQ((std::vector<int>{y, m, d, h, n, sec}),
-                          (std::vector<int>{year, 6, 1, hour, 17, seconds ? 16 : 0}))
+                // A format without seconds does not lose them: the value
+                // is then stored in the full form.
+                EXPECT_EQ((std::vector<int>{y, m, d, h, n, sec}), (std::vector<int>{year, 6, 1, hour, 17, 16}))
                     << f.Date << " " << f.Time << ": " << st.RawText("\\d");
             }
     fs = saved;

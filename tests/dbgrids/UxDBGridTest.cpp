@@ -553,9 +553,9 @@ TEST_F(GridFixture, DownOnTheLastRecordAppendsOnlyWhenEditable)
     down();
     EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
     EXPECT_EQ(Data->RecordCount(), 21);
-    down();  // inserting: the platform's move drops the untouched record
-    EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
-    EXPECT_EQ(Data->RecordCount(), 20);
+    down();  // an appended record nobody changed stays, and no other is appended
+    EXPECT_EQ(Data->State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(Data->RecordCount(), 21);
     down();
     F("Name")->SetAsString("new");
     down();  // a filled record is posted, nothing more appended

@@ -534,3 +534,37 @@ TEST_F(LookupFixture, ThePopupKeepsItsTypedTextOverPauses)
     EXPECT_EQ(popup->SearchText(), "ab");
     EXPECT_EQ(popup->Value(), "K1");  // abacus
 }
+
+// A list field of any display width takes the row to its end: its width in
+// pixels is not computed in 32 bits, where a width that wraps round to a few
+// pixels drew the field's separator line near the left edge.
+TEST_F(LookupFixture, AHugeDisplayWidthTakesTheRowToItsEnd)
+{
+    List->SetLookupDisplay("Text;Code");
+    List->SetListStyle(TLookupListStyle::lsFixed);
+    List->SetRowCount(3);
+    Form->Show();
+    const TRect rows = List->RowsRect();
+    // Columns 5 .. 40 of the first row that are all one non-white colour: a
+    // separator line (the text is not that tall).
+    auto linesNearTheLeft = [&] {
+        List->Repaint();
+        auto img = List->GetImage();
+        int lines = 0;
+        for (int x = rows.Left + 5; x < rows.Left + 40; ++x) {
+            const TColor top = img->Canvas()->Pixels(x, rows.Top + 1) & 0xFFFFFF;
+            bool line = top != 0xFFFFFF;
+            for (int y = rows.Top + 1; y < rows.Top + List->ItemHeight() - 1 && line; ++y)
+                line = (img->Canvas()->Pixels(x, y) & 0xFFFFFF) == top;
+            lines += line;
+        }
+        return lines;
+    };
+    ASSERT_EQ(linesNearTheLeft(), 0);
+    // For each width an "M" may have: a display width whose pixel width,
+    // taken in 32 bits, wraps round to 10 .. 10 + m.
+    for (int64_t m = 4; m <= 20; ++m) {
+        Types->FieldByName("Text")->SetDisplayWidth(static_cast<int>(((int64_t(1) << 32) + 10 + m - 1) / m));
+        EXPECT_EQ(linesNearTheLeft(), 0) << "M width " << m;
+    }
+}

@@ -161,6 +161,14 @@ TEST(UxFieldsLayout, SaveThenRestore)
     EXPECT_EQ(ds->FieldByName("CatNo")->DisplayWidth(), 15);
     EXPECT_EQ(ds->FieldNames(), (std::vector<std::string>{"DT", "Type", "CatNo"}));
 
+    // A damaged width (negative, or wider than any column) keeps the
+    // field's own.
+    for (const char* damaged : {"0,2147483647,1", "0,-5,1", "0,99999,1"}) {
+        storage.WriteString("Grid\\RowsDT", damaged);
+        RestoreFieldsLayout(ds.get(), &storage, "Grid", true);
+        EXPECT_EQ(ds->FieldByName("DT")->DisplayWidth(), 7) << damaged;
+    }
+
     // No path: the data set's section (its name without an owner form).
     SaveFieldsLayout(ds.get(), &storage, "");
     EXPECT_EQ(DataSetSection(ds.get()), "Rows");

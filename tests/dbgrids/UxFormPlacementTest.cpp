@@ -183,6 +183,19 @@ TEST_F(PlacementFixture, DamagedStoredNumbersLeaveTheFormAlone)
     }
 }
 
+// Coordinates beyond any screen are damaged words: each keeps the form's
+// own value, and no sum of them overflows.
+TEST_F(PlacementFixture, CoordinatesBeyondAnyScreenKeepTheFormsOwn)
+{
+    Storage.WriteInteger("MainDlg\\PixelsPerInch", Screen->PixelsPerInch());
+    Storage.WriteInteger("MainDlg\\ShowCmd", SW_SHOWNORMAL);
+    Storage.WriteString("MainDlg\\NormPos", "-2147483648,60,2147483647,360");
+    LoadWindowPlacement(Form.get(), &Storage, "MainDlg", Placement->Options());
+    // Right: word 3 (bad: the form's width, 300) + Left - word 1 (bad: the
+    // form's Left).
+    EXPECT_EQ(Bounds(), Rect(10, 60, 300, 360));
+}
+
 TEST_F(PlacementFixture, LinksSaveAndLoadWithThePlacement)
 {
     std::vector<std::string> log;

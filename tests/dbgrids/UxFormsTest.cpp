@@ -241,3 +241,41 @@ TEST(UxGraphics, IconsAtTheirOwnSize)
     EXPECT_EQ(h, 32);
     EXPECT_TRUE(LoadIconAtRealSize(gui::TIcon())->Empty());
 }
+
+// An icon file of type 0 stands for the default application icon (the
+// program's own), not for a copy of itself.
+TEST(UxGraphics, TypeZeroIconGivesTheDefaultApplicationIcon)
+{
+    struct TTypeZeroIcon : gui::TIcon {
+        explicit TTypeZeroIcon(const gui::TIcon& from)
+        {
+            Assign(&from);
+            FBytes[2] = 0;
+        }
+    };
+    const auto small = IconOf({{32, 0}});
+    const TTypeZeroIcon typeZero(*small);
+    const auto result = LoadIconAtRealSize(typeZero);
+    const auto standard = DefaultApplicationIcon();
+    ASSERT_FALSE(standard->Empty());
+    EXPECT_EQ(result->Width(), standard->Width());
+    EXPECT_EQ(result->Height(), standard->Height());
+    EXPECT_NE(result->Width(), 32);
+}
+
+// The two form bases publish their settings for the form stream and the
+// storage of published properties.
+TEST(UxForms, FormBasesPublishTheirSettings)
+{
+    TUxForm form(nullptr);
+    EXPECT_EQ(rtl::GetPropValue(&form, "IsFocusable").AsBoolean(), true);
+    rtl::SetPropValue(&form, "IsFocusable", rtl::Variant(false));
+    EXPECT_FALSE(form.IsFocusable());
+    rtl::SetPropValue(&form, "DotNetHighlighting", rtl::Variant(true));
+    EXPECT_TRUE(form.DotNetHighlighting());
+    TUxExForm plain(nullptr);
+    EXPECT_NE(rtl::GetPropInfo(&plain, "DotNetHighlighting"), nullptr);
+    EXPECT_EQ(rtl::GetPropInfo(&plain, "IsFocusable"), nullptr);
+    // The platform form's own properties stay published.
+    EXPECT_NE(rtl::GetPropInfo(&form, "Caption"), nullptr);
+}

@@ -1,6 +1,9 @@
 // Window-procedure hook chains on a headless control, and the helpers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -336,4 +339,20 @@ TEST(UxUtils, ComponentStorageName)
     EXPECT_EQ(ComponentStorageName(&form), cls);
     EXPECT_EQ(ComponentStorageName(nullptr), "");
     EXPECT_EQ(ParentFormOf(grid), &form);
+}
+
+// The unit's finalisation at the end of the program frees the objects still
+// waiting in the releaser.
+TEST(UxHooksDeathTest, WaitingObjectsAreFreedWhenTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct TMarker : rtl::TObject {
+        ~TMarker() override { std::fputs("waiting object freed\n", stderr); }
+    };
+    EXPECT_EXIT(
+        {
+            dbgrids::ReleaseLater(new TMarker);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "waiting object freed");
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "TestPaths.h"
@@ -338,4 +339,35 @@ TEST_F(CellPrintFixture, CustomCellSizeAndVerticalPlaceOfLines)
         EXPECT_NEAR(two.first - four.first, c.topShift * line, line / 2);
         EXPECT_NEAR(two.second - four.second, c.bottomShift * line, line / 2);
     }
+}
+
+// Printed markup keeps its size after a closing font tag: the words before
+// and after </font> are as high in the PDF as each other.
+TEST_F(CellPrintFixture, MarkupKeepsItsSizeAfterAClosingFontTag)
+{
+    G->SetEnableHTML(true);
+    G->SetColWidths(1, 300);
+    G->SetCells(1, 1, "<font color=clRed>red</font> after");
+    gui::TPrinter printer;
+    const std::string pdf = (Dir / "markup.pdf").string(), box = (Dir / "markup.html").string();
+    printer.SetOutputFileName(pdf);
+    TGridPrinter pr(*G);
+    pr.Print(printer);
+    ASSERT_EQ(std::system(("pdftotext -bbox " + pdf + " " + box).c_str()), 0);
+    // <word xMin="..." yMin="..." xMax="..." yMax="...">text</word>
+    auto height = [&](const std::string& word) {
+        const std::string html = tectest::ReadText(box);
+        const std::size_t end = html.find(">" + word + "</word>");
+        if (end == std::string::npos) return -1.0;
+        const std::size_t start = html.rfind("<word", end);
+        auto attr = [&](const char* name) {
+            const std::size_t p = html.find(std::string(name) + "=\"", start);
+            return std::stod(html.substr(p + std::strlen(name) + 2));
+        };
+        return attr("yMax") - attr("yMin");
+    };
+    const double red = height("red"), after = height("after");
+    ASSERT_GT(red, 0);
+    ASSERT_GT(after, 0);
+    EXPECT_NEAR(after / red, 1.0, 0.1) << "red " << red << " pt, after " << after << " pt";
 }

@@ -12,6 +12,7 @@
 #include "gridio/GridPrint.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Metafile.h"
 #include "platform/gui/PngImage.h"
 
 using namespace gridio;
@@ -938,4 +939,28 @@ TEST_F(PrintFixture, APrinterThatFailsEndsTheRunCleanly)
     EXPECT_FALSE(printer.Printing());
     EXPECT_TRUE(std::filesystem::exists(pdf));
     g->Log = nullptr;
+}
+
+// Header and footer texts are printed with the single spaces put beside
+// each item, also next to an empty prefix, suffix or text.
+TEST_F(PrintFixture, HeaderAndFooterTextsKeepTheirSpaces)
+{
+    PS().PageNr = TPrintPosition::ppTopRight;
+    PS().PagePrefix = "Page";
+    PS().Title = TPrintPosition::ppBottomLeft;
+    PS().TitleText = "Eclipses";
+    gui::TMetafile mf;
+    {
+        gui::TMetafileCanvas canvas(&mf, 794, 1123);
+        TGridPrinter pr(*G);
+        pr.SetPreviewPage(1);
+        pr.PrintPreview(&canvas, A4);
+    }
+    std::vector<std::string> texts;
+    for (const gui::TMetaRecord& r : mf.Records())
+        if (r.Kind == gui::TMetaRecord::TKind::Text) texts.push_back(r.Text);
+    // Appended at the right: "" + " " + ("Page" + " " + "1" + " " + "");
+    // put in front at the left: "Eclipses" + " " + "".
+    EXPECT_NE(std::find(texts.begin(), texts.end(), " Page 1 "), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Eclipses "), texts.end());
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "htmltext/GrdHTMLE.h"
 
 using namespace htmltext;
@@ -63,6 +67,34 @@ TEST(MarkupPrepare, EntityRewriteIsLinearAndComplete)
     EXPECT_EQ(PrepareMarkup(G, "a\r\nb"), "a<BR>b");
     EXPECT_EQ(PrepareMarkup(P, "<#a> <#b>"), "#a <#b>");
     EXPECT_EQ(PrepareMarkup(G, "<#a> <#b>"), "#a #b");
+}
+
+TEST(MarkupPrepare, EscapedBracketsInOnePass)
+{
+    const struct {
+        TMarkupDialect dialect;
+        const char* markup;
+        const char* text;
+    } cases[] = {
+        {G, "x<#a>y<#b>z", "x#ay#bz"},
+        {G, "<#a<#b>c>", "#a<#bc>"},       // the first ">" closes; the inner "<#" stays
+        {G, "a<#b", "a#b"},                // no ">": only the "<" goes
+        {G, "<#a><#", "#a#"},
+        {P, "<#a><#b>", "#a<#b>"},
+        {P, "<#a", "#a"},
+        {G, "no escape <b>", "no escape <b>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PrepareMarkup(c.dialect, c.markup), c.text) << c.markup;
+
+    // A million escapes take milliseconds; the limit is only a hang guard
+    // (one at a time they took minutes).
+    std::string many;
+    for (int i = 0; i < 1000000; ++i) many += "<#x>";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string shown = PrepareMarkup(G, many);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(shown.size(), 2000000u);
+    EXPECT_EQ(shown.substr(0, 6), "#x#x#x");
 }
 
 TEST(MarkupEntities, EncodeDecodeRoundTrip)
@@ -135,4 +167,46 @@ TEST(MarkupControlText, ParseFindAndRewrite)
     EXPECT_EQ(ParseControlTag(u.substr(a + 8, u.find('>', a) - a - 8)).Value, "<1 & 2>");
     std::string cleared = ClearRadioControls(t);
     EXPECT_NE(cleared.find("ID=\"r1\" VALUE=\"FALSE\""), std::string::npos);
+}
+
+// ClearRadioControls gives what SetControlValue(text, ID, "FALSE") for each
+// radio in turn gives: the first control carrying a radio's ID is rewritten,
+// whatever its type, and once for radios that share an ID.
+TEST(MarkupControlText, ClearRadioControlsAsEachRadioInTurn)
+{
+    auto byEachRadio = [](const std::string& text) {
+        std::vector<std::string> ids;
+        for (std::size_t p = text.find("<control "); p != std::string::npos; p = text.find("<control ", p + 1)) {
+            const std::size_t g = text.find('>', p);
+            const TControlTag t = ParseControlTag(text.substr(p + 8, g - p - 8));
+            if (t.Type == "RADIO") ids.push_back(t.ID);
+        }
+        std::string s = text;
+        for (const std::string& id : ids) SetControlValue(s, id, "FALSE");
+        return s;
+    };
+    const char* texts[] = {
+        "a<control type=\"radio\" id=\"r1\" value=\"TRUE\" width=\"9\" extra=\"x\">b"
+        "<control type=\"edit\" id=\"e\" value=\"v\" width=\"5\">"
+        "<control type=\"Radio\" id=\"r2\" value=\"TRUE\" width=\"9\">c",
+        // an edit carrying a radio's ID before it is the one rewritten
+        "<control type=\"edit\" id=\"r\" value=\"v\" width=\"5\"><control type=\"radio\" id=\"r\" value=\"TRUE\" width=\"9\">",
+        // two radios sharing an ID: only the first changes
+        "<control type=\"radio\" id=\"s\" value=\"TRUE\" width=\"9\"><control type=\"radio\" id=\"s\" value=\"TRUE\" width=\"9\">",
+        // a last tag without ">" takes the rest of the text
+        "x<control type=\"radio\" id=\"t\" value=\"TRUE\" width=\"9\" tail",
+        "no controls <b>at all</b>",
+    };
+    for (const char* t : texts) EXPECT_EQ(ClearRadioControls(t), byEachRadio(t)) << t;
+
+    // 20,000 radios in one pass; the limit is only a hang guard (one
+    // rewrite at a time took minutes).
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "<control type=\"radio\" id=\"r" + std::to_string(i) + "\" value=\"TRUE\" width=\"9\"> ";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string cleared = ClearRadioControls(many);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(cleared.find("TRUE"), std::string::npos);
+    EXPECT_NE(cleared.find("<CONTROL ID=\"r19999\" VALUE=\"FALSE\" WIDTH=\"9\" TYPE=\"RADIO\"> "), std::string::npos);
 }

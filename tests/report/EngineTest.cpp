@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <tuple>
 
 #include "EngineFixture.h"
@@ -1161,4 +1162,119 @@ TEST(EngineOutput, MaxHeightReachesTheBottomAndOverlappedObjectsMove)
     EXPECT_EQ(MemoHeights(*r.pages, "Near"), Num(three) + "/10");
     EXPECT_EQ(MemoHeights(*r.pages, "Far"), Num(one + 100) + "/10");
     EXPECT_EQ(MemoHeights(*r.pages, "Max"), "0/" + Num(one + 110));
+}
+
+// --- runs one after another -----------------------------------------------------------------
+
+TEST(EngineData, SecondRunKeepsDataSetsWithoutAResolvableOwner)
+{
+    // The run ends by reloading the template it saved; references to data
+    // sets that no owner names must survive that, on bands, views and pages.
+    for (bool plainOwner : {false, true}) {
+        SCOPED_TRACE(plainOwner ? "owned by a plain component" : "without owner");
+        Rig r;
+        rtl::TComponent holder(nullptr);
+        auto rows = std::make_unique<TqlrUserDataSet>(plainOwner ? &holder : nullptr);
+        rows->SetName("Rows");
+        rows->SetRangeEnd(TqlrRangeEnd::reCount);
+        rows->SetRangeEndCount(3);
+        auto pagesData = std::make_unique<TqlrUserDataSet>(plainOwner ? &holder : nullptr);
+        pagesData->SetName("Sheets");
+        pagesData->SetRangeEnd(TqlrRangeEnd::reCount);
+        pagesData->SetRangeEndCount(2);
+        r.page->SetDataSet(pagesData.get());
+        auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+        band->SetDataSet(rows.get());
+        r.Memo(band, "Memo1", "[Line]")->SetDataSet(rows.get());
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            ASSERT_TRUE(r.Run()) << r.Errors();
+            EXPECT_EQ(r.pages->AllTexts(), "1 2 3 1 2 3");
+            EXPECT_EQ(r.pages->Pages.size(), 2u);
+            auto* b = dynamic_cast<TqlrDataBand*>(r.report.FindObject("MasterData1"));
+            auto* m = dynamic_cast<TqlrView*>(r.report.FindObject("Memo1"));
+            auto* p = dynamic_cast<TqlrReportPage*>(r.report.FindObject("Page1"));
+            ASSERT_TRUE(b && m && p);
+            EXPECT_EQ(b->DataSet(), rows.get());
+            EXPECT_EQ(m->DataSet(), rows.get());
+            EXPECT_EQ(p->DataSet(), pagesData.get());
+        }
+    }
+}
+
+// --- shift relations --------------------------------------------------------------------------
+
+namespace {
+
+// The relation as stated: for each pair, every box between them is tried.
+std::vector<std::vector<int>> ShiftRelationsByEveryPair(const std::vector<TqlrShiftBox>& b)
+{
+    auto overlapV = [](const TqlrShiftBox& x, const TqlrShiftBox& y) { return std::min(x.B, y.B) - std::max(x.T, y.T) > 0.0001L; };
+    auto overlapH = [](long double l1, long double r1, long double l2, long double r2) {
+        return std::min(r1, r2) - std::max(l1, l2) > 0.0001L;
+    };
+    std::vector<std::vector<int>> out(b.size());
+    for (std::size_t i = 0; i < b.size(); ++i)
+        for (std::size_t j = i + 1; j < b.size(); ++j) {
+            if (overlapV(b[i], b[j]) || !(b[i].T < b[j].T) || !overlapH(b[i].L, b[i].R, b[j].L, b[j].R)) continue;
+            const long double sl = std::max(b[i].L, b[j].L), sr = std::min(b[i].R, b[j].R);
+            bool between = false;
+            for (std::size_t k = i + 1; k < j && !between; ++k)
+                between = !overlapV(b[k], b[i]) && !overlapV(b[k], b[j]) && overlapH(b[k].L, b[k].R, sl, sr);
+            if (!between) out[i].push_back(static_cast<int>(j));
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(EngineOutput, ShiftRelationsMatchTheRelationTriedOnEveryPair)
+{
+    // Random layouts on a coarse grid (touching edges, equal tops, zero
+    // heights, full-width bars), some with negative tops; sorted by the
+    // formatted top as the engine sorts them, the guard first.
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
+        std::mt19937 gen(seed);
+        const int n = 2 + static_cast<int>(gen() % 40);
+        const bool negative = seed % 5 == 0;
+        std::vector<std::pair<std::string, TqlrShiftBox>> boxes;
+        for (int k = 0; k < n; ++k) {
+            TqlrShiftBox b;
+            const bool bar = gen() % 6 == 0;
+            b.L = bar ? 0 : static_cast<long double>(gen() % 10) * 10;
+            b.R = bar ? 100 : b.L + static_cast<long double>(1 + gen() % 4) * 10;
+            b.T = static_cast<long double>(gen() % 20) * 5 - (negative ? 30 : 0) + (gen() % 4 == 0 ? 0.004L : 0);
+            b.B = b.T + static_cast<long double>(gen() % 3) * 5;
+            char key[32];
+            std::snprintf(key, sizeof key, "%9.2f", static_cast<double>(b.T));
+            boxes.emplace_back(key, b);
+        }
+        std::stable_sort(boxes.begin(), boxes.end(), [](auto& x, auto& y) { return x.first < y.first; });
+        std::vector<TqlrShiftBox> sorted{{0, -40, 100, -39}};
+        for (auto& [key, b] : boxes) sorted.push_back(b);
+        ASSERT_EQ(ShiftRelations(sorted), ShiftRelationsByEveryPair(sorted)) << "seed " << seed;
+    }
+}
+
+TEST(EngineOutput, ShiftRelationsOfTenThousandsOfObjectsComeQuickly)
+{
+    // Hang guard only: a column of 20,000 stacked objects, a grid of
+    // 100 x 100, and two rows of 1,000 overlapping objects each (the
+    // relations tried on every pair take seconds to minutes here).
+    std::vector<TqlrShiftBox> column{{0, -2, 200, -1}}, grid{{0, -2, 300, -1}}, rows{{0, -2, 300, -1}};
+    for (int k = 0; k < 20000; ++k) column.push_back({0, k * 2.0L, 200, k * 2.0L + 2});
+    for (int k = 0; k < 10000; ++k)
+        grid.push_back({(k % 100) * 3.0L, (k / 100) * 3.0L, (k % 100) * 3.0L + 3, (k / 100) * 3.0L + 3});
+    for (int k = 0; k < 2000; ++k)
+        rows.push_back({(k % 1000) * 0.1L, k < 1000 ? 0.0L : 20.0L, (k % 1000) * 0.1L + 100, k < 1000 ? 10.0L : 30.0L});
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto byColumn = ShiftRelations(column);
+    const auto byGrid = ShiftRelations(grid);
+    const auto byRows = ShiftRelations(rows);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+    EXPECT_EQ(byRows[1].size(), 1000u);
+    EXPECT_EQ(byColumn[0], std::vector<int>{1});
+    EXPECT_EQ(byColumn[500], std::vector<int>{501});
+    EXPECT_EQ(byGrid[0].size(), 100u);
+    EXPECT_EQ(byGrid[1], std::vector<int>{101});
 }

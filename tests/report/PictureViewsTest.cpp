@@ -210,6 +210,27 @@ TEST(ReportLineView, DiagonalsAndArrows)
     EXPECT_FALSE(a.Dark(50, 57));
 }
 
+TEST(ReportLineView, ArrowHeadLiesAlongItsLineEvenWhenLongerThanTheLine)
+{
+    // A vertical line from y 100 to y 110 (20-pixel heads, 10 wide): each
+    // head runs from its tip towards the other end, past it when longer.
+    struct Case {
+        bool atEnd;
+        int inkY, clearY;
+    } cases[] = {{true, 95, 125}, {false, 115, 85}};
+    for (const Case& c : cases) {
+        Canvas a;
+        TqlrLineView line(nullptr);
+        line.SetBounds(60, 100, 1, 10);
+        line.ArrowEnd = c.atEnd;
+        line.ArrowStart = !c.atEnd;
+        line.ArrowSolid = true;
+        line.Draw(a.bmp.Canvas(), 1, 1, 0, 0);
+        EXPECT_TRUE(a.Dark(58, c.inkY) && a.Dark(62, c.inkY)) << c.atEnd;
+        EXPECT_FALSE(a.Dark(58, c.clearY) || a.Dark(62, c.clearY)) << c.atEnd;
+    }
+}
+
 TEST(ReportPictureView, StretchedAspectKeptAndCentred)
 {
     Canvas c;

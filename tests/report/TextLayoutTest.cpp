@@ -198,6 +198,11 @@ TEST(ReportTextLayout, TagTable)
         {"<p>", "<p>", [](const TqlrHTMLTags& t) { return t.size() == 3 && t[0].Default; }},
         {"a<b>", "a", [](const TqlrHTMLTags& t) { return t[0].Position == 1; }},
         {"<b>ab", "ab", [](const TqlrHTMLTags& t) { return t[0].Position == 4 && t[1].Position == 5; }},
+        // A keyword makes a tag only where its text first occurs.
+        {"sub> <sub>x", "sub> <sub>x", [](const TqlrHTMLTags& t) { return !t[10].Small; }},
+        {"a<sub>2</sub> <SUB>3", "a2 3", [](const TqlrHTMLTags& t) { return t[1].Small && !t[2].Small && t[3].Small; }},
+        {"font color=x <font color=red>r", "font color=x <font color=red>r",
+         [](const TqlrHTMLTags& t) { return t.back().Color == gui::clBlack; }},
     };
     for (const Case& c : cases) {
         TqlrHTMLTagsList list;
@@ -281,6 +286,30 @@ TEST(ReportTextLayout, LongLinesHaveNoFixedCapacity)
     EXPECT_EQ(lines.back(), "aaa");
     EXPECT_NEAR(static_cast<double>(l.dt.CalcHeight()), 25000 * 13.28, 1e-6);
     RecordProperty("layout_100000_ms", std::to_string(ms));
+}
+
+TEST(ReportTextLayout, ManyStyleRunsAndLessThanSignsLayOutQuickly)
+{
+    // Hang guards only (figures: report_text_bench). One paragraph of
+    // 100,000 characters with 10,000 bold runs, and one with 20,000 "<"
+    // that open no tag.
+    Layout l;
+    l.font.SetName("Arial");
+    std::string runs;
+    for (int i = 0; i < 10000; ++i) runs += (i % 2 ? "<b>eclipse</b>" : "eclipse") + std::string(i % 3 ? " " : "-");
+    std::string signs;
+    for (int i = 0; i < 20000; ++i) signs += "a < b ";
+    for (const auto& [text, guard] : {std::pair{runs, 10.0}, std::pair{signs, 1.0}}) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const Lines lines = l.Wrap({text}, 300);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), guard);
+        EXPECT_GT(lines.size(), 100u);
+    }
+    // Widths per run: a bold run is measured bold, the plain text after it plain.
+    EXPECT_EQ(l.Wrap({"<b>WWWW</b>iiii WWWW"}, 10000).size(), 1u);
+    const TqlrHTMLTags& tags = l.dt.Tags().Items[0];
+    EXPECT_TRUE(tags[0].Style.Contains(gui::TFontStyle::fsBold));
+    EXPECT_FALSE(tags[4].Style.Contains(gui::TFontStyle::fsBold));
 }
 
 TEST(ReportTextLayout, SpreadIncrementsHalvesRecursively)

@@ -9,6 +9,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/qlrUnicodeUtils.h"
 #include "report/qlrWideStrings.h"
+#include "tests/common/TestPaths.h"
 
 using namespace qlr;
 
@@ -112,7 +113,8 @@ TEST(ReportWideStrings, LoadFromStreamByteOrderMarks)
         {"UTF-16 BE mark", std::string("\xFE\xFF\0a", 4), {u"\u00FE\u00FF"}},
         {"UTF-8 mark", "\xEF\xBB\xBFok", {u"\u00EF\u00BB\u00BFok"}},
         {"one byte", "\xE9", {u"\u00E9"}},
-        {"two bytes (a mark alone is text)", "\xFF\xFE", {u"\u00FF\u00FE"}},
+        {"a mark alone (an empty list saved)", "\xFF\xFE", {}},
+        {"two bytes without mark", "ab", {u"ab"}},
         {"1252 bytes", "a\x80\r\nb", {u"a\u20AC", u"b"}},
     };
     for (const Case& c : cases) {
@@ -124,17 +126,35 @@ TEST(ReportWideStrings, LoadFromStreamByteOrderMarks)
     }
 }
 
-TEST(ReportWideStrings, SaveWritesUTF16WithoutMark)
+TEST(ReportWideStrings, SaveWritesUTF16WithItsMarkAndLoadsBack)
 {
     TqlrWideStrings l;
     l.SetText(u"\u0434\r\nz");
     rtl::TStringStream out;
     l.SaveToStream(out);
-    EXPECT_EQ(out.DataString(), std::string("\x34\x04\r\0\n\0z\0\r\0\n\0", 12));
-    out.SetPosition(0);
-    TqlrWideStrings w;
-    w.LoadFromWStream(out);
-    EXPECT_EQ(Items(w), (Lines{u"\u0434", u"z"}));
+    EXPECT_EQ(out.DataString(), std::string("\xFF\xFE\x34\x04\r\0\n\0z\0\r\0\n\0", 14));
+    // Saved and loaded, through streams and files, every list comes back
+    // line for line: non-Latin text, pairs beyond 16 bits, one line, none.
+    const std::vector<Lines> lists = {{u"\u0434", u"z"},
+                                      {u"Z\u00FCrich", u"\u05E9\u05DC\u05D5\u05DD \U0001F600", u"\u6771\u4EAC"},
+                                      {u"x"},
+                                      {}};
+    const std::string file = (tectest::ScratchDir("wide-strings") / "lines.txt").string();
+    for (const Lines& lines : lists) {
+        TqlrWideStrings src;
+        for (const std::u16string& line : lines) src.Add(line);
+        rtl::TStringStream stream;
+        src.SaveToStream(stream);
+        stream.SetPosition(0);
+        TqlrWideStrings back;
+        back.Add(u"kept only when the read fails");
+        back.LoadFromStream(stream);
+        EXPECT_EQ(Items(back), lines);
+        src.SaveToFile(file);
+        TqlrWideStrings fromFile;
+        fromFile.LoadFromFile(file);
+        EXPECT_EQ(Items(fromFile), lines);
+    }
 }
 
 TEST(ReportCodePages, CharsetTableAndConversions)
@@ -147,9 +167,15 @@ TEST(ReportCodePages, CharsetTableAndConversions)
     EXPECT_EQ(CodePageOfCharset(238), 1250u);
     EXPECT_EQ(CodePageOfCharset(128), 932u);
     EXPECT_EQ(CodePageOfCharset(222), 874u);
-    EXPECT_THROW(CodePageOfCharset(2), rtl::EOSError);    // symbol
-    EXPECT_THROW(CodePageOfCharset(130), rtl::EOSError);  // Johab
+    EXPECT_EQ(CodePageOfCharset(2), 42u);    // symbol
+    EXPECT_EQ(CodePageOfCharset(130), 1361u);  // Johab
     EXPECT_THROW(CodePageOfCharset(99), rtl::EOSError);
+    // Symbol bytes are the private-use characters U+F020 to U+F0FF; Johab
+    // 88 61 is the first Hangul syllable (U+AC00) and back.
+    EXPECT_EQ(AnsiTextToWide("\x41\xB0\x0D", 2, 0), u"\uF041\uF0B0\r");
+    EXPECT_EQ(WideTextToAnsi(u"\uF041\uF0B0\r", 2, 0), "\x41\xB0\x0D");
+    EXPECT_EQ(AnsiTextToWide("\x88\x61z", 130, 0), u"\uAC00z");
+    EXPECT_EQ(WideTextToAnsi(u"\uAC00z", 130, 0), "\x88\x61z");
 
     // "Привет" in Windows-1251 (published code chart) and back.
     const std::u16string privet = u"\u041F\u0440\u0438\u0432\u0435\u0442";

@@ -18,6 +18,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/common/TestPaths.h"
 #include "report/qlrDMPClass.h"
+#include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrVariables.h"
 #include "reportout/qlrCross.h"
@@ -129,6 +130,132 @@ TEST(CrossKeys, BisectionInsertsMatchASortedReference)
         int at = -1;
         EXPECT_TRUE(rows.Find({Variant(ref[5])}, at));
         EXPECT_EQ(at, 5);
+    }
+}
+
+// The linear rule of arrival and grouping order, as a plain reference: an
+// equal key is found; a new one goes behind the last key sharing the most
+// leading levels with it (grouping, at least one level), else at the end.
+struct KeyOrderModel {
+    bool grouping;
+    std::vector<std::vector<std::string>> keys;  // levels as comparable texts
+
+    static std::string Text(const Variant& v)
+    {
+        if (v.IsNull()) return "null";
+        return (v.IsString() ? "s:" : "n:") + rtl::VarToStr(v);
+    }
+    // The index of an equal key, or -1 and where a new one goes.
+    int Find(const std::vector<std::string>& k, int& at) const
+    {
+        at = static_cast<int>(keys.size());
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == k) return static_cast<int>(i);
+            std::size_t shared = 0;
+            while (shared < k.size() && keys[i][shared] == k[shared]) ++shared;
+            if (grouping && shared >= 1 && shared >= best) {
+                best = shared;
+                at = static_cast<int>(i) + 1;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST(CrossKeys, ArrivalAndGroupingOrdersMatchTheLinearRuleOverRandomSequences)
+{
+    // Keys of three levels from small alphabets, numbers of several kinds
+    // (1 and 1.0 are one key), texts differing in case, Nulls; after every
+    // Row the whole order and a Find of a random key agree with the model.
+    const std::vector<Variant> values = {Variant("a"), Variant("A"), Variant("b"), Variant(1), Variant(1.0),
+                                         Variant(2.5), Variant::Null(), Variant("\xc3\xa9")};
+    for (TqlrCrossSortOrder order : {TqlrCrossSortOrder::soNone, TqlrCrossSortOrder::soGrouping}) {
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE("order " + std::to_string(static_cast<int>(order)) + " seed " + std::to_string(seed));
+            std::mt19937 gen(seed);
+            TqlrCrossRows rows(3, Sorts(order, TqlrCrossSortOrder::soNone), 1);
+            KeyOrderModel model{order == TqlrCrossSortOrder::soGrouping, {}};
+            auto randomKey = [&] {
+                TqlrVariantArray k;
+                for (int l = 0; l < 3; ++l) k.push_back(values[gen() % (l == 0 ? 3 : values.size())]);
+                return k;
+            };
+            auto texts = [](const TqlrVariantArray& k) {
+                std::vector<std::string> t;
+                for (const Variant& v : k) t.push_back(KeyOrderModel::Text(v.IsFloat() && v.AsDouble() == 1.0 ? Variant(1) : v));
+                return t;
+            };
+            for (int step = 0; step < 60; ++step) {
+                const TqlrVariantArray k = randomKey();
+                TqlrCrossRow* row = rows.Row(k);
+                int at = 0;
+                const int found = model.Find(texts(k), at);
+                if (found < 0) model.keys.insert(model.keys.begin() + at, texts(k));
+                ASSERT_EQ(rows.Count(), static_cast<int>(model.keys.size())) << "step " << step;
+                for (int i = 0; i < rows.Count(); ++i)
+                    ASSERT_EQ(texts(rows.Items(i)->FIndexes), model.keys[static_cast<std::size_t>(i)]) << "step " << step;
+                ASSERT_EQ(texts(row->FIndexes), texts(k));
+                const TqlrVariantArray probe = randomKey();
+                int index = -1, modelAt = 0;
+                const int modelFound = model.Find(texts(probe), modelAt);
+                EXPECT_EQ(rows.Find(probe, index), modelFound >= 0);
+                EXPECT_EQ(index, modelFound >= 0 ? modelFound : modelAt) << "step " << step;
+            }
+        }
+    }
+}
+
+TEST(CrossKeys, RecordsAddedAfterTheTotalsGoWhereTheLinearRulePutsThem)
+{
+    // After EndMatrix the collections hold the totals too; a new key is
+    // placed among them by the same rule (arrival: at the end; grouping:
+    // behind the last key of its group, here its subtotal row).
+    for (TqlrCrossSortOrder order : {TqlrCrossSortOrder::soNone, TqlrCrossSortOrder::soGrouping}) {
+        ViewRig r;
+        TqlrCrossView& v = r.view;
+        v.SetRowLevels(2);
+        v.SetRowSort(0, order);
+        v.SetRowSort(1, order);
+        v.BeginMatrix();
+        for (auto [a, b] : std::vector<std::pair<const char*, int>>{{"x", 1}, {"y", 1}, {"x", 2}})
+            v.AddValue({Variant(a), Variant(b)}, {Variant("c")}, {Variant(b)});
+        v.EndMatrix();
+        const int before = v.RowCount();
+        v.AddValue({Variant("x"), Variant(3)}, {Variant("c")}, {Variant(3)});
+        v.AddValue({Variant("x"), Variant(1)}, {Variant("c")}, {Variant(4)});
+        ASSERT_EQ(v.RowCount(), before + 1);
+        std::vector<std::string> keys;
+        for (int i = 0; i < v.RowCount(); ++i)
+            keys.push_back(rtl::VarToStr(v.Rows()->Items(i)->FIndexes[0]) + "/" + rtl::VarToStr(v.Rows()->Items(i)->FIndexes[1]));
+        const std::vector<std::string> grouped{"x/1", "x/2", "x/@@@", "x/3", "y/1", "y/@@@", "@@@/@@@"};
+        const std::vector<std::string> arrival{"x/1", "x/@@@", "y/1", "y/@@@", "x/2", "x/@@@", "@@@/@@@", "x/3"};
+        EXPECT_EQ(keys, order == TqlrCrossSortOrder::soGrouping ? grouped : arrival);
+        int at = -1;
+        ASSERT_TRUE(v.Rows()->Find({Variant("x"), Variant(1)}, at));
+        EXPECT_EQ(rtl::VarToStr(v.GetValue(at, 0, 0)), "5");
+    }
+}
+
+TEST(CrossKeys, ManyDistinctRowsInArrivalAndGroupingOrderAddQuickly)
+{
+    // Hang guard only (the figures are in the cross-tab benchmark): 20,000
+    // distinct rows need well under a tenth of a second each way.
+    for (TqlrCrossSortOrder order : {TqlrCrossSortOrder::soNone, TqlrCrossSortOrder::soGrouping}) {
+        ViewRig r;
+        r.view.SetRowLevels(2);
+        r.view.SetRowSort(0, order);
+        r.view.SetRowSort(1, order);
+        const auto t0 = std::chrono::steady_clock::now();
+        r.view.BeginMatrix();
+        for (int i = 0; i < 20000; ++i)
+            r.view.AddValue({Variant(i % 97), Variant(i)}, {Variant("c")}, {Variant(1)});
+        ASSERT_EQ(r.view.Rows()->Count(), 20000);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+        if (order == TqlrCrossSortOrder::soGrouping) {
+            EXPECT_EQ(r.view.Rows()->Items(0)->FIndexes[1].AsInteger(), 0);
+            EXPECT_EQ(r.view.Rows()->Items(1)->FIndexes[1].AsInteger(), 97);
+        }
     }
 }
 
@@ -285,6 +412,36 @@ TEST(CrossTotals, ComputedPerFunctionWithCorners)
     r.view.EndMatrix();
     EXPECT_TRUE(r.view.GetValue(1, 0, 0).IsNull());
     EXPECT_EQ(r.view.GetValue(2, 0, 0).AsInteger(), 2);
+}
+
+TEST(CrossTotals, SeveralRecordsInOneCellPerFunction)
+{
+    // Cell (1, a) gets 10, 20 and 60, cell (2, a) gets 5: each data cell
+    // shows its own function of its values, and the grand total that of all
+    // four values (the average of 95 over four, not of the two cells).
+    struct Case {
+        TqlrCrossFunction f;
+        std::string col0, grandCol;
+    } cases[] = {
+        {TqlrCrossFunction::cfSum, "90 5 95", "90 5 95"},
+        {TqlrCrossFunction::cfMin, "10 5 5", "10 5 5"},
+        {TqlrCrossFunction::cfMax, "60 5 60", "60 5 60"},
+        {TqlrCrossFunction::cfAvg, "30 5 23.75", "30 5 23.75"},
+        {TqlrCrossFunction::cfCount, "3 1 4", "3 1 4"},
+    };
+    for (const Case& c : cases) {
+        ViewRig r;
+        TqlrCrossView& v = r.view;
+        v.SetCellFunctions(0, c.f);
+        v.BeginMatrix();
+        for (int value : {10, 20, 60}) v.AddValue({Variant(1)}, {Variant("a")}, {Variant(value)});
+        v.AddValue({Variant(1)}, {Variant("a")}, {Variant::Null()});  // no value: changes no function
+        v.AddValue({Variant(2)}, {Variant("a")}, {Variant(5)});
+        v.EndMatrix();
+        ASSERT_EQ(v.ColCount(), 2);
+        EXPECT_EQ(Column(v, 0), c.col0) << static_cast<int>(c.f);
+        EXPECT_EQ(Column(v, 1), c.grandCol) << static_cast<int>(c.f);
+    }
 }
 
 // ------------------------------------------------------------------ layout
@@ -1511,6 +1668,38 @@ TEST(CrossEditor, StructureListsAndStyles)
     form.Hide();
 }
 
+TEST(CrossEditor, SavedStyleIsFoundAgainWhereverTheConfigurationFolderComesFrom)
+{
+    // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config: the
+    // editor reads the file from the folder "Save style..." wrote it to.
+    struct Case {
+        const char* name;
+        bool xdgSet, xdgRelative;
+    } cases[] = {{"XDG_CONFIG_HOME set", true, false},
+                 {"XDG_CONFIG_HOME unset", false, false},
+                 {"XDG_CONFIG_HOME relative", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = tectest::ScratchDir(std::string("cross-home-") + (c.xdgSet ? "x" : "h") + (c.xdgRelative ? "r" : "")).string();
+        const std::string config = home + "/config";
+        tectest::ScopedEnv env;
+        env.Set("HOME", home);
+        env.Set("XDG_CONFIG_HOME", c.xdgSet ? std::optional<std::string>(c.xdgRelative ? "relative/config" : config) : std::nullopt);
+        const std::string expected = c.xdgSet && !c.xdgRelative ? config + "/crossstyles.xml" : home + "/.config/crossstyles.xml";
+        OutputRig r;
+        {
+            TqlrCrossEditorForm form(nullptr, r.cross);
+            ASSERT_TRUE(form.SaveStyle("Mine"));
+            form.SetModalResult(gui::mrCancel);
+        }
+        EXPECT_TRUE(rtl::FileExists(expected));
+        TqlrCrossEditorForm again(nullptr, r.cross);
+        const std::vector<std::string> menu = StyleMenu(again);
+        ASSERT_FALSE(menu.empty());
+        EXPECT_EQ(menu.back(), "Mine");
+    }
+}
+
 // A selected structure item draws its whole row, sort text included, in
 // highlight text on the highlight colour; an unselected one in window text
 // on the window colour.
@@ -1670,6 +1859,74 @@ TEST(CrossLayout, TallTotalGrowsTheLastLevel)
     EXPECT_EQ(v.ColumnHeaderHeight(), 60);
     for (TqlrCrossHeader* leaf : v.ColumnHeader()->TerminalItems())
         EXPECT_EQ(leaf->FBounds.Height, leaf->FIsTotal ? 60 : 40);
+}
+
+TEST(CrossEditor, StyleMenuSwatchesHelpKeyAndItemIcons)
+{
+    StyleFolder folder;
+    enginetest::Rig r;
+    TqlrUserDataSet* ds = r.Data("Places", 2);
+    ds->SetUserName("Places");
+    ds->Fields()->Add("Place");
+    r.report.DataSets()->Add(ds);
+    auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 20);
+    auto* cross = new TqlrDBCrossView(band);
+    cross->SetName("DBCross1");
+    cross->SetDataSet(ds);
+    TqlrCrossEditorForm form(nullptr, cross);
+    form.Show();
+    gui::Application->ProcessMessages();
+
+    // "Save style..." has image 0; style i has a swatch at i + 1: its
+    // "column" colour above, its "cell" colour below, a light grey frame.
+    ASSERT_EQ(form.StylePopup->Images(), form.StyleImages());
+    ASSERT_EQ(form.StyleImages()->Count(), form.StyleSheet()->Count() + 1);
+    gui::TMenuItem* items = form.StylePopup->Items();
+    EXPECT_EQ(items->Items(items->Count() - 1)->ImageIndex(), 0);
+    EXPECT_EQ(items->Items(1)->Caption(), "Gray");
+    EXPECT_EQ(items->Items(1)->ImageIndex(), 2);
+    gui::TBitmap swatch(16, 16);
+    ASSERT_TRUE(form.StyleImages()->GetBitmap(2, &swatch));
+    EXPECT_EQ(swatch.Canvas()->Pixels(8, 3), static_cast<gui::TColor>(14211288));
+    EXPECT_EQ(swatch.Canvas()->Pixels(8, 12), static_cast<gui::TColor>(15790320));
+    EXPECT_EQ(swatch.Canvas()->Pixels(0, 0), static_cast<gui::TColor>(12632256));
+    EXPECT_EQ(swatch.Canvas()->Pixels(15, 9), static_cast<gui::TColor>(12632256));
+
+    // F1 opens the help.
+    std::vector<std::string> opened;
+    auto viewer = GetResources().HelpViewer;
+    GetResources().HelpViewer = [&](const std::string& topic) { opened.push_back(topic); };
+    gui::sim::KeyDown(gui::VK_F1, {}, &form);
+    GetResources().HelpViewer = viewer;
+    EXPECT_EQ(opened.size(), 1u);
+
+    // Data-set and field items carry an icon left of their text.
+    auto inkLeftOfText = [](gui::TBitmap* shot, const gui::TRect& item) {
+        int ink = 0;
+        const gui::TColor back = shot->Canvas()->Pixels(item.Left + 17, item.Top + 1);
+        for (int y = item.Top; y < item.Top + 16 && y < item.Bottom; ++y)
+            for (int x = item.Left; x < item.Left + 16; ++x) ink += shot->Canvas()->Pixels(x, y) != back;
+        return ink;
+    };
+    ASSERT_GE(form.FieldsLB->Count(), 1);
+    auto fields = form.FieldsLB->GetImage();
+    EXPECT_GT(inkLeftOfText(fields.get(), form.FieldsLB->ItemRect(0)), 10);
+    gui::TBitmap box(200, 20);
+    box.Canvas()->Brush()->SetColor(gui::clWindow);
+    box.Canvas()->FillRect(gui::TRect(0, 0, 200, 20));
+    form.DatasetCB->PaintTo(box.Canvas(), 0, 0);
+    if (const char* dir = std::getenv("CROSS_TEST_PICTURES")) {
+        gui::TPngImage png;
+        png.Assign(&box);
+        rtl::TFileStream f(std::string(dir) + "/cross_editor_dataset.png", rtl::fmCreate);
+        png.SaveToStream(f);
+    }
+    // The closed box shows the selected data set on the highlight, its
+    // icon (white inside) left of the text.
+    int white = 0;
+    for (int y = 5; y < 15; ++y)
+        for (int x = 4; x < 16; ++x) white += box.Canvas()->Pixels(x, y) == gui::clWhite;
+    EXPECT_GT(white, 20);
 }
 
 TEST(CrossEditor, DataBoundFieldsDraggedWithTheMouse)

@@ -2,6 +2,8 @@
 // colour mix of the flat controls.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "reportout/qlrCtrls.h"
@@ -90,6 +92,34 @@ TEST(ScrollWin, ScrollRequestTable)
         }
     }
     EXPECT_EQ(w->Perform(gui::WM_GETDLGCODE), 7);
+}
+
+// Ranges at the 32-bit limit: a page down near the end, or a negative
+// page, stops at the end instead of wrapping round to the top.
+TEST(ScrollWin, StepsAndClampsAtTheThirtyTwoBitLimit)
+{
+    gui::TForm form(nullptr);
+    auto* w = new TCountingScrollWin(&form);
+    w->SetParent(&form);
+    struct Case {
+        int page, start, code, expected;
+    };
+    const int top = INT32_MAX;
+    const Case cases[] = {
+        {0, top - 3, gui::SB_PAGEDOWN, top},
+        {0, top - 3, gui::SB_LINEDOWN, top - 2},
+        {-5, top - 3, gui::SB_PAGEDOWN, top},
+        {-5, 100, gui::SB_PAGEUP, 90},
+        {0, 5, gui::SB_PAGEUP, 0},
+    };
+    for (const Case& c : cases) {
+        w->SetVertRange(top);
+        w->SetVertPage(c.page);
+        w->SetVertPosition(c.start);
+        ASSERT_EQ(w->VertPosition(), c.start) << c.page;
+        w->Perform(gui::WM_VSCROLL, gui::MAKEWPARAM(c.code, 0));
+        EXPECT_EQ(w->VertPosition(), c.expected) << c.page << " " << c.start << " " << c.code;
+    }
 }
 
 // Long documents: a thumb dragged beyond 65535 pixels reaches its place,

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -171,10 +172,10 @@ TEST(PdfPieces, FontNamesAndMapBlocks)
     EXPECT_EQ(PDFFontName("Caf\xC3\xA9", false, true), "Caf#E9,Italic");
     EXPECT_EQ(GlyphsToHex(u"\x0001\x00AB\x1234"), "000100AB1234");
     std::vector<int> glyphs;
-    std::vector<char16_t> uni;
+    std::vector<std::u16string> uni;
     for (int g = 1; g <= 250; ++g) {
         glyphs.push_back(g);
-        uni.push_back(static_cast<char16_t>(0x40 + g));
+        uni.push_back(std::u16string(1, static_cast<char16_t>(0x40 + g)));
     }
     const std::string map = ToUnicodeMap("X+Bold", glyphs, uni);
     EXPECT_NE(map.find("100 beginbfchar"), std::string::npos);
@@ -353,13 +354,17 @@ TEST(PdfEndToEnd, PreparedReportReadsBack)
             EXPECT_NE(fonts.text.find("CID TrueType"), std::string::npos) << fonts.text;
             EXPECT_NE(fonts.text.find("Identity-H"), std::string::npos);
             // emb, sub, uni: the embedded programs are subsets (tagged names).
-            const std::string emb = embedded ? "yes yes yes" : "no  no  yes";
-            const std::string other = embedded ? "no  no  yes" : "yes yes yes";
-            EXPECT_NE(fonts.text.find(emb), std::string::npos) << fonts.text;
-            EXPECT_EQ(fonts.text.find(other), std::string::npos) << fonts.text;
-            // The faces by their PostScript names ("Arial" bold is drawn with Liberation Sans Bold).
-            EXPECT_NE(fonts.text.find("LiberationSans-Bold"), std::string::npos) << fonts.text;
-            EXPECT_EQ(std::regex_search(fonts.text, std::regex("\\b[A-Z]{6}\\+LiberationSans")), embedded) << fonts.text;
+            // Not embedding leaves the fonts of Latin text only to the reader;
+            // a font that also draws Hebrew (Arial) or Greek (Symbol) is
+            // carried all the same.
+            auto row = [&fonts](const std::string& name, const char* emb) {
+                return std::regex_search(fonts.text,
+                                         std::regex("(^|\\n)([A-Z]{6}\\+)?" + name + " +CID TrueType +Identity-H +" + emb));
+            };
+            EXPECT_TRUE(row("LiberationSans-Bold", embedded ? "yes yes yes" : "no  no  yes")) << fonts.text;
+            EXPECT_TRUE(row("LiberationSans-Italic", embedded ? "yes yes yes" : "no  no  yes")) << fonts.text;
+            EXPECT_EQ(fonts.text.find(embedded ? "no  no  yes" : "@"), std::string::npos) << fonts.text;
+            EXPECT_TRUE(row("[A-Z]{6}\\+LiberationSans", "yes yes yes")) << fonts.text;
         }
         if (Have("pdftoppm")) {
             const std::string base = (dir / (embedded ? "emb" : "plain")).string();
@@ -678,7 +683,7 @@ TEST(PdfContent, TextPlacement)
     int units = 0;
     for (char16_t c : std::u16string(u"Underlined"))
         for (std::size_t i = 0; i < font.Widths.size(); ++i)
-            if (font.UsedAlphabetUnicode[i] == c) units += font.Widths[i];
+            if (font.UsedAlphabetUnicode[i] == std::u16string(1, c)) units += font.Widths[i];
     // The advances of the letters at 10 pt.
     EXPECT_NEAR(len, units * 10 / 1000.0, 1.0);
 }
@@ -772,22 +777,22 @@ TEST(PdfFonts, SharingOrderAndMapping)
     const std::u16string glyphs = f.RemapString(u"abca", false);
     ASSERT_EQ(glyphs.size(), 4u);
     EXPECT_EQ(glyphs[0], glyphs[3]);
-    EXPECT_EQ(f.UsedAlphabetUnicode, (std::vector<char16_t>{u'a', u'b', u'c'}));
+    EXPECT_EQ(f.UsedAlphabetUnicode, (std::vector<std::u16string>{u"a", u"b", u"c"}));
     EXPECT_EQ(f.UsedAlphabet.size(), f.Widths.size());
     // Right to left: the glyphs come in visual order, each with its own character.
     f.RemapString(u"\u05D0\u05D1\u05D2", true);
-    EXPECT_EQ(std::vector<char16_t>(f.UsedAlphabetUnicode.begin() + 3, f.UsedAlphabetUnicode.end()),
-              (std::vector<char16_t>{u'\u05D2', u'\u05D1', u'\u05D0'}));
-    // A ligature stands for several characters: the default character.
+    EXPECT_EQ(std::vector<std::u16string>(f.UsedAlphabetUnicode.begin() + 3, f.UsedAlphabetUnicode.end()),
+              (std::vector<std::u16string>{u"\u05D2", u"\u05D1", u"\u05D0"}));
+    // A ligature stands for all its characters.
     TqlrPDFFont lig(a10);
     const std::u16string fi = lig.RemapString(u"fi", false);
-    if (fi.size() == 1) { EXPECT_EQ(lig.UsedAlphabetUnicode.at(0), lig.Metrics().DefaultChar); }
+    if (fi.size() == 1) { EXPECT_EQ(lig.UsedAlphabetUnicode.at(0), u"fi"); }
     // Symbol text is shaped as the Greek letters the report draws.
     gui::TFont symbol;
     symbol.SetName("Symbol");
     TqlrPDFFont sym(symbol);
     sym.RemapString(u"D", false);
-    EXPECT_EQ(sym.UsedAlphabetUnicode, (std::vector<char16_t>{u'\u0394'}));
+    EXPECT_EQ(sym.UsedAlphabetUnicode, (std::vector<std::u16string>{u"\u0394"}));
 }
 
 TEST(PdfFonts, LaterPagesRepeatFontsAndObjectsFollowInOrder)
@@ -927,10 +932,10 @@ TEST(PdfFonts, WithoutEmbeddingTheNameLeadsToTheFaceMeasured)
     fs::remove_all(dir);
 }
 
-// A ligature stands for several characters: its glyph gets the default
-// character, the other glyphs of the line keep theirs.  The map is what a
-// viewer without the embedded program draws by: a line whose glyphs all lost
-// their characters came out as other letters.
+// A ligature stands for all its characters, the other glyphs of its line
+// for theirs.  The map is what a viewer without the embedded program draws
+// by: a line whose glyphs all lost their characters came out as other
+// letters.
 TEST(PdfFonts, LigatureLeavesTheOtherGlyphsOfItsLineTheirCharacters)
 {
     gui::TFont font;
@@ -941,14 +946,17 @@ TEST(PdfFonts, LigatureLeavesTheOtherGlyphsOfItsLineTheirCharacters)
     TqlrPDFFont f(font);
     f.RemapString(u"office", false);
     ASSERT_EQ(f.UsedAlphabet.size(), f.UsedAlphabetUnicode.size());
+    std::u16string read;
     for (std::size_t i = 0; i < f.UsedAlphabet.size(); ++i) {
         const int g = f.UsedAlphabet[i];
-        const char16_t expected = g == program->GlyphIndex(U'o')   ? u'o'
-                                  : g == program->GlyphIndex(U'c') ? u'c'
-                                  : g == program->GlyphIndex(U'e') ? u'e'
-                                                                   : f.Metrics().DefaultChar;
+        const std::u16string expected = g == program->GlyphIndex(U'o')   ? u"o"
+                                        : g == program->GlyphIndex(U'c') ? u"c"
+                                        : g == program->GlyphIndex(U'e') ? u"e"
+                                                                         : u"ffi";
         EXPECT_EQ(f.UsedAlphabetUnicode[i], expected) << "glyph " << g;
+        read += f.UsedAlphabetUnicode[i];
     }
+    EXPECT_EQ(read, u"office");
 
     if (!Have("pdftoppm")) return;
     const fs::path dir = TempDir("ligature");
@@ -1317,4 +1325,66 @@ TEST(PdfDialog, PictureOfEachTab)
         }
     }
     d.Hide();
+}
+
+// A damaged or hostile prepared report may place objects at huge, infinite
+// or undefined positions: every number still reaches the file as a plain
+// PDF number, and readers parse the page without complaint.
+TEST(PdfContent, HostilePositionsAreWrittenAsPlainNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const fs::path dir = TempDir("hostile");
+    for (double v : {1e308, -1e308, nan, inf, -inf, 1e20, 2147483647.0}) {
+        PageRig g;
+        std::string content = g.Write(g.r.Memo("Probe", "Arial", 10, v, 10, 100, 20));
+        content += g.Write(g.r.Memo("Probe", "Arial", 10, 10, 40, v, 20));
+        auto* line = new TqlrLineView(g.r.band);
+        line->SetName("Line" + std::to_string(g.r.band->Objects().size()));
+        line->SetBounds(10, 70, v, 0);
+        line->ArrowEnd = true;
+        content += g.Write(line);
+        auto* shape = new TqlrShapeView(g.r.band);
+        shape->SetName("Shape" + std::to_string(g.r.band->Objects().size()));
+        shape->SetBounds(10, v, 50, 50);
+        shape->SetShape(TqlrShapeKind::skEllipse);
+        content += g.Write(shape);
+        EXPECT_FALSE(std::regex_search(content, std::regex("nan|NAN|inf|INF|[0-9.]E[-+]?[0-9]"))) << v << "\n" << content;
+        g.pdf.FinishPage(g.r.page, 0);
+        g.pdf.Finish();
+        if (Have("pdftotext")) {
+            const Output o = Shell("pdftotext '" + SaveRig(g, dir / "hostile.pdf").string() + "' -");
+            EXPECT_EQ(o.code, 0);
+            EXPECT_EQ(o.text.find("Error"), std::string::npos) << v << "\n" << o.text;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// A picture drawn for an object far larger than any page (a damaged
+// report) is made at a scale that fits a JPEG and memory, and still
+// covers the object's box; one that would be under a pixel high at that
+// scale, or has no size, draws nothing.  The export goes on either way.
+TEST(PdfContent, OversizePictureIsScaledToFit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double width : {1e5, 1e7, nan}) {
+        PageRig g;
+        auto* m = g.r.Memo("<b>x</b>", "Arial", 10, 0, 0, width, 50);
+        m->SetAllowHTMLTags(true);
+        std::string c;
+        ASSERT_NO_THROW(c = g.Write(m)) << width;
+        std::smatch w, h;
+        if (std::isnan(width) || width > 1e6) {
+            EXPECT_EQ(c.find("BI"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(std::regex_search(c, w, std::regex("/W ([0-9]+)"))) << c.substr(0, 200);
+        ASSERT_TRUE(std::regex_search(c, h, std::regex("/H ([0-9]+)")));
+        const double pw = std::stod(w[1]), ph = std::stod(h[1]);
+        EXPECT_LE(pw, 65500);
+        EXPECT_LE(pw * ph, 32.1e6);
+        EXPECT_GT(pw, 0);
+        EXPECT_GT(ph, 0);
+        EXPECT_NE(c.find(FloatToFixedText(2, '.', width * 0.75) + " 0 0 37.50 "), std::string::npos) << c.substr(0, 200);
+    }
 }

@@ -93,14 +93,16 @@ TEST(PdfFallback, LineIsCutWhereTheDrawingProgramChanges)
     }
 }
 
-TEST(PdfFallback, GlyphZeroAndUnknownCharactersAreNotMapped)
+TEST(PdfFallback, MapTargetsAreWholeTextsAndCodesWithoutTextAreLeftOut)
 {
-    const std::string map = ToUnicodeMap("X", {0, 5, 7, 0}, {u'A', u'B', 0, u'C'});
-    EXPECT_NE(map.find("1 beginbfchar\r\n<0005> <0042>\r\nendbfchar"), std::string::npos) << map;
-    EXPECT_EQ(map.find("<0000> <0041>"), std::string::npos);
-    EXPECT_EQ(map.find("<0000> <0043>"), std::string::npos);
+    // A character no font has (glyph 0) still reads back; a code with no
+    // text (a further glyph of a cluster) is not in the map.
+    const std::string map = ToUnicodeMap("X", {0, 5, 7, 0xFFFF}, {u"A", u"B", u"", u"\U0001F600"});
+    EXPECT_NE(map.find("3 beginbfchar\r\n<0000> <0041>\r\n<0005> <0042>\r\n<FFFF> <D83DDE00>\r\nendbfchar"),
+              std::string::npos)
+        << map;
     // Nothing to map: no block at all.
-    EXPECT_EQ(ToUnicodeMap("X", {0}, {u'A'}).find("beginbfchar"), std::string::npos);
+    EXPECT_EQ(ToUnicodeMap("X", {7}, {u""}).find("beginbfchar"), std::string::npos);
 }
 
 namespace {

@@ -887,3 +887,26 @@ TEST_F(PreviewFixture, MinimiseAndRestoreGoThroughTheProgram)
     EXPECT_EQ(main.WindowState(), gui::TWindowState::wsNormal);
     gui::Application->SetMainForm(oldMain);
 }
+
+TEST_F(PreviewFixture, HugeZoomKeepsTheLayoutInRangeAndLastGoesToTheLastPage)
+{
+    // Zooms beyond what the scroll ranges hold are limited where the whole
+    // layout still fits; ordinary large zooms are kept.
+    Open(5);
+    for (long double zoom : {1e7L, 1e12L}) {
+        P()->SetZoom(zoom);
+        EXPECT_GT(P()->Zoom(), 10.0L);
+        EXPECT_LT(P()->Zoom(), zoom);
+        P()->First();
+        const int first = P()->Workspace()->VertPosition();
+        P()->Last();
+        EXPECT_EQ(P()->PageNo(), 5);
+        EXPECT_GT(P()->Workspace()->VertPosition(), first) << static_cast<double>(zoom);
+        EXPECT_GT(P()->Workspace()->VertPosition(), 0) << static_cast<double>(zoom);
+    }
+    P()->SetZoom(40);
+    EXPECT_EQ(P()->Zoom(), 40.0L);
+    P()->Last();
+    EXPECT_EQ(P()->PageNo(), 5);
+    EXPECT_GT(P()->Workspace()->VertPosition(), 0);
+}

@@ -251,6 +251,41 @@ TEST(FileModules, StringListInTheOtherLanguages)
     }
 }
 
+// A member used on nil, on a freed object or on a number that is no
+// object's handle is a run-time error naming the member, which a script can
+// catch; Free on nil does nothing.
+TEST(FileModules, MembersOfNilAndFreedObjectsAreErrors)
+{
+    struct TCase {
+        const char* Body;
+        const char* Error;
+    } cases[] = {
+        {"L := nil; L.Add('x');", "Object is nil or freed: Add"},
+        {"L := TStringList.Create; L.Free; L.Add('x');", "Object is nil or freed: Add"},
+        {"L := TStringList.Create; L.Free; L.Free;", "Object is nil or freed: Free"},
+        {"V := 123456789; TStringList(V).Sort;", "Object is nil or freed: Sort"},
+        {"L := nil; i := L.Count;", "Object is nil or freed: Count"},
+        {"L := TStringList.Create; L.Free; L.Sorted := True;", "Object is nil or freed: Sorted"},
+        {"L := TStringList.Create; L.Free; Out := L[0];", "Object is nil or freed: Strings"},
+        {"L := nil; L.Free;", ""},
+        {"L := TStringList.Create; L.Add('x'); i := L.Count; L.Free;", ""},
+    };
+    for (const TCase& c : cases) {
+        auto s = ModuleScript();
+        s->AddVariable("Out", "String", Variant(std::string()));
+        auto r = CompileAndRun(*s, std::string("var L: TStringList; V: Variant; i: Integer;\nbegin\n") + c.Body +
+                                       "\nend.");
+        ASSERT_TRUE(r.Compiled) << c.Body << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, c.Error) << c.Body;
+    }
+    auto s = ModuleScript();
+    s->AddVariable("Out", "String", Variant(std::string()));
+    auto r = CompileAndRun(*s, "var L: TStringList;\nbegin\n  try L := nil; L.Clear; Out := 'ran on';\n"
+                               "  except Out := ExceptionMessage; end;\nend.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+    EXPECT_EQ(Str(*s, "Out"), "Object is nil or freed: Clear");
+}
+
 TEST(FileModules, StreamsRoundTripBytes)
 {
     std::string file = TempName("qs-stream");
@@ -543,10 +578,13 @@ TEST(FileModules, XmlItemsNeverOutliveTheirTree)
     struct TCase { const char* Name; const char* Body; const char* Error; };
     for (TCase c : {TCase{"cycle", "I := T.Add; I.AddItem(T);", "An XML item cannot be put below itself"},
                     TCase{"document root", "I := TqsXMLItem.Create; I.AddItem(D.Root);", "The root of a document cannot be moved"},
-                    // A view of a cleared subtree is gone; using it does nothing.
-                    TCase{"cleared", "I := T.Add; I.Add; T.Clear; I.Name := 'x'; Out := IntToStr(T.Count);", ""},
+                    // A view of a cleared subtree is gone; using it is an error.
+                    TCase{"cleared", "I := T.Add; I.Add; T.Clear; I.Name := 'x'; Out := IntToStr(T.Count);",
+                          "Object is nil or freed: Name"},
                     // A view of a freed tree is gone with it.
-                    TCase{"freed", "I := T.Add; T.Free; T := nil; I.Name := 'x'; Out := 'done';", ""}}) {
+                    TCase{"freed", "I := T.Add; T.Free; T := nil; I.Name := 'x'; Out := 'done';",
+                          "Object is nil or freed: Name"},
+                    TCase{"kept", "I := T.Add; I.Name := 'x'; Out := I.Name;", ""}}) {
         auto s = ModuleScript();
         s->AddVariable("Out", "String", Variant(std::string()));
         auto r = CompileAndRun(*s, std::string("var T, I: TqsXMLItem; D: TqsXMLDocument;\nbegin\n"

@@ -322,6 +322,13 @@ TEST(GuiModules, AddFormExposesTheFormAndItsComponents)
     EXPECT_EQ(r.RuntimeError, "");
     EXPECT_EQ(Str(*s, "Out"), "EntryForm:Tolmira");
     EXPECT_EQ(edit->Text(), "Tolmira");
+
+    // Freed by the script, the component reads back as nil: using it is
+    // an error, never a touch of freed memory.
+    r = CompileAndRun(*s, "begin\n  EntryForm.NameEdit.Free;\n  EntryForm.NameEdit.Text := 'gone';\nend.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "Object is nil or freed: Text");
+    EXPECT_EQ(form.ComponentCount(), 0);
 }
 
 TEST(GuiModules, MessageDlgInTheOtherLanguages)

@@ -93,6 +93,33 @@ TEST(Robustness, MegabyteScript)
     EXPECT_LT(seconds, 300.0);
 }
 
+// Beyond 4 MB a script is refused before it is read, in every language and
+// in a unit; up to it, it compiles.
+TEST(Robustness, ScriptsOverFourMegabytesAreACompileError)
+{
+    const std::string padding((4u << 20) - 20, ' ');
+    for (const char* lang : kLanguages) {
+        auto s = NewScript(lang);
+        auto r = CompileAndRun(*s, std::string(lang) == "PascalScript" ? "begin end." + padding + std::string(11, ' ')
+                                                                       : padding + std::string(21, ' '));
+        EXPECT_FALSE(r.Compiled) << lang;
+        EXPECT_EQ(r.ErrorMsg, "Script too large (more than 4 MB)") << lang;
+        EXPECT_EQ(r.ErrorPos, "1:1") << lang;
+    }
+    auto fits = NewScript("PascalScript");
+    auto ok = CompileAndRun(*fits, "begin end." + padding);
+    EXPECT_TRUE(ok.Compiled) << ok.ErrorMsg;
+
+    auto withUnit = NewScript("PascalScript");
+    withUnit->OnGetUnit = [&](qs::TqsScript*, const std::string&, std::string& text) {
+        text = padding + std::string(21, ' ');
+    };
+    auto u = CompileAndRun(*withUnit, "uses 'big.pas';\nbegin end.");
+    EXPECT_FALSE(u.Compiled);
+    EXPECT_EQ(u.ErrorMsg, "Script too large (more than 4 MB)") << u.ErrorPos;
+    EXPECT_EQ(withUnit->ErrorUnit(), "big.pas");
+}
+
 TEST(Robustness, EndlessLoopsStopAtTheStepLimit)
 {
     const char* loops[][2] = {{"PascalScript", "begin while True do ; end."},
@@ -106,6 +133,39 @@ TEST(Robustness, EndlessLoopsStopAtTheStepLimit)
         auto r = CompileAndRun(*s, l[1]);
         EXPECT_TRUE(r.Compiled) << l[1] << ": " << r.ErrorMsg << " at " << r.ErrorPos;
         EXPECT_EQ(r.RuntimeError, "Step limit exceeded") << l[1];
+    }
+}
+
+// Every loop form with an empty body reaches the host's line hook once per
+// iteration, so that the host can stop it; the step limit is only a hang
+// guard here.
+TEST(Robustness, EmptyEndlessLoopsReachTheLineHook)
+{
+    const char* loops[][2] = {{"PascalScript", "begin while True do ; end."},
+                              {"PascalScript", "begin repeat until False end."},
+                              {"PascalScript", "var i: Integer; begin for i := 1 to 2147483647 do ; end."},
+                              {"PascalScript", "var i: Integer; begin for i := 0 downto -2147483647 do ; end."},
+                              {"PascalScript", "begin while True do begin end end."},
+                              {"C++Script", "{ for (;1;) ; }"},
+                              {"C++Script", "{ while (1) { continue; } }"},
+                              {"C++Script", "{ do ; while (1); }"},
+                              {"JScript", "while (true) {}"},
+                              {"JScript", "do {} while (1 == 1);"},
+                              {"JScript", "for (;1;) {}"},
+                              {"BasicScript", "While True\r\nWend"},
+                              {"BasicScript", "Do\r\nLoop Until False"},
+                              {"BasicScript", "For i = 1 To 2 Step 0\r\nNext"}};
+    for (auto& l : loops) {
+        TStepLimit limit(10000000);
+        auto s = NewScript(l[0]);
+        int calls = 0;
+        s->OnRunLine = [&](qs::TqsScript*, const std::string&, const std::string&) {
+            if (++calls == 1000) s->Terminate();
+        };
+        auto r = CompileAndRun(*s, l[1]);
+        EXPECT_TRUE(r.Compiled) << l[1] << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "") << l[1];
+        EXPECT_EQ(calls, 1000) << l[1];
     }
 }
 

@@ -74,8 +74,42 @@ void BM_SaveToStream(benchmark::State& state)
                             static_cast<int64_t>(TenMegabytes().size()));
 }
 
+// One element with many children (a long location list), written in the
+// readable layout; the argument is the number of children.
+void BM_WriteReadableWide(benchmark::State& state)
+{
+    xml::TWideXmlDom doc("LocationList");
+    for (int64_t i = 0; i < state.range(0); ++i)
+        doc.Root()->NodeNew("Location")->WriteAttributeInteger("Index", static_cast<int32_t>(i));
+    doc.SetXmlFormat(xml::xfReadable);
+    size_t size = 0;
+    for (auto _ : state) {
+        rtl::TMemoryStream out;
+        doc.SaveToStream(out);
+        size = static_cast<size_t>(out.Size());
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+}
+
+// The same list read back with a comment after each child, comments dropped.
+void BM_ReadDroppingComments(benchmark::State& state)
+{
+    std::string text = "<LocationList>";
+    for (int64_t i = 0; i < state.range(0); ++i) text += "<Location/><!--note-->";
+    text += "</LocationList>";
+    for (auto _ : state) {
+        xml::TWideXmlDom doc;
+        doc.SetDropCommentsOnParse(true);
+        doc.ReadFromString(text);
+        benchmark::DoNotOptimize(doc.Root());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_WriteReadableWide)->Arg(10000)->Arg(100000)->Arg(258000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDroppingComments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFromString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToStream)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 // events and the document checks.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "XmlTestUtil.h"
 #include "xml/XmlDom.h"
 
@@ -386,4 +388,42 @@ TEST(XmlWriter, DoctypeWithSubset)
     EXPECT_EQ(doc.WriteToString(), "<!DOCTYPE r  [<!ENTITY e \"v\"><!ELEMENT r ANY>]>\n<r></r>\n");
     doc.RootNodeList()->Nodes(0)->NodeNew("")->SetElementType(static_cast<TXmlElementType>(99));
     EXPECT_EQ(ErrorOf([&] { doc.WriteToString(); }), "Illegal element type");
+}
+
+TEST(XmlWriter, WideElementsInLinearTime)
+{
+    // One element with 400,000 children: written readably, read back with
+    // its interleaved comments dropped, its empty children deleted.  Each
+    // step takes under half a second; the limits are only hang guards
+    // (done one child at a time, the steps took minutes, 22 s and 4 s).
+    using clock = std::chrono::steady_clock;
+    const int n = 400000;
+    TUtf8XmlDom doc("list");
+    for (int i = 0; i < n; ++i) doc.Root()->NodeNew("p")->SetValueAsString(std::to_string(i));
+    doc.SetXmlFormat(xfReadable);
+    auto start = clock::now();
+    const std::string text = doc.WriteToString();
+    EXPECT_LT(clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(text.find("\r\n  <p>0</p>\r\n  <p>1</p>\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n  <p>399999</p>\r\n</list>\r\n"), std::string::npos);
+
+    std::string commented = "<list>";
+    for (int i = 0; i < n; ++i) commented += "<p>" + std::to_string(i) + "</p><!--c-->";
+    commented += "</list>";
+    TUtf8XmlDom dropping;
+    dropping.SetDropCommentsOnParse(true);
+    start = clock::now();
+    dropping.ReadFromString(commented);
+    EXPECT_LT(clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(dropping.Root()->NodeCount(), n);
+    EXPECT_EQ(dropping.Root()->Nodes(n - 1)->ValueAsString(), "399999");
+
+    // Every other child empty: those go, the others keep their order.
+    for (int i = 0; i < n; i += 2) dropping.Root()->Nodes(i)->SetValue("");
+    start = clock::now();
+    dropping.Root()->DeleteEmptyNodes();
+    EXPECT_LT(clock::now() - start, std::chrono::seconds(1));
+    ASSERT_EQ(dropping.Root()->NodeCount(), n / 2);
+    EXPECT_EQ(dropping.Root()->Nodes(0)->ValueAsString(), "1");
+    EXPECT_EQ(dropping.Root()->Nodes(n / 2 - 1)->ValueAsString(), "399999");
 }

@@ -185,3 +185,26 @@ TEST(XmlTree, EntityExpansion)
     EXPECT_EQ(l->Nodes(0)->Name(), "x");
     EXPECT_EQ(l->Nodes(0)->Value(), "&loop;");
 }
+
+TEST(XmlTree, LargeEntityBeforeManyChildren)
+{
+    // 200,000 expanded elements go in front of 200,000 children in one
+    // insertion; the limit is only a hang guard (one at a time: minutes).
+    const int n = 200000;
+    std::string entity, children;
+    for (int i = 0; i < n; ++i) entity += "<e>v</e>";
+    for (int i = 0; i < n; ++i) children += "<c/>";
+    TUtf8XmlDom doc;
+    doc.ReadFromString("<!DOCTYPE r [<!ENTITY big \"" + entity + "\">]><r>&big; tail" + children + "</r>");
+    const auto start = std::chrono::steady_clock::now();
+    doc.ResolveEntityReferences();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    TUtf8XmlNode* r = doc.Root();
+    ASSERT_EQ(r->NodeCount(), 2 * n + 1);
+    EXPECT_EQ(r->Value(), "");
+    EXPECT_EQ(r->Nodes(0)->Name(), "e");
+    EXPECT_EQ(r->Nodes(n - 1)->Name(), "e");
+    EXPECT_EQ(r->Nodes(n)->Value(), " tail");
+    EXPECT_EQ(r->Nodes(n + 1)->Name(), "c");
+    EXPECT_EQ(r->Nodes(n)->Parent(), r);
+}

@@ -2,8 +2,11 @@
 // combining classes, decompositions, compositions, numbers) in their compact
 // byte formats, from the Unicode character database files of the system
 // (UnicodeData.txt, SpecialCasing.txt, CaseFolding.txt, PropList.txt,
-// BidiMirroring.txt, CompositionExclusions.txt), as a C++ source that
-// defines ucl::UnicodeDataResource.
+// BidiMirroring.txt, CompositionExclusions.txt, DerivedAge.txt), as a C++
+// source that defines ucl::UnicodeDataResource.  Only the characters
+// assigned up to Unicode 5.2 are taken (by DerivedAge.txt), with the
+// mappings that stay among them.  The output is kept in the source tree
+// (dbgrids/ucl/UnicodeDataBlocks.cpp); run this again only to remake it.
 //
 //   make_unicode_data <database folder> <output .cpp>
 #include <algorithm>
@@ -103,13 +106,7 @@ struct TBytes {
 
 // Code point sets kept as sorted, merged inclusive ranges.
 using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
-void AddRange(std::map<uint32_t, uint32_t>& set, uint32_t first, uint32_t last)
-{
-    for (uint32_t cp = first;; ++cp) {
-        set[cp] = 1;
-        if (cp == last) break;
-    }
-}
+
 Ranges Merge(const std::map<uint32_t, uint32_t>& set)
 {
     Ranges out;
@@ -118,6 +115,40 @@ Ranges Merge(const std::map<uint32_t, uint32_t>& set)
         else out.emplace_back(cp, cp);
     }
     return out;
+}
+
+// The code points assigned up to the version the blocks describe (5.2),
+// from DerivedAge.txt: a later database gives the same blocks.
+std::vector<bool> gAssigned(0x110000, false);
+void ReadAges(const std::vector<std::vector<std::string>>& lines)
+{
+    for (const auto& f : lines) {
+        const std::string& v = f.at(1);
+        const int major = std::stoi(v), minor = std::stoi(v.substr(v.find('.') + 1));
+        if (major > 5 || (major == 5 && minor > 2)) continue;
+        uint32_t first, last;
+        Range(f[0], first, last);
+        for (uint32_t cp = first; cp <= last && cp < gAssigned.size(); ++cp) gAssigned[cp] = true;
+    }
+}
+bool Assigned(uint32_t cp) { return cp < gAssigned.size() && gAssigned[cp]; }
+bool Assigned(const std::string& hex) { return Assigned(static_cast<uint32_t>(std::stoul(hex, nullptr, 16))); }
+// A mapping to characters of later versions did not exist yet.
+bool AllAssigned(const std::string& codes)
+{
+    std::istringstream in(codes);
+    std::string w;
+    while (in >> w)
+        if (!Assigned(w)) return false;
+    return true;
+}
+
+void AddRange(std::map<uint32_t, uint32_t>& set, uint32_t first, uint32_t last)
+{
+    for (uint32_t cp = first;; ++cp) {
+        if (Assigned(cp)) set[cp] = 1;
+        if (cp == last) break;
+    }
 }
 
 struct TChar {
@@ -133,6 +164,7 @@ int main(int argc, char** argv)
 {
     if (argc != 3) Die("usage: make_unicode_data <database folder> <output .cpp>");
     const std::string dir = argv[1];
+    ReadAges(Lines(dir, "DerivedAge.txt"));
 
     // UnicodeData.txt, with its First/Last ranges spelled out.
     std::map<uint32_t, TChar> chars;
@@ -148,18 +180,19 @@ int main(int argc, char** argv)
             c.Decomposition = f[5];
             c.Numeric = f[8];
             c.Mirrored = f[9] == "Y";
-            c.Upper = f[12];
-            c.Lower = f[13];
-            c.Title = f[14];
+            c.Upper = AllAssigned(f[12]) ? f[12] : "";
+            c.Lower = AllAssigned(f[13]) ? f[13] : "";
+            c.Title = AllAssigned(f[14]) ? f[14] : "";
             if (f[1].find(", First>") != std::string::npos) {
                 rangeFirst = cp;
                 continue;
             }
             if (f[1].find(", Last>") != std::string::npos) {
-                for (uint32_t x = rangeFirst; x <= cp; ++x) chars[x] = c;
+                for (uint32_t x = rangeFirst; x <= cp; ++x)
+                    if (Assigned(x)) chars[x] = c;
                 continue;
             }
-            chars[cp] = c;
+            if (Assigned(cp)) chars[cp] = c;
         }
     }
 
@@ -172,13 +205,22 @@ int main(int argc, char** argv)
     }
     for (const auto& f : Lines(dir, "SpecialCasing.txt")) {
         if (f.size() >= 5 && !f[4].empty()) continue;  // conditional mappings are not stored
+        if (!Assigned(f[0]) || !AllAssigned(f[1]) || !AllAssigned(f[2]) || !AllAssigned(f[3])) continue;
         uint32_t cp = static_cast<uint32_t>(std::stoul(f[0], nullptr, 16));
         cases[cp][1] = Codes(f[1]);
         cases[cp][2] = Codes(f[2]);
         cases[cp][3] = Codes(f[3]);
     }
     for (const auto& f : Lines(dir, "CaseFolding.txt"))
-        if (f[1] == "C" || f[1] == "F") cases[static_cast<uint32_t>(std::stoul(f[0], nullptr, 16))][0] = Codes(f[2]);
+        if ((f[1] == "C" || f[1] == "F") && Assigned(f[0]) && AllAssigned(f[2])) cases[static_cast<uint32_t>(std::stoul(f[0], nullptr, 16))][0] = Codes(f[2]);
+    // An entry whose every mapping is the character itself says nothing (a
+    // later version gives Georgian letters such title mappings once their
+    // capitals, not taken here, exist).
+    for (auto it = cases.begin(); it != cases.end();) {
+        bool any = false;
+        for (const Seq& m : it->second) any = any || (!m.empty() && m != Seq{it->first});
+        it = any ? std::next(it) : cases.erase(it);
+    }
     TBytes caseBytes;
     caseBytes.U32(static_cast<uint32_t>(cases.size()));
     for (const auto& [cp, m] : cases) {
@@ -241,10 +283,19 @@ int main(int argc, char** argv)
     // the listed exclusions, ordered by sequence (a sequence before its
     // own prefixes; equal sequences by descending composed code point).
     std::set<uint32_t> excluded;
-    for (const auto& f : Lines(dir, "CompositionExclusions.txt")) excluded.insert(static_cast<uint32_t>(std::stoul(f[0], nullptr, 16)));
+    for (const auto& f : Lines(dir, "CompositionExclusions.txt"))
+        if (Assigned(f[0])) excluded.insert(static_cast<uint32_t>(std::stoul(f[0], nullptr, 16)));
     std::vector<std::pair<uint32_t, Seq>> comps;
+    // Also left out, as the full composition exclusions do: a canonical
+    // decomposition that starts with a combining character (U+0344, U+0F73,
+    // U+0F75, U+0F81).
+    auto nonStarter = [&](uint32_t cp, const TDecomp& d) {
+        if (d.Tag != 0 || d.Leaves.empty()) return false;
+        auto c = chars.find(d.Leaves[0]);
+        return c != chars.end() && c->second.Combining != 0;
+    };
     for (const auto& [cp, d] : decomp) {
-        if (excluded.count(cp) || (d.Tag == 0 && direct[cp].Leaves.size() == 1)) continue;
+        if (excluded.count(cp) || (d.Tag == 0 && direct[cp].Leaves.size() == 1) || nonStarter(cp, d)) continue;
         comps.emplace_back(cp, d.Leaves);
     }
     std::stable_sort(comps.begin(), comps.end(), [](const auto& a, const auto& b) {
@@ -313,7 +364,8 @@ int main(int argc, char** argv)
         if (c.Mirrored) cats[49][cp] = 1;
         cats[53][cp] = 1;
     }
-    for (const auto& f : Lines(dir, "BidiMirroring.txt")) cats[52][static_cast<uint32_t>(std::stoul(f[0], nullptr, 16))] = 1;
+    for (const auto& f : Lines(dir, "BidiMirroring.txt"))
+        if (Assigned(f[0]) && Assigned(f[1])) cats[52][static_cast<uint32_t>(std::stoul(f[0], nullptr, 16))] = 1;
     for (const auto& f : Lines(dir, "PropList.txt"))
         for (int i = 0; i < 83 - 47; ++i)
             if (kProps[i][0] && f[1] == kProps[i]) {
@@ -368,7 +420,9 @@ int main(int argc, char** argv)
     // ---- the source
     std::ofstream out(argv[2], std::ios::binary);
     if (!out) Die(std::string("cannot write ") + argv[2]);
-    out << "// Written at build time by make_unicode_data from the Unicode character database.\n"
+    out << "// Written by make_unicode_data (dbgrids/ucl/gen) from the Unicode character\n"
+           "// database: the characters assigned up to version 5.2.  Kept in the source\n"
+           "// tree, so that every build carries the same blocks.\n"
            "#include <string_view>\n\n#include \"dbgrids/ucl/UclUnicode.h\"\n\nnamespace ucl {\n\nnamespace {\n";
     const std::pair<const char*, const std::string*> blocks[] = {
         {"CASE", &caseBytes.B},           {"CATEGORIES", &catBytes.B}, {"COMBINING", &combBytes.B},

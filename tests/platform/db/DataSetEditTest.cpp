@@ -410,3 +410,59 @@ TEST(DataSetEdit, UnsequencedDataSetHasNoRecordNumbers)
     EXPECT_EQ(ds->RecNo(), -1);
     EXPECT_EQ(ds->FieldByName("CatNo")->AsInteger(), 1) << "the cursor still moves";
 }
+
+// A move from a new record nobody changed drops it and counts from the row
+// it stood in: the record above it is one back, the record below it (now in
+// its place) one on.  Rows c a b; the new record goes before a (2) or after b.
+TEST(DataSetEdit, AMoveFromAnUntouchedNewRecordCountsFromItsRow)
+{
+    struct Case {
+        const char* name;
+        bool append;
+        int distance;
+        int catNo;  // of the record reached
+        bool eof;
+    } cases[] = {
+        {"inserted, back", false, -1, 3, false}, {"inserted, on", false, 1, 1, false},
+        {"inserted, two on", false, 2, 2, false}, {"inserted, far on", false, 9, 2, true},
+        {"appended, back", true, -1, 2, false}, {"appended, two back", true, -2, 1, false},
+        {"appended, on", true, 1, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ds = MakeRows();
+        ds->Open();
+        ds->SetRecNo(2);
+        if (c.append) ds->Append();
+        else ds->Insert();
+        ds->MoveBy(c.distance);
+        EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(ds->RecordCount(), 3);
+        EXPECT_EQ(ds->FieldByName("CatNo")->AsInteger(), c.catNo);
+        EXPECT_EQ(ds->Eof(), c.eof);
+    }
+    // A changed new record is posted and the move counts from it.
+    auto ds = MakeRows();
+    ds->Open();
+    ds->SetRecNo(2);
+    ds->Insert();
+    ds->FieldByName("CatNo")->SetAsInteger(9);
+    ds->Next();
+    EXPECT_EQ(ds->RecordCount(), 4);
+    EXPECT_EQ(ds->FieldByName("CatNo")->AsInteger(), 1);
+}
+
+// SetModified gives back the flag a control found before its own change.
+TEST(DataSetEdit, SetModifiedOnlyWhileEditing)
+{
+    auto ds = MakeRows();
+    ds->Open();
+    ds->SetModified(true);
+    EXPECT_FALSE(ds->Modified());
+    ds->Append();
+    ds->FieldByName("Name")->SetAsString("x");
+    ds->FieldByName("Name")->Clear();
+    ds->SetModified(false);
+    ds->Next();  // dropped, as never changed
+    EXPECT_EQ(ds->RecordCount(), 3);
+}

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <sqlite3.h>
@@ -482,4 +483,115 @@ TEST_F(SQLiteDataSetTest, EqualRowsKeepTheirRecordsWhenSortedAgain)
     std::vector<std::string> texts;
     for (q.First(); !q.Eof(); q.Next()) texts.push_back(q.FieldByName("B")->AsString());
     EXPECT_EQ(texts, (std::vector<std::string>{"w", "x", "x", "x", "z", "ж"}));
+}
+
+namespace {
+
+// Title -> Num of every row of T in the file, read through a connection of
+// its own.
+std::map<std::string, int64_t> StoredNums(const std::string& file)
+{
+    TSQLiteQuery q;
+    q.SetDatabaseFile(file);
+    q.SQL().Add("SELECT Title, Num FROM T");
+    q.Open();
+    std::map<std::string, int64_t> out;
+    for (q.First(); !q.Eof(); q.Next()) out[q.FieldByName("Title")->AsString()] = q.FieldByName("Num")->AsLargeInt();
+    return out;
+}
+
+// Title:Num of every row of T in rowid order, read through a connection of
+// its own.
+std::string StoredRows(const std::string& file)
+{
+    TSQLiteQuery q;
+    q.SetDatabaseFile(file);
+    q.SQL().Add("SELECT Title, Num FROM T ORDER BY _rowid_");
+    q.Open();
+    std::string out;
+    for (q.First(); !q.Eof(); q.Next())
+        out += (out.empty() ? "" : " ") + q.FieldByName("Title")->AsString() + ":" + q.FieldByName("Num")->AsString();
+    return out;
+}
+
+} // namespace
+
+// Each record is written back to the row it was read from, whatever order
+// the database answers a bare rowid query in (an index on Title makes it
+// answer in index order), whatever order the records are shown in, and
+// whatever a column called "rowid" holds.
+TEST(SQLiteEditTable, EditsAndDeletionsReachTheRowTheRecordWasReadFrom)
+{
+    struct Case {
+        const char* name;
+        const char* create;
+        const char* indexName;
+    } cases[] = {
+        {"index", "CREATE TABLE T (Title TEXT, Num INTEGER); CREATE INDEX ByTitle ON T (Title);", ""},
+        {"primary-key", "CREATE TABLE T (Id INTEGER PRIMARY KEY, Title TEXT, Num INTEGER); CREATE INDEX ByTitle ON T (Title);", ""},
+        {"sorted-at-open", "CREATE TABLE T (Title TEXT, Num INTEGER); CREATE INDEX ByTitle ON T (Title);", "ByTitle"},
+        {"rowid-column", "CREATE TABLE T (rowid TEXT, Title TEXT, Num INTEGER);", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (tectest::ScratchDir(std::string("SQLiteEditTable-rows-") + c.name) / "t.db").string();
+        std::string rows = c.create;
+        const bool rowidColumn = std::string(c.name) == "rowid-column";
+        for (auto [title, num] : {std::pair{"d", 4}, {"a", 1}, {"c", 3}, {"b", 2}})
+            rows += std::string(" INSERT INTO T (") + (rowidColumn ? "rowid, " : "") + "Title, Num) VALUES (" +
+                    (rowidColumn ? "'x', " : "") + "'" + title + "', " + std::to_string(num) + ");";
+        ExecuteSQLiteScript(file, rows);
+        TSQLiteEditTable t;
+        t.SetDatabaseFile(file);
+        t.SetTableName("T");
+        t.SetIndexName(c.indexName);
+        t.Open();
+        ASSERT_TRUE(t.Locate("Title", TFieldValue(std::string("a"))));
+        t.Edit();
+        t.FieldByName("Num")->SetAsInteger(100);
+        t.Post();
+        EXPECT_EQ(StoredRows(file), "d:4 a:100 c:3 b:2");
+        ASSERT_TRUE(t.Locate("Title", TFieldValue(std::string("c"))));
+        t.Delete();
+        EXPECT_EQ(StoredRows(file), "d:4 a:100 b:2");
+    }
+}
+
+// A posted record holds what the file stored: the rowid given to an
+// INTEGER PRIMARY KEY left empty, and after a new key the record's later
+// changes still reach its row.  A row another connection removed is
+// reported, the record staying in edit.
+TEST(SQLiteEditTable, APostedRecordHoldsTheRowAsStored)
+{
+    const std::string file = (tectest::ScratchDir("SQLiteEditTable-stored") / "t.db").string();
+    ExecuteSQLiteScript(file, "CREATE TABLE T (Id INTEGER PRIMARY KEY, Title TEXT, Num INTEGER DEFAULT 7);"
+                              "INSERT INTO T VALUES (1, 'a', 1), (2, 'b', 2);");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("T");
+    t.Open();
+    t.Append();
+    t.FieldByName("Title")->SetAsString("c");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("Id")->AsInteger(), 3);
+    EXPECT_EQ(t.FieldByName("Num")->AsInteger(), 0) << "an empty field is written as null, not the default";
+    EXPECT_TRUE(t.FieldByName("Num")->IsNull());
+
+    t.First();
+    t.Edit();
+    t.FieldByName("Id")->SetAsInteger(10);
+    t.Post();
+    t.Edit();
+    t.FieldByName("Num")->SetAsInteger(11);
+    t.Post();
+    EXPECT_EQ(StoredNums(file)["a"], 11);
+
+    ExecuteSQLiteScript(file, "DELETE FROM T WHERE Title = 'b';");
+    ASSERT_TRUE(t.Locate("Title", TFieldValue(std::string("b"))));
+    t.Edit();
+    t.FieldByName("Num")->SetAsInteger(22);
+    EXPECT_THROW(t.Post(), EDatabaseError);
+    EXPECT_EQ(t.State(), TDataSetState::dsEdit);
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("Num")->AsInteger(), 2);
 }

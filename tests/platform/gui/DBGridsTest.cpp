@@ -541,3 +541,22 @@ TEST(DBGridObjectView, ThePlainGridPaintsTheSpanAndTheArrow)
             if (c->Pixels(x, y) == ColorToRGB(clBtnText)) ++arrow;
     EXPECT_GT(arrow, 0);
 }
+
+// A field of any display width gives a wide column: the width in pixels is
+// not computed in 32 bits (where a huge width turned negative and left only
+// the title's width).
+TEST(DBGrid, AHugeDisplayWidthGivesAWideColumn)
+{
+    DBGridForm f(NumbersDb(), "SELECT * FROM Numbers");
+    TDBGrid& g = *f.G;
+    f.Query.Open();
+    ASSERT_EQ(g.Columns()->Count(), 3);
+    db::TField* name = g.Columns()->Items(1)->Field();
+    ASSERT_NE(name, nullptr);
+    const int normal = g.Columns()->Items(1)->Width();
+    // Just past what 32 bits hold once multiplied by a digit's width.
+    for (int digit = 4; digit <= 16; ++digit) {
+        name->SetDisplayWidth(2147483647 / digit + 1);
+        EXPECT_GT(g.Columns()->Items(1)->Width(), normal) << "digit width " << digit;
+    }
+}

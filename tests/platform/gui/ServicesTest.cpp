@@ -2,6 +2,12 @@
 // clipboard, desktop opening, pop-up menus and hints.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "platform/gui/Clipbrd.h"
@@ -276,6 +282,50 @@ TEST(Desktop, ShellOpenGoesThroughTheHandler)
     EXPECT_TRUE(ShellOpen("/tmp/doc.html"));
     SetShellOpenHandler(nullptr);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/eclipses", "/tmp/doc.html"}));
+}
+
+// The desktop opener's answer counts: one that fails (no program for the
+// file) is a failure the caller can tell the user of; one that succeeds or
+// is still running a viewer after a few seconds is a success.
+TEST(Desktop, ShellOpenTakesTheOpenersExitStatus)
+{
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::temp_directory_path() / ("tec-opener-" + std::to_string(::getpid()));
+    fs::create_directories(bin);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    auto opener = [&](const std::string& body) {
+        const fs::path file = bin / "xdg-open";
+        std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(file, fs::perms::owner_all);
+    };
+    struct Case {
+        const char* body;
+        bool opened;
+    } cases[] = {
+        {"exit 3", false},                  // no method available for the file
+        {"exit 0", true},                   // handed to the desktop's viewer
+        {"[ -e \"$1\" ] || exit 2", false}, // the viewer's own complaint
+        {"sleep 30", true},                 // a viewer run in the foreground
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        opener(c.body);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ShellOpen((bin / "missing.pdf").string()), c.opened);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
+    // The message names what could not be opened and says where it is.
+    opener("exit 4");
+    auto service = std::make_unique<TScriptedDialogService>();
+    TScriptedDialogService* dialogs = service.get();
+    SetDialogService(std::move(service));
+    EXPECT_FALSE(ShellOpenOrTell("/home/u/Table.pdf", "The file was exported there."));
+    ASSERT_EQ(dialogs->Calls.size(), 1u);
+    EXPECT_EQ(dialogs->Calls[0].Text, "No program was found to open /home/u/Table.pdf.\r\nThe file was exported there.");
+    SetDialogService(nullptr);
+    setenv("PATH", oldPath.c_str(), 1);
+    fs::remove_all(bin);
 }
 
 TEST(Menus, RightClickOpensThePopupMenuAndItemsRunTheirAction)

@@ -38,9 +38,23 @@ int main()
     longLine.resize(100000);
     dt.SetText({longLine});
     auto t2 = Clock::now();
+    // One paragraph of 100,000 characters with 10,000 bold runs, and one
+    // with 20,000 "<" that open no tag, tags allowed.
+    dt.SetOptions(true, true, false, false, true, true, 0);
+    std::u16string runs;  // 100,000 characters shown
+    for (int i = 0; i < 10000; ++i) runs += u"sun <b>eclip</b> ";
+    auto t3 = Clock::now();
+    dt.SetText({runs});
+    auto t4 = Clock::now();
+    std::u16string signs;
+    for (int i = 0; i < 20000; ++i) signs += u"a < b ";
+    dt.SetText({signs});
+    auto t5 = Clock::now();
     qlr::TqlrDrawText::Unlock();
     std::printf("10,000 texts of 200 characters: %.1f ms (%zu lines; target under 1000 ms)\n", ms(t1 - t0), lines);
     std::printf("one line of 100,000 characters: %.1f ms (%zu lines; target under 200 ms)\n", ms(t2 - t1),
                 dt.Lines().size());
+    std::printf("one paragraph of 100,000 characters with 10,000 bold runs: %.1f ms\n", ms(t4 - t3));
+    std::printf("one paragraph with 20,000 \"<\" opening no tag: %.1f ms\n", ms(t5 - t4));
     return 0;
 }
