@@ -478,19 +478,10 @@ bool TGridKeyDown::SelectAll()
     const int fixedRows = G.TBaseGrid::FixedRows();
     gui::TGridRect all{G.FirstNavigableCol(), fixedRows, G.ColCount() - G.FFixedRightCols - 1,
                        G.RowCount() - G.FFixedFooters - 1};
-    G.PrepareKeySelectAll(all);
-    G.SetSelection(all);
-    // The last cell is focused and clicked, as a user finishing the
-    // selection there would (the click's events fire), then the whole
-    // selection is set again; the disjunct row flags come after the click,
-    // which would otherwise leave its own row flagged alone.
-    G.FocusCell(all.Right, all.Bottom);
-    const gui::TRect last = G.CellRect(all.Right, all.Bottom);
-    G.MouseDown(gui::TMouseButton::mbLeft, {}, last.Left + 2, last.Top + 2);
-    G.MouseUp(gui::TMouseButton::mbLeft, {}, last.Left + 2, last.Top + 2);
-    G.FocusCell(all.Right, all.Bottom);
     if (G.MouseActions()->DisjunctRowSelect())
         for (int r = fixedRows; r <= all.Bottom; ++r) G.SetRowSelect(r, true);
+    G.PrepareKeySelectAll(all);
+    G.MoveColRow(all.Right, all.Bottom, false, true);
     G.SetSelection(all);
     Key = 0;
     return true;

@@ -182,10 +182,9 @@ void ZAdiZaviDuraRavi::Redo()
 
 void ZAdiZaviDuraRavi::Reset()
 {
-    // One pass from the end (deleting the first item each time moves all
-    // the others), and nothing is left to undo.
+    // One pass from the end (deleting the first item each time moved all
+    // the others).  The level stays, as callers of Reset rely on.
     FItems->Clear();
-    FLevel = 0;
 }
 
 } // namespace gridbase

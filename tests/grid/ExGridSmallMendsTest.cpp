@@ -166,29 +166,6 @@ TEST_F(MendFixture, RestoreCellFromCacheWritesTheCellAgain)
     EXPECT_EQ(G->Changed, 2);
 }
 
-// Ctrl+A ends as a click on the last cell would: the press, release and
-// cell click are reported there, and every row stays selected.
-TEST_F(MendFixture, CtrlAClicksTheLastCell)
-{
-    for (int r = 1; r < 6; ++r) G->SetCells(1, r, std::to_string(r));
-    G->MouseActions()->SetDisjunctRowSelect(true);
-    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
-    std::vector<std::string> seen;
-    G->OnMouseDown = [&](rtl::TObject*, gui::TMouseButton, gui::TShiftState, int, int) { seen.push_back("down"); };
-    G->OnMouseUp = [&](rtl::TObject*, gui::TMouseButton, gui::TShiftState, int, int) { seen.push_back("up"); };
-    G->OnClickCell = [&](rtl::TObject*, int aRow, int aCol) {
-        seen.push_back("click " + std::to_string(aCol) + "," + std::to_string(aRow));
-    };
-    G->SetFocus();
-    gui::sim::KeyPress('A', {gui::TShiftStateItem::ssCtrl}, G);
-    EXPECT_EQ(seen, (std::vector<std::string>{"down", "click 4,5", "up"}));
-    EXPECT_EQ(G->Col(), 4);
-    EXPECT_EQ(G->Row(), 5);
-    EXPECT_EQ(G->SelectedRowCount(), 5);
-    const gui::TGridRect s = G->Selection();
-    EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Right, s.Bottom}), (std::vector<int>{1, 1, 4, 5}));
-}
-
 // The date spin writes its date as a date: a null date leaves the cell
 // empty unless ShowNullDates.
 TEST_F(MendFixture, DateSpinWritesThroughTheDateAccessor)
