@@ -348,7 +348,9 @@ std::vector<Case> Cases()
     // --- nodes and groups ------------------------------------------------------------
     grouped("AddNode (every per rows)", Nothing, [](TExStringGrid& g, const Shape& s) { AddNodes(g, s.per); },
             [](TExStringGrid& g, const Shape& s, int) {
-                return Expect(g.NumNodes() == (Data(g) - 1) / s.per, "nodes " + std::to_string(g.NumNodes()));
+                int n = 0;
+                for (int r = g.FixedRows(); r + s.per < g.RowCount(); r += s.per) ++n;
+                return Expect(g.NumNodes() == n, "nodes " + std::to_string(g.NumNodes()));
             });
     grouped("ContractAll", [](TExStringGrid& g, const Shape& s) { AddNodes(g, s.per); },
             [](TExStringGrid& g, const Shape&) { g.ContractAll(); },
