@@ -171,6 +171,9 @@ public:
     virtual bool IsSummary(int aRow) const;
     // IsFixedCell for painting, selection and navigation.
     bool IsFixed(int aCol, int aRow) const override;
+    // With OnGetCellBorder the base painting draws the focus rectangle one
+    // pixel inside the cell.
+    bool HasCellBorders() const override { return static_cast<bool>(OnGetCellBorder); }
     // The displayed index of a real column (all columns shown until hiding exists).
     int DisplColIndex(int aCol) const override;
     int RealColIndex(int aCol) const;
@@ -504,6 +507,9 @@ public:
     void DblClick() override;
     void MouseMove(gui::TShiftState shift, int x, int y) override;
     void MouseLeft();  // the pointer left the grid
+    // Ends the fixed-cell sizing and hover states: the highlighted fixed
+    // cell, if any, is repainted plain.
+    void ResetFixedCellHighlight();
     // The sizing hint's text while a column or row is sized ("cw=<b>80</b>").
     const std::string& LastSizingHint() const { return FLastSizingHint; }
     bool DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos) override;
@@ -526,6 +532,7 @@ public:
     void DrawRowSizeLine(int y);
     // Rows the wheel moves per notch: WheelIncrement, or the desktop's setting.
     int WheelStep() const;
+    void WheelMoveRow(int newRow);
     // Adds x pixels to every shown column width and row height (and x to
     // ZoomFactor); a total beyond -10..10 is refused.
     void Zoom(int x);
@@ -629,6 +636,10 @@ public:
     void ShowSpecialEditor(int aCol, int aRow);
     void HideSpecialEditor(int aCol, int aRow);
     void HideCellEdit() { HideSpecialEditor(Col(), Row()); }
+    // Esc in a special editor: it closes without writing anything, and the
+    // cell keeps (or gets back) the text it had when editing began.
+    void CancelSpecialEditor();
+    bool CancellingEdit() const { return FCancelEdit; }
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
     // Starts editing as F2 does.
     void ShowCellEdit();
@@ -1311,6 +1322,13 @@ private:
     // rows ascending / real rows ascending), for whole-tree contraction.
     void HideRowBatch(const std::vector<int>& displayRows);
     void UnHideRowBatch(const std::vector<int>& realRows);
+    // ExpandOne's contraction of every other expanded node, in one pass.
+    void ContractOtherNodes(int keepDisplayRow);
+    // InsertChildRow with the parent (and its parent) a walk over the
+    // groups knows (display rows, -1: none known).
+    void InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint);
+    void RemoveChildRowUnder(int aRow, int parentHint, int outerHint);
+    int ParentRowFrom(int displayRow, int hint);
     // Recounts the footers when CellsChanged left that to the end of an
     // update bracket.
     void FlushFooterRecount();
@@ -1358,6 +1376,7 @@ protected:
     void RemoveHiddenRowsCells(int colIndex, int cCount);
 
 private:
+    bool FCancelEdit = false;  // HideSpecialEditor runs for Esc
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
     void InvalidateFooterPanel();
     int FooterSafeRowCount() const;

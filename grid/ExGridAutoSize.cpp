@@ -138,14 +138,11 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
             AutoSizeRow(r, 0);
             if (padding != 0) SetRowHeights(r, Clamp(RowHeights(r) + padding, FMinRowHeight, FMaxRowHeight));
         } else {
+            // Lines count only where cells show several (Multilinecells).
             int lines = 1;
-            for (int c = 0; c < AllColCount(); ++c) {
-                const std::string t = Cells(c, r);
-                int n = 1;
-                for (std::size_t i = 0; i < t.size(); ++i)
-                    if (t[i] == '\n' || (t[i] == '\r' && (i + 1 >= t.size() || t[i + 1] != '\n'))) ++n;
-                lines = std::max(lines, n);
-            }
+            if (FMultilinecells)
+                for (int c = 0; c < ColCount(); ++c)
+                    lines = std::max(lines, gridbase::CountTextLines(GetCellText(RealColIndex(c), r), true));
             SizeRowToLines(r, lines, padding);
         }
     }

@@ -1016,7 +1016,7 @@ public:
     void IdxChanged() { ++FStamp; }
     // Puts the items in the order of their real rows (equal ones keep
     // theirs) in one pass; moving them one by one costs O(n) each.  The
-    // items keep their contents; their IDs are new.
+    // items keep their contents and IDs.
     void SortByIdx();
 
 protected:
