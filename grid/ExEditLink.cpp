@@ -49,7 +49,8 @@ void TEditLink::EditKeyDown(rtl::TObject* sender, uint16_t& key, gui::TShiftStat
     FForcedExit = true;
     if (g->CanFocus()) g->SetFocus();
     FForcedExit = false;
-    g->HideSpecialEditor(g->Col(), g->Row());
+    if (key == gui::VK_ESCAPE) g->CancelSpecialEditor();
+    else g->HideSpecialEditor(g->Col(), g->Row());
     g->SetEditorMode(false);
     g->ReselectCurrentCell();
     if (key == gui::VK_RETURN && g->FLastValidation) {

@@ -171,6 +171,9 @@ public:
     virtual bool IsSummary(int aRow) const;
     // IsFixedCell for painting, selection and navigation.
     bool IsFixed(int aCol, int aRow) const override;
+    // With OnGetCellBorder the base painting draws the focus rectangle one
+    // pixel inside the cell.
+    bool HasCellBorders() const override { return static_cast<bool>(OnGetCellBorder); }
     // The displayed index of a real column (all columns shown until hiding exists).
     int DisplColIndex(int aCol) const override;
     int RealColIndex(int aCol) const;
@@ -504,6 +507,9 @@ public:
     void DblClick() override;
     void MouseMove(gui::TShiftState shift, int x, int y) override;
     void MouseLeft();  // the pointer left the grid
+    // Ends the fixed-cell sizing and hover states: the highlighted fixed
+    // cell, if any, is repainted plain.
+    void ResetFixedCellHighlight();
     // The sizing hint's text while a column or row is sized ("cw=<b>80</b>").
     const std::string& LastSizingHint() const { return FLastSizingHint; }
     bool DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos) override;
@@ -526,6 +532,7 @@ public:
     void DrawRowSizeLine(int y);
     // Rows the wheel moves per notch: WheelIncrement, or the desktop's setting.
     int WheelStep() const;
+    void WheelMoveRow(int newRow);
     // Adds x pixels to every shown column width and row height (and x to
     // ZoomFactor); a total beyond -10..10 is refused.
     void Zoom(int x);
@@ -629,6 +636,10 @@ public:
     void ShowSpecialEditor(int aCol, int aRow);
     void HideSpecialEditor(int aCol, int aRow);
     void HideCellEdit() { HideSpecialEditor(Col(), Row()); }
+    // Esc in a special editor: it closes without writing anything, and the
+    // cell keeps (or gets back) the text it had when editing began.
+    void CancelSpecialEditor();
+    bool CancellingEdit() const { return FCancelEdit; }
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
     // Starts editing as F2 does.
     void ShowCellEdit();
@@ -1187,8 +1198,10 @@ public:
     virtual bool SortsByStoredText(int aCol);
     void Sort(int aCol, TSortDirection direction);
     void SortByColumn(int aCol);
+    // Rows outside the data rows (fixed rows, fixed footers) are left out.
     void QuickSort(int aCol, int left, int right);
     void QuickSortIndexed(int left, int right);
+    bool ClampToDataRows(int& left, int& right) const;
     bool SortLine(int aCol, int aRow1, int aRow2);
     void InitSortXRef();
     // Exchanges two rows with everything that travels with them.
@@ -1309,10 +1322,19 @@ private:
     // rows ascending / real rows ascending), for whole-tree contraction.
     void HideRowBatch(const std::vector<int>& displayRows);
     void UnHideRowBatch(const std::vector<int>& realRows);
+    // ExpandOne's contraction of every other expanded node, in one pass.
+    void ContractOtherNodes(int keepDisplayRow);
+    // InsertChildRow with the parent (and its parent) a walk over the
+    // groups knows (display rows, -1: none known).
+    void InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint);
+    void RemoveChildRowUnder(int aRow, int parentHint, int outerHint);
+    int ParentRowFrom(int displayRow, int hint);
     // Recounts the footers when CellsChanged left that to the end of an
     // update bracket.
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
+    // Whether a node (shown or hidden) heads a sub-group of column colIndex.
+    bool HasSubGroupOf(int colIndex);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);
 
@@ -1347,8 +1369,14 @@ protected:
 
     // Hidden real rows in ascending order (GridItems' kept index).
     const std::vector<int>& HiddenIdxSorted() const;
+    // Row primitives of insertion and hiding (ExGridRows.cpp).
+    void InsertEmptyRows(int d, int n);
+    void DeleteHiddenRowBlock(int d, int n);
+    void ShiftHiddenRowsForInsert(int d, int n);
+    void RemoveHiddenRowsCells(int colIndex, int cCount);
 
 private:
+    bool FCancelEdit = false;  // HideSpecialEditor runs for Esc
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
     void InvalidateFooterPanel();
     int FooterSafeRowCount() const;

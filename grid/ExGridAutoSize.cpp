@@ -138,14 +138,11 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
             AutoSizeRow(r, 0);
             if (padding != 0) SetRowHeights(r, Clamp(RowHeights(r) + padding, FMinRowHeight, FMaxRowHeight));
         } else {
+            // Lines count only where cells show several (Multilinecells).
             int lines = 1;
-            for (int c = 0; c < AllColCount(); ++c) {
-                const std::string t = Cells(c, r);
-                int n = 1;
-                for (std::size_t i = 0; i < t.size(); ++i)
-                    if (t[i] == '\n' || (t[i] == '\r' && (i + 1 >= t.size() || t[i + 1] != '\n'))) ++n;
-                lines = std::max(lines, n);
-            }
+            if (FMultilinecells)
+                for (int c = 0; c < ColCount(); ++c)
+                    lines = std::max(lines, gridbase::CountTextLines(GetCellText(RealColIndex(c), r), true));
             SizeRowToLines(r, lines, padding);
         }
     }
@@ -265,6 +262,14 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
         SetRawObject(aCol2, r, o1);
         if (auto* p = dynamic_cast<TCellProperties*>(o2)) p->SetOwnerCol(aCol1);
         if (auto* p = dynamic_cast<TCellProperties*>(o1)) p->SetOwnerCol(aCol2);
+    }
+    // Hidden rows keep their cells by column too.
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        while (cells->Count() <= std::max(aCol1, aCol2)) cells->Add("");
+        cells->Exchange(aCol1, aCol2);
+        if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(aCol1))) p->SetOwnerCol(aCol1);
+        if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(aCol2))) p->SetOwnerCol(aCol2);
     }
     EndUpdate();
     const int w1 = ColWidths(aCol1);

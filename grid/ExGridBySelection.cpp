@@ -170,12 +170,11 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     UpdateScope lock(g);
     const std::vector<int> hidden = g.HiddenIdxSorted();
     const int n = RowCount();
-    const int cols = StoreColCount();
     std::vector<char> leaves(static_cast<std::size_t>(n), 0);
     std::size_t p = 0;
     int count = 0;
     for (int d : rows) {
-        if (d < 0 || d >= n || leaves[static_cast<std::size_t>(d)]) continue;
+        if (d < 0 || d >= n || leaves[static_cast<std::size_t>(d)] || IsPlaceholderRow(d)) continue;
         // The real index: d plus the hidden rows at or before it.
         int real = d + static_cast<int>(p);
         while (p < hidden.size() && hidden[p] <= real) real = d + static_cast<int>(++p);
@@ -183,12 +182,7 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
         ++count;
         TGridItem* item = FGridItems->Add();
         item->SetIdx(real);
-        item->SetHeight(RowHeights(d));
-        for (int c = 0; c < cols; ++c) {
-            item->Items()->AddObject(GetRawCellText(c, d), GetRawObject(c, d));
-            SetRawObject(c, d, nullptr);  // the item holds the object now
-            SetRawCellText(c, d, "");
-        }
+        ParkRow(*item, d);
     }
     if (count == 0) return;
     // The rows that stay close up; the emptied ones go behind them.
@@ -199,7 +193,7 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     for (int d = 0; d < n; ++d)
         if (leaves[static_cast<std::size_t>(d)]) order.push_back(d);
     g.PermuteRows(order);
-    g.gui::TCustomGrid::SetRowCount(n - count);
+    SetRowCountOrPlaceholder(n - count);
     FGridItems->SortByIdx();
 }
 
@@ -207,9 +201,9 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool dropContr
 {
     TExStringGrid& g = Self();
     const int n = RowCount();
-    std::vector<int> gone;  // ascending, each once, inside the grid
+    std::vector<int> gone;  // ascending, each once, inside the grid, no placeholder
     for (int d : rows)
-        if (d >= 0 && d < n && (gone.empty() || d > gone.back())) gone.push_back(d);
+        if (d >= 0 && d < n && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d)) gone.push_back(d);
     if (gone.empty()) return;
     const int k = static_cast<int>(gone.size());
     UpdateScope lock(g);  // the footers are recounted once, at its end
@@ -276,6 +270,7 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool dropContr
             FreeCellProperties(c, d);
             SetRawCellText(c, d, "");
         }
+        ResetRowStates(d, 1);
     }
     // A hidden row moves up by the removed rows above it.
     for (int i = 0; i < FGridItems->Count(); ++i) {
@@ -285,21 +280,13 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool dropContr
     }
     std::vector<char> leaves(static_cast<std::size_t>(n), 0);
     for (int d : gone) leaves[static_cast<std::size_t>(d)] = 1;
-    auto dropEntries = [&](std::vector<char>& v) {
-        std::size_t w = 0;
-        for (std::size_t r = 0; r < v.size(); ++r)
-            if (r >= leaves.size() || !leaves[r]) v[w++] = v[r];
-        v.resize(w);
-    };
-    dropEntries(FModifiedRows);
-    if (FMouseActions->DisjunctRowSelect()) dropEntries(FRowSelect);
     std::vector<int> order;
     order.reserve(static_cast<std::size_t>(n));
     for (int d = 0; d < n; ++d)
         if (!leaves[static_cast<std::size_t>(d)]) order.push_back(d);
     for (int d : gone) order.push_back(d);
     g.PermuteRows(order);
-    g.gui::TCustomGrid::SetRowCount(n - k);
+    SetRowCountOrPlaceholder(n - k);
     FMaxRowCount = std::max(RowCount(), FMaxRowCount - k);
     if (keepRow < RowCount() - FFixedFooters) {
         g.TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
@@ -338,10 +325,9 @@ void TExGridStructure::RemoveRowsEx(int rowIndex, int rCount)
                 SetRawObject(c, r, nullptr);
                 SetRawCellText(c, r, "");
             }
-        if (FMouseActions->DisjunctRowSelect())
-            for (int k = 0; k < rCount; ++k) EraseFlag(FRowSelect, rowIndex);
+        ResetRowStates(rowIndex, rCount);
         g.MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
-        g.gui::TCustomGrid::SetRowCount(RowCount() - rCount);
+        SetRowCountOrPlaceholder(RowCount() - rCount);
         FMaxRowCount = std::max(RowCount(), FMaxRowCount - rCount);
         for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, heights[static_cast<std::size_t>(r)]);
         if (keepRow < RowCount()) {
@@ -382,11 +368,10 @@ void TExGridStructure::DeleteRowsInternal(int rowIndex, int rCount, bool adjustH
                 if (it->Idx() > real) it->SetIdx(it->Idx() - rCount);
             }
         }
-        if (FMouseActions->DisjunctRowSelect() && !FMouseActions->RowSelectPersistent())
-            for (int k = 0; k < rCount; ++k) EraseFlag(FRowSelect, rowIndex);
+        ResetRowStates(rowIndex, rCount);
         // What the rows hold goes with them; their heights stay with the others.
         g.MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
-        g.gui::TCustomGrid::SetRowCount(RowCount() - rCount);
+        SetRowCountOrPlaceholder(RowCount() - rCount);
         if (keepRow < RowCount()) {
             g.TBaseGrid::SetRow(keepRow);
             g.SetTopRow(std::min(keepTop, RowCount() - 1));
@@ -407,8 +392,13 @@ void TExGridStructure::HideRowsEx(int fromRow, int toRow)
     toRow = std::min(toRow, g.TotalRowCount() - 1);
     if (toRow < fromRow || g.IsHiddenRow(fromRow)) return;
     const int d = g.RealToDisplayRow(fromRow);
-    const int n = std::min(toRow - fromRow + 1, RowCount() - d);
-    if (n <= 0) return;
+    // The shown rows of the range, consecutive displayed rows from d (rows
+    // of the range hidden already are passed over, not hidden twice).
+    std::vector<int> reals;
+    for (int r = fromRow; r <= toRow; ++r)
+        if (!g.IsHiddenRow(r)) reals.push_back(r);
+    const int n = std::min(static_cast<int>(reals.size()), RowCount() - d);
+    if (n <= 0 || IsPlaceholderRow(d)) return;
     g.HideEditor();
     // Hiding changes no real index: the records RemoveRowsEx shifts get
     // their rows back afterwards.
@@ -418,15 +408,13 @@ void TExGridStructure::HideRowsEx(int fromRow, int toRow)
     for (int k = 0; k < n; ++k) {
         TGridItem* item = FGridItems->Add();
         item->SetIdx(-1);
-        item->SetHeight(RowHeights(d + k));
-        for (int c = 0; c < StoreColCount(); ++c)
-            item->Items()->AddObject(GetRawCellText(c, d + k), GetRawObject(c, d + k));
+        ParkRow(*item, d + k);
         added.push_back(item);
     }
     // The items hold the rows' objects now: RemoveRowsEx drops the slots.
     g.RemoveRowsEx(d, n);
     for (auto& [item, idx] : kept) item->SetIdx(idx);
-    for (int k = 0; k < n; ++k) added[static_cast<std::size_t>(k)]->SetIdx(fromRow + k);
+    for (int k = 0; k < n; ++k) added[static_cast<std::size_t>(k)]->SetIdx(reals[static_cast<std::size_t>(k)]);
 }
 
 // --- index helpers --------------------------------------------------------------------

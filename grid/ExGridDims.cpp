@@ -15,6 +15,8 @@ namespace grid {
 void TExStringGrid::SetRowCount(int value)
 {
     const int old = RowCount();
+    // A count set by the caller makes a placeholder row a row of its own.
+    if (value != old) ForgetPlaceholderRow();
     // (A selection parked while only the fixed rows showed comes back with
     // hidden rows; nothing is parked before that.)
     gui::TCustomGrid::SetRowCount(value);

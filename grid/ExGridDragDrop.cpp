@@ -122,11 +122,6 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         if (r.Top >= aRow && dd->OleRemoveRows()) {
             r.Top += y + 1;
             r.Bottom += y + 1;
-            if (g.MouseActions()->DisjunctRowSelect()) {
-                auto& sel = g.FRowSelect;
-                const std::size_t at = std::min(sel.size(), static_cast<std::size_t>(aRow));
-                sel.insert(sel.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(y + 1), char(0));
-            }
         }
         g.FDropSelection = r;
         if (aRow == 0 && g.FixedRowAlways() && g.RowCount() == 1) aRow = 1;

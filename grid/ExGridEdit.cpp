@@ -15,6 +15,10 @@ int TExStringGrid::GetCellInteger(int aCol, int aRow)
 {
     std::string s = GetCellText(aCol, aRow);
     if (s.empty() || s == "-") s = "0";
+    // Hexadecimal may also be written with a lone "x" ("x1F", "-x1F").
+    std::size_t at = s.find_first_not_of(' ');
+    if (at != std::string::npos && (s[at] == '-' || s[at] == '+')) ++at;
+    if (at != std::string::npos && at < s.size() && (s[at] == 'x' || s[at] == 'X')) s[at] = '$';
     int32_t value = 0;
     if (!rtl::TryStrToInt(s, value)) throw ZEziDoroZezuz("Cell does not contain integer value");
     return value;
@@ -140,7 +144,11 @@ gui::TInplaceEdit* TExStringGrid::CreateEditor() { return new TExInplaceEdit(thi
 
 void TExStringGrid::RestoreCellFromCache()
 {
-    SetCellText(RealColIndex(Col()), Row(), FCellCache);
+    const int rCol = RealColIndex(Col());
+    SetCellText(rCol, Row(), FCellCache);
+    // Read back and written again, so that the cell's changed hook runs on
+    // what it now holds and the cell repaints.
+    SetCellText(rCol, Row(), GetCellText(rCol, Row()));
     RepaintCell(Col(), Row());
 }
 

@@ -88,7 +88,10 @@ void TGridCheckBox::KeyDown(uint16_t& key, gui::TShiftState shift)
         return;
     case gui::VK_ESCAPE:
         SetCaption(g->GetCurrentCellText());
-        [[fallthrough]];
+        key = 0;
+        g->CancelSpecialEditor();
+        if (g->CanFocus()) g->SetFocus();
+        return;
     case gui::VK_RETURN:
     case gui::VK_PRIOR:
     case gui::VK_NEXT:
@@ -234,21 +237,9 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
     }
     const bool tab = key == gui::VK_TAB && g->Options().Contains(gui::TGridOption::goTabs);
     if (key == gui::VK_ESCAPE) {
-        // The value the cell had, read again in the spin's kind.
-        const std::string cache = g->CellCache();
-        if (normal) {
-            int32_t v = 0;
-            rtl::TryStrToInt(rtl::Trim(cache), v);
-            SetValue(v);
-        } else if (real) {
-            double v = 0;
-            rtl::TryStrToFloat(rtl::Trim(cache), v);
-            SetFloatValue(v);
-        } else {
-            SetText(cache);
-        }
+        // The cell keeps its text, whether the spin could read it or not.
         key = 0;
-        g->HideInplaceEdit();
+        g->CancelSpecialEditor();
         if (g->CanFocus()) g->SetFocus();
         return;
     }
@@ -393,7 +384,7 @@ void TGridCombo::KeyDown(uint16_t& key, gui::TShiftState shift)
         g->SetNoEditChange(false);
         SetDroppedDown(false);
         key = 0;
-        g->HideInplaceEdit();
+        g->CancelSpecialEditor();
         if (g->CanFocus()) g->SetFocus();
         return;
     }
@@ -555,13 +546,13 @@ void TGridButton::KeyDown(uint16_t& key, gui::TShiftState shift)
     }
     const uint16_t k = key;
     key = 0;
-    g->HideInplaceEdit();
+    if (arrow) g->HideInplaceEdit();
+    else g->CancelSpecialEditor();
     if (g->CanFocus()) g->SetFocus();
     if (arrow) {
         g->Perform(gui::WM_KEYDOWN, k, 0);
         g->Perform(gui::WM_KEYUP, k, 0);
     } else {
-        g->RestoreCellFromCache();
         g->Perform(gui::WM_KEYDOWN, gui::VK_ESCAPE, 0);
     }
 }

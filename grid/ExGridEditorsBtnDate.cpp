@@ -67,9 +67,8 @@ void TGridEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
     }
     if (OnKeyDown) OnKeyDown(this, key, shift);
     if (key == gui::VK_ESCAPE) {
-        SetText(g->CellCache());
         key = 0;
-        g->HideInplaceEdit();
+        g->CancelSpecialEditor();
         if (g->CanFocus()) g->SetFocus();
         return;
     }
@@ -184,10 +183,8 @@ void TGridUnitEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
     TExStringGrid* g = FGrid;
     const bool tab = key == gui::VK_TAB && g->Options().Contains(gui::TGridOption::goTabs);
     if (key == gui::VK_ESCAPE) {
-        SetUnitID("");
-        SetText(g->GetCurrentCellText());
         key = 0;
-        g->HideInplaceEdit();
+        g->CancelSpecialEditor();
         if (g->CanFocus()) g->SetFocus();
         return;
     }
@@ -239,11 +236,7 @@ void TGridDatePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
     TExStringGrid* g = FGrid;
     const bool tab = key == gui::VK_TAB && g->EditorWantsTab();
     if (key == gui::VK_ESCAPE) {
-        const bool time = Kind() == gui::TDateTimeKind::dtkTime;
-        rtl::TDateTime v = 0;
-        if (!TryStrToGridDateTime(g->GetCurrentCellText(), v, time)) v = rtl::Now();
-        if (time) SetTime(v);
-        else SetDateTime(v);
+        // Handled below: a dropped-down calendar closes first.
     } else if (key == gui::VK_RETURN) {
         if (!ValidateForLeaving(g, DisplayText())) {
             rtl::TDateTime v = 0;
@@ -261,7 +254,7 @@ void TGridDatePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
     }
     if (key == gui::VK_ESCAPE) {
         key = 0;
-        g->HideInplaceEdit();
+        g->CancelSpecialEditor();
         if (g->CanFocus()) g->SetFocus();
         return;
     }
@@ -320,9 +313,9 @@ void TGridDateTimePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
     const bool backward = shift.Contains(TShiftStateItem::ssShift);
     if (key == gui::VK_ESCAPE || key == gui::VK_RETURN) {
         const uint16_t k = key;
-        if (k == gui::VK_ESCAPE) SetDateTime(g->OriginalDateTime());
         key = 0;
-        g->HideInplaceEdit();
+        if (k == gui::VK_ESCAPE) g->CancelSpecialEditor();
+        else g->HideInplaceEdit();
         if (g->CanFocus()) g->SetFocus();
         if (k == gui::VK_RETURN && g->Navigation()->AdvanceOnEnter())
             g->AdvanceToNextCell(g->Col(), g->Row(), true, false, !backward, true, false);

@@ -137,11 +137,10 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
     try {
         const std::vector<int> hidden = HiddenIdxSorted();
         const int n = RowCount();
-        const int cols = StoreColCount();
         std::vector<char> leaves(static_cast<std::size_t>(n), 0);
         std::size_t p = 0;
         for (int d : rows) {
-            if (d < 0 || d >= n || leaves[static_cast<std::size_t>(d)]) continue;
+            if (d < 0 || d >= n || leaves[static_cast<std::size_t>(d)] || IsPlaceholderRow(d)) continue;
             // The real index: d plus the hidden rows at or before it.
             int real = d + static_cast<int>(p);
             while (p < hidden.size() && hidden[p] <= real) real = d + static_cast<int>(++p);
@@ -149,12 +148,7 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
             TGridItem* item = FGridItems->Add();
             item->SetIdx(real);
             item->SetLevel(level);
-            item->SetHeight(RowHeights(d));
-            for (int c = 0; c < cols; ++c) {
-                item->Items()->AddObject(GetRawCellText(c, d), GetRawObject(c, d));
-                SetRawObject(c, d, nullptr);  // the item holds the object now
-                SetRawCellText(c, d, "");
-            }
+            ParkRow(*item, d);
         }
         std::vector<int> order;
         order.reserve(static_cast<std::size_t>(n));
@@ -164,7 +158,7 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
         for (int r = 0; r < n; ++r)
             if (leaves[static_cast<std::size_t>(r)]) order.push_back(r);
         PermuteRows(order);
-        gui::TCustomGrid::SetRowCount(std::max(1, stay));
+        SetRowCountOrPlaceholder(stay);
     } catch (...) {
         EndUpdate();
         throw;
@@ -214,6 +208,7 @@ void TExStringGrid::UnHideRowList()
     for (int& o : order)
         if (o == -1) o = next++;
     PermuteRows(order);
+    RowsCameBack();
     EndUpdate();
 }
 

@@ -258,7 +258,9 @@ int TExStringGrid::Search(const std::string& s)
     for (int r = FixedRows(); r < RowCount(); ++r) {
         std::string text;
         GetStrippedCellText(RealColIndex(key), r, text);
-        if (rtl::AnsiUpperCase(text.substr(0, s.size())) == s) return r;
+        // Upper-cased whole, then compared: cutting first could split a
+        // character of several bytes.
+        if (rtl::AnsiUpperCase(text).compare(0, s.size(), s) == 0) return r;
     }
     return -1;
 }

@@ -380,10 +380,12 @@ int TFooterPanel::PaintCustomPreview()
     const std::string text = ExpandTemplate(g->FloatingFooter()->CustomTemplate());
     gui::TRect tr = r;
     tr.Top += 2;
-    tr.Left += 2;
     cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
+    // The grid's pictures are the template's too (image list, picture cache).
     htmltext::TMarkupOptions opts;
     opts.LinkColor = g->URLColor();
+    opts.Images = g->GridImages();
+    opts.PictureCache = g->ImageCache();
     htmltext::TMarkupResult res;
     htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdGrid, *cv, text, tr, opts, res);
     cv->Brush()->SetStyle(gui::TBrushStyle::bsSolid);

@@ -40,7 +40,9 @@ void TExStringGrid::SetGroupColumn(int value)
 
 void TExStringGrid::Group(int colIndex)
 {
-    if (colIndex < FixedCols()) return;
+    // A column that does not exist groups nothing (and leaves nothing for
+    // UnGroup to take back).
+    if (colIndex < FixedCols() || colIndex >= ColCount()) return;
     if (FGroupColumn != -1) UnGroup();
     if (RowCount() - FixedRows() - FFixedFooters <= 0) return;
     const TGrouping& gp = *FGrouping;
@@ -63,7 +65,7 @@ void TExStringGrid::Group(int colIndex)
         };
         auto summaryRow = [&](int r) {
             InsertRows(r, 1, true);
-            MarkSummaryRow(r);
+            MarkSummaryRow(DisplayToRealRow(r));
             if (gp.MergeSummary()) return;
             if (gp.SummaryColor() != gui::clNone) SetRowColor(r, gp.SummaryColor());
             if (gp.SummaryColorTo() != gui::clNone) SetRowColorTo(r, gp.SummaryColorTo());
@@ -77,7 +79,7 @@ void TExStringGrid::Group(int colIndex)
                 ++h;
                 ++a;
             }
-            AddNode(h, a - h);
+            AddNode(DisplayToRealRow(h), a - h);
         };
         std::string prev = kNoValue;
         int open = -1;
@@ -96,7 +98,7 @@ void TExStringGrid::Group(int colIndex)
             ++a;
         }
         if (open == -1) {
-            AddNode(FixedRows(), RowCount() - FFixedFooters - FixedRows());
+            AddNode(DisplayToRealRow(FixedRows()), RowCount() - FFixedFooters - FixedRows());
         } else {
             int end = RowCount() - FFixedFooters;
             close(open, end);
@@ -199,13 +201,16 @@ void TExStringGrid::SubGroup(int colIndex)
         };
         // Closes the sub-group of header h ending before row end; with
         // Summary a summary child row closes it (end moves on by one).
+        // The group node the walk is in: the parent of the rows inserted
+        // there (a sub-group's header is the parent of its summary).
+        int group = -1;
         auto close = [&](int h, int& end) {
             if (!IsNode(h) && !IsSummary(h)) {
                 AddNode(DisplayToRealRow(h), end - h);
                 if (TCellGraphic* g = NodeGraphic(h)) g->SetCellValue(colIndex);
             }
             if (gp.Summary()) {
-                InsertChildRow(DisplayToRealRow(end - 1), 1);
+                InsertChildRowUnder(DisplayToRealRow(end - 1), 1, h, group);
                 MarkSummaryRow(DisplayToRealRow(end));
                 styleSummary(end);
                 ++end;
@@ -218,6 +223,7 @@ void TExStringGrid::SubGroup(int colIndex)
         while (r < RowCount() - FFixedFooters) {
             if (IsNode(r) || IsSummary(r)) {
                 if (open != -1) close(open, r);
+                if (IsNode(r)) group = r;
                 open = -1;
                 prev = kNoValue;
                 ++r;
@@ -226,7 +232,7 @@ void TExStringGrid::SubGroup(int colIndex)
             const std::string v = Cells(colIndex, r);
             if (v != prev) {
                 if (open != -1) close(open, r);
-                InsertChildRow(DisplayToRealRow(r), 0);
+                InsertChildRowUnder(DisplayToRealRow(r), 0, group, -1);
                 SetCells(colIndex + 1, r, v);
                 styleHeader(r);
                 open = r;
@@ -261,29 +267,64 @@ void TExStringGrid::SubGroup(int colIndex)
     if (FixedRows() < RowCount()) SetRow(FixedRows());
 }
 
+namespace {
+
+bool IsSubGroupHeader(const TCellGraphic* g, int colIndex)
+{
+    return g && g->CellType() == TCellType::ctNode && static_cast<int>(g->CellValue()) == colIndex;
+}
+
+} // namespace
+
+bool TExStringGrid::HasSubGroupOf(int colIndex)
+{
+    for (int r = FixedRows(); r < RowCount(); ++r)
+        if (IsSubGroupHeader(NodeGraphic(r), colIndex)) return true;
+    // A sub-group header inside a contracted group is hidden.
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+        if (props && IsSubGroupHeader(dynamic_cast<TCellGraphic*>(props->GraphicObject()), colIndex)) return true;
+    }
+    return false;
+}
+
+// The value of each sub-group header goes back into the data rows of its
+// group only: rows outside every sub-group (and a column that was never
+// sub-grouped, or is already back) keep their cells.
 void TExStringGrid::SubUnGroup(int colIndex)
 {
+    if (!HasSubGroupOf(colIndex)) return;
     const TGrouping& gp = *FGrouping;
     ExpandAll();
     TGroupScope scope(*this, FIsGrouping);
     std::string value;
+    int left = 0;  // data rows of the open sub-group still to get its value
+    // The node the walk is in (the parent of a sub-group header).
+    int group = -1;
     int r = FixedRows();
     while (r < RowCount() - FFixedFooters) {
         TCellGraphic* g = NodeGraphic(r);
-        if (g && static_cast<int>(g->CellValue()) == colIndex) {
+        if (IsSubGroupHeader(g, colIndex)) {
             value = Cells(colIndex + 1, r);
             const int span = g->CellIndex();
             // Its summary child row goes too.
             if (gp.Summary() && r + span < RowCount() && IsSummary(r + span))
-                RemoveChildRow(DisplayToRealRow(r + span));
+                RemoveChildRowUnder(DisplayToRealRow(r + span), r, group);
             RemoveNode(DisplayToRealRow(r));
             if (gp.MergeHeader()) SplitCells(colIndex, r);
             else SetRowColor(r, gui::clNone);
-            RemoveChildRow(DisplayToRealRow(r));
+            RemoveChildRowUnder(DisplayToRealRow(r), group, -1);
+            left = span > 0 ? span - 1 : RowCount();  // span 0: up to the next node
         } else if (g || IsSummary(r)) {
+            if (g) group = r;
+            left = 0;  // another node or a summary row ends the sub-group
             ++r;
         } else {
-            SetCells(colIndex, r, value);
+            if (left > 0) {
+                SetCells(colIndex, r, value);
+                --left;
+            }
             ++r;
         }
     }

@@ -62,6 +62,20 @@ int TExStringGrid::WheelStep() const
     return std::max(1, inc > 0 ? inc : FWheelScrl);
 }
 
+// The wheel moving the current row: a disjunct row selection is cleared
+// first, and in row-select mode with KeepHorizScroll the view keeps its
+// left column.
+void TExStringGrid::WheelMoveRow(int newRow)
+{
+    const int left = LeftCol();
+    StartUpdate();
+    if (FMouseActions->DisjunctRowSelect()) ClearRowSelect();
+    SetRow(newRow);
+    SnapToBaseCell();
+    if (Options().Contains(gui::TGridOption::goRowSelect) && FNavigation->KeepHorizScroll()) SetLeftCol(left);
+    ResetUpdate();
+}
+
 bool TExStringGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos)
 {
     // Ctrl with the wheel turned towards the user zooms in.
@@ -76,8 +90,7 @@ bool TExStringGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePo
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
         SetTopRow(std::min(TopRow() + WheelStep(), std::max(TBaseGrid::FixedRows(), RowCount() - VisibleRowCount())));
     } else {
-        SetRow(std::min(Row() + WheelStep(), last));
-        SnapToBaseCell();
+        WheelMoveRow(std::min(Row() + WheelStep(), last));
     }
     bool handled = true;
     WheelMoved(Row() - oldRow, handled);
@@ -96,8 +109,7 @@ bool TExStringGrid::DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos)
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
         SetTopRow(std::max(TBaseGrid::FixedRows(), TopRow() - WheelStep()));
     } else {
-        SetRow(std::max(TBaseGrid::FixedRows(), Row() - WheelStep()));
-        SnapToBaseCell();
+        WheelMoveRow(std::max(TBaseGrid::FixedRows(), Row() - WheelStep()));
     }
     bool handled = true;
     WheelMoved(Row() - oldRow, handled);

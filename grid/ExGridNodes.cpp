@@ -79,9 +79,11 @@ void TExStringGrid::RemoveNode(int aRow)
 
 void TExStringGrid::RemoveAllNodes()
 {
+    // Every node's rows are shown at once (node by node, ExpandOne would
+    // contract all the others each time).
+    if (FNumNodes > 0) ExpandAll();
     for (int r = 0; r < RowCount(); ++r) {
         if (!NodeGraphic(r)) continue;
-        ExpandNode(DisplayToRealRow(r));
         const int span = GetNodeSpan(r);
         for (int k = r; k < std::min(r + span, RowCount()); ++k)
             if (TCellProperties* p = FindCellProperties(0, k)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
@@ -214,11 +216,53 @@ void TExStringGrid::DrawNodeTreeLines(gui::TCanvas* canvas, int aRow, const gui:
 
 void TExStringGrid::ExpandNode(int aRow)
 {
-    if (FCellNode->ExpandOne()) {
-        for (int r = FixedRows(); r < RowCount(); ++r)
-            if (NodeGraphic(r) && !GetNodeState(r) && DisplayToRealRow(r) != aRow) ContractNode(DisplayToRealRow(r));
-    }
+    if (FCellNode->ExpandOne()) ContractOtherNodes(RealToDisplayRow(aRow));
     ExpandNodeRows(aRow);
+}
+
+// Every expanded node but the one at display row keep is contracted, as
+// ContractNode one after the other would leave them, with the rows hidden
+// in one pass.  Walking the nodes from the bottom up, the rows a node
+// covers are still shown when it is walked: a node inside it that was
+// contracted before covers its hidden rows too, and every node inside it
+// counts as expanded from now on.
+void TExStringGrid::ContractOtherNodes(int keep)
+{
+    const int rows = RowCount();
+    std::vector<int> nodes;
+    std::vector<char> contractedBefore(static_cast<std::size_t>(std::max(rows, 0)), 0);
+    for (int r = FixedRows(); r < rows; ++r)
+        if (TCellGraphic* g = NodeGraphic(r)) {
+            nodes.push_back(r);
+            contractedBefore[static_cast<std::size_t>(r)] = g->CellBoolean();
+        }
+    std::vector<int> hide;
+    bool any = false;
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        const int d = *it;
+        TCellGraphic* g = NodeGraphic(d);
+        if (d == keep || g->CellBoolean()) continue;
+        g->SetCellBoolean(true);
+        any = true;
+        int i = d + 1;
+        if (g->CellIndex() > 0) {
+            for (int covered = 1; i < rows && covered < g->CellIndex(); ++i, ++covered) {
+                hide.push_back(i);
+                TCellGraphic* inner = NodeGraphic(i);
+                if (!inner || !inner->CellBoolean()) continue;
+                inner->SetCellBoolean(false);
+                if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
+                if (contractedBefore[static_cast<std::size_t>(i)]) covered += inner->CellIndex() - 1;
+            }
+        } else {
+            for (; i < rows && !NodeGraphic(i); ++i) hide.push_back(i);
+        }
+    }
+    if (!any) return;
+    FForceSel = true;
+    HideRowBatch(hide);
+    FForceSel = false;
+    CalcFooter(-1);
 }
 
 void TExStringGrid::ExpandNodeRows(int aRow)
@@ -381,12 +425,7 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
         gone[static_cast<std::size_t>(d)] = 1;
         auto* item = FGridItems->Add();
         item->SetIdx(real[static_cast<std::size_t>(d)]);
-        item->SetHeight(RowHeights(d));
-        for (int c = 0; c < cols; ++c) {
-            item->Items()->AddObject(GetRawCellText(c, d), GetRawObject(c, d));
-            SetRawObject(c, d, nullptr);
-            SetRawCellText(c, d, "");
-        }
+        ParkRow(*item, d);
     }
     // The rows that stay close up (their contents change places with the
     // emptied ones).
@@ -459,14 +498,16 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
             }
             --s;
         } else {
-            TGridItem* it = items[static_cast<std::size_t>(k)];
-            RestoreHiddenRow(*this, *it, t);
-            delete it;
+            RestoreHiddenRow(*this, *items[static_cast<std::size_t>(k)], t);
             --k;
         }
         --t;
     }
+    // The records go in one pass: one by one, each searches the records
+    // that stay hidden (rows a filter hid among the node's rows).
+    FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
     SetNormalRowCount(RowCount());
+    RowsCameBack();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && !IsHiddenRow(ci.Y)) ci.Control->SetVisible(true);
 }
@@ -494,12 +535,8 @@ int TExStringGrid::GetParentRow(int aRow)
     return result;
 }
 
-void TExStringGrid::InsertNormalRow(int aRow)
-{
-    InsertRows(RealToDisplayRow(aRow), 1, true);
-    for (int i = 0; i < NumHiddenRows(); ++i)
-        if (TGridItem* it = FGridItems->Items(i); it->Idx() > aRow) it->SetIdx(it->Idx() + 1);
-}
+// InsertRows moves the hidden rows below the new row down by one.
+void TExStringGrid::InsertNormalRow(int aRow) { InsertRows(RealToDisplayRow(aRow), 1, true); }
 
 void TExStringGrid::RemoveNormalRow(int aRow)
 {
@@ -507,12 +544,26 @@ void TExStringGrid::RemoveNormalRow(int aRow)
     --FMaxRowCount;
 }
 
-void TExStringGrid::InsertChildRow(int aRow, int insertAt)
+void TExStringGrid::InsertChildRow(int aRow, int insertAt) { InsertChildRowUnder(aRow, insertAt, -1, -1); }
+
+// The display row of the expanded node at display row hint when it covers
+// display row d, else GetParentRow(d).  A caller that walks its groups in
+// order passes the nearest node it knows to cover d (no node between them
+// reaches d), so that the parent is found without walking back through
+// the group row by row.
+int TExStringGrid::ParentRowFrom(int d, int hint)
+{
+    const TCellGraphic* g = hint >= 0 && hint <= d ? NodeGraphic(hint) : nullptr;
+    if (g && !g->CellBoolean() && hint + g->CellIndex() > d) return hint;
+    return GetParentRow(d);
+}
+
+void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint)
 {
     const int d = RealToDisplayRow(aRow);
     // A row inserted at a node row goes into that node's own group (its
     // span grows), not into the group around it.
-    const int p = NodeGraphic(d) ? d : GetParentRow(d);
+    const int p = NodeGraphic(d) ? d : ParentRowFrom(d, parentHint);
     int level = 1;
     if (p != -1) {
         UpdateNodeSpan(p, 1);
@@ -523,7 +574,7 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt)
     // The enclosing nodes grow by the row too.
     int a = p, l = level;
     while (l > 1 && a != -1 && a >= FixedRows()) {
-        const int up = GetParentRow(a);
+        const int up = a == p ? ParentRowFrom(a, outerHint) : GetParentRow(a);
         if (up == a || up == -1) break;
         a = up;
         if (GetNodeLevel(a) < l) {
@@ -551,18 +602,19 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt)
             }
         }
     }
-    const int pr = p != -1 ? DisplayToRealRow(p) : -1;
-    for (int i = 0; i < NumHiddenRows(); ++i)
-        if (TGridItem* it = FGridItems->Items(i); it->Idx() > pr && pr >= 0) it->SetIdx(it->Idx() + 1);
+    // (InsertRows has moved the hidden rows below the new row down by one.)
 }
 
-void TExStringGrid::RemoveChildRow(int aRow)
+void TExStringGrid::RemoveChildRow(int aRow) { RemoveChildRowUnder(aRow, -1, -1); }
+
+void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
 {
     const int d = RealToDisplayRow(aRow);
     const int real = DisplayToRealRow(d);
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= real) ci.Y -= 1;
-    int p = GetParentRow(d);
+    int p = ParentRowFrom(d, parentHint);
+    const int first = p;
     if (p != -1) {
         const int l = GetNodeLevel(p);
         if (GetNodeSpan(p) > 1) {
@@ -572,7 +624,7 @@ void TExStringGrid::RemoveChildRow(int aRow)
         for (;;) {
             ExpandNode(DisplayToRealRow(p));
             if (GetNodeLevel(p) <= 1) break;
-            const int up = GetParentRow(p);
+            const int up = p == first ? ParentRowFrom(p, outerHint) : GetParentRow(p);
             if (up == -1 || up == p || GetNodeLevel(up) >= l) break;
             p = up;
             if (GetNodeSpan(p) > 1) {

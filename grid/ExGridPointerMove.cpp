@@ -385,6 +385,17 @@ void TExStringGrid::MouseMove(gui::TShiftState shift, int x, int y)
 
 // The window system asks for the cursor as the pointer moves or a button
 // goes down or up over the grid; it is answered after each of them.
+void TExStringGrid::ResetFixedCellHighlight()
+{
+    FSizeFixed = FSizeFixedR = false;
+    FNoMouseLeave = false;
+    const gui::TPoint hover = FHoverFixed;
+    if (HoverFixedCells() != THoverFixedCells::hfNone && (hover.X != -1 || hover.Y != -1)) {
+        FHoverFixed = {-1, -1};
+        if (hover.X >= 0 && hover.Y >= 0) RepaintCell(hover.X, hover.Y);
+    }
+}
+
 void TExStringGrid::MouseLeft()
 {
     TGridPress p(*this, -1, -1);

@@ -21,20 +21,6 @@ namespace grid {
 
 const std::vector<int>& TExStringGrid::HiddenIdxSorted() const { return FGridItems->SortedIdx(); }
 
-void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row)
-{
-    const rtl::TStringList* cells = item.Items();
-    const int cols = grid.StoreColCount();
-    for (int c = 0; c < cols; ++c) {
-        const bool has = c < cells->Count();
-        rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
-        grid.SetRawCellText(c, row, has ? cells->Strings(c) : std::string());
-        grid.SetRawObject(c, row, obj);
-        if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(row);
-    }
-    grid.SetRowHeights(row, item.Height());
-}
-
 bool TExStringGrid::IsHiddenRow(int rowIndex) const
 {
     if (NumHiddenRows() == 0) return false;
@@ -102,29 +88,43 @@ struct UpdateScope {
 } // namespace
 
 // Inserts n empty rows at display row d (rows kept beyond the count are
-// emptied first).
-static void InsertEmptyRows(TExStringGrid& g, int d, int n, int defaultHeight)
+// emptied first, their state too).
+void TExStringGrid::InsertEmptyRows(int d, int n)
 {
-    const int old = g.RowCount();
-    g.gui::TCustomGrid::SetRowCount(old + n);
+    const int old = RowCount();
+    gui::TCustomGrid::SetRowCount(old + n);
     for (int r = old; r < old + n; ++r) {
-        for (int c = 0; c < g.StoreColCount(); ++c) {
-            g.FreeOwnCellGraphic(c, r);
-            g.FreeCellProperties(c, r);
-            g.SetRawCellText(c, r, "");
+        for (int c = 0; c < StoreColCount(); ++c) {
+            FreeOwnCellGraphic(c, r);
+            FreeCellProperties(c, r);
+            SetRawCellText(c, r, "");
         }
-        g.SetRowHeights(r, defaultHeight);
+        SetRowHeights(r, DefaultRowHeight());
     }
-    g.MoveRowBlock(old, n, d);
+    ResetRowStates(old, n);
+    MoveRowBlock(old, n, d);
 }
 
-// Takes n display rows from d out of the grid; their slots must be empty
-// of objects the grid still needs.
-static void DeleteRowBlock(TExStringGrid& g, int d, int n)
+// Hidden rows at or after the real place of display row d (the row shown
+// there, or the end) stay behind the rows inserted there: their real
+// indexes grow by n.  Hidden rows just above that row stay above the new ones.
+void TExStringGrid::ShiftHiddenRowsForInsert(int d, int n)
+{
+    if (NumHiddenRows() == 0) return;
+    const int real = DisplayToRealRow(d);
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        TGridItem* it = FGridItems->Items(i);
+        if (it->Idx() >= real) it->SetIdx(it->Idx() + n);
+    }
+}
+
+// Takes n hidden display rows from d out of the grid; their slots must be
+// empty of objects the grid still needs.
+void TExStringGrid::DeleteHiddenRowBlock(int d, int n)
 {
     if (n <= 0) return;
-    g.MoveRowBlock(d, n, g.RowCount() - n);
-    g.gui::TCustomGrid::SetRowCount(g.RowCount() - n);
+    MoveRowBlock(d, n, RowCount() - n);
+    SetRowCountOrPlaceholder(RowCount() - n);
 }
 
 void TExStringGrid::HideRows(int fromRow, int toRow)
@@ -139,25 +139,19 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     std::vector<int> toHide;
     for (int r = fromRow; r <= toRow; ++r)
         if (!std::binary_search(hidden.begin(), hidden.end(), r)) toHide.push_back(r);
-    if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount()) return;
+    // The placeholder of a grid whose rows are all hidden is no row to hide.
+    if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
     HideEditor();
     UpdateScope lock(this);
-    const int cols = StoreColCount();
     for (std::size_t k = 0; k < toHide.size(); ++k) {
-        const int row = d + static_cast<int>(k);
         TGridItem* item = FGridItems->Add();
         item->SetIdx(toHide[k]);
-        item->SetHeight(RowHeights(row));
-        for (int c = 0; c < cols; ++c) {
-            item->Items()->AddObject(GetRawCellText(c, row), GetRawObject(c, row));
-            SetRawObject(c, row, nullptr);  // the item holds the object now
-            SetRawCellText(c, row, "");
-        }
+        ParkRow(*item, d + static_cast<int>(k));
     }
     // Items stay ordered by real row.
     FGridItems->SortByIdx();
     if (gui::TControl* ctl = GetCellControl(1, d)) ctl->SetVisible(false);
-    DeleteRowBlock(*this, d, static_cast<int>(toHide.size()));
+    DeleteHiddenRowBlock(d, static_cast<int>(toHide.size()));
 }
 
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
@@ -175,7 +169,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     std::sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
     const int d = fromRow - before;
     const int n = static_cast<int>(items.size());
-    InsertEmptyRows(*this, d, n, DefaultRowHeight());
+    InsertEmptyRows(d, n);
     // Shown rows of the range now stand after the n empty rows; walking the
     // range upward, each row goes to d + (real row - fromRow), hidden ones
     // from their item and shown ones moved up (never over one not yet read).
@@ -188,14 +182,10 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
             RestoreHiddenRow(*this, *items[next++], target);
         } else if (next < items.size()) {
             if (source != target) {
-                for (int c = 0; c < cols; ++c) {
-                    rtl::TObject* obj = GetRawObject(c, source);
-                    SetRawCellText(c, target, GetRawCellText(c, source));
-                    SetRawObject(c, source, nullptr);
-                    SetRawObject(c, target, obj);
-                    if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(target);
-                    SetRawCellText(c, source, "");
-                }
+                // The shown row (with its state) takes the empty row's place.
+                ExchangeRowData(source, target);
+                for (int c = 0; c < cols; ++c)
+                    if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, target))) p->SetOwnerRow(target);
                 SetRowHeights(target, RowHeights(source));
             }
             ++source;
@@ -205,6 +195,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     }
     // The shown rows' items go in one pass (one by one is quadratic).
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
+    RowsCameBack();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= fromRow && ci.Y <= toRow && ci.Control) ci.Control->SetVisible(true);
 }
@@ -247,6 +238,7 @@ void TExStringGrid::UnHideRowsAll()
             SetRawCellText(c, r, "");
         }
     }
+    ResetRowStates(old, total - old);
     std::vector<int> order(static_cast<std::size_t>(total));
     for (int x = 0, shown = 0, k = 0; x < total; ++x)
         order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
@@ -255,6 +247,7 @@ void TExStringGrid::UnHideRowsAll()
     std::vector<int> shownAgain;
     for (TGridItem* it : items) shownAgain.push_back(it->Idx());
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
+    RowsCameBack();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && std::binary_search(shownAgain.begin(), shownAgain.end(), ci.Y)) ci.Control->SetVisible(true);
 }
@@ -308,12 +301,12 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
         UpdateScope lock(this);
-        InsertEmptyRows(*this, rowIndex, rCount, DefaultRowHeight());
+        ShiftHiddenRowsForInsert(rowIndex, rCount);
+        InsertEmptyRows(rowIndex, rCount);
+        RowsCameBack();
         // The current cell keeps its index: the rows move under it.
         FCurrent = current;
         FAnchor = anchor;
-        if (rowIndex < static_cast<int>(FModifiedRows.size()))
-            FModifiedRows.insert(FModifiedRows.begin() + rowIndex, static_cast<std::size_t>(rCount), 0);
         SetColWidths(ColCount() - 1, lastWidth);
     }
     if (updateCellControls) {
@@ -337,9 +330,8 @@ void TExStringGrid::AddRow()
 
 void TExStringGrid::RemoveRows(int rowIndex, int rCount)
 {
-    if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
+    if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
-    const int realIndex = DisplayToRealRow(rowIndex);
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= DisplayToRealRow(std::min(rowIndex + rCount, RowCount() - 1))) ci.Y -= rCount;
     const int cols = StoreColCount();
@@ -352,19 +344,21 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
                 FreeCellProperties(c, r);
                 SetRawCellText(c, r, "");
             }
-        for (int i = 0; i < NumHiddenRows(); ++i) {
-            TGridItem* it = FGridItems->Items(i);
-            if (it->Idx() > realIndex) it->SetIdx(it->Idx() - rCount);
+        ResetRowStates(rowIndex, rCount);
+        // A hidden row moves up by the removed rows above it (hidden rows
+        // between removed ones move up by fewer than rCount).
+        if (NumHiddenRows() > 0) {
+            std::vector<int> goneReal;
+            for (int r = rowIndex; r < rowIndex + rCount; ++r) goneReal.push_back(DisplayToRealRow(r));
+            for (int i = 0; i < NumHiddenRows(); ++i) {
+                TGridItem* it = FGridItems->Items(i);
+                const auto above = std::lower_bound(goneReal.begin(), goneReal.end(), it->Idx()) - goneReal.begin();
+                if (above > 0) it->SetIdx(it->Idx() - static_cast<int>(above));
+            }
         }
-        auto eraseRange = [&](auto& v) {
-            if (rowIndex < static_cast<int>(v.size()))
-                v.erase(v.begin() + rowIndex,
-                        v.begin() + std::min(static_cast<int>(v.size()), rowIndex + rCount));
-        };
-        eraseRange(FModifiedRows);
-        if (FMouseActions->DisjunctRowSelect()) eraseRange(FRowSelect);
         const bool fewerNormal = RowCount() - rCount <= TBaseGrid::FixedRows();
-        DeleteRowBlock(*this, rowIndex, rCount);
+        MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
+        SetRowCountOrPlaceholder(RowCount() - rCount);
         FMaxRowCount = std::max(RowCount(), FMaxRowCount - rCount);
         if (keepRow < RowCount() - FFixedFooters) {
             TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
@@ -420,6 +414,14 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
         const int d = DisplColIndex(c);
         if (d < ColCount()) SetColWidths(d, DefaultColWidth());
     }
+    // Hidden rows keep their cells by column too.
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        if (colIndex >= cells->Count()) continue;
+        for (int k = 0; k < cCount; ++k) cells->InsertObject(colIndex, "", nullptr);
+        for (int c = colIndex + cCount; c < cells->Count(); ++c)
+            if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(c))) p->SetOwnerCol(c);
+    }
 }
 
 void TExStringGrid::RemoveCols(int colIndex, int cCount)
@@ -429,6 +431,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     cCount = std::min(cCount, total - colIndex);
     UpdateScope lock(this);
     ClearCols(colIndex, cCount);
+    RemoveHiddenRowsCells(colIndex, cCount);
     for (int c = colIndex; c + cCount < total; ++c) {
         for (int r = 0; r < RowCount(); ++r) {
             rtl::TObject* obj = GetRawObject(c + cCount, r);
@@ -446,6 +449,26 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
         if (c <= 512) FVisibleCol[c] = true;
     gui::TCustomGrid::SetColCount(std::max(1, ColCount() - cCount));
     CellsChanged(gui::TRect(colIndex, 0, colIndex + cCount, RowCount() - 1));
+}
+
+// The removed columns' cells of the hidden rows go (their objects freed
+// as a shown cell's would be, through the emptied cell of row 0) and the
+// cells after them move left.
+void TExStringGrid::RemoveHiddenRowsCells(int colIndex, int cCount)
+{
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        for (int k = 0; k < cCount && colIndex < cells->Count(); ++k) {
+            if (rtl::TObject* obj = cells->Objects(colIndex); obj && RowCount() > 0) {
+                SetRawObject(colIndex, 0, obj);
+                FreeOwnCellGraphic(colIndex, 0);
+                FreeCellProperties(colIndex, 0);
+            }
+            cells->Delete(colIndex);
+        }
+        for (int c = colIndex; c < cells->Count(); ++c)
+            if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(c))) p->SetOwnerCol(c);
+    }
 }
 
 // ------------------------------------------------------------- clearing

@@ -20,36 +20,28 @@ void Grow(std::vector<char>& flags, int index)
 bool TExStringGrid::GetRowSelect(int aRow) const
 {
     if (aRow < 0 || aRow >= RowCount() + NumHiddenRows()) throw ZEziDoroZezuz("Invalid row accessed");
-    if (FMouseActions->DisjunctRowSelect()) {
-        Grow(FRowSelect, aRow);
-        return FRowSelect[static_cast<std::size_t>(aRow)] != 0;
-    }
+    if (FMouseActions->DisjunctRowSelect()) return SelectionFlag(aRow);
     const gui::TGridRect sel = Selection();
     return aRow >= std::min(sel.Top, sel.Bottom) && aRow <= std::max(sel.Top, sel.Bottom);
 }
 
+// The flag lives with its row (ExGridRowState.cpp): hiding, showing, moving
+// and sorting rows carry it, and the selected-rows list follows.
 void TExStringGrid::SetRowSelect(int aRow, bool value)
 {
     if (aRow < 0 || aRow >= RowCount() + NumHiddenRows()) throw ZEziDoroZezuz("Invalid row accessed");
     bool allow = true;
     if (OnRowDisjunctSelect) OnRowDisjunctSelect(this, aRow, value, allow);
     if (!allow) return;
-    Grow(FRowSelect, aRow);
-    char& flag = FRowSelect[static_cast<std::size_t>(aRow)];
-    if (value) {
-        if (!flag) RepaintRow(aRow);
-        flag = 1;
-        Grow(FSelectedRowsIn, aRow);
-        if (!FSelectedRowsIn[static_cast<std::size_t>(aRow)]) {
-            FSelectedRowsIn[static_cast<std::size_t>(aRow)] = 1;
-            FSelectedRows.push_back(aRow);
-        }
-    } else {
-        if (flag) RepaintRow(aRow);
-        flag = 0;
-        if (aRow < static_cast<int>(FSelectedRowsIn.size()) && FSelectedRowsIn[static_cast<std::size_t>(aRow)]) {
-            FSelectedRowsIn[static_cast<std::size_t>(aRow)] = 0;
-            FSelectedRows.erase(std::find(FSelectedRows.begin(), FSelectedRows.end(), aRow));
+    if (TRowState* s = SelectionStateOf(aRow); s && s->Selected != value) {
+        const int shown = SelectionRowOf(aRow);
+        if (shown >= 0) RepaintRow(shown);
+        s->Selected = value;
+        if (value) {
+            s->SelectOrder = ++FSelectOrder;
+            SelectedRowAdded(aRow);
+        } else {
+            SelectedRowsChanged();
         }
     }
     if (OnRowDisjunctSelected) OnRowDisjunctSelected(this, aRow);
@@ -123,13 +115,12 @@ void TExStringGrid::SelectCells(int fromCol, int fromRow, int toCol, int toRow)
 
 void TExStringGrid::ClearRowSelect()
 {
-    for (std::size_t r = 0; r < FRowSelect.size(); ++r)
-        if (FRowSelect[r]) {
-            FRowSelect[r] = 0;
-            RepaintRow(static_cast<int>(r));
-        }
-    FSelectedRows.clear();
-    FSelectedRowsIn.clear();
+    ForEachRowState([this](TRowState& s, int display, int) {
+        if (!s.Selected) return;
+        s.Selected = false;
+        if (display >= 0) RepaintRow(display);
+    });
+    SelectedRowsChanged();
 }
 
 void TExStringGrid::ClearColSelect()
@@ -168,7 +159,7 @@ bool TExStringGrid::IsSelected(int aCol, int aRow) const
 
 int TExStringGrid::SelectedRowCount() const
 {
-    if (FMouseActions->DisjunctRowSelect()) return static_cast<int>(FSelectedRows.size());
+    if (FMouseActions->DisjunctRowSelect()) return static_cast<int>(SelectedRowsList().size());
     const gui::TGridRect sel = Selection();
     const int t = sel.Top, b = sel.Bottom, l = sel.Left;
     const int spanTop = IsMergedCell(l, t) ? CellSpan(l, t).Y : 0;
@@ -180,7 +171,10 @@ int TExStringGrid::SelectedRowCount() const
 int TExStringGrid::NthSelectedRow(int index) const
 {
     if (FMouseActions->DisjunctRowSelect())
-        return index >= 0 && index < static_cast<int>(FSelectedRows.size()) ? FSelectedRows[index] : -1;
+    {
+        const std::vector<int>& list = SelectedRowsList();
+        return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)] : -1;
+    }
     const gui::TGridRect sel = Selection();
     const int t = std::min(sel.Top, sel.Bottom), b = std::max(sel.Top, sel.Bottom);
     return index >= 0 && t + index <= b ? t + index : -1;
@@ -188,10 +182,7 @@ int TExStringGrid::NthSelectedRow(int index) const
 
 int TExStringGrid::RowSelectCount() const
 {
-    if (FMouseActions->DisjunctRowSelect()) {
-        const int n = std::min(RowCount() + NumHiddenRows(), static_cast<int>(FRowSelect.size()));
-        return static_cast<int>(std::count(FRowSelect.begin(), FRowSelect.begin() + n, 1));
-    }
+    if (FMouseActions->DisjunctRowSelect()) return static_cast<int>(SelectedRowsList().size());
     const gui::TGridRect sel = Selection();
     return std::abs(sel.Bottom - sel.Top) + 1;
 }
@@ -265,27 +256,32 @@ std::string TExStringGrid::SelectedText()
 
 // ----------------------------------------------------------- modified rows
 
+// The mark lives with its row, as the selection flag does.
 void TExStringGrid::SetRowModified(int aRow, bool value)
 {
     if (aRow < 0) return;
-    Grow(FModifiedRows, aRow);
-    FModifiedRows[static_cast<std::size_t>(aRow)] = value ? 1 : 0;
+    RowStateOf(aRow).Modified = value;
     RepaintCell(0, aRow);
 }
 
 bool TExStringGrid::GetRowModified(int aRow) const
 {
-    return aRow >= 0 && aRow < static_cast<int>(FModifiedRows.size()) && FModifiedRows[aRow] == 1;
+    const TRowState* s = FindRowState(aRow);
+    return s && s->Modified;
 }
 
 int TExStringGrid::ModifiedRowCount() const
 {
-    return static_cast<int>(std::count(FModifiedRows.begin(), FModifiedRows.end(), 1));
+    // Slots beyond the rows keep no state: a removed row's is reset.
+    int n = static_cast<int>(std::count_if(FRowStates.begin(), FRowStates.end(), [](const TRowState& s) { return s.Modified; }));
+    for (int i = 0; i < NumHiddenRows(); ++i) n += FGridItems->Items(i)->RowState().Modified ? 1 : 0;
+    return n;
 }
 
 void TExStringGrid::ClearModifiedRows()
 {
-    FModifiedRows.clear();
+    for (TRowState& s : FRowStates) s.Modified = false;
+    for (int i = 0; i < NumHiddenRows(); ++i) FGridItems->Items(i)->RowState().Modified = false;
     Invalidate();
 }
 

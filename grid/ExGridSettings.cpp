@@ -573,8 +573,10 @@ void TGridItems::Rebuild() const
     if (FBuiltStamp == FStamp && FBuiltCount == Count()) return;
     FSortedItems.clear();
     for (int i = 0; i < Count(); ++i) FSortedItems.push_back(Items(i));
-    std::stable_sort(FSortedItems.begin(), FSortedItems.end(),
-                     [](const TGridItem* a, const TGridItem* b) { return a->Idx() < b->Idx(); });
+    // The items are mostly in order already (SortByIdx keeps them so).
+    auto less = [](const TGridItem* a, const TGridItem* b) { return a->Idx() < b->Idx(); };
+    if (!std::is_sorted(FSortedItems.begin(), FSortedItems.end(), less))
+        std::stable_sort(FSortedItems.begin(), FSortedItems.end(), less);
     FSorted.clear();
     for (const TGridItem* it : FSortedItems) FSorted.push_back(it->Idx());
     FBuiltStamp = FStamp;
@@ -587,14 +589,14 @@ void TGridItems::SortByIdx()
     items.reserve(static_cast<std::size_t>(Count()));
     for (int i = 0; i < Count(); ++i) items.push_back(Items(i));
     auto less = [](const TGridItem* a, const TGridItem* b) { return a->Idx() < b->Idx(); };
-    if (std::is_sorted(items.begin(), items.end(), less)) return;
-    std::stable_sort(items.begin(), items.end(), less);
-    // Each leaves from the end of the list and joins again at its end:
-    // constant time per item.
-    BeginUpdate();
-    for (int i = Count(); i-- > 0;) Items(i)->SetCollection(nullptr);
-    for (TGridItem* it : items) it->SetCollection(this);
-    EndUpdate();
+    const auto unsorted = std::is_sorted_until(items.begin(), items.end(), less);
+    if (unsorted == items.end()) return;
+    // Items added in order after ordered ones (hiding a range) merge in one
+    // pass; anything else is sorted.
+    if (std::is_sorted(unsorted, items.end(), less)) std::inplace_merge(items.begin(), unsorted, items.end(), less);
+    else std::stable_sort(items.begin(), items.end(), less);
+    ReorderItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
+    ++FStamp;
 }
 
 const std::vector<int>& TGridItems::SortedIdx() const

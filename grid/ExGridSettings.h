@@ -952,6 +952,16 @@ private:
 
 // One hidden row: its real index, its height before it was hidden, the
 // hiding level and its cells (one string with object per column).
+// What belongs to a row beside its cells and height.  The grid keeps it by
+// the row's storage slot, so that every move, exchange, sort and
+// permutation of rows carries it; a hidden row keeps it in its TGridItem.
+struct TRowState {
+    bool Selected = false;  // the disjunct row selection's flag
+    long SelectOrder = 0;   // when it was selected (the selected-rows list's order)
+    bool Modified = false;  // the row's modified mark
+    bool Placeholder = false;  // the empty row shown while every row is hidden
+};
+
 class TGridItem : public rtl::TCollectionItem {
     RTL_CLASS(TGridItem, rtl::TCollectionItem)
 public:
@@ -966,6 +976,9 @@ public:
     int Level() const { return FLevel; }
     void SetLevel(int v) { FLevel = v; }
     rtl::TStringList* Items() const { return FItems; }
+    // The row's state while it is hidden.
+    TRowState& RowState() { return FRowState; }
+    const TRowState& RowState() const { return FRowState; }
     // Keeps the caller's list (no copy) and owns it from then on; the list
     // it held before is freed.
     void SetItems(rtl::TStringList* v)
@@ -980,6 +993,7 @@ private:
     int FHeight = 0;
     int FLevel = 0;
     rtl::TStringList* FItems;
+    TRowState FRowState;
 };
 
 class TGridItems : public rtl::TCollection {
@@ -1002,7 +1016,7 @@ public:
     void IdxChanged() { ++FStamp; }
     // Puts the items in the order of their real rows (equal ones keep
     // theirs) in one pass; moving them one by one costs O(n) each.  The
-    // items keep their contents; their IDs are new.
+    // items keep their contents and IDs.
     void SortByIdx();
 
 protected:

@@ -45,9 +45,12 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         SetRawCellText(c, aRow2, s1);
         SetRawObject(c, aRow1, o2);
         SetRawObject(c, aRow2, o1);
+        // The cells' property records learn their new row.
+        if (auto* p = dynamic_cast<TCellProperties*>(o2)) p->SetOwnerRow(aRow1);
+        if (auto* p = dynamic_cast<TCellProperties*>(o1)) p->SetOwnerRow(aRow2);
     } else {
-        // Texts and objects of every stored column change places at once;
-        // the property records learn their new row.
+        // Texts, objects and the rows' state (selection, modified mark) change places
+        // at once; the property records learn their new row.
         ExchangeRowData(aRow1, aRow2);
         if (HasCellProps()) {
             const int cols = StoreColCount();
@@ -60,18 +63,6 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         if (h1 != h2) {
             SetRowHeights(aRow1, h2);
             SetRowHeights(aRow2, h1);
-        }
-        if (FMouseActions->DisjunctRowSelect() && FNavigation->MoveRowOnSort()) {
-            const int a = NumHiddenRows() > 0 ? DisplayToRealRow(aRow1) : aRow1;
-            const int b = NumHiddenRows() > 0 ? DisplayToRealRow(aRow2) : aRow2;
-            const std::size_t need = static_cast<std::size_t>(std::max(a, b)) + 1;
-            if (FRowSelect.size() < need) FRowSelect.resize(need, 0);
-            std::swap(FRowSelect[static_cast<std::size_t>(a)], FRowSelect[static_cast<std::size_t>(b)]);
-        }
-        if (FShowModified->Enabled()) {
-            const std::size_t need = static_cast<std::size_t>(std::max(aRow1, aRow2)) + 1;
-            if (FModifiedRows.size() < need) FModifiedRows.resize(need, 0);
-            std::swap(FModifiedRows[static_cast<std::size_t>(aRow1)], FModifiedRows[static_cast<std::size_t>(aRow2)]);
         }
     }
     if (FSortRow == aRow1) FSortRow = aRow2;
@@ -102,13 +93,21 @@ struct TSortKey {
     bool Slow = false;     // a cell with properties: CompareCells decides
 };
 
+// Keys of the rows left..right and of the pivot row only, so that sorting
+// many small ranges (inside groups) costs their size, not the grid's.
 struct TSortKeys {
     bool Automatic = false;
     bool IgnoreCase = false;
     std::vector<std::vector<TSortKey>> Columns;
+    int Left = 0;    // the row of slot 0
+    int Pivot = -1;  // the row of the last slot
 
     bool Has(std::size_t slot) const { return slot < Columns.size(); }
-    const TSortKey& At(std::size_t slot, int row) const { return Columns[slot][static_cast<std::size_t>(row)]; }
+    std::size_t Index(int row) const
+    {
+        return row == Pivot && !Columns.empty() ? Columns[0].size() - 1 : static_cast<std::size_t>(row - Left);
+    }
+    const TSortKey& At(std::size_t slot, int row) const { return Columns[slot][Index(row)]; }
 
     void Read(TExStringGrid& g, const std::vector<int>& cols, int left, int right, int pivot)
     {
@@ -116,11 +115,13 @@ struct TSortKeys {
         Automatic = ss.AutoFormat();
         IgnoreCase = ss.IgnoreCase();
         const rtl::TFormatSettings& fs = rtl::FormatSettings();
-        Columns.assign(cols.size(), std::vector<TSortKey>(static_cast<std::size_t>(std::max(0, g.RowCount()))));
+        Left = left;
+        Pivot = pivot;
+        Columns.assign(cols.size(), std::vector<TSortKey>(static_cast<std::size_t>(std::max(0, right - left + 1)) + 1));
         for (std::size_t k = 0; k < cols.size(); ++k) {
             const int col = cols[k];
             for (int row = left; row <= right; ++row) {
-                TSortKey& key = Columns[k][static_cast<std::size_t>(row)];
+                TSortKey& key = Columns[k][Index(row)];
                 // The plain branch of SortCellData.
                 rtl::TObject* object = nullptr;
                 const bool inside = col >= 0 && row >= 0 && col < g.StoreColCount() && row < g.RowCount();
@@ -140,16 +141,16 @@ struct TSortKeys {
                 key.DateLike = dp == 1 || dp == 2 ? SeparatorLooksLikeDateOrTime(key.Text, fs.DateSeparator)
                                                   : SeparatorLooksLikeDateOrTime(key.Text, fs.TimeSeparator);
             }
-            if (pivot >= 0 && pivot < g.RowCount()) Columns[k][static_cast<std::size_t>(pivot)].Slow = true;
+            Columns[k].back().Slow = true;  // the pivot row's, until a row is copied there
         }
     }
     void Swap(int a, int b)
     {
-        for (auto& column : Columns) std::swap(column[static_cast<std::size_t>(a)], column[static_cast<std::size_t>(b)]);
+        for (auto& column : Columns) std::swap(column[Index(a)], column[Index(b)]);
     }
     void Copy(int from, int to)
     {
-        for (auto& column : Columns) column[static_cast<std::size_t>(to)] = column[static_cast<std::size_t>(from)];
+        for (auto& column : Columns) column[Index(to)] = column[Index(from)];
     }
 };
 
@@ -467,14 +468,25 @@ struct TScratchRows {
 
 } // namespace
 
+// The public quicksorts keep to the data rows: the fixed rows, the footers
+// and the scratch rows beyond the last row are never sorted in.
+bool TExStringGrid::ClampToDataRows(int& left, int& right) const
+{
+    left = std::max(left, FixedRows());
+    right = std::min(right, RowCount() - FFixedFooters - 1);
+    return left < right;
+}
+
 void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
+    if (!ClampToDataRows(left, right)) return;
     TScratchRows scratch(*this);
     QuickSortRange(aCol, left, right);
 }
 
 void TExStringGrid::QuickSortIndexed(int left, int right)
 {
+    if (!ClampToDataRows(left, right)) return;
     TScratchRows scratch(*this);
     QuickSortIndexedRange(left, right);
 }

@@ -642,6 +642,16 @@ void TExStringGrid::ShowSpecialEditor(int aCol, int aRow)
     TSpecialEditorOpener(*this, aCol, aRow).Open();
 }
 
+void TExStringGrid::CancelSpecialEditor()
+{
+    FCancelEdit = true;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } reset{FCancelEdit};
+    HideInplaceEdit();
+}
+
 void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
 {
     FSpecialEditor = false;
@@ -653,6 +663,11 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         c->SetEnabled(false);
         c->SetVisible(false);
     };
+    // The editor's value goes into the cell unless the edit is cancelled.
+    const bool keep = !FCancelEdit;
+    auto store = [&](const std::string& value) {
+        if (keep) StoreEditorText(rCol, aRow, value);
+    };
     switch (FEditControl) {
     case TEditorType::edSpinEdit:
     case TEditorType::edFloatSpinEdit:
@@ -660,10 +675,10 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edDateSpinEdit: {
         FEditMode = false;
         TGridSpin* s = EditSpin();
-        if (FEditControl == TEditorType::edSpinEdit) SetCellInteger(rCol, aRow, s->Value());
-        else if (FEditControl == TEditorType::edFloatSpinEdit) SetCellFloat(rCol, aRow, s->FloatValue());
-        else if (FEditControl == TEditorType::edTimeSpinEdit) StoreEditorText(rCol, aRow, s->Text());
-        else StoreEditorText(rCol, aRow, rtl::DateToStr(s->DateValue()));
+        if (keep && FEditControl == TEditorType::edSpinEdit) SetCellInteger(rCol, aRow, s->Value());
+        else if (keep && FEditControl == TEditorType::edFloatSpinEdit) SetCellFloat(rCol, aRow, s->FloatValue());
+        else if (FEditControl == TEditorType::edTimeSpinEdit) store(s->Text());
+        else if (keep) SetDates(rCol, aRow, s->DateValue());  // an empty cell for a null date unless ShowNullDates
         close(s);
         break;
     }
@@ -671,7 +686,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edComboList:
         if (FEditMode) {
             FEditMode = false;
-            StoreEditorText(rCol, aRow, EditCombo()->Text());
+            store(EditCombo()->Text());
             EditCombo()->SetDroppedDown(false);
             close(EditCombo());
         }
@@ -681,7 +696,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edFloatEditBtn:
         if (FEditMode) {
             FEditMode = false;
-            StoreEditorText(rCol, aRow, EditBtn()->Text());
+            store(EditBtn()->Text());
             close(EditBtn());
         }
         break;
@@ -695,7 +710,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         if (!GridComCtrlsOK()) break;
         TGridDatePicker* d = EditDate();
         if (d->DroppedDown()) d->CloseUp();
-        StoreEditorText(rCol, aRow, d->Checked() ? d->DisplayText() : std::string());
+        store(d->Checked() ? d->DisplayText() : std::string());
         FEditMode = false;
         close(d);
         break;
@@ -705,13 +720,13 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         FEditMode = false;
         break;
     case TEditorType::edUnitEditBtn:
-        StoreEditorText(rCol, aRow, UnitEditBtn()->Text() + UnitEditBtn()->UnitID());
+        store(UnitEditBtn()->Text() + UnitEditBtn()->UnitID());
         close(UnitEditBtn());
         FEditMode = false;
         break;
     case TEditorType::edCustom:
         if (FEditLink) {
-            StoreEditorText(rCol, aRow, FEditLink->GetEditorValue());
+            store(FEditLink->GetEditorValue());
             if (FEditLink->EditStyle != TEditStyle::esPopup) FEditLink->SetVisible(false);
             FEditLink->RestoreWinProc();
             FEditMode = false;
@@ -719,7 +734,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         break;
     case TEditorType::edRichEdit:
         if (FInplaceRichEdit) {
-            StoreEditorText(rCol, aRow, RichToString(FInplaceRichEdit));
+            store(RichToString(FInplaceRichEdit));
             close(FInplaceRichEdit);
         }
         FEditMode = false;
@@ -739,6 +754,9 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     default: break;
     }
     FEditCtrl = nullptr;
+    // A cancelled edit leaves the text the cell had when editing began (a
+    // check box or button may have written while it was open).
+    if (!keep && GetCellText(rCol, aRow) != FCellCache) SetCellText(rCol, aRow, FCellCache);
     if (hadFocus && CanFocus()) SetFocus();
     if (FEditControl != TEditorType::edNormal && FEditActive) EditingDone(rCol, aRow);
     FBlockKill = false;

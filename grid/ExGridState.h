@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class THTMLPictureCache;
 namespace grid {
 
 class THTMLHintWindow;
+
+class TExStringGrid;
+class TExGridState;
+void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);
 
 class TExGridState : public gridbase::TBaseGrid {
 public:
@@ -510,23 +515,57 @@ protected:
     void SelectionMoved(const gui::TGridRect& oldSel) override;
     virtual void CurrentCellMoved() {}
     int SearchTics = 0;
-    mutable std::vector<char> FRowSelect, FColSelect;
-    std::vector<int> FSelectedRows;
-    // Entry i is 1 while row i is in FSelectedRows: the "unless already
-    // there" test without a search of the list.
-    std::vector<char> FSelectedRowsIn;
-    // FSelectedRows from the row flags: every flagged row, ascending.
-    void RebuildSelectedRows()
-    {
-        FSelectedRows.clear();
-        FSelectedRowsIn.assign(FRowSelect.size(), 0);
-        for (std::size_t r = 0; r < FRowSelect.size(); ++r)
-            if (FRowSelect[r]) {
-                FSelectedRows.push_back(static_cast<int>(r));
-                FSelectedRowsIn[r] = 1;
-            }
-    }
-    std::vector<char> FModifiedRows;
+    mutable std::vector<char> FColSelect;
+    // Each row's state (selection flag and order, modified mark, placeholder) by the
+    // row's storage slot, so that moving, exchanging or sorting rows carries
+    // it; a hidden row's state waits in its TGridItem (ExGridRowState.cpp).
+    std::vector<TRowState> FRowStates;
+    long FSelectOrder = 0;          // the order the last selected row got
+    bool FPlaceholderRow = false;   // an empty row stands in for rows all hidden
+    // The selected-rows list (NthSelectedRow), derived from the row states
+    // and kept until a flag changes or rows move, appear or go.
+    mutable std::vector<int> FSelectedRows;
+    mutable bool FSelectedRowsValid = false;
+    mutable unsigned FSelectedRowsOrder = 0;
+    mutable int FSelectedRowsShape[3] = {-1, -1, -1};  // rows, hidden rows, persistent
+    // The state of displayed row aRow (made when missing); nullptr from the
+    // const form when it has none.
+    TRowState& RowStateOf(int aRow);
+    const TRowState* FindRowState(int aRow) const;
+    // A row's selection flag by the index GetRowSelect takes (real with
+    // RowSelectPersistent, else displayed): the displayed row that holds it
+    // (-1 for a hidden row or none), the state it lives in (nullptr when no
+    // row has that index), and the flag.
+    int SelectionRowOf(int aRow) const;
+    TRowState* SelectionHiddenState(int aRow) const;
+    TRowState* SelectionStateOf(int aRow);
+    bool SelectionFlag(int aRow) const;
+    // Every row's state in real order, hidden rows' (display row -1) included.
+    void ForEachRowState(const std::function<void(TRowState& state, int display, int real)>& f);
+    // Rows that go or come empty lose their state.
+    void ResetRowStates(int aRow, int count);
+    // The selected-rows list, rebuilt when it is stale.
+    const std::vector<int>& SelectedRowsList() const;
+    bool SelectedRowsCurrent() const;
+    void SelectedRowsChanged() { FSelectedRowsValid = false; }
+    void SelectedRowAdded(int aRow);
+    // After a removal the list names the selected rows in row order.
+    void RebuildSelectedRows();
+    // A hidden row's cells, objects, height and state go into its item; the
+    // row's slot is left empty.
+    void ParkRow(TGridItem& item, int aRow);
+    // Row count after hiding or removing rows: with no row left the grid
+    // keeps one empty placeholder row (it cannot have none), marked so that
+    // it goes as soon as a row comes back, unless something was written
+    // into it meanwhile.
+    void SetRowCountOrPlaceholder(int count);
+    void DropPlaceholderRow();
+    void ForgetPlaceholderRow();
+    // After rows came back (unhidden or inserted): the placeholder goes and
+    // fixed rows lowered for want of rows are fixed again.
+    void RowsCameBack();
+    int FFixedRowsLowered = 0;
+    bool IsPlaceholderRow(int aRow) const;
     bool FEditing = false;
     bool FMouseDown = false;
     bool FURLShow = false;
@@ -565,6 +604,7 @@ protected:
 private:
     friend class TExStringGrid;
     friend class TExGridStructure;
+    friend void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);
     template <typename T>
     void StoreAndRepaint(T& field, T value)
     {

@@ -532,17 +532,18 @@ void TExStringGrid::CalcCellTextSize(int rCol, int dCol, gui::TPoint& size, bool
     } else {
         std::vector<std::string> lines;
         if (FMultilinecells) {
-            std::string rest = text;
+            // Each line is cut from the text where it starts (copying the
+            // rest per line made a long cell quadratic).
+            std::size_t from = 0;
             while (true) {
-                const std::size_t cr = rest.find_first_of("\r\n");
+                const std::size_t cr = text.find_first_of("\r\n", from);
                 if (cr == std::string::npos) {
-                    lines.push_back(rest);
+                    lines.push_back(text.substr(from));
                     break;
                 }
-                lines.push_back(rest.substr(0, cr));
-                std::size_t next = cr + 1;
-                if (rest[cr] == '\r' && next < rest.size() && rest[next] == '\n') ++next;
-                rest = rest.substr(next);
+                lines.push_back(text.substr(from, cr - from));
+                from = cr + 1;
+                if (text[cr] == '\r' && from < text.size() && text[from] == '\n') ++from;
             }
         } else {
             lines.push_back(text);

@@ -21,6 +21,14 @@ void TExRichEdit::SelOffset(int twips)
 void TExRichEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
 {
     const uint16_t k = key;
+    if (k == gui::VK_ESCAPE && FGrid && FGrid->InplaceRichEditIfAny() == this && Visible()) {
+        // The grid's rich editor closes as every other editor does on Esc:
+        // the cell keeps its text.
+        key = 0;
+        FGrid->CancelSpecialEditor();
+        if (FGrid->CanFocus()) FGrid->SetFocus();
+        return;
+    }
     gui::TRichEdit::KeyDown(key, shift);
     if (k != gui::VK_UP && k != gui::VK_DOWN) return;
     if (!FGrid || FGrid->InplaceRichEditIfAny() != this || !Visible()) return;

@@ -182,7 +182,9 @@ void ZAdiZaviDuraRavi::Redo()
 
 void ZAdiZaviDuraRavi::Reset()
 {
-    while (FItems->Count() > 0) FItems->Delete(0);
+    // One pass from the end (deleting the first item each time moved all
+    // the others).  The level stays, as callers of Reset rely on.
+    FItems->Clear();
 }
 
 } // namespace gridbase

@@ -629,6 +629,12 @@ public:
     std::string ClassName() const override { return "TStringGrid"; }
 
 protected:
+    // The storage slot of a row: it travels with the row through every move,
+    // exchange and permutation, so what a descendant keeps per slot stays
+    // with its row.
+    int RowSlot(int aRow) const { return StoredRow(aRow); }
+    // Changes whenever rows change places (any move, exchange or permutation).
+    unsigned RowOrderStamp() const { return FRowOrderStamp; }
     void DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state) override;
     std::string GetEditText(int aCol, int aRow) override;
     void SetEditText(int aCol, int aRow, const std::string& value) override;
@@ -682,6 +688,7 @@ private:
     std::unordered_map<uint64_t, TCell> FFarCells;
     std::vector<int> FColIds;
     std::vector<int> FRowIds;
+    unsigned FRowOrderStamp = 0;
 };
 
 } // namespace gui

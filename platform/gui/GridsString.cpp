@@ -202,6 +202,7 @@ void TStringGrid::ClearCells()
     FFarCells.clear();
     FColIds.clear();
     FRowIds.clear();
+    ++FRowOrderStamp;
     Invalidate();
 }
 
@@ -209,6 +210,7 @@ void TStringGrid::Remap(bool cols, int fromIndex, int toIndex)
 {
     if (fromIndex == toIndex || fromIndex < 0 || toIndex < 0) return;
     std::vector<int>& ids = cols ? FColIds : FRowIds;
+    if (!cols) ++FRowOrderStamp;
     // Positions up to the larger index get their own entries (a list that
     // holds each of 0 .. size - 1 once stays such a list).
     const std::size_t need = static_cast<std::size_t>(std::max(fromIndex, toIndex)) + 1;
@@ -221,6 +223,7 @@ void TStringGrid::Remap(bool cols, int fromIndex, int toIndex)
 void TStringGrid::RowBlockMovedData(int fromIndex, int count, int toIndex)
 {
     if (count <= 0 || fromIndex == toIndex || fromIndex < 0 || toIndex < 0) return;
+    ++FRowOrderStamp;
     const std::size_t need = static_cast<std::size_t>(std::max(fromIndex, toIndex) + count);
     for (std::size_t i = FRowIds.size(); i < need; ++i) FRowIds.push_back(static_cast<int>(i));
     auto first = FRowIds.begin();
@@ -242,6 +245,7 @@ const std::string* TStringGrid::FindCellData(int aCol, int aRow, rtl::TObject*& 
 void TStringGrid::ExchangeRowData(int aRow1, int aRow2)
 {
     if (aRow1 == aRow2 || aRow1 < 0 || aRow2 < 0) return;
+    ++FRowOrderStamp;
     const std::size_t need = static_cast<std::size_t>(std::max(aRow1, aRow2)) + 1;
     for (std::size_t i = FRowIds.size(); i < need; ++i) FRowIds.push_back(static_cast<int>(i));
     std::swap(FRowIds[static_cast<std::size_t>(aRow1)], FRowIds[static_cast<std::size_t>(aRow2)]);
@@ -249,6 +253,7 @@ void TStringGrid::ExchangeRowData(int aRow1, int aRow2)
 
 void TStringGrid::RowsPermutedData(const std::vector<int>& order)
 {
+    ++FRowOrderStamp;
     for (std::size_t i = FRowIds.size(); i < order.size(); ++i) FRowIds.push_back(static_cast<int>(i));
     std::vector<int> ids(FRowIds.begin(), FRowIds.begin() + static_cast<std::ptrdiff_t>(order.size()));
     for (std::size_t i = 0; i < order.size(); ++i) FRowIds[i] = ids[static_cast<std::size_t>(order[i])];

@@ -229,6 +229,15 @@ void TCollection::Changed()
     if (FUpdateCount == 0) Update(nullptr);
 }
 
+void TCollection::ReorderItems(const std::vector<TCollectionItem*>& items)
+{
+    bool same = items.size() == FItems.size();
+    for (std::size_t i = 0; same && i < items.size(); ++i) same = items[i] && items[i]->FCollection == this;
+    if (!same) throw EListError("Items to reorder are not the collection's items");
+    FItems = items;
+    Changed();
+}
+
 void TCollection::InsertItem(TCollectionItem* item)
 {
     FItems.push_back(item);

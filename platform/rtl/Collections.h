@@ -87,6 +87,11 @@ protected:
     virtual void Update(TCollectionItem* item);
     virtual void Notify(TCollectionItem* item, TCollectionNotification action);
     void Changed();
+    // Puts this collection's items in the given order: the same items, each
+    // once (a count or an item of another collection is refused with
+    // EListError; repeats are the caller's to avoid).  The items keep their
+    // IDs; the change is reported once.
+    void ReorderItems(const std::vector<TCollectionItem*>& items);
 
 private:
     friend class TCollectionItem;

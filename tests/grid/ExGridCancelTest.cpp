@@ -1,0 +1,145 @@
+// Esc in every editor kind leaves the cell's text exactly as it was, also
+// for texts the editor cannot read (a spin given "abc", a date picker given
+// "12 kg"), and also after the value was changed in the editor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grid/ExEditLink.h"
+#include "grid/ExGrid.h"
+#include "grid/ExGridEditors.h"
+#include "grid/ExRichEdit.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+
+using namespace grid;
+using gui::TGridOption;
+
+namespace {
+
+// A custom editor: one line of text.
+struct LineLink : TEditLink {
+    using TEditLink::TEditLink;
+    gui::TEdit* Ed = nullptr;
+    void CreateEditor(gui::TWinControl* parent) override
+    {
+        if (!Ed) {
+            Ed = new gui::TEdit(this);
+            Ed->OnKeyDown = [this](rtl::TObject* s, uint16_t& k, gui::TShiftState sh) { EditKeyDown(s, k, sh); };
+        }
+        Ed->SetParent(parent);
+    }
+    gui::TWinControl* GetEditControl() override { return Ed; }
+    std::string GetEditorValue() override { return Ed ? Ed->Text() : std::string(); }
+    void SetEditorValue(const std::string& v) override { Ed->SetText(v); }
+};
+
+struct CancelFixture : testing::Test {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G;
+    TEditorType Type = TEditorType::edNormal;
+    LineLink Link{nullptr};
+    CancelFixture()
+    {
+        gui::SetMessageBeepHandler([](uint32_t) {});
+        Form.SetBounds(0, 0, 700, 400);
+        G = new TExStringGrid(&Form);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 620, 300);
+        G->SetColCount(6);
+        G->SetRowCount(6);
+        G->SetDefaultColWidth(100);
+        G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goEditing});
+        G->OnGetEditorType = [this](rtl::TObject*, int, int, TEditorType& e) { e = Type; };
+        G->SetEditLink(&Link);
+        G->EditCombo()->Items()->Clear();
+        for (const char* s : {"alpha", "beta"}) G->EditCombo()->Items()->Add(s);
+        Form.Show();
+        G->SetFocus();
+        gui::Application->ProcessMessages();
+    }
+    ~CancelFixture() override
+    {
+        G->SetEditLink(nullptr);
+        gui::SetMessageBeepHandler(nullptr);
+    }
+    // Opens the editor of type on (2, 2) holding text: the control that has the keys.
+    gui::TWinControl* Open(const std::string& text, TEditorType type)
+    {
+        if (G->SpecialEditorOpen() || G->EditorMode()) G->HideInplaceEdit();
+        Type = type;
+        G->SetCells(2, 2, text);
+        G->MoveColRow(2, 2, true, false);
+        G->SetFocus();
+        G->ShowInplaceEdit();
+        gui::TWinControl* c = nullptr;
+        if (type == TEditorType::edCheckBox) c = G->EditCheck();
+        else if (type == TEditorType::edNormal) c = G->InplaceEditor();
+        else if (type == TEditorType::edRichEdit) c = G->InplaceRichEditIfAny();
+        else if (type == TEditorType::edCustom) c = Link.Ed;
+        else c = G->EditCtrl();
+        return c && c->Visible() ? c : nullptr;
+    }
+};
+
+struct Kind {
+    TEditorType type;
+    const char* name;
+    uint16_t change;  // a key that changes the editor's value (0: none)
+};
+
+const Kind Kinds[] = {
+    {TEditorType::edNormal, "text", 0},
+    {TEditorType::edSpinEdit, "spin", gui::VK_PRIOR},
+    {TEditorType::edFloatSpinEdit, "float spin", gui::VK_PRIOR},
+    {TEditorType::edTimeSpinEdit, "time spin", 0},
+    {TEditorType::edDateSpinEdit, "date spin", 0},
+    {TEditorType::edDateEdit, "date", gui::VK_UP},
+    {TEditorType::edTimeEdit, "time", gui::VK_UP},
+    {TEditorType::edDateTimeEdit, "date and time", gui::VK_UP},
+    {TEditorType::edComboList, "list combo", gui::VK_DOWN},
+    {TEditorType::edComboEdit, "edit combo", 0},
+    {TEditorType::edEditBtn, "edit button", 0},
+    {TEditorType::edUnitEditBtn, "unit edit", 0},
+    {TEditorType::edButton, "button", 0},
+    {TEditorType::edCheckBox, "check box", gui::VK_SPACE},
+    {TEditorType::edRichEdit, "rich", 0},
+    {TEditorType::edCustom, "custom link", 0},
+};
+
+// Texts a spin (or a date picker) cannot read as they are; the text
+// editor on a multi-line text stands for the memo.
+const char* const Texts[] = {"abc", "", "12 kg", "1,234.5", "(1.5)", "2.125", "-", " 7 ", "1e999", "31/02/2024",
+                             "alpha", "\xE2\x82\xAC 5", "two\r\nlines", "<b>markup</b>"};
+
+} // namespace
+
+TEST_F(CancelFixture, EscInEveryEditorKindLeavesTheCellAsItWas)
+{
+    for (const Kind& k : Kinds)
+        for (const char* text : Texts) {
+            gui::TWinControl* c = Open(text, k.type);
+            if (!c) {
+                ADD_FAILURE() << k.name << " did not open on \"" << text << "\"";
+                continue;
+            }
+            if (k.change) gui::sim::KeyDown(k.change, {}, c);
+            gui::sim::KeyDown(gui::VK_ESCAPE, {}, c);
+            EXPECT_EQ(G->Cells(2, 2), text) << k.name << " on \"" << text << "\"";
+            EXPECT_FALSE(G->SpecialEditorOpen()) << k.name;
+        }
+}
+
+// Esc through the grid's own key handling (the editor hands it on) and a
+// value written while the editor was open (a check box toggles the cell).
+TEST_F(CancelFixture, EscAfterTheEditorWroteTheCell)
+{
+    gui::TWinControl* c = Open("12 kg", TEditorType::edSpinEdit);
+    ASSERT_NE(c, nullptr);
+    gui::sim::KeyDown(gui::VK_PRIOR, {}, c);
+    G->SetCells(2, 2, "written while open");
+    gui::sim::KeyDown(gui::VK_ESCAPE, {}, c);
+    EXPECT_EQ(G->Cells(2, 2), "12 kg");
+}

@@ -1,0 +1,867 @@
+// The string grid's rows under sequences of public calls, checked against a
+// plain model after every step: a list of rows in their real order, each with
+// its cells, hidden flag (and the filter level that hid it) and selection
+// flag (with the moment it was selected).  A seeded random driver finds the
+// sequences; the ones that once went wrong stay below as fixed cases.
+//
+// GRID_ROW_MODEL_STEPS=n runs n steps per seed instead of the suite's few
+// hundred; GRID_ROW_MODEL_SEED=s runs seed s instead of the fixed ones;
+// GRID_ROW_MODEL_TRACE=1 prints the grid and the model after every step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridFilter.h"
+#include "platform/gui/Forms.h"
+
+using namespace grid;
+
+namespace {
+
+// Three columns of two-letter words and a unique key last, so that every
+// sort (which breaks ties with the following columns) has one answer.
+constexpr int kCols = 4;
+constexpr int kKey = kCols - 1;
+
+enum class Op {
+    HideRows,
+    UnHideRows,
+    UnHideAll,
+    HideSelected,
+    HideUnSelected,
+    FilterOn,
+    FilterOff,
+    NarrowDown,
+    Sort,
+    QuickSort,
+    Insert,
+    Remove,
+    MoveRow,
+    SwapRows,
+    SwapCols,
+    RemoveSelected,
+    RemoveUnSelected,
+    RemoveDuplicates,
+    Select,
+    ClearSelect,
+    Edit,
+    HideRowsEx,
+    AddNode,
+    ContractNode,
+    ExpandNode,
+    Modify,
+    Count
+};
+
+const char* const kOpNames[] = {"HideRows",       "UnHideRows",     "UnHideRowsAll",    "HideSelectedRows",
+                                "HideUnSelectedRows", "FilterOn",   "FilterOff",        "NarrowDown",
+                                "Sort",           "QuickSort",      "InsertRows",       "RemoveRows",
+                                "MoveRow",        "SwapRows",       "SwapColumns",      "RemoveSelectedRows",
+                                "RemoveUnSelectedRows", "RemoveDuplicates", "SetRowSelect", "ClearRowSelect",
+                                "SetCells", "HideRowsEx", "AddNode", "ContractNode", "ExpandNode", "SetRowModified"};
+
+struct Step {
+    Op Kind;
+    int A = 0, B = 0, C = 0;
+    std::string S;
+};
+
+std::string Describe(const Step& s)
+{
+    std::ostringstream o;
+    o << kOpNames[static_cast<int>(s.Kind)] << "(" << s.A << "," << s.B << "," << s.C;
+    if (!s.S.empty()) o << ",\"" << s.S << "\"";
+    o << ")";
+    return o.str();
+}
+
+struct MRow {
+    std::vector<std::string> Cells;
+    bool Hidden = false;
+    int Level = 0;
+    bool Sel = false;
+    long Stamp = 0;
+    bool Modified = false;
+    int NodeSpan = 0;  // a node in column 0 over this many rows (0: no node)
+    bool Contracted = false;
+};
+
+// What the grid should hold.  Display rows are the shown rows in real order.
+struct Model {
+    int Fixed = 1;
+    bool Persistent = false;
+    std::vector<MRow> Rows;
+    long NextStamp = 1;
+    int NextKey = 0;
+    int FilterLevel = 0;
+    bool FilterActive = false;
+    std::string LastNarrow;
+    bool Descending = false;
+
+    std::vector<int> Shown() const
+    {
+        std::vector<int> v;
+        for (int r = 0; r < static_cast<int>(Rows.size()); ++r)
+            if (!Rows[r].Hidden) v.push_back(r);
+        return v;
+    }
+    int DisplayCount() const { return static_cast<int>(Shown().size()); }
+    std::string Key()
+    {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "k%04d", NextKey++);
+        return buf;
+    }
+    MRow NewRow(std::mt19937& rng)
+    {
+        MRow m;
+        for (int c = 0; c < kKey; ++c) m.Cells.push_back(Word(rng));
+        m.Cells.push_back(Key());
+        return m;
+    }
+    static std::string Word(std::mt19937& rng)
+    {
+        static const char letters[] = "pqr";
+        std::string w;
+        w += letters[rng() % 3];
+        w += letters[rng() % 3];
+        return w;
+    }
+
+    // The rows of the normal (non-fixed) displayed range, by real index.
+    std::vector<int> NormalShown() const
+    {
+        std::vector<int> s = Shown();
+        s.erase(s.begin(), s.begin() + std::min<std::size_t>(s.size(), static_cast<std::size_t>(Fixed)));
+        return s;
+    }
+
+    // Rows keep their slots; the given shown rows get these contents.
+    void Place(const std::vector<int>& slots, std::vector<MRow> rows)
+    {
+        for (std::size_t k = 0; k < slots.size(); ++k) Rows[static_cast<std::size_t>(slots[k])] = std::move(rows[k]);
+    }
+    std::vector<MRow> Take(const std::vector<int>& slots) const
+    {
+        std::vector<MRow> v;
+        for (int r : slots) v.push_back(Rows[static_cast<std::size_t>(r)]);
+        return v;
+    }
+    void SortSlots(const std::vector<int>& slots, int col, bool descending)
+    {
+        std::vector<MRow> v = Take(slots);
+        std::sort(v.begin(), v.end(), [&](const MRow& a, const MRow& b) {
+            for (int c = col; c < kCols; ++c)
+                if (a.Cells[c] != b.Cells[c]) return descending ? a.Cells[c] > b.Cells[c] : a.Cells[c] < b.Cells[c];
+            return false;
+        });
+        Place(slots, std::move(v));
+    }
+    // A removal leaves the selection in row order (the list is rebuilt).
+    void RenumberSelection()
+    {
+        for (MRow& m : Rows)
+            if (m.Sel) m.Stamp = NextStamp++;
+    }
+    void EraseRows(std::vector<int> real)
+    {
+        if (real.empty()) return;
+        std::sort(real.begin(), real.end());
+        for (std::size_t k = real.size(); k-- > 0;) Rows.erase(Rows.begin() + real[k]);
+        RenumberSelection();
+    }
+    void Hide(const std::vector<int>& real, int level)
+    {
+        for (int r : real) {
+            Rows[static_cast<std::size_t>(r)].Hidden = true;
+            Rows[static_cast<std::size_t>(r)].Level = level;
+        }
+    }
+    void ShowLevel(int level)
+    {
+        if (level <= 0) return;
+        for (MRow& m : Rows)
+            if (m.Hidden && m.Level == level) m.Hidden = false;
+    }
+    static bool Contains(const std::string& value, const std::string& what)
+    {
+        return value.find(what) != std::string::npos;
+    }
+    // The filter hides the shown normal rows whose column does not hold the text.
+    void ApplyFilter(int col, const std::string& text)
+    {
+        const int level = ++FilterLevel;
+        std::vector<int> fail;
+        for (int r : NormalShown())
+            if (!Contains(Rows[static_cast<std::size_t>(r)].Cells[col], text)) fail.push_back(r);
+        Hide(fail, level);
+    }
+    void RemoveLastFilter()
+    {
+        if (FilterLevel < 1) return;
+        ShowLevel(FilterLevel);
+        --FilterLevel;
+    }
+
+    // The selection as NthSelectedRow lists it: shown rows by display index
+    // (persistent: every row by real index), in the order they were selected.
+    std::vector<int> SelectedList() const
+    {
+        std::vector<std::pair<long, int>> v;
+        int d = 0;
+        for (int r = 0; r < static_cast<int>(Rows.size()); ++r) {
+            const MRow& m = Rows[static_cast<std::size_t>(r)];
+            if (m.Sel && (Persistent || !m.Hidden)) v.emplace_back(m.Stamp, Persistent ? r : d);
+            if (!m.Hidden) ++d;
+        }
+        std::sort(v.begin(), v.end());
+        std::vector<int> out;
+        for (auto& p : v) out.push_back(p.second);
+        return out;
+    }
+};
+
+int EnvInt(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+struct RowModelFixture : testing::Test {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = nullptr;
+    Model M;
+    std::mt19937 Rng{1};
+    std::vector<std::string> Trail;
+
+    void Start(int fixed, bool persistent, int normalRows, unsigned seed)
+    {
+        delete G;
+        G = new TExStringGrid(&Form);
+        Form.SetBounds(0, 0, 600, 500);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 500, 400);
+        G->MouseActions()->SetDisjunctRowSelect(true);
+        G->MouseActions()->SetRowSelectPersistent(persistent);
+        Rng.seed(seed);
+        M = Model{};
+        M.Fixed = fixed;
+        M.Persistent = persistent;
+        Trail.clear();
+        G->SetColCount(kCols);
+        G->SetRowCount(fixed + normalRows);
+        G->SetFixedRows(fixed);
+        G->SetFixedCols(0);
+        if (fixed) {
+            MRow h;
+            for (int c = 0; c < kCols; ++c) h.Cells.push_back("h" + std::to_string(c));
+            M.Rows.push_back(h);
+        }
+        for (int r = 0; r < normalRows; ++r) M.Rows.push_back(M.NewRow(Rng));
+        for (int r = 0; r < static_cast<int>(M.Rows.size()); ++r)
+            for (int c = 0; c < kCols; ++c) G->SetCells(c, r, M.Rows[static_cast<std::size_t>(r)].Cells[c]);
+    }
+    void TearDown() override { delete G; }
+
+    int RealOfDisplay(int d) const
+    {
+        const std::vector<int> s = M.Shown();
+        return d < static_cast<int>(s.size()) ? s[static_cast<std::size_t>(d)] : static_cast<int>(M.Rows.size());
+    }
+    // The index SetRowSelect takes for display row d.
+    int SelIndex(int d) const { return M.Persistent ? RealOfDisplay(d) : d; }
+
+    // --- one step on the grid and on the model ------------------------------------------
+
+    void OnGrid(const Step& s)
+    {
+        TExStringGrid& g = *G;
+        switch (s.Kind) {
+        case Op::HideRows: g.HideRows(s.A, s.B); break;
+        case Op::UnHideRows: g.UnHideRows(s.A, s.B); break;
+        case Op::UnHideAll: g.UnHideRowsAll(); break;
+        case Op::HideSelected: g.HideSelectedRows(); break;
+        case Op::HideUnSelected: g.HideUnSelectedRows(); break;
+        case Op::FilterOn: {
+            if (g.FilterActive()) break;
+            g.Filter()->Clear();
+            TFilterData* f = g.Filter()->Add();
+            f->SetColumn(static_cast<int16_t>(s.A));
+            f->SetData(TFilterCells::fcNormal);
+            f->SetCondition("*" + s.S + "*");
+            g.SetFilterActive(true);
+            break;
+        }
+        case Op::FilterOff: g.SetFilterActive(false); break;
+        case Op::NarrowDown: g.NarrowDown(s.S, s.A); break;
+        case Op::Sort: g.Sort(s.A, s.B ? TSortDirection::sdDescending : TSortDirection::sdAscending); break;
+        case Op::QuickSort: g.QuickSort(s.A, s.B, s.C); break;
+        case Op::Insert:
+            g.InsertRows(s.A, s.B);
+            for (int k = 0; k < s.B; ++k)
+                for (int c = 0; c < kCols; ++c) g.SetCells(c, s.A + k, Field(s.S, k * kCols + c));
+            break;
+        case Op::Remove: g.RemoveRows(s.A, s.B); break;
+        case Op::MoveRow: g.MoveRow(s.A, s.B); break;
+        case Op::SwapRows: g.SwapRows(s.A, s.B); break;
+        case Op::SwapCols: g.SwapColumns(s.A, s.B); break;
+        case Op::RemoveSelected: g.RemoveSelectedRows(); break;
+        case Op::RemoveUnSelected: g.RemoveUnSelectedRows(); break;
+        case Op::RemoveDuplicates: g.RemoveDuplicates(s.A, false); break;
+        case Op::Select: g.SetRowSelect(s.A, s.B != 0); break;
+        case Op::ClearSelect: g.ClearRowSelect(); break;
+        case Op::Edit: g.SetCells(s.A, s.B, s.S); break;
+        case Op::HideRowsEx: g.HideRowsEx(s.A, s.B); break;
+        case Op::AddNode: g.AddNode(s.A, s.B); break;
+        case Op::ContractNode: g.ContractNode(s.A); break;
+        case Op::ExpandNode: g.ExpandNode(s.A); break;
+        case Op::Modify:
+            if (s.B == 2) g.ClearModifiedRows();
+            else g.SetRowModified(s.A, s.B != 0);
+            break;
+        case Op::Count: break;
+        }
+    }
+
+    static std::string Field(const std::string& packed, int i)
+    {
+        std::istringstream in(packed);
+        std::string f;
+        for (int k = 0; k <= i; ++k) std::getline(in, f, ';');
+        return f;
+    }
+
+    void OnModel(const Step& s)
+    {
+        Model& m = M;
+        const int total = static_cast<int>(m.Rows.size());
+        switch (s.Kind) {
+        case Op::HideRows: {
+            std::vector<int> v;
+            for (int r = std::max(0, s.A); r <= std::min(s.B, total - 1); ++r)
+                if (!m.Rows[static_cast<std::size_t>(r)].Hidden) v.push_back(r);
+            m.Hide(v, 0);
+            break;
+        }
+        case Op::UnHideRows:
+            if (s.A >= 0 && s.A < total && m.Rows[static_cast<std::size_t>(s.A)].Hidden)
+                for (int r = s.A; r <= std::min(s.B, total - 1); ++r) m.Rows[static_cast<std::size_t>(r)].Hidden = false;
+            break;
+        case Op::UnHideAll:
+            for (MRow& r : m.Rows) r.Hidden = false;
+            break;
+        case Op::HideSelected:
+        case Op::HideUnSelected: {
+            std::vector<int> v;
+            for (int r : m.NormalShown())
+                if (m.Rows[static_cast<std::size_t>(r)].Sel == (s.Kind == Op::HideSelected)) v.push_back(r);
+            m.Hide(v, 0);
+            break;
+        }
+        case Op::FilterOn:
+            if (m.FilterActive) break;
+            m.FilterActive = true;
+            m.ApplyFilter(s.A, s.S);
+            break;
+        case Op::FilterOff:
+            if (!m.FilterActive) break;
+            m.FilterActive = false;
+            m.ShowLevel(m.FilterLevel);
+            break;
+        case Op::NarrowDown: {
+            const std::string& last = m.LastNarrow;
+            if (!last.empty() && s.S.size() == last.size() + 1 && s.S.compare(0, last.size(), last) == 0) {
+                m.ApplyFilter(s.A, s.S);
+            } else if (!s.S.empty() && s.S.size() + 1 == last.size() && last.compare(0, s.S.size(), s.S) == 0) {
+                m.RemoveLastFilter();
+            } else {
+                while (m.FilterLevel > 0) m.RemoveLastFilter();
+                if (!s.S.empty()) m.ApplyFilter(s.A, s.S);
+            }
+            m.LastNarrow = s.S;
+            break;
+        }
+        case Op::Sort:
+            m.Descending = s.B != 0;
+            m.SortSlots(m.NormalShown(), s.A, m.Descending);
+            break;
+        case Op::QuickSort: {
+            const std::vector<int> shown = m.Shown();
+            std::vector<int> slots;
+            for (int d = std::max(s.B, m.Fixed); d <= s.C && d < static_cast<int>(shown.size()); ++d)
+                slots.push_back(shown[static_cast<std::size_t>(d)]);
+            m.SortSlots(slots, s.A, m.Descending);
+            break;
+        }
+        case Op::Insert: {
+            const int at = RealOfDisplay(s.A);
+            std::vector<MRow> add;
+            for (int k = 0; k < s.B; ++k) {
+                MRow r;
+                for (int c = 0; c < kCols; ++c) r.Cells.push_back(Field(s.S, k * kCols + c));
+                add.push_back(r);
+            }
+            m.Rows.insert(m.Rows.begin() + at, add.begin(), add.end());
+            break;
+        }
+        case Op::Remove: {
+            const std::vector<int> shown = m.Shown();
+            std::vector<int> v;
+            for (int d = s.A; d < s.A + s.B && d < static_cast<int>(shown.size()); ++d)
+                v.push_back(shown[static_cast<std::size_t>(d)]);
+            m.EraseRows(v);
+            break;
+        }
+        case Op::MoveRow: {
+            const std::vector<int> shown = m.Shown();
+            std::vector<MRow> v = m.Take(shown);
+            MRow moved = v[static_cast<std::size_t>(s.A)];
+            v.erase(v.begin() + s.A);
+            v.insert(v.begin() + s.B, moved);
+            m.Place(shown, std::move(v));
+            break;
+        }
+        case Op::SwapRows: {
+            const std::vector<int> shown = m.Shown();
+            std::swap(m.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(s.A)])],
+                      m.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(s.B)])]);
+            break;
+        }
+        case Op::SwapCols:
+            for (MRow& r : m.Rows) std::swap(r.Cells[s.A], r.Cells[s.B]);
+            break;
+        case Op::RemoveSelected:
+        case Op::RemoveUnSelected: {
+            std::vector<int> v;
+            for (int r : m.NormalShown())
+                if (m.Rows[static_cast<std::size_t>(r)].Sel == (s.Kind == Op::RemoveSelected)) v.push_back(r);
+            m.EraseRows(v);
+            if (s.Kind == Op::RemoveSelected)
+                for (MRow& r : m.Rows) r.Sel = false;
+            break;
+        }
+        case Op::RemoveDuplicates: {
+            std::vector<std::string> seen;
+            std::vector<int> v;
+            for (int r : m.NormalShown()) {
+                const std::string& t = m.Rows[static_cast<std::size_t>(r)].Cells[s.A];
+                if (std::find(seen.begin(), seen.end(), t) != seen.end()) v.push_back(r);
+                else seen.push_back(t);
+            }
+            m.EraseRows(v);
+            break;
+        }
+        case Op::Select: {
+            const int real = m.Persistent ? s.A : RealOfDisplay(s.A);
+            MRow& r = m.Rows[static_cast<std::size_t>(real)];
+            if (s.B && !r.Sel) r.Stamp = m.NextStamp++;
+            r.Sel = s.B != 0;
+            break;
+        }
+        case Op::ClearSelect:
+            for (MRow& r : m.Rows) r.Sel = false;
+            break;
+        case Op::Edit:
+            m.Rows[static_cast<std::size_t>(RealOfDisplay(s.B))].Cells[s.A] = s.S;
+            break;
+        case Op::HideRowsEx:
+            // Nothing when the first row is hidden already; else its shown rows.
+            if (s.A < total && !m.Rows[static_cast<std::size_t>(s.A)].Hidden) {
+                std::vector<int> v;
+                for (int r = s.A; r <= std::min(s.B, total - 1); ++r)
+                    if (!m.Rows[static_cast<std::size_t>(r)].Hidden) v.push_back(r);
+                m.Hide(v, 0);
+            }
+            break;
+        case Op::AddNode:
+            m.Rows[static_cast<std::size_t>(s.A)].NodeSpan = s.B;
+            m.Rows[static_cast<std::size_t>(s.A)].Contracted = false;
+            break;
+        case Op::ContractNode: {
+            MRow& node = m.Rows[static_cast<std::size_t>(s.A)];
+            if (node.Hidden || node.NodeSpan == 0 || node.Contracted) break;
+            node.Contracted = true;
+            const std::vector<int> shown = m.Shown();
+            const int d = static_cast<int>(std::find(shown.begin(), shown.end(), s.A) - shown.begin());
+            std::vector<int> v;
+            for (int k = d + 1; k < std::min(d + node.NodeSpan, static_cast<int>(shown.size())); ++k)
+                v.push_back(shown[static_cast<std::size_t>(k)]);
+            m.Hide(v, 0);
+            break;
+        }
+        case Op::ExpandNode: {
+            MRow& node = m.Rows[static_cast<std::size_t>(s.A)];
+            if (node.Hidden || node.NodeSpan == 0 || !node.Contracted) break;
+            node.Contracted = false;
+            // The hidden rows between the node row and the next shown row come
+            // back, when the row after the node is hidden.
+            if (s.A + 1 < total && m.Rows[static_cast<std::size_t>(s.A) + 1].Hidden)
+                for (int r = s.A + 1; r < total && m.Rows[static_cast<std::size_t>(r)].Hidden; ++r)
+                    m.Rows[static_cast<std::size_t>(r)].Hidden = false;
+            break;
+        }
+        case Op::Modify:
+            if (s.B == 2)
+                for (MRow& r : m.Rows) r.Modified = false;
+            else
+                m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))].Modified = s.B != 0;
+            break;
+        case Op::Count: break;
+        }
+    }
+
+    // --- a random step that the model can follow -----------------------------------------
+
+    int Pick(int lo, int hi) { return hi < lo ? lo : lo + static_cast<int>(Rng() % static_cast<unsigned>(hi - lo + 1)); }
+
+    Step Random()
+    {
+        Model& m = M;
+        const int total = static_cast<int>(m.Rows.size());
+        const int shown = m.DisplayCount();
+        const int normal = shown - m.Fixed;
+        // Removals and hiding by selection empty a small grid fast: they come
+        // less often, and a grid that ran low gets rows first.
+        static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3, 3};
+        static_assert(sizeof weight / sizeof weight[0] == static_cast<std::size_t>(Op::Count));
+        int sum = 0;
+        for (int w : weight) sum += w;
+        for (;;) {
+            Step s;
+            if (total < 6) {
+                s.Kind = Op::Insert;
+            } else {
+                int pick = static_cast<int>(Rng() % static_cast<unsigned>(sum)), k = 0;
+                while (pick >= weight[k]) pick -= weight[k++];
+                s.Kind = static_cast<Op>(k);
+            }
+            switch (s.Kind) {
+            case Op::HideRows:
+            case Op::UnHideRows:
+                s.A = Pick(m.Fixed, total - 1);
+                s.B = s.A + Pick(0, 3);
+                break;
+            case Op::FilterOn:
+                s.A = Pick(0, kKey - 1);
+                s.S = std::string(1, "pqr"[Rng() % 3]);
+                break;
+            case Op::NarrowDown: {
+                s.A = Pick(0, kKey - 1);
+                const std::string& last = m.LastNarrow;
+                const int way = Pick(0, 3);
+                if (way == 0 && last.size() < 2) s.S = last + "pqr"[Rng() % 3];
+                else if (way == 1 && !last.empty()) s.S = last.substr(0, last.size() - 1);
+                else if (way == 2) s.S = "";
+                else s.S = Model::Word(Rng).substr(0, static_cast<std::size_t>(Pick(1, 2)));
+                // The column stays the one narrowed so far while narrowing.
+                break;
+            }
+            case Op::Sort:
+                s.A = Pick(0, kKey);
+                s.B = Pick(0, 1);
+                break;
+            case Op::QuickSort:
+                if (normal < 2) continue;
+                s.A = Pick(0, kKey);
+                s.B = Pick(m.Fixed, shown - 1);
+                s.C = Pick(s.B, shown - 1);
+                break;
+            case Op::Insert: {
+                s.A = Pick(m.Fixed, shown);
+                s.B = Pick(1, total < 6 ? 6 : 2);
+                std::string packed;
+                for (int k = 0; k < s.B; ++k) {
+                    MRow r = m.NewRow(Rng);
+                    for (const std::string& c : r.Cells) packed += c + ";";
+                }
+                s.S = packed;
+                break;
+            }
+            case Op::Remove:
+                if (normal < 1) continue;
+                s.A = Pick(m.Fixed, shown - 1);
+                s.B = Pick(1, 2);
+                break;
+            case Op::MoveRow:
+            case Op::SwapRows:
+                if (normal < 2) continue;
+                s.A = Pick(m.Fixed, shown - 1);
+                s.B = Pick(m.Fixed, shown - 1);
+                break;
+            case Op::SwapCols:  // column 0 holds the nodes
+                s.A = Pick(1, kKey - 1);
+                s.B = Pick(1, kKey - 1);
+                break;
+            case Op::HideRowsEx:
+                s.A = Pick(m.Fixed, total - 1);
+                s.B = s.A + Pick(0, 3);
+                break;
+            case Op::AddNode: {
+                // A node over shown rows that hold none, never inside another.
+                if (normal < 2) continue;
+                const int d = Pick(m.Fixed, shown - 2);
+                s.B = Pick(2, 4);
+                const std::vector<int> rows = m.Shown();
+                bool free = true;
+                for (int k = m.Fixed; k < shown; ++k) {
+                    const MRow& r = m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])];
+                    if (r.NodeSpan && k <= d && k + r.NodeSpan > d) free = false;
+                    if (r.NodeSpan && k > d && k < d + s.B) free = false;
+                }
+                for (const MRow& r : m.Rows)
+                    if (r.NodeSpan && r.Hidden) free = false;  // keep hidden node rows out of the way
+                if (!free) continue;
+                s.A = rows[static_cast<std::size_t>(d)];
+                break;
+            }
+            case Op::ContractNode:
+            case Op::ExpandNode: {
+                // A shown node row whose group holds no other shown node.
+                const std::vector<int> rows = m.Shown();
+                std::vector<int> nodes;
+                for (int k = m.Fixed; k < shown; ++k) {
+                    const MRow& r = m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])];
+                    if (!r.NodeSpan) continue;
+                    bool inner = false;
+                    for (int j = k + 1; j < std::min(k + r.NodeSpan, shown); ++j)
+                        if (m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(j)])].NodeSpan) inner = true;
+                    if (!inner) nodes.push_back(rows[static_cast<std::size_t>(k)]);
+                }
+                if (nodes.empty()) continue;
+                s.A = nodes[Rng() % nodes.size()];
+                break;
+            }
+            case Op::RemoveDuplicates: s.A = Pick(0, kKey - 1); break;
+            case Op::Select:
+                if (m.Persistent) {
+                    if (total <= m.Fixed) continue;
+                    s.A = Pick(m.Fixed, total - 1);
+                } else {
+                    if (normal < 1) continue;
+                    s.A = Pick(m.Fixed, shown - 1);
+                }
+                s.B = Pick(0, 3) != 0;
+                break;
+            case Op::Modify:
+                if (normal < 1) continue;
+                s.A = Pick(m.Fixed, shown - 1);
+                s.B = Pick(0, 9) == 0 ? 2 : Pick(0, 2) != 0;
+                break;
+            case Op::Edit:
+                if (normal < 1) continue;
+                s.A = Pick(0, kKey - 1);
+                s.B = Pick(m.Fixed, shown - 1);
+                s.S = Model::Word(Rng);
+                break;
+            default: break;
+            }
+            if (m.Fixed > 0 && !KeepsANormalRow(s)) continue;
+            return s;
+        }
+    }
+
+    // With a header, a step that would hide every normal row takes the
+    // header's fixed state with it (the grid needs a normal row): such steps
+    // are left to the grids without fixed rows.
+    bool KeepsANormalRow(const Step& s)
+    {
+        const Model saved = M;
+        OnModel(s);
+        const bool ok = M.DisplayCount() > M.Fixed;
+        M = saved;
+        return ok;
+    }
+
+    // --- the comparison ----------------------------------------------------------------
+
+    std::string Where() const
+    {
+        std::string t;
+        for (std::size_t k = Trail.size() > 12 ? Trail.size() - 12 : 0; k < Trail.size(); ++k) t += Trail[k] + " ";
+        return t;
+    }
+
+    void Compare()
+    {
+        const std::vector<int> shown = M.Shown();
+        const std::string at = Where();
+        // Every row hidden: the grid shows one empty row.
+        if (shown.empty()) {
+            ASSERT_EQ(G->RowCount(), 1) << at;
+            for (int c = 0; c < kCols; ++c) ASSERT_EQ(G->Cells(c, 0), "") << at;
+        } else {
+            ASSERT_EQ(G->RowCount(), static_cast<int>(shown.size())) << at;
+        }
+        for (std::size_t d = 0; d < shown.size(); ++d)
+            for (int c = 0; c < kCols; ++c)
+                ASSERT_EQ(G->Cells(c, static_cast<int>(d)), M.Rows[static_cast<std::size_t>(shown[d])].Cells[c])
+                    << at << " display row " << d << " col " << c;
+        // Hidden rows: their real index and the cells they keep.
+        std::vector<std::pair<int, TGridItem*>> items;
+        for (int i = 0; i < G->NumHiddenRows(); ++i) items.emplace_back(G->GridItems()->Items(i)->Idx(), G->GridItems()->Items(i));
+        std::sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::vector<int> hidden;
+        for (int r = 0; r < static_cast<int>(M.Rows.size()); ++r)
+            if (M.Rows[static_cast<std::size_t>(r)].Hidden) hidden.push_back(r);
+        ASSERT_EQ(items.size(), hidden.size()) << at;
+        for (std::size_t k = 0; k < hidden.size(); ++k) {
+            ASSERT_EQ(items[k].first, hidden[k]) << at << " hidden row " << k;
+            const rtl::TStringList* cells = items[k].second->Items();
+            for (int c = 0; c < kCols; ++c)
+                ASSERT_EQ(c < cells->Count() ? cells->Strings(c) : "", M.Rows[static_cast<std::size_t>(hidden[k])].Cells[c])
+                    << at << " hidden row " << hidden[k] << " col " << c;
+        }
+        // Modified marks.
+        int modified = 0;
+        for (const MRow& r : M.Rows) modified += r.Modified ? 1 : 0;
+        ASSERT_EQ(G->ModifiedRowCount(), modified) << at;
+        for (std::size_t d = 0; d < shown.size(); ++d)
+            ASSERT_EQ(G->GetRowModified(static_cast<int>(d)), M.Rows[static_cast<std::size_t>(shown[d])].Modified)
+                << at << " modified mark of display row " << d;
+        // The selection: flags, count and list.
+        for (std::size_t d = 0; d < shown.size(); ++d)
+            ASSERT_EQ(G->GetRowSelect(SelIndex(static_cast<int>(d))), M.Rows[static_cast<std::size_t>(shown[d])].Sel)
+                << at << " selection of display row " << d;
+        if (M.Persistent) {
+            for (int r : hidden)
+                ASSERT_EQ(G->GetRowSelect(r), M.Rows[static_cast<std::size_t>(r)].Sel) << at << " selection of hidden row " << r;
+        }
+        const std::vector<int> list = M.SelectedList();
+        ASSERT_EQ(G->SelectedRowCount(), static_cast<int>(list.size())) << at;
+        ASSERT_EQ(G->RowSelectCount(), static_cast<int>(list.size())) << at;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            ASSERT_EQ(G->NthSelectedRow(static_cast<int>(i)), list[i]) << at << " selected row " << i;
+        ASSERT_EQ(G->NthSelectedRow(static_cast<int>(list.size())), -1) << at;
+    }
+
+    // The grid and the model side by side (GRID_ROW_MODEL_TRACE).
+    void Print() const
+    {
+        std::cout << Trail.back() << "\n";
+        for (int r = 0; r < G->RowCount(); ++r) {
+            std::cout << "  g" << r << (G->GetRowSelect(SelIndex(r)) ? "*" : " ");
+            for (int c = 0; c < kCols; ++c) std::cout << G->Cells(c, r) << " ";
+            std::cout << "\n";
+        }
+        for (int i = 0; i < G->NumHiddenRows(); ++i) std::cout << "  gh" << G->GridItems()->Items(i)->Idx() << " " << G->GridItems()->Items(i)->Items()->Strings(kKey) << "\n";
+        for (std::size_t r = 0; r < M.Rows.size(); ++r)
+            std::cout << "  m" << r << (M.Rows[r].Hidden ? "h" : " ") << (M.Rows[r].Sel ? "*" : " ") << M.Rows[r].Cells[kKey] << "\n";
+    }
+
+    void Run(const Step& s)
+    {
+        Trail.push_back(Describe(s));
+        OnGrid(s);
+        OnModel(s);
+        if (std::getenv("GRID_ROW_MODEL_TRACE")) Print();
+        Compare();
+    }
+
+    // Runs n random steps; the number run clean.
+    int RunRandom(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            Run(Random());
+            if (testing::Test::HasFatalFailure()) return i;
+        }
+        return n;
+    }
+};
+
+struct Config {
+    int Fixed;
+    bool Persistent;
+};
+
+TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
+{
+    const int steps = EnvInt("GRID_ROW_MODEL_STEPS", 1000);
+    std::vector<unsigned> seeds{1, 2, 3, 4, 5, 6, 7, 8};
+    // GRID_ROW_MODEL_SEED=s runs seed s alone.
+    if (const int only = EnvInt("GRID_ROW_MODEL_SEED", 0)) seeds = {static_cast<unsigned>(only)};
+    const Config configs[] = {{1, false}, {0, false}, {1, true}, {0, true}};
+    long clean = 0;
+    for (unsigned seed : seeds) {
+        const Config& cfg = configs[seed % 4];
+        Start(cfg.Fixed, cfg.Persistent, 10, seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + " fixed " + std::to_string(cfg.Fixed) +
+                     (cfg.Persistent ? " persistent" : ""));
+        clean += RunRandom(steps);
+        if (HasFatalFailure()) return;
+    }
+    std::cout << "[ row model ] " << clean << " random steps ran clean over " << seeds.size() << " seeds\n";
+}
+
+// Sequences that once went wrong, replayed against the model (rows p0..p5
+// below a header unless the case says otherwise).
+struct FixedCase {
+    const char* Name;
+    int Fixed;
+    bool Persistent;
+    std::vector<Step> Steps;
+};
+
+Step S(Op kind, int a = 0, int b = 0, int c = 0, std::string text = {}) { return Step{kind, a, b, c, std::move(text)}; }
+
+const std::string kTwoRows = "pq;pq;pq;k9001;rr;rr;rr;k9002;";
+
+TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
+{
+    const FixedCase cases[] = {
+        {"selection flags follow hidden and shown rows", 1, false,
+         {S(Op::Select, 2, 1), S(Op::Select, 6, 1), S(Op::HideRows, 3, 4), S(Op::UnHideRows, 3, 4)}},
+        {"selection flags follow a sort", 1, false,
+         {S(Op::Select, 5, 1), S(Op::Select, 4, 1), S(Op::Sort, 3, 1), S(Op::Sort, 0, 0)}},
+        {"hidden selected row keeps its flag through a sort", 1, false,
+         {S(Op::Select, 3, 1), S(Op::HideRows, 3, 3), S(Op::Sort, 1, 1), S(Op::UnHideAll)}},
+        {"swapping columns swaps the hidden rows' cells", 1, false,
+         {S(Op::Edit, 1, 2, 0, "qq"), S(Op::Edit, 2, 2, 0, "rr"), S(Op::HideRows, 2, 2), S(Op::SwapCols, 1, 2),
+          S(Op::UnHideAll)}},
+        {"moving and swapping rows beside hidden rows", 1, false,
+         {S(Op::HideRows, 2, 3), S(Op::MoveRow, 1, 3), S(Op::SwapRows, 2, 4), S(Op::UnHideAll)}},
+        {"rows inserted above hidden rows push them down", 1, false,
+         {S(Op::HideRows, 4, 4), S(Op::Insert, 2, 2, 0, kTwoRows), S(Op::UnHideRows, 6, 6)}},
+        {"removing rows around a hidden row", 1, false,
+         {S(Op::HideRows, 3, 3), S(Op::Remove, 2, 2), S(Op::UnHideAll)}},
+        {"HideRowsEx passes over the rows of its range hidden already", 1, false,
+         {S(Op::HideRows, 3, 3), S(Op::HideRowsEx, 2, 5), S(Op::UnHideAll)}},
+        {"a node contracted and expanded beside hidden rows", 1, false,
+         {S(Op::HideRows, 2, 2), S(Op::AddNode, 3, 3), S(Op::Select, 5, 1), S(Op::ContractNode, 3),
+          S(Op::Select, 3, 1), S(Op::ExpandNode, 3), S(Op::UnHideAll)}},
+        {"modified marks follow hidden, sorted and removed rows", 1, false,
+         {S(Op::Modify, 2, 1), S(Op::Modify, 5, 1), S(Op::HideRows, 3, 3), S(Op::Sort, 3, 1), S(Op::Remove, 1, 1),
+          S(Op::UnHideAll)}},
+        {"a header left alone is fixed again when its rows come back", 1, false,
+         {S(Op::HideRows, 1, 6), S(Op::UnHideAll), S(Op::Sort, 1, 1), S(Op::HideRows, 1, 6), S(Op::UnHideRows, 1, 3),
+          S(Op::Sort, 1, 0)}},
+        {"a filter that matches nothing, then off", 0, false,
+         {S(Op::FilterOn, 0, 0, 0, "x"), S(Op::FilterOff)}},
+        {"hiding and showing every row", 0, false, {S(Op::HideRows, 0, 5), S(Op::UnHideRows, 0, 5)}},
+        {"narrowing to nothing and back, three times", 0, false,
+         {S(Op::NarrowDown, 0, 0, 0, "x"), S(Op::NarrowDown, 0, 0, 0, ""), S(Op::NarrowDown, 0, 0, 0, "x"),
+          S(Op::NarrowDown, 0, 0, 0, ""), S(Op::NarrowDown, 0, 0, 0, "x"), S(Op::NarrowDown, 0, 0, 0, "")}},
+        {"rows inserted while every row is hidden", 0, false,
+         {S(Op::HideRows, 0, 5), S(Op::Insert, 0, 2, 0, kTwoRows), S(Op::UnHideAll)}},
+        {"the placeholder is no row to hide", 0, false,
+         {S(Op::HideRows, 0, 5), S(Op::HideRows, 0, 7), S(Op::UnHideAll)}},
+        {"the placeholder is no row to remove", 0, true,
+         {S(Op::Select, 2, 1), S(Op::HideRows, 0, 5), S(Op::RemoveUnSelected), S(Op::UnHideAll)}},
+    };
+    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (const FixedCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start(c.Fixed, c.Persistent, 6, 1);
+        const int failures = result->total_part_count();
+        for (const Step& s : c.Steps) {
+            Run(s);
+            if (result->total_part_count() != failures) break;  // the next case
+        }
+    }
+}
+
+}  // namespace

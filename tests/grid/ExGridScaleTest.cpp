@@ -1,0 +1,307 @@
+// Whole-grid calls at 100,000 rows give the right rows, each under a
+// generous hang guard (the speed itself is the sweep benchmark's): sorting
+// inside 10,000 groups, sub-grouping and its undoing, ExpandOne over 10,000
+// nodes, expanding over filtered rows, 10,000 single hides, deselecting
+// from the bottom, emptying a long undo history and measuring a cell of
+// 40,000 lines.  Beside them the small cases that pin down what the faster
+// paths must keep: ExpandOne over nested nodes, the order of the selected
+// rows, grouping a grid with hidden rows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridFilter.h"
+#include "gridbase/BaseGrid.h"
+#include "platform/gui/Forms.h"
+
+using namespace grid;
+
+namespace {
+
+using V = std::vector<std::string>;
+
+// A hang guard: far above what the call needs on a loaded two-core machine.
+constexpr double kGuardMs = 20000;
+
+struct Stopwatch {
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    double Ms() const
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+    }
+};
+
+struct ScaleFixture : testing::Test {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = new TExStringGrid(&Form);
+    ScaleFixture()
+    {
+        Form.SetBounds(0, 0, 700, 500);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 600, 400);
+    }
+    // rows data rows under a header row: column 0 the row number, 1 a
+    // number in pseudo-random order, 2 the group key (runs of per rows),
+    // 3 a sub-group key (runs of sub rows).
+    void Fill(int rows, int per, int sub)
+    {
+        G->SetColCount(4);
+        G->SetRowCount(rows + 1);
+        for (int r = 1; r <= rows; ++r) {
+            G->SetCells(0, r, std::to_string(r));
+            G->SetCells(1, r, std::to_string((r * 7919) % 100003));
+            G->SetCells(2, r, "g" + std::to_string(100000 + (r - 1) / per));
+            G->SetCells(3, r, "s" + std::to_string(100000 + (r - 1) / sub));
+        }
+    }
+    V Column(int c)
+    {
+        V v;
+        for (int r = G->FixedRows(); r < G->RowCount(); ++r) v.push_back(G->Cells(c, r));
+        return v;
+    }
+};
+
+} // namespace
+
+// Header clicks on a grouped grid sort inside each group; with 10,000
+// groups each group's keys are read, not the whole grid's per group.
+TEST_F(ScaleFixture, SortingInsideTenThousandGroupsOrdersEachGroup)
+{
+    Fill(100000, 10, 10);
+    G->Group(2);
+    ASSERT_EQ(G->NumNodes(), 10000);
+    G->SortSettings()->SetColumn(1);
+    Stopwatch w;
+    G->QSortGroup();
+    EXPECT_LT(w.Ms(), kGuardMs);
+    ASSERT_EQ(G->RowCount(), 110001);
+    int checked = 0;
+    for (int r = 1; r < G->RowCount(); ++r) {
+        if (G->IsNode(r)) continue;
+        if (!G->IsNode(r - 1)) {
+            ASSERT_LE(std::atoi(G->Cells(1, r - 1).c_str()), std::atoi(G->Cells(1, r).c_str())) << "row " << r;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 90000);
+}
+
+// Sub-groups of two rows inside 10,000 groups, then taken away again: every
+// data row has its sub-group value back.
+TEST_F(ScaleFixture, SubGroupAndSubUnGroupOverTenThousandGroups)
+{
+    Fill(100000, 10, 2);
+    G->Group(2);
+    Stopwatch w;
+    G->SubGroup(2);  // the sub-group key, in column 2 once the group column went
+    EXPECT_LT(w.Ms(), kGuardMs);
+    EXPECT_EQ(G->RowCount(), 1 + 100000 + 10000 + 50000);
+    Stopwatch u;
+    G->SubUnGroup(2);
+    EXPECT_LT(u.Ms(), kGuardMs);
+    ASSERT_EQ(G->RowCount(), 1 + 100000 + 10000);
+    for (int r = 1; r < G->RowCount(); ++r) {
+        if (G->IsNode(r)) continue;
+        const int row = std::atoi(G->Cells(0, r).c_str());
+        ASSERT_EQ(G->Cells(2, r), "s" + std::to_string(100000 + (row - 1) / 2)) << "row " << r;
+    }
+}
+
+// Ten groups of 10,000 rows with 50,000 sub-groups: each sub-group's
+// parent is found without walking back through its group.
+TEST_F(ScaleFixture, SubGroupAndSubUnGroupInTenLargeGroups)
+{
+    Fill(100000, 10000, 2);
+    G->Group(2);
+    Stopwatch w;
+    G->SubGroup(2);
+    EXPECT_LT(w.Ms(), kGuardMs);
+    EXPECT_EQ(G->RowCount(), 1 + 100000 + 10 + 50000);
+    EXPECT_EQ(G->GetNodeSpan(1), 1 + 10000 + 5000);  // the first group covers its sub-group headers
+    Stopwatch u;
+    G->SubUnGroup(2);
+    EXPECT_LT(u.Ms(), kGuardMs);
+    ASSERT_EQ(G->RowCount(), 1 + 100000 + 10);
+    EXPECT_EQ(G->GetNodeSpan(1), 1 + 10000);
+}
+
+// ExpandOne: expanding one of 10,000 nodes contracts all the others in one pass.
+TEST_F(ScaleFixture, ExpandOneOverTenThousandNodes)
+{
+    Fill(100000, 10, 10);
+    for (int r = 1; r <= 100000; r += 10) G->AddNode(r, 10);
+    G->CellNode()->SetExpandOne(true);
+    Stopwatch w;
+    G->ExpandNode(50001);
+    EXPECT_LT(w.Ms(), kGuardMs);
+    ASSERT_EQ(G->RowCount(), 1 + 10000 + 9);
+    EXPECT_EQ(G->Cells(0, 5001), "50001");
+    EXPECT_EQ(G->Cells(0, 5010), "50010");
+    EXPECT_EQ(G->Cells(0, 5011), "50011");
+    EXPECT_TRUE(G->GetNodeState(5011));
+    EXPECT_FALSE(G->GetNodeState(5001));
+    G->ExpandAll();
+    EXPECT_EQ(G->RowCount(), 100001);
+    EXPECT_EQ(G->Cells(0, 100000), "100000");
+}
+
+// Nested nodes and one contracted before: ExpandOne leaves the rows and
+// node states that contracting the others one by one left.
+TEST_F(ScaleFixture, ExpandOneOverNestedNodesKeepsWhatOneByOneLeft)
+{
+    G->SetColCount(2);
+    G->SetRowCount(13);
+    const V names{"A", "a1", "B", "b1", "a2", "a3", "C", "c1", "c2", "D", "d1", "d2"};
+    for (int r = 1; r <= 12; ++r) G->SetCells(1, r, names[static_cast<std::size_t>(r - 1)]);
+    G->AddNode(1, 6);   // A over rows 1..6
+    G->AddNode(3, 2);   // B over rows 3..4, inside A
+    G->AddNode(7, 3);   // C over rows 7..9
+    G->AddNode(10, 3);  // D over rows 10..12
+    G->ContractNode(3);
+    G->CellNode()->SetExpandOne(true);
+    G->ExpandNode(7);
+    EXPECT_EQ(Column(1), (V{"A", "C", "c1", "c2", "D"}));
+    EXPECT_TRUE(G->GetNodeState(1));
+    EXPECT_FALSE(G->GetNodeState(2));
+    EXPECT_TRUE(G->GetNodeState(5));
+    G->ExpandNode(1);  // D contracted already, C contracts; B counts as expanded
+    EXPECT_EQ(Column(1), (V{"A", "a1", "B", "b1", "a2", "a3", "C", "D"}));
+    G->ExpandAll();
+    EXPECT_EQ(Column(1), names);
+}
+
+// Expanding every node over rows a filter hid shows the nodes' rows again.
+TEST_F(ScaleFixture, ExpandAllAfterContractAllOverFilteredRows)
+{
+    Fill(100000, 10, 10);
+    for (int r = 1; r <= 100000; r += 10) G->AddNode(r, 10);
+    auto* f = G->Filter()->Add();
+    f->SetColumn(0);
+    f->SetCondition("!*3");  // rows ending in 3 go
+    G->SetFilterActive(true);
+    const V shown = Column(0);
+    G->ContractAll();
+    Stopwatch w;
+    G->ExpandAll();
+    EXPECT_LT(w.Ms(), kGuardMs);
+    // Every row shown before is shown again, in order.  (Rows the filter hid
+    // inside a node come back too: expanding cannot tell them from the
+    // node's own hidden rows.)
+    const V after = Column(0);
+    std::size_t k = 0;
+    for (const std::string& t : after)
+        if (k < shown.size() && t == shown[k]) ++k;
+    EXPECT_EQ(k, shown.size());
+}
+
+// Ten thousand single hides, then all shown again in order.
+TEST_F(ScaleFixture, TenThousandSingleHides)
+{
+    Fill(100000, 10, 10);
+    Stopwatch w;
+    for (int k = 0; k < 10000; ++k) G->HideRow(1 + 10 * k);  // real rows 1, 11, 21 ...
+    EXPECT_LT(w.Ms(), kGuardMs);
+    ASSERT_EQ(G->RowCount(), 90001);
+    EXPECT_EQ(G->Cells(0, 1), "2");
+    EXPECT_EQ(G->Cells(0, 10), "12");
+    EXPECT_EQ(G->DisplayToRealRow(10), 12);
+    G->UnHideRowsAll();
+    ASSERT_EQ(G->RowCount(), 100001);
+    for (int r = 1; r <= 100000; r += 997) ASSERT_EQ(G->Cells(0, r), std::to_string(r));
+}
+
+// Taking rows off the selection keeps the others in selection order,
+// whichever end they are taken from; 100,000 from the bottom stay fast.
+TEST_F(ScaleFixture, DeselectingKeepsTheSelectionOrder)
+{
+    G->SetRowCount(12);
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    for (int r : {5, 2, 9, 7}) G->SetRowSelect(r, true);
+    G->SetRowSelect(2, false);
+    G->SetRowSelect(7, false);
+    G->SetRowSelect(2, true);  // selected again: last in the order
+    G->SetRowSelect(11, true);
+    G->SetRowSelect(11, false);
+    ASSERT_EQ(G->SelectedRowCount(), 3);
+    EXPECT_EQ((std::vector<int>{G->NthSelectedRow(0), G->NthSelectedRow(1), G->NthSelectedRow(2), G->NthSelectedRow(3)}),
+              (std::vector<int>{5, 9, 2, -1}));
+
+    G->SetRowCount(100001);
+    G->ClearRowSelect();
+    for (int r = 1; r <= 100000; ++r) G->SetRowSelect(r, true);
+    Stopwatch w;
+    for (int r = 100000; r >= 2; --r) G->SetRowSelect(r, false);
+    for (int r = 3; r <= 50000; ++r) G->SetRowSelect(r, r % 2 == 0);  // from the top, every other one back
+    EXPECT_LT(w.Ms(), kGuardMs);
+    ASSERT_EQ(G->SelectedRowCount(), 1 + 24999);
+    EXPECT_EQ(G->NthSelectedRow(0), 1);
+    EXPECT_EQ(G->NthSelectedRow(1), 4);
+    EXPECT_EQ(G->NthSelectedRow(24999), 50000);
+}
+
+// Emptying the undo history: one pass, and nothing is taken back after it.
+TEST_F(ScaleFixture, ResetEmptiesALongUndoHistory)
+{
+    G->SetRowCount(3);
+    auto* u = new gridbase::ZAdiZaviDuraRavi(&Form);
+    u->SetGrid(G);
+    G->SetUndoRedo(u);
+    for (int k = 0; k < 100000; ++k) u->RegisterChange(1, 1, "a", "b");
+    Stopwatch w;
+    u->Reset();
+    EXPECT_LT(w.Ms(), kGuardMs);
+    EXPECT_EQ(u->Items()->Count(), 0);
+    EXPECT_FALSE(u->CanRedo());
+    G->SetCells(1, 1, "kept");
+    u->Undo();  // nothing to take back
+    EXPECT_EQ(G->Cells(1, 1), "kept");
+}
+
+// A cell of 40,000 lines is as high as its lines.
+TEST_F(ScaleFixture, MeasuringACellOfFortyThousandLines)
+{
+    G->SetRowCount(3);
+    G->SetMultilinecells(true);
+    std::string text;
+    for (int k = 0; k < 40000; ++k) text += "line " + std::to_string(k) + (k % 2 ? "\r\n" : "\n");
+    text += "last";
+    G->SetCells(1, 1, text);
+    G->SetCells(1, 2, "one");
+    G->SetCells(2, 2, "one\r\ntwo");
+    gui::TPoint many{}, one{}, two{};
+    Stopwatch w;
+    G->GetCellTextSize(1, 1, many, false, false);
+    EXPECT_LT(w.Ms(), kGuardMs);
+    G->GetCellTextSize(1, 2, one, false, false);
+    G->GetCellTextSize(2, 2, two, false, false);
+    const int line = two.Y - one.Y;
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(many.Y - one.Y, 40000 * line);
+    EXPECT_GE(many.X, one.X);
+}
+
+// Grouping a grid with hidden rows puts each header node and summary row on
+// the row inserted for it (the node calls take real rows).
+TEST_F(ScaleFixture, GroupingAGridWithHiddenRows)
+{
+    Fill(12, 4, 4);
+    G->HideRows(2, 3);  // rows 2 and 3 of the first group
+    G->HideRow(6);
+    G->Grouping()->SetSummary(true);
+    G->Group(2);
+    ASSERT_EQ(G->NumNodes(), 3);
+    V kinds;
+    for (int r = 1; r < G->RowCount(); ++r) kinds.push_back(G->IsNode(r) ? "N" : G->IsSummary(r) ? "S" : G->Cells(0, r));
+    EXPECT_EQ(kinds, (V{"N", "1", "4", "S", "N", "5", "7", "8", "S", "N", "9", "10", "11", "12", "S"}));
+    G->SortSettings()->SetColumn(0);
+    G->SortSettings()->SetDirection(TSortDirection::sdDescending);
+    G->QSortGroup();
+    kinds.clear();
+    for (int r = 1; r < G->RowCount(); ++r) kinds.push_back(G->IsNode(r) ? "N" : G->IsSummary(r) ? "S" : G->Cells(0, r));
+    EXPECT_EQ(kinds, (V{"N", "4", "1", "S", "N", "8", "7", "5", "S", "N", "12", "11", "10", "9", "S"}));
+}
