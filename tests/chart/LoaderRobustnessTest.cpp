@@ -87,40 +87,56 @@ struct SmallChart {
 } // namespace
 
 // A data file with an arrow head of 4e8 pixels and pixel offsets of 1e300
-// draws, clamped to the drawing limits, without absurd memory.
+// draws without absurd memory, as offsets held at the drawing limit would
+// (NaN as none).
 TEST(LoaderRobustness, HugeArrowHeadsAndPixelOffsetsDrawClamped)
 {
     SmallChart c;
     c.chart->MoveTo(1700, 0.5);
     c.chart->DrawToRelPix(5, 5);
     c.chart->MoveToRelPix(3, 3);
+    c.chart->DrawToRelPix(5, 5);
     c.chart->RectangleRelPix(1700, 0.5, 4, 4);
     c.chart->Arrow(1700, 0.9, 1702, 0.8, 6);
     const auto dir = tectest::ScratchDir("chart-huge-items");
     const std::string file = (dir / "huge.dat").string();
     c.chart->SaveData(file);
-    std::string bytes = tectest::ReadText(file);
-    const std::size_t n = bytes.size() / ItemRecordSize;
-    ASSERT_EQ(n, 5u);
-    for (std::size_t i = 0; i < n; ++i) {
-        TrcChartItem item;
-        ASSERT_TRUE(DecodeItemRecord(reinterpret_cast<const uint8_t*>(bytes.data()) + i * ItemRecordSize, item));
-        if (item.ItemKind == TrcItem::tkArrow) item.SizeOrAngle = 400000000;
-        if (item.ItemKind == TrcItem::tkLineRelPix || item.ItemKind == TrcItem::tkMoveRelPix ||
-            item.ItemKind == TrcItem::tkRectRelPix) {
-            item.x = i % 2 ? 1e300 : -1e300;
-            item.y = std::numeric_limits<double>::quiet_NaN();
-            item.x2 = item.y2 = 1e300;
+    const std::string saved = tectest::ReadText(file);
+    const std::size_t n = saved.size() / ItemRecordSize;
+    ASSERT_EQ(n, 6u);
+    // The file with every pixel offset set to +-offset (by record), drawn.
+    auto drawn = [&](double offset, double offsetY, int32_t head) {
+        std::string bytes = saved;
+        for (std::size_t i = 0; i < n; ++i) {
+            TrcChartItem item;
+            EXPECT_TRUE(DecodeItemRecord(reinterpret_cast<const uint8_t*>(bytes.data()) + i * ItemRecordSize, item));
+            if (item.ItemKind == TrcItem::tkArrow) item.SizeOrAngle = head;
+            if (item.ItemKind == TrcItem::tkLineRelPix || item.ItemKind == TrcItem::tkMoveRelPix ||
+                item.ItemKind == TrcItem::tkRectRelPix) {
+                item.x = i % 2 ? offset : -offset;
+                item.y = offsetY;
+                item.x2 = item.y2 = offset;
+            }
+            EncodeItemRecord(item, reinterpret_cast<uint8_t*>(bytes.data()) + i * ItemRecordSize);
         }
-        EncodeItemRecord(item, reinterpret_cast<uint8_t*>(bytes.data()) + i * ItemRecordSize);
-    }
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    ExpectReadsOrRaises({"huge head and offsets", bytes}, [&](const std::string&) {
-        c.chart->LoadData(file, false);
-        EXPECT_EQ(c.chart->NumItems(), 5);
-        gui::TBitmap out(240, 160, gui::TPixelFormat::pf24bit);
-        c.chart->CopyToBitmap(&out, false);
-    });
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        std::vector<gui::TColor> pixels;
+        ExpectReadsOrRaises({"offset " + std::to_string(offset) + " head " + std::to_string(head), bytes},
+                            [&](const std::string&) {
+                                c.chart->LoadData(file, false);
+                                EXPECT_EQ(c.chart->NumItems(), 6);
+                                gui::TBitmap out(240, 160, gui::TPixelFormat::pf24bit);
+                                c.chart->CopyToBitmap(&out, false);
+                                for (int y = 0; y < 160; ++y)
+                                    for (int x = 0; x < 240; ++x) pixels.push_back(out.Canvas()->Pixels(x, y));
+                            });
+        return pixels;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(drawn(1e300, 1e300, 6), drawn(1e5, 1e5, 6));
+    EXPECT_EQ(drawn(1e300, nan, 6), drawn(1e5, 0, 6));
+    EXPECT_EQ(drawn(nan, nan, 6), drawn(0, 0, 6));
+    EXPECT_FALSE(drawn(4, 4, 400000000).empty());
 }
 
 // A 20 GB data file whose first record is damaged is refused at once: no
