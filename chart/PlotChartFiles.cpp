@@ -230,15 +230,16 @@ void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
         const std::streamoff size = in.tellg();
         if (size < 0) return;
         in.seekg(0, std::ios::beg);
-        // Records are read in blocks and decoded as they come.
+        // Records are read in blocks and decoded as they come; the list
+        // grows only by records read and accepted, never by the file size.
         const std::size_t n = static_cast<std::size_t>(size) / ItemRecordSize;
-        items.resize(n);
         constexpr std::size_t perBlock = 4096;
         std::vector<uint8_t> block(perBlock * ItemRecordSize);
         for (std::size_t done = 0; done < n;) {
             const std::size_t count = std::min(perBlock, n - done);
             const auto bytes = static_cast<std::streamsize>(count * ItemRecordSize);
             if (!in.read(reinterpret_cast<char*>(block.data()), bytes) || in.gcount() != bytes) return;
+            items.resize(done + count);
             for (std::size_t i = 0; i < count; ++i)
                 if (!DecodeItemRecord(block.data() + i * ItemRecordSize, items[done + i])) return;
             done += count;

@@ -109,6 +109,7 @@ void TScaleProps::SetLabelType(TFigType v)
 
 void TScaleProps::SetRangeLow(double v)
 {
+    if (!std::isfinite(v)) return;   // NaN and infinity are no limits: the range stays
     if (std::fabs(FRangeHigh - v) < FMinRange) {
         FRangeLow = v;
         FRangeHigh = v + FMinRange;
@@ -120,6 +121,7 @@ void TScaleProps::SetRangeLow(double v)
 
 void TScaleProps::SetRangeHigh(double v)
 {
+    if (!std::isfinite(v)) return;   // NaN and infinity are no limits: the range stays
     if (std::fabs(v - FRangeLow) < FMinRange) {
         FRangeHigh = v;
         FRangeLow = v - FMinRange;

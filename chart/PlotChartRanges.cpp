@@ -154,6 +154,9 @@ void TCustomPlotChart::ApplyJointRange(int layer, bool pushHistory, bool confine
 
 void TCustomPlotChart::SetRange(int layer, long double xLo, long double yLo, long double xHi, long double yHi)
 {
+    // NaN and infinite limits are refused: the ranges stay as they were.
+    for (long double v : {xLo, yLo, xHi, yHi})
+        if (!std::isfinite(v)) return;
     const int first = layer == 0 ? 1 : ClampLayer(layer), last = layer == 0 ? MaxLayers : first;
     for (int i = first; i <= last; ++i) {
         long double xl = xLo, xh = xHi, yl = yLo, yh = yHi;

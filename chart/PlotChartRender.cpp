@@ -22,7 +22,13 @@ using gui::TPoint;
 constexpr TColor kBlackAndWhiteFill = 0xC0C0C0;
 constexpr int kLayers = 16;   // the chart's layers 1..16
 
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Rounded and held within twice the pixel limit (NaN as 0): sums of two
+// such values stay far from overflow and are clamped to the limit after.
+int Round(double v)
+{
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(v, -2.0 * PixelLimit, 2.0 * PixelLimit)));
+}
 
 class TItemRenderer {
 public:
@@ -275,7 +281,8 @@ private:
         case TrcItem::tkMoveRelPix: {
             Flush();
             const TPoint pen = C.PenPos();
-            const TPoint p{pen.X + Round(it.x), pen.Y + Round(it.y)};
+            TPoint p{pen.X + Round(it.x), pen.Y + Round(it.y)};
+            ClampPixelPair(p.X, p.Y);
             C.MoveTo(p.X, p.Y);
             Poly.SetPenPos(p);
             break;
@@ -283,7 +290,8 @@ private:
         case TrcItem::tkLineRelPix: {
             Flush();
             const TPoint pen = C.PenPos();
-            const TPoint end{pen.X + Round(it.x), pen.Y + Round(it.y)};
+            TPoint end{pen.X + Round(it.x), pen.Y + Round(it.y)};
+            ClampPixelPair(end.X, end.Y);
             SetPen(P, style);
             C.Brush()->SetColor(it.FillColor);
             C.LineTo(end.X, end.Y);
@@ -412,7 +420,8 @@ private:
         if (a.X == b.X) u = b.Y - a.Y < 1 ? 2 * pi : pi;
         else u = std::atan(double(b.Y - a.Y) / (b.X - a.X)) + (b.X < a.X ? 3 * pi / 2 : pi / 2);
         constexpr double half = 0.3490658503988659;
-        const double H = it.SizeOrAngle;
+        // A head larger than the drawing area draws as one that size.
+        const double H = std::min(double(it.SizeOrAngle), double(PixelLimit));
         auto barb = [&](double w) { return TPoint{b.X - Round(std::sin(w) * H), b.Y + Round(std::cos(w) * H)}; };
         const TPoint b1 = barb(u + half), b2 = barb(u - half);
         if (it.Transp) {

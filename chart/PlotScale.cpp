@@ -127,6 +127,7 @@ void TScale::SetMinTicks(int v)
 
 void TScale::SetRangeLow(double v)
 {
+    if (!std::isfinite(v)) return;   // NaN and infinity are no limits: the range stays
     FRangeLow = v;
     if (FRangeHigh == v) FRangeHigh = v + 1;
     CalcTransformation();
@@ -135,6 +136,7 @@ void TScale::SetRangeLow(double v)
 
 void TScale::SetRangeHigh(double v)
 {
+    if (!std::isfinite(v)) return;   // NaN and infinity are no limits: the range stays
     FRangeHigh = v;
     if (FRangeLow == v) FRangeLow = v + 1;
     CalcTransformation();
@@ -143,6 +145,7 @@ void TScale::SetRangeHigh(double v)
 
 void TScale::SetRange(double lowVal, double highVal)
 {
+    if (!std::isfinite(lowVal) || !std::isfinite(highVal)) return;
     FRangeLow = lowVal;
     FRangeHigh = lowVal == highVal ? lowVal + 1 : highVal;
     CalcTransformation();

@@ -329,10 +329,13 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
+    bool CheckTemplateText(rtl::TStream& stream);
     rtl::Variant DoGet(const std::string& name);
     rtl::Variant DoAggregate(const std::string& func, qs::TqsMethodHelper* caller);
 
     std::string FVersion = "4.9";
+    // The last load found the text damaged and kept the template in hand.
+    bool FLoadRefused = false;
     TqlrDataSet* FDataSet = nullptr;
     std::string FDataSetName;
     std::unique_ptr<TqlrReportDataSets> FDataSets;

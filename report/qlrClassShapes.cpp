@@ -2,6 +2,7 @@
 // format sniffing), shape (with double frames) and sub-report views, and the
 // kept graphic of formats without a decoder here.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -186,10 +187,34 @@ std::string TqlrLineView::GetDescription() const
     return GetResources().Get("obLine");
 }
 
+namespace {
+
+// A head reaching beyond the visible area is drawn shortened about its tip,
+// length and width alike: its sides keep their slopes and its base stays
+// outside, so what shows is the same and the points stay small.  A width
+// still larger than any device is held at a million pixels.
+void ClipArrowHead(gui::TCanvas* canvas, gui::TPoint t, double& L, double& W)
+{
+    const gui::TRect clip = canvas->ClipRect();
+    double reach = 2;
+    for (const int x : {clip.Left, clip.Right})
+        for (const int y : {clip.Top, clip.Bottom})
+            reach = std::max(reach, std::hypot(double(x) - t.X, double(y) - t.Y) + 2);
+    if (std::abs(L) > reach) {
+        const double k = reach / std::abs(L);
+        L *= k;
+        W *= k;
+    }
+    W = std::clamp(W, -1e6, 1e6);
+}
+
+} // namespace
+
 void TqlrCustomLineView::DrawArrow(gui::TCanvas* canvas, gui::TPoint t, gui::TPoint s)
 {
-    const double L = ArrowLength * static_cast<double>(FScaleX);
-    const double W = ArrowWidth * static_cast<double>(FScaleX);
+    double L = ArrowLength * static_cast<double>(FScaleX);
+    double W = ArrowWidth * static_cast<double>(FScaleX);
+    ClipArrowHead(canvas, t, L, W);
     double bx, by;
     const double dx = s.X - t.X, dy = s.Y - t.Y;
     const bool steep = std::abs(s.X - t.X) <= 8;

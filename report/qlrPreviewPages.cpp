@@ -653,7 +653,10 @@ TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem)
     } else {
         page = std::make_unique<TqlrReportPage>(nullptr);
     }
-    std::function<void(TqlrXMLItem*, TqlrComponent*)> read = [&](TqlrXMLItem* item, TqlrComponent* parent) {
+    std::function<void(TqlrXMLItem*, TqlrComponent*, int)> read = [&](TqlrXMLItem* item, TqlrComponent* parent,
+                                                                       int depth) {
+        // Objects nested deeper than a document may be are not rebuilt.
+        if (depth >= kXMLMaxDepth) return;
         for (int i = 0; i < item->Count(); ++i) {
             TqlrXMLItem* child = item->Items(i);
             TqlrComponent* source = FDictionary.GetObject(child->Name());
@@ -668,10 +671,10 @@ TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem)
             }
             if (!obj) continue;
             if (obj->Parent() != parent) obj->SetParent(parent);
-            read(child, obj);
+            read(child, obj, depth + 1);
         }
     };
-    read(pageItem, page.get());
+    read(pageItem, page.get(), 1);
     page->AlignChildren();
     return page.release();
 }

@@ -237,10 +237,18 @@ void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoa
     }
     Outline()->CurItem = Root()->FindItem("outline");
     // The report's own settings come last: the pages are whole by now.
+    // Only the four settings the file stores reach the live report: a
+    // hostile file may neither add objects nor set any other property.
     TqlrXMLItem* report = Root()->FindItem("report");
     if (report->Count() > 0 && Report()) {
+        const TqlrXMLItem* stored = report->Items(0);
+        TqlrXMLItem settings;
+        settings.SetName(Report()->ClassName());
+        for (const char* name : {"DotMatrixReport", "PreviewOptions.OutlineVisible", "PreviewOptions.OutlineWidth",
+                                 "ReportOptions.Name"})
+            if (stored->PropExists(name)) settings.SetProp(name, stored->Prop(name));
         TqlrXMLSerializer serializer(nullptr);
-        serializer.ReadRootComponent(Report(), report->Items(0));
+        serializer.ReadRootComponent(Report(), &settings);
     }
 }
 

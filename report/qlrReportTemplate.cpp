@@ -49,9 +49,32 @@ TqlrCrypterClass SetCrypterClass(TqlrCrypterClass cls)
     return cls;
 }
 
+// Reads the XML text aside, without building objects, and puts the stream
+// back; false, with the error in the list, when the text is damaged or
+// cut off.
+bool TqlrReport::CheckTemplateText(rtl::TStream& stream)
+{
+    const int64_t start = stream.Position();
+    TqlrXMLItem aside;
+    std::string error;
+    try {
+        TqlrXMLReader reader(stream);
+        reader.ReadHeader();
+        reader.ReadRootItem(&aside, true);
+        if (reader.CutOff()) error = kCutOffMessage;
+    } catch (const TqlrInvalidXMLException& e) {
+        error = e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message();
+    }
+    stream.SetPosition(start);
+    if (error.empty()) return true;
+    FErrors->Add(error);
+    return false;
+}
+
 void TqlrReport::LoadFromStream(rtl::TStream& source)
 {
     FErrors->Clear();
+    FLoadRefused = false;
     rtl::TStream* input = &source;
     // A registered compressor or encryptor turns the input into plain XML.
     rtl::TMemoryStream decompressed, decrypted;
@@ -70,7 +93,7 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     }
     // The template brings its own password; the one accepted earlier in
     // this run of the program is kept so it is not asked again.
-    const std::string prevPassword = FReportOptions->PrevPassword;
+    const std::string prevPassword = FReportOptions->PrevPassword, password = FReportOptions->Password;
     FReportOptions->Password.clear();
     bool wasDecrypted = false;
     if (CrypterClass()) {
@@ -88,6 +111,18 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         }
     }
     rtl::TStream& stream = *input;
+    // A damaged text loaded over a template leaves it whole, its password
+    // too; the errors say what was wrong.
+    FLoadRefused = !Objects().empty() && !CheckTemplateText(stream);
+    if (FLoadRefused) {
+        FReportOptions->Password = password;
+        if (wasDecrypted) {
+            FErrors->Clear();
+            FErrors->Add("Invalid password");
+        }
+        ShowErrors();
+        return;
+    }
 
     // Settings that belong to the host, not to the template.
     TqlrEngineOptions engine;
@@ -218,13 +253,19 @@ void TqlrReport::SaveTemplate(rtl::TStream& stream, bool saveChildren, bool save
 
 bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFound)
 {
-    Clear();
-    FFileName.clear();
+    // The template in hand is cleared only by reading a sound one (see
+    // LoadFromStream), or when there is no file to read.
     const bool exists = rtl::FileExists(fileName);
+    if (!exists) {
+        Clear();
+        FFileName.clear();
+    }
     if (exists || exceptionIfNotFound) {
         rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+        const std::string previous = FFileName;
         FFileName = fileName;
         LoadFromStream(stream);
+        if (FLoadRefused) FFileName = previous;
     }
     return exists;
 }

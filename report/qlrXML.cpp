@@ -92,12 +92,17 @@ void TqlrXMLItem::InsertItem(int index, TqlrXMLItem* item)
 
 void TqlrXMLItem::Clear()
 {
+    // Every descendant is taken out of the tree first, so that deleting
+    // one finds no children and no parent: the depth costs no stack.
     std::vector<TqlrXMLItem*> items;
     items.swap(FItems);
-    for (TqlrXMLItem* item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TqlrXMLItem* item = items[i];
         item->FParent = nullptr;
-        delete item;
+        items.insert(items.end(), item->FItems.begin(), item->FItems.end());
+        item->FItems.clear();
     }
+    for (TqlrXMLItem* item : items) delete item;
     if (FUnloadable) FLoaded = false;
 }
 
@@ -277,6 +282,13 @@ void TqlrXMLReader::ReadHeader()
     ReadTag(name, text);
     if (name.compare(0, 4, "?xml") != 0) RaiseException();
     std::size_t v = text.find("version=");
+    // A version, when given, is a quoted value.
+    if (v != std::string::npos) {
+        const std::size_t q = v + 8;
+        if (q >= text.size() || (text[q] != '"' && text[q] != '\'') ||
+            text.find(text[q], q + 1) == std::string::npos)
+            RaiseException();
+    }
     FOldFormat = v != std::string::npos && text.compare(v + 9, 3, "1.0") == 0 &&
                  text.find("standalone=") == std::string::npos;
 }
@@ -285,16 +297,20 @@ void TqlrXMLReader::ReadRootItem(TqlrXMLItem* item, bool readChildren)
 {
     FLastName.clear();
     FCutOff = false;
-    if (!ReadItem(item, readChildren)) FCutOff = FLastName.empty();
+    // An item read back from the swap file already sits this deep.
+    int depth = 1;
+    for (const TqlrXMLItem* p = item->Parent(); p; p = p->Parent()) ++depth;
+    if (!ReadItem(item, readChildren, depth)) FCutOff = FLastName.empty();
 }
 
-bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren)
+bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren, int depth)
 {
     int64_t start = FBytes.Position();
     ReadTag(item->FName, item->FText);
     FLastName = item->FName;
     const std::string& name = item->FName;
     if (name.empty() || name[0] == '/') return false;
+    if (depth > kXMLMaxDepth) RaiseException();
     if (name.back() == '/') {
         item->FName.pop_back();
         return true;
@@ -309,7 +325,7 @@ bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren)
         auto* child = new TqlrXMLItem;
         child->FParent = item;
         item->FItems.push_back(child);
-        if (!ReadItem(child, readChildren)) {
+        if (!ReadItem(child, readChildren, depth + 1)) {
             item->FItems.pop_back();
             child->FParent = nullptr;
             delete child;
@@ -363,12 +379,16 @@ void TqlrXMLWriter::WriteHeader() { WriteLn(kHeader); }
 
 void TqlrXMLWriter::WriteRootItem(TqlrXMLItem* rootItem)
 {
-    WriteItem(rootItem, 0);
+    int depth = 1;
+    for (const TqlrXMLItem* p = rootItem->Parent(); p; p = p->Parent()) ++depth;
+    WriteItem(rootItem, 0, depth);
     Flush();
 }
 
-void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level)
+void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
 {
+    // A tree built in memory deeper than any reader takes is not written.
+    if (depth > kXMLMaxDepth) throw TqlrInvalidXMLException("Invalid file format", 0);
     bool readBack = item->Unloadable() && !item->Loaded() && FTempStream;
     if (readBack) {
         std::string text = item->Text();
@@ -392,7 +412,7 @@ void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level)
     if (item->Count() > 0) {
         line += '>';
         WriteLn(line);
-        for (int i = 0; i < item->Count(); ++i) WriteItem(item->Items(i), level + 2);
+        for (int i = 0; i < item->Count(); ++i) WriteItem(item->Items(i), level + 2, depth + 1);
         line.clear();
         if (FAutoIndent) line.assign(static_cast<std::size_t>(level), ' ');
         line += "</";

@@ -65,6 +65,11 @@ inline constexpr const char* kCutOffMessage = "Invalid file format: the file is 
 
 // One element.  An item owns its children; deleting an item clears it and
 // takes it out of its parent.
+// The deepest nesting of elements a document may have, the root being at
+// depth 1.  Reading and writing refuse deeper trees with "Invalid file
+// format", so that no routine walking a tree runs out of stack.
+constexpr int kXMLMaxDepth = 500;
+
 class TqlrXMLItem {
 public:
     TqlrXMLItem() = default;
@@ -79,7 +84,8 @@ public:
     void AddItem(TqlrXMLItem* item);
     // As AddItem, then moves the item to position index.
     void InsertItem(int index, TqlrXMLItem* item);
-    // Frees every child; an Unloadable item becomes not Loaded.
+    // Frees every child (and their children, without recursion); an
+    // Unloadable item becomes not Loaded.
     void Clear();
     // Index of the first child named name (case ignored), -1 when none.
     int Find(std::string_view name) const;
@@ -171,7 +177,7 @@ public:
     void SetOldFormat(bool value) { FOldFormat = value; }
 
 private:
-    bool ReadItem(TqlrXMLItem* item, bool readChildren);
+    bool ReadItem(TqlrXMLItem* item, bool readChildren, int depth);
     // One tag into name and text; both empty at the end of the stream.
     void ReadTag(std::string& name, std::string& text);
     bool NextByte(char& c)
@@ -209,7 +215,7 @@ public:
     void WriteRootItem(TqlrXMLItem* rootItem);
 
 private:
-    void WriteItem(TqlrXMLItem* item, int level);
+    void WriteItem(TqlrXMLItem* item, int level, int depth);
     void WriteLn(std::string_view s);
     void Flush();
 

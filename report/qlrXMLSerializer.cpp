@@ -396,10 +396,14 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
 }
 
 void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
-                                 std::vector<TqlrComponent*>& loaded)
+                                 std::vector<TqlrComponent*>& loaded, int depth)
 {
     const std::string& elementName = item->Name();
     if (elementName.empty()) return;   // a tag cut off by damage
+    if (depth > kXMLMaxDepth) {
+        FErrors.Add("Invalid file format");
+        return;
+    }
     const bool inherited = rtl::SameText(elementName, "inherited");
     const rtl::TClassInfo* cls = nullptr;
     if (!inherited) {
@@ -429,7 +433,7 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
     c->SetIsLoading(true);
     XMLToObj(item->Text(), c);
     loaded.push_back(c);
-    for (int i = 0; i < item->Count(); ++i) ReadItem(item->Items(i), c, root, loaded);
+    for (int i = 0; i < item->Count(); ++i) ReadItem(item->Items(i), c, root, loaded, depth + 1);
 }
 
 void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item)
@@ -455,7 +459,7 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
     }
     std::vector<TqlrComponent*> loaded;
     try {
-        ReadItem(item, nullptr, root, loaded);
+        ReadItem(item, nullptr, root, loaded, 1);
         FixupReferences();
     } catch (...) {
         for (TqlrComponent* c : loaded) c->SetIsLoading(false);

@@ -91,7 +91,7 @@ private:
     void ApplyAttribute(rtl::TObject* obj, const std::string& name, const std::string& value);
     void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming);
     void ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
-                  std::vector<TqlrComponent*>& loaded);
+                  std::vector<TqlrComponent*>& loaded, int depth);
     rtl::TComponent* FindReference(const std::string& name) const;
 
     rtl::TStringList FErrors;

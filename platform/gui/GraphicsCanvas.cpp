@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -456,30 +457,77 @@ bool ThinRaster(const TCanvas::Impl& d, const TPen& pen)
     return d.rasterDevice && pen.Width() <= 1;
 }
 
-// Pixels of the line from a to b without b (Bresenham), in logical coordinates.
-void LinePixels(QPoint a, QPoint b, QPolygon& out, const std::vector<int>& pattern, int& phase)
+// Pixels of the line from a to b without b (Bresenham), in logical
+// coordinates; only those inside clip are kept, and the steps wholly before
+// or after clip are jumped over, so a line of any length costs no more than
+// its visible part.  The dash phase advances by every step all the same.
+void LinePixels(QPoint a, QPoint b, QPolygon& out, const std::vector<int>& pattern, int& phase, const QRect& clip)
 {
-    int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
-    int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
-    int err = dx + dy;
-    int x = a.x(), y = a.y();
+    const int64_t dx = std::abs(int64_t(b.x()) - a.x()), dy = -std::abs(int64_t(b.y()) - a.y());
+    const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+    // Every step moves along the longer axis; the error term after X steps
+    // in x and Y steps in y is dx (1 + Y) + dy (1 + X).
+    const bool xMajor = dx >= -dy;
+    const int64_t steps = xMajor ? dx : -dy;
     int period = 0;
     for (int v : pattern) period += v;
-    while (x != b.x() || y != b.y()) {
+    // The steps whose pixel can lie in clip, from the longer axis (the
+    // shorter one moves at most one pixel per step).
+    auto stepsTo = [&](int64_t from, int64_t lo, int64_t hi, int s, int64_t& first, int64_t& last) {
+        int64_t f = s > 0 ? lo - from : from - hi, l = s > 0 ? hi - from : from - lo;
+        first = std::max<int64_t>(first, f);
+        last = std::min<int64_t>(last, l);
+    };
+    int64_t first = 0, last = steps - 1;
+    if (xMajor) stepsTo(a.x(), clip.left(), clip.right(), sx, first, last);
+    else stepsTo(a.y(), clip.top(), clip.bottom(), sy, first, last);
+    if (first > last) {
+        if (period > 0) phase = int((phase + steps) % period);
+        return;
+    }
+    // The state at step `first`: the shorter axis has moved
+    // floor((2 n first - m) / (2 m)) + 1 times, m and n the longer and
+    // shorter extents (what the error rule gives step by step).
+    const int64_t m = steps, n = xMajor ? -dy : dx;
+    int64_t minor = 0;
+    if (first > 0 && m > 0) {
+        const __int128 num = __int128(2) * n * first - m, den = __int128(2) * m;
+        const __int128 q = num / den - ((num % den != 0) && (num < 0) ? 1 : 0);
+        minor = int64_t(q) + 1;
+    }
+    int64_t X = xMajor ? first : minor, Y = xMajor ? minor : first;
+    int64_t x = a.x() + sx * X, y = a.y() + sy * Y;
+    // Small by the rule, though the products are not.
+    int64_t err = int64_t(__int128(dx) * (1 + Y) + __int128(dy) * (1 + X));
+    int64_t ph = period > 0 ? (phase + first) % period : 0;
+    for (int64_t k = first; k <= last; ++k) {
         bool on = true;
         if (period > 0) {
-            int pos = phase % period, acc = 0;
+            int pos = int(ph % period), acc = 0;
             for (std::size_t i = 0; i < pattern.size(); ++i) {
                 acc += pattern[i];
                 if (pos < acc) { on = (i % 2) == 0; break; }
             }
-            ++phase;
+            ++ph;
         }
-        if (on) out << QPoint(x, y);
-        int e2 = 2 * err;
+        // x and y stay between the ends, so within int.
+        if (on && clip.contains(int(x), int(y))) out << QPoint(int(x), int(y));
+        int64_t e2 = 2 * err;
         if (e2 >= dy) { err += dy; x += sx; }
         if (e2 <= dx) { err += dx; y += sy; }
     }
+    if (period > 0) phase = int((phase + steps) % period);
+}
+
+// The device in logical coordinates, a pixel wider on every side; every
+// coordinate when the painter's transform cannot be inverted.
+QRect LogicalDeviceRect(QPainter* p)
+{
+    const QPaintDevice* dev = p->device();
+    bool invertible = false;
+    const QTransform inverse = p->combinedTransform().inverted(&invertible);
+    if (!dev || !invertible) return QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
+    return inverse.mapRect(QRect(0, 0, dev->width(), dev->height())).adjusted(-1, -1, 1, 1);
 }
 
 // Draws the segments of pts (open or closed) with the canvas pen.
@@ -494,9 +542,10 @@ void StrokePath(const TCanvas& c, const std::vector<QPoint>& pts, bool closed)
         QPolygon pixels;
         int phase = 0;
         const auto& pattern = pen.UserDash().empty() ? PenPattern(pen.Style()) : pen.UserDash();
+        const QRect clip = LogicalDeviceRect(p);
         for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-            LinePixels(pts[i], pts[i + 1], pixels, pattern, phase);
-        if (closed) LinePixels(pts.back(), pts.front(), pixels, pattern, phase);
+            LinePixels(pts[i], pts[i + 1], pixels, pattern, phase, clip);
+        if (closed) LinePixels(pts.back(), pts.front(), pixels, pattern, phase, clip);
         QPen q(PenColor(pen));
         q.setWidth(1);
         q.setCosmetic(true);

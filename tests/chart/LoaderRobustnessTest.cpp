@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "TestPaths.h"
 #include "chart/PlotChart.h"
 #include "chart/PlotChartFiles.h"
+#include "chart/PlotScale.h"
 #include "platform/gui/Forms.h"
 
 TEC_LIMIT_ALLOCATIONS()
@@ -65,5 +67,123 @@ TEST(LoaderRobustness, ChartDataFiles)
                                     chart->CopyToBitmap(&out, false);
                                 });
         }
+    }
+}
+
+namespace {
+
+struct SmallChart {
+    gui::TForm form{nullptr};
+    TPlotChart* chart;
+    SmallChart()
+    {
+        form.SetBounds(0, 0, 300, 200);
+        chart = new TPlotChart(&form);
+        chart->SetParent(&form);
+        chart->SetBounds(0, 0, 240, 160);
+    }
+};
+
+} // namespace
+
+// A data file with an arrow head of 4e8 pixels and pixel offsets of 1e300
+// draws without absurd memory, as offsets held at the drawing limit would
+// (NaN as none).
+TEST(LoaderRobustness, HugeArrowHeadsAndPixelOffsetsDrawClamped)
+{
+    SmallChart c;
+    c.chart->MoveTo(1700, 0.5);
+    c.chart->DrawToRelPix(5, 5);
+    c.chart->MoveToRelPix(3, 3);
+    c.chart->DrawToRelPix(5, 5);
+    c.chart->RectangleRelPix(1700, 0.5, 4, 4);
+    c.chart->Arrow(1700, 0.9, 1702, 0.8, 6);
+    const auto dir = tectest::ScratchDir("chart-huge-items");
+    const std::string file = (dir / "huge.dat").string();
+    c.chart->SaveData(file);
+    const std::string saved = tectest::ReadText(file);
+    const std::size_t n = saved.size() / ItemRecordSize;
+    ASSERT_EQ(n, 6u);
+    // The file with every pixel offset set to +-offset (by record), drawn.
+    auto drawn = [&](double offset, double offsetY, int32_t head) {
+        std::string bytes = saved;
+        for (std::size_t i = 0; i < n; ++i) {
+            TrcChartItem item;
+            EXPECT_TRUE(DecodeItemRecord(reinterpret_cast<const uint8_t*>(bytes.data()) + i * ItemRecordSize, item));
+            if (item.ItemKind == TrcItem::tkArrow) item.SizeOrAngle = head;
+            if (item.ItemKind == TrcItem::tkLineRelPix || item.ItemKind == TrcItem::tkMoveRelPix ||
+                item.ItemKind == TrcItem::tkRectRelPix) {
+                item.x = i % 2 ? offset : -offset;
+                item.y = offsetY;
+                item.x2 = item.y2 = offset;
+            }
+            EncodeItemRecord(item, reinterpret_cast<uint8_t*>(bytes.data()) + i * ItemRecordSize);
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        std::vector<gui::TColor> pixels;
+        ExpectReadsOrRaises({"offset " + std::to_string(offset) + " head " + std::to_string(head), bytes},
+                            [&](const std::string&) {
+                                c.chart->LoadData(file, false);
+                                EXPECT_EQ(c.chart->NumItems(), 6);
+                                gui::TBitmap out(240, 160, gui::TPixelFormat::pf24bit);
+                                c.chart->CopyToBitmap(&out, false);
+                                for (int y = 0; y < 160; ++y)
+                                    for (int x = 0; x < 240; ++x) pixels.push_back(out.Canvas()->Pixels(x, y));
+                            });
+        return pixels;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(drawn(1e300, 1e300, 6), drawn(1e5, 1e5, 6));
+    EXPECT_EQ(drawn(1e300, nan, 6), drawn(1e5, 0, 6));
+    EXPECT_EQ(drawn(nan, nan, 6), drawn(0, 0, 6));
+    EXPECT_FALSE(drawn(4, 4, 400000000).empty());
+}
+
+// A 20 GB data file whose first record is damaged is refused at once: no
+// room is taken for records before they are read.
+TEST(LoaderRobustness, HugeDataFileIsNotReservedBeforeReading)
+{
+    SmallChart c;
+    c.chart->MoveTo(1700, 0.5);
+    const auto dir = tectest::ScratchDir("chart-huge-file");
+    const std::string file = (dir / "sparse.dat").string();
+    c.chart->SaveData(file);
+    {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(61);   // the item kind
+        f.put(char(0xEE));
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(file, std::uintmax_t{20} << 30, ec);
+    if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+    ExpectReadsOrRaises({"20 GB", ""}, [&](const std::string&) { c.chart->LoadData(file, false); });
+    EXPECT_EQ(c.chart->NumItems(), 1);
+    std::filesystem::remove(file, ec);
+}
+
+// NaN and infinite range limits are refused: the ranges stay as they were.
+TEST(LoaderRobustness, NonFiniteRangeLimitsAreRefused)
+{
+    SmallChart c;
+    c.chart->SetRange(1, 10, 20, 30, 40);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const double v : {nan, inf, -inf}) {
+        SCOPED_TRACE(v);
+        c.chart->SetRange(1, v, 20, 30, 40);
+        c.chart->SetRange(1, 10, 20, 30, v);
+        c.chart->Scale1X()->SetRangeLow(v);
+        c.chart->Scale1X()->SetRangeHigh(v);
+        EXPECT_EQ(c.chart->Scale1X()->RangeLow(), 10);
+        EXPECT_EQ(c.chart->Scale1X()->RangeHigh(), 30);
+        EXPECT_EQ(c.chart->Scale1Y()->RangeLow(), 20);
+        EXPECT_EQ(c.chart->Scale1Y()->RangeHigh(), 40);
+
+        TScale scale(nullptr);
+        scale.SetRange(1, 2);
+        scale.SetRangeLow(v);
+        scale.SetRangeHigh(v);
+        scale.SetRange(v, 5);
+        EXPECT_EQ(scale.RangeLow(), 1);
+        EXPECT_EQ(scale.RangeHigh(), 2);
     }
 }

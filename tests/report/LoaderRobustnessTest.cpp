@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <memory>
 
 #include "MalformedInputs.h"
 #include "TestPaths.h"
 #include "PreparedPagesFixture.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Streams.h"
+#include "report/qlrXML.h"
 
 TEC_LIMIT_ALLOCATIONS()
 
@@ -144,4 +148,168 @@ TEST(LoaderRobustness, PreparedPages)
             for (const auto& c : MalformedVariants(valid)) ExpectReadsOrRaises(c, load);
             for (const auto& c : AttributeVariants(valid, 60)) ExpectReadsOrRaises(c, load);
         }
+}
+
+namespace {
+
+std::string Nested(int depth, const std::string& name)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
+    text.reserve(text.size() + static_cast<std::size_t>(depth) * (2 * name.size() + 5));
+    for (int i = 0; i < depth; ++i) text += "<" + name + ">";
+    for (int i = 0; i < depth; ++i) text += "</" + name + ">";
+    return text;
+}
+
+std::string ErrorOf(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+} // namespace
+
+// Reading, writing and freeing never recurse deeper than a document may
+// nest: 200,000 levels are refused with the reader's own error and the
+// document keeps what it held; the deepest allowed tree reads and writes.
+TEST(LoaderRobustness, DeepNestingIsRefusedAndNeverOverflowsTheStack)
+{
+    TqlrXMLDocument doc;
+    rtl::TStringStream small("<?xml version=\"1.0\"?><kept a=\"1\"><child/></kept>");
+    doc.LoadFromStream(small);
+    for (const int depth : {kXMLMaxDepth + 1, 200000}) {
+        SCOPED_TRACE(depth);
+        rtl::TStringStream deep(Nested(depth, "a"));
+        EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(deep); }), "Invalid file format");
+        EXPECT_EQ(doc.Root()->Name(), "kept");
+        EXPECT_EQ(doc.Root()->Count(), 1);
+    }
+    rtl::TStringStream deepest(Nested(kXMLMaxDepth, "a"));
+    doc.LoadFromStream(deepest);
+    rtl::TStringStream written;
+    doc.SaveToStream(written);
+    TqlrXMLDocument back;
+    written.SetPosition(0);
+    back.LoadFromStream(written);
+    int depth = 1;
+    for (TqlrXMLItem* item = back.Root(); item->Count() > 0; item = item->Items(0)) ++depth;
+    EXPECT_EQ(depth, kXMLMaxDepth);
+
+    // A tree built in memory deeper than that is refused by the writer and
+    // freed without recursion.
+    auto built = std::make_unique<TqlrXMLDocument>();
+    TqlrXMLItem* item = built->Root();
+    item->SetName("a");
+    for (int i = 0; i < 200000; ++i) {
+        item = item->Add();
+        item->SetName("a");
+    }
+    rtl::TStringStream out;
+    EXPECT_EQ(ErrorOf([&] { built->SaveToStream(out); }), "Invalid file format");
+    built.reset();
+
+    // A template nested as deep: the error is listed, nothing crashes.
+    TqlrReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    rtl::TStringStream deepTemplate(Nested(200000, "TqlrMemoView"));
+    report.LoadFromStream(deepTemplate);
+    EXPECT_GE(report.Errors()->IndexOf("Invalid file format (line 1)"), 0) << report.Errors()->Text();
+}
+
+// A broken declaration is the reader's own error, not a range error of the
+// standard library.
+TEST(LoaderRobustness, BrokenDeclarationIsInvalidFormat)
+{
+    for (const char* text : {"<?xml version=>", "<?xml version=><a/>", "<?xml version=\"><a/>", "<?xml version=1.0?><a/>"}) {
+        SCOPED_TRACE(text);
+        TqlrXMLDocument doc;
+        rtl::TStringStream s(text);
+        EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(s); }), "Invalid file format");
+    }
+}
+
+// The report element of a prepared-report file sets the four settings it is
+// written with and nothing else: no objects, no other property.
+TEST(LoaderRobustness, PreparedReportElementSetsOnlyItsFourSettings)
+{
+    qlrtest::PagesFixture f;
+    f.Report.ReportOptions()->Name = "Prepared";
+    f.Report.PreviewOptions()->OutlineWidth = 222;
+    f.Pages->Initialize();
+    f.Pages->AddSourcePage(f.Page);
+    f.Pages->AddPage(f.Page);
+    f.Pages->AddObject(f.Band);
+    f.Pages->Finish();
+    rtl::TMemoryStream ms;
+    f.Pages->SaveToStream(ms);
+    std::string text(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+    const std::size_t at = text.find("<report><TqlrReport ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t end = text.find("/></report>", at);
+    ASSERT_NE(end, std::string::npos) << text;
+    text.replace(end, 11, "><TqlrReportPage Name=\"Injected\"/></TqlrReport></report>");
+    text.insert(at + 20, "ReportOptions.Author=\"Mallory\" EngineOptions.DoublePass=\"True\" ");
+
+    qlrtest::PagesFixture g;
+    g.Report.ReportOptions()->Name = "Other";
+    const std::size_t objects = g.Report.AllObjects().size();
+    rtl::TStringStream in(text);
+    g.Pages->LoadFromStream(in, false);
+    EXPECT_EQ(g.Pages->GetCount(), 1);
+    EXPECT_EQ(g.Report.ReportOptions()->Name, "Prepared");
+    EXPECT_EQ(g.Report.PreviewOptions()->OutlineWidth, 222);
+    EXPECT_EQ(g.Report.ReportOptions()->Author, "");
+    EXPECT_FALSE(g.Report.EngineOptions()->DoublePass);
+    EXPECT_EQ(g.Report.FindObject("Injected"), nullptr);
+    EXPECT_EQ(g.Report.AllObjects().size(), objects);
+}
+
+// A damaged template loaded over a sound one leaves it whole, through a
+// stream and through a file, and says what was wrong.
+TEST(LoaderRobustness, DamagedTemplateOverASoundOneLeavesItWhole)
+{
+    qlrtest::PagesFixture f;
+    rtl::TStringStream saved;
+    f.Report.SaveToStream(saved);
+    const std::string good = saved.DataString();
+    saved.SetPosition(0);
+    f.Report.LoadFromStream(saved);
+    const std::size_t objects = f.Report.AllObjects().size();
+    ASSERT_GT(objects, 2u);
+    const auto dir = tectest::ScratchDir("report-damaged-over-sound");
+    const std::string goodFile = (dir / "good.xml").string(), badFile = (dir / "bad.xml").string();
+    struct Case {
+        const char* name;
+        std::string text, error;
+    } cases[] = {
+        {"cut off", good.substr(0, good.find("<TqlrMemoView")), kCutOffMessage},
+        {"cut in a tag", good.substr(0, good.find("<TqlrMemoView") + 8), "Invalid file format"},
+        {"too deep", Nested(200000, "TqlrReport"), "Invalid file format (line 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtl::TStringStream bad(c.text);
+        f.Report.LoadFromStream(bad);
+        EXPECT_EQ(f.Report.AllObjects().size(), objects);
+        EXPECT_NE(f.Report.FindObject("Memo1"), nullptr);
+        EXPECT_EQ(f.Report.ReportOptions()->Name, "Fixture");
+        EXPECT_EQ(f.Report.Errors()->Text().find(c.error), 0u) << f.Report.Errors()->Text();
+
+        std::ofstream(goodFile, std::ios::binary) << good;
+        std::ofstream(badFile, std::ios::binary) << c.text;
+        ASSERT_TRUE(f.Report.LoadFromFile(goodFile));
+        ASSERT_TRUE(f.Report.LoadFromFile(badFile));
+        EXPECT_EQ(f.Report.AllObjects().size(), objects);
+        EXPECT_EQ(f.Report.FileName(), goodFile);
+    }
+    // A sound text still replaces the template.
+    rtl::TStringStream other("<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"Only\"/></TqlrReport>");
+    f.Report.LoadFromStream(other);
+    EXPECT_EQ(f.Report.Errors()->Count(), 0) << f.Report.Errors()->Text();
+    EXPECT_NE(f.Report.FindObject("Only"), nullptr);
+    EXPECT_EQ(f.Report.FindObject("Memo1"), nullptr);
 }

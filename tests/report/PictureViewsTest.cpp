@@ -231,6 +231,38 @@ TEST(ReportLineView, ArrowHeadLiesAlongItsLineEvenWhenLongerThanTheLine)
     }
 }
 
+// A head as long as an int allows, on a diagonal line, draws at once and
+// shows what a head that size would show: solid through its cone, and as
+// two barbs when open.
+TEST(ReportLineView, HugeArrowHeadDrawsOnlyWhatShows)
+{
+    for (const bool solid : {true, false}) {
+        SCOPED_TRACE(solid ? "solid" : "open");
+        Canvas a;
+        TqlrLineView line(nullptr);
+        line.Diagonal = true;
+        line.SetBounds(20, 20, 100, 100);   // tip of the end head at (120, 120)
+        line.ArrowEnd = true;
+        line.ArrowSolid = solid;
+        line.ArrowLength = 2147483647;
+        line.ArrowWidth = 2147483647 / 2;   // sides 26.6 degrees off the line
+        line.Draw(a.bmp.Canvas(), 1, 1, 0, 0);
+        Keep(a.bmp, solid ? "line_huge_head.png" : "line_huge_open_head.png");
+        EXPECT_FALSE(a.Dark(125, 125));   // beyond the tip
+        EXPECT_FALSE(a.Dark(120, 40));    // 45 degrees off: outside the cone
+        if (solid) {
+            EXPECT_TRUE(a.Dark(80, 60));  // 11 degrees off: inside
+            EXPECT_TRUE(a.Dark(60, 80));
+        } else {
+            // The barbs leave the tip along the cone's sides, (-1, -3) and
+            // (-3, -1) per pixel: through (100, 60) and (60, 100).
+            EXPECT_FALSE(a.Dark(80, 60));
+            EXPECT_TRUE(a.Dark(100, 60) || a.Dark(99, 60) || a.Dark(101, 60));
+            EXPECT_TRUE(a.Dark(60, 100) || a.Dark(60, 99) || a.Dark(60, 101));
+        }
+    }
+}
+
 TEST(ReportPictureView, StretchedAspectKeptAndCentred)
 {
     Canvas c;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "GuiTestUtil.h"
 #include "TestPaths.h"
 #include "platform/gui/Graphics.h"
@@ -40,6 +43,95 @@ INSTANTIATE_TEST_SUITE_P(Directions, LineEndPoint,
                                            LineCase{{4, 1}, {4, 15}}, LineCase{{4, 15}, {4, 1}},
                                            LineCase{{0, 0}, {7, 7}},
                                            LineCase{{15, 2}, {3, 9}}));
+
+// The pixels of a thin line from a to b (b left out), step by step as the
+// classic rule makes them, with a dash pattern of on/off lengths.
+std::vector<TPoint> ReferenceLine(TPoint a, TPoint b, const std::vector<int>& pattern, int& phase)
+{
+    std::vector<TPoint> out;
+    long long dx = std::abs((long long)b.X - a.X), dy = -std::abs((long long)b.Y - a.Y);
+    int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+    long long err = dx + dy, x = a.X, y = a.Y;
+    int period = 0;
+    for (int v : pattern) period += v;
+    while (x != b.X || y != b.Y) {
+        bool on = true;
+        if (period > 0) {
+            int pos = phase % period, acc = 0;
+            for (std::size_t i = 0; i < pattern.size(); ++i) {
+                acc += pattern[i];
+                if (pos < acc) {
+                    on = i % 2 == 0;
+                    break;
+                }
+            }
+            ++phase;
+        }
+        if (on) out.push_back({int(x), int(y)});
+        long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Lines starting and ending far outside the bitmap draw exactly the pixels
+// the step-by-step rule puts inside it, solid and dashed through several
+// segments; the steps outside are skipped, so any length draws at once.
+TEST(ThinLines, ClippedToTheBitmapPixelForPixel)
+{
+    const std::vector<int> dash{18, 6};
+    uint32_t seed = 12345;
+    auto next = [&](int lo, int hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + int((seed >> 8) % uint32_t(hi - lo + 1));
+    };
+    for (int round = 0; round < 400; ++round) {
+        const bool dashed = round % 2 == 1;
+        std::vector<TPoint> pts;
+        for (int k = 0; k < 3; ++k) pts.push_back({next(-60, 76), next(-60, 76)});
+        if (round % 7 == 0) pts[1] = {pts[0].X + next(-3, 3), next(-60, 76)};   // steep and flat ones too
+        if (round % 11 == 0) pts[2] = {next(-60, 76), pts[1].Y + next(-3, 3)};
+        auto bmp = NewBitmap(16, 16);
+        TCanvas* cv = bmp->Canvas();
+        cv->Pen()->SetColor(clBlack);
+        cv->Pen()->SetStyle(dashed ? TPenStyle::psDash : TPenStyle::psSolid);
+        cv->Polyline(pts);
+        bool expected[16][16] = {};
+        int phase = 0;
+        for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+            for (const TPoint& p : ReferenceLine(pts[k], pts[k + 1], dashed ? dash : std::vector<int>{}, phase))
+                if (p.X >= 0 && p.X < 16 && p.Y >= 0 && p.Y < 16) expected[p.Y][p.X] = true;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(cv->Pixels(x, y) == clBlack, expected[y][x])
+                    << "round " << round << " pixel " << x << "," << y << " line " << pts[0].X << "," << pts[0].Y
+                    << " " << pts[1].X << "," << pts[1].Y << " " << pts[2].X << "," << pts[2].Y;
+    }
+    // Two billion pixels long, slope 1, dashed: through the bitmap's
+    // diagonal, with the dash where the steps before it put it.
+    auto bmp = NewBitmap(16, 16);
+    TCanvas* cv = bmp->Canvas();
+    cv->Pen()->SetColor(clBlack);
+    cv->Pen()->SetStyle(TPenStyle::psDash);
+    cv->MoveTo(-2000000000, -2000000000 + 3);
+    cv->LineTo(2000000000, 2000000000 + 3);
+    for (int x = 0; x < 13; ++x) {
+        // Step 2000000000 + x of a period of 24: on for the first 18.
+        const bool on = (2000000000LL + x) % 24 < 18;
+        EXPECT_EQ(cv->Pixels(x, x + 3) == clBlack, on) << x;
+    }
+}
+
+namespace {
 
 TEST(Canvas, PolylineLeavesOutOnlyTheLastPoint)
 {
