@@ -487,7 +487,6 @@ TEST(PdfWriter, DefaultPathAndOpenAfterExport)
     ASSERT_TRUE(r.report.Export(&pdf));
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_GT(out.DataString().size(), 500u);
-    gui::SetShellOpenHandler(nullptr);
 
     // A file that cannot be created fails in Start: the export reports the
     // error and fails like any other; it is usable again afterwards.
@@ -500,6 +499,8 @@ TEST(PdfWriter, DefaultPathAndOpenAfterExport)
     pdf.FileName = (dir / "again.pdf").string();
     EXPECT_TRUE(r.report.Export(&pdf));
     EXPECT_TRUE(fs::exists(dir / "again.pdf"));
+    EXPECT_EQ(opened.size(), 2u);
+    gui::SetShellOpenHandler(nullptr);
 }
 
 TEST(PdfWriter, SlaveExportWritesIntoTheTemporaryFolder)
