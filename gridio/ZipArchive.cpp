@@ -271,7 +271,9 @@ std::string TZipArchive::SaveToBytes() const
     size_t packedSize = 0;
     for (const auto& p : FPacked) packedSize += p.second->Data.size() + 2 * p.first.size() + 128;
     out.reserve(packedSize);
-    for (const auto& [name, data] : FEntries) {
+    for (const auto& entry : FEntries) {
+        const std::string& name = entry.first;
+        const auto& data = entry.second;
         TZipPacked own;
         const TZipPacked* done = nullptr;
         for (const auto& p : FPacked)

@@ -3,8 +3,8 @@
 # ./build-sanitize and runs the test suite there (without the fuzz, benchmark
 # and X-display labels).  Exits non-zero when a test fails or a sanitizer reports
 # a finding: undefined behaviour aborts the test as memory errors do.
-# --fuzz also replays the fuzz targets' kept corpora (their own clang build
-# with both sanitizers, under build-sanitize/fuzz).  Further arguments go to
+# --fuzz also replays every fuzz target's seeds (label fuzz) in the same
+# sanitized build.  Further arguments go to
 # the build tool (e.g. -j4).  TEC_JOBS sets how many tests run side by side
 # (default: one per core).
 set -euo pipefail

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/FuzzSeeds.h"
 #include "htmltext/GrdHTMLE.h"
 #include "htmltext/PictureContainer.h"
 #include "platform/gui/Graphics.h"
@@ -13,8 +14,10 @@ using namespace htmltext;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 4096) return 0;
     const std::string m(reinterpret_cast<const char*>(data), size);
+    // Long texts go through the text utilities and one layout only: drawing
+    // them in every mode would only repeat the same work.
+    const bool longText = size > 4096;
     static gui::TBitmap* bmp = [] {
         auto* b = new gui::TBitmap(160, 120);
         b->Canvas()->Font()->SetName("Courier New");
@@ -29,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         o.PointY = (size / 3) % 120;
         TMarkupResult r;
         DrawMarkupText(d, *bmp->Canvas(), m, gui::Rect(0, 0, 150, 110), o, r);
+        if (longText) {
+            MarkupToPlainText(d, m);
+            continue;
+        }
         o.HotSpotCheck = true;
         o.WordWrap = false;
         o.HoverStyle = true;
@@ -41,9 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string h = InsertTagAroundMatches(d, m, m.substr(0, size % 3), "hi", size & 1);
         RemoveTagPairs(d, h, "hi");
     }
+    if (longText) return 0;
     std::string t = m;
     SetControlValue(t, "a", m);
     NextEditableControlID(m, "");
     DecodeHTMLEntities(EncodeHTMLEntities(m));
     return 0;
+}
+
+// Nesting, item counts and attribute numbers that mutation seldom reaches.
+void TecFuzzSeeds(const tecfuzz::SeedSink& add)
+{
+    using namespace tecfuzz;
+    add("deep-bold.txt", Nest("<b>", "</b>", kDeepNesting, "x"));
+    add("deep-fonts.txt", Nest("<font color=clRed size=12>", "</font>", kDeepNesting / 10, "x"));
+    add("deep-unclosed.txt", Repeat("<u><i>", kDeepNesting));
+    add("many-lines.txt", Repeat("a<br>", kManyItems));
+    add("many-entities.txt", Repeat("&amp;&#65;", kManyItems / 2));
+    add("long-word.txt", std::string(16u << 20, 'w'));
+    AddNumberVariants(add, "numbers.txt",
+                      "<font size=12 color=#FF0000>a</font><ind x=20><img src=\"1\" width=10 height=10>"
+                      "<hr><shad x=2 y=2>s</shad><a href=\"x\">l</a><control type=\"edit\" width=40 id=\"a\">");
 }

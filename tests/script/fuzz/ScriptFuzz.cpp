@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/rtl/Streams.h"
 #include "script/qs_iinterpreter.h"
 
@@ -38,4 +39,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     qs::SetStepLimit(-1);
     return 0;
+}
+
+// The same program in each language after the byte that selects it (its value
+// modulo 4: Pascal, C++, JScript, Basic), and nesting, lengths and numbers far
+// beyond what mutation reaches.
+void TecFuzzSeeds(const tecfuzz::SeedSink& add)
+{
+    using namespace tecfuzz;
+    const char* const files[] = {"equivalent.pas", "equivalent.cpps", "equivalent.js", "equivalent.vbs"};
+    for (int lang = 0; lang < 4; ++lang) {
+        const std::string selector(1, static_cast<char>(lang));
+        const std::string program = ReadTestData(std::string("script/") + files[lang]);
+        add(std::string("lang-") + files[lang], selector + program);
+        AddNumberVariants(add, std::string("numbers-") + files[lang], selector + program, 16);
+    }
+    add("deep-parens.pas", std::string(1, '\0') + "x := " + Nest("(", ")", kDeepNesting, "1") + ";");
+    add("deep-blocks.cpps", std::string(1, '\1') + Nest("{", "}", kDeepNesting));
+    add("deep-ifs.vbs", std::string(1, '\3') + Nest("If 1 Then\n", "End If\n", kDeepNesting / 10));
+    add("many-statements.js", std::string(1, '\2') + Repeat("x = 1;\n", kManyItems));
+    add("huge-string.pas", std::string(1, '\0') + "x := '" + std::string(kHugeToken, 's') + "';");
+    add("huge-identifier.pas", std::string(1, '\0') + std::string(64u << 20, 'i') + " := 1;");
 }
