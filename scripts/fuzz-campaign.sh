@@ -35,8 +35,10 @@ while [ $# -gt 0 ]; do
 done
 
 bash "$root/scripts/deps.sh"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # The ordinary build writes the targets' structure-aware seeds.
-bash "$root/scripts/build.sh" >/dev/null
+bash "$root/scripts/build.sh" "${targets[@]}" >/dev/null || exit 1
 plain="${TEC_BUILD_DIR:-$root/build}/tests/fuzz"
 build="$root/build-fuzz"
 flags="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-sanitize=vptr"
