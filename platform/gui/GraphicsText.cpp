@@ -30,7 +30,7 @@ int LineWidth(TextWidths& w, const QString& s, int tabWidth, qsizetype from = 0,
 }
 
 // Draws s at (x, baseline).  A line longer than the graphics library takes
-// is drawn by kMaxShapedChars characters from the piece that reaches the
+// is drawn by kMaxShapedChars characters from the chunk that reaches the
 // clip's left edge (the line's start without a clip).
 void DrawShaped(QPainter* p, TextWidths& m, int x, int baseline, const QString& s)
 {

@@ -128,7 +128,7 @@ int TextWidths::Width(const QString& s, qsizetype from, qsizetype len)
         return static_cast<int>(std::min<int64_t>((sum + 32) >> 6, INT32_MAX));  // rounded as the shaped width is
     if (len > kMaxShapedChars) {
         // The graphics library shapes a string whole and fails on hundreds
-        // of millions of characters: a longer one is measured in pieces.
+        // of millions of characters: a longer one is measured in chunks.
         int64_t total = 0;
         for (qsizetype at = from; at < from + len; at += kMaxShapedChars)
             total += FMetrics.horizontalAdvance(s.mid(at, std::min(kMaxShapedChars, from + len - at)));
