@@ -21,6 +21,14 @@ bool TUxAppStoragePropertyDBGridColumnsEngine::Supports(rtl::TObject* object, rt
     return dynamic_cast<TDBGridColumns*>(property) != nullptr;
 }
 
+namespace {
+
+// The most columns a stored collection may give a grid: each costs a read of
+// every property and a place in the layout, and no form shows thousands.
+constexpr int kMaxStoredColumns = 1000;
+
+} // namespace
+
 void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage* storage, const std::string& path,
                                                             rtl::TObject* object, rtl::TObject* property,
                                                             bool recursive, bool clearFirst)
@@ -28,6 +36,12 @@ void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage*
     (void)recursive;
     auto* grid = dynamic_cast<TCustomDBGrid*>(object);
     auto* columns = dynamic_cast<TDBGridColumns*>(property);
+    if (columns && storage->ListStored(path, "Item")) {
+        const int count = storage->ReadItemCount(path, "Item");
+        if (count > kMaxStoredColumns)
+            throw EUXLAppStorageError("Too many columns (" + std::to_string(count) + ") at '" + path + "': at most " +
+                                      std::to_string(kMaxStoredColumns));
+    }
     if (grid) grid->BeginLayout();
     try {
         if (columns) storage->ReadCollection(path, columns, clearFirst, "Item");

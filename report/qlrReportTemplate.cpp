@@ -62,6 +62,7 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream)
         reader.ReadHeader();
         reader.ReadRootItem(&aside, true);
         if (reader.CutOff()) error = kCutOffMessage;
+        else if (TooManyComponents(&aside)) error = kTooManyObjectsMessage;
     } catch (const TqlrInvalidXMLException& e) {
         error = e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message();
     }

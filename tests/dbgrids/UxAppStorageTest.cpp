@@ -518,3 +518,27 @@ TEST(UxAppStorage, WideStringsAndBinaryValues)
     EXPECT_EQ(st.ReadBinary("\\bin", back, 8), 4);
     EXPECT_EQ(back[3], 3);
 }
+
+// A path deeper than a storage holds is refused on writing and reading
+// alike, quickly and without recursing per folder; the deepest allowed
+// path stores, reads, deletes and frees.
+TEST(UxAppStorage, PathDepthIsBounded)
+{
+    auto deep = [](int depth) {
+        std::string path;
+        for (int i = 0; i < depth; ++i) path += "\\f";
+        return path + "\\v";
+    };
+    auto st = std::make_unique<TUxMemAppStorage>(nullptr);
+    const std::string tooDeep = deep(300000);
+    EXPECT_EQ(MessageOf([&] { st->WriteString(tooDeep, "x"); }), "Path too deep: more than 1000 folders");
+    EXPECT_EQ(MessageOf([&] { st->ReadString(tooDeep, ""); }), "Path too deep: more than 1000 folders");
+    EXPECT_FALSE(st->PathExists("\\f"));
+    const std::string deepest = deep(TUxCustomAppStorage::kMaxPathDepth - 1);
+    st->WriteString(deepest, "deep");
+    EXPECT_EQ(st->ReadString(deepest, ""), "deep");
+    st->DeleteSubTree("\\f");
+    EXPECT_FALSE(st->ValueStored(deepest));
+    st->WriteString(deepest, "again");
+    st.reset();
+}

@@ -125,6 +125,22 @@ TEST_F(StoreFixture, ColumnsEngineWritesAndReadsTheCollection)
     EXPECT_FALSE(other->Columns()->Items(1)->Visible());
 }
 
+// A stored collection of more columns than a grid takes is refused before
+// any is read; the most it takes still reads.
+TEST_F(StoreFixture, AStoredCollectionOfTooManyColumnsIsRefused)
+{
+    Customize();
+    for (int i = 0; i < 1001; ++i)
+        Storage.WriteString("G\\Columns\\Item" + std::to_string(i) + "\\FieldName", i % 2 ? "DT" : "CatNo");
+    Storage.WriteInteger("G\\Columns\\Count", 1001);
+    EXPECT_THROW(RegisteredPropertyEngines()->ReadProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true, true),
+                 EUXLAppStorageError);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"CatNo", "DT"}));
+    Storage.WriteInteger("G\\Columns\\Count", 1000);
+    RegisteredPropertyEngines()->ReadProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true, true);
+    EXPECT_EQ(Grid->Columns()->Count(), 1000);
+}
+
 // A damaged stored column count raises and leaves the grid's columns as
 // they were.
 TEST_F(StoreFixture, ADamagedColumnCountLeavesTheColumns)
