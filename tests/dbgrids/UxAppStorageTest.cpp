@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "dbgrids/UxMemAppStorage.h"
 #include "platform/rtl/ComponentStream.h"
@@ -541,4 +543,27 @@ TEST(UxAppStorage, PathDepthIsBounded)
     EXPECT_FALSE(st->ValueStored(deepest));
     st->WriteString(deepest, "again");
     st.reset();
+}
+
+// A stored text far longer than any number, date or set is refused as
+// each of them without walking it, and the message quotes only its start.
+TEST(UxAppStorage, LongTextsAreNoTypedValues)
+{
+    TUxMemAppStorage st(nullptr);
+    const std::string longText(1 << 20, '7');
+    st.WriteString("\\t", longText);
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"integer", [&] { st.ReadInteger("\\t", 0); }},
+        {"float", [&] { st.ReadFloat("\\t", 0); }},
+        {"date", [&] { st.ReadDateTime("\\t", 0); }},
+        {"set", [&] { st.ReadSet("\\t", PicksType(), 0); }},
+    };
+    for (const auto& [kind, read] : reads) {
+        SCOPED_TRACE(kind);
+        const std::string message = MessageOf(read);
+        EXPECT_NE(message, "(no error)");
+        EXPECT_LT(message.size(), 200u);
+        EXPECT_EQ(message.rfind("'7777", 0), 0u) << message.substr(0, 200);
+    }
+    EXPECT_EQ(st.ReadString("\\t", ""), longText);
 }
