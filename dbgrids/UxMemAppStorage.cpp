@@ -164,7 +164,11 @@ int32_t TUxMemAppStorage::NativeReadInteger(const std::string& path, int32_t def
     if (!v) return def;
     switch (v->Kind) {
     case 'i': return static_cast<int32_t>(v->Int);
-    case 'f': return static_cast<int32_t>(rtl::Round(v->Float));
+    case 'f':
+        // A float out of the integer range (NaN and infinity included) is
+        // no integer value.
+        if (!(v->Float >= INT32_MIN - 0.5L && v->Float < INT32_MAX + 0.5L)) throw rtl::EConvertError("Invalid integer value");
+        return static_cast<int32_t>(rtl::Round(v->Float));
     case 's': {
         int32_t n = 0;
         if (!rtl::TryStrToInt(v->Text, n)) throw rtl::EConvertError(QuotedValue(v->Text) + " is not a valid integer value");

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -566,4 +567,30 @@ TEST(UxAppStorage, LongTextsAreNoTypedValues)
         EXPECT_EQ(message.rfind("'7777", 0), 0u) << message.substr(0, 200);
     }
     EXPECT_EQ(st.ReadString("\\t", ""), longText);
+}
+
+// A stored float read as an integer rounds to even; one outside the
+// integer range, NaN and infinity included, is a conversion error.
+TEST(UxAppStorage, FloatsReadAsIntegersStayInRange)
+{
+    TUxMemAppStorage st(nullptr);
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const struct {
+        long double stored;
+        const char* want;  // the integer, or the error
+    } cases[] = {
+        {2.5L, "2"},
+        {-2147483648.0L, "-2147483648"},
+        {2147483647.4L, "2147483647"},
+        {2147483648.0L, "Invalid integer value"},
+        {1e308L, "Invalid integer value"},
+        {-inf, "Invalid integer value"},
+        {std::numeric_limits<long double>::quiet_NaN(), "Invalid integer value"},
+    };
+    for (const auto& c : cases) {
+        st.WriteFloat("\\f", c.stored);
+        std::string got;
+        const std::string error = MessageOf([&] { got = std::to_string(st.ReadInteger("\\f", 7)); });
+        EXPECT_EQ(error == "(no error)" ? got : error, c.want) << static_cast<double>(c.stored);
+    }
 }

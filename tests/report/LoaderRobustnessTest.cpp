@@ -420,3 +420,30 @@ TEST(LoaderRobustness, PageColumnsBeyondTheLimitAreAnError)
     page.SetColumns(TqlrReportPage::kMaxPageColumns);
     EXPECT_EQ(page.ColumnPositions()->Count(), TqlrReportPage::kMaxPageColumns);
 }
+
+// A data band stored with the largest column count steps through its
+// columns without overflowing: each row goes to a column from 1 on.
+TEST(LoaderRobustness, LargestBandColumnCountPrepares)
+{
+    TqlrReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    rtl::TStringStream in(
+        "<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"P\" PaperWidth=\"210\" PaperHeight=\"297\""
+        " PaperSize=\"9\"><TqlrMasterData Name=\"M\" Left=\"0\" Top=\"40\" Width=\"700\" Height=\"20\" RowCount=\"5\""
+        " ColumnWidth=\"100\" ColumnGap=\"5\" Columns=\"2147483647\"><TqlrMemoView Name=\"A\" Width=\"100\" Height=\"20\""
+        " Text=\"[Line#]\"/></TqlrMasterData></TqlrReportPage></TqlrReport>");
+    report.LoadFromStream(in);
+    ASSERT_EQ(report.Errors()->Count(), 0) << report.Errors()->Text();
+    std::vector<int> columns;
+    report.OnBeforePrint = [&](TqlrReportComponent* c) {
+        if (auto* band = dynamic_cast<TqlrDataBand*>(c)) columns.push_back(band->CurColumn());
+    };
+    // The band as the run left it, not reloaded.
+    report.EngineOptions()->DestroyForms = false;
+    report.PrepareReport();
+    ASSERT_FALSE(columns.empty());
+    for (int column : columns) EXPECT_GE(column, 1);
+    auto* band = dynamic_cast<TqlrDataBand*>(report.FindObject("M"));
+    ASSERT_NE(band, nullptr);
+    EXPECT_GE(band->CurColumn(), 1);
+}
