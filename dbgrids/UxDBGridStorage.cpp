@@ -27,6 +27,12 @@ namespace {
 // every property and a place in the layout, and no form shows thousands.
 constexpr int kMaxStoredColumns = 1000;
 
+// The widest column a stored layout may give: a wider one is a damaged
+// entry (no screen shows it, a cell billions of pixels wide takes minutes
+// to paint, and the grid's sum of widths would overflow), so the column
+// keeps its width as for a non-number.
+constexpr int kMaxStoredColumnWidth = 32767;
+
 } // namespace
 
 void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage* storage, const std::string& path,
@@ -44,7 +50,12 @@ void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage*
     }
     if (grid) grid->BeginLayout();
     try {
-        if (columns) storage->ReadCollection(path, columns, clearFirst, "Item");
+        if (columns) {
+            storage->ReadCollection(path, columns, clearFirst, "Item");
+            // A damaged width gives the column its default one.
+            for (int i = 0; i < columns->Count(); ++i)
+                if (columns->Items(i)->Width() > kMaxStoredColumnWidth) columns->Items(i)->SetWidth(-1);
+        }
     } catch (...) {
         if (grid) grid->EndLayout();
         throw;
@@ -73,11 +84,6 @@ void RegisterDBGridColumnsEngine()
 // --- column layout -------------------------------------------------------------
 
 namespace {
-
-// The widest column a stored layout may give: a wider one is a damaged
-// entry (no screen shows it, and a cell billions of pixels wide takes
-// minutes to paint), so the column keeps its width as for a non-number.
-constexpr int kMaxStoredColumnWidth = 32767;
 
 int WordAsInt(const std::string& text, int n, int def)
 {

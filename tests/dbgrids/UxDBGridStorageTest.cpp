@@ -141,6 +141,30 @@ TEST_F(StoreFixture, AStoredCollectionOfTooManyColumnsIsRefused)
     EXPECT_EQ(Grid->Columns()->Count(), 1000);
 }
 
+// A stored column wider than any screen takes the grid's default width,
+// through the Columns engine as through the column layout.
+TEST_F(StoreFixture, AStoredColumnTooWideTakesTheDefaultWidth)
+{
+    Customize();
+    ASSERT_TRUE(RegisteredPropertyEngines()->WriteProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true));
+    const int defaultWidth = [&] {
+        TColumn* probe = Grid->Columns()->Items(0);
+        const int kept = probe->Width();
+        probe->SetWidth(-1);
+        const int w = probe->Width();
+        probe->SetWidth(kept);
+        return w;
+    }();
+    Storage.WriteInteger("G\\Columns\\Item0\\Width", 2147483647);
+    Storage.WriteInteger("G\\Columns\\Item1\\Width", 32767);
+    RegisteredPropertyEngines()->ReadProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true, true);
+    ASSERT_EQ(Grid->Columns()->Count(), 2);
+    EXPECT_EQ(Grid->Columns()->Items(0)->Width(), defaultWidth);
+    EXPECT_EQ(Grid->Columns()->Items(1)->Width(), 32767);
+    Form->Show();
+    Grid->GetImage();
+}
+
 // A damaged stored column count raises and leaves the grid's columns as
 // they were.
 TEST_F(StoreFixture, ADamagedColumnCountLeavesTheColumns)
