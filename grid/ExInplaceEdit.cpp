@@ -174,6 +174,10 @@ bool TExInplaceEdit::PasteText(const std::string& pasted)
     case TEditorType::edNumeric:
     case TEditorType::edPositiveNumeric:
         if (gridbase::ClassifyNumberText(next) != gridbase::ntInteger) return false;
+        // The keys let only digits into a positive number; a paste no more.
+        if (g->EditControl() == TEditorType::edPositiveNumeric &&
+            next.find_first_not_of("0123456789") != std::string::npos)
+            return false;
         break;
     case TEditorType::edFloat: {
         const int kind = gridbase::ClassifyNumberText(next);

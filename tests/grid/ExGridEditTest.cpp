@@ -182,6 +182,11 @@ TEST_F(EditFixture, PasteTable)
     } cases[] = {
         {TEditorType::edNumeric, "", "12\r\n", false, "12"},
         {TEditorType::edNumeric, "1", "ab", false, "1"},
+        {TEditorType::edNumeric, "", "-5", false, "-5"},
+        // A positive number takes digits only, as from the keys.
+        {TEditorType::edPositiveNumeric, "", "-5", false, ""},
+        {TEditorType::edPositiveNumeric, "", "+5", false, ""},
+        {TEditorType::edPositiveNumeric, "1", "25", false, "125"},
         {TEditorType::edFloat, "1", ".25", false, "1.25"},
         {TEditorType::edFloat, "1.2", ".5", false, "1.2"},
         {TEditorType::edUpperCase, "A", "bc", false, "ABC"},
