@@ -387,6 +387,13 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
         return;
     }
     if (message.Msg == gui::WM_KEYDOWN) FExGrid->EditorWMKeyDown(message);
+    // Every paste, a middle click's included, goes through the editor's own
+    // paste: its events, the length limit and the editor type's filter.
+    if (message.Msg == gui::WM_PASTE) {
+        PasteText(gui::Clipboard()->AsText());
+        message.Result = 0;
+        return;
+    }
     if (message.Msg == gui::WM_KILLFOCUS) {
         FocusLost(message);
         return;

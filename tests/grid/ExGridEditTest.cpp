@@ -192,23 +192,26 @@ TEST_F(EditFixture, PasteTable)
         {TEditorType::edUpperCase, "A", "bc", false, "ABC"},
         {TEditorType::edNormal, "a", "bc", true, "a"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.start) + " + " + c.clip);
-        int events = 0;
-        G->OnClipboardPaste = [&](rtl::TObject* sender, bool& allow) {
-            ++events;
-            EXPECT_NE(dynamic_cast<TExInplaceEdit*>(sender), nullptr);
-            if (c.refuse) allow = false;
-        };
-        TExInplaceEdit* ed = Open(c.start, c.type);
-        ASSERT_NE(ed, nullptr);
-        gui::Clipboard()->SetAsText(c.clip);
-        Key('V', gui::TShiftState{TShiftStateItem::ssCtrl});
-        EXPECT_EQ(ed->EditText(), c.result);
-        EXPECT_EQ(events, 1);
-        G->HideEditor();
-        G->EndEditing();
-    }
+    // By Ctrl+V, and by WM_PASTE (the way a middle click's paste comes).
+    for (bool byMessage : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.start) + " + " + c.clip + (byMessage ? " by WM_PASTE" : " by Ctrl+V"));
+            int events = 0;
+            G->OnClipboardPaste = [&](rtl::TObject* sender, bool& allow) {
+                ++events;
+                EXPECT_NE(dynamic_cast<TExInplaceEdit*>(sender), nullptr);
+                if (c.refuse) allow = false;
+            };
+            TExInplaceEdit* ed = Open(c.start, c.type);
+            ASSERT_NE(ed, nullptr);
+            gui::Clipboard()->SetAsText(c.clip);
+            if (byMessage) ed->Perform(gui::WM_PASTE, 0, 0);
+            else Key('V', gui::TShiftState{TShiftStateItem::ssCtrl});
+            EXPECT_EQ(ed->EditText(), c.result);
+            EXPECT_EQ(events, 1);
+            G->HideEditor();
+            G->EndEditing();
+        }
 
     // Copy and cut of the editor's selection, with their events.
     G->OnClipboardPaste = nullptr;
