@@ -303,7 +303,7 @@ void TExStringGrid::ExpandNodeRows(int aRow)
 
 void TExStringGrid::ContractNode(int aRow)
 {
-    HideEditor();
+    CloseEditorsBeforeMove();
     const int d = RealToDisplayRow(aRow);
     TCellGraphic* g = NodeGraphic(d);
     if (!g || g->CellBoolean()) return;
@@ -402,7 +402,7 @@ void TExStringGrid::ContractAll()
 void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
 {
     if (displayRows.empty()) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     const std::vector<int> hidden = HiddenIdxSorted();
     // Real index of every displayed row, from one merge with the hidden ones.
     const int rows = RowCount();
@@ -451,7 +451,7 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
 void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
 {
     if (realRows.empty()) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     std::vector<TGridItem*> items;
     {
         std::vector<int> want(realRows);

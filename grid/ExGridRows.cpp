@@ -141,7 +141,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
         if (!std::binary_search(hidden.begin(), hidden.end(), r)) toHide.push_back(r);
     // The placeholder of a grid whose rows are all hidden is no row to hide.
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     UpdateScope lock(this);
     for (std::size_t k = 0; k < toHide.size(); ++k) {
         TGridItem* item = FGridItems->Add();
@@ -157,7 +157,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
 {
     if (toRow < fromRow || !IsHiddenRow(fromRow)) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     UpdateScope lock(this);
     std::vector<TGridItem*> items;
     int before = 0;
@@ -227,7 +227,7 @@ void TExStringGrid::UnHideRowsAll()
     // consecutive hidden rows one after the other would: the empty rows
     // made at the end take each its real place (the current cell follows
     // its row), then get the cells and height the record kept.
-    HideEditor();
+    CloseEditorsBeforeMove();
     UpdateScope lock(this);
     const int cols = StoreColCount();
     gui::TCustomGrid::SetRowCount(total);
@@ -256,7 +256,7 @@ void TExStringGrid::UnHideRowsAll()
 
 void TExStringGrid::HideColumns(int fromCol, int toCol)
 {
-    HideEditor();
+    CloseEditorsBeforeMove();
     bool any = false;
     for (int c = fromCol; c <= toCol; ++c) {
         if (c < 0 || c > 511 || !FVisibleCol[c] || c >= ColCount() + FNumHidden || ColCount() <= 1) continue;
@@ -275,7 +275,7 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
 
 void TExStringGrid::UnHideColumns(int fromCol, int toCol)
 {
-    HideEditor();
+    CloseEditorsBeforeMove();
     bool any = false;
     for (int c = std::max(0, fromCol); c <= toCol && c <= 511; ++c) {
         if (FVisibleCol[c]) continue;
