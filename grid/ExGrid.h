@@ -1380,6 +1380,13 @@ protected:
     void InsertEmptyRows(int d, int n);
     void DeleteHiddenRowBlock(int d, int n);
     void ShiftHiddenRowsForInsert(int d, int n);
+    void ShiftHiddenRowsForRemove(int d, int n);
+    // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).
+    void KeepHiddenGroupValues(int colIndex);
+    void GiveHiddenGroupValuesBack(int textCol);
+    // Rows hidden and shown again by nodes (ExGridNodes.cpp).
+    void HideRowsOfNodes(const std::vector<int>& displayRows);
+    std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
     void RemoveHiddenRowsCells(int colIndex, int cCount);
 
 private:
