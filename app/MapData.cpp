@@ -144,6 +144,7 @@ bool ReadMapDataFile(const std::string& fileName, TMapData& data)
     // The XML reader's own message may quote the file's bytes: the user is
     // told what the file is not, with its path, and of a damaged map
     // description only a printable excerpt of the reason.
+    CheckFileToRead(fileName, MaxMapDescriptionSize, "map description");
     xml::TWideXmlDom doc;
     try {
         doc.LoadFromFile(fileName);

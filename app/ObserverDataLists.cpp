@@ -151,9 +151,13 @@ int TObserverDataList::FindPlace(const std::string& place) const
 
 void TObserverDataList::ReadFromNode(xml::TWideXmlNode* node)
 {
+    xml::TWideXmlNode* locations = node->NodeByName("Locations");
+    int count = 0;
+    for (int i = 0; locations && i < locations->NodeCount(); ++i)
+        if (locations->Nodes(i)->ElementType() == xml::xeNormal && ++count > MaxLocations)
+            throw rtl::EReadError("The list holds more than " + std::to_string(MaxLocations) + " locations.");
     Clear();
     FName = node->ReadString("Name", "");
-    xml::TWideXmlNode* locations = node->NodeByName("Locations");
     if (!locations) return;
     for (int i = 0; i < locations->NodeCount(); ++i) {
         xml::TWideXmlNode* n = locations->Nodes(i);
@@ -177,6 +181,7 @@ void TObserverDataList::ReadFromFile(const std::string& fileName, const std::str
     // told what the file is not, with its path, and of a damaged list of
     // ours only a printable excerpt of the reason.
     const std::string notOurs = "The file \"" + fileName + "\" is not a " + kind + " of this program";
+    CheckFileToRead(fileName, MaxDocumentFileSize, kind);
     xml::TWideXmlDom doc;
     try {
         doc.LoadFromFile(fileName);

@@ -84,6 +84,10 @@ private:
     std::string FDSTs;
 };
 
+// The most locations a list, document or database read may hold; a read of
+// more raises rtl::EReadError before any location is taken.
+constexpr int MaxLocations = 100000;
+
 // An owned, ordered list of locations with a name.
 class TObserverDataList : public rtl::TList {
 public:
@@ -112,9 +116,11 @@ public:
     static std::string PlaceKey(const std::string& place);
     std::unordered_set<std::string> PlaceKeys() const;
 
-    // Clears the list, then reads Name and every child of Locations.
+    // Clears the list, then reads Name and every child of Locations; more
+    // than MaxLocations raise rtl::EReadError with the list unchanged.
     void ReadFromNode(xml::TWideXmlNode* node);
-    // Loads a location list file and reads its root element.  Loading and
+    // Loads a location list file (at most MaxDocumentFileSize bytes) and
+    // reads its root element.  Loading and
     // parsing errors raise to the caller, with the list unchanged.
     // Raises rtl::EReadError naming the file when it is not a location
     // list of this program or is damaged; kind names the file in that

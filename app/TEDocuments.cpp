@@ -284,6 +284,7 @@ void AppendLayout(TWideXmlNode* root)
 {
     auto layout = std::make_unique<TWideXmlDom>();
     const std::string fileName = ProgramPath + LayoutFileName;
+    CheckFileToRead(fileName, MaxLayoutFileSize, "layout file");
     try {
         layout->LoadFromFile(fileName);
     } catch (const std::exception& e) {

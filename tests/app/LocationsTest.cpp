@@ -13,6 +13,7 @@
 #include "app/ObserverDataLists.h"
 #include "app/SEPaths.h"
 #include "compute/AstroMath.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace {
 
@@ -250,6 +251,34 @@ TEST(ObserverDataList, UnreadableFileLeavesTheListAsItWas)
     list[0]->SetPlace("Other (There)");
     EXPECT_EQ(list.ImportFromFile((dir / "good.loc").string()), 1);
     EXPECT_EQ(list.ImportFromFile((dir / "good.loc").string()), 0);
+}
+
+// A list of more locations than the program takes is refused whole, before
+// any location is made, and the list held stays as it was.
+TEST(ObserverDataList, ListOverTheLocationLimitIsRefusedWhole)
+{
+    auto dir = tectest::ScratchDir("app-loc-many");
+    app::TObserverDataList list("Mine");
+    list.Add(NewPlace("Kept (Here)", 1, 2));
+    for (int count : {app::MaxLocations, app::MaxLocations + 1}) {
+        std::string text = "<?xml version=\"1.0\"?><LocationList><Name>x</Name><Locations><!-- a comment -->";
+        for (int i = 0; i < count; ++i) text += "<Location/>";
+        WriteText(dir / "many.loc", text + "</Locations></LocationList>");
+        app::TObserverDataList read;
+        if (count == app::MaxLocations) {
+            read.ReadFromFile((dir / "many.loc").string());
+            EXPECT_EQ(read.Count(), count);
+            continue;
+        }
+        try {
+            list.ReadFromFile((dir / "many.loc").string());
+            ADD_FAILURE() << "read " << list.Count() << " locations";
+        } catch (const rtl::EReadError& e) {
+            EXPECT_STREQ(e.what(), "The list holds more than 100000 locations.");
+        }
+        EXPECT_EQ(Places(list), std::vector<std::string>{"Kept (Here)"});
+        EXPECT_EQ(list.Name(), "Mine");
+    }
 }
 
 class LocationsDatabaseTest : public apptest::HomeFixture {

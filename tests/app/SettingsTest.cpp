@@ -362,6 +362,39 @@ TEST_F(SettingsTest, MissingDeltaTTableFallsBackAndKeepsEverythingElse)
     EXPECT_EQ(t.DeltaTTableFile, "Morrison and Stephenson (2004)");
 }
 
+// A document names its delta-T table by name alone: a path in a hand-made
+// file reads no table outside the DeltaT folder (a device there would never
+// end), and the name kept is the file's name.
+TEST_F(SettingsTest, DeltaTTableIsReadFromTheTableFolderOnly)
+{
+    WriteText(R("outside.txt"), "1900 : -2.72\n2000 : 63.83\n");
+    WriteText(app::DeltaTPath + "outside.txt", "1900 : -3\n2000 : 64\n");
+    const std::string valid = ReadBytes(Copy("trip.sec", "trip.sec"));
+    const std::string named = valid.substr(0, valid.find("<DeltaTFile/>")) + "<DeltaTFile>";
+    const std::string rest = "</DeltaTFile>" + valid.substr(valid.find("<DeltaTFile/>") + 13);
+    struct {
+        std::string name;
+        bool loaded;           // the folder's table of that name
+        std::string kept;
+    } cases[] = {
+        {"../outside.txt", true, "outside.txt"},
+        {R("outside.txt"), true, "outside.txt"},
+        {"../../../../../../../../../../dev/zero", false, "zero"},
+        {"..", false, ".."},
+    };
+    for (const auto& c : cases) {
+        compute::DeltaTTable = compute::TDeltaTTable();
+        WriteText(R("named.sec"), named + c.name + rest);
+        app::TSettings s;
+        app::TObserverDataList locations;
+        const auto r = app::ReadSettings(R("named.sec"), false, s, locations, app::LoadDeltaTTableFromProgramFolder);
+        ASSERT_TRUE(r.Ok) << c.name << ": " << r.Error;
+        EXPECT_EQ(s.DeltaTTableFile, c.kept) << c.name;
+        EXPECT_EQ(compute::DeltaTTable.IsLoaded, c.loaded) << c.name;
+        if (c.loaded) EXPECT_EQ(compute::DeltaTTable.FileName, app::DeltaTPath + "outside.txt") << c.name;
+    }
+}
+
 TEST_F(SettingsTest, BrokenDeltaTTableFallsBackWithTheLoadersMessage)
 {
     WriteText(app::DeltaTPath + "Morrison and Stephenson (2004)", "! a table\n1900.0 : 0.5\n1901.0 ; 1.5\n");
