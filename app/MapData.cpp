@@ -147,7 +147,7 @@ bool ReadMapDataFile(const std::string& fileName, TMapData& data)
     CheckFileToRead(fileName, MaxMapDescriptionSize, "map description");
     xml::TWideXmlDom doc;
     try {
-        doc.LoadFromFile(fileName);
+        LoadXmlFileWithin(doc, fileName, MaxMapDescriptionSize, "map description");
     } catch (const std::exception& e) {
         if (!rtl::FileExists(fileName)) throw;
         if (!FileStartsWithElement(fileName, "MapData"))
@@ -157,6 +157,21 @@ bool ReadMapDataFile(const std::string& fileName, TMapData& data)
     xml::TWideXmlNode* root = doc.Root();
     if (!root) throw rtl::EReadError("\"" + fileName + "\" holds no map description.");
     return ReadMapData(root, data);
+}
+
+bool ReadMapDescription(const std::string& fileName, TMapData& data)
+{
+    // The list shows a description as the file states it; the record is
+    // checked (and its projection set up) only when the map is chosen.
+    xml::TWideXmlDom dom("MapData");
+    LoadXmlFileWithin(dom, fileName, MaxMapDescriptionSize, "map description");
+    xml::TWideXmlNode* node = dom.Root();
+    if (!node) return true;
+    // The list's rule: every element but the curves of equal time.
+    TMapData d = data;
+    ReadMapElements(node, d, false);
+    data = d;
+    return true;
 }
 
 void SaveMapDataFile(const std::string& fileName, const TMapData& data)

@@ -73,6 +73,9 @@ void UseMapProjection(const TMapData& data);
 // Loads an XML file and reads its root element (whatever its name).
 // Errors of loading and parsing raise to the caller; data is then unchanged.
 bool ReadMapDataFile(const std::string& fileName, TMapData& data);
+// Reads a description without validating it (the maps dialog's list
+// entries); errors of loading raise.
+bool ReadMapDescription(const std::string& fileName, TMapData& data);
 // Writes a description file (root "MapData") atomically.
 void SaveMapDataFile(const std::string& fileName, const TMapData& data);
 

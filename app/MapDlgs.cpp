@@ -74,21 +74,6 @@ TMapsDlg::TMapsDlg(rtl::TComponent* owner) : TForm(owner)
 
 void TMapsDlg::SetMapsPath(const std::string& path) { FMapsPath = path; }
 
-bool ReadMapDescription(const std::string& fileName, TMapData& data)
-{
-    // The list shows a description as the file states it; the record is
-    // checked (and its projection set up) only when the map is chosen.
-    xml::TWideXmlDom dom("MapData");
-    LoadXmlFileWithin(dom, fileName, MaxMapDescriptionSize, "map description");
-    xml::TWideXmlNode* node = dom.Root();
-    if (!node) return true;
-    // The list's rule: every element but the curves of equal time.
-    TMapData d = data;
-    ReadMapElements(node, d, false);
-    data = d;
-    return true;
-}
-
 void TMapsDlg::FillList()
 {
     StringGrid->SetCells(0, 0, "Map description");

@@ -281,7 +281,7 @@ TSettingsReadResult ReadSettings(const std::string& fileName, bool withConfigura
             throw rtl::EReadError("The file is empty: it is " + notOurs + ".");
         xml::TWideXmlDom doc;
         try {
-            doc.LoadFromFile(fileName);
+            LoadXmlFileWithin(doc, fileName, LocationFileLimits(), withConfiguration ? "configuration file" : "document");
         } catch (const std::exception&) {
             if (!r.FileMissing && !FileStartsWithElement(fileName, "TSEC"))
                 throw rtl::EReadError("The file is " + notOurs + ".");

@@ -36,10 +36,37 @@ void CheckFileToRead(const std::string& fileName, int64_t maxBytes, const std::s
                               std::to_string(maxBytes >> 20) + " MB).");
 }
 
+void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, const TXmlReadLimits& limits,
+                       const std::string& what)
+{
+    CheckFileToRead(fileName, limits.MaxBytes, what);
+    int items = 0;
+    // The depth is counted up the parents, never further than the limit:
+    // the check costs the same at any depth of the file.
+    doc.OnNodeNew = [&](rtl::TObject*, xml::TUtf8XmlNode* node) {
+        int depth = 0;
+        for (const xml::TUtf8XmlNode* p = node; p && depth <= limits.MaxDepth; p = p->Parent()) ++depth;
+        if (depth > limits.MaxDepth)
+            throw rtl::EReadError("The " + what + " \"" + fileName + "\" nests deeper than " +
+                                  std::to_string(limits.MaxDepth) + " levels.");
+        if (!limits.ItemsParent.empty() && node->Parent() && node->ElementType() == xml::xeNormal &&
+            node->Parent()->Name() == limits.ItemsParent && ++items > limits.MaxItems)
+            throw rtl::EReadError(limits.TooManyItems);
+    };
+    try {
+        doc.LoadFromFile(fileName);
+    } catch (...) {
+        doc.OnNodeNew = nullptr;
+        throw;
+    }
+    doc.OnNodeNew = nullptr;
+}
+
 void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, int64_t maxBytes, const std::string& what)
 {
-    CheckFileToRead(fileName, maxBytes, what);
-    doc.LoadFromFile(fileName);
+    TXmlReadLimits limits;
+    limits.MaxBytes = maxBytes;
+    LoadXmlFileWithin(doc, fileName, limits, what);
 }
 
 bool FileStartsWithElement(const std::string& fileName, const std::string& name)

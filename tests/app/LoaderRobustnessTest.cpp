@@ -275,6 +275,16 @@ TEST_F(LoaderRobustness, EveryReaderRefusesAFileOverItsLimitAndADeviceUnread)
     };
     for (const TCase& c : cases) {
         const auto start = std::chrono::steady_clock::now();
+        // The XML files: a nesting far beyond any of the program's (a copy
+        // or a comparison of the tree could recurse over it).
+        if (c.file.find(".txt") == std::string::npos && c.file.find(".version") == std::string::npos) {
+            const std::string ext = fs::path(c.file).extension().string();
+            std::string deep = ext == ".loc" ? "<LocationList><Locations>" : ext == ".map" ? "<MapData>" : "<TSEC>";
+            for (int i = 0; i < 300; ++i) deep += "<a>";
+            apptest::WriteText(c.file, deep);
+            const std::string nested = c.read(c.file);
+            EXPECT_NE(nested.find("nests deeper than"), std::string::npos) << c.reader << ": " << nested;
+        }
         fs::remove(c.file);
         apptest::WriteText(c.file, "<TSEC>");
         fs::resize_file(c.file, static_cast<std::uintmax_t>(c.limit) + 1);

@@ -274,7 +274,8 @@ TEST(ObserverDataList, ListOverTheLocationLimitIsRefusedWhole)
             list.ReadFromFile((dir / "many.loc").string());
             ADD_FAILURE() << "read " << list.Count() << " locations";
         } catch (const rtl::EReadError& e) {
-            EXPECT_STREQ(e.what(), "The list holds more than 100000 locations.");
+            EXPECT_NE(std::string(e.what()).find("The list holds more than 100000 locations."), std::string::npos)
+                << e.what();
         }
         EXPECT_EQ(Places(list), std::vector<std::string>{"Kept (Here)"});
         EXPECT_EQ(list.Name(), "Mine");
@@ -342,6 +343,55 @@ TEST_F(LocationsDatabaseTest, FilesOfOtherKindsAreNamedAndKept)
         EXPECT_EQ(text.find('\xff'), std::string::npos) << text;
         EXPECT_FALSE(db.Save(list));
         EXPECT_EQ(ReadBytes(file), c.bytes);
+    }
+}
+
+// A place without a position is refused by every reader of location lists,
+// the database and the import included, as the open command refuses it: it
+// would reach the projections, the solvers and the sibling documents.
+TEST_F(LocationsDatabaseTest, PlacesWithoutAPositionAreRefusedByEveryListReader)
+{
+    const std::string valid = ReadBytes(tectest::DataFile("app/places.loc"));
+    const std::string longitude = valid.substr(valid.find("<GeoLongitude>") + 14,
+                                               valid.find("</GeoLongitude>") - valid.find("<GeoLongitude>") - 14);
+    const std::string latitude = valid.substr(valid.find("<GeoLatitude>") + 13,
+                                              valid.find("</GeoLatitude>") - valid.find("<GeoLatitude>") - 13);
+    const struct {
+        const char* element;
+        const std::string& value;
+        const char* bad;
+        const char* says;
+    } cases[] = {
+        {"GeoLongitude", longitude, "1e308", "invalid longitude"},
+        {"GeoLongitude", longitude, "-3.2", "invalid longitude"},
+        {"GeoLatitude", latitude, "1.6", "invalid latitude"},
+        {"GeoLatitude", latitude, "-1e308", "invalid latitude"},
+    };
+    const std::string file = R("locations.loc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.bad);
+        std::string bytes = valid;
+        const std::string open = std::string("<") + c.element + ">";
+        bytes.replace(bytes.find(open + c.value) + open.size(), c.value.size(), c.bad);
+        WriteText(file, bytes);
+        Notices.clear();
+        app::TLocationsDatabase db(file);
+        app::TObserverDataList list("Database");
+        EXPECT_FALSE(db.Open(list));
+        EXPECT_EQ(list.Count(), 0);
+        ASSERT_EQ(Notices.size(), 1u);
+        EXPECT_NE(Notices[0].find("The locations database \"" + file + "\" cannot be used"), std::string::npos)
+            << Notices[0];
+        EXPECT_NE(Notices[0].find(c.says), std::string::npos) << Notices[0];
+        EXPECT_FALSE(db.Save(list));
+        EXPECT_EQ(ReadBytes(file), bytes);
+
+        app::TObserverDataList kept("Mine");
+        kept.Add(NewPlace("Kept (Here)", 1, 2));
+        EXPECT_THROW(kept.ImportFromFile(file), rtl::EReadError);
+        EXPECT_THROW(kept.ReadFromFile(file), rtl::EReadError);
+        EXPECT_EQ(Places(kept), std::vector<std::string>{"Kept (Here)"});
+        EXPECT_EQ(kept.Name(), "Mine");
     }
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "AppFuzzSupport.h"
-#include "app/MapDlgs.h"
 #include "fuzz/FuzzSeeds.h"
 #include "platform/rtl/Exceptions.h"
 
