@@ -84,7 +84,8 @@ void ReadCurves(TWideXmlNode* se, const std::string& path, TSettings& s, TSettin
 {
     TWideXmlNode* cem = se->NodeFindOrCreate("CEM");
     const std::string cemPath = path + "CEM/", cetPath = path + "CET/";
-    s.CEMScale = AboveAndUpTo(cem->ReadFloat("CEMScale", 0.25), 0, 1, 0.25, cemPath + "CEMScale", r);
+    s.CEMScale = InRange(cem->ReadFloat("CEMScale", 0.25), static_cast<double>(CEMScaleMin),
+                         static_cast<double>(CEMScaleMax), 0.25, cemPath + "CEMScale", r);
     s.CEMWidth = AboveAndUpTo(cem->ReadFloat("CEMWidth", 0.01), 0, 1, 0.01, cemPath + "CEMWidth", r);
     s.CEMLabelScale = cem->ReadInteger("CEMLabelScale", 30);
     s.CEMLabelOffset = cem->ReadInteger("CEMLabelOffset", 15);
@@ -313,7 +314,7 @@ TSettingsReadResult ReadSettings(const std::string& fileName, bool withConfigura
 void ApplyDrawSettings(const TSettings& s, TMapDrawSettings& d)
 {
     // Values outside a setter's range leave the field as it was.
-    if (s.CEMScale > 0 && s.CEMScale <= 1) d.CEMScale = s.CEMScale;
+    if (s.CEMScale >= CEMScaleMin && s.CEMScale <= CEMScaleMax) d.CEMScale = s.CEMScale;
     if (s.CEMWidth > 0 && s.CEMWidth <= 1) d.CEMWidth = s.CEMWidth;
     if (s.VBLWidth > 0 && s.VBLWidth <= 1) d.VBLWidth = s.VBLWidth;
     if (s.CEMLabelSize >= 8 && s.CEMLabelSize <= 16) d.CEMLabelSize = s.CEMLabelSize;

@@ -395,6 +395,30 @@ TEST_F(SettingsTest, DeltaTTableIsReadFromTheTableFolderOnly)
     }
 }
 
+// The magnitude step takes the options' range (0.01 to 1): a finer step
+// from a hand-made document is named and replaced by the default.
+TEST_F(SettingsTest, MagnitudeStepTakesTheOptionsRange)
+{
+    const std::string valid = ReadBytes(Copy("trip.sec", "trip.sec"));
+    const std::string from = "<CEMScale>.1</CEMScale><CEMWidth>";
+    ASSERT_NE(valid.find(from), std::string::npos);
+    const struct {
+        const char* step;
+        double read;
+    } cases[] = {{"0.01", 0.01}, {"1", 1}, {"0.0099", 0.25}, {"1e-6", 0.25}, {"0", 0.25}, {"1.01", 0.25}};
+    for (const auto& c : cases) {
+        std::string text = valid;
+        text.replace(text.find(from), from.size(), std::string("<CEMScale>") + c.step + "</CEMScale><CEMWidth>");
+        WriteText(R("step.sec"), text);
+        app::TSettings s;
+        app::TObserverDataList locations;
+        const auto r = app::ReadSettings(R("step.sec"), false, s, locations, AcceptDefaultTable);
+        ASSERT_TRUE(r.Ok) << r.Error;
+        EXPECT_DOUBLE_EQ(s.CEMScale, c.read) << c.step;
+        EXPECT_EQ(r.OutOfRange == std::vector<std::string>{"Settings/SE/CEM/CEMScale"}, c.read == 0.25) << c.step;
+    }
+}
+
 TEST_F(SettingsTest, BrokenDeltaTTableFallsBackWithTheLoadersMessage)
 {
     WriteText(app::DeltaTPath + "Morrison and Stephenson (2004)", "! a table\n1900.0 : 0.5\n1901.0 ; 1.5\n");
