@@ -44,14 +44,17 @@ std::string List(const std::string& locations)
 
 } // namespace
 
-// Every number of a location at each extreme value; a million locations, a
-// place name of 300 MB, locations nested 200,000 deep.
+// Every number of a location at each extreme value; a million locations
+// (refused at the limit while parsing), a place name of 300 MB, locations
+// nested 200,000 deep.
 void TecFuzzSeeds(const tecfuzz::SeedSink& add)
 {
     using namespace tecfuzz;
     AddNumberVariants(add, "list.loc", List(kLocation));
     add("many-locations.loc", List(Repeat("<Location/>", kManyItems)));
-    add("many-full-locations.loc", List(Repeat(kLocation, kManyItems / 10)));
+    // A list well inside the limit, of real locations (the limit itself is
+    // read in about a second by the plain build, far longer sanitized).
+    add("many-full-locations.loc", List(Repeat(kLocation, kManyItems / 100)));
     add("huge-place.loc", List("<Location><Place>" + std::string(kHugeToken, 'p') + "</Place></Location>"));
     add("deep.loc", List(Nest("<Location>", "</Location>", kDeepNesting)));
 }
