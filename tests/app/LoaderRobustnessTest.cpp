@@ -294,8 +294,9 @@ TEST_F(LoaderRobustness, EveryReaderRefusesAFileOverItsLimitAndADeviceUnread)
         fs::create_symlink("/dev/zero", c.file);
         const std::string device = c.read(c.file);
         EXPECT_FALSE(device.empty()) << c.reader;
-        if (std::string(c.reader) != "version record")
+        if (std::string(c.reader) != "version record") {
             EXPECT_NE(device.find("not a regular file"), std::string::npos) << c.reader << ": " << device;
+        }
         fs::remove(c.file);
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                   tectest::HangGuardSeconds(10))

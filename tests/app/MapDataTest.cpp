@@ -163,9 +163,13 @@ TEST_F(MapDataTest, CurveDefaultsOutsideTheirRangeTakeTheFormatsDefaults)
         const double read = c.real ? d.*(c.real) : d.*(c.whole);
         EXPECT_DOUBLE_EQ(read, c.expected);
         // The other values are read as they stand.
-        if (std::string(c.element) != "CEMLabelOffset") EXPECT_EQ(d.CEMLabelOffset, -5);
-        if (std::string(c.element) != "CETScale") EXPECT_EQ(d.CETScale, 15);
-        if (std::string(c.element) != "CEMScale") EXPECT_DOUBLE_EQ(d.CEMScale, 0.1);
+        EXPECT_EQ(d.CEMLabelOffset, -5);
+        if (std::string(c.element) != "CETScale") {
+            EXPECT_EQ(d.CETScale, 15);
+        }
+        if (std::string(c.element) != "CEMScale") {
+            EXPECT_DOUBLE_EQ(d.CEMScale, 0.1);
+        }
     }
 }
 

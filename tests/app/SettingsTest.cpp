@@ -391,7 +391,9 @@ TEST_F(SettingsTest, DeltaTTableIsReadFromTheTableFolderOnly)
         ASSERT_TRUE(r.Ok) << c.name << ": " << r.Error;
         EXPECT_EQ(s.DeltaTTableFile, c.kept) << c.name;
         EXPECT_EQ(compute::DeltaTTable.IsLoaded, c.loaded) << c.name;
-        if (c.loaded) EXPECT_EQ(compute::DeltaTTable.FileName, app::DeltaTPath + "outside.txt") << c.name;
+        if (c.loaded) {
+            EXPECT_EQ(compute::DeltaTTable.FileName, app::DeltaTPath + "outside.txt") << c.name;
+        }
     }
 }
 
