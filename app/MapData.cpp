@@ -1,6 +1,7 @@
 #include "app/MapData.h"
 
 #include "app/AppMessages.h"
+#include "app/MapTypes.h"
 #include "app/SEPaths.h"
 #include "app/XmlFiles.h"
 #include "platform/rtl/Files.h"
@@ -118,9 +119,29 @@ bool ReadMapElements(xml::TWideXmlNode* node, TMapData& d, bool withEqualTimeCur
     return knownProjection;
 }
 
+namespace {
+
+// The ranges the options and the defaults dialog take for the curves; a
+// value outside (from a hand-made file) takes the format's default.
+void KeepCurveDefaultsInRange(TMapData& d)
+{
+    const auto within = [](double v, double low, double high, bool lowIncluded) {
+        return (lowIncluded ? v >= low : v > low) && v <= high;
+    };
+    if (!within(d.CEMWidth, 0, 1, false)) d.CEMWidth = 0.01;
+    if (!within(d.CEMScale, static_cast<double>(CEMScaleMin), static_cast<double>(CEMScaleMax), true)) d.CEMScale = 0.2;
+    if (d.CEMLabelScale < 0) d.CEMLabelScale = 30;
+    if (!within(d.CETWidth, 0, 10, true)) d.CETWidth = 0.025;
+    if (d.CETScale < 0) d.CETScale = 60;
+    if (!within(d.VBLWidth, 0, 1, false)) d.VBLWidth = 0.08;
+}
+
+} // namespace
+
 bool ReadMapData(xml::TWideXmlNode* node, TMapData& d)
 {
     const bool knownProjection = ReadMapElements(node, d, true);
+    KeepCurveDefaultsInRange(d);
 
     // A projection number the program does not know makes the record
     // invalid like a missing bitmap does.
@@ -144,9 +165,10 @@ bool ReadMapDataFile(const std::string& fileName, TMapData& data)
     // The XML reader's own message may quote the file's bytes: the user is
     // told what the file is not, with its path, and of a damaged map
     // description only a printable excerpt of the reason.
+    CheckFileToRead(fileName, MaxMapDescriptionSize, "map description");
     xml::TWideXmlDom doc;
     try {
-        doc.LoadFromFile(fileName);
+        LoadXmlFileWithin(doc, fileName, MaxMapDescriptionSize, "map description");
     } catch (const std::exception& e) {
         if (!rtl::FileExists(fileName)) throw;
         if (!FileStartsWithElement(fileName, "MapData"))
@@ -156,6 +178,21 @@ bool ReadMapDataFile(const std::string& fileName, TMapData& data)
     xml::TWideXmlNode* root = doc.Root();
     if (!root) throw rtl::EReadError("\"" + fileName + "\" holds no map description.");
     return ReadMapData(root, data);
+}
+
+bool ReadMapDescription(const std::string& fileName, TMapData& data)
+{
+    // The list shows a description as the file states it; the record is
+    // checked (and its projection set up) only when the map is chosen.
+    xml::TWideXmlDom dom("MapData");
+    LoadXmlFileWithin(dom, fileName, MaxMapDescriptionSize, "map description");
+    xml::TWideXmlNode* node = dom.Root();
+    if (!node) return true;
+    // The list's rule: every element but the curves of equal time.
+    TMapData d = data;
+    ReadMapElements(node, d, false);
+    data = d;
+    return true;
 }
 
 void SaveMapDataFile(const std::string& fileName, const TMapData& data)

@@ -60,8 +60,9 @@ void WriteMapData(xml::TWideXmlNode* node, const TMapData& data);
 // An unknown projection number reads as Robinson; returns whether the
 // number was known.
 bool ReadMapElements(xml::TWideXmlNode* node, TMapData& data, bool withEqualTimeCurves);
-// Reads node into data (missing elements take their defaults), then
-// validates: a record without resource whose MapsPath + FileName is no
+// Reads node into data (missing elements take their defaults; a curve
+// default outside the range the options take takes the format's default),
+// then validates: a record without resource whose MapsPath + FileName is no
 // file, with X1 or Y1 of 0, or with an unknown projection, is replaced by the standard map and the
 // notice InvalidMapDataMessage is shown.  Finally sets up the conic or
 // azimuthal projection from F1, F2.  Returns false when the record was
@@ -73,6 +74,9 @@ void UseMapProjection(const TMapData& data);
 // Loads an XML file and reads its root element (whatever its name).
 // Errors of loading and parsing raise to the caller; data is then unchanged.
 bool ReadMapDataFile(const std::string& fileName, TMapData& data);
+// Reads a description without validating it (the maps dialog's list
+// entries); errors of loading raise.
+bool ReadMapDescription(const std::string& fileName, TMapData& data);
 // Writes a description file (root "MapData") atomically.
 void SaveMapDataFile(const std::string& fileName, const TMapData& data);
 

@@ -4,6 +4,7 @@
 
 #include "app/SEMain.h"
 #include "app/SEPaths.h"
+#include "app/XmlFiles.h"
 #include "compute/uProjections.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Format.h"
@@ -72,21 +73,6 @@ TMapsDlg::TMapsDlg(rtl::TComponent* owner) : TForm(owner)
 }
 
 void TMapsDlg::SetMapsPath(const std::string& path) { FMapsPath = path; }
-
-bool ReadMapDescription(const std::string& fileName, TMapData& data)
-{
-    // The list shows a description as the file states it; the record is
-    // checked (and its projection set up) only when the map is chosen.
-    xml::TWideXmlDom dom("MapData");
-    dom.LoadFromFile(fileName);
-    xml::TWideXmlNode* node = dom.Root();
-    if (!node) return true;
-    // The list's rule: every element but the curves of equal time.
-    TMapData d = data;
-    ReadMapElements(node, d, false);
-    data = d;
-    return true;
-}
 
 void TMapsDlg::FillList()
 {
@@ -215,7 +201,7 @@ std::string MapDescriptionOf(const std::string& pictureFile)
         // report on) every description of the folder.
         try {
             xml::TWideXmlDom doc;
-            doc.LoadFromFile(entry.path().string());
+            LoadXmlFileWithin(doc, entry.path().string(), MaxMapDescriptionSize, "map description");
             if (doc.Root() && rtl::SameText(rtl::Trim(doc.Root()->ReadString("File", "")), pictureFile))
                 return entry.path().string();
         } catch (const std::exception&) {

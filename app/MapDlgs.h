@@ -33,9 +33,6 @@ public:
     void SelectRow(int row);
 };
 
-// Reads a description without validating it (the list's entries).
-bool ReadMapDescription(const std::string& fileName, TMapData& data);
-
 class TMapInfoDlg : public gui::TForm {
 public:
     explicit TMapInfoDlg(rtl::TComponent* owner);

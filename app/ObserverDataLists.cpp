@@ -122,6 +122,16 @@ compute::TRectangular TObserverData::Position(double UT) const
 
 // --- TObserverDataList -------------------------------------------------------
 
+TXmlReadLimits LocationFileLimits()
+{
+    TXmlReadLimits limits;
+    limits.MaxBytes = MaxDocumentFileSize;
+    limits.ItemsParent = "Locations";
+    limits.MaxItems = MaxLocations;
+    limits.TooManyItems = TooManyLocationsMessage;
+    return limits;
+}
+
 TObserverDataList::TObserverDataList(const std::string& name) : FName(name) {}
 
 TObserverDataList::~TObserverDataList()
@@ -151,9 +161,13 @@ int TObserverDataList::FindPlace(const std::string& place) const
 
 void TObserverDataList::ReadFromNode(xml::TWideXmlNode* node)
 {
+    xml::TWideXmlNode* locations = node->NodeByName("Locations");
+    int count = 0;
+    for (int i = 0; locations && i < locations->NodeCount(); ++i)
+        if (locations->Nodes(i)->ElementType() == xml::xeNormal && ++count > MaxLocations)
+            throw rtl::EReadError(TooManyLocationsMessage);
     Clear();
     FName = node->ReadString("Name", "");
-    xml::TWideXmlNode* locations = node->NodeByName("Locations");
     if (!locations) return;
     for (int i = 0; i < locations->NodeCount(); ++i) {
         xml::TWideXmlNode* n = locations->Nodes(i);
@@ -177,9 +191,10 @@ void TObserverDataList::ReadFromFile(const std::string& fileName, const std::str
     // told what the file is not, with its path, and of a damaged list of
     // ours only a printable excerpt of the reason.
     const std::string notOurs = "The file \"" + fileName + "\" is not a " + kind + " of this program";
+    CheckFileToRead(fileName, MaxDocumentFileSize, kind);
     xml::TWideXmlDom doc;
     try {
-        doc.LoadFromFile(fileName);
+        LoadXmlFileWithin(doc, fileName, LocationFileLimits(), kind);
     } catch (const std::exception& e) {
         if (!rtl::FileExists(fileName)) throw;
         if (!FileStartsWithElement(fileName, "LocationList")) throw rtl::EReadError(notOurs + ".");
@@ -188,7 +203,16 @@ void TObserverDataList::ReadFromFile(const std::string& fileName, const std::str
     xml::TWideXmlNode* root = doc.Root();
     if (!root || !rtl::SameText(root->Name(), "LocationList"))
         throw rtl::EReadError(notOurs + " (its root element is not LocationList).");
-    ReadFromNode(root);
+    // Read aside and checked whole: a place without a position (from any
+    // list, the database included) never reaches the projections and the
+    // solvers, and a refused file leaves this list as it was.
+    TObserverDataList read;
+    read.ReadFromNode(root);
+    CheckLocationCoordinates(read, fileName, kind);
+    Clear();
+    FName = read.Name();
+    for (int i = 0; i < read.Count(); ++i) Add(read[i]);
+    read.rtl::TList::Clear();
 }
 
 void TObserverDataList::WriteToNode(xml::TWideXmlNode* node) const
@@ -290,7 +314,7 @@ int TObserverDataList::ImportFromFile(const std::string& fileName)
     return ImportList(temporary);
 }
 
-void CheckLocationCoordinates(const TObserverDataList& list, const std::string& fileName)
+void CheckLocationCoordinates(const TObserverDataList& list, const std::string& fileName, const std::string& kind)
 {
     // Radians; a small margin for the last digit of a value written as text.
     const long double margin = 1e-9L;
@@ -302,7 +326,7 @@ void CheckLocationCoordinates(const TObserverDataList& list, const std::string& 
         else if (!std::isfinite(o->GeoLatitude()) || std::fabs(o->GeoLatitude()) > compute::Pi / 2 + margin)
             bad = "latitude";
         if (bad)
-            throw rtl::EReadError("The location list \"" + fileName + "\" cannot be used: the location '" +
+            throw rtl::EReadError("The " + kind + " \"" + fileName + "\" cannot be used: the location '" +
                                   o->Place() + "' has an invalid " + bad + ".");
     }
 }

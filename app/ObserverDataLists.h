@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "app/XmlFiles.h"
+
 #include "compute/AstroBase.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Lists.h"
@@ -84,6 +86,15 @@ private:
     std::string FDSTs;
 };
 
+// The most locations a list, document or database read may hold; a read of
+// more raises rtl::EReadError before any location is taken.
+constexpr int MaxLocations = 100000;
+inline const std::string TooManyLocationsMessage = "The list holds more than 100000 locations.";
+// The limits of reading a file that holds a location list (a list, the
+// database, the configuration, a document): MaxDocumentFileSize bytes,
+// 64 levels, MaxLocations children of "Locations".
+TXmlReadLimits LocationFileLimits();
+
 // An owned, ordered list of locations with a name.
 class TObserverDataList : public rtl::TList {
 public:
@@ -112,9 +123,12 @@ public:
     static std::string PlaceKey(const std::string& place);
     std::unordered_set<std::string> PlaceKeys() const;
 
-    // Clears the list, then reads Name and every child of Locations.
+    // Clears the list, then reads Name and every child of Locations; more
+    // than MaxLocations raise rtl::EReadError with the list unchanged.
     void ReadFromNode(xml::TWideXmlNode* node);
-    // Loads a location list file and reads its root element.  Loading and
+    // Loads a location list file (at most MaxDocumentFileSize bytes) and
+    // reads its root element; a location without a valid position refuses
+    // the file (CheckLocationCoordinates).  Loading and
     // parsing errors raise to the caller, with the list unchanged.
     // Raises rtl::EReadError naming the file when it is not a location
     // list of this program or is damaged; kind names the file in that
@@ -145,7 +159,9 @@ private:
 
 // Raises rtl::EReadError naming the file and the first location whose
 // longitude or latitude is not a finite angle within -180..180 or -90..90
-// degrees: such a place has no position to compute or draw.
-void CheckLocationCoordinates(const TObserverDataList& list, const std::string& fileName);
+// degrees: such a place has no position to compute or draw.  kind names the
+// file in the message.
+void CheckLocationCoordinates(const TObserverDataList& list, const std::string& fileName,
+                              const std::string& kind = "location list");
 
 } // namespace app

@@ -160,27 +160,8 @@ TSettings TSEMainForm::GatherSettings() const
 
 void TSEMainForm::ApplySettings(const TSettings& s)
 {
-    TMapDrawSettings& d = FEclipseMap->Settings;
     FEclipseMap->MapData = s.MapData;
-    // Values outside a setter's range leave the field as it was.
-    if (s.CEMScale > 0 && s.CEMScale <= 1) d.CEMScale = s.CEMScale;
-    if (s.CEMWidth > 0 && s.CEMWidth <= 1) d.CEMWidth = s.CEMWidth;
-    if (s.VBLWidth > 0 && s.VBLWidth <= 1) d.VBLWidth = s.VBLWidth;
-    if (s.CEMLabelSize >= 8 && s.CEMLabelSize <= 16) d.CEMLabelSize = s.CEMLabelSize;
-    d.CEMLabelScale = s.CEMLabelScale;
-    d.CEMLabelOffset = s.CEMLabelOffset;
-    // The options dialog's range: a step of 0 minutes draws no curves of equal time.
-    if (s.CETScale >= 0) d.CETScale = s.CETScale;
-    d.CETWidth = s.CETWidth;
-    d.CETLabelSize = s.CETLabelSize;
-    d.LEShadingIntensity = s.LEShadingIntensity;
-    d.LELongLabels = s.LELongLabels;
-    d.LELabelSize = s.LELabelSize;
-    if (s.InfoPosition >= 0 && s.InfoPosition <= 5) d.InfoPosition = static_cast<TInfoPosition>(s.InfoPosition);
-    for (int i = 0; i < MapSlotCount; ++i) {
-        d.Colors[static_cast<std::size_t>(i)] = s.Colors[static_cast<std::size_t>(i)];
-        d.Flags[static_cast<std::size_t>(i)] = s.Flags[static_cast<std::size_t>(i)];
-    }
+    ApplyDrawSettings(s, FEclipseMap->Settings);
     SetTimeShiftMode(s.TimeShiftMode);
     // The setter marks the document modified and asks for a calculation;
     // the readers set the modified flag afterwards.

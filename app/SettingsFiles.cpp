@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 
 #include "app/AppMessages.h"
 #include "app/ObserverDataLists.h"
@@ -27,10 +28,17 @@ std::string Numbered(const char* word, int index)
     return word + std::to_string(index);
 }
 
+std::string TableFileName(const std::string& name)
+{
+    return rtl::Trim(name).empty() ? std::string() : std::filesystem::path(name).filename().string();
+}
+
 void ReadDeltaT(TWideXmlNode* root, TSettings& s, const TDeltaTTableLoader& load, TSettingsReadResult& r)
 {
     TWideXmlNode* node = root->NodeFindOrCreate("DeltaT");
-    std::string file = node->ReadString("DeltaTFile", "");
+    // A table of the DeltaT folder, by its name alone: a path in a hand-made
+    // file ("../../dev/zero") never leaves the folder.
+    std::string file = TableFileName(node->ReadString("DeltaTFile", ""));
     bool useInternal = node->ReadBool("UseInternalDeltaTTable", true);
     try {
         (load ? load : LoadDeltaTTableFromProgramFolder)(file);
@@ -76,7 +84,8 @@ void ReadCurves(TWideXmlNode* se, const std::string& path, TSettings& s, TSettin
 {
     TWideXmlNode* cem = se->NodeFindOrCreate("CEM");
     const std::string cemPath = path + "CEM/", cetPath = path + "CET/";
-    s.CEMScale = AboveAndUpTo(cem->ReadFloat("CEMScale", 0.25), 0, 1, 0.25, cemPath + "CEMScale", r);
+    s.CEMScale = InRange(cem->ReadFloat("CEMScale", 0.25), static_cast<double>(CEMScaleMin),
+                         static_cast<double>(CEMScaleMax), 0.25, cemPath + "CEMScale", r);
     s.CEMWidth = AboveAndUpTo(cem->ReadFloat("CEMWidth", 0.01), 0, 1, 0.01, cemPath + "CEMWidth", r);
     s.CEMLabelScale = cem->ReadInteger("CEMLabelScale", 30);
     s.CEMLabelOffset = cem->ReadInteger("CEMLabelOffset", 15);
@@ -218,7 +227,7 @@ void LoadDeltaTTableFromProgramFolder(const std::string& fileName)
         compute::DeltaTTable.FileName.clear();
         return;
     }
-    compute::LoadDeltaTTable(DeltaTPath + fileName);
+    compute::LoadDeltaTTable(DeltaTPath + TableFileName(fileName));
 }
 
 namespace {
@@ -268,11 +277,12 @@ TSettingsReadResult ReadSettings(const std::string& fileName, bool withConfigura
         // would quote its bytes as if they were an element name.
         const std::string notOurs = withConfiguration ? "not a configuration file of this program"
                                                       : "not a document of this program";
+        CheckFileToRead(fileName, MaxDocumentFileSize, withConfiguration ? "configuration file" : "document");
         if (!r.FileMissing && rtl::FileSize(fileName) == 0)
             throw rtl::EReadError("The file is empty: it is " + notOurs + ".");
         xml::TWideXmlDom doc;
         try {
-            doc.LoadFromFile(fileName);
+            LoadXmlFileWithin(doc, fileName, LocationFileLimits(), withConfiguration ? "configuration file" : "document");
         } catch (const std::exception&) {
             if (!r.FileMissing && !FileStartsWithElement(fileName, "TSEC"))
                 throw rtl::EReadError("The file is " + notOurs + ".");
@@ -299,6 +309,29 @@ TSettingsReadResult ReadSettings(const std::string& fileName, bool withConfigura
         r.Error = PrintableExcerpt(e.what(), 300);
     }
     return r;
+}
+
+void ApplyDrawSettings(const TSettings& s, TMapDrawSettings& d)
+{
+    // Values outside a setter's range leave the field as it was.
+    if (s.CEMScale >= CEMScaleMin && s.CEMScale <= CEMScaleMax) d.CEMScale = s.CEMScale;
+    if (s.CEMWidth > 0 && s.CEMWidth <= 1) d.CEMWidth = s.CEMWidth;
+    if (s.VBLWidth > 0 && s.VBLWidth <= 1) d.VBLWidth = s.VBLWidth;
+    if (s.CEMLabelSize >= 8 && s.CEMLabelSize <= 16) d.CEMLabelSize = s.CEMLabelSize;
+    d.CEMLabelScale = s.CEMLabelScale;
+    d.CEMLabelOffset = s.CEMLabelOffset;
+    // The options dialog's range: a step of 0 minutes draws no curves of equal time.
+    if (s.CETScale >= 0) d.CETScale = s.CETScale;
+    d.CETWidth = s.CETWidth;
+    d.CETLabelSize = s.CETLabelSize;
+    d.LEShadingIntensity = s.LEShadingIntensity;
+    d.LELongLabels = s.LELongLabels;
+    d.LELabelSize = s.LELabelSize;
+    if (s.InfoPosition >= 0 && s.InfoPosition <= 5) d.InfoPosition = static_cast<TInfoPosition>(s.InfoPosition);
+    for (int i = 0; i < MapSlotCount; ++i) {
+        d.Colors[static_cast<std::size_t>(i)] = s.Colors[static_cast<std::size_t>(i)];
+        d.Flags[static_cast<std::size_t>(i)] = s.Flags[static_cast<std::size_t>(i)];
+    }
 }
 
 std::string OutOfRangeNotice(const std::vector<std::string>& elements)

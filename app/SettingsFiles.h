@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/MapData.h"
+#include "app/MapTypes.h"
 #include "app/XmlFiles.h"
 
 namespace app {
@@ -110,11 +111,15 @@ struct TSettingsReadResult {
 // defaults; "" when there are none.
 std::string OutOfRangeNotice(const std::vector<std::string>& elements);
 
+// The drawing settings of the map as the main window takes them from a
+// read record: a value outside a setter's range leaves its field as it was.
+void ApplyDrawSettings(const TSettings& settings, TMapDrawSettings& draw);
+
 // Loads a user delta-T table by its file name (no folder); raises
 // rtl::Exception with the loader's message when it cannot.
 using TDeltaTTableLoader = std::function<void(const std::string& fileName)>;
-// The loader the program uses: the table DeltaTPath + fileName through the
-// delta-T unit.
+// The loader the program uses: the table DeltaTPath + fileName (its name
+// alone: a folder in it is dropped) through the delta-T unit.
 void LoadDeltaTTableFromProgramFolder(const std::string& fileName);
 
 // Reads a file of the format into settings and locations (the location list

@@ -284,8 +284,12 @@ void AppendLayout(TWideXmlNode* root)
 {
     auto layout = std::make_unique<TWideXmlDom>();
     const std::string fileName = ProgramPath + LayoutFileName;
+    CheckFileToRead(fileName, MaxLayoutFileSize, "layout file");
     try {
-        layout->LoadFromFile(fileName);
+        TXmlReadLimits limits;
+        limits.MaxBytes = MaxLayoutFileSize;
+        limits.MaxDepth = 256;
+        LoadXmlFileWithin(*layout, fileName, limits, "layout file");
     } catch (const std::exception& e) {
         // A missing file keeps the library's error; of a damaged one only a
         // printable excerpt of the reader's message, which may quote its bytes.

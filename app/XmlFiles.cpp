@@ -1,7 +1,11 @@
 #include "app/XmlFiles.h"
 
-#include <cctype>
+#include <sys/stat.h>
 
+#include <cctype>
+#include <fstream>
+
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
@@ -21,16 +25,63 @@ void SaveXmlDocument(xml::TUtf8XmlDom& doc, const std::string& fileName)
     rtl::WriteFileAtomic(fileName, XmlDocumentBytes(doc));
 }
 
+void CheckFileToRead(const std::string& fileName, int64_t maxBytes, const std::string& what)
+{
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    if (!S_ISREG(st.st_mode))
+        throw rtl::EReadError("The " + what + " \"" + fileName + "\" is not a regular file.");
+    if (st.st_size > maxBytes)
+        throw rtl::EReadError("The " + what + " \"" + fileName + "\" is too large (more than " +
+                              std::to_string(maxBytes >> 20) + " MB).");
+}
+
+void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, const TXmlReadLimits& limits,
+                       const std::string& what)
+{
+    CheckFileToRead(fileName, limits.MaxBytes, what);
+    int items = 0;
+    // The depth is counted up the parents, never further than the limit:
+    // the check costs the same at any depth of the file.
+    doc.OnNodeNew = [&](rtl::TObject*, xml::TUtf8XmlNode* node) {
+        int depth = 0;
+        for (const xml::TUtf8XmlNode* p = node; p && depth <= limits.MaxDepth; p = p->Parent()) ++depth;
+        if (depth > limits.MaxDepth)
+            throw rtl::EReadError("The " + what + " \"" + fileName + "\" nests deeper than " +
+                                  std::to_string(limits.MaxDepth) + " levels.");
+        if (!limits.ItemsParent.empty() && node->Parent() && node->ElementType() == xml::xeNormal &&
+            node->Parent()->Name() == limits.ItemsParent && ++items > limits.MaxItems)
+            throw rtl::EReadError(limits.TooManyItems);
+    };
+    try {
+        doc.LoadFromFile(fileName);
+    } catch (...) {
+        doc.OnNodeNew = nullptr;
+        throw;
+    }
+    doc.OnNodeNew = nullptr;
+}
+
+void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, int64_t maxBytes, const std::string& what)
+{
+    TXmlReadLimits limits;
+    limits.MaxBytes = maxBytes;
+    LoadXmlFileWithin(doc, fileName, limits, what);
+}
+
 bool FileStartsWithElement(const std::string& fileName, const std::string& name)
 {
+    // The first 64 KB tell; a file is never read whole for that.
     std::string text;
-    try {
-        const std::string bytes = rtl::ReadFileBytes(fileName).substr(0, 65536);
-        for (char c : bytes)
-            if (c != '\0') text += c;
-    } catch (const std::exception&) {
-        return false;
-    }
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    std::string bytes(65536, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    for (char c : bytes)
+        if (c != '\0') text += c;
     std::size_t i = 0;
     for (const char* bom : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"})
         if (text.compare(0, std::string(bom).size(), bom) == 0) {

@@ -4,6 +4,7 @@
 // truncated file behind: the old file stays until the new one is whole.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace xml {
@@ -17,6 +18,37 @@ std::string XmlDocumentBytes(xml::TUtf8XmlDom& doc);
 // Writes the document to fileName atomically; raises rtl::EFCreateError
 // naming the file when it cannot be written.
 void SaveXmlDocument(xml::TUtf8XmlDom& doc, const std::string& fileName);
+
+// The largest files the program reads (bytes), far above what it writes:
+// the configuration, documents, location lists and the locations database
+// (which hold up to MaxLocations locations of about 400 bytes each); a map
+// description; the sibling's window layout file.
+constexpr int64_t MaxDocumentFileSize = 64LL << 20;
+constexpr int64_t MaxMapDescriptionSize = 1LL << 20;
+constexpr int64_t MaxLayoutFileSize = 1LL << 20;
+
+// Refuses, before any byte is read, a file that exists but is no regular
+// file (a device or a pipe never ends) or is larger than maxBytes: raises
+// rtl::EReadError "The <what> "<file>" is too large (more than N MB)." or
+// "... is not a regular file.".  A missing file passes (its reader says so).
+void CheckFileToRead(const std::string& fileName, int64_t maxBytes, const std::string& what);
+// What a reader of the program's XML files takes, checked while the file is
+// parsed (before the rest of the file is read): its size, how deep elements
+// nest (the program's files nest fewer than 10 levels), and how many
+// children an element of one name may have (the reader's items).
+struct TXmlReadLimits {
+    int64_t MaxBytes = 0;
+    int MaxDepth = 64;
+    std::string ItemsParent;  // "" for none
+    int MaxItems = 0;
+    std::string TooManyItems;  // the error's text
+};
+// Refuses the file as CheckFileToRead does, then parses it into doc; a
+// file over a limit raises rtl::EReadError ("The <what> "<file>" nests
+// deeper than 64 levels.", TooManyItems) at the first element beyond it.
+void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, const TXmlReadLimits& limits,
+                       const std::string& what);
+void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, int64_t maxBytes, const std::string& what);
 
 // Whether the file's first element, after the declaration, comments and
 // white space, is named name (case-insensitive). Byte-order marks and the

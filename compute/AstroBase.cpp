@@ -1,5 +1,7 @@
 #include "compute/AstroBase.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -168,6 +170,18 @@ int LoadDeltaTTable(const std::string& fileName)
     if (!rtl::FileExists(fileName)) {
         t.Error = 1;
         throw rtl::Exception("Error reading delta-T table:\r\nFile not found:\r\n" + fileName);
+    }
+    // A device or a pipe would never end, and a table of MaxDeltaTValues
+    // lines stays far below the size limit: both are refused unread.
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        t.Error = 1;
+        throw rtl::Exception("Error reading delta-T table:\r\nThe file is not a regular file:\r\n" + fileName);
+    }
+    if (st.st_size > MaxDeltaTFileSize) {
+        t.Error = 3;
+        throw rtl::Exception("Error reading delta-T table:\r\nThe file is larger than " +
+                             std::to_string(MaxDeltaTFileSize >> 20) + " MB:\r\n" + fileName);
     }
     std::ifstream in(fileName, std::ios::binary);
     if (!in) {

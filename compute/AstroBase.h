@@ -36,6 +36,8 @@ struct TYearlyDeltaTRecord {
 static_assert(sizeof(TYearlyDeltaTRecord) == 852, "deltaT.dat record layout");
 
 constexpr int MaxDeltaTValues = 6000;
+// The largest table file read (bytes).
+constexpr int64_t MaxDeltaTFileSize = 4LL << 20;
 
 // A user delta-T table loaded from a text file: one "key : seconds" per
 // line, the key a decimal year (astronomical, -3000..3000) or a Julian Day
@@ -72,6 +74,8 @@ void LoadDeltaTFile(const std::string& fileName);
 
 // Loads a user text table into DeltaTTable; returns 0, or sets Error and
 // LineNumber and raises rtl::Exception with the texts of the format.  A
+// file that is no regular file (Error 1) or is larger than
+// MaxDeltaTFileSize (Error 3) is refused unread.  A
 // value beyond +-1e6 s (or not finite) is a syntax error of its line.
 int LoadDeltaTTable(const std::string& fileName);
 

@@ -57,7 +57,10 @@ bool TVersionRecord::Read(const std::string& executable, TVersionRecord& record)
 {
     record = TVersionRecord{};
     std::string file = RecordFileOf(executable);
-    if (!rtl::FileExists(file)) return false;
+    // A record is a few hundred bytes: a larger file, or one that is not a
+    // regular file (a device never ends), is no record.
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxRecordFileSize) return false;
     try {
         record = Parse(rtl::ReadFileBytes(file));
         return true;

@@ -38,8 +38,11 @@ public:
 
     // The name of the record file of an executable.
     static std::string RecordFileOf(const std::string& executable);
+    // The largest record file read (bytes).
+    static constexpr int64_t MaxRecordFileSize = 64 * 1024;
     // Reads the record installed beside the executable; false (and an
-    // empty record) when there is none or it cannot be read.
+    // empty record) when there is none, it cannot be read, or it is larger
+    // than MaxRecordFileSize or no regular file.
     static bool Read(const std::string& executable, TVersionRecord& record);
     // Parses the text of a record file.
     static TVersionRecord Parse(const std::string& text);

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "AppTestEnv.h"
+#include "HangGuard.h"
 #include "MalformedInputs.h"
 #include "app/AppMessages.h"
 #include "app/LocationsDatabase.h"
@@ -14,7 +18,11 @@
 #include "app/SEPaths.h"
 #include "app/ObserverDataLists.h"
 #include "app/SettingsFiles.h"
+#include "app/TEDocuments.h"
+#include "app/XmlFiles.h"
 #include "compute/AstroBase.h"
+#include "platform/sys/VersionRecord.h"
+#include "xml/XmlDom.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/PngImage.h"
 
@@ -184,4 +192,114 @@ TEST_F(LoaderRobustness, DeltaTTables)
         (void)compute::YearlyDeltaTRecord().VersionText();
     });
     compute::LoadDeltaTFile(R("none.dat"));
+}
+
+// Every reader of the program's own files refuses, before reading a byte, a
+// file larger than its stated limit (sparse here: nothing is written) and a
+// device, which would never end: each with its own error.
+TEST_F(LoaderRobustness, EveryReaderRefusesAFileOverItsLimitAndADeviceUnread)
+{
+    namespace fs = std::filesystem;
+    app::ProgramPath = R("program/");
+    fs::create_directories(app::ProgramPath);
+    // The reader's error for the file, "" when it read the file.
+    using TRead = std::function<std::string(const std::string& file)>;
+    auto raised = [](const std::function<void()>& read) -> std::string {
+        try {
+            read();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    };
+    auto settings = [](bool configuration) -> TRead {
+        return [configuration](const std::string& file) {
+            app::TSettings s;
+            app::TObserverDataList l;
+            return app::ReadSettings(file, configuration, s, l, [](const std::string&) {}).Error;
+        };
+    };
+    auto layout = [&](const std::string&) {
+        compute::TSolarEclipse see;
+        app::TObserverDataList locations;
+        app::TTEContext context;
+        context.SolarEclipse = &see;
+        context.Locations = &locations;
+        compute::TSELocalCircumstances lc;
+        lc.EclipseType = 'P';
+        lc.JD0 = lc.JD2 = lc.JD4 = 2460409.2L;
+        xml::TWideXmlDom doc;
+        std::string name;
+        app::TObserverData place;
+        return raised([&] { app::BuildSolarTEDocument(context, doc, place, lc, name); });
+    };
+    struct TCase {
+        const char* reader;
+        std::string file;  // where the reader looks
+        int64_t limit;
+        TRead read;
+        const char* tooLarge;  // what its error says of a file over the limit
+    } cases[] = {
+        {"configuration", R("tec.ini"), app::MaxDocumentFileSize, settings(true), "too large (more than 64 MB)"},
+        {"document", R("doc.sec"), app::MaxDocumentFileSize, settings(false), "too large (more than 64 MB)"},
+        {"location list", R("list.loc"), app::MaxDocumentFileSize,
+         [&](const std::string& f) { return raised([&] { app::TObserverDataList().ReadFromFile(f); }); },
+         "too large (more than 64 MB)"},
+        {"locations database", R("locations.loc"), app::MaxDocumentFileSize,
+         [](const std::string& f) {
+             app::TLocationsDatabase db(f);
+             app::TObserverDataList l;
+             return db.Open(l) ? std::string() : db.Error();
+         },
+         "too large (more than 64 MB)"},
+        {"map description", R("world.map"), app::MaxMapDescriptionSize,
+         [&](const std::string& f) {
+             app::TMapData d;
+             return raised([&] { app::ReadMapDataFile(f, d); });
+         },
+         "too large (more than 1 MB)"},
+        {"layout file", R("program/l1.lyt"), app::MaxLayoutFileSize, layout, "too large (more than 1 MB)"},
+        {"delta-T table", R("table.txt"), compute::MaxDeltaTFileSize,
+         [&](const std::string& f) {
+             const std::string e = raised([&] { compute::LoadDeltaTTable(f); });
+             compute::DeltaTTable = compute::TDeltaTTable();
+             return e;
+         },
+         "larger than 4 MB"},
+        {"version record", R("te.version"), sys::TVersionRecord::MaxRecordFileSize,
+         [&](const std::string&) {
+             sys::TVersionRecord r;
+             return sys::TVersionRecord::Read(R("te"), r) ? std::string() : std::string("no record");
+         },
+         "no record"},
+    };
+    for (const TCase& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        // The XML files: a nesting far beyond any of the program's (a copy
+        // or a comparison of the tree could recurse over it).
+        if (c.file.find(".txt") == std::string::npos && c.file.find(".version") == std::string::npos) {
+            const std::string ext = fs::path(c.file).extension().string();
+            std::string deep = ext == ".loc" ? "<LocationList><Locations>" : ext == ".map" ? "<MapData>" : "<TSEC>";
+            for (int i = 0; i < 300; ++i) deep += "<a>";
+            apptest::WriteText(c.file, deep);
+            const std::string nested = c.read(c.file);
+            EXPECT_NE(nested.find("nests deeper than"), std::string::npos) << c.reader << ": " << nested;
+        }
+        fs::remove(c.file);
+        apptest::WriteText(c.file, "<TSEC>");
+        fs::resize_file(c.file, static_cast<std::uintmax_t>(c.limit) + 1);
+        const std::string over = c.read(c.file);
+        EXPECT_NE(over.find(c.tooLarge), std::string::npos) << c.reader << ": " << over;
+        fs::remove(c.file);
+        fs::create_symlink("/dev/zero", c.file);
+        const std::string device = c.read(c.file);
+        EXPECT_FALSE(device.empty()) << c.reader;
+        if (std::string(c.reader) != "version record") {
+            EXPECT_NE(device.find("not a regular file"), std::string::npos) << c.reader << ": " << device;
+        }
+        fs::remove(c.file);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  tectest::HangGuardSeconds(10))
+            << c.reader;
+    }
 }

@@ -13,6 +13,7 @@
 #include "app/ObserverDataLists.h"
 #include "app/SEPaths.h"
 #include "compute/AstroMath.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace {
 
@@ -252,6 +253,35 @@ TEST(ObserverDataList, UnreadableFileLeavesTheListAsItWas)
     EXPECT_EQ(list.ImportFromFile((dir / "good.loc").string()), 0);
 }
 
+// A list of more locations than the program takes is refused whole, before
+// any location is made, and the list held stays as it was.
+TEST(ObserverDataList, ListOverTheLocationLimitIsRefusedWhole)
+{
+    auto dir = tectest::ScratchDir("app-loc-many");
+    app::TObserverDataList list("Mine");
+    list.Add(NewPlace("Kept (Here)", 1, 2));
+    for (int count : {app::MaxLocations, app::MaxLocations + 1}) {
+        std::string text = "<?xml version=\"1.0\"?><LocationList><Name>x</Name><Locations><!-- a comment -->";
+        for (int i = 0; i < count; ++i) text += "<Location/>";
+        WriteText(dir / "many.loc", text + "</Locations></LocationList>");
+        app::TObserverDataList read;
+        if (count == app::MaxLocations) {
+            read.ReadFromFile((dir / "many.loc").string());
+            EXPECT_EQ(read.Count(), count);
+            continue;
+        }
+        try {
+            list.ReadFromFile((dir / "many.loc").string());
+            ADD_FAILURE() << "read " << list.Count() << " locations";
+        } catch (const rtl::EReadError& e) {
+            EXPECT_NE(std::string(e.what()).find("The list holds more than 100000 locations."), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(Places(list), std::vector<std::string>{"Kept (Here)"});
+        EXPECT_EQ(list.Name(), "Mine");
+    }
+}
+
 class LocationsDatabaseTest : public apptest::HomeFixture {
 protected:
     void SetUp() override
@@ -313,6 +343,55 @@ TEST_F(LocationsDatabaseTest, FilesOfOtherKindsAreNamedAndKept)
         EXPECT_EQ(text.find('\xff'), std::string::npos) << text;
         EXPECT_FALSE(db.Save(list));
         EXPECT_EQ(ReadBytes(file), c.bytes);
+    }
+}
+
+// A place without a position is refused by every reader of location lists,
+// the database and the import included, as the open command refuses it: it
+// would reach the projections, the solvers and the sibling documents.
+TEST_F(LocationsDatabaseTest, PlacesWithoutAPositionAreRefusedByEveryListReader)
+{
+    const std::string valid = ReadBytes(tectest::DataFile("app/places.loc"));
+    const std::string longitude = valid.substr(valid.find("<GeoLongitude>") + 14,
+                                               valid.find("</GeoLongitude>") - valid.find("<GeoLongitude>") - 14);
+    const std::string latitude = valid.substr(valid.find("<GeoLatitude>") + 13,
+                                              valid.find("</GeoLatitude>") - valid.find("<GeoLatitude>") - 13);
+    const struct {
+        const char* element;
+        const std::string& value;
+        const char* bad;
+        const char* says;
+    } cases[] = {
+        {"GeoLongitude", longitude, "1e308", "invalid longitude"},
+        {"GeoLongitude", longitude, "-3.2", "invalid longitude"},
+        {"GeoLatitude", latitude, "1.6", "invalid latitude"},
+        {"GeoLatitude", latitude, "-1e308", "invalid latitude"},
+    };
+    const std::string file = R("locations.loc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.bad);
+        std::string bytes = valid;
+        const std::string open = std::string("<") + c.element + ">";
+        bytes.replace(bytes.find(open + c.value) + open.size(), c.value.size(), c.bad);
+        WriteText(file, bytes);
+        Notices.clear();
+        app::TLocationsDatabase db(file);
+        app::TObserverDataList list("Database");
+        EXPECT_FALSE(db.Open(list));
+        EXPECT_EQ(list.Count(), 0);
+        ASSERT_EQ(Notices.size(), 1u);
+        EXPECT_NE(Notices[0].find("The locations database \"" + file + "\" cannot be used"), std::string::npos)
+            << Notices[0];
+        EXPECT_NE(Notices[0].find(c.says), std::string::npos) << Notices[0];
+        EXPECT_FALSE(db.Save(list));
+        EXPECT_EQ(ReadBytes(file), bytes);
+
+        app::TObserverDataList kept("Mine");
+        kept.Add(NewPlace("Kept (Here)", 1, 2));
+        EXPECT_THROW(kept.ImportFromFile(file), rtl::EReadError);
+        EXPECT_THROW(kept.ReadFromFile(file), rtl::EReadError);
+        EXPECT_EQ(Places(kept), std::vector<std::string>{"Kept (Here)"});
+        EXPECT_EQ(kept.Name(), "Mine");
     }
 }
 

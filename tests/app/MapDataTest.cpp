@@ -123,6 +123,56 @@ TEST_F(MapDataTest, InvalidDescriptionsFallBackToTheStandardMap)
     EXPECT_TRUE(app::ReadMapDataFile((Dir / "res.map").string(), d));
 }
 
+// A curve default outside the range the options take (from a hand-made
+// description or document) is replaced by the format's default; the rest of
+// the record stands.
+TEST_F(MapDataTest, CurveDefaultsOutsideTheirRangeTakeTheFormatsDefaults)
+{
+    const std::string good = "<CEMWidth>0.02</CEMWidth><CEMScale>0.1</CEMScale><CEMLabelScale>20</CEMLabelScale>"
+                             "<CEMLabelOffset>-5</CEMLabelOffset><CETWidth>0.5</CETWidth><CETScale>15</CETScale>"
+                             "<VBLWidth>0.3</VBLWidth>";
+    const struct {
+        const char* element;
+        const char* bad;
+        double app::TMapData::*real;
+        int32_t app::TMapData::*whole;
+        double expected;
+    } cases[] = {
+        {"CEMWidth", "0", &app::TMapData::CEMWidth, nullptr, 0.01},
+        {"CEMWidth", "1e308", &app::TMapData::CEMWidth, nullptr, 0.01},
+        {"CEMScale", "1e-6", &app::TMapData::CEMScale, nullptr, 0.2},
+        {"CEMScale", "-1", &app::TMapData::CEMScale, nullptr, 0.2},
+        {"CEMLabelScale", "-2147483648", nullptr, &app::TMapData::CEMLabelScale, 30},
+        {"CETWidth", "-1", &app::TMapData::CETWidth, nullptr, 0.025},
+        {"CETWidth", "1e308", &app::TMapData::CETWidth, nullptr, 0.025},
+        {"CETScale", "-60", nullptr, &app::TMapData::CETScale, 60},
+        {"VBLWidth", "50", &app::TMapData::VBLWidth, nullptr, 0.08},
+        {"VBLWidth", "0", &app::TMapData::VBLWidth, nullptr, 0.08},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.bad);
+        std::string defaults = good;
+        const std::string open = std::string("<") + c.element + ">";
+        const std::size_t at = defaults.find(open) + open.size();
+        defaults.replace(at, defaults.find('<', at) - at, c.bad);
+        WriteText(Dir / "curves.map", "<?xml version=\"1.0\"?><MapData><File>europe.png</File><X1>1</X1><Y1>1</Y1>"
+                                      "<Default>" + defaults + "</Default></MapData>");
+        app::TMapData d;
+        ASSERT_TRUE(app::ReadMapDataFile((Dir / "curves.map").string(), d));
+        EXPECT_EQ(d.FileName, "europe.png");
+        const double read = c.real ? d.*(c.real) : d.*(c.whole);
+        EXPECT_DOUBLE_EQ(read, c.expected);
+        // The other values are read as they stand.
+        EXPECT_EQ(d.CEMLabelOffset, -5);
+        if (std::string(c.element) != "CETScale") {
+            EXPECT_EQ(d.CETScale, 15);
+        }
+        if (std::string(c.element) != "CEMScale") {
+            EXPECT_DOUBLE_EQ(d.CEMScale, 0.1);
+        }
+    }
+}
+
 TEST_F(MapDataTest, UnreadableFileRaisesAndLeavesTheRecord)
 {
     WriteText(Dir / "broken.map", "<?xml version=\"1.0\"?><MapData><File>x</Fi");

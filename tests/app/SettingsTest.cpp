@@ -362,6 +362,65 @@ TEST_F(SettingsTest, MissingDeltaTTableFallsBackAndKeepsEverythingElse)
     EXPECT_EQ(t.DeltaTTableFile, "Morrison and Stephenson (2004)");
 }
 
+// A document names its delta-T table by name alone: a path in a hand-made
+// file reads no table outside the DeltaT folder (a device there would never
+// end), and the name kept is the file's name.
+TEST_F(SettingsTest, DeltaTTableIsReadFromTheTableFolderOnly)
+{
+    WriteText(R("outside.txt"), "1900 : -2.72\n2000 : 63.83\n");
+    WriteText(app::DeltaTPath + "outside.txt", "1900 : -3\n2000 : 64\n");
+    const std::string valid = ReadBytes(Copy("trip.sec", "trip.sec"));
+    const std::string named = valid.substr(0, valid.find("<DeltaTFile/>")) + "<DeltaTFile>";
+    const std::string rest = "</DeltaTFile>" + valid.substr(valid.find("<DeltaTFile/>") + 13);
+    struct {
+        std::string name;
+        bool loaded;           // the folder's table of that name
+        std::string kept;
+    } cases[] = {
+        {"../outside.txt", true, "outside.txt"},
+        {R("outside.txt"), true, "outside.txt"},
+        {"../../../../../../../../../../dev/zero", false, "zero"},
+        {"..", false, ".."},
+    };
+    for (const auto& c : cases) {
+        compute::DeltaTTable = compute::TDeltaTTable();
+        WriteText(R("named.sec"), named + c.name + rest);
+        app::TSettings s;
+        app::TObserverDataList locations;
+        const auto r = app::ReadSettings(R("named.sec"), false, s, locations, app::LoadDeltaTTableFromProgramFolder);
+        ASSERT_TRUE(r.Ok) << c.name << ": " << r.Error;
+        EXPECT_EQ(s.DeltaTTableFile, c.kept) << c.name;
+        EXPECT_EQ(compute::DeltaTTable.IsLoaded, c.loaded) << c.name;
+        if (c.loaded) {
+            EXPECT_EQ(compute::DeltaTTable.FileName, app::DeltaTPath + "outside.txt") << c.name;
+        }
+    }
+}
+
+// The magnitude step takes the options' range (0.01 to 1): a finer step
+// from a hand-made document is named and replaced by the default.
+TEST_F(SettingsTest, MagnitudeStepTakesTheOptionsRange)
+{
+    const std::string valid = ReadBytes(Copy("trip.sec", "trip.sec"));
+    const std::string from = "<CEMScale>.1</CEMScale><CEMWidth>";
+    ASSERT_NE(valid.find(from), std::string::npos);
+    const struct {
+        const char* step;
+        double read;
+    } cases[] = {{"0.01", 0.01}, {"1", 1}, {"0.0099", 0.25}, {"1e-6", 0.25}, {"0", 0.25}, {"1.01", 0.25}};
+    for (const auto& c : cases) {
+        std::string text = valid;
+        text.replace(text.find(from), from.size(), std::string("<CEMScale>") + c.step + "</CEMScale><CEMWidth>");
+        WriteText(R("step.sec"), text);
+        app::TSettings s;
+        app::TObserverDataList locations;
+        const auto r = app::ReadSettings(R("step.sec"), false, s, locations, AcceptDefaultTable);
+        ASSERT_TRUE(r.Ok) << r.Error;
+        EXPECT_DOUBLE_EQ(s.CEMScale, c.read) << c.step;
+        EXPECT_EQ(r.OutOfRange == std::vector<std::string>{"Settings/SE/CEM/CEMScale"}, c.read == 0.25) << c.step;
+    }
+}
+
 TEST_F(SettingsTest, BrokenDeltaTTableFallsBackWithTheLoadersMessage)
 {
     WriteText(app::DeltaTPath + "Morrison and Stephenson (2004)", "! a table\n1900.0 : 0.5\n1901.0 ; 1.5\n");
