@@ -428,23 +428,23 @@ void TqlrResources::Clear()
 
 void TqlrResources::UpdateFSResources()
 {
-    qs::SLangNotFound = Get("SLangNotFound");
-    qs::SInvalidLanguage = Get("SInvalidLanguage");
-    qs::SIdRedeclared = Get("SIdRedeclared");
-    qs::SUnknownType = Get("SUnknownType");
-    qs::SIncompatibleTypes = Get("SIncompatibleTypes");
-    qs::SIdUndeclared = Get("SIdUndeclared");
-    qs::SClassRequired = Get("SClassRequired");
-    qs::SIndexRequired = Get("SIndexRequired");
-    qs::SStringError = Get("SStringError");
-    qs::SClassError = Get("SClassError");
-    qs::SArrayRequired = Get("SArrayRequired");
-    qs::SVarRequired = Get("SVarRequired");
-    qs::SNotEnoughParams = Get("SNotEnoughParams");
-    qs::STooManyParams = Get("STooManyParams");
-    qs::SLeftCantAssigned = Get("SLeftCantAssigned");
-    qs::SForError = Get("SForError");
-    qs::SEventError = Get("SEventError");
+    qs::SLangNotFound() = Get("SLangNotFound");
+    qs::SInvalidLanguage() = Get("SInvalidLanguage");
+    qs::SIdRedeclared() = Get("SIdRedeclared");
+    qs::SUnknownType() = Get("SUnknownType");
+    qs::SIncompatibleTypes() = Get("SIncompatibleTypes");
+    qs::SIdUndeclared() = Get("SIdUndeclared");
+    qs::SClassRequired() = Get("SClassRequired");
+    qs::SIndexRequired() = Get("SIndexRequired");
+    qs::SStringError() = Get("SStringError");
+    qs::SClassError() = Get("SClassError");
+    qs::SArrayRequired() = Get("SArrayRequired");
+    qs::SVarRequired() = Get("SVarRequired");
+    qs::SNotEnoughParams() = Get("SNotEnoughParams");
+    qs::STooManyParams() = Get("STooManyParams");
+    qs::SLeftCantAssigned() = Get("SLeftCantAssigned");
+    qs::SForError() = Get("SForError");
+    qs::SEventError() = Get("SEventError");
 }
 
 void TqlrResources::ScanLanguages()

@@ -388,7 +388,7 @@ bool TqsILParser::Run(const TqsGrammarElem* E)
             }
         return true;
     case K::kRef:
-        if (!E->rule) throw rtl::Exception(SInvalidLanguage);
+        if (!E->rule) throw rtl::Exception(SInvalidLanguage());
         matched = Run(E->rule);
         break;
     }

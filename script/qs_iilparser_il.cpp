@@ -119,7 +119,7 @@ void TqsILParser::DeclareRoutines(TqsXMLItem* B, TqsScript* P)
 // A name may be declared once in a program (its parents' names may be hidden).
 void TqsILParser::CheckRedeclared(const std::string& Name, TqsScript* P)
 {
-    if (P->FindLocal(Name)) Error(SIdRedeclared + Quoted(Name));
+    if (P->FindLocal(Name)) Error(SIdRedeclared() + Quoted(Name));
 }
 
 // A declared type name through the aliases of the block, of the
@@ -140,7 +140,7 @@ std::string TqsILParser::ResolveTypeName(const std::string& Name, TqsVarType& Ty
         alias(GrammarTypes(FGrammar));
     }
     Typ = TypeNameToVarType(name, P);
-    if (Typ == fvtClass && !P->FindClass(name)) Error(SUnknownType + Quoted(name));
+    if (Typ == fvtClass && !P->FindClass(name)) Error(SUnknownType() + Quoted(name));
     return name;
 }
 
@@ -149,7 +149,7 @@ std::string TqsILParser::ResolveTypeName(const std::string& Name, TqsVarType& Ty
 TqsCustomVariable* TqsILParser::FindVar(const std::string& Name, TqsScript* P)
 {
     if (TqsCustomVariable* v = P->Find(Name)) return v;
-    if (FNeedDeclareVars) Error(SIdUndeclared + Quoted(Name));
+    if (FNeedDeclareVars) Error(SIdUndeclared() + Quoted(Name));
     auto* v = new TqsVariable(Name, fvtVariant, "");
     v->SetSourceUnit(FUnitName);
     v->SetSourcePos(FErrorPos);
@@ -335,7 +335,7 @@ void TqsILParser::SetParamDefault(TqsParamItem* prm, TqsXMLItem* X, TqsScript* P
 {
     std::unique_ptr<TqsExpression> e(DoExpression(X, P));
     if (!AssignmentCompatible(prm, e.get(), P))
-        Error(SIncompatibleTypes + ": '" + prm->GetFullTypeName() + "', '" + e->GetFullTypeName() + "'");
+        Error(SIncompatibleTypes() + ": '" + prm->GetFullTypeName() + "', '" + e->GetFullTypeName() + "'");
     prm->SetDefValue(e->GetValue());
     prm->SetIsOptional(true);
     *prm->PValue() = prm->DefValue();
@@ -409,11 +409,11 @@ void TqsILParser::DoAssign(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     std::unique_ptr<TqsExpression> e(DoExpression(x, P));
     if (d->IsReadOnly()) {
         SetPos(d0);
-        Error(SLeftCantAssigned);
+        Error(SLeftCantAssigned());
     }
     if (!AssignmentCompatible(d.get(), e.get(), P)) {
         SetPos(x);
-        Error(SIncompatibleTypes + ": '" + d->GetFullTypeName() + "', '" + e->GetFullTypeName() + "'");
+        Error(SIncompatibleTypes() + ": '" + d->GetFullTypeName() + "', '" + e->GetFullTypeName() + "'");
     }
     std::vector<std::pair<TqsCustomVariable*, bool>> tails;
     if (op == " ") {
@@ -443,7 +443,7 @@ TqsCustomVariable* TqsILParser::ForVariable(TqsXMLItem* v, TqsScript* P)
     TqsCustomVariable* var = FindVar(v->Prop("text"), P);
     if (!dynamic_cast<TqsVariable*>(var) || dynamic_cast<TqsStringVariable*>(var) || var->IsReadOnly() ||
         !(var->Typ() == fvtInt || var->Typ() == fvtFloat || var->Typ() == fvtVariant))
-        Error(SForError);
+        Error(SForError());
     return var;
 }
 
@@ -452,7 +452,7 @@ TqsExpression* TqsILParser::ForBound(TqsXMLItem* X, TqsCustomVariable* var, TqsS
 {
     TqsExpression* e = DoExpression(X, P);
     if (!AssignmentCompatible(var, e, P)) {
-        const std::string msg = SIncompatibleTypes + ": '" + var->GetFullTypeName() + "', '" + e->GetFullTypeName() + "'";
+        const std::string msg = SIncompatibleTypes() + ": '" + var->GetFullTypeName() + "', '" + e->GetFullTypeName() + "'";
         delete e;
         Error(msg);
     }
@@ -515,7 +515,7 @@ void TqsILParser::DoCppFor(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     L->Add(s.release());
     if (TqsXMLItem* c0 = Child(E, 0)) DoStatement(c0, P, raw->FFirstStmt);
     if (TqsXMLItem* c1 = Child(E, 1)) raw->FExpression = DoExpression(c1, P);
-    else Error(SIncompatibleTypes);
+    else Error(SIncompatibleTypes());
     if (TqsXMLItem* c2 = Child(E, 2)) DoStatement(c2, P, raw->FSecondStmt);
     if (TqsXMLItem* c3 = Child(E, 3)) DoStatement(c3, P, raw);
 }
@@ -536,7 +536,7 @@ void TqsILParser::DoWith(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
             std::unique_ptr<TqsDesignator> d(DoDesignator(c, P, emNone));
             if (d->Typ() != fvtClass && d->Typ() != fvtVariant) {
                 SetPos(c);
-                Error(SClassRequired);
+                Error(SClassRequired());
             }
             std::string name;
             for (int i = 0;; ++i) {
@@ -653,7 +653,7 @@ void TqsILParser::DoCall(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     if (TqsXMLItem* m = Child(E, 1)) s->FModificator = m->Prop("text");
     if (!s->FModificator.empty() && s->FDesignator->IsReadOnly()) {
         SetPos(d0);
-        Error(SLeftCantAssigned);
+        Error(SLeftCantAssigned());
     }
     L->Add(s.release());
 }
@@ -802,7 +802,7 @@ TqsExpression* TqsILParser::DoExpression(TqsXMLItem* E, TqsScript* P)
     std::string err = e->Finalize();
     if (!err.empty()) {
         FErrorPos = err;
-        Error(SIncompatibleTypes);
+        Error(SIncompatibleTypes());
     }
     e->SetSourcePos(E->Prop("pos"));
     return e.release();
@@ -945,7 +945,7 @@ TqsDesignator* TqsILParser::DoDesignator(TqsXMLItem* Element, TqsScript* P, TqsE
         const std::string cname = Lower(c->Name());
         const std::string pos = c->Prop("pos");
         if (cname == "addr") {
-            if (ch.size() != 2) Error(SVarRequired);
+            if (ch.size() != 2) Error(SVarRequired());
             auto* sv = new TqsStringVariable("", fvtString, "");
             sv->SetValue(Variant(ch[1]->Prop("text")));
             P->Add("", sv);
@@ -974,8 +974,8 @@ TqsDesignator* TqsILParser::ResolveLateDesignator(TqsXMLItem* Element, TqsScript
 // A member or an index of a value that has none, met while binding late.
 void TqsILParser::NothingToBind(const std::string& T)
 {
-    if (T == "[") Error(SArrayRequired);
-    Error(SIdUndeclared + Quoted(T));
+    if (T == "[") Error(SArrayRequired());
+    Error(SIdUndeclared() + Quoted(T));
 }
 
 // The first name: a member of an enclosing with-variable, else a variable,
@@ -989,9 +989,9 @@ TqsILParser::TStepResult TqsILParser::FirstDsgnStep(TDsgnBuild& b, const std::st
     b.Append(ref, pos);
     if (EmitOp == emCreate) {
         auto* cls = dynamic_cast<TqsClassVariable*>(ref);
-        if (!cls) Error(SClassRequired);
+        if (!cls) Error(SClassRequired());
         TqsCustomHelper* create = cls->Find("Create");
-        if (!create) Error(SIdUndeclared + Quoted("Create"));
+        if (!create) Error(SIdUndeclared() + Quoted("Create"));
         b.Append(create, pos);
     }
     return TStepResult::Next;
@@ -1006,7 +1006,7 @@ TqsILParser::TStepResult TqsILParser::MemberStep(TDsgnBuild& b, size_t i, const 
     TqsCustomVariable* R = prevStep->FRef;
     auto* rm = dynamic_cast<TqsMethodHelper*>(R);
     if (rm && rm->IndexMethod() && std::find(b.Opened.begin(), b.Opened.end(), prevStep) == b.Opened.end()) {
-        if (T != "[") Error(SIndexRequired);
+        if (T != "[") Error(SIndexRequired());
         b.Opened.push_back(prevStep);
         return TStepResult::Next;
     }
@@ -1017,12 +1017,12 @@ TqsILParser::TStepResult TqsILParser::MemberStep(TDsgnBuild& b, size_t i, const 
         if (r != TStepResult::ByType) return r;
     }
     if (rt == fvtString || rt == fvtChar) {
-        if (T != "[") Error(SStringError);
+        if (T != "[") Error(SStringError());
         b.Append(FindVar("__StringHelper", b.P), pos);
         return TStepResult::Next;
     }
     if (rt == fvtClass) return ClassMemberStep(b, R, T, pos, rtn);
-    if (rt != fvtArray || !R->RefItem()) Error(SArrayRequired);
+    if (rt != fvtArray || !R->RefItem()) Error(SArrayRequired());
     b.Append(R->RefItem(), pos);
     return TStepResult::Next;
 }
@@ -1080,7 +1080,7 @@ TqsILParser::TStepResult TqsILParser::VariantMemberStep(TDsgnBuild& b, size_t i,
         return TStepResult::ByType;
     }
     if (V.IsArray()) {
-        if (T != "[") Error(SIndexRequired);
+        if (T != "[") Error(SIndexRequired());
         b.Append(FindVar("__ArrayHelper", b.P), pos);
         return TStepResult::Next;
     }
@@ -1126,9 +1126,9 @@ TqsILParser::TStepResult TqsILParser::ClassMemberStep(TDsgnBuild& b, TqsCustomVa
                                                       const std::string& pos, const std::string& rtn)
 {
     TqsClassVariable* cls = b.P->FindClass(rtn);
-    if (!cls) Error(SUnknownType + Quoted(rtn));
+    if (!cls) Error(SUnknownType() + Quoted(rtn));
     if (T == "[") {
-        if (!cls->DefProperty()) Error(rtl::Format(SClassError, cls->Name()));
+        if (!cls->DefProperty()) Error(rtl::Format(SClassError(), cls->Name()));
         TqsDesignatorItem* s = b.Append(cls->DefProperty(), pos);
         s->FFlag = true;
         b.Opened.push_back(s);
@@ -1161,7 +1161,7 @@ TqsILParser::TStepResult TqsILParser::ClassMemberStep(TDsgnBuild& b, TqsCustomVa
             b.Append(v, pos);
             return TStepResult::Next;
         }
-    Error(SIdUndeclared + Quoted(T));
+    Error(SIdUndeclared() + Quoted(T));
 }
 
 // The finished designator: a late-bound one is a writable Variant; a
@@ -1181,10 +1181,10 @@ TqsDesignator* TqsILParser::FinishDesignator(TDsgnBuild& b, TqsEmitOp EmitOp)
     }
     if (EmitOp == emFree) {
         TqsDesignatorItem* s = b.LastStep();
-        if (!s || !(s->FRef->Typ() == fvtClass || s->FRef->Typ() == fvtVariant)) Error(SClassRequired);
+        if (!s || !(s->FRef->Typ() == fvtClass || s->FRef->Typ() == fvtVariant)) Error(SClassRequired());
         TqsClassVariable* obj = b.P->FindClass("TObject");
         TqsCustomHelper* fr = obj ? obj->Find("Free") : nullptr;
-        if (!fr) Error(SIdUndeclared + Quoted("Free"));
+        if (!fr) Error(SIdUndeclared() + Quoted("Free"));
         b.Append(fr, s->FSourcePos);
     }
     d->Finalize();
@@ -1215,11 +1215,11 @@ void TqsILParser::MatchArguments(TqsDesignator* D, TqsScript* P)
         int nargs = s->Count();
         if (nargs < ref->GetNumberOfRequiredParams()) {
             FErrorPos = s->FSourcePos.empty() ? FErrorPos : s->FSourcePos;
-            Error(SNotEnoughParams);
+            Error(SNotEnoughParams());
         }
         if (nargs > ref->Count()) {
             FErrorPos = s->FSourcePos.empty() ? FErrorPos : s->FSourcePos;
-            Error(STooManyParams);
+            Error(STooManyParams());
         }
         for (int j = nargs; j < ref->Count(); ++j) {
             auto* e = new TqsExpression(P);
@@ -1232,7 +1232,7 @@ void TqsILParser::MatchArguments(TqsDesignator* D, TqsScript* P)
             TqsParamItem* prm = ref->Params(j);
             if (!AssignmentCompatible(prm, arg, P)) {
                 if (!arg->SourcePos().empty()) FErrorPos = arg->SourcePos();
-                Error(SIncompatibleTypes + ": '" + prm->GetFullTypeName() + "', '" + arg->GetFullTypeName() + "'");
+                Error(SIncompatibleTypes() + ": '" + prm->GetFullTypeName() + "', '" + arg->GetFullTypeName() + "'");
             }
         }
     }

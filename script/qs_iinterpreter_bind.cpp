@@ -34,7 +34,7 @@ rtl::TObject* TqsCustomHelper::Instance() const
     // Free on nil does nothing, as it does in the host language.
     const bool nil = noValue || (FParentValue.IsNumeric() && FParentValue.AsInt64() == 0);
     if (nil && FUppercaseName == "FREE") return nullptr;
-    throw rtl::Exception(rtl::Format(SNoObject, FName));
+    throw rtl::Exception(rtl::Format(SNoObject(), FName));
 }
 
 // --- property -------------------------------------------------------------------------
@@ -230,7 +230,7 @@ void TqsEventHelper::SetValue(const Variant& value)
         return;
     }
     auto* proc = FProgram ? dynamic_cast<TqsProcVariable*>(FProgram->Find(s)) : nullptr;
-    if (!proc) throw rtl::Exception(SEventError);
+    if (!proc) throw rtl::Exception(SEventError());
     if (!prop || !FEvent) return;
     TqsCustomEvent* adapter = FEvent(instance, proc);
     FProgram->Add("", adapter);

@@ -42,7 +42,7 @@ const std::string& GetLanguageGrammar(const std::string& Name)
     RegisterBuiltinGrammars();
     for (const TLanguage& l : Registry())
         if (rtl::AnsiSameText(l.Name, Name)) return l.Grammar;
-    throw rtl::Exception(rtl::Format(SLangNotFound, Name));
+    throw rtl::Exception(rtl::Format(SLangNotFound(), Name));
 }
 
 std::vector<std::string> LanguageNames()

@@ -51,9 +51,9 @@ TEST(ReportResources, StartupTable)
 TEST(ReportResources, StartupReplacesScriptMessages)
 {
     GetResources();
-    EXPECT_EQ(qs::SStringError, "Strings do not have properties or methods");
-    EXPECT_EQ(qs::SIdUndeclared, "Undeclared identifier: ");
-    EXPECT_EQ(qs::SEventError, "Event handler must be a procedure");
+    EXPECT_EQ(qs::SStringError(), "Strings do not have properties or methods");
+    EXPECT_EQ(qs::SIdUndeclared(), "Undeclared identifier: ");
+    EXPECT_EQ(qs::SEventError(), "Event handler must be a procedure");
 }
 
 TEST(ReportResources, AddReplacesAndAddStringsSkipsHalfPairs)
@@ -92,7 +92,7 @@ TEST(ReportResources, StringTablesAndLanguageFiles)
     EXPECT_EQ(res.Get("mbError"), "Fehler");
     EXPECT_EQ(res.Get("mbInfo"), "Information");
     EXPECT_EQ(res.Get("q"), "\"Gr\xC3\xBC\xC3\x9F" "e\"");
-    EXPECT_EQ(qs::SStringError, "Zeichenketten haben keine Eigenschaften");
+    EXPECT_EQ(qs::SStringError(), "Zeichenketten haben keine Eigenschaften");
     EXPECT_EQ(res.Count(), 4);
 
     res.LoadFromFile((dir / "missing.frc").string());   // nothing happens
