@@ -400,9 +400,11 @@ void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& st
     const gui::TBitmap noBitmap;
     ReadRecord(stream, head);
     if (head->FullGrid) {
-        // A saved grid ends at column and row kMaxCoord; larger sizes come
-        // from a damaged header and would take the memory of billions of cells.
-        if (head->ColCount > kMaxCoord + 1 || head->RowCount > kMaxCoord + 1)
+        // A saved grid ends at column and row kMaxCoord, and holds no more
+        // cells than a grid file (kMaxGridFileCells); larger sizes come from
+        // a damaged header and would take the memory of billions of cells.
+        if (head->ColCount > kMaxCoord + 1 || head->RowCount > kMaxCoord + 1 ||
+            int64_t{std::max(head->ColCount, 0)} * std::max(head->RowCount, 0) > kMaxGridFileCells)
             throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(head->ColCount) + " x " +
                                       std::to_string(head->RowCount) + " cells");
     }
@@ -419,6 +421,11 @@ void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& st
     while (stream.Size() - stream.Position() > 1) {
         cell->Cell.clear();
         ReadRecord(stream, cell);
+        // A cell's text is drawn in full: one beyond a grid file's limit
+        // refuses the stream (on the checking pass, before the grid changes).
+        if (cell->Cell.size() > kMaxGridTextLineBytes)
+            throw grid::ZEziDoroZezuz("Invalid cell stream: a cell text of " + std::to_string(cell->Cell.size()) +
+                                      " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
         if (first && !head->FullGrid) {
             ox = cell->Col;
             oy = cell->Row;
@@ -545,6 +552,9 @@ void LoadFromBinFile(grid::TExStringGrid& g, const std::string& fileName)
     rtl::TMemoryStream mem;
     {
         rtl::TFileStream file(fileName, rtl::fmOpenRead);
+        if (file.Size() > kMaxGridTextFileBytes)
+            throw grid::ZEziDoroZezuz("Invalid cell stream: " + fileName + " holds " + std::to_string(file.Size()) +
+                                      " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
         mem.CopyFrom(file, 0);
     }
     mem.SetPosition(0);

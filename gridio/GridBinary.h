@@ -7,6 +7,10 @@
 // The rule a caller must know: cell coordinates are 16-bit; saving a
 // rectangle that reaches column or row 65536 raises ZEziDoroZezuz before
 // anything is written, and loading skips cells that land outside the grid.
+// A read keeps the limits of the grid's files (GridFiles.h): a whole grid of
+// at most kMaxGridFileCells cells, a cell text of at most
+// kMaxGridTextLineBytes, a cell file of at most kMaxGridTextFileBytes;
+// beyond them it raises ZEziDoroZezuz before the grid changes.
 //
 //   rtl::TMemoryStream s;
 //   gridio::SaveRectToBinStream(*grid, gui::TRect{1, 1, 3, 4}, s);

@@ -158,6 +158,9 @@ void WriteOemLines(const std::string& fileName, const std::vector<std::string>& 
 std::vector<std::string> ReadOemLines(const std::string& fileName)
 {
     rtl::TFileStream in(fileName, rtl::fmOpenRead);
+    if (in.Size() > kMaxGridTextFileBytes)
+        throw grid::ZEziDoroZezuz("Invalid grid file: " + fileName + " holds " + std::to_string(in.Size()) +
+                                  " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
     const std::string bytes = in.ReadAll();
     rtl::TTextFileEncoding found{};
     std::string text = rtl::DecodeTextFileBytes(bytes, &found);
@@ -252,17 +255,33 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
 
 // --------------------------------------------------------------- reading
 
+// The records to be read, and the grid they make, against the limits of a
+// grid file, before the grid changes.
+void TGridFiles::CheckCSVLimits(const std::vector<std::string>& records, char d, int maxRows, bool insert)
+{
+    CheckGridLineLimits(records);
+    const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
+    size_t count = records.size() > first ? records.size() - first : 0;
+    if (maxRows > 0) count = std::min(count, static_cast<size_t>(maxRows));
+    const int64_t rows = static_cast<int64_t>(count) + (insert ? FGrid.RowCount() : FGrid.FixedRows()) + FGrid.FixedFooters();
+    if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
+    size_t fields = 0;
+    for (size_t i = first; i < first + count; ++i) fields = std::max(fields, SplitCSVFields(records[i], d).size());
+    CheckGridFileLimits(static_cast<int64_t>(fields) + FGrid.FixedCols(), std::max<int64_t>(rows, FGrid.RowCount()));
+}
+
 void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
 {
     const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
-    const std::vector<std::string> raw = FGrid.OemConvert() ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
+    const std::vector<std::string> raw = FGrid.OemConvert() ? ReadOemLines(fileName) : ReadGridTextLines(fileName);
     if (raw.empty()) throw rtl::Exception("File is empty");
     // The detected delimiter is used for this read only.
     char d = FGrid.Delimiter();
     if (!d) d = DetectDelimiter(raw[0], raw.size() > 1 ? raw[1] : std::string());
     const std::vector<std::string> lines = JoinQuotedLineBreaks(raw, d);
+    CheckCSVLimits(lines, d, maxRows, insert);
 
     int p = g;
     std::vector<std::string> footer;
@@ -361,11 +380,14 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
 {
     std::vector<std::string> lines;
     try {
-        lines = rtl::ReadTextFileLines(fileName);
+        lines = ReadGridTextLines(fileName);
     } catch (const rtl::EStreamError&) {
         throw grid::ZEziDoroZezuz("File " + fileName + " not found");
     }
     if (positions.size() < 2) return;
+    CheckGridLineLimits(lines);
+    CheckGridFileLimits(FGrid.FixedCols() + static_cast<int64_t>(positions.size()) - 1,
+                        FGrid.SaveStartRow() + static_cast<int64_t>(lines.size()));
     std::sort(positions.begin(), positions.end());
     const int fields = static_cast<int>(positions.size()) - 1;
     FGrid.SetColCount(FGrid.FixedCols() + fields);

@@ -30,6 +30,30 @@ namespace gridio {
 
 using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t progress)>;
 
+// The limits of the grid's text files (native file and stream, CSV, fixed
+// width, XML import).  A file beyond one raises ZEziDoroZezuz "Invalid grid
+// file: ..." before the grid changes; only a damaged or hostile file comes
+// near them, and each keeps such a file from freezing the program or taking
+// all its memory.
+// - a file holds at most 256 MB (checked before it is read);
+// - a line, a CSV record or an XML value holds at most 1 MB (a cell's text
+//   is drawn in full: a longer one would take seconds for every repaint);
+// - a grid read from a file has at most 2^24 rows, 65,536 columns and
+//   2^27 cells (rows times columns; the grid's whole-grid calls walk them).
+constexpr int64_t kMaxGridTextFileBytes = int64_t{256} << 20;
+constexpr size_t kMaxGridTextLineBytes = size_t{1} << 20;
+constexpr int kMaxGridFileRows = 1 << 24;
+constexpr int kMaxGridFileCols = 1 << 16;
+constexpr int64_t kMaxGridFileCells = int64_t{1} << 27;
+
+// The file's lines, read once its size is checked against the limit.
+std::vector<std::string> ReadGridTextLines(const std::string& fileName);
+// Raises for a grid of more columns, rows or cells than a file may ask for.
+void CheckGridFileLimits(int64_t cols, int64_t rows);
+// Raises for a line (or text) longer than a file may hold; line is 1-based.
+void CheckGridLineLimit(size_t bytes, size_t line);
+void CheckGridLineLimits(const std::vector<std::string>& lines);
+
 // Round(100 * r / d) with halves to even, fired only when it changes.
 class TProgressReporter {
 public:
@@ -136,6 +160,7 @@ private:
     void WriteASCII(const std::string& fileName, bool unicode, bool append);
     void WriteCSV(const std::string& fileName, bool unicode, bool append);
     void ReadCSV(const std::string& fileName, int maxRows, bool insert);
+    void CheckCSVLimits(const std::vector<std::string>& records, char d, int maxRows, bool insert);
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
     std::string SaveText(int aCol, int aRow)
     {

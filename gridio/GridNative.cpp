@@ -13,6 +13,38 @@
 
 namespace gridio {
 
+// --------------------------------------------------------------- limits
+
+std::vector<std::string> ReadGridTextLines(const std::string& fileName)
+{
+    {
+        rtl::TFileStream file(fileName, rtl::fmOpenRead);
+        if (file.Size() > kMaxGridTextFileBytes)
+            throw grid::ZEziDoroZezuz("Invalid grid file: " + fileName + " holds " + std::to_string(file.Size()) +
+                                      " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
+    }
+    return rtl::ReadTextFileLines(fileName);
+}
+
+void CheckGridFileLimits(int64_t cols, int64_t rows)
+{
+    if (cols > kMaxGridFileCols || rows > kMaxGridFileRows || std::max<int64_t>(cols, 0) * std::max<int64_t>(rows, 0) > kMaxGridFileCells)
+        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + std::to_string(cols) + " x " +
+                                  std::to_string(rows) + " cells");
+}
+
+void CheckGridLineLimit(size_t bytes, size_t line)
+{
+    if (bytes > kMaxGridTextLineBytes)
+        throw grid::ZEziDoroZezuz("Invalid grid file: line " + std::to_string(line) + " holds " +
+                                  std::to_string(bytes) + " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
+}
+
+void CheckGridLineLimits(const std::vector<std::string>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i) CheckGridLineLimit(lines[i].size(), i + 1);
+}
+
 // ------------------------------------------------------------- progress
 
 int TProgressReporter::Percent(int64_t r, int64_t d)
@@ -71,18 +103,6 @@ int LenientNumber(std::string_view s)
     return static_cast<int>(neg && !stopped ? -v : v);
 }
 
-// A damaged header may ask for billions of rows or columns, which would take
-// the memory of billions of widths and heights: the grid files hold at most
-// 2^24 of each, and a larger header refuses the file before the grid changes.
-constexpr int kMaxGridFileCount = 1 << 24;
-
-void CheckGridFileSize(int cols, int rows)
-{
-    if (cols > kMaxGridFileCount || rows > kMaxGridFileCount)
-        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + std::to_string(cols) + " x " +
-                                  std::to_string(rows) + " cells");
-}
-
 // Lines as UTF-16 LE code units, each followed by 13 10, gathered into
 // blocks of about 1 MB before they go to the stream.
 class TWideLineWriter {
@@ -131,8 +151,12 @@ public:
         std::u16string wide;  // used once a unit above 127 comes
         bool any = false;
         char16_t u;
+        size_t units = 0;
+        ++FLine;
         while (Next(u)) {
             any = true;
+            // A line beyond the limit is refused before more of it is held.
+            if (++units > kMaxGridTextLineBytes / 2) CheckGridLineLimit(2 * units, FLine);
             if (u == 13) {
                 Next(u);
                 break;
@@ -175,6 +199,7 @@ private:
     std::string FBuf;
     size_t FAt = 0;
     bool FEnd = false;
+    size_t FLine = 0;  // lines read
 };
 
 std::string CellLine(int c, int r, const std::string& text)
@@ -264,9 +289,28 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
                             unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
 
+namespace {
+
+// The native file's header: its column and row counts.
+std::pair<int, int> NativeHeader(const std::string& line)
+{
+    const size_t comma = line.find(',');
+    const int nc = LenientNumber(line.substr(0, comma));
+    const int nr = comma == std::string::npos ? 0 : LenientNumber(line.substr(comma + 1));
+    return {nc, nr};
+}
+
+} // namespace
+
 void TGridFiles::LoadFromFile(const std::string& fileName)
 {
-    const std::vector<std::string> lines = rtl::ReadTextFileLines(fileName);
+    const std::vector<std::string> lines = ReadGridTextLines(fileName);
+    // The file is checked against the limits before the grid changes.
+    CheckGridLineLimits(lines);
+    if (!lines.empty() && !lines[0].empty()) {
+        const auto [nc, nr] = NativeHeader(lines[0]);
+        CheckGridFileLimits(nc, nr);
+    }
     TProgressReporter progress(Progress(), &FGrid);
     TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -275,10 +319,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             if (line.empty()) continue;
             const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
             const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
-            const size_t comma = line.find(',');
-            const int nc = LenientNumber(line.substr(0, comma));
-            const int nr = comma == std::string::npos ? 0 : LenientNumber(line.substr(comma + 1));
-            CheckGridFileSize(nc, nr);
+            const auto [nc, nr] = NativeHeader(line);
             FGrid.SetColCount(std::max(f + nc, f + 1));
             FGrid.SetRowCount(std::max(g + nr, g + 1));
             continue;
@@ -354,7 +395,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
         content.HasHeader = true;
         content.Cols = rtl::StrToInt(line.substr(0, comma));
         content.Rows = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
-        CheckGridFileSize(content.Cols, content.Rows);
+        CheckGridFileLimits(content.Cols, content.Rows);
     }
     for (;;) {
         const int64_t pos = in.Position();

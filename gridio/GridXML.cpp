@@ -165,10 +165,13 @@ int Length(const Variant& list) { return Get(list, "length").AsInteger(); }
 
 // Reading a loaded document into the grid: records are the children of
 // the document element; attributes and elements with one child give cells.
+// With apply off nothing of the grid changes: the pass only checks the
+// values and the grid they would make against the limits of a grid file.
 class TXMLImport {
 public:
-    TXMLImport(grid::TExStringGrid& g, bool levelToRow)
-        : G(g), FLevelToRow(levelToRow), FQ(g.SaveFixedCells() ? 0 : g.FixedCols()), FS(g.FixedRows())
+    TXMLImport(grid::TExStringGrid& g, bool levelToRow, bool apply)
+        : G(g), FLevelToRow(levelToRow), FApply(apply), FQ(g.SaveFixedCells() ? 0 : g.FixedCols()),
+          FS(g.FixedRows())
     {
     }
 
@@ -176,8 +179,12 @@ public:
     {
         // The grid starts over at one row and column beyond the fixed ones
         // and grows as cells are stored.
-        G.SetColCount(G.FixedCols() + 1);
-        G.SetRowCount(G.FixedRows() + 1);
+        if (FApply) {
+            G.SetColCount(G.FixedCols() + 1);
+            G.SetRowCount(G.FixedRows() + 1);
+        }
+        FCols = G.FixedCols() + 1;
+        FRows = G.FixedRows() + 1;
         const Variant records = Get(root, "childNodes");
         const int n = Length(records);
         for (int i = 0; i < n; ++i) {
@@ -225,17 +232,25 @@ private:
     void Store(const Variant& node, bool leaf)
     {
         const int c = FQ + FJ, r = FS + FROff;
+        ++FJ;
+        if (!FApply) {
+            FCols = std::max(FCols, c + 1);
+            FRows = std::max(FRows, r + 1);
+            CheckGridFileLimits(FCols, FRows);
+            CheckGridLineLimit(Get(node, "Text").AsString().size(), static_cast<size_t>(std::max(r, 0)) + 1);
+            return;
+        }
         if (c >= G.ColCount()) G.SetColCount(c + 1);
         if (r >= G.RowCount()) G.SetRowCount(r + 1);
         if (G.SaveFixedCells() && G.GetCellText(c, 0).empty()) G.LoadCellText(c, 0, Get(node, "nodeName").AsString());
         std::string t = UnescapeXMLField(Get(node, "Text").AsString());
         if (leaf && G.QuoteEmptyCells() && t == "\"\"") t.clear();
         if (r >= 0) G.LoadCellText(c, r, t);
-        ++FJ;
     }
 
     grid::TExStringGrid& G;
-    const bool FLevelToRow;
+    const bool FLevelToRow, FApply;
+    int FCols = 0, FRows = 0;  // the grid's size so far
     const int FQ, FS;  // the column and row bases
     int FROff = 0, FJ = 0, FLevel = 1;  // record offset, column counter, level counter
 };
@@ -245,6 +260,12 @@ private:
 void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
 {
     if (!rtl::FileExists(fileName)) throw rtl::Exception("XML file not found");
+    {
+        rtl::TFileStream file(fileName, rtl::fmOpenRead);
+        if (file.Size() > kMaxGridTextFileBytes)
+            throw grid::ZEziDoroZezuz("Invalid grid file: " + fileName + " holds " + std::to_string(file.Size()) +
+                                      " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
+    }
     Variant dom;
     try {
         dom = rtl::CreateOleObject("Microsoft.XMLDOM");
@@ -263,7 +284,9 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
         explicit TUpdate(grid::TExStringGrid& g) : G(g) { G.BeginUpdate(); }
         ~TUpdate() { G.EndUpdate(); }
     } update(FGrid);
-    TXMLImport(FGrid, levelToRow).Run(Get(dom, "documentElement"));
+    const Variant root = Get(dom, "documentElement");
+    TXMLImport(FGrid, levelToRow, false).Run(root);
+    TXMLImport(FGrid, levelToRow, true).Run(root);
     FGrid.CalcFooter(-1);
 }
 

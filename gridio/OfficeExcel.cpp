@@ -47,6 +47,10 @@ struct TExcelState {
 // in practice: 64 MB.  (A packed part may state 4 GB in 4 MB.)
 constexpr size_t kMaxStreamedPartBytes = size_t{1} << 30;
 constexpr size_t kMaxWholePartBytes = size_t{64} << 20;
+// A workbook lists at most 4096 sheets, and its sheets unpack to at most
+// kMaxStreamedPartBytes together: a short list naming one large part many
+// times would otherwise read it again for every name.
+constexpr size_t kMaxSheets = 4096;
 
 const std::string* WholePart(const TZipArchive& zip, const std::string& name)
 {
@@ -196,8 +200,12 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
         // the sheets are then read side by side.
         std::vector<std::function<std::string_view()>> sources;
         std::vector<size_t> sizes;
+        if (sheets.size() > kMaxSheets) IncorrectFile();
+        size_t total = 0;
         for (const auto& [name, part] : sheets) {
             if (!zip.Has(part)) IncorrectFile();
+            total += zip.SizeOf(part);
+            if (total > kMaxStreamedPartBytes) IncorrectFile();
             auto sheet = std::make_shared<TSheet>();
             sheet->Name = name;
             book->Sheets.push_back(sheet);

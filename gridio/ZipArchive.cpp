@@ -219,7 +219,18 @@ void WriteWholeFile(const std::string& fileName, const std::string& bytes)
     if (!f) throw rtl::Exception("Cannot write file " + fileName);
 }
 
-void TZipArchive::LoadFromBytes(const std::string& b, size_t packedFrom)
+namespace {
+
+// One entry as the central directory lists it, with where its bytes lie.
+struct TDirEntry {
+    std::string Name;
+    uint32_t Method, CSize, USize, Crc;
+    size_t Local, Data;  // the local header, the packed bytes
+};
+
+// The central directory's entries, checked against the archive's bounds and
+// limits before anything of them is copied or unpacked.
+std::vector<TDirEntry> ReadDirectory(const std::string& b, size_t packedFrom)
 {
     if (b.size() < 22) NotZip();
     size_t eocd = std::string::npos;
@@ -231,32 +242,56 @@ void TZipArchive::LoadFromBytes(const std::string& b, size_t packedFrom)
     if (eocd == std::string::npos) NotZip();
     const uint32_t count = U16(b, eocd + 10);
     size_t at = U32(b, eocd + 16);
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::vector<std::pair<std::string, std::shared_ptr<const TZipPacked>>> packed;
+    std::vector<TDirEntry> dir;
+    size_t unpacked = 0;  // the bytes unpacked while loading
     for (uint32_t i = 0; i < count; ++i) {
         if (U32(b, at) != 0x02014b50) NotZip();
-        const size_t at0 = at;
-        const uint32_t method = U16(b, at + 10), csize = U32(b, at + 20), usize = U32(b, at + 24);
+        TDirEntry e;
+        e.Method = U16(b, at + 10);
+        e.Crc = U32(b, at + 16);
+        e.CSize = U32(b, at + 20);
+        e.USize = U32(b, at + 24);
         const uint32_t nlen = U16(b, at + 28), xlen = U16(b, at + 30), clen = U16(b, at + 32);
-        const uint32_t local = U32(b, at + 42);
+        e.Local = U32(b, at + 42);
         if (at + 46 + nlen > b.size()) NotZip();
-        std::string name = b.substr(at + 46, nlen);
+        e.Name = b.substr(at + 46, nlen);
         at += 46 + nlen + xlen + clen;
-        if (U32(b, local) != 0x04034b50) NotZip();
-        const size_t data = local + 30 + U16(b, local + 26) + U16(b, local + 28);
-        if (data + csize > b.size()) NotZip();
-        const uint32_t crc = U32(b, at0 + 16);
-        if (method == 0) {
-            entries.emplace_back(name, b.substr(data, csize));
-            CheckCrc(entries.back().second, crc);
-        } else if (method == 8 && usize > packedFrom) {
-            if (usize > static_cast<size_t>(csize) * 1032 + 64) NotZip();  // as Inflate refuses it
-            packed.emplace_back(name, std::make_shared<const TZipPacked>(TZipPacked{b.substr(data, csize), crc, usize}));
-            entries.emplace_back(name, std::string());
-        } else if (method == 8) {
-            entries.emplace_back(name, Inflate(b.data() + data, csize, usize, crc));
+        if (U32(b, e.Local) != 0x04034b50) NotZip();
+        e.Data = e.Local + 30 + U16(b, e.Local + 26) + U16(b, e.Local + 28);
+        if (e.Data + e.CSize > b.size()) NotZip();
+        if (e.Method != 0 && e.Method != 8) NotZip();
+        // Deflate packs at most 1032 bytes into one.
+        if (e.Method == 8 && e.USize > static_cast<size_t>(e.CSize) * 1032 + 64) NotZip();
+        if (e.Method == 0 || e.USize <= packedFrom) unpacked += e.Method == 0 ? e.CSize : e.USize;
+        if (unpacked > TZipArchive::kMaxUnpackedAtLoad) NotZip();
+        dir.push_back(std::move(e));
+    }
+    // A directory that lists the same bytes twice lies: each listing would
+    // unpack them again (a few kilobytes listing terabytes).
+    std::vector<std::pair<size_t, size_t>> spans;
+    spans.reserve(dir.size());
+    for (const TDirEntry& e : dir) spans.emplace_back(e.Local, e.Data + e.CSize);
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second) NotZip();
+    return dir;
+}
+
+} // namespace
+
+void TZipArchive::LoadFromBytes(const std::string& b, size_t packedFrom)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::pair<std::string, std::shared_ptr<const TZipPacked>>> packed;
+    for (TDirEntry& e : ReadDirectory(b, packedFrom)) {
+        if (e.Method == 0) {
+            entries.emplace_back(std::move(e.Name), b.substr(e.Data, e.CSize));
+            CheckCrc(entries.back().second, e.Crc);
+        } else if (e.USize > packedFrom) {
+            packed.emplace_back(e.Name, std::make_shared<const TZipPacked>(TZipPacked{b.substr(e.Data, e.CSize), e.Crc, e.USize}));
+            entries.emplace_back(std::move(e.Name), std::string());
         } else {
-            NotZip();
+            entries.emplace_back(std::move(e.Name), Inflate(b.data() + e.Data, e.CSize, e.USize, e.Crc));
         }
     }
     FEntries = std::move(entries);

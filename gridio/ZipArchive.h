@@ -3,7 +3,11 @@
 // 64-bit extensions).
 //
 // The rule a caller must know: LoadFromBytes raises rtl::Exception "Not a
-// zip archive" for anything else, before any entry is kept.
+// zip archive" for anything else, before any entry is kept.  Its limits: an
+// entry unpacks to at most 1032 times its packed size (what deflate can
+// reach), the entries unpacked while loading hold at most
+// kMaxUnpackedAtLoad bytes together, and no two entries share their bytes
+// (a directory that lists one entry thousands of times).
 //
 //   gridio::TZipArchive zip;
 //   zip.Set("[Content_Types].xml", types);
@@ -52,6 +56,8 @@ private:
 
 class TZipArchive {
 public:
+    static constexpr size_t kMaxUnpackedAtLoad = size_t{256} << 20;
+
     // Entries that unpack to more than packedFrom bytes stay packed until
     // they are read (their damage shows then).
     void LoadFromBytes(const std::string& bytes, size_t packedFrom = SIZE_MAX);

@@ -171,3 +171,72 @@ TEST_F(RobustFixture, ZipAndWorkbooks)
             });
     }
 }
+
+// Text files beyond a grid file's limits (too many columns, rows or cells, a
+// line or value over 1 MB, a file over 256 MB) are refused with the grid as
+// it was, and quickly: none of them builds the grid it asks for.
+TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
+{
+    const std::string longValue(gridio::kMaxGridTextLineBytes + 1, 'v');
+    std::string wideCsv;
+    for (int i = 0; i <= gridio::kMaxGridFileCols; ++i) wideCsv += "a,";
+    std::string manyAttributes = "<L><R";
+    for (int i = 0; i <= gridio::kMaxGridFileCols; ++i) manyAttributes += " a" + std::to_string(i) + "=\"1\"";
+    manyAttributes += "/></L>";
+    gridio::TGridFiles files(*G);
+    using TLoad = std::function<void(const std::string&)>;
+    const TLoad native = [&](const std::string& f) { files.LoadFromFile(f); };
+    const TLoad stream = [&](const std::string& f) {
+        rtl::TMemoryStream s;
+        for (char16_t u : rtl::UTF8ToUTF16(Read(f))) s.WriteBuffer(&u, 2);
+        s.SetPosition(0);
+        files.LoadFromStream(s);
+    };
+    const TLoad csv = [&](const std::string& f) { files.LoadFromCSV(f, -1); };
+    const TLoad fixed = [&](const std::string& f) { files.LoadFromFixed(f, {1, 3, 5}, true, -1); };
+    const TLoad xml = [&](const std::string& f) { files.LoadFromXML(f, false); };
+    const struct {
+        const char* name;
+        std::string content;
+        TLoad load;
+    } cases[] = {
+        {"native grid of 2^48 cells", "16777216,16777216\r\n1,1,x\r\n", native},
+        {"native grid of 2^28 cells", "16384,16384\r\n", native},
+        {"native columns beyond 65,536", "65537,2\r\n", native},
+        {"native line over 1 MB", "5,5\r\n1,1," + longValue + "\r\n", native},
+        {"stream grid of 2^48 cells", "16777216,16777216\r\n1,1,x\r\n", stream},
+        {"stream line over 1 MB", "5,5\r\n1,1," + longValue + "\r\n", stream},
+        {"CSV of 65,537 columns", "a,b\r\n" + wideCsv + "\r\n", csv},
+        {"CSV field over 1 MB", "a,b\r\n" + longValue + ",1\r\n", csv},
+        {"CSV quoted field over 1 MB", "a,b\r\n\"x\r\n" + longValue + "\",1\r\n", csv},
+        {"fixed-width line over 1 MB", "abcd\r\n" + longValue + "\r\n", fixed},
+        {"XML value over 1 MB", "<L><R><F>" + longValue + "</F></R></L>", xml},
+        {"XML record of 65,537 columns", manyAttributes, xml},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill();
+        const std::string f = File("limits.txt");
+        gridio::WriteWholeFile(f, c.content);
+        try {
+            c.load(f);
+            ADD_FAILURE() << "read";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message().rfind("Invalid grid file", 0), 0u) << e.Message();
+        }
+        EXPECT_EQ(G->ColCount(), 4);
+        EXPECT_EQ(G->RowCount(), 5);
+        EXPECT_EQ(G->Cells(1, 1), "11");
+    }
+
+    // A file over 256 MB is refused by its size before it is read (a sparse
+    // file: nothing of it is written).
+    const std::string huge = File("huge.txt");
+    gridio::WriteWholeFile(huge, "2,2\r\n");
+    std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(gridio::kMaxGridTextFileBytes) + 1);
+    for (const TLoad& load : {native, csv, fixed, xml}) {
+        Fill();
+        EXPECT_THROW(load(huge), grid::ZEziDoroZezuz);
+        EXPECT_EQ(G->Cells(1, 1), "11");
+    }
+}
