@@ -833,6 +833,8 @@ private:
     bool FArranging = false;
     gui::TScrollBar* FScrollBar = nullptr;
     std::vector<TCustomExPanel*> FPanels;
+    // The far edge of the panels inside an update (NewPanel); -1 unknown.
+    int FNewPanelEdge = -1;
     std::unique_ptr<TExPanelSettings> FDefaultPanel;
     int FColumns = 1;
     bool FIndexOrder = false;

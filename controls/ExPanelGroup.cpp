@@ -76,6 +76,7 @@ void TExPanelGroup::SetVertPadding(int v)
 
 void TExPanelGroup::SetGroupStyle(TGroupStyle v)
 {
+    FNewPanelEdge = -1;
     if (v == FGroupStyle) return;
     FGroupStyle = v;
     FitScrollBar();
@@ -95,6 +96,7 @@ void TExPanelGroup::SetColumns(int v)
 
 void TExPanelGroup::ChildPanelChanged(TCustomExPanel*)
 {
+    FNewPanelEdge = -1;
     FitScrollBar();
     ArrangePanels();
 }
@@ -127,6 +129,7 @@ void TExPanelGroup::CloseAllPanels()
 void TExPanelGroup::BeginUpdate()
 {
     Perform(WM_SETREDRAW, 0, 0);
+    FNewPanelEdge = -1;
     // Child alignment waits too: every panel moved or resized in the bracket
     // would otherwise realign all of the group's children.
     DisableAlign();
@@ -135,6 +138,7 @@ void TExPanelGroup::BeginUpdate()
 
 void TExPanelGroup::EndUpdate()
 {
+    FNewPanelEdge = -1;
     if (FUpdateCount <= 0) return;
     if (--FUpdateCount > 0) {
         EnableAlign();
@@ -161,13 +165,17 @@ void TExPanelGroup::InitPanels()
 TCustomExPanel* TExPanelGroup::NewPanel()
 {
     // A new panel starts after the others, where users look for it: past
-    // the far edge of the last one (one pass, no sorting, so that adding
-    // many panels stays linear per panel).
-    int end = 0;
+    // the far edge of the last one (one pass, no sorting).  Inside an update
+    // nothing is arranged, so the edge is found once and then grows by the
+    // panels added: adding many in one update stays linear.
     const bool vertical = FGroupStyle == TGroupStyle::gsVertical;
-    for (int i = 0; i < ControlCount(); ++i) {
-        const TControl* q = Controls(i);
-        if (q != FScrollBar) end = std::max(end, vertical ? q->Top() + q->Height() : q->Left() + q->Width());
+    int end = FUpdateCount > 0 ? FNewPanelEdge : -1;
+    if (end < 0) {
+        end = 0;
+        for (int i = 0; i < ControlCount(); ++i) {
+            const TControl* q = Controls(i);
+            if (q != FScrollBar) end = std::max(end, vertical ? q->Top() + q->Height() : q->Left() + q->Width());
+        }
     }
     auto* p = new TExPanel(this);
     if (vertical) p->SetTop(end + FVertPadding);
@@ -178,6 +186,7 @@ TCustomExPanel* TExPanelGroup::NewPanel()
     p->Caption()->SetVisible(dc->Visible());
     p->Caption()->SetMinMaxButton(dc->MinMaxButton());
     p->Caption()->SetCloseButton(dc->CloseButton());
+    FNewPanelEdge = std::max(end, vertical ? p->Top() + p->Height() : p->Left() + p->Width());
     return p;
 }
 
@@ -219,6 +228,7 @@ TCustomExPanel* TExPanelGroup::InsertPanel(int index)
 
 void TExPanelGroup::RemovePanel(int index)
 {
+    FNewPanelEdge = -1;
     if (index < 0 || index >= PanelCount()) return;
     TCustomExPanel* p = FPanels[static_cast<std::size_t>(index)];
     delete p;   // its removal notice takes it off the list
@@ -230,6 +240,7 @@ void TExPanelGroup::RemovePanel(int index)
 
 void TExPanelGroup::MovePanel(int fromIndex, int toIndex)
 {
+    FNewPanelEdge = -1;
     const int n = PanelCount();
     if (fromIndex < 0 || fromIndex >= n)
         throw rtl::EListError("List index out of bounds (" + std::to_string(fromIndex) + ")");
@@ -255,6 +266,7 @@ void TExPanelGroup::Clear()
     EnableAlign();
     --FUpdateCount;
     FPanels.clear();
+    FNewPanelEdge = -1;
     FitScrollBar();
 }
 

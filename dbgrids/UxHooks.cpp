@@ -321,7 +321,8 @@ RTL_PUBLISHED(TUxWindowHook)
     c.Event("AfterMessage", &TUxWindowHook::AfterMessage, &TUxWindowHook::SetAfterMessage);
 }
 
-TUxWindowHook::TUxWindowHook(rtl::TComponent* owner) : rtl::TComponent(owner) {}
+// The hook lets its control go also when its own owner leaves (Notification).
+TUxWindowHook::TUxWindowHook(rtl::TComponent* owner) : rtl::TComponent(owner) { HearOwnerNotifications(); }
 
 TUxWindowHook::~TUxWindowHook()
 {

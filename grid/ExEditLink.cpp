@@ -16,6 +16,13 @@ TEditLink::~TEditLink()
     if (FOwner && FOwner->EditLink() == this) FOwner->SetEditLink(nullptr);
 }
 
+void TEditLink::SetPopupForm(gui::TForm* f)
+{
+    if (FPopupForm) FPopupForm->RemoveFreeNotification(this);
+    FPopupForm = f;
+    if (f) f->FreeNotification(this);
+}
+
 void TEditLink::Notification(rtl::TComponent* component, rtl::TOperation operation)
 {
     if (operation == rtl::TOperation::opRemove && component == FPopupForm) FPopupForm = nullptr;

@@ -65,7 +65,7 @@ public:
     gui::TPoint EditCell() const { return FEditCell; }
     void SetEditCell(gui::TPoint p) { FEditCell = p; }
     gui::TForm* PopupForm() const { return FPopupForm; }
-    void SetPopupForm(gui::TForm* f) { FPopupForm = f; }
+    void SetPopupForm(gui::TForm* f);
     bool ForcedExit() const { return FForcedExit; }
 
     bool WantKeyLeftRight = false;

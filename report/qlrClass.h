@@ -325,11 +325,19 @@ public:
 
     void DefineProperties(rtl::TFiler& filer) override;
 
+    // Whether an object the report does not own has joined its tree (one
+    // created with a form as owner and parented later).  Until then every
+    // object of the tree is owned by the report, and a name finds its
+    // object through the report's own name index.
+    bool HasForeignObjects() const { return FHasForeignObjects; }
+    void NoteForeignObject() { FHasForeignObjects = true; }
+
 protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
     bool CheckTemplateText(rtl::TStream& stream);
+    bool FHasForeignObjects = false;
     rtl::Variant DoGet(const std::string& name);
     rtl::Variant DoAggregate(const std::string& func, qs::TqsMethodHelper* caller);
 

@@ -360,6 +360,9 @@ TqlrReport::TqlrReport(rtl::TComponent* owner)
       FEngineOptions(std::make_unique<TqlrEngineOptions>()), FPreviewOptions(std::make_unique<TqlrPreviewOptions>()),
       FPrintOptions(std::make_unique<TqlrPrintOptions>()), FReportOptions(std::make_unique<TqlrReportOptions>(this))
 {
+    // The data-set list holds data sets without asking about each: the
+    // report hears of every component its owner loses.
+    HearOwnerNotifications();
     RegisterReportClasses();
     RegisterReportScriptModules();
     LoadReportCursors();

@@ -126,7 +126,19 @@ void TqlrComponent::SetParent(TqlrComponent* value)
         if (value) value->FObjects.push_back(this);
     }
     FParent = value;
+    if (value) NoteForeignObjects(value->Report());
     if (FParent) SetParentFont(FParentFont);
+}
+
+// Tells the report when this object, or one below it, is owned elsewhere.
+void TqlrComponent::NoteForeignObjects(TqlrReport* report)
+{
+    if (!report || report->HasForeignObjects()) return;
+    if (Owner() != report) {
+        report->NoteForeignObject();
+        return;
+    }
+    for (TqlrComponent* c : FObjects) c->NoteForeignObjects(report);
 }
 
 TqlrPage* TqlrComponent::Page() const
@@ -320,6 +332,13 @@ void TqlrComponent::CreateUniqueName()
 
 TqlrComponent* TqlrComponent::FindObject(const std::string& aName)
 {
+    // A report that owns its whole tree finds a name at once: names are
+    // unique among the components it owns, and the one found is the
+    // report's when it lies in the report's tree.
+    if (auto* report = dynamic_cast<TqlrReport*>(this); report && !aName.empty() && !report->HasForeignObjects()) {
+        auto* c = dynamic_cast<TqlrComponent*>(report->FindComponent(aName));
+        return c && c->Report() == report ? c : nullptr;
+    }
     // The order of AllObjects, walked without building the list.
     for (TqlrComponent* c : FObjects) {
         if (rtl::SameText(c->Name(), aName)) return c;

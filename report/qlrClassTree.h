@@ -201,6 +201,7 @@ public:
     void SetName(const std::string& newName) override;
     // First object of AllObjects named aName (case ignored); never this.
     TqlrComponent* FindObject(const std::string& aName);
+    void NoteForeignObjects(TqlrReport* report);
     // A data set by name: the report's enabled data sets, or the global list.
     TqlrDataSet* FindDataSet(TqlrDataSet* dataSet, const std::string& dsName);
 

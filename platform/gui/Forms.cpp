@@ -187,6 +187,9 @@ TCustomForm::TCustomForm(rtl::TComponent* owner)
       FCanvas(std::make_unique<TControlCanvas>(this))
 {
     FFormState.Include(TFormStateItem::fsCreating);
+    // The active and focused controls may belong to any owner in the form's
+    // owner: the form hears of every component its owner loses.
+    HearOwnerNotifications();
     FControlStyle = {TControlStyleItem::csAcceptsControls, TControlStyleItem::csCaptureMouse,
                      TControlStyleItem::csClickEvents, TControlStyleItem::csSetCaption,
                      TControlStyleItem::csDoubleClicks};

@@ -3,7 +3,9 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <typeinfo>
 #include <unordered_map>
@@ -129,16 +131,18 @@ TComponent::~TComponent()
     ReleaseObjectHandle(this);
     RemoveGlobalComponent(this);
     Destroying();
-    // Tell everyone who asked; each answer removes the pair from both lists.
-    std::vector<TComponent*> notifies = FFreeNotifies;
-    for (auto it = notifies.rbegin(); it != notifies.rend(); ++it) {
-        if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), *it) != FFreeNotifies.end())
-            (*it)->Notification(this, TOperation::opRemove);
+    // Tell everyone who asked, last first; each answer removes the pair from
+    // both lists.  A Notification override that did not call the inherited
+    // one leaves the pair behind: it is dropped here, so nobody keeps a
+    // pointer to this object.
+    while (!FFreeNotifies.empty()) {
+        TComponent* c = FFreeNotifies.back();
+        c->Notification(this, TOperation::opRemove);
+        if (!FFreeNotifies.empty() && FFreeNotifies.back() == c) {
+            FFreeNotifies.pop_back();
+            c->RemoveNotification(this);
+        }
     }
-    // A Notification override that did not call the inherited one leaves the
-    // pair behind: drop it, so nobody keeps a pointer to this object.
-    for (TComponent* c : FFreeNotifies) c->RemoveNotification(this);
-    FFreeNotifies.clear();
     DestroyComponents();
     if (FOwner) FOwner->RemoveComponent(this);
 }
@@ -158,12 +162,42 @@ int TComponent::ComponentIndex() const
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
+namespace {
+std::string NameKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& ch : key)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return key;
+}
+} // namespace
+
 TComponent* TComponent::FindComponent(const std::string& name) const
 {
     if (name.empty()) return nullptr;
+    auto [first, last] = FNames.equal_range(NameKey(name));
+    if (first == last) return nullptr;
+    if (std::next(first) == last) return first->second;
+    // Several of one name (a ValidateRename that lets them be): the first owned.
     for (TComponent* c : FComponents)
         if (SameText(c->FName, name)) return c;
     return nullptr;
+}
+
+void TComponent::IndexName(TComponent* component)
+{
+    if (!component->FName.empty()) FNames.emplace(NameKey(component->FName), component);
+}
+
+void TComponent::UnindexName(TComponent* component)
+{
+    if (component->FName.empty()) return;
+    auto [first, last] = FNames.equal_range(NameKey(component->FName));
+    for (auto it = first; it != last; ++it)
+        if (it->second == component) {
+            FNames.erase(it);
+            return;
+        }
 }
 
 void TComponent::ValidateRename(TComponent* component, const std::string& curName, const std::string& newName)
@@ -178,7 +212,9 @@ void TComponent::SetName(const std::string& newName)
     if (!newName.empty() && !IsValidIdent(newName))
         throw EComponentError("'" + newName + "' is not a valid component name");
     if (FOwner) FOwner->ValidateRename(this, FName, newName);
+    if (FOwner) FOwner->UnindexName(this);
     FName = newName;
+    if (FOwner) FOwner->IndexName(this);
 }
 
 bool TComponent::IsLoading() const { return FComponentState.Contains(TComponentStateItem::csLoading); }
@@ -201,20 +237,49 @@ void TComponent::Insert(TComponent* component)
 {
     FComponents.push_back(component);
     component->FOwner = this;
+    IndexName(component);
+    if (component->Listens()) AddListener(component);
 }
 
 void TComponent::Remove(TComponent* component)
 {
+    if (component->Listens()) RemoveListener(component);
+    UnindexName(component);
     component->FOwner = nullptr;
-    auto it = std::find(FComponents.begin(), FComponents.end(), component);
-    if (it != FComponents.end()) FComponents.erase(it);
+    // From the end: the owner frees its components last first.
+    auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
+    if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+}
+
+void TComponent::AddListener(TComponent* component)
+{
+    const bool was = Listens();
+    FListeners.push_back(component);
+    if (!was && FOwner) FOwner->AddListener(this);
+}
+
+void TComponent::RemoveListener(TComponent* component)
+{
+    auto it = std::find(FListeners.rbegin(), FListeners.rend(), component);
+    if (it == FListeners.rend()) return;
+    FListeners.erase(std::next(it).base());
+    if (!Listens() && FOwner) FOwner->RemoveListener(this);
+}
+
+void TComponent::HearOwnerNotifications()
+{
+    if (FHearsOwner) return;
+    const bool was = Listens();
+    FHearsOwner = true;
+    if (!was && FOwner) FOwner->AddListener(this);
 }
 
 void TComponent::InsertComponent(TComponent* component)
 {
     if (!component) return;
+    // A name taken here refuses the move before the old owner lets go.
+    if (component->FOwner != this) ValidateRename(component, "", component->FName);
     if (component->FOwner) component->FOwner->RemoveComponent(component);
-    ValidateRename(component, "", component->FName);
     Insert(component);
     if (IsDesigning()) component->SetDesigning(true);
     Notification(component, TOperation::opInsert);
@@ -248,18 +313,20 @@ void TComponent::Destroying()
 
 void TComponent::RemoveNotification(TComponent* component)
 {
-    auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component);
-    if (it != FFreeNotifies.end()) FFreeNotifies.erase(it);
+    // From the end: the latest pair is the one most often dropped.
+    auto it = std::find(FFreeNotifies.rbegin(), FFreeNotifies.rend(), component);
+    if (it != FFreeNotifies.rend()) FFreeNotifies.erase(std::next(it).base());
 }
 
+// The pair is kept whatever the two owners: a component hears of a sibling
+// it asked about through the pair, since its owner tells only the owned
+// components that hear every notification.
 void TComponent::FreeNotification(TComponent* component)
 {
     if (!component || component == this) return;
-    if (!FOwner || component->FOwner != FOwner) {
-        if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end()) {
-            FFreeNotifies.push_back(component);
-            component->FreeNotification(this);
-        }
+    if (std::find(FFreeNotifies.rbegin(), FFreeNotifies.rend(), component) == FFreeNotifies.rend()) {
+        FFreeNotifies.push_back(component);
+        component->FreeNotification(this);
     }
     SetComponentState(TComponentStateItem::csFreeNotification, true);
 }
@@ -272,13 +339,17 @@ void TComponent::RemoveFreeNotification(TComponent* component)
 
 void TComponent::Notification(TComponent* component, TOperation operation)
 {
-    if (operation == TOperation::opRemove && component) RemoveFreeNotification(component);
-    // Pass it on to the owned components; the list may shrink meanwhile.
-    int i = ComponentCount() - 1;
+    // A component that is freed leaves the pair; one that only leaves its
+    // owner (moved to another) is still watched, or its freeing would go
+    // untold.
+    if (operation == TOperation::opRemove && component && component->IsDestroying()) RemoveFreeNotification(component);
+    // Pass it on to the owned components that hear every notification; the
+    // list may shrink meanwhile.
+    auto i = static_cast<std::ptrdiff_t>(FListeners.size()) - 1;
     while (i >= 0) {
-        FComponents[static_cast<std::size_t>(i)]->Notification(component, operation);
+        FListeners[static_cast<std::size_t>(i)]->Notification(component, operation);
         --i;
-        if (i >= ComponentCount()) i = ComponentCount() - 1;
+        i = std::min(i, static_cast<std::ptrdiff_t>(FListeners.size()) - 1);
     }
 }
 

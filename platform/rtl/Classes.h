@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Set.h"
@@ -87,7 +88,11 @@ using TComponentState = Set<TComponentStateItem>;
 
 // A component belongs to its owner, which frees it; a component may ask to
 // be told when another one is freed (FreeNotification) and is then called
-// with Notification(that, opRemove) before that component goes.
+// with Notification(that, opRemove) before that component goes.  An owner
+// is told of each component inserted into or removed from it, and passes
+// that on only to the owned components that hear every notification
+// (HearOwnerNotifications), so that owning many components costs no
+// call per owned component on each insert or remove.
 class TComponent : public TPersistent {
 public:
     using RtlSelf = TComponent;
@@ -147,8 +152,14 @@ public:
 
 protected:
     // Told when a component this one owns is inserted or removed, and when
-    // a component it asked about (FreeNotification) is freed.
+    // a component it asked about (FreeNotification) is freed; passes it on
+    // to the owned components that hear every notification.
     virtual void Notification(TComponent* component, TOperation operation);
+    // From now on this component is also told of every component inserted
+    // into or removed from its owner (and its owner's owner, up the chain),
+    // for a component that reacts to components it cannot ask about one by
+    // one.  Any other reference to a component is kept with FreeNotification.
+    void HearOwnerNotifications();
     void SetComponentState(TComponentStateItem item, bool on);
     virtual void ValidateRename(TComponent* component, const std::string& curName,
                                 const std::string& newName);
@@ -157,9 +168,19 @@ private:
     void Insert(TComponent* component);
     void Remove(TComponent* component);
     void RemoveNotification(TComponent* component);
+    // Listening: hearing every notification of the owner, by choice or for
+    // an owned component that does.
+    bool Listens() const { return FHearsOwner || !FListeners.empty(); }
+    void AddListener(TComponent* component);
+    void RemoveListener(TComponent* component);
+    void IndexName(TComponent* component);
+    void UnindexName(TComponent* component);
 
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
+    std::vector<TComponent*> FListeners;  // owned components that listen, in the order they began
+    std::unordered_multimap<std::string, TComponent*> FNames;  // owned components by name, ASCII lower case
+    bool FHearsOwner = false;
     std::vector<TComponent*> FFreeNotifies;
     std::string FName;
     long long FTag = 0;

@@ -1,6 +1,7 @@
 // Writing a template of 5,000 objects with SaveToStream (ObjToXML per
-// object) and reading it back (XMLToObj per object); prints the times,
-// never fails.
+// object) and reading it back (XMLToObj per object); then a page of 10,000
+// memos on one band (one owner of them all) read back and freed; prints the
+// times, never fails.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -45,5 +46,38 @@ int main()
     std::printf("objects %d, %lld bytes: write %.1f ms, read %.1f ms, total %.1f ms (target under 500 ms)\n",
                 objects, static_cast<long long>(ms.Size()), ms_(t1 - t0), ms_(t2 - t1), ms_(t2 - t0));
     std::printf("objects read back: %zu\n", back->AllObjects().size());
+
+    // 10,000 memos owned by one band: each insert and remove used to tell
+    // every other owned component.
+    for (const int n : {1000, 10000}) {
+        auto flat = std::make_unique<qlr::TqlrReport>(nullptr);
+        auto* page = new qlr::TqlrReportPage(flat.get());
+        page->CreateUniqueName();
+        auto* band = new qlr::TqlrMasterData(page);
+        band->SetName("Band1");
+        band->SetBounds(0, 0, 718, 55);
+        const auto c0 = Clock::now();
+        for (int m = 0; m < n; ++m) {
+            auto* memo = new qlr::TqlrMemoView(band);
+            memo->SetName("Memo" + std::to_string(m + 1));
+            memo->SetBounds((m % 50) * 13.3, 2, 12.5, 18.89765);
+            memo->SetText("[Row#]");
+        }
+        const auto c1 = Clock::now();
+        rtl::TMemoryStream flatStream;
+        flat->SaveToStream(flatStream);
+        auto again = std::make_unique<qlr::TqlrReport>(nullptr);
+        flatStream.SetPosition(0);
+        const auto r0 = Clock::now();
+        again->LoadFromStream(flatStream);
+        const auto r1 = Clock::now();
+        flatStream.SetPosition(0);
+        again->LoadFromStream(flatStream);  // a reload over the loaded objects
+        const auto r2 = Clock::now();
+        again.reset();
+        const auto f1 = Clock::now();
+        std::printf("%6d memos on one band: create %.1f ms, load %.1f ms, reload %.1f ms, free %.1f ms\n", n,
+                    ms_(c1 - c0), ms_(r1 - r0), ms_(r2 - r1), ms_(f1 - r2));
+    }
     return 0;
 }
