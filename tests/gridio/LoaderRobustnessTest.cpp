@@ -8,9 +8,11 @@
 #include "MalformedInputs.h"
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
+#include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
+#include "gridio/GridVisualProps.h"
 #include "gridio/ZipArchive.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
@@ -239,4 +241,103 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
         EXPECT_THROW(load(huge), grid::ZEziDoroZezuz);
         EXPECT_EQ(G->Cells(1, 1), "11");
     }
+}
+
+// A zip directory that lists one entry's bytes many times (each listing
+// would unpack them again), or entries that unpack to more than the limit
+// while loading, is no zip archive; a workbook of more sheets than the limit
+// is no workbook.  None of them is unpacked first.
+TEST_F(RobustFixture, ZipDirectoriesThatLie)
+{
+    gridio::TZipArchive zip;
+    zip.Set("a.xml", std::string(900u << 10, 'a'));
+    zip.Set("b.xml", "<b/>");
+    const std::string valid = zip.SaveToBytes();
+    const std::size_t end = valid.rfind(std::string("PK\x05\x06", 4));
+    const std::size_t dir = static_cast<uint8_t>(valid[end + 16]) | static_cast<uint8_t>(valid[end + 17]) << 8;
+    // The directory again, its first record listed 3,000 times more.
+    const std::size_t first = 46 + 5;
+    std::string lying = valid.substr(0, end);
+    for (int i = 0; i < 3000; ++i) lying += valid.substr(dir, first);
+    std::string tail = valid.substr(end);
+    tail[8] = tail[10] = static_cast<char>(3002 & 0xFF);
+    tail[9] = tail[11] = static_cast<char>(3002 >> 8);
+    const uint32_t dirSize = static_cast<uint32_t>(lying.size() - dir);
+    for (int i = 0; i < 4; ++i) tail[12 + i] = static_cast<char>(dirSize >> (8 * i));
+    lying += tail;
+    gridio::TZipArchive back;
+    EXPECT_NO_THROW(back.LoadFromBytes(valid));
+    for (std::size_t packedFrom : {SIZE_MAX, std::size_t{1} << 20, std::size_t{0}})
+        EXPECT_THROW(back.LoadFromBytes(lying, packedFrom), rtl::Exception) << packedFrom;
+
+    gridio::TZipArchive big;
+    big.Set("big.xml", std::string(gridio::TZipArchive::kMaxUnpackedAtLoad + 1, ' '));
+    const std::string bigBytes = big.SaveToBytes();
+    EXPECT_THROW(back.LoadFromBytes(bigBytes), rtl::Exception);
+    back.LoadFromBytes(bigBytes, 1 << 20);  // left packed: nothing is unpacked
+    EXPECT_EQ(back.SizeOf("big.xml"), gridio::TZipArchive::kMaxUnpackedAtLoad + 1);
+
+    const std::string book = File("sheets.xlsx");
+    gridio::TGridOffice office(*G);
+    office.SaveToXLS(book, true);
+    gridio::TZipArchive parts;
+    parts.LoadFromBytes(Read(book));
+    std::string sheets;
+    for (int i = 0; i <= 4096; ++i) sheets += "<sheet name=\"s" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+    parts.Set("xl/workbook.xml", "<workbook><sheets>" + sheets + "</sheets></workbook>");
+    parts.SaveToFile(book);
+    Fill();
+    try {
+        office.LoadFromXLS(book);
+        ADD_FAILURE() << "read";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Incorrect XLS file");
+    }
+    EXPECT_EQ(G->Cells(1, 1), "11");
+}
+
+// Stored layouts beyond their limits raise with the grid as it was: a
+// column states text of more columns or bytes than a grid takes back, a
+// visual properties file or a column sizes file far larger than the grid
+// writes.  At the limit the states text is taken, in reverse order too.
+TEST_F(RobustFixture, StoredLayoutsBeyondTheirLimits)
+{
+    const auto states = [](int n) {
+        std::string widths, order, vis;
+        for (int c = 0; c < n; ++c) {
+            widths += (c ? "," : "") + std::to_string(40 + c % 7);
+            order += (c ? "," : "") + std::to_string(n - 1 - c);
+            vis += c ? ",1" : "1";
+        }
+        return std::to_string(n) + "#" + widths + "#" + order + "#" + vis;
+    };
+    for (const std::string& text : {states(gridio::kMaxLayoutColumns + 1), "2#64,64#0,1#" + std::string(gridio::kMaxLayoutTextBytes, '1'),
+                                    std::string("2147483647#1#0#1")}) {
+        Fill();
+        EXPECT_THROW(gridio::StringToColumnStates(*G, text), rtl::EConvertError);
+        EXPECT_EQ(G->ColCount(), 4);
+        EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+    }
+    gridio::StringToColumnStates(*G, states(gridio::kMaxLayoutColumns));
+    ASSERT_EQ(G->ColCount(), gridio::kMaxLayoutColumns);
+    EXPECT_EQ(G->ColumnAtPosition(0), gridio::kMaxLayoutColumns - 1);
+    EXPECT_EQ(G->ColumnAtPosition(gridio::kMaxLayoutColumns - 1), 0);
+
+    Fill();
+    const gui::TColor color = G->URLColor();
+    const std::string visual = File("visual.txt");
+    gridio::WriteWholeFile(visual, "URLColor=$00123456\r\n" + std::string(gridio::kMaxVisualPropsBytes, ' '));
+    EXPECT_THROW(gridio::LoadVisualProps(*G, visual), rtl::EConvertError);
+    EXPECT_EQ(G->URLColor(), color);
+
+    const std::string ini = File("sizes.ini");
+    gridio::WriteWholeFile(ini, "[S]\r\nCol1=77\r\n");
+    std::filesystem::resize_file(ini, gridio::kMaxLayoutFileBytes + 1);
+    G->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+    G->ColumnSize()->SetKey(ini);
+    G->ColumnSize()->SetSection("S");
+    const int width = G->ColWidths(1);
+    EXPECT_THROW(gridio::LoadColSizes(*G), rtl::Exception);
+    EXPECT_THROW(gridio::LoadColPositions(*G), rtl::Exception);
+    EXPECT_EQ(G->ColWidths(1), width);
 }
