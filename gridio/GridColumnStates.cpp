@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "gridio/GridFiles.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
@@ -130,6 +131,8 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     for (int c = 0; c < n; ++c)
         if (vis[static_cast<size_t>(c)] == "0") --shown;
     if (widths.size() < static_cast<size_t>(shown)) IndexError(widths.size());
+    for (int w : widths)
+        if (w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
 
     g.SetColumnOrderList({});
     g.UnHideColumnsAll();
@@ -155,10 +158,15 @@ void LoadColSizes(grid::TExStringGrid& g)
 {
     if (Guarded(g)) return;
     auto ini = Store(g);
+    // Every stored width is checked before any column changes.
+    std::vector<int> widths;
     for (int c = 0; c < g.ColCount(); ++c) {
-        const int w = ini->ReadInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c));
-        if (w != g.ColWidths(c)) g.SetColWidths(c, w);
+        widths.push_back(ini->ReadInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c)));
+        if (widths.back() > kMaxGridFileExtent)
+            throw rtl::EConvertError("Invalid column width " + std::to_string(widths.back()));
     }
+    for (int c = 0; c < g.ColCount(); ++c)
+        if (widths[static_cast<size_t>(c)] != g.ColWidths(c)) g.SetColWidths(c, widths[static_cast<size_t>(c)]);
 }
 
 void SaveColPositions(grid::TExStringGrid& g)

@@ -8,7 +8,7 @@
 // conversion or list-index error and changes nothing.  Their limits: a
 // states text holds at most kMaxLayoutTextBytes and names at most
 // kMaxLayoutColumns columns (the columns are put in their order one move at
-// a time), and an INI file of column sizes and
+// a time), a width is at most kMaxGridFileExtent (GridFiles.h), and an INI file of column sizes and
 // positions holds at most kMaxLayoutFileBytes (rtl::Exception "Invalid
 // settings file: ..."); only a damaged or hostile store comes near them.
 //

@@ -341,3 +341,63 @@ TEST_F(RobustFixture, StoredLayoutsBeyondTheirLimits)
     EXPECT_THROW(gridio::LoadColPositions(*G), rtl::Exception);
     EXPECT_EQ(G->ColWidths(1), width);
 }
+
+// A column width or row height far beyond any screen (the grid adds them up
+// in 32 bits) refuses whatever holds it, in every reader of widths, before
+// any width changes; 8192 pixels are taken.
+TEST_F(RobustFixture, WidthsBeyondTheLimit)
+{
+    gridio::TGridFiles files(*G);
+    const auto cellStream = [&](const std::string& widths) {
+        rtl::TComponent owner(nullptr);
+        auto* head = new gridio::TGridPropIO(&owner);
+        head->FullGrid = true;
+        head->ColCount = 3;
+        head->RowCount = 3;
+        head->ColWidths = widths;
+        rtl::TMemoryStream s;
+        rtl::TWriter(s).WriteRootComponent(head);
+        s.SetPosition(0);
+        gridio::LoadFromBinStream(*G, s);
+    };
+    const auto ini = [&](const std::string& width) {
+        const std::string f = File("widths.ini");
+        gridio::WriteWholeFile(f, "[S]\r\nCol0=10\r\nCol1=" + width + "\r\n");
+        G->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+        G->ColumnSize()->SetKey(f);
+        G->ColumnSize()->SetSection("S");
+        gridio::LoadColSizes(*G);
+    };
+    const auto native = [&](const std::string& width) {
+        const std::string f = File("widths.txt");
+        gridio::WriteWholeFile(f, "4,4\r\ncw 0,10\r\ncw 1," + width + "\r\n");
+        files.LoadFromFile(f);
+    };
+    const auto stream = [&](const std::string& width) {
+        rtl::TMemoryStream s;
+        for (char16_t u : rtl::UTF8ToUTF16("4,4\r\ncw 0,10\r\ncw 1," + width + "\r\n")) s.WriteBuffer(&u, 2);
+        s.SetPosition(0);
+        files.LoadFromStream(s);
+    };
+    const std::pair<const char*, std::function<void(const std::string&)>> readers[] = {
+        {"native", native},
+        {"stream", stream},
+        {"cell stream", [&](const std::string& w) { cellStream("10," + w + ",10"); }},
+        {"column states", [&](const std::string& w) { gridio::StringToColumnStates(*G, "4#10," + w + ",10,10#0,1,2,3#1,1,1,1"); }},
+        {"column sizes", ini},
+    };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        Fill();
+        for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
+        EXPECT_THROW(read("2147483647"), rtl::Exception);
+        EXPECT_THROW(read(std::to_string(gridio::kMaxGridFileExtent + 1)), rtl::Exception);
+        EXPECT_EQ(G->ColWidths(0), G->DefaultColWidth());
+        EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+        Fill();
+        read(std::to_string(gridio::kMaxGridFileExtent));
+        EXPECT_EQ(G->ColWidths(1), gridio::kMaxGridFileExtent);
+        EXPECT_EQ(G->ColWidths(0), 10);
+        G->Repaint();
+    }
+}
