@@ -32,7 +32,8 @@ using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t prog
 
 // The limits of the grid's text files (native file and stream, CSV, fixed
 // width, XML import).  A file beyond one raises ZEziDoroZezuz "Invalid grid
-// file: ..." before the grid changes; only a damaged or hostile file comes
+// file: ..." before the grid changes (the lenient native file reader only
+// for its size and header; it skips a longer line or a larger width); only a damaged or hostile file comes
 // near them, and each keeps such a file from freezing the program or taking
 // all its memory.
 // - a file holds at most 256 MB (checked before it is read);

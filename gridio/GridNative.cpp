@@ -322,17 +322,17 @@ std::pair<int, int> NativeHeader(const std::string& line)
 void TGridFiles::LoadFromFile(const std::string& fileName)
 {
     const std::vector<std::string> lines = ReadGridTextLines(fileName);
-    // The file is checked against the limits before the grid changes.
-    CheckGridLineLimits(lines);
+    // The header is checked against the limits before the grid changes;
+    // the file is read leniently otherwise: a line longer than a grid file
+    // holds, or a width beyond the limit, is skipped as an out-of-range one.
     if (!lines.empty() && !lines[0].empty()) {
         const auto [nc, nr] = NativeHeader(lines[0]);
         CheckGridFileLimits(nc, nr);
     }
-    for (size_t k = 1; k < lines.size(); ++k)
-        if (lines[k].rfind("cw", 0) == 0) CheckGridExtent(NativeWidth(lines[k]).second);
     TProgressReporter progress(Progress(), &FGrid);
     TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].size() > kMaxGridTextLineBytes) continue;
         std::string line = lines[k];
         if (k == 0) {
             if (line.empty()) continue;
@@ -345,7 +345,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         }
         if (line.rfind("cw", 0) == 0) {
             const auto [i, w] = NativeWidth(line);
-            if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
+            if (i >= 0 && w <= kMaxGridFileExtent && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
             continue;
         }
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));

@@ -205,7 +205,6 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
         {"native grid of 2^48 cells", "16777216,16777216\r\n1,1,x\r\n", native},
         {"native grid of 2^28 cells", "16384,16384\r\n", native},
         {"native columns beyond 65,536", "65537,2\r\n", native},
-        {"native line over 1 MB", "5,5\r\n1,1," + longValue + "\r\n", native},
         {"stream grid of 2^48 cells", "16777216,16777216\r\n1,1,x\r\n", stream},
         {"stream line over 1 MB", "5,5\r\n1,1," + longValue + "\r\n", stream},
         {"CSV of 65,537 columns", "a,b\r\n" + wideCsv + "\r\n", csv},
@@ -230,6 +229,14 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
         EXPECT_EQ(G->RowCount(), 5);
         EXPECT_EQ(G->Cells(1, 1), "11");
     }
+
+    // The native file is read leniently: a line over 1 MB is skipped as an
+    // out-of-range one, the rest is read.
+    Fill();
+    gridio::WriteWholeFile(File("long.txt"), "5,5\r\n1,1," + longValue + "\r\n2,2,read\r\n");
+    native(File("long.txt"));
+    EXPECT_EQ(G->Cells(1, 1), "11");
+    EXPECT_EQ(G->Cells(2, 2), "read");
 
     // A file over 256 MB is refused by its size before it is read (a sparse
     // file: nothing of it is written).
@@ -344,7 +351,7 @@ TEST_F(RobustFixture, StoredLayoutsBeyondTheirLimits)
 
 // A column width or row height far beyond any screen (the grid adds them up
 // in 32 bits) refuses whatever holds it, in every reader of widths, before
-// any width changes; 8192 pixels are taken.
+// any width changes (the lenient native file skips it); 8192 pixels are taken.
 TEST_F(RobustFixture, WidthsBeyondTheLimit)
 {
     gridio::TGridFiles files(*G);
@@ -379,6 +386,13 @@ TEST_F(RobustFixture, WidthsBeyondTheLimit)
         s.SetPosition(0);
         files.LoadFromStream(s);
     };
+    for (const std::string& w : {std::string("2147483647"), std::to_string(gridio::kMaxGridFileExtent + 1)}) {
+        Fill();
+        for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
+        native(w);
+        EXPECT_EQ(G->ColWidths(0), 10);
+        EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+    }
     const std::pair<const char*, std::function<void(const std::string&)>> readers[] = {
         {"native", native},
         {"stream", stream},
@@ -390,10 +404,12 @@ TEST_F(RobustFixture, WidthsBeyondTheLimit)
         SCOPED_TRACE(name);
         Fill();
         for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
-        EXPECT_THROW(read("2147483647"), rtl::Exception);
-        EXPECT_THROW(read(std::to_string(gridio::kMaxGridFileExtent + 1)), rtl::Exception);
-        EXPECT_EQ(G->ColWidths(0), G->DefaultColWidth());
-        EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+        if (std::string(name) != "native") {
+            EXPECT_THROW(read("2147483647"), rtl::Exception);
+            EXPECT_THROW(read(std::to_string(gridio::kMaxGridFileExtent + 1)), rtl::Exception);
+            EXPECT_EQ(G->ColWidths(0), G->DefaultColWidth());
+            EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+        }
         Fill();
         read(std::to_string(gridio::kMaxGridFileExtent));
         EXPECT_EQ(G->ColWidths(1), gridio::kMaxGridFileExtent);
