@@ -70,16 +70,22 @@ bool Guarded(grid::TExStringGrid& g)
     return cs->Key().empty() || cs->Section().empty() || g.ComponentState().Contains(rtl::TComponentStateItem::csDesigning);
 }
 
+// An INI file far larger than any grid writes: damaged, and not read.
+bool StoreTooLarge(grid::TExStringGrid& g)
+{
+    if (g.ColumnSize()->Location() != grid::TColumnSizeLocation::clIniFile) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(g.ColumnSize()->Key(), ec);
+    return !ec && size > kMaxLayoutFileBytes;
+}
+
 std::unique_ptr<rtl::TCustomIniFile> Store(grid::TExStringGrid& g)
 {
-    if (g.ColumnSize()->Location() == grid::TColumnSizeLocation::clIniFile) {
-        const std::string& file = g.ColumnSize()->Key();
-        std::error_code ec;
-        if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxLayoutFileBytes)
-            throw rtl::Exception("Invalid settings file: " + file + " holds " + std::to_string(size) + " bytes, more than " +
-                                 std::to_string(kMaxLayoutFileBytes));
-        return std::make_unique<rtl::TMemIniFile>(file);
-    }
+    if (StoreTooLarge(g))
+        throw rtl::Exception("Invalid settings file: " + g.ColumnSize()->Key() + " holds more than " +
+                             std::to_string(kMaxLayoutFileBytes) + " bytes");
+    if (g.ColumnSize()->Location() == grid::TColumnSizeLocation::clIniFile)
+        return std::make_unique<rtl::TMemIniFile>(g.ColumnSize()->Key());
     return std::make_unique<sys::TRegistryIniFile>(g.ColumnSize()->Key());
 }
 
@@ -154,19 +160,17 @@ void SaveColSizes(grid::TExStringGrid& g)
     ini->UpdateFile();
 }
 
+// The grid itself calls this as its window is made: a damaged store (one
+// far too large, a width beyond kMaxGridFileExtent) keeps the widths as a
+// missing entry does, rather than stop the grid from coming up.
 void LoadColSizes(grid::TExStringGrid& g)
 {
-    if (Guarded(g)) return;
+    if (Guarded(g) || StoreTooLarge(g)) return;
     auto ini = Store(g);
-    // Every stored width is checked before any column changes.
-    std::vector<int> widths;
     for (int c = 0; c < g.ColCount(); ++c) {
-        widths.push_back(ini->ReadInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c)));
-        if (widths.back() > kMaxGridFileExtent)
-            throw rtl::EConvertError("Invalid column width " + std::to_string(widths.back()));
+        const int w = ini->ReadInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c));
+        if (w != g.ColWidths(c) && w <= kMaxGridFileExtent) g.SetColWidths(c, w);
     }
-    for (int c = 0; c < g.ColCount(); ++c)
-        if (widths[static_cast<size_t>(c)] != g.ColWidths(c)) g.SetColWidths(c, widths[static_cast<size_t>(c)]);
 }
 
 void SaveColPositions(grid::TExStringGrid& g)

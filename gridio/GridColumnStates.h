@@ -8,9 +8,11 @@
 // conversion or list-index error and changes nothing.  Their limits: a
 // states text holds at most kMaxLayoutTextBytes and names at most
 // kMaxLayoutColumns columns (the columns are put in their order one move at
-// a time), a width is at most kMaxGridFileExtent (GridFiles.h), and an INI file of column sizes and
-// positions holds at most kMaxLayoutFileBytes (rtl::Exception "Invalid
-// settings file: ..."); only a damaged or hostile store comes near them.
+// a time), a width is at most kMaxGridFileExtent (GridFiles.h), and an INI
+// file of column sizes and positions holds at most kMaxLayoutFileBytes
+// (LoadColPositions raises rtl::Exception "Invalid settings file: ...";
+// LoadColSizes, which the grid calls as its window is made, keeps the
+// widths of a store beyond a limit as of a missing entry).
 //
 //   std::string s = gridio::ColumnStatesToString(*grid);
 //   gridio::StringToColumnStates(*other, s);   // same widths, order, hidden columns
@@ -25,7 +27,7 @@ namespace gridio {
 
 constexpr int kMaxLayoutColumns = 16384;
 constexpr size_t kMaxLayoutTextBytes = size_t{1} << 20;
-constexpr std::uintmax_t kMaxLayoutFileBytes = std::uintmax_t{16} << 20;
+constexpr std::uintmax_t kMaxLayoutFileBytes = std::uintmax_t{4} << 20;
 
 std::string ColumnStatesToString(grid::TExStringGrid& grid);
 void StringToColumnStates(grid::TExStringGrid& grid, const std::string& value);

@@ -344,7 +344,7 @@ TEST_F(RobustFixture, StoredLayoutsBeyondTheirLimits)
     G->ColumnSize()->SetKey(ini);
     G->ColumnSize()->SetSection("S");
     const int width = G->ColWidths(1);
-    EXPECT_THROW(gridio::LoadColSizes(*G), rtl::Exception);
+    gridio::LoadColSizes(*G);
     EXPECT_THROW(gridio::LoadColPositions(*G), rtl::Exception);
     EXPECT_EQ(G->ColWidths(1), width);
 }
@@ -386,19 +386,20 @@ TEST_F(RobustFixture, WidthsBeyondTheLimit)
         s.SetPosition(0);
         files.LoadFromStream(s);
     };
-    for (const std::string& w : {std::string("2147483647"), std::to_string(gridio::kMaxGridFileExtent + 1)}) {
-        Fill();
-        for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
-        native(w);
-        EXPECT_EQ(G->ColWidths(0), 10);
-        EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
-    }
+    // The lenient readers skip such a width and read the rest.
+    for (const auto& read : {std::function<void(const std::string&)>(native), std::function<void(const std::string&)>(ini)})
+        for (const std::string& w : {std::string("2147483647"), std::to_string(gridio::kMaxGridFileExtent + 1)}) {
+            Fill();
+            for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
+            read(w);
+            EXPECT_EQ(G->ColWidths(0), 10);
+            EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+        }
     const std::pair<const char*, std::function<void(const std::string&)>> readers[] = {
         {"native", native},
         {"stream", stream},
         {"cell stream", [&](const std::string& w) { cellStream("10," + w + ",10"); }},
         {"column states", [&](const std::string& w) { gridio::StringToColumnStates(*G, "4#10," + w + ",10,10#0,1,2,3#1,1,1,1"); }},
-        {"column sizes", ini},
     };
     for (const auto& [name, read] : readers) {
         SCOPED_TRACE(name);
