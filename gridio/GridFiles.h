@@ -37,16 +37,16 @@ using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t prog
 // near them, and each keeps such a file from freezing the program or taking
 // all its memory.
 // - a file holds at most 256 MB (checked before it is read);
-// - a line, a CSV record or an XML value holds at most 1 MB (a cell's text
+// - a line, a CSV field or an XML value holds at most 1 MB (a cell's text
 //   is drawn in full: a longer one would take seconds for every repaint);
-// - a grid read from a file has at most 2^24 rows, 65,536 columns and
-//   2^27 cells (rows times columns; the grid's whole-grid calls walk them);
+// - a grid read from a file has at most 2^24 rows, 2^24 columns and 2^27
+//   cells (rows times columns; the grid's whole-grid calls walk them);
 // - a column width or row height read is at most 8192 pixels (the grid adds
 //   them up in 32 bits).
 constexpr int64_t kMaxGridTextFileBytes = int64_t{256} << 20;
 constexpr size_t kMaxGridTextLineBytes = size_t{1} << 20;
 constexpr int kMaxGridFileRows = 1 << 24;
-constexpr int kMaxGridFileCols = 1 << 16;
+constexpr int kMaxGridFileCols = 1 << 24;
 constexpr int64_t kMaxGridFileCells = int64_t{1} << 27;
 constexpr int kMaxGridFileExtent = 8192;
 

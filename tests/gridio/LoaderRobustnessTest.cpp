@@ -180,11 +180,8 @@ TEST_F(RobustFixture, ZipAndWorkbooks)
 TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
 {
     const std::string longValue(gridio::kMaxGridTextLineBytes + 1, 'v');
-    std::string wideCsv;
-    for (int i = 0; i <= gridio::kMaxGridFileCols; ++i) wideCsv += "a,";
-    std::string manyAttributes = "<L><R";
-    for (int i = 0; i <= gridio::kMaxGridFileCols; ++i) manyAttributes += " a" + std::to_string(i) + "=\"1\"";
-    manyAttributes += "/></L>";
+    std::string wideCsv;  // a line of 200 fields
+    for (int i = 0; i < 200; ++i) wideCsv += "a,";
     gridio::TGridFiles files(*G);
     using TLoad = std::function<void(const std::string&)>;
     const TLoad native = [&](const std::string& f) { files.LoadFromFile(f); };
@@ -195,6 +192,16 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
         files.LoadFromStream(s);
     };
     const TLoad csv = [&](const std::string& f) { files.LoadFromCSV(f, -1); };
+    // Below a grid of 2^20 rows, 200 columns make more than 2^27 cells.
+    const TLoad insertCsv = [&](const std::string& f) {
+        G->SetRowCount(1 << 20);
+        try {
+            files.InsertFromCSV(f, -1);
+        } catch (...) {
+            G->SetRowCount(5);
+            throw;
+        }
+    };
     const TLoad fixed = [&](const std::string& f) { files.LoadFromFixed(f, {1, 3, 5}, true, -1); };
     const TLoad xml = [&](const std::string& f) { files.LoadFromXML(f, false); };
     const struct {
@@ -204,15 +211,14 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
     } cases[] = {
         {"native grid of 2^48 cells", "16777216,16777216\r\n1,1,x\r\n", native},
         {"native grid of 2^28 cells", "16384,16384\r\n", native},
-        {"native columns beyond 65,536", "65537,2\r\n", native},
+        {"native columns beyond 2^24", "16777217,2\r\n", native},
         {"stream grid of 2^48 cells", "16777216,16777216\r\n1,1,x\r\n", stream},
         {"stream line over 1 MB", "5,5\r\n1,1," + longValue + "\r\n", stream},
-        {"CSV of 65,537 columns", "a,b\r\n" + wideCsv + "\r\n", csv},
+        {"CSV inserted into a grid of 2^27 cells", "a,b\r\n" + wideCsv + "\r\n", insertCsv},
         {"CSV field over 1 MB", "a,b\r\n" + longValue + ",1\r\n", csv},
         {"CSV quoted field over 1 MB", "a,b\r\n\"x\r\n" + longValue + "\",1\r\n", csv},
         {"fixed-width line over 1 MB", "abcd\r\n" + longValue + "\r\n", fixed},
         {"XML value over 1 MB", "<L><R><F>" + longValue + "</F></R></L>", xml},
-        {"XML record of 65,537 columns", manyAttributes, xml},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
