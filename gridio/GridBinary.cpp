@@ -257,6 +257,9 @@ void ReadRecord(rtl::TStream& stream, rtl::TComponent* record)
         throw rtl::EReadError("Invalid stream format: " + name + " where " + record->ClassName() + " belongs");
     stream.SetPosition(start);
     rtl::TReader r(stream);
+    // A cell's text holds at most what a grid file's line does: a longer
+    // one is refused before it is read.
+    r.SetMaxStringBytes(static_cast<int64_t>(kMaxGridTextLineBytes));
     r.ReadRootComponent(record);
 }
 

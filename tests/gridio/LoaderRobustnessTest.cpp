@@ -424,3 +424,36 @@ TEST_F(RobustFixture, WidthsBeyondTheLimit)
         G->Repaint();
     }
 }
+
+// A cell text whose stored length says 2 GB in a stream of a few hundred
+// bytes, or a text over 1 MB, refuses the stream before the room for it is
+// taken and before any cell changes.
+TEST_F(RobustFixture, CellTextLengthsBeyondTheStream)
+{
+    rtl::TComponent owner(nullptr);
+    auto* head = new gridio::TGridPropIO(&owner);
+    auto* cell = new gridio::TGridCellIO(&owner);
+    head->ColCount = 3;
+    head->RowCount = 3;
+    const auto stream = [&](const std::string& text) {
+        cell->Col = 1;
+        cell->Row = 1;
+        cell->Cell = text;
+        rtl::TMemoryStream s;
+        rtl::TWriter(s).WriteRootComponent(head);
+        rtl::TWriter(s).WriteRootComponent(cell);
+        return std::string(s.View());
+    };
+    std::string lying = stream(std::string(300, 'c'));
+    const std::size_t text = lying.find(std::string(300, 'c'));
+    ASSERT_NE(text, std::string::npos);
+    for (int i = 0; i < 4; ++i) lying[text - 4 + static_cast<std::size_t>(i)] = static_cast<char>(0x7fffffff >> (8 * i));
+    for (const std::string& bytes : {lying, stream(std::string(gridio::kMaxGridTextLineBytes + 1, 'c'))}) {
+        Fill();
+        rtl::TMemoryStream s;
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        s.SetPosition(0);
+        EXPECT_THROW(gridio::LoadAtPointFromBinStream(*G, gui::TPoint{1, 1}, s), rtl::Exception);
+        EXPECT_EQ(G->Cells(1, 1), "11");
+    }
+}
