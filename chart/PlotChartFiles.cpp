@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "chart/PlotChart.h"
@@ -218,7 +219,10 @@ void TCustomPlotChart::SaveData(const std::string& fileName) const
 void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
 {
     // Every record is read and checked before the list changes, so a file
-    // that cannot be read whole leaves the list as it was.  Only a regular
+    // that cannot be read whole leaves the list as it was.  Limits: at most
+    // MaxDataFileRecords records (checked on the size before reading), each
+    // of a drawable kind and layer 1..16; the values of the other fields are
+    // taken as they are and clamped where they are drawn.  Only a regular
     // file counts: a folder opens as a stream and fails on its first read.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) return;
@@ -232,7 +236,10 @@ void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
         in.seekg(0, std::ios::beg);
         // Records are read in blocks and decoded as they come; the list
         // grows only by records read and accepted, never by the file size.
-        const std::size_t n = static_cast<std::size_t>(size) / ItemRecordSize;
+        const std::int64_t records = size / ItemRecordSize;
+        if (records > MaxDataFileRecords) return;
+        if (appendIt && NumItems() + records > std::numeric_limits<int>::max()) return;
+        const std::size_t n = static_cast<std::size_t>(records);
         constexpr std::size_t perBlock = 4096;
         std::vector<uint8_t> block(perBlock * ItemRecordSize);
         for (std::size_t done = 0; done < n;) {

@@ -141,26 +141,14 @@ int32_t Saturated(bool negative, uint64_t magnitude)
 // dropped; a hexadecimal value of 8 digits is read as 32 bits.
 int32_t ReadIntPrefix(const std::string& s)
 {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    int base = 10;
-    if (i < s.size() && s[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
+    const rtl::TIntegerPrefix prefix = rtl::ReadIntegerPrefix(s);
+    const bool negative = prefix.negative;
+    const int base = prefix.base;
+    std::size_t i = prefix.digits;
     uint64_t v = 0;
     bool over = false;
     for (; i < s.size(); ++i) {
-        const char c = s[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        const int digit = rtl::IntegerDigit(s[i], base);
         if (digit < 0) break;
         v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
         if (v > 0xFFFFFFFFull) over = true;

@@ -355,6 +355,7 @@ protected:
     void PassChar(gui::TMessage& m);
     void CommonTail();
     void ToggleSign();
+    void SelectLoneZero(char16_t ch);
     bool DecimalRules(char16_t& ch, gui::TMessage& m);
     void UpdateThousandSeparators();
     // The value written again through the FloatValue setter's formats, from

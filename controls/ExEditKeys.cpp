@@ -7,6 +7,8 @@
 // the native control, so that the filter's after-steps (thousand separators,
 // mixed case) see the new text at once.
 
+#include <algorithm>
+
 #include "controls/ExEdit.h"
 
 #include "platform/gui/Clipbrd.h"
@@ -95,6 +97,21 @@ void TExEdit::ToggleSign()
     SetModified(true);
 }
 
+// A digit typed right behind the integer part's lone "0" ("0", "-0",
+// "0.25") takes that zero's place: typing "-20" over "0" gives "-20", not
+// "-020".  Selecting the zero lets the typed digit replace it.
+void TExEdit::SelectLoneZero(char16_t ch)
+{
+    if (!IsDigit(ch) || SelLength() != 0) return;
+    const std::u16string v = U(Text());
+    const std::size_t zero = !v.empty() && v[0] == u'-' ? 1 : 0;
+    const std::size_t end = std::min(v.find(DS()), v.size());
+    if (end != zero + 1 || v[zero] != u'0') return;
+    const int at = PrefixLen() + static_cast<int>(zero);
+    if (SelStart() != at + 1) return;
+    Perform(EM_SETSEL, static_cast<WPARAM>(at), at + 1);
+}
+
 void TExEdit::CommonTail()
 {
     if (FTabOnFullLength && FLengthLimit > 0 && IntegerDigits() >= FLengthLimit && SelLength() == 0 &&
@@ -167,6 +184,7 @@ bool TExEdit::DecimalRules(char16_t& ch, TMessage& m)
         return true;
     }
     // 7. Typed; money regroups its thousands.
+    SelectLoneZero(ch);
     PassChar(m);
     if (money) {
         const std::string nv = Text();
@@ -270,6 +288,7 @@ void TExEdit::WMChar(TMessage& m)
             }
             ToggleSign();
         } else if (control || IsDigit(ch) || ctrl) {
+            SelectLoneZero(ch);
             PassChar(m);
         }
         break;

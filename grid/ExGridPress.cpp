@@ -29,6 +29,10 @@ void TGridPress::Press(TMouseButton button, gui::TShiftState shift)
 {
     G.SetSpinClickStart(false, false);
     PressSteps(button, shift);
+    // Several steps hand the press to the class library; a row or column
+    // drag it started there is taken up here, whichever step it was, so
+    // that the release moves the row or column pressed and no other.
+    if (button == TMouseButton::mbLeft) G.EnhMoveMouseDown(X, Y);
     // A spin step no editor of this press took is not kept for a later one.
     G.SetSpinClickStart(false, false);
 }
@@ -76,7 +80,6 @@ void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
     RightClickSelect(button, shift);
     RightClickUrlEdit(button);
     if (button != TMouseButton::mbLeft) return;
-    G.EnhMoveMouseDown(X, Y);
     if (OnCell()) G.DirectEditPress(Col, Row, X);
 }
 

@@ -66,7 +66,7 @@ std::unique_ptr<gui::TGraphic> DecodeGif(const uint8_t* data, std::size_t size)
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return nullptr;
         const GifImageDesc& d = gif->Image;
         const int w = d.Width, h = d.Height;
-        if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > (int64_t{1} << 26)) return nullptr;
+        if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > gui::kMaxPicturePixels) return nullptr;
         ColorMapObject* cmap = d.ColorMap ? d.ColorMap : gif->SColorMap;
         std::vector<GifPixelType> pixels(static_cast<std::size_t>(w) * h, 0);
         if (d.Interlace) {

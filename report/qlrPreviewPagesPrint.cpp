@@ -378,6 +378,7 @@ bool TqlrPreviewPages::Print()
     }
 
     auto finish = [&] {
+        if (TqlrCustomPreview* preview = report->Preview()) preview->Unlock();
         if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
         CopyNo = 0;
         options->Assign(&saved);
@@ -508,10 +509,9 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         report->Errors()->Add("Export failed");
     }
     try {
-        if (preview) {
-            preview->HideMessage();
-            preview->Refresh();
-        }
+        // Unlocked before the filter finishes: what it shows then (the file
+        // opened, or a message) has the pages in view behind it.
+        if (preview) preview->Unlock();
         if (progress) report->InternalOnProgressStop(TqlrProgressType::ptExporting);
         filter->Finish();
     } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 // hands it to a parent; NodeExtract gives it back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,25 @@ namespace detail {
 class TXmlParser;
 class TXmlWriter;
 }
+
+// The reader's limits.  Input beyond one of them raises EFilerError with
+// the text given here, and the tree or node held before the read stays.
+// The size of a document is checked before reading when the source knows
+// it (a file, a memory stream, a string), and again while reading on the
+// text as UTF-8; a token and the node count are checked while reading, so
+// that a read stops at the limit rather than after building everything.  Nesting has no limit:
+// the reader keeps the open elements on a heap stack, and writing, copying,
+// comparing and freeing walk the tree without recursion.
+//   "Xml document larger than 256 MB"
+constexpr int64_t cXmlMaxDocumentBytes = int64_t{256} << 20;
+//   "Xml tag, text, comment or section larger than 64 MB": one tag with all
+//   its attributes, one text run, comment, CDATA section or declaration
+constexpr std::size_t cXmlMaxTokenBytes = std::size_t{64} << 20;
+//   "Xml name longer than 65536 bytes": an element's name
+constexpr std::size_t cXmlMaxNameBytes = 65536;
+//   "Xml document of more than 4194304 nodes": elements, text runs and the
+//   other items of one read (about 600 MB of tree at most)
+constexpr int64_t cXmlMaxNodes = int64_t{1} << 22;
 
 // Raised when a node of the UTF-8 class is met where a wide node is needed.
 class EInvalidCast : public rtl::Exception {

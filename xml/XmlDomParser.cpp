@@ -25,6 +25,16 @@ const TTagType cTags[12] = {
     {"<!--", "-->", xeComment},           {"<!", ">", xeExclam},
     {"<?", "?>", xeQuestion},             {"<", ">", xeNormal}};
 
+[[noreturn]] void TokenTooLarge()
+{
+    throw EFilerError("Xml tag, text, comment or section larger than 64 MB");
+}
+
+void CheckToken(const std::string& AToken)
+{
+    if (AToken.size() > cXmlMaxTokenBytes) TokenTooLarge();
+}
+
 bool IsQuote(char c)
 {
     return c == '"' || c == '\'';
@@ -46,6 +56,11 @@ std::string Join(const std::vector<std::string>& items, size_t from, std::string
 }
 
 } // namespace
+
+void TXmlSource::DocumentTooLarge()
+{
+    throw EFilerError("Xml document larger than 256 MB");
+}
 
 void SplitTagItems(std::string_view AText, std::vector<std::string>& AItems)
 {
@@ -90,6 +105,12 @@ void SplitTagItems(std::string_view AText, std::vector<std::string>& AItems)
     }
 }
 
+TUtf8XmlNode* TXmlParser::NewNode(TUtf8XmlNode* AParent)
+{
+    if (++FNodeCount > cXmlMaxNodes) throw EFilerError("Xml document of more than 4194304 nodes");
+    return AParent->NodeNew("");
+}
+
 void TXmlParser::FireNew(TUtf8XmlNode* ANode)
 {
     if (FDoc && FDoc->OnNodeNew) FDoc->OnNodeNew(FDoc, ANode);
@@ -116,6 +137,7 @@ bool TXmlParser::ReadUntil(std::string& AOut, std::string_view AClose, bool AQuo
     char c;
     while (FSrc.Next(c)) {
         AOut += c;
+        CheckToken(AOut);
         if (AQuoteAware) {
             if (q) {
                 if (c == q) q = 0;
@@ -204,6 +226,7 @@ TXmlParser::TBegin TXmlParser::BeginNode(TUtf8XmlNode* ANode)
             ANode->FValue = TrimXmlBlanks(text);
         } else {
             if (FItems.empty()) throw EFilerError("Missing element name");
+            if (FItems[0].size() > cXmlMaxNameBytes) throw EFilerError("Xml name longer than 65536 bytes");
             ANode->FName = std::move(FItems[0]);
             first = 1;
         }
@@ -225,6 +248,7 @@ TXmlParser::TBegin TXmlParser::BeginNode(TUtf8XmlNode* ANode)
                 break;
             }
             text += c;
+            CheckToken(text);
         }
         SplitTagItems(text, FItems);
         if (!FItems.empty()) {
@@ -263,11 +287,18 @@ void TXmlParser::FlushRun(TFrame& F, bool AKeepBlank)
 {
     if (F.Chars.empty()) return;
     if (AKeepBlank || !IsBlankOnly(F.Chars)) {
-        TUtf8XmlNode* run = F.Node->NodeNew("");
+        TUtf8XmlNode* run = NewNode(F.Node);
         run->FElementType = xeCharData;
         run->FValue = std::move(F.Chars);
     }
     F.Chars.clear();
+}
+
+void TXmlParser::AddChar(TFrame& F, char c)
+{
+    F.Chars += c;
+    CheckToken(F.Chars);
+    if (c == '\r') F.CR = true;
 }
 
 void TXmlParser::FinishElement(TFrame& F)
@@ -294,7 +325,7 @@ void TXmlParser::FinishElement(TFrame& F)
 // began then set in AChild and AChildBegin.
 TUtf8XmlNode* TXmlParser::BeginChild(TFrame& F, TUtf8XmlNode*& AChild, TBegin& AChildBegin)
 {
-    TUtf8XmlNode* child = F.Node->NodeNew("");
+    TUtf8XmlNode* child = NewNode(F.Node);
     FBeginning = child;
     TBegin b = BeginNode(child);
     FBeginning = nullptr;
@@ -314,8 +345,7 @@ TXmlParser::TStep TXmlParser::StepElement(TFrame& F, TUtf8XmlNode*& AChild, TBeg
         char c;
         if (!FSrc.Next(c)) throw EFilerError("Missing close tag in element " + F.Node->FName);
         if (c != '<') {
-            F.Chars += c;
-            if (c == '\r') F.CR = true;
+            AddChar(F, c);
             continue;
         }
         char d;
@@ -409,6 +439,7 @@ void TXmlParser::ParseNode(TUtf8XmlNode* ANode)
 // partial content is dropped and the node holds again what it held.
 void TXmlParser::ParseNodeKeeping(TUtf8XmlNode* ANode)
 {
+    FSrc.CheckSize();
     TUtf8XmlNode held(nullptr);
     std::swap(held.FName, ANode->FName);
     std::swap(held.FValue, ANode->FValue);
@@ -433,6 +464,7 @@ void TXmlParser::ParseDocument(TsdCodecStream* ACodec)
     // The tree held before is kept aside until the new one has been read
     // and checked: a failed read puts it back, so a damaged file loses
     // nothing the caller held.
+    FSrc.CheckSize();
     TUtf8XmlNode* list = FDoc->FRootNodes;
     TUtf8XmlNode held(nullptr);
     held.FNodes = list->FNodes;
@@ -455,7 +487,7 @@ void TXmlParser::ParseTopLevel(TsdCodecStream* ACodec)
     do {
         const int64_t delivered = FSrc.Delivered();
         const int64_t position = FSrc.Position();
-        TUtf8XmlNode* node = list->NodeNew("");
+        TUtf8XmlNode* node = NewNode(list);
         ParseNode(node);
         if (FDoc->FAbortParsing) break;
         // A declaration naming UTF-8 switches the decoding to UTF-8.  Any

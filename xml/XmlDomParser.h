@@ -24,9 +24,16 @@ public:
             return true;
         }
         if (!Fetch(c)) return false;
-        ++FDelivered;
+        if (++FDelivered > cXmlMaxDocumentBytes) DocumentTooLarge();
         return true;
     }
+    // Raises the reader's error when what is left to read is beyond the
+    // document limit.
+    void CheckSize()
+    {
+        if (Size() - Position() > cXmlMaxDocumentBytes) DocumentTooLarge();
+    }
+    [[noreturn]] static void DocumentTooLarge();
     void Unread(char c)
     {
         FBack.push_back(c);
@@ -126,8 +133,10 @@ private:
     TStep StepDtd(TFrame& F, TUtf8XmlNode*& AChild, TBegin& AChildBegin);
     void FinishElement(TFrame& F);
     void FlushRun(TFrame& F, bool AKeepBlank);
+    void AddChar(TFrame& F, char c);
     int RecogniseTag();
     bool ReadUntil(std::string& AOut, std::string_view AClose, bool AQuoteAware);
+    TUtf8XmlNode* NewNode(TUtf8XmlNode* AParent);
     void FireNew(TUtf8XmlNode* ANode);
     void Completed(TUtf8XmlNode* ANode);
     void Progress(int64_t APosition);
@@ -137,6 +146,7 @@ private:
     TXmlSource& FSrc;
     TUtf8XmlNode* FBeginning = nullptr;  // the node whose tag is being read
     std::vector<std::string> FItems;
+    int64_t FNodeCount = 0;  // nodes made by this read
 };
 
 // Splits the text of a tag into items: separated by blanks outside quotes;

@@ -328,8 +328,10 @@ void TUtf8XmlNode::Assign(const rtl::TPersistent* Source)
 
 // Expands references to DTD entities whose text is markup into child
 // nodes.  An entity is not expanded inside its own expansion, and the
-// expansion stops growing after a million inserted nodes, so that
-// self-referring or exponentially nested entities end.
+// expansion stops growing after a million inserted nodes (counted with
+// their subtrees), so that self-referring or exponentially nested entities
+// end.  References in an attribute value are expanded while the value
+// stays within the reader's token limit; the rest stay as written.
 void TUtf8XmlNode::ResolveEntities()
 {
     constexpr long cMaxInserted = 1000000;
@@ -362,8 +364,8 @@ void TUtf8XmlNode::ResolveEntities()
                         int64_t before = source.Position();
                         parser.ParseNode(node.get());
                         if (!node->IsEmpty()) {
+                            inserted += 1 + node->TotalNodeCount();
                             expansion.push_back(std::move(node));
-                            ++inserted;
                         }
                         if (source.Position() == before) break;
                     }
@@ -402,7 +404,8 @@ void TUtf8XmlNode::ResolveEntities()
                 std::string entity = name.empty() || !n->FDocument ? std::string()
                                                                     : n->FDocument->EntityValueByName(name);
                 out += value.substr(pos, amp - pos);
-                if (entity.empty()) out += value.substr(amp, semi - amp + 1);
+                if (entity.empty() || out.size() + entity.size() > cXmlMaxTokenBytes)
+                    out += value.substr(amp, semi - amp + 1);
                 else {
                     out += entity;
                     changed = true;

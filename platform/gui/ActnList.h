@@ -131,6 +131,8 @@ public:
     }
     bool AutoCheck() const { return FAutoCheck; }
     void SetAutoCheck(bool v) { FAutoCheck = v; }
+    // Kept for form code and component streams: help here opens one page
+    // for the whole program, not a topic per action.
     int HelpContext() const { return FHelpContext; }
     void SetHelpContext(int v) { FHelpContext = v; }
 

@@ -270,6 +270,22 @@ void TApplication::Deactivated()
         if (e->OnDeactivate) e->OnDeactivate(this);
 }
 
+bool TApplication::MessageHandledBeforeDispatch(TMessage& msg)
+{
+    bool handled = false;
+    if (OnMessage) OnMessage(msg, handled);
+    if (handled) return true;
+    for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents())) {
+        auto& all = EventComponents();
+        if (std::find(all.begin(), all.end(), e) == all.end()) continue;  // freed by an earlier handler
+        if (e->OnMessage) {
+            e->OnMessage(msg, handled);
+            if (handled) return true;
+        }
+    }
+    return false;
+}
+
 bool TApplication::IsShortCut(TMessage& keyMsg)
 {
     bool handled = false;

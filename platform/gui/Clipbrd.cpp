@@ -138,7 +138,16 @@ QByteArray HtmlDocumentPart(std::string_view description)
     return QByteArray(description.data(), static_cast<qsizetype>(description.size()));
 }
 
+int SelectionScopes = 0;
+
+// The clipboard the readers read: the selection inside a selection paste.
+QClipboard::Mode ReadMode() { return SelectionScopes > 0 ? QClipboard::Selection : QClipboard::Clipboard; }
+
 } // namespace
+
+TSelectionPasteScope::TSelectionPasteScope() { ++SelectionScopes; }
+TSelectionPasteScope::~TSelectionPasteScope() { --SelectionScopes; }
+bool TSelectionPasteScope::Active() { return SelectionScopes > 0; }
 
 void SetClipboardHeldByOtherProgram(bool held) { HeldByOther() = held; }
 
@@ -215,7 +224,7 @@ void TClipboard::Clear()
 bool TClipboard::HasFormat(TClipboardFormat format) const
 {
     EnsureQtApp();
-    const QMimeData* d = QApplication::clipboard()->mimeData();
+    const QMimeData* d = QApplication::clipboard()->mimeData(ReadMode());
     if (!d) return false;
     if (format == CF_TEXT || format == CF_UNICODETEXT) return d->hasText();
     if (format == CF_BITMAP) return d->hasImage();
@@ -227,7 +236,7 @@ bool TClipboard::HasFormat(TClipboardFormat format) const
 std::string TClipboard::AsText() const
 {
     EnsureQtApp();
-    return QApplication::clipboard()->text().toStdString();
+    return QApplication::clipboard()->text(ReadMode()).toStdString();
 }
 
 void TClipboard::SetAsText(const std::string& text)
@@ -246,7 +255,7 @@ void TClipboard::SetAsText(const std::string& text)
 std::vector<uint8_t> TClipboard::GetData(TClipboardFormat format) const
 {
     EnsureQtApp();
-    const QMimeData* d = QApplication::clipboard()->mimeData();
+    const QMimeData* d = QApplication::clipboard()->mimeData(ReadMode());
     if (!d) return {};
     const QByteArray b =
         IsHtmlFormat(format) && d->hasFormat(HtmlDescriptionMime) ? d->data(HtmlDescriptionMime) : d->data(MimeOf(format));
@@ -260,7 +269,7 @@ std::vector<uint8_t> TClipboard::GetData(TClipboardFormat format) const
 std::shared_ptr<const std::string> TClipboard::GetSharedData(TClipboardFormat format) const
 {
     EnsureQtApp();
-    const QMimeData* d = QApplication::clipboard()->mimeData();
+    const QMimeData* d = QApplication::clipboard()->mimeData(ReadMode());
     if (!d) return std::make_shared<const std::string>();
     const QString mime = IsHtmlFormat(format) && d->hasFormat(HtmlDescriptionMime) ? HtmlDescriptionMime : MimeOf(format);
     if (const auto* own = dynamic_cast<const TBlockMimeData*>(d))
@@ -325,7 +334,7 @@ void TClipboard::SetSharedData(TClipboardFormat format, std::shared_ptr<const st
 bool TClipboard::GetBitmap(TBitmap& bitmap) const
 {
     EnsureQtApp();
-    const QImage img = QApplication::clipboard()->image();
+    const QImage img = QApplication::clipboard()->image(ReadMode());
     if (img.isNull()) return false;
     bitmap.SetSize(img.width(), img.height());
     qt::Image(bitmap) = img.convertToFormat(qt::Image(bitmap).format());

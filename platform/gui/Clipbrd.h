@@ -27,6 +27,20 @@ public:
     using Exception::Exception;
 };
 
+// While one lives, the clipboard's readers (and the text windows' own
+// WM_PASTE) read the window system's selection, the text a middle click
+// pastes on X11, instead of the clipboard: that paste then goes through a
+// control's WM_PASTE, its gate and its filter, as every other paste does.
+class TSelectionPasteScope {
+public:
+    TSelectionPasteScope();
+    ~TSelectionPasteScope();
+    TSelectionPasteScope(const TSelectionPasteScope&) = delete;
+    TSelectionPasteScope& operator=(const TSelectionPasteScope&) = delete;
+    // True while a scope lives.
+    static bool Active();
+};
+
 class TClipboard {
 public:
     // Open / Close bracket several Set calls into one clipboard content.

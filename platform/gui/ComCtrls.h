@@ -56,6 +56,8 @@ public:
     void SetSimplePanel(bool v);
     const std::string& SimpleText() const { return FSimpleText; }
     void SetSimpleText(const std::string& t);
+    // Kept for form code: the window manager's frame resizes the window, so
+    // the bar draws no grip of its own.
     bool SizeGrip() const { return FSizeGrip; }
     void SetSizeGrip(bool v) { FSizeGrip = v; Invalidate(); }
     // Shows Application's hint in the bar as it changes.
@@ -158,6 +160,7 @@ public:
     void StepBy(int delta) { SetPosition(FPosition + delta); }
     bool Smooth() const { return FSmooth; }
     void SetSmooth(bool v) { FSmooth = v; }
+    // Applied by the setter (the bar's orientation); the getter only reports it.
     bool Vertical() const { return FVertical; }
     void SetVertical(bool v);
 

@@ -466,6 +466,9 @@ public:
 
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool value) { FDoubleBuffered = value; }
+    // Kept for form code (the report preview turns it off): every window
+    // here paints its own ground, which is what off means; the see-through
+    // controls draw their parent's ground themselves.
     bool ParentBackground() const { return FParentBackground; }
     void SetParentBackground(bool value) { FParentBackground = value; }
     TBrush* Brush() const { return FBrush.get(); }

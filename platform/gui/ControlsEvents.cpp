@@ -3,9 +3,11 @@
 // the native window kinds; key code mapping.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +23,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GraphicsQt.h"
@@ -183,7 +186,45 @@ bool RunMessage(TWinControl* c, IBridge* b, QEvent* e, TMessage& m, bool noClick
     return true;
 }
 
-bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local)
+// The text window whose native handling would paste the window system's
+// selection on a middle click (X11): the line edit or memo the event went
+// to (a memo's events go to its viewport); nullptr for any other.
+QWidget* SelectionPasteWidget(QWidget* w)
+{
+    if (!w || !QApplication::clipboard()->supportsSelection()) return nullptr;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) return w;
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(w->parentWidget()); pe && pe->viewport() == w) return pe;
+    return nullptr;
+}
+
+// A middle click's paste: the button-up goes to the control with the native
+// handling held back; when the control leaves it to the default handling,
+// the caret goes to the click point and the control gets WM_PASTE read from
+// the selection, so its gate and its paste filter decide, as for a key.
+bool MiddleButtonPaste(TWinControl* c, IBridge* b, QMouseEvent* me, TMessage& m, QWidget* text)
+{
+    QPointer<QWidget> guard(text);
+    NativeContext ctx;
+    ctx.control = c;
+    ctx.msg = m.Msg;
+    ctx.event = me;
+    ctx.bridge = b;
+    ctx.deferNative = true;
+    {
+        NativeScope scope(ctx);
+        Deliver(c, m);
+    }
+    me->accept();
+    if (!guard || !ctx.reachedDefault) return true;
+    const QPoint at = me->position().toPoint();  // in the line edit, or in the memo's viewport
+    if (auto* le = qobject_cast<QLineEdit*>(text)) le->setCursorPosition(le->cursorPositionAt(at));
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(text)) pe->setTextCursor(pe->cursorForPosition(at));
+    TSelectionPasteScope selection;
+    c->Perform(WM_PASTE, 0, 0);
+    return true;
+}
+
+bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local, QWidget* w)
 {
     NoteModifiers(me->modifiers(), me->buttons());
     NoteMousePos(me->globalPosition().toPoint().x(), me->globalPosition().toPoint().y());
@@ -219,6 +260,8 @@ bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local)
     if (SizeMoveMouse(c, me, local)) return true;
     const uint32_t keys = MouseKeys(me->buttons(), me->modifiers());
     TMessage m{msg, keys, MAKELPARAM(p.X, p.Y), 0};
+    if (msg == WM_MBUTTONUP)
+        if (QWidget* text = SelectionPasteWidget(b ? b->Widget() : w)) return MiddleButtonPaste(c, b, me, m, text);
     const bool done = RunMessage(c, b, me, m, activation == MA_NOACTIVATE);
     // Mouse input a control's window took is not handed on to its parent
     // (the parent would take the mouse over and tell this control it was
@@ -233,6 +276,37 @@ bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local)
         }
     }
     return done;
+}
+
+// Text an input method commits is typed text: each character goes to the
+// control as WM_CHAR with the native handling held back, and only those
+// that reach the default handling are committed to the native window (an
+// edit that takes no typing, or filters a character, or writes it itself,
+// keeps that from the native window).
+bool HandleInputMethod(TWinControl* c, IBridge* b, QInputMethodEvent* ie)
+{
+    if (!b || ie->commitString().isEmpty()) return b ? b->NativeEvent(ie) : false;
+    QPointer<QWidget> guard(b->Widget());
+    QString passed;
+    for (const QChar ch : ie->commitString()) {
+        NativeContext ctx;
+        ctx.control = c;
+        ctx.msg = WM_CHAR;
+        ctx.event = ie;
+        ctx.bridge = b;
+        ctx.deferNative = true;
+        TMessage m{WM_CHAR, ch.unicode(), 0, 0};
+        {
+            NativeScope scope(ctx);
+            Deliver(c, m);
+        }
+        if (!guard) return true;
+        if (ctx.reachedDefault) passed += ch;
+    }
+    if (passed == ie->commitString()) return b->NativeEvent(ie);
+    QInputMethodEvent kept(ie->preeditString(), ie->attributes());
+    kept.setCommitString(passed, ie->replacementStart(), ie->replacementLength());
+    return b->NativeEvent(&kept);
 }
 
 bool HandleWheel(TWinControl* c, IBridge* b, QWheelEvent* we)
@@ -463,10 +537,12 @@ bool Dispatch(TWinControl* c, IBridge* b, QEvent* e, QWidget* w)
         auto* me = static_cast<QMouseEvent*>(e);
         QPoint local = me->position().toPoint();
         if (!b) local = w->mapTo(c->Data().widget, local);
-        return HandleMouse(c, b, me, local);
+        return HandleMouse(c, b, me, local, w);
     }
     case QEvent::Wheel:
         return HandleWheel(c, b, static_cast<QWheelEvent*>(e));
+    case QEvent::InputMethod:
+        return HandleInputMethod(c, b, static_cast<QInputMethodEvent*>(e));
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         return HandleKey(c, b, static_cast<QKeyEvent*>(e), w);
@@ -502,6 +578,8 @@ bool Dispatch(TWinControl* c, IBridge* b, QEvent* e, QWidget* w)
 }
 
 } // namespace
+
+void PaintBorderBand(TWinControl* c, QWidget* on) { PaintNonClient(c, on); }
 
 bool HandleEvent(IBridge* bridge, QEvent* e)
 {

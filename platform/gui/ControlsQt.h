@@ -75,6 +75,9 @@ struct NativeContext {
     bool noClickFocus = false;       // a press that must not move the focus
 };
 NativeContext* CurrentNative();
+// The control's WM_NCPAINT with a canvas over the widget on (the whole
+// window's size at (0, 0)); nothing unless the control paints a border band.
+void PaintBorderBand(TWinControl* c, QWidget* on);
 struct NativeScope {
     explicit NativeScope(NativeContext& c);
     ~NativeScope();

@@ -60,7 +60,8 @@ public:
             try {
                 if (pm->message.Msg == WM_QUIT) {
                     // Terminate has already been noted; the event only wakes the loop.
-                } else {
+                } else if (!Application || e->type() != kPostedMessage ||
+                           !Application->MessageHandledBeforeDispatch(pm->message)) {
                     SendMessage(pm->handle, pm->message.Msg, pm->message.WParam, pm->message.LParam);
                 }
             } catch (...) {

@@ -32,16 +32,17 @@ TAlignment ToGui(db::TAlignment a)
     }
 }
 
-// Writes text into rect with the alignment, centred vertically, clipped.
+// Writes text into rect with the alignment, clipped, 2 pixels in from the
+// top and the near side: where the data-aware grids write their own texts, so
+// that text and number columns of one row share their baseline.
 void DrawAligned(TCanvas* c, const TRect& rect, const std::string& text, TAlignment alignment)
 {
     if (text.empty()) return;
-    const int tw = c->TextWidth(text), th = c->TextHeight(text);
-    int x = rect.Left + 4;
-    if (alignment == TAlignment::taRightJustify) x = rect.Right - tw - 4;
+    const int tw = c->TextWidth(text);
+    int x = rect.Left + 2;
+    if (alignment == TAlignment::taRightJustify) x = rect.Right - tw - 3;
     else if (alignment == TAlignment::taCenter) x = rect.Left + (rect.Width() - tw) / 2;
-    const int y = rect.Top + std::max(0, (rect.Height() - th) / 2);
-    c->TextRect(rect, x, y, text);
+    c->TextRect(rect, x, rect.Top + 2, text);
 }
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     void SetAlignment(TAlignment a);
     bool ShowCaption() const { return FShowCaption; }
     void SetShowCaption(bool v);
+    // Kept for form code: the toolkit repaints the whole panel on every
+    // resize, which is what True asks; a partial repaint is not offered.
     bool FullRepaint() const { return FFullRepaint; }
     void SetFullRepaint(bool v) { FFullRepaint = v; }
     void AdjustClientRect(TRect& rect) override;

@@ -3,6 +3,7 @@
 #include "platform/gui/Forms.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -1072,6 +1073,51 @@ TScrollingWinControl::~TScrollingWinControl() = default;
 
 namespace {
 const char* const ScrollCornerName = "tecScrollCorner";
+const char* const BorderBandName = "tecBorderBand";
+
+// The border band a scrolling window paints itself (WM_NCPAINT), painted
+// once more above its child windows: a child window reaching into the band
+// (larger than the client area, or scrolled against its edge) would cover
+// the window's own painting, which lies below every child.  It covers the
+// band only and lets the mouse through.
+class BorderBandOverlay : public QWidget {
+public:
+    BorderBandOverlay(HWND window, QWidget* parent) : QWidget(parent), FWindow(window)
+    {
+        setObjectName(BorderBandName);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        parent->installEventFilter(this);
+    }
+    void Place(int band)
+    {
+        FBand = band;
+        const QRect r = parentWidget()->rect();
+        setGeometry(r);
+        const QRect inner = r.adjusted(band, band, -band, -band);
+        setMask(QRegion(r).subtracted(QRegion(inner)));
+        setVisible(band > 0);
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != parentWidget()) return false;
+        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child() != this) raise();
+        else if (e->type() == QEvent::Resize) Place(FBand);
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (TWinControl* c = FindControl(FWindow)) qtw::PaintBorderBand(c, this);
+    }
+
+private:
+    HWND FWindow;
+    int FBand = 0;
+};
 
 // Ends a scroll the classic way: when the mouse lets go of a scroll bar
 // (thumb, arrow or page area), WM_HSCROLL or WM_VSCROLL with SB_ENDSCROLL.
@@ -1178,6 +1224,7 @@ void TScrollingWinControl::UpdateScrollBars()
     vb->setGeometry(innerW - FVert->Size(), band, FVert->Size(), std::max(0, ch - band));
     hb->raise();
     vb->raise();
+    PlaceBorderBandOverlay(band);
     if (auto* corner = Data().widget->findChild<QWidget*>(ScrollCornerName, Qt::FindDirectChildrenOnly)) {
         QPalette palette = corner->palette();
         palette.setColor(QPalette::Window, qt::MakeColor(clBtnFace));
@@ -1204,6 +1251,15 @@ void TScrollingWinControl::UpdateScrollBars()
     hb->setValue(FHorz->FPosition);
     vb->setValue(FVert->FPosition);
     FUpdating = false;
+}
+
+void TScrollingWinControl::PlaceBorderBandOverlay(int band)
+{
+    QWidget* parent = Data().client ? Data().client : Data().widget;
+    auto* overlay = static_cast<BorderBandOverlay*>(parent->findChild<QWidget*>(BorderBandName, Qt::FindDirectChildrenOnly));
+    if (!overlay && band == 0) return;
+    if (!overlay) overlay = new BorderBandOverlay(Handle(), parent);
+    overlay->Place(band);
 }
 
 void TScrollingWinControl::ScrollBarMoved(TControlScrollBar* bar, int oldPos)

@@ -107,6 +107,8 @@ protected:
     // the scroll bars sit inside it, as a classic window's sit inside its
     // border, and the client area ends before it on the right and bottom.
     virtual int BorderBand() const { return 0; }
+    // Keeps the band painted above the child windows (see BorderBand).
+    void PlaceBorderBandOverlay(int band);
 
 private:
     void Init();
@@ -350,6 +352,8 @@ public:
     void SetMainForm(TCustomForm* form) { FMainForm = form; }
     bool ShowMainForm() const { return FShowMainForm; }
     void SetShowMainForm(bool v) { FShowMainForm = v; }
+    // Kept for the program's start-up code: on the desktops this system runs
+    // on, the main window is always the one on the task bar.
     bool MainFormOnTaskBar() const { return FMainFormOnTaskBar; }
     void SetMainFormOnTaskBar(bool v) { FMainFormOnTaskBar = v; }
 
@@ -428,8 +432,14 @@ public:
     TIdleEvent OnIdle;
     rtl::TNotifyEvent OnHint;
     TShowHintEvent OnShowHint;
+    // Each message taken from the program's queue (PostMessage), before it
+    // goes to its window; handled skips the window.  The window system's
+    // input arrives as events, not queued messages, and is not shown here.
     TMessageEvent OnMessage;
     TShortCutEvent OnShortCut;
+    // OnMessage, then each TApplicationEvents' OnMessage until one handles
+    // it; true when one did (the message then goes nowhere).
+    bool MessageHandledBeforeDispatch(TMessage& msg);
 
     // Number of messages handled so far (tests observe the loop with it).
     uint64_t MessagesHandled() const;

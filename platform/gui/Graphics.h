@@ -520,6 +520,12 @@ protected:
     bool FModified = false;
 };
 
+// The most pixels a decoded picture or frame may have (8192 x 8192, 256 MB
+// at 32 bits): every decoder of picture files (bitmap, PNG, JPEG, GIF)
+// refuses a larger one on its header, before the room for its pixels is
+// taken, so that a file of a few bytes cannot ask for gigabytes.
+constexpr long long kMaxPicturePixels = 1LL << 26;
+
 enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum class TTransparentMode { tmAuto, tmFixed };
 

@@ -148,7 +148,7 @@ QImage DecodeDib(const uint8_t* info, std::size_t infoSize, const uint8_t* bits,
         break;
     default: return {};
     }
-    if (static_cast<long long>(width) * h > (1LL << 28)) return {};
+    if (static_cast<long long>(width) * h > kMaxPicturePixels) return {};
 
     // Colour table.
     std::vector<QRgb> table;

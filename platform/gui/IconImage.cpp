@@ -71,9 +71,8 @@ std::vector<TColor> DecodeDib(const uint8_t* p, std::size_t size, int& w, int& h
     return out;
 }
 
-// The most pixels a GIF's logical screen or one of its frames may have
-// (8192 x 4096).
-constexpr std::size_t kMaxGifPixels = std::size_t{1} << 25;
+// The most pixels a GIF's logical screen or one of its frames may have.
+constexpr std::size_t kMaxGifPixels = static_cast<std::size_t>(kMaxPicturePixels);
 
 // The LZW-coded indexes of one GIF image.
 std::vector<uint8_t> LzwDecode(const std::vector<uint8_t>& data, int minCodeSize, std::size_t pixelCount)

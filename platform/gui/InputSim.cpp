@@ -2,7 +2,9 @@
 #include "platform/gui/InputSim.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -297,6 +299,23 @@ bool DropFiles(TWinControl* target, const std::vector<std::string>& files, int x
     for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
     mime.setUrls(urls);
     return Drop(target, mime, x, y);
+}
+
+void CommitText(TWinControl* target, const std::string& text)
+{
+    QWidget* w = ControlAccess::Widget(target);
+    if (!w) return;
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromStdString(text));
+    QCoreApplication::sendEvent(w, &e);
+}
+
+bool SetSelectionText(const std::string& text)
+{
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c->supportsSelection()) return false;
+    c->setText(QString::fromStdString(text), QClipboard::Selection);
+    return true;
 }
 
 bool DropText(TWinControl* target, const std::string& text, int x, int y)

@@ -53,5 +53,11 @@ bool DropFiles(TWinControl* target, const std::vector<std::string>& files, int x
 // Plain text dropped from another program; false when the window does not
 // take drops.
 bool DropText(TWinControl* target, const std::string& text, int x, int y);
+// Text an input method commits into the window (as a composed character
+// or a word from a candidate list arrives).
+void CommitText(TWinControl* target, const std::string& text);
+// Makes text the window system's selection, the text a middle click pastes;
+// false where the platform keeps no selection (offscreen, for one).
+bool SetSelectionText(const std::string& text);
 
 } // namespace gui::sim

@@ -58,16 +58,18 @@ bool Decode(JpegState* st, const uint8_t* data, std::size_t size)
     jpeg_create_decompress(&st->dinfo);
     jpeg_mem_src(&st->dinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
     jpeg_read_header(&st->dinfo, TRUE);
+    // Refused on the header: starting the decoder already takes room by the
+    // picture's size (a progressive picture's coefficients).
+    if (static_cast<long long>(st->dinfo.image_width) * st->dinfo.image_height > kMaxPicturePixels) {
+        std::snprintf(st->err.message, sizeof st->err.message, "image too large");
+        jpeg_destroy_decompress(&st->dinfo);
+        return false;
+    }
     bool cmyk = st->dinfo.jpeg_color_space == JCS_CMYK || st->dinfo.jpeg_color_space == JCS_YCCK;
     st->dinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&st->dinfo);
     st->width = static_cast<int>(st->dinfo.output_width);
     st->height = static_cast<int>(st->dinfo.output_height);
-    if (static_cast<long long>(st->width) * st->height > (1LL << 28)) {
-        std::snprintf(st->err.message, sizeof st->err.message, "image too large");
-        jpeg_destroy_decompress(&st->dinfo);
-        return false;
-    }
     const std::size_t rowBytes = static_cast<std::size_t>(st->width) * 4;
     st->pixels.resize(rowBytes * st->height);
     while (st->dinfo.output_scanline < st->dinfo.output_height) {

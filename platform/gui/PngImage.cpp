@@ -77,7 +77,7 @@ bool DecodePng(PngState* st)
     st->height = static_cast<int>(png_get_image_height(png, info));
     st->colorType = png_get_color_type(png, info);
     st->bitDepth = png_get_bit_depth(png, info);
-    if (static_cast<long long>(st->width) * st->height > (1LL << 28))
+    if (static_cast<long long>(st->width) * st->height > kMaxPicturePixels)
         png_error(png, "image too large");
     bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (st->colorType == PNG_COLOR_TYPE_PALETTE) {

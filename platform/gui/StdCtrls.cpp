@@ -3,6 +3,8 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,9 +22,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gui/ActnList.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/GraphicsQt.h"
 #include "platform/gui/QtBridge.h"
@@ -33,6 +37,21 @@ namespace gui {
 using namespace stdctrls;
 
 namespace {
+
+// The native paste; inside a selection paste (a middle click) the text of
+// the window system's selection, inserted at the caret.
+template <typename W>
+void NativePaste(W* w)
+{
+    if (!TSelectionPasteScope::Active()) {
+        w->paste();
+        return;
+    }
+    if (w->isReadOnly()) return;
+    const QString text = QApplication::clipboard()->text(QClipboard::Selection);
+    if constexpr (std::is_same_v<W, QLineEdit>) w->insert(text);
+    else w->insertPlainText(text);
+}
 
 // The memo's formatting rectangle is its viewport's margins.
 struct MarginAccess : QPlainTextEdit {
@@ -613,7 +632,7 @@ bool TCustomEdit::NativeMessage(TMessage& m)
     case EM_LINELENGTH: m.Result = static_cast<LRESULT>(le->text().size()); return true;
     case WM_CUT: le->cut(); return true;
     case WM_COPY: le->copy(); return true;
-    case WM_PASTE: le->paste(); return true;
+    case WM_PASTE: NativePaste(le); return true;
     case WM_CLEAR: le->del(); return true;
     case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(le->text().toStdString().size()); return true;
     case WM_GETTEXT: m.Result = CopyOut(le->text().toStdString(), m.LParam, m.WParam); return true;
@@ -783,7 +802,7 @@ bool TMemo::NativeMessage(TMessage& m)
     case EM_UNDO: case WM_UNDO: pe->undo(); m.Result = 1; return true;
     case WM_CUT: pe->cut(); return true;
     case WM_COPY: pe->copy(); return true;
-    case WM_PASTE: pe->paste(); return true;
+    case WM_PASTE: NativePaste(pe); return true;
     case WM_CLEAR: pe->textCursor().removeSelectedText(); return true;
     case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(GetText().size()); return true;
     case WM_GETTEXT: m.Result = CopyOut(GetText(), m.LParam, m.WParam); return true;
@@ -1233,7 +1252,7 @@ bool TCustomComboBox::NativeMessage(TMessage& m)
     }
     case WM_CUT: if (le) le->cut(); return true;
     case WM_COPY: if (le) le->copy(); return true;
-    case WM_PASTE: if (le) le->paste(); return true;
+    case WM_PASTE: if (le) NativePaste(le); return true;
     case WM_CLEAR: if (le) le->del(); return true;
     case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(GetText().size()); return true;
     case WM_GETTEXT: m.Result = CopyOut(GetText(), m.LParam, m.WParam); return true;

@@ -390,34 +390,44 @@ std::string IntToHex(uint64_t value, int digits)
     return r;
 }
 
-bool TryStrToInt64(std::string_view s, int64_t& value)
+TIntegerPrefix ReadIntegerPrefix(std::string_view s)
 {
+    TIntegerPrefix r;
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-        neg = s[i] == '-';
-        ++i;
-    }
-    int base = 10;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) r.negative = s[i++] == '-';
     if (i < s.size() && s[i] == '$') {
-        base = 16;
+        r.base = 16;
         ++i;
     } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        base = 16;
+        r.base = 16;
         i += 2;
     }
+    r.digits = i;
+    return r;
+}
+
+int IntegerDigit(char c, int base)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool TryStrToInt64(std::string_view s, int64_t& value)
+{
+    const TIntegerPrefix prefix = ReadIntegerPrefix(s);
+    std::size_t i = prefix.digits;
+    const bool neg = prefix.negative;
+    const int base = prefix.base;
     if (i >= s.size()) return false;
     unsigned __int128 acc = 0;
     const unsigned __int128 limit = neg ? (static_cast<unsigned __int128>(INT64_MAX) + 1)
                                         : static_cast<unsigned __int128>(base == 16 ? UINT64_MAX : INT64_MAX);
     for (; i < s.size(); ++i) {
-        char c = s[i];
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        const int d = IntegerDigit(s[i], base);
+        if (d < 0) return false;
         acc = acc * base + d;
         if (acc > limit) return false;
     }

@@ -103,6 +103,17 @@ int32_t StrToInt(std::string_view s);
 int64_t StrToInt64(std::string_view s);
 int32_t StrToIntDef(std::string_view s, int32_t def);
 int64_t StrToInt64Def(std::string_view s, int64_t def);
+// Where an integer text's digits begin: after leading blanks, a sign and a
+// "$" or "0x" prefix (base 16; base 10 otherwise).  The integer readers all
+// start here, so they agree on what a sign and a prefix are.
+struct TIntegerPrefix {
+    std::size_t digits = 0;  // index of the first digit
+    bool negative = false;
+    int base = 10;
+};
+TIntegerPrefix ReadIntegerPrefix(std::string_view s);
+// The value of one digit in base 10 or 16 (either case), or -1.
+int IntegerDigit(char c, int base);
 bool TryStrToInt(std::string_view s, int32_t& value);
 bool TryStrToInt64(std::string_view s, int64_t& value);
 

@@ -161,6 +161,36 @@ TEST(LoaderRobustness, HugeDataFileIsNotReservedBeforeReading)
     std::filesystem::remove(file, ec);
 }
 
+// A data file of good records beyond the record limit is refused before it
+// is read (as a damaged one is: silently, the items as they were), so that a
+// file of any size cannot take the memory of its records.
+TEST(LoaderRobustness, DataFileBeyondTheRecordLimitIsRefused)
+{
+    SmallChart c;
+    c.chart->MarkAt(1700, 0.5, 3);
+    const auto dir = tectest::ScratchDir("chart-record-limit");
+    const std::string file = (dir / "many.dat").string();
+    c.chart->SaveData(file);
+    const std::string record = tectest::ReadText(file);
+    ASSERT_EQ(record.size(), std::size_t(ItemRecordSize));
+    {
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(MaxDataFileRecords + 1) * ItemRecordSize);
+        for (std::int64_t i = 0; i <= MaxDataFileRecords; ++i) bytes += record;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    c.chart->Line(1700, 0.1, 1701, 0.2);
+    c.chart->LoadData(file, false);
+    EXPECT_EQ(c.chart->NumItems(), 2);
+    c.chart->LoadData(file, true);
+    EXPECT_EQ(c.chart->NumItems(), 2);
+    std::error_code ec;
+    std::filesystem::resize_file(file, 3 * ItemRecordSize, ec);
+    c.chart->LoadData(file, true);
+    EXPECT_EQ(c.chart->NumItems(), 5);
+    std::filesystem::remove(file, ec);
+}
+
 // NaN and infinite range limits are refused: the ranges stay as they were.
 TEST(LoaderRobustness, NonFiniteRangeLimitsAreRefused)
 {

@@ -11,6 +11,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/StdCtrls.h"
 
 using namespace controls;
 using namespace gui;
@@ -126,6 +127,40 @@ TEST(ExEditBtn, EveryClipboardKeyMeetsTheEditorGate)
     e->SetText("abc");
     sim::DropText(e, "dropped", 5, 5);
     EXPECT_EQ(e->Text(), "abc");
+}
+
+// Text an input method commits is typing: the gate and the typed edit's
+// character filter see it; a plain edit and a memo take it whole.
+TEST(ExEditBtn, InputMethodTextMeetsTheGateAndTheFilter)
+{
+    Host h;
+    auto* gated = Add<TExEditBtn>(h, 20, 20);
+    gated->SetEditorEnabled(false);
+    auto* numeric = Add<TExEditBtn>(h, 20, 50);
+    numeric->SetEditType(TExEditType::etNumeric);
+    auto* plain = Add<TEdit>(h, 20, 80);
+    auto* memo = new TMemo(&h.form);
+    memo->SetParent(&h.form);
+    memo->SetBounds(20, 110, 160, 60);
+    h.Show();
+    sim::MouseMove(&h.form, 1, 1);  // no modifier key held from an earlier test
+    struct Case {
+        TWinControl* edit;
+        const char* committed;
+        const char* text;
+    } const cases[] = {
+        {gated, "x1", ""},
+        {numeric, "12a3", "123"},
+        {plain, "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {memo, "ab", "ab"},
+    };
+    for (const Case& c : cases) {
+        c.edit->SetFocus();
+        Application->ProcessMessages();
+        sim::CommitText(c.edit, c.committed);
+        Application->ProcessMessages();
+        EXPECT_EQ(c.edit->Text(), c.text) << c.committed;
+    }
 }
 
 TEST(ExEditBtn, ButtonWidthMovesIndentAndButton)

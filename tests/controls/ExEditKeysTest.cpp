@@ -93,6 +93,46 @@ TEST(ExEditKeys, CharacterTable)
     }
 }
 
+// A digit typed behind the integer part's lone zero takes its place; a zero
+// elsewhere (before the caret's digit, in the fraction, or inside a longer
+// number) stays.
+TEST(ExEditKeys, TypingBehindALoneZero)
+{
+    struct Case {
+        TExEditType type;
+        int precision;
+        const char* start;
+        int caret;  // -1: end
+        const char* typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {TExEditType::etNumeric, 0, "0", -1, "-20", "-20"},
+        {TExEditType::etNumeric, 0, "0", -1, "20", "20"},
+        {TExEditType::etNumeric, 0, "0", -1, "0", "0"},
+        {TExEditType::etNumeric, 0, "0", 0, "5", "50"},
+        {TExEditType::etNumeric, 0, "-0", -1, "7", "-7"},
+        {TExEditType::etNumeric, 0, "10", -1, "0", "100"},
+        // A float or money value is written with its decimals ("0" shows
+        // "0.00"): the caret stands behind the integer zero.
+        {TExEditType::etFloat, 2, "0", 1, "-3.5", "-3.50"},
+        {TExEditType::etFloat, 2, "0.25", 1, "4", "4.25"},
+        {TExEditType::etFloat, 2, "0", 2, "5", "0.50"},
+        {TExEditType::etMoney, 2, "0", 1, "1234", "1,234.00"},
+        {TExEditType::etMoney, 0, "0", -1, "-20", "-20"},
+    };
+    for (const Case& c : cases) {
+        Typing t;
+        t.e->SetEditType(c.type);
+        t.e->SetSigned(true);
+        t.e->SetPrecision(c.precision);
+        t.Set(c.start);
+        if (c.caret >= 0) t.Caret(c.caret);
+        t.Type(c.typed);
+        EXPECT_EQ(t.e->Text(), c.result) << c.start << " + " << c.typed;
+    }
+}
+
 TEST(ExEditKeys, SeparatorInEmptyFloatAndMoneyGrouping)
 {
     Typing t;

@@ -101,3 +101,44 @@ TEST(ExScrollBox, FrameStaysWhenTheBarsShow)
     box->SetCtl3D(true);
     EXPECT_EQ(box->ClientWidth(), 150 - bar);
 }
+
+// A child window (not a painted control) lies above the box's own painting:
+// its frame must still show on all four sides, with and without the bars,
+// and the mouse must still reach the child at the band's inner edge.
+TEST(ExScrollBox, FrameStaysAboveAChildWindow)
+{
+    Host h;
+    h.form.SetColor(0x00C0FF);
+    auto* box = new TExScrollBox(&h.form);
+    box->SetParent(&h.form);
+    box->SetBounds(20, 20, 150, 120);
+    box->SetBorderColor(clNavy);
+    auto* child = new TPanel(&h.form);
+    child->SetParent(box);
+    child->SetBevelOuter(TBevelCut::bvNone);
+    child->SetColor(clYellow);
+    int clicks = 0;
+    child->OnClick = [&](rtl::TObject*) { ++clicks; };
+    h.Show();
+    for (const bool bars : {false, true}) {
+        if (bars) child->SetBounds(0, 0, 600, 900);
+        else child->SetAlign(TAlign::alClient);
+        box->VertScrollBar()->SetPosition(bars ? 100 : 0);
+        ASSERT_EQ(box->VertScrollBar()->IsScrollBarVisible(), bars);
+        auto img = h.Image();
+        for (int y : {21, 80, 138}) {
+            EXPECT_EQ(PixelAt(*img, 20, y), ColorToRGB(clNavy)) << "left, y " << y << " bars " << bars;
+            EXPECT_EQ(PixelAt(*img, 20 + 149, y), ColorToRGB(clNavy)) << "right, y " << y << " bars " << bars;
+        }
+        for (int x : {21, 80, 168}) {
+            EXPECT_EQ(PixelAt(*img, x, 20), ColorToRGB(clNavy)) << "top, x " << x << " bars " << bars;
+            EXPECT_EQ(PixelAt(*img, x, 20 + 119), ColorToRGB(clNavy)) << "bottom, x " << x << " bars " << bars;
+        }
+        EXPECT_EQ(PixelAt(*img, 20 + 40, 20 + 40), ColorToRGB(clYellow)) << "bars " << bars;
+        if (!bars) {
+            child->SetAlign(TAlign::alNone);
+            sim::Click(box, 1, 1);
+            EXPECT_EQ(clicks, 1);
+        }
+    }
+}

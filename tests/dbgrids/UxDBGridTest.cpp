@@ -968,3 +968,41 @@ TEST_F(GridFixture, SeparatorsBesideHiddenColumns)
     EXPECT_NE(rightEdge(), frame);
 }
 
+
+namespace {
+struct SameTextFixture : GridOnForm<TUxDBGrid> {
+    void SetUp() override
+    {
+        Data->AddFieldDef("Number", db::TFieldType::ftInteger);
+        Data->AddFieldDef("Text", db::TFieldType::ftString, 20);
+        Data->AppendRecord({int64_t(1), std::string("current")});
+        Data->AppendRecord({int64_t(2028), std::string("2028")});
+        LinkGrid(400, 200);
+        Data->First();
+        Grid->SetOptions(Grid->Options() - TDBGridOptions{O::dgIndicator});
+    }
+};
+} // namespace
+
+// A text field (drawn by the grid) and a number (drawn by the default cell
+// drawing) share one baseline: the same digits sit on the same pixel rows.
+TEST_F(SameTextFixture, TextAndNumberCellsShareTheirPixelRows)
+{
+    Form->Show();
+    auto img = Grid->GetImage();
+    auto inkRows = [&](int col) {
+        const TRect r = Grid->CellRect(col, 2);
+        std::pair<int, int> rows{-1, -1};
+        for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+            for (int x = r.Left + 1; x < r.Right - 1; ++x)
+                if (GetRValue(img->Canvas()->Pixels(x, y)) < 128) {
+                    if (rows.first < 0) rows.first = y;
+                    rows.second = y;
+                    break;
+                }
+        return rows;
+    };
+    const auto number = inkRows(0), text = inkRows(1);
+    ASSERT_GE(number.first, 0);
+    EXPECT_EQ(number, text);
+}

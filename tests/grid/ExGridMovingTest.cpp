@@ -85,6 +85,37 @@ TEST_F(MoveFixture, ColumnTwoToFiveRemapsSortColumnsAndTheCurrentColumn)
     }
 }
 
+// Shift+press on a row header goes to the class library by other steps of
+// the press (disjunct rows, range select and edit); the drag it starts
+// moves the row pressed, also after an earlier drag, and raises nothing.
+TEST(MoveByOtherPresses, ShiftDragOfARowHeaderMovesThatRow)
+{
+    std::string error;
+    gui::Application->OnException = [&](rtl::TObject*, const std::exception& e) { error = e.what(); };
+    const gui::TShiftState shift{gui::TShiftStateItem::ssShift};
+    for (int setup = 0; setup < 2; ++setup) {
+        for (bool earlierDrag : {false, true}) {
+            MoveSetup f;
+            TExStringGrid* g = f.G;
+            if (setup == 0) g->MouseActions()->SetDisjunctRowSelect(true);
+            else {
+                g->MouseActions()->SetRangeSelectAndEdit(true);
+                g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+            }
+            if (earlierDrag) f.Drag(f.Centre(0, 2), f.Centre(0, 4));
+            ASSERT_EQ(g->Cells(1, 4), earlierDrag ? "1,2" : "1,4");
+            const gui::TPoint from = f.Centre(0, 6), to = f.Centre(0, 1);
+            gui::sim::MouseDown(g, gui::TMouseButton::mbLeft, from.X, from.Y, shift);
+            gui::sim::MoveTo(g, to.X, to.Y, 4, shift);
+            gui::sim::MouseUp(g, gui::TMouseButton::mbLeft, to.X, to.Y, shift);
+            EXPECT_EQ(error, "") << setup << earlierDrag;
+            EXPECT_EQ(g->Cells(1, 1), "1,6") << setup << earlierDrag;
+            error.clear();
+        }
+    }
+    gui::Application->OnException = nullptr;
+}
+
 TEST_F(MoveFixture, HiddenFlagsAndWidthsMoveByRealIndex)
 {
     G->SetColWidths(4, 33);

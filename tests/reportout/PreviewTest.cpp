@@ -386,7 +386,12 @@ TEST_F(PreviewFixture, ToolBarFollowsThePreviewButtons)
         std::string ClassName() const override { return "TqlrPDFExport"; }
         std::string GetDescription() override { return "Adobe Acrobat PDF file"; }
         void ExportObject(TqlrComponent*) override { ++Objects; }
+        // What the export shows at its end (the file opened, or a message)
+        // has the pages in view behind it.
+        void Finish() override { LockedAtFinish = Preview && Preview->Locked(); }
         int Objects = 0;
+        TqlrPreview* Preview = nullptr;
+        bool LockedAtFinish = true;
     };
     std::vector<TqlrCustomExportFilter*> others;
     TqlrExportFilterCollection& registry = GetExportFilterCollection();
@@ -398,6 +403,7 @@ TEST_F(PreviewFixture, ToolBarFollowsThePreviewButtons)
         TqlrPDFExport pdf;
         pdf.ShowDialog = false;
         Open(2);
+        pdf.Preview = P();
         EXPECT_FALSE(Form->ZoomPlusB->Visible());
         EXPECT_FALSE(Form->Sep3->Visible());
         EXPECT_FALSE(Form->FullScreenBtn->Visible());
@@ -418,6 +424,8 @@ TEST_F(PreviewFixture, ToolBarFollowsThePreviewButtons)
         EXPECT_FALSE(Form->ExpandMI->Visible());
         Form->PdfB->Click();
         EXPECT_EQ(pdf.Objects > 0, true);
+        EXPECT_FALSE(pdf.LockedAtFinish);
+        EXPECT_FALSE(P()->Locked());
         delete Form;
         Form = nullptr;
     }

@@ -294,6 +294,107 @@ TEST(XmlParser, DeepNesting)
     EXPECT_EQ(bigDoc.Root()->NodeCount(), 0);
 }
 
+namespace {
+
+// A generated document "<r>", then runs of `blanks` blanks each followed by
+// "<a/>", without end: a file as large as it claims, or a pipe that claims
+// less than it delivers.  It counts the bytes read from it.
+class TGeneratedStream : public rtl::TStream {
+public:
+    TGeneratedStream(int64_t claimedSize, int64_t blanks) : FClaimed(claimedSize), FBlanks(blanks) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        auto* out = static_cast<char*>(buffer);
+        for (int64_t i = 0; i < count; ++i) out[i] = At(FPos + i);
+        FPos += count;
+        FRead += count;
+        return count;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        FPos = origin == rtl::TSeekOrigin::soBeginning ? offset
+               : origin == rtl::TSeekOrigin::soCurrent ? FPos + offset
+                                                       : FClaimed + offset;
+        return FPos;
+    }
+    int64_t Size() override { return FClaimed; }
+    int64_t BytesRead() const { return FRead; }
+
+private:
+    char At(int64_t p) const
+    {
+        if (p < 3) return "<r>"[p];
+        const int64_t q = (p - 3) % (FBlanks + 4);
+        return q < FBlanks ? ' ' : "<a/>"[q - FBlanks];
+    }
+    int64_t FClaimed, FBlanks, FPos = 0, FRead = 0;
+};
+
+} // namespace
+
+TEST(XmlParser, LimitsRaiseTheReadersErrors)
+{
+    const std::string tokenError = "Xml tag, text, comment or section larger than 64 MB";
+    const std::string big(cXmlMaxTokenBytes + 1, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"text", "<r>" + big + "</r>", tokenError},
+        {"text at the limit", "<r>" + big.substr(1) + "</r>", ""},
+        {"attribute", "<r a=\"" + big + "\"/>", tokenError},
+        {"comment", "<r><!--" + big + "--></r>", tokenError},
+        {"CDATA", "<r><![CDATA[" + big + "]]></r>", tokenError},
+        {"doctype", "<!DOCTYPE r " + big + "><r/>", tokenError},
+        {"close tag", "<r></r" + big + ">", tokenError},
+        {"name", "<" + std::string(cXmlMaxNameBytes + 1, 'n') + "/>", "Xml name longer than 65536 bytes"},
+        {"name at the limit", "<" + std::string(cXmlMaxNameBytes, 'n') + "/>", ""},
+    };
+    for (const Case& c : cases) {
+        TUtf8XmlDom doc("Kept");
+        const std::string before = xmltest::Dump(doc);
+        EXPECT_EQ(ErrorOf([&] { doc.ReadFromString(c.text); }), c.error) << c.name;
+        if (!c.error.empty()) EXPECT_TRUE(xmltest::Dump(doc) == before) << c.name;
+    }
+    // The root and 4,194,304 siblings are one node too many; a million
+    // siblings are read.
+    std::string many = "<r>";
+    for (int64_t i = 0; i < cXmlMaxNodes; ++i) many += "<i/>";
+    many += "</r>";
+    TUtf8XmlDom doc("Kept");
+    EXPECT_EQ(ErrorOf([&] { doc.ReadFromString(many); }), "Xml document of more than 4194304 nodes");
+    EXPECT_EQ(doc.Root()->Name(), "Kept");
+    many.replace(3, 4 * (cXmlMaxNodes - (1 << 20)), "");
+    doc.ReadFromString(many);
+    EXPECT_EQ(doc.Root()->NodeCount(), 1 << 20);
+}
+
+TEST(XmlParser, DocumentSizeLimit)
+{
+    const std::string error = "Xml document larger than 256 MB";
+    // A file larger than the limit is refused before any byte is read, by
+    // the document and by a node.
+    {
+        TGeneratedStream file(cXmlMaxDocumentBytes + 1, 100);
+        TUtf8XmlDom doc("Kept");
+        EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(file); }), error);
+        EXPECT_EQ(ErrorOf([&] { doc.ReadFromStream(file); }), error);
+        EXPECT_EQ(ErrorOf([&] { doc.Root()->ReadFromStream(file); }), error);
+        EXPECT_LE(file.BytesRead(), 8);
+        EXPECT_EQ(doc.Root()->Name(), "Kept");
+    }
+    // A stream delivering more than it claims is stopped while reading, once
+    // the limit is passed (its runs of blanks stay below the token limit).
+    TGeneratedStream pipe(1000, 60 << 20);
+    TUtf8XmlDom doc("Kept");
+    EXPECT_EQ(ErrorOf([&] { doc.ReadFromStream(pipe); }), error);
+    EXPECT_LE(pipe.BytesRead(), cXmlMaxDocumentBytes + 8);
+    EXPECT_EQ(doc.Root()->Name(), "Kept");
+}
+
 TEST(XmlParser, EventsAndAbort)
 {
     TUtf8XmlDom doc;

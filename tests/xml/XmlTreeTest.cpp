@@ -186,6 +186,38 @@ TEST(XmlTree, EntityExpansion)
     EXPECT_EQ(l->Nodes(0)->Value(), "&loop;");
 }
 
+TEST(XmlTree, EntityExpansionStaysBounded)
+{
+    // Each expansion of an entity counts with its whole subtree: 200
+    // references to an element of 10,000 children stop near a million
+    // nodes, about a hundred expansions.
+    std::string entity = "<e>";
+    for (int i = 0; i < 10000; ++i) entity += "<c/>";
+    entity += "</e>";
+    std::string refs;
+    for (int i = 0; i < 200; ++i) refs += "<x>&big;</x>";
+    TUtf8XmlDom doc;
+    doc.ReadFromString("<!DOCTYPE r [<!ENTITY big \"" + entity + "\">]><r>" + refs + "</r>");
+    doc.ResolveEntityReferences();
+    int expanded = 0;
+    for (int i = 0; i < doc.Root()->NodeCount(); ++i) expanded += doc.Root()->Nodes(i)->NodeCount() > 0;
+    EXPECT_GE(expanded, 99);
+    EXPECT_LE(expanded, 101);
+
+    // References in an attribute value are expanded while the value stays
+    // within the token limit; the rest stay as written.
+    const std::string chunk(1 << 20, 'v');
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += "&mb;";
+    TUtf8XmlDom attr;
+    attr.ReadFromString("<!DOCTYPE r [<!ENTITY mb \"" + chunk + "\">]><r a=\"" + many + "\"/>");
+    attr.ResolveEntityReferences();
+    const std::string value = attr.Root()->AttributeByName("a");
+    EXPECT_LE(value.size(), cXmlMaxTokenBytes + many.size());
+    EXPECT_EQ(value.substr(0, chunk.size()), chunk);
+    EXPECT_NE(value.find("&mb;"), std::string::npos);
+}
+
 TEST(XmlTree, LargeEntityBeforeManyChildren)
 {
     // 200,000 expanded elements go in front of 200,000 children in one

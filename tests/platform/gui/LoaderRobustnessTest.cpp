@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 
+#include "HostilePictures.h"
 #include "MalformedInputs.h"
 #include "TestPaths.h"
 #include "platform/gui/Graphics.h"
@@ -17,6 +18,8 @@
 TEC_LIMIT_ALLOCATIONS()
 
 using namespace gui;
+using tectest::IconDib;
+using tectest::IconFile;
 
 namespace {
 
@@ -33,30 +36,6 @@ std::unique_ptr<TBitmap> Sample(TPixelFormat pf)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) bmp->Canvas()->SetPixels(x, y, RGB(x * 50, y * 80, 7));
     return bmp;
-}
-
-void Put16(std::string& s, uint32_t v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); }
-void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF); Put16(s, v >> 16); }
-
-// An icon of one 2x2 image at 32 bits, and one that holds a PNG.
-std::string IconFile(const std::string& image, int bpp)
-{
-    std::string f;
-    Put16(f, 0); Put16(f, 1); Put16(f, 1);
-    f += char(2); f += char(2); f += char(0); f += char(0);
-    Put16(f, 1); Put16(f, static_cast<uint32_t>(bpp));
-    Put32(f, static_cast<uint32_t>(image.size())); Put32(f, 22);
-    return f + image;
-}
-
-std::string IconDib()
-{
-    std::string d;
-    Put32(d, 40); Put32(d, 2); Put32(d, 4); Put16(d, 1); Put16(d, 32);
-    for (int k = 0; k < 6; ++k) Put32(d, 0);
-    for (int k = 0; k < 4; ++k) Put32(d, 0xFF102030u + k);
-    for (int k = 0; k < 2; ++k) Put32(d, 0);   // the mask rows
-    return d;
 }
 
 template <class G>
@@ -159,4 +138,45 @@ TEST(LoaderRobustness, PicturesByContent)
                 pic.LoadFromStream(s);
                 pic.Bitmap();
             });
+}
+
+// Files of a few bytes whose headers declare more pixels than any decoder
+// takes (8192 x 8192) are refused on the header, before the room for their
+// pixels is taken; a picture at the limit is still read.
+TEST(LoaderRobustness, PicturesBeyondThePixelLimitAreRefusedOnTheirHeader)
+{
+    auto src = Sample(TPixelFormat::pf24bit);
+    TJPEGImage jpg;
+    jpg.Assign(src.get());
+    const std::string jpeg = Saved(jpg);
+    const std::string runs("\x04\x01\x00\x01", 4);
+    const MalformedCase cases[] = {
+        {"PNG 16384 x 16384", tectest::PngOfSize(16384, 16384)},
+        {"PNG 8193 x 8192", tectest::PngOfSize(8193, 8192)},
+        {"JPEG 16384 x 16384", tectest::JpegOfSize(jpeg, 16384, 16384)},
+        {"JPEG 65500 x 65500", tectest::JpegOfSize(jpeg, 65500, 65500)},
+        {"bitmap 16384 x 16384", tectest::RleBitmap(16384, 16384, runs)},
+        {"bitmap 8193 x 8192", tectest::RleBitmap(8193, 8192, runs)},
+    };
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 1000u);
+        TPicture pic;
+        rtl::TStringStream s(c.bytes);
+        bool refused = false;
+        try {
+            pic.LoadFromStream(s);
+        } catch (const EInvalidGraphic&) {
+            refused = true;
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "an absurd allocation";
+        }
+        EXPECT_TRUE(refused);
+    }
+    TPicture atLimit;
+    rtl::TStringStream s(tectest::RleBitmap(8192, 8192, runs));
+    atLimit.LoadFromStream(s);
+    EXPECT_EQ(atLimit.Width(), 8192);
+    EXPECT_EQ(atLimit.Height(), 8192);
+    EXPECT_EQ(atLimit.Bitmap()->Canvas()->Pixels(0, 8191), RGB(0, 0xFF, 0));
 }

@@ -198,6 +198,42 @@ TEST_F(Errors, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
     form.Hide();
 }
 
+// Every message taken from the program's queue is shown to the
+// application's OnMessage and then to each events component before it goes
+// to its window; one that handles it keeps it from the window.
+TEST(Application, PostedMessagesPassOnMessageFirst)
+{
+    TForm form(nullptr);
+    std::vector<uint32_t> reached;
+    struct Receiver : TWinControl {
+        using TWinControl::TWinControl;
+        std::vector<uint32_t>* reached = nullptr;
+        void Dispatch(TMessage& m) override
+        {
+            if (m.Msg >= WM_USER && m.Msg <= WM_USER + 3) reached->push_back(m.Msg);
+            TWinControl::Dispatch(m);
+        }
+    };
+    auto* target = new Receiver(&form);
+    target->reached = &reached;
+    target->SetParent(&form);
+    std::vector<std::string> seen;
+    Application->OnMessage = [&](TMessage& m, bool& handled) {
+        if (m.Msg >= WM_USER && m.Msg <= WM_USER + 3) seen.push_back("app " + std::to_string(m.Msg - WM_USER));
+        handled = m.Msg == WM_USER + 1;
+    };
+    TApplicationEvents events(nullptr);
+    events.OnMessage = [&](TMessage& m, bool& handled) {
+        if (m.Msg >= WM_USER && m.Msg <= WM_USER + 3) seen.push_back("events " + std::to_string(m.Msg - WM_USER) + " " + std::to_string(m.WParam));
+        handled = m.Msg == WM_USER + 2;
+    };
+    for (uint32_t k = 1; k <= 3; ++k) PostMessage(target->Handle(), WM_USER + k, 7, 0);
+    Application->ProcessMessages();
+    Application->OnMessage = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::string>{"app 1", "app 2", "events 2 7", "app 3", "events 3 7"}));
+    EXPECT_EQ(reached, (std::vector<uint32_t>{WM_USER + 3}));
+}
+
 TEST(Clipboard, TextAndNamedFormats)
 {
     Clipboard()->SetAsText("51.4779 N");

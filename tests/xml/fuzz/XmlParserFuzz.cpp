@@ -15,10 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 // Depth, width and size far beyond what mutation reaches: 200,000 nested
-// elements, a million siblings and attributes, a 300 MB text and name.
+// elements, a million siblings and attributes, a 300 MB text and name (both
+// refused on the document's size), a text one byte over the token limit and
+// a node over the node limit (refused while reading), and entities that
+// expand exponentially.
 void TecFuzzSeeds(const tecfuzz::SeedSink& add)
 {
     using namespace tecfuzz;
+    add("text-over-token-limit.xml", "<r>" + std::string(xml::cXmlMaxTokenBytes + 1, 't') + "</r>");
+    add("attribute-over-token-limit.xml", "<r a='" + std::string(xml::cXmlMaxTokenBytes + 1, 'v') + "'/>");
+    add("nodes-over-limit.xml", "<r>" + Repeat("<i/>", static_cast<std::size_t>(xml::cXmlMaxNodes)) + "</r>");
+    std::string entities = "<!DOCTYPE r [<!ENTITY e0 \"<a>x</a><a>x</a>\">";
+    for (int k = 1; k < 30; ++k)
+        entities += "<!ENTITY e" + std::to_string(k) + " \"&e" + std::to_string(k - 1) + ";&e" +
+                    std::to_string(k - 1) + ";\">";
+    add("entity-expansion.xml", entities + "<!ENTITY big \"" + std::string(1 << 20, 'b') + "\">]><r a=\"" +
+                                    Repeat("&big;", 70) + "\">&e29;<x>&e29;</x></r>");
     add("deep-elements.xml", Nest("<a>", "</a>", kDeepNesting));
     add("deep-unclosed.xml", Nest("<a>", "", kDeepNesting));
     add("many-children.xml", "<r>" + Repeat("<i/>", kManyItems) + "</r>");
