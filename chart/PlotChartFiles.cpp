@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -112,7 +113,16 @@ std::string Hex(uint32_t v, int digits)
     return s;
 }
 std::string Bool(uint8_t v) { return v ? "TRUE" : "FALSE"; }
-std::string Whole(double v) { return std::to_string(static_cast<long long>(std::nearbyint(v))); }
+// Rounded to a whole number; one beyond the range of an integer (a damaged
+// file's offset) is written with all its digits, NaN as "nan".
+std::string Whole(double v)
+{
+    const double r = std::nearbyint(v);
+    if (std::fabs(r) < 9.2e18) return std::to_string(static_cast<long long>(r));
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", r);
+    return buf;
+}
 
 const char* KindName(TrcItem k)
 {

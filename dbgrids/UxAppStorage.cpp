@@ -71,6 +71,8 @@ void TUxCustomAppStorage::ResolvePath(const std::string& inPath, TUxCustomAppSto
                                       std::string& targetPath)
 {
     targetPath = "\\" + ConcatPaths({FCurPath, inPath});
+    if (std::count(targetPath.begin(), targetPath.end(), '\\') > kMaxPathDepth)
+        throw EUXLAppStorageError("Path too deep: more than " + std::to_string(kMaxPathDepth) + " folders");
     targetStore = this;
     TUxAppSubStorage* sub = FSubStorages->FindSubStorage(targetPath);
     if (sub && sub->AppStorage()) {

@@ -48,6 +48,11 @@ std::string StoredFloatText(long double value);
 // Reads such a text, and any text StrToFloat reads; false for any other.
 bool TryStoredFloatText(const std::string& text, long double& value);
 
+// A stored text quoted for an error message: its first 64 bytes and "..."
+// when it is longer, so that a damaged value of hundreds of megabytes does
+// not make a message as large.
+std::string QuotedValue(const std::string& text);
+
 enum class TUxAppStorageEnumOption { aeoFolders, aeoValues, aeoReportListAsValue, aeoReportRelative, aeoRecursive };
 using TUxAppStorageEnumOptions = rtl::Set<TUxAppStorageEnumOption, 8>;
 // GetStoredValues marks each entry's object with these bits.
@@ -250,7 +255,11 @@ public:
     explicit TUxCustomAppStorage(rtl::TComponent* owner);
     ~TUxCustomAppStorage() override;
 
-    // --- paths (Part: paths and structure)
+    // --- paths and structure
+    // A path resolves to at most kMaxPathDepth folders; a deeper one raises
+    // EUXLAppStorageError, so that no value lies deeper than the storage
+    // walks in bounded time.
+    static constexpr int kMaxPathDepth = 1000;
     static std::string ConcatPaths(const std::vector<std::string>& paths);
     const std::string& Path() const { return FCurPath; }
     void SetPath(const std::string& value) { FCurPath = ConcatPaths({value}); }

@@ -239,7 +239,7 @@ void TUxCustomAppStorage::ReadPropertyValue(const std::string& path, rtl::TPersi
         if (rtl::TryStrToInt64(s, v)) {
             StageRead([=] { prop->SetOrd(obj, v); });
         } else if (!StorageOptions()->DefaultIfReadConvertError()) {
-            throw rtl::EConvertError("'" + s + "' is not a valid integer value");
+            throw rtl::EConvertError(QuotedValue(s) + " is not a valid integer value");
         }
         return;
     }

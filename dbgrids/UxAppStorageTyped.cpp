@@ -323,8 +323,19 @@ std::string StoredFloatText(long double value)
     return {};
 }
 
+// The longest text a number, date or set is read from: a longer stored
+// text is no such value, and is refused before any conversion walks it.
+constexpr std::size_t kMaxTypedText = 4096;
+
+std::string QuotedValue(const std::string& text)
+{
+    constexpr std::size_t kShown = 64;
+    return "'" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "'";
+}
+
 bool TryStoredFloatText(const std::string& text, long double& value)
 {
+    if (text.size() > kMaxTypedText) return false;
     const std::string t = rtl::UpperCase(rtl::Trim(text));
     if (t == "NAN" || t == "+NAN" || t == "-NAN") {
         value = std::numeric_limits<long double>::quiet_NaN();
@@ -413,10 +424,11 @@ std::string TUxCustomAppStorage::DateTimeToText(rtl::TDateTime value)
 rtl::TDateTime TUxCustomAppStorage::TextToDateTime(const std::string& text)
 {
     rtl::TDateTime r = 0;
+    if (text.size() > kMaxTypedText) throw rtl::EConvertError(QuotedValue(text) + " is not a valid date and time");
     if (StorageOptions()->UseTranslateStringEngineDateTimeFormats() && TryDateTimeText(StorageFormatSettings(), text, r))
         return r;
     if (TryDateTimeText(rtl::FormatSettings(), text, r)) return r;
-    throw rtl::EConvertError("'" + text + "' is not a valid date and time");
+    throw rtl::EConvertError(QuotedValue(text) + " is not a valid date and time");
 }
 
 std::string TUxCustomAppStorage::GetCharName(char ch) const
@@ -591,7 +603,7 @@ long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long
     auto asText = [&] {
         const std::string s = DecryptValue(NativeReadString(path, EncryptValue(StoredFloatText(def))));
         long double v = 0;
-        if (!TryStoredFloatText(s, v)) throw rtl::EConvertError("'" + s + "' is not a valid floating point value");
+        if (!TryStoredFloatText(s, v)) throw rtl::EConvertError(QuotedValue(s) + " is not a valid floating point value");
         return v;
     };
     return UnderConversionRule(def, [&]() -> long double {
@@ -849,10 +861,11 @@ uint64_t TUxCustomAppStorage::ReadSetResolved(const std::string& path, const rtl
     const std::string text = ReadStringResolved(path, SetAsText(*w, def));
     // A member the type does not have is a conversion error of the text.
     return UnderConversionRule(def, [&] {
+        if (text.size() > kMaxTypedText) throw rtl::EConvertError(QuotedValue(text) + " is not a valid set");
         try {
             return SetFromText(*w, text);
         } catch (const ucl::EUclRTTIError& e) {
-            throw rtl::EConvertError("'" + text + "' is not a valid set: " + e.Message());
+            throw rtl::EConvertError(QuotedValue(text) + " is not a valid set: " + e.Message());
         }
     });
 }

@@ -21,6 +21,20 @@ bool TUxAppStoragePropertyDBGridColumnsEngine::Supports(rtl::TObject* object, rt
     return dynamic_cast<TDBGridColumns*>(property) != nullptr;
 }
 
+namespace {
+
+// The most columns a stored collection may give a grid: each costs a read of
+// every property and a place in the layout, and no form shows thousands.
+constexpr int kMaxStoredColumns = 1000;
+
+// The widest column a stored layout may give: a wider one is a damaged
+// entry (no screen shows it, a cell billions of pixels wide takes minutes
+// to paint, and the grid's sum of widths would overflow), so the column
+// keeps its width as for a non-number.
+constexpr int kMaxStoredColumnWidth = 32767;
+
+} // namespace
+
 void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage* storage, const std::string& path,
                                                             rtl::TObject* object, rtl::TObject* property,
                                                             bool recursive, bool clearFirst)
@@ -28,9 +42,20 @@ void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage*
     (void)recursive;
     auto* grid = dynamic_cast<TCustomDBGrid*>(object);
     auto* columns = dynamic_cast<TDBGridColumns*>(property);
+    if (columns && storage->ListStored(path, "Item")) {
+        const int count = storage->ReadItemCount(path, "Item");
+        if (count > kMaxStoredColumns)
+            throw EUXLAppStorageError("Too many columns (" + std::to_string(count) + ") at '" + path + "': at most " +
+                                      std::to_string(kMaxStoredColumns));
+    }
     if (grid) grid->BeginLayout();
     try {
-        if (columns) storage->ReadCollection(path, columns, clearFirst, "Item");
+        if (columns) {
+            storage->ReadCollection(path, columns, clearFirst, "Item");
+            // A damaged width gives the column its default one.
+            for (int i = 0; i < columns->Count(); ++i)
+                if (columns->Items(i)->Width() > kMaxStoredColumnWidth) columns->Items(i)->SetWidth(-1);
+        }
     } catch (...) {
         if (grid) grid->EndLayout();
         throw;
@@ -59,11 +84,6 @@ void RegisterDBGridColumnsEngine()
 // --- column layout -------------------------------------------------------------
 
 namespace {
-
-// The widest column a stored layout may give: a wider one is a damaged
-// entry (no screen shows it, and a cell billions of pixels wide takes
-// minutes to paint), so the column keeps its width as for a non-number.
-constexpr int kMaxStoredColumnWidth = 32767;
 
 int WordAsInt(const std::string& text, int n, int def)
 {

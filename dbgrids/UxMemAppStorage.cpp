@@ -42,6 +42,21 @@ TUxMemAppStorage::~TUxMemAppStorage()
     FlushForDestruction();
 }
 
+TUxMemAppStorage::TFolder::~TFolder()
+{
+    // Each folder is emptied before it goes, so that freeing it frees no
+    // folder in turn.
+    std::vector<std::unique_ptr<TFolder>> pending;
+    for (auto& [key, folder] : Folders) pending.push_back(std::move(folder));
+    Folders.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<TFolder> folder = std::move(pending.back());
+        pending.pop_back();
+        for (auto& [key, sub] : folder->Folders) pending.push_back(std::move(sub));
+        folder->Folders.clear();
+    }
+}
+
 TUxMemAppStorage::TFolder* TUxMemAppStorage::FindFolder(const std::string& key, bool create)
 {
     TFolder* f = &FRootFolder;
@@ -149,8 +164,16 @@ int32_t TUxMemAppStorage::NativeReadInteger(const std::string& path, int32_t def
     if (!v) return def;
     switch (v->Kind) {
     case 'i': return static_cast<int32_t>(v->Int);
-    case 'f': return static_cast<int32_t>(rtl::Round(v->Float));
-    case 's': return rtl::StrToInt(v->Text);
+    case 'f':
+        // A float out of the integer range (NaN and infinity included) is
+        // no integer value.
+        if (!(v->Float >= INT32_MIN - 0.5L && v->Float < INT32_MAX + 0.5L)) throw rtl::EConvertError("Invalid integer value");
+        return static_cast<int32_t>(rtl::Round(v->Float));
+    case 's': {
+        int32_t n = 0;
+        if (!rtl::TryStrToInt(v->Text, n)) throw rtl::EConvertError(QuotedValue(v->Text) + " is not a valid integer value");
+        return n;
+    }
     default: throw rtl::EConvertError("Invalid integer value");
     }
 }
@@ -174,7 +197,7 @@ long double TUxMemAppStorage::NativeReadFloat(const std::string& path, long doub
     case 's': {
         long double f = 0;
         if (!TryStoredFloatText(v->Text, f))
-            throw rtl::EConvertError("'" + v->Text + "' is not a valid floating point value");
+            throw rtl::EConvertError(QuotedValue(v->Text) + " is not a valid floating point value");
         return f;
     }
     default: throw rtl::EConvertError("Invalid floating point value");

@@ -65,6 +65,12 @@ public:
         std::string Text;
     };
     struct TFolder {
+        TFolder() = default;
+        TFolder(const TFolder&) = delete;
+        TFolder& operator=(const TFolder&) = delete;
+        // Frees the folders below without recursion: a path may be
+        // thousands of folders deep.
+        ~TFolder();
         std::string Name;
         std::map<std::string, std::unique_ptr<TFolder>> Folders;  // by upper-case name
         std::map<std::string, std::pair<std::string, TValue>> Values;

@@ -10,9 +10,14 @@ namespace grid {
 namespace {
 
 // Enter and Tab of both inline editors: the value goes back through the
-// exit handling; Tab then moves on.
+// exit handling; Tab then moves on.  Esc closes without writing.
 bool InlineKey(gui::TWinControl* self, TExStringGrid* g, char16_t& key)
 {
+    if (key == 27) {
+        key = 0;
+        g->CancelInlineControl();
+        return true;
+    }
     if (key != 13 && key != 9) return false;
     const char16_t k = key;
     key = 0;

@@ -16,6 +16,26 @@
 
 namespace grid {
 
+// What the grid puts on its owner form's OnResize.  The program or another
+// grid may chain a handler after it, keeping a copy of it: once the grid is
+// gone that copy passes the call on to the handler the grid had replaced,
+// so the chain stays whole and never reaches a freed grid.
+struct TFormResizeLink {
+    TExStringGrid* Grid;
+    rtl::TNotifyEvent Replaced;
+};
+
+namespace {
+struct TFormResizeHandler {
+    std::shared_ptr<TFormResizeLink> Link;
+    void operator()(rtl::TObject* sender) const
+    {
+        if (Link->Grid) Link->Grid->ParentFormResize(sender);
+        else if (Link->Replaced) Link->Replaced(sender);
+    }
+};
+} // namespace
+
 RTL_PUBLISHED(TExStringGrid) {}
 RTL_PUBLISHED(TGridChangeNotifier) {}
 
@@ -159,7 +179,8 @@ TExStringGrid::TExStringGrid(rtl::TComponent* owner) : TExGridStructure(owner)
             FOnResize = form->OnResize;
             ResizeAssigned = true;
         }
-        form->OnResize = [this](rtl::TObject* sender) { ParentFormResize(sender); };
+        FResizeLink = std::make_shared<TFormResizeLink>(TFormResizeLink{this, form->OnResize});
+        form->OnResize = TFormResizeHandler{FResizeLink};
         FResizeForm = form;
         PrevSizeX = form->Width();
         PrevSizeY = form->Height();
@@ -184,7 +205,7 @@ TExStringGrid::~TExStringGrid()
 {
     // The drag loop must not find the freed grid's target.
     if (FDropTargetOK) RevokeGridDropTarget();
-    if (FResizeForm && !FResizeForm->IsDestroying()) FResizeForm->OnResize = ResizeAssigned ? FOnResize : rtl::TNotifyEvent();
+    ReleaseFormResize();
     if (FColumnSize->Save()) SaveColSizes();
     if (FGridTimerID) gui::KillTimer(Handle(), FGridTimerID);
     FClearTextOnly = false;
@@ -257,6 +278,18 @@ gui::TCustomForm* TExStringGrid::FindParentForm(const gui::TControl* control)
     for (const gui::TControl* c = control; c; c = c->Parent())
         if (auto* f = dynamic_cast<gui::TCustomForm*>(const_cast<gui::TControl*>(c))) return f;
     return nullptr;
+}
+
+// The form's handler goes back to the one the grid replaced when the grid's
+// is still there; a copy that another handler chained after it keeps only
+// passes the call on from now on.
+void TExStringGrid::ReleaseFormResize()
+{
+    if (!FResizeLink) return;
+    FResizeLink->Grid = nullptr;
+    if (!FResizeForm || FResizeForm->IsDestroying()) return;
+    const auto* current = FResizeForm->OnResize.target<TFormResizeHandler>();
+    if (current && current->Link == FResizeLink) FResizeForm->OnResize = FResizeLink->Replaced;
 }
 
 void TExStringGrid::ParentFormResize(rtl::TObject* sender)

@@ -102,6 +102,7 @@ public:
     static gui::TCustomForm* FindParentForm(const gui::TControl* control);
     // The owner form's resize handler while the grid lives.
     void ParentFormResize(rtl::TObject* sender);
+    void ReleaseFormResize();
 
     // Copy, cut and paste through the data-exchange hooks (see the seam above).
     void CopySelectionToClipboard();
@@ -640,6 +641,10 @@ public:
     // cell keeps (or gets back) the text it had when editing began.
     void CancelSpecialEditor();
     bool CancellingEdit() const { return FCancelEdit; }
+    // Closes, keeping what was typed, the text editor, a special editor and
+    // an open inline form control: each writes into the cell it was opened
+    // on by its place, so it must close before rows or columns move.
+    void CloseEditorsBeforeMove();
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
     // Starts editing as F2 does.
     void ShowCellEdit();
@@ -682,6 +687,8 @@ public:
                            int aDisplayCol, const gui::TRect& ctrlRect, const std::string& ctrlValue,
                            const std::string& ctrlID);
     void InlineControlExit(rtl::TObject* sender);
+    // Esc in an inline edit or combo control: it closes and writes nothing.
+    void CancelInlineControl();
     void ControlComboSelect(rtl::TObject* sender);
     // Opens the next edit or combo control after controlID in the cell
     // (displayed column); none left: the grid takes the focus.
@@ -1373,6 +1380,13 @@ protected:
     void InsertEmptyRows(int d, int n);
     void DeleteHiddenRowBlock(int d, int n);
     void ShiftHiddenRowsForInsert(int d, int n);
+    void ShiftHiddenRowsForRemove(int d, int n);
+    // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).
+    void KeepHiddenGroupValues(int colIndex);
+    void GiveHiddenGroupValuesBack(int textCol);
+    // Rows hidden and shown again by nodes (ExGridNodes.cpp).
+    void HideRowsOfNodes(const std::vector<int>& displayRows);
+    std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
     void RemoveHiddenRowsCells(int colIndex, int cCount);
 
 private:

@@ -132,7 +132,7 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
 {
     const int level = ++FFilterLevel;  // stamped into the rows of this level
     if (rows.empty()) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     BeginUpdate();
     try {
         const std::vector<int> hidden = HiddenIdxSorted();
@@ -177,7 +177,7 @@ void TExStringGrid::UnHideRowList()
         else remaining.push_back(it->Idx());
     }
     if (back.empty()) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     BeginUpdate();
     std::sort(back.begin(), back.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
     std::sort(remaining.begin(), remaining.end());

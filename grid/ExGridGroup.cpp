@@ -4,6 +4,7 @@
 // and the group calculations written into headers or summary rows.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "grid/ExGrid.h"
 #include "platform/rtl/Strings.h"
@@ -15,20 +16,43 @@ namespace {
 // A value no cell holds: the walk's "previous value" before the first row.
 const std::string kNoValue = "\xC3\xBF\xC3\xBE";
 
+// Grouping's update: the grid locked, and ExpandOne off while the rows of
+// groups are inserted and removed (each expands its group, which with
+// ExpandOne would contract every other group under the walk).
 struct TGroupScope {
     TExStringGrid& G;
     bool& Flag;
-    TGroupScope(TExStringGrid& g, bool& flag) : G(g), Flag(flag)
+    bool ExpandOne;
+    TGroupScope(TExStringGrid& g, bool& flag) : G(g), Flag(flag), ExpandOne(g.CellNode()->ExpandOne())
     {
         G.BeginUpdate();
+        G.CellNode()->SetExpandOne(false);
         Flag = true;
     }
     ~TGroupScope()
     {
         Flag = false;
+        G.CellNode()->SetExpandOne(ExpandOne);
         G.EndUpdate();
     }
 };
+
+// The sub-groups inside the groups give their values back to their rows
+// (innermost level first) before UnGroup takes the header rows away: a
+// sub-grouped column's values live in the headers only.  A sub-group
+// header's node keeps its column (a group header's keeps 0).
+void UndoSubGroups(TExStringGrid& g)
+{
+    std::vector<std::pair<int, int>> levels;  // (node level, column)
+    for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r) {
+        const TCellGraphic* node = g.GetCellGraphic(0, r);
+        if (!node || node->CellType() != TCellType::ctNode || node->CellValue() <= 0) continue;
+        const std::pair<int, int> l{g.GetNodeLevel(r), static_cast<int>(node->CellValue())};
+        if (std::find(levels.begin(), levels.end(), l) == levels.end()) levels.push_back(l);
+    }
+    std::sort(levels.begin(), levels.end(), std::greater<>());
+    for (const auto& [level, col] : levels) g.SubUnGroup(col);
+}
 
 } // namespace
 
@@ -104,6 +128,7 @@ void TExStringGrid::Group(int colIndex)
             close(open, end);
             if (gp.Summary()) summaryRow(RowCount() - FFixedFooters);
         }
+        KeepHiddenGroupValues(colIndex);
         RemoveCols(colIndex, 1);
         if (gp.MergeHeader() || (gp.MergeSummary() && gp.Summary())) {
             const int span = ColCount() - 1;
@@ -129,6 +154,7 @@ void TExStringGrid::UnGroup()
     if (FGroupColumn <= 0) return;
     const TGrouping& gp = *FGrouping;
     ExpandAll();
+    UndoSubGroups(*this);
     {
         TGroupScope scope(*this, FIsGrouping);
         InsertCols(FGroupColumn, 1);
@@ -136,6 +162,7 @@ void TExStringGrid::UnGroup()
         if (FixedRows() > 0) SetCells(FGroupColumn, 0, FGroupCaption);
         if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
         const int textCol = FGroupColumn == 1 ? 2 : 1;
+        GiveHiddenGroupValuesBack(textCol);
         // Takes a grouping row away with what grouping put on it.
         auto dropRow = [&](int r, bool merged) {
             if (merged) SplitCells(1, r);
@@ -166,10 +193,54 @@ void TExStringGrid::UnGroup()
     Invalidate();
 }
 
+// Hidden rows keep their cell of the grouped column aside: RemoveCols takes
+// it from their kept cells as from the shown rows, whose value the group's
+// header holds.
+void TExStringGrid::KeepHiddenGroupValues(int colIndex)
+{
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        TGridItem* item = FGridItems->Items(i);
+        const rtl::TStringList* cells = item->Items();
+        item->SetGroupValue(colIndex < cells->Count() ? cells->Strings(colIndex) : std::string());
+    }
+}
+
+// After the grouped column is back: a hidden row gets the value it kept, or
+// (hidden while grouped) the value of the group it lies in, the header's
+// text in column textCol of the nearest node above it.
+void TExStringGrid::GiveHiddenGroupValuesBack(int textCol)
+{
+    if (NumHiddenRows() == 0) return;
+    std::vector<std::pair<int, std::string>> headers;  // (real row, value), ascending
+    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r)
+        if (IsNode(r)) headers.emplace_back(DisplayToRealRow(r), Cells(textCol, r));
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        TGridItem* item = FGridItems->Items(i);
+        std::string value;
+        if (item->HasGroupValue()) {
+            value = item->GroupValue();
+        } else {
+            const auto above = std::lower_bound(headers.begin(), headers.end(), std::make_pair(item->Idx(), std::string()));
+            if (above == headers.begin()) continue;
+            value = std::prev(above)->second;
+        }
+        item->ForgetGroupValue();
+        rtl::TStringList* cells = item->Items();
+        while (cells->Count() <= FGroupColumn) cells->Add("");
+        cells->SetStrings(FGroupColumn, value);
+    }
+}
+
 void TExStringGrid::SubGroup(int colIndex)
 {
-    if (colIndex < FixedCols() || FNumNodes == 0) return;
+    // A column sub-grouped already holds its values in its headers: a second
+    // sub-grouping would group the emptied cells and lose them.
+    if (colIndex < FixedCols() || FNumNodes == 0 || HasSubGroupOf(colIndex)) return;
     const TGrouping& gp = *FGrouping;
+    // The walk goes over shown rows: a contracted group's rows are shown
+    // first, or they would stay outside every sub-group (and the walk would
+    // take a group's header for a data row).
+    ExpandAll();
     {
         TGroupScope scope(*this, FIsGrouping);
         auto styleHeader = [&](int r) {
@@ -246,7 +317,7 @@ void TExStringGrid::SubGroup(int colIndex)
         if (open != -1) {
             int end = RowCount() - FFixedFooters;
             close(open, end);
-        } else if (!opened && RowCount() - FFixedFooters - 1 > FixedRows()) {
+        } else if (!opened && RowCount() - FFixedFooters - 1 > FixedRows() && !IsSummary(RowCount() - FFixedFooters - 1)) {
             // No sub-group at all: the last row gets a header of its own
             // that takes its value.
             const int h = RowCount() - FFixedFooters - 1;
@@ -308,14 +379,16 @@ void TExStringGrid::SubUnGroup(int colIndex)
         if (IsSubGroupHeader(g, colIndex)) {
             value = Cells(colIndex + 1, r);
             const int span = g->CellIndex();
-            // Its summary child row goes too.
-            if (gp.Summary() && r + span < RowCount() && IsSummary(r + span))
-                RemoveChildRowUnder(DisplayToRealRow(r + span), r, group);
+            // Its summary child row, the last row of its span, goes too.
+            const int summary = r + span - 1;
+            const bool hasSummary = gp.Summary() && span > 1 && summary < RowCount() && IsSummary(summary);
+            if (hasSummary) RemoveChildRowUnder(DisplayToRealRow(summary), r, group);
             RemoveNode(DisplayToRealRow(r));
             if (gp.MergeHeader()) SplitCells(colIndex, r);
             else SetRowColor(r, gui::clNone);
             RemoveChildRowUnder(DisplayToRealRow(r), group, -1);
-            left = span > 0 ? span - 1 : RowCount();  // span 0: up to the next node
+            // span 0: up to the next node
+            left = span > 0 ? span - 1 - (hasSummary ? 1 : 0) : RowCount();
         } else if (g || IsSummary(r)) {
             if (g) group = r;
             left = 0;  // another node or a summary row ends the sub-group

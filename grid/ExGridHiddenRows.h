@@ -5,6 +5,11 @@
 
 namespace grid {
 
+// The hiding level of a row a node's contraction hid (filters number their
+// levels from 1, rows hidden directly have 0): expanding a node brings back
+// only these, not the rows a filter or a caller hid inside it.
+constexpr int kNodeHiddenLevel = -1;
+
 // Writes a hidden row's kept cells (texts and objects, which become the
 // row's again) and height into row of the grid.
 void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);

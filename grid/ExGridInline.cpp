@@ -227,6 +227,18 @@ void TExStringGrid::InlineControlExit(rtl::TObject*)
     FCtrlEditing = false;
 }
 
+void TExStringGrid::CancelInlineControl()
+{
+    if (FCtrlType.empty() || IsDestroying()) return;
+    const bool combo = FCtrlType == "COMBO";
+    FCtrlType.clear();  // the exit that hiding the control causes writes nothing
+    if (combo) InlineCombo()->SetDroppedDown(false);
+    gui::TWinControl* ctl = combo ? static_cast<gui::TWinControl*>(InlineCombo()) : InlineEdit();
+    ctl->SetVisible(false);
+    FCtrlEditing = false;
+    if (CanFocus()) SetFocus();
+}
+
 void TExStringGrid::EditNextCellControl(int aCol, int aRow, const std::string& controlID)
 {
     const int rCol = RealColIndex(aCol);

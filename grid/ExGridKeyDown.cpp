@@ -71,6 +71,7 @@ private:
     bool Clipboard();
     bool InsertRow();
     bool SelectAll();
+    void ClickLastCell(const gui::TGridRect& all);
     void DisjunctSelectionKeys();
     bool DeleteRow();
     void EnterInlineControl();
@@ -285,7 +286,13 @@ void TGridKeyDown::HomeEndRowSelection(int farRow)
 {
     const bool disjunct = G.MouseActions()->DisjunctRowSelect();
     if (ShiftDown) {
-        G.SetSelection({0, std::min(EntryRow, farRow), G.ColCount() - 1, std::max(EntryRow, farRow)});
+        // Anchored at the row at entry, the current cell on the far row;
+        // the selection reaches column 0, fixed columns included (the
+        // platform's SetSelection keeps its anchor out of them, so the
+        // anchor's column is set here).
+        G.SetSelection({0, EntryRow, G.ColCount() - 1, farRow});
+        G.FAnchor.X = 0;
+        G.Invalidate();
         if (disjunct) G.MarkSelectedRows(false);
     } else if (disjunct) {
         G.ClearRowSelect();
@@ -478,13 +485,36 @@ bool TGridKeyDown::SelectAll()
     const int fixedRows = G.TBaseGrid::FixedRows();
     gui::TGridRect all{G.FirstNavigableCol(), fixedRows, G.ColCount() - G.FFixedRightCols - 1,
                        G.RowCount() - G.FFixedFooters - 1};
-    if (G.MouseActions()->DisjunctRowSelect())
-        for (int r = fixedRows; r <= all.Bottom; ++r) G.SetRowSelect(r, true);
+    const int lastRow = all.Bottom;
     G.PrepareKeySelectAll(all);
+    // The keys move to the last cell first: a data-aware grid moves its
+    // record with the current row.
     G.MoveColRow(all.Right, all.Bottom, false, true);
+    G.SetSelection(all);
+    ClickLastCell(all);
+    // The row flags come after the click, which would leave its own row
+    // flagged alone.
+    if (G.MouseActions()->DisjunctRowSelect())
+        for (int r = fixedRows; r <= lastRow; ++r) G.SetRowSelect(r, true);
     G.SetSelection(all);
     Key = 0;
     return true;
+}
+
+// The cell Ctrl+A ends on is focused and pressed and released with the left
+// button as a user finishing the selection there would, so that the grid's
+// press, release and cell click are reported.  The string grid's own mouse
+// handling runs, not a descendant's: a data-aware grid moves its record by
+// the row the keys made current, not by this click.
+void TGridKeyDown::ClickLastCell(const gui::TGridRect& all)
+{
+    G.FocusCell(all.Right, all.Bottom);
+    const gui::TRect last = G.CellRect(all.Right, all.Bottom);
+    if (!last.IsEmpty()) {
+        G.TExStringGrid::MouseDown(gui::TMouseButton::mbLeft, {}, last.Left + 2, last.Top + 2);
+        G.TExStringGrid::MouseUp(gui::TMouseButton::mbLeft, {}, last.Left + 2, last.Top + 2);
+    }
+    G.FocusCell(all.Right, all.Bottom);
 }
 
 // Navigation keys flag the rows (columns) they reach; Shift marks the whole

@@ -260,9 +260,34 @@ void TExStringGrid::ContractOtherNodes(int keep)
     }
     if (!any) return;
     FForceSel = true;
-    HideRowBatch(hide);
+    HideRowsOfNodes(hide);
     FForceSel = false;
     CalcFooter(-1);
+}
+
+// Hides displayed rows for a contraction, marked as a node's (see
+// kNodeHiddenLevel).
+void TExStringGrid::HideRowsOfNodes(const std::vector<int>& displayRows)
+{
+    std::vector<int> reals;
+    reals.reserve(displayRows.size());
+    for (int d : displayRows)
+        if (d >= 0 && d < RowCount()) reals.push_back(DisplayToRealRow(d));
+    HideRowBatch(displayRows);
+    for (int r : reals)
+        if (TGridItem* item = FGridItems->ItemOfRow(r)) item->SetLevel(kNodeHiddenLevel);
+}
+
+// The rows among realRows that a node's contraction hid.
+std::vector<int> TExStringGrid::NodeHiddenRows(int fromReal, int toReal) const
+{
+    std::vector<int> rows;
+    if (NumHiddenRows() == 0 || toReal < fromReal) return rows;
+    const std::vector<int>& hidden = HiddenIdxSorted();
+    for (auto it = std::lower_bound(hidden.begin(), hidden.end(), fromReal); it != hidden.end() && *it <= toReal; ++it)
+        if (const TGridItem* item = FGridItems->ItemOfRow(*it); item && item->Level() == kNodeHiddenLevel)
+            rows.push_back(*it);
+    return rows;
 }
 
 void TExStringGrid::ExpandNodeRows(int aRow)
@@ -292,7 +317,7 @@ void TExStringGrid::ExpandNodeRows(int aRow)
     } restore{*this, disjunct, lock};
     const int from = DisplayToRealRow(d) + 1;
     const int to = (b < RowCount() ? DisplayToRealRow(b) : AllRowCount()) - 1;
-    UnHideRows(from, to);
+    UnHideRowBatch(NodeHiddenRows(from, to));
     if (rowSelect) {
         SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
         if (row < RowCount()) SetRow(row);
@@ -301,9 +326,24 @@ void TExStringGrid::ExpandNodeRows(int aRow)
     CalcFooter(-1);
 }
 
+namespace {
+// Hides the shown rows from display row from to display row to for a
+// contraction (HideRows, which keeps the current row on its row), marked
+// as a node's.
+void HideNodeRange(TExStringGrid& g, int from, int to)
+{
+    std::vector<int> reals;
+    for (int d = from; d <= to; ++d) reals.push_back(g.DisplayToRealRow(d));
+    if (reals.empty()) return;
+    g.HideRows(reals.front(), reals.back());
+    for (int r : reals)
+        if (TGridItem* item = g.GridItems()->ItemOfRow(r)) item->SetLevel(kNodeHiddenLevel);
+}
+} // namespace
+
 void TExStringGrid::ContractNode(int aRow)
 {
-    HideEditor();
+    CloseEditorsBeforeMove();
     const int d = RealToDisplayRow(aRow);
     TCellGraphic* g = NodeGraphic(d);
     if (!g || g->CellBoolean()) return;
@@ -325,14 +365,14 @@ void TExStringGrid::ContractNode(int aRow)
             inner->SetCellBoolean(false);
             if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
             const int innerSpan = inner->CellIndex();
-            HideRows(DisplayToRealRow(s), DisplayToRealRow(i));
+            HideNodeRange(*this, s, i);
             e = e - innerSpan - (i - s);
             i = s;
         } else {
             ++i;
         }
     }
-    if (s <= i - 1) HideRows(DisplayToRealRow(s), DisplayToRealRow(i - 1));
+    if (s <= i - 1) HideNodeRange(*this, s, i - 1);
     FForceSel = false;
     CalcFooter(-1);
 }
@@ -366,7 +406,8 @@ void TExStringGrid::ExpandAll()
             any = true;
             const int from = real[static_cast<std::size_t>(r)] + 1;
             const int to = (r + 1 < RowCount() ? real[static_cast<std::size_t>(r) + 1] : AllRowCount()) - 1;
-            for (int x = from; x <= to; ++x) show.push_back(x);
+            const std::vector<int> rows = NodeHiddenRows(from, to);
+            show.insert(show.end(), rows.begin(), rows.end());
         }
         if (!any) break;
         UnHideRowBatch(show);
@@ -392,7 +433,7 @@ void TExStringGrid::ContractAll()
             for (int k = r + 1; k < std::min(r + span, RowCount()); ++k) hide.push_back(k);
             r += span;
         }
-        HideRowBatch(hide);
+        HideRowsOfNodes(hide);
     }
     CalcFooter(-1);
 }
@@ -402,7 +443,7 @@ void TExStringGrid::ContractAll()
 void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
 {
     if (displayRows.empty()) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     const std::vector<int> hidden = HiddenIdxSorted();
     // Real index of every displayed row, from one merge with the hidden ones.
     const int rows = RowCount();
@@ -451,7 +492,7 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
 void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
 {
     if (realRows.empty()) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     std::vector<TGridItem*> items;
     {
         std::vector<int> want(realRows);

@@ -30,17 +30,7 @@ bool TExStringGrid::IsHiddenRow(int rowIndex) const
 int TExStringGrid::DisplayToRealRow(int aRow) const
 {
     if (NumHiddenRows() == 0) return aRow;
-    // With h ascending, h[i] - i (the shown rows before the i-th hidden one)
-    // never decreases: the hidden rows at or before the answer are those
-    // with h[i] - i <= aRow.
-    const std::vector<int>& h = HiddenIdxSorted();
-    std::size_t lo = 0, hi = h.size();
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (h[mid] - static_cast<int>(mid) <= aRow) lo = mid + 1;
-        else hi = mid;
-    }
-    return aRow + static_cast<int>(lo);
+    return FGridItems->DisplayToReal(aRow);
 }
 
 int TExStringGrid::RealToDisplayRow(int aRow) const
@@ -111,11 +101,27 @@ void TExStringGrid::InsertEmptyRows(int d, int n)
 void TExStringGrid::ShiftHiddenRowsForInsert(int d, int n)
 {
     if (NumHiddenRows() == 0) return;
-    const int real = DisplayToRealRow(d);
-    for (int i = 0; i < NumHiddenRows(); ++i) {
-        TGridItem* it = FGridItems->Items(i);
-        if (it->Idx() >= real) it->SetIdx(it->Idx() + n);
+    FGridItems->ShiftFrom(DisplayToRealRow(d), n);
+}
+
+// A hidden row moves up by the removed rows above it (hidden rows between
+// removed ones move up by fewer than n).  Each run of removed rows with no
+// hidden row between them moves the hidden rows after it in one shift,
+// from the bottom run up (a run's rows are read before anything moves).
+void TExStringGrid::ShiftHiddenRowsForRemove(int d, int n)
+{
+    if (NumHiddenRows() == 0) return;
+    std::vector<std::pair<int, int>> runs;  // (last real row, length)
+    for (int r = d; r < d + n; ++r) {
+        const int real = DisplayToRealRow(r);
+        if (!runs.empty() && runs.back().first + 1 == real) {
+            runs.back().first = real;
+            ++runs.back().second;
+        } else {
+            runs.emplace_back(real, 1);
+        }
     }
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) FGridItems->ShiftFrom(it->first + 1, -it->second);
 }
 
 // Takes n hidden display rows from d out of the grid; their slots must be
@@ -133,7 +139,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     fromRow = std::max(fromRow, 0);
     toRow = std::min(toRow, TotalRowCount() - 1);
     if (toRow < fromRow) return;
-    const std::vector<int> hidden = HiddenIdxSorted();
+    const std::vector<int>& hidden = HiddenIdxSorted();  // read before any record is added
     int pos = static_cast<int>(std::lower_bound(hidden.begin(), hidden.end(), fromRow) - hidden.begin());
     const int d = fromRow - pos;
     std::vector<int> toHide;
@@ -141,15 +147,16 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
         if (!std::binary_search(hidden.begin(), hidden.end(), r)) toHide.push_back(r);
     // The placeholder of a grid whose rows are all hidden is no row to hide.
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     UpdateScope lock(this);
     for (std::size_t k = 0; k < toHide.size(); ++k) {
         TGridItem* item = FGridItems->Add();
         item->SetIdx(toHide[k]);
+        // Items stay ordered by real row: the new one goes where the index
+        // has it (the hidden rows below it).
+        item->SetIndex(FGridItems->Locate(toHide[k]));
         ParkRow(*item, d + static_cast<int>(k));
     }
-    // Items stay ordered by real row.
-    FGridItems->SortByIdx();
     if (gui::TControl* ctl = GetCellControl(1, d)) ctl->SetVisible(false);
     DeleteHiddenRowBlock(d, static_cast<int>(toHide.size()));
 }
@@ -157,7 +164,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
 {
     if (toRow < fromRow || !IsHiddenRow(fromRow)) return;
-    HideEditor();
+    CloseEditorsBeforeMove();
     UpdateScope lock(this);
     std::vector<TGridItem*> items;
     int before = 0;
@@ -227,7 +234,7 @@ void TExStringGrid::UnHideRowsAll()
     // consecutive hidden rows one after the other would: the empty rows
     // made at the end take each its real place (the current cell follows
     // its row), then get the cells and height the record kept.
-    HideEditor();
+    CloseEditorsBeforeMove();
     UpdateScope lock(this);
     const int cols = StoreColCount();
     gui::TCustomGrid::SetRowCount(total);
@@ -256,7 +263,7 @@ void TExStringGrid::UnHideRowsAll()
 
 void TExStringGrid::HideColumns(int fromCol, int toCol)
 {
-    HideEditor();
+    CloseEditorsBeforeMove();
     bool any = false;
     for (int c = fromCol; c <= toCol; ++c) {
         if (c < 0 || c > 511 || !FVisibleCol[c] || c >= ColCount() + FNumHidden || ColCount() <= 1) continue;
@@ -275,7 +282,7 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
 
 void TExStringGrid::UnHideColumns(int fromCol, int toCol)
 {
-    HideEditor();
+    CloseEditorsBeforeMove();
     bool any = false;
     for (int c = std::max(0, fromCol); c <= toCol && c <= 511; ++c) {
         if (FVisibleCol[c]) continue;
@@ -345,17 +352,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
                 SetRawCellText(c, r, "");
             }
         ResetRowStates(rowIndex, rCount);
-        // A hidden row moves up by the removed rows above it (hidden rows
-        // between removed ones move up by fewer than rCount).
-        if (NumHiddenRows() > 0) {
-            std::vector<int> goneReal;
-            for (int r = rowIndex; r < rowIndex + rCount; ++r) goneReal.push_back(DisplayToRealRow(r));
-            for (int i = 0; i < NumHiddenRows(); ++i) {
-                TGridItem* it = FGridItems->Items(i);
-                const auto above = std::lower_bound(goneReal.begin(), goneReal.end(), it->Idx()) - goneReal.begin();
-                if (above > 0) it->SetIdx(it->Idx() - static_cast<int>(above));
-            }
-        }
+        ShiftHiddenRowsForRemove(rowIndex, rCount);
         const bool fewerNormal = RowCount() - rCount <= TBaseGrid::FixedRows();
         MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);

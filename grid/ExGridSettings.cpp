@@ -546,23 +546,45 @@ void TPrintSettings::Assign(const rtl::TPersistent* source)
 // -------------------------------------------------------------- TGridItem
 
 TGridItem::TGridItem(rtl::TCollection* collection)
-    : rtl::TCollectionItem(collection), FItems(new rtl::TStringList)
+    : rtl::TCollectionItem(collection), FOwner(dynamic_cast<TGridItems*>(collection)), FItems(new rtl::TStringList)
 {
 }
 
 TGridItem::~TGridItem() { delete FItems; }
 
+int TGridItem::Idx() const
+{
+    if (FOwner && !FOwner->FShift.empty()) FOwner->Settle();
+    return FIdx;
+}
+
 void TGridItem::SetIdx(int v)
 {
+    TGridItems* o = FOwner;
+    if (o) o->Settle();
+    // The record added last, to an index that was current before it came:
+    // it goes into the index in place (one move of the entries after it),
+    // so that hiding rows one at a time does not rebuild the index each time.
+    if (o && o->FBuiltStamp + 1 == o->FStamp && o->FBuiltCount + 1 == o->Count() && o->Items(o->Count() - 1) == this) {
+        FIdx = v;
+        const auto at = std::upper_bound(o->FSorted.begin(), o->FSorted.end(), v) - o->FSorted.begin();
+        o->FSorted.insert(o->FSorted.begin() + at, v);
+        o->FSortedItems.insert(o->FSortedItems.begin() + at, this);
+        o->FBuiltStamp = o->FStamp;
+        o->FBuiltCount = o->Count();
+        return;
+    }
     if (v == FIdx) return;
     FIdx = v;
-    if (auto* owner = dynamic_cast<TGridItems*>(Collection())) owner->IdxChanged();
+    if (o) o->IdxChanged();
 }
 
 // ------------------------------------------------------------- TGridItems
 
 void TGridItems::Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action)
 {
+    // The shifts go into the items while the index still names them all.
+    Settle();
     rtl::TCollection::Notify(item, action);
     ++FStamp;
 }
@@ -571,16 +593,51 @@ void TGridItems::Rebuild() const
 {
     // Deletion is announced before the item leaves: the count tells.
     if (FBuiltStamp == FStamp && FBuiltCount == Count()) return;
+    // (Every change of the set settles first: no shift is pending here.)
     FSortedItems.clear();
     for (int i = 0; i < Count(); ++i) FSortedItems.push_back(Items(i));
     // The items are mostly in order already (SortByIdx keeps them so).
-    auto less = [](const TGridItem* a, const TGridItem* b) { return a->Idx() < b->Idx(); };
+    auto less = [](const TGridItem* a, const TGridItem* b) { return a->FIdx < b->FIdx; };
     if (!std::is_sorted(FSortedItems.begin(), FSortedItems.end(), less))
         std::stable_sort(FSortedItems.begin(), FSortedItems.end(), less);
     FSorted.clear();
-    for (const TGridItem* it : FSortedItems) FSorted.push_back(it->Idx());
+    for (const TGridItem* it : FSortedItems) FSorted.push_back(it->FIdx);
     FBuiltStamp = FStamp;
     FBuiltCount = Count();
+}
+
+int TGridItems::ValueAt(std::size_t p) const
+{
+    int v = FSorted[p];
+    if (!FShift.empty())
+        for (std::size_t i = p + 1; i > 0; i &= i - 1) v += FShift[i - 1];
+    return v;
+}
+
+void TGridItems::ShiftFrom(int realRow, int delta)
+{
+    if (delta == 0 || Count() == 0) return;
+    Rebuild();
+    const std::size_t n = FSorted.size();
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (ValueAt(mid) < realRow) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo == n) return;
+    if (FShift.empty()) FShift.assign(n, 0);
+    for (std::size_t i = lo + 1; i <= n; i += i & (~i + 1)) FShift[i - 1] += delta;
+}
+
+void TGridItems::Settle() const
+{
+    if (FShift.empty()) return;
+    std::vector<int> now(FSorted.size());
+    for (std::size_t p = 0; p < now.size(); ++p) now[p] = ValueAt(p);
+    FShift.clear();
+    FSorted.swap(now);
+    for (std::size_t p = 0; p < FSorted.size(); ++p) FSortedItems[p]->FIdx = FSorted[p];
 }
 
 void TGridItems::SortByIdx()
@@ -601,6 +658,7 @@ void TGridItems::SortByIdx()
 
 const std::vector<int>& TGridItems::SortedIdx() const
 {
+    Settle();
     Rebuild();
     return FSorted;
 }
@@ -618,15 +676,39 @@ int TGridItems::Locate(int realRow, TGridItem** item) const
     const std::size_t n = FSorted.size();
     // p is the answer when every hidden row before it is below realRow and
     // the one at it is not.
-    auto fits = [&](std::size_t p) { return (p == 0 || FSorted[p - 1] < realRow) && (p == n || FSorted[p] >= realRow); };
+    auto fits = [&](std::size_t p) { return (p == 0 || ValueAt(p - 1) < realRow) && (p == n || ValueAt(p) >= realRow); };
     std::size_t p = std::min(FHint, n);
     if (!fits(p)) {
-        if (p < n && fits(p + 1)) ++p;
-        else p = static_cast<std::size_t>(std::lower_bound(FSorted.begin(), FSorted.end(), realRow) - FSorted.begin());
+        if (p < n && fits(p + 1)) {
+            ++p;
+        } else {
+            std::size_t lo = 0, hi = n;
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi) / 2;
+                if (ValueAt(mid) < realRow) lo = mid + 1;
+                else hi = mid;
+            }
+            p = lo;
+        }
     }
     FHint = p;
-    if (item) *item = p < n && FSorted[p] == realRow ? FSortedItems[p] : nullptr;
+    if (item) *item = p < n && ValueAt(p) == realRow ? FSortedItems[p] : nullptr;
     return static_cast<int>(p);
+}
+
+int TGridItems::DisplayToReal(int aRow) const
+{
+    Rebuild();
+    // With the rows ascending, row(i) - i (the shown rows before the i-th
+    // hidden one) never decreases: the hidden rows at or before the answer
+    // are those with row(i) - i <= aRow.
+    std::size_t lo = 0, hi = FSorted.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (ValueAt(mid) - static_cast<int>(mid) <= aRow) lo = mid + 1;
+        else hi = mid;
+    }
+    return aRow + static_cast<int>(lo);
 }
 
 } // namespace grid

@@ -962,13 +962,16 @@ struct TRowState {
     bool Placeholder = false;  // the empty row shown while every row is hidden
 };
 
+class TGridItems;
+
 class TGridItem : public rtl::TCollectionItem {
     RTL_CLASS(TGridItem, rtl::TCollectionItem)
 public:
     explicit TGridItem(rtl::TCollection* collection);
     ~TGridItem() override;
 
-    int Idx() const { return FIdx; }
+    // The row's real index, with the shifts the owner still holds applied.
+    int Idx() const;
     // Tells the owning TGridItems that its hidden set changed.
     void SetIdx(int v);
     int Height() const { return FHeight; }
@@ -976,6 +979,20 @@ public:
     int Level() const { return FLevel; }
     void SetLevel(int v) { FLevel = v; }
     rtl::TStringList* Items() const { return FItems; }
+    // The grouped column's cell of a row hidden when the grid was grouped
+    // (grouping takes the column away; UnGroup gives the value back).
+    bool HasGroupValue() const { return FHasGroupValue; }
+    const std::string& GroupValue() const { return FGroupValue; }
+    void SetGroupValue(const std::string& v)
+    {
+        FGroupValue = v;
+        FHasGroupValue = true;
+    }
+    void ForgetGroupValue()
+    {
+        FGroupValue.clear();
+        FHasGroupValue = false;
+    }
     // The row's state while it is hidden.
     TRowState& RowState() { return FRowState; }
     const TRowState& RowState() const { return FRowState; }
@@ -989,11 +1006,15 @@ public:
     }
 
 private:
+    friend class TGridItems;
+    TGridItems* FOwner = nullptr;  // the collection, when it is a TGridItems
     int FIdx = 0;
     int FHeight = 0;
     int FLevel = 0;
     rtl::TStringList* FItems;
     TRowState FRowState;
+    std::string FGroupValue;
+    bool FHasGroupValue = false;
 };
 
 class TGridItems : public rtl::TCollection {
@@ -1013,7 +1034,22 @@ public:
     // when it is shown).  Walking the rows in order costs a step each: the
     // place of the last answer is tried before a binary search.
     int Locate(int realRow, TGridItem** item = nullptr) const;
-    void IdxChanged() { ++FStamp; }
+    // The real row of display row aRow (the hidden rows at or before it
+    // counted).
+    int DisplayToReal(int aRow) const;
+    // Every hidden row at or after realRow moves by delta (rows inserted or
+    // removed above it).  The move keeps the rows' order, so it is recorded
+    // in a tree over the index in O(log n) and applied to the items only
+    // when one is read or the set changes: a run of inserts or removals
+    // (grouping) costs no pass over the hidden rows each.
+    void ShiftFrom(int realRow, int delta);
+    void IdxChanged()
+    {
+        Settle();
+        ++FStamp;
+    }
+    // Writes the recorded shifts into the items and the index.
+    void Settle() const;
     // Puts the items in the order of their real rows (equal ones keep
     // theirs) in one pass; moving them one by one costs O(n) each.  The
     // items keep their contents and IDs.
@@ -1023,13 +1059,19 @@ protected:
     void Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action) override;
 
 private:
+    friend class TGridItem;
     std::uint64_t FStamp = 0;
     mutable std::uint64_t FBuiltStamp = ~std::uint64_t{0};
     mutable int FBuiltCount = -1;
     mutable std::vector<int> FSorted;
     mutable std::vector<TGridItem*> FSortedItems;  // in the order of FSorted
     mutable std::size_t FHint = 0;                 // the last answer of Locate
+    // Shifts not yet written into the items: a Fenwick tree over the places
+    // of FSorted (adding d at place p moves every place from p on by d).
+    mutable std::vector<int> FShift;
     void Rebuild() const;
+    // FSorted[p] with the recorded shifts.
+    int ValueAt(std::size_t p) const;
 };
 
 } // namespace grid

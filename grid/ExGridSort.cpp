@@ -480,6 +480,7 @@ bool TExStringGrid::ClampToDataRows(int& left, int& right) const
 void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
     if (!ClampToDataRows(left, right)) return;
+    CloseEditorsBeforeMove();
     TScratchRows scratch(*this);
     QuickSortRange(aCol, left, right);
 }
@@ -487,12 +488,14 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
 void TExStringGrid::QuickSortIndexed(int left, int right)
 {
     if (!ClampToDataRows(left, right)) return;
+    CloseEditorsBeforeMove();
     TScratchRows scratch(*this);
     QuickSortIndexedRange(left, right);
 }
 
 void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
 {
+    CloseEditorsBeforeMove();
     if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
     if (kind == TSortKind::skColumn) FSortIndexes->Clear();
     const int rows = RowCount();

@@ -34,7 +34,7 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
         RepaintCell(rc, ss.Row());
         return false;
     }
-    HideEditor();
+    CloseEditorsBeforeMove();
     if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
     const uint64_t start = gui::TTimer::ClockNow();
     const bool keepLeft = Options().Contains(gui::TGridOption::goRowSelect) && FNavigation->KeepHorizScroll();

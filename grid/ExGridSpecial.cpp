@@ -192,6 +192,13 @@ void TExStringGrid::HideInplaceEdit()
     ReselectCurrentCell();
 }
 
+void TExStringGrid::CloseEditorsBeforeMove()
+{
+    if (FSpecialEditor) HideInplaceEdit();
+    else HideEditor();
+    if (FCtrlEditing && !FCtrlType.empty()) InlineControlExit(this);
+}
+
 void TExStringGrid::ShowCellEdit() { Perform(gui::WM_KEYDOWN, gui::VK_F2, 0); }
 
 void TExStringGrid::DoneInplaceEdit(uint16_t key, gui::TShiftState shift)

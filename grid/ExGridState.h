@@ -34,6 +34,7 @@ class THTMLHintWindow;
 
 class TExStringGrid;
 class TExGridState;
+struct TFormResizeLink;
 void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);
 
 class TExGridState : public gridbase::TBaseGrid {
@@ -439,6 +440,9 @@ protected:
     rtl::TNotifyEvent FOnResize;  // the owner form's own handler
     bool ResizeAssigned = false;
     gui::TCustomForm* FResizeForm = nullptr;
+    // What the form's OnResize holds for this grid; it outlives the grid
+    // when other handlers were chained after it.
+    std::shared_ptr<TFormResizeLink> FResizeLink;
     int PrevSizeX = 0, PrevSizeY = 0;
     int FUpdateCount = 0;
     // Cells changed inside an update bracket: the footers are recounted

@@ -12,6 +12,7 @@ void TExStringGrid::QUnSort()
 {
     // Rows added or removed since the last sort leave nothing to restore.
     if (static_cast<int>(FSortRowXRef.size()) != RowCount()) return;
+    CloseEditorsBeforeMove();
     FUnSortRowXRef = FSortRowXRef;
     const bool keep0 = FSortSettings->NormalCellsOnly() && FixedCols() > 0;
     std::vector<std::string> texts0;

@@ -189,7 +189,12 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
     // The floating footer's row stays last.
     if (FFloatingFooter->Visible() && toIndex == RowCount() - 1) return;
     gui::TCustomGrid::MoveRow(fromIndex, toIndex);
-    for (TGridControlItem& it : FControlItems) it.Y = Moved(it.Y, fromIndex, toIndex);
+    // The indexes are displayed rows, a control's row is a real one: a
+    // control on a shown row goes where its row went; hidden rows stay.
+    for (TGridControlItem& it : FControlItems) {
+        if (IsHiddenRow(it.Y)) continue;
+        it.Y = DisplayToRealRow(Moved(RealToDisplayRow(it.Y), fromIndex, toIndex));
+    }
 }
 
 } // namespace grid

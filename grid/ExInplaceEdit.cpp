@@ -174,6 +174,10 @@ bool TExInplaceEdit::PasteText(const std::string& pasted)
     case TEditorType::edNumeric:
     case TEditorType::edPositiveNumeric:
         if (gridbase::ClassifyNumberText(next) != gridbase::ntInteger) return false;
+        // The keys let only digits into a positive number; a paste no more.
+        if (g->EditControl() == TEditorType::edPositiveNumeric &&
+            next.find_first_not_of("0123456789") != std::string::npos)
+            return false;
         break;
     case TEditorType::edFloat: {
         const int kind = gridbase::ClassifyNumberText(next);
@@ -383,6 +387,13 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
         return;
     }
     if (message.Msg == gui::WM_KEYDOWN) FExGrid->EditorWMKeyDown(message);
+    // Every paste, a middle click's included, goes through the editor's own
+    // paste: its events, the length limit and the editor type's filter.
+    if (message.Msg == gui::WM_PASTE) {
+        PasteText(gui::Clipboard()->AsText());
+        message.Result = 0;
+        return;
+    }
     if (message.Msg == gui::WM_KILLFOCUS) {
         FocusLost(message);
         return;

@@ -294,6 +294,9 @@ void TqlrReportPage::SetDefaults()
 
 void TqlrReportPage::SetColumns(int v)
 {
+    if (v > kMaxPageColumns)
+        throw rtl::ERangeError("A page has at most " + std::to_string(kMaxPageColumns) + " columns, not " +
+                               std::to_string(v));
     FColumns = v;
     FColumnPositions->Clear();
     if (v > 0) {

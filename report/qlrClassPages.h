@@ -68,6 +68,9 @@ public:
     void SetMirrorMargins(bool v) { FMirrorMargins = v; }
 
     int Columns() const { return FColumns; }
+    // More than kMaxPageColumns columns raise ERangeError: each column has
+    // a position, and a stored count of billions would make them all.
+    static constexpr int kMaxPageColumns = 1000;
     void SetColumns(int v);
     long double ColumnWidth() const { return FColumnWidth; }
     void SetColumnWidth(long double v) { FColumnWidth = v; }

@@ -289,7 +289,10 @@ void TqlrEngine::ApplyColumns(TqlrDataBand* band, long double& rowTop, int rowSt
         if (Pages()) Pages()->PasteObjects(CurX, CurY);
         CurY += band->MaxY - rowTop;
     }
-    if (band->Visible()) band->SetCurColumn(band->CurColumn() + 1);
+    // The next column; past the last (a stored count may be the largest
+    // integer) it is the first again.
+    if (band->Visible())
+        band->SetCurColumn(band->CurColumn() < band->Columns() ? band->CurColumn() + 1 : 1);
 }
 
 // --- groups --------------------------------------------------------------------------------

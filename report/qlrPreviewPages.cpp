@@ -653,11 +653,13 @@ TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem)
     } else {
         page = std::make_unique<TqlrReportPage>(nullptr);
     }
+    int made = 1;
     std::function<void(TqlrXMLItem*, TqlrComponent*, int)> read = [&](TqlrXMLItem* item, TqlrComponent* parent,
                                                                        int depth) {
-        // Objects nested deeper than a document may be are not rebuilt.
+        // Objects nested deeper than a document may be, or past the most a
+        // page may hold, are not rebuilt.
         if (depth >= kXMLMaxDepth) return;
-        for (int i = 0; i < item->Count(); ++i) {
+        for (int i = 0; i < item->Count() && made < kMaxComponents; ++i, ++made) {
             TqlrXMLItem* child = item->Items(i);
             TqlrComponent* source = FDictionary.GetObject(child->Name());
             TqlrComponent* obj;

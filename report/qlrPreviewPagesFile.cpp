@@ -209,6 +209,15 @@ void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoa
     if (!rtl::SameText(fresh.Root()->Name(), "preparedreport"))
         throw TqlrInvalidXMLException("Not a prepared report: the document is \"" + fresh.Root()->Name() + "\"");
     if (fresh.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
+    // No page may hold more objects than a template may; a page deferred by
+    // partial loading is bounded when it is rebuilt.
+    for (const char* part : {"previewpages", "sourcepages"}) {
+        const int at = fresh.Root()->Find(part);
+        if (at < 0) continue;
+        const TqlrXMLItem* pages = fresh.Root()->Items(at);
+        for (int i = 0; i < pages->Count(); ++i)
+            if (TooManyComponents(pages->Items(i))) throw TqlrInvalidXMLException(kTooManyObjectsMessage);
+    }
     // The parts a file may lack are made empty, as a cleared set has them.
     for (const char* part : {"previewpages", "sourcepages", "dictionary", "report", "picturecache", "outline",
                              "anchors", "logicalpagenumbers"})

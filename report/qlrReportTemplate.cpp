@@ -62,6 +62,7 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream)
         reader.ReadHeader();
         reader.ReadRootItem(&aside, true);
         if (reader.CutOff()) error = kCutOffMessage;
+        else if (TooManyComponents(&aside)) error = kTooManyObjectsMessage;
     } catch (const TqlrInvalidXMLException& e) {
         error = e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message();
     }
@@ -71,6 +72,10 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream)
     return false;
 }
 
+// A template is read within the limits of its document (nesting 500, a
+// tag of 16 MB, 2,000,000 elements: qlrXML.h) and of the serializer (5,000
+// objects: qlrXMLSerializer.h); past them it is refused with its error, and
+// a template loaded before stays whole.
 void TqlrReport::LoadFromStream(rtl::TStream& source)
 {
     FErrors->Clear();

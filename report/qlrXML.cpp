@@ -236,7 +236,7 @@ void TqlrXMLReader::ReadTag(std::string& name, std::string& text)
                 closed = true;
                 break;
             }
-            if (c == '<') RaiseException();
+            if (c == '<' || tag.size() >= kXMLMaxTagSize) RaiseException();
             tag += c;
             if (tag.size() == 3 && tag == "!--") {
                 comment = true;
@@ -248,7 +248,9 @@ void TqlrXMLReader::ReadTag(std::string& name, std::string& text)
             // after the second hyphen, a third hyphen too, restarts.
             int hyphens = 0;
             bool ended = false;
+            std::size_t length = 0;
             while (NextByte(c)) {
+                if (++length > kXMLMaxTagSize) RaiseException();
                 if (c == '-') {
                     hyphens = hyphens == 2 ? 0 : hyphens + 1;
                 } else if (c == '>' && hyphens == 2) {
@@ -310,7 +312,7 @@ bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren, int depth)
     FLastName = item->FName;
     const std::string& name = item->FName;
     if (name.empty() || name[0] == '/') return false;
-    if (depth > kXMLMaxDepth) RaiseException();
+    if (depth > kXMLMaxDepth || ++FItems > kXMLMaxItems) RaiseException();
     if (name.back() == '/') {
         item->FName.pop_back();
         return true;

@@ -36,6 +36,7 @@
 //   back.Root()->Items(0)->Prop("name");       // "Page1": names match ignoring case
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,10 +66,15 @@ inline constexpr const char* kCutOffMessage = "Invalid file format: the file is 
 
 // One element.  An item owns its children; deleting an item clears it and
 // takes it out of its parent.
-// The deepest nesting of elements a document may have, the root being at
-// depth 1.  Reading and writing refuse deeper trees with "Invalid file
-// format", so that no routine walking a tree runs out of stack.
+// The limits of a document, each refused with "Invalid file format":
+// - nesting: the root is at depth 1; reading and writing refuse deeper
+//   trees, so that no routine walking a tree runs out of stack;
+// - one tag (its name and attributes, a picture's hex text included) or
+//   comment is at most kXMLMaxTagSize bytes, refused while it is read;
+// - one read takes at most kXMLMaxItems elements (about 1 GB in memory).
 constexpr int kXMLMaxDepth = 500;
+constexpr std::size_t kXMLMaxTagSize = std::size_t{16} << 20;
+constexpr int kXMLMaxItems = 2000000;
 
 class TqlrXMLItem {
 public:
@@ -194,6 +200,7 @@ private:
     int FLine = 0;   // the current line, 0 when not known
     std::string FLastName;
     std::string FTag;
+    int FItems = 0;  // elements taken by this reader
 };
 
 // Writes the header and items, collecting output in a buffer that goes to

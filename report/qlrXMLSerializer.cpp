@@ -85,6 +85,19 @@ TqlrComponent* CreateComponent(const rtl::TClassInfo& cls, rtl::TComponent* owne
 
 } // namespace
 
+bool TooManyComponents(const TqlrXMLItem* item)
+{
+    std::vector<const TqlrXMLItem*> pending{item};
+    int count = 0;
+    while (!pending.empty()) {
+        const TqlrXMLItem* it = pending.back();
+        pending.pop_back();
+        if (++count > kMaxComponents) return true;
+        for (int i = 0; i < it->Count(); ++i) pending.push_back(it->Items(i));
+    }
+    return false;
+}
+
 TqlrXMLSerializer::TqlrXMLSerializer(rtl::TStream* stream) : FStream(stream)
 {
     FErrors.SetSorted(true);
@@ -456,6 +469,10 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
             FErrors.Add(e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message());
         }
         item = doc->Root();
+    }
+    if (TooManyComponents(item)) {
+        FErrors.Add(kTooManyObjectsMessage);
+        return;
     }
     std::vector<TqlrComponent*> loaded;
     try {

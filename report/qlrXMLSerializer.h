@@ -35,6 +35,17 @@ struct TqlrFixupItem {
     std::string Value;
 };
 
+// The most objects one template or one prepared page may hold (its root
+// included).  Objects cost time in proportion to their siblings when made,
+// linked and freed, so a larger tree is refused before any object is made
+// (kTooManyObjectsMessage), not after minutes.
+constexpr int kMaxComponents = 5000;
+inline constexpr const char* kTooManyObjectsMessage = "Invalid file format: more than 5000 objects";
+
+// Whether the tree under item (item included) holds more elements than
+// kMaxComponents; counted without recursion, stopping at the limit.
+bool TooManyComponents(const TqlrXMLItem* item);
+
 class TqlrXMLSerializer {
 public:
     // stream: the document stream of the whole-document operations (may be

@@ -314,8 +314,9 @@ std::vector<int32_t> TqsILParser::ArrayBounds(TqsXMLItem* arrayEl, TqsScript* P)
             bounds.push_back(v1);
             bounds.push_back(e2->GetValue().AsInteger());
         } else {
+            // A size of 0 or less gives an empty range, the smallest too.
             bounds.push_back(0);
-            bounds.push_back(v1 - 1);
+            bounds.push_back(static_cast<int32_t>(std::max<int64_t>(int64_t{v1} - 1, INT32_MIN)));
         }
     }
     if (bounds.empty()) bounds = {0, 0};

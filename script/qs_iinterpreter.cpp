@@ -576,6 +576,13 @@ bool TqsScript::SetILCode(rtl::TStream& Stream)
     // Nothing of an earlier compile's failure may stick to this one.
     FErrorPos.clear();
     FErrorUnit.clear();
+    // The intermediate code of the largest script the compiler takes (4 MB)
+    // is about 52 MB: a larger stream is refused before it is read.
+    constexpr int64_t kMaxILCode = int64_t{64} << 20;
+    if (Stream.Size() - Stream.Position() > kMaxILCode) {
+        FErrorMsg = "Intermediate code too large (more than 64 MB)";
+        return false;
+    }
     TqsILParser parser(this);
     try {
         // The intermediate code does not name its language; the program's

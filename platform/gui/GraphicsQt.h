@@ -62,6 +62,13 @@ struct FontDescription {
     auto operator<=>(const FontDescription&) const = default;
 };
 
+// The most characters of one line handed to the graphics library at once:
+// it shapes a string whole, and a string of hundreds of millions of
+// characters makes it fail.  No device shows more than some thousands of
+// characters on one line, so longer lines are measured in chunks and drawn
+// by their part that can be seen (GraphicsText.cpp).
+constexpr qsizetype kMaxShapedChars = qsizetype{1} << 16;
+
 // A font made for the canvas and the widths of plain text lines in it on one
 // resolution, equal to what QFontMetrics::horizontalAdvance gives
 // (GraphicsTextWidths.cpp).

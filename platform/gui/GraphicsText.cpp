@@ -29,17 +29,39 @@ int LineWidth(TextWidths& w, const QString& s, int tabWidth, qsizetype from = 0,
     return x;
 }
 
+// Draws s at (x, baseline).  A line longer than the graphics library takes
+// is drawn by kMaxShapedChars characters from the chunk that reaches the
+// clip's left edge (the line's start without a clip).
+void DrawShaped(QPainter* p, TextWidths& m, int x, int baseline, const QString& s)
+{
+    if (s.size() <= kMaxShapedChars) {
+        p->drawText(QPoint(x, baseline), s);
+        return;
+    }
+    const int64_t clipLeft = p->hasClipping() ? p->clipBoundingRect().left() : INT64_MIN;
+    int64_t left = x;
+    qsizetype from = 0;
+    while (from + kMaxShapedChars < s.size()) {
+        const int w = m.Width(s, from, kMaxShapedChars);
+        if (left + w >= clipLeft) break;
+        left += w;
+        from += kMaxShapedChars;
+    }
+    if (left > INT32_MAX) return;
+    p->drawText(QPoint(static_cast<int>(left), baseline), s.mid(from, kMaxShapedChars));
+}
+
 // Draws a line at (x, baseline), tabs expanded as LineWidth does.
 void DrawLine(QPainter* p, TextWidths& m, int x, int baseline, const QString& s, int tabWidth)
 {
     if (tabWidth <= 0 || !s.contains(QLatin1Char('\t'))) {
-        p->drawText(QPoint(x, baseline), s);
+        DrawShaped(p, m, x, baseline, s);
         return;
     }
     int cx = 0;
     const auto parts = s.split(QLatin1Char('\t'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        p->drawText(QPoint(x + cx, baseline), parts[i]);
+        DrawShaped(p, m, x + cx, baseline, parts[i]);
         cx += m.Width(parts[i]);
         if (i + 1 < parts.size()) cx = (cx / tabWidth + 1) * tabWidth;
     }
@@ -146,7 +168,7 @@ void PaintText(TCanvas& c, int x, int y, const QString& s, bool fillCell, std::o
     QFontMetrics m = Metrics(c);
     QFont qfont = CanvasAccess::Font(c);
     int w = CanvasAccess::Widths(c).Width(s);
-    if (span && s.size() > 1) {
+    if (span && s.size() > 1 && s.size() <= kMaxShapedChars) {
         const double natural = p && p->device() ? QFontMetricsF(qfont, p->device()).horizontalAdvance(s)
                                                 : QFontMetricsF(qfont).horizontalAdvance(s);
         // The spacing follows every character; after the last it adds nothing seen.
@@ -171,7 +193,8 @@ void PaintText(TCanvas& c, int x, int y, const QString& s, bool fillCell, std::o
     if (fillCell) p->fillRect(QRect(dx, dy, w, h), ToQColor(d.bkColor));
     p->setFont(qfont);
     p->setPen(ToQColor(font.Color()));
-    p->drawText(QPoint(dx, dy + m.ascent()), s);
+    // A line longer than the graphics library takes shows its start.
+    p->drawText(QPoint(dx, dy + m.ascent()), s.size() <= kMaxShapedChars ? s : s.left(kMaxShapedChars));
     p->restore();
 }
 

@@ -125,7 +125,15 @@ int TextWidths::Width(const QString& s, qsizetype from, qsizetype len)
     if (len <= 0) return 0;
     int64_t sum = 0;
     if (gCacheOn && Sum64(s.constData() + from, len, sum))
-        return static_cast<int>((sum + 32) >> 6);  // rounded as the shaped width is
+        return static_cast<int>(std::min<int64_t>((sum + 32) >> 6, INT32_MAX));  // rounded as the shaped width is
+    if (len > kMaxShapedChars) {
+        // The graphics library shapes a string whole and fails on hundreds
+        // of millions of characters: a longer one is measured in chunks.
+        int64_t total = 0;
+        for (qsizetype at = from; at < from + len; at += kMaxShapedChars)
+            total += FMetrics.horizontalAdvance(s.mid(at, std::min(kMaxShapedChars, from + len - at)));
+        return static_cast<int>(std::min<int64_t>(total, INT32_MAX));
+    }
     return from == 0 && len == s.size() ? FMetrics.horizontalAdvance(s) : FMetrics.horizontalAdvance(s.mid(from, len));
 }
 

@@ -191,6 +191,34 @@ TEST(LoaderRobustness, DataFileBeyondTheRecordLimitIsRefused)
     std::filesystem::remove(file, ec);
 }
 
+// The listing of pixel offsets beyond any integer (a damaged file's) writes
+// them whole, with their sign, instead of a wrapped-round integer.
+TEST(LoaderRobustness, ListingOfHugePixelOffsets)
+{
+    TrcChartItem it{};
+    it.ItemKind = TrcItem::tkRectRelPix;
+    it.Layer = 1;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double x2, y2;
+        const char* dxdy;
+    };
+    const Case cases[] = {
+        {12.6, -3.4, "dx/dy: 13/-3\r\n"},
+        {1e19, -1e19, "dx/dy: 10000000000000000000/-10000000000000000000\r\n"},
+        {nan, std::numeric_limits<double>::infinity(), "dx/dy: nan/inf\r\n"},
+    };
+    for (const Case& c : cases) {
+        it.x2 = c.x2;
+        it.y2 = c.y2;
+        const std::string listing = ItemListing(it, 0);
+        EXPECT_NE(listing.find(c.dxdy), std::string::npos) << listing;
+    }
+    it.x2 = 1e308;
+    const std::string listing = ItemListing(it, 0);
+    EXPECT_NE(listing.find("dx/dy: 1000000000000000010979"), std::string::npos) << listing;
+}
+
 // NaN and infinite range limits are refused: the ranges stay as they were.
 TEST(LoaderRobustness, NonFiniteRangeLimitsAreRefused)
 {

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "dbgrids/UxMemAppStorage.h"
 #include "platform/rtl/ComponentStream.h"
@@ -517,4 +520,77 @@ TEST(UxAppStorage, WideStringsAndBinaryValues)
     char back[8] = {};
     EXPECT_EQ(st.ReadBinary("\\bin", back, 8), 4);
     EXPECT_EQ(back[3], 3);
+}
+
+// A path deeper than a storage holds is refused on writing and reading
+// alike, quickly and without recursing per folder; the deepest allowed
+// path stores, reads, deletes and frees.
+TEST(UxAppStorage, PathDepthIsBounded)
+{
+    auto deep = [](int depth) {
+        std::string path;
+        for (int i = 0; i < depth; ++i) path += "\\f";
+        return path + "\\v";
+    };
+    auto st = std::make_unique<TUxMemAppStorage>(nullptr);
+    const std::string tooDeep = deep(300000);
+    EXPECT_EQ(MessageOf([&] { st->WriteString(tooDeep, "x"); }), "Path too deep: more than 1000 folders");
+    EXPECT_EQ(MessageOf([&] { st->ReadString(tooDeep, ""); }), "Path too deep: more than 1000 folders");
+    EXPECT_FALSE(st->PathExists("\\f"));
+    const std::string deepest = deep(TUxCustomAppStorage::kMaxPathDepth - 1);
+    st->WriteString(deepest, "deep");
+    EXPECT_EQ(st->ReadString(deepest, ""), "deep");
+    st->DeleteSubTree("\\f");
+    EXPECT_FALSE(st->ValueStored(deepest));
+    st->WriteString(deepest, "again");
+    st.reset();
+}
+
+// A stored text far longer than any number, date or set is refused as
+// each of them without walking it, and the message quotes only its start.
+TEST(UxAppStorage, LongTextsAreNoTypedValues)
+{
+    TUxMemAppStorage st(nullptr);
+    const std::string longText(1 << 20, '7');
+    st.WriteString("\\t", longText);
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"integer", [&] { st.ReadInteger("\\t", 0); }},
+        {"float", [&] { st.ReadFloat("\\t", 0); }},
+        {"date", [&] { st.ReadDateTime("\\t", 0); }},
+        {"set", [&] { st.ReadSet("\\t", PicksType(), 0); }},
+    };
+    for (const auto& [kind, read] : reads) {
+        SCOPED_TRACE(kind);
+        const std::string message = MessageOf(read);
+        EXPECT_NE(message, "(no error)");
+        EXPECT_LT(message.size(), 200u);
+        EXPECT_EQ(message.rfind("'7777", 0), 0u) << message.substr(0, 200);
+    }
+    EXPECT_EQ(st.ReadString("\\t", ""), longText);
+}
+
+// A stored float read as an integer rounds to even; one outside the
+// integer range, NaN and infinity included, is a conversion error.
+TEST(UxAppStorage, FloatsReadAsIntegersStayInRange)
+{
+    TUxMemAppStorage st(nullptr);
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const struct {
+        long double stored;
+        const char* want;  // the integer, or the error
+    } cases[] = {
+        {2.5L, "2"},
+        {-2147483648.0L, "-2147483648"},
+        {2147483647.4L, "2147483647"},
+        {2147483648.0L, "Invalid integer value"},
+        {1e308L, "Invalid integer value"},
+        {-inf, "Invalid integer value"},
+        {std::numeric_limits<long double>::quiet_NaN(), "Invalid integer value"},
+    };
+    for (const auto& c : cases) {
+        st.WriteFloat("\\f", c.stored);
+        std::string got;
+        const std::string error = MessageOf([&] { got = std::to_string(st.ReadInteger("\\f", 7)); });
+        EXPECT_EQ(error == "(no error)" ? got : error, c.want) << static_cast<double>(c.stored);
+    }
 }

@@ -125,6 +125,46 @@ TEST_F(StoreFixture, ColumnsEngineWritesAndReadsTheCollection)
     EXPECT_FALSE(other->Columns()->Items(1)->Visible());
 }
 
+// A stored collection of more columns than a grid takes is refused before
+// any is read; the most it takes still reads.
+TEST_F(StoreFixture, AStoredCollectionOfTooManyColumnsIsRefused)
+{
+    Customize();
+    for (int i = 0; i < 1001; ++i)
+        Storage.WriteString("G\\Columns\\Item" + std::to_string(i) + "\\FieldName", i % 2 ? "DT" : "CatNo");
+    Storage.WriteInteger("G\\Columns\\Count", 1001);
+    EXPECT_THROW(RegisteredPropertyEngines()->ReadProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true, true),
+                 EUXLAppStorageError);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"CatNo", "DT"}));
+    Storage.WriteInteger("G\\Columns\\Count", 1000);
+    RegisteredPropertyEngines()->ReadProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true, true);
+    EXPECT_EQ(Grid->Columns()->Count(), 1000);
+}
+
+// A stored column wider than any screen takes the grid's default width,
+// through the Columns engine as through the column layout.
+TEST_F(StoreFixture, AStoredColumnTooWideTakesTheDefaultWidth)
+{
+    Customize();
+    ASSERT_TRUE(RegisteredPropertyEngines()->WriteProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true));
+    const int defaultWidth = [&] {
+        TColumn* probe = Grid->Columns()->Items(0);
+        const int kept = probe->Width();
+        probe->SetWidth(-1);
+        const int w = probe->Width();
+        probe->SetWidth(kept);
+        return w;
+    }();
+    Storage.WriteInteger("G\\Columns\\Item0\\Width", 2147483647);
+    Storage.WriteInteger("G\\Columns\\Item1\\Width", 32767);
+    RegisteredPropertyEngines()->ReadProperty(&Storage, "G\\Columns", Grid, Grid->Columns(), true, true);
+    ASSERT_EQ(Grid->Columns()->Count(), 2);
+    EXPECT_EQ(Grid->Columns()->Items(0)->Width(), defaultWidth);
+    EXPECT_EQ(Grid->Columns()->Items(1)->Width(), 32767);
+    Form->Show();
+    Grid->GetImage();
+}
+
 // A damaged stored column count raises and leaves the grid's columns as
 // they were.
 TEST_F(StoreFixture, ADamagedColumnCountLeavesTheColumns)

@@ -182,28 +182,36 @@ TEST_F(EditFixture, PasteTable)
     } cases[] = {
         {TEditorType::edNumeric, "", "12\r\n", false, "12"},
         {TEditorType::edNumeric, "1", "ab", false, "1"},
+        {TEditorType::edNumeric, "", "-5", false, "-5"},
+        // A positive number takes digits only, as from the keys.
+        {TEditorType::edPositiveNumeric, "", "-5", false, ""},
+        {TEditorType::edPositiveNumeric, "", "+5", false, ""},
+        {TEditorType::edPositiveNumeric, "1", "25", false, "125"},
         {TEditorType::edFloat, "1", ".25", false, "1.25"},
         {TEditorType::edFloat, "1.2", ".5", false, "1.2"},
         {TEditorType::edUpperCase, "A", "bc", false, "ABC"},
         {TEditorType::edNormal, "a", "bc", true, "a"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.start) + " + " + c.clip);
-        int events = 0;
-        G->OnClipboardPaste = [&](rtl::TObject* sender, bool& allow) {
-            ++events;
-            EXPECT_NE(dynamic_cast<TExInplaceEdit*>(sender), nullptr);
-            if (c.refuse) allow = false;
-        };
-        TExInplaceEdit* ed = Open(c.start, c.type);
-        ASSERT_NE(ed, nullptr);
-        gui::Clipboard()->SetAsText(c.clip);
-        Key('V', gui::TShiftState{TShiftStateItem::ssCtrl});
-        EXPECT_EQ(ed->EditText(), c.result);
-        EXPECT_EQ(events, 1);
-        G->HideEditor();
-        G->EndEditing();
-    }
+    // By Ctrl+V, and by WM_PASTE (the way a middle click's paste comes).
+    for (bool byMessage : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.start) + " + " + c.clip + (byMessage ? " by WM_PASTE" : " by Ctrl+V"));
+            int events = 0;
+            G->OnClipboardPaste = [&](rtl::TObject* sender, bool& allow) {
+                ++events;
+                EXPECT_NE(dynamic_cast<TExInplaceEdit*>(sender), nullptr);
+                if (c.refuse) allow = false;
+            };
+            TExInplaceEdit* ed = Open(c.start, c.type);
+            ASSERT_NE(ed, nullptr);
+            gui::Clipboard()->SetAsText(c.clip);
+            if (byMessage) ed->Perform(gui::WM_PASTE, 0, 0);
+            else Key('V', gui::TShiftState{TShiftStateItem::ssCtrl});
+            EXPECT_EQ(ed->EditText(), c.result);
+            EXPECT_EQ(events, 1);
+            G->HideEditor();
+            G->EndEditing();
+        }
 
     // Copy and cut of the editor's selection, with their events.
     G->OnClipboardPaste = nullptr;

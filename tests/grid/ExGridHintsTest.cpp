@@ -338,6 +338,35 @@ TEST_F(HintFixture, SizeWithForm)
     EXPECT_EQ(G->Width(), 560);
 }
 
+// Grids freed while their form lives, in either order: the others still
+// follow the form, the form's own handler still runs, and no handler is
+// left pointing at a freed grid.
+TEST(SizeWithFormChain, GridsFreedInEitherOrderLeaveTheChainWhole)
+{
+    for (bool firstGoesFirst : {true, false}) {
+        gui::TForm form{nullptr};
+        form.SetBounds(0, 0, 600, 400);
+        int ownCalls = 0;
+        form.OnResize = [&](rtl::TObject*) { ++ownCalls; };
+        auto* a = new TExStringGrid(&form);
+        auto* b = new TExStringGrid(&form);
+        for (TExStringGrid* g : {a, b}) {
+            g->SetParent(&form);
+            g->SetBounds(0, 0, 300, 200);
+            g->SetSizeWithForm(true);
+        }
+        TExStringGrid* freed = firstGoesFirst ? a : b;
+        TExStringGrid* kept = firstGoesFirst ? b : a;
+        delete freed;
+        form.SetBounds(0, 0, 650, 400);  // the form's OnResize runs
+        EXPECT_EQ(kept->Width(), 350) << firstGoesFirst;
+        EXPECT_EQ(ownCalls, 1) << firstGoesFirst;
+        delete kept;
+        form.SetBounds(0, 0, 700, 400);
+        EXPECT_EQ(ownCalls, 2) << firstGoesFirst;
+    }
+}
+
 TEST_F(HintFixture, RichCellSelectedOnScreenAndOnPaper)
 {
     const std::string rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\fs40 RRRRRRRR}";

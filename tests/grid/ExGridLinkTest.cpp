@@ -395,6 +395,34 @@ TEST_F(InlineFixture, EditAndComboControls)
     EXPECT_EQ(G->Cells(1, 1), want);
 }
 
+// Esc in an inline edit or combo control closes it and leaves the cell's
+// text exactly as it was, as Esc in every other editor does.
+TEST_F(InlineFixture, EscInAnInlineControlLeavesTheCell)
+{
+    int done = 0;
+    G->OnControlEditDone = [&](rtl::TObject*, int, int, const std::string&, const std::string&,
+                               const std::string&) { ++done; };
+    const char* texts[] = {"<control type=\"EDIT\" id=\"e\" value=\"ab\" width=\"60\"> after",
+                           "<CONTROL TYPE=\"PASSWORD\" ID=\"p\" VALUE=\"\" WIDTH=\"60\">",
+                           "<CONTROL TYPE=\"COMBO\" ID=\"k\" VALUE=\"east\" WIDTH=\"80\">"};
+    for (const char* text : texts) {
+        G->SetCells(1, 1, text);
+        G->EditNextCellControl(1, 1, "");
+        gui::TWinControl* ctl = G->CtrlType() == "COMBO" ? static_cast<gui::TWinControl*>(G->InlineCombo())
+                                                         : static_cast<gui::TWinControl*>(G->InlineEdit());
+        ASSERT_TRUE(ctl->Visible()) << text;
+        gui::sim::TypeText("zz", ctl);
+        gui::sim::KeyPress(gui::VK_ESCAPE, {}, ctl);
+        EXPECT_FALSE(ctl->Visible()) << text;
+        EXPECT_FALSE(G->CtrlEditing()) << text;
+        EXPECT_EQ(G->Cells(1, 1), text);
+        // Nothing is written when the focus moves on afterwards either.
+        G->SetFocus();
+        EXPECT_EQ(G->Cells(1, 1), text);
+    }
+    EXPECT_EQ(done, 0);
+}
+
 TEST_F(InlineFixture, MaskControlTypesIntoItsMask)
 {
     const std::string text = "<CONTROL TYPE=\"MASK\" ID=\"m\" VALUE=\"\" PROP=\"00-00;0;_\" WIDTH=\"60\">";

@@ -10,6 +10,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/gui/PngImage.h"
 #include "platform/gui/Themes.h"
+#include "platform/gui/WindowPixels.h"
 
 using namespace grid;
 using gui::TColor;
@@ -152,6 +153,32 @@ TEST_F(LookFixture, LookBorderNotDrawnWhileLocked)
     // Flat grids and plain looks have none.
     G->SetLook(TGridLook::glStandard);
     EXPECT_EQ(ncpaint(), gui::clWhite);
+}
+
+// On the screen: a resize repaints the frame with the border at the new
+// size; a resize while updates are locked leaves it out until EndUpdate.
+TEST_F(LookFixture, LookBorderFollowsResizesAndTheEndOfAnUpdate)
+{
+    G->SetLook(TGridLook::glKVR);
+    G->SetFlat(false);
+    G->SetBorderStyle(gui::TBorderStyle::bsSingle);
+    const TColor border = G->IsWinXP() ? 0xB99D7F : 0x808080;
+    Form.Show();
+    // The right edge of the border, half way down.
+    const auto rightEdge = [&] {
+        gui::Application->ProcessMessages();
+        gui::PaintPending(&Form);
+        std::unique_ptr<gui::TBitmap> shot = gui::GrabShownImage(G);
+        return shot ? shot->Canvas()->Pixels(shot->Width() - 2, shot->Height() / 2) : gui::clNone;
+    };
+    EXPECT_EQ(rightEdge(), border);
+    G->SetBounds(0, 0, 450, 240);
+    EXPECT_EQ(rightEdge(), border);
+    G->BeginUpdate();
+    G->SetBounds(0, 0, 470, 250);
+    EXPECT_NE(rightEdge(), border);
+    G->EndUpdate();
+    EXPECT_EQ(rightEdge(), border);
 }
 
 TEST_F(LookFixture, ControlLookFixedGradients)

@@ -4,8 +4,11 @@
 // columns inserted or removed while rows are hidden.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ExtCtrls.h"
 
 using namespace grid;
 
@@ -139,6 +142,53 @@ TEST_F(RowsFixture, APlaceholderRowBecomesARowOfItsOwnWhenTheCountIsSet)
     EXPECT_EQ(G->RowCount(), 13);
 }
 
+// Expanding a node brings back the rows its contraction hid, not the ones
+// a filter or a caller hid inside it before (one by one, ExpandAll, and
+// ExpandOne contracting the other nodes).
+TEST_F(RowsFixture, ExpandingANodeLeavesRowsHiddenOtherwiseHidden)
+{
+    for (int r = 1; r < 10; ++r) G->SetCells(2, r, r == 4 ? "drop" : "keep");
+    G->AddNode(2, 4);  // r2 over r3..r5
+    G->AddNode(6, 3);  // r6 over r7, r8
+    G->HideRow(7);             // by the caller
+    G->NarrowDown("keep", 2);  // by a filter: r4
+    const V shown{"r1", "r2", "r3", "r5", "r6", "r8", "r9"};
+    ASSERT_EQ(Column(1), shown);
+    G->ContractNode(2);
+    G->ExpandNode(2);
+    EXPECT_EQ(Column(1), shown);
+    G->ContractAll();
+    G->ExpandAll();
+    EXPECT_EQ(Column(1), shown);
+    G->CellNode()->SetExpandOne(true);
+    G->ExpandNode(6);  // contracts r2's node in one pass
+    G->ExpandNode(2);
+    EXPECT_EQ(Column(1), shown);
+    G->NarrowDown("", 2);
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r6", "r8", "r9"}));
+}
+
+// Controls placed in cells keep the real row they stand on: moving a shown
+// row beside hidden ones takes its control along and leaves the others on
+// their rows.
+TEST_F(RowsFixture, MovingARowBesideHiddenRowsTakesItsControlAlong)
+{
+    std::vector<gui::TControl*> controls;
+    for (int real : {2, 6, 8}) {
+        auto* p = new gui::TPanel(&Form);
+        p->SetParent(G);
+        G->ControlItems().push_back({2, real, p});
+        controls.push_back(p);
+    }
+    G->HideRows(3, 4);
+    G->MoveRow(G->RealToDisplayRow(6), 1);  // r6 to the top
+    G->UnHideRowsAll();  // r3 and r4 come back at their own real rows
+    ASSERT_EQ(Column(1), (V{"r6", "r1", "r3", "r4", "r2", "r5", "r7", "r8", "r9"}));
+    V rowOfControl;
+    for (const auto& ci : G->ControlItems()) rowOfControl.push_back(G->Cells(1, ci.Y));
+    EXPECT_EQ(rowOfControl, (V{"r2", "r6", "r8"}));
+}
+
 // Column 2 holds A, B, A; Group(2) then SubGroup(1) on the names.
 struct SubGroupFixture : RowsFixture {
     SubGroupFixture()
@@ -174,6 +224,88 @@ TEST_F(SubGroupFixture, SubUnGroupLeavesColumnsWithoutSubGroupsAlone)
     G->SubUnGroup(1);  // a second time: nothing left to undo
     EXPECT_EQ(Names(), back);
     EXPECT_EQ(G->NumNodes(), 2);
+}
+
+// Rows 1..8 in column 1, group keys g0 (rows 1-4) and g1 in column 2,
+// sub-group keys s0..s3 (two rows each) in column 3.
+struct GroupLayoutFixture : RowsFixture {
+    GroupLayoutFixture()
+    {
+        G->SetRowCount(9);
+        for (int r = 1; r <= 8; ++r) {
+            G->SetCells(1, r, std::to_string(r));
+            G->SetCells(2, r, "g" + std::to_string((r - 1) / 4));
+            G->SetCells(3, r, "s" + std::to_string((r - 1) / 2));
+        }
+    }
+    // N a node, S a summary row, else the row's number.
+    V Layout()
+    {
+        V v;
+        for (int r = 1; r < G->RowCount(); ++r) v.push_back(G->IsNode(r) ? "N" : G->IsSummary(r) ? "S" : G->Cells(1, r));
+        return v;
+    }
+};
+
+// A sub-group's summary row is the last row of its span: SubUnGroup takes
+// those away and leaves each group's own summary row.
+TEST_F(GroupLayoutFixture, SubUnGroupTakesTheSubGroupsSummaryRowsAway)
+{
+    G->Grouping()->SetSummary(true);
+    G->Group(2);
+    const V grouped = Layout();
+    EXPECT_EQ(grouped, (V{"N", "1", "2", "3", "4", "S", "N", "5", "6", "7", "8", "S"}));
+    G->SubGroup(2);  // the sub-group keys, in column 2 once the group column went
+    G->SubUnGroup(2);
+    EXPECT_EQ(Layout(), grouped);
+    EXPECT_EQ(Column(2), (V{"", "s0", "s0", "s1", "s1", "", "", "s2", "s2", "s3", "s3", ""}));
+}
+
+// Sequences of grouping calls the random row test found losing the
+// sub-grouped column (or adding a row): each ends with UnGroup, and the rows
+// come back whole.
+TEST_F(GroupLayoutFixture, GroupingSequencesGiveTheRowsBackWhole)
+{
+    using Call = std::function<void(TExStringGrid&)>;
+    const struct {
+        const char* name;
+        std::vector<Call> calls;
+    } cases[] = {
+        {"sub-grouping contracted groups", {[](TExStringGrid& g) { g.ContractAll(); }, [](TExStringGrid& g) { g.SubGroup(2); }}},
+        {"sub-grouping with ExpandOne",
+         {[](TExStringGrid& g) { g.CellNode()->SetExpandOne(true); }, [](TExStringGrid& g) { g.SubGroup(2); },
+          [](TExStringGrid& g) { g.SubUnGroup(2); }}},
+        {"UnGroup over sub-groups", {[](TExStringGrid& g) { g.SubGroup(2); }}},
+        {"sub-grouping a column twice",
+         {[](TExStringGrid& g) { g.SubGroup(2); }, [](TExStringGrid& g) { g.SubGroup(2); },
+          [](TExStringGrid& g) { g.SubUnGroup(2); }}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        G->CellNode()->SetExpandOne(false);
+        G->Group(2);
+        for (const Call& call : c.calls) call(*G);
+        G->UnGroup();
+        EXPECT_EQ(Column(1), (V{"1", "2", "3", "4", "5", "6", "7", "8"}));
+        EXPECT_EQ(Column(2), (V{"g0", "g0", "g0", "g0", "g1", "g1", "g1", "g1"}));
+        EXPECT_EQ(Column(3), (V{"s0", "s0", "s1", "s1", "s2", "s2", "s3", "s3"}));
+    }
+}
+
+// Grouping takes the grouped column away from hidden rows too: UnGroup
+// gives them their own value back (or, for a row hidden while grouped, its
+// group's), instead of an empty cell.
+TEST_F(GroupLayoutFixture, UnGroupGivesHiddenRowsTheirGroupedCellBack)
+{
+    G->SetCells(2, 6, "g0");  // hidden among g1's rows, it keeps its own value
+    G->HideRow(2);
+    G->HideRow(6);
+    G->Group(2);
+    G->HideRow(G->DisplayToRealRow(G->RowCount() - 1));  // row 8, hidden while grouped
+    G->UnGroup();
+    G->UnHideRowsAll();
+    EXPECT_EQ(Column(1), (V{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(Column(2), (V{"g0", "g0", "g0", "g0", "g1", "g0", "g1", "g1"}));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 // GRID_ROW_MODEL_TRACE=1 prints the grid and the model after every step.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,10 @@ enum class Op {
     ContractNode,
     ExpandNode,
     Modify,
+    ExpandAll,
+    ContractAll,
+    ExpandOne,
+    GroupTrip,
     Count
 };
 
@@ -63,7 +69,9 @@ const char* const kOpNames[] = {"HideRows",       "UnHideRows",     "UnHideRowsA
                                 "Sort",           "QuickSort",      "InsertRows",       "RemoveRows",
                                 "MoveRow",        "SwapRows",       "SwapColumns",      "RemoveSelectedRows",
                                 "RemoveUnSelectedRows", "RemoveDuplicates", "SetRowSelect", "ClearRowSelect",
-                                "SetCells", "HideRowsEx", "AddNode", "ContractNode", "ExpandNode", "SetRowModified"};
+                                "SetCells", "HideRowsEx", "AddNode", "ContractNode", "ExpandNode", "SetRowModified",
+                                "ExpandAll", "ContractAll", "ExpandOne",
+                                "Group ... UnGroup"};
 
 struct Step {
     Op Kind;
@@ -79,6 +87,9 @@ std::string Describe(const Step& s)
     o << ")";
     return o.str();
 }
+
+// The level of a row hidden by a node's contraction.
+constexpr int kByNode = -1;
 
 struct MRow {
     std::vector<std::string> Cells;
@@ -102,6 +113,7 @@ struct Model {
     bool FilterActive = false;
     std::string LastNarrow;
     bool Descending = false;
+    bool ExpandOne = false;
 
     std::vector<int> Shown() const
     {
@@ -182,6 +194,85 @@ struct Model {
             Rows[static_cast<std::size_t>(r)].Level = level;
         }
     }
+    // The node at shown row d hides the shown rows its span covers.
+    void Contract(const std::vector<int>& shown, std::size_t d)
+    {
+        MRow& node = Rows[static_cast<std::size_t>(shown[d])];
+        node.Contracted = true;
+        std::vector<int> v;
+        for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(node.NodeSpan), shown.size()); ++k)
+            v.push_back(shown[k]);
+        Hide(v, kByNode);
+    }
+    // The rows a contraction hid between node row r and the next shown row.
+    void ShowNodeRows(int r)
+    {
+        for (int x = r + 1; x < static_cast<int>(Rows.size()) && Rows[static_cast<std::size_t>(x)].Hidden; ++x)
+            if (Rows[static_cast<std::size_t>(x)].Level == kByNode) Rows[static_cast<std::size_t>(x)].Hidden = false;
+    }
+    // Rounds: every shown contracted node expands (a round can show more).
+    void ExpandAll()
+    {
+        for (;;) {
+            const std::vector<int> shown = Shown();
+            std::vector<int> show;
+            for (int r : shown) {
+                MRow& node = Rows[static_cast<std::size_t>(r)];
+                if (!node.NodeSpan || !node.Contracted) continue;
+                node.Contracted = false;
+                for (int x = r + 1; x < static_cast<int>(Rows.size()) && Rows[static_cast<std::size_t>(x)].Hidden; ++x)
+                    if (Rows[static_cast<std::size_t>(x)].Level == kByNode) show.push_back(x);
+            }
+            if (show.empty() && std::none_of(shown.begin(), shown.end(), [&](int r) {
+                    return Rows[static_cast<std::size_t>(r)].NodeSpan && Rows[static_cast<std::size_t>(r)].Contracted;
+                }))
+                break;
+            for (int x : show) Rows[static_cast<std::size_t>(x)].Hidden = false;
+        }
+    }
+    void ContractAll()
+    {
+        ExpandAll();
+        const std::vector<int> shown = Shown();
+        std::vector<std::size_t> nodes;
+        for (std::size_t d = static_cast<std::size_t>(Fixed); d < shown.size();) {
+            const MRow& r = Rows[static_cast<std::size_t>(shown[d])];
+            if (!r.NodeSpan) {
+                ++d;
+                continue;
+            }
+            nodes.push_back(d);
+            d += static_cast<std::size_t>(std::max(1, r.NodeSpan));
+        }
+        for (std::size_t d : nodes) Contract(shown, d);
+    }
+    // ExpandOne: every other shown expanded node contracts (the nodes cover
+    // no node rows, see NodesClean).
+    void ContractOthers(int keep)
+    {
+        const std::vector<int> shown = Shown();
+        for (std::size_t d = shown.size(); d-- > static_cast<std::size_t>(Fixed);) {
+            const MRow& r = Rows[static_cast<std::size_t>(shown[d])];
+            if (shown[d] != keep && r.NodeSpan && !r.Contracted) Contract(shown, d);
+        }
+    }
+    // No shown node's span covers another node row.
+    bool NodesClean() const
+    {
+        const std::vector<int> shown = Shown();
+        for (std::size_t d = 0; d < shown.size(); ++d) {
+            const MRow& r = Rows[static_cast<std::size_t>(shown[d])];
+            if (!r.NodeSpan) continue;
+            for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(r.NodeSpan), shown.size()); ++k)
+                if (Rows[static_cast<std::size_t>(shown[k])].NodeSpan) return false;
+        }
+        return true;
+    }
+    bool AnyNode() const
+    {
+        return std::any_of(Rows.begin(), Rows.end(), [](const MRow& r) { return r.NodeSpan != 0; });
+    }
+
     void ShowLevel(int level)
     {
         if (level <= 0) return;
@@ -324,8 +415,44 @@ struct RowModelFixture : testing::Test {
             if (s.B == 2) g.ClearModifiedRows();
             else g.SetRowModified(s.A, s.B != 0);
             break;
+        case Op::ExpandAll: g.ExpandAll(); break;
+        case Op::ContractAll: g.ContractAll(); break;
+        case Op::ExpandOne: g.CellNode()->SetExpandOne(s.A != 0); break;
+        case Op::GroupTrip: GroupTrip(s); break;
         case Op::Count: break;
         }
+    }
+
+    // Group(A) with a summary row when B, the steps of S (SubGroup(n),
+    // SubUnGroup(n), ContractAll, ExpandAll, expand the n-th node), UnGroup.
+    void GroupTrip(const Step& s)
+    {
+        TExStringGrid& g = *G;
+        g.Grouping()->SetSummary(s.B != 0);
+        g.Group(s.A);
+        const bool trace = std::getenv("GRID_ROW_MODEL_TRACE") != nullptr;
+        if (trace) PrintGrid("grouped");
+        std::istringstream in(s.S);
+        std::string t;
+        while (in >> t) {
+            if (trace) PrintGrid(t.c_str());
+            const int n = t.size() > 1 ? std::atoi(t.c_str() + 1) : 0;
+            switch (t[0]) {
+            case 'S': g.SubGroup(n); break;
+            case 'U': g.SubUnGroup(n); break;
+            case 'C': g.ContractAll(); break;
+            case 'E': g.ExpandAll(); break;
+            case 'N': {
+                std::vector<int> nodes;
+                for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+                    if (g.IsNode(r)) nodes.push_back(r);
+                if (!nodes.empty()) g.ExpandNode(g.DisplayToRealRow(nodes[static_cast<std::size_t>(n) % nodes.size()]));
+                break;
+            }
+            default: break;
+            }
+        }
+        g.UnGroup();
     }
 
     static std::string Field(const std::string& packed, int i)
@@ -491,18 +618,18 @@ struct RowModelFixture : testing::Test {
             std::vector<int> v;
             for (int k = d + 1; k < std::min(d + node.NodeSpan, static_cast<int>(shown.size())); ++k)
                 v.push_back(shown[static_cast<std::size_t>(k)]);
-            m.Hide(v, 0);
+            m.Hide(v, kByNode);
             break;
         }
         case Op::ExpandNode: {
+            if (m.ExpandOne && !m.Rows[static_cast<std::size_t>(s.A)].Hidden) m.ContractOthers(s.A);
             MRow& node = m.Rows[static_cast<std::size_t>(s.A)];
             if (node.Hidden || node.NodeSpan == 0 || !node.Contracted) break;
             node.Contracted = false;
-            // The hidden rows between the node row and the next shown row come
-            // back, when the row after the node is hidden.
-            if (s.A + 1 < total && m.Rows[static_cast<std::size_t>(s.A) + 1].Hidden)
-                for (int r = s.A + 1; r < total && m.Rows[static_cast<std::size_t>(r)].Hidden; ++r)
-                    m.Rows[static_cast<std::size_t>(r)].Hidden = false;
+            // The rows a contraction hid between the node row and the next
+            // shown row come back; rows hidden otherwise stay hidden.
+            for (int r = s.A + 1; r < total && m.Rows[static_cast<std::size_t>(r)].Hidden; ++r)
+                if (m.Rows[static_cast<std::size_t>(r)].Level == kByNode) m.Rows[static_cast<std::size_t>(r)].Hidden = false;
             break;
         }
         case Op::Modify:
@@ -510,6 +637,15 @@ struct RowModelFixture : testing::Test {
                 for (MRow& r : m.Rows) r.Modified = false;
             else
                 m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))].Modified = s.B != 0;
+            break;
+        case Op::ExpandAll: m.ExpandAll(); break;
+        case Op::ContractAll: m.ContractAll(); break;
+        case Op::ExpandOne: m.ExpandOne = s.A != 0; break;
+        case Op::GroupTrip:
+            // The rows come back sorted on the grouped column; the header
+            // rows' removal leaves the selection in row order.
+            m.SortSlots(m.NormalShown(), s.A, m.Descending);
+            m.RenumberSelection();
             break;
         case Op::Count: break;
         }
@@ -527,7 +663,8 @@ struct RowModelFixture : testing::Test {
         const int normal = shown - m.Fixed;
         // Removals and hiding by selection empty a small grid fast: they come
         // less often, and a grid that ran low gets rows first.
-        static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3, 3};
+        static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3, 3,
+                                     1, 1, 1, 1};
         static_assert(sizeof weight / sizeof weight[0] == static_cast<std::size_t>(Op::Count));
         int sum = 0;
         for (int w : weight) sum += w;
@@ -621,6 +758,8 @@ struct RowModelFixture : testing::Test {
             }
             case Op::ContractNode:
             case Op::ExpandNode: {
+                // With ExpandOne every other node contracts: as in ContractAll.
+                if (s.Kind == Op::ExpandNode && m.ExpandOne && !m.NodesClean()) continue;
                 // A shown node row whose group holds no other shown node.
                 const std::vector<int> rows = m.Shown();
                 std::vector<int> nodes;
@@ -637,6 +776,36 @@ struct RowModelFixture : testing::Test {
                 break;
             }
             case Op::RemoveDuplicates: s.A = Pick(0, kKey - 1); break;
+            case Op::ExpandAll:
+            case Op::ContractAll:
+                // Spans over node rows (rows moved under a node) contract as
+                // the grid's nested walk does, which the model leaves out.
+                if (!m.NodesClean()) continue;
+                break;
+            case Op::ExpandOne: s.A = Pick(0, 1); break;
+            case Op::GroupTrip: {
+                // Grouping takes every node row for its own: no other nodes.
+                // Rows a removed node's contraction hid come back when a
+                // group above them expands (the model keeps them hidden).
+                if (normal < 1 || m.AnyNode() ||
+                    std::any_of(m.Rows.begin(), m.Rows.end(), [](const MRow& r) { return r.Hidden && r.Level == kByNode; }))
+                    continue;
+                s.A = Pick(1, kKey);
+                s.B = Pick(0, 1);
+                // Expanding one node of a sub-grouped grid, and a second
+                // sub-group level, still put sub-grouped values on other rows
+                // (known gaps): a trip either sub-groups once or expands
+                // single nodes.
+                const bool subGroups = Pick(0, 1) != 0;
+                bool subbed = false;
+                static const char* inner[] = {"C", "E", "U1", "U2", "S1", "S2", "N0", "N1", "N2"};
+                for (int k = Pick(0, 4); k > 0; --k) {
+                    unsigned i = subGroups ? Rng() % 6 : (Rng() % 2 == 0 ? Rng() % 4 : 6 + Rng() % 3);
+                    if (i >= 4 && i <= 5 && std::exchange(subbed, true)) i = 0;
+                    s.S += std::string(inner[i]) + " ";
+                }
+                break;
+            }
             case Op::Select:
                 if (m.Persistent) {
                     if (total <= m.Fixed) continue;
@@ -737,6 +906,18 @@ struct RowModelFixture : testing::Test {
         for (std::size_t i = 0; i < list.size(); ++i)
             ASSERT_EQ(G->NthSelectedRow(static_cast<int>(i)), list[i]) << at << " selected row " << i;
         ASSERT_EQ(G->NthSelectedRow(static_cast<int>(list.size())), -1) << at;
+    }
+
+    void PrintGrid(const char* what) const
+    {
+        std::cout << " " << what << "\n";
+        for (int r = 0; r < G->RowCount(); ++r) {
+            std::cout << "   g" << r << "(" << G->DisplayToRealRow(r) << ")" << (G->IsNode(r) ? "N" : G->IsSummary(r) ? "S" : " ");
+            for (int c = 0; c < G->ColCount(); ++c) std::cout << G->Cells(c, r) << " ";
+            std::cout << "\n";
+        }
+        for (int i = 0; i < G->NumHiddenRows(); ++i)
+            std::cout << "   gh" << G->GridItems()->Items(i)->Idx() << "/" << G->GridItems()->Items(i)->Level() << "\n";
     }
 
     // The grid and the model side by side (GRID_ROW_MODEL_TRACE).

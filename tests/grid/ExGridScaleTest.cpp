@@ -215,6 +215,59 @@ TEST_F(ScaleFixture, TenThousandSingleHides)
     for (int r = 1; r <= 100000; r += 997) ASSERT_EQ(G->Cells(0, r), std::to_string(r));
 }
 
+// Grouping, sub-grouping and taking both back on 100,000 rows of which
+// 70,000 are hidden: every row inserted or removed moves the hidden rows
+// after it, which must not cost a pass over them each.  The rows come back
+// whole and in order.
+TEST_F(ScaleFixture, GroupingAroundSeventyThousandHiddenRows)
+{
+    Fill(100000, 10, 5);
+    std::vector<int> hide;
+    for (int r = 1; r <= 100000; ++r)
+        if (r % 10 < 7) hide.push_back(r);
+    G->HideRowList(hide);
+    ASSERT_EQ(G->RowCount(), 1 + 30000);
+    G->Grouping()->SetSummary(true);
+    const auto guarded = [](const char* what, auto&& call) {
+        Stopwatch w;
+        call();
+        EXPECT_LT(w.Ms(), kGuardMs) << what;
+    };
+    guarded("Group", [&] { G->Group(2); });
+    EXPECT_EQ(G->NumNodes(), 10000);
+    EXPECT_EQ(G->RowCount(), 1 + 30000 + 2 * 10000);
+    guarded("SubGroup", [&] { G->SubGroup(2); });
+    guarded("SubUnGroup", [&] { G->SubUnGroup(2); });
+    guarded("UnGroup", [&] { G->UnGroup(); });
+    G->UnHideRowsAll();
+    ASSERT_EQ(G->RowCount(), 100001);
+    for (int r = 1; r <= 100000; ++r) {
+        ASSERT_EQ(G->Cells(0, r), std::to_string(r)) << "row " << r;
+        ASSERT_EQ(G->Cells(2, r), "g" + std::to_string(100000 + (r - 1) / 10)) << "row " << r;
+        ASSERT_EQ(G->Cells(3, r), "s" + std::to_string(100000 + (r - 1) / 5)) << "row " << r;
+    }
+}
+
+// 3,000 single hides beside 70,000 hidden rows: each record goes into the
+// hidden-row index in place, not by re-sorting and rebuilding it.
+TEST_F(ScaleFixture, ThreeThousandSingleHidesBesideSeventyThousandHiddenRows)
+{
+    Fill(100000, 10, 10);
+    std::vector<int> hide;
+    for (int r = 1; r <= 100000; ++r)
+        if (r % 10 < 7) hide.push_back(r);
+    G->HideRowList(hide);
+    Stopwatch w;
+    for (int k = 0; k < 3000; ++k) G->HideRow(7 + 10 * k);  // real rows 7, 17, 27 ...
+    EXPECT_LT(w.Ms(), kGuardMs);
+    ASSERT_EQ(G->RowCount(), 1 + 30000 - 3000);
+    EXPECT_EQ(G->Cells(0, 1), "8");
+    EXPECT_EQ(G->DisplayToRealRow(1), 8);
+    G->UnHideRowsAll();
+    ASSERT_EQ(G->RowCount(), 100001);
+    for (int r = 1; r <= 100000; r += 97) ASSERT_EQ(G->Cells(0, r), std::to_string(r));
+}
+
 // Taking rows off the selection keeps the others in selection order,
 // whichever end they are taken from; 100,000 from the bottom stay fast.
 TEST_F(ScaleFixture, DeselectingKeepsTheSelectionOrder)

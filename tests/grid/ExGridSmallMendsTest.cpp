@@ -243,3 +243,51 @@ TEST_F(MendFixture, CustomPreviewFooterDrawsPictures)
     EXPECT_EQ(redPixels, 64);
     G->SetGridImages(nullptr);
 }
+
+// Ctrl+A ends as a click on the last cell would: the press, release and
+// cell click are reported there, and every row stays selected.
+TEST_F(MendFixture, CtrlAClicksTheLastCell)
+{
+    for (int r = 1; r < 6; ++r) G->SetCells(1, r, std::to_string(r));
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+    std::vector<std::string> seen;
+    G->OnMouseDown = [&](rtl::TObject*, gui::TMouseButton, gui::TShiftState, int, int) { seen.push_back("down"); };
+    G->OnMouseUp = [&](rtl::TObject*, gui::TMouseButton, gui::TShiftState, int, int) { seen.push_back("up"); };
+    G->OnClickCell = [&](rtl::TObject*, int aRow, int aCol) {
+        seen.push_back("click " + std::to_string(aCol) + "," + std::to_string(aRow));
+    };
+    G->SetFocus();
+    gui::sim::KeyPress('A', {gui::TShiftStateItem::ssCtrl}, G);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "click 4,5", "up"}));
+    EXPECT_EQ(G->Col(), 4);
+    EXPECT_EQ(G->Row(), 5);
+    EXPECT_EQ(G->SelectedRowCount(), 5);
+    const gui::TGridRect s = G->Selection();
+    EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Right, s.Bottom}), (std::vector<int>{1, 1, 4, 5}));
+}
+
+// Shift+Home and Shift+End by rows select whole rows from column 0 (the
+// fixed column too) between the row at entry and the first or last row.
+TEST_F(MendFixture, ShiftHomeAndEndSelectWholeRowsFromColumnZero)
+{
+    G->Navigation()->SetHomeEndKey(THomeEndAction::heFirstLastRow);
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    const struct {
+        int key;
+        std::vector<int> selection;  // left, top, right, bottom
+        int row;
+    } cases[] = {{gui::VK_END, {0, 3, 4, 5}, 5}, {gui::VK_HOME, {0, 1, 4, 3}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        G->ClearRowSelect();
+        G->FocusCell(2, 3);
+        G->SetFocus();
+        gui::sim::KeyPress(c.key, {gui::TShiftStateItem::ssShift}, G);
+        const gui::TGridRect s = G->Selection();
+        EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Right, s.Bottom}), c.selection);
+        EXPECT_EQ(G->Row(), c.row);
+        EXPECT_EQ(G->SelectedRowCount(), 3);
+    }
+}

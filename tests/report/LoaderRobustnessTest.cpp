@@ -14,6 +14,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrXML.h"
+#include "report/qlrXMLSerializer.h"
 
 TEC_LIMIT_ALLOCATIONS()
 
@@ -159,6 +160,14 @@ std::string Nested(int depth, const std::string& name)
     for (int i = 0; i < depth; ++i) text += "<" + name + ">";
     for (int i = 0; i < depth; ++i) text += "</" + name + ">";
     return text;
+}
+
+std::string Repeated(const std::string& unit, std::size_t count)
+{
+    std::string out;
+    out.reserve(unit.size() * count);
+    for (std::size_t i = 0; i < count; ++i) out += unit;
+    return out;
 }
 
 std::string ErrorOf(const std::function<void()>& read)
@@ -312,4 +321,129 @@ TEST(LoaderRobustness, DamagedTemplateOverASoundOneLeavesItWhole)
     EXPECT_EQ(f.Report.Errors()->Count(), 0) << f.Report.Errors()->Text();
     EXPECT_NE(f.Report.FindObject("Only"), nullptr);
     EXPECT_EQ(f.Report.FindObject("Memo1"), nullptr);
+}
+
+// A tag or comment longer than a document may hold, and more elements than
+// one read takes, are refused with the reader's own error while they are
+// read, and the document keeps what it held.
+TEST(LoaderRobustness, OversizedTagsCommentsAndElementCountsAreRefused)
+{
+    const std::string head = "<?xml version=\"1.0\"?>";
+    const std::string longText(kXMLMaxTagSize + 1, 'n');
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"tag name", head + "<" + longText + "/>"},
+        {"attribute", head + "<r a=\"" + longText + "\"/>"},
+        {"comment", head + "<!--" + longText + "--><r/>"},
+        {"elements", head + "<r>" + Repeated("<a/>", kXMLMaxItems) + "</r>"},
+    };
+    TqlrXMLDocument doc;
+    rtl::TStringStream small("<?xml version=\"1.0\"?><kept><child/></kept>");
+    doc.LoadFromStream(small);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtl::TStringStream in(c.text);
+        EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(in); }), "Invalid file format");
+        EXPECT_EQ(doc.Root()->Name(), "kept");
+        EXPECT_EQ(doc.Root()->Count(), 1);
+    }
+    // The largest of each still reads.
+    const std::string longest(kXMLMaxTagSize - 8, 'v');
+    rtl::TStringStream fits(head + "<r a=\"" + longest + "\"/>");
+    doc.LoadFromStream(fits);
+    EXPECT_EQ(doc.Root()->Prop("a").size(), longest.size());
+}
+
+// A template or prepared page with more objects than one may hold is
+// refused before any object is made: a template over a sound one leaves it
+// whole, into an empty report it adds nothing, and a prepared-report file
+// is not taken.
+TEST(LoaderRobustness, TooManyObjectsAreRefusedBeforeAnyIsMade)
+{
+    const std::string memos = Repeated("<TqlrMemoView Width=\"10\" Height=\"10\"/>", kMaxComponents);
+    const std::string big = "<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"Big\"><TqlrMasterData Name=\"M\">" +
+                            memos + "</TqlrMasterData></TqlrReportPage></TqlrReport>";
+    qlrtest::PagesFixture f;
+    const std::size_t objects = f.Report.AllObjects().size();
+    rtl::TStringStream over(big);
+    f.Report.LoadFromStream(over);
+    EXPECT_EQ(f.Report.AllObjects().size(), objects);
+    EXPECT_NE(f.Report.FindObject("Memo1"), nullptr);
+    EXPECT_GE(f.Report.Errors()->IndexOf(kTooManyObjectsMessage), 0) << f.Report.Errors()->Text();
+
+    TqlrReport empty(nullptr);
+    empty.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    rtl::TStringStream into(big);
+    empty.LoadFromStream(into);
+    EXPECT_EQ(empty.FindObject("Big"), nullptr);
+    EXPECT_GE(empty.Errors()->IndexOf(kTooManyObjectsMessage), 0) << empty.Errors()->Text();
+
+    // One object fewer (the page and band count too) is a template.
+    const std::string fits = "<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"Big\"><TqlrMasterData Name=\"M\">" +
+                             Repeated("<TqlrMemoView Width=\"10\" Height=\"10\"/>", kMaxComponents - 3) +
+                             "</TqlrMasterData></TqlrReportPage></TqlrReport>";
+    rtl::TStringStream sound(fits);
+    empty.LoadFromStream(sound);
+    EXPECT_EQ(empty.Errors()->Count(), 0) << empty.Errors()->Text();
+    EXPECT_NE(empty.FindObject("Big"), nullptr);
+
+    for (const std::string& page : {"<previewpages><page0>" + Repeated("<m1/>", kMaxComponents) +
+                                        "</page0></previewpages>",
+                                    "<previewpages/><sourcepages><TqlrReportPage>" + memos +
+                                        "</TqlrReportPage></sourcepages>"}) {
+        rtl::TStringStream prepared("<?xml version=\"1.0\"?><preparedreport>" + page + "</preparedreport>");
+        EXPECT_EQ(ErrorOf([&] { f.Pages->LoadFromStream(prepared, false); }), kTooManyObjectsMessage);
+    }
+}
+
+// A page's column count makes one position per column: a stored count
+// beyond the most a page may have is an error of that attribute, and the
+// template still loads and prepares.
+TEST(LoaderRobustness, PageColumnsBeyondTheLimitAreAnError)
+{
+    for (const char* columns : {"2147483647", "1001"}) {
+        SCOPED_TRACE(columns);
+        TqlrReport report(nullptr);
+        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        rtl::TStringStream in(std::string("<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"P\" Columns=\"") +
+                              columns + "\"/></TqlrReport>");
+        report.LoadFromStream(in);
+        auto* page = dynamic_cast<TqlrReportPage*>(report.FindObject("P"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Columns(), 0);
+        EXPECT_EQ(page->ColumnPositions()->Count(), 0);
+        EXPECT_NE(report.Errors()->Text().find("at most 1000 columns"), std::string::npos) << report.Errors()->Text();
+    }
+    TqlrReportPage page(nullptr);
+    page.SetColumns(TqlrReportPage::kMaxPageColumns);
+    EXPECT_EQ(page.ColumnPositions()->Count(), TqlrReportPage::kMaxPageColumns);
+}
+
+// A data band stored with the largest column count steps through its
+// columns without overflowing: each row goes to a column from 1 on.
+TEST(LoaderRobustness, LargestBandColumnCountPrepares)
+{
+    TqlrReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    rtl::TStringStream in(
+        "<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"P\" PaperWidth=\"210\" PaperHeight=\"297\""
+        " PaperSize=\"9\"><TqlrMasterData Name=\"M\" Left=\"0\" Top=\"40\" Width=\"700\" Height=\"20\" RowCount=\"5\""
+        " ColumnWidth=\"100\" ColumnGap=\"5\" Columns=\"2147483647\"><TqlrMemoView Name=\"A\" Width=\"100\" Height=\"20\""
+        " Text=\"[Line#]\"/></TqlrMasterData></TqlrReportPage></TqlrReport>");
+    report.LoadFromStream(in);
+    ASSERT_EQ(report.Errors()->Count(), 0) << report.Errors()->Text();
+    std::vector<int> columns;
+    report.OnBeforePrint = [&](TqlrReportComponent* c) {
+        if (auto* band = dynamic_cast<TqlrDataBand*>(c)) columns.push_back(band->CurColumn());
+    };
+    // The band as the run left it, not reloaded.
+    report.EngineOptions()->DestroyForms = false;
+    report.PrepareReport();
+    ASSERT_FALSE(columns.empty());
+    for (int column : columns) EXPECT_GE(column, 1);
+    auto* band = dynamic_cast<TqlrDataBand*>(report.FindObject("M"));
+    ASSERT_NE(band, nullptr);
+    EXPECT_GE(band->CurColumn(), 1);
 }

@@ -380,3 +380,28 @@ TEST(Robustness, LongChainsOfUnits)
 }
 
 } // namespace
+
+// An array of the smallest size an integer holds is refused as one of size
+// -1 is (its last index, one below the size, wrapped round to the largest);
+// intermediate code larger than the compiler writes for the largest script
+// is refused before it is read.
+TEST(Robustness, ExtremeArraySizesAndIntermediateCodeSize)
+{
+    struct Case {
+        const char* size;
+        const char* error;
+    };
+    const Case cases[] = {{"0", ""},
+                          {"-1", "Variant or safe array index out of bounds"},
+                          {"-2147483648", "Variant or safe array index out of bounds"}};
+    for (const Case& c : cases) {
+        auto s = NewScript("C++Script");
+        auto r = CompileAndRun(*s, std::string("int a[") + c.size + "];\n{ }");
+        EXPECT_EQ(r.ErrorMsg, c.error) << c.size;
+    }
+    auto s = NewScript("JScript");
+    rtl::TStringStream big("<?xml version=\"1.0\"?><program>" + std::string(65u << 20, ' ') + "</program>");
+    EXPECT_FALSE(s->SetILCode(big));
+    EXPECT_EQ(s->ErrorMsg(), "Intermediate code too large (more than 64 MB)");
+    EXPECT_EQ(big.Position(), 0);
+}

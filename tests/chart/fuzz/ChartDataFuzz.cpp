@@ -2,7 +2,9 @@
 // loaded as the program loads one (replacing the items, and appended to
 // them), the ranges fitted to the items, the chart drawn into a bitmap in
 // colour and in black and white, and the items listed as text.  A crash,
-// undefined behaviour, a hang or an exhaustion of memory is a finding.
+// undefined behaviour, a hang or an exhaustion of memory is a finding.  A
+// million items draw in about 3 s (some 12 s under the sanitizers: the
+// campaign's time limit is 30 s).
 //
 // The reader's limits (chart/PlotChartFiles.cpp, LoadData): at most
 // MaxDataFileRecords records, each kind 1..9 or 12..16 and layer 1..16;

@@ -116,8 +116,9 @@ std::unique_ptr<gui::TBitmap> Sample(gui::TPixelFormat pf)
 } // namespace
 
 // Real pictures of each format, each header field at its extreme values,
-// sizes at and beyond the pixel limit declared by files of a few bytes, and a
-// GIF of a hundred thousand frames.
+// sizes beyond the pixel limit declared by files of a few bytes (a picture at
+// the limit decodes in seconds under the sanitizers: the decoders' tests hold
+// it), and a GIF of a hundred thousand frames.
 void TecFuzzSeeds(const tecfuzz::SeedSink& add)
 {
     using namespace tecfuzz;
@@ -141,21 +142,18 @@ void TecFuzzSeeds(const tecfuzz::SeedSink& add)
     const std::string runs = std::string("\x04\x01\x00\x00\x02\x02\x00\x00\x00\x01", 10);
     add("rle.bmp", RleBitmap(6, 3, runs));
     AddBinaryVariants(add, "rle.bmp", RleBitmap(6, 3, runs), {{18, 4}, {22, 4}, {46, 4}});
-    add("rle-at-limit.bmp", RleBitmap(8192, 8192, runs));
     add("rle-beyond-limit.bmp", RleBitmap(16384, 16384, runs));
     gui::TPngImage png;
     png.Assign(sample.get());
     const std::string p = Saved(png);
     add("sample.png", p);
     AddBinaryVariants(add, "sample.png", p, {{16, 4}, {20, 4}, {24, 1}, {25, 1}, {28, 1}});
-    add("png-at-limit.png", PngOfSize(8192, 8192));
     add("png-beyond-limit.png", PngOfSize(16384, 16384));
     add("png-widest.png", PngOfSize(0x7FFFFFFF, 1));
     gui::TJPEGImage jpg;
     jpg.Assign(sample.get());
     const std::string j = Saved(jpg);
     add("sample.jpg", j);
-    add("jpeg-at-limit.jpg", JpegOfSize(j, 8192, 8192));
     add("jpeg-beyond-limit.jpg", JpegOfSize(j, 16384, 16384));
     add("jpeg-widest.jpg", JpegOfSize(j, 65500, 65500));
     const std::string ico = IconFile(IconDib(), 32);

@@ -143,3 +143,25 @@ TEST(TextWidths, FontChangesAreFollowed)
     cv->Font()->SetName("Courier New");
     EXPECT_EQ(cv->TextWidth("iiiii"), cv->TextWidth("WWWWW"));
 }
+
+// A line far longer than any device shows: its width does not wrap round
+// past the largest int, and it is measured and drawn (its visible start)
+// instead of failing inside the graphics library, which shapes a string
+// whole.
+TEST(TextWidths, LinesOfHundredsOfMillionsOfCharacters)
+{
+    TBitmap bmp(200, 40, TPixelFormat::pf24bit);
+    TCanvas* c = bmp.Canvas();
+    c->Font()->SetName("DejaVu Sans");
+    c->Font()->SetHeight(-1000);
+    EXPECT_GT(c->TextExtent(std::string(3000000, 'W')).cx, 0);
+    c->Font()->SetHeight(-20);
+    const std::string line(300u << 20, 'w');
+    EXPECT_GT(c->TextExtent(line).cx, 0);
+    TRect r(0, 0, 200, 40);
+    c->DrawText(line, r, DT_SINGLELINE | DT_NOPREFIX);
+    int dark = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) dark += c->Pixels(x, y) != clWhite;
+    EXPECT_GT(dark, 20);
+}

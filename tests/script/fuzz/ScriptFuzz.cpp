@@ -41,6 +41,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
+namespace {
+
+// What the compiler writes as intermediate code for the program; empty
+// when it does not compile.
+std::string IntermediateCode(int lang, const std::string& program)
+{
+    static const char* const langs[] = {"PascalScript", "C++Script", "JScript", "BasicScript"};
+    auto s = std::make_unique<qs::TqsScript>(nullptr);
+    s->AddRTTI();
+    s->SetSyntaxType(langs[lang]);
+    s->AddVariable("Out", "Variant", qs::Variant());
+    s->SetText(program);
+    rtl::TStringStream out;
+    try {
+        if (!s->Compile() || !s->GetILCode(out)) return {};
+    } catch (const rtl::Exception&) {
+        return {};
+    }
+    return out.DataString();
+}
+
+} // namespace
+
 // The same program in each language after the byte that selects it (its value
 // modulo 4: Pascal, C++, JScript, Basic), and nesting, lengths and numbers far
 // beyond what mutation reaches.
@@ -53,7 +76,14 @@ void TecFuzzSeeds(const tecfuzz::SeedSink& add)
         const std::string program = ReadTestData(std::string("script/") + files[lang]);
         add(std::string("lang-") + files[lang], selector + program);
         AddNumberVariants(add, std::string("numbers-") + files[lang], selector + program, 16);
+        // The same program as intermediate code, which the second half
+        // reads: mutation seldom builds its layout by itself.
+        const std::string il = IntermediateCode(lang, program);
+        if (!il.empty()) add(std::string("il-") + files[lang] + ".xml", selector + il);
     }
+    // Intermediate code nested as deep as the compiler writes it.
+    const std::string deepIl = IntermediateCode(2, Nest("if (Out == '') {\n", "}\n", 3000, "Out = 'x';\n"));
+    if (!deepIl.empty()) add("il-deep.xml", std::string(1, '\2') + deepIl);
     add("deep-parens.pas", std::string(1, '\0') + "x := " + Nest("(", ")", kDeepNesting, "1") + ";");
     add("deep-blocks.cpps", std::string(1, '\1') + Nest("{", "}", kDeepNesting));
     add("deep-ifs.vbs", std::string(1, '\3') + Nest("If 1 Then\n", "End If\n", kDeepNesting / 10));
