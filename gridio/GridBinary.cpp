@@ -257,6 +257,9 @@ void ReadRecord(rtl::TStream& stream, rtl::TComponent* record)
         throw rtl::EReadError("Invalid stream format: " + name + " where " + record->ClassName() + " belongs");
     stream.SetPosition(start);
     rtl::TReader r(stream);
+    // A cell's text holds at most what a grid file's line does: a longer
+    // one is refused before it is read.
+    r.SetMaxStringBytes(static_cast<int64_t>(kMaxGridTextLineBytes));
     r.ReadRootComponent(record);
 }
 
@@ -408,11 +411,15 @@ void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& st
             throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(head->ColCount) + " x " +
                                       std::to_string(head->RowCount) + " cells");
     }
+    const std::vector<int> w = SplitNumbers(head->ColWidths), h = SplitNumbers(head->RowHeights);
+    if (head->FullGrid) {
+        for (int v : w) CheckGridExtent(v);
+        for (int v : h) CheckGridExtent(v);
+    }
     if (head->FullGrid && apply) {
         g.Clear();
         g.SetRowCount(std::max(1, head->RowCount));
         g.SetColCount(std::max(1, head->ColCount));
-        const std::vector<int> w = SplitNumbers(head->ColWidths), h = SplitNumbers(head->RowHeights);
         for (int i = 0; i < g.ColCount() && i < static_cast<int>(w.size()); ++i) g.SetColWidths(i, w[i]);
         for (int i = 0; i < g.RowCount() && i < static_cast<int>(h.size()); ++i) g.SetRowHeights(i, h[i]);
     }

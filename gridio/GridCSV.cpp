@@ -255,18 +255,21 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
 
 // --------------------------------------------------------------- reading
 
-// The records to be read, and the grid they make, against the limits of a
-// grid file, before the grid changes.
+// The records to be read, their fields and the grid they make, against the
+// limits of a grid file, before the grid changes.
 void TGridFiles::CheckCSVLimits(const std::vector<std::string>& records, char d, int maxRows, bool insert)
 {
-    CheckGridLineLimits(records);
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     size_t count = records.size() > first ? records.size() - first : 0;
     if (maxRows > 0) count = std::min(count, static_cast<size_t>(maxRows));
     const int64_t rows = static_cast<int64_t>(count) + (insert ? FGrid.RowCount() : FGrid.FixedRows()) + FGrid.FixedFooters();
     if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
     size_t fields = 0;
-    for (size_t i = first; i < first + count; ++i) fields = std::max(fields, SplitCSVFields(records[i], d).size());
+    for (size_t i = first; i < first + count; ++i) {
+        const std::vector<std::string_view> split = SplitCSVFields(records[i], d);
+        for (std::string_view field : split) CheckGridLineLimit(field.size(), i + 1);
+        fields = std::max(fields, split.size());
+    }
     CheckGridFileLimits(static_cast<int64_t>(fields) + FGrid.FixedCols(), std::max<int64_t>(rows, FGrid.RowCount()));
 }
 

@@ -1,8 +1,10 @@
 // GridColumnStates: column states text, column sizes and positions.
 #include "gridio/GridColumnStates.h"
 
+#include <filesystem>
 #include <memory>
 
+#include "gridio/GridFiles.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
@@ -39,13 +41,17 @@ std::vector<int> Without(const std::vector<int>& order, int count)
     return list;
 }
 
-// For c = 0 .. count-1 the positions whose entry is c.
+// For c = 0 .. count-1 the positions whose entry is c, in one pass (a
+// counting sort: positions grouped by their entry, each group in order).
 std::vector<int> Inverse(const std::vector<int>& list, int count)
 {
-    std::vector<int> inv;
-    for (int c = 0; c < count; ++c)
-        for (size_t p = 0; p < list.size(); ++p)
-            if (list[p] == c) inv.push_back(static_cast<int>(p));
+    std::vector<size_t> next(static_cast<size_t>(count) + 1, 0);
+    for (int v : list)
+        if (v >= 0 && v < count) ++next[static_cast<size_t>(v) + 1];
+    for (size_t c = 1; c < next.size(); ++c) next[c] += next[c - 1];
+    std::vector<int> inv(next.back());
+    for (size_t p = 0; p < list.size(); ++p)
+        if (const int v = list[p]; v >= 0 && v < count) inv[next[static_cast<size_t>(v)]++] = static_cast<int>(p);
     return inv;
 }
 
@@ -64,8 +70,20 @@ bool Guarded(grid::TExStringGrid& g)
     return cs->Key().empty() || cs->Section().empty() || g.ComponentState().Contains(rtl::TComponentStateItem::csDesigning);
 }
 
+// An INI file far larger than any grid writes: damaged, and not read.
+bool StoreTooLarge(grid::TExStringGrid& g)
+{
+    if (g.ColumnSize()->Location() != grid::TColumnSizeLocation::clIniFile) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(g.ColumnSize()->Key(), ec);
+    return !ec && size > kMaxLayoutFileBytes;
+}
+
 std::unique_ptr<rtl::TCustomIniFile> Store(grid::TExStringGrid& g)
 {
+    if (StoreTooLarge(g))
+        throw rtl::Exception("Invalid settings file: " + g.ColumnSize()->Key() + " holds more than " +
+                             std::to_string(kMaxLayoutFileBytes) + " bytes");
     if (g.ColumnSize()->Location() == grid::TColumnSizeLocation::clIniFile)
         return std::make_unique<rtl::TMemIniFile>(g.ColumnSize()->Key());
     return std::make_unique<sys::TRegistryIniFile>(g.ColumnSize()->Key());
@@ -98,9 +116,12 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
         return;
     }
     // The whole text is read and checked before the grid changes.
+    if (value.size() > kMaxLayoutTextBytes)
+        throw rtl::EConvertError("Invalid column states of " + std::to_string(value.size()) + " bytes");
     const std::vector<std::string> fields = Split(value, '#');
     if (fields.size() < 4) IndexError(fields.size());
     const int n = rtl::StrToInt(rtl::Trim(fields[0]));
+    if (n < 1 || n > kMaxLayoutColumns) throw rtl::EConvertError("Invalid column count " + fields[0]);
     auto numbers = [](const std::string& f) {
         std::vector<int> v;
         if (f.empty()) return v;
@@ -110,13 +131,14 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     const std::vector<int> widths = numbers(fields[1]);
     const std::vector<int> order = numbers(fields[2]);
     const std::vector<std::string> vis = Split(fields[3], ',');
-    if (n < 1) throw rtl::EConvertError("Invalid column count " + fields[0]);
     if (!order.empty() && order.size() < static_cast<size_t>(n)) IndexError(order.size());
     if (vis.size() < static_cast<size_t>(n)) IndexError(vis.size());
     int shown = n;
     for (int c = 0; c < n; ++c)
         if (vis[static_cast<size_t>(c)] == "0") --shown;
     if (widths.size() < static_cast<size_t>(shown)) IndexError(widths.size());
+    for (int w : widths)
+        if (w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
 
     g.SetColumnOrderList({});
     g.UnHideColumnsAll();
@@ -138,13 +160,16 @@ void SaveColSizes(grid::TExStringGrid& g)
     ini->UpdateFile();
 }
 
+// The grid itself calls this as its window is made: a damaged store (one
+// far too large, a width beyond kMaxGridFileExtent) keeps the widths as a
+// missing entry does, rather than stop the grid from coming up.
 void LoadColSizes(grid::TExStringGrid& g)
 {
-    if (Guarded(g)) return;
+    if (Guarded(g) || StoreTooLarge(g)) return;
     auto ini = Store(g);
     for (int c = 0; c < g.ColCount(); ++c) {
         const int w = ini->ReadInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c));
-        if (w != g.ColWidths(c)) g.SetColWidths(c, w);
+        if (w != g.ColWidths(c) && w <= kMaxGridFileExtent) g.SetColWidths(c, w);
     }
 }
 

@@ -5,17 +5,29 @@
 //
 // The rule a caller must know: StringToColumnStates and LoadColPositions
 // check the whole text or stored set first; a bad one raises the
-// conversion or list-index error and changes nothing.
+// conversion or list-index error and changes nothing.  Their limits: a
+// states text holds at most kMaxLayoutTextBytes and names at most
+// kMaxLayoutColumns columns (the columns are put in their order one move at
+// a time), a width is at most kMaxGridFileExtent (GridFiles.h), and an INI
+// file of column sizes and positions holds at most kMaxLayoutFileBytes
+// (LoadColPositions raises rtl::Exception "Invalid settings file: ...";
+// LoadColSizes, which the grid calls as its window is made, keeps the
+// widths of a store beyond a limit as of a missing entry).
 //
 //   std::string s = gridio::ColumnStatesToString(*grid);
 //   gridio::StringToColumnStates(*other, s);   // same widths, order, hidden columns
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "grid/ExGrid.h"
 
 namespace gridio {
+
+constexpr int kMaxLayoutColumns = 16384;
+constexpr size_t kMaxLayoutTextBytes = size_t{1} << 20;
+constexpr std::uintmax_t kMaxLayoutFileBytes = std::uintmax_t{4} << 20;
 
 std::string ColumnStatesToString(grid::TExStringGrid& grid);
 void StringToColumnStates(grid::TExStringGrid& grid, const std::string& value);

@@ -32,19 +32,23 @@ using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t prog
 
 // The limits of the grid's text files (native file and stream, CSV, fixed
 // width, XML import).  A file beyond one raises ZEziDoroZezuz "Invalid grid
-// file: ..." before the grid changes; only a damaged or hostile file comes
+// file: ..." before the grid changes (the lenient native file reader only
+// for its size and header; it skips a longer line or a larger width); only a damaged or hostile file comes
 // near them, and each keeps such a file from freezing the program or taking
 // all its memory.
 // - a file holds at most 256 MB (checked before it is read);
-// - a line, a CSV record or an XML value holds at most 1 MB (a cell's text
+// - a line, a CSV field or an XML value holds at most 1 MB (a cell's text
 //   is drawn in full: a longer one would take seconds for every repaint);
-// - a grid read from a file has at most 2^24 rows, 65,536 columns and
-//   2^27 cells (rows times columns; the grid's whole-grid calls walk them).
+// - a grid read from a file has at most 2^24 rows, 2^24 columns and 2^27
+//   cells (rows times columns; the grid's whole-grid calls walk them);
+// - a column width or row height read is at most 8192 pixels (the grid adds
+//   them up in 32 bits).
 constexpr int64_t kMaxGridTextFileBytes = int64_t{256} << 20;
 constexpr size_t kMaxGridTextLineBytes = size_t{1} << 20;
 constexpr int kMaxGridFileRows = 1 << 24;
-constexpr int kMaxGridFileCols = 1 << 16;
+constexpr int kMaxGridFileCols = 1 << 24;
 constexpr int64_t kMaxGridFileCells = int64_t{1} << 27;
+constexpr int kMaxGridFileExtent = 8192;
 
 // The file's lines, read once its size is checked against the limit.
 std::vector<std::string> ReadGridTextLines(const std::string& fileName);
@@ -53,6 +57,8 @@ void CheckGridFileLimits(int64_t cols, int64_t rows);
 // Raises for a line (or text) longer than a file may hold; line is 1-based.
 void CheckGridLineLimit(size_t bytes, size_t line);
 void CheckGridLineLimits(const std::vector<std::string>& lines);
+// Raises for a column width or row height beyond kMaxGridFileExtent.
+void CheckGridExtent(int64_t pixels);
 
 // Round(100 * r / d) with halves to even, fired only when it changes.
 class TProgressReporter {

@@ -40,6 +40,13 @@ void CheckGridLineLimit(size_t bytes, size_t line)
                                   std::to_string(bytes) + " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
 }
 
+void CheckGridExtent(int64_t pixels)
+{
+    if (pixels > kMaxGridFileExtent)
+        throw grid::ZEziDoroZezuz("Invalid grid file: a column width or row height of " + std::to_string(pixels) +
+                                  " pixels");
+}
+
 void CheckGridLineLimits(const std::vector<std::string>& lines)
 {
     for (size_t i = 0; i < lines.size(); ++i) CheckGridLineLimit(lines[i].size(), i + 1);
@@ -291,6 +298,16 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
 
 namespace {
 
+// The width a native file's "cw" line gives: its column and width.
+std::pair<int, int> NativeWidth(const std::string& line)
+{
+    const std::string rest = line.size() > 3 ? line.substr(3) : std::string();
+    const size_t comma = rest.find(',');
+    const int i = LenientNumber(rest.substr(0, comma));
+    const int w = comma == std::string::npos ? 0 : LenientNumber(rest.substr(comma + 1, 255));
+    return {i, w};
+}
+
 // The native file's header: its column and row counts.
 std::pair<int, int> NativeHeader(const std::string& line)
 {
@@ -305,8 +322,9 @@ std::pair<int, int> NativeHeader(const std::string& line)
 void TGridFiles::LoadFromFile(const std::string& fileName)
 {
     const std::vector<std::string> lines = ReadGridTextLines(fileName);
-    // The file is checked against the limits before the grid changes.
-    CheckGridLineLimits(lines);
+    // The header is checked against the limits before the grid changes;
+    // the file is read leniently otherwise: a line longer than a grid file
+    // holds, or a width beyond the limit, is skipped as an out-of-range one.
     if (!lines.empty() && !lines[0].empty()) {
         const auto [nc, nr] = NativeHeader(lines[0]);
         CheckGridFileLimits(nc, nr);
@@ -314,6 +332,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
     TProgressReporter progress(Progress(), &FGrid);
     TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].size() > kMaxGridTextLineBytes) continue;
         std::string line = lines[k];
         if (k == 0) {
             if (line.empty()) continue;
@@ -325,11 +344,8 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             continue;
         }
         if (line.rfind("cw", 0) == 0) {
-            const std::string rest = line.size() > 3 ? line.substr(3) : std::string();
-            const size_t comma = rest.find(',');
-            const int i = LenientNumber(rest.substr(0, comma));
-            const int w = comma == std::string::npos ? 0 : LenientNumber(rest.substr(comma + 1, 255));
-            if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
+            const auto [i, w] = NativeWidth(line);
+            if (i >= 0 && w <= kMaxGridFileExtent && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
             continue;
         }
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));
@@ -408,6 +424,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
             const size_t comma = rest.find(',');
             const int i = rtl::StrToInt(rest.substr(0, comma));
             const int w = rtl::StrToInt(comma == std::string::npos ? std::string() : rest.substr(comma + 1));
+            CheckGridExtent(w);
             content.Widths.emplace_back(i, w);
             continue;
         }

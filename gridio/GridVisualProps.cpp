@@ -8,6 +8,7 @@
 #include "platform/gui/GraphicsIdents.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -224,7 +225,11 @@ void LoadVisualProps(TExStringGrid& grid, const std::string& fileName)
 {
     std::vector<std::string> lines;
     try {
+        rtl::TFileStream file(fileName, rtl::fmOpenRead);
+        if (file.Size() > kMaxVisualPropsBytes) throw rtl::EConvertError("Invalid visual properties file: " + fileName);
         lines = rtl::ReadTextFileLines(fileName);
+    } catch (const rtl::EConvertError&) {
+        throw;
     } catch (const rtl::Exception&) {
         throw rtl::Exception("Cannot open file " + fileName);
     }

@@ -5,17 +5,21 @@
 // name (an unknown name keeps the value).
 //
 // The rule a caller must know: a bad integer or colour anywhere in the file
-// raises EConvertError before any property changes.
+// raises EConvertError before any property changes, as does a file over
+// kMaxVisualPropsBytes (the grid writes about 4 KB).
 //
 //   gridio::SaveVisualProps(*grid, "/tmp/look.txt");
 //   gridio::LoadVisualProps(*other, "/tmp/look.txt");
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "grid/ExGrid.h"
 
 namespace gridio {
+
+constexpr int64_t kMaxVisualPropsBytes = int64_t{1} << 20;
 
 // "Cannot Create <file>" when the file cannot be made.
 void SaveVisualProps(grid::TExStringGrid& grid, const std::string& fileName);

@@ -175,13 +175,15 @@ public:
     {
     }
 
-    void Run(const Variant& root)
+    // size: the grid the checking pass found, taken at once (growing it a
+    // column at a time costs more than the import).
+    void Run(const Variant& root, gui::TPoint size = {0, 0})
     {
         // The grid starts over at one row and column beyond the fixed ones
         // and grows as cells are stored.
         if (FApply) {
-            G.SetColCount(G.FixedCols() + 1);
-            G.SetRowCount(G.FixedRows() + 1);
+            G.SetColCount(std::max(G.FixedCols() + 1, size.X));
+            G.SetRowCount(std::max(G.FixedRows() + 1, size.Y));
         }
         FCols = G.FixedCols() + 1;
         FRows = G.FixedRows() + 1;
@@ -248,6 +250,10 @@ private:
         if (r >= 0) G.LoadCellText(c, r, t);
     }
 
+public:
+    gui::TPoint Size() const { return {FCols, FRows}; }
+
+private:
     grid::TExStringGrid& G;
     const bool FLevelToRow, FApply;
     int FCols = 0, FRows = 0;  // the grid's size so far
@@ -285,8 +291,9 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
         ~TUpdate() { G.EndUpdate(); }
     } update(FGrid);
     const Variant root = Get(dom, "documentElement");
-    TXMLImport(FGrid, levelToRow, false).Run(root);
-    TXMLImport(FGrid, levelToRow, true).Run(root);
+    TXMLImport check(FGrid, levelToRow, false);
+    check.Run(root);
+    TXMLImport(FGrid, levelToRow, true).Run(root, check.Size());
     FGrid.CalcFooter(-1);
 }
 

@@ -580,14 +580,18 @@ std::string TReader::ReadString()
     case TValueType::vaLString: case TValueType::vaUTF8String: {
         bool utf8 = type == TValueType::vaUTF8String;
         int32_t n = GetLE<int32_t>(*this, FStream);
-        if (n < 0) InvalidValue();
+        // A length beyond the bytes left is damage, found before the room
+        // for it is taken (a few bytes could ask for 2 GB).
+        if (n < 0 || n > FStream.Size() - FStream.Position()) InvalidValue();
+        if (n > FMaxString) throw EReadError("String too long");
         std::string s(static_cast<std::size_t>(n), '\0');
         if (n) ReadBytes(s.data(), n);
         return utf8 ? s : EightBitToUTF8(s);
     }
     case TValueType::vaWString: {
         int32_t n = GetLE<int32_t>(*this, FStream);
-        if (n < 0) InvalidValue();
+        if (n < 0 || 2 * static_cast<int64_t>(n) > FStream.Size() - FStream.Position()) InvalidValue();
+        if (2 * static_cast<int64_t>(n) > FMaxString) throw EReadError("String too long");
         std::u16string units;
         for (int32_t i = 0; i < n; ++i) units += static_cast<char16_t>(GetLE<uint16_t>(*this, FStream));
         return UTF16ToUTF8(units);

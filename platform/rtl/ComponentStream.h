@@ -113,6 +113,11 @@ class TReader : public TFiler {
 public:
     using TFiler::TFiler;
 
+    // The longest string (in bytes as stored) a reader of this stream takes;
+    // a longer one raises EReadError "String too long" before it is read.
+    // Every string length is also checked against the bytes left.
+    void SetMaxStringBytes(int64_t n) { FMaxString = n; }
+
     // Raises EReadError "Invalid stream format" unless the stream starts
     // with "TPF0".
     void ReadSignature();
@@ -166,6 +171,7 @@ private:
     void ReadBytes(void* p, int64_t n) { FStream.ReadBuffer(p, n); }
     uint8_t ReadByte();
 
+    int64_t FMaxString = INT32_MAX;
     std::vector<Fixup> FFixups;
     std::vector<TComponent*> FLoaded;
     std::string FPropName;  // the defined property being looked for

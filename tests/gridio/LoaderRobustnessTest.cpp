@@ -8,9 +8,11 @@
 #include "MalformedInputs.h"
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
+#include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
+#include "gridio/GridVisualProps.h"
 #include "gridio/ZipArchive.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
@@ -178,11 +180,8 @@ TEST_F(RobustFixture, ZipAndWorkbooks)
 TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
 {
     const std::string longValue(gridio::kMaxGridTextLineBytes + 1, 'v');
-    std::string wideCsv;
-    for (int i = 0; i <= gridio::kMaxGridFileCols; ++i) wideCsv += "a,";
-    std::string manyAttributes = "<L><R";
-    for (int i = 0; i <= gridio::kMaxGridFileCols; ++i) manyAttributes += " a" + std::to_string(i) + "=\"1\"";
-    manyAttributes += "/></L>";
+    std::string wideCsv;  // a line of 200 fields
+    for (int i = 0; i < 200; ++i) wideCsv += "a,";
     gridio::TGridFiles files(*G);
     using TLoad = std::function<void(const std::string&)>;
     const TLoad native = [&](const std::string& f) { files.LoadFromFile(f); };
@@ -193,6 +192,16 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
         files.LoadFromStream(s);
     };
     const TLoad csv = [&](const std::string& f) { files.LoadFromCSV(f, -1); };
+    // Below a grid of 2^20 rows, 200 columns make more than 2^27 cells.
+    const TLoad insertCsv = [&](const std::string& f) {
+        G->SetRowCount(1 << 20);
+        try {
+            files.InsertFromCSV(f, -1);
+        } catch (...) {
+            G->SetRowCount(5);
+            throw;
+        }
+    };
     const TLoad fixed = [&](const std::string& f) { files.LoadFromFixed(f, {1, 3, 5}, true, -1); };
     const TLoad xml = [&](const std::string& f) { files.LoadFromXML(f, false); };
     const struct {
@@ -202,16 +211,14 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
     } cases[] = {
         {"native grid of 2^48 cells", "16777216,16777216\r\n1,1,x\r\n", native},
         {"native grid of 2^28 cells", "16384,16384\r\n", native},
-        {"native columns beyond 65,536", "65537,2\r\n", native},
-        {"native line over 1 MB", "5,5\r\n1,1," + longValue + "\r\n", native},
+        {"native columns beyond 2^24", "16777217,2\r\n", native},
         {"stream grid of 2^48 cells", "16777216,16777216\r\n1,1,x\r\n", stream},
         {"stream line over 1 MB", "5,5\r\n1,1," + longValue + "\r\n", stream},
-        {"CSV of 65,537 columns", "a,b\r\n" + wideCsv + "\r\n", csv},
+        {"CSV inserted into a grid of 2^27 cells", "a,b\r\n" + wideCsv + "\r\n", insertCsv},
         {"CSV field over 1 MB", "a,b\r\n" + longValue + ",1\r\n", csv},
         {"CSV quoted field over 1 MB", "a,b\r\n\"x\r\n" + longValue + "\",1\r\n", csv},
         {"fixed-width line over 1 MB", "abcd\r\n" + longValue + "\r\n", fixed},
         {"XML value over 1 MB", "<L><R><F>" + longValue + "</F></R></L>", xml},
-        {"XML record of 65,537 columns", manyAttributes, xml},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +236,14 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
         EXPECT_EQ(G->Cells(1, 1), "11");
     }
 
+    // The native file is read leniently: a line over 1 MB is skipped as an
+    // out-of-range one, the rest is read.
+    Fill();
+    gridio::WriteWholeFile(File("long.txt"), "5,5\r\n1,1," + longValue + "\r\n2,2,read\r\n");
+    native(File("long.txt"));
+    EXPECT_EQ(G->Cells(1, 1), "11");
+    EXPECT_EQ(G->Cells(2, 2), "read");
+
     // A file over 256 MB is refused by its size before it is read (a sparse
     // file: nothing of it is written).
     const std::string huge = File("huge.txt");
@@ -237,6 +252,208 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
     for (const TLoad& load : {native, csv, fixed, xml}) {
         Fill();
         EXPECT_THROW(load(huge), grid::ZEziDoroZezuz);
+        EXPECT_EQ(G->Cells(1, 1), "11");
+    }
+}
+
+// A zip directory that lists one entry's bytes many times (each listing
+// would unpack them again), or entries that unpack to more than the limit
+// while loading, is no zip archive; a workbook of more sheets than the limit
+// is no workbook.  None of them is unpacked first.
+TEST_F(RobustFixture, ZipDirectoriesThatLie)
+{
+    gridio::TZipArchive zip;
+    zip.Set("a.xml", std::string(900u << 10, 'a'));
+    zip.Set("b.xml", "<b/>");
+    const std::string valid = zip.SaveToBytes();
+    const std::size_t end = valid.rfind(std::string("PK\x05\x06", 4));
+    const std::size_t dir = static_cast<uint8_t>(valid[end + 16]) | static_cast<uint8_t>(valid[end + 17]) << 8;
+    // The directory again, its first record listed 3,000 times more.
+    const std::size_t first = 46 + 5;
+    std::string lying = valid.substr(0, end);
+    for (int i = 0; i < 3000; ++i) lying += valid.substr(dir, first);
+    std::string tail = valid.substr(end);
+    tail[8] = tail[10] = static_cast<char>(3002 & 0xFF);
+    tail[9] = tail[11] = static_cast<char>(3002 >> 8);
+    const uint32_t dirSize = static_cast<uint32_t>(lying.size() - dir);
+    for (int i = 0; i < 4; ++i) tail[12 + i] = static_cast<char>(dirSize >> (8 * i));
+    lying += tail;
+    gridio::TZipArchive back;
+    EXPECT_NO_THROW(back.LoadFromBytes(valid));
+    for (std::size_t packedFrom : {SIZE_MAX, std::size_t{1} << 20, std::size_t{0}})
+        EXPECT_THROW(back.LoadFromBytes(lying, packedFrom), rtl::Exception) << packedFrom;
+
+    gridio::TZipArchive big;
+    big.Set("big.xml", std::string(gridio::TZipArchive::kMaxUnpackedAtLoad + 1, ' '));
+    const std::string bigBytes = big.SaveToBytes();
+    EXPECT_THROW(back.LoadFromBytes(bigBytes), rtl::Exception);
+    back.LoadFromBytes(bigBytes, 1 << 20);  // left packed: nothing is unpacked
+    EXPECT_EQ(back.SizeOf("big.xml"), gridio::TZipArchive::kMaxUnpackedAtLoad + 1);
+
+    const std::string book = File("sheets.xlsx");
+    gridio::TGridOffice office(*G);
+    office.SaveToXLS(book, true);
+    gridio::TZipArchive parts;
+    parts.LoadFromBytes(Read(book));
+    std::string sheets;
+    for (int i = 0; i <= 4096; ++i) sheets += "<sheet name=\"s" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+    parts.Set("xl/workbook.xml", "<workbook><sheets>" + sheets + "</sheets></workbook>");
+    parts.SaveToFile(book);
+    Fill();
+    try {
+        office.LoadFromXLS(book);
+        ADD_FAILURE() << "read";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Incorrect XLS file");
+    }
+    EXPECT_EQ(G->Cells(1, 1), "11");
+}
+
+// Stored layouts beyond their limits raise with the grid as it was: a
+// column states text of more columns or bytes than a grid takes back, a
+// visual properties file or a column sizes file far larger than the grid
+// writes.  At the limit the states text is taken, in reverse order too.
+TEST_F(RobustFixture, StoredLayoutsBeyondTheirLimits)
+{
+    const auto states = [](int n) {
+        std::string widths, order, vis;
+        for (int c = 0; c < n; ++c) {
+            widths += (c ? "," : "") + std::to_string(40 + c % 7);
+            order += (c ? "," : "") + std::to_string(n - 1 - c);
+            vis += c ? ",1" : "1";
+        }
+        return std::to_string(n) + "#" + widths + "#" + order + "#" + vis;
+    };
+    for (const std::string& text : {states(gridio::kMaxLayoutColumns + 1), "2#64,64#0,1#" + std::string(gridio::kMaxLayoutTextBytes, '1'),
+                                    std::string("2147483647#1#0#1")}) {
+        Fill();
+        EXPECT_THROW(gridio::StringToColumnStates(*G, text), rtl::EConvertError);
+        EXPECT_EQ(G->ColCount(), 4);
+        EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+    }
+    gridio::StringToColumnStates(*G, states(gridio::kMaxLayoutColumns));
+    ASSERT_EQ(G->ColCount(), gridio::kMaxLayoutColumns);
+    EXPECT_EQ(G->ColumnAtPosition(0), gridio::kMaxLayoutColumns - 1);
+    EXPECT_EQ(G->ColumnAtPosition(gridio::kMaxLayoutColumns - 1), 0);
+
+    Fill();
+    const gui::TColor color = G->URLColor();
+    const std::string visual = File("visual.txt");
+    gridio::WriteWholeFile(visual, "URLColor=$00123456\r\n" + std::string(gridio::kMaxVisualPropsBytes, ' '));
+    EXPECT_THROW(gridio::LoadVisualProps(*G, visual), rtl::EConvertError);
+    EXPECT_EQ(G->URLColor(), color);
+
+    const std::string ini = File("sizes.ini");
+    gridio::WriteWholeFile(ini, "[S]\r\nCol1=77\r\n");
+    std::filesystem::resize_file(ini, gridio::kMaxLayoutFileBytes + 1);
+    G->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+    G->ColumnSize()->SetKey(ini);
+    G->ColumnSize()->SetSection("S");
+    const int width = G->ColWidths(1);
+    gridio::LoadColSizes(*G);
+    EXPECT_THROW(gridio::LoadColPositions(*G), rtl::Exception);
+    EXPECT_EQ(G->ColWidths(1), width);
+}
+
+// A column width or row height far beyond any screen (the grid adds them up
+// in 32 bits) refuses whatever holds it, in every reader of widths, before
+// any width changes (the lenient native file skips it); 8192 pixels are taken.
+TEST_F(RobustFixture, WidthsBeyondTheLimit)
+{
+    gridio::TGridFiles files(*G);
+    const auto cellStream = [&](const std::string& widths) {
+        rtl::TComponent owner(nullptr);
+        auto* head = new gridio::TGridPropIO(&owner);
+        head->FullGrid = true;
+        head->ColCount = 3;
+        head->RowCount = 3;
+        head->ColWidths = widths;
+        rtl::TMemoryStream s;
+        rtl::TWriter(s).WriteRootComponent(head);
+        s.SetPosition(0);
+        gridio::LoadFromBinStream(*G, s);
+    };
+    const auto ini = [&](const std::string& width) {
+        const std::string f = File("widths.ini");
+        gridio::WriteWholeFile(f, "[S]\r\nCol0=10\r\nCol1=" + width + "\r\n");
+        G->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+        G->ColumnSize()->SetKey(f);
+        G->ColumnSize()->SetSection("S");
+        gridio::LoadColSizes(*G);
+    };
+    const auto native = [&](const std::string& width) {
+        const std::string f = File("widths.txt");
+        gridio::WriteWholeFile(f, "4,4\r\ncw 0,10\r\ncw 1," + width + "\r\n");
+        files.LoadFromFile(f);
+    };
+    const auto stream = [&](const std::string& width) {
+        rtl::TMemoryStream s;
+        for (char16_t u : rtl::UTF8ToUTF16("4,4\r\ncw 0,10\r\ncw 1," + width + "\r\n")) s.WriteBuffer(&u, 2);
+        s.SetPosition(0);
+        files.LoadFromStream(s);
+    };
+    // The lenient readers skip such a width and read the rest.
+    for (const auto& read : {std::function<void(const std::string&)>(native), std::function<void(const std::string&)>(ini)})
+        for (const std::string& w : {std::string("2147483647"), std::to_string(gridio::kMaxGridFileExtent + 1)}) {
+            Fill();
+            for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
+            read(w);
+            EXPECT_EQ(G->ColWidths(0), 10);
+            EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+        }
+    const std::pair<const char*, std::function<void(const std::string&)>> readers[] = {
+        {"native", native},
+        {"stream", stream},
+        {"cell stream", [&](const std::string& w) { cellStream("10," + w + ",10"); }},
+        {"column states", [&](const std::string& w) { gridio::StringToColumnStates(*G, "4#10," + w + ",10,10#0,1,2,3#1,1,1,1"); }},
+    };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        Fill();
+        for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
+        if (std::string(name) != "native") {
+            EXPECT_THROW(read("2147483647"), rtl::Exception);
+            EXPECT_THROW(read(std::to_string(gridio::kMaxGridFileExtent + 1)), rtl::Exception);
+            EXPECT_EQ(G->ColWidths(0), G->DefaultColWidth());
+            EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
+        }
+        Fill();
+        read(std::to_string(gridio::kMaxGridFileExtent));
+        EXPECT_EQ(G->ColWidths(1), gridio::kMaxGridFileExtent);
+        EXPECT_EQ(G->ColWidths(0), 10);
+        G->Repaint();
+    }
+}
+
+// A cell text whose stored length says 2 GB in a stream of a few hundred
+// bytes, or a text over 1 MB, refuses the stream before the room for it is
+// taken and before any cell changes.
+TEST_F(RobustFixture, CellTextLengthsBeyondTheStream)
+{
+    rtl::TComponent owner(nullptr);
+    auto* head = new gridio::TGridPropIO(&owner);
+    auto* cell = new gridio::TGridCellIO(&owner);
+    head->ColCount = 3;
+    head->RowCount = 3;
+    const auto stream = [&](const std::string& text) {
+        cell->Col = 1;
+        cell->Row = 1;
+        cell->Cell = text;
+        rtl::TMemoryStream s;
+        rtl::TWriter(s).WriteRootComponent(head);
+        rtl::TWriter(s).WriteRootComponent(cell);
+        return std::string(s.View());
+    };
+    std::string lying = stream(std::string(300, 'c'));
+    const std::size_t text = lying.find(std::string(300, 'c'));
+    ASSERT_NE(text, std::string::npos);
+    for (int i = 0; i < 4; ++i) lying[text - 4 + static_cast<std::size_t>(i)] = static_cast<char>(0x7fffffff >> (8 * i));
+    for (const std::string& bytes : {lying, stream(std::string(gridio::kMaxGridTextLineBytes + 1, 'c'))}) {
+        Fill();
+        rtl::TMemoryStream s;
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        s.SetPosition(0);
+        EXPECT_THROW(gridio::LoadAtPointFromBinStream(*G, gui::TPoint{1, 1}, s), rtl::Exception);
         EXPECT_EQ(G->Cells(1, 1), "11");
     }
 }

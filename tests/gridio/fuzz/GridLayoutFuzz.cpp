@@ -75,6 +75,12 @@ void TecFuzzSeeds(const tecfuzz::SeedSink& add)
     for (size_t i = kManyItems; i-- > 0;) order += std::to_string(i) + (i ? "," : "");
     add("states-many.txt", Selected(rdStates, "1000000#" + Repeat("64,", kManyItems - 1) + "64#" + order + "#" +
                                                   Repeat("1,", kManyItems - 1) + "0"));
+    // The most columns a grid takes from a stored text, in reverse order, every other one hidden.
+    const size_t most = 65536;
+    order.clear();
+    for (size_t i = most; i-- > 0;) order += std::to_string(i) + (i ? "," : "");
+    add("states-most.txt", Selected(rdStates, std::to_string(most) + "#" + Repeat("64,", most - 1) + "64#" + order + "#" +
+                                                  Repeat("1,0,", most / 2 - 1) + "1,0"));
     add("states-count.txt", Selected(rdStates, "2147483647#1#0#1"));
     add("states-huge.txt", Selected(rdStates, "2#64,64#0,1#" + std::string(kHugeToken, '1')));
 
