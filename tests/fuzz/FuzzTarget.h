@@ -33,6 +33,18 @@ inline void RethrowExhaustion(const std::exception& e)
     if (dynamic_cast<const std::bad_alloc*>(&e)) throw;
 }
 
+// Runs one step of a target: an error the step raises ends it quietly, but
+// running out of memory goes on as a finding.
+template <class Body>
+void Guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        RethrowExhaustion(e);
+    }
+}
+
 } // namespace tecfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

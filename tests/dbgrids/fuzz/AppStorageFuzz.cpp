@@ -109,16 +109,7 @@ namespace {
 
 constexpr std::size_t kValuesRead = 200;
 
-template <class F>
-void Guarded(F&& body)
-{
-    try {
-        body();
-    } catch (const rtl::Exception&) {
-    } catch (const std::exception& e) {
-        tecfuzz::RethrowExhaustion(e);
-    }
-}
+using tecfuzz::Guarded;
 
 void SetOption(TUxMemAppStorage& st, const std::string& name)
 {

@@ -23,16 +23,7 @@ using namespace dbgrids;
 
 namespace {
 
-template <class F>
-void Guarded(F&& body)
-{
-    try {
-        body();
-    } catch (const rtl::Exception&) {
-    } catch (const std::exception& e) {
-        tecfuzz::RethrowExhaustion(e);
-    }
-}
+using tecfuzz::Guarded;
 
 struct TGridOnForm {
     std::unique_ptr<gui::TForm> Form = std::make_unique<gui::TForm>(nullptr);

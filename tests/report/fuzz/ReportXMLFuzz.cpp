@@ -20,16 +20,7 @@ namespace {
 
 constexpr int kComponentsRead = 100;
 
-template <class F>
-void Guarded(F&& body)
-{
-    try {
-        body();
-    } catch (const rtl::Exception&) {
-    } catch (const std::exception& e) {
-        tecfuzz::RethrowExhaustion(e);
-    }
-}
+using tecfuzz::Guarded;
 
 std::vector<qlr::TqlrXMLItem*> AllItems(qlr::TqlrXMLItem* root)
 {
