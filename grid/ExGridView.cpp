@@ -2,6 +2,7 @@
 // (repainting parts of the grid, swapping cells, scrolling a cell into
 // view, moving columns and rows with the controls placed in cells).
 #include <algorithm>
+#include <vector>
 
 #include "grid/ExGrid.h"
 
@@ -180,8 +181,15 @@ void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
 {
     if (FColumnOrder.empty()) SetColumnOrder();
     // ColumnMoved makes the recorded order follow.
+    // As for rows: the indexes are displayed columns, a control's column is
+    // a real one; hidden columns stay.  The displayed places are taken before
+    // the move, which changes the map of shown columns.
+    std::vector<int> shown(FControlItems.size(), -1);
+    for (std::size_t i = 0; i < FControlItems.size(); ++i)
+        if (!IsHiddenColumn(FControlItems[i].X)) shown[i] = RealToDisplayCol(FControlItems[i].X);
     gui::TCustomGrid::MoveColumn(fromIndex, toIndex);
-    for (TGridControlItem& it : FControlItems) it.X = Moved(it.X, fromIndex, toIndex);
+    for (std::size_t i = 0; i < FControlItems.size(); ++i)
+        if (shown[i] >= 0) FControlItems[i].X = DisplayToRealCol(Moved(shown[i], fromIndex, toIndex));
 }
 
 void TExStringGrid::MoveRow(int fromIndex, int toIndex)

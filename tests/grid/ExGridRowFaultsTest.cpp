@@ -189,6 +189,28 @@ TEST_F(RowsFixture, MovingARowBesideHiddenRowsTakesItsControlAlong)
     EXPECT_EQ(rowOfControl, (V{"r2", "r6", "r8"}));
 }
 
+// The same for columns: moving a shown column beside a hidden one takes its
+// control along and leaves the others on their columns.
+TEST_F(RowsFixture, MovingAColumnBesideAHiddenColumnTakesItsControlAlong)
+{
+    G->SetColCount(6);
+    for (int c = 0; c < 6; ++c) G->SetCells(c, 0, "c" + std::to_string(c));
+    for (int real : {1, 3, 5}) {
+        auto* p = new gui::TPanel(&Form);
+        p->SetParent(G);
+        G->ControlItems().push_back({real, 2, p});
+    }
+    G->HideColumn(2);
+    G->MoveColumn(G->RealToDisplayCol(3), 1);  // c3 to the left of c1
+    G->UnHideColumnsAll();
+    V header;
+    for (int c = 0; c < G->ColCount(); ++c) header.push_back(G->Cells(c, 0));
+    ASSERT_EQ(header, (V{"c0", "c3", "c1", "c2", "c4", "c5"}));
+    V columnOfControl;
+    for (const auto& ci : G->ControlItems()) columnOfControl.push_back(G->Cells(ci.X, 0));
+    EXPECT_EQ(columnOfControl, (V{"c1", "c3", "c5"}));
+}
+
 // Column 2 holds A, B, A; Group(2) then SubGroup(1) on the names.
 struct SubGroupFixture : RowsFixture {
     SubGroupFixture()
