@@ -166,20 +166,32 @@ void TrackMouseControl(TControl* now)
     }
 }
 
-// Runs one message for a Qt event; true when the event is done with (the
-// default handler ran the native handling, or the message was handled).
-bool RunMessage(TWinControl* c, IBridge* b, QEvent* e, TMessage& m, bool noClickFocus = false)
+// Delivers the message for a Qt event with the event's native handling in
+// reach of the default handler; `deferNative` holds that handling back
+// (keys, pastes).  The context tells whether the message reached the
+// default handler.
+NativeContext DeliverNative(TWinControl* c, IBridge* b, QEvent* e, TMessage& m, bool deferNative,
+                            bool noClickFocus = false)
 {
     NativeContext ctx;
     ctx.control = c;
     ctx.msg = m.Msg;
     ctx.event = e;
     ctx.bridge = b;
+    ctx.deferNative = deferNative;
     ctx.noClickFocus = noClickFocus;
     {
         NativeScope scope(ctx);
         Deliver(c, m);
     }
+    return ctx;
+}
+
+// Runs one message for a Qt event; true when the event is done with (the
+// default handler ran the native handling, or the message was handled).
+bool RunMessage(TWinControl* c, IBridge* b, QEvent* e, TMessage& m, bool noClickFocus = false)
+{
+    const NativeContext ctx = DeliverNative(c, b, e, m, false, noClickFocus);
     // In filter mode the native handling is the inner widget's own: let the
     // event continue when the message reached the default handler.
     if (!b) return !ctx.reachedDefault;
@@ -204,16 +216,7 @@ QWidget* SelectionPasteWidget(QWidget* w)
 bool MiddleButtonPaste(TWinControl* c, IBridge* b, QMouseEvent* me, TMessage& m, QWidget* text)
 {
     QPointer<QWidget> guard(text);
-    NativeContext ctx;
-    ctx.control = c;
-    ctx.msg = m.Msg;
-    ctx.event = me;
-    ctx.bridge = b;
-    ctx.deferNative = true;
-    {
-        NativeScope scope(ctx);
-        Deliver(c, m);
-    }
+    const NativeContext ctx = DeliverNative(c, b, me, m, true);
     me->accept();
     if (!guard || !ctx.reachedDefault) return true;
     const QPoint at = me->position().toPoint();  // in the line edit, or in the memo's viewport
@@ -289,17 +292,8 @@ bool HandleInputMethod(TWinControl* c, IBridge* b, QInputMethodEvent* ie)
     QPointer<QWidget> guard(b->Widget());
     QString passed;
     for (const QChar ch : ie->commitString()) {
-        NativeContext ctx;
-        ctx.control = c;
-        ctx.msg = WM_CHAR;
-        ctx.event = ie;
-        ctx.bridge = b;
-        ctx.deferNative = true;
         TMessage m{WM_CHAR, ch.unicode(), 0, 0};
-        {
-            NativeScope scope(ctx);
-            Deliver(c, m);
-        }
+        const NativeContext ctx = DeliverNative(c, b, ie, m, true);
         if (!guard) return true;
         if (ctx.reachedDefault) passed += ch;
     }
@@ -369,17 +363,8 @@ bool HandleKey(TWinControl* c, IBridge* b, QKeyEvent* ke, QWidget* guardWidget)
         Deliver(c, cn);
         if (!guard) return Step::Gone;
         if (cn.Result != 0) return Step::Taken;
-        NativeContext ctx;
-        ctx.control = c;
-        ctx.msg = wmMsg;
-        ctx.event = ke;
-        ctx.bridge = b;
-        ctx.deferNative = true;
         m = TMessage{wmMsg, w, kd, 0};
-        {
-            NativeScope scope(ctx);
-            Deliver(c, m);
-        }
+        const NativeContext ctx = DeliverNative(c, b, ke, m, true);
         if (!guard) return Step::Gone;
         return ctx.reachedDefault ? Step::Reached : Step::Handled;
     };
