@@ -2,6 +2,8 @@
 // per property, named after it.
 #include "dbgrids/UxAppStorage.h"
 
+#include <vector>
+
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
@@ -14,6 +16,20 @@ namespace {
 std::string Join(const std::string& a, const std::string& b)
 {
     return a.empty() ? b : a + "\\" + b;
+}
+
+// The names of the published properties stored for an object, the ignored
+// ones left out: none when it stores itself and keeps its published
+// properties out of the store.
+std::vector<std::string> StoredPropertyNames(rtl::TPersistent* obj, const rtl::TStringList* ignoreProperties)
+{
+    if (dynamic_cast<IStoredObjectHandler*>(obj) && !dynamic_cast<IStoredObjectPublishedProps*>(obj)) return {};
+    const rtl::TClassInfo* cls = obj->ClassType();
+    if (!cls) return {};
+    std::vector<std::string> names;
+    for (const rtl::TPropInfo* prop : cls->Properties())
+        if (!ignoreProperties || ignoreProperties->IndexOf(prop->Name()) < 0) names.push_back(prop->Name());
+    return names;
 }
 
 bool IsStringKind(TTypeKind k)
@@ -97,16 +113,9 @@ void TUxCustomAppStorage::WritePersistent(const std::string& path, rtl::TPersist
                                           const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
-    auto* handler = dynamic_cast<IStoredObjectHandler*>(obj);
-    if (handler) handler->WriteToAppStorage(this, path);
-    if (handler && !dynamic_cast<IStoredObjectPublishedProps*>(obj)) return;
-    const rtl::TClassInfo* cls = obj->ClassType();
-    if (!cls) return;
-    for (const rtl::TPropInfo* prop : cls->Properties()) {
-        const std::string& n = prop->Name();
-        if (ignoreProperties && ignoreProperties->IndexOf(n) >= 0) continue;
+    if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->WriteToAppStorage(this, path);
+    for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
         WriteProperty(Join(path, TranslatePropertyName(obj, n, false)), obj, n, recursive);
-    }
 }
 
 void TUxCustomAppStorage::ReadPersistent(const std::string& path, rtl::TPersistent* obj, bool recursive, bool clearFirst,
@@ -114,16 +123,9 @@ void TUxCustomAppStorage::ReadPersistent(const std::string& path, rtl::TPersiste
 {
     if (!obj) return;
     InReadTransaction([&] {
-        auto* handler = dynamic_cast<IStoredObjectHandler*>(obj);
-        if (handler) handler->ReadFromAppStorage(this, path);
-        if (handler && !dynamic_cast<IStoredObjectPublishedProps*>(obj)) return;
-        const rtl::TClassInfo* cls = obj->ClassType();
-        if (!cls) return;
-        for (const rtl::TPropInfo* prop : cls->Properties()) {
-            const std::string& n = prop->Name();
-            if (ignoreProperties && ignoreProperties->IndexOf(n) >= 0) continue;
+        if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->ReadFromAppStorage(this, path);
+        for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
             ReadProperty(Join(path, TranslatePropertyName(obj, n, true)), obj, n, recursive, clearFirst);
-        }
     });
 }
 
