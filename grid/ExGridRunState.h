@@ -55,6 +55,9 @@ public:
     // The special editor showing now (nullptr for the text editors and the check box).
     gui::TWinControl* EditCtrl() const { return FEditCtrl; }
     bool SpecialEditorOpen() const { return FSpecialEditor; }
+    // The value the date-and-time picker opened with.  Nothing reads it: the
+    // picker's Esc cancels the editor without writing, so the cell keeps its
+    // text.
     rtl::TDateTime OriginalDateTime() const { return FOriginalDateTime; }
     // The text of the cell when editing began.
     const std::string& CellCache() const { return FCellCache; }

@@ -38,6 +38,8 @@ public:
 
     TGDIPPicture* Picture() const { return FPicture.get(); }
     void SetPicture(const TGDIPPicture* value) { FPicture->Assign(value); }
+    // ShowHelp and the wide title and notes are kept, copied and streamed for
+    // stored settings only: nothing in the grids reads them.
     bool ShowHelp() const { return FShowHelp; }
     void SetShowHelp(bool v) { FShowHelp = v; }
     rtl::TStringList* Notes() const { return FNotes.get(); }

@@ -767,7 +767,8 @@ public:
     bool Editing() const;
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value) { FReadOnly = value; }
-    // Marks the link of a control on screen (a grid or an edit).
+    // Marks the link of a control on screen (a grid or an edit).  Nothing
+    // here reads it: this data set tells every link alike.
     bool VisualControl() const { return FVisualControl; }
     void SetVisualControl(bool value) { FVisualControl = value; }
 
