@@ -1319,6 +1319,11 @@ private:
     // Sorting (ExGridSort.cpp).
     enum class TSortKind { skColumn, skIndexed, skGroups };
     void SortFrame(TSortKind kind, bool indexedGroups);
+    // Controls placed in cells ride on their rows through a sort: the
+    // storage slot of each control's shown row before, and the rows the
+    // slots stand on after (keepColumn0: column 0 stays where it is).
+    std::vector<int> ControlRowSlots(bool keepColumn0) const;
+    void ControlsFollowRowSlots(const std::vector<int>& slots);
     void QuickSortRange(int aCol, int left, int right);
     void QuickSortIndexedRange(int left, int right);
     void CopyToPivotRow(int aRow);

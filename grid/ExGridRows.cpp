@@ -339,8 +339,12 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
 {
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
-    for (TGridControlItem& ci : FControlItems)
-        if (ci.Y >= DisplayToRealRow(std::min(rowIndex + rCount, RowCount() - 1))) ci.Y -= rCount;
+    if (!FControlItems.empty()) {
+        std::vector<int> removed;
+        removed.reserve(static_cast<std::size_t>(rCount));
+        for (int r = rowIndex; r < rowIndex + rCount; ++r) removed.push_back(DisplayToRealRow(r));
+        DropControlsOfRealRows(removed);
+    }
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
     {
@@ -593,7 +597,7 @@ void TExStringGrid::RemoveDuplicates(int aCol, bool /*doCase*/)
     std::vector<int> rows;
     for (int r = TBaseGrid::FixedRows(); r < RowCount() - FFixedFooters; ++r)
         if (!seen.insert(rtl::AnsiUpperCase(GetCellText(c, r))).second) rows.push_back(r);
-    RemoveRowSet(rows, true, true);
+    RemoveRowSet(rows, true);
 }
 
 void TExGridStructure::MergeColumnCells(int colIndex, bool mainMerge)

@@ -209,10 +209,14 @@ protected:
     // result of HideRows of each from the bottom up.
     void HideDisplayRows(const std::vector<int>& rows);
     // Removes the display rows (ascending, each once) in one pass, with the
-    // result of RemoveRows of each (RemoveRowBlock with dropControls), one
-    // by one from the bottom up, or from the top down with topDown: the
-    // cells-changed notices name each row where that removal finds it.
-    void RemoveRowSet(const std::vector<int>& rows, bool dropControls, bool topDown);
+    // result of RemoveRows of each, one by one from the bottom up, or from
+    // the top down with topDown: the cells-changed notices name each row
+    // where that removal finds it.
+    void RemoveRowSet(const std::vector<int>& rows, bool topDown);
+    // Rows at these real indexes (ascending) go: a control placed on one of
+    // them is hidden and dropped (kept, it would stand on the row that moves
+    // in); every other control moves up by the removed rows above it.
+    void DropControlsOfRealRows(const std::vector<int>& removed);
 
 private:
     void ToggleOrRestartCellList(gui::TPoint b, bool ctrl);
