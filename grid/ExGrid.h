@@ -1421,7 +1421,13 @@ private:
     bool DblClickSizesColumn(int aCol, int aRow, int x);
     void DblClickEdit(int aCol, int aRow);
     int LastDataRow() const;
-    bool NextAdvanceCell(int& aCol, int& aRow, bool forward);
+    // What an advance appended at the end (a row or a column), so that a
+    // refused advance takes it away again; one append per advance.
+    enum class TAdvanceAppend { aaNone, aaRow, aaCol };
+    bool NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvanceAppend& appended);
+    bool AnyEditableInRow(int aRow);
+    bool AnyEditableInCol(int aCol);
+    void TakeBackAdvanceAppend(TAdvanceAppend appended);
     bool OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit);
     std::unique_ptr<rtl::TStringList> FColumnHeaders;
     std::unique_ptr<rtl::TStringList> FRowHeaders;
