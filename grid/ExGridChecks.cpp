@@ -198,8 +198,11 @@ bool TExStringGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         SetCellText(aCol, aRow, before ? checkFalse : checkTrue);
     }
     RepaintGraphicCell(aCol, aRow);
-    // The history replays texts; a row flag has none to replay.
-    if (UndoRedo() && t != TCellType::ctRowCheckBox)
+    // The history replays texts: only a check box whose state is its text
+    // goes into it (a plain box keeps its state in the record and a row box
+    // in the row's flag; replayed, "Y" or "N" would land on the cell's own
+    // text and the box would stay as it is).
+    if (UndoRedo() && t != TCellType::ctRowCheckBox && t != TCellType::ctCheckBox)
         UndoRedo()->RegisterChange(aCol, aRow, before ? checkTrue : checkFalse, before ? checkFalse : checkTrue);
     return true;
 }
