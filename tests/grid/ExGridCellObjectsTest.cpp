@@ -1,7 +1,7 @@
 // What is attached to a row's cells (check boxes, comments, controls placed
-// in cells) stays with the row through every call that moves, hides, sorts
-// or removes rows: fixed cases, and random sequences of those calls checked
-// after every step.
+// in cells, the cells' property records) stays with the row through every
+// call that moves, hides, sorts or removes rows: fixed cases, and random
+// sequences of those calls checked after every step.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -66,7 +66,20 @@ struct CellObjects : testing::Test {
         for (const auto& ci : G->ControlItems()) v.push_back(Name(ci.Y));
         return v;
     }
-    // Every shown row's check box and comment, every control's row.
+    // Cells whose property record names another cell as its own (the
+    // record's setters repaint that cell).
+    std::string StaleOwners()
+    {
+        std::string err;
+        for (int r = 0; r < G->RowCount(); ++r)
+            for (int c = 0; c < G->ColCount(); ++c)
+                if (auto* p = G->FindCellProperties(c, r); p && (p->OwnerRow() != r || p->OwnerCol() != c))
+                    err += " record of " + std::to_string(c) + "," + std::to_string(r) + " names " +
+                           std::to_string(p->OwnerCol()) + "," + std::to_string(p->OwnerRow()) + ";";
+        return err;
+    }
+    // Every shown row's check box and comment, every control's row, every
+    // property record's cell.
     std::string Mismatches()
     {
         std::string err;
@@ -81,6 +94,7 @@ struct CellObjects : testing::Test {
             std::string comment;
             if (!G->IsComment(CommentCol, r, comment) || comment != "c" + name) err += " comment of " + name + ";";
         }
+        err += StaleOwners();
         for (const auto& ci : G->ControlItems())
             if (Name(ci.Y) != ControlRow[ci.Control]) err += " control of " + ControlRow[ci.Control] + " on " + Name(ci.Y) + ";";
         return err;
@@ -139,6 +153,20 @@ TEST_F(CellObjects, ControlsFollowTheirRowsThroughSortsAndRemovals)
         EXPECT_EQ(ControlRows(), c.controls);
         EXPECT_EQ(Mismatches(), "");
     }
+}
+
+// A property record names the cell that holds it after cells swap places
+// and rows move under it.
+TEST_F(CellObjects, PropertyRecordsNameTheirCellAfterMoves)
+{
+    G->SwapCells({2, 1}, {3, 5});
+    EXPECT_EQ(StaleOwners(), "");
+    G->InsertRows(2, 3);
+    G->HideRows(7, 8);
+    EXPECT_EQ(StaleOwners(), "");
+    G->UnHideRowsAll();
+    G->RemoveRows(1, 2);
+    EXPECT_EQ(StaleOwners(), "");
 }
 
 // Random sequences of the row calls; every check box, comment and control
