@@ -230,10 +230,29 @@ private:
     void GotFocus(gui::TMessage& message);
     void AlwaysEditOnFocus(gui::TMessage& message);
 
+    // The selected cells live with their rows: each pick names its row by
+    // the key kept in the row's state, which every move, hide and sort of
+    // the row carries (a removed row's key goes with it).  The list by
+    // display position is derived from the picks when rows have moved.
+    struct TCellPick {
+        int Col;
+        unsigned RowKey;
+    };
+    void SettleSelectedCells() const;
+    void PickCell(gui::TPoint p);
+    void UnpickCell(gui::TPoint p);
+    void ClearCellPicks();
+
     bool FFocusFromTextEditor = false;        // the hidden text editor gives the focus back
-    std::vector<gui::TPoint> FSelectedCells;  // in the order they were added
-    // The same cells (row shl 32 or column), for the membership test.
-    std::unordered_set<std::uint64_t> FSelectedCellSet;
+    std::vector<TCellPick> FCellPicks;        // in the order they were added
+    unsigned FNextCellPickKey = 0;
+    // The picks of shown rows by display position, in the same order, and
+    // the same cells (row shl 32 or column) for the membership test, as
+    // the rows stood when they were derived.
+    mutable std::vector<gui::TPoint> FSelectedCells;
+    mutable std::unordered_set<std::uint64_t> FSelectedCellSet;
+    mutable unsigned FSelectedCellsStamp = 0;
+    mutable int FSelectedCellsShape[2] = {-1, -1};
     // The current cell as a Ctrl toggle took it out of the list: counting
     // does not add it back until the selection moves.
     gui::TPoint FCellTakenOut{-1, -1};

@@ -169,6 +169,61 @@ TEST_F(CellObjects, PropertyRecordsNameTheirCellAfterMoves)
     EXPECT_EQ(StaleOwners(), "");
 }
 
+// A disjunct cell selection names the same cells whatever moves their rows:
+// cells of a hidden row leave the list and come back with the row, cells of
+// a removed row go.
+TEST_F(CellObjects, SelectedCellsStayWithTheirRows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TExStringGrid&)> run;
+        V cells;  // column:row name of each listed cell, in the list's order
+    };
+    const V all{"2:r03", "3:r03", "2:r07", "2:r08"};
+    const Case cases[] = {
+        {"sort", [](TExStringGrid& g) { g.Sort(1, TSortDirection::sdDescending); }, all},
+        {"sort and unsort",
+         [](TExStringGrid& g) {
+             g.Sort(1, TSortDirection::sdDescending);
+             g.QUnSort();
+         },
+         all},
+        {"rows hidden above", [](TExStringGrid& g) { g.HideRows(1, 2); }, all},
+        {"a listed row hidden", [](TExStringGrid& g) { g.HideRows(7, 7); }, {"2:r03", "3:r03", "2:r08"}},
+        {"a listed row hidden and shown",
+         [](TExStringGrid& g) {
+             g.HideRows(7, 7);
+             g.UnHideRowsAll();
+         },
+         all},
+        {"rows inserted above", [](TExStringGrid& g) { g.InsertRows(1, 2); }, all},
+        {"a listed row removed", [](TExStringGrid& g) { g.RemoveRows(3, 1); }, {"2:r07", "2:r08"}},
+        {"rows moved and swapped",
+         [](TExStringGrid& g) {
+             g.MoveRow(8, 1);
+             g.SwapRows(4, 7);
+         },
+         all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(20);
+        G->MouseActions()->SetDisjunctCellSelect(true);
+        G->SetSelection({2, 3, 3, 3});
+        G->SelectedCellsCount();
+        G->SetSelection({2, 7, 2, 8});
+        ASSERT_EQ(G->SelectedCellsCount(), 4);
+        c.run(*G);
+        V cells;
+        for (int i = 0; G->SelectedCell(i).X >= 0; ++i) {
+            const gui::TPoint p = G->SelectedCell(i);
+            EXPECT_TRUE(G->IsCellInSelectedList(p.X, p.Y));
+            cells.push_back(std::to_string(p.X) + ":" + G->Cells(1, p.Y));
+        }
+        EXPECT_EQ(cells, c.cells);
+    }
+}
+
 // Random sequences of the row calls; every check box, comment and control
 // is compared with its row's name after each step.
 TEST_F(CellObjects, RandomRowCallsKeepObjectsWithTheirRows)
