@@ -1324,6 +1324,10 @@ private:
     // slots stand on after (keepColumn0: column 0 stays where it is).
     std::vector<int> ControlRowSlots(bool keepColumn0) const;
     void ControlsFollowRowSlots(const std::vector<int>& slots);
+    // InsertCols / RemoveCols: the controls placed in cells and the column
+    // selection flags follow the columns.
+    void ColumnsInsertedForObjects(int colIndex, int cCount);
+    void ColumnsRemovedForObjects(int colIndex, int cCount);
     void QuickSortRange(int aCol, int left, int right);
     void QuickSortIndexedRange(int left, int right);
     void CopyToPivotRow(int aRow);

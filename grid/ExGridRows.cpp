@@ -394,6 +394,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0) return;
     UpdateScope lock(this);
+    ColumnsInsertedForObjects(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
     gui::TCustomGrid::SetColCount(oldCount + cCount);
@@ -425,12 +426,45 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     }
 }
 
+// Controls placed in cells at or after an inserted column move right with
+// their columns; the columns' selection flags move with them.
+void TExStringGrid::ColumnsInsertedForObjects(int colIndex, int cCount)
+{
+    for (TGridControlItem& ci : FControlItems)
+        if (ci.X >= colIndex) ci.X += cCount;
+    const std::size_t d = static_cast<std::size_t>(RealToDisplayCol(colIndex));
+    if (d < FColSelect.size()) FColSelect.insert(FColSelect.begin() + static_cast<std::ptrdiff_t>(d), static_cast<std::size_t>(cCount), 0);
+    if (!FControlItems.empty()) CellControlsUpdate();
+}
+
+// Controls placed in removed columns are hidden and dropped, those after
+// them move left; the removed shown columns' selection flags go.
+void TExStringGrid::ColumnsRemovedForObjects(int colIndex, int cCount)
+{
+    for (std::size_t k = FControlItems.size(); k-- > 0;) {
+        TGridControlItem& ci = FControlItems[k];
+        if (ci.X >= colIndex + cCount) {
+            ci.X -= cCount;
+        } else if (ci.X >= colIndex) {
+            if (ci.Control) ci.Control->SetVisible(false);
+            FControlItems.erase(FControlItems.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
+    for (int c = colIndex + cCount - 1; c >= colIndex; --c) {
+        if (IsHiddenColumn(c)) continue;
+        const std::size_t d = static_cast<std::size_t>(RealToDisplayCol(c));
+        if (d < FColSelect.size()) FColSelect.erase(FColSelect.begin() + static_cast<std::ptrdiff_t>(d));
+    }
+    if (!FControlItems.empty()) CellControlsUpdate();
+}
+
 void TExStringGrid::RemoveCols(int colIndex, int cCount)
 {
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
     UpdateScope lock(this);
+    ColumnsRemovedForObjects(colIndex, cCount);
     ClearCols(colIndex, cCount);
     RemoveHiddenRowsCells(colIndex, cCount);
     for (int c = colIndex; c + cCount < total; ++c) {

@@ -224,6 +224,46 @@ TEST_F(CellObjects, SelectedCellsStayWithTheirRows)
     }
 }
 
+// Controls placed in cells and the disjunct column selection go with their
+// columns when columns are inserted, removed, swapped or moved.
+TEST_F(CellObjects, ColumnsCarryTheirControlsAndSelectionFlags)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TExStringGrid&)> run;
+        V controls;  // the headers of the columns the controls stand on
+        V selected;  // the headers of the selected columns
+    };
+    const Case cases[] = {
+        {"insert before", [](TExStringGrid& g) { g.InsertCols(2, 1); }, {"c1", "c3", "c5"}, {"c3"}},
+        {"remove a column with a control", [](TExStringGrid& g) { g.RemoveCols(3, 1); }, {"c1", "c5"}, {}},
+        {"remove before", [](TExStringGrid& g) { g.RemoveCols(2, 1); }, {"c1", "c3", "c5"}, {"c3"}},
+        {"swap", [](TExStringGrid& g) { g.SwapColumns(3, 4); }, {"c1", "c3", "c5"}, {"c3"}},
+        {"move", [](TExStringGrid& g) { g.MoveColumn(3, 1); }, {"c1", "c3", "c5"}, {"c3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(4);
+        G->SetColCount(6);
+        for (int col = 0; col < 6; ++col) G->SetCells(col, 0, "c" + std::to_string(col));
+        G->ControlItems().clear();
+        for (int col : {1, 3, 5}) {
+            auto* p = new gui::TPanel(&Form);
+            p->SetParent(G);
+            G->ControlItems().push_back({col, 2, p});
+        }
+        G->MouseActions()->SetDisjunctColSelect(true);
+        G->SetColSelect(3, true);
+        c.run(*G);
+        V controls, selected;
+        for (const auto& ci : G->ControlItems()) controls.push_back(G->Cells(ci.X, 0));
+        for (int col = 0; col < G->ColCount(); ++col)
+            if (G->GetColSelect(col)) selected.push_back(G->Cells(col, 0));
+        EXPECT_EQ(controls, c.controls);
+        EXPECT_EQ(selected, c.selected);
+    }
+}
+
 // Random sequences of the row calls; every check box, comment and control
 // is compared with its row's name after each step.
 TEST_F(CellObjects, RandomRowCallsKeepObjectsWithTheirRows)
