@@ -1327,6 +1327,7 @@ private:
     // InsertCols / RemoveCols: the controls placed in cells and the column
     // selection flags follow the columns.
     void ColumnsInsertedForObjects(int colIndex, int cCount);
+    void SwitchOffHiddenRadioButtons(int aCol);
     void ColumnsRemovedForObjects(int colIndex, int cCount);
     void QuickSortRange(int aCol, int left, int right);
     void QuickSortIndexedRange(int left, int right);

@@ -308,7 +308,22 @@ bool TExStringGrid::SetRadioButtonState(int aCol, int aRow, bool state)
 
 void TExStringGrid::SetRadioButtonColumnIndex(int aCol, int index)
 {
+    SwitchOffHiddenRadioButtons(aCol);
     for (int r = FixedRows(); r < RowCount(); ++r) SetRadioButtonState(aCol, r, r == index);
+}
+
+// A column of radio buttons is one group over all its rows: switching one
+// on switches off those of hidden rows too (left on, two would be on when
+// the rows come back).
+void TExStringGrid::SwitchOffHiddenRadioButtons(int aCol)
+{
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        if (!cells || aCol < 0 || aCol >= cells->Count()) continue;
+        const auto* props = dynamic_cast<const TCellProperties*>(cells->Objects(aCol));
+        auto* g = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
+        if (g && g->CellType() == TCellType::ctRadioButton) g->SetCellBoolean(false);
+    }
 }
 
 int TExStringGrid::GetRadioButtonColumnIndex(int aCol)
@@ -330,6 +345,7 @@ bool TExStringGrid::ToggleCellRadioButton(int aCol, int aRow, bool askEditable)
     if (!g->CellBoolean()) {
         g->SetCellBoolean(true);
         RepaintGraphicCell(aCol, aRow);
+        SwitchOffHiddenRadioButtons(aCol);
         for (int i = 0; i < RowCount(); ++i) {
             if (i == aRow) continue;
             TCellGraphic* other = GetCellGraphic(aCol, i);

@@ -264,6 +264,26 @@ TEST_F(CellObjects, ColumnsCarryTheirControlsAndSelectionFlags)
     }
 }
 
+// A column of radio buttons keeps one button on over all its rows: turning
+// one on while the row of the button that is on is hidden turns that one off.
+TEST_F(CellObjects, ARadioColumnKeepsOneButtonOnBesideHiddenRows)
+{
+    for (bool byToggle : {true, false}) {
+        SCOPED_TRACE(byToggle ? "ToggleCellRadioButton" : "SetRadioButtonColumnIndex");
+        Build(9);
+        G->AddRadioButtonColumn(3);
+        G->SetRadioButtonState(3, 3, true);
+        G->HideRows(3, 3);
+        if (byToggle) G->ToggleCellRadioButton(3, 5, false);
+        else G->SetRadioButtonColumnIndex(3, 5);
+        G->UnHideRowsAll();
+        V on;
+        for (int r = 1; r < G->RowCount(); ++r)
+            if (G->IsRadioButtonChecked(3, r)) on.push_back(G->Cells(1, r));
+        EXPECT_EQ(on, V{"r06"});
+    }
+}
+
 // Random sequences of the row calls; every check box, comment and control
 // is compared with its row's name after each step.
 TEST_F(CellObjects, RandomRowCallsKeepObjectsWithTheirRows)
