@@ -2,6 +2,7 @@
 // and the repaint and focus of cells by grid position (declared in
 // ExGridStructure.h).
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "grid/ExGrid.h"
@@ -86,6 +87,11 @@ int TExGridStructure::SelectedCellsCount()
         const gui::TPoint current{gui::TCustomGrid::Col(), Row()};
         if (!(current == FCellTakenOut)) add(current.X, current.Y);
     } else {
+        // Room for the whole rectangle at once (no rehashing as it fills).
+        const std::size_t area = static_cast<std::size_t>(std::abs(sel.Right - sel.Left) + 1) *
+                                 static_cast<std::size_t>(std::abs(sel.Bottom - sel.Top) + 1);
+        SettleSelectedCells();
+        FSelectedCellSet.reserve(FSelectedCellSet.size() + area);
         for (int c = std::min(sel.Left, sel.Right); c <= std::max(sel.Left, sel.Right); ++c)
             for (int r = std::min(sel.Top, sel.Bottom); r <= std::max(sel.Top, sel.Bottom); ++r) add(c, r);
     }
