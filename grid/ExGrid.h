@@ -1328,6 +1328,8 @@ private:
     // selection flags follow the columns.
     void ColumnsInsertedForObjects(int colIndex, int cCount);
     void SwitchOffHiddenRadioButtons(int aCol);
+    // The set column flags of shown columns.
+    int ShownColSelectCount() const;
     void ColumnsRemovedForObjects(int colIndex, int cCount);
     void QuickSortRange(int aCol, int left, int right);
     void QuickSortIndexedRange(int left, int right);

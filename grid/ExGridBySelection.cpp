@@ -51,11 +51,6 @@ std::vector<int> RectangleRows(const TExStringGrid& g)
     return rows;
 }
 
-void EraseFlag(std::vector<char>& flags, int index)
-{
-    if (index >= 0 && index < static_cast<int>(flags.size())) flags.erase(flags.begin() + index);
-}
-
 } // namespace
 
 // --- rows by selection and check box ------------------------------------------------
@@ -110,10 +105,7 @@ void TExGridStructure::RemoveSelectedCols()
     TExStringGrid& g = Self();
     if (FMouseActions->DisjunctColSelect()) {
         for (int c = ColCount() - 1; c >= TBaseGrid::FixedCols(); --c)
-            if (g.GetColSelect(c)) {
-                g.RemoveCols(c, 1);
-                EraseFlag(FColSelect, c);
-            }
+            if (g.GetColSelect(c)) g.RemoveCols(c, 1);  // its flag goes with it
         return;
     }
     const gui::TGridRect sel = Selection();
@@ -126,10 +118,7 @@ void TExGridStructure::RemoveUnSelectedCols()
     TExStringGrid& g = Self();
     if (FMouseActions->DisjunctColSelect()) {
         for (int c = ColCount() - 1; c >= TBaseGrid::FixedCols(); --c)
-            if (!g.GetColSelect(c)) {
-                g.RemoveCols(c, 1);
-                EraseFlag(FColSelect, c);
-            }
+            if (!g.GetColSelect(c)) g.RemoveCols(c, 1);
     } else {
         const gui::TGridRect sel = Selection();
         const int left = std::min(sel.Left, sel.Right), right = std::max(sel.Left, sel.Right);

@@ -142,13 +142,13 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
         MoveEntry(FAllColWidths, n, realFrom, realTo);
     }
     if (EnhRowColMove()) FColMoveFlg = true;
-    // A column's disjunct selection flag goes with it.
-    if (fromIndex != toIndex && static_cast<int>(FColSelect.size()) > std::min(fromIndex, toIndex) && fromIndex >= 0 &&
-        toIndex >= 0) {
-        FColSelect.resize(std::max(FColSelect.size(), static_cast<std::size_t>(std::max(fromIndex, toIndex)) + 1), 0);
-        const char flag = FColSelect[static_cast<std::size_t>(fromIndex)];
-        FColSelect.erase(FColSelect.begin() + fromIndex);
-        FColSelect.insert(FColSelect.begin() + toIndex, flag);
+    // A column's disjunct selection flag (kept by real column) goes with it.
+    if (realFrom != realTo && static_cast<int>(FColSelect.size()) > std::min(realFrom, realTo) && realFrom >= 0 &&
+        realTo >= 0) {
+        FColSelect.resize(std::max(FColSelect.size(), static_cast<std::size_t>(std::max(realFrom, realTo)) + 1), 0);
+        const char flag = FColSelect[static_cast<std::size_t>(realFrom)];
+        FColSelect.erase(FColSelect.begin() + realFrom);
+        FColSelect.insert(FColSelect.begin() + realTo, flag);
     }
     TBaseGrid::ColumnMoved(fromIndex, toIndex);
     for (int i = 0; i < NumHiddenRows(); ++i)

@@ -432,13 +432,13 @@ void TExStringGrid::ColumnsInsertedForObjects(int colIndex, int cCount)
 {
     for (TGridControlItem& ci : FControlItems)
         if (ci.X >= colIndex) ci.X += cCount;
-    const std::size_t d = static_cast<std::size_t>(RealToDisplayCol(colIndex));
-    if (d < FColSelect.size()) FColSelect.insert(FColSelect.begin() + static_cast<std::ptrdiff_t>(d), static_cast<std::size_t>(cCount), 0);
+    const std::size_t at = static_cast<std::size_t>(colIndex);
+    if (at < FColSelect.size()) FColSelect.insert(FColSelect.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(cCount), 0);
     if (!FControlItems.empty()) CellControlsUpdate();
 }
 
 // Controls placed in removed columns are hidden and dropped, those after
-// them move left; the removed shown columns' selection flags go.
+// them move left; the removed columns' selection flags go.
 void TExStringGrid::ColumnsRemovedForObjects(int colIndex, int cCount)
 {
     for (std::size_t k = FControlItems.size(); k-- > 0;) {
@@ -450,11 +450,9 @@ void TExStringGrid::ColumnsRemovedForObjects(int colIndex, int cCount)
             FControlItems.erase(FControlItems.begin() + static_cast<std::ptrdiff_t>(k));
         }
     }
-    for (int c = colIndex + cCount - 1; c >= colIndex; --c) {
-        if (IsHiddenColumn(c)) continue;
-        const std::size_t d = static_cast<std::size_t>(RealToDisplayCol(c));
-        if (d < FColSelect.size()) FColSelect.erase(FColSelect.begin() + static_cast<std::ptrdiff_t>(d));
-    }
+    const std::size_t from = std::min(FColSelect.size(), static_cast<std::size_t>(colIndex));
+    const std::size_t to = std::min(FColSelect.size(), static_cast<std::size_t>(colIndex + cCount));
+    FColSelect.erase(FColSelect.begin() + static_cast<std::ptrdiff_t>(from), FColSelect.begin() + static_cast<std::ptrdiff_t>(to));
     if (!FControlItems.empty()) CellControlsUpdate();
 }
 

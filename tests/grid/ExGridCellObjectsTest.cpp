@@ -225,7 +225,7 @@ TEST_F(CellObjects, SelectedCellsStayWithTheirRows)
 }
 
 // Controls placed in cells and the disjunct column selection go with their
-// columns when columns are inserted, removed, swapped or moved.
+// columns when columns are inserted, removed, swapped, moved or hidden.
 TEST_F(CellObjects, ColumnsCarryTheirControlsAndSelectionFlags)
 {
     struct Case {
@@ -240,6 +240,20 @@ TEST_F(CellObjects, ColumnsCarryTheirControlsAndSelectionFlags)
         {"remove before", [](TExStringGrid& g) { g.RemoveCols(2, 1); }, {"c1", "c3", "c5"}, {"c3"}},
         {"swap", [](TExStringGrid& g) { g.SwapColumns(3, 4); }, {"c1", "c3", "c5"}, {"c3"}},
         {"move", [](TExStringGrid& g) { g.MoveColumn(3, 1); }, {"c1", "c3", "c5"}, {"c3"}},
+        {"hide before", [](TExStringGrid& g) { g.HideColumn(2); }, {"c1", "c3", "c5"}, {"c3"}},
+        {"hide before, move and show",
+         [](TExStringGrid& g) {
+             g.HideColumn(1);
+             g.MoveColumn(2, 4);  // c3 after c5
+             g.UnHideColumnsAll();
+         },
+         {"c1", "c3", "c5"}, {"c3"}},
+        {"remove the selected columns",
+         [](TExStringGrid& g) {
+             g.SetColSelect(5, true);
+             g.RemoveSelectedCols();
+         },
+         {"c1"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +272,7 @@ TEST_F(CellObjects, ColumnsCarryTheirControlsAndSelectionFlags)
         V controls, selected;
         for (const auto& ci : G->ControlItems()) controls.push_back(G->Cells(ci.X, 0));
         for (int col = 0; col < G->ColCount(); ++col)
-            if (G->GetColSelect(col)) selected.push_back(G->Cells(col, 0));
+            if (G->GetColSelect(col)) selected.push_back(G->Cells(G->DisplayToRealCol(col), 0));
         EXPECT_EQ(controls, c.controls);
         EXPECT_EQ(selected, c.selected);
     }
