@@ -298,6 +298,24 @@ TEST_F(CellObjects, ARadioColumnKeepsOneButtonOnBesideHiddenRows)
     }
 }
 
+// A cell with an error marker is painted with its wavy underline and the
+// shown grid comes to rest (measuring the marked text once asked for
+// another paint of the grid after every paint).
+TEST_F(CellObjects, AMarkedCellLetsTheShownGridComeToRest)
+{
+    Form.Show();
+    gui::Application->ProcessMessages();
+    int paints = 0;
+    G->OnDrawCell = [&](rtl::TObject*, int, int, const gui::TRect&, gui::TGridDrawState) {
+        // Hang guard: without the marker the grid stops asking for paints.
+        if (++paints == 500) G->RemoveMarker(1, 2);
+    };
+    G->AddMarker(1, 2, 0, 3);
+    gui::Application->ProcessMessages();
+    EXPECT_LT(paints, 500);
+    EXPECT_GT(paints, 0);
+}
+
 // Random sequences of the row calls; every check box, comment and control
 // is compared with its row's name after each step.
 TEST_F(CellObjects, RandomRowCallsKeepObjectsWithTheirRows)
