@@ -314,6 +314,24 @@ TEST_F(GroupLayoutFixture, GroupingSequencesGiveTheRowsBackWhole)
     }
 }
 
+// A sub-group header holds its value in the column after the sub-grouped
+// one: the last column has none, and column 0 holds the node buttons (a
+// group header's node keeps 0 where a sub-group's keeps its column).  Such
+// sub-groupings leave the grid as it was.
+TEST_F(GroupLayoutFixture, SubGroupingTheLastColumnOrColumnZeroChangesNothing)
+{
+    G->Group(2);  // columns 0, 1 (the numbers), 2 (the sub-group keys): 2 is the last
+    const V layout = Layout(), keys = Column(2);
+    for (int col : {2, 0}) {
+        SCOPED_TRACE(col);
+        G->SubGroup(col);
+        EXPECT_EQ(Layout(), layout);
+        EXPECT_EQ(Column(2), keys);
+        G->SubUnGroup(col);
+        EXPECT_EQ(Layout(), layout);
+    }
+}
+
 // Grouping takes the grouped column away from hidden rows too: UnGroup
 // gives them their own value back (or, for a row hidden while grouped, its
 // group's), instead of an empty cell.

@@ -25,9 +25,9 @@ using namespace grid;
 
 namespace {
 
-// Three columns of two-letter words and a unique key last, so that every
+// Four columns of two-letter words and a unique key last, so that every
 // sort (which breaks ties with the following columns) has one answer.
-constexpr int kCols = 4;
+constexpr int kCols = 5;
 constexpr int kKey = kCols - 1;
 
 enum class Op {
@@ -792,16 +792,9 @@ struct RowModelFixture : testing::Test {
                     continue;
                 s.A = Pick(1, kKey);
                 s.B = Pick(0, 1);
-                // Expanding one node of a sub-grouped grid, and a second
-                // sub-group level, still put sub-grouped values on other rows
-                // (known gaps): a trip either sub-groups once or expands
-                // single nodes.
-                const bool subGroups = Pick(0, 1) != 0;
-                bool subbed = false;
-                static const char* inner[] = {"C", "E", "U1", "U2", "S1", "S2", "N0", "N1", "N2"};
-                for (int k = Pick(0, 4); k > 0; --k) {
-                    unsigned i = subGroups ? Rng() % 6 : (Rng() % 2 == 0 ? Rng() % 4 : 6 + Rng() % 3);
-                    if (i >= 4 && i <= 5 && std::exchange(subbed, true)) i = 0;
+                static const char* inner[] = {"C", "E", "U0", "U1", "U2", "U3", "S0", "S1", "S2", "S3", "N0", "N1", "N2"};
+                for (int k = Pick(0, 5); k > 0; --k) {
+                    const unsigned i = Rng() % 13;
                     s.S += std::string(inner[i]) + " ";
                 }
                 break;
@@ -989,7 +982,22 @@ struct FixedCase {
 
 Step S(Op kind, int a = 0, int b = 0, int c = 0, std::string text = {}) { return Step{kind, a, b, c, std::move(text)}; }
 
-const std::string kTwoRows = "pq;pq;pq;k9001;rr;rr;rr;k9002;";
+const std::string kTwoRows = "pq;pq;pq;pq;k9001;rr;rr;rr;rr;k9002;";
+
+// Rows 1..6 given columns 0..3 (grouped on column 1 they make two groups,
+// each with sub-groups on column 2 and, inside those, on column 3), then
+// the steps.
+std::vector<Step> OnGroupRows(std::vector<Step> then)
+{
+    static const char* const rows[6][4] = {{"pq", "pp", "qq", "pp"}, {"pq", "pp", "qq", "rr"},
+                                           {"pq", "pp", "rr", "pp"}, {"pq", "qq", "rr", "pp"},
+                                           {"pq", "qq", "rr", "qq"}, {"pq", "qq", "qq", "qq"}};
+    std::vector<Step> steps;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 4; ++c) steps.push_back(S(Op::Edit, c, r + 1, 0, rows[r][c]));
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+}
 
 TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
 {
@@ -1032,6 +1040,19 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
          {S(Op::HideRows, 0, 5), S(Op::HideRows, 0, 7), S(Op::UnHideAll)}},
         {"the placeholder is no row to remove", 0, true,
          {S(Op::Select, 2, 1), S(Op::HideRows, 0, 5), S(Op::RemoveUnSelected), S(Op::UnHideAll)}},
+        // Once grouped on column 1, the sub-group columns are 1 and 2 (the
+        // old columns 2 and 3); column 3 (the keys) is the last.
+        {"a second sub-group level, then SubUnGroup of the outer level", 1, false,
+         OnGroupRows({S(Op::GroupTrip, 1, 0, 0, "S1 S2 U1 "), S(Op::GroupTrip, 1, 1, 0, "S1 S2 U1 "),
+                      S(Op::GroupTrip, 1, 1, 0, "S1 S2 U2 U1 "), S(Op::GroupTrip, 1, 1, 0, "S1 S2 C N2 ")})},
+        {"expanding one node of a sub-grouped grid with ExpandOne, then UnGroup", 1, false,
+         OnGroupRows({S(Op::ExpandOne, 1), S(Op::GroupTrip, 1, 0, 0, "S1 N2 "), S(Op::GroupTrip, 1, 1, 0, "S1 N3 "),
+                      S(Op::GroupTrip, 1, 1, 0, "S2 N2 S1 U2 "), S(Op::GroupTrip, 1, 1, 0, "S1 S2 C N1 N4 ")})},
+        {"sub-grouping the last column, which has no column for the headers' values", 1, false,
+         OnGroupRows({S(Op::GroupTrip, 1, 0, 0, "S3 "), S(Op::GroupTrip, 4, 1, 0, "S3 U3 "),
+                      S(Op::GroupTrip, 1, 0, 0, "S3 S1 N2 "), S(Op::GroupTrip, 1, 1, 0, "C S3 S2 N2 ")})},
+        {"column 0 holds the node buttons: no sub-group of it, and no group header taken for one", 1, false,
+         OnGroupRows({S(Op::GroupTrip, 1, 0, 0, "U0 "), S(Op::GroupTrip, 2, 1, 0, "S1 S0 U0 ")})},
     };
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     for (const FixedCase& c : cases) {
