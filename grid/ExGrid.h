@@ -1340,6 +1340,11 @@ private:
     // update bracket.
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
+    // A node's span kept in real rows, read and given in display rows, and
+    // the rows hidden other than by a contraction among real rows.
+    int DisplaySpan(int aRow, const TCellGraphic* g) const;
+    int RealSpan(int aRow, int span) const;
+    int OtherHiddenRows(int fromReal, int toReal) const;
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).  A run of equal values: its first
@@ -1396,8 +1401,11 @@ protected:
     // Inserts an empty row before each display row of at (ascending; a row
     // may be named more than once; RowCount() means the end) in one pass,
     // as InsertRows(at[i], 1, True) one by one from the bottom up would
-    // leave them.  Answers the new rows' display rows, in at's order.
-    std::vector<int> InsertRowSet(const std::vector<int>& at);
+    // leave them: after the hidden rows above that row, or, where
+    // afterAbove[i] is set, right after the shown row above (the hidden
+    // rows between stay below the new row).  Answers the new rows' display
+    // rows, in at's order.
+    std::vector<int> InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove = {});
     void DeleteHiddenRowBlock(int d, int n);
     void ShiftHiddenRowsForInsert(int d, int n);
     void ShiftHiddenRowsForRemove(int d, int n);

@@ -162,14 +162,23 @@ void TExStringGrid::BuildGroups(int colIndex)
         AddNode(DisplayToRealRow(FixedRows()), RowCount() - FFixedFooters - FixedRows());
         return;
     }
-    // The summary of a group goes in front of the next group's header.
+    // The summary of a group goes in front of the next group's header,
+    // right after the group's last row.
     std::vector<int> at;
+    std::vector<char> afterAbove;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (gp.Summary() && i > 0) at.push_back(runs[i].First);
+        if (gp.Summary() && i > 0) {
+            at.push_back(runs[i].First);
+            afterAbove.push_back(1);
+        }
         at.push_back(runs[i].First);
+        afterAbove.push_back(0);
     }
-    if (gp.Summary()) at.push_back(RowCount() - FFixedFooters);
-    const std::vector<int> placed = InsertRowSet(at);
+    if (gp.Summary()) {
+        at.push_back(RowCount() - FFixedFooters);
+        afterAbove.push_back(1);
+    }
+    const std::vector<int> placed = InsertRowSet(at, afterAbove);
     std::size_t k = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (gp.Summary() && i > 0) StyleGroupSummary(placed[k++]);
@@ -347,14 +356,20 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
     const TGrouping& gp = *FGrouping;
     std::vector<int> parent = NodeParents(*this);
     std::vector<int> added(static_cast<std::size_t>(RowCount()), 0);
+    // A summary goes right after its sub-group's last row.
     std::vector<int> at;
+    std::vector<char> afterAbove;
     for (const TGroupRun& run : runs) {
         at.push_back(run.First);
-        if (gp.Summary()) at.push_back(run.First + run.Count);
+        afterAbove.push_back(0);
+        if (gp.Summary()) {
+            at.push_back(run.First + run.Count);
+            afterAbove.push_back(1);
+        }
         if (run.Parent >= 0) added[static_cast<std::size_t>(run.Parent)] += gp.Summary() ? 2 : 1;
     }
     GrowEnclosingNodes(*this, parent, added);
-    const std::vector<int> placed = InsertRowSet(at);
+    const std::vector<int> placed = InsertRowSet(at, afterAbove);
     std::size_t k = 0;
     for (const TGroupRun& run : runs) {
         const int h = placed[k++];
@@ -463,7 +478,7 @@ void TExStringGrid::SubUnGroup(int colIndex)
         headers.push_back(r);
         gone[static_cast<std::size_t>(r)] = 1;
         const std::string value = Cells(colIndex + 1, r);
-        const int span = g->CellIndex();
+        const int span = GetNodeSpan(r);
         // span 0: up to the next node or summary row
         int last = r;
         if (span > 0) last = std::min(r + span - 1, end - 1);

@@ -1,5 +1,5 @@
 // Nodes of TExStringGrid: collapsible row groups.  A node row carries a
-// ctNode graphic in column 0 (span in CellIndex, contracted flag in
+// ctNode graphic in column 0 (span in real rows in CellIndex, contracted flag in
 // CellBoolean, sub-node count in CellErrFrom); every row of a group has its
 // nesting depth in the NodeLevel of column 0's properties.  Contracting
 // hides the group's other rows with the hidden-row store, expanding shows
@@ -51,7 +51,7 @@ void TExStringGrid::AddNode(int aRow, int span)
     TCellGraphic* g = CreateCellGraphic(0, d);
     if (!g) return;
     g->SetCellType(TCellType::ctNode);
-    g->SetCellIndex(span);
+    g->SetCellIndex(RealSpan(d, span));
     g->SetCellBoolean(false);
     g->SetCellErrFrom(0);
     g->SetCellAngle(d);
@@ -124,12 +124,44 @@ int TExStringGrid::GetNodeLevel(int aRow)
 int TExStringGrid::GetNodeSpan(int aRow)
 {
     const TCellGraphic* g = NodeGraphic(aRow);
-    return g ? g->CellIndex() : -1;
+    return g ? DisplaySpan(aRow, g) : -1;
 }
 
 void TExStringGrid::SetNodeSpan(int aRow, int span)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(span);
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(RealSpan(aRow, span));
+}
+
+// A node keeps its span in real rows (hidden ones counted), so that a row a
+// filter or a caller hides inside the group, or a row hidden before the
+// node was added, stays in it and the span never reaches past the group's
+// last row.  In display rows the span leaves out the rows hidden other
+// than by a contraction (a contracted group's rows still count).
+int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
+{
+    const int span = g->CellIndex();
+    if (span <= 1 || NumHiddenRows() == 0) return span;
+    const int real = DisplayToRealRow(aRow);
+    return span - OtherHiddenRows(real + 1, real + span - 1);
+}
+
+// The real span of a group over span display rows from display row aRow:
+// the hidden rows between them are the group's too.
+int TExStringGrid::RealSpan(int aRow, int span) const
+{
+    if (span <= 1 || NumHiddenRows() == 0 || aRow < 0 || aRow >= RowCount()) return span;
+    const int last = std::min(aRow + span - 1, RowCount() - 1);
+    return DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1 + (aRow + span - 1 - last);
+}
+
+int TExStringGrid::OtherHiddenRows(int fromReal, int toReal) const
+{
+    if (NumHiddenRows() == 0 || toReal < fromReal) return 0;
+    const std::vector<int>& hidden = HiddenIdxSorted();
+    int n = 0;
+    for (auto it = std::lower_bound(hidden.begin(), hidden.end(), fromReal); it != hidden.end() && *it <= toReal; ++it)
+        if (const TGridItem* item = FGridItems->ItemOfRow(*it); item && item->Level() != kNodeHiddenLevel) ++n;
+    return n;
 }
 
 void TExStringGrid::UpdateNodeSpan(int aRow, int delta)
@@ -171,7 +203,7 @@ void TExStringGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
     if (aCol != 1 || !FGrouping->ShowGroupCount() || FNumNodes == 0) return;
     const TCellGraphic* g = NodeGraphic(aRow);
     if (!g) return;
-    const int n = g->CellIndex() - g->CellErrFrom() - 1;
+    const int n = DisplaySpan(aRow, g) - g->CellErrFrom() - 1;
     if (!FGrouping->GroupCountFormat().empty()) value += rtl::Format(FGrouping->GroupCountFormat(), n);
     else value += " (" + std::to_string(n) + ")";
 }
@@ -246,13 +278,14 @@ void TExStringGrid::ContractOtherNodes(int keep)
         any = true;
         int i = d + 1;
         if (g->CellIndex() > 0) {
-            for (int covered = 1; i < rows && covered < g->CellIndex(); ++i, ++covered) {
+            const int span = DisplaySpan(d, g);
+            for (int covered = 1; i < rows && covered < span; ++i, ++covered) {
                 hide.push_back(i);
                 TCellGraphic* inner = NodeGraphic(i);
                 if (!inner || !inner->CellBoolean()) continue;
                 inner->SetCellBoolean(false);
                 if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
-                if (contractedBefore[static_cast<std::size_t>(i)]) covered += inner->CellIndex() - 1;
+                if (contractedBefore[static_cast<std::size_t>(i)]) covered += DisplaySpan(i, inner) - 1;
             }
         } else {
             for (; i < rows && !NodeGraphic(i); ++i) hide.push_back(i);
@@ -351,7 +384,7 @@ void TExStringGrid::ContractNode(int aRow)
     g->SetCellBoolean(true);
     int e = d + 1;
     if (g->CellIndex() > 0) {
-        e = d + g->CellIndex();
+        e = d + DisplaySpan(d, g);
     } else {
         while (e < RowCount() && !NodeGraphic(e)) ++e;
     }
@@ -364,7 +397,7 @@ void TExStringGrid::ContractNode(int aRow)
             // on, so that expanding the outer node shows them all.
             inner->SetCellBoolean(false);
             if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
-            const int innerSpan = inner->CellIndex();
+            const int innerSpan = DisplaySpan(i, inner);
             HideNodeRange(*this, s, i);
             e = e - innerSpan - (i - s);
             i = s;
@@ -429,7 +462,7 @@ void TExStringGrid::ContractAll()
                 continue;
             }
             g->SetCellBoolean(true);
-            const int span = std::max(1, g->CellIndex());
+            const int span = std::max(1, DisplaySpan(r, g));
             for (int k = r + 1; k < std::min(r + span, RowCount()); ++k) hide.push_back(k);
             r += span;
         }
@@ -570,8 +603,9 @@ int TExStringGrid::GetParentRow(int aRow)
         const TCellProperties* p = FindCellProperties(0, r);
         const int l = p ? p->NodeLevel() : 0;
         if (l >= level) continue;
-        if (g->CellBoolean()) sum += g->CellIndex() - 1;
-        if (r + g->CellIndex() - sum > aRow) return r;
+        const int span = DisplaySpan(r, g);
+        if (g->CellBoolean()) sum += span - 1;
+        if (r + span - sum > aRow) return r;
     }
     return result;
 }
@@ -595,7 +629,7 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt) { InsertChildRowUnder
 int TExStringGrid::ParentRowFrom(int d, int hint)
 {
     const TCellGraphic* g = hint >= 0 && hint <= d ? NodeGraphic(hint) : nullptr;
-    if (g && !g->CellBoolean() && hint + g->CellIndex() > d) return hint;
+    if (g && !g->CellBoolean() && hint + DisplaySpan(hint, g) > d) return hint;
     return GetParentRow(d);
 }
 

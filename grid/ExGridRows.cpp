@@ -325,16 +325,19 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     if (!IsDestroying()) CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
 }
 
-std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at)
+std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove)
 {
     std::vector<int> placed;
     const int n = RowCount(), k = static_cast<int>(at.size());
     if (k == 0) return placed;
-    // A new row goes before the shown row at its place, after the hidden
-    // rows above that row: hidden rows and controls at or after that real
-    // place move down.
+    // The real place of each new row: hidden rows and controls at or after
+    // it move down.
     std::vector<int> realAt(static_cast<std::size_t>(k));
-    for (int i = 0; i < k; ++i) realAt[static_cast<std::size_t>(i)] = DisplayToRealRow(at[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < k; ++i) {
+        const int d = std::min(at[static_cast<std::size_t>(i)], n);
+        const bool after = static_cast<std::size_t>(i) < afterAbove.size() && afterAbove[static_cast<std::size_t>(i)] && d > 0;
+        realAt[static_cast<std::size_t>(i)] = after ? DisplayToRealRow(d - 1) + 1 : DisplayToRealRow(d);
+    }
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {

@@ -162,10 +162,37 @@ TEST_F(RowsFixture, ExpandingANodeLeavesRowsHiddenOtherwiseHidden)
     EXPECT_EQ(Column(1), shown);
     G->CellNode()->SetExpandOne(true);
     G->ExpandNode(6);  // contracts r2's node in one pass
-    G->ExpandNode(2);
-    EXPECT_EQ(Column(1), shown);
+    G->ExpandNode(2);  // contracts r6's: r8 (r7 stays the caller's)
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r5", "r6", "r9"}));
     G->NarrowDown("", 2);
-    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r6", "r8", "r9"}));
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r6", "r9"}));
+}
+
+// A node's span covers its own rows whatever is hidden around it: a row a
+// filter or a caller hides inside the group after (or before) the node was
+// added stays in the group, and the span never reaches the rows after it.
+TEST_F(RowsFixture, NodeSpansFollowTheirRowsThroughHidingAndFiltering)
+{
+    for (int r = 1; r < 10; ++r) G->SetCells(2, r, r == 3 ? "drop" : "keep");
+    G->AddNode(2, 3);  // r2 over r3, r4
+    G->NarrowDown("keep", 2);  // r3 goes
+    EXPECT_EQ(G->GetNodeSpan(2), 2);
+    G->ContractNode(2);
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r5", "r6", "r7", "r8", "r9"}));
+    G->ExpandNode(2);
+    G->NarrowDown("", 2);
+    EXPECT_EQ(G->GetNodeSpan(2), 3);
+
+    G->HideRow(7);
+    G->AddNode(6, 2);  // over r6 and r8: r7 hidden between them is the group's too
+    G->UnHideRowsAll();
+    EXPECT_EQ(G->GetNodeSpan(6), 3);
+    G->ContractNode(6);
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r6", "r9"}));
+    EXPECT_EQ(G->GetParentRow(5), -1);
+    G->ExpandNode(6);
+    EXPECT_EQ(G->GetParentRow(8), 6);
+    EXPECT_EQ(G->GetParentRow(9), -1);
 }
 
 // Controls placed in cells keep the real row they stand on: moving a shown

@@ -98,7 +98,7 @@ struct MRow {
     bool Sel = false;
     long Stamp = 0;
     bool Modified = false;
-    int NodeSpan = 0;  // a node in column 0 over this many rows (0: no node)
+    int NodeSpan = 0;  // a node in column 0 over this many real rows (0: no node)
     bool Contracted = false;
 };
 
@@ -194,13 +194,29 @@ struct Model {
             Rows[static_cast<std::size_t>(r)].Level = level;
         }
     }
+    // A node's span in display rows: its real rows less those hidden other
+    // than by a contraction.
+    int DSpan(int r) const
+    {
+        const MRow& node = Rows[static_cast<std::size_t>(r)];
+        int n = node.NodeSpan;
+        for (int x = r + 1; x < std::min(r + node.NodeSpan, static_cast<int>(Rows.size())); ++x)
+            if (Rows[static_cast<std::size_t>(x)].Hidden && Rows[static_cast<std::size_t>(x)].Level != kByNode) --n;
+        return n;
+    }
+    // The real span of span shown rows from shown row d.
+    int RealSpan(const std::vector<int>& shown, int d, int span) const
+    {
+        const int last = std::min(d + span - 1, static_cast<int>(shown.size()) - 1);
+        return shown[static_cast<std::size_t>(last)] - shown[static_cast<std::size_t>(d)] + 1 + (d + span - 1 - last);
+    }
     // The node at shown row d hides the shown rows its span covers.
     void Contract(const std::vector<int>& shown, std::size_t d)
     {
         MRow& node = Rows[static_cast<std::size_t>(shown[d])];
         node.Contracted = true;
         std::vector<int> v;
-        for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(node.NodeSpan), shown.size()); ++k)
+        for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(DSpan(shown[d])), shown.size()); ++k)
             v.push_back(shown[k]);
         Hide(v, kByNode);
     }
@@ -242,7 +258,7 @@ struct Model {
                 continue;
             }
             nodes.push_back(d);
-            d += static_cast<std::size_t>(std::max(1, r.NodeSpan));
+            d += static_cast<std::size_t>(std::max(1, DSpan(shown[d])));
         }
         for (std::size_t d : nodes) Contract(shown, d);
     }
@@ -263,7 +279,7 @@ struct Model {
         for (std::size_t d = 0; d < shown.size(); ++d) {
             const MRow& r = Rows[static_cast<std::size_t>(shown[d])];
             if (!r.NodeSpan) continue;
-            for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(r.NodeSpan), shown.size()); ++k)
+            for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(DSpan(shown[d])), shown.size()); ++k)
                 if (Rows[static_cast<std::size_t>(shown[k])].NodeSpan) return false;
         }
         return true;
@@ -605,10 +621,13 @@ struct RowModelFixture : testing::Test {
                 m.Hide(v, 0);
             }
             break;
-        case Op::AddNode:
-            m.Rows[static_cast<std::size_t>(s.A)].NodeSpan = s.B;
+        case Op::AddNode: {
+            const std::vector<int> shown = m.Shown();
+            const int d = static_cast<int>(std::find(shown.begin(), shown.end(), s.A) - shown.begin());
+            m.Rows[static_cast<std::size_t>(s.A)].NodeSpan = m.RealSpan(shown, d, s.B);
             m.Rows[static_cast<std::size_t>(s.A)].Contracted = false;
             break;
+        }
         case Op::ContractNode: {
             MRow& node = m.Rows[static_cast<std::size_t>(s.A)];
             if (node.Hidden || node.NodeSpan == 0 || node.Contracted) break;
@@ -616,7 +635,7 @@ struct RowModelFixture : testing::Test {
             const std::vector<int> shown = m.Shown();
             const int d = static_cast<int>(std::find(shown.begin(), shown.end(), s.A) - shown.begin());
             std::vector<int> v;
-            for (int k = d + 1; k < std::min(d + node.NodeSpan, static_cast<int>(shown.size())); ++k)
+            for (int k = d + 1; k < std::min(d + m.DSpan(s.A), static_cast<int>(shown.size())); ++k)
                 v.push_back(shown[static_cast<std::size_t>(k)]);
             m.Hide(v, kByNode);
             break;
@@ -747,7 +766,8 @@ struct RowModelFixture : testing::Test {
                 bool free = true;
                 for (int k = m.Fixed; k < shown; ++k) {
                     const MRow& r = m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])];
-                    if (r.NodeSpan && k <= d && k + r.NodeSpan > d) free = false;
+                    const int span = r.NodeSpan ? m.DSpan(rows[static_cast<std::size_t>(k)]) : 0;
+                    if (r.NodeSpan && k <= d && k + span > d) free = false;
                     if (r.NodeSpan && k > d && k < d + s.B) free = false;
                 }
                 for (const MRow& r : m.Rows)
@@ -767,7 +787,7 @@ struct RowModelFixture : testing::Test {
                     const MRow& r = m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])];
                     if (!r.NodeSpan) continue;
                     bool inner = false;
-                    for (int j = k + 1; j < std::min(k + r.NodeSpan, shown); ++j)
+                    for (int j = k + 1; j < std::min(k + m.DSpan(rows[static_cast<std::size_t>(k)]), shown); ++j)
                         if (m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(j)])].NodeSpan) inner = true;
                     if (!inner) nodes.push_back(rows[static_cast<std::size_t>(k)]);
                 }
