@@ -1345,6 +1345,7 @@ private:
     int DisplaySpan(int aRow, const TCellGraphic* g) const;
     int RealSpan(int aRow, int span) const;
     int OtherHiddenRows(int fromReal, int toReal) const;
+    void RemoveHiddenNodes();
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).  A run of equal values: its first

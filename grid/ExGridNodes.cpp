@@ -90,7 +90,25 @@ void TExStringGrid::RemoveAllNodes()
         RemoveCellGraphic(0, r);
         FNumNodes = std::max(0, FNumNodes - 1);
     }
+    RemoveHiddenNodes();
     Invalidate();
+}
+
+// The nodes of rows hidden otherwise than by a contraction (a filter or a
+// caller hid the node row) go too: shown again later, such a row would
+// bring back a node that no longer counts.
+void TExStringGrid::RemoveHiddenNodes()
+{
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+        auto* g = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
+        if (!IsNodeGraphic(g)) continue;
+        props->SetGraphicObject(nullptr);
+        props->SetNodeLevel(std::max(0, props->NodeLevel() - 1));
+        delete g;
+        FNumNodes = std::max(0, FNumNodes - 1);
+    }
 }
 
 void TExStringGrid::MarkSummaryRow(int aRow)
