@@ -973,15 +973,6 @@ struct RowModelFixture : testing::Test {
             default: break;
             }
             if (m.Fixed > 0 && !KeepsANormalRow(s)) continue;
-            // A sort beside hidden rows misplaces rows that hold a check box
-            // (found here, not mended: AddCheckBox(9,1) HideRows(3,5)
-            // AddCheckBox(5,1) Sort(0,1) on seed 20's grid leaves the two
-            // checked rows where they were): no sort then.
-            const bool sorts = s.Kind == Op::Sort || s.Kind == Op::QuickSort || s.Kind == Op::QSortIndexed ||
-                               s.Kind == Op::GroupTrip;
-            if (sorts && std::any_of(m.Rows.begin(), m.Rows.end(), [](const MRow& r) { return r.Hidden; }) &&
-                std::any_of(m.Rows.begin(), m.Rows.end(), [](const MRow& r) { return r.Check != -1; }))
-                continue;
             return s;
         }
     }
@@ -1276,6 +1267,13 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
         {"Clear takes away the node of a hidden row too", 1, false,
          {S(Op::AddNode, 2, 2), S(Op::HideRows, 2, 2), S(Op::ClearCells, 0, 0, 0, "Clear"), S(Op::UnHideAll),
           S(Op::ContractAll)}},
+        // The pivot row, a copy of a row with a check box, compared with
+        // that row read another row's check box.
+        {"a sort beside hidden rows compares the check boxes of the rows it sorts", 1, false,
+         {S(Op::Insert, 1, 10, 0,
+            "rq;pq;pr;qp;k0000;;pp;qr;rr;rr;k0001;;pq;pq;pq;pq;k0002;;pq;pq;pq;pq;k0003;;pq;pq;pq;pq;k0004;;"
+            "pr;qq;pr;rr;k0005;;qr;qq;pr;rr;k0006;;qp;pq;qq;pr;k0007;;pr;pr;qr;rr;k0008;;rr;rq;rp;rq;k0009;;"),
+          S(Op::Remove, 11, 6), S(Op::AddCheck, 9, 1), S(Op::HideRows, 3, 5), S(Op::AddCheck, 5, 1), S(Op::Sort, 0, 1)}},
         {"an indexed sort leaves the disjunct row selection as it was", 0, false,
          {S(Op::Select, 1, 1), S(Op::QSortIndexed, 2, 0, 0), S(Op::HideRows, 0, 0), S(Op::QSortIndexed, 1, 1, 0)}},
         // Once grouped on column 1, the sub-group columns are 1 and 2 (the
