@@ -310,6 +310,9 @@ void TExStringGrid::ContractOtherNodes(int keep)
         }
     }
     if (!any) return;
+    // The walk went from the bottom up: in the rows' order the records go
+    // to the end of the hidden-row index, not each to its front.
+    std::sort(hide.begin(), hide.end());
     FForceSel = true;
     HideRowsOfNodes(hide);
     FForceSel = false;
@@ -512,6 +515,9 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
     }
     const int cols = StoreColCount();
     std::vector<char> gone(static_cast<std::size_t>(rows), 0);
+    // The records' index is built once, after the batch: kept current, it
+    // would take each record in place (a move of the entries after it).
+    FGridItems->IdxChanged();
     for (int d : displayRows) {
         if (d < 0 || d >= rows || gone[static_cast<std::size_t>(d)]) continue;
         gone[static_cast<std::size_t>(d)] = 1;
