@@ -685,7 +685,11 @@ void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, 
     }
     const bool split = NodeGraphic(d) && insertAt == 0;
     const int at = d + (split ? 1 : insertAt);
-    InsertRows(at, 1, true);
+    // Right after the row above it: hidden rows after that row (past the
+    // group's last row) stay after the new one, which the grown real span
+    // of the group then covers.
+    if (at > 0) InsertRowSet({at}, {1});
+    else InsertRows(at, 1, true);
     if (p != -1)
         if (TCellProperties* props = GetCellProperties(0, at)) props->SetNodeLevel(level);
     if (split) {

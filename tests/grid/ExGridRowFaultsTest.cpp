@@ -195,6 +195,23 @@ TEST_F(RowsFixture, NodeSpansFollowTheirRowsThroughHidingAndFiltering)
     EXPECT_EQ(G->GetParentRow(9), -1);
 }
 
+// A child row inserted after a group's last row goes into the group even
+// when a hidden row follows that row outside the group: contracting the
+// node takes the new row along.
+TEST_F(RowsFixture, AChildRowBesideAHiddenRowAfterTheGroupJoinsTheGroup)
+{
+    G->AddNode(2, 3);  // r2 over r3, r4
+    G->HideRow(5);
+    G->InsertChildRow(4, 1);
+    G->SetCells(1, 5, "new");
+    EXPECT_EQ(G->GetNodeSpan(2), 4);
+    G->ContractNode(2);
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r6", "r7", "r8", "r9"}));
+    G->ExpandNode(2);
+    G->UnHideRowsAll();
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "new", "r5", "r6", "r7", "r8", "r9"}));
+}
+
 // Controls placed in cells keep the real row they stand on: moving a shown
 // row beside hidden ones takes its control along and leaves the others on
 // their rows.
