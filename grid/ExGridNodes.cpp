@@ -5,6 +5,7 @@
 // hides the group's other rows with the hidden-row store, expanding shows
 // them again.  Operations said to take a real row count hidden rows.
 #include <algorithm>
+#include <climits>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
@@ -16,6 +17,13 @@ namespace grid {
 namespace {
 
 bool IsNodeGraphic(const TCellGraphic* g) { return g && g->CellType() == TCellType::ctNode; }
+
+// from + count, held within int (a span may be any int a caller gave).
+int EndOf(int from, int count)
+{
+    const long long end = static_cast<long long>(from) + count;
+    return static_cast<int>(std::clamp<long long>(end, INT_MIN, INT_MAX));
+}
 
 struct TUpdateLock {
     TExStringGrid& G;
@@ -58,7 +66,7 @@ void TExStringGrid::AddNode(int aRow, int span)
     g->SetCellHAlign(TCellHAlign::haBeforeText);
     g->SetCellVAlign(TCellVAlign::vaCenter);
     g->SetCellVar(rtl::Variant(-1));
-    for (int r = d; r < std::min(d + span, RowCount()); ++r)
+    for (int r = d; r < std::min(EndOf(d, span), RowCount()); ++r)
         if (TCellProperties* p = GetCellProperties(0, r)) p->SetNodeLevel(p->NodeLevel() + 1);
     if (FNumNodes == 0) RepaintCol(0);
     ++FNumNodes;
@@ -71,7 +79,7 @@ void TExStringGrid::RemoveNode(int aRow)
     if (!NodeGraphic(d)) return;
     ExpandNodeRows(aRow);
     const int span = GetNodeSpan(d);
-    for (int r = d; r < std::min(d + span, RowCount()); ++r)
+    for (int r = d; r < std::min(EndOf(d, span), RowCount()); ++r)
         if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
     RemoveCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
@@ -85,7 +93,7 @@ void TExStringGrid::RemoveAllNodes()
     for (int r = 0; r < RowCount(); ++r) {
         if (!NodeGraphic(r)) continue;
         const int span = GetNodeSpan(r);
-        for (int k = r; k < std::min(r + span, RowCount()); ++k)
+        for (int k = r; k < std::min(EndOf(r, span), RowCount()); ++k)
             if (TCellProperties* p = FindCellProperties(0, k)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
         RemoveCellGraphic(0, r);
         FNumNodes = std::max(0, FNumNodes - 1);
@@ -160,7 +168,7 @@ int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
     const int span = g->CellIndex();
     if (span <= 1 || NumHiddenRows() == 0) return span;
     const int real = DisplayToRealRow(aRow);
-    return span - OtherHiddenRows(real + 1, real + span - 1);
+    return span - OtherHiddenRows(real + 1, EndOf(real, span - 1));
 }
 
 // The real span of a group over span display rows from display row aRow:
@@ -168,8 +176,8 @@ int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
 int TExStringGrid::RealSpan(int aRow, int span) const
 {
     if (span <= 1 || NumHiddenRows() == 0 || aRow < 0 || aRow >= RowCount()) return span;
-    const int last = std::min(aRow + span - 1, RowCount() - 1);
-    return DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1 + (aRow + span - 1 - last);
+    const int last = std::min(EndOf(aRow, span - 1), RowCount() - 1);
+    return EndOf(DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1, EndOf(aRow, span - 1) - last);
 }
 
 int TExStringGrid::OtherHiddenRows(int fromReal, int toReal) const
@@ -184,7 +192,7 @@ int TExStringGrid::OtherHiddenRows(int fromReal, int toReal) const
 
 void TExStringGrid::UpdateNodeSpan(int aRow, int delta)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(g->CellIndex() + delta);
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(EndOf(g->CellIndex(), delta));
 }
 
 int TExStringGrid::GetSubNodeCount(int aRow)
@@ -195,7 +203,7 @@ int TExStringGrid::GetSubNodeCount(int aRow)
 
 void TExStringGrid::UpdateSubNodeCount(int aRow, int delta)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellErrFrom(g->CellErrFrom() + delta);
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellErrFrom(EndOf(g->CellErrFrom(), delta));
 }
 
 int TExStringGrid::GetNodeSpanType(int aRow)
@@ -297,13 +305,13 @@ void TExStringGrid::ContractOtherNodes(int keep)
         int i = d + 1;
         if (g->CellIndex() > 0) {
             const int span = DisplaySpan(d, g);
-            for (int covered = 1; i < rows && covered < span; ++i, ++covered) {
+            for (long long covered = 1; i < rows && covered < span; ++i, ++covered) {
                 hide.push_back(i);
                 TCellGraphic* inner = NodeGraphic(i);
                 if (!inner || !inner->CellBoolean()) continue;
                 inner->SetCellBoolean(false);
                 if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
-                if (contractedBefore[static_cast<std::size_t>(i)]) covered += DisplaySpan(i, inner) - 1;
+                if (contractedBefore[static_cast<std::size_t>(i)]) covered += static_cast<long long>(DisplaySpan(i, inner)) - 1;
             }
         } else {
             for (; i < rows && !NodeGraphic(i); ++i) hide.push_back(i);
@@ -405,7 +413,7 @@ void TExStringGrid::ContractNode(int aRow)
     g->SetCellBoolean(true);
     int e = d + 1;
     if (g->CellIndex() > 0) {
-        e = d + DisplaySpan(d, g);
+        e = EndOf(d, DisplaySpan(d, g));
     } else {
         while (e < RowCount() && !NodeGraphic(e)) ++e;
     }
@@ -420,7 +428,7 @@ void TExStringGrid::ContractNode(int aRow)
             if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
             const int innerSpan = DisplaySpan(i, inner);
             HideNodeRange(*this, s, i);
-            e = e - innerSpan - (i - s);
+            e = static_cast<int>(std::clamp<long long>(static_cast<long long>(e) - innerSpan - (i - s), INT_MIN, INT_MAX));
             i = s;
         } else {
             ++i;
@@ -484,8 +492,8 @@ void TExStringGrid::ContractAll()
             }
             g->SetCellBoolean(true);
             const int span = std::max(1, DisplaySpan(r, g));
-            for (int k = r + 1; k < std::min(r + span, RowCount()); ++k) hide.push_back(k);
-            r += span;
+            for (int k = r + 1; k < std::min(EndOf(r, span), RowCount()); ++k) hide.push_back(k);
+            r = EndOf(r, span);
         }
         HideRowsOfNodes(hide);
     }
@@ -620,7 +628,7 @@ int TExStringGrid::GetParentRow(int aRow)
         level = GetNodeLevel(aRow);
         result = aRow;
     }
-    int sum = 0;
+    long long sum = 0;
     for (int r = aRow; r >= FixedRows(); --r) {
         const TCellGraphic* g = NodeGraphic(r);
         if (!g) continue;
@@ -628,8 +636,8 @@ int TExStringGrid::GetParentRow(int aRow)
         const int l = p ? p->NodeLevel() : 0;
         if (l >= level) continue;
         const int span = DisplaySpan(r, g);
-        if (g->CellBoolean()) sum += span - 1;
-        if (r + span - sum > aRow) return r;
+        if (g->CellBoolean()) sum += static_cast<long long>(span) - 1;
+        if (static_cast<long long>(r) + span - sum > aRow) return r;
     }
     return result;
 }
@@ -653,7 +661,7 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt) { InsertChildRowUnder
 int TExStringGrid::ParentRowFrom(int d, int hint)
 {
     const TCellGraphic* g = hint >= 0 && hint <= d ? NodeGraphic(hint) : nullptr;
-    if (g && !g->CellBoolean() && hint + DisplaySpan(hint, g) > d) return hint;
+    if (g && !g->CellBoolean() && EndOf(hint, DisplaySpan(hint, g)) > d) return hint;
     return GetParentRow(d);
 }
 

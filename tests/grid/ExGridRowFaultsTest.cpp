@@ -212,6 +212,29 @@ TEST_F(RowsFixture, AChildRowBesideAHiddenRowAfterTheGroupJoinsTheGroup)
     EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "new", "r5", "r6", "r7", "r8", "r9"}));
 }
 
+// Spans no group can have (0 means "to the next node"): the node calls
+// keep every row, and expanding brings all back.
+TEST_F(RowsFixture, NodesWithHostileSpansKeepEveryRow)
+{
+    const V all = Column(1);
+    for (int span : {-1, 0, 1, 1000, 2147483647, -2147483647 - 1}) {
+        SCOPED_TRACE(span);
+        G->HideRow(3);
+        G->AddNode(2, span);
+        G->SetNodeSpan(G->RealToDisplayRow(2), span);
+        G->UpdateNodeSpan(G->RealToDisplayRow(2), 1);
+        G->ContractNode(2);
+        (void)G->GetParentRow(G->RowCount() - 1);
+        G->ExpandNode(2);
+        G->ContractAll();
+        G->ExpandAll();
+        G->RemoveAllNodes();
+        G->UnHideRowsAll();
+        EXPECT_EQ(Column(1), all);
+        EXPECT_EQ(G->NumNodes(), 0);
+    }
+}
+
 // Controls placed in cells keep the real row they stand on: moving a shown
 // row beside hidden ones takes its control along and leaves the others on
 // their rows.
