@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -64,7 +65,7 @@ std::vector<int> NodeParents(TExStringGrid& g)
         while (!open.empty() && open.back().second <= r) open.pop_back();
         parent[static_cast<std::size_t>(r)] = open.empty() ? -1 : open.back().first;
         const int span = g.GetNodeSpan(r);
-        if (span > 1) open.emplace_back(r, r + span);
+        if (span > 1) open.emplace_back(r, SpanEnd(r, span));
     }
     return parent;
 }
@@ -102,7 +103,7 @@ void ShrinkEnclosingNodes(TExStringGrid& g, const std::vector<char>& gone)
     for (int r = 0; r < n; ++r) {
         const int span = g.GetNodeSpan(r);
         if (span <= 1 || gone[static_cast<std::size_t>(r)]) continue;
-        const int end = std::min(r + span, n);
+        const int end = std::min(SpanEnd(r, span), n);
         const int inside = before[static_cast<std::size_t>(end)] - before[static_cast<std::size_t>(r) + 1];
         if (inside == 0) continue;
         g.UpdateNodeSpan(r, -inside);
@@ -481,7 +482,7 @@ void TExStringGrid::SubUnGroup(int colIndex)
         const int span = GetNodeSpan(r);
         // span 0: up to the next node or summary row
         int last = r;
-        if (span > 0) last = std::min(r + span - 1, end - 1);
+        if (span > 0) last = std::min(SpanEnd(r, span - 1), end - 1);
         else
             while (last + 1 < end && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;
         // Its summary child row, the last row of its span, goes too.
@@ -513,8 +514,8 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
             continue;
         }
         const int span = std::max(1, GetNodeSpan(r));
-        const int target = FGrouping->Summary() ? r + span : r;
-        const int from = r + 1, to = std::min(r + span - 1, RowCount() - 1);
+        const int target = FGrouping->Summary() ? SpanEnd(r, span) : r;
+        const int from = r + 1, to = std::min(SpanEnd(r, span - 1), RowCount() - 1);
         if (target < RowCount()) {
             // The grid's column calculations over the group's rows.
             switch (method) {
@@ -526,7 +527,7 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
             default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
             }
         }
-        r += span;
+        r = SpanEnd(r, span);
     }
 }
 

@@ -18,13 +18,6 @@ namespace {
 
 bool IsNodeGraphic(const TCellGraphic* g) { return g && g->CellType() == TCellType::ctNode; }
 
-// from + count, held within int (a span may be any int a caller gave).
-int EndOf(int from, int count)
-{
-    const long long end = static_cast<long long>(from) + count;
-    return static_cast<int>(std::clamp<long long>(end, INT_MIN, INT_MAX));
-}
-
 struct TUpdateLock {
     TExStringGrid& G;
     explicit TUpdateLock(TExStringGrid& g) : G(g) { G.BeginUpdate(); }
@@ -32,6 +25,12 @@ struct TUpdateLock {
 };
 
 } // namespace
+
+int SpanEnd(int from, int count)
+{
+    const long long end = static_cast<long long>(from) + count;
+    return static_cast<int>(std::clamp<long long>(end, INT_MIN, INT_MAX));
+}
 
 TCellGraphic* TExStringGrid::NodeGraphic(int aRow)
 {
@@ -66,7 +65,7 @@ void TExStringGrid::AddNode(int aRow, int span)
     g->SetCellHAlign(TCellHAlign::haBeforeText);
     g->SetCellVAlign(TCellVAlign::vaCenter);
     g->SetCellVar(rtl::Variant(-1));
-    for (int r = d; r < std::min(EndOf(d, span), RowCount()); ++r)
+    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
         if (TCellProperties* p = GetCellProperties(0, r)) p->SetNodeLevel(p->NodeLevel() + 1);
     if (FNumNodes == 0) RepaintCol(0);
     ++FNumNodes;
@@ -79,7 +78,7 @@ void TExStringGrid::RemoveNode(int aRow)
     if (!NodeGraphic(d)) return;
     ExpandNodeRows(aRow);
     const int span = GetNodeSpan(d);
-    for (int r = d; r < std::min(EndOf(d, span), RowCount()); ++r)
+    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
         if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
     RemoveCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
@@ -93,7 +92,7 @@ void TExStringGrid::RemoveAllNodes()
     for (int r = 0; r < RowCount(); ++r) {
         if (!NodeGraphic(r)) continue;
         const int span = GetNodeSpan(r);
-        for (int k = r; k < std::min(EndOf(r, span), RowCount()); ++k)
+        for (int k = r; k < std::min(SpanEnd(r, span), RowCount()); ++k)
             if (TCellProperties* p = FindCellProperties(0, k)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
         RemoveCellGraphic(0, r);
         FNumNodes = std::max(0, FNumNodes - 1);
@@ -168,7 +167,7 @@ int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
     const int span = g->CellIndex();
     if (span <= 1 || NumHiddenRows() == 0) return span;
     const int real = DisplayToRealRow(aRow);
-    return span - OtherHiddenRows(real + 1, EndOf(real, span - 1));
+    return span - OtherHiddenRows(real + 1, SpanEnd(real, span - 1));
 }
 
 // The real span of a group over span display rows from display row aRow:
@@ -176,8 +175,8 @@ int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
 int TExStringGrid::RealSpan(int aRow, int span) const
 {
     if (span <= 1 || NumHiddenRows() == 0 || aRow < 0 || aRow >= RowCount()) return span;
-    const int last = std::min(EndOf(aRow, span - 1), RowCount() - 1);
-    return EndOf(DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1, EndOf(aRow, span - 1) - last);
+    const int last = std::min(SpanEnd(aRow, span - 1), RowCount() - 1);
+    return SpanEnd(DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1, SpanEnd(aRow, span - 1) - last);
 }
 
 int TExStringGrid::OtherHiddenRows(int fromReal, int toReal) const
@@ -192,7 +191,7 @@ int TExStringGrid::OtherHiddenRows(int fromReal, int toReal) const
 
 void TExStringGrid::UpdateNodeSpan(int aRow, int delta)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(EndOf(g->CellIndex(), delta));
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(SpanEnd(g->CellIndex(), delta));
 }
 
 int TExStringGrid::GetSubNodeCount(int aRow)
@@ -203,7 +202,7 @@ int TExStringGrid::GetSubNodeCount(int aRow)
 
 void TExStringGrid::UpdateSubNodeCount(int aRow, int delta)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellErrFrom(EndOf(g->CellErrFrom(), delta));
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellErrFrom(SpanEnd(g->CellErrFrom(), delta));
 }
 
 int TExStringGrid::GetNodeSpanType(int aRow)
@@ -413,7 +412,7 @@ void TExStringGrid::ContractNode(int aRow)
     g->SetCellBoolean(true);
     int e = d + 1;
     if (g->CellIndex() > 0) {
-        e = EndOf(d, DisplaySpan(d, g));
+        e = SpanEnd(d, DisplaySpan(d, g));
     } else {
         while (e < RowCount() && !NodeGraphic(e)) ++e;
     }
@@ -492,8 +491,8 @@ void TExStringGrid::ContractAll()
             }
             g->SetCellBoolean(true);
             const int span = std::max(1, DisplaySpan(r, g));
-            for (int k = r + 1; k < std::min(EndOf(r, span), RowCount()); ++k) hide.push_back(k);
-            r = EndOf(r, span);
+            for (int k = r + 1; k < std::min(SpanEnd(r, span), RowCount()); ++k) hide.push_back(k);
+            r = SpanEnd(r, span);
         }
         HideRowsOfNodes(hide);
     }
@@ -661,7 +660,7 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt) { InsertChildRowUnder
 int TExStringGrid::ParentRowFrom(int d, int hint)
 {
     const TCellGraphic* g = hint >= 0 && hint <= d ? NodeGraphic(hint) : nullptr;
-    if (g && !g->CellBoolean() && EndOf(hint, DisplaySpan(hint, g)) > d) return hint;
+    if (g && !g->CellBoolean() && SpanEnd(hint, DisplaySpan(hint, g)) > d) return hint;
     return GetParentRow(d);
 }
 

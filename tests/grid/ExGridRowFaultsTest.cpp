@@ -212,8 +212,8 @@ TEST_F(RowsFixture, AChildRowBesideAHiddenRowAfterTheGroupJoinsTheGroup)
     EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "new", "r5", "r6", "r7", "r8", "r9"}));
 }
 
-// Spans no group can have (0 means "to the next node"): the node calls
-// keep every row, and expanding brings all back.
+// Spans no group can have (0 means "to the next node"): the node calls and
+// the group calculations keep every row, and expanding brings all back.
 TEST_F(RowsFixture, NodesWithHostileSpansKeepEveryRow)
 {
     const V all = Column(1);
@@ -223,6 +223,7 @@ TEST_F(RowsFixture, NodesWithHostileSpansKeepEveryRow)
         G->AddNode(2, span);
         G->SetNodeSpan(G->RealToDisplayRow(2), span);
         G->UpdateNodeSpan(G->RealToDisplayRow(2), 1);
+        G->GroupCount(2);
         G->ContractNode(2);
         (void)G->GetParentRow(G->RowCount() - 1);
         G->ExpandNode(2);
