@@ -234,7 +234,7 @@ void TCollection::ReorderItems(const std::vector<TCollectionItem*>& items)
     bool same = items.size() == FItems.size();
     for (std::size_t i = 0; same && i < items.size(); ++i) same = items[i] && items[i]->FCollection == this;
     if (!same) throw EListError("Items to reorder are not the collection's items");
-    FItems = items;
+    FItems.assign(items.begin(), items.end());
     Changed();
 }
 
@@ -254,6 +254,8 @@ void TCollection::RemoveItem(TCollectionItem* item)
     // the end, which keeps emptying the list linear.
     if (!FItems.empty() && FItems.back() == item) {
         FItems.pop_back();
+    } else if (!FItems.empty() && FItems.front() == item) {
+        FItems.pop_front();
     } else {
         auto it = std::find(FItems.begin(), FItems.end(), item);
         if (it != FItems.end()) FItems.erase(it);
