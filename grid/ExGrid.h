@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -869,6 +870,8 @@ private:
                   bool wide, const std::u16string& wideText);
     bool MatchCell(int aCol, int aRow, bool wide);
     int FindNodeRow(int aRow);
+    bool ReplaceInFoundCell(gui::TPoint at, const std::string& origStr, const std::string& newStr,
+                            TFindParams findParams, std::set<std::pair<int, int>>& rewritten);
     TFindParams SearchFooterParams(bool typing);
     void KeepCurrentRowAboveFooter();
     void SetSearchEditColor(TColor color);
@@ -1210,6 +1213,7 @@ public:
     void QuickSortIndexed(int left, int right);
     bool ClampToDataRows(int& left, int& right) const;
     bool SortLine(int aCol, int aRow1, int aRow2);
+    bool ValidSortRow(int aRow) const { return aRow >= 0 && aRow < RowCount(); }
     void InitSortXRef();
     // Exchanges two rows with everything that travels with them.
     virtual void SortSwapRows(int aRow1, int aRow2);
@@ -1388,6 +1392,9 @@ protected:
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
     void RemoveHiddenRowsCells(int colIndex, int cCount);
+    std::vector<int> ShownWidthsOutside(int colIndex, int cCount) const;
+    void MoveFooterRow(int from, int to);
+    void ShiftColumnsLeft(int colIndex, int cCount, int total);
 
 private:
     bool FCancelEdit = false;  // HideSpecialEditor runs for Esc

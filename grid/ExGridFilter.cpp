@@ -159,6 +159,8 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
             if (leaves[static_cast<std::size_t>(r)]) order.push_back(r);
         PermuteRows(order);
         SetRowCountOrPlaceholder(stay);
+        // Footers that leave hidden rows out count again when the bracket ends.
+    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
     } catch (...) {
         EndUpdate();
         throw;
@@ -209,6 +211,7 @@ void TExStringGrid::UnHideRowList()
         if (o == -1) o = next++;
     PermuteRows(order);
     RowsCameBack();
+    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
     EndUpdate();
 }
 
