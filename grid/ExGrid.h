@@ -198,6 +198,9 @@ public:
     void UnHideRows(int fromRow, int toRow);
     void UnHideRowsAll();
     bool IsHiddenRow(int rowIndex) const;
+    // The same for loops: the first call (listHidden empty) fills listHidden
+    // with the hidden rows' real indexes, for the caller to keep.
+    bool IsHiddenRow(int rowIndex, std::unique_ptr<gridbase::TIntList>& listHidden) const;
     int NumHiddenRows() const { return FGridItems ? FGridItems->Count() : 0; }
     int TotalRowCount() const { return RowCount() + NumHiddenRows(); }
     virtual int DisplayToRealRow(int aRow) const;
@@ -1395,6 +1398,7 @@ protected:
     std::vector<int> ShownWidthsOutside(int colIndex, int cCount) const;
     void MoveFooterRow(int from, int to);
     void ShiftColumnsLeft(int colIndex, int cCount, int total);
+    void ShowOnlyHiddenColumnsLeft();
 
 private:
     bool FCancelEdit = false;  // HideSpecialEditor runs for Esc

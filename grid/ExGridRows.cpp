@@ -27,6 +27,16 @@ bool TExStringGrid::IsHiddenRow(int rowIndex) const
     return FGridItems->ItemOfRow(rowIndex) != nullptr;
 }
 
+bool TExStringGrid::IsHiddenRow(int rowIndex, std::unique_ptr<gridbase::TIntList>& listHidden) const
+{
+    if (!listHidden) {
+        listHidden = std::make_unique<gridbase::TIntList>(0, 0);
+        for (int idx : HiddenIdxSorted()) listHidden->Add(idx);
+    }
+    // Answered from the hidden-row index (the list's own search is linear).
+    return IsHiddenRow(rowIndex);
+}
+
 int TExStringGrid::DisplayToRealRow(int aRow) const
 {
     if (NumHiddenRows() == 0) return aRow;
@@ -446,9 +456,28 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     // A removed hidden column leaves the hidden count, a shown one the
     // shown count; the shown columns keep their own widths.
     FNumHidden -= hiddenGone;
-    gui::TCustomGrid::SetColCount(std::max(1, ColCount() - (cCount - hiddenGone)));
-    for (int d = 0; d < ColCount() && d < static_cast<int>(keptWidths.size()); ++d) SetColWidths(d, keptWidths[d]);
+    const int shown = ColCount() - (cCount - hiddenGone);
+    if (shown < 1 && FNumHidden > 0) {
+        ShowOnlyHiddenColumnsLeft();
+    } else {
+        gui::TCustomGrid::SetColCount(std::max(1, shown));
+        for (int d = 0; d < ColCount() && d < static_cast<int>(keptWidths.size()); ++d)
+            SetColWidths(d, keptWidths[d]);
+    }
     CellsChanged(gui::TRect(colIndex, 0, colIndex + cCount, RowCount() - 1));
+}
+
+// Every shown column went and hidden ones are left: they show again, with
+// the widths they had (the grid never has no shown column).
+void TExStringGrid::ShowOnlyHiddenColumnsLeft()
+{
+    const int left = FNumHidden;
+    FNumHidden = 0;
+    gui::TCustomGrid::SetColCount(left);
+    for (int c = 0; c < left && c <= 512; ++c) {
+        FVisibleCol[c] = true;
+        SetColWidths(c, FAllColWidths[c]);
+    }
 }
 
 // The widths of the shown columns outside the real range, in their order.

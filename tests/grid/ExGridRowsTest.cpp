@@ -118,6 +118,22 @@ TEST_F(RowsFixture, HideAndShowRowsKeepTheirContents)
     EXPECT_EQ(G->ColCount(), 5);
 }
 
+// The loop form of IsHiddenRow fills the caller's list once and answers
+// like the plain form.
+TEST_F(RowsFixture, IsHiddenRowWithAListForLoops)
+{
+    G->HideRows(3, 4);
+    G->HideRow(9);
+    std::unique_ptr<gridbase::TIntList> list;
+    std::vector<int> hidden;
+    for (int r = 0; r < G->TotalRowCount(); ++r)
+        if (G->IsHiddenRow(r, list)) hidden.push_back(r);
+    EXPECT_EQ(hidden, (std::vector<int>{3, 4, 9}));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_TRUE(list->HasValue(9));
+}
+
 TEST_F(RowsFixture, HiddenColumnsAndTheirMapping)
 {
     G->SetColWidths(1, 33);
@@ -259,6 +275,13 @@ TEST_F(RowsFixture, ColumnCallsBesideHiddenColumns)
          {"0:1+1:1", "2:1", "3:1", "4:1"}, 4},
         {"insert before it", 1, [](TExStringGrid& g) { g.InsertCols(1, 1); },
          {"0:1", "", "1:1", "2:1", "3:1", "4:1"}, 5},
+        {"remove every shown column",
+         4,
+         [](TExStringGrid& g) {
+             g.HideColumn(3);
+             g.RemoveCols(0, 3);
+         },
+         {"3:1", "4:1"}, 2},  // the hidden ones left show again
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
