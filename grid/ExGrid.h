@@ -873,6 +873,7 @@ private:
                   bool wide, const std::u16string& wideText);
     bool MatchCell(int aCol, int aRow, bool wide);
     int FindNodeRow(int aRow);
+    bool KeepToTheGrid(TFindParams findParams, int& minCol, int& maxCol, int& minRow, int& maxRow) const;
     bool ReplaceInFoundCell(gui::TPoint at, const std::string& origStr, const std::string& newStr,
                             TFindParams findParams, std::set<std::pair<int, int>>& rewritten);
     TFindParams SearchFooterParams(bool typing);

@@ -65,6 +65,21 @@ bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
     return startOK && fullOK;
 }
 
+// Only cells of the grid are scanned: a preset row or column outside it, or
+// a selection parked outside it, has no cell to match (an empty-cell search
+// would otherwise find one there, and Replace write it).
+bool TExStringGrid::KeepToTheGrid(TFindParams findParams, int& minCol, int& maxCol, int& minRow,
+                                  int& maxRow) const
+{
+    const int lastCol = ColCount() - 1 + (findParams.Contains(FP::fnIncludeHiddenColumns) ? FNumHidden : 0);
+    const int lastRow = RowCount() - 1 + (findParams.Contains(FP::fnIncludeHiddenRows) ? NumHiddenRows() : 0);
+    minCol = std::max(minCol, 0);
+    maxCol = std::min(maxCol, lastCol);
+    minRow = std::max(minRow, 0);
+    maxRow = std::min(maxRow, lastRow);
+    return minCol <= maxCol && minRow <= maxRow;
+}
+
 int TExStringGrid::FindNodeRow(int aRow)
 {
     // A hidden real row lies in the contracted node shown last above it.
@@ -132,6 +147,7 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
     if (findParams.Contains(FP::fnFindInPresetRow)) y = minRow = maxRow = FFindRow;
     if (findParams.Contains(FP::fnFindInCurrentCol)) x = minCol = maxCol = Col();
     if (findParams.Contains(FP::fnFindInPresetCol)) x = minCol = maxCol = FFindCol;
+    if (!KeepToTheGrid(findParams, minCol, maxCol, minRow, maxRow)) return;
 
     const int d = back ? -1 : 1;
     bool found = false;

@@ -212,6 +212,26 @@ TEST_F(FindFixture, ReplaceRewritesEachStoredCellOnce)
     EXPECT_EQ(G->Cells(2, 4), "eTe");
 }
 
+// A preset row or column outside the grid, or a selection parked outside
+// it, has no cell: the empty-cell search finds none and Replace writes none.
+TEST_F(FindFixture, PresetsAndSelectionsOutsideTheGridFindNothing)
+{
+    const gui::TPoint none{-1, -1};
+    G->SetFindRow(99);
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnFindInPresetRow}), none);
+    G->SetFindRow(-3);
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnFindInPresetRow, FP::fnBackward}), none);
+    G->SetFindCol(40);
+    EXPECT_EQ(G->Replace("\"\"", "x", {FP::fnFindInPresetCol}), 0);
+    EXPECT_EQ(G->Cells(40, 1), "");
+    G->HideSelection();  // parked at (ColCount, RowCount)
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnSelectedCells}), none);
+    G->UnHideSelection();
+    // Inside the grid the presets still find the empty cell.
+    G->SetFindRow(2);
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnFindInPresetRow}), gui::TPoint(2, 2));
+}
+
 // Without hidden rows read, a search over a grid whose node hides rows
 // looks at the displayed rows only: the empty-cell search finds no row
 // past the last one.
