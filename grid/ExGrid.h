@@ -1397,7 +1397,6 @@ protected:
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
     void RemoveHiddenRowsCells(int colIndex, int cCount);
     std::vector<int> ShownWidthsOutside(int colIndex, int cCount) const;
-    void MoveFooterRow(int from, int to);
     void ShiftColumnsLeft(int colIndex, int cCount, int total);
     void ShowOnlyHiddenColumnsLeft();
 

@@ -17,10 +17,6 @@ void TExStringGrid::SetRowCount(int value)
     const int old = RowCount();
     // A count set by the caller makes a placeholder row a row of its own.
     if (value != old) ForgetPlaceholderRow();
-    // The footer row stays the last row, with its cells' calculations: moved
-    // up before the rows below go, down once the new rows exist.
-    const bool moveFooter = FFloatingFooter && FFloatingFooter->Visible() && value != old && old > 0 && value > 0;
-    if (moveFooter && value < old) MoveFooterRow(old - 1, value - 1);
     // (A selection parked while only the fixed rows showed comes back with
     // hidden rows; nothing is parked before that.)
     gui::TCustomGrid::SetRowCount(value);
@@ -31,27 +27,13 @@ void TExStringGrid::SetRowCount(int value)
     UpdateVertScrollProportional();
     UpdateHorzScrollProportional();
     UpdateAlwaysScrollBars(false);
-    if (moveFooter) {
-        if (value > old) MoveFooterRow(old - 1, value - 1);
+    if (FFloatingFooter && FFloatingFooter->Visible() && value != old && old > 0) {
+        // The footer row stays the last row.
+        for (int c = 0; c < AllColCount(); ++c) SetCells(c, value - 1, Cells(c, old - 1));
+        FNilObjects = true;
+        if (old - 1 < value - 1) ClearRows(old - 1, 1);
         CalcFooter(-1);
-    }
-}
-
-// Texts and cell objects of every column go from one row to the other; a
-// data row the footer takes over (the count got smaller) frees its own.
-void TExStringGrid::MoveFooterRow(int from, int to)
-{
-    for (int c = 0; c < StoreColCount(); ++c) {
-        if (to < from) {
-            FreeOwnCellGraphic(c, to);
-            FreeCellProperties(c, to);
-        }
-        rtl::TObject* obj = GetRawObject(c, from);
-        SetRawObject(c, from, nullptr);
-        SetRawCellText(c, to, GetRawCellText(c, from));
-        SetRawCellText(c, from, "");
-        SetRawObject(c, to, obj);
-        if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(to);
+        FNilObjects = false;
     }
 }
 

@@ -320,6 +320,11 @@ void TExStringGrid::UnHideColumns(int fromCol, int toCol)
 void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls)
 {
     if (rCount <= 0 || rowIndex < 0 || rowIndex > RowCount()) return;
+    // Rows appended to a grid whose last row is the footer's go above it:
+    // the footer row stays the last one, with its calculations.
+    if (rowIndex == RowCount() && RowCount() > 0 && FFloatingFooter && FFloatingFooter->Visible() &&
+        FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow)
+        rowIndex = RowCount() - 1;
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {

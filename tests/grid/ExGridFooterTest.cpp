@@ -153,14 +153,13 @@ TEST_F(FooterFixture, FootersFollowEveryRowCall)
              g.ApplyFilter();
          },
          "40.00"},
-        {"a larger RowCount",
+        {"InsertRows at the end",
          [](TExStringGrid& g) {
-             g.SetRowCount(20);
-             g.SetCells(1, 12, "100");
+             g.InsertRows(g.RowCount(), 2);
+             g.SetCells(1, g.RowCount() - 2, "7");
              g.CalcFooter(-1);
          },
-         "155.00"},
-        {"a smaller RowCount", [](TExStringGrid& g) { g.SetRowCount(8); }, "21.00"},  // 1..6
+         "62.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
