@@ -159,14 +159,16 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
     CloseEditorsBeforeMove();
     UpdateScope lock(this);
+    const bool single = toHide.size() == 1;
     for (std::size_t k = 0; k < toHide.size(); ++k) {
         TGridItem* item = FGridItems->Add();
         item->SetIdx(toHide[k]);
-        // Items stay ordered by real row: the new one goes where the index
-        // has it (the hidden rows below it).
-        item->SetIndex(FGridItems->Locate(toHide[k]));
+        // Items stay ordered by real row: a single new one goes where the
+        // index has it (the hidden rows below it); many merge in one pass.
+        if (single) item->SetIndex(FGridItems->Locate(toHide[k]));
         ParkRow(*item, d + static_cast<int>(k));
     }
+    if (!single) FGridItems->SortByIdx();
     if (gui::TControl* ctl = GetCellControl(1, d)) ctl->SetVisible(false);
     DeleteHiddenRowBlock(d, static_cast<int>(toHide.size()));
     // Footers that leave hidden rows out count again when the bracket ends.

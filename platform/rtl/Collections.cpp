@@ -35,8 +35,10 @@ int TCollectionItem::Index() const
 {
     if (!FCollection) return -1;
     auto& items = FCollection->FItems;
-    auto it = std::find(items.begin(), items.end(), this);
-    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+    // From the end: an item just added (and moved into place right after,
+    // as sorted collections do item by item) is found at once.
+    auto it = std::find(items.rbegin(), items.rend(), this);
+    return it == items.rend() ? -1 : static_cast<int>(items.rend() - it) - 1;
 }
 
 void TCollectionItem::SetIndex(int value)
