@@ -160,6 +160,9 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     CloseEditorsBeforeMove();
     UpdateScope lock(this);
     const bool single = toHide.size() == 1;
+    // Many records: the index is built again once, after the merge below,
+    // not updated in place per record (a move of the whole index each).
+    if (!single) FGridItems->IdxChanged();
     for (std::size_t k = 0; k < toHide.size(); ++k) {
         TGridItem* item = FGridItems->Add();
         item->SetIdx(toHide[k]);
