@@ -163,7 +163,7 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
         PermuteRows(order);
         SetRowCountOrPlaceholder(stay);
         // Footers that leave hidden rows out count again when the bracket ends.
-    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
+        if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
     } catch (...) {
         EndUpdate();
         throw;
