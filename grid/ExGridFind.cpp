@@ -46,7 +46,11 @@ bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
         const bool fullOK = fp.Contains(FP::fnMatchFull) ? text == SearchCache : true;
         return startOK && fullOK;
     }
-    std::u16string text = rtl::UTF8ToUTF16(GetCellText(aCol, aRow));
+    // Rows are real rows with fnIncludeHiddenRows, for the wide search too.
+    std::string raw;
+    if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, raw);
+    else raw = GetCellText(aCol, aRow);
+    std::u16string text = rtl::UTF8ToUTF16(raw);
     if (!matchCase) text = UpperWide(text);
     if (SearchCacheWide == u"\"\"") return text.empty();
     if (fp.Contains(FP::fnMatchRegular)) {

@@ -234,8 +234,9 @@ TEST_F(FindFixture, PresetsAndSelectionsOutsideTheGridFindNothing)
 
 // Without hidden rows read, a search over a grid whose node hides rows
 // looks at the displayed rows only: the empty-cell search finds no row
-// past the last one.
-TEST_F(FindFixture, EmptyCellSearchStaysInsideTheDisplayedRows)
+// past the last one.  With them, every row is a real row, for the string
+// and the wide search alike.
+TEST_F(FindFixture, RowsAreDisplayedOrRealAsHiddenRowsAreRead)
 {
     for (int r = 1; r < 5; ++r)
         for (int c = 0; c < 4; ++c)
@@ -245,8 +246,11 @@ TEST_F(FindFixture, EmptyCellSearchStaysInsideTheDisplayedRows)
     ASSERT_EQ(G->RowCount(), 3);
     EXPECT_EQ(G->Find({-1, -1}, "\"\"", {}), gui::TPoint(-1, -1));
     EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnBackward}), gui::TPoint(-1, -1));
-    // Read with the hidden rows, the range covers every real row.
+    // Read with the hidden rows, the range covers every real row, and the
+    // rows are real rows for the wide search too.
     EXPECT_EQ(G->Find({-1, -1}, "bee", {FP::fnIncludeHiddenRows}), gui::TPoint(1, 4));
+    EXPECT_EQ(G->FindWide({-1, -1}, u"PLANT", {FP::fnIncludeHiddenRows}), gui::TPoint(1, 2));
+    EXPECT_EQ(G->FindWide({-1, -1}, u"bee", {FP::fnIncludeHiddenRows}), gui::TPoint(1, 4));
 }
 
 // ------------------------------------------------------------ highlight
