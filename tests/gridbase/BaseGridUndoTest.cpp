@@ -224,7 +224,7 @@ TEST_F(UndoFixture, FreeingEitherSideClearsTheLink)
 // Every call on a history of 100,000 items: a trimmed history (each change
 // past MaxLevel drops the oldest), single steps all the way down and up,
 // a change over 100,000 undone items, a whole sequence and Reset.  The time
-// limits are hang guards (each part needs well under a second): a step that
+// limits are hang guards (each stage needs well under a second): a step that
 // shifts the whole history per change takes minutes here.
 TEST_F(UndoFixture, LongHistoriesStayLinear)
 {
