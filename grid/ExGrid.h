@@ -372,6 +372,25 @@ public:
     int UpdateCount() const { return FUpdateCount; }
     void BeginUpdate();
     void EndUpdate();
+    // BeginUpdate now (when lock), EndUpdate when the scope ends, also when
+    // an event handler raises half-way: a bulk step never leaves the grid
+    // locked (it would paint no more).
+    class TUpdateScope {
+    public:
+        explicit TUpdateScope(TExStringGrid& grid, bool lock = true) : G(lock ? &grid : nullptr)
+        {
+            if (G) G->BeginUpdate();
+        }
+        ~TUpdateScope()
+        {
+            if (G) G->EndUpdate();
+        }
+        TUpdateScope(const TUpdateScope&) = delete;
+        TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+    private:
+        TExStringGrid* G;
+    };
 
 
     // --- painting (ExGridPaint.cpp, ExGridText.cpp) ---------------------------
@@ -730,6 +749,7 @@ public:
     // ColumnSize.SynchWithGrid every later resize scales the recorded widths.
     void InitOrigColSizes();
     void SetColumnOrder();
+    // Moves the columns back to the order SetColumnOrder recorded.
     void ResetColumnOrder();
     int ColumnPosition(int aCol) const;
     int ColumnAtPosition(int aCol) const;
@@ -1286,6 +1306,8 @@ public:
     void SwapRows(int aRow1, int aRow2);
     void AutoSizeColumnWidth(int aCol, bool growOnly);
     void AutoSizeRowHeight(int aRow, bool growOnly);
+    int CellContentHeight(int aCol, int aRow);
+    int CellContentWidth(int aCol, int rc, int aRow);
     void SizeRowToLines(int aRow, int lines, int extra);
     // The column-size hook of auto sizing: OnUpdateColumnSize may change the width.
     virtual void UpdateAutoColumnSize(int aCol, int& width);
@@ -1391,6 +1413,10 @@ protected:
 
 private:
     bool FCancelEdit = false;  // HideSpecialEditor runs for Esc
+    void PutColumnsInRecordedOrder(int count);
+    // A column's width by real index, hidden or shown.
+    int RealColWidth(int realCol) const;
+    void SetRealColWidth(int realCol, int width);
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
     void InvalidateFooterPanel();
     int FooterSafeRowCount() const;

@@ -261,13 +261,13 @@ void TExGridStructure::TopLeftChanged()
 void TExGridStructure::ColWidthsChanged()
 {
     TExGridSlots::ColWidthsChanged();
-    CellControlsUpdate();
+    if (FBulkSizing == 0) CellControlsUpdate();
 }
 
 void TExGridStructure::RowHeightsChanged()
 {
     TExGridSlots::RowHeightsChanged();
-    CellControlsUpdate();
+    if (FBulkSizing == 0) CellControlsUpdate();
 }
 
 // --- the combo editor's item list --------------------------------------------------------

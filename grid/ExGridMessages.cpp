@@ -292,8 +292,11 @@ void TExStringGrid::RememberCellValue(int aCol, int aRow)
 void TExStringGrid::CellsChanged(const gui::TRect& r)
 {
     if (OnCellsChanged) OnCellsChanged(this, r);
+    // In list order, each notifier still registered when its turn comes: one
+    // that an earlier one unregistered or freed meanwhile hears nothing.
     const std::vector<TGridChangeNotifier*> notifiers = FNotifierList;
-    for (TGridChangeNotifier* n : notifiers) n->CellsChanged(r);
+    for (TGridChangeNotifier* n : notifiers)
+        if (std::find(FNotifierList.begin(), FNotifierList.end(), n) != FNotifierList.end()) n->CellsChanged(r);
     // A bulk change inside an update bracket sends one notice per step but
     // the footers are recounted once, when the bracket ends.
     if (FUpdateCount > 0) FFooterPending = true;

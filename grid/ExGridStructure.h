@@ -154,6 +154,22 @@ public:
     // view are hidden.  Controls held in the visible cells' properties are
     // repainted.  Runs after scrolling, sizing and row and column changes.
     void CellControlsUpdate();
+    // While a whole-grid sizing call runs (auto sizing, zoom), width and
+    // height changes leave the cell controls alone; the outermost one
+    // places them once when it ends.
+    class TBulkSizing {
+    public:
+        explicit TBulkSizing(TExGridStructure& grid) : G(grid) { ++G.FBulkSizing; }
+        ~TBulkSizing()
+        {
+            if (--G.FBulkSizing == 0) G.CellControlsUpdate();
+        }
+        TBulkSizing(const TBulkSizing&) = delete;
+        TBulkSizing& operator=(const TBulkSizing&) = delete;
+
+    private:
+        TExGridStructure& G;
+    };
 
     // --- the balloon window (ExGridHints.cpp) -------------------------------------------
     // Makes the balloon window ready with Balloon's delays and transparency
@@ -227,6 +243,7 @@ private:
     void AlwaysEditOnFocus(gui::TMessage& message);
 
     bool FFocusFromTextEditor = false;        // the hidden text editor gives the focus back
+    int FBulkSizing = 0;                      // depth of TBulkSizing
     std::vector<gui::TPoint> FSelectedCells;  // in the order they were added
     // The same cells (row shl 32 or column), for the membership test.
     std::unordered_set<std::uint64_t> FSelectedCellSet;
