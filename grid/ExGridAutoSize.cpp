@@ -37,9 +37,11 @@ void TExStringGrid::AutoSizeColumnWidth(int aCol, bool growOnly)
 }
 
 // The width of a cell's content (display column aCol, real column rc):
-// graphic and text, without the margins the text measure adds around it;
-// 0 for a cell merged over columns.  A cell without properties has no
-// merge, so its store entry is looked up once.
+// graphic and the text's measure with its margins (so that a text sized to
+// its column still measures one line when word wrap measures it; without
+// them every row of a wrapping grid sized its column and then its rows
+// came out two lines high); 0 for a cell merged over columns.  A cell
+// without properties has no merge, so its store entry is looked up once.
 int TExStringGrid::CellContentWidth(int aCol, int rc, int r)
 {
     const bool hasProps = FindCellProperties(rc, r) != nullptr;
@@ -48,7 +50,7 @@ int TExStringGrid::CellContentWidth(int aCol, int rc, int r)
     if (!GetCellText(rc, r).empty()) {
         gui::TPoint ts;
         GetCellTextSize(aCol, r, ts, false, false);
-        tw = std::max(0, ts.X - 2 * FXYOffset.X);
+        tw = std::max(0, ts.X);
     }
     const TCellGraphic* g = GetCellGraphic(rc, r);
     const int gw = g ? GetCellGraphicSize(rc, r).X : 0;

@@ -165,6 +165,27 @@ TEST_F(LayoutFixture, WholeGridSizingLeavesControlsOnTheirCells)
     }
 }
 
+// A column sized to its texts holds each on one line also for word wrap:
+// sizing the columns and then the rows of a wrapping grid gives rows one
+// line high (they came out two lines high, every text measured wrapped).
+TEST_F(LayoutFixture, ColumnsSizedToTheirTextsKeepWrappedRowsOneLineHigh)
+{
+    Fill(4, 4);
+    G->SetCells(1, 2, "a longer text of several words");
+    G->SetCells(2, 3, "12,345.67");
+    G->SetWordWrap(true);
+    G->SetCells(3, 4, "x");
+    G->AutoSizeRow(4, 0);
+    const int oneLine = G->RowHeights(4);
+    G->AutoSizeColumns(false, 0);
+    G->AutoSizeRows(false, 0);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(G->RowHeights(r), oneLine) << r;
+    // Sizing the columns again changes nothing.
+    const int w1 = G->ColWidths(1);
+    G->AutoSizeColumns(false, 0);
+    EXPECT_EQ(G->ColWidths(1), w1);
+}
+
 // --- the wheel and zoom at the edges of their ranges ----------------------------------------
 
 // A step as large as WheelIncrement allows ends on the last (first) row or
