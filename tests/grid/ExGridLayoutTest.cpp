@@ -186,6 +186,30 @@ TEST_F(LayoutFixture, ColumnsSizedToTheirTextsKeepWrappedRowsOneLineHigh)
     EXPECT_EQ(G->ColWidths(1), w1);
 }
 
+// --- calculations over ranges beyond the grid ----------------------------------------------
+
+// A range reaching past the grid's rows or columns (to INT_MAX, from a
+// negative index) counts the cells there are, at once; the averages still
+// divide by the whole range, without overflow.
+TEST_F(LayoutFixture, CalculationsTakeRangesBeyondTheGrid)
+{
+    Fill(4, 4);
+    const V column{"1", "2", "x", "4"};
+    for (int r = 1; r <= 4; ++r) G->SetCells(1, r, column[static_cast<std::size_t>(r - 1)]);
+    G->SetCells(1, 0, "Amount");
+    G->SetCells(0, 2, "10");
+    G->SetCells(2, 2, "-3");
+    G->SetCells(3, 2, "");
+    G->HideRow(3);  // "x"
+    EXPECT_DOUBLE_EQ(G->ColumnSum(1, -5, INT_MAX), 7);
+    EXPECT_DOUBLE_EQ(G->ColumnMax(1, INT_MIN, INT_MAX), 4);
+    EXPECT_DOUBLE_EQ(G->ColumnMin(1, 1, INT_MAX), 1);
+    EXPECT_GT(G->ColumnAvg(1, -1, INT_MAX), 0);
+    EXPECT_DOUBLE_EQ(G->RowSum(2, -3, INT_MAX), 10 + 2 - 3);
+    EXPECT_DOUBLE_EQ(G->RowMin(2, INT_MIN, INT_MAX), -3);
+    EXPECT_DOUBLE_EQ(G->RowAvg(2, 0, INT_MAX), 9.0 / 2147483648.0);
+}
+
 // --- the wheel and zoom at the edges of their ranges ----------------------------------------
 
 // A step as large as WheelIncrement allows ends on the last (first) row or
