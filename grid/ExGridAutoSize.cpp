@@ -243,25 +243,30 @@ void TExStringGrid::AutoFitColumns(bool doFixedCells)
     SetColWidths(widest, ColWidths(widest) + rest);
 }
 
+// Numbers only the data rows (columns): a start below 0 counts as 0 and
+// one beyond them numbers nothing (such starts wrote outside the grid and
+// raised); numbers are counted wide, so no offset wraps them.
 void TExStringGrid::AutoNumberCol(int aCol)
 {
     if (RowCount() == 0) return;
+    const int fixed = FixedRows();
     const int last = RowCount() - FFixedFooters - 1;
-    for (int r = FixedRows() + FAutoNumberStart; r <= last; ++r) {
-        const int n = r - FixedRows() + 1 + FAutoNumberOffset;
-        const int target = FAutoNumberDirection == TSortDirection::sdAscending ? r : FixedRows() + last - r;
-        SetCells(aCol, target, std::to_string(n));
+    for (long long r = fixed + std::max<long long>(FAutoNumberStart, 0); r <= last; ++r) {
+        const long long n = r - fixed + 1 + static_cast<long long>(FAutoNumberOffset);
+        const long long target = FAutoNumberDirection == TSortDirection::sdAscending ? r : fixed + last - r;
+        SetCells(aCol, static_cast<int>(target), std::to_string(n));
     }
 }
 
 void TExStringGrid::AutoNumberRow(int aRow)
 {
     if (ColCount() == 0) return;
+    const int fixed = FixedCols();
     const int last = ColCount() - FFixedRightCols - 1;
-    for (int c = FixedCols() + FAutoNumberStart; c <= last; ++c) {
-        const int n = c - FixedCols() + 1 + FAutoNumberOffset;
-        const int target = FAutoNumberDirection == TSortDirection::sdAscending ? c : FixedCols() + last - c;
-        SetCells(target, aRow, std::to_string(n));
+    for (long long c = fixed + std::max<long long>(FAutoNumberStart, 0); c <= last; ++c) {
+        const long long n = c - fixed + 1 + static_cast<long long>(FAutoNumberOffset);
+        const long long target = FAutoNumberDirection == TSortDirection::sdAscending ? c : fixed + last - c;
+        SetCells(static_cast<int>(target), aRow, std::to_string(n));
     }
 }
 

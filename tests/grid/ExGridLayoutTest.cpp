@@ -210,6 +210,42 @@ TEST_F(LayoutFixture, CalculationsTakeRangesBeyondTheGrid)
     EXPECT_DOUBLE_EQ(G->RowAvg(2, 0, INT_MAX), 9.0 / 2147483648.0);
 }
 
+// --- numbering with starts and offsets at the ends of their range ------------------------
+
+// Numbering writes only the data rows (columns), whatever the start: one
+// below 0 counts as 0, one beyond the rows numbers nothing; a large offset
+// gives large numbers, not wrapped ones.
+TEST_F(LayoutFixture, NumberingStaysInsideTheDataRows)
+{
+    struct Case {
+        int start, offset;
+        TSortDirection dir;
+        V col, row;
+    } cases[] = {
+        {2, 0, TSortDirection::sdAscending, {"H1", "1.1", "1.2", "3", "4"}, {"0.2", "1.2", "2.2", "3"}},
+        {-3, 0, TSortDirection::sdAscending, {"H1", "1", "2", "3", "4"}, {"0.2", "1", "2", "3"}},
+        {INT_MIN, 0, TSortDirection::sdDescending, {"H1", "4", "3", "2", "1"}, {"0.2", "3", "2", "1"}},
+        {INT_MAX, 0, TSortDirection::sdAscending, {"H1", "1.1", "1.2", "1.3", "1.4"}, {"0.2", "1.2", "2.2", "3.2"}},
+        {0, INT_MAX, TSortDirection::sdAscending, {"H1", "2147483648", "2147483649", "2147483650", "2147483651"},
+         {"0.2", "2147483648", "2147483649", "2147483650"}},
+    };
+    for (const Case& k : cases) {
+        Fill(4, 4);
+        G->SetAutoNumberStart(k.start);
+        G->SetAutoNumberOffset(k.offset);
+        G->SetAutoNumberDirection(k.dir);
+        G->AutoNumberCol(1);
+        V col;
+        for (int r = 0; r < G->RowCount(); ++r) col.push_back(G->Cells(1, r));
+        EXPECT_EQ(col, k.col) << k.start << " " << k.offset;
+        Fill(4, 4);
+        G->AutoNumberRow(2);
+        V row;
+        for (int c = 0; c < G->ColCount(); ++c) row.push_back(G->Cells(c, 2));
+        EXPECT_EQ(row, k.row) << k.start << " " << k.offset;
+    }
+}
+
 // --- the wheel and zoom at the edges of their ranges ----------------------------------------
 
 // A step as large as WheelIncrement allows ends on the last (first) row or
