@@ -1306,8 +1306,6 @@ public:
     void SwapRows(int aRow1, int aRow2);
     void AutoSizeColumnWidth(int aCol, bool growOnly);
     void AutoSizeRowHeight(int aRow, bool growOnly);
-    int CellContentHeight(int aCol, int aRow);
-    int CellContentWidth(int aCol, int rc, int aRow);
     void SizeRowToLines(int aRow, int lines, int extra);
     // The column-size hook of auto sizing: OnUpdateColumnSize may change the width.
     virtual void UpdateAutoColumnSize(int aCol, int& width);
@@ -1414,6 +1412,9 @@ protected:
 private:
     bool FCancelEdit = false;  // HideSpecialEditor runs for Esc
     void PutColumnsInRecordedOrder(int count);
+    // What one cell asks of its column's width or its row's height.
+    int CellContentHeight(int aCol, int aRow);
+    int CellContentWidth(int aCol, int rc, int aRow);
     // A column's width by real index, hidden or shown.
     int RealColWidth(int realCol) const;
     void SetRealColWidth(int realCol, int width);
