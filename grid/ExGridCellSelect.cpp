@@ -261,13 +261,27 @@ void TExGridStructure::TopLeftChanged()
 void TExGridStructure::ColWidthsChanged()
 {
     TExGridSlots::ColWidthsChanged();
-    if (FBulkSizing == 0) CellControlsUpdate();
+    ControlsFollowSizes();
 }
 
 void TExGridStructure::RowHeightsChanged()
 {
     TExGridSlots::RowHeightsChanged();
-    if (FBulkSizing == 0) CellControlsUpdate();
+    ControlsFollowSizes();
+}
+
+void TExGridStructure::ControlsFollowSizes()
+{
+    if (FBulkSizing > 0 || FUpdateCount > 0) FControlsPending = true;
+    else CellControlsUpdate();
+}
+
+void TExGridStructure::PlacePendingControls(bool always)
+{
+    FControlsPending = FControlsPending || always;
+    if (!FControlsPending || FBulkSizing > 0 || FUpdateCount > 0) return;
+    FControlsPending = false;
+    CellControlsUpdate();
 }
 
 // --- the combo editor's item list --------------------------------------------------------

@@ -261,7 +261,7 @@ void TExStringGrid::EndUpdate()
         FRedrawOff = false;
     }
     // Rows and columns changed inside the bracket: the cell controls follow.
-    if (!FControlItems.empty()) CellControlsUpdate();
+    PlacePendingControls(!FControlItems.empty());
     FlushFooterRecount();
     if (Visible()) Invalidate();
 }
@@ -275,6 +275,7 @@ void TExStringGrid::ResetUpdate()
         Perform(gui::WM_SETREDRAW, 1, 0);
         FRedrawOff = false;
     }
+    PlacePendingControls();
     FlushFooterRecount();
 }
 

@@ -130,8 +130,9 @@ TEST_F(LayoutFixture, SwappedColumnsKeepTheirWidthsWhenColumnsAreHidden)
 
 // --- whole-grid sizing and the cell controls ------------------------------------------------
 
-// Auto sizing and zoom place the cell controls once, when they end: each
-// control then lies over its cell as sized.
+// Auto sizing, zoom and sizes changed under an update lock (a sort
+// exchanging rows of different heights) place the cell controls once, when
+// they end: each control then lies over its cell as sized.
 TEST_F(LayoutFixture, WholeGridSizingLeavesControlsOnTheirCells)
 {
     Form.Show();
@@ -157,6 +158,17 @@ TEST_F(LayoutFixture, WholeGridSizingLeavesControlsOnTheirCells)
         {"AutoSizeRows", [&] { G->AutoSizeRows(false, 3); }},
         {"AutoSizeCells", [&] { G->AutoSizeCells(false, 6, 6); }},
         {"Zoom", [&] { G->Zoom(4); }},
+        {"heights inside an update lock",
+         [&] {
+             TExStringGrid::TUpdateScope lock(*G);
+             for (int r = 1; r < G->RowCount(); ++r) G->SetRowHeights(r, 20 + 3 * r);
+         }},
+        {"sort with rows of different heights",
+         [&] {
+             G->SortSettings()->SetColumn(0);
+             G->SortSettings()->SetDirection(TSortDirection::sdDescending);
+             G->QSort();
+         }},
     };
     for (const auto& k : calls) {
         k.call();
@@ -466,3 +478,34 @@ TEST_F(LayoutFixture, NotifiersHearAChangeOnceWhileRegistered)
     EXPECT_EQ(b->Heard, 1);
     EXPECT_EQ(G->Notifiers().size(), 1u);
 }
+
+// --- Tab over hidden, fixed and read-only columns -------------------------------------------
+
+// Tab and Shift+Tab step over a hidden column, a read-only one, the fixed
+// column and the right fixed column, and wrap between rows; the cells they
+// stop on are the same forwards and backwards.
+TEST_F(LayoutFixture, TabStepsOverHiddenFixedAndReadOnlyColumns)
+{
+    Form.Show();
+    Fill(2, 7);
+    G->SetFixedCols(1);
+    G->SetFixedRightCols(1);
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goTabs});
+    G->HideColumn(2);  // real columns 0 | 1 (2 hidden) 3 4 5 | 6
+    G->OnCanEditCell = [](rtl::TObject*, int, int aCol, bool& can) { can = aCol != 4; };
+    G->SetCol(G->RealToDisplayCol(1));
+    G->SetRow(1);
+    auto at = [&] { return std::to_string(G->RealColIndex(G->Col())) + "," + std::to_string(G->Row()); };
+    V forward, backward;
+    for (int i = 0; i < 6; ++i) {
+        G->TabNavigate(false);
+        forward.push_back(at());
+    }
+    EXPECT_EQ(forward, (V{"3,1", "5,1", "1,2", "3,2", "5,2", "1,1"}));
+    for (int i = 0; i < 6; ++i) {
+        G->TabNavigate(true);
+        backward.push_back(at());
+    }
+    EXPECT_EQ(backward, (V{"5,2", "3,2", "1,2", "5,1", "3,1", "1,1"}));
+}
+
