@@ -376,6 +376,25 @@ public:
     int UpdateCount() const { return FUpdateCount; }
     void BeginUpdate();
     void EndUpdate();
+    // BeginUpdate now (when lock), EndUpdate when the scope ends, also when
+    // an event handler raises half-way: a bulk step never leaves the grid
+    // locked (it would paint no more).
+    class TUpdateScope {
+    public:
+        explicit TUpdateScope(TExStringGrid& grid, bool lock = true) : G(lock ? &grid : nullptr)
+        {
+            if (G) G->BeginUpdate();
+        }
+        ~TUpdateScope()
+        {
+            if (G) G->EndUpdate();
+        }
+        TUpdateScope(const TUpdateScope&) = delete;
+        TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+    private:
+        TExStringGrid* G;
+    };
 
 
     // --- painting (ExGridPaint.cpp, ExGridText.cpp) ---------------------------
@@ -734,6 +753,7 @@ public:
     // ColumnSize.SynchWithGrid every later resize scales the recorded widths.
     void InitOrigColSizes();
     void SetColumnOrder();
+    // Moves the columns back to the order SetColumnOrder recorded.
     void ResetColumnOrder();
     int ColumnPosition(int aCol) const;
     int ColumnAtPosition(int aCol) const;
@@ -1431,6 +1451,13 @@ protected:
 
 private:
     bool FCancelEdit = false;  // HideSpecialEditor runs for Esc
+    void PutColumnsInRecordedOrder(int count);
+    // What one cell asks of its column's width or its row's height.
+    int CellContentHeight(int aCol, int aRow);
+    int CellContentWidth(int aCol, int rc, int aRow);
+    // A column's width by real index, hidden or shown.
+    int RealColWidth(int realCol) const;
+    void SetRealColWidth(int realCol, int width);
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
     void InvalidateFooterPanel();
     int FooterSafeRowCount() const;

@@ -76,7 +76,7 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     // non-fixed cells inside the grid; nothing grows, nothing is unquoted.
     if (aCol < 0 || aRow < 0) return 0;
     int count = 0;
-    BeginUpdate();
+    TUpdateScope lock(*this);
     for (const std::string& line : BlockLines(text)) {
         const int row = aRow + lines++;
         fields = 0;
@@ -91,7 +91,6 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
             start = tab + 1;
         }
     }
-    EndUpdate();
     return count;
 }
 
