@@ -91,6 +91,31 @@ TextLine StripPrefix(const QString& s)
     return line;
 }
 
+// The largest n in 0..len for which fits(n) holds, fits(0) taken as true
+// and fits as falling once with n (a longer text is no narrower).  Found by
+// doubling and then halving n, so a long text costs what its fitting part
+// costs, whatever its length: a line of millions of characters is never
+// measured once per character.
+template <typename Fits>
+qsizetype LongestFitting(qsizetype len, const Fits& fits)
+{
+    qsizetype lo = 0, hi = 1;
+    while (hi <= len && fits(hi)) {
+        lo = hi;
+        hi = hi > len / 2 ? len + 1 : hi * 2;
+    }
+    if (hi > len) {
+        if (lo == len || fits(len)) return len;
+        hi = len;
+    }
+    while (hi - lo > 1) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (fits(mid)) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
 // Breaks one paragraph into lines no wider than width, at spaces; a word
 // wider than the line is split only for edit controls.
 std::vector<TextLine> WrapLine(TextWidths& m, const TextLine& para, int width,
@@ -100,18 +125,22 @@ std::vector<TextLine> WrapLine(TextWidths& m, const TextLine& para, int width,
     const QString& s = para.text;
     qsizetype start = 0;
     while (start < s.size()) {
-        qsizetype end = start, lastBreak = -1;
-        while (end < s.size()) {
-            if (s[end] == QLatin1Char(' ')) lastBreak = end;
-            if (LineWidth(m, s, tabWidth, start, end - start + 1) > width) break;
-            ++end;
-        }
+        // end: the first character that no longer fits on the line.
+        const qsizetype rest = s.size() - start;
+        qsizetype end = LineWidth(m, s, tabWidth, start, rest) <= width
+                            ? s.size()
+                            : start + LongestFitting(rest, [&](qsizetype n) {
+                                  return LineWidth(m, s, tabWidth, start, n) <= width;
+                              });
+        // The last space up to and with the first character that does not fit.
+        const qsizetype lastBreak =
+            end < s.size() ? QStringView(s).mid(start, end - start + 1).lastIndexOf(QLatin1Char(' ')) : -1;
         qsizetype next;
         if (end >= s.size()) {
             next = end;
-        } else if (lastBreak >= start) {
-            end = lastBreak;
-            next = lastBreak + 1;
+        } else if (lastBreak >= 0) {
+            end = start + lastBreak;
+            next = end + 1;
         } else if (breakWords) {
             if (end == start) end = start + 1;
             next = end;
@@ -134,14 +163,17 @@ std::vector<TextLine> WrapLine(TextWidths& m, const TextLine& para, int width,
     return out;
 }
 
+// Cuts a line wider than width to its longest start that fits with "..."
+// after it.
 void ApplyEllipsis(TextWidths& m, TextLine& line, int width, int tabWidth)
 {
     if (LineWidth(m, line.text, tabWidth) <= width) return;
     const QString dots = QStringLiteral("...");
-    QString t = line.text;
-    while (!t.isEmpty() && LineWidth(m, t + dots, tabWidth) > width) t.chop(1);
-    line.text = t + dots;
-    if (line.underline >= t.size()) line.underline = -1;
+    const qsizetype keep = LongestFitting(line.text.size() - 1, [&](qsizetype n) {
+        return LineWidth(m, line.text.left(n) + dots, tabWidth) <= width;
+    });
+    line.text = line.text.left(keep) + dots;
+    if (line.underline >= keep) line.underline = -1;
 }
 
 } // namespace
