@@ -386,6 +386,7 @@ void TCatalogueDlg::SetUpGrid(dbgrids::TUxDBSortGrid* grid, TEventType page)
     grid->SetClearSelection(false);
     grid->SetAlternateRowColor(AlternateRowColor);
     grid->SelectColumnsDialogStrings() = {.Caption = "Select columns",
+                                          .RealNamesOption = {},
                                           .OK = "&OK",
                                           .NoSelectionWarning = "At least one column must be visible!"};
     // With AutoSizeRows on (the grid's default) these heights are stored

@@ -1340,8 +1340,29 @@ private:
     // update bracket.
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
+    // A node's span kept in real rows, read and given in display rows, and
+    // the rows hidden other than by a contraction among real rows.
+    int DisplaySpan(int aRow, const TCellGraphic* g) const;
+    int RealSpan(int aRow, int span) const;
+    int OtherHiddenRows(int fromReal, int toReal) const;
+    void RemoveHiddenNodes();
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);
+    // Grouping's steps (ExGridGroup.cpp).  A run of equal values: its first
+    // display row, its length, the value, the node it lies in (-1: none).
+    struct TGroupRun {
+        int First = 0;
+        int Count = 0;
+        std::string Value;
+        int Parent = -1;
+    };
+    void BuildGroups(int colIndex);
+    void StyleGroupSummary(int aRow);
+    void MergeGroupRows();
+    std::vector<TGroupRun> SubGroupRuns(int colIndex);
+    void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs);
+    void StyleSubGroupRow(int colIndex, int aRow, bool header);
+    void SubGroupLastRow(int colIndex);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);
 
@@ -1378,6 +1399,14 @@ protected:
     const std::vector<int>& HiddenIdxSorted() const;
     // Row primitives of insertion and hiding (ExGridRows.cpp).
     void InsertEmptyRows(int d, int n);
+    // Inserts an empty row before each display row of at (ascending; a row
+    // may be named more than once; RowCount() means the end) in one pass,
+    // as InsertRows(at[i], 1, True) one by one from the bottom up would
+    // leave them: after the hidden rows above that row, or, where
+    // afterAbove[i] is set, right after the shown row above (the hidden
+    // rows between stay below the new row).  Answers the new rows' display
+    // rows, in at's order.
+    std::vector<int> InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove = {});
     void DeleteHiddenRowBlock(int d, int n);
     void ShiftHiddenRowsForInsert(int d, int n);
     void ShiftHiddenRowsForRemove(int d, int n);

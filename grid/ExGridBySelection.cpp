@@ -84,8 +84,9 @@ void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
     TExStringGrid& g = Self();
     UpdateScope lock(g);
     std::vector<int> rows;
+    // With hidden rows the check box state is read by real row.
     for (int r = g.FixedRows(); r < RowCount(); ++r)
-        if (g.IsChecked(checkBoxColumn, r) == removeChecked) rows.push_back(r);
+        if (g.IsChecked(checkBoxColumn, g.DisplayToRealRow(r)) == removeChecked) rows.push_back(r);
     RemoveRowSet(rows, false, false);
 }
 

@@ -119,7 +119,10 @@ bool TExStringGrid::GetCheckBoxState(int aCol, int aRow, bool& state)
         }
         return true;
     }
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    // A shown row without an object: the graphic the grid makes for its
+    // display row (a hidden one has none).
+    if (IsHiddenRow(aRow)) return false;
+    TCellGraphic* g = GetCellGraphic(aCol, RealToDisplayRow(aRow));
     if (!g) return false;
     if (g->CellType() == TCellType::ctRowCheckBox && aCol == 0) {
         state = g->CellBoolean();
@@ -146,9 +149,11 @@ bool TExStringGrid::SetCheckBoxState(int aCol, int aRow, bool state)
     if (NumHiddenRows() == 0) {
         g = GetCellGraphic(aCol, aRow);
     } else {
+        // A shown row without an object may still have a graphic the grid
+        // makes (the row check boxes): asked of its display row.
         const int real = DisplayToRealRow(aRow);
         rtl::TObject* slot = GetAllObjects(aCol, real);
-        g = slot ? GraphicOf(slot) : GetCellGraphic(aCol, real);
+        g = slot ? GraphicOf(slot) : GetCellGraphic(aCol, aRow);
     }
     if (!g) return false;
     const TCellType t = g->CellType();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -54,6 +55,62 @@ void UndoSubGroups(TExStringGrid& g)
     for (const auto& [level, col] : levels) g.SubUnGroup(col);
 }
 
+// The node around every row, from one walk with the open nodes on a stack
+// (display rows; -1: none).  A node covers the rows of its span.
+std::vector<int> NodeParents(TExStringGrid& g)
+{
+    std::vector<int> parent(static_cast<std::size_t>(g.RowCount()), -1);
+    std::vector<std::pair<int, int>> open;  // (node row, end of its span)
+    for (int r = 0; r < g.RowCount(); ++r) {
+        while (!open.empty() && open.back().second <= r) open.pop_back();
+        parent[static_cast<std::size_t>(r)] = open.empty() ? -1 : open.back().first;
+        const int span = g.GetNodeSpan(r);
+        if (span > 1) open.emplace_back(r, SpanEnd(r, span));
+    }
+    return parent;
+}
+
+// Where the display row of before sits after InsertRowSet(at): rows
+// inserted at or above it push it down.
+int RowAfterInserts(const std::vector<int>& at, int before)
+{
+    return before + static_cast<int>(std::upper_bound(at.begin(), at.end(), before) - at.begin());
+}
+
+// Every node around the rows about to be inserted grows by them: added[n]
+// rows go into node n's own group; its span and sub-node count, and those
+// of the nodes around it, grow by the rows of the groups inside (display
+// rows before the insertion).
+void GrowEnclosingNodes(TExStringGrid& g, const std::vector<int>& parent, std::vector<int> added)
+{
+    for (int r = static_cast<int>(added.size()); r-- > 0;) {
+        const int n = added[static_cast<std::size_t>(r)];
+        if (n == 0) continue;
+        const int up = parent[static_cast<std::size_t>(r)];
+        if (up >= 0) added[static_cast<std::size_t>(up)] += n;
+        g.UpdateNodeSpan(r, n);
+        g.UpdateSubNodeCount(r, n);
+    }
+}
+
+// Every node around a removed row shrinks by it (gone: the display rows to
+// go; nodes that go themselves are left as they are).
+void ShrinkEnclosingNodes(TExStringGrid& g, const std::vector<char>& gone)
+{
+    const int n = static_cast<int>(gone.size());
+    std::vector<int> before(static_cast<std::size_t>(n) + 1, 0);  // rows gone above each row
+    for (int r = 0; r < n; ++r) before[static_cast<std::size_t>(r) + 1] = before[static_cast<std::size_t>(r)] + gone[static_cast<std::size_t>(r)];
+    for (int r = 0; r < n; ++r) {
+        const int span = g.GetNodeSpan(r);
+        if (span <= 1 || gone[static_cast<std::size_t>(r)]) continue;
+        const int end = std::min(SpanEnd(r, span), n);
+        const int inside = before[static_cast<std::size_t>(end)] - before[static_cast<std::size_t>(r) + 1];
+        if (inside == 0) continue;
+        g.UpdateNodeSpan(r, -inside);
+        g.UpdateSubNodeCount(r, -inside);
+    }
+}
+
 } // namespace
 
 void TExStringGrid::SetGroupColumn(int value)
@@ -69,7 +126,6 @@ void TExStringGrid::Group(int colIndex)
     if (colIndex < FixedCols() || colIndex >= ColCount()) return;
     if (FGroupColumn != -1) UnGroup();
     if (RowCount() - FixedRows() - FFixedFooters <= 0) return;
-    const TGrouping& gp = *FGrouping;
     {
         TGroupScope scope(*this, FIsGrouping);
         FGroupColumn = colIndex;
@@ -80,73 +136,96 @@ void TExStringGrid::Group(int colIndex)
             FSortSettings->SetColumn(colIndex);
             QSort();
         }
-        const int textCol = colIndex == 1 ? 2 : 1;
-        auto headerColours = [&](int r) {
-            if (gp.MergeHeader()) return;
-            if (gp.HeaderColor() != gui::clNone) SetRowColor(r, gp.HeaderColor());
-            if (gp.HeaderColorTo() != gui::clNone) SetRowColorTo(r, gp.HeaderColorTo());
-            if (gp.HeaderTextColor() != gui::clNone) SetRowFontColor(r, gp.HeaderTextColor());
-        };
-        auto summaryRow = [&](int r) {
-            InsertRows(r, 1, true);
-            MarkSummaryRow(DisplayToRealRow(r));
-            if (gp.MergeSummary()) return;
-            if (gp.SummaryColor() != gui::clNone) SetRowColor(r, gp.SummaryColor());
-            if (gp.SummaryColorTo() != gui::clNone) SetRowColorTo(r, gp.SummaryColorTo());
-            if (gp.SummaryTextColor() != gui::clNone) SetRowFontColor(r, gp.SummaryTextColor());
-        };
-        // Closes the group of header h, whose rows end before row a; the
-        // summary of the group before it goes in front of the header.
-        auto close = [&](int& h, int& a) {
-            if (gp.Summary() && h > FixedRows()) {
-                summaryRow(h);
-                ++h;
-                ++a;
-            }
-            AddNode(DisplayToRealRow(h), a - h);
-        };
-        std::string prev = kNoValue;
-        int open = -1;
-        int a = FixedRows();
-        while (a <= RowCount() - FFixedFooters - 1) {
-            const std::string v = Cells(colIndex, a);
-            if (v != prev) {
-                if (open != -1) close(open, a);
-                InsertRows(a, 1, true);
-                SetCells(textCol, a, v);
-                headerColours(a);
-                open = a;
-                ++a;
-            }
-            prev = Cells(colIndex, a);
-            ++a;
-        }
-        if (open == -1) {
-            AddNode(DisplayToRealRow(FixedRows()), RowCount() - FFixedFooters - FixedRows());
-        } else {
-            int end = RowCount() - FFixedFooters;
-            close(open, end);
-            if (gp.Summary()) summaryRow(RowCount() - FFixedFooters);
-        }
+        BuildGroups(colIndex);
         KeepHiddenGroupValues(colIndex);
         RemoveCols(colIndex, 1);
-        if (gp.MergeHeader() || (gp.MergeSummary() && gp.Summary())) {
-            const int span = ColCount() - 1;
-            for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
-                const bool header = gp.MergeHeader() && IsNode(r);
-                const bool summary = gp.MergeSummary() && gp.Summary() && IsSummary(r);
-                if ((!header && !summary) || span < 1) continue;
-                MergeCells(1, r, span, 1);
-                const TColor c = header ? gp.HeaderColor() : gp.SummaryColor();
-                const TColor ct = header ? gp.HeaderColorTo() : gp.SummaryColorTo();
-                const TColor ft = header ? gp.HeaderTextColor() : gp.SummaryTextColor();
-                if (c != gui::clNone) SetCellColor(1, r, c);
-                if (ct != gui::clNone) SetCellColorTo(1, r, ct);
-                if (ft != gui::clNone) SetCellFontColor(1, r, ft);
-            }
-        }
+        MergeGroupRows();
     }
     if (FixedRows() < RowCount()) SetRow(FixedRows());
+}
+
+// The runs of equal values of the column become groups: every header row,
+// and with Summary every summary row (each group's after it), goes in with
+// one insertion; then each header becomes a node over its run.
+void TExStringGrid::BuildGroups(int colIndex)
+{
+    const TGrouping& gp = *FGrouping;
+    const int textCol = colIndex == 1 ? 2 : 1;
+    std::vector<TGroupRun> runs;
+    std::string prev = kNoValue;
+    for (int a = FixedRows(); a < RowCount() - FFixedFooters; ++a) {
+        std::string v = Cells(colIndex, a);
+        if (v != prev) runs.push_back({a, 0, v, -1});
+        ++runs.back().Count;
+        prev = std::move(v);
+    }
+    if (runs.empty()) {
+        AddNode(DisplayToRealRow(FixedRows()), RowCount() - FFixedFooters - FixedRows());
+        return;
+    }
+    // The summary of a group goes in front of the next group's header,
+    // right after the group's last row.
+    std::vector<int> at;
+    std::vector<char> afterAbove;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (gp.Summary() && i > 0) {
+            at.push_back(runs[i].First);
+            afterAbove.push_back(1);
+        }
+        at.push_back(runs[i].First);
+        afterAbove.push_back(0);
+    }
+    if (gp.Summary()) {
+        at.push_back(RowCount() - FFixedFooters);
+        afterAbove.push_back(1);
+    }
+    const std::vector<int> placed = InsertRowSet(at, afterAbove);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (gp.Summary() && i > 0) StyleGroupSummary(placed[k++]);
+        const int h = placed[k++];
+        AddNode(DisplayToRealRow(h), runs[i].Count + 1);
+        SetCells(textCol, h, runs[i].Value);
+        if (!gp.MergeHeader()) {
+            if (gp.HeaderColor() != gui::clNone) SetRowColor(h, gp.HeaderColor());
+            if (gp.HeaderColorTo() != gui::clNone) SetRowColorTo(h, gp.HeaderColorTo());
+            if (gp.HeaderTextColor() != gui::clNone) SetRowFontColor(h, gp.HeaderTextColor());
+        }
+    }
+    if (gp.Summary()) StyleGroupSummary(placed[k]);
+}
+
+// Marks a group's summary row and gives it the summary colours (unless it
+// is merged: the merged cell gets them).
+void TExStringGrid::StyleGroupSummary(int aRow)
+{
+    const TGrouping& gp = *FGrouping;
+    MarkSummaryRow(DisplayToRealRow(aRow));
+    if (gp.MergeSummary()) return;
+    if (gp.SummaryColor() != gui::clNone) SetRowColor(aRow, gp.SummaryColor());
+    if (gp.SummaryColorTo() != gui::clNone) SetRowColorTo(aRow, gp.SummaryColorTo());
+    if (gp.SummaryTextColor() != gui::clNone) SetRowFontColor(aRow, gp.SummaryTextColor());
+}
+
+// MergeHeader (and MergeSummary with Summary): a header's (summary's)
+// cells from column 1 become one cell with the header (summary) colours.
+void TExStringGrid::MergeGroupRows()
+{
+    const TGrouping& gp = *FGrouping;
+    if (!gp.MergeHeader() && !(gp.MergeSummary() && gp.Summary())) return;
+    const int span = ColCount() - 1;
+    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
+        const bool header = gp.MergeHeader() && IsNode(r);
+        const bool summary = gp.MergeSummary() && gp.Summary() && IsSummary(r);
+        if ((!header && !summary) || span < 1) continue;
+        MergeCells(1, r, span, 1);
+        const TColor c = header ? gp.HeaderColor() : gp.SummaryColor();
+        const TColor ct = header ? gp.HeaderColorTo() : gp.SummaryColorTo();
+        const TColor ft = header ? gp.HeaderTextColor() : gp.SummaryTextColor();
+        if (c != gui::clNone) SetCellColor(1, r, c);
+        if (ct != gui::clNone) SetCellColorTo(1, r, ct);
+        if (ft != gui::clNone) SetCellFontColor(1, r, ft);
+    }
 }
 
 void TExStringGrid::UnGroup()
@@ -163,31 +242,26 @@ void TExStringGrid::UnGroup()
         if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
         const int textCol = FGroupColumn == 1 ? 2 : 1;
         GiveHiddenGroupValuesBack(textCol);
-        // Takes a grouping row away with what grouping put on it.
-        auto dropRow = [&](int r, bool merged) {
-            if (merged) SplitCells(1, r);
-            ClearRect(0, r, ColCount() - 1, r);
-            RemoveRows(r, 1);
-        };
+        // Each data row gets the value of the header above it; the header
+        // and summary rows are emptied of what grouping put on them, then
+        // go in one removal.
+        std::vector<int> gone;
         std::string value;
-        int r = FixedRows();
-        while (r < RowCount() - FFixedFooters) {
+        for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
             if (IsNode(r)) {
-                if (gp.Summary()) {
-                    const int s = r + GetNodeSpan(r);
-                    if (s < RowCount() - FFixedFooters && IsSummary(s)) dropRow(s, gp.MergeSummary());
-                }
                 value = Cells(textCol, r);
                 RemoveNode(DisplayToRealRow(r));
                 if (gp.MergeHeader()) SplitCells(1, r);
-                dropRow(r, false);
             } else if (IsSummary(r)) {
-                dropRow(r, gp.MergeSummary());
+                if (gp.MergeSummary()) SplitCells(1, r);
             } else {
                 SetCells(FGroupColumn, r, value);
-                ++r;
+                continue;
             }
+            ClearRect(0, r, ColCount() - 1, r);
+            gone.push_back(r);
         }
+        RemoveRowSet(gone, true, true);
         FGroupColumn = -1;
     }
     Invalidate();
@@ -234,108 +308,132 @@ void TExStringGrid::GiveHiddenGroupValuesBack(int textCol)
 void TExStringGrid::SubGroup(int colIndex)
 {
     // A column sub-grouped already holds its values in its headers: a second
-    // sub-grouping would group the emptied cells and lose them.
-    if (colIndex < FixedCols() || FNumNodes == 0 || HasSubGroupOf(colIndex)) return;
-    const TGrouping& gp = *FGrouping;
+    // sub-grouping would group the emptied cells and lose them.  The headers
+    // hold the values in the next column: the last column has none.  Column
+    // 0 holds the node buttons, and a group header's node keeps 0 where a
+    // sub-group header's keeps its column.
+    if (colIndex < std::max(1, FixedCols()) || colIndex >= ColCount() - 1 || FNumNodes == 0 || HasSubGroupOf(colIndex))
+        return;
     // The walk goes over shown rows: a contracted group's rows are shown
     // first, or they would stay outside every sub-group (and the walk would
     // take a group's header for a data row).
     ExpandAll();
     {
         TGroupScope scope(*this, FIsGrouping);
-        auto styleHeader = [&](int r) {
-            if (gp.MergeHeader()) {
-                if (ColCount() - 1 - colIndex >= 1) MergeCells(colIndex + 1, r, ColCount() - 1 - colIndex, 1);
-                if (gp.HeaderColor() != gui::clNone) SetCellColor(colIndex + 1, r, gp.HeaderColor());
-                if (gp.HeaderColorTo() != gui::clNone) SetCellColorTo(colIndex + 1, r, gp.HeaderColorTo());
-                if (gp.HeaderTextColor() != gui::clNone) SetCellFontColor(colIndex + 1, r, gp.HeaderTextColor());
-            } else {
-                if (gp.HeaderColor() != gui::clNone) SetRowColor(r, gp.HeaderColor());
-                if (gp.HeaderColorTo() != gui::clNone) SetRowColorTo(r, gp.HeaderColorTo());
-                if (gp.HeaderTextColor() != gui::clNone) SetRowFontColor(r, gp.HeaderTextColor());
-            }
-        };
-        // A sub-group's summary row: merged from the column after the
-        // sub-group column with the summary cell colours, or the summary
-        // row colours.
-        auto styleSummary = [&](int r) {
-            if (gp.MergeSummary()) {
-                if (ColCount() - 1 - colIndex >= 1) MergeCells(colIndex + 1, r, ColCount() - 1 - colIndex, 1);
-                if (gp.SummaryColor() != gui::clNone) SetCellColor(colIndex + 1, r, gp.SummaryColor());
-                if (gp.SummaryColorTo() != gui::clNone) SetCellColorTo(colIndex + 1, r, gp.SummaryColorTo());
-                if (gp.SummaryTextColor() != gui::clNone) SetCellFontColor(colIndex + 1, r, gp.SummaryTextColor());
-            } else {
-                if (gp.SummaryColor() != gui::clNone) SetRowColor(r, gp.SummaryColor());
-                if (gp.SummaryColorTo() != gui::clNone) SetRowColorTo(r, gp.SummaryColorTo());
-                if (gp.SummaryTextColor() != gui::clNone) SetRowFontColor(r, gp.SummaryTextColor());
-            }
-        };
-        // Closes the sub-group of header h ending before row end; with
-        // Summary a summary child row closes it (end moves on by one).
-        // The group node the walk is in: the parent of the rows inserted
-        // there (a sub-group's header is the parent of its summary).
-        int group = -1;
-        auto close = [&](int h, int& end) {
-            if (!IsNode(h) && !IsSummary(h)) {
-                AddNode(DisplayToRealRow(h), end - h);
-                if (TCellGraphic* g = NodeGraphic(h)) g->SetCellValue(colIndex);
-            }
-            if (gp.Summary()) {
-                InsertChildRowUnder(DisplayToRealRow(end - 1), 1, h, group);
-                MarkSummaryRow(DisplayToRealRow(end));
-                styleSummary(end);
-                ++end;
-            }
-        };
-        bool opened = false;
-        int open = -1;
-        std::string prev = kNoValue;
-        int r = FixedRows() + 1;
-        while (r < RowCount() - FFixedFooters) {
-            if (IsNode(r) || IsSummary(r)) {
-                if (open != -1) close(open, r);
-                if (IsNode(r)) group = r;
-                open = -1;
-                prev = kNoValue;
-                ++r;
-                continue;
-            }
-            const std::string v = Cells(colIndex, r);
-            if (v != prev) {
-                if (open != -1) close(open, r);
-                InsertChildRowUnder(DisplayToRealRow(r), 0, group, -1);
-                SetCells(colIndex + 1, r, v);
-                styleHeader(r);
-                open = r;
-                opened = true;
-                ++r;
-            }
-            SetCells(colIndex, r, "");
-            prev = v;
-            ++r;
-        }
-        if (open != -1) {
-            int end = RowCount() - FFixedFooters;
-            close(open, end);
-        } else if (!opened && RowCount() - FFixedFooters - 1 > FixedRows() && !IsSummary(RowCount() - FFixedFooters - 1)) {
-            // No sub-group at all: the last row gets a header of its own
-            // that takes its value.
-            const int h = RowCount() - FFixedFooters - 1;
-            InsertChildRow(DisplayToRealRow(h), 0);
-            AddNode(DisplayToRealRow(h), 2);
-            if (TCellGraphic* g = NodeGraphic(h)) g->SetCellValue(colIndex);
-            SetCells(colIndex + 1, h, Cells(colIndex, h + 1));
-            SetCells(colIndex, h + 1, "");
-            styleHeader(h);
-            if (gp.Summary()) {
-                int end = h + 2;
-                InsertChildRow(DisplayToRealRow(end - 1), 1);
-                MarkSummaryRow(DisplayToRealRow(end));
-                styleSummary(end);
-            }
-        }
+        const std::vector<TGroupRun> runs = SubGroupRuns(colIndex);
+        if (!runs.empty()) BuildSubGroups(colIndex, runs);
+        else SubGroupLastRow(colIndex);
     }
     if (FixedRows() < RowCount()) SetRow(FixedRows());
+}
+
+// The sub-groups: runs of equal values of the column among the data rows
+// after the first header; every node row and summary row ends a run.  Each
+// run knows the node it lies in.
+std::vector<TExStringGrid::TGroupRun> TExStringGrid::SubGroupRuns(int colIndex)
+{
+    std::vector<TGroupRun> runs;
+    const std::vector<int> parent = NodeParents(*this);
+    std::string prev = kNoValue;
+    for (int r = FixedRows() + 1; r < RowCount() - FFixedFooters; ++r) {
+        if (IsNode(r) || IsSummary(r)) {
+            prev = kNoValue;
+            continue;
+        }
+        std::string v = Cells(colIndex, r);
+        if (v != prev) runs.push_back({r, 0, v, parent[static_cast<std::size_t>(r)]});
+        ++runs.back().Count;
+        prev = std::move(v);
+    }
+    return runs;
+}
+
+// Inserts every sub-group's header (and with Summary its summary row after
+// its data rows) in one pass: the header is a node of the sub-group's level
+// over its data rows and summary, stamped with the column; the data rows'
+// values move into it; every node around a new row grows by it.
+void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs)
+{
+    const TGrouping& gp = *FGrouping;
+    std::vector<int> parent = NodeParents(*this);
+    std::vector<int> added(static_cast<std::size_t>(RowCount()), 0);
+    // A summary goes right after its sub-group's last row.
+    std::vector<int> at;
+    std::vector<char> afterAbove;
+    for (const TGroupRun& run : runs) {
+        at.push_back(run.First);
+        afterAbove.push_back(0);
+        if (gp.Summary()) {
+            at.push_back(run.First + run.Count);
+            afterAbove.push_back(1);
+        }
+        if (run.Parent >= 0) added[static_cast<std::size_t>(run.Parent)] += gp.Summary() ? 2 : 1;
+    }
+    GrowEnclosingNodes(*this, parent, added);
+    const std::vector<int> placed = InsertRowSet(at, afterAbove);
+    std::size_t k = 0;
+    for (const TGroupRun& run : runs) {
+        const int h = placed[k++];
+        const int s = gp.Summary() ? placed[k++] : -1;
+        // The new rows start at the level of the node they lie in; the
+        // sub-group's node raises its rows by one.
+        const int level = run.Parent >= 0 ? GetNodeLevel(RowAfterInserts(at, run.Parent)) : 0;
+        for (int r : {h, s})
+            if (r >= 0 && level > 0)
+                if (TCellProperties* props = GetCellProperties(0, r)) props->SetNodeLevel(level);
+        AddNode(DisplayToRealRow(h), run.Count + 1 + (s >= 0 ? 1 : 0));
+        if (TCellGraphic* g = NodeGraphic(h)) {
+            g->SetCellValue(colIndex);
+            g->SetCellErrFrom(s >= 0 ? 1 : 0);
+        }
+        SetCells(colIndex + 1, h, run.Value);
+        StyleSubGroupRow(colIndex, h, true);
+        for (int r = h + 1; r <= h + run.Count; ++r) SetCells(colIndex, r, "");
+        if (s >= 0) {
+            MarkSummaryRow(DisplayToRealRow(s));
+            StyleSubGroupRow(colIndex, s, false);
+        }
+    }
+}
+
+// A sub-group header (or summary row): with MergeHeader (MergeSummary) the
+// cells after the sub-group column become one with the cell colours, else
+// the row colours.
+void TExStringGrid::StyleSubGroupRow(int colIndex, int aRow, bool header)
+{
+    const TGrouping& gp = *FGrouping;
+    const TColor c = header ? gp.HeaderColor() : gp.SummaryColor();
+    const TColor ct = header ? gp.HeaderColorTo() : gp.SummaryColorTo();
+    const TColor ft = header ? gp.HeaderTextColor() : gp.SummaryTextColor();
+    if (header ? gp.MergeHeader() : gp.MergeSummary()) {
+        if (ColCount() - 1 - colIndex >= 1) MergeCells(colIndex + 1, aRow, ColCount() - 1 - colIndex, 1);
+        if (c != gui::clNone) SetCellColor(colIndex + 1, aRow, c);
+        if (ct != gui::clNone) SetCellColorTo(colIndex + 1, aRow, ct);
+        if (ft != gui::clNone) SetCellFontColor(colIndex + 1, aRow, ft);
+    } else {
+        if (c != gui::clNone) SetRowColor(aRow, c);
+        if (ct != gui::clNone) SetRowColorTo(aRow, ct);
+        if (ft != gui::clNone) SetRowFontColor(aRow, ft);
+    }
+}
+
+// No data row to sub-group: the last row gets a header of its own that
+// takes its value.
+void TExStringGrid::SubGroupLastRow(int colIndex)
+{
+    const int h = RowCount() - FFixedFooters - 1;
+    if (h <= FixedRows() || IsSummary(h)) return;
+    InsertChildRow(DisplayToRealRow(h), 0);
+    AddNode(DisplayToRealRow(h), 2);
+    if (TCellGraphic* g = NodeGraphic(h)) g->SetCellValue(colIndex);
+    SetCells(colIndex + 1, h, Cells(colIndex, h + 1));
+    SetCells(colIndex, h + 1, "");
+    StyleSubGroupRow(colIndex, h, true);
+    if (FGrouping->Summary()) {
+        InsertChildRow(DisplayToRealRow(h + 1), 1);
+        MarkSummaryRow(DisplayToRealRow(h + 2));
+        StyleSubGroupRow(colIndex, h + 2, false);
+    }
 }
 
 namespace {
@@ -361,46 +459,47 @@ bool TExStringGrid::HasSubGroupOf(int colIndex)
 }
 
 // The value of each sub-group header goes back into the data rows of its
-// group only: rows outside every sub-group (and a column that was never
-// sub-grouped, or is already back) keep their cells.
+// span, those of sub-groups nested in it too (rows outside every sub-group
+// of the column, and a column never sub-grouped or already back, keep their
+// cells); the headers and their summary rows go in one removal, and every
+// node around them shrinks by them.
 void TExStringGrid::SubUnGroup(int colIndex)
 {
-    if (!HasSubGroupOf(colIndex)) return;
+    // Column 0 sub-groups nothing: the nodes that keep 0 head the groups.
+    if (colIndex < 1 || !HasSubGroupOf(colIndex)) return;
     const TGrouping& gp = *FGrouping;
     ExpandAll();
     TGroupScope scope(*this, FIsGrouping);
-    std::string value;
-    int left = 0;  // data rows of the open sub-group still to get its value
-    // The node the walk is in (the parent of a sub-group header).
-    int group = -1;
-    int r = FixedRows();
-    while (r < RowCount() - FFixedFooters) {
+    const int end = RowCount() - FFixedFooters;
+    std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
+    std::vector<int> headers;
+    for (int r = FixedRows(); r < end; ++r) {
         TCellGraphic* g = NodeGraphic(r);
-        if (IsSubGroupHeader(g, colIndex)) {
-            value = Cells(colIndex + 1, r);
-            const int span = g->CellIndex();
-            // Its summary child row, the last row of its span, goes too.
-            const int summary = r + span - 1;
-            const bool hasSummary = gp.Summary() && span > 1 && summary < RowCount() && IsSummary(summary);
-            if (hasSummary) RemoveChildRowUnder(DisplayToRealRow(summary), r, group);
-            RemoveNode(DisplayToRealRow(r));
-            if (gp.MergeHeader()) SplitCells(colIndex, r);
-            else SetRowColor(r, gui::clNone);
-            RemoveChildRowUnder(DisplayToRealRow(r), group, -1);
-            // span 0: up to the next node
-            left = span > 0 ? span - 1 - (hasSummary ? 1 : 0) : RowCount();
-        } else if (g || IsSummary(r)) {
-            if (g) group = r;
-            left = 0;  // another node or a summary row ends the sub-group
-            ++r;
-        } else {
-            if (left > 0) {
-                SetCells(colIndex, r, value);
-                --left;
-            }
-            ++r;
-        }
+        if (!IsSubGroupHeader(g, colIndex)) continue;
+        headers.push_back(r);
+        gone[static_cast<std::size_t>(r)] = 1;
+        const std::string value = Cells(colIndex + 1, r);
+        const int span = GetNodeSpan(r);
+        // span 0: up to the next node or summary row
+        int last = r;
+        if (span > 0) last = std::min(SpanEnd(r, span - 1), end - 1);
+        else
+            while (last + 1 < end && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;
+        // Its summary child row, the last row of its span, goes too.
+        if (gp.Summary() && span > 1 && IsSummary(last)) gone[static_cast<std::size_t>(last)] = 1;
+        for (int x = r + 1; x <= last; ++x)
+            if (!IsNode(x) && !IsSummary(x)) SetCells(colIndex, x, value);
     }
+    ShrinkEnclosingNodes(*this, gone);
+    std::vector<int> rows;
+    for (int r = 0; r < static_cast<int>(gone.size()); ++r)
+        if (gone[static_cast<std::size_t>(r)]) rows.push_back(r);
+    for (int r : headers) {
+        RemoveNode(DisplayToRealRow(r));
+        if (gp.MergeHeader()) SplitCells(colIndex, r);
+        else SetRowColor(r, gui::clNone);
+    }
+    RemoveRowSet(rows, true, true);
 }
 
 // --- group calculations -------------------------------------------------------------
@@ -415,8 +514,8 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
             continue;
         }
         const int span = std::max(1, GetNodeSpan(r));
-        const int target = FGrouping->Summary() ? r + span : r;
-        const int from = r + 1, to = std::min(r + span - 1, RowCount() - 1);
+        const int target = FGrouping->Summary() ? SpanEnd(r, span) : r;
+        const int from = r + 1, to = std::min(SpanEnd(r, span - 1), RowCount() - 1);
         if (target < RowCount()) {
             // The grid's column calculations over the group's rows.
             switch (method) {
@@ -428,7 +527,7 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
             default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
             }
         }
-        r += span;
+        r = SpanEnd(r, span);
     }
 }
 

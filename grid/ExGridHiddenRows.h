@@ -10,6 +10,10 @@ namespace grid {
 // only these, not the rows a filter or a caller hid inside it.
 constexpr int kNodeHiddenLevel = -1;
 
+// from + count held within int: a node's span may be any int a caller gave
+// (nodes and grouping walk with it).
+int SpanEnd(int from, int count);
+
 // Writes a hidden row's kept cells (texts and objects, which become the
 // row's again) and height into row of the grid.
 void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);

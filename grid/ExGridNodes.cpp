@@ -1,10 +1,11 @@
 // Nodes of TExStringGrid: collapsible row groups.  A node row carries a
-// ctNode graphic in column 0 (span in CellIndex, contracted flag in
+// ctNode graphic in column 0 (span in real rows in CellIndex, contracted flag in
 // CellBoolean, sub-node count in CellErrFrom); every row of a group has its
 // nesting depth in the NodeLevel of column 0's properties.  Contracting
 // hides the group's other rows with the hidden-row store, expanding shows
 // them again.  Operations said to take a real row count hidden rows.
 #include <algorithm>
+#include <climits>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
@@ -24,6 +25,12 @@ struct TUpdateLock {
 };
 
 } // namespace
+
+int SpanEnd(int from, int count)
+{
+    const long long end = static_cast<long long>(from) + count;
+    return static_cast<int>(std::clamp<long long>(end, INT_MIN, INT_MAX));
+}
 
 TCellGraphic* TExStringGrid::NodeGraphic(int aRow)
 {
@@ -51,14 +58,14 @@ void TExStringGrid::AddNode(int aRow, int span)
     TCellGraphic* g = CreateCellGraphic(0, d);
     if (!g) return;
     g->SetCellType(TCellType::ctNode);
-    g->SetCellIndex(span);
+    g->SetCellIndex(RealSpan(d, span));
     g->SetCellBoolean(false);
     g->SetCellErrFrom(0);
     g->SetCellAngle(d);
     g->SetCellHAlign(TCellHAlign::haBeforeText);
     g->SetCellVAlign(TCellVAlign::vaCenter);
     g->SetCellVar(rtl::Variant(-1));
-    for (int r = d; r < std::min(d + span, RowCount()); ++r)
+    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
         if (TCellProperties* p = GetCellProperties(0, r)) p->SetNodeLevel(p->NodeLevel() + 1);
     if (FNumNodes == 0) RepaintCol(0);
     ++FNumNodes;
@@ -71,7 +78,7 @@ void TExStringGrid::RemoveNode(int aRow)
     if (!NodeGraphic(d)) return;
     ExpandNodeRows(aRow);
     const int span = GetNodeSpan(d);
-    for (int r = d; r < std::min(d + span, RowCount()); ++r)
+    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
         if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
     RemoveCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
@@ -85,12 +92,30 @@ void TExStringGrid::RemoveAllNodes()
     for (int r = 0; r < RowCount(); ++r) {
         if (!NodeGraphic(r)) continue;
         const int span = GetNodeSpan(r);
-        for (int k = r; k < std::min(r + span, RowCount()); ++k)
+        for (int k = r; k < std::min(SpanEnd(r, span), RowCount()); ++k)
             if (TCellProperties* p = FindCellProperties(0, k)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
         RemoveCellGraphic(0, r);
         FNumNodes = std::max(0, FNumNodes - 1);
     }
+    RemoveHiddenNodes();
     Invalidate();
+}
+
+// The nodes of rows hidden otherwise than by a contraction (a filter or a
+// caller hid the node row) go too: shown again later, such a row would
+// bring back a node that no longer counts.
+void TExStringGrid::RemoveHiddenNodes()
+{
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+        auto* g = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
+        if (!IsNodeGraphic(g)) continue;
+        props->SetGraphicObject(nullptr);
+        props->SetNodeLevel(std::max(0, props->NodeLevel() - 1));
+        delete g;
+        FNumNodes = std::max(0, FNumNodes - 1);
+    }
 }
 
 void TExStringGrid::MarkSummaryRow(int aRow)
@@ -124,17 +149,49 @@ int TExStringGrid::GetNodeLevel(int aRow)
 int TExStringGrid::GetNodeSpan(int aRow)
 {
     const TCellGraphic* g = NodeGraphic(aRow);
-    return g ? g->CellIndex() : -1;
+    return g ? DisplaySpan(aRow, g) : -1;
 }
 
 void TExStringGrid::SetNodeSpan(int aRow, int span)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(span);
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(RealSpan(aRow, span));
+}
+
+// A node keeps its span in real rows (hidden ones counted), so that a row a
+// filter or a caller hides inside the group, or a row hidden before the
+// node was added, stays in it and the span never reaches past the group's
+// last row.  In display rows the span leaves out the rows hidden other
+// than by a contraction (a contracted group's rows still count).
+int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
+{
+    const int span = g->CellIndex();
+    if (span <= 1 || NumHiddenRows() == 0) return span;
+    const int real = DisplayToRealRow(aRow);
+    return span - OtherHiddenRows(real + 1, SpanEnd(real, span - 1));
+}
+
+// The real span of a group over span display rows from display row aRow:
+// the hidden rows between them are the group's too.
+int TExStringGrid::RealSpan(int aRow, int span) const
+{
+    if (span <= 1 || NumHiddenRows() == 0 || aRow < 0 || aRow >= RowCount()) return span;
+    const int last = std::min(SpanEnd(aRow, span - 1), RowCount() - 1);
+    return SpanEnd(DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1, SpanEnd(aRow, span - 1) - last);
+}
+
+int TExStringGrid::OtherHiddenRows(int fromReal, int toReal) const
+{
+    if (NumHiddenRows() == 0 || toReal < fromReal) return 0;
+    const std::vector<int>& hidden = HiddenIdxSorted();
+    int n = 0;
+    for (auto it = std::lower_bound(hidden.begin(), hidden.end(), fromReal); it != hidden.end() && *it <= toReal; ++it)
+        if (const TGridItem* item = FGridItems->ItemOfRow(*it); item && item->Level() != kNodeHiddenLevel) ++n;
+    return n;
 }
 
 void TExStringGrid::UpdateNodeSpan(int aRow, int delta)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(g->CellIndex() + delta);
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(SpanEnd(g->CellIndex(), delta));
 }
 
 int TExStringGrid::GetSubNodeCount(int aRow)
@@ -145,7 +202,7 @@ int TExStringGrid::GetSubNodeCount(int aRow)
 
 void TExStringGrid::UpdateSubNodeCount(int aRow, int delta)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellErrFrom(g->CellErrFrom() + delta);
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellErrFrom(SpanEnd(g->CellErrFrom(), delta));
 }
 
 int TExStringGrid::GetNodeSpanType(int aRow)
@@ -171,7 +228,7 @@ void TExStringGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
     if (aCol != 1 || !FGrouping->ShowGroupCount() || FNumNodes == 0) return;
     const TCellGraphic* g = NodeGraphic(aRow);
     if (!g) return;
-    const int n = g->CellIndex() - g->CellErrFrom() - 1;
+    const int n = DisplaySpan(aRow, g) - g->CellErrFrom() - 1;
     if (!FGrouping->GroupCountFormat().empty()) value += rtl::Format(FGrouping->GroupCountFormat(), n);
     else value += " (" + std::to_string(n) + ")";
 }
@@ -246,19 +303,23 @@ void TExStringGrid::ContractOtherNodes(int keep)
         any = true;
         int i = d + 1;
         if (g->CellIndex() > 0) {
-            for (int covered = 1; i < rows && covered < g->CellIndex(); ++i, ++covered) {
+            const int span = DisplaySpan(d, g);
+            for (long long covered = 1; i < rows && covered < span; ++i, ++covered) {
                 hide.push_back(i);
                 TCellGraphic* inner = NodeGraphic(i);
                 if (!inner || !inner->CellBoolean()) continue;
                 inner->SetCellBoolean(false);
                 if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
-                if (contractedBefore[static_cast<std::size_t>(i)]) covered += inner->CellIndex() - 1;
+                if (contractedBefore[static_cast<std::size_t>(i)]) covered += static_cast<long long>(DisplaySpan(i, inner)) - 1;
             }
         } else {
             for (; i < rows && !NodeGraphic(i); ++i) hide.push_back(i);
         }
     }
     if (!any) return;
+    // The walk went from the bottom up: in the rows' order the records go
+    // to the end of the hidden-row index, not each to its front.
+    std::sort(hide.begin(), hide.end());
     FForceSel = true;
     HideRowsOfNodes(hide);
     FForceSel = false;
@@ -351,7 +412,7 @@ void TExStringGrid::ContractNode(int aRow)
     g->SetCellBoolean(true);
     int e = d + 1;
     if (g->CellIndex() > 0) {
-        e = d + g->CellIndex();
+        e = SpanEnd(d, DisplaySpan(d, g));
     } else {
         while (e < RowCount() && !NodeGraphic(e)) ++e;
     }
@@ -364,9 +425,9 @@ void TExStringGrid::ContractNode(int aRow)
             // on, so that expanding the outer node shows them all.
             inner->SetCellBoolean(false);
             if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
-            const int innerSpan = inner->CellIndex();
+            const int innerSpan = DisplaySpan(i, inner);
             HideNodeRange(*this, s, i);
-            e = e - innerSpan - (i - s);
+            e = static_cast<int>(std::clamp<long long>(static_cast<long long>(e) - innerSpan - (i - s), INT_MIN, INT_MAX));
             i = s;
         } else {
             ++i;
@@ -429,9 +490,9 @@ void TExStringGrid::ContractAll()
                 continue;
             }
             g->SetCellBoolean(true);
-            const int span = std::max(1, g->CellIndex());
-            for (int k = r + 1; k < std::min(r + span, RowCount()); ++k) hide.push_back(k);
-            r += span;
+            const int span = std::max(1, DisplaySpan(r, g));
+            for (int k = r + 1; k < std::min(SpanEnd(r, span), RowCount()); ++k) hide.push_back(k);
+            r = SpanEnd(r, span);
         }
         HideRowsOfNodes(hide);
     }
@@ -461,6 +522,9 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
     }
     const int cols = StoreColCount();
     std::vector<char> gone(static_cast<std::size_t>(rows), 0);
+    // The records' index is built once, after the batch: kept current, it
+    // would take each record in place (a move of the entries after it).
+    FGridItems->IdxChanged();
     for (int d : displayRows) {
         if (d < 0 || d >= rows || gone[static_cast<std::size_t>(d)]) continue;
         gone[static_cast<std::size_t>(d)] = 1;
@@ -563,15 +627,16 @@ int TExStringGrid::GetParentRow(int aRow)
         level = GetNodeLevel(aRow);
         result = aRow;
     }
-    int sum = 0;
+    long long sum = 0;
     for (int r = aRow; r >= FixedRows(); --r) {
         const TCellGraphic* g = NodeGraphic(r);
         if (!g) continue;
         const TCellProperties* p = FindCellProperties(0, r);
         const int l = p ? p->NodeLevel() : 0;
         if (l >= level) continue;
-        if (g->CellBoolean()) sum += g->CellIndex() - 1;
-        if (r + g->CellIndex() - sum > aRow) return r;
+        const int span = DisplaySpan(r, g);
+        if (g->CellBoolean()) sum += static_cast<long long>(span) - 1;
+        if (static_cast<long long>(r) + span - sum > aRow) return r;
     }
     return result;
 }
@@ -595,7 +660,7 @@ void TExStringGrid::InsertChildRow(int aRow, int insertAt) { InsertChildRowUnder
 int TExStringGrid::ParentRowFrom(int d, int hint)
 {
     const TCellGraphic* g = hint >= 0 && hint <= d ? NodeGraphic(hint) : nullptr;
-    if (g && !g->CellBoolean() && hint + g->CellIndex() > d) return hint;
+    if (g && !g->CellBoolean() && SpanEnd(hint, DisplaySpan(hint, g)) > d) return hint;
     return GetParentRow(d);
 }
 
@@ -627,7 +692,11 @@ void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, 
     }
     const bool split = NodeGraphic(d) && insertAt == 0;
     const int at = d + (split ? 1 : insertAt);
-    InsertRows(at, 1, true);
+    // Right after the row above it: hidden rows after that row (past the
+    // group's last row) stay after the new one, which the grown real span
+    // of the group then covers.
+    if (at > 0) InsertRowSet({at}, {1});
+    else InsertRows(at, 1, true);
     if (p != -1)
         if (TCellProperties* props = GetCellProperties(0, at)) props->SetNodeLevel(level);
     if (split) {

@@ -325,6 +325,58 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     if (!IsDestroying()) CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
 }
 
+std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove)
+{
+    std::vector<int> placed;
+    const int n = RowCount(), k = static_cast<int>(at.size());
+    if (k == 0) return placed;
+    // The real place of each new row: hidden rows and controls at or after
+    // it move down.
+    std::vector<int> realAt(static_cast<std::size_t>(k));
+    for (int i = 0; i < k; ++i) {
+        const int d = std::min(at[static_cast<std::size_t>(i)], n);
+        const bool after = static_cast<std::size_t>(i) < afterAbove.size() && afterAbove[static_cast<std::size_t>(i)] && d > 0;
+        realAt[static_cast<std::size_t>(i)] = after ? DisplayToRealRow(d - 1) + 1 : DisplayToRealRow(d);
+    }
+    const int lastWidth = ColWidths(ColCount() - 1);
+    const gui::TGridCoord current = FCurrent, anchor = FAnchor;
+    {
+        UpdateScope lock(this);
+        if (NumHiddenRows() > 0)
+            for (int i = k; i-- > 0;) FGridItems->ShiftFrom(realAt[static_cast<std::size_t>(i)], 1);
+        gui::TCustomGrid::SetRowCount(n + k);
+        for (int r = n; r < n + k; ++r) {
+            for (int c = 0; c < StoreColCount(); ++c) {
+                FreeOwnCellGraphic(c, r);
+                FreeCellProperties(c, r);
+                SetRawCellText(c, r, "");
+            }
+            SetRowHeights(r, DefaultRowHeight());
+        }
+        ResetRowStates(n, k);
+        std::vector<int> order;
+        order.reserve(static_cast<std::size_t>(n + k));
+        placed.reserve(static_cast<std::size_t>(k));
+        for (int d = 0, i = 0; d <= n; ++d) {
+            for (; i < k && (at[static_cast<std::size_t>(i)] <= d || d == n); ++i) {
+                placed.push_back(static_cast<int>(order.size()));
+                order.push_back(n + i);
+            }
+            if (d < n) order.push_back(d);
+        }
+        PermuteRows(order);
+        RowsCameBack();
+        FCurrent = current;
+        FAnchor = anchor;
+        SetColWidths(ColCount() - 1, lastWidth);
+    }
+    for (TGridControlItem& ci : FControlItems)
+        ci.Y += static_cast<int>(std::upper_bound(realAt.begin(), realAt.end(), ci.Y) - realAt.begin());
+    if (!FControlItems.empty()) CellControlsUpdate();
+    if (!IsDestroying()) CellsChanged(gui::TRect(0, placed.front(), ColCount() - 1, RowCount() - 1));
+    return placed;
+}
+
 void TExStringGrid::AddRow()
 {
     if (FFloatingFooter->Visible()) {

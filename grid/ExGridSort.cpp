@@ -561,7 +561,9 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         }
         FBlockCellChange = false;
     }
-    const bool skipRow = kind == TSortKind::skColumn && FMouseActions->DisjunctRowSelect();
+    // Setting the row would add it to a disjunct row selection: no sort
+    // (by column, by index list or inside groups) changes what is selected.
+    const bool skipRow = FMouseActions->DisjunctRowSelect();
     if (!skipRow) {
         const bool entered = FEntered;
         FEntered = false;

@@ -162,9 +162,10 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
         break;
     }
     case TSortStyle::ssCheckBox: {
+        // GetCheckBoxState takes a real row when rows are hidden.
         bool c1 = false, c2 = false;
-        GetCheckBoxState(aCol, aRow1, c1);
-        GetCheckBoxState(aCol, aRow2, c2);
+        GetCheckBoxState(aCol, DisplayToRealRow(aRow1), c1);
+        GetCheckBoxState(aCol, DisplayToRealRow(aRow2), c2);
         r = c1 && !c2 ? 1 : (c1 == c2 ? 0 : -1);
         break;
     }

@@ -50,13 +50,6 @@ std::u16string UpperText(std::u16string_view s)
     return r;
 }
 
-// 1-based position of needle in s, 0 when absent.
-int Pos16(std::u16string_view needle, std::u16string_view s)
-{
-    std::size_t at = s.find(needle);
-    return at == std::u16string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
 // The platform's colour names, "cl" included.
 bool ColorByName(const std::string& name, gui::TColor& color)
 {
@@ -455,7 +448,7 @@ void TqlrDrawText::SetOptions(bool wordWrap, bool htmlTags, bool rtlReading, boo
     FRTLReading = rtlReading;
     FWordBreak = wordBreak;
     FWysiwyg = wysiwyg;
-    FOptions = (rtlReading ? gui::ETO_RTLREADING : 0) | (clipped ? gui::ETO_CLIPPED : 0);
+    FOptions = (rtlReading ? uint32_t(gui::ETO_RTLREADING) : 0u) | (clipped ? uint32_t(gui::ETO_CLIPPED) : 0u);
     FRotation = rotation % 360;
 }
 

@@ -59,13 +59,6 @@ bool IsComponentClass(const rtl::TPropInfo* prop)
     return cls && cls->InheritsFrom(rtl::TComponent::StaticClassInfo());
 }
 
-// Objects whose class the serializer writes as Text under its property
-// name (".Text").
-bool IsStringList(const rtl::TObject* obj)
-{
-    return dynamic_cast<const rtl::TStringList*>(obj) != nullptr;
-}
-
 std::string OrdText(const rtl::TPropInfo* prop, int64_t value)
 {
     const rtl::TTypeInfo* t = prop->PropType();

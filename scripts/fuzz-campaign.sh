@@ -5,29 +5,29 @@
 # target's structure-aware seeds).  One input running over the time limit is
 # a finding (a freeze), as is one using more than 2 GB (an exhaustion).
 #
-#   scripts/fuzz-campaign.sh [--minutes M] [--timeout S] [--jobs J] [target...]
+#   scripts/fuzz-campaign.sh [--minutes M] [--timeout S] [--jobs J] [--keep] [target...]
 #
 # M minutes of fuzzing per target (default 10), S seconds per input (default:
 # the target's own -timeout, else 10), J targets side by side (default 2).
 # With no target named, every one runs.  The summary (inputs run, corpus
 # growth, findings) is written to build-fuzz/campaign/summary.txt; each
 # finding is left in build-fuzz/campaign/<target>/artifacts.  A finding joins
-# the target's seeds under tests/data/ with its mend.  To keep what a campaign
-# added to a kept corpus:
-#   mkdir kept && tar -xzf <kept>.tar.gz -C kept --strip-components=1
-#   build-fuzz/tests/fuzz/<target> -merge=1 kept build-fuzz/campaign/<target>/corpus
-#   tar -czf <kept>.tar.gz --transform 's|^kept|corpus|' kept
+# the target's seeds under tests/data/ with its mend.  --keep merges what the
+# campaign grew into the target's kept corpus, tests/data/fuzz/<target>.tar.gz
+# (only inputs that add coverage are kept), which the suite replays.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 minutes=10
 timeout=""
 jobs=2
+keep=0
 targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --minutes) minutes="${2:?}"; shift ;;
     --timeout) timeout="${2:?}"; shift ;;
     --jobs) jobs="${2:?}"; shift ;;
+    --keep) keep=1 ;;
     -*) echo "fuzz-campaign.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
     esac
@@ -110,11 +110,30 @@ run_target() {
         >"$dir/summary"
 }
 
-export -f run_target gather_seeds
-export build campaign plain minutes timeout
+# Merges the kept corpus and the campaign's grown inputs (libFuzzer names
+# those by their hash; the real files and written seeds are replayed from
+# their own places) into the kept archive, keeping inputs that add coverage.
+keep_corpus() {
+    local target="$1" dir="$campaign/$1" kept="$root/tests/data/fuzz/$1.tar.gz"
+    rm -rf "$dir/kept" "$dir/grown" "$dir/merged"
+    mkdir -p "$dir/kept" "$dir/grown" "$dir/merged/corpus"
+    [ -f "$kept" ] && tar -xzf "$kept" -C "$dir/kept" --strip-components=1
+    find "$dir/corpus" -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -exec cp {} "$dir/grown"/ \;
+    "$build/tests/fuzz/$target" -merge=1 -timeout=60 -rss_limit_mb=2048 \
+        "$dir/merged/corpus" "$dir/kept" "$dir/grown" >"$dir/merge.log" 2>&1 || return 1
+    tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C "$dir/merged" -cf - corpus \
+        | gzip -n -9 >"$kept"
+    echo "$target: kept corpus $(find "$dir/merged/corpus" -type f | wc -l) inputs ($kept)"
+}
+
+export -f run_target gather_seeds keep_corpus
+export build campaign plain minutes timeout root
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_target "$@"' _ {}
 {
     echo "target | time | inputs | corpus | findings"
     for t in "${targets[@]}"; do cat "$campaign/$t/summary" 2>/dev/null || echo "$t | did not run"; done
 } | tee "$campaign/summary.txt"
+if [ "$keep" = 1 ]; then
+    for t in "${targets[@]}"; do keep_corpus "$t" || echo "$t: corpus not kept (see $campaign/$t/merge.log)"; done
+fi
 ! grep -q "findings [1-9]" "$campaign/summary.txt"

@@ -36,7 +36,7 @@ IconList& List()
         QStyle* style = QApplication::style();
         l.icons.push_back(style->standardIcon(QStyle::SP_FileIcon));
         l.icons.push_back(style->standardIcon(QStyle::SP_DirIcon));
-        for (int sp = 0; sp < QStyle::NStandardPixmap; ++sp) {
+        for (int sp = 0; sp < int(QStyle::NStandardPixmap); ++sp) {
             const auto p = static_cast<QStyle::StandardPixmap>(sp);
             if (p == QStyle::SP_FileIcon || p == QStyle::SP_DirIcon) continue;
             QIcon icon = style->standardIcon(p);

@@ -152,7 +152,7 @@ TEST(DataMarks, EveryShapeStaysInItsBox)
                 y1 = std::max(y1, y - kC);
             }
         EXPECT_EQ((std::vector<int>{x0, x1, y0, y1}), (std::vector<int>{b.X0, b.X1, b.Y0, b.Y1})) << "mark " << int(b.Mark);
-        if (b.Count >= 0) EXPECT_EQ(n, b.Count) << "mark " << int(b.Mark);
+        if (b.Count >= 0) { EXPECT_EQ(n, b.Count) << "mark " << int(b.Mark); }
     }
 }
 

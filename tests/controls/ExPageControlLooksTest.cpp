@@ -77,7 +77,7 @@ TEST(ExPageControlLooks, LinedAndDotNetOutlines)
         EXPECT_EQ(h.Px(*img, (r2.Left + r2.Right) / 2, pageY), kBorder) << what;
         // The last tab has its separator; the tab before the active one none.
         EXPECT_EQ(h.Px(*img, r2.Right - 2, mid), c.separator) << what;
-        if (c.style == controls::TTabStyle::tsDotNet) EXPECT_EQ(h.Px(*img, r2.Right - 3, mid), c.separator) << what;
+        if (c.style == controls::TTabStyle::tsDotNet) { EXPECT_EQ(h.Px(*img, r2.Right - 3, mid), c.separator) << what; }
         EXPECT_NE(h.Px(*img, r0.Right - 2, mid), c.separator) << what;
         EXPECT_NE(h.Px(*img, r0.Right - 2, mid), kBorder) << what;
     }

@@ -403,7 +403,7 @@ TEST(ExSelectorPanel, HotToolHintAndOwnerDrawing)
     std::vector<int> drawn;
     p->OnDrawItem = [&](rtl::TObject*, int i, const TRect& r) {
         drawn.push_back(i);
-        if (i == 2) EXPECT_EQ(r, r2);
+        if (i == 2) { EXPECT_EQ(r, r2); }
     };
     p->Invalidate();
     img = h.Image();

@@ -170,8 +170,8 @@ TEST(UxAppStorageModel, RandomSequencesMatchAPlainModel)
                 }
                 // (Under encryption every text read is decrypted, also the
                 // text of a number: numbers are read as numbers only.)
-                if (!(want->IsInt && st.IsPropertyValueCryptEnabled())) EXPECT_EQ(st.ReadString(p, "none"), want->Text) << p;
-                if (want->IsInt) EXPECT_EQ(std::to_string(st.ReadInteger(p, -99999)), want->Text) << p;
+                if (!(want->IsInt && st.IsPropertyValueCryptEnabled())) { EXPECT_EQ(st.ReadString(p, "none"), want->Text) << p; }
+                if (want->IsInt) { EXPECT_EQ(std::to_string(st.ReadInteger(p, -99999)), want->Text) << p; }
                 else EXPECT_THROW(st.ReadInteger(p, 0), rtl::EConvertError) << p;
             };
             auto [now, nowKey] = model.Target(path);  // the current path may have changed

@@ -164,7 +164,9 @@ TEST_F(BulkFixture, BulkRowCallsEqualTakingTheRowsOneByOne)
         {"RemoveCheckedRows", true, false, false, [](Bulk& b) { b.G->RemoveCheckedRows(4, true); },
          [&](Bulk& b) {
              b.G->BeginUpdate();
-             eachFromBottom(RowsWhere(b, [&](int r) { return b.G->IsChecked(4, r); }, b.G->RowCount() - 1),
+             // With hidden rows a check box is read by real row.
+             eachFromBottom(RowsWhere(b, [&](int r) { return b.G->IsChecked(4, b.G->DisplayToRealRow(r)); },
+                                      b.G->RowCount() - 1),
                             [&](int r) { b.G->RemoveRows(r, 1); });
              b.G->EndUpdate();
          }},

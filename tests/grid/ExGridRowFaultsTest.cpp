@@ -162,10 +162,78 @@ TEST_F(RowsFixture, ExpandingANodeLeavesRowsHiddenOtherwiseHidden)
     EXPECT_EQ(Column(1), shown);
     G->CellNode()->SetExpandOne(true);
     G->ExpandNode(6);  // contracts r2's node in one pass
-    G->ExpandNode(2);
-    EXPECT_EQ(Column(1), shown);
+    G->ExpandNode(2);  // contracts r6's: r8 (r7 stays the caller's)
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r5", "r6", "r9"}));
     G->NarrowDown("", 2);
-    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r6", "r8", "r9"}));
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r6", "r9"}));
+}
+
+// A node's span covers its own rows whatever is hidden around it: a row a
+// filter or a caller hides inside the group after (or before) the node was
+// added stays in the group, and the span never reaches the rows after it.
+TEST_F(RowsFixture, NodeSpansFollowTheirRowsThroughHidingAndFiltering)
+{
+    for (int r = 1; r < 10; ++r) G->SetCells(2, r, r == 3 ? "drop" : "keep");
+    G->AddNode(2, 3);  // r2 over r3, r4
+    G->NarrowDown("keep", 2);  // r3 goes
+    EXPECT_EQ(G->GetNodeSpan(2), 2);
+    G->ContractNode(2);
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r5", "r6", "r7", "r8", "r9"}));
+    G->ExpandNode(2);
+    G->NarrowDown("", 2);
+    EXPECT_EQ(G->GetNodeSpan(2), 3);
+
+    G->HideRow(7);
+    G->AddNode(6, 2);  // over r6 and r8: r7 hidden between them is the group's too
+    G->UnHideRowsAll();
+    EXPECT_EQ(G->GetNodeSpan(6), 3);
+    G->ContractNode(6);
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r6", "r9"}));
+    EXPECT_EQ(G->GetParentRow(5), -1);
+    G->ExpandNode(6);
+    EXPECT_EQ(G->GetParentRow(8), 6);
+    EXPECT_EQ(G->GetParentRow(9), -1);
+}
+
+// A child row inserted after a group's last row goes into the group even
+// when a hidden row follows that row outside the group: contracting the
+// node takes the new row along.
+TEST_F(RowsFixture, AChildRowBesideAHiddenRowAfterTheGroupJoinsTheGroup)
+{
+    G->AddNode(2, 3);  // r2 over r3, r4
+    G->HideRow(5);
+    G->InsertChildRow(4, 1);
+    G->SetCells(1, 5, "new");
+    EXPECT_EQ(G->GetNodeSpan(2), 4);
+    G->ContractNode(2);
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r6", "r7", "r8", "r9"}));
+    G->ExpandNode(2);
+    G->UnHideRowsAll();
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "new", "r5", "r6", "r7", "r8", "r9"}));
+}
+
+// Spans no group can have (0 means "to the next node"): the node calls and
+// the group calculations keep every row, and expanding brings all back.
+TEST_F(RowsFixture, NodesWithHostileSpansKeepEveryRow)
+{
+    const V all = Column(1);
+    for (int span : {-1, 0, 1, 1000, 2147483647, -2147483647 - 1}) {
+        SCOPED_TRACE(span);
+        G->HideRow(3);
+        G->AddNode(2, span);
+        G->SetNodeSpan(G->RealToDisplayRow(2), span);
+        G->UpdateNodeSpan(G->RealToDisplayRow(2), 1);
+        G->GroupCount(2);
+        G->ContractNode(2);
+        (void)G->GetParentRow(G->RowCount() - 1);
+        G->ExpandNode(2);
+        G->ContractAll();
+        G->ExpandAll();
+        G->RemoveAllNodes();
+        G->UnHideRowsAll();
+        EXPECT_EQ(Column(1), all);
+        EXPECT_EQ(G->NumNodes(), 0);
+    }
 }
 
 // Controls placed in cells keep the real row they stand on: moving a shown
@@ -311,6 +379,24 @@ TEST_F(GroupLayoutFixture, GroupingSequencesGiveTheRowsBackWhole)
         EXPECT_EQ(Column(1), (V{"1", "2", "3", "4", "5", "6", "7", "8"}));
         EXPECT_EQ(Column(2), (V{"g0", "g0", "g0", "g0", "g1", "g1", "g1", "g1"}));
         EXPECT_EQ(Column(3), (V{"s0", "s0", "s1", "s1", "s2", "s2", "s3", "s3"}));
+    }
+}
+
+// A sub-group header holds its value in the column after the sub-grouped
+// one: the last column has none, and column 0 holds the node buttons (a
+// group header's node keeps 0 where a sub-group's keeps its column).  Such
+// sub-groupings leave the grid as it was.
+TEST_F(GroupLayoutFixture, SubGroupingTheLastColumnOrColumnZeroChangesNothing)
+{
+    G->Group(2);  // columns 0, 1 (the numbers), 2 (the sub-group keys): 2 is the last
+    const V layout = Layout(), keys = Column(2);
+    for (int col : {2, 0}) {
+        SCOPED_TRACE(col);
+        G->SubGroup(col);
+        EXPECT_EQ(Layout(), layout);
+        EXPECT_EQ(Column(2), keys);
+        G->SubUnGroup(col);
+        EXPECT_EQ(Layout(), layout);
     }
 }
 

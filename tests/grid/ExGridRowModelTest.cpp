@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -25,10 +26,12 @@ using namespace grid;
 
 namespace {
 
-// Three columns of two-letter words and a unique key last, so that every
-// sort (which breaks ties with the following columns) has one answer.
-constexpr int kCols = 4;
-constexpr int kKey = kCols - 1;
+// Four columns of two-letter words, a unique key, so that every sort (which
+// breaks ties with the following columns) has one answer, and a column of
+// check boxes (no text), never a sort key: a check box sorts by its state.
+constexpr int kCols = 6;
+constexpr int kKey = 4;
+constexpr int kCheck = 5;
 
 enum class Op {
     HideRows,
@@ -61,6 +64,11 @@ enum class Op {
     ContractAll,
     ExpandOne,
     GroupTrip,
+    ClearCells,
+    QSortIndexed,
+    AddCheck,
+    SetCheck,
+    RemoveChecked,
     Count
 };
 
@@ -71,18 +79,21 @@ const char* const kOpNames[] = {"HideRows",       "UnHideRows",     "UnHideRowsA
                                 "RemoveUnSelectedRows", "RemoveDuplicates", "SetRowSelect", "ClearRowSelect",
                                 "SetCells", "HideRowsEx", "AddNode", "ContractNode", "ExpandNode", "SetRowModified",
                                 "ExpandAll", "ContractAll", "ExpandOne",
-                                "Group ... UnGroup"};
+                                "Group ... UnGroup", "Clear", "QSortIndexed", "AddCheckBox", "SetCheckBoxState",
+                                "RemoveCheckedRows"};
 
 struct Step {
     Op Kind;
     int A = 0, B = 0, C = 0;
     std::string S;
+    int D = 0;
 };
 
 std::string Describe(const Step& s)
 {
     std::ostringstream o;
     o << kOpNames[static_cast<int>(s.Kind)] << "(" << s.A << "," << s.B << "," << s.C;
+    if (s.D) o << "," << s.D;
     if (!s.S.empty()) o << ",\"" << s.S << "\"";
     o << ")";
     return o.str();
@@ -98,8 +109,9 @@ struct MRow {
     bool Sel = false;
     long Stamp = 0;
     bool Modified = false;
-    int NodeSpan = 0;  // a node in column 0 over this many rows (0: no node)
+    int NodeSpan = 0;  // a node in column 0 over this many real rows (0: no node)
     bool Contracted = false;
+    int Check = -1;  // a check box in the check column: -1 none, 0 off, 1 on
 };
 
 // What the grid should hold.  Display rows are the shown rows in real order.
@@ -134,6 +146,7 @@ struct Model {
         MRow m;
         for (int c = 0; c < kKey; ++c) m.Cells.push_back(Word(rng));
         m.Cells.push_back(Key());
+        m.Cells.push_back("");
         return m;
     }
     static std::string Word(std::mt19937& rng)
@@ -194,13 +207,29 @@ struct Model {
             Rows[static_cast<std::size_t>(r)].Level = level;
         }
     }
+    // A node's span in display rows: its real rows less those hidden other
+    // than by a contraction.
+    int DSpan(int r) const
+    {
+        const MRow& node = Rows[static_cast<std::size_t>(r)];
+        int n = node.NodeSpan;
+        for (int x = r + 1; x < std::min(r + node.NodeSpan, static_cast<int>(Rows.size())); ++x)
+            if (Rows[static_cast<std::size_t>(x)].Hidden && Rows[static_cast<std::size_t>(x)].Level != kByNode) --n;
+        return n;
+    }
+    // The real span of span shown rows from shown row d.
+    int RealSpan(const std::vector<int>& shown, int d, int span) const
+    {
+        const int last = std::min(d + span - 1, static_cast<int>(shown.size()) - 1);
+        return shown[static_cast<std::size_t>(last)] - shown[static_cast<std::size_t>(d)] + 1 + (d + span - 1 - last);
+    }
     // The node at shown row d hides the shown rows its span covers.
     void Contract(const std::vector<int>& shown, std::size_t d)
     {
         MRow& node = Rows[static_cast<std::size_t>(shown[d])];
         node.Contracted = true;
         std::vector<int> v;
-        for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(node.NodeSpan), shown.size()); ++k)
+        for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(DSpan(shown[d])), shown.size()); ++k)
             v.push_back(shown[k]);
         Hide(v, kByNode);
     }
@@ -242,7 +271,7 @@ struct Model {
                 continue;
             }
             nodes.push_back(d);
-            d += static_cast<std::size_t>(std::max(1, r.NodeSpan));
+            d += static_cast<std::size_t>(std::max(1, DSpan(shown[d])));
         }
         for (std::size_t d : nodes) Contract(shown, d);
     }
@@ -263,7 +292,7 @@ struct Model {
         for (std::size_t d = 0; d < shown.size(); ++d) {
             const MRow& r = Rows[static_cast<std::size_t>(shown[d])];
             if (!r.NodeSpan) continue;
-            for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(r.NodeSpan), shown.size()); ++k)
+            for (std::size_t k = d + 1; k < std::min(d + static_cast<std::size_t>(DSpan(shown[d])), shown.size()); ++k)
                 if (Rows[static_cast<std::size_t>(shown[k])].NodeSpan) return false;
         }
         return true;
@@ -419,7 +448,46 @@ struct RowModelFixture : testing::Test {
         case Op::ContractAll: g.ContractAll(); break;
         case Op::ExpandOne: g.CellNode()->SetExpandOne(s.A != 0); break;
         case Op::GroupTrip: GroupTrip(s); break;
+        case Op::ClearCells: ClearCells(s); break;
+        case Op::QSortIndexed:
+            g.SortIndexes()->Clear();
+            g.SortIndexes()->AddIndex(s.A, s.B == 0);
+            g.SortIndexes()->AddIndex(kKey, s.C == 0);
+            g.QSortIndexed();
+            break;
+        case Op::AddCheck: g.AddCheckBox(kCheck, s.A, s.B != 0, false); break;
+        case Op::SetCheck: g.SetCheckBoxState(kCheck, s.A, s.B != 0); break;
+        case Op::RemoveChecked: g.RemoveCheckedRows(kCheck, s.A != 0); break;
         case Op::Count: break;
+        }
+    }
+
+    // The clear named by S over A, B (C, D: ClearRect's corner).
+    void ClearCells(const Step& s)
+    {
+        TExStringGrid& g = *G;
+        if (s.S == "Clear") g.Clear();
+        else if (s.S == "ClearRows") g.ClearRows(s.A, s.B);
+        else if (s.S == "ClearCols") g.ClearCols(s.A, s.B);
+        else if (s.S == "ClearNormalRows") g.ClearNormalRows(s.A, s.B);
+        else if (s.S == "ClearNormalCols") g.ClearNormalCols(s.A, s.B);
+        else if (s.S == "ClearNormalCells") g.ClearNormalCells();
+        else if (s.S == "ClearRect") g.ClearRect(s.A, s.B, s.C, s.D);
+    }
+
+    // The cells a clear empties: display rows r1..r2, columns c1..c2 (a
+    // node in column 0 and a check box in the check column go with them).
+    void ClearOnModel(int c1, int r1, int c2, int r2)
+    {
+        const std::vector<int> shown = M.Shown();
+        for (int d = std::max(0, r1); d <= r2 && d < static_cast<int>(shown.size()); ++d) {
+            MRow& row = M.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(d)])];
+            for (int c = std::max(0, c1); c <= std::min(c2, kCols - 1); ++c) row.Cells[static_cast<std::size_t>(c)].clear();
+            if (c1 <= 0 && c2 >= 0) {
+                row.NodeSpan = 0;
+                row.Contracted = false;
+            }
+            if (c1 <= kCheck && c2 >= kCheck) row.Check = -1;
         }
     }
 
@@ -605,10 +673,13 @@ struct RowModelFixture : testing::Test {
                 m.Hide(v, 0);
             }
             break;
-        case Op::AddNode:
-            m.Rows[static_cast<std::size_t>(s.A)].NodeSpan = s.B;
+        case Op::AddNode: {
+            const std::vector<int> shown = m.Shown();
+            const int d = static_cast<int>(std::find(shown.begin(), shown.end(), s.A) - shown.begin());
+            m.Rows[static_cast<std::size_t>(s.A)].NodeSpan = m.RealSpan(shown, d, s.B);
             m.Rows[static_cast<std::size_t>(s.A)].Contracted = false;
             break;
+        }
         case Op::ContractNode: {
             MRow& node = m.Rows[static_cast<std::size_t>(s.A)];
             if (node.Hidden || node.NodeSpan == 0 || node.Contracted) break;
@@ -616,7 +687,7 @@ struct RowModelFixture : testing::Test {
             const std::vector<int> shown = m.Shown();
             const int d = static_cast<int>(std::find(shown.begin(), shown.end(), s.A) - shown.begin());
             std::vector<int> v;
-            for (int k = d + 1; k < std::min(d + node.NodeSpan, static_cast<int>(shown.size())); ++k)
+            for (int k = d + 1; k < std::min(d + m.DSpan(s.A), static_cast<int>(shown.size())); ++k)
                 v.push_back(shown[static_cast<std::size_t>(k)]);
             m.Hide(v, kByNode);
             break;
@@ -647,6 +718,51 @@ struct RowModelFixture : testing::Test {
             m.SortSlots(m.NormalShown(), s.A, m.Descending);
             m.RenumberSelection();
             break;
+        case Op::ClearCells: {
+            const int rows = m.DisplayCount(), fixed = std::min(m.Fixed, rows);
+            if (s.S == "Clear") {
+                m.ExpandAll();
+                for (MRow& r : m.Rows) {
+                    r.NodeSpan = 0;
+                    r.Contracted = false;
+                }
+                ClearOnModel(0, 0, kCols - 1, m.DisplayCount() - 1);
+            } else if (s.S == "ClearRows" || s.S == "ClearNormalRows") {
+                if (s.B >= 1) ClearOnModel(0, s.A, kCols - 1, s.A + s.B - 1);
+            } else if (s.S == "ClearCols") {
+                if (s.B >= 1) ClearOnModel(s.A, 0, s.A + s.B - 1, rows - 1);
+            } else if (s.S == "ClearNormalCols") {
+                if (s.B >= 1) ClearOnModel(s.A, fixed, s.A + s.B - 1, rows - 1);
+            } else if (s.S == "ClearNormalCells") {
+                ClearOnModel(0, fixed, kCols - 1, rows - 1);
+            } else if (s.S == "ClearRect") {
+                ClearOnModel(s.A, s.B, s.C, s.D);
+            }
+            break;
+        }
+        case Op::QSortIndexed: {
+            const std::vector<int> slots = m.NormalShown();
+            std::vector<MRow> v = m.Take(slots);
+            std::sort(v.begin(), v.end(), [&](const MRow& a, const MRow& b) {
+                if (a.Cells[s.A] != b.Cells[s.A]) return s.B ? a.Cells[s.A] > b.Cells[s.A] : a.Cells[s.A] < b.Cells[s.A];
+                return s.C ? a.Cells[kKey] > b.Cells[kKey] : a.Cells[kKey] < b.Cells[kKey];
+            });
+            m.Place(slots, std::move(v));
+            break;
+        }
+        case Op::AddCheck: m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))].Check = s.B != 0; break;
+        case Op::SetCheck: {
+            MRow& r = m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))];
+            if (r.Check != -1) r.Check = s.B != 0;
+            break;
+        }
+        case Op::RemoveChecked: {
+            std::vector<int> v;
+            for (int r : m.NormalShown())
+                if ((m.Rows[static_cast<std::size_t>(r)].Check == 1) == (s.A != 0)) v.push_back(r);
+            m.EraseRows(v);
+            break;
+        }
         case Op::Count: break;
         }
     }
@@ -664,7 +780,7 @@ struct RowModelFixture : testing::Test {
         // Removals and hiding by selection empty a small grid fast: they come
         // less often, and a grid that ran low gets rows first.
         static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3, 3,
-                                     1, 1, 1, 1};
+                                     1, 1, 1, 1, 2, 2, 3, 2, 1};
         static_assert(sizeof weight / sizeof weight[0] == static_cast<std::size_t>(Op::Count));
         int sum = 0;
         for (int w : weight) sum += w;
@@ -747,7 +863,8 @@ struct RowModelFixture : testing::Test {
                 bool free = true;
                 for (int k = m.Fixed; k < shown; ++k) {
                     const MRow& r = m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])];
-                    if (r.NodeSpan && k <= d && k + r.NodeSpan > d) free = false;
+                    const int span = r.NodeSpan ? m.DSpan(rows[static_cast<std::size_t>(k)]) : 0;
+                    if (r.NodeSpan && k <= d && k + span > d) free = false;
                     if (r.NodeSpan && k > d && k < d + s.B) free = false;
                 }
                 for (const MRow& r : m.Rows)
@@ -767,7 +884,7 @@ struct RowModelFixture : testing::Test {
                     const MRow& r = m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(k)])];
                     if (!r.NodeSpan) continue;
                     bool inner = false;
-                    for (int j = k + 1; j < std::min(k + r.NodeSpan, shown); ++j)
+                    for (int j = k + 1; j < std::min(k + m.DSpan(rows[static_cast<std::size_t>(k)]), shown); ++j)
                         if (m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(j)])].NodeSpan) inner = true;
                     if (!inner) nodes.push_back(rows[static_cast<std::size_t>(k)]);
                 }
@@ -792,20 +909,46 @@ struct RowModelFixture : testing::Test {
                     continue;
                 s.A = Pick(1, kKey);
                 s.B = Pick(0, 1);
-                // Expanding one node of a sub-grouped grid, and a second
-                // sub-group level, still put sub-grouped values on other rows
-                // (known gaps): a trip either sub-groups once or expands
-                // single nodes.
-                const bool subGroups = Pick(0, 1) != 0;
-                bool subbed = false;
-                static const char* inner[] = {"C", "E", "U1", "U2", "S1", "S2", "N0", "N1", "N2"};
-                for (int k = Pick(0, 4); k > 0; --k) {
-                    unsigned i = subGroups ? Rng() % 6 : (Rng() % 2 == 0 ? Rng() % 4 : 6 + Rng() % 3);
-                    if (i >= 4 && i <= 5 && std::exchange(subbed, true)) i = 0;
+                static const char* inner[] = {"C", "E", "U0", "U1", "U2", "U3", "S0", "S1", "S2", "S3", "N0", "N1", "N2"};
+                for (int k = Pick(0, 5); k > 0; --k) {
+                    const unsigned i = Rng() % 13;
                     s.S += std::string(inner[i]) + " ";
                 }
                 break;
             }
+            case Op::ClearCells: {
+                static const char* kinds[] = {"Clear", "ClearRows", "ClearCols", "ClearNormalRows",
+                                              "ClearNormalCols", "ClearNormalCells", "ClearRect"};
+                const int k = Pick(0, 12);
+                if (k == 0 && Pick(0, 3) != 0) continue;  // clearing everything, now and then
+                s.S = kinds[k < 7 ? k : 1 + k % 6];
+                if (s.S == "ClearCols" || s.S == "ClearNormalCols") {
+                    s.A = Pick(0, kCols - 1);
+                    s.B = Pick(0, 2);
+                } else if (s.S == "ClearRect") {
+                    s.A = Pick(0, kCols - 1);
+                    s.C = Pick(s.A, kCols - 1);
+                    s.B = Pick(0, shown - 1);
+                    s.D = std::min(shown - 1, s.B + Pick(0, 2));
+                } else {
+                    s.A = Pick(0, shown - 1);
+                    s.B = Pick(0, 2);
+                }
+                break;
+            }
+            case Op::QSortIndexed:
+                if (normal < 2) continue;
+                s.A = Pick(0, kKey - 1);
+                s.B = Pick(0, 1);
+                s.C = Pick(0, 1);
+                break;
+            case Op::AddCheck:
+            case Op::SetCheck:
+                if (normal < 1) continue;
+                s.A = Pick(m.Fixed, shown - 1);
+                s.B = Pick(0, 1);
+                break;
+            case Op::RemoveChecked: s.A = Pick(0, 1); break;
             case Op::Select:
                 if (m.Persistent) {
                     if (total <= m.Fixed) continue;
@@ -848,8 +991,14 @@ struct RowModelFixture : testing::Test {
 
     // --- the comparison ----------------------------------------------------------------
 
+    // The last steps (GRID_ROW_MODEL_TRAIL: every step, one a line).
     std::string Where() const
     {
+        if (std::getenv("GRID_ROW_MODEL_TRAIL")) {
+            std::string all = "\n";
+            for (const std::string& x : Trail) all += x + "\n";
+            return all;
+        }
         std::string t;
         for (std::size_t k = Trail.size() > 12 ? Trail.size() - 12 : 0; k < Trail.size(); ++k) t += Trail[k] + " ";
         return t;
@@ -884,6 +1033,14 @@ struct RowModelFixture : testing::Test {
             for (int c = 0; c < kCols; ++c)
                 ASSERT_EQ(c < cells->Count() ? cells->Strings(c) : "", M.Rows[static_cast<std::size_t>(hidden[k])].Cells[c])
                     << at << " hidden row " << hidden[k] << " col " << c;
+        }
+        // Check boxes, shown and hidden (read by real row).
+        for (int r = 0; r < static_cast<int>(M.Rows.size()); ++r) {
+            bool state = false;
+            const bool has = G->GetCheckBoxState(kCheck, M.Rows[static_cast<std::size_t>(r)].Hidden ? r : G->DisplayToRealRow(
+                static_cast<int>(std::find(shown.begin(), shown.end(), r) - shown.begin())), state);
+            ASSERT_EQ(has, M.Rows[static_cast<std::size_t>(r)].Check != -1) << at << " check box of row " << r;
+            if (has) ASSERT_EQ(state, M.Rows[static_cast<std::size_t>(r)].Check == 1) << at << " check of row " << r;
         }
         // Modified marks.
         int modified = 0;
@@ -925,13 +1082,27 @@ struct RowModelFixture : testing::Test {
     {
         std::cout << Trail.back() << "\n";
         for (int r = 0; r < G->RowCount(); ++r) {
-            std::cout << "  g" << r << (G->GetRowSelect(SelIndex(r)) ? "*" : " ");
+            std::cout << "  g" << r << (G->GetRowSelect(SelIndex(r)) ? "*" : " ") << "[" << static_cast<int>(G->GetCellType(0, r)) << "," << static_cast<int>(G->GetCellType(kCheck, r)) << "]";
             for (int c = 0; c < kCols; ++c) std::cout << G->Cells(c, r) << " ";
             std::cout << "\n";
         }
         for (int i = 0; i < G->NumHiddenRows(); ++i) std::cout << "  gh" << G->GridItems()->Items(i)->Idx() << " " << G->GridItems()->Items(i)->Items()->Strings(kKey) << "\n";
         for (std::size_t r = 0; r < M.Rows.size(); ++r)
-            std::cout << "  m" << r << (M.Rows[r].Hidden ? "h" : " ") << (M.Rows[r].Sel ? "*" : " ") << M.Rows[r].Cells[kKey] << "\n";
+            std::cout << "  m" << r << (M.Rows[r].Hidden ? "h" : " ") << (M.Rows[r].Sel ? "*" : " ") << M.Rows[r].Cells[kKey]
+                      << (M.Rows[r].NodeSpan ? " node " + std::to_string(M.Rows[r].NodeSpan) : std::string()) << "\n";
+    }
+
+    // Rows whose key a clear emptied get a new one, on the grid and in the
+    // model, so that every sort keeps one answer.
+    void Rekey()
+    {
+        const std::vector<int> shown = M.Shown();
+        for (std::size_t d = static_cast<std::size_t>(M.Fixed); d < shown.size(); ++d) {
+            std::string& key = M.Rows[static_cast<std::size_t>(shown[d])].Cells[kKey];
+            if (!key.empty()) continue;
+            key = M.Key();
+            G->SetCells(kKey, static_cast<int>(d), key);
+        }
     }
 
     void Run(const Step& s)
@@ -939,6 +1110,7 @@ struct RowModelFixture : testing::Test {
         Trail.push_back(Describe(s));
         OnGrid(s);
         OnModel(s);
+        if (s.Kind == Op::ClearCells) Rekey();
         if (std::getenv("GRID_ROW_MODEL_TRACE")) Print();
         Compare();
     }
@@ -959,6 +1131,39 @@ struct Config {
     bool Persistent;
 };
 
+// GRID_ROW_MODEL_REPLAY=file replays the steps written there, one a line
+// as a failure names them (GRID_ROW_MODEL_SEED picks the grid's shape and
+// rows), to cut a failing sequence down by hand.
+std::vector<Step> ReadSteps(const char* path)
+{
+    std::vector<Step> steps;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t open = line.find('(');
+        if (open == std::string::npos) continue;
+        const std::string name = line.substr(0, open);
+        Step st{Op::Count};
+        for (int k = 0; k < static_cast<int>(Op::Count); ++k)
+            if (name == kOpNames[k]) st.Kind = static_cast<Op>(k);
+        if (st.Kind == Op::Count) continue;
+        std::string args = line.substr(open + 1, line.rfind(')') - open - 1);
+        const std::size_t quote = args.find('"');
+        if (quote != std::string::npos) {
+            st.S = args.substr(quote + 1, args.rfind('"') - quote - 1);
+            args = args.substr(0, quote);
+        }
+        std::vector<int> v;
+        std::istringstream a(args);
+        for (std::string f; std::getline(a, f, ',');)
+            if (!f.empty()) v.push_back(std::atoi(f.c_str()));
+        v.resize(4, 0);
+        st.A = v[0], st.B = v[1], st.C = v[2], st.D = v[3];
+        steps.push_back(st);
+    }
+    return steps;
+}
+
 TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
 {
     const int steps = EnvInt("GRID_ROW_MODEL_STEPS", 1000);
@@ -972,6 +1177,14 @@ TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
         Start(cfg.Fixed, cfg.Persistent, 10, seed);
         SCOPED_TRACE("seed " + std::to_string(seed) + " fixed " + std::to_string(cfg.Fixed) +
                      (cfg.Persistent ? " persistent" : ""));
+        if (const char* replay = std::getenv("GRID_ROW_MODEL_REPLAY")) {
+            for (const Step& st : ReadSteps(replay)) {
+                Run(st);
+                if (HasFatalFailure()) return;
+            }
+            return;
+        }
+
         clean += RunRandom(steps);
         if (HasFatalFailure()) return;
     }
@@ -989,7 +1202,22 @@ struct FixedCase {
 
 Step S(Op kind, int a = 0, int b = 0, int c = 0, std::string text = {}) { return Step{kind, a, b, c, std::move(text)}; }
 
-const std::string kTwoRows = "pq;pq;pq;k9001;rr;rr;rr;k9002;";
+const std::string kTwoRows = "pq;pq;pq;pq;k9001;;rr;rr;rr;rr;k9002;;";
+
+// Rows 1..6 given columns 0..3 (grouped on column 1 they make two groups,
+// each with sub-groups on column 2 and, inside those, on column 3), then
+// the steps.
+std::vector<Step> OnGroupRows(std::vector<Step> then)
+{
+    static const char* const rows[6][4] = {{"pq", "pp", "qq", "pp"}, {"pq", "pp", "qq", "rr"},
+                                           {"pq", "pp", "rr", "pp"}, {"pq", "qq", "rr", "pp"},
+                                           {"pq", "qq", "rr", "qq"}, {"pq", "qq", "qq", "qq"}};
+    std::vector<Step> steps;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 4; ++c) steps.push_back(S(Op::Edit, c, r + 1, 0, rows[r][c]));
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+}
 
 TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
 {
@@ -1032,6 +1260,35 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
          {S(Op::HideRows, 0, 5), S(Op::HideRows, 0, 7), S(Op::UnHideAll)}},
         {"the placeholder is no row to remove", 0, true,
          {S(Op::Select, 2, 1), S(Op::HideRows, 0, 5), S(Op::RemoveUnSelected), S(Op::UnHideAll)}},
+        {"check boxes beside hidden rows: set, read and removed by their own rows", 1, false,
+         {S(Op::HideRows, 2, 2), S(Op::AddCheck, 3, 1), S(Op::SetCheck, 2, 0), S(Op::AddCheck, 2, 1),
+          S(Op::RemoveChecked, 1), S(Op::UnHideAll), S(Op::AddCheck, 4, 0), S(Op::HideRows, 1, 1),
+          S(Op::RemoveChecked, 0)}},
+        {"Clear takes away the node of a hidden row too", 1, false,
+         {S(Op::AddNode, 2, 2), S(Op::HideRows, 2, 2), S(Op::ClearCells, 0, 0, 0, "Clear"), S(Op::UnHideAll),
+          S(Op::ContractAll)}},
+        // The pivot row, a copy of a row with a check box, compared with
+        // that row read another row's check box.
+        {"a sort beside hidden rows compares the check boxes of the rows it sorts", 1, false,
+         {S(Op::Insert, 1, 10, 0,
+            "rq;pq;pr;qp;k0000;;pp;qr;rr;rr;k0001;;pq;pq;pq;pq;k0002;;pq;pq;pq;pq;k0003;;pq;pq;pq;pq;k0004;;"
+            "pr;qq;pr;rr;k0005;;qr;qq;pr;rr;k0006;;qp;pq;qq;pr;k0007;;pr;pr;qr;rr;k0008;;rr;rq;rp;rq;k0009;;"),
+          S(Op::Remove, 11, 6), S(Op::AddCheck, 9, 1), S(Op::HideRows, 3, 5), S(Op::AddCheck, 5, 1), S(Op::Sort, 0, 1)}},
+        {"an indexed sort leaves the disjunct row selection as it was", 0, false,
+         {S(Op::Select, 1, 1), S(Op::QSortIndexed, 2, 0, 0), S(Op::HideRows, 0, 0), S(Op::QSortIndexed, 1, 1, 0)}},
+        // Once grouped on column 1, the sub-group columns are 1 and 2 (the
+        // old columns 2 and 3); column 3 (the keys) is the last.
+        {"a second sub-group level, then SubUnGroup of the outer level", 1, false,
+         OnGroupRows({S(Op::GroupTrip, 1, 0, 0, "S1 S2 U1 "), S(Op::GroupTrip, 1, 1, 0, "S1 S2 U1 "),
+                      S(Op::GroupTrip, 1, 1, 0, "S1 S2 U2 U1 "), S(Op::GroupTrip, 1, 1, 0, "S1 S2 C N2 ")})},
+        {"expanding one node of a sub-grouped grid with ExpandOne, then UnGroup", 1, false,
+         OnGroupRows({S(Op::ExpandOne, 1), S(Op::GroupTrip, 1, 0, 0, "S1 N2 "), S(Op::GroupTrip, 1, 1, 0, "S1 N3 "),
+                      S(Op::GroupTrip, 1, 1, 0, "S2 N2 S1 U2 "), S(Op::GroupTrip, 1, 1, 0, "S1 S2 C N1 N4 ")})},
+        {"sub-grouping the last column, which has no column for the headers' values", 1, false,
+         OnGroupRows({S(Op::GroupTrip, 1, 0, 0, "S3 "), S(Op::GroupTrip, 4, 1, 0, "S3 U3 "),
+                      S(Op::GroupTrip, 1, 0, 0, "S3 S1 N2 "), S(Op::GroupTrip, 1, 1, 0, "C S3 S2 N2 ")})},
+        {"column 0 holds the node buttons: no sub-group of it, and no group header taken for one", 1, false,
+         OnGroupRows({S(Op::GroupTrip, 1, 0, 0, "U0 "), S(Op::GroupTrip, 2, 1, 0, "S1 S0 U0 ")})},
     };
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     for (const FixedCase& c : cases) {

@@ -96,6 +96,7 @@ TEST_F(ScaleFixture, SortingInsideTenThousandGroupsOrdersEachGroup)
 TEST_F(ScaleFixture, SubGroupAndSubUnGroupOverTenThousandGroups)
 {
     Fill(100000, 10, 2);
+    G->SetColCount(5);  // a column after the sub-group key for the headers' values
     G->Group(2);
     Stopwatch w;
     G->SubGroup(2);  // the sub-group key, in column 2 once the group column went
@@ -117,6 +118,7 @@ TEST_F(ScaleFixture, SubGroupAndSubUnGroupOverTenThousandGroups)
 TEST_F(ScaleFixture, SubGroupAndSubUnGroupInTenLargeGroups)
 {
     Fill(100000, 10000, 2);
+    G->SetColCount(5);
     G->Group(2);
     Stopwatch w;
     G->SubGroup(2);
@@ -222,6 +224,7 @@ TEST_F(ScaleFixture, TenThousandSingleHides)
 TEST_F(ScaleFixture, GroupingAroundSeventyThousandHiddenRows)
 {
     Fill(100000, 10, 5);
+    G->SetColCount(5);  // a column after the sub-group key for the headers' values
     std::vector<int> hide;
     for (int r = 1; r <= 100000; ++r)
         if (r % 10 < 7) hide.push_back(r);

@@ -256,7 +256,7 @@ TEST(HTMLCheckBox, ThemedBoxShowsHotPressedMixedAndDisabled)
         const auto normal = boxPixels(radio, S::cbUnchecked, Look::normal);
         EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::hot));
         EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::pressed));
-        if (!radio) EXPECT_EQ(boxPixels(radio, S::cbUnchecked, Look::pressed), boxPixels(radio, S::cbUnchecked, Look::keyPressed));
+        if (!radio) { EXPECT_EQ(boxPixels(radio, S::cbUnchecked, Look::pressed), boxPixels(radio, S::cbUnchecked, Look::keyPressed)); }
         EXPECT_NE(normal, boxPixels(radio, S::cbUnchecked, Look::disabled));
         EXPECT_NE(normal, boxPixels(radio, S::cbChecked, Look::normal));
         EXPECT_NE(boxPixels(radio, S::cbChecked, Look::normal), boxPixels(radio, S::cbChecked, Look::hot));

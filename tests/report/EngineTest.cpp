@@ -468,7 +468,7 @@ TEST(EngineOutput, LongMarkedUpMemoSplitsOverManyPagesKeepingItsMarkup)
         part.erase(0, open.size());
         const std::size_t n = static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n')) + 1;
         if (i == 0) linesOnFirst = n;
-        else if (i + 1 < parts.size()) EXPECT_EQ(n, linesOnFirst) << "part " << i;
+        else if (i + 1 < parts.size()) { EXPECT_EQ(n, linesOnFirst) << "part " << i; }
         lines += (i ? "\r\n" : "") + part;
     }
     EXPECT_EQ("<b>" + lines, text);

@@ -153,7 +153,7 @@ TEST(ReportTextLayout, ExtentsAndOutputTakeCharactersBeyond16BitsWhole)
         std::vector<int> ext;
         gui::GetTextExtentExPoint(*bmp.Canvas(), text, ext);
         EXPECT_EQ(ext.size(), 4u);
-        if (ext.size() == 4u) EXPECT_EQ(ext[2], ext[1]);
+        if (ext.size() == 4u) { EXPECT_EQ(ext[2], ext[1]); }
         if (advances) {
             std::vector<int> dx(ext.size());
             for (std::size_t i = 0; i < ext.size(); ++i) dx[i] = ext[i] - (i ? ext[i - 1] : 0);

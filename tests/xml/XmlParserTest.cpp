@@ -357,7 +357,7 @@ TEST(XmlParser, LimitsRaiseTheReadersErrors)
         TUtf8XmlDom doc("Kept");
         const std::string before = xmltest::Dump(doc);
         EXPECT_EQ(ErrorOf([&] { doc.ReadFromString(c.text); }), c.error) << c.name;
-        if (!c.error.empty()) EXPECT_TRUE(xmltest::Dump(doc) == before) << c.name;
+        if (!c.error.empty()) { EXPECT_TRUE(xmltest::Dump(doc) == before) << c.name; }
     }
     // The root and 4,194,304 siblings are one node too many; a million
     // siblings are read.

@@ -428,13 +428,20 @@ std::vector<Case> Cases()
             [](TExStringGrid& g, const Shape& s, int) {
                 return Expect(g.NumNodes() == 0 && Data(g) == (s.hidden ? s.rows * 3 / 10 : s.rows), "not ungrouped");
             });
-    grouped("SubGroup", [](TExStringGrid& g, const Shape&) { g.Group(3); },
+    // A sub-group header holds its value in the column after the key: the
+    // key (column 3 once the group column went) must not be the last.
+    grouped("SubGroup",
+            [](TExStringGrid& g, const Shape&) {
+                g.SetColCount(6);
+                g.Group(3);
+            },
             [](TExStringGrid& g, const Shape&) { g.SubGroup(3); },
             [](TExStringGrid& g, const Shape&, int before) {
                 return Expect(g.RowCount() > before, "no sub-groups");
             });
     grouped("SubUnGroup",
             [](TExStringGrid& g, const Shape&) {
+                g.SetColCount(6);
                 g.Group(3);
                 g.SubGroup(3);
             },

@@ -502,7 +502,7 @@ TEST(DBGridObjectView, ChildColumnsStayWithTheirSiblings)
         EXPECT_EQ(f.ColumnNames(), c.order);
         for (int i = 0; i < f.G->Columns()->Count(); ++i) {
             TColumn* col = f.G->Columns()->Items(i);
-            if (col->ParentColumn()) EXPECT_EQ(col->ParentColumn()->FieldName(), "Place");
+            if (col->ParentColumn()) { EXPECT_EQ(col->ParentColumn()->FieldName(), "Place"); }
         }
         // The children still follow their parent directly.
         int place = 0;
