@@ -41,6 +41,8 @@ class TMetafile;
 
 namespace chart {
 
+struct TItemRenderContext;
+
 constexpr int MaxLayers = 16;
 constexpr int MaxTextLabels = 30;
 constexpr int MaxCrossHairs = 4;
@@ -308,6 +310,12 @@ public:
     void SetSuppressPaint(bool v);
     void ShowGraf();
     void ShowGrafNewOnly();
+    // A draw of the items that lasts lets the message loop run every
+    // KeepDrawingEveryMs milliseconds (as MouseBox does), so that the window
+    // stays responsive; Escape or StopDrawing ends it there, the items drawn
+    // so far shown.  A paint asked for meanwhile is left to that draw.
+    bool Drawing() const { return FDrawing; }
+    void StopDrawing() { FStopDrawing = true; }
     // Empties the item list and clears the plot bitmap; shows nothing yet.
     void ClearGraf();
     // The whole control and the plot area as last painted.
@@ -459,6 +467,12 @@ private:
 
     bool FAutoRedraw = true;
     bool FSuppressPaint = true;
+    // The draw of the items in progress, and its stop.
+    bool FDrawing = false;
+    bool FStopDrawing = false;
+    uint32_t FEscapesBeforeDrawing = 0;
+    void DrawItems(gui::TCanvas& canvas, TItemRenderContext& ctx);
+    bool KeepDrawing();
     bool FConstructed = false;
 };
 

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gui/Controls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Messages.h"
 #include "platform/rtl/Strings.h"
 
 namespace chart {
@@ -185,7 +188,7 @@ void TCustomPlotChart::RenderData(TCanvas& canvas, int x0, int y0, bool blackAnd
                AxisValuesWithin(FCy[layer], FArea, false, y.Logarithmic(), y.RangeLow(), y.RangeHigh(), px.Top,
                                 px.Bottom, box.YLo, box.YHi);
     };
-    RenderItems(canvas, FItems, ctx);
+    DrawItems(canvas, ctx);
 
     DrawTextLabels(canvas, x0, y0);
 
@@ -196,6 +199,33 @@ void TCustomPlotChart::RenderData(TCanvas& canvas, int x0, int y0, bool blackAnd
     canvas.Pen()->SetColor(FChartFrameColor);
     canvas.Pen()->SetStyle(gui::TPenStyle::psSolid);
     canvas.Polyline({{x0, y0}, {x0 + PW, y0}, {x0 + PW, y0 + PH}, {x0, y0 + PH}, {x0, y0}});
+}
+
+// The items onto canvas.  The outermost draw may be stopped: it lets the
+// message loop run now and then, and a paint asked for meanwhile leaves the
+// picture to it.
+void TCustomPlotChart::DrawItems(TCanvas& canvas, TItemRenderContext& ctx)
+{
+    if (FDrawing) {
+        RenderItems(canvas, FItems, ctx);
+        return;
+    }
+    struct TDrawingFlag {
+        bool& Flag;
+        explicit TDrawingFlag(bool& f) : Flag(f) { Flag = true; }
+        ~TDrawingFlag() { Flag = false; }
+    } drawing(FDrawing);
+    FStopDrawing = false;
+    FEscapesBeforeDrawing = gui::KeyPressCount(gui::VK_ESCAPE);
+    ctx.KeepDrawing = [this] { return KeepDrawing(); };
+    RenderItems(canvas, FItems, ctx);
+}
+
+bool TCustomPlotChart::KeepDrawing()
+{
+    if (gui::Application && !gui::Application->Terminated()) gui::Application->ProcessMessages();
+    if (gui::KeyPressCount(gui::VK_ESCAPE) != FEscapesBeforeDrawing) FStopDrawing = true;
+    return !FStopDrawing;
 }
 
 void TCustomPlotChart::DrawTextLabels(TCanvas& canvas, int x0, int y0)
@@ -362,7 +392,7 @@ void TCustomPlotChart::CopyToControl(gui::TBitmap& bmp, int x, int y)
 void TCustomPlotChart::Paint()
 {
     if (!Visible() && !IsDesigning()) return;
-    if (IsLoading() || FSuppressPaint || !FConstructed) return;
+    if (IsLoading() || FSuppressPaint || !FConstructed || FDrawing) return;
     FWindowRects.clear();   // a fresh picture has no window rectangles
     RenderFrameAndScales(*FChartBmp->Canvas());
     RenderBackground(*FGrafBmp->Canvas(), 0, 0);
@@ -390,7 +420,7 @@ void TCustomPlotChart::ShowGraf()
     if (Visible()) {
         FItems.SetLastElemOnShow(FItems.NumItems() - 1);
         if (FAutoRedraw) {
-            if (!FSuppressPaint && FConstructed && !IsLoading()) {
+            if (!FSuppressPaint && FConstructed && !IsLoading() && !FDrawing) {
                 RenderBackground(*FGrafBmp->Canvas(), 0, 0);
                 RenderData(*FGrafBmp->Canvas(), 0, 0, false, 0);
                 ShowPlotWithCrossHairs();
@@ -414,7 +444,7 @@ void TCustomPlotChart::ShowGrafNewOnly()
 {
     if (!Visible()) return;
     const int last = FItems.LastElemOnShow();
-    if (!FSuppressPaint && FConstructed && !IsLoading()) {
+    if (!FSuppressPaint && FConstructed && !IsLoading() && !FDrawing) {
         RenderData(*FGrafBmp->Canvas(), 0, 0, false, last < 0 ? 0 : last);
         ShowPlotWithCrossHairs();
     }
@@ -423,6 +453,7 @@ void TCustomPlotChart::ShowGrafNewOnly()
 
 void TCustomPlotChart::ClearGraf()
 {
+    FStopDrawing = true;   // a draw in progress has nothing left to draw
     RenderBackground(*FGrafBmp->Canvas(), 0, 0);
     FItems.Clear();
     FItems.SetLastElemOnShow(0);

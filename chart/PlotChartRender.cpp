@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -51,7 +52,12 @@ public:
         C.Pen()->SetStyle(gui::TPenStyle::psSolid);
         C.Brush()->SetColor(Ctx.ChartColor);
         C.SetTextAlign(gui::TA_LEFT | gui::TA_TOP);
+        auto asked = std::chrono::steady_clock::now();
         for (int i = 0; i < items.NumItems(); ++i) {
+            if (Ctx.KeepDrawing && i % 256 == 255 && std::chrono::steady_clock::now() - asked >= kAskEvery) {
+                if (!Ctx.KeepDrawing()) break;
+                asked = std::chrono::steady_clock::now();
+            }
             const TrcChartItem& it = items[i];
             if (Ctx.ClassVisible && !Ctx.ClassVisible(it.ItemClass)) continue;
             if (Ctx.LayerVisible && !Ctx.LayerVisible(it.Layer)) continue;
@@ -62,6 +68,8 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kAskEvery{KeepDrawingEveryMs};
+
     // Whether a mark at p cannot reach the visible rectangle: shape marks
     // stay within 8 pixels of their point, character marks within their
     // font's size (with room for its widest glyph).

@@ -50,7 +50,12 @@ struct TItemRenderContext {
     std::function<bool(int layer, const gui::TRect& pixels, TDataBox& box)> DataBox;
     // Called with the points of each polyline drawn (a test hook).
     std::function<void(int points)> OnPolyline;
+    // Asked about every KeepDrawingEveryMs milliseconds of a long draw;
+    // false ends it there (what is drawn stays).
+    std::function<bool()> KeepDrawing;
 };
+
+constexpr int KeepDrawingEveryMs = 50;
 
 void RenderItems(gui::TCanvas& canvas, const TChartItemStore& items, const TItemRenderContext& ctx);
 

@@ -114,6 +114,11 @@ bool TGridTransEdit::StopEdit()
     }
     if (FStopping || g->IsDestroying()) return true;
     FStopping = true;
+    // Cleared also when a handler raises, or the box would never end again.
+    struct TDone {
+        bool& Stopping;
+        ~TDone() { Stopping = false; }
+    } done{FStopping};
     std::string text = Text();
     bool valid = true;
     if (g->OnCellValidate) g->OnCellValidate(g, FCol, FRow, text, valid);
@@ -126,7 +131,6 @@ bool TGridTransEdit::StopEdit()
         g->SetRow(FRow);
         if (CanFocus()) SetFocus();
     }
-    FStopping = false;
     return valid;
 }
 

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,9 @@ public:
     void UnHideRows(int fromRow, int toRow);
     void UnHideRowsAll();
     bool IsHiddenRow(int rowIndex) const;
+    // The same for loops: the first call (listHidden empty) fills listHidden
+    // with the hidden rows' real indexes, for the caller to keep.
+    bool IsHiddenRow(int rowIndex, std::unique_ptr<gridbase::TIntList>& listHidden) const;
     int NumHiddenRows() const { return FGridItems ? FGridItems->Count() : 0; }
     int TotalRowCount() const { return RowCount() + NumHiddenRows(); }
     virtual int DisplayToRealRow(int aRow) const;
@@ -372,6 +376,25 @@ public:
     int UpdateCount() const { return FUpdateCount; }
     void BeginUpdate();
     void EndUpdate();
+    // BeginUpdate now (when lock), EndUpdate when the scope ends, also when
+    // an event handler raises half-way: a bulk step never leaves the grid
+    // locked (it would paint no more).
+    class TUpdateScope {
+    public:
+        explicit TUpdateScope(TExStringGrid& grid, bool lock = true) : G(lock ? &grid : nullptr)
+        {
+            if (G) G->BeginUpdate();
+        }
+        ~TUpdateScope()
+        {
+            if (G) G->EndUpdate();
+        }
+        TUpdateScope(const TUpdateScope&) = delete;
+        TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+    private:
+        TExStringGrid* G;
+    };
 
 
     // --- painting (ExGridPaint.cpp, ExGridText.cpp) ---------------------------
@@ -730,6 +753,7 @@ public:
     // ColumnSize.SynchWithGrid every later resize scales the recorded widths.
     void InitOrigColSizes();
     void SetColumnOrder();
+    // Moves the columns back to the order SetColumnOrder recorded.
     void ResetColumnOrder();
     int ColumnPosition(int aCol) const;
     int ColumnAtPosition(int aCol) const;
@@ -869,6 +893,9 @@ private:
                   bool wide, const std::u16string& wideText);
     bool MatchCell(int aCol, int aRow, bool wide);
     int FindNodeRow(int aRow);
+    bool KeepToTheGrid(TFindParams findParams, int& minCol, int& maxCol, int& minRow, int& maxRow) const;
+    bool ReplaceInFoundCell(gui::TPoint at, const std::string& origStr, const std::string& newStr,
+                            TFindParams findParams, std::set<std::pair<int, int>>& rewritten);
     TFindParams SearchFooterParams(bool typing);
     void KeepCurrentRowAboveFooter();
     void SetSearchEditColor(TColor color);
@@ -1210,6 +1237,7 @@ public:
     void QuickSortIndexed(int left, int right);
     bool ClampToDataRows(int& left, int& right) const;
     bool SortLine(int aCol, int aRow1, int aRow2);
+    bool ValidSortRow(int aRow) const { return aRow >= 0 && aRow < RowCount(); }
     void InitSortXRef();
     // Exchanges two rows with everything that travels with them.
     virtual void SortSwapRows(int aRow1, int aRow2);
@@ -1429,9 +1457,19 @@ protected:
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
     void RemoveHiddenRowsCells(int colIndex, int cCount);
+    std::vector<int> ShownWidthsOutside(int colIndex, int cCount) const;
+    void ShiftColumnsLeft(int colIndex, int cCount, int total);
+    void ShowOnlyHiddenColumnsLeft();
 
 private:
     bool FCancelEdit = false;  // HideSpecialEditor runs for Esc
+    void PutColumnsInRecordedOrder(int count);
+    // What one cell asks of its column's width or its row's height.
+    int CellContentHeight(int aCol, int aRow);
+    int CellContentWidth(int aCol, int rc, int aRow);
+    // A column's width by real index, hidden or shown.
+    int RealColWidth(int realCol) const;
+    void SetRealColWidth(int realCol, int width);
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
     void InvalidateFooterPanel();
     int FooterSafeRowCount() const;

@@ -24,32 +24,40 @@ void TExStringGrid::UpdateAutoColumnSize(int aCol, int& width)
     if (OnUpdateColumnSize) OnUpdateColumnSize(this, aCol, width);
 }
 
-// The width of a cell's content: graphic and text, without the margins the
-// text measure adds around it.
 void TExStringGrid::AutoSizeColumnWidth(int aCol, bool growOnly)
 {
     const int rc = RealColIndex(aCol);
     int m = 0;
-    for (int r = 0; r < RowCount(); ++r) {
-        if (IsXMergedCell(rc, r)) continue;
-        const gui::TPoint gs = GetCellGraphicSize(rc, r);
-        int tw = 0;
-        if (!GetCellText(rc, r).empty()) {
-            gui::TPoint ts;
-            GetCellTextSize(aCol, r, ts, false, false);
-            tw = std::max(0, ts.X - 2 * FXYOffset.X);
-        }
-        int w = gs.X + tw;
-        if (FControlLook->DropDownAlwaysVisible() && HasCombo(rc, r)) w += 16;
-        if (const TCellGraphic* g = GetCellGraphic(rc, r); g && g->CellHAlign() == TCellHAlign::haFull)
-            w = gs.X - 2 * GridLineWidth() - FXYOffset.X - 2;
-        m = std::max(m, w);
-    }
+    for (int r = 0; r < RowCount(); ++r) m = std::max(m, CellContentWidth(aCol, rc, r));
     int target = 2 * GridLineWidth() + m + FXYOffset.X + 2;
     if (!growOnly || ColWidths(aCol) < target) {
         UpdateAutoColumnSize(aCol, target);
         SetColWidths(aCol, Clamp(target, FMinColWidth, FMaxColWidth));
     }
+}
+
+// The width of a cell's content (display column aCol, real column rc):
+// graphic and the text's measure with its margins (so that a text sized to
+// its column still measures one line when word wrap measures it; without
+// them every row of a wrapping grid sized its column and then its rows
+// came out two lines high); 0 for a cell merged over columns.  A cell
+// without properties has no merge, so its store entry is looked up once.
+int TExStringGrid::CellContentWidth(int aCol, int rc, int r)
+{
+    const bool hasProps = FindCellProperties(rc, r) != nullptr;
+    if (hasProps && IsXMergedCell(rc, r)) return 0;
+    int tw = 0;
+    if (!GetCellText(rc, r).empty()) {
+        gui::TPoint ts;
+        GetCellTextSize(aCol, r, ts, false, false);
+        tw = std::max(0, ts.X);
+    }
+    const TCellGraphic* g = GetCellGraphic(rc, r);
+    const int gw = g ? GetCellGraphicSize(rc, r).X : 0;
+    int w = gw + tw;
+    if (FControlLook->DropDownAlwaysVisible() && HasCombo(rc, r)) w += 16;
+    if (g && g->CellHAlign() == TCellHAlign::haFull) w = gw - 2 * GridLineWidth() - FXYOffset.X - 2;
+    return w;
 }
 
 void TExStringGrid::AutoSizeCol(int aCol)
@@ -62,6 +70,7 @@ void TExStringGrid::AutoSizeColumns(bool doFixedCols, int padding)
 {
     const int from = doFixedCols ? 0 : FixedCols();
     const int to = doFixedCols ? ColCount() - 1 : ColCount() - FFixedRightCols - 1;
+    TBulkSizing bulk(*this);
     for (int c = from; c <= to; ++c) {
         AutoSizeCol(c);
         if (padding != 0) SetColWidths(c, Clamp(ColWidths(c) + padding, FMinColWidth, FMaxColWidth));
@@ -72,31 +81,7 @@ void TExStringGrid::AutoSizeRowHeight(int aRow, bool growOnly)
 {
     if (aRow < 0 || aRow >= RowCount()) return;
     int m = 0;
-    for (int i = 0; i < ColCount(); ++i) {
-        const int rc = RealColIndex(i);
-        // A cell merged over rows spreads its text over them: it sizes none.
-        if (IsYMergedCell(rc, aRow)) continue;
-        if (IsIgnoredColumn(rc)) continue;
-        int th = 0;
-        if (!GetCellText(rc, aRow).empty()) {
-            gui::TPoint ts;
-            GetCellTextSize(i, aRow, ts, false, WordWrap());
-            th = std::max(0, ts.Y - 2 * FXYOffset.Y);
-        }
-        int gh = GetCellGraphicSize(rc, aRow).Y;
-        const TCellGraphic* g = GetCellGraphic(rc, aRow);
-        const TCellType t = g ? g->CellType() : TCellType::ctEmpty;
-        if (g) {
-            if (g->CellVAlign() == TCellVAlign::vaFull) gh = th > 0 ? 0 : DefaultRowHeight();
-            if ((t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox) && gh > 0) th = 0;
-        }
-        int h = th + gh;
-        if (IsMergedNonBaseCell(rc, aRow)) h = 0;
-        if (g && (t == TCellType::ctCheckBox || t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox ||
-                  t == TCellType::ctRadioButton))
-            h = DefaultRowHeight();
-        m = std::max(m, h);
-    }
+    for (int i = 0; i < ColCount(); ++i) m = std::max(m, CellContentHeight(i, aRow));
     const int target = 2 * GridLineWidth() + m + FXYOffset.Y;
     // Typing that grows the row until the grid scrolls moves the rows under
     // the editor: it goes back over its cell, the caret after the last
@@ -109,6 +94,36 @@ void TExStringGrid::AutoSizeRowHeight(int aRow, bool growOnly)
             ed->Deselect();
         }
     }
+}
+
+// The height a cell (display column i) asks of its row: text and graphic;
+// 0 for a cell merged over rows or in an ignored column.  The cell's store
+// entries are looked up once: a cell without properties has no merge.
+int TExStringGrid::CellContentHeight(int i, int aRow)
+{
+    const int rc = RealColIndex(i);
+    const bool hasProps = FindCellProperties(rc, aRow) != nullptr;
+    // A cell merged over rows spreads its text over them: it sizes none.
+    if (hasProps && IsYMergedCell(rc, aRow)) return 0;
+    if (IsIgnoredColumn(rc)) return 0;
+    int th = 0;
+    if (!GetCellText(rc, aRow).empty()) {
+        gui::TPoint ts;
+        GetCellTextSize(i, aRow, ts, false, WordWrap());
+        th = std::max(0, ts.Y - 2 * FXYOffset.Y);
+    }
+    const TCellGraphic* g = GetCellGraphic(rc, aRow);
+    if (!g) return hasProps && IsMergedNonBaseCell(rc, aRow) ? 0 : th;
+    int gh = GetCellGraphicSize(rc, aRow).Y;
+    const TCellType t = g->CellType();
+    if (g->CellVAlign() == TCellVAlign::vaFull) gh = th > 0 ? 0 : DefaultRowHeight();
+    if ((t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox) && gh > 0) th = 0;
+    int h = th + gh;
+    if (hasProps && IsMergedNonBaseCell(rc, aRow)) h = 0;
+    if (t == TCellType::ctCheckBox || t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox ||
+        t == TCellType::ctRadioButton)
+        h = DefaultRowHeight();
+    return h;
 }
 
 void TExStringGrid::AutoSizeRow(int aRow, int padding)
@@ -132,6 +147,7 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
 {
     if (RowCount() == 0) return;
     ExportNotification(TGridExportState::esExportStart, -1);
+    TBulkSizing bulk(*this);
     for (int r = doFixedRows ? 0 : FixedRows(); r < RowCount(); ++r) {
         ExportNotification(TGridExportState::esExportNewRow, r);
         if (WordWrap()) {
@@ -157,6 +173,7 @@ void TExStringGrid::AutoSizeCells(bool doFixedCells, int paddingX, int paddingY)
         TExStringGrid& G;
         ~TEnd() { G.EndUpdate(); }
     } end{*this};
+    TBulkSizing bulk(*this);
     const int c0 = doFixedCells ? 0 : FixedCols(), r0 = doFixedCells ? 0 : FixedRows();
     for (int i = c0; i < ColCount(); ++i) {
         const int rc = RealColIndex(i);
@@ -226,25 +243,30 @@ void TExStringGrid::AutoFitColumns(bool doFixedCells)
     SetColWidths(widest, ColWidths(widest) + rest);
 }
 
+// Numbers only the data rows (columns): a start below 0 counts as 0 and
+// one beyond them numbers nothing (such starts wrote outside the grid and
+// raised); numbers are counted wide, so no offset wraps them.
 void TExStringGrid::AutoNumberCol(int aCol)
 {
     if (RowCount() == 0) return;
+    const int fixed = FixedRows();
     const int last = RowCount() - FFixedFooters - 1;
-    for (int r = FixedRows() + FAutoNumberStart; r <= last; ++r) {
-        const int n = r - FixedRows() + 1 + FAutoNumberOffset;
-        const int target = FAutoNumberDirection == TSortDirection::sdAscending ? r : FixedRows() + last - r;
-        SetCells(aCol, target, std::to_string(n));
+    for (long long r = fixed + std::max<long long>(FAutoNumberStart, 0); r <= last; ++r) {
+        const long long n = r - fixed + 1 + static_cast<long long>(FAutoNumberOffset);
+        const long long target = FAutoNumberDirection == TSortDirection::sdAscending ? r : fixed + last - r;
+        SetCells(aCol, static_cast<int>(target), std::to_string(n));
     }
 }
 
 void TExStringGrid::AutoNumberRow(int aRow)
 {
     if (ColCount() == 0) return;
+    const int fixed = FixedCols();
     const int last = ColCount() - FFixedRightCols - 1;
-    for (int c = FixedCols() + FAutoNumberStart; c <= last; ++c) {
-        const int n = c - FixedCols() + 1 + FAutoNumberOffset;
-        const int target = FAutoNumberDirection == TSortDirection::sdAscending ? c : FixedCols() + last - c;
-        SetCells(target, aRow, std::to_string(n));
+    for (long long c = fixed + std::max<long long>(FAutoNumberStart, 0); c <= last; ++c) {
+        const long long n = c - fixed + 1 + static_cast<long long>(FAutoNumberOffset);
+        const long long target = FAutoNumberDirection == TSortDirection::sdAscending ? c : fixed + last - c;
+        SetCells(static_cast<int>(target), aRow, std::to_string(n));
     }
 }
 
@@ -252,7 +274,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
 {
     if (aCol1 == aCol2 || aCol1 < 0 || aCol2 < 0 || aCol1 >= AllColCount() || aCol2 >= AllColCount()) return;
     CloseEditorsBeforeMove();
-    BeginUpdate();
+    TUpdateScope lock(*this);
     for (int r = 0; r < RowCount(); ++r) {
         const std::string t = GetRawCellText(aCol1, r);
         rtl::TObject* o1 = GetRawObject(aCol1, r);
@@ -272,10 +294,11 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
         if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(aCol1))) p->SetOwnerCol(aCol1);
         if (auto* p = dynamic_cast<TCellProperties*>(cells->Objects(aCol2))) p->SetOwnerCol(aCol2);
     }
-    EndUpdate();
-    const int w1 = ColWidths(aCol1);
-    SetColWidths(aCol1, ColWidths(aCol2));
-    SetColWidths(aCol2, w1);
+    // The widths go with the cells: a column's place on screen, or its
+    // stored width while hidden.
+    const int w1 = RealColWidth(aCol1);
+    SetRealColWidth(aCol1, RealColWidth(aCol2));
+    SetRealColWidth(aCol2, w1);
     if (FSortSettings->Column() == aCol1) FSortSettings->SetColumn(aCol2);
     else if (FSortSettings->Column() == aCol2) FSortSettings->SetColumn(aCol1);
     for (TGridControlItem& ci : FControlItems) {
@@ -290,6 +313,17 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
     }
     CellControlsUpdate();  // the controls go to their new cells
     Invalidate();
+}
+
+int TExStringGrid::RealColWidth(int realCol) const
+{
+    return IsHiddenColumn(realCol) ? FAllColWidths[realCol] : ColWidths(RealToDisplayCol(realCol));
+}
+
+void TExStringGrid::SetRealColWidth(int realCol, int width)
+{
+    if (IsHiddenColumn(realCol)) FAllColWidths[realCol] = static_cast<int16_t>(width);
+    else SetColWidths(RealToDisplayCol(realCol), width);
 }
 
 void TExStringGrid::SwapRows(int aRow1, int aRow2)

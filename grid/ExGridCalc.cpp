@@ -53,6 +53,11 @@ void WalkColumn(TExStringGrid& g, int aCol, int fromRow, int toRow, Add&& add)
                   [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     std::size_t before = 0;  // hidden rows below r
+    // Rows outside the grid hold nothing to count: a range reaching beyond
+    // them (to INT_MAX, from a negative row) walks only the rows there are.
+    const int last = real ? g.AllRowCount() - 1 : g.RowCount() - 1;
+    fromRow = std::max(fromRow, 0);
+    toRow = std::min(toRow, last);
     g.ExportNotification(TGridExportState::esExportStart, -1);
     for (int r = fromRow; r <= toRow; ++r) {
         int d = r;
@@ -110,7 +115,7 @@ double TExStringGrid::ColumnSum(int aCol, int fromRow, int toRow)
 double TExStringGrid::ColumnAvg(int aCol, int fromRow, int toRow)
 {
     if (toRow < fromRow) return 0;
-    return ColumnSum(aCol, fromRow, toRow) / (toRow - fromRow + 1);
+    return ColumnSum(aCol, fromRow, toRow) / (static_cast<double>(toRow) - fromRow + 1);
 }
 
 double TExStringGrid::ColumnMin(int aCol, int fromRow, int toRow)
@@ -134,7 +139,8 @@ namespace {
 template <typename Add>
 void WalkRow(TExStringGrid& g, int aRow, int fromCol, int toCol, Add&& add)
 {
-    for (int c = fromCol; c <= toCol; ++c) {
+    // Only the columns there are (hidden ones included).
+    for (int c = std::max(fromCol, 0), last = std::min(toCol, g.AllColCount() - 1); c <= last; ++c) {
         if (!g.IsBaseCell(c, aRow)) continue;
         try {
             add(CellFloat(g, c, aRow));
@@ -154,7 +160,7 @@ double TExStringGrid::RowSum(int aRow, int fromCol, int toCol)
 double TExStringGrid::RowAvg(int aRow, int fromCol, int toCol)
 {
     if (toCol < fromCol) return 0;
-    return RowSum(aRow, fromCol, toCol) / (toCol - fromCol + 1);
+    return RowSum(aRow, fromCol, toCol) / (static_cast<double>(toCol) - fromCol + 1);
 }
 
 double TExStringGrid::RowMin(int aRow, int fromCol, int toCol)

@@ -313,12 +313,26 @@ void TExGridStructure::TopLeftChanged()
 void TExGridStructure::ColWidthsChanged()
 {
     TExGridSlots::ColWidthsChanged();
-    CellControlsUpdate();
+    ControlsFollowSizes();
 }
 
 void TExGridStructure::RowHeightsChanged()
 {
     TExGridSlots::RowHeightsChanged();
+    ControlsFollowSizes();
+}
+
+void TExGridStructure::ControlsFollowSizes()
+{
+    if (FBulkSizing > 0 || FUpdateCount > 0) FControlsPending = true;
+    else CellControlsUpdate();
+}
+
+void TExGridStructure::PlacePendingControls(bool always)
+{
+    FControlsPending = FControlsPending || always;
+    if (!FControlsPending || FBulkSizing > 0 || FUpdateCount > 0) return;
+    FControlsPending = false;
     CellControlsUpdate();
 }
 

@@ -11,7 +11,9 @@ namespace grid {
 void TExStringGrid::PasteCellText(int aCol, int aRow, const std::string& value)
 {
     const int rc = DisplayToRealCol(aCol);
-    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->RegisterChange(aCol, aRow, GetCellText(rc, aRow), value);
+    // The history names the cell as the text accessors take it (the real
+    // column), so that Undo writes back where the paste wrote.
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->RegisterChange(rc, aRow, GetCellText(rc, aRow), value);
     if (HasCheckBox(rc, aRow)) SetCheckBoxState(rc, aRow, value == CheckTrue());
     else SetCellText(rc, aRow, value);
     if (rc != aCol) RepaintCell(aCol, aRow);
@@ -74,7 +76,7 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     // non-fixed cells inside the grid; nothing grows, nothing is unquoted.
     if (aCol < 0 || aRow < 0) return 0;
     int count = 0;
-    BeginUpdate();
+    TUpdateScope lock(*this);
     for (const std::string& line : BlockLines(text)) {
         const int row = aRow + lines++;
         fields = 0;
@@ -89,7 +91,6 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
             start = tab + 1;
         }
     }
-    EndUpdate();
     return count;
 }
 

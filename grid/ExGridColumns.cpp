@@ -86,21 +86,42 @@ void TExStringGrid::SetColumnOrder()
     for (int c = 0; c < ColCount(); ++c) FColumnOrder.push_back(c);
 }
 
+// Each column goes straight to its recorded place: at most one move per
+// column (a pass that moved whatever lay left of its place, repeated until
+// nothing moved, took a number of moves that grew with the square of the
+// columns).  Hidden columns are shown for the moves and hidden again
+// wherever their columns land.
 void TExStringGrid::ResetColumnOrder()
 {
     if (FColumnOrder.empty()) {
         SetColumnOrder();
         return;
     }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int p = 0; p < ColCount() && p < static_cast<int>(FColumnOrder.size()); ++p) {
-            const int entry = FColumnOrder[static_cast<std::size_t>(p)];
-            if (entry < p) {
-                MoveColumn(p, entry);
-                changed = true;
-            }
-        }
+    TUpdateScope lock(*this);
+    const int recorded = std::min(static_cast<int>(FColumnOrder.size()), AllColCount());
+    std::vector<int> hiddenRecorded, hiddenBeyond;
+    for (int c = 0; c < std::min(AllColCount(), 512); ++c)
+        if (IsHiddenColumn(c)) (c < recorded ? hiddenRecorded : hiddenBeyond).push_back(
+                                   c < recorded ? FColumnOrder[static_cast<std::size_t>(c)] : c);
+    const bool anyHidden = !hiddenRecorded.empty() || !hiddenBeyond.empty();
+    if (anyHidden) UnHideColumnsAll();
+    PutColumnsInRecordedOrder(recorded);
+    if (!anyHidden) return;
+    for (int entry : hiddenRecorded)
+        if (const int p = ColumnPosition(entry); p >= 0) HideColumn(p);
+    for (int c : hiddenBeyond) HideColumn(c);
+}
+
+// Positions 0 .. count - 1 (all shown) take the recorded entries in rising
+// order; each move also moves the entry, so the record stays the map from
+// positions to recorded columns.
+void TExStringGrid::PutColumnsInRecordedOrder(int count)
+{
+    for (int t = 0; t < count; ++t) {
+        int p = t;
+        for (int q = t + 1; q < count; ++q)
+            if (FColumnOrder[static_cast<std::size_t>(q)] < FColumnOrder[static_cast<std::size_t>(p)]) p = q;
+        if (p != t) MoveColumn(p, t);
     }
 }
 
@@ -187,17 +208,23 @@ void TExStringGrid::UpdateHorzScrollProportional()
 
 void TExStringGrid::Zoom(int x)
 {
-    const int factor = FZoomFactor + x;
+    // Summed wide, so that no step, however large, wraps into the range.
+    const long long factor = static_cast<long long>(FZoomFactor) + x;
     if (factor < -10 || factor > 10) return;
-    FZoomFactor = factor;
-    FScrollLock = true;
-    BeginUpdate();
-    for (int c = 0; c < ColCount(); ++c)
-        if (ColWidths(c) > 0 && ColWidths(c) + x > 0) SetColWidths(c, ColWidths(c) + x);
-    for (int r = 0; r < RowCount(); ++r)
-        if (RowHeights(r) > 0 && RowHeights(r) + x > 0) SetRowHeights(r, RowHeights(r) + x);
-    EndUpdate();
-    FScrollLock = false;
+    FZoomFactor = static_cast<int>(factor);
+    {
+        FScrollLock = true;
+        struct TUnlock {
+            bool& Lock;
+            ~TUnlock() { Lock = false; }
+        } unlock{FScrollLock};
+        TUpdateScope lock(*this);
+        TBulkSizing bulk(*this);
+        for (int c = 0; c < ColCount(); ++c)
+            if (ColWidths(c) > 0 && ColWidths(c) + x > 0) SetColWidths(c, ColWidths(c) + x);
+        for (int r = 0; r < RowCount(); ++r)
+            if (RowHeights(r) > 0 && RowHeights(r) + x > 0) SetRowHeights(r, RowHeights(r) + x);
+    }
     UpdateVertScrollProportional();
     UpdateHorzScrollProportional();
 }

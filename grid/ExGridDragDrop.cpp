@@ -118,8 +118,12 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     if (g.OnOleDrop) g.OnOleDrop(&g, aRow, aCol, s, allow);
     gui::TGridRect dropped = g.Selection();
     if (allow && aRow >= 0 && aCol >= 0) {
+        // The dragged rows move down by the rows inserted above them, so that
+        // a move removes them where they are now.  Without inserted rows
+        // they stay where they were (moving the record then made a move
+        // remove other rows than the dragged ones).
         gui::TGridRect r = g.FDropSelection;
-        if (r.Top >= aRow && dd->OleRemoveRows()) {
+        if (r.Top >= aRow && dd->OleRemoveRows() && dd->OleInsertRows() && y >= 0) {
             r.Top += y + 1;
             r.Bottom += y + 1;
         }

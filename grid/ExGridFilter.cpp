@@ -139,6 +139,9 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
         const int n = RowCount();
         std::vector<char> leaves(static_cast<std::size_t>(n), 0);
         std::size_t p = 0;
+        // The index is built again once when next read, not updated in place
+        // per record (a move of the whole index each).
+        FGridItems->IdxChanged();
         for (int d : rows) {
             if (d < 0 || d >= n || leaves[static_cast<std::size_t>(d)] || IsPlaceholderRow(d)) continue;
             // The real index: d plus the hidden rows at or before it.
@@ -159,6 +162,8 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
             if (leaves[static_cast<std::size_t>(r)]) order.push_back(r);
         PermuteRows(order);
         SetRowCountOrPlaceholder(stay);
+        // Footers that leave hidden rows out count again when the bracket ends.
+        if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
     } catch (...) {
         EndUpdate();
         throw;
@@ -209,6 +214,7 @@ void TExStringGrid::UnHideRowList()
         if (o == -1) o = next++;
     PermuteRows(order);
     RowsCameBack();
+    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
     EndUpdate();
 }
 

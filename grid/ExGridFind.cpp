@@ -46,7 +46,11 @@ bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
         const bool fullOK = fp.Contains(FP::fnMatchFull) ? text == SearchCache : true;
         return startOK && fullOK;
     }
-    std::u16string text = rtl::UTF8ToUTF16(GetCellText(aCol, aRow));
+    // Rows are real rows with fnIncludeHiddenRows, for the wide search too.
+    std::string raw;
+    if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, raw);
+    else raw = GetCellText(aCol, aRow);
+    std::u16string text = rtl::UTF8ToUTF16(raw);
     if (!matchCase) text = UpperWide(text);
     if (SearchCacheWide == u"\"\"") return text.empty();
     if (fp.Contains(FP::fnMatchRegular)) {
@@ -63,6 +67,21 @@ bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
     const bool startOK = fp.Contains(FP::fnMatchStart) ? p == 0 : p != std::u16string::npos;
     const bool fullOK = fp.Contains(FP::fnMatchFull) ? text == SearchCacheWide : true;
     return startOK && fullOK;
+}
+
+// Only cells of the grid are scanned: a preset row or column outside it, or
+// a selection parked outside it, has no cell to match (an empty-cell search
+// would otherwise find one there, and Replace write it).
+bool TExStringGrid::KeepToTheGrid(TFindParams findParams, int& minCol, int& maxCol, int& minRow,
+                                  int& maxRow) const
+{
+    const int lastCol = ColCount() - 1 + (findParams.Contains(FP::fnIncludeHiddenColumns) ? FNumHidden : 0);
+    const int lastRow = RowCount() - 1 + (findParams.Contains(FP::fnIncludeHiddenRows) ? NumHiddenRows() : 0);
+    minCol = std::max(minCol, 0);
+    maxCol = std::min(maxCol, lastCol);
+    minRow = std::max(minRow, 0);
+    maxRow = std::min(maxRow, lastRow);
+    return minCol <= maxCol && minRow <= maxRow;
 }
 
 int TExStringGrid::FindNodeRow(int aRow)
@@ -94,7 +113,9 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
         minCol = sel.Left, maxCol = sel.Right, minRow = sel.Top, maxRow = sel.Bottom;
     }
     if (findParams.Contains(FP::fnIncludeHiddenColumns)) maxCol += FNumHidden;
-    if (FNumNodes > 0) maxRow += NumHiddenRows();
+    // Rows are real rows when hidden rows are read: the range covers them
+    // all.  Displayed rows end at RowCount (beyond it no row exists to match).
+    if (findParams.Contains(FP::fnIncludeHiddenRows)) maxRow += NumHiddenRows();
 
     const bool back = findParams.Contains(FP::fnBackward);
     const bool rowWise = findParams.Contains(FP::fnDirectionLeftRight);
@@ -130,6 +151,7 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
     if (findParams.Contains(FP::fnFindInPresetRow)) y = minRow = maxRow = FFindRow;
     if (findParams.Contains(FP::fnFindInCurrentCol)) x = minCol = maxCol = Col();
     if (findParams.Contains(FP::fnFindInPresetCol)) x = minCol = maxCol = FFindCol;
+    if (!KeepToTheGrid(findParams, minCol, maxCol, minRow, maxRow)) return;
 
     const int d = back ? -1 : 1;
     bool found = false;
@@ -185,7 +207,11 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
         SetRowSelect(target, true);
     } else {
         SetRow(target);
-        if (x >= 0 && x < ColCount()) gui::TCustomGrid::SetCol(x);
+        // A match found by real column goes to where that column shows (a
+        // hidden column's match leaves the column as it is).
+        int col = x;
+        if (findParams.Contains(FP::fnIncludeHiddenColumns)) col = IsHiddenColumn(x) ? -1 : RealToDisplayCol(x);
+        if (col >= 0 && col < ColCount()) gui::TCustomGrid::SetCol(col);
     }
 }
 
@@ -224,28 +250,50 @@ int TExStringGrid::Replace(const std::string& origStr, const std::string& newStr
 {
     const bool rowWise = findParams.Contains(FP::fnDirectionLeftRight);
     const bool back = findParams.Contains(FP::fnBackward);
-    std::set<std::pair<int, int>> changed;
+    std::set<std::pair<int, int>> visited;    // cells the scan returned
+    std::set<std::pair<int, int>> rewritten;  // cells written (real column, real row)
     int count = 0;
     gui::TPoint start{-1, -1};
     for (;;) {
         gui::TPoint at = Find(start, origStr, findParams);
         if (at.X == -1 || at.Y == -1) break;
-        if (changed.count({at.X, at.Y})) {
+        if (visited.count({at.X, at.Y})) {
             // A restriction pinned the start back onto a cell already
             // rewritten: go on from the next column (row) of the scan.
             const int past = back ? -2 : INT_MAX / 2;
             at = Find(rowWise ? gui::TPoint{past, at.Y} : gui::TPoint{at.X, past}, origStr, findParams);
-            if (at.X == -1 || at.Y == -1 || changed.count({at.X, at.Y})) break;
+            if (at.X == -1 || at.Y == -1 || visited.count({at.X, at.Y})) break;
         }
-        const int rc = findParams.Contains(FP::fnIncludeHiddenColumns) ? at.X : DisplayToRealCol(at.X);
-        const std::string text = GetCellText(rc, at.Y);
-        SetCellText(rc, at.Y, rtl::StringReplace(text, origStr, newStr, true, true));
-        if (ShowModified()->Enabled()) SetRowModified(at.Y, true);
-        changed.insert({at.X, at.Y});
-        ++count;
+        visited.insert({at.X, at.Y});
         start = at;
+        if (ReplaceInFoundCell(at, origStr, newStr, findParams, rewritten)) ++count;
     }
     return count;
+}
+
+// Rewrites the cell a search found: with fnIncludeHiddenRows its row is a
+// real row (a hidden row's kept cell is rewritten where it is kept); every
+// cell of a merged block writes the block's base cell, which is rewritten
+// once.  False when that cell was rewritten already.
+bool TExStringGrid::ReplaceInFoundCell(gui::TPoint at, const std::string& origStr, const std::string& newStr,
+                                       TFindParams findParams, std::set<std::pair<int, int>>& rewritten)
+{
+    const int rc = findParams.Contains(FP::fnIncludeHiddenColumns) ? at.X : DisplayToRealCol(at.X);
+    int row = at.Y;
+    if (findParams.Contains(FP::fnIncludeHiddenRows) && NumHiddenRows() > 0) {
+        if (rtl::TStringList* kept = GetHiddenRowItems(at.Y)) {
+            if (rc < 0 || rc >= kept->Count() || !rewritten.insert({rc, at.Y}).second) return false;
+            kept->SetStrings(rc, rtl::StringReplace(kept->Strings(rc), origStr, newStr, true, true));
+            return true;
+        }
+        row = RealToDisplayRow(at.Y);
+    }
+    int baseCol = rc, baseRow = row;
+    ResolveBaseCell(rc, row, baseCol, baseRow);
+    if (!rewritten.insert({baseCol, DisplayToRealRow(baseRow)}).second) return false;
+    SetCellText(rc, row, rtl::StringReplace(GetCellText(rc, row), origStr, newStr, true, true));
+    if (ShowModified()->Enabled()) SetRowModified(row, true);
+    return true;
 }
 
 int TExStringGrid::Search(const std::string& s)

@@ -56,6 +56,16 @@ void TExStringGrid::DblClick()
 
 TExInplaceEdit* TExStringGrid::NormalEdit() const { return dynamic_cast<TExInplaceEdit*>(InplaceEditor()); }
 
+namespace {
+// from + step, stopped at limit (the last row going down, the first going
+// up); a step as large as WheelIncrement allows cannot overflow.
+int StepWithin(int from, int step, int limit)
+{
+    const long long to = static_cast<long long>(from) + step;
+    return static_cast<int>(step >= 0 ? std::min<long long>(to, limit) : std::max<long long>(to, limit));
+}
+} // namespace
+
 int TExStringGrid::WheelStep() const
 {
     const int inc = FMouseActions->WheelIncrement();
@@ -69,11 +79,15 @@ void TExStringGrid::WheelMoveRow(int newRow)
 {
     const int left = LeftCol();
     StartUpdate();
+    // Unlocked also when a change event raises: the grid would paint no more.
+    struct TReset {
+        TExStringGrid& G;
+        ~TReset() { G.ResetUpdate(); }
+    } reset{*this};
     if (FMouseActions->DisjunctRowSelect()) ClearRowSelect();
     SetRow(newRow);
     SnapToBaseCell();
     if (Options().Contains(gui::TGridOption::goRowSelect) && FNavigation->KeepHorizScroll()) SetLeftCol(left);
-    ResetUpdate();
 }
 
 bool TExStringGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos)
@@ -88,9 +102,9 @@ bool TExStringGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePo
     const int last = std::max(TBaseGrid::FixedRows(), RowCount() - FFixedFooters - 1);
     const int oldRow = Row();
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
-        SetTopRow(std::min(TopRow() + WheelStep(), std::max(TBaseGrid::FixedRows(), RowCount() - VisibleRowCount())));
+        SetTopRow(StepWithin(TopRow(), WheelStep(), std::max(TBaseGrid::FixedRows(), RowCount() - VisibleRowCount())));
     } else {
-        WheelMoveRow(std::min(Row() + WheelStep(), last));
+        WheelMoveRow(StepWithin(Row(), WheelStep(), last));
     }
     bool handled = true;
     WheelMoved(Row() - oldRow, handled);
@@ -107,9 +121,9 @@ bool TExStringGrid::DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos)
     if (!EnableWheel() || (FFixedRowAlways && RowCount() <= std::max(1, FFixedRowsMin))) return true;
     const int oldRow = Row();
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
-        SetTopRow(std::max(TBaseGrid::FixedRows(), TopRow() - WheelStep()));
+        SetTopRow(StepWithin(TopRow(), -WheelStep(), TBaseGrid::FixedRows()));
     } else {
-        WheelMoveRow(std::max(TBaseGrid::FixedRows(), Row() - WheelStep()));
+        WheelMoveRow(StepWithin(Row(), -WheelStep(), TBaseGrid::FixedRows()));
     }
     bool handled = true;
     WheelMoved(Row() - oldRow, handled);

@@ -413,9 +413,10 @@ void TGridKeyDown::Inherited()
         Report();
         return;
     }
-    if (KeepHoriz) G.BeginUpdate();
-    G.TBaseGrid::KeyDown(Key, Shift);
-    if (KeepHoriz) G.EndUpdate();
+    {
+        TExStringGrid::TUpdateScope lock(G, KeepHoriz);  // unlocked also when a change event raises
+        G.TBaseGrid::KeyDown(Key, Shift);
+    }
     if (!G.SearchFooterShown()) return;
     const bool navigation = Pressed == gui::VK_SHIFT || Pressed == gui::VK_MENU || Navigating(Pressed);
     if (G.TopRow() >= G.RowCount() - G.VisibleRowCount() && !navigation) G.SetTopRow(topBefore);

@@ -27,9 +27,11 @@ public:
     void Assign(const rtl::TPersistent* source) override;
     rtl::TNotifyEvent OnChange;
 
-    // CompleteColor and UnCompleteFontColor are kept, copied and streamed
-    // for stored settings only: the level bar paints with the level colours,
-    // CompleteFontColor and UnCompleteColor.
+    // The level bar (Style psXP) paints with the level colours,
+    // CompleteFontColor and UnCompleteColor; its classic look (psClassic)
+    // with CompleteColor on UnCompleteColor, the percentage in
+    // CompleteFontColor over the done part and UnCompleteFontColor over the
+    // rest.
     TColor CompleteColor() const { return FCompleteColor; }
     void SetCompleteColor(TColor v) { if (v == FCompleteColor) return; FCompleteColor = v; Changed(); }
     TColor CompleteFontColor() const { return FCompleteFontColor; }
@@ -73,7 +75,7 @@ public:
     int Steps() const { return FSteps; }
     void SetSteps(int v) { if (v == FSteps) return; FSteps = v; Changed(); }
     TProgressStyle Style() const { return FStyle; }
-    void SetStyle(TProgressStyle v) { FStyle = v; }
+    void SetStyle(TProgressStyle v) { if (v == FStyle) return; FStyle = v; Changed(); }
 
 private:
     void Changed()

@@ -261,7 +261,7 @@ void TExStringGrid::EndUpdate()
         FRedrawOff = false;
     }
     // Rows and columns changed inside the bracket: the cell controls follow.
-    if (!FControlItems.empty()) CellControlsUpdate();
+    PlacePendingControls(!FControlItems.empty());
     FlushFooterRecount();
     if (Visible()) Invalidate();
 }
@@ -275,6 +275,7 @@ void TExStringGrid::ResetUpdate()
         Perform(gui::WM_SETREDRAW, 1, 0);
         FRedrawOff = false;
     }
+    PlacePendingControls();
     FlushFooterRecount();
 }
 
@@ -292,8 +293,11 @@ void TExStringGrid::RememberCellValue(int aCol, int aRow)
 void TExStringGrid::CellsChanged(const gui::TRect& r)
 {
     if (OnCellsChanged) OnCellsChanged(this, r);
+    // In list order, each notifier still registered when its turn comes: one
+    // that an earlier one unregistered or freed meanwhile hears nothing.
     const std::vector<TGridChangeNotifier*> notifiers = FNotifierList;
-    for (TGridChangeNotifier* n : notifiers) n->CellsChanged(r);
+    for (TGridChangeNotifier* n : notifiers)
+        if (std::find(FNotifierList.begin(), FNotifierList.end(), n) != FNotifierList.end()) n->CellsChanged(r);
     // A bulk change inside an update bracket sends one notice per step but
     // the footers are recounted once, when the bracket ends.
     if (FUpdateCount > 0) FFooterPending = true;

@@ -168,9 +168,10 @@ namespace {
 // After normal column (row) sized went from oldSize to its new size, every
 // other normal one from first to before end is scaled by the same factor.
 template <class Get, class Set>
-void ScaleOtherLines(int first, int end, int sized, int oldSize, Get get, Set set)
+void ScaleOtherLines(TExStringGrid& g, int first, int end, int sized, int oldSize, Get get, Set set)
 {
     if (oldSize <= 0) return;
+    TExStringGrid::TBulkSizing bulk(g);  // the cell controls follow once, at the end
     const double f = static_cast<double>(get(sized)) / oldSize;
     for (int i = first; i < end; ++i)
         if (i != sized) set(i, static_cast<int>(std::lround(get(i) * f)));
@@ -188,7 +189,7 @@ void TGridPress::ScaleOtherColumnsAndRows()
     const bool rowSized = r >= G.TBaseGrid::FixedRows() && r < G.RowCount() && G.RowHeights(r) != G.Rowclickedsize;
     if (colSized) {
         if (ma->AllColumnSize())
-            ScaleOtherLines(G.TBaseGrid::FixedCols(), G.ColCount(), c, G.Colclickedsize,
+            ScaleOtherLines(G, G.TBaseGrid::FixedCols(), G.ColCount(), c, G.Colclickedsize,
                             [this](int i) { return G.ColWidths(i); }, [this](int i, int w) { G.SetColWidths(i, w); });
         if (G.OnEndColumnSize) G.OnEndColumnSize(&G, c);
         int width = G.ColWidths(c);
@@ -197,7 +198,7 @@ void TGridPress::ScaleOtherColumnsAndRows()
     }
     if (rowSized) {
         if (ma->AllRowSize())
-            ScaleOtherLines(G.TBaseGrid::FixedRows(), G.RowCount(), r, G.Rowclickedsize,
+            ScaleOtherLines(G, G.TBaseGrid::FixedRows(), G.RowCount(), r, G.Rowclickedsize,
                             [this](int i) { return G.RowHeights(i); }, [this](int i, int h) { G.SetRowHeights(i, h); });
         if (G.OnEndRowSize) G.OnEndRowSize(&G, r);
     }

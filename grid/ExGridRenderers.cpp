@@ -692,6 +692,10 @@ private:
         const int value = std::atoi(grid.GetCellText(rCol, aRow).c_str());
         const int percent = range != 0 ? static_cast<int>(std::lround(value * 100.0 / range)) : 0;
         const TGridProgressAppearance* pa = grid.ProgressAppearance();
+        if (pa->Style() == TProgressStyle::psClassic) {
+            ClassicProgress(pr, percent, *pa);
+            return;
+        }
         gridbase::TProgressAppearance look;
         look.Level0Color = pa->Level0Color();
         look.Level0ColorTo = pa->Level0ColorTo();
@@ -716,6 +720,23 @@ private:
         font.SetColor(pa->CompleteFontColor());
         look.Font = &font;
         gridbase::DrawLevelProgressBar(canvas, pr, percent, look);
+    }
+
+    // The classic look of the level bar: one bar in CompleteColor on
+    // UnCompleteColor (the cell's colour when clNone), its percentage (with
+    // ShowPercentage) in CompleteFontColor over the done part and
+    // UnCompleteFontColor over the rest, framed in BorderColor with
+    // ShowBorder; all inside the bar's rectangle.
+    void ClassicProgress(const gui::TRect& pr, int percent, const TGridProgressAppearance& pa)
+    {
+        const TColor done = pa.CompleteColor();
+        const TColor empty = pa.UnCompleteColor() != gui::clNone ? pa.UnCompleteColor() : canvas->Brush()->Color();
+        const bool text = pa.ShowPercentage();
+        canvas->Font()->Assign(grid.Font());
+        const gui::TRect bar{pr.Left + 2, pr.Top + 2, pr.Right - 2, pr.Bottom - 2};
+        gridbase::DrawProgressBar(canvas, bar, done, text ? pa.CompleteFontColor() : done, empty,
+                                  text ? pa.UnCompleteFontColor() : empty, percent, 0, 0, 0, 100, "",
+                                  pa.ShowBorder() ? pa.BorderColor() : gui::clNone, false);
     }
 
     // A progress pie.

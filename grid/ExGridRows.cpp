@@ -27,6 +27,16 @@ bool TExStringGrid::IsHiddenRow(int rowIndex) const
     return FGridItems->ItemOfRow(rowIndex) != nullptr;
 }
 
+bool TExStringGrid::IsHiddenRow(int rowIndex, std::unique_ptr<gridbase::TIntList>& listHidden) const
+{
+    if (!listHidden) {
+        listHidden = std::make_unique<gridbase::TIntList>(0, 0);
+        for (int idx : HiddenIdxSorted()) listHidden->Add(idx);
+    }
+    // Answered from the hidden-row index (the list's own search is linear).
+    return IsHiddenRow(rowIndex);
+}
+
 int TExStringGrid::DisplayToRealRow(int aRow) const
 {
     if (NumHiddenRows() == 0) return aRow;
@@ -149,16 +159,23 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
     CloseEditorsBeforeMove();
     UpdateScope lock(this);
+    const bool single = toHide.size() == 1;
+    // Many records: the index is built again once, after the merge below,
+    // not updated in place per record (a move of the whole index each).
+    if (!single) FGridItems->IdxChanged();
     for (std::size_t k = 0; k < toHide.size(); ++k) {
         TGridItem* item = FGridItems->Add();
         item->SetIdx(toHide[k]);
-        // Items stay ordered by real row: the new one goes where the index
-        // has it (the hidden rows below it).
-        item->SetIndex(FGridItems->Locate(toHide[k]));
+        // Items stay ordered by real row: a single new one goes where the
+        // index has it (the hidden rows below it); many merge in one pass.
+        if (single) item->SetIndex(FGridItems->Locate(toHide[k]));
         ParkRow(*item, d + static_cast<int>(k));
     }
+    if (!single) FGridItems->SortByIdx();
     if (gui::TControl* ctl = GetCellControl(1, d)) ctl->SetVisible(false);
     DeleteHiddenRowBlock(d, static_cast<int>(toHide.size()));
+    // Footers that leave hidden rows out count again when the bracket ends.
+    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
 }
 
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
@@ -203,6 +220,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     // The shown rows' items go in one pass (one by one is quadratic).
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
     RowsCameBack();
+    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= fromRow && ci.Y <= toRow && ci.Control) ci.Control->SetVisible(true);
 }
@@ -219,7 +237,9 @@ void TExStringGrid::UnHideRowsAll()
     bool placeable = items.front()->Idx() >= 0 && items.back()->Idx() < total;
     for (std::size_t k = 1; placeable && k < items.size(); ++k) placeable = items[k]->Idx() != items[k - 1]->Idx();
     if (!placeable) {
-        // Records that do not fit the rows: run by run of consecutive rows.
+        // Records that do not fit the rows: run by run of consecutive rows
+        // (the footers recounted once, at the unlock).
+        UpdateScope lock(this);
         while (NumHiddenRows() > 0) {
             const std::vector<int> idx = HiddenIdxSorted();
             std::size_t last = 0;
@@ -255,6 +275,7 @@ void TExStringGrid::UnHideRowsAll()
     for (TGridItem* it : items) shownAgain.push_back(it->Idx());
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
     RowsCameBack();
+    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && std::binary_search(shownAgain.begin(), shownAgain.end(), ci.Y)) ci.Control->SetVisible(true);
 }
@@ -304,6 +325,11 @@ void TExStringGrid::UnHideColumns(int fromCol, int toCol)
 void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls)
 {
     if (rCount <= 0 || rowIndex < 0 || rowIndex > RowCount()) return;
+    // Rows appended to a grid whose last row is the footer's go above it:
+    // the footer row stays the last one, with its calculations.
+    if (rowIndex == RowCount() && RowCount() > 0 && FFloatingFooter && FFloatingFooter->Visible() &&
+        FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow)
+        rowIndex = RowCount() - 1;
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
@@ -459,7 +485,10 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
             if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerCol(c + cCount);
             SetRawCellText(c, r, "");
         }
-        if (c + cCount <= 512 && c <= 512) FVisibleCol[c + cCount] = FVisibleCol[c];
+        if (c + cCount <= 512 && c <= 512) {
+            FVisibleCol[c + cCount] = FVisibleCol[c];
+            FAllColWidths[c + cCount] = FAllColWidths[c];
+        }
         const int d = DisplColIndex(c);
         if (d + cCount < ColCount() && !IsHiddenColumn(c)) SetColWidths(d + cCount, ColWidths(d));
     }
@@ -515,8 +544,56 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     cCount = std::min(cCount, total - colIndex);
     UpdateScope lock(this);
     ColumnsRemovedForObjects(colIndex, cCount);
+    const std::vector<int> keptWidths = ShownWidthsOutside(colIndex, cCount);
+    int hiddenGone = 0;
+    for (int c = colIndex; c < colIndex + cCount; ++c)
+        if (IsHiddenColumn(c)) ++hiddenGone;
     ClearCols(colIndex, cCount);
     RemoveHiddenRowsCells(colIndex, cCount);
+    ShiftColumnsLeft(colIndex, cCount, total);
+    // A removed hidden column leaves the hidden count, a shown one the
+    // shown count; the shown columns keep their own widths.
+    FNumHidden -= hiddenGone;
+    const int shown = ColCount() - (cCount - hiddenGone);
+    if (shown < 1 && FNumHidden > 0) {
+        ShowOnlyHiddenColumnsLeft();
+    } else {
+        gui::TCustomGrid::SetColCount(std::max(1, shown));
+        for (int d = 0; d < ColCount() && d < static_cast<int>(keptWidths.size()); ++d)
+            SetColWidths(d, keptWidths[d]);
+    }
+    CellsChanged(gui::TRect(colIndex, 0, colIndex + cCount, RowCount() - 1));
+}
+
+// Every shown column went and hidden ones are left: they show again, with
+// the widths they had (the grid never has no shown column).
+void TExStringGrid::ShowOnlyHiddenColumnsLeft()
+{
+    const int left = FNumHidden;
+    FNumHidden = 0;
+    gui::TCustomGrid::SetColCount(left);
+    for (int c = 0; c < left && c <= 512; ++c) {
+        FVisibleCol[c] = true;
+        SetColWidths(c, FAllColWidths[c]);
+    }
+}
+
+// The widths of the shown columns outside the real range, in their order.
+std::vector<int> TExStringGrid::ShownWidthsOutside(int colIndex, int cCount) const
+{
+    std::vector<int> widths;
+    for (int c = 0, d = 0; c < ColCount() + FNumHidden && d < ColCount(); ++c) {
+        if (IsHiddenColumn(c)) continue;
+        if (c < colIndex || c >= colIndex + cCount) widths.push_back(ColWidths(d));
+        ++d;
+    }
+    return widths;
+}
+
+// Moves the cells, objects, hidden flags and hidden widths of every real
+// column after the range left over it.
+void TExStringGrid::ShiftColumnsLeft(int colIndex, int cCount, int total)
+{
     for (int c = colIndex; c + cCount < total; ++c) {
         for (int r = 0; r < RowCount(); ++r) {
             rtl::TObject* obj = GetRawObject(c + cCount, r);
@@ -526,14 +603,13 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
             if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerCol(c);
             SetRawCellText(c + cCount, r, "");
         }
-        if (c + cCount <= 512) FVisibleCol[c] = FVisibleCol[c + cCount];
-        const int d = DisplColIndex(c + cCount);
-        if (!IsHiddenColumn(c + cCount) && d < ColCount()) SetColWidths(d - cCount, ColWidths(d));
+        if (c + cCount <= 512) {
+            FVisibleCol[c] = FVisibleCol[c + cCount];
+            FAllColWidths[c] = FAllColWidths[c + cCount];
+        }
     }
-    for (int c = total - cCount; c < total; ++c)
+    for (int c = std::max(colIndex, total - cCount); c < total; ++c)
         if (c <= 512) FVisibleCol[c] = true;
-    gui::TCustomGrid::SetColCount(std::max(1, ColCount() - cCount));
-    CellsChanged(gui::TRect(colIndex, 0, colIndex + cCount, RowCount() - 1));
 }
 
 // The removed columns' cells of the hidden rows go (their objects freed

@@ -33,7 +33,8 @@ void TExStringGrid::InitSortXRef()
 void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
 {
     ++FSwaps;
-    if (aRow1 == aRow2) return;
+    // Rows outside the grid are none to exchange (a row moved there would be lost).
+    if (aRow1 == aRow2 || !ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return;
     const int n = static_cast<int>(FSortRowXRef.size());
     if (aRow1 >= 0 && aRow2 >= 0 && aRow1 < n && aRow2 < n)
         std::swap(FSortRowXRef[static_cast<std::size_t>(aRow1)], FSortRowXRef[static_cast<std::size_t>(aRow2)]);
@@ -656,6 +657,7 @@ void TExStringGrid::SortByColumn(int aCol)
 
 bool TExStringGrid::SortLine(int aCol, int aRow1, int aRow2)
 {
+    if (!ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return false;
     for (;;) {
         const int r = CompareCells(aCol, aRow1, aRow2, FSortSettings->Direction());
         if (r == FSortDir) {

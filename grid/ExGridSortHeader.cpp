@@ -1,6 +1,7 @@
 // Sorting of TExStringGrid: a release on the header's sort row sorts by the
 // column, or toggles the direction of the column sorted last.
 #include <algorithm>
+#include <optional>
 
 #include "grid/ExGrid.h"
 #include "platform/gui/ExtCtrls.h"
@@ -39,7 +40,9 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
     const uint64_t start = gui::TTimer::ClockNow();
     const bool keepLeft = Options().Contains(gui::TGridOption::goRowSelect) && FNavigation->KeepHorizScroll();
     const int left = LeftCol();
-    if (keepLeft) BeginUpdate();
+    // Unlocked also when a compare event raises.
+    std::optional<TUpdateScope> lock;
+    if (keepLeft) lock.emplace(*this);
     // Merged columns are split for the sort and merged again over the new order.
     const bool remerge = ss.AutoColumnMerge();
     if (remerge)
@@ -84,7 +87,7 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
         for (int i = 0; i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
     if (keepLeft) {
         SetLeftCol(left);
-        EndUpdate();
+        lock.reset();
     }
     FSortTime = static_cast<int>(gui::TTimer::ClockNow() - start);
     Invalidate();

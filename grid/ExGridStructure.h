@@ -154,6 +154,26 @@ public:
     // view are hidden.  Controls held in the visible cells' properties are
     // repainted.  Runs after scrolling, sizing and row and column changes.
     void CellControlsUpdate();
+    // Places the cell controls when a width or height change was held back
+    // (or always), unless a sizing call or an update lock still holds them.
+    void PlacePendingControls(bool always = false);
+    // While a whole-grid sizing call runs (auto sizing, zoom) or updates
+    // are locked, width and height changes leave the cell controls alone
+    // (placing them walks the cells in view): the outermost sizing call, or
+    // the end of the lock, places them once.
+    class TBulkSizing {
+    public:
+        explicit TBulkSizing(TExGridStructure& grid) : G(grid) { ++G.FBulkSizing; }
+        ~TBulkSizing()
+        {
+            if (--G.FBulkSizing == 0) G.PlacePendingControls();
+        }
+        TBulkSizing(const TBulkSizing&) = delete;
+        TBulkSizing& operator=(const TBulkSizing&) = delete;
+
+    private:
+        TExGridStructure& G;
+    };
 
     // --- the balloon window (ExGridHints.cpp) -------------------------------------------
     // Makes the balloon window ready with Balloon's delays and transparency
@@ -225,6 +245,9 @@ private:
     void PlaceCellScrollBar();
     void PlaceListedControls();
     void RepaintCellPropertyControls();
+    // A width or height changed: the cell controls follow now, or once the
+    // sizing call or the update lock ends.
+    void ControlsFollowSizes();
     void ClearSearchOnMovingKey(uint16_t key);
     void EditorAfterMovingKey(uint16_t key);
     void GotFocus(gui::TMessage& message);
@@ -244,6 +267,8 @@ private:
     void ClearCellPicks();
 
     bool FFocusFromTextEditor = false;        // the hidden text editor gives the focus back
+    int FBulkSizing = 0;                      // depth of TBulkSizing
+    bool FControlsPending = false;            // sizes changed while they were held
     std::vector<TCellPick> FCellPicks;        // in the order they were added
     unsigned FNextCellPickKey = 0;
     // The picks of shown rows by display position, in the same order, and

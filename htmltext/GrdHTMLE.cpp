@@ -10,7 +10,9 @@
 #include "htmltext/GrdHTMLE.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "htmltext/PictureContainer.h"
@@ -61,6 +63,13 @@ std::string QuotedAfter(const std::string& text, std::size_t from)
 // Font sizes far outside what any text uses are held in a sane range, so
 // that hostile markup cannot ask the font engine for glyphs of a kilometre.
 int SanePoints(int points) { return std::clamp(points, 1, 500); }
+
+// A line's width and pen position grow by the width of each run, picture and
+// control: held at half the int range, so that a line of hundreds of millions
+// of characters, or of countless wide pictures, neither wraps round nor
+// overflows an offset added later.
+constexpr int kWidthCeiling = INT_MAX / 2;
+int Grown(int x, int64_t by) { return static_cast<int>(std::clamp<int64_t>(x + by, -kWidthCeiling, kWidthCeiling)); }
 
 // The desktop's theme service, bound at first use like a library loaded at
 // run time; without it inline controls take their flat look.
@@ -455,7 +464,7 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
                 int w = 0;
                 if (measure) {
                     w = RunWidth(run, n, L);
-                    if (inAnchor && mouseX >= v.lineWidth && mouseX <= v.lineWidth + w) {
+                    if (inAnchor && mouseX >= v.lineWidth && mouseX <= int64_t{v.lineWidth} + w) {
                         textHit = true;
                         if (O.PointY > L.Top) {
                             R.AnchorValue = anchorTarget;
@@ -490,9 +499,9 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
                     }
                     if (InFocusedAnchor()) R.FocusAnchorValue = anchorTarget;
                     if (errorMark) DrawErrorMark(runLeft, runLeft + w);
-                    runLeft += w;
+                    runLeft = Grown(runLeft, w);
                 }
-                v.lineWidth += w;
+                v.lineWidth = Grown(v.lineWidth, w);
 
                 // Does the run fit?  The second pass takes whatever the first took.
                 const int avail = L.Width() - (Panel() ? lineOffset : 0);
@@ -513,7 +522,7 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
                     if (Grid() && firstPass && !O.WordWrap && !fits && wholeLine) pos = end;
                 } else {
                     lineFull = true;
-                    v.lineWidth -= w;
+                    v.lineWidth = Grown(v.lineWidth, -int64_t{w});
                 }
             }
         }
@@ -530,8 +539,8 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
         }
     }
 
-    v.lineWidth -= trailingBlank;
-    const int widest = Panel() ? v.lineWidth + 2 : v.lineWidth;
+    v.lineWidth = Grown(v.lineWidth, -int64_t{trailingBlank});
+    const int widest = Panel() ? Grown(v.lineWidth, 2) : v.lineWidth;
     if (R.XSize < v.lineWidth) R.XSize = widest;
 
     if (!measure && InFocusedAnchor()) {
@@ -1041,8 +1050,8 @@ void Renderer::DoImage(const std::string& tag, LineVars& v)
         --imageCount;   // counted again on the next line
         return;
     }
-    v.lineWidth += w;
-    runLeft += w;
+    v.lineWidth = Grown(v.lineWidth, w);
+    runLeft = Grown(runLeft, w);
     v.lineHeight = std::max(v.lineHeight, h);
     std::string align = TagAttribute(tag, "ALIGN", false);
     const int gh = TextH("gh");
@@ -1061,8 +1070,8 @@ void Renderer::DoListItem(LineVars& v)
         return;
     }
     liMet = true;
-    v.lineWidth += listLevel * 12;
-    runLeft += listLevel * 12 - 12;
+    v.lineWidth = Grown(v.lineWidth, int64_t{listLevel} * 12);
+    runLeft = Grown(runLeft, int64_t{listLevel} * 12 - 12);
     if (!measure && !(Panel() && hidden)) {
         std::string name = C.Font()->Name();
         C.Font()->SetName("Symbol");
@@ -1139,8 +1148,8 @@ void Renderer::DoControl(const std::string& tag, LineVars& v)
         overflow = true;
         return;
     }
-    v.lineWidth += w;
-    runLeft += w;
+    v.lineWidth = Grown(v.lineWidth, w);
+    runLeft = Grown(runLeft, w);
     v.lineHeight = std::max(v.lineHeight, h);
 }
 

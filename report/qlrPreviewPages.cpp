@@ -3,6 +3,7 @@
 #include "report/qlrPreviewPages.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/rtl/Strings.h"
@@ -204,6 +205,7 @@ void TqlrPreviewPages::Clear()
                              "anchors", "logicalpagenumbers"})
         Root()->FindItem(part);
     FPagesItem = Root()->FindItem("previewpages");
+    FPagesFromFile = 0;
     FDictionary.Clear();
     FPictureCache.Clear();
     Outline()->CurItem = Root()->FindItem("outline");
@@ -625,7 +627,7 @@ void TqlrPreviewPages::ShiftAnchors(int from, int newTop)
 
 // ---------------------------------------------------------------- rebuilding
 
-TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem)
+TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem, bool fromFile)
 {
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetOldFormat(FXMLDoc.OldVersion());
@@ -654,12 +656,13 @@ TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem)
         page = std::make_unique<TqlrReportPage>(nullptr);
     }
     int made = 1;
+    const int most = fromFile ? kMaxComponents : INT_MAX;
     std::function<void(TqlrXMLItem*, TqlrComponent*, int)> read = [&](TqlrXMLItem* item, TqlrComponent* parent,
                                                                        int depth) {
         // Objects nested deeper than a document may be, or past the most a
-        // page may hold, are not rebuilt.
+        // page read from a file may hold, are not rebuilt.
         if (depth >= kXMLMaxDepth) return;
-        for (int i = 0; i < item->Count() && made < kMaxComponents; ++i, ++made) {
+        for (int i = 0; i < item->Count() && made < most; ++i, ++made) {
             TqlrXMLItem* child = item->Items(i);
             TqlrComponent* source = FDictionary.GetObject(child->Name());
             TqlrComponent* obj;
@@ -709,7 +712,7 @@ TqlrReportPage* TqlrPreviewPages::GetPage(int index)
     }
     TqlrXMLItem* item = FPagesItem->Items(index);
     FXMLDoc.LoadItem(item);
-    TqlrReportPage* page = RebuildPage(item);
+    TqlrReportPage* page = RebuildPage(item, index < FPagesFromFile);
     AddToCache(index, page);
     return page;
 }

@@ -181,7 +181,10 @@ private:
     int SourcePageIndexOf(TqlrReportPage* templatePage) const;
     void RegisterSource(TqlrComponent* copy, int sourcePageIndex);
     void DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem);
-    TqlrReportPage* RebuildPage(TqlrXMLItem* pageItem);
+    // The page's objects made from its stored text; a page read from a
+    // file (fromFile) holds at most kMaxComponents of them, a page the
+    // engine made all it has.
+    TqlrReportPage* RebuildPage(TqlrXMLItem* pageItem, bool fromFile);
     void AddToCache(int index, TqlrReportPage* page);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
@@ -197,6 +200,7 @@ private:
     TqlrXMLDocument FXMLDoc;
     TqlrPictureCache FPictureCache;
     TqlrXMLItem* FPagesItem = nullptr;
+    int FPagesFromFile = 0;   // the first this many pages were read from a file
     std::vector<std::unique_ptr<TqlrReportPage>> FSourcePages;
     std::map<TqlrComponent*, std::string> FSourceText;
     std::vector<std::pair<int, std::unique_ptr<TqlrReportPage>>> FPageCache;

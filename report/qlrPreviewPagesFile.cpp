@@ -29,6 +29,7 @@ void TqlrPreviewPages::AddEmptyPage(int index)
     auto* item = new TqlrXMLItem;
     item->SetName(FPagesItem->Items(index)->Name());
     FPagesItem->InsertItem(index, item);
+    if (index < FPagesFromFile) ++FPagesFromFile;
     ClearPageCache();
 }
 
@@ -36,6 +37,7 @@ void TqlrPreviewPages::DeletePage(int index)
 {
     if (GetCount() < 2 || index < 0 || index >= GetCount()) return;
     delete FPagesItem->Items(index);
+    if (index < FPagesFromFile) --FPagesFromFile;
     ClearPageCache();
 }
 
@@ -238,6 +240,7 @@ void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoa
     FPictureCache.SwapPictures(pictures);
     AllowPartialLoading = allowPartialLoading;
     FPagesItem = Root()->FindItem("previewpages");
+    FPagesFromFile = FPagesItem->Count();
     // Engine pages from the third on may swap again (a whole load drops
     // the marker).
     for (int i = 2; i < FPagesItem->Count(); ++i) {

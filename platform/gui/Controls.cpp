@@ -799,6 +799,7 @@ namespace {
 int gModifiers = 0;   // Qt::KeyboardModifiers
 int gButtons = 0;     // Qt::MouseButtons
 bool gKeysDown[256] = {};
+uint32_t gKeyPresses[256] = {};
 } // namespace
 
 namespace qtw {
@@ -809,7 +810,9 @@ void NoteModifiers(int modifiers, int buttons)
 }
 void NoteKey(uint16_t vk, bool down)
 {
-    if (vk < 256) gKeysDown[vk] = down;
+    if (vk >= 256) return;
+    if (down && !gKeysDown[vk]) ++gKeyPresses[vk];
+    gKeysDown[vk] = down;
 }
 } // namespace qtw
 
@@ -852,6 +855,8 @@ int16_t GetKeyState(int vk)
 }
 
 int16_t GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+uint32_t KeyPressCount(int vk) { return vk >= 0 && vk < 256 ? gKeyPresses[vk] : 0; }
 
 TPoint GetCursorPos()
 {

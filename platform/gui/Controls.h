@@ -123,6 +123,10 @@ TShiftState GetShiftState();
 // Whether a virtual key is held (high bit set, as the classic call answers).
 int16_t GetKeyState(int vk);
 int16_t GetAsyncKeyState(int vk);
+// How often a virtual key has gone down in this process: a long task that
+// lets the message loop run compares it before and after, so that a press
+// and release handled in one go is still seen.
+uint32_t KeyPressCount(int vk);
 
 // Minimum and maximum sizes (0: no limit).
 class TSizeConstraints : public rtl::TPersistent {

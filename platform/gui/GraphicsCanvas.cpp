@@ -530,6 +530,131 @@ QRect LogicalDeviceRect(QPainter* p)
     return inverse.mapRect(QRect(0, 0, dev->width(), dev->height())).adjusted(-1, -1, 1, 1);
 }
 
+// The part [t0, t1] of the segment a-b (t from 0 at a to 1 at b) inside r;
+// false when none is.
+bool SegmentWithin(QPointF a, QPointF b, const QRectF& r, double& t0, double& t1)
+{
+    t0 = 0;
+    t1 = 1;
+    const double d[2] = {b.x() - a.x(), b.y() - a.y()};
+    const double from[2] = {a.x(), a.y()}, lo[2] = {r.left(), r.top()}, hi[2] = {r.right(), r.bottom()};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0) {
+            if (from[k] < lo[k] || from[k] > hi[k]) return false;
+            continue;
+        }
+        double e0 = (lo[k] - from[k]) / d[k], e1 = (hi[k] - from[k]) / d[k];
+        if (e0 > e1) std::swap(e0, e1);
+        t0 = std::max(t0, e0);
+        t1 = std::min(t1, e1);
+    }
+    return t0 <= t1;
+}
+
+// Where a wide dashed pen is in its pattern: the entry (even: a dash, odd: a
+// gap) and the length left of it, in pixels.
+struct DashState {
+    const std::vector<double>* pattern = nullptr;
+    double period = 0;
+    std::size_t entry = 0;
+    double left = 0;
+
+    bool On() const { return entry % 2 == 0; }
+    void Next()
+    {
+        entry = (entry + 1) % pattern->size();
+        left = (*pattern)[entry];
+    }
+    // Moves on by d pixels at once, however long.
+    void Skip(double d)
+    {
+        if (d < left) {
+            left -= d;
+            return;
+        }
+        d -= left;
+        Next();
+        d = std::fmod(d, period);
+        while (d >= left) {
+            d -= left;
+            Next();
+        }
+        left -= d;
+    }
+};
+
+// Strokes pts with a wide dashed pen.  The dashes are worked out here, and
+// only those that can reach rect go to the graphics library, stroked solid
+// as one path: the library would walk and stroke every dash of a line tens of
+// thousands of pixels long, most of them off the device.  The dashes follow
+// the pattern as the library lays it out: from the first point, a dash
+// running on round a corner.
+void StrokeDashes(QPainter* p, QPen q, const std::vector<QPoint>& pts, bool closed, const QRect& rect)
+{
+    const double w = q.widthF();
+    std::vector<double> pattern;
+    double period = 0;
+    for (qreal v : q.dashPattern()) {
+        pattern.push_back(std::max<double>(v, 0) * w);
+        period += pattern.back();
+    }
+    if (pattern.size() % 2) pattern.push_back(pattern.back());
+    q.setStyle(Qt::SolidLine);
+    p->setPen(q);
+    p->setBrush(Qt::NoBrush);
+    if (!(period > 0) || pattern.size() < 2) {
+        QPolygon poly(static_cast<int>(pts.size()));
+        for (std::size_t i = 0; i < pts.size(); ++i) poly[static_cast<int>(i)] = pts[i];
+        if (closed) p->drawPolygon(poly);
+        else p->drawPolyline(poly);
+        return;
+    }
+    // Caps and mitred corners reach a few widths beyond the line.
+    const double margin = 4 * w + 2;
+    const QRectF reach = QRectF(rect).adjusted(-margin, -margin, margin, margin);
+    DashState dash{&pattern, period, 0, pattern[0]};
+    QPainterPath path;
+    bool inDash = false;   // a dash of path goes on at the next segment
+    const std::size_t n = closed ? pts.size() : pts.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
+        const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (len == 0) continue;
+        double t0 = 0, t1 = 0;
+        if (!SegmentWithin(a, b, reach, t0, t1)) {
+            dash.Skip(len);
+            inDash = false;
+            continue;
+        }
+        const auto at = [&](double s) { return a + (b - a) * (s / len); };
+        double s = t0 * len;
+        const double end = t1 * len;
+        if (s > 0) {
+            dash.Skip(s);
+            inDash = false;
+        }
+        while (s < end) {
+            const double step = std::min(dash.left, end - s);
+            if (dash.On()) {
+                if (!inDash) path.moveTo(at(s));
+                path.lineTo(at(s + step));
+                inDash = true;
+            }
+            s += step;
+            dash.left -= step;
+            if (dash.left <= 0) {
+                dash.Next();
+                inDash = false;
+            }
+        }
+        if (end < len) {
+            dash.Skip(len - end);
+            inDash = false;
+        }
+    }
+    p->drawPath(path);
+}
+
 // Draws the segments of pts (open or closed) with the canvas pen.
 void StrokePath(const TCanvas& c, const std::vector<QPoint>& pts, bool closed)
 {
@@ -552,6 +677,8 @@ void StrokePath(const TCanvas& c, const std::vector<QPoint>& pts, bool closed)
         p->setPen(q);
         p->setBrush(Qt::NoBrush);
         p->drawPoints(pixels);
+    } else if (pen.Style() != TPenStyle::psSolid || !pen.UserDash().empty()) {
+        StrokeDashes(p, MakeQPen(pen), pts, closed, LogicalDeviceRect(p));
     } else {
         p->setPen(MakeQPen(pen));
         p->setBrush(Qt::NoBrush);

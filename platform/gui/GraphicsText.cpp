@@ -5,7 +5,9 @@
 
 #include <QFontMetrics>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace gui {
@@ -91,27 +93,60 @@ TextLine StripPrefix(const QString& s)
     return line;
 }
 
-// Breaks one paragraph into lines no wider than width, at spaces; a word
-// wider than the line is split only for edit controls.
+// The largest n in 0..len for which fits(n) holds, fits(0) taken as true
+// and fits as falling once with n (a longer text is no narrower).  Found by
+// doubling and then halving n, so a long text costs what its fitting part
+// costs, whatever its length: a line of millions of characters is never
+// measured once per character.
+template <typename Fits>
+qsizetype LongestFitting(qsizetype len, const Fits& fits)
+{
+    qsizetype lo = 0, hi = 1;
+    while (hi <= len && fits(hi)) {
+        lo = hi;
+        hi = hi > len / 2 ? len + 1 : hi * 2;
+    }
+    if (hi > len) {
+        if (lo == len || fits(len)) return len;
+        hi = len;
+    }
+    while (hi - lo > 1) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (fits(mid)) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
+constexpr qsizetype kWholeRestChars = 1024;
+
+// Breaks one paragraph into lines no wider than width, at spaces, and at
+// most maxLines of them; a word wider than the line is split only for edit
+// controls.
 std::vector<TextLine> WrapLine(TextWidths& m, const TextLine& para, int width,
-                               int tabWidth, bool breakWords)
+                               int tabWidth, bool breakWords, std::size_t maxLines = SIZE_MAX)
 {
     std::vector<TextLine> out;
     const QString& s = para.text;
     qsizetype start = 0;
-    while (start < s.size()) {
-        qsizetype end = start, lastBreak = -1;
-        while (end < s.size()) {
-            if (s[end] == QLatin1Char(' ')) lastBreak = end;
-            if (LineWidth(m, s, tabWidth, start, end - start + 1) > width) break;
-            ++end;
-        }
+    while (start < s.size() && out.size() < maxLines) {
+        // end: the first character that no longer fits on the line.  A
+        // short rest is measured whole first (the common case: it fits).
+        const qsizetype rest = s.size() - start;
+        qsizetype end = rest <= kWholeRestChars && LineWidth(m, s, tabWidth, start, rest) <= width
+                            ? s.size()
+                            : start + LongestFitting(rest, [&](qsizetype n) {
+                                  return LineWidth(m, s, tabWidth, start, n) <= width;
+                              });
+        // The last space up to and with the first character that does not fit.
+        const qsizetype lastBreak =
+            end < s.size() ? QStringView(s).mid(start, end - start + 1).lastIndexOf(QLatin1Char(' ')) : -1;
         qsizetype next;
         if (end >= s.size()) {
             next = end;
-        } else if (lastBreak >= start) {
-            end = lastBreak;
-            next = lastBreak + 1;
+        } else if (lastBreak >= 0) {
+            end = start + lastBreak;
+            next = end + 1;
         } else if (breakWords) {
             if (end == start) end = start + 1;
             next = end;
@@ -134,14 +169,37 @@ std::vector<TextLine> WrapLine(TextWidths& m, const TextLine& para, int width,
     return out;
 }
 
+// Cuts a line wider than width to its longest start that fits with "..."
+// after it.
 void ApplyEllipsis(TextWidths& m, TextLine& line, int width, int tabWidth)
 {
     if (LineWidth(m, line.text, tabWidth) <= width) return;
     const QString dots = QStringLiteral("...");
-    QString t = line.text;
-    while (!t.isEmpty() && LineWidth(m, t + dots, tabWidth) > width) t.chop(1);
-    line.text = t + dots;
-    if (line.underline >= t.size()) line.underline = -1;
+    const qsizetype keep = LongestFitting(line.text.size() - 1, [&](qsizetype n) {
+        return LineWidth(m, line.text.left(n) + dots, tabWidth) <= width;
+    });
+    line.text = line.text.left(keep) + dots;
+    if (line.underline >= keep) line.underline = -1;
+}
+
+// The logical y below which text drawn in r can show: the rectangle's
+// bottom with clipping, the canvas's clip or device otherwise; INT64_MAX
+// when the canvas cannot paint.
+int64_t ShownBottom(TCanvas& c, const TRect& r, uint32_t flags)
+{
+    int64_t bottom = (flags & DT_NOCLIP) ? INT64_MAX : r.Bottom;
+    if (!CanvasAccess::Begin(c)) return bottom;
+    QPainter* p = c.Data().painter;
+    QRect shown;
+    if (p->hasClipping()) {
+        shown = p->clipBoundingRect().toAlignedRect();
+    } else if (const QPaintDevice* dev = p->device()) {
+        bool invertible = false;
+        const QTransform inverse = p->combinedTransform().inverted(&invertible);
+        if (invertible) shown = inverse.mapRect(QRect(0, 0, dev->width(), dev->height()));
+    }
+    if (!shown.isNull()) bottom = std::min<int64_t>(bottom, int64_t{shown.bottom()} + 1);
+    return bottom;
 }
 
 } // namespace
@@ -260,11 +318,22 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
         all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         paras = all.split(QLatin1Char('\n'));
     }
+    // Painted lines of several start at the top: those below the rectangle
+    // (with clipping) or below the canvas's clip or device are not laid out
+    // (the result then counts the lines that can show), so a long text costs
+    // what can show of it.
+    const int64_t shownBottom = (flags & DT_CALCRECT) ? INT64_MAX : ShownBottom(*this, r, flags);
+    const std::size_t maxLines =
+        !single && shownBottom != INT64_MAX
+            ? static_cast<std::size_t>(std::max<int64_t>(0, shownBottom - r.Top) / std::max(1, lineHeight)) + 2
+            : SIZE_MAX;
     std::vector<TextLine> lines;
     for (const QString& para : paras) {
+        if (lines.size() >= maxLines) break;
         TextLine line = (flags & DT_NOPREFIX) ? TextLine{para, -1} : StripPrefix(para);
         if ((flags & DT_WORDBREAK) && !single) {
-            for (TextLine& l : WrapLine(tw, line, std::max(1, r.Width()), tabWidth, flags & DT_EDITCONTROL))
+            for (TextLine& l :
+                 WrapLine(tw, line, std::max(1, r.Width()), tabWidth, flags & DT_EDITCONTROL, maxLines - lines.size()))
                 lines.push_back(l);
         } else {
             lines.push_back(line);
@@ -279,7 +348,7 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
         widths.push_back(LineWidth(tw, l.text, tabWidth));
         maxWidth = std::max(maxWidth, widths.back());
     }
-    int total = lineHeight * static_cast<int>(lines.size());
+    const int total = static_cast<int>(std::min<int64_t>(int64_t{lineHeight} * static_cast<int64_t>(lines.size()), INT_MAX));
 
     if (flags & DT_CALCRECT) {
         r.Right = r.Left + maxWidth;
@@ -308,7 +377,12 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
         int x = r.Left;
         if (flags & DT_CENTER) x = r.Left + (r.Width() - w) / 2;
         else if (flags & DT_RIGHT) x = r.Right - w;
-        int y = y0 + static_cast<int>(i) * lineHeight;
+        // Lines wholly outside the rectangle show nothing: a long wrapped
+        // text paints only the lines in sight.
+        const int64_t y64 = y0 + static_cast<int64_t>(i) * lineHeight;
+        if (y64 >= std::min<int64_t>(shownBottom, int64_t{INT_MAX} - lineHeight)) break;
+        if (!(flags & DT_NOCLIP) && y64 + lineHeight <= r.Top) continue;
+        const int y = static_cast<int>(y64);
         if (!(flags & DT_PREFIXONLY)) {
             if (FImpl->bkMode == OPAQUE)
                 p->fillRect(QRect(x, y, w, lineHeight), ToQColor(FImpl->bkColor));

@@ -35,8 +35,10 @@ int TCollectionItem::Index() const
 {
     if (!FCollection) return -1;
     auto& items = FCollection->FItems;
-    auto it = std::find(items.begin(), items.end(), this);
-    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+    // From the end: an item just added (and moved into place right after,
+    // as sorted collections do item by item) is found at once.
+    auto it = std::find(items.rbegin(), items.rend(), this);
+    return it == items.rend() ? -1 : static_cast<int>(items.rend() - it) - 1;
 }
 
 void TCollectionItem::SetIndex(int value)
@@ -234,7 +236,7 @@ void TCollection::ReorderItems(const std::vector<TCollectionItem*>& items)
     bool same = items.size() == FItems.size();
     for (std::size_t i = 0; same && i < items.size(); ++i) same = items[i] && items[i]->FCollection == this;
     if (!same) throw EListError("Items to reorder are not the collection's items");
-    FItems = items;
+    FItems.assign(items.begin(), items.end());
     Changed();
 }
 
@@ -254,6 +256,8 @@ void TCollection::RemoveItem(TCollectionItem* item)
     // the end, which keeps emptying the list linear.
     if (!FItems.empty() && FItems.back() == item) {
         FItems.pop_back();
+    } else if (!FItems.empty() && FItems.front() == item) {
+        FItems.pop_front();
     } else {
         auto it = std::find(FItems.begin(), FItems.end(), item);
         if (it != FItems.end()) FItems.erase(it);

@@ -2,6 +2,7 @@
 // class, told about every change (Update) and stored in component streams.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,9 @@ private:
     void RemoveItem(TCollectionItem* item);
 
     const TClassInfo* FItemClass;
-    std::vector<TCollectionItem*> FItems;
+    // A deque: deleting the first item (a bounded history dropping its
+    // oldest entry) costs no shift of the others.
+    std::deque<TCollectionItem*> FItems;
     int FNextID = 0;
     int FUpdateCount = 0;
 };

@@ -63,17 +63,24 @@ std::string FormatImpl(std::string_view fmt, std::initializer_list<TFormatArg> a
         return args[argIndex++];
     };
     // A number in the specifier, or "*" taken from the arguments; -1 when
-    // absent.
+    // absent.  One beyond kMaxFormatField is a bad format: a width or
+    // precision of millions would build a text of that size for every value.
     auto readNumber = [&]() -> int {
         if (i < fmt.size() && fmt[i] == '*') {
             ++i;
             const TFormatArg& a = nextArg();
             if (a.kind() != TFormatArg::Kind::Int && a.kind() != TFormatArg::Kind::UInt) Invalid(fmt);
+            if (a.kind() == TFormatArg::Kind::UInt ? a.AsUInt() > kMaxFormatField
+                                                   : a.AsInt() > kMaxFormatField || a.AsInt() < -kMaxFormatField)
+                Invalid(fmt);
             return static_cast<int>(a.AsInt());
         }
         if (i >= fmt.size() || fmt[i] < '0' || fmt[i] > '9') return -1;
         int n = 0;
-        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') n = n * 10 + (fmt[i++] - '0');
+        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+            n = n * 10 + (fmt[i++] - '0');
+            if (n > kMaxFormatField) Invalid(fmt);
+        }
         return n;
     };
 

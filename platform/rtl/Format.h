@@ -13,8 +13,9 @@
 //   %%        a percent sign
 // with an optional argument index ("%1:s"), "-" for left alignment, a width
 // and a precision, either of which may be "*" taken from the arguments.
-// A specifier that does not match its argument, or a missing argument,
-// raises EConvertError ("Format '%s' invalid or incompatible with argument").
+// A specifier that does not match its argument, a missing argument, or an
+// index, width or precision beyond kMaxFormatField raises EConvertError
+// ("Format '%s' invalid or incompatible with argument").
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,11 @@ private:
     long double f_ = 0;
     std::string s_;
 };
+
+// The largest argument index, width or precision a format may give (also
+// through "*"): formats come from users' settings and stored files, and one
+// value's text stays small.
+constexpr int kMaxFormatField = 4096;
 
 std::string Format(std::string_view fmt, std::initializer_list<TFormatArg> args);
 

@@ -4,6 +4,7 @@
 // goes away, and a delta-T-like drawing painted and probed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include <cmath>
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "HangGuard.h"
 #include "TestPaths.h"
 #include "chart/PlotChart.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/PngImage.h"
 
 using namespace chart;
@@ -795,4 +799,75 @@ TEST(PlotChart, CrossHairMovedAfterShowGrafLeavesNoTrace)
     EXPECT_EQ(CountPixels(*c.GrafBmp(), gui::TRect(0, 0, c.GrafBmp()->Width(), c.GrafBmp()->Height()), gui::clBlue),
               0);
     EXPECT_EQ(c.ChartBmp()->Canvas()->Pixels(now.X, now.Y), gui::clBlue);
+}
+
+namespace {
+
+// count curves of three points, dashed with the given pen width, short ones
+// in view or ones tens of thousands of pixels long across it.
+void AddDashedCurves(TPlotChart& c, int count, int width, double span)
+{
+    c.SetRange(1, 0, 0, 1000, 1000);
+    c.SetPenStyle(gui::TPenStyle::psDash);
+    c.SetLineWidth(static_cast<uint8_t>(width));
+    for (int i = 0; i < count; ++i) {
+        const double x = i * 7919 % 1000, y = i * 104729 % 1000;
+        c.MoveTo(x - span, y - span / 2);
+        c.DrawTo(x + span, y + span / 3);
+        c.DrawTo(x + span / 2, y + span);
+    }
+}
+
+} // namespace
+
+// A draw of many dashed curves lets the message loop run: Escape pressed
+// meanwhile, or StopDrawing, ends it with the curves drawn so far; the next
+// draw draws them all.
+TEST(PlotChart, LongDrawsStopOnEscapeOrStopDrawing)
+{
+    TChartFixture f;
+    f.Form->Show();
+    const int total = 1000000;   // some 8 s to draw whole
+    AddDashedCurves(*f.Chart, total, 2, 20);
+    int drawn = 0;
+    f.Chart->OnPolylineDrawn = [&](int) { ++drawn; };
+
+    gui::sim::PostKeyPress(gui::VK_ESCAPE);
+    f.Chart->ShowGraf();
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, total / 2);
+    EXPECT_FALSE(f.Chart->Drawing());
+
+    drawn = 0;
+    bool flagged = true;
+    f.Chart->OnPolylineDrawn = [&](int) {
+        flagged = flagged && f.Chart->Drawing();
+        if (++drawn == 1000) f.Chart->StopDrawing();
+    };
+    gui::TBitmap bmp(470, 260, gui::TPixelFormat::pf24bit);
+    f.Chart->CopyToBitmap(&bmp, false);
+    EXPECT_TRUE(flagged);
+    EXPECT_GE(drawn, 1000);
+    EXPECT_LT(drawn, total / 2);
+
+    f.Chart->ClearGraf();
+    AddDashedCurves(*f.Chart, 300, 2, 20);
+    drawn = 0;
+    f.Chart->OnPolylineDrawn = [&](int) { ++drawn; };
+    f.Chart->ShowGraf();
+    EXPECT_EQ(drawn, 300);
+}
+
+// Dashed curves thousands of pixels long cost what their part in view costs:
+// the dashes off the plot are never stroked.
+TEST(PlotChart, LongDashedCurvesDrawWhatShows)
+{
+    TChartFixture f;
+    AddDashedCurves(*f.Chart, 300000, 3, 1e6);   // some 9 s when every dash was stroked
+    gui::TBitmap bmp(470, 260, gui::TPixelFormat::pf24bit);
+    const auto start = std::chrono::steady_clock::now();
+    f.Chart->CopyToBitmap(&bmp, false);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(s, tectest::HangGuardSeconds(5.0));   // about 0.4 s
+    EXPECT_GT(CountDarkPixels(bmp, gui::TRect(60, 20, 400, 220)), 100);
 }

@@ -377,3 +377,44 @@ TEST_F(DropFixture, MouseDragStartsOnlyPastThreePixels)
     EXPECT_FALSE(Other->SelectionClick());
     Other->SetOleDragInput(nullptr);
 }
+
+// Rows dragged and dropped higher up in their own grid (row select, the
+// rows removed after a move): the dragged rows are the ones removed,
+// whether the drop inserted rows for them or wrote over rows.
+TEST_F(DropFixture, RowsMovedUpInTheirOwnGridLeaveFromWhereTheyWere)
+{
+    for (bool insert : {false, true}) {
+        SCOPED_TRACE(insert ? "inserting" : "writing over");
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 5; ++c) G->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
+        G->SetRowCount(10);
+        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+        TDragDropSettings* dd = G->DragDropSettings();
+        dd->SetOleDropSource(true);
+        dd->SetOleRemoveRows(true);
+        dd->SetOleInsertRows(insert);
+        G->SetSelection({1, 5, 4, 6});
+        Script s;
+        s.Add(ScreenCentre(G, 2, 2), true);
+        s.Add(ScreenCentre(G, 2, 2), true);
+        s.Add(ScreenCentre(G, 2, 2), false);
+        G->SetOleDragInput(&s);
+        const gui::TPoint p = Centre(2, 5);
+        gui::sim::MouseDown(G, gui::TMouseButton::mbLeft, p.X, p.Y);
+        gui::sim::MouseMove(G, p.X + 6, p.Y, {gui::TShiftStateItem::ssLeft});
+        gui::sim::MouseUp(G, gui::TMouseButton::mbLeft, p.X + 6, p.Y);
+        G->SetOleDragInput(nullptr);
+        std::vector<std::string> col0, col1;
+        for (int r = 0; r < G->RowCount(); ++r) {
+            col0.push_back(G->Cells(0, r));
+            col1.push_back(G->Cells(1, r));
+        }
+        if (insert) {
+            EXPECT_EQ(col1, (std::vector<std::string>{"1,0", "1,1", "1,5", "1,6", "1,2", "1,3", "1,4", "1,7", "1,8",
+                                                      "1,9"}));
+        } else {
+            EXPECT_EQ(col0, (std::vector<std::string>{"0,0", "0,1", "0,2", "0,3", "0,4", "0,7", "0,8", "0,9"}));
+            EXPECT_EQ(col1, (std::vector<std::string>{"1,0", "1,1", "1,5", "1,6", "1,4", "1,7", "1,8", "1,9"}));
+        }
+    }
+}

@@ -100,6 +100,15 @@ TEST_F(FindFixture, RestrictionsSelectionAndHiddenColumns)
     const gui::TPoint all = G->Find({-1, -1}, "ant", {FP::fnIncludeHiddenColumns});
     EXPECT_EQ(all.X, 1);
     EXPECT_EQ(all.Y, 1);
+    // Going to a match found by real column: the column where it shows.
+    G->MoveColRow(1, 1, true, false);
+    EXPECT_EQ(G->Find({-1, -1}, "abc", {FP::fnIncludeHiddenColumns, FP::fnAutoGoto}).X, 3);
+    EXPECT_EQ(G->Col(), 2);
+    EXPECT_EQ(G->Row(), 1);
+    // A match in the hidden column moves the row only.
+    EXPECT_EQ(G->Find({-1, -1}, "plant", {FP::fnIncludeHiddenColumns, FP::fnAutoGoto}).X, 1);
+    EXPECT_EQ(G->Col(), 2);
+    EXPECT_EQ(G->Row(), 2);
 }
 
 TEST_F(FindFixture, IgnoredColumnsOnlyInRowWiseScans)
@@ -163,6 +172,85 @@ TEST_F(FindFixture, ReplaceEndsAndChangesEachCellOnce)
     EXPECT_EQ(G->Replace("Pl", "pl", {FP::fnMatchCase}), 1);
     EXPECT_EQ(G->Cells(1, 2), "plant");
     EXPECT_EQ(G->Replace("zzz", "y", {}), 0);
+}
+
+// Replace over a merged block, hidden rows and texts of several bytes per
+// character: each stored cell is rewritten once, where it is kept, and the
+// count says how many were.
+TEST_F(FindFixture, ReplaceRewritesEachStoredCellOnce)
+{
+    // Every cell of a 2x2 block shows (and finds) the base cell's text.
+    G->SetCells(1, 1, "q");
+    G->MergeCells(1, 1, 2, 2);
+    EXPECT_EQ(G->Replace("q", "qq", {}), 1);
+    EXPECT_EQ(G->Cells(1, 1), "qq");
+    EXPECT_EQ(G->Replace("qq", "aqq", {FP::fnDirectionLeftRight}), 1);
+    EXPECT_EQ(G->Cells(1, 1), "aqq");
+    G->SplitCells(1, 1);
+
+    // With fnIncludeHiddenRows the found row is a real row: a hidden row's
+    // kept text is rewritten, the shown row in its place is not.
+    G->SetCells(2, 2, "zz");
+    G->HideRow(2);
+    EXPECT_EQ(G->Replace("zz", "yy", {FP::fnIncludeHiddenRows}), 1);
+    EXPECT_EQ(G->Cells(2, 2), "y");  // displayed row 2 is real row 3
+    G->UnHideRow(2);
+    EXPECT_EQ(G->Cells(2, 2), "yy");
+
+    // A shown row below a hidden one is written at its displayed place.
+    G->HideRow(1);
+    EXPECT_EQ(G->Replace("bee", "wasp", {FP::fnIncludeHiddenRows}), 1);
+    G->UnHideRow(1);
+    EXPECT_EQ(G->Cells(1, 4), "wasp");
+    EXPECT_EQ(G->Cells(1, 3), "an");
+
+    // Letters of two bytes, upper and lower case.
+    G->SetCells(2, 3, "\xc3\xa9t\xc3\xa9");  // été
+    G->SetCells(2, 4, "\xc3\x89T\xc3\x89");  // ÉTÉ
+    EXPECT_EQ(G->Replace("\xc3\xa9", "e", {}), 2);
+    EXPECT_EQ(G->Cells(2, 3), "ete");
+    EXPECT_EQ(G->Cells(2, 4), "eTe");
+}
+
+// A preset row or column outside the grid, or a selection parked outside
+// it, has no cell: the empty-cell search finds none and Replace writes none.
+TEST_F(FindFixture, PresetsAndSelectionsOutsideTheGridFindNothing)
+{
+    const gui::TPoint none{-1, -1};
+    G->SetFindRow(99);
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnFindInPresetRow}), none);
+    G->SetFindRow(-3);
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnFindInPresetRow, FP::fnBackward}), none);
+    G->SetFindCol(40);
+    EXPECT_EQ(G->Replace("\"\"", "x", {FP::fnFindInPresetCol}), 0);
+    EXPECT_EQ(G->Cells(40, 1), "");
+    G->HideSelection();  // parked at (ColCount, RowCount)
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnSelectedCells}), none);
+    G->UnHideSelection();
+    // Inside the grid the presets still find the empty cell.
+    G->SetFindRow(2);
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnFindInPresetRow}), gui::TPoint(2, 2));
+}
+
+// Without hidden rows read, a search over a grid whose node hides rows
+// looks at the displayed rows only: the empty-cell search finds no row
+// past the last one.  With them, every row is a real row, for the string
+// and the wide search alike.
+TEST_F(FindFixture, RowsAreDisplayedOrRealAsHiddenRowsAreRead)
+{
+    for (int r = 1; r < 5; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (G->Cells(c, r).empty()) G->SetCells(c, r, "-");
+    G->AddNode(1, 3);
+    G->ContractNode(1);
+    ASSERT_EQ(G->RowCount(), 3);
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {}), gui::TPoint(-1, -1));
+    EXPECT_EQ(G->Find({-1, -1}, "\"\"", {FP::fnBackward}), gui::TPoint(-1, -1));
+    // Read with the hidden rows, the range covers every real row, and the
+    // rows are real rows for the wide search too.
+    EXPECT_EQ(G->Find({-1, -1}, "bee", {FP::fnIncludeHiddenRows}), gui::TPoint(1, 4));
+    EXPECT_EQ(G->FindWide({-1, -1}, u"PLANT", {FP::fnIncludeHiddenRows}), gui::TPoint(1, 2));
+    EXPECT_EQ(G->FindWide({-1, -1}, u"bee", {FP::fnIncludeHiddenRows}), gui::TPoint(1, 4));
 }
 
 // ------------------------------------------------------------ highlight

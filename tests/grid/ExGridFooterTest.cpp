@@ -2,6 +2,8 @@
 // fixed-footer bookkeeping, painting), the search footer driven by
 // synthetic keys, the benchmarks (printed, never failing) and the
 // screenshots of a grid with a filter drop-down and both footers.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -114,6 +116,67 @@ TEST_F(FooterFixture, FilterChangesRecalculateTheFooter)
     G->SetFilterActive(false);
     EXPECT_EQ(G->Cells(1, Foot()), "55.00");
     EXPECT_EQ(G->Cells(2, Foot() - 1), "Item 10");
+}
+
+// Every call that changes which rows are shown, or how many there are,
+// leaves the footer counting the rows it then has.
+TEST_F(FooterFixture, FootersFollowEveryRowCall)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TExStringGrid&)> call;
+        const char* sum;
+    };
+    const Case cases[] = {
+        {"HideRow", [](TExStringGrid& g) { g.HideRow(5); }, "50.00"},
+        {"HideRows", [](TExStringGrid& g) { g.HideRows(2, 4); }, "46.00"},
+        {"UnHideRow",
+         [](TExStringGrid& g) {
+             g.HideRow(5);
+             g.CalcFooter(-1);
+             g.UnHideRow(5);
+         },
+         "55.00"},
+        {"UnHideRowsAll",
+         [](TExStringGrid& g) {
+             g.HideRows(2, 3);
+             g.HideRow(7);
+             g.CalcFooter(-1);
+             g.UnHideRowsAll();
+         },
+         "55.00"},
+        {"NarrowDown", [](TExStringGrid& g) { g.NarrowDown("1", 1); }, "11.00"},  // 1 and 10
+        {"ApplyFilter",
+         [](TExStringGrid& g) {
+             g.Filter()->Add()->SetColumn(1);
+             g.Filter()->GetItem(0)->SetCondition(">5");
+             g.ApplyFilter();
+         },
+         "40.00"},
+        {"InsertRows at the end",
+         [](TExStringGrid& g) {
+             g.InsertRows(g.RowCount(), 2);
+             g.SetCells(1, g.RowCount() - 2, "7");
+             g.CalcFooter(-1);
+         },
+         "62.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G->SetRowCount(12);
+        for (int r = 1; r <= 10; ++r) G->SetCells(1, r, std::to_string(r));
+        G->FloatingFooter()->SetCalculateHiddenRows(false);
+        Calc(TColumnCalcType::acSUM);
+        ASSERT_EQ(G->Cells(1, Foot()), "55.00");
+        c.call(*G);
+        EXPECT_EQ(G->Cells(1, Foot()), c.sum);
+        // The footer cell keeps its calculation.
+        ASSERT_NE(G->GetCellProperties(1, Foot()), nullptr);
+        EXPECT_EQ(G->GetCellProperties(1, Foot())->CalcType(), TColumnCalcType::acSUM);
+        G->RemoveAllFilters();
+        G->UnHideRowsAll();
+        G->Filter()->Clear();
+    }
 }
 
 TEST_F(FooterFixture, ExpandTemplate)

@@ -311,6 +311,27 @@ TEST_F(GraphicsFixture, AddCheckBoxTextTable)
     EXPECT_EQ(G->GetCellGraphic(2, 2)->CellVAlign(), TCellVAlign::vaBottom);
 }
 
+// A pasted cell right of a hidden column: Undo and Redo write where the
+// paste wrote, and the hidden column keeps its text.
+TEST_F(GraphicsFixture, UndoOfAPasteBesideAHiddenColumn)
+{
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
+    G->SetCells(2, 1, "hidden");
+    G->SetCells(3, 1, "before");
+    G->HideColumn(2);
+    G->PasteCellText(2, 1, "pasted");  // displayed column 2 is real column 3
+    EXPECT_EQ(G->Cells(3, 1), "pasted");
+    undo->Undo();
+    EXPECT_EQ(G->Cells(3, 1), "before");
+    EXPECT_EQ(G->Cells(2, 1), "hidden");
+    EXPECT_EQ(G->Col(), 2);  // the displayed column of the cell taken back
+    undo->Redo();
+    EXPECT_EQ(G->Cells(3, 1), "pasted");
+    EXPECT_EQ(G->Cells(2, 1), "hidden");
+    G->SetUndoRedo(nullptr);
+}
+
 TEST_F(GraphicsFixture, ToggleReadOnlyCellAndUndo)
 {
     auto* undo = new RecordingUndo(&Form);

@@ -3,6 +3,8 @@
 // keep texts, records and heights, the index mappings, the current row's
 // event, clearing (with hidden columns), inserting and removing rows,
 // duplicates and merges by content.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "grid/ExGrid.h"
@@ -114,6 +116,22 @@ TEST_F(RowsFixture, HideAndShowRowsKeepTheirContents)
     EXPECT_EQ(G->RowHeights(3), 40);
     G->UnHideColumn(4);
     EXPECT_EQ(G->ColCount(), 5);
+}
+
+// The loop form of IsHiddenRow fills the caller's list once and answers
+// like the plain form.
+TEST_F(RowsFixture, IsHiddenRowWithAListForLoops)
+{
+    G->HideRows(3, 4);
+    G->HideRow(9);
+    std::unique_ptr<gridbase::TIntList> list;
+    std::vector<int> hidden;
+    for (int r = 0; r < G->TotalRowCount(); ++r)
+        if (G->IsHiddenRow(r, list)) hidden.push_back(r);
+    EXPECT_EQ(hidden, (std::vector<int>{3, 4, 9}));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_TRUE(list->HasValue(9));
 }
 
 TEST_F(RowsFixture, HiddenColumnsAndTheirMapping)
@@ -234,4 +252,58 @@ TEST_F(RowsFixture, DuplicatesAndMergesByContent)
     G->MergeCols(3, 4, " ");
     EXPECT_EQ(G->Cells(3, 1), "John Smith");
     EXPECT_EQ(G->ColCount(), 4);
+}
+
+// Column calls beside a hidden column: every real column keeps its cells,
+// its hidden state and its width, and showing all brings back exactly the
+// columns that are left.
+TEST_F(RowsFixture, ColumnCallsBesideHiddenColumns)
+{
+    struct Case {
+        const char* name;
+        int hidden;
+        std::function<void(TExStringGrid&)> call;
+        std::vector<std::string> row1;  // real columns after UnHideColumnsAll
+        int shownBefore;                // ColCount before showing all
+    };
+    const Case cases[] = {
+        {"remove the hidden column", 1, [](TExStringGrid& g) { g.RemoveCols(1, 1); }, {"0:1", "2:1", "3:1", "4:1"}, 4},
+        {"remove a range over it", 2, [](TExStringGrid& g) { g.RemoveCols(1, 2); }, {"0:1", "3:1", "4:1"}, 3},
+        {"remove a shown column before it", 3, [](TExStringGrid& g) { g.RemoveCols(0, 1); },
+         {"1:1", "2:1", "3:1", "4:1"}, 3},
+        {"merge it into a shown one", 1, [](TExStringGrid& g) { g.MergeCols(0, 1, "+"); },
+         {"0:1+1:1", "2:1", "3:1", "4:1"}, 4},
+        {"insert before it", 1, [](TExStringGrid& g) { g.InsertCols(1, 1); },
+         {"0:1", "", "1:1", "2:1", "3:1", "4:1"}, 5},
+        {"remove every shown column",
+         4,
+         [](TExStringGrid& g) {
+             g.HideColumn(3);
+             g.RemoveCols(0, 3);
+         },
+         {"3:1", "4:1"}, 2},  // the hidden ones left show again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G->SetColCount(5);
+        for (int col = 0; col < 5; ++col) {
+            G->SetCells(col, 1, std::to_string(col) + ":1");
+            G->SetColWidths(col, 40 + col);
+        }
+        G->HideColumn(c.hidden);
+        c.call(*G);
+        EXPECT_EQ(G->ColCount(), c.shownBefore);
+        EXPECT_EQ(G->AllColCount(), static_cast<int>(c.row1.size()));
+        G->UnHideColumnsAll();
+        EXPECT_EQ(G->NumHiddenColumns(), 0);
+        std::vector<std::string> row;
+        for (int col = 0; col < G->ColCount(); ++col) row.push_back(G->Cells(col, 1));
+        EXPECT_EQ(row, c.row1);
+        // Each original column has its own width back (a new one the default).
+        for (int col = 0; col < G->ColCount(); ++col) {
+            const std::string& t = row[static_cast<std::size_t>(col)];
+            const int expected = t.empty() ? G->DefaultColWidth() : 40 + (t[0] - '0');
+            EXPECT_EQ(G->ColWidths(col), expected) << "column " << col;
+        }
+    }
 }

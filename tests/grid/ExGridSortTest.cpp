@@ -380,6 +380,27 @@ TEST_F(SortFixture, NothingToSort)
     EXPECT_THROW(G->QSortIndexed(), ZEziDoroZezuz);
 }
 
+// One exchange step with a row outside the grid exchanges nothing: no row
+// leaves the grid, whatever the bounds.
+TEST_F(SortFixture, ExchangesWithRowsOutsideTheGridKeepEveryRow)
+{
+    Fill(1, {"b", "a", "c"});
+    G->SortSettings()->SetDirection(TSortDirection::sdDescending);
+    for (int outside : {-1, 4, 99, -2147483647 - 1, 2147483647}) {
+        SCOPED_TRACE(outside);
+        EXPECT_FALSE(G->SortLine(1, 1, outside));
+        EXPECT_FALSE(G->SortLine(1, outside, 2));
+        G->SortSwapRows(2, outside);
+        EXPECT_EQ(Column(1), (V{"b", "a", "c"}));
+    }
+    // Inside the grid the step still exchanges (by the direction of the last sort).
+    G->Sort(1, TSortDirection::sdDescending);
+    G->SetCells(1, 1, "a");
+    G->SetCells(1, 3, "c");
+    EXPECT_TRUE(G->SortLine(1, 1, 3));
+    EXPECT_EQ(Column(1), (V{"c", "b", "a"}));
+}
+
 TEST_F(SortFixture, IndexedSortOnTwoKeys)
 {
     Fill(1, {"x", "y", "x", "y", "x"});

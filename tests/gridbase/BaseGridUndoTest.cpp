@@ -3,6 +3,7 @@
 // that are never written to a cell.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -218,4 +219,49 @@ TEST_F(UndoFixture, FreeingEitherSideClearsTheLink)
     delete G;
     EXPECT_EQ(u2->Grid(), nullptr);
     u2->Undo();
+}
+
+// Every call on a history of 100,000 items: a trimmed history (each change
+// past MaxLevel drops the oldest), single steps all the way down and up,
+// a change over 100,000 undone items, a whole sequence and Reset.  The time
+// limits are hang guards (each stage needs well under a second): a step that
+// shifts the whole history per change takes minutes here.
+TEST_F(UndoFixture, LongHistoriesStayLinear)
+{
+    constexpr int kItems = 100000;
+    constexpr double kGuardMs = 10000;
+    auto start = std::chrono::steady_clock::now();
+    const auto ms = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    G->SetRowCount(10);
+    U->SetMaxLevel(kItems);
+    for (int k = 0; k < 10 * kItems; ++k) U->RegisterChange(1, k % 10, std::to_string(k), std::to_string(k + 1));
+    EXPECT_LT(ms(), kGuardMs) << "trimming";
+    ASSERT_EQ(U->Items()->Count(), kItems);
+    EXPECT_EQ(U->Items()->Items(0)->OrigValue(), std::to_string(9 * kItems));  // the newest kept
+    EXPECT_EQ(U->Level(), kItems);
+
+    start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kItems; ++k) U->Undo();
+    EXPECT_EQ(U->Level(), 0);
+    EXPECT_EQ(Cell(1, 0), std::to_string(9 * kItems));  // the oldest kept change taken back
+    for (int k = 0; k < kItems / 2; ++k) U->Redo();
+    EXPECT_EQ(U->Level(), kItems / 2);
+    for (int k = 0; k < kItems / 2; ++k) U->Undo();
+    U->RegisterChange(2, 2, "", "x");  // drops the 100,000 undone items
+    EXPECT_EQ(U->Items()->Count(), 1);
+    EXPECT_FALSE(U->CanRedo());
+
+    U->SetMaxLevel(0);
+    U->StartSequence();
+    for (int k = 0; k < kItems; ++k) U->RegisterChange(3, k % 10, "a", "b");
+    U->StopSequence();
+    U->Undo();
+    EXPECT_EQ(U->Level(), 1);
+    U->Redo();
+    EXPECT_EQ(U->Level(), kItems + 3);
+    U->Reset();
+    EXPECT_EQ(U->Items()->Count(), 0);
+    EXPECT_LT(ms(), kGuardMs) << "steps, sequence and reset";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 
 #include "MarkupFixture.h"
 #include "HangGuard.h"
@@ -82,6 +83,53 @@ TEST(MarkupRobustness, HugePositionsAreHeldAtTheCoordinateLimit)
     }
     EXPECT_EQ(ReadMarkupCoordinate("-99999999999"), -kMarkupCoordinateLimit);
     EXPECT_EQ(ReadMarkupCoordinate("123"), 123);
+}
+
+// One word as long as a cell text may be (1 MB), painted on one line: cut
+// off at the rectangle in the grid's dialect (the panel's runs on to its
+// control's edge), without measuring the word once per character it loses.
+TEST(MarkupRobustness, OneLongWordPaintsCutOffAtTheRectangle)
+{
+    const std::string word(1 << 20, 'w');
+    for (TMarkupDialect d : {TMarkupDialect::mdGrid, TMarkupDialect::mdPanel}) {
+        for (bool wrap : {false, true}) {
+            Canvas cv;
+            TMarkupOptions o;
+            o.WordWrap = wrap;
+            TMarkupResult r;
+            const auto start = std::chrono::steady_clock::now();
+            DrawMarkupText(d, cv.C(), word, gui::Rect(0, 0, 150, 40), o, r);
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_LT(s, tectest::HangGuardSeconds(10.0)) << wrap;   // about 0.05 s
+            EXPECT_GT(r.XSize, 150);
+            // Ink reaches the rectangle's right part, and a grid cell's stays inside it.
+            int inside = 0, beyond = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 100; x < 400; ++x)
+                    (x < 150 ? inside : beyond) += cv.C().Pixels(x, y) != gui::clWhite;
+            EXPECT_GT(inside, 0);
+            if (d == TMarkupDialect::mdGrid) EXPECT_EQ(beyond, 0) << wrap;
+        }
+    }
+}
+
+// Lines wider than the int range (a few million letters of a large font, in
+// one word or several) measure as very wide, never wrapped round to a
+// negative or small width.
+TEST(MarkupRobustness, LinesWiderThanTheIntRangeStayWide)
+{
+    const std::string word(3000000, 'W');
+    const std::string lines[] = {word, word + " " + word, "<b>" + word + "</b>" + word};
+    for (const std::string& m : lines)
+        for (TMarkupDialect d : {TMarkupDialect::mdGrid, TMarkupDialect::mdPanel}) {
+            Canvas cv;
+            cv.C().Font()->SetHeight(-1000);
+            TMarkupOptions o;
+            o.WordWrap = false;
+            TMarkupResult r;
+            DrawMarkupText(d, cv.C(), m, gui::Rect(0, 0, 150, 40), o, r);
+            EXPECT_GT(r.XSize, INT_MAX / 4) << static_cast<int>(d) << " " << m.size();
+        }
 }
 
 TEST(MarkupRobustness, OneMegabyteOfMarkupInBoundedTime)

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
+#include "platform/gui/Graphics.h"
+#include "platform/rtl/Streams.h"
+#include "report/qlrPreviewPages.h"
+#include "report/qlrClass.h"
 #include "report/qlrVariables.h"
+#include "report/qlrXMLSerializer.h"
 #include "reportout/qlrCross.h"
 #include "tests/report/EngineFixture.h"
 
@@ -78,5 +84,81 @@ TEST(EngineCrossTab, BeforePrintOncePerPrintingOfItsBand)
         ASSERT_FALSE(cellsSeen.empty()) << c.what;
         EXPECT_EQ(cellsSeen.front(), "0,0=101") << c.what;
         EXPECT_EQ(static_cast<int>(cellsSeen.size()), c.rows * c.columns) << c.what;
+    }
+}
+
+// The program's location table printed for 10,000 locations: every page is
+// prepared and rebuilt whole, drawn, and read back from a prepared-report
+// file.  On a page of endless height the engine makes more objects than a
+// page read from a file may hold: they are all rebuilt, and only reading
+// such a page from a file is refused.
+TEST(EngineCrossTab, LargeLocationTablesPrepareAndPrintWhole)
+{
+    const char* headers[] = {"Location", "Longitude", "Latitude", "Altitude", "Eclipse", "Contact 1",
+                             "Contact 2", "Maximum", "Contact 3", "Contact 4", "Magnitude", "Duration"};
+    struct Case {
+        int rows;
+        bool endless;
+    };
+    for (const Case& c : {Case{10000, false}, Case{1000, true}}) {
+        SCOPED_TRACE(c.endless ? "endless" : "paged");
+        TqlrReport report(nullptr);
+        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        {
+            rtl::TFileStream in(TEC_SOURCE_DIR "/app/reports/LocationTable.xml", rtl::fmOpenRead);
+            report.LoadFromStream(in);
+        }
+        ASSERT_EQ(report.Errors()->Count(), 0) << report.Errors()->Text();
+        dynamic_cast<TqlrReportPage*>(report.FindObject("Page1"))->EndlessHeight = c.endless;
+        report.Variables()->Clear();
+        for (const char* name : {"Title", "Saros", "Lunation", "DeltaT", "DeltaTDetermination", "TimeShift",
+                                 "Gamma", "Magnitude", "Notice"})
+            report.Variables()->SetVariable(name, Variant(std::string("'") + name + "';"));
+        report.OnBeforePrint = [&](TqlrReportComponent* obj) {
+            auto* cross = dynamic_cast<TqlrCustomCrossView*>(obj);
+            if (!cross) return;
+            for (const char* h : headers)
+                for (int r = 1; r <= c.rows; ++r)
+                    cross->AddValue({Variant(r)}, {Variant(std::string(h))},
+                                    {Variant(std::string(h) + " " + std::to_string(r))});
+        };
+        ASSERT_TRUE(report.PrepareReport()) << report.Errors()->Text();
+        TqlrCustomPreviewPages* pages = report.PreviewPages();
+        const int count = pages->GetCount();
+        ASSERT_GT(count, 0);
+        auto cellsOf = [](TqlrCustomPreviewPages* p, int from, int to) {
+            std::set<std::string> texts;
+            for (int i = from; i < to; ++i)
+                if (TqlrReportPage* page = p->GetPage(i))
+                    for (TqlrComponent* obj : page->AllObjects())
+                        if (auto* m = dynamic_cast<TqlrCustomMemoView*>(obj)) texts.insert(m->Text());
+            // The page number is filled in as a file is written.
+            std::erase_if(texts, [](const std::string& t) { return t.find(" / ") != std::string::npos; });
+            return texts;
+        };
+        // Every cell of the table is on a rebuilt page, the last row's included.
+        const std::set<std::string> all = cellsOf(pages, 0, count);
+        for (const char* h : headers)
+            for (int r : {1, c.rows / 2, c.rows}) EXPECT_EQ(all.count(std::string(h) + " " + std::to_string(r)), 1u) << h << r;
+        gui::TBitmap bmp(794, 1123);
+        for (int i : {0, count - 1}) pages->DrawPage(i, bmp.Canvas(), 1, 1, 0, 0);
+
+        rtl::TMemoryStream file;
+        pages->SaveToStream(file);
+        file.SetPosition(0);
+        TqlrReport reader(nullptr);
+        reader.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        if (c.endless) {
+            try {
+                reader.PreviewPages()->LoadFromStream(file, false);
+                ADD_FAILURE() << "a page beyond the object limit was read";
+            } catch (const TqlrInvalidXMLException& e) {
+                EXPECT_EQ(e.Message(), kTooManyObjectsMessage);
+            }
+            continue;
+        }
+        reader.PreviewPages()->LoadFromStream(file, false);
+        ASSERT_EQ(reader.PreviewPages()->GetCount(), count);
+        EXPECT_EQ(cellsOf(reader.PreviewPages(), count - 1, count), cellsOf(pages, count - 1, count));
     }
 }

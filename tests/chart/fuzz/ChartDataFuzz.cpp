@@ -143,6 +143,29 @@ std::string Series()
     return bytes;
 }
 
+// Curves of a wide dashed pen from far off the plot to far off its other
+// side: the canvas strokes only the dashes in view.
+std::string DashedCurves(int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+        for (TrcItem k : {TrcItem::tkMoveTo, TrcItem::tkLineto, TrcItem::tkLineto}) {
+            TrcChartItem it{};
+            const double far = k == TrcItem::tkMoveTo ? -1e9 : 1e9;
+            it.x = far + i;
+            it.y = k == TrcItem::tkLineto && bytes.size() % 2 ? far : -far;
+            it.Color = 0x0000FF;
+            it.PenStyle = static_cast<uint8_t>(1 + i % 4);
+            it.LWid = static_cast<uint8_t>(2 + i % 3);
+            it.ItemKind = k;
+            it.Layer = 1;
+            uint8_t record[ItemRecordSize];
+            EncodeItemRecord(it, record);
+            bytes.append(reinterpret_cast<const char*>(record), ItemRecordSize);
+        }
+    return bytes;
+}
+
 } // namespace
 
 // Every field of every kind at its extreme values, a million items, and a
@@ -168,6 +191,7 @@ void TecFuzzSeeds(const tecfuzz::SeedSink& add)
     // library some 150 microseconds to stroke).
     add("many-items.dat", Repeat(Series(), kManyItems / 2));
     add("many-of-every-kind.dat", Repeat(every, 10000 / n + 1));
+    add("dashed-curves.dat", DashedCurves(10000));
     add("damaged-last.dat", Repeat(every, 1000) + std::string(ItemRecordSize, '\xEE'));
     add("partial-record.dat", every + std::string(ItemRecordSize - 1, '\x01'));
 }

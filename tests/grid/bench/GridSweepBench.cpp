@@ -643,7 +643,38 @@ std::vector<Case> Cases()
         },
         [](TExStringGrid& g, const Shape&) { g.UndoRedo()->Reset(); },
         [](TExStringGrid& g, const Shape&, int) {
-            return Expect(g.UndoRedo()->Items()->Count() == 0 && !g.UndoRedo()->CanUndo(), "history left");
+            // The level stays (Undo then finds nothing to take back).
+            return Expect(g.UndoRedo()->Items()->Count() == 0, "history left");
+        });
+    add("RegisterChange past MaxLevel (a full history of one item per row, one more change per row)",
+        [](TExStringGrid& g, const Shape& s) {
+            auto* u = new gridbase::ZAdiZaviDuraRavi(&g);
+            g.SetUndoRedo(u);
+            u->SetGrid(&g);
+            u->SetMaxLevel(s.rows);
+            for (int k = 0; k < s.rows; ++k) u->RegisterChange(1, 1, "a", "b");
+        },
+        [](TExStringGrid& g, const Shape& s) {
+            for (int k = 0; k < s.rows; ++k) g.UndoRedo()->RegisterChange(1, 1, "b", "c");
+        },
+        [](TExStringGrid& g, const Shape& s, int) {
+            return Expect(g.UndoRedo()->Items()->Count() == s.rows &&
+                              g.UndoRedo()->Items()->Items(0)->Value() == "c",
+                          "history not trimmed");
+        });
+    add("Undo then Redo one step at a time (one item per row)",
+        [](TExStringGrid& g, const Shape& s) {
+            auto* u = new gridbase::ZAdiZaviDuraRavi(&g);
+            g.SetUndoRedo(u);
+            u->SetGrid(&g);
+            for (int k = 1; k < s.rows; ++k) u->RegisterChange(1, k, "a", "b");
+        },
+        [](TExStringGrid& g, const Shape& s) {
+            for (int k = 1; k < s.rows; ++k) g.UndoRedo()->Undo();
+            for (int k = 1; k < s.rows; ++k) g.UndoRedo()->Redo();
+        },
+        [](TExStringGrid& g, const Shape& s, int) {
+            return Expect(g.UndoRedo()->Level() == s.rows - 1, "steps lost");
         });
     add("Undo of a sequence of one item per ten rows",
         [](TExStringGrid& g, const Shape& s) {

@@ -15,8 +15,9 @@ using namespace htmltext;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string m(reinterpret_cast<const char*>(data), size);
-    // Long texts go through the text utilities and one layout only: drawing
-    // them in every mode would only repeat the same work.
+    // Long texts go through the text utilities and two layouts only (wrapped
+    // and on one line): drawing them in every mode would only repeat the
+    // same work.
     const bool longText = size > 4096;
     static gui::TBitmap* bmp = [] {
         auto* b = new gui::TBitmap(160, 120);
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TMarkupResult r;
         DrawMarkupText(d, *bmp->Canvas(), m, gui::Rect(0, 0, 150, 110), o, r);
         if (longText) {
+            // One line cut at the rectangle: the ellipsis of a long word.
+            o.WordWrap = false;
+            DrawMarkupText(d, *bmp->Canvas(), m, gui::Rect(0, 0, 150, 110), o, r);
             MarkupToPlainText(d, m);
             continue;
         }
@@ -66,6 +70,8 @@ void TecFuzzSeeds(const tecfuzz::SeedSink& add)
     add("many-lines.txt", Repeat("a<br>", kManyItems));
     add("many-entities.txt", Repeat("&amp;&#65;", kManyItems / 2));
     add("long-word.txt", std::string(16u << 20, 'w'));
+    add("long-words.txt", Repeat(std::string(1u << 20, 'w') + " ", 16));
+    add("long-lines.txt", Repeat("line<br>", 1u << 20));
     AddNumberVariants(add, "numbers.txt",
                       "<font size=12 color=#FF0000>a</font><ind x=20><img src=\"1\" width=10 height=10>"
                       "<hr><shad x=2 y=2>s</shad><a href=\"x\">l</a><control type=\"edit\" width=40 id=\"a\">");

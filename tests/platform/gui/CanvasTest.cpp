@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cstdint>
 #include <vector>
 
@@ -613,4 +616,82 @@ TEST(Canvas, ArcAndPieRunCounterClockwiseBetweenTheirRays)
     EXPECT_EQ(pie->Canvas()->Pixels(28, 14), clRed);
     EXPECT_EQ(pie->Canvas()->Pixels(14, 14), clWhite);
     EXPECT_EQ(pie->Canvas()->Pixels(28, 28), clWhite);
+}
+
+namespace {
+
+// Whether the pixels of two bitmaps of one size differ in at most `slack`
+// places.
+int DifferentPixels(TBitmap& a, TBitmap& b)
+{
+    int differ = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) differ += a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y);
+    return differ;
+}
+
+} // namespace
+
+// Wide dashed lines are dashed where they show, with the pattern where the
+// line's start puts it, however far off the device that start lies; a line
+// across thirty thousand pixels draws what the same line cut near the
+// device draws.
+TEST(WideLines, DashedWhereTheyShowHoweverLong)
+{
+    struct Case {
+        TPenStyle style;
+        int width;
+        TPenEndCap cap;
+    };
+    const Case cases[] = {
+        {TPenStyle::psDash, 2, TPenEndCap::pecFlat},  {TPenStyle::psDash, 3, TPenEndCap::pecRound},
+        {TPenStyle::psDot, 3, TPenEndCap::pecSquare}, {TPenStyle::psDashDot, 4, TPenEndCap::pecFlat},
+        {TPenStyle::psDashDotDot, 2, TPenEndCap::pecRound},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&](TPoint from, TPoint to) {
+            auto bmp = NewBitmap(200, 60);
+            TCanvas* cv = bmp->Canvas();
+            cv->Pen()->SetColor(clBlack);
+            cv->Pen()->SetStyle(c.style);
+            cv->Pen()->SetWidth(c.width);
+            cv->Pen()->SetEndCap(c.cap);
+            cv->Polyline({from, {100, 30}, to});
+            return bmp;
+        };
+        // The patterns' periods: 6, 6, 3, 9 and 12 pen widths.
+        const int period[] = {12, 18, 9, 36, 24};
+        const int k = static_cast<int>(&c - cases);
+        // Whole periods fewer than the far line, starting off the bitmap too.
+        const int cut = (30000 - 150) / period[k] * period[k];
+        auto far = draw({100 - 30000, 30}, {100, 30 + 30000});
+        auto near = draw({100 - (30000 - cut), 30}, {100, 30 + 30000});
+        EXPECT_LE(DifferentPixels(*far, *near), 4) << k;   // a dash end may round either way
+        // Dashed: the row through the line has gaps.
+        int changes = 0;
+        for (int x = 1; x < 100; ++x)
+            changes += (far->Canvas()->Pixels(x, 30) == clBlack) != (far->Canvas()->Pixels(x - 1, 30) == clBlack);
+        EXPECT_GE(changes, 2 * (99 / period[k]) - 2) << k;
+
+        // Within the device the dashes are the graphics library's own.
+        auto ours = draw({10, 50}, {150, 55});
+        QImage theirs(200, 60, QImage::Format_RGB32);
+        theirs.fill(Qt::white);
+        {
+            QPainter qp(&theirs);
+            const Qt::PenStyle qs[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+            const Qt::PenCapStyle qc[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
+            qp.setPen(QPen(Qt::black, c.width, qs[static_cast<int>(c.style)], qc[static_cast<int>(c.cap)], Qt::MiterJoin));
+            qp.drawPolyline(QPolygon({QPoint(10, 50), QPoint(100, 30), QPoint(150, 55)}));
+        }
+        int inked = 0, differ = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool a = ours->Canvas()->Pixels(x, y) == clBlack, b = theirs.pixel(x, y) == qRgb(0, 0, 0);
+                inked += b;
+                differ += a != b;
+            }
+        EXPECT_GT(inked, 100) << k;
+        EXPECT_LE(differ, inked / 50) << k;
+    }
 }

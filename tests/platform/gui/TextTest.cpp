@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "GuiTestUtil.h"
+#include "HangGuard.h"
 #include "platform/gui/Graphics.h"
 
 using namespace gui;
@@ -153,6 +157,65 @@ TEST(DrawText, ClipsToTheRectangleUnlessNoClip)
     dots->Canvas()->DrawText(text, calc, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
     EXPECT_LE(calc.Width(), 50);
     EXPECT_GT(calc.Width(), dots->Canvas()->TextWidth("..."));
+}
+
+// Texts of millions of characters (one word, words, lines) cut with an
+// ellipsis or wrapped paint what a short text with the same start paints,
+// laying out only what can show, inside the rectangle or inside the clip
+// the caller set (as a grid cell paints with DT_NOCLIP); measuring still
+// counts every line.
+TEST(DrawText, LongTextsLayOutWhatShows)
+{
+    auto repeat = [](const std::string& s, std::size_t bytes) {
+        std::string out;
+        out.reserve(bytes + s.size());
+        while (out.size() < bytes) out += s;
+        return out;
+    };
+    const std::size_t big = 16u << 20;
+    struct Case {
+        std::string piece;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"w", DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX},
+        {"w", DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX},
+        {"w", DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_NOCLIP},
+        {"word ", DT_WORDBREAK | DT_NOPREFIX},
+        {"word ", DT_WORDBREAK | DT_NOPREFIX | DT_NOCLIP},
+        {"line\n", DT_NOPREFIX},
+        {"line\n", DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOCLIP},
+    };
+    for (const Case& c : cases) {
+        auto paint = [&](const std::string& text) {
+            auto bmp = TextBitmap(200, 100);
+            TCanvas* cv = bmp->Canvas();
+            cv->Brush()->SetStyle(TBrushStyle::bsClear);
+            cv->IntersectClipRect(Rect(10, 10, 110, 60));
+            TRect r = Rect(10, 10, 110, 60);
+            const auto start = std::chrono::steady_clock::now();
+            cv->DrawText(text, r, c.flags);
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_LT(s, tectest::HangGuardSeconds(5.0)) << c.piece << " " << c.flags;   // about 0.1 s
+            return bmp;
+        };
+        auto longOne = paint(repeat(c.piece, big));
+        auto shortOne = paint(repeat(c.piece, 4096));
+        int differ = 0, inked = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                differ += longOne->Canvas()->Pixels(x, y) != shortOne->Canvas()->Pixels(x, y);
+                inked += longOne->Canvas()->Pixels(x, y) != clWhite;
+            }
+        EXPECT_EQ(differ, 0) << c.piece << " " << c.flags;
+        EXPECT_GT(inked, 50) << c.piece << " " << c.flags;
+    }
+    // Measuring lays out every line.
+    auto bmp = TextBitmap();
+    TRect r = Rect(0, 0, 100, 50);
+    const int h = bmp->Canvas()->DrawText(repeat("line\n", 5000), r, DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_EQ(h, 1001 * bmp->Canvas()->TextHeight("line"));
+    EXPECT_EQ(r.Height(), h);
 }
 
 struct RotationCase {

@@ -62,6 +62,39 @@ TEST(Format, MismatchedOrMissingArgumentsRaise)
     EXPECT_THROW(Format("%q", 1), EConvertError);
 }
 
+// Formats come from settings and stored files: a width or precision of
+// millions would build a text that large for every painted value.
+TEST(Format, HostileWidthsAndPrecisionsRaise)
+{
+    struct Case {
+        const char* fmt;
+        TFormatArg arg;
+    };
+    const Case hostile[] = {
+        {"%999999999f", 1.5},
+        {"%2147483647d", 7},
+        {"%99999999999999999999d", 7},
+        {"%.999999999d", 7},
+        {"%.2147483647x", 255},
+        {"%-4097s", "a"},
+        {"%.4097f", 1.5},
+        {"%4097:d", 7},
+        {"%4097.2n", 1.5},
+        {"%8.999999999e", 1.5},
+    };
+    for (const Case& c : hostile) {
+        EXPECT_THROW(Format(c.fmt, {c.arg}), EConvertError) << c.fmt;
+    }
+    EXPECT_THROW(Format("%*d", 2147483647, 7), EConvertError);
+    EXPECT_THROW(Format("%*d", -2147483647 - 1, 7), EConvertError);
+    EXPECT_THROW(Format("%.*d", 4294967295u, 7), EConvertError);
+    EXPECT_THROW(Format("%*d", 1LL << 40, 7), EConvertError);
+    // The bound itself is a format like any other.
+    EXPECT_EQ(Format("%4096d", 7).size(), 4096u);
+    EXPECT_EQ(Format("%.4096d", 7).size(), 4096u);
+    EXPECT_EQ(Format("%*s|", -4096, "a"), "a|");
+}
+
 TEST(Format, LocaleSeparatorsOnlyInNumbers)
 {
     TFormatSettings comma;

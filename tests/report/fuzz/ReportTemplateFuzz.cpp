@@ -83,6 +83,16 @@ void TecFuzzSeeds(const tecfuzz::SeedSink& add)
     add("many-rows.xml", head + "<TqlrReport>" + page + "<TqlrMasterData Name=\"M\" Height=\"20\" RowCount=\"2147483647\">"
                              "<TqlrMemoView Name=\"A\" Width=\"100\" Height=\"20\" Text=\"[Line#]\"/></TqlrMasterData>"
                              "</TqlrReportPage></TqlrReport>");
+    // Numeric formats of widths and precisions of gigabytes, one a memo.
+    add("hostile-formats.xml", [&] {
+        std::string s = head + "<TqlrReport>" + page + "<TqlrMasterData Name=\"M\" Height=\"20\" RowCount=\"2\">";
+        int i = 0;
+        for (const char* f : {"%999999999f", "%2147483647d", "%.999999999f", "%.2147483647d",
+                              "%99999999999999999999d", "%-4097.2n", "%.2147483647x"})
+            s += "<TqlrMemoView Name=\"F" + std::to_string(i++) + "\" Width=\"100\" Height=\"20\""
+                 " DisplayFormat.Kind=\"1\" DisplayFormat.FormatStr=\"" + f + "\" Text=\"[Line#]\"/>";
+        return s + "</TqlrMasterData></TqlrReportPage></TqlrReport>";
+    }());
     add("script-loop.xml", head + "<TqlrReport ScriptText.Text=\"begin while True do ; end.\">" + page +
                                "</TqlrReportPage></TqlrReport>");
     const std::string numbers = head +
