@@ -1347,6 +1347,18 @@ private:
     // Sorting (ExGridSort.cpp).
     enum class TSortKind { skColumn, skIndexed, skGroups };
     void SortFrame(TSortKind kind, bool indexedGroups);
+    // Controls placed in cells ride on their rows through a sort: the
+    // storage slot of each control's shown row before, and the rows the
+    // slots stand on after (keepColumn0: column 0 stays where it is).
+    std::vector<int> ControlRowSlots(bool keepColumn0) const;
+    void ControlsFollowRowSlots(const std::vector<int>& slots);
+    // InsertCols / RemoveCols: the controls placed in cells and the column
+    // selection flags follow the columns.
+    void ColumnsInsertedForObjects(int colIndex, int cCount);
+    void SwitchOffHiddenRadioButtons(int aCol);
+    // The set column flags of shown columns.
+    int ShownColSelectCount() const;
+    void ColumnsRemovedForObjects(int colIndex, int cCount);
     void QuickSortRange(int aCol, int left, int right);
     void QuickSortIndexedRange(int left, int right);
     void CopyToPivotRow(int aRow);
@@ -1483,7 +1495,13 @@ private:
     bool DblClickSizesColumn(int aCol, int aRow, int x);
     void DblClickEdit(int aCol, int aRow);
     int LastDataRow() const;
-    bool NextAdvanceCell(int& aCol, int& aRow, bool forward);
+    // What an advance appended at the end (a row or a column), so that a
+    // refused advance takes it away again; one append per advance.
+    enum class TAdvanceAppend { aaNone, aaRow, aaCol };
+    bool NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvanceAppend& appended);
+    bool AnyEditableInRow(int aRow);
+    bool AnyEditableInCol(int aCol);
+    void TakeBackAdvanceAppend(TAdvanceAppend appended);
     bool OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit);
     std::unique_ptr<rtl::TStringList> FColumnHeaders;
     std::unique_ptr<rtl::TStringList> FRowHeaders;

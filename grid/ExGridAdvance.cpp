@@ -106,9 +106,24 @@ int TExStringGrid::LastDataRow() const
     return FFloatingFooter->Visible() && RowCount() > 2 ? RowCount() - 2 : RowCount() - FFixedFooters - 1;
 }
 
-// Finds the next cell that may be edited; false when the advance stops
-// (a new row without an editable cell, or no editable cell anywhere).
-bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward)
+bool TExStringGrid::AnyEditableInRow(int aRow)
+{
+    for (int c = TBaseGrid::FixedCols(); c < ColCount(); ++c)
+        if (IsEditable(RealColIndex(c), aRow)) return true;
+    return false;
+}
+
+bool TExStringGrid::AnyEditableInCol(int aCol)
+{
+    for (int r = TBaseGrid::FixedRows(); r <= LastDataRow(); ++r)
+        if (IsEditable(RealColIndex(aCol), r)) return true;
+    return false;
+}
+
+// Finds the next cell that may be edited; false when the advance stops (a
+// new row or column without an editable cell, or a second append asked
+// for by the same advance).
+bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvanceAppend& appended)
 {
     const int fixedRows = TBaseGrid::FixedRows();
     const int firstCol = FirstNavigableCol();
@@ -123,17 +138,21 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward)
             ++aRow;
             aCol = firstCol;
         } else if (FNavigation->AdvanceInsert()) {
+            if (appended != TAdvanceAppend::aaNone) return false;
             const bool canAdd = CanAddRow();
             aCol = firstCol;
             if (canAdd) {
                 if (FFloatingFooter->Visible()) InsertRows(RowCount() - 1, 1, true);
                 else IncRowCount();
                 ++aRow;
+                appended = TAdvanceAppend::aaRow;
                 if (OnAutoAddRow) OnAutoAddRow(this, aRow);
-                bool any = false;
-                for (int c = TBaseGrid::FixedCols(); c < ColCount() && !any; ++c)
-                    any = IsEditable(RealColIndex(c), aRow);
-                if (!any) return false;
+                if (!AnyEditableInRow(aRow)) {
+                    // A row where nothing may be edited ends the advance and
+                    // goes again (kept, each Enter would append another).
+                    TakeBackAdvanceAppend(appended);
+                    return false;
+                }
             }
         } else {
             aRow = fixedRows;
@@ -146,10 +165,18 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward)
             aRow = fixedRows;
             ++aCol;
         } else if (FNavigation->AdvanceInsert()) {
+            if (appended != TAdvanceAppend::aaNone) return false;
             SetColCount(ColCount() + 1);
             aCol += span.X + 1;
             aRow = fixedRows;
+            appended = TAdvanceAppend::aaCol;
             if (OnAutoInsertCol) OnAutoInsertCol(this, ColCount() - FFixedRightCols - 1);
+            // As with a new row: a column where nothing may be edited ends
+            // the advance and goes again.
+            if (!AnyEditableInCol(aCol)) {
+                TakeBackAdvanceAppend(appended);
+                return false;
+            }
         } else {
             aRow = fixedRows;
             aCol = firstCol;
@@ -188,10 +215,11 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
     // old cell is the one the last step left.
     long budget = static_cast<long>(ColCount()) * RowCount() + 1;
     int oldCol = aCol, oldRow = aRow;
+    TAdvanceAppend appended = TAdvanceAppend::aaNone;
     for (;;) {
         oldCol = aCol;
         oldRow = aRow;
-        if (!NextAdvanceCell(aCol, aRow, forward)) return;
+        if (!NextAdvanceCell(aCol, aRow, forward, appended)) return;
         bool canEdit = true;
         CanEditBaseCell(RealColIndex(aCol), aRow, canEdit);
         if (canEdit) break;
@@ -204,6 +232,10 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
         FDisableChange = true;
         MoveColRow(aCol, aRow, true, true);
         FDisableChange = false;
+    } else {
+        // A refused advance leaves the grid as it was: no row or column
+        // appended for it stays behind.
+        TakeBackAdvanceAppend(appended);
     }
     // A refused advance opens nothing.
     if (!showEditor || !allow) return;
@@ -211,6 +243,18 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
     if (FMouseActions->DisjunctRowSelect()) {
         ClearRowSelect();
         SetRowSelect(Row(), true);
+    }
+}
+
+void TExStringGrid::TakeBackAdvanceAppend(TAdvanceAppend appended)
+{
+    // The appended row is the last one, above the floating footer's.
+    const int lastRow = FFloatingFooter->Visible() ? RowCount() - 2 : RowCount() - 1;
+    if (appended == TAdvanceAppend::aaRow && lastRow > TBaseGrid::FixedRows()) {
+        RemoveRows(lastRow, 1);
+    } else if (appended == TAdvanceAppend::aaCol && ColCount() > TBaseGrid::FixedCols() + 1) {
+        SetColCount(ColCount() - 1);
+        Invalidate();
     }
 }
 

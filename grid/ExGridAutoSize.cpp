@@ -305,6 +305,12 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
         if (ci.X == aCol1) ci.X = aCol2;
         else if (ci.X == aCol2) ci.X = aCol1;
     }
+    // The columns' disjunct selection flags (by real column) change places too.
+    const std::size_t c1 = static_cast<std::size_t>(aCol1), c2 = static_cast<std::size_t>(aCol2);
+    if (c1 < FColSelect.size() || c2 < FColSelect.size()) {
+        FColSelect.resize(std::max(FColSelect.size(), std::max(c1, c2) + 1), 0);
+        std::swap(FColSelect[c1], FColSelect[c2]);
+    }
     CellControlsUpdate();  // the controls go to their new cells
     Invalidate();
 }

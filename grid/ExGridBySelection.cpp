@@ -51,11 +51,6 @@ std::vector<int> RectangleRows(const TExStringGrid& g)
     return rows;
 }
 
-void EraseFlag(std::vector<char>& flags, int index)
-{
-    if (index >= 0 && index < static_cast<int>(flags.size())) flags.erase(flags.begin() + index);
-}
-
 } // namespace
 
 // --- rows by selection and check box ------------------------------------------------
@@ -65,10 +60,10 @@ void TExGridStructure::RemoveSelectedRows()
     TExStringGrid& g = Self();
     UpdateScope lock(g);
     if (FMouseActions->DisjunctRowSelect()) {
-        RemoveRowSet(RowsBySelection(g, true), true, false);
+        RemoveRowSet(RowsBySelection(g, true), false);
         g.ClearRowSelect();
     } else {
-        RemoveRowSet(RectangleRows(g), true, false);
+        RemoveRowSet(RectangleRows(g), false);
     }
 }
 
@@ -76,7 +71,7 @@ void TExGridStructure::RemoveUnSelectedRows()
 {
     TExStringGrid& g = Self();
     UpdateScope lock(g);
-    RemoveRowSet(RowsBySelection(g, false), true, false);
+    RemoveRowSet(RowsBySelection(g, false), false);
 }
 
 void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
@@ -87,7 +82,7 @@ void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
     // With hidden rows the check box state is read by real row.
     for (int r = g.FixedRows(); r < RowCount(); ++r)
         if (g.IsChecked(checkBoxColumn, g.DisplayToRealRow(r)) == removeChecked) rows.push_back(r);
-    RemoveRowSet(rows, false, false);
+    RemoveRowSet(rows, false);
 }
 
 void TExGridStructure::HideSelectedRows()
@@ -111,10 +106,7 @@ void TExGridStructure::RemoveSelectedCols()
     TExStringGrid& g = Self();
     if (FMouseActions->DisjunctColSelect()) {
         for (int c = ColCount() - 1; c >= TBaseGrid::FixedCols(); --c)
-            if (g.GetColSelect(c)) {
-                g.RemoveCols(c, 1);
-                EraseFlag(FColSelect, c);
-            }
+            if (g.GetColSelect(c)) g.RemoveCols(c, 1);  // its flag goes with it
         return;
     }
     const gui::TGridRect sel = Selection();
@@ -127,10 +119,7 @@ void TExGridStructure::RemoveUnSelectedCols()
     TExStringGrid& g = Self();
     if (FMouseActions->DisjunctColSelect()) {
         for (int c = ColCount() - 1; c >= TBaseGrid::FixedCols(); --c)
-            if (!g.GetColSelect(c)) {
-                g.RemoveCols(c, 1);
-                EraseFlag(FColSelect, c);
-            }
+            if (!g.GetColSelect(c)) g.RemoveCols(c, 1);
     } else {
         const gui::TGridRect sel = Selection();
         const int left = std::min(sel.Left, sel.Right), right = std::max(sel.Left, sel.Right);
@@ -198,7 +187,7 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     FGridItems->SortByIdx();
 }
 
-void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool dropControls, bool topDown)
+void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
 {
     TExStringGrid& g = Self();
     const int n = RowCount();
@@ -221,44 +210,11 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool dropContr
             real[static_cast<std::size_t>(d)] = x;
         }
     }
-    // Controls placed in cells, step by step as the removals one by one would
-    // move them (few controls: a pass over them per row is cheap).  Row r's
-    // own controls go with RemoveRowBlock; controls at or below the real
-    // index of the row that follows r at that step (r itself when it is the
-    // last row then) move up by one.
-    if (!FControlItems.empty()) {
-        // The first row after each row that is not removed (n: none).
-        std::vector<int> survivor(static_cast<std::size_t>(n) + 1, n);
-        for (int d = n - 1, s = n; d >= 0; --d) {
-            survivor[static_cast<std::size_t>(d)] = s;
-            if (!std::binary_search(gone.begin(), gone.end(), d)) s = d;
-        }
-        for (int step = 0; step < k; ++step) {
-            const int i = topDown ? step : k - 1 - step;
-            const int o = gone[static_cast<std::size_t>(i)];
-            // Rows removed before this step and lying above o.
-            const int above = topDown ? i : 0;
-            const int own = real[static_cast<std::size_t>(o)] - above;
-            int next = -1;  // the display row that follows o at this step
-            if (topDown) {
-                if (o + 1 < n) next = o + 1;
-            } else {
-                // The rows removed before it are all below it.
-                next = survivor[static_cast<std::size_t>(o)];
-                if (next >= n) next = -1;
-            }
-            const int threshold =
-                next < 0 ? own : real[static_cast<std::size_t>(next)] - above - (topDown ? 0 : next - o - 1);
-            if (dropControls) {
-                for (std::size_t c = FControlItems.size(); c-- > 0;) {
-                    if (FControlItems[c].Y != own) continue;
-                    if (FControlItems[c].Control) FControlItems[c].Control->SetVisible(false);
-                    FControlItems.erase(FControlItems.begin() + static_cast<std::ptrdiff_t>(c));
-                }
-            }
-            for (TGridControlItem& ci : FControlItems)
-                if (ci.Y >= threshold) --ci.Y;
-        }
+    {
+        std::vector<int> removed;
+        removed.reserve(gone.size());
+        for (int d : gone) removed.push_back(real[static_cast<std::size_t>(d)]);
+        DropControlsOfRealRows(removed);
     }
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
@@ -304,6 +260,20 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool dropContr
         const int i = topDown ? step : k - 1 - step;
         const int at = gone[static_cast<std::size_t>(i)] - (topDown ? i : 0);
         g.CellsChanged(gui::TRect(0, at, ColCount() - 1, at + 1));
+    }
+}
+
+void TExGridStructure::DropControlsOfRealRows(const std::vector<int>& removed)
+{
+    for (std::size_t c = FControlItems.size(); c-- > 0;) {
+        TGridControlItem& ci = FControlItems[c];
+        const auto at = std::lower_bound(removed.begin(), removed.end(), ci.Y);
+        if (at != removed.end() && *at == ci.Y) {
+            if (ci.Control) ci.Control->SetVisible(false);
+            FControlItems.erase(FControlItems.begin() + static_cast<std::ptrdiff_t>(c));
+        } else {
+            ci.Y -= static_cast<int>(at - removed.begin());
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // and the repaint and focus of cells by grid position (declared in
 // ExGridStructure.h).
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridEditors.h"
@@ -21,31 +23,85 @@ std::uint64_t CellKey(gui::TPoint p)
 
 } // namespace
 
+void TExGridStructure::SettleSelectedCells() const
+{
+    if (FSelectedCellsStamp == RowOrderStamp() && FSelectedCellsShape[0] == RowCount() &&
+        FSelectedCellsShape[1] == FGridItems->Count())
+        return;
+    FSelectedCellsStamp = RowOrderStamp();
+    FSelectedCellsShape[0] = RowCount();
+    FSelectedCellsShape[1] = FGridItems->Count();
+    FSelectedCells.clear();
+    FSelectedCellSet.clear();
+    if (FCellPicks.empty()) return;
+    std::unordered_map<unsigned, int> rowOfKey;
+    for (int d = 0; d < RowCount(); ++d)
+        if (const TRowState* s = FindRowState(d); s && s->CellPickKey != 0) rowOfKey.emplace(s->CellPickKey, d);
+    // Picks of hidden rows come back with their rows; a removed row's stay
+    // unmatched.
+    for (const TCellPick& pick : FCellPicks) {
+        const auto at = rowOfKey.find(pick.RowKey);
+        if (at == rowOfKey.end()) continue;
+        const gui::TPoint p{pick.Col, at->second};
+        if (FSelectedCellSet.insert(CellKey(p)).second) FSelectedCells.push_back(p);
+    }
+}
+
+void TExGridStructure::PickCell(gui::TPoint p)
+{
+    SettleSelectedCells();
+    if (!FSelectedCellSet.insert(CellKey(p)).second) return;
+    FSelectedCells.push_back(p);
+    TRowState& state = RowStateOf(p.Y);
+    if (state.CellPickKey == 0) state.CellPickKey = ++FNextCellPickKey;
+    FCellPicks.push_back({p.X, state.CellPickKey});
+}
+
+void TExGridStructure::UnpickCell(gui::TPoint p)
+{
+    SettleSelectedCells();
+    if (FSelectedCellSet.erase(CellKey(p)) == 0) return;
+    FSelectedCells.erase(std::find(FSelectedCells.begin(), FSelectedCells.end(), p));
+    const TRowState* state = FindRowState(p.Y);
+    const unsigned key = state ? state->CellPickKey : 0;
+    const auto at = std::find_if(FCellPicks.begin(), FCellPicks.end(),
+                                 [&](const TCellPick& pick) { return pick.Col == p.X && pick.RowKey == key; });
+    if (at != FCellPicks.end()) FCellPicks.erase(at);
+}
+
+void TExGridStructure::ClearCellPicks()
+{
+    FCellPicks.clear();
+    FSelectedCells.clear();
+    FSelectedCellSet.clear();
+}
+
 int TExGridStructure::SelectedCellsCount()
 {
-    if (!FMouseActions->DisjunctCellSelect()) {
-        FSelectedCells.clear();
-        FSelectedCellSet.clear();
-    }
+    if (!FMouseActions->DisjunctCellSelect()) ClearCellPicks();
     // The set answers "already there" at once; the list keeps the order.
-    auto add = [this](int c, int r) {
-        const gui::TPoint p{c, r};
-        if (FSelectedCellSet.insert(CellKey(p)).second) FSelectedCells.push_back(p);
-    };
+    auto add = [this](int c, int r) { PickCell({c, r}); };
     const gui::TGridRect sel = Selection();
     if (sel.Left == sel.Right && sel.Top == sel.Bottom) {
         // A current cell the user has just taken out stays out.
         const gui::TPoint current{gui::TCustomGrid::Col(), Row()};
         if (!(current == FCellTakenOut)) add(current.X, current.Y);
     } else {
+        // Room for the whole rectangle at once (no rehashing as it fills).
+        const std::size_t area = static_cast<std::size_t>(std::abs(sel.Right - sel.Left) + 1) *
+                                 static_cast<std::size_t>(std::abs(sel.Bottom - sel.Top) + 1);
+        SettleSelectedCells();
+        FSelectedCellSet.reserve(FSelectedCellSet.size() + area);
         for (int c = std::min(sel.Left, sel.Right); c <= std::max(sel.Left, sel.Right); ++c)
             for (int r = std::min(sel.Top, sel.Bottom); r <= std::max(sel.Top, sel.Bottom); ++r) add(c, r);
     }
+    SettleSelectedCells();
     return static_cast<int>(FSelectedCells.size());
 }
 
 gui::TPoint TExGridStructure::SelectedCell(int index) const
 {
+    SettleSelectedCells();
     if (index < 0 || index >= static_cast<int>(FSelectedCells.size())) return {-1, -1};
     return FSelectedCells[static_cast<std::size_t>(index)];
 }
@@ -54,22 +110,21 @@ void TExGridStructure::ClearSelectedCells()
 {
     const int c = TBaseGrid::FixedCols(), r = TBaseGrid::FixedRows();
     SetSelection({c, r, c, r});
-    FSelectedCells.clear();
-    FSelectedCellSet.clear();
+    ClearCellPicks();
     FCellTakenOut = {-1, -1};
     Invalidate();
 }
 
 bool TExGridStructure::IsCellInSelectedList(int aCol, int aRow) const
 {
+    SettleSelectedCells();
     return FSelectedCellSet.count(CellKey({aCol, aRow})) != 0;
 }
 
 void TExGridStructure::DisjunctCellPress(gui::TShiftState shift)
 {
     if (!FMouseActions->DisjunctCellSelect() || shift.Contains(gui::TShiftStateItem::ssCtrl)) return;
-    FSelectedCells.clear();
-    FSelectedCellSet.clear();
+    ClearCellPicks();
     Invalidate();
 }
 
@@ -81,8 +136,7 @@ void TExGridStructure::DisjunctCellRelease(int aCol, int aRow, gui::TShiftState 
     // A fixed cell takes no part; a plain click on it ends the list.
     if (IsFixed(b.X, b.Y) || b.X < TBaseGrid::FixedCols() || b.Y < TBaseGrid::FixedRows()) {
         if (!ctrl) {
-            FSelectedCells.clear();
-            FSelectedCellSet.clear();
+            ClearCellPicks();
             Invalidate();
         }
         return;
@@ -100,19 +154,17 @@ void TExGridStructure::ToggleOrRestartCellList(gui::TPoint b, bool ctrl)
 {
     FCellTakenOut = {-1, -1};
     if (ctrl) {
-        if (FSelectedCellSet.insert(CellKey(b)).second) {
-            FSelectedCells.push_back(b);
-        } else {
-            FSelectedCellSet.erase(CellKey(b));
-            FSelectedCells.erase(std::find(FSelectedCells.begin(), FSelectedCells.end(), b));
+        if (IsCellInSelectedList(b.X, b.Y)) {
+            UnpickCell(b);
             FCellTakenOut = {gui::TCustomGrid::Col(), Row()};
+        } else {
+            PickCell(b);
         }
         return;
     }
     RepaintSelectedCells();
-    FSelectedCells.assign(1, b);
-    FSelectedCellSet.clear();
-    FSelectedCellSet.insert(CellKey(b));
+    ClearCellPicks();
+    PickCell(b);
 }
 
 void TExGridStructure::DisjunctCellSpaceUp(gui::TShiftState shift)
@@ -144,13 +196,13 @@ void TExGridStructure::AddSelectionToCellList(gui::TPoint b, bool includeRelease
     if (sel.Left == sel.Right && sel.Top == sel.Bottom) return;
     for (int c = std::min(sel.Left, sel.Right); c <= std::max(sel.Left, sel.Right); ++c)
         for (int r = std::min(sel.Top, sel.Bottom); r <= std::max(sel.Top, sel.Bottom); ++r)
-            if ((includeReleased || !(gui::TPoint{c, r} == b)) && FSelectedCellSet.insert(CellKey({c, r})).second)
-                FSelectedCells.push_back({c, r});
+            if (includeReleased || !(gui::TPoint{c, r} == b)) PickCell({c, r});
     RepaintSelectedCells();
 }
 
 void TExGridStructure::RepaintSelectedCells()
 {
+    SettleSelectedCells();
     for (const gui::TPoint& p : FSelectedCells) RepaintCell(p.X, p.Y);
 }
 

@@ -203,8 +203,11 @@ bool TExStringGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         SetCellText(aCol, aRow, before ? checkFalse : checkTrue);
     }
     RepaintGraphicCell(aCol, aRow);
-    // The history replays texts; a row flag has none to replay.
-    if (UndoRedo() && t != TCellType::ctRowCheckBox)
+    // The history replays texts: only a check box whose state is its text
+    // goes into it (a plain box keeps its state in the record and a row box
+    // in the row's flag; replayed, "Y" or "N" would land on the cell's own
+    // text and the box would stay as it is).
+    if (UndoRedo() && t != TCellType::ctRowCheckBox && t != TCellType::ctCheckBox)
         UndoRedo()->RegisterChange(aCol, aRow, before ? checkTrue : checkFalse, before ? checkFalse : checkTrue);
     return true;
 }
@@ -310,7 +313,22 @@ bool TExStringGrid::SetRadioButtonState(int aCol, int aRow, bool state)
 
 void TExStringGrid::SetRadioButtonColumnIndex(int aCol, int index)
 {
+    SwitchOffHiddenRadioButtons(aCol);
     for (int r = FixedRows(); r < RowCount(); ++r) SetRadioButtonState(aCol, r, r == index);
+}
+
+// A column of radio buttons is one group over all its rows: switching one
+// on switches off those of hidden rows too (left on, two would be on when
+// the rows come back).
+void TExStringGrid::SwitchOffHiddenRadioButtons(int aCol)
+{
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        if (!cells || aCol < 0 || aCol >= cells->Count()) continue;
+        const auto* props = dynamic_cast<const TCellProperties*>(cells->Objects(aCol));
+        auto* g = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
+        if (g && g->CellType() == TCellType::ctRadioButton) g->SetCellBoolean(false);
+    }
 }
 
 int TExStringGrid::GetRadioButtonColumnIndex(int aCol)
@@ -332,6 +350,7 @@ bool TExStringGrid::ToggleCellRadioButton(int aCol, int aRow, bool askEditable)
     if (!g->CellBoolean()) {
         g->SetCellBoolean(true);
         RepaintGraphicCell(aCol, aRow);
+        SwitchOffHiddenRadioButtons(aCol);
         for (int i = 0; i < RowCount(); ++i) {
             if (i == aRow) continue;
             TCellGraphic* other = GetCellGraphic(aCol, i);

@@ -261,7 +261,7 @@ void TExStringGrid::UnGroup()
             ClearRect(0, r, ColCount() - 1, r);
             gone.push_back(r);
         }
-        RemoveRowSet(gone, true, true);
+        RemoveRowSet(gone, true);
         FGroupColumn = -1;
     }
     Invalidate();
@@ -499,7 +499,7 @@ void TExStringGrid::SubUnGroup(int colIndex)
         if (gp.MergeHeader()) SplitCells(colIndex, r);
         else SetRowColor(r, gui::clNone);
     }
-    RemoveRowSet(rows, true, true);
+    RemoveRowSet(rows, true);
 }
 
 // --- group calculations -------------------------------------------------------------

@@ -142,6 +142,14 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
         MoveEntry(FAllColWidths, n, realFrom, realTo);
     }
     if (EnhRowColMove()) FColMoveFlg = true;
+    // A column's disjunct selection flag (kept by real column) goes with it.
+    if (realFrom != realTo && static_cast<int>(FColSelect.size()) > std::min(realFrom, realTo) && realFrom >= 0 &&
+        realTo >= 0) {
+        FColSelect.resize(std::max(FColSelect.size(), static_cast<std::size_t>(std::max(realFrom, realTo)) + 1), 0);
+        const char flag = FColSelect[static_cast<std::size_t>(realFrom)];
+        FColSelect.erase(FColSelect.begin() + realFrom);
+        FColSelect.insert(FColSelect.begin() + realTo, flag);
+    }
     TBaseGrid::ColumnMoved(fromIndex, toIndex);
     for (int i = 0; i < NumHiddenRows(); ++i)
         if (rtl::TStringList* items = FGridItems->Items(i)->Items()) {

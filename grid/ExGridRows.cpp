@@ -417,8 +417,12 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
 {
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
-    for (TGridControlItem& ci : FControlItems)
-        if (ci.Y >= DisplayToRealRow(std::min(rowIndex + rCount, RowCount() - 1))) ci.Y -= rCount;
+    if (!FControlItems.empty()) {
+        std::vector<int> removed;
+        removed.reserve(static_cast<std::size_t>(rCount));
+        for (int r = rowIndex; r < rowIndex + rCount; ++r) removed.push_back(DisplayToRealRow(r));
+        DropControlsOfRealRows(removed);
+    }
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
     {
@@ -468,6 +472,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0) return;
     UpdateScope lock(this);
+    ColumnsInsertedForObjects(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
     gui::TCustomGrid::SetColCount(oldCount + cCount);
@@ -502,12 +507,43 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     }
 }
 
+// Controls placed in cells at or after an inserted column move right with
+// their columns; the columns' selection flags move with them.
+void TExStringGrid::ColumnsInsertedForObjects(int colIndex, int cCount)
+{
+    for (TGridControlItem& ci : FControlItems)
+        if (ci.X >= colIndex) ci.X += cCount;
+    const std::size_t at = static_cast<std::size_t>(colIndex);
+    if (at < FColSelect.size()) FColSelect.insert(FColSelect.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(cCount), 0);
+    if (!FControlItems.empty()) CellControlsUpdate();
+}
+
+// Controls placed in removed columns are hidden and dropped, those after
+// them move left; the removed columns' selection flags go.
+void TExStringGrid::ColumnsRemovedForObjects(int colIndex, int cCount)
+{
+    for (std::size_t k = FControlItems.size(); k-- > 0;) {
+        TGridControlItem& ci = FControlItems[k];
+        if (ci.X >= colIndex + cCount) {
+            ci.X -= cCount;
+        } else if (ci.X >= colIndex) {
+            if (ci.Control) ci.Control->SetVisible(false);
+            FControlItems.erase(FControlItems.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
+    const std::size_t from = std::min(FColSelect.size(), static_cast<std::size_t>(colIndex));
+    const std::size_t to = std::min(FColSelect.size(), static_cast<std::size_t>(colIndex + cCount));
+    FColSelect.erase(FColSelect.begin() + static_cast<std::ptrdiff_t>(from), FColSelect.begin() + static_cast<std::ptrdiff_t>(to));
+    if (!FControlItems.empty()) CellControlsUpdate();
+}
+
 void TExStringGrid::RemoveCols(int colIndex, int cCount)
 {
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
     UpdateScope lock(this);
+    ColumnsRemovedForObjects(colIndex, cCount);
     const std::vector<int> keptWidths = ShownWidthsOutside(colIndex, cCount);
     int hiddenGone = 0;
     for (int c = colIndex; c < colIndex + cCount; ++c)
@@ -721,7 +757,7 @@ void TExStringGrid::RemoveDuplicates(int aCol, bool /*doCase*/)
     std::vector<int> rows;
     for (int r = TBaseGrid::FixedRows(); r < RowCount() - FFixedFooters; ++r)
         if (!seen.insert(rtl::AnsiUpperCase(GetCellText(c, r))).second) rows.push_back(r);
-    RemoveRowSet(rows, true, true);
+    RemoveRowSet(rows, true);
 }
 
 void TExGridStructure::MergeColumnCells(int colIndex, bool mainMerge)

@@ -47,20 +47,32 @@ void TExStringGrid::SetRowSelect(int aRow, bool value)
     if (OnRowDisjunctSelected) OnRowDisjunctSelected(this, aRow);
 }
 
+// The flags are kept by real column, so that hiding, showing and moving
+// columns carry them; the calls take displayed columns.
 bool TExStringGrid::GetColSelect(int aCol) const
 {
     if (aCol < 0 || aCol >= ColCount()) throw ZEziDoroZezuz("Invalid column accessed");
-    Grow(FColSelect, aCol);
-    return FColSelect[static_cast<std::size_t>(aCol)] != 0;
+    const int real = RealColIndex(aCol);
+    Grow(FColSelect, real);
+    return FColSelect[static_cast<std::size_t>(real)] != 0;
 }
 
 void TExStringGrid::SetColSelect(int aCol, bool value)
 {
     if (aCol < 0 || aCol >= ColCount()) throw ZEziDoroZezuz("Invalid column accessed");
-    Grow(FColSelect, aCol);
-    char& flag = FColSelect[static_cast<std::size_t>(aCol)];
+    const int real = RealColIndex(aCol);
+    Grow(FColSelect, real);
+    char& flag = FColSelect[static_cast<std::size_t>(real)];
     if ((flag != 0) != value) RepaintCol(aCol);
     flag = value ? 1 : 0;
+}
+
+int TExStringGrid::ShownColSelectCount() const
+{
+    int n = 0;
+    for (std::size_t c = 0; c < FColSelect.size(); ++c)
+        if (FColSelect[c] && !IsHiddenColumn(static_cast<int>(c))) ++n;
+    return n;
 }
 
 void TExStringGrid::SelectRows(int rowIndex, int rCount)
@@ -128,7 +140,7 @@ void TExStringGrid::ClearColSelect()
     for (std::size_t c = 0; c < FColSelect.size(); ++c)
         if (FColSelect[c]) {
             FColSelect[c] = 0;
-            RepaintCol(static_cast<int>(c));
+            if (!IsHiddenColumn(static_cast<int>(c))) RepaintCol(RealToDisplayCol(static_cast<int>(c)));
         }
 }
 
@@ -190,7 +202,7 @@ int TExStringGrid::RowSelectCount() const
 int TExStringGrid::ColSelectCount() const
 {
     if (FMouseActions->DisjunctColSelect())
-        return static_cast<int>(std::count(FColSelect.begin(), FColSelect.end(), 1));
+        return ShownColSelectCount();
     const gui::TGridRect sel = Selection();
     return sel.Right - sel.Left + 1;
 }
@@ -198,7 +210,7 @@ int TExStringGrid::ColSelectCount() const
 int TExStringGrid::SelectedColCount() const
 {
     if (FMouseActions->DisjunctColSelect())
-        return static_cast<int>(std::count(FColSelect.begin(), FColSelect.end(), 1));
+        return ShownColSelectCount();
     const gui::TGridRect sel = Selection();
     const int l = sel.Left, r = sel.Right, t = sel.Top;
     if (IsMergedCell(l, t)) {

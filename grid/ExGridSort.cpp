@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
@@ -68,6 +69,36 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
     }
     if (FSortRow == aRow1) FSortRow = aRow2;
     else if (FSortRow == aRow2) FSortRow = aRow1;
+}
+
+// --- controls placed in cells --------------------------------------------------------
+
+std::vector<int> TExStringGrid::ControlRowSlots(bool keepColumn0) const
+{
+    // With SingleColumn only one column's cells move: the controls stay.
+    std::vector<int> slots(FControlItems.size(), -1);
+    if (FSortSettings->SingleColumn()) return slots;
+    for (std::size_t i = 0; i < FControlItems.size(); ++i) {
+        const TGridControlItem& ci = FControlItems[i];
+        if ((keepColumn0 && ci.X == 0) || IsHiddenRow(ci.Y)) continue;
+        const int d = RealToDisplayRow(ci.Y);
+        if (d >= 0 && d < RowCount()) slots[i] = RowSlot(d);
+    }
+    return slots;
+}
+
+void TExStringGrid::ControlsFollowRowSlots(const std::vector<int>& slots)
+{
+    if (std::all_of(slots.begin(), slots.end(), [](int s) { return s < 0; })) return;
+    std::unordered_map<int, int> rowOfSlot;
+    rowOfSlot.reserve(static_cast<std::size_t>(RowCount()));
+    for (int d = 0; d < RowCount(); ++d) rowOfSlot.emplace(RowSlot(d), d);
+    for (std::size_t i = 0; i < slots.size() && i < FControlItems.size(); ++i) {
+        if (slots[i] < 0) continue;
+        const auto at = rowOfSlot.find(slots[i]);
+        if (at != rowOfSlot.end()) FControlItems[i].Y = DisplayToRealRow(at->second);
+    }
+    CellControlsUpdate();
 }
 
 bool TExStringGrid::SortsByStoredText(int aCol)
@@ -482,16 +513,24 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
-    TScratchRows scratch(*this);
-    QuickSortRange(aCol, left, right);
+    const std::vector<int> controls = ControlRowSlots(false);
+    {
+        TScratchRows scratch(*this);
+        QuickSortRange(aCol, left, right);
+    }
+    ControlsFollowRowSlots(controls);
 }
 
 void TExStringGrid::QuickSortIndexed(int left, int right)
 {
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
-    TScratchRows scratch(*this);
-    QuickSortIndexedRange(left, right);
+    const std::vector<int> controls = ControlRowSlots(false);
+    {
+        TScratchRows scratch(*this);
+        QuickSortIndexedRange(left, right);
+    }
+    ControlsFollowRowSlots(controls);
 }
 
 void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
@@ -511,6 +550,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         }
     const int top = TopRow();
     const int oldRow = Row();
+    const std::vector<int> controls = ControlRowSlots(keep0);
     BeginUpdate();
     struct TRestore {
         TExStringGrid& G;
@@ -562,6 +602,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         }
         FBlockCellChange = false;
     }
+    ControlsFollowRowSlots(controls);
     // Setting the row would add it to a disjunct row selection: no sort
     // (by column, by index list or inside groups) changes what is selected.
     const bool skipRow = FMouseActions->DisjunctRowSelect();

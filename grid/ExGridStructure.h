@@ -229,10 +229,14 @@ protected:
     // result of HideRows of each from the bottom up.
     void HideDisplayRows(const std::vector<int>& rows);
     // Removes the display rows (ascending, each once) in one pass, with the
-    // result of RemoveRows of each (RemoveRowBlock with dropControls), one
-    // by one from the bottom up, or from the top down with topDown: the
-    // cells-changed notices name each row where that removal finds it.
-    void RemoveRowSet(const std::vector<int>& rows, bool dropControls, bool topDown);
+    // result of RemoveRows of each, one by one from the bottom up, or from
+    // the top down with topDown: the cells-changed notices name each row
+    // where that removal finds it.
+    void RemoveRowSet(const std::vector<int>& rows, bool topDown);
+    // Rows at these real indexes (ascending) go: a control placed on one of
+    // them is hidden and dropped (kept, it would stand on the row that moves
+    // in); every other control moves up by the removed rows above it.
+    void DropControlsOfRealRows(const std::vector<int>& removed);
 
 private:
     void ToggleOrRestartCellList(gui::TPoint b, bool ctrl);
@@ -249,12 +253,31 @@ private:
     void GotFocus(gui::TMessage& message);
     void AlwaysEditOnFocus(gui::TMessage& message);
 
+    // The selected cells live with their rows: each pick names its row by
+    // the key kept in the row's state, which every move, hide and sort of
+    // the row carries (a removed row's key goes with it).  The list by
+    // display position is derived from the picks when rows have moved.
+    struct TCellPick {
+        int Col;
+        unsigned RowKey;
+    };
+    void SettleSelectedCells() const;
+    void PickCell(gui::TPoint p);
+    void UnpickCell(gui::TPoint p);
+    void ClearCellPicks();
+
     bool FFocusFromTextEditor = false;        // the hidden text editor gives the focus back
     int FBulkSizing = 0;                      // depth of TBulkSizing
     bool FControlsPending = false;            // sizes changed while they were held
-    std::vector<gui::TPoint> FSelectedCells;  // in the order they were added
-    // The same cells (row shl 32 or column), for the membership test.
-    std::unordered_set<std::uint64_t> FSelectedCellSet;
+    std::vector<TCellPick> FCellPicks;        // in the order they were added
+    unsigned FNextCellPickKey = 0;
+    // The picks of shown rows by display position, in the same order, and
+    // the same cells (row shl 32 or column) for the membership test, as
+    // the rows stood when they were derived.
+    mutable std::vector<gui::TPoint> FSelectedCells;
+    mutable std::unordered_set<std::uint64_t> FSelectedCellSet;
+    mutable unsigned FSelectedCellsStamp = 0;
+    mutable int FSelectedCellsShape[2] = {-1, -1};
     // The current cell as a Ctrl toggle took it out of the list: counting
     // does not add it back until the selection moves.
     gui::TPoint FCellTakenOut{-1, -1};

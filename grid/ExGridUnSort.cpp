@@ -22,6 +22,7 @@ void TExStringGrid::QUnSort()
             texts0.push_back(GetRawCellText(0, r));
             objects0.push_back(GetRawObject(0, r));
         }
+    const std::vector<int> controls = ControlRowSlots(keep0);
     BeginUpdate();
     struct TRestore {
         TExStringGrid& G;
@@ -33,6 +34,7 @@ void TExStringGrid::QUnSort()
             for (int r = 0; r < static_cast<int>(Texts.size()); ++r) {
                 G.SetRawCellText(0, r, Texts[static_cast<std::size_t>(r)]);
                 G.SetRawObject(0, r, Objects[static_cast<std::size_t>(r)]);
+                if (auto* p = dynamic_cast<TCellProperties*>(Objects[static_cast<std::size_t>(r)])) p->SetOwnerRow(r);
             }
             G.EndUpdate();
         }
@@ -65,6 +67,7 @@ void TExStringGrid::QUnSort()
         }
     };
     range(0, RowCount() - 1);
+    ControlsFollowRowSlots(controls);
 }
 
 } // namespace grid

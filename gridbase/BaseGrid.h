@@ -91,9 +91,11 @@ public:
     gui::TPoint LocateBaseCell(int aCol, int aRow) const;
 
     TBaseGrid* OwnerGrid() const { return FOwnerGrid; }
-    int OwnerCol() const { return FOwnerCol; }
+    // The cell whose slot holds these properties (rows and columns that
+    // moved since are accounted for when read).
+    int OwnerCol() const;
     void SetOwnerCol(int v) { FOwnerCol = v; }
-    int OwnerRow() const { return FOwnerRow; }
+    int OwnerRow() const;
     void SetOwnerRow(int v) { FOwnerRow = v; }
     bool IsBaseCell() const { return FIsBaseCell; }
     void SetIsBaseCell(bool v) { FIsBaseCell = v; }
@@ -368,6 +370,11 @@ private:
     void Hold(rtl::TObject* object);
     void Release(rtl::TObject* object, bool freeGraphic, bool freeWhenUnheld);
     void Forget(TCellProperties* props) { FOwned.erase(props); }
+    // Rows and columns move under the property records in many ways (sorts,
+    // hides, inserts, removals, swaps): when a record's slot no longer holds
+    // it, one pass over the slots gives every record its cell again, at
+    // most once per change of the slots.
+    void SettleCellOwners(const TCellProperties* props) const;
     static void FreeProperties(TCellProperties* props, bool freeGraphic);
     // Draws a base or plain cell: background, own grid lines, content.
     void DrawCellAt(int aCol, int aRow, const gui::TRect& rect, gui::TGridDrawState state);
@@ -392,6 +399,9 @@ private:
     bool FShowSelection = false;
     bool FHasCellProps = false;
     std::unordered_map<TCellProperties*, int> FOwned;  // owned properties -> slots holding them
+    // The slots as they were when the owner cells were last settled.
+    mutable unsigned FOwnersSettledStamp = 0;
+    mutable int FOwnersSettledCols = -1, FOwnersSettledRows = -1;
 };
 
 // --- undo and redo ---------------------------------------------------------

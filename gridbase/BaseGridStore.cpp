@@ -150,9 +150,21 @@ gui::TPoint TCellProperties::LocateBaseCell(int aCol, int aRow) const
     return gui::TPoint(aCol, aRow);
 }
 
+int TCellProperties::OwnerCol() const
+{
+    if (FOwnerGrid) FOwnerGrid->SettleCellOwners(this);
+    return FOwnerCol;
+}
+
+int TCellProperties::OwnerRow() const
+{
+    if (FOwnerGrid) FOwnerGrid->SettleCellOwners(this);
+    return FOwnerRow;
+}
+
 void TCellProperties::Repaint()
 {
-    if (FOwnerGrid) FOwnerGrid->RepaintCell(FOwnerCol, FOwnerRow);
+    if (FOwnerGrid) FOwnerGrid->RepaintCell(OwnerCol(), FOwnerRow);
 }
 
 void TCellProperties::SetBrushColor(TColor v)
@@ -350,6 +362,22 @@ void TBaseGrid::SetCellProperties(int c, int r, TCellProperties* value)
 bool TBaseGrid::HasCellProperties(int aCol, int aRow) const
 {
     return Inside(aCol, aRow) && Objects(aCol, aRow) != nullptr;
+}
+
+void TBaseGrid::SettleCellOwners(const TCellProperties* props) const
+{
+    if (GetRawObject(props->FOwnerCol, props->FOwnerRow) == props) return;
+    const int cols = StoreColCount(), rows = RowCount();
+    if (FOwnersSettledStamp == SlotStamp() && FOwnersSettledCols == cols && FOwnersSettledRows == rows) return;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (auto* p = dynamic_cast<TCellProperties*>(Objects(c, r))) {
+                p->FOwnerCol = c;
+                p->FOwnerRow = r;
+            }
+    FOwnersSettledStamp = SlotStamp();
+    FOwnersSettledCols = cols;
+    FOwnersSettledRows = rows;
 }
 
 rtl::TObject* TBaseGrid::GetRawObject(int aCol, int aRow) const

@@ -193,9 +193,12 @@ void DrawWavyUnderline(gui::TWinControl* grid, gui::TCanvas* canvas, const std::
     if (!grid || count == 0) return;
     gui::TPoint p1, p2;
     {
+        // The measuring edit takes the grid's font but is not placed on the
+        // grid: a control added to the grid while it paints asks for another
+        // paint, which would measure again, without end.
         gui::TEdit edit(grid);
         edit.SetVisible(false);
-        edit.SetParent(grid);
+        edit.Font()->Assign(grid->Font());
         edit.SetBounds(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
         edit.SetText(text);
         auto pos = [&](int index) {

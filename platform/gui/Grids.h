@@ -635,6 +635,8 @@ protected:
     int RowSlot(int aRow) const { return StoredRow(aRow); }
     // Changes whenever rows change places (any move, exchange or permutation).
     unsigned RowOrderStamp() const { return FRowOrderStamp; }
+    // Changes whenever an object slot is written or cells change places.
+    unsigned SlotStamp() const { return FSlotStamp; }
     void DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state) override;
     std::string GetEditText(int aCol, int aRow) override;
     void SetEditText(int aCol, int aRow, const std::string& value) override;
@@ -689,6 +691,7 @@ private:
     std::vector<int> FColIds;
     std::vector<int> FRowIds;
     unsigned FRowOrderStamp = 0;
+    unsigned FSlotStamp = 0;
 };
 
 } // namespace gui

@@ -164,6 +164,7 @@ void TStringGrid::SetObjects(int aCol, int aRow, rtl::TObject* value)
     const int c = StoredCol(aCol), r = StoredRow(aRow);
     const TCell* found = FindStored(c, r);
     if (!found && !value) return;
+    ++FSlotStamp;
     StoredCell(c, r).Object = value;
     if (!value) DropIfEmpty(c, r);
 }
@@ -203,6 +204,7 @@ void TStringGrid::ClearCells()
     FColIds.clear();
     FRowIds.clear();
     ++FRowOrderStamp;
+    ++FSlotStamp;
     Invalidate();
 }
 
@@ -211,6 +213,7 @@ void TStringGrid::Remap(bool cols, int fromIndex, int toIndex)
     if (fromIndex == toIndex || fromIndex < 0 || toIndex < 0) return;
     std::vector<int>& ids = cols ? FColIds : FRowIds;
     if (!cols) ++FRowOrderStamp;
+    ++FSlotStamp;
     // Positions up to the larger index get their own entries (a list that
     // holds each of 0 .. size - 1 once stays such a list).
     const std::size_t need = static_cast<std::size_t>(std::max(fromIndex, toIndex)) + 1;
@@ -224,6 +227,7 @@ void TStringGrid::RowBlockMovedData(int fromIndex, int count, int toIndex)
 {
     if (count <= 0 || fromIndex == toIndex || fromIndex < 0 || toIndex < 0) return;
     ++FRowOrderStamp;
+    ++FSlotStamp;
     const std::size_t need = static_cast<std::size_t>(std::max(fromIndex, toIndex) + count);
     for (std::size_t i = FRowIds.size(); i < need; ++i) FRowIds.push_back(static_cast<int>(i));
     auto first = FRowIds.begin();
@@ -246,6 +250,7 @@ void TStringGrid::ExchangeRowData(int aRow1, int aRow2)
 {
     if (aRow1 == aRow2 || aRow1 < 0 || aRow2 < 0) return;
     ++FRowOrderStamp;
+    ++FSlotStamp;
     const std::size_t need = static_cast<std::size_t>(std::max(aRow1, aRow2)) + 1;
     for (std::size_t i = FRowIds.size(); i < need; ++i) FRowIds.push_back(static_cast<int>(i));
     std::swap(FRowIds[static_cast<std::size_t>(aRow1)], FRowIds[static_cast<std::size_t>(aRow2)]);
@@ -254,6 +259,7 @@ void TStringGrid::ExchangeRowData(int aRow1, int aRow2)
 void TStringGrid::RowsPermutedData(const std::vector<int>& order)
 {
     ++FRowOrderStamp;
+    ++FSlotStamp;
     for (std::size_t i = FRowIds.size(); i < order.size(); ++i) FRowIds.push_back(static_cast<int>(i));
     std::vector<int> ids(FRowIds.begin(), FRowIds.begin() + static_cast<std::ptrdiff_t>(order.size()));
     for (std::size_t i = 0; i < order.size(); ++i) FRowIds[i] = ids[static_cast<std::size_t>(order[i])];

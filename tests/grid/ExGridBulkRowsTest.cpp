@@ -237,8 +237,8 @@ TEST_F(BulkFixture, RemovalBySelectionRecountsTheFooterAndDropsTheRowsControls)
     EXPECT_TRUE(moved);
 }
 
-// RemoveRowBlock hides and drops the controls placed in its rows' cells;
-// RemoveRows keeps them in the list.
+// RemoveRowBlock and RemoveRows hide and drop the controls placed in their
+// rows' cells (kept, such a control would stand on the row that moves in).
 TEST_F(BulkFixture, RemoveRowBlockDropsTheControlsOfItsRows)
 {
     Form.Show();
@@ -251,8 +251,9 @@ TEST_F(BulkFixture, RemoveRowBlockDropsTheControlsOfItsRows)
     ASSERT_EQ(b.G->ControlItems().size(), 2u);
     EXPECT_EQ(b.G->ControlItems()[0].Y, 13);
     EXPECT_EQ(b.G->Cells(0, 7), "r9");
-    b.G->RemoveRows(13, 1);  // the panel of (3, 13) stays listed
-    EXPECT_EQ(b.G->ControlItems().size(), 2u);
+    b.G->RemoveRows(13, 1);  // the panel of (3, 13) goes too
+    EXPECT_EQ(b.G->ControlItems().size(), 1u);
+    for (const auto& ci : b.G->ControlItems()) EXPECT_NE(ci.Y, 13);
 }
 
 // Every clearing call ends with one cells-changed notice over what it

@@ -695,3 +695,50 @@ TEST_F(EditFixture, TheGridSizesFixedColumnsAndRowsItself)
     gui::sim::MouseUp(G, gui::TMouseButton::mbLeft, 150, y);
     EXPECT_EQ(G->ColWidths(0), w);
 }
+
+// An advance from the last cell that is refused (OnCellChanging,
+// OnAutoAdvance), or that appends a row or column where nothing may be
+// edited, leaves no appended row or column behind, however often Enter is
+// pressed.
+TEST_F(EditFixture, AdvanceFromTheLastCellAppendsOnlyWhatItKeeps)
+{
+    struct Case {
+        const char* name;
+        TAdvanceDirection dir;
+        bool refuseChanging, refuseAdvance, newCellsLocked;
+        int rows, cols;
+    } cases[] = {
+        {"cell change refused", TAdvanceDirection::adLeftRight, true, false, false, 6, 6},
+        {"advance refused", TAdvanceDirection::adLeftRight, false, true, false, 6, 6},
+        {"column advance refused", TAdvanceDirection::adTopBottom, false, true, false, 6, 6},
+        {"new column not editable", TAdvanceDirection::adTopBottom, false, false, true, 6, 6},
+        {"new row not editable", TAdvanceDirection::adLeftRight, false, false, true, 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G->SetRowCount(6);
+        G->SetColCount(6);
+        G->OnCellChanging = nullptr;
+        G->OnAutoAdvance = nullptr;
+        G->OnCanEditCell = nullptr;
+        G->Navigation()->SetAdvanceOnEnter(true);
+        G->Navigation()->SetAdvanceInsert(true);
+        G->Navigation()->SetAdvanceDirection(c.dir);
+        G->MoveColRow(5, 5, true, false);
+        if (c.refuseChanging) G->OnCellChanging = [](rtl::TObject*, int, int, int, int, bool& allow) { allow = false; };
+        if (c.refuseAdvance)
+            G->OnAutoAdvance = [](rtl::TObject*, int, int, int&, int&, bool& allow) { allow = false; };
+        if (c.newCellsLocked)
+            G->OnCanEditCell = [](rtl::TObject*, int row, int col, bool& can) { can = col < 6 && row < 6; };
+        for (int i = 0; i < 3; ++i) {
+            G->ShowEditor();
+            ASSERT_TRUE(G->InplaceEditor()->Visible());
+            Key(gui::VK_RETURN);
+        }
+        EXPECT_EQ(G->RowCount(), c.rows);
+        EXPECT_EQ(G->ColCount(), c.cols);
+        EXPECT_EQ((gui::TPoint{G->Col(), G->Row()}), (gui::TPoint{5, 5}));
+        G->HideEditor();
+        G->EndEditing();
+    }
+}

@@ -359,6 +359,26 @@ TEST_F(GraphicsFixture, ToggleReadOnlyCellAndUndo)
     G->SetUndoRedo(nullptr);
 }
 
+// Undoing a toggle gives a data check box its text back and leaves the
+// caption of a plain check box alone (its state is no text to replay).
+TEST_F(GraphicsFixture, UndoOfAToggleLeavesPlainCheckBoxCaptions)
+{
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
+    G->SetCells(1, 1, "N");
+    G->AddCheckBox(1, 1, false, true);
+    G->SetCells(2, 1, "Active");
+    G->AddCheckBox(2, 1, false, false);
+    EXPECT_TRUE(G->ToggleCheckBox(1, 1));
+    EXPECT_TRUE(G->ToggleCheckBox(2, 1));
+    undo->Undo();
+    undo->Undo();
+    EXPECT_EQ(G->Cells(1, 1), "N");
+    EXPECT_EQ(G->Cells(2, 1), "Active");
+    EXPECT_TRUE(G->IsChecked(2, 1));
+    G->SetUndoRedo(nullptr);
+}
+
 TEST_F(GraphicsFixture, RowCheckBoxToggleFlipsRowFlagNotText)
 {
     G->MouseActions()->SetDisjunctRowSelect(true);
