@@ -110,6 +110,8 @@ bool AnalyseDibHeader(const TDibBlock& info, TDibHeader& h)
         return false;
     }
     if (info.size() < static_cast<std::size_t>(h.HeaderSize + h.TableSize)) return false;
+    // A height of -2^31 has no positive row count (every reader takes |Height|).
+    if (h.Height == INT32_MIN) return false;
     // A row must fit the 32-bit row arithmetic of the bands; a wider one
     // would wrap and make every row read fall outside the pixel block.
     if ((static_cast<int64_t>(h.Width) * h.BitCount + 31) / 32 * 4 > INT32_MAX) return false;

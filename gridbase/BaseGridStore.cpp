@@ -256,8 +256,14 @@ void TBaseGrid::SetSelectionStyle(TGridSelectionStyle value)
 void TBaseGrid::SetUndoRedo(ZAdiZaviDuraRavi* value)
 {
     if (FUndoRedo == value) return;
-    if (FUndoRedo) FUndoRedo->RemoveFreeNotification(this);
+    ZAdiZaviDuraRavi* old = FUndoRedo;
     FUndoRedo = value;
+    // Leaving the pair ends its notices both ways, so the old component
+    // lets go of this grid too: it would not hear of the grid's end.
+    if (old) {
+        old->RemoveFreeNotification(this);
+        if (old->Grid() == this) old->SetGrid(nullptr);
+    }
     if (value) {
         value->FreeNotification(this);
         value->SetGrid(this);

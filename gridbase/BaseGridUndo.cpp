@@ -53,8 +53,14 @@ ZAdiZaviDuraRavi::~ZAdiZaviDuraRavi()
 void ZAdiZaviDuraRavi::SetGrid(TBaseGrid* grid)
 {
     if (FGrid == grid) return;
-    if (FGrid) FGrid->RemoveFreeNotification(this);
+    TBaseGrid* old = FGrid;
     FGrid = grid;
+    // The grid left behind lets go of this component too: with the pair's
+    // notices ended it would not hear of this component's end.
+    if (old) {
+        old->RemoveFreeNotification(this);
+        if (old->UndoRedo() == this) old->SetUndoRedo(nullptr);
+    }
     if (grid) grid->FreeNotification(this);
 }
 

@@ -381,9 +381,12 @@ void TqlrPDFExport::WriteText(TqlrCustomMemoView* memo)
     if (fr->Typ().Contains(TqlrFrameType::ftRight)) R -= std::nearbyint(fw / 2);
     if (fr->Typ().Contains(TqlrFrameType::ftTop)) T += std::nearbyint((fw - 1) / 2);
     if (fr->Typ().Contains(TqlrFrameType::ftBottom)) B -= std::nearbyint(fw / 2);
-    const int gx = static_cast<int>(std::nearbyint(memo->GapX())), gy = static_cast<int>(std::nearbyint(memo->GapY()));
-    const gui::TRect rect{static_cast<int>(L) + gx, static_cast<int>(T) + gy, static_cast<int>(R) - gx + 1,
-                          static_cast<int>(B) - gy + 1};
+    // Hostile positions and gaps are held to a range where the sums below fit an int.
+    auto held = [](long double v) {
+        return std::isnan(v) ? 0 : static_cast<int>(std::clamp<long double>(std::nearbyint(v), -1e9L, 1e9L));
+    };
+    const int gx = held(memo->GapX()), gy = held(memo->GapY());
+    const gui::TRect rect{held(L) + gx, held(T) + gy, held(R) - gx + 1, held(B) - gy + 1};
     dt.SetDimensions(1, 1, 1, rect, rect);
     dt.SetText(memo->Lines());
     const long double lh = dt.LineHeight();
@@ -395,7 +398,11 @@ void TqlrPDFExport::WriteText(TqlrCustomMemoView* memo)
     }
     WriteFrame(memo);
     if (memo->Underlines() && lh > 0) {
-        const int n = static_cast<int>(height / lh);
+        // A hostile height would rule lines without end; a page is at most
+        // 14,400 units high, so no page holds more than this many.
+        constexpr long double kMostUnderlines = 14400;
+        const long double fits = height / lh;
+        const int n = std::isnan(fits) ? 0 : static_cast<int>(std::clamp<long double>(fits, 0, kMostUnderlines));
         for (int k = 1; k <= n; ++k) {
             const long double y = PDFY(top + memo->GapY() + 1 + k * lh);
             OutLine(PDFColor(fr->Color()) + " RG");

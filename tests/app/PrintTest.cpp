@@ -445,6 +445,8 @@ TEST(PrintStreams, BmpHeadersAndSizes)
         {"image of 24 bytes", bmp(40, 2, 3, 24, 0, 24), false, 0},
         {"no pixels at all", bmp(40, 8, 4, 24, 96, 0), false, 0},
         {"height 0", bmp(40, 8, 0, 24, 0, 96), false, 0},
+        // (|-2^31| overflows: the sanitized build reported it)
+        {"height -2^31", bmp(40, 8, INT32_MIN, 24, 96, 96), false, 0},
         {"row wider than 2 GB", bmp(40, 0x40000000, 1, 32, 64, 64), false, 0},
         {"row of exactly 4 GB", bmp(40, 0x7FFFFFFF, 1, 16, 64, 64), false, 0},
     };

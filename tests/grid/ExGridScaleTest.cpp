@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HangGuard.h"
 #include "grid/ExGrid.h"
 #include "grid/ExGridFilter.h"
 #include "gridbase/BaseGrid.h"
@@ -25,7 +26,7 @@ namespace {
 using V = std::vector<std::string>;
 
 // A hang guard: far above what the call needs on a loaded two-core machine.
-constexpr double kGuardMs = 20000;
+constexpr double kGuardMs = 20000 * tectest::kHangGuardFactor;
 
 struct Stopwatch {
     std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();

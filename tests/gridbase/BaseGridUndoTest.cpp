@@ -265,3 +265,34 @@ TEST_F(UndoFixture, LongHistoriesStayLinear)
     EXPECT_EQ(U->Items()->Count(), 0);
     EXPECT_LT(ms(), kGuardMs) << "steps, sequence and reset";
 }
+
+// A grid and its history each let go of the other when either link is
+// changed, so neither keeps the other past its end (a freed grid read by the
+// history's destructor, or a freed history given changes by the grid).
+TEST_F(UndoFixture, LinksAreLetGoOfOnBothSides)
+{
+    // An edit as the string grid makes it: registered with the grid's history.
+    auto gridEdit = [this](int c, int r, const std::string& text) {
+        if (ZAdiZaviDuraRavi* u = G->UndoRedo()) u->RegisterChange(c, r, G->GetCellText(c, r), text);
+        G->SetCellText(c, r, text);
+    };
+    G->SetUndoRedo(nullptr);
+    EXPECT_EQ(U->Grid(), nullptr) << "the grid unlinked the history";
+
+    G->SetUndoRedo(U);
+    auto* other = new TBaseGrid(&Form);
+    other->SetUndoRedo(U);  // the history moves to another grid
+    EXPECT_EQ(U->Grid(), other);
+    EXPECT_EQ(G->UndoRedo(), nullptr) << "the first grid no longer names it";
+    gridEdit(1, 1, "a");  // the first grid registers nothing
+    EXPECT_EQ(U->Items()->Count(), 0);
+
+    delete other;
+    EXPECT_EQ(U->Grid(), nullptr) << "the freed grid is forgotten";
+    G->SetUndoRedo(U);
+    delete U;
+    U = nullptr;
+    EXPECT_EQ(G->UndoRedo(), nullptr) << "the freed history is forgotten";
+    gridEdit(1, 2, "b");  // reaches no freed history
+    EXPECT_EQ(Cell(1, 2), "b");
+}

@@ -1353,6 +1353,9 @@ TEST(PdfContent, HostilePositionsAreWrittenAsPlainNumbers)
         PageRig g;
         std::string content = g.Write(g.r.Memo("Probe", "Arial", 10, v, 10, 100, 20));
         content += g.Write(g.r.Memo("Probe", "Arial", 10, 10, 40, v, 20));
+        TqlrMemoView* ruled = g.r.Memo("Probe", "Arial", 10, 10, 40, 100, v);  // ruled lines down a huge height
+        ruled->SetUnderlines(true);
+        content += g.Write(ruled);
         auto* line = new TqlrLineView(g.r.band);
         line->SetName("Line" + std::to_string(g.r.band->Objects().size()));
         line->SetBounds(10, 70, v, 0);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "HangGuard.h"
 #include "XmlTestUtil.h"
 #include "xml/XmlDom.h"
 
@@ -504,7 +505,7 @@ TEST(XmlWriter, WideElementsInLinearTime)
     doc.SetXmlFormat(xfReadable);
     auto start = clock::now();
     const std::string text = doc.WriteToString();
-    EXPECT_LT(clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(clock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(10)));
     EXPECT_NE(text.find("\r\n  <p>0</p>\r\n  <p>1</p>\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n  <p>399999</p>\r\n</list>\r\n"), std::string::npos);
 
@@ -515,7 +516,7 @@ TEST(XmlWriter, WideElementsInLinearTime)
     dropping.SetDropCommentsOnParse(true);
     start = clock::now();
     dropping.ReadFromString(commented);
-    EXPECT_LT(clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(clock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(5)));
     ASSERT_EQ(dropping.Root()->NodeCount(), n);
     EXPECT_EQ(dropping.Root()->Nodes(n - 1)->ValueAsString(), "399999");
 
@@ -523,7 +524,7 @@ TEST(XmlWriter, WideElementsInLinearTime)
     for (int i = 0; i < n; i += 2) dropping.Root()->Nodes(i)->SetValue("");
     start = clock::now();
     dropping.Root()->DeleteEmptyNodes();
-    EXPECT_LT(clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(clock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(1)));
     ASSERT_EQ(dropping.Root()->NodeCount(), n / 2);
     EXPECT_EQ(dropping.Root()->Nodes(0)->ValueAsString(), "1");
     EXPECT_EQ(dropping.Root()->Nodes(n / 2 - 1)->ValueAsString(), "399999");
