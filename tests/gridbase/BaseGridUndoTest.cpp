@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HangGuard.h"
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
 
@@ -229,7 +230,7 @@ TEST_F(UndoFixture, FreeingEitherSideClearsTheLink)
 TEST_F(UndoFixture, LongHistoriesStayLinear)
 {
     constexpr int kItems = 100000;
-    constexpr double kGuardMs = 10000;
+    constexpr double kGuardMs = 10000 * tectest::kHangGuardFactor;
     auto start = std::chrono::steady_clock::now();
     const auto ms = [&] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
