@@ -53,7 +53,7 @@ int main()
                 Paint(c, word, d, wrap, true);
             }
         const std::string bold = "<b>" + word.substr(0, sizes[k] / 2) + "</b> " + word.substr(0, sizes[k] / 2);
-        std::printf("two bold and plain words of %zu MB each\n", sizes[k] >> 21);
+        std::printf("two bold and plain words of %zu KB each\n", sizes[k] >> 11);
         Paint(c, bold, TMarkupDialect::mdGrid, true, false);
         Paint(c, bold, TMarkupDialect::mdGrid, false, false);
     }
