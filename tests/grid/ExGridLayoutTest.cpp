@@ -7,6 +7,7 @@
 // after a raising validation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -132,7 +133,8 @@ TEST_F(LayoutFixture, SwappedColumnsKeepTheirWidthsWhenColumnsAreHidden)
 
 // Auto sizing, zoom and sizes changed under an update lock (a sort
 // exchanging rows of different heights) place the cell controls once, when
-// they end: each control then lies over its cell as sized.
+// they end: each control then lies over its cell (its row's new place after
+// the sort) as sized.
 TEST_F(LayoutFixture, WholeGridSizingLeavesControlsOnTheirCells)
 {
     Form.Show();
@@ -145,8 +147,12 @@ TEST_F(LayoutFixture, WholeGridSizingLeavesControlsOnTheirCells)
     panel->SetParent(G);
     G->ControlItems().push_back({2, 3, panel});
     G->CellControlsUpdate();
+    // The control's cell is where its item says (a sort takes it along with its row).
     auto onItsCell = [&] {
-        const TRect rc = G->gui::TCustomGrid::CellRect(2, 3);
+        const auto item = std::find_if(G->ControlItems().begin(), G->ControlItems().end(),
+                                       [&](const auto& i) { return i.Control == panel; });
+        if (item == G->ControlItems().end()) return false;
+        const TRect rc = G->gui::TCustomGrid::CellRect(item->X, item->Y);
         return panel->Left() == rc.Left && panel->Top() == rc.Top && panel->Width() == rc.Width() - 1 &&
                panel->Height() == rc.Height() - 1;
     };
