@@ -73,7 +73,7 @@ TEST_F(WidthsFixture, EachModeGivesTheRestToItsColumns)
         Grid->SetOptions(o);
         Grid->SetBounds(0, 0, c.clientWidth, 200);
         ASSERT_EQ(Grid->ClientWidth(), c.clientWidth) << c.what;
-        if (c.indicatorAndLines) ASSERT_EQ(Grid->GridLineWidth(), 1) << c.what;
+        if (c.indicatorAndLines) { ASSERT_EQ(Grid->GridLineWidth(), 1) << c.what; }
         for (int i = 0; i < 3; ++i) Grid->Columns()->Items(i)->SetVisible(i != c.hidden);
         SetWidths(c.before);
         Grid->SetAutoSizeColumnIndex(c.index);

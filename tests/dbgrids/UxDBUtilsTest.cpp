@@ -88,7 +88,7 @@ TEST(UxLocate, WideStringKeysIgnoreCaseWhenAsked)
 {
     db::TMemDataSet ds;
     ds.AddFieldDef("Name", db::TFieldType::ftWideString, 20);
-    for (const char* n : {"\xC3\x89clipse", "Saros", "Totality"}) ds.AppendRecord({std::string(n)});
+    for (const char* n : {"\xC3\x89" "clipse", "Saros", "Totality"}) ds.AppendRecord({std::string(n)});
     ds.AddCalcField("Shown", db::TFieldType::ftWideString, 20);
     ds.OnCalcFields = [&](rtl::TObject*) { ds.FieldByName("Shown")->SetAsString(ds.FieldByName("Name")->AsString()); };
     ds.Open();

@@ -1040,7 +1040,7 @@ struct RowModelFixture : testing::Test {
             const bool has = G->GetCheckBoxState(kCheck, M.Rows[static_cast<std::size_t>(r)].Hidden ? r : G->DisplayToRealRow(
                 static_cast<int>(std::find(shown.begin(), shown.end(), r) - shown.begin())), state);
             ASSERT_EQ(has, M.Rows[static_cast<std::size_t>(r)].Check != -1) << at << " check box of row " << r;
-            if (has) ASSERT_EQ(state, M.Rows[static_cast<std::size_t>(r)].Check == 1) << at << " check of row " << r;
+            if (has) { ASSERT_EQ(state, M.Rows[static_cast<std::size_t>(r)].Check == 1) << at << " check of row " << r; }
         }
         // Modified marks.
         int modified = 0;
@@ -1143,7 +1143,7 @@ std::vector<Step> ReadSteps(const char* path)
         const std::size_t open = line.find('(');
         if (open == std::string::npos) continue;
         const std::string name = line.substr(0, open);
-        Step st{Op::Count};
+        Step st{Op::Count, 0, 0, 0, {}, 0};
         for (int k = 0; k < static_cast<int>(Op::Count); ++k)
             if (name == kOpNames[k]) st.Kind = static_cast<Op>(k);
         if (st.Kind == Op::Count) continue;

@@ -108,7 +108,7 @@ TEST(MarkupRobustness, OneLongWordPaintsCutOffAtTheRectangle)
                 for (int x = 100; x < 400; ++x)
                     (x < 150 ? inside : beyond) += cv.C().Pixels(x, y) != gui::clWhite;
             EXPECT_GT(inside, 0);
-            if (d == TMarkupDialect::mdGrid) EXPECT_EQ(beyond, 0) << wrap;
+            if (d == TMarkupDialect::mdGrid) { EXPECT_EQ(beyond, 0) << wrap; }
         }
     }
 }

@@ -145,9 +145,6 @@ struct Case {
 void Nothing(TExStringGrid&, const Shape&) {}
 std::string Fine(TExStringGrid&, const Shape&, int) { return {}; }
 
-// Rows left after grouping: headers, data, footer.
-int GroupCount(const Shape& s, int shownData) { return s.per ? (shownData + s.per - 1) / s.per : 0; }
-
 std::vector<Case> Cases()
 {
     std::vector<Case> c;
