@@ -370,16 +370,7 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
         UpdateScope lock(this);
         if (NumHiddenRows() > 0)
             for (int i = k; i-- > 0;) FGridItems->ShiftFrom(realAt[static_cast<std::size_t>(i)], 1);
-        gui::TCustomGrid::SetRowCount(n + k);
-        for (int r = n; r < n + k; ++r) {
-            for (int c = 0; c < StoreColCount(); ++c) {
-                FreeOwnCellGraphic(c, r);
-                FreeCellProperties(c, r);
-                SetRawCellText(c, r, "");
-            }
-            SetRowHeights(r, DefaultRowHeight());
-        }
-        ResetRowStates(n, k);
+        InsertEmptyRows(n, k);  // appended: the permutation below places them
         std::vector<int> order;
         order.reserve(static_cast<std::size_t>(n + k));
         placed.reserve(static_cast<std::size_t>(k));
