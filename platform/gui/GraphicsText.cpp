@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -351,8 +352,10 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
     const int total = static_cast<int>(std::min<int64_t>(int64_t{lineHeight} * static_cast<int64_t>(lines.size()), INT_MAX));
 
     if (flags & DT_CALCRECT) {
-        r.Right = r.Left + maxWidth;
-        r.Bottom = r.Top + total;
+        // A text as wide or high as the int range ends at its edge.
+        const auto held = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+        r.Right = held(int64_t{r.Left} + maxWidth);
+        r.Bottom = held(int64_t{r.Top} + total);
         return total;
     }
 

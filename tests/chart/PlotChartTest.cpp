@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -811,7 +812,7 @@ void AddDashedCurves(TPlotChart& c, int count, int width, double span)
     c.SetPenStyle(gui::TPenStyle::psDash);
     c.SetLineWidth(static_cast<uint8_t>(width));
     for (int i = 0; i < count; ++i) {
-        const double x = i * 7919 % 1000, y = i * 104729 % 1000;
+        const double x = int64_t{i} * 7919 % 1000, y = int64_t{i} * 104729 % 1000;
         c.MoveTo(x - span, y - span / 2);
         c.DrawTo(x + span, y + span / 3);
         c.DrawTo(x + span / 2, y + span);
