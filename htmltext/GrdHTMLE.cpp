@@ -490,7 +490,7 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
                     };
                     if (Panel()) {
                         w = RunWidth(run, n, rr);
-                        rr.Right = rr.Left + w;
+                        rr.Right = Grown(rr.Left, w);
                         if (O.WordWrap || runLeft < L.Right - LetterW())
                             paint(rr, fmt & ~gui::DT_EXTERNALLEADING);
                     } else {
