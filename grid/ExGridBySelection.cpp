@@ -18,12 +18,6 @@ const TExStringGrid& TExGridStructure::Self() const { return static_cast<const T
 
 namespace {
 
-struct UpdateScope {
-    TExStringGrid& g;
-    explicit UpdateScope(TExStringGrid& grid) : g(grid) { g.BeginUpdate(); }
-    ~UpdateScope() { g.EndUpdate(); }
-};
-
 bool RowIsSelected(const TExStringGrid& g, int r)
 {
     return g.GetRowSelect(g.MouseActions()->RowSelectPersistent() ? g.DisplayToRealRow(r) : r);
@@ -58,7 +52,7 @@ std::vector<int> RectangleRows(const TExStringGrid& g)
 void TExGridStructure::RemoveSelectedRows()
 {
     TExStringGrid& g = Self();
-    UpdateScope lock(g);
+    TExStringGrid::TUpdateScope lock(g);
     if (FMouseActions->DisjunctRowSelect()) {
         RemoveRowSet(RowsBySelection(g, true), false);
         g.ClearRowSelect();
@@ -70,14 +64,14 @@ void TExGridStructure::RemoveSelectedRows()
 void TExGridStructure::RemoveUnSelectedRows()
 {
     TExStringGrid& g = Self();
-    UpdateScope lock(g);
+    TExStringGrid::TUpdateScope lock(g);
     RemoveRowSet(RowsBySelection(g, false), false);
 }
 
 void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
 {
     TExStringGrid& g = Self();
-    UpdateScope lock(g);
+    TExStringGrid::TUpdateScope lock(g);
     std::vector<int> rows;
     // With hidden rows the check box state is read by real row.
     for (int r = g.FixedRows(); r < RowCount(); ++r)
@@ -88,14 +82,14 @@ void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
 void TExGridStructure::HideSelectedRows()
 {
     TExStringGrid& g = Self();
-    UpdateScope lock(g);
+    TExStringGrid::TUpdateScope lock(g);
     HideDisplayRows(RowsBySelection(g, true));
 }
 
 void TExGridStructure::HideUnSelectedRows()
 {
     TExStringGrid& g = Self();
-    UpdateScope lock(g);
+    TExStringGrid::TUpdateScope lock(g);
     HideDisplayRows(RowsBySelection(g, false));
 }
 
@@ -134,7 +128,7 @@ void TExGridStructure::RemoveUnSelectedCols()
 void TExGridStructure::ClearSelection()
 {
     TExStringGrid& g = Self();
-    UpdateScope lock(g);  // the footers are recounted once
+    TExStringGrid::TUpdateScope lock(g);  // the footers are recounted once
     if (FMouseActions->DisjunctRowSelect()) {
         for (int r = g.FixedRows(); r < RowCount(); ++r)
             if (RowIsSelected(g, r)) g.ClearRows(r, 1);
@@ -157,7 +151,7 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     TExStringGrid& g = Self();
     if (rows.empty()) return;
     g.HideEditor();
-    UpdateScope lock(g);
+    TExStringGrid::TUpdateScope lock(g);
     const std::vector<int> hidden = g.HiddenIdxSorted();
     const int n = RowCount();
     std::vector<char> leaves(static_cast<std::size_t>(n), 0);
@@ -196,7 +190,7 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
         if (d >= 0 && d < n && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d)) gone.push_back(d);
     if (gone.empty()) return;
     const int k = static_cast<int>(gone.size());
-    UpdateScope lock(g);  // the footers are recounted once, at its end
+    TExStringGrid::TUpdateScope lock(g);  // the footers are recounted once, at its end
     // The real index of every display row, from one walk past the hidden ones.
     std::vector<int> real(static_cast<std::size_t>(n));
     {
@@ -286,7 +280,7 @@ void TExGridStructure::RemoveRowsEx(int rowIndex, int rCount)
     rCount = std::min(rCount, RowCount() - rowIndex);
     const int keepRow = Row(), keepTop = TopRow();
     {
-        UpdateScope lock(g);
+        TExStringGrid::TUpdateScope lock(g);
         std::vector<int> heights;
         for (int r = 0; r < RowCount(); ++r) heights.push_back(RowHeights(r));
         // The removed rows' cells have gone elsewhere (a hidden-row item):
@@ -331,7 +325,7 @@ void TExGridStructure::DeleteRowsInternal(int rowIndex, int rCount, bool adjustH
     }
     const int keepRow = Row(), keepTop = TopRow();
     {
-        UpdateScope lock(g);
+        TExStringGrid::TUpdateScope lock(g);
         if (adjustHidden && FGridItems->Count() > 0) {
             const int real = g.DisplayToRealRow(rowIndex);
             for (int i = 0; i < FGridItems->Count(); ++i) {

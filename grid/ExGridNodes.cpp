@@ -18,12 +18,6 @@ namespace {
 
 bool IsNodeGraphic(const TCellGraphic* g) { return g && g->CellType() == TCellType::ctNode; }
 
-struct TUpdateLock {
-    TExStringGrid& G;
-    explicit TUpdateLock(TExStringGrid& g) : G(g) { G.BeginUpdate(); }
-    ~TUpdateLock() { G.EndUpdate(); }
-};
-
 } // namespace
 
 int SpanEnd(int from, int count)
@@ -440,7 +434,7 @@ void TExStringGrid::ContractNode(int aRow)
 
 void TExStringGrid::ExpandAll()
 {
-    TUpdateLock lock(*this);
+    TUpdateScope lock(*this);
     // Every contracted node shows the hidden rows that follow it, in one pass
     // per round (a round can bring contracted nodes back into view).
     for (int round = 0; round < 64; ++round) {
@@ -479,7 +473,7 @@ void TExStringGrid::ExpandAll()
 void TExStringGrid::ContractAll()
 {
     {
-        TUpdateLock lock(*this);
+        TUpdateScope lock(*this);
         ExpandAll();
         std::vector<int> hide;
         int r = FixedRows();

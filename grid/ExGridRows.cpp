@@ -78,15 +78,6 @@ void TExStringGrid::UnHideSelection()
     SetSelection({left, top, left, top});
 }
 
-namespace {
-// The platform grid's counts change under the grid's own bookkeeping.
-struct UpdateScope {
-    TExStringGrid* g;
-    explicit UpdateScope(TExStringGrid* grid) : g(grid) { g->BeginUpdate(); }
-    ~UpdateScope() { g->EndUpdate(); }
-};
-} // namespace
-
 // Inserts n empty rows at display row d (rows kept beyond the count are
 // emptied first, their state too).
 void TExStringGrid::InsertEmptyRows(int d, int n)
@@ -158,7 +149,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     // The placeholder of a grid whose rows are all hidden is no row to hide.
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
     CloseEditorsBeforeMove();
-    UpdateScope lock(this);
+    TUpdateScope lock(*this);
     const bool single = toHide.size() == 1;
     // Many records: the index is built again once, after the merge below,
     // not updated in place per record (a move of the whole index each).
@@ -182,7 +173,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
 {
     if (toRow < fromRow || !IsHiddenRow(fromRow)) return;
     CloseEditorsBeforeMove();
-    UpdateScope lock(this);
+    TUpdateScope lock(*this);
     std::vector<TGridItem*> items;
     int before = 0;
     for (int i = 0; i < NumHiddenRows(); ++i) {
@@ -239,7 +230,7 @@ void TExStringGrid::UnHideRowsAll()
     if (!placeable) {
         // Records that do not fit the rows: run by run of consecutive rows
         // (the footers recounted once, at the unlock).
-        UpdateScope lock(this);
+        TUpdateScope lock(*this);
         while (NumHiddenRows() > 0) {
             const std::vector<int> idx = HiddenIdxSorted();
             std::size_t last = 0;
@@ -255,7 +246,7 @@ void TExStringGrid::UnHideRowsAll()
     // made at the end take each its real place (the current cell follows
     // its row), then get the cells and height the record kept.
     CloseEditorsBeforeMove();
-    UpdateScope lock(this);
+    TUpdateScope lock(*this);
     const int cols = StoreColCount();
     gui::TCustomGrid::SetRowCount(total);
     for (int r = old; r < total; ++r) {
@@ -333,7 +324,7 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
-        UpdateScope lock(this);
+        TUpdateScope lock(*this);
         ShiftHiddenRowsForInsert(rowIndex, rCount);
         InsertEmptyRows(rowIndex, rCount);
         RowsCameBack();
@@ -367,7 +358,7 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
-        UpdateScope lock(this);
+        TUpdateScope lock(*this);
         if (NumHiddenRows() > 0)
             for (int i = k; i-- > 0;) FGridItems->ShiftFrom(realAt[static_cast<std::size_t>(i)], 1);
         InsertEmptyRows(n, k);  // appended: the permutation below places them
@@ -417,7 +408,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
     {
-        UpdateScope lock(this);
+        TUpdateScope lock(*this);
         for (int r = rowIndex; r < rowIndex + rCount; ++r)
             for (int c = 0; c < cols; ++c) {
                 FreeOwnCellGraphic(c, r);
@@ -462,7 +453,7 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0) return;
-    UpdateScope lock(this);
+    TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
@@ -533,7 +524,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
-    UpdateScope lock(this);
+    TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
     const std::vector<int> keptWidths = ShownWidthsOutside(colIndex, cCount);
     int hiddenGone = 0;
@@ -661,7 +652,7 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
                 }
         return;
     }
-    UpdateScope lock(this);
+    TUpdateScope lock(*this);
     for (int i = fromCol; i <= toCol; ++i) {
         const int c = SaveHiddenCells() && i < ColCount() ? RealColIndex(i) : i;
         ClearRealCells(*this, c, fromRow, c, toRow, FNilObjects, FClearTextOnly);
@@ -676,7 +667,7 @@ void TExStringGrid::Clear()
     // Nodes go first: a contracted node's rows come back to be cleared.
     if (!IsDestroying() && FNumNodes > 0) RemoveAllNodes();
     if (RowCount() > 0 && ColCount() > 0) {
-        UpdateScope lock(this);
+        TUpdateScope lock(*this);
         ClearRealCells(*this, 0, 0, ColCount() + FNumHidden - 1, RowCount() - 1, FNilObjects, FClearTextOnly);
         if (!FClearTextOnly && NumHiddenRows() == 0) SetHasCellProps(false);
         if (!IsDestroying())
@@ -689,7 +680,7 @@ void TExStringGrid::ClearRows(int row, int count)
 {
     if (RowCount() < 1 || ColCount() < 1 || count < 1) return;
     const int last = std::min(RowCount() - 1, row + count - 1);
-    UpdateScope lock(this);
+    TUpdateScope lock(*this);
     ClearRealCells(*this, 0, row, ColCount() + FNumHidden - 1, last, FNilObjects, FClearTextOnly);
     ClearedCellsChanged(gui::TRect(0, row, ColCount() + FNumHidden - 1, row + count - 1));
 }
@@ -697,7 +688,7 @@ void TExStringGrid::ClearRows(int row, int count)
 void TExGridStructure::ClearCols(int colIndex, int cCount)
 {
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
-    UpdateScope lock(&Self());
+    TExStringGrid::TUpdateScope lock(Self());
     ClearRealCells(Self(), colIndex, 0, colIndex + cCount - 1, RowCount() - 1, FNilObjects, ClearTextOnly());
     Self().ClearedCellsChanged(gui::TRect(colIndex, 0, colIndex + cCount - 1, RowCount() - 1));
 }
@@ -705,7 +696,7 @@ void TExGridStructure::ClearCols(int colIndex, int cCount)
 void TExGridStructure::ClearNormalRows(int rowIndex, int rCount)
 {
     if (RowCount() < 1 || ColCount() < 1 || rCount < 1) return;
-    UpdateScope lock(&Self());
+    TExStringGrid::TUpdateScope lock(Self());
     const int lastCol = ColCount() + FNumHidden - FFixedRightCols - 1;
     ClearRealCells(Self(), Self().FixedCols(), rowIndex, lastCol, std::min(RowCount() - 1, rowIndex + rCount - 1),
                    FNilObjects, ClearTextOnly());
@@ -715,7 +706,7 @@ void TExGridStructure::ClearNormalRows(int rowIndex, int rCount)
 void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
 {
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
-    UpdateScope lock(&Self());
+    TExStringGrid::TUpdateScope lock(Self());
     ClearRealCells(Self(), colIndex, Self().FixedRows(), colIndex + cCount - 1, RowCount() - FFixedFooters - 1,
                    FNilObjects, ClearTextOnly());
     Self().ClearedCellsChanged(
@@ -725,7 +716,7 @@ void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
 void TExGridStructure::ClearNormalCells()
 {
     if (RowCount() < 1 || ColCount() < 1) return;
-    UpdateScope lock(&Self());
+    TExStringGrid::TUpdateScope lock(Self());
     // The fixed counts as the grid keeps them: with FixedRowAlways
     // (FixedColAlways) the header stays fixed when no normal row is left.
     const gui::TRect cells(Self().FixedCols(), Self().FixedRows(), ColCount() + FNumHidden - FFixedRightCols - 1,
@@ -739,7 +730,7 @@ void TExGridStructure::ClearNormalCells()
 void TExStringGrid::RemoveDuplicates(int aCol, bool /*doCase*/)
 {
     const int c = RealColIndex(aCol);
-    UpdateScope lock(this);
+    TUpdateScope lock(*this);
     // Values are looked up without regard to case, whatever doCase says
     // (it only decided how the value was kept).  A row whose value was
     // seen above goes; the rows are collected first and removed in one
