@@ -276,6 +276,12 @@ void TBaseGrid::Notification(rtl::TComponent* component, rtl::TOperation operati
     gui::TStringGrid::Notification(component, operation);
 }
 
+void TBaseGrid::ColumnMovedData(int fromIndex, int toIndex)
+{
+    gui::TStringGrid::ColumnMovedData(fromIndex, toIndex);
+    if (FUndoRedo) FUndoRedo->ColumnMoved(fromIndex, toIndex);
+}
+
 // --- slot bookkeeping ------------------------------------------------------------
 
 void TBaseGrid::Hold(rtl::TObject* object)
