@@ -607,7 +607,7 @@ struct RowModelFixture : testing::Test {
             Form.Show();
             G->SetFocus();
         }
-        G->MoveColRow(c, r, true, false);
+        G->MoveColRow(c, r, true, true);  // in view: the editor opens on a shown cell
         gui::sim::KeyPress(gui::VK_F2, {}, G);
         auto* ed = dynamic_cast<TExInplaceEdit*>(G->InplaceEditor());
         ASSERT_TRUE(ed && ed->Visible()) << "no editor on " << c << "," << r;
