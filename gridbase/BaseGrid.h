@@ -330,15 +330,15 @@ public:
                                      TColor& mirrorColorTo, gui::TFont& font, gui::TAlignment& ha,
                                      TVAlignment& va, bool& ww, TCellGradientDirection& gd) {}
     virtual int DisplColIndex(int aCol) const { return aCol; }
-    // The undo history's names of rows.  A grid whose rows change places
-    // (sorts, moves, hides, insertions and removals) names a row by what
-    // travels with it, so that Undo and Redo write into the cell the change
-    // was made in; 0, as here, names a row by its place.
-    virtual unsigned UndoRowName(int aRow) { return 0; }
+    // The undo history's names of rows: a row is named by what travels with
+    // it when rows change places (here its storage slot, which every move
+    // and exchange carries; 0 for no row), so that Undo and Redo write into
+    // the cell the change was made in.
+    virtual unsigned UndoRowName(int aRow);
     // Where a named row is now: its display row, kUndoRowHidden while it is
     // hidden, -1 once it is gone.
     static constexpr int kUndoRowHidden = -2;
-    virtual int UndoRowOf(unsigned name) { return -1; }
+    virtual int UndoRowOf(unsigned name);
     // Writes value into column aCol of a hidden named row, where the row
     // keeps its cells until it is shown again.
     virtual void SetHiddenUndoText(unsigned name, int aCol, const std::string& value) {}
@@ -415,6 +415,11 @@ private:
     std::unordered_map<TCellProperties*, int> FOwned;  // owned properties -> slots holding them
     // The slots as they were when the owner cells were last settled.
     mutable unsigned FOwnersSettledStamp = 0;
+    // Row of each storage slot (-1: beyond the rows), as the rows stood at
+    // the order stamp and row count kept beside it.
+    std::vector<int> FRowOfSlot;
+    unsigned FRowOfSlotOrder = 0;
+    int FRowOfSlotRows = -1;
     mutable int FOwnersSettledCols = -1, FOwnersSettledRows = -1;
 };
 

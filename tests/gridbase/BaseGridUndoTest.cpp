@@ -62,6 +62,37 @@ TEST_F(UndoFixture, SingleChangesBackAndForth)
     EXPECT_TRUE(U->CanRedo());
 }
 
+// Rows and columns that move under the history take its changes along: an
+// Undo or Redo writes into the cell the change was made in, and a change of
+// a deleted row is stepped over.
+TEST_F(UndoFixture, ChangesFollowTheirCellsWhenRowsAndColumnsMove)
+{
+    for (int r = 0; r < 5; ++r) G->SetCellText(0, r, "row" + std::to_string(r));
+    Edit(1, 1, "A");
+    Edit(2, 3, "B");
+    G->MoveRow(1, 4);     // row1 last
+    G->MoveColumn(2, 0);  // column 2 first
+    U->Undo();
+    EXPECT_EQ(Cell(1, 2), "row3");
+    EXPECT_EQ(Cell(0, 2), "");  // B taken back in its own cell
+    EXPECT_EQ(G->Row(), 2);
+    U->Undo();
+    EXPECT_EQ(Cell(1, 4), "row1");
+    EXPECT_EQ(Cell(2, 4), "");
+    U->Redo();
+    U->Redo();
+    EXPECT_EQ(Cell(2, 4), "A");
+    EXPECT_EQ(Cell(0, 2), "B");
+    for (int r : {0, 1, 3}) EXPECT_EQ(Cell(2, r) + Cell(0, r), "") << r;
+
+    G->MoveRow(2, 4);  // the row of B last, then gone
+    G->SetRowCount(4);
+    U->Undo();  // B's row went: A is taken back instead
+    EXPECT_EQ(Cell(2, 3), "");
+    EXPECT_EQ(U->Level(), 0);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(Cell(0, r), "") << r;
+}
+
 TEST_F(UndoFixture, SequenceUndoneAndRedoneInOrder)
 {
     Edit(0, 0, "before");
