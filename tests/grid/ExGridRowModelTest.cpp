@@ -1535,6 +1535,25 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
                       S(Op::GroupTrip, 1, 0, 0, "S3 S1 N2 "), S(Op::GroupTrip, 1, 1, 0, "C S3 S2 N2 ")})},
         {"column 0 holds the node buttons: no sub-group of it, and no group header taken for one", 1, false,
          OnGroupRows({S(Op::GroupTrip, 1, 0, 0, "U0 "), S(Op::GroupTrip, 2, 1, 0, "S1 S0 U0 ")})},
+        // The undo history wrote into whatever row stood at the changed
+        // cell's place after the rows moved.
+        {"an edit taken back and applied again after a sort", 1, false,
+         {S(Op::UserEdit, 1, 3, 0, "xx"), S(Op::Sort, 1, 1), S(Op::Undo), S(Op::Sort, 2, 0), S(Op::Redo)}},
+        {"an edit taken back in a row hidden since, and one above it removed", 1, false,
+         {S(Op::UserEdit, 2, 2, 0, "xx"), S(Op::UserEdit, 2, 4, 0, "yy"), S(Op::HideRows, 4, 4), S(Op::Undo),
+          S(Op::Remove, 2, 1), S(Op::Undo), S(Op::UnHideAll), S(Op::Redo), S(Op::Redo)}},
+        {"a paste over rows of which one was removed and one moved", 1, false,
+         {S(Op::Paste, 1, 2, 0, "aa\tbb\r\ncc\tdd\r\nee"), S(Op::Remove, 3, 1), S(Op::MoveRow, 2, 5), S(Op::Undo),
+          S(Op::SwapRows, 1, 4), S(Op::Redo)}},
+        {"a data check box toggled, then a node contracted over it", 1, false,
+         {S(Op::AddCheck, 3, 0, 1), S(Op::Toggle, 3), S(Op::AddNode, 1, 4), S(Op::ContractNode, 1), S(Op::Undo),
+          S(Op::ExpandNode, 1), S(Op::Redo)}},
+        {"edits in columns swapped, and in a column grouped and given back", 1, false,
+         {S(Op::UserEdit, 2, 1, 0, "xx"), S(Op::SwapCols, 2, 3), S(Op::Undo), S(Op::Redo), S(Op::UserEdit, 1, 2, 0, "yy"),
+          S(Op::UserEdit, 3, 2, 0, "zz"), S(Op::GroupTrip, 1, 0, 0, ""), S(Op::Undo), S(Op::Undo)}},
+        {"an edit after rows were inserted above it and filtered", 1, false,
+         {S(Op::Insert, 1, 2, 0, kTwoRows), S(Op::UserEdit, 1, 4, 0, "xx"), S(Op::Insert, 2, 2, 0, kTwoRows),
+          S(Op::FilterOn, 0, 0, 0, "q"), S(Op::Undo), S(Op::FilterOff), S(Op::Redo)}},
     };
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     for (const FixedCase& c : cases) {
