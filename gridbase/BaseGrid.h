@@ -523,6 +523,9 @@ protected:
 
 private:
     void DropUndone();
+    // The items name their rows by place from now on (the rows' places in
+    // grid, when it is still there).
+    void ForgetRowNames(TBaseGrid* grid);
     // Every change item's column through newCol (-1: the column went).
     void RenumberColumns(const std::function<int(int)>& newCol);
     // The display row of the item's cell now (TBaseGrid::kUndoRowHidden

@@ -56,6 +56,7 @@ void ZAdiZaviDuraRavi::SetGrid(TBaseGrid* grid)
 {
     if (FGrid == grid) return;
     TBaseGrid* old = FGrid;
+    ForgetRowNames(old);
     FGrid = grid;
     // The grid left behind lets go of this component too: with the pair's
     // notices ended it would not hear of this component's end.
@@ -66,9 +67,25 @@ void ZAdiZaviDuraRavi::SetGrid(TBaseGrid* grid)
     if (grid) grid->FreeNotification(this);
 }
 
+void ZAdiZaviDuraRavi::ForgetRowNames(TBaseGrid* grid)
+{
+    // The names are the old grid's: another grid would read them as its own
+    // rows.  The items keep the places their rows have now.
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        if (item.RowName() == 0) continue;
+        int row = -1;
+        if (grid) Locate(item, row);
+        item.SetRowName(0);
+    }
+}
+
 void ZAdiZaviDuraRavi::Notification(rtl::TComponent* component, rtl::TOperation operation)
 {
-    if (operation == rtl::TOperation::opRemove && component == FGrid) FGrid = nullptr;
+    if (operation == rtl::TOperation::opRemove && component == FGrid) {
+        FGrid = nullptr;
+        ForgetRowNames(nullptr);
+    }
     rtl::TComponent::Notification(component, operation);
 }
 

@@ -93,6 +93,25 @@ TEST_F(UndoFixture, ChangesFollowTheirCellsWhenRowsAndColumnsMove)
     for (int r = 0; r < 4; ++r) EXPECT_EQ(Cell(0, r), "") << r;
 }
 
+// A history given to another grid names rows by their places from then on:
+// the first grid's names of rows mean nothing to the second.
+TEST_F(UndoFixture, AHistoryMovedToAnotherGridKeepsItsRowsPlaces)
+{
+    Edit(1, 1, "A");
+    G->MoveRow(1, 3);  // A's row is row 3 now
+    auto* other = new TBaseGrid(&Form);
+    other->SetColCount(5);
+    other->SetRowCount(5);
+    other->MoveRow(0, 4);  // its slots elsewhere
+    for (int r = 0; r < 5; ++r) other->SetCellText(1, r, "o" + std::to_string(r));
+    other->SetUndoRedo(U);
+    U->Undo();
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(other->GetCellText(1, r), r == 3 ? "" : "o" + std::to_string(r)) << r;
+    U->Redo();
+    EXPECT_EQ(other->GetCellText(1, 3), "A");
+    EXPECT_EQ(Cell(1, 3), "A");  // the first grid is left alone
+}
+
 TEST_F(UndoFixture, SequenceUndoneAndRedoneInOrder)
 {
     Edit(0, 0, "before");
