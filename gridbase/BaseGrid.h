@@ -481,7 +481,10 @@ using ZAdiZaviDuraRaviEvent = std::function<void(rtl::TObject* sender, TBaseGrid
 // applied: Undo takes back the item at Level - 1 (a whole sequence between
 // its markers), Redo applies the item at Level.  A change registered after
 // an Undo drops the undone items first, so Redo never brings back an edit
-// that a later one replaced.
+// that a later one replaced.  Each item follows its cell: its row by the
+// name the grid gives it (UndoRowName), its column through the grid's
+// column notices; an item whose row or column went is stepped over, and
+// a hidden row's cell is written where the row keeps it.
 class ZAdiZaviDuraRavi : public rtl::TComponent {
     RTL_CLASS(ZAdiZaviDuraRavi, rtl::TComponent)
 public:
