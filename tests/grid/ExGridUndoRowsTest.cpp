@@ -5,11 +5,13 @@
 // place; a change whose row or column went is stepped over.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "HangGuard.h"
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 
@@ -198,6 +200,50 @@ TEST_F(UndoRowsFixture, ACheckBoxToggleIsTakenBackInItsRow)
     for (int n = 1; n < 10; ++n) EXPECT_EQ(G->Cells(0, RowOf(n)), off) << n;
     H->Redo();
     for (int n = 1; n < 10; ++n) EXPECT_EQ(G->Cells(0, RowOf(n)), n == 3 ? on : off) << n;
+}
+
+// At 100,000 rows a whole-grid sequence is taken back and applied again in
+// one pass after a sort, with most rows hidden, and with every row gone:
+// each costs a walk over the rows, not one per item (a hang guard, about
+// thirty times what it needs).
+TEST(UndoRowsScale, SequencesOverEveryRowStayLinear)
+{
+    gui::TForm form{nullptr};
+    auto* g = new TExStringGrid(&form);
+    g->SetParent(&form);
+    g->SetColCount(3);
+    constexpr int kRows = 100000;
+    g->SetRowCount(kRows + 1);
+    for (int r = 1; r <= kRows; ++r) {
+        g->SetCells(1, r, std::to_string(r));
+        g->SetCells(2, r, std::to_string((r * 7919) % kRows));
+    }
+    auto* h = new gridbase::ZAdiZaviDuraRavi(&form);
+    g->SetUndoRedo(h);
+    const auto start = std::chrono::steady_clock::now();
+    h->StartSequence();
+    for (int r = 1; r <= kRows; ++r) {
+        h->RegisterChange(1, r, g->Cells(1, r), "u");
+        g->SetCells(1, r, "u");
+    }
+    h->StopSequence();
+    g->Sort(2, TSortDirection::sdAscending);
+    h->Undo();
+    for (int r = 1; r <= kRows; r += 997) ASSERT_NE(g->Cells(1, r), "u") << r;
+    std::vector<int> hide;
+    for (int r = 1; r <= kRows; ++r)
+        if (r % 10 < 7) hide.push_back(r);
+    g->HideRowList(hide);
+    h->Redo();
+    g->UnHideRowsAll();
+    for (int r = 1; r <= kRows; r += 997) ASSERT_EQ(g->Cells(1, r), "u") << r;
+    g->RemoveRows(1, kRows / 2);  // half the items' rows go
+    h->Undo();
+    for (int r = 1; r <= kRows / 2; r += 997) ASSERT_NE(g->Cells(1, r), "u") << r;
+    h->Redo();
+    for (int r = 1; r <= kRows / 2; r += 997) ASSERT_EQ(g->Cells(1, r), "u") << r;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(s, tectest::HangGuardSeconds(30)) << s;
 }
 
 } // namespace
