@@ -199,13 +199,14 @@ bool ZAdiZaviDuraRavi::Locate(TUndoRedoItem& item, int& row)
 bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const ZAdiZaviDuraRaviEvent& event,
                              int& row)
 {
-    if (item.IsMarker() || !Locate(item, row)) return false;
+    if (!FGrid || item.IsMarker() || !Locate(item, row)) return false;
     if (row == TBaseGrid::kUndoRowHidden) {
         // No display row to report or show: the text waits with the row.
         FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
         return true;
     }
     if (event) event(this, FGrid, item.Col(), row, FGrid->GetCellText(item.Col(), row), text);
+    if (!FGrid) return false;  // the handler freed the grid
     FGrid->SetCellText(item.Col(), row, text);
     return true;
 }
@@ -251,6 +252,7 @@ void ZAdiZaviDuraRavi::UndoSequence()
         }
     }
     FLevel = i >= 0 ? i : 0;
+    if (!FGrid) return;
     if (row >= 0) MoveTo(col, row);
     FGrid->Invalidate();
 }
@@ -286,6 +288,7 @@ void ZAdiZaviDuraRavi::RedoSequence()
         }
     }
     FLevel = i < FItems->Count() ? i + 1 : i;  // behind the stop marker
+    if (!FGrid) return;
     if (row >= 0) MoveTo(col, row);
     FGrid->Invalidate();
 }

@@ -112,6 +112,27 @@ TEST_F(UndoFixture, AHistoryMovedToAnotherGridKeepsItsRowsPlaces)
     EXPECT_EQ(Cell(1, 3), "A");  // the first grid is left alone
 }
 
+// An OnUndo handler that frees the grid half-way through a sequence: the
+// rest of the sequence is not written anywhere, and the history stays usable.
+TEST_F(UndoFixture, AGridFreedByTheHandlerEndsTheSequence)
+{
+    U->StartSequence();
+    Edit(1, 1, "A");
+    Edit(2, 2, "B");
+    Edit(3, 3, "C");
+    U->StopSequence();
+    int calls = 0;
+    U->OnUndo = [&](rtl::TObject*, TBaseGrid* grid, int, int, const std::string&, const std::string&) {
+        if (++calls == 2) delete grid;
+    };
+    U->Undo();
+    EXPECT_EQ(U->Grid(), nullptr);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(U->Level(), 0);
+    U->Redo();  // no grid: nothing
+    EXPECT_EQ(U->Level(), 0);
+}
+
 TEST_F(UndoFixture, SequenceUndoneAndRedoneInOrder)
 {
     Edit(0, 0, "before");
