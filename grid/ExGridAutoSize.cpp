@@ -299,6 +299,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
     const int w1 = RealColWidth(aCol1);
     SetRealColWidth(aCol1, RealColWidth(aCol2));
     SetRealColWidth(aCol2, w1);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsExchanged(aCol1, aCol2);
     if (FSortSettings->Column() == aCol1) FSortSettings->SetColumn(aCol2);
     else if (FSortSettings->Column() == aCol2) FSortSettings->SetColumn(aCol1);
     for (TGridControlItem& ci : FControlItems) {

@@ -77,6 +77,9 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     if (aCol < 0 || aRow < 0) return 0;
     int count = 0;
     TUpdateScope lock(*this);
+    // One Undo takes back the whole paste.
+    gridbase::ZAdiZaviDuraRavi* undo = UndoRedo();
+    if (undo) undo->StartSequence();
     for (const std::string& line : BlockLines(text)) {
         const int row = aRow + lines++;
         fields = 0;
@@ -91,6 +94,7 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
             start = tab + 1;
         }
     }
+    if (undo) undo->StopSequence();
     return count;
 }
 

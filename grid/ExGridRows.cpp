@@ -455,6 +455,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     if (cCount <= 0 || colIndex < 0) return;
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsInserted(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
     gui::TCustomGrid::SetColCount(oldCount + cCount);
@@ -526,6 +527,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     cCount = std::min(cCount, total - colIndex);
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);
     const std::vector<int> keptWidths = ShownWidthsOutside(colIndex, cCount);
     int hiddenGone = 0;
     for (int c = colIndex; c < colIndex + cCount; ++c)

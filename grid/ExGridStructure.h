@@ -270,7 +270,6 @@ private:
     int FBulkSizing = 0;                      // depth of TBulkSizing
     bool FControlsPending = false;            // sizes changed while they were held
     std::vector<TCellPick> FCellPicks;        // in the order they were added
-    unsigned FNextCellPickKey = 0;
     // The picks of shown rows by display position, in the same order, and
     // the same cells (row shl 32 or column) for the membership test, as
     // the rows stood when they were derived.

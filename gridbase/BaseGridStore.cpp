@@ -276,6 +276,34 @@ void TBaseGrid::Notification(rtl::TComponent* component, rtl::TOperation operati
     gui::TStringGrid::Notification(component, operation);
 }
 
+unsigned TBaseGrid::UndoRowName(int aRow)
+{
+    return aRow >= 0 && aRow < RowCount() ? static_cast<unsigned>(RowSlot(aRow)) + 1 : 0;
+}
+
+int TBaseGrid::UndoRowOf(unsigned name)
+{
+    if (FRowOfSlotOrder != RowOrderStamp() || FRowOfSlotRows != RowCount()) {
+        // One pass over the rows after they moved, not one per item.
+        FRowOfSlot.assign(FRowOfSlot.size(), -1);
+        for (int r = 0; r < RowCount(); ++r) {
+            const std::size_t slot = static_cast<std::size_t>(RowSlot(r));
+            if (slot >= FRowOfSlot.size()) FRowOfSlot.resize(std::max(slot + 1, static_cast<std::size_t>(RowCount())), -1);
+            FRowOfSlot[slot] = r;
+        }
+        FRowOfSlotOrder = RowOrderStamp();
+        FRowOfSlotRows = RowCount();
+    }
+    const std::size_t slot = static_cast<std::size_t>(name) - 1;
+    return name != 0 && slot < FRowOfSlot.size() ? FRowOfSlot[slot] : -1;
+}
+
+void TBaseGrid::ColumnMovedData(int fromIndex, int toIndex)
+{
+    gui::TStringGrid::ColumnMovedData(fromIndex, toIndex);
+    if (FUndoRedo) FUndoRedo->ColumnMoved(fromIndex, toIndex);
+}
+
 // --- slot bookkeeping ------------------------------------------------------------
 
 void TBaseGrid::Hold(rtl::TObject* object)

@@ -4,6 +4,8 @@
 // another program.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 
 #include "GridCellText.h"
@@ -299,6 +301,71 @@ TEST_F(ClipFixture, CutKeepsReadOnlyCellsAndUndoesAtOnce)
     Clip().CutSelectionToClipboard();
     EXPECT_EQ(Column(2, 1, 3), "|||");
     G->SetUndoRedo(nullptr);
+}
+
+// Every kind of cut is one undo step that brings every emptied cell back in
+// its own row, also after the rows changed places; Redo empties them again.
+TEST_F(ClipFixture, EveryCutIsOneUndoStepThatFollowsItsRows)
+{
+    struct CutCase {
+        const char* Name;
+        std::function<void(ClipFixture&)> Cut;
+    };
+    const CutCase cases[] = {
+        {"the save range",
+         [](ClipFixture& f) {
+             f.G->SetSelection({1, 2, 2, 3});
+             f.Clip().CutToClipboard();
+         }},
+        {"a rectangle",
+         [](ClipFixture& f) {
+             f.G->SetSelection({1, 2, 2, 3});
+             f.Clip().CutSelectionToClipboard();
+         }},
+        {"disjunct rows",
+         [](ClipFixture& f) {
+             f.G->MouseActions()->SetDisjunctRowSelect(true);
+             f.G->SetRowSelect(2, true);
+             f.G->SetRowSelect(3, true);
+             f.Clip().CutSelectionToClipboard();
+         }},
+        {"disjunct columns",
+         [](ClipFixture& f) {
+             f.G->MouseActions()->SetDisjunctColSelect(true);
+             f.G->SetColSelect(1, true);
+             f.G->SetColSelect(2, true);
+             f.Clip().CutSelectionToClipboard();
+         }},
+    };
+    struct Fresh : ClipFixture {
+        void TestBody() override {}
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh f;
+        f.G->SetColCount(4);
+        f.G->SetRowCount(5);
+        for (int r = 1; r <= 4; ++r) {
+            f.G->SetCells(1, r, "a" + std::to_string(r));
+            f.G->SetCells(2, r, "b" + std::to_string(r));
+        }
+        auto* undo = new gridbase::ZAdiZaviDuraRavi(&f.Form);
+        f.G->SetUndoRedo(undo);
+        c.Cut(f);
+        const std::string cut = f.Column(1, 1, 4) + f.Column(2, 1, 4);
+        ASSERT_NE(cut, "a1|a2|a3|a4|b1|b2|b3|b4|");
+        auto upsideDown = [&] {
+            f.G->SwapRows(1, 4);
+            f.G->SwapRows(2, 3);
+        };
+        upsideDown();
+        undo->Undo();
+        EXPECT_EQ(f.Column(1, 1, 4) + f.Column(2, 1, 4), "a4|a3|a2|a1|b4|b3|b2|b1|");
+        undo->Redo();
+        upsideDown();
+        EXPECT_EQ(f.Column(1, 1, 4) + f.Column(2, 1, 4), cut);
+        f.G->SetUndoRedo(nullptr);
+    }
 }
 
 TEST_F(ClipFixture, CutToClipboardOverTheSaveRange)
