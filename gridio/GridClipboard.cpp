@@ -234,7 +234,7 @@ void TGridClipboard::CutSelectionToClipboard()
         }
     } else if (ma->DisjunctColSelect()) {
         for (int c = FGrid.FixedCols(); c < FGrid.ColCount(); ++c)
-            if (FGrid.GetColSelect(c)) FGrid.ClearCols(c, 1);
+            if (FGrid.GetColSelect(c)) FGrid.ClearCols(FGrid.RealColIndex(c), 1);  // ClearCols takes real columns
     } else {
         const gui::TGridRect s = FGrid.Selection();
         const bool always = FGrid.Navigation()->AllowClipboardAlways();

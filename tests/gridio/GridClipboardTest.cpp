@@ -689,6 +689,18 @@ TEST_F(ClipFixture, ModifiedRowsAndDisjunctColumns)
     EXPECT_EQ(gui::Clipboard()->AsText(), "b\t\r\n\tc\r\n");
     Clip().CutSelectionToClipboard();
     EXPECT_EQ(Row(1, 1, 3) + Row(2, 1, 3), "a||||||");
+
+    // The flags name displayed columns: beside a hidden column the cut
+    // empties the column shown, not the one at that real place.
+    G->ClearColSelect();
+    G->SetCells(1, 1, "a");
+    G->SetCells(2, 1, "b");
+    G->SetCells(3, 1, "c");
+    G->HideColumn(1);
+    G->SetColSelect(2, true);  // shows real column 3
+    Clip().CutSelectionToClipboard();
+    G->UnHideColumnsAll();
+    EXPECT_EQ(Row(1, 1, 3), "a|b||");
 }
 
 // Each pasted value passes OnClipboardBeforePasteCell with its displayed
