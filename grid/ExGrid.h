@@ -1385,6 +1385,9 @@ private:
     int DisplaySpan(int aRow, const TCellGraphic* g) const;
     int RealSpan(int aRow, int span) const;
     int OtherHiddenRows(int fromReal, int toReal) const;
+    // Adds delta to the node level of the hidden rows among real rows
+    // fromReal..toReal (a row without properties gets them when raised).
+    void ShiftHiddenNodeLevels(int fromReal, int toReal, int delta);
     void RemoveHiddenNodes();
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);

@@ -70,6 +70,43 @@ TEST_F(NodeFixture, LevelsParentsAndTheQueriesOfPlainRows)
     EXPECT_EQ(Level(4), 1);
 }
 
+// A row hidden inside a group (by a caller, or by a nested node's
+// contraction) belongs to the group: adding and removing nodes give it
+// the level its shown neighbours get, so that it draws its tree lines
+// right once shown.
+TEST_F(NodeFixture, RowsHiddenInsideAGroupTakeItsLevel)
+{
+    auto levels = [this] {
+        std::vector<int> v;
+        for (int r = 1; r <= 6; ++r) v.push_back(Level(r));
+        return v;
+    };
+    G->HideRow(3);
+    G->AddNode(2, 3);  // display rows 2..4: real 2, 4 and 5, and hidden 3
+    G->UnHideRow(3);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(G->GetNodeSpanType(3), 2);
+    EXPECT_EQ(G->GetNodeSpanType(5), 1);
+
+    G->HideRow(3);
+    G->RemoveNode(2);
+    G->UnHideRow(3);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+
+    // A nested node contracted when the outer one comes.
+    G->AddNode(3, 2);
+    G->ContractNode(3);  // real 4 hidden
+    G->AddNode(2, 3);    // display 2..4: real 2, 3 and 5
+    G->ExpandNode(3);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 1, 2, 2, 1, 0}));
+
+    // No node left: no level left on a row hidden meanwhile.
+    G->HideRow(4);
+    G->RemoveAllNodes();
+    G->UnHideRow(4);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(NodeFixture, ContractAndExpandNestedNodes)
 {
     G->AddNode(2, 3);
