@@ -1388,6 +1388,7 @@ private:
     // Adds delta to the node level of the hidden rows among real rows
     // fromReal..toReal (a row without properties gets them when raised).
     void ShiftHiddenNodeLevels(int fromReal, int toReal, int delta);
+    void MoveFooterRowTo(int from, int to, int height);
     void RemoveHiddenNodes();
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);

@@ -206,15 +206,20 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     g.PermuteRows(order);
     SetRowCountOrPlaceholder(n - count);
     FGridItems->SortByIdx();
+    HiddenRowsChangedForFooters();
 }
 
 void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
 {
     TExStringGrid& g = Self();
     const int n = RowCount();
-    std::vector<int> gone;  // ascending, each once, inside the grid, no placeholder
+    // Ascending, each once, inside the grid, no placeholder; the footer
+    // rows stay the last rows (a selection rectangle or a walk over every
+    // row may name them).
+    std::vector<int> gone;
     for (int d : rows)
-        if (d >= 0 && d < n && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d)) gone.push_back(d);
+        if (d >= 0 && d < n - FFixedFooters && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d))
+            gone.push_back(d);
     if (gone.empty()) return;
     const int k = static_cast<int>(gone.size());
     TExStringGrid::TUpdateScope lock(g);  // the footers are recounted once, at its end
@@ -381,7 +386,7 @@ void TExGridStructure::HideRowsEx(int fromRow, int toRow)
 {
     TExStringGrid& g = Self();
     fromRow = std::max(fromRow, 0);
-    toRow = std::min(toRow, g.TotalRowCount() - 1);
+    toRow = std::min(toRow, g.TotalRowCount() - 1 - g.FixedFooters());  // the footer rows stay
     if (toRow < fromRow || g.IsHiddenRow(fromRow)) return;
     const int d = g.RealToDisplayRow(fromRow);
     // The shown rows of the range, consecutive displayed rows from d (rows

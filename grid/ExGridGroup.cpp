@@ -132,6 +132,8 @@ void TExStringGrid::Group(int colIndex)
         FGroupWidth = ColWidths(colIndex);
         FGroupCaption = FixedRows() > 0 ? Cells(colIndex, 0) : std::string();
         FGroupFooter = FFixedFooters > 0 ? Cells(colIndex, RowCount() - 1) : std::string();
+        const TCellProperties* footer = FFixedFooters > 0 ? FindCellProperties(colIndex, RowCount() - 1) : nullptr;
+        FGroupFooterCalc = static_cast<int>(footer ? footer->CalcType() : gridbase::TColumnCalcType::acNONE);
         if (FSortSettings->AutoSortForGrouping()) {
             FSortSettings->SetColumn(colIndex);
             QSort();
@@ -240,6 +242,9 @@ void TExStringGrid::UnGroup()
         SetColWidths(FGroupColumn, FGroupWidth);
         if (FixedRows() > 0) SetCells(FGroupColumn, 0, FGroupCaption);
         if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
+        if (FFixedFooters > 0 && FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
+            GetCellProperties(FGroupColumn, RowCount() - 1)
+                ->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
         const int textCol = FGroupColumn == 1 ? 2 : 1;
         GiveHiddenGroupValuesBack(textCol);
         // Each data row gets the value of the header above it; the header

@@ -196,7 +196,9 @@ int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
 int TExStringGrid::RealSpan(int aRow, int span) const
 {
     if (span <= 1 || NumHiddenRows() == 0 || aRow < 0 || aRow >= RowCount()) return span;
-    const int last = std::min(SpanEnd(aRow, span - 1), RowCount() - 1);
+    // Past the last data row the span counts rows one for one: the footer
+    // rows (and the hidden rows before them) are no part of a group.
+    const int last = std::min(SpanEnd(aRow, span - 1), std::max(aRow, RowCount() - FFixedFooters - 1));
     return SpanEnd(DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1, SpanEnd(aRow, span - 1) - last);
 }
 
@@ -351,11 +353,15 @@ void TExStringGrid::ContractOtherNodes(int keep)
 // kNodeHiddenLevel).
 void TExStringGrid::HideRowsOfNodes(const std::vector<int>& displayRows)
 {
-    std::vector<int> reals;
+    // A span reaching the footer rows stops above them: they stay the last rows.
+    std::vector<int> rows, reals;
     reals.reserve(displayRows.size());
     for (int d : displayRows)
-        if (d >= 0 && d < RowCount()) reals.push_back(DisplayToRealRow(d));
-    HideRowBatch(displayRows);
+        if (d >= 0 && d < RowCount() - FFixedFooters) {
+            rows.push_back(d);
+            reals.push_back(DisplayToRealRow(d));
+        }
+    HideRowBatch(rows);
     for (int r : reals)
         if (TGridItem* item = FGridItems->ItemOfRow(r)) item->SetLevel(kNodeHiddenLevel);
 }
