@@ -176,8 +176,10 @@ TEST_F(OpsFixture, ColumnsBySelectionBesideAHiddenColumn)
     };
     for (const Case& c : cases) {
         G->SetColCount(5);
-        for (int col = 1; col < 5; ++col) G->SetCells(col, 0, std::to_string(col) + ":0");
+        for (int col = 1; col < 5; ++col)
+            for (int r : {0, 3}) G->SetCells(col, r, std::to_string(col) + ":" + std::to_string(r));
         G->HideColumn(2);  // shown: r0 1:0 3:0 4:0
+        G->HideRow(3);     // its cells go with the columns too
         G->MouseActions()->SetDisjunctColSelect(c.disjunct);
         G->ClearColSelect();
         if (c.disjunct) {
@@ -191,6 +193,9 @@ TEST_F(OpsFixture, ColumnsBySelectionBesideAHiddenColumn)
         EXPECT_EQ(shownHeader(), c.shown) << c.name;
         G->UnHideColumnsAll();
         EXPECT_EQ(Header(), c.all) << c.name;
+        G->UnHideRowsAll();
+        for (int col = 1; col < G->ColCount(); ++col)
+            EXPECT_EQ(G->Cells(col, 3), G->Cells(col, 0).substr(0, 2) + "3") << c.name << ": hidden row, column " << col;
     }
 
     // Clearing a disjunct column selection empties the column shown.
