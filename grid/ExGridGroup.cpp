@@ -122,14 +122,16 @@ void TExStringGrid::SetGroupColumn(int value)
 void TExStringGrid::Group(int colIndex)
 {
     // A column that does not exist groups nothing (and leaves nothing for
-    // UnGroup to take back).
-    if (colIndex < FixedCols() || colIndex >= ColCount()) return;
+    // UnGroup to take back); the index is real, so the columns hidden count,
+    // and a hidden column, which UnGroup would give back shown, is left.
+    if (colIndex < FixedCols() || colIndex >= AllColCount() || IsHiddenColumn(colIndex)) return;
     if (FGroupColumn != -1) UnGroup();
     if (RowCount() - FixedRows() - FFixedFooters <= 0) return;
     {
         TGroupScope scope(*this, FIsGrouping);
         FGroupColumn = colIndex;
-        FGroupWidth = ColWidths(colIndex);
+        // The column is real; its width is kept by the column shown.
+        FGroupWidth = ColWidths(RealToDisplayCol(colIndex));
         FGroupCaption = FixedRows() > 0 ? Cells(colIndex, 0) : std::string();
         FGroupFooter = FFixedFooters > 0 ? Cells(colIndex, RowCount() - 1) : std::string();
         const TCellProperties* footer = FFixedFooters > 0 ? FindCellProperties(colIndex, RowCount() - 1) : nullptr;
@@ -239,7 +241,7 @@ void TExStringGrid::UnGroup()
     {
         TGroupScope scope(*this, FIsGrouping);
         InsertCols(FGroupColumn, 1);
-        SetColWidths(FGroupColumn, FGroupWidth);
+        SetColWidths(RealToDisplayCol(FGroupColumn), FGroupWidth);
         if (FixedRows() > 0) SetCells(FGroupColumn, 0, FGroupCaption);
         if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
         if (FFixedFooters > 0 && FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))

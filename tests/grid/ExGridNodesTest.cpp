@@ -315,6 +315,31 @@ TEST_F(GroupFixture, AHeaderClickSortsInsideTheGroups)
     EXPECT_EQ(Structure(), (V{"N4|A|", "-|z|2", "-|x|1", "-|w|9", "N2|B|", "-|y|5"}));
 }
 
+// Group takes a real column: beside a hidden column it keeps and gives
+// back the width of the column it grouped, reaches the last real column,
+// and leaves a hidden column alone.
+TEST_F(GroupFixture, GroupingBesideAHiddenColumn)
+{
+    G->SetColCount(5);
+    for (int c = 0; c < 5; ++c) G->SetColWidths(c, 40 + 10 * c);
+    for (int r = 1; r < G->RowCount(); ++r) G->SetCells(4, r, r % 2 ? "odd" : "even");
+    G->HideColumn(1);
+    G->Group(3);
+    EXPECT_EQ(G->GroupColumn(), 3);
+    G->UnGroup();
+    EXPECT_EQ(G->ColWidths(G->RealToDisplayCol(3)), 70);
+    EXPECT_EQ(G->ColWidths(G->RealToDisplayCol(4)), 80);
+    G->Group(4);  // the last real column, beyond the shown count
+    EXPECT_EQ(G->GroupColumn(), 4);
+    G->UnGroup();
+    EXPECT_EQ(G->ColWidths(G->RealToDisplayCol(4)), 80);
+    G->Group(1);  // hidden
+    EXPECT_EQ(G->GroupColumn(), -1);
+    G->UnHideColumnsAll();
+    EXPECT_EQ(G->ColCount(), 5);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(G->ColWidths(c), 40 + 10 * c) << "column " << c;
+}
+
 TEST_F(GroupFixture, UnGroupGivesEverythingBack)
 {
     G->SetFixedFooters(1);
