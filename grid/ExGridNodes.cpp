@@ -106,7 +106,7 @@ void TExStringGrid::RemoveAllNodes()
 void TExStringGrid::ShiftHiddenNodeLevels(int fromReal, int toReal, int delta)
 {
     if (NumHiddenRows() == 0 || toReal < fromReal || delta == 0) return;
-    const std::vector<int> hidden = HiddenIdxSorted();  // a copy: new properties do not touch it, but stay safe
+    const std::vector<int>& hidden = HiddenIdxSorted();  // levels and new properties leave the index as it is
     for (auto it = std::lower_bound(hidden.begin(), hidden.end(), fromReal); it != hidden.end() && *it <= toReal; ++it) {
         TGridItem* item = FGridItems->ItemOfRow(*it);
         rtl::TStringList* cells = item ? item->Items() : nullptr;
