@@ -319,7 +319,10 @@ void TExStringGrid::SubGroup(int colIndex)
     // hold the values in the next column: the last column has none.  Column
     // 0 holds the node buttons, and a group header's node keeps 0 where a
     // sub-group header's keeps its column.
-    if (colIndex < std::max(1, FixedCols()) || colIndex >= ColCount() - 1 || FNumNodes == 0 || HasSubGroupOf(colIndex))
+    // The index is real (hidden columns count); a hidden column, or a
+    // hidden next column that would hold the headers' values, is left.
+    if (colIndex < std::max(1, FixedCols()) || colIndex >= AllColCount() - 1 || IsHiddenColumn(colIndex) ||
+        IsHiddenColumn(colIndex + 1) || FNumNodes == 0 || HasSubGroupOf(colIndex))
         return;
     // The walk goes over shown rows: a contracted group's rows are shown
     // first, or they would stay outside every sub-group (and the walk would

@@ -335,6 +335,18 @@ TEST_F(GroupFixture, GroupingBesideAHiddenColumn)
     EXPECT_EQ(G->ColWidths(G->RealToDisplayCol(4)), 80);
     G->Group(1);  // hidden
     EXPECT_EQ(G->GroupColumn(), -1);
+    // Sub-grouping by a real column shown last (the shown count is one less).
+    G->Group(3);
+    auto levels = [this] {
+        int most = 0;
+        for (int r = 0; r < G->RowCount(); ++r) most = std::max(most, G->GetNodeLevel(r));
+        return most;
+    };
+    G->SubGroup(2);
+    EXPECT_EQ(levels(), 2);
+    G->SubUnGroup(2);
+    EXPECT_EQ(levels(), 1);
+    G->UnGroup();
     G->UnHideColumnsAll();
     EXPECT_EQ(G->ColCount(), 5);
     for (int c = 0; c < 5; ++c) EXPECT_EQ(G->ColWidths(c), 40 + 10 * c) << "column " << c;
