@@ -73,7 +73,8 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     fields = 0;
     if (TGridIOHooks* hooks = GridIOHooks()) return hooks->PasteTextAtCell(*this, aCol, aRow, lines, fields, text);
     // Without the data-exchange hooks: the fields go as they are into the
-    // non-fixed cells inside the grid; nothing grows, nothing is unquoted.
+    // non-fixed cells inside the grid above the footer rows; nothing grows,
+    // nothing is unquoted.
     if (aCol < 0 || aRow < 0) return 0;
     int count = 0;
     TUpdateScope lock(*this);
@@ -89,7 +90,7 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
             more = tab != std::string::npos;
             const int col = aCol + fields++;
             ++count;
-            if (row < RowCount() && col < ColCount() && !IsFixed(col, row))
+            if (row < RowCount() && !IsFooterRow(row) && col < ColCount() && !IsFixed(col, row))
                 PasteCellText(col, row, line.substr(start, more ? tab - start : std::string::npos));
             start = tab + 1;
         }

@@ -449,6 +449,12 @@ protected:
     // Cells changed inside an update bracket: the footers are recounted
     // once, when the bracket ends.
     bool FFooterPending = false;
+    // Rows were hidden or shown: footers that leave hidden rows out count
+    // again when the update bracket ends.
+    void HiddenRowsChangedForFooters();
+    // A footer row (fixed footers, the floating footer's last row): it
+    // stays the last row, and row moves and swaps naming it do nothing.
+    bool IsFooterRow(int aRow) const;
     bool FNilObjects = false;
     bool FEditChange = false;
     bool FEditDisable = false;

@@ -233,6 +233,9 @@ protected:
     // the top down with topDown: the cells-changed notices name each row
     // where that removal finds it.
     void RemoveRowSet(const std::vector<int>& rows, bool topDown);
+    // Removes the displayed columns (ascending) by the real columns they
+    // show; hidden columns stay.
+    void RemoveShownCols(const std::vector<int>& shown);
     // Rows at these real indexes (ascending) go: a control placed on one of
     // them is hidden and dropped (kept, it would stand on the row that moves
     // in); every other control moves up by the removed rows above it.

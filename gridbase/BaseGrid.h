@@ -373,11 +373,18 @@ protected:
     void DrawCell(int aCol, int aRow, const gui::TRect& rect, gui::TGridDrawState state) override;
     bool SelectCell(int aCol, int aRow) override;
     void TopLeftChanged() override;
+    // New properties, with the grid's own defaults, for a cell kept outside
+    // the slots (a hidden row's cell): owned by the grid, which frees them
+    // with itself unless a slot takes them when the row comes back.
+    TCellProperties* CreateDetachedCellProperties(int c, int r);
 
 private:
     friend class TCellProperties;
     bool Inside(int c, int r) const { return c >= 0 && r >= 0 && c < StoreColCount() && r < RowCount(); }
     TCellProperties* CreateCellProperties(int c, int r);
+    // The look a new record starts with: the grid's defaults for the cell
+    // (this grid's own, without a descendant's, with baseOnly).
+    void SetDefaultLook(TCellProperties* props, int c, int r, bool baseOnly);
     // Slot bookkeeping of the properties this grid owns: how many slots hold
     // each.  Properties leave it when freed; they are freed when the last
     // slot lets go of them through a reset or a free.

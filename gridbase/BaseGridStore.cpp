@@ -341,6 +341,20 @@ TCellProperties* TBaseGrid::CreateCellProperties(int c, int r)
 {
     auto* props = new TCellProperties(this, c, r);
     SetRawObject(c, r, props);
+    SetDefaultLook(props, c, r, false);
+    return props;
+}
+
+TCellProperties* TBaseGrid::CreateDetachedCellProperties(int c, int r)
+{
+    auto* props = new TCellProperties(this, c, r);
+    FOwned.emplace(props, 0);
+    SetDefaultLook(props, c, r, true);
+    return props;
+}
+
+void TBaseGrid::SetDefaultLook(TCellProperties* props, int c, int r, bool baseOnly)
+{
     gui::TFont font;
     gui::TBrush brush;
     TColor colorTo = gui::clNone, mirrorColor = gui::clNone, mirrorColorTo = gui::clNone;
@@ -348,7 +362,10 @@ TCellProperties* TBaseGrid::CreateCellProperties(int c, int r)
     TVAlignment va = TVAlignment::vtaTop;
     bool ww = FWordWrap;
     TCellGradientDirection gd = TCellGradientDirection::GradientVertical;
-    GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
+    if (baseOnly)
+        TBaseGrid::GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
+    else
+        GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
     props->FCalcType = TColumnCalcType::acNONE;
     props->FAlignment = ha;
     props->FVAlignment = va;
@@ -360,7 +377,6 @@ TCellProperties* TBaseGrid::CreateCellProperties(int c, int r)
     props->FBrushColor = brush.Color();
     props->FBrushColorTo = colorTo;
     props->FGradientDirection = gd;
-    return props;
 }
 
 void TBaseGrid::GetDefaultCellProperties(int, int, gui::TFont& font, gui::TBrush& brush, TColor& colorTo,

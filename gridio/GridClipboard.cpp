@@ -76,9 +76,8 @@ void CutSelectedLines(grid::TExStringGrid& g, bool modified)
     } else {
         for (int c = g.FixedCols(); c < g.ColCount(); ++c) {
             if (!g.GetColSelect(c)) continue;
-            std::vector<int> cols{c};
-            if (g.RealColIndex(c) != c) cols.push_back(g.RealColIndex(c));
-            RecordCleared(g, undo, cols, 0, g.RowCount() - 1, [&] { g.ClearCols(c, 1); });
+            const int real = g.RealColIndex(c);  // ClearCols takes real columns
+            RecordCleared(g, undo, {real}, 0, g.RowCount() - 1, [&] { g.ClearCols(real, 1); });
         }
     }
     if (undo) undo->StopSequence();

@@ -143,9 +143,15 @@ struct MChange {
 };
 
 // What the grid should hold.  Display rows are the shown rows in real order.
+// A footer row under the data: none, the floating footer's last row (its
+// calculations count the shown data rows), or a fixed footer row.
+enum class Foot { None, Floating, Fixed };
+
 struct Model {
     int Fixed = 1;
     bool Persistent = false;
+    Foot Footer = Foot::None;
+    std::vector<std::string> FooterLabels;  // column swaps take them along
     std::vector<MRow> Rows;
     long NextStamp = 1;
     int NextKey = 0;
@@ -482,7 +488,7 @@ struct RowModelFixture : testing::Test {
     std::mt19937 Rng{1};
     std::vector<std::string> Trail;
 
-    void Start(int fixed, bool persistent, int normalRows, unsigned seed)
+    void Start(int fixed, bool persistent, int normalRows, unsigned seed, Foot footer = Foot::None)
     {
         delete G;
         delete History;
@@ -513,8 +519,46 @@ struct RowModelFixture : testing::Test {
         for (int r = 0; r < normalRows; ++r) M.Rows.push_back(M.NewRow(Rng));
         for (int r = 0; r < static_cast<int>(M.Rows.size()); ++r)
             for (int c = 0; c < kCols; ++c) G->SetCells(c, r, M.Rows[static_cast<std::size_t>(r)].Cells[c]);
+        M.Footer = footer;
+        for (int c = 0; c < kCols; ++c) M.FooterLabels.push_back(footer == Foot::None ? "" : "f" + std::to_string(c));
+        if (footer != Foot::None) AddFooter();
     }
     void TearDown() override { delete G; }
+
+    // The footer row below the data, with a label in each column. The
+    // floating footer counts the shown data rows in the key column and, in
+    // column 0, those whose word starts with "p" (a custom calculation).
+    void AddFooter()
+    {
+        const int f = G->RowCount();
+        G->SetRowCount(f + 1);
+        for (int c = 0; c < kCols; ++c) G->SetCells(c, f, M.FooterLabels[static_cast<std::size_t>(c)]);
+        if (M.Footer == Foot::Fixed) {
+            G->SetFixedFooters(1);
+            return;
+        }
+        G->FloatingFooter()->SetCalculateHiddenRows(false);
+        G->GetCellProperties(kKey, f)->SetCalcType(gridbase::TColumnCalcType::acCOUNT);
+        G->GetCellProperties(0, f)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+        G->OnFooterCalc = [this](rtl::TObject*, int, int, std::string& value) {
+            int n = 0;
+            for (int r = G->FixedRows(); r < G->RowCount() - 1; ++r) n += G->Cells(0, r).rfind('p', 0) == 0 ? 1 : 0;
+            value = "p" + std::to_string(n);
+        };
+        G->FloatingFooter()->SetVisible(true);
+        G->CalcFooter(-1);
+    }
+    // What the footer row shows: its labels, and the floating footer's
+    // values over the model's shown data rows.
+    std::string FooterCell(int c) const
+    {
+        if (M.Footer != Foot::Floating || (c != 0 && c != kKey)) return M.FooterLabels[static_cast<std::size_t>(c)];
+        const std::vector<int> rows = M.NormalShown();
+        if (c == kKey) return std::to_string(rows.size());
+        int n = 0;
+        for (int r : rows) n += M.Rows[static_cast<std::size_t>(r)].Cells[0].rfind('p', 0) == 0 ? 1 : 0;
+        return "p" + std::to_string(n);
+    }
 
     int RealOfDisplay(int d) const
     {
@@ -553,6 +597,7 @@ struct RowModelFixture : testing::Test {
             g.InsertRows(s.A, s.B);
             for (int k = 0; k < s.B; ++k)
                 for (int c = 0; c < kCols; ++c) g.SetCells(c, s.A + k, Field(s.S, k * kCols + c));
+            CellsWritten();
             break;
         case Op::Remove: g.RemoveRows(s.A, s.B); break;
         case Op::MoveRow: g.MoveRow(s.A, s.B); break;
@@ -563,7 +608,10 @@ struct RowModelFixture : testing::Test {
         case Op::RemoveDuplicates: g.RemoveDuplicates(s.A, false); break;
         case Op::Select: g.SetRowSelect(s.A, s.B != 0); break;
         case Op::ClearSelect: g.ClearRowSelect(); break;
-        case Op::Edit: g.SetCells(s.A, s.B, s.S); break;
+        case Op::Edit:
+            g.SetCells(s.A, s.B, s.S);
+            CellsWritten();
+            break;
         case Op::HideRowsEx: g.HideRowsEx(s.A, s.B); break;
         case Op::AddNode: g.AddNode(s.A, s.B); break;
         case Op::ContractNode: g.ContractNode(s.A); break;
@@ -614,6 +662,14 @@ struct RowModelFixture : testing::Test {
         ed->SelectAll();
         gui::sim::TypeText(text, ed);
         gui::sim::KeyPress(gui::VK_RETURN, {}, ed);
+    }
+
+    // Cells written by code are not an edit: the caller recalculates the
+    // footer column that reads them (the row count column is left to the
+    // grid's own recount).
+    void CellsWritten()
+    {
+        if (M.Footer == Foot::Floating) G->CalcFooter(0);
     }
 
     // The clear named by S over A, B (C, D: ClearRect's corner).
@@ -788,6 +844,7 @@ struct RowModelFixture : testing::Test {
         case Op::SwapCols:
             for (MRow& r : m.Rows) std::swap(r.Cells[s.A], r.Cells[s.B]);
             if (s.A != s.B) m.SwapChangeCols(s.A, s.B);
+            std::swap(m.FooterLabels[static_cast<std::size_t>(s.A)], m.FooterLabels[static_cast<std::size_t>(s.B)]);
             break;
         case Op::RemoveSelected:
         case Op::RemoveUnSelected: {
@@ -1144,6 +1201,12 @@ struct RowModelFixture : testing::Test {
                     s.A = Pick(0, shown - 1);
                     s.B = Pick(0, 2);
                 }
+                // Under a footer the clears name data rows only (a whole
+                // grid or whole columns take the footer row's cells too).
+                if (m.Footer != Foot::None) {
+                    if (s.S == "Clear" || s.S == "ClearCols") continue;
+                    if (s.S == "ClearRows" || s.S == "ClearNormalRows") s.B = std::min(s.B, shown - s.A);
+                }
                 break;
             }
             case Op::QSortIndexed:
@@ -1251,7 +1314,11 @@ struct RowModelFixture : testing::Test {
             ASSERT_EQ(G->RowCount(), 1) << at;
             for (int c = 0; c < kCols; ++c) ASSERT_EQ(G->Cells(c, 0), "") << at;
         } else {
-            ASSERT_EQ(G->RowCount(), static_cast<int>(shown.size())) << at;
+            const int footer = M.Footer != Foot::None ? 1 : 0;
+            ASSERT_EQ(G->RowCount(), static_cast<int>(shown.size()) + footer) << at;
+            for (int c = 0; c < kCols && footer; ++c)
+                ASSERT_EQ(G->Cells(c, G->RowCount() - 1), FooterCell(c)) << at << " footer col " << c;
+            if (M.Footer == Foot::Fixed) { ASSERT_EQ(G->FixedFooters(), 1) << at; }
         }
         for (std::size_t d = 0; d < shown.size(); ++d)
             for (int c = 0; c < kCols; ++c)
@@ -1367,6 +1434,7 @@ struct RowModelFixture : testing::Test {
 struct Config {
     int Fixed;
     bool Persistent;
+    Foot Footer = Foot::None;
 };
 
 // GRID_ROW_MODEL_REPLAY=file replays the steps written there, one a line
@@ -1437,6 +1505,35 @@ TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
     std::cout << "[ row model ] " << clean << " random steps ran clean over " << seeds.size() << " seeds\n";
 }
 
+// The same under a footer row: after every step the footer row is the last
+// row, with its labels, and the floating footer's values count the shown
+// data rows.
+TEST_F(RowModelFixture, RandomSequencesKeepTheFooterRowLastWithItsValues)
+{
+    const int steps = EnvInt("GRID_ROW_MODEL_STEPS", 1000);
+    std::vector<unsigned> seeds{1, 2, 3, 4};
+    if (const int only = EnvInt("GRID_ROW_MODEL_SEED", 0)) seeds = {static_cast<unsigned>(only)};
+    const Config configs[] = {{1, false, Foot::Floating}, {1, true, Foot::Fixed}, {1, false, Foot::Fixed},
+                              {1, true, Foot::Floating}};
+    long clean = 0;
+    for (unsigned seed : seeds) {
+        const Config& cfg = configs[seed % 4];
+        Start(cfg.Fixed, cfg.Persistent, 10, seed, cfg.Footer);
+        SCOPED_TRACE("seed " + std::to_string(seed) + (cfg.Footer == Foot::Fixed ? " fixed footer" : " floating footer") +
+                     (cfg.Persistent ? " persistent" : ""));
+        if (const char* replay = std::getenv("GRID_ROW_MODEL_REPLAY")) {
+            for (const Step& st : ReadSteps(replay)) {
+                Run(st);
+                if (HasFatalFailure()) return;
+            }
+            return;
+        }
+        clean += RunRandom(steps);
+        if (HasFatalFailure()) return;
+    }
+    std::cout << "[ row model ] " << clean << " random steps under a footer ran clean over " << seeds.size() << " seeds\n";
+}
+
 // Sequences that once went wrong, replayed against the model (rows p0..p5
 // below a header unless the case says otherwise).
 struct FixedCase {
@@ -1444,6 +1541,7 @@ struct FixedCase {
     int Fixed;
     bool Persistent;
     std::vector<Step> Steps;
+    Foot Footer = Foot::None;
 };
 
 Step S(Op kind, int a = 0, int b = 0, int c = 0, std::string text = {}) { return Step{kind, a, b, c, std::move(text)}; }
@@ -1554,11 +1652,31 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
         {"an edit after rows were inserted above it and filtered", 1, false,
          {S(Op::Insert, 1, 2, 0, kTwoRows), S(Op::UserEdit, 1, 4, 0, "xx"), S(Op::Insert, 2, 2, 0, kTwoRows),
           S(Op::FilterOn, 0, 0, 0, "q"), S(Op::Undo), S(Op::FilterOff), S(Op::Redo)}},
+        // Under a footer row (real row 7 below the data rows 1..6).
+        {"a range hidden past the data leaves the footer row", 1, false,
+         {S(Op::HideRows, 5, 8), S(Op::HideRowsEx, 4, 9), S(Op::UnHideAll)}, Foot::Fixed},
+        {"rows removed past the data leave the footer row", 1, false, {S(Op::Remove, 5, 3)}, Foot::Fixed},
+        {"a node whose span reaches past the data contracts above the footer row", 1, false,
+         {S(Op::AddNode, 5, 4), S(Op::ContractNode, 5), S(Op::ExpandNode, 5)}, Foot::Fixed},
+        {"a node's span past the data counts no hidden row before the footer row", 1, false,
+         {S(Op::HideRows, 6, 6), S(Op::AddNode, 4, 4), S(Op::UnHideAll), S(Op::Insert, 7, 2, 0, kTwoRows),
+          S(Op::ContractNode, 4)},
+         Foot::Fixed},
+        {"removing unchecked rows leaves the footer row, which has no check box", 1, false,
+         {S(Op::AddCheck, 1, 1), S(Op::RemoveChecked, 0)}, Foot::Floating},
+        {"hiding selected rows recounts the footer", 1, false,
+         {S(Op::Select, 2, 1), S(Op::Select, 4, 1), S(Op::HideSelected), S(Op::HideUnSelected)}, Foot::Floating},
+        {"a paste reaching past the data leaves the footer row", 1, false,
+         {S(Op::Paste, 1, 5, 0, "aa\tbb\r\ncc\r\ndd\r\nee"), S(Op::Undo), S(Op::Redo)}, Foot::Fixed},
+        {"a paste reaching past the data leaves the floating footer's row", 1, false,
+         {S(Op::Paste, 2, 6, 0, "aa\r\ncc"), S(Op::Undo)}, Foot::Floating},
+        {"grouping and ungrouping the counted column keep the footer's calculation", 1, false,
+         {S(Op::GroupTrip, kKey, 0, 0, ""), S(Op::Remove, 1, 2)}, Foot::Floating},
     };
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     for (const FixedCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Start(c.Fixed, c.Persistent, 6, 1);
+        Start(c.Fixed, c.Persistent, 6, 1, c.Footer);
         const int failures = result->total_part_count();
         for (const Step& s : c.Steps) {
             Run(s);

@@ -441,6 +441,12 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
     G->PasteTextAtCell(1, 2, lines, fields, "a\r\nb\r\nc\r\nd");
     EXPECT_EQ(G->Cells(1, G->RowCount() - 1), "sum");
     EXPECT_EQ(G->Cells(1, 3), "b");
+    // Nor are fixed footer rows.
+    G->FloatingFooter()->SetVisible(false);
+    G->SetFixedFooters(2);
+    G->SetCells(1, G->RowCount() - 2, "min");
+    G->PasteTextAtCell(1, 1, lines, fields, "p\r\nq\r\nr\r\ns");
+    EXPECT_EQ(Column(1, 1, 4), "p|q|min|sum|");
 }
 
 TEST_F(ClipFixture, SmartFill)
@@ -756,6 +762,18 @@ TEST_F(ClipFixture, ModifiedRowsAndDisjunctColumns)
     EXPECT_EQ(gui::Clipboard()->AsText(), "b\t\r\n\tc\r\n");
     Clip().CutSelectionToClipboard();
     EXPECT_EQ(Row(1, 1, 3) + Row(2, 1, 3), "a||||||");
+
+    // The flags name displayed columns: beside a hidden column the cut
+    // empties the column shown, not the one at that real place.
+    G->ClearColSelect();
+    G->SetCells(1, 1, "a");
+    G->SetCells(2, 1, "b");
+    G->SetCells(3, 1, "c");
+    G->HideColumn(1);
+    G->SetColSelect(2, true);  // shows real column 3
+    Clip().CutSelectionToClipboard();
+    G->UnHideColumnsAll();
+    EXPECT_EQ(Row(1, 1, 3), "a|b||");
 }
 
 // Each pasted value passes OnClipboardBeforePasteCell with its displayed

@@ -286,6 +286,16 @@ std::vector<Case> Cases()
         [](TExStringGrid& g, const Shape&) { g.HideRows(g.DisplayToRealRow(1), g.DisplayToRealRow(g.RowCount() / 2)); },
         [](TExStringGrid& g, const Shape&) { g.UnHideRowsAll(); },
         [](TExStringGrid& g, const Shape&, int) { return Expect(g.NumHiddenRows() == 0, "rows still hidden"); });
+    // The cost of one call at each size (1,000 calls, each near the top so
+    // that the rows below it move): the case above scales its calls with
+    // the rows, this one does not.
+    add("HideRow, 1,000 single calls near the top", Nothing,
+        [](TExStringGrid& g, const Shape&) {
+            for (int k = 0; k < 1000; ++k) g.HideRow(g.DisplayToRealRow(1 + k % 50));
+        },
+        [](TExStringGrid& g, const Shape&, int before) {
+            return Expect(g.RowCount() == before - 1000, "wrong count");
+        });
     add("HideRowList (every other row)", Nothing,
         [](TExStringGrid& g, const Shape&) {
             std::vector<int> rows;
