@@ -1478,31 +1478,41 @@ std::vector<Step> ReadSteps(const char* path)
     return steps;
 }
 
-TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
+// Runs each seed in its configuration (configs[seed % 4]) for
+// GRID_ROW_MODEL_STEPS random steps (default 1,000), or replays
+// GRID_ROW_MODEL_REPLAY in the first one; GRID_ROW_MODEL_SEED=s runs seed s
+// alone.  Prints the random steps that ran clean.
+void RunSeeds(RowModelFixture& f, std::vector<unsigned> seeds, const Config (&configs)[4], const char* what)
 {
     const int steps = EnvInt("GRID_ROW_MODEL_STEPS", 1000);
-    std::vector<unsigned> seeds{1, 2, 3, 4, 5, 6, 7, 8};
-    // GRID_ROW_MODEL_SEED=s runs seed s alone.
     if (const int only = EnvInt("GRID_ROW_MODEL_SEED", 0)) seeds = {static_cast<unsigned>(only)};
-    const Config configs[] = {{1, false}, {0, false}, {1, true}, {0, true}};
     long clean = 0;
     for (unsigned seed : seeds) {
         const Config& cfg = configs[seed % 4];
-        Start(cfg.Fixed, cfg.Persistent, 10, seed);
+        f.Start(cfg.Fixed, cfg.Persistent, 10, seed, cfg.Footer);
         SCOPED_TRACE("seed " + std::to_string(seed) + " fixed " + std::to_string(cfg.Fixed) +
-                     (cfg.Persistent ? " persistent" : ""));
+                     (cfg.Persistent ? " persistent" : "") +
+                     (cfg.Footer == Foot::Fixed      ? " fixed footer"
+                      : cfg.Footer == Foot::Floating ? " floating footer"
+                                                     : ""));
         if (const char* replay = std::getenv("GRID_ROW_MODEL_REPLAY")) {
             for (const Step& st : ReadSteps(replay)) {
-                Run(st);
-                if (HasFatalFailure()) return;
+                f.Run(st);
+                if (testing::Test::HasFatalFailure()) return;
             }
             return;
         }
-
-        clean += RunRandom(steps);
-        if (HasFatalFailure()) return;
+        clean += f.RunRandom(steps);
+        if (testing::Test::HasFatalFailure()) return;
     }
-    std::cout << "[ row model ] " << clean << " random steps ran clean over " << seeds.size() << " seeds\n";
+    std::cout << "[ row model ] " << clean << " random steps" << what << " ran clean over " << seeds.size()
+              << " seeds\n";
+}
+
+TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
+{
+    const Config configs[] = {{1, false}, {0, false}, {1, true}, {0, true}};
+    RunSeeds(*this, {1, 2, 3, 4, 5, 6, 7, 8}, configs, "");
 }
 
 // The same under a footer row: after every step the footer row is the last
@@ -1510,28 +1520,9 @@ TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
 // data rows.
 TEST_F(RowModelFixture, RandomSequencesKeepTheFooterRowLastWithItsValues)
 {
-    const int steps = EnvInt("GRID_ROW_MODEL_STEPS", 1000);
-    std::vector<unsigned> seeds{1, 2, 3, 4};
-    if (const int only = EnvInt("GRID_ROW_MODEL_SEED", 0)) seeds = {static_cast<unsigned>(only)};
     const Config configs[] = {{1, false, Foot::Floating}, {1, true, Foot::Fixed}, {1, false, Foot::Fixed},
                               {1, true, Foot::Floating}};
-    long clean = 0;
-    for (unsigned seed : seeds) {
-        const Config& cfg = configs[seed % 4];
-        Start(cfg.Fixed, cfg.Persistent, 10, seed, cfg.Footer);
-        SCOPED_TRACE("seed " + std::to_string(seed) + (cfg.Footer == Foot::Fixed ? " fixed footer" : " floating footer") +
-                     (cfg.Persistent ? " persistent" : ""));
-        if (const char* replay = std::getenv("GRID_ROW_MODEL_REPLAY")) {
-            for (const Step& st : ReadSteps(replay)) {
-                Run(st);
-                if (HasFatalFailure()) return;
-            }
-            return;
-        }
-        clean += RunRandom(steps);
-        if (HasFatalFailure()) return;
-    }
-    std::cout << "[ row model ] " << clean << " random steps under a footer ran clean over " << seeds.size() << " seeds\n";
+    RunSeeds(*this, {1, 2, 3, 4}, configs, " under a footer");
 }
 
 // Sequences that once went wrong, replayed against the model (rows p0..p5
