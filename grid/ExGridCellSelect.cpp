@@ -130,7 +130,7 @@ void TExGridStructure::DisjunctCellRelease(int aCol, int aRow, gui::TShiftState 
 {
     if (!FMouseActions->DisjunctCellSelect()) return;
     const bool ctrl = shift.Contains(gui::TShiftStateItem::ssCtrl);
-    const gui::TPoint b = BaseCell(aCol, aRow);
+    const gui::TPoint b = ShownBaseCell(aCol, aRow);
     // A fixed cell takes no part; a plain click on it ends the list.
     if (IsFixed(b.X, b.Y) || b.X < TBaseGrid::FixedCols() || b.Y < TBaseGrid::FixedRows()) {
         if (!ctrl) {
@@ -145,6 +145,14 @@ void TExGridStructure::DisjunctCellRelease(int aCol, int aRow, gui::TShiftState 
     if (!shift.Contains(gui::TShiftStateItem::ssShift)) ToggleOrRestartCellList(b, ctrl);
     AddSelectionToCellList(b, shift.Contains(gui::TShiftStateItem::ssShift));
     RepaintCell(aCol, aRow);
+}
+
+gui::TPoint TExGridStructure::ShownBaseCell(int aCol, int aRow)
+{
+    TExStringGrid& g = Self();
+    gui::TPoint b = BaseCell(g.RealColIndex(aCol), aRow);
+    b.X = g.DisplColIndex(b.X);
+    return b;
 }
 
 // Ctrl adds the cell or takes it out again; otherwise the list holds it alone.
@@ -168,7 +176,7 @@ void TExGridStructure::ToggleOrRestartCellList(gui::TPoint b, bool ctrl)
 void TExGridStructure::DisjunctCellSpaceUp(gui::TShiftState shift)
 {
     const int col = gui::TCustomGrid::Col(), row = Row();
-    const gui::TPoint b = BaseCell(col, row);
+    const gui::TPoint b = ShownBaseCell(col, row);
     if (!IsFixed(b.X, b.Y)) {
         bool canSelect = true;
         if (OnSelectCell) OnSelectCell(this, b.X, b.Y, canSelect);

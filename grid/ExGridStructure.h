@@ -242,6 +242,9 @@ protected:
     void DropControlsOfRealRows(const std::vector<int>& removed);
 
 private:
+    // The base cell of the merge the shown cell lies in (itself when not
+    // merged), at its shown place: merges are kept by real column.
+    gui::TPoint ShownBaseCell(int aCol, int aRow);
     void ToggleOrRestartCellList(gui::TPoint b, bool ctrl);
     void AddSelectionToCellList(gui::TPoint b, bool includeReleased);
     void RepaintSelectedCells();

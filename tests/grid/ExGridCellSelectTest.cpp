@@ -259,6 +259,25 @@ TEST_F(CellSelectFixture, ControlsPlacedInCellsFollowTheirCells)
     EXPECT_TRUE(over(2, 3));
 }
 
+// A covered cell of a merge is listed as the merge's base cell, found by
+// the cell's real column and listed at its shown place, by a click as by
+// Space: beside a hidden column the covered cell's shown column was looked
+// up as a real one and the covered cell itself was listed.
+TEST_F(CellSelectFixture, AMergeBesideAHiddenColumnIsListedByItsBaseCell)
+{
+    Form.Show();
+    G->SetFocus();
+    G->MouseActions()->SetDisjunctCellSelect(true);
+    G->MergeCells(2, 2, 2, 1);  // real columns 2 and 3 of row 2
+    G->HideColumn(1);           // shown at 1 and 2 now
+    Click(2, 2);
+    EXPECT_EQ(Listed(), (Cells{"1,2"}));
+    Click(3, 4);
+    G->SetSelection({2, 2, 2, 2});
+    gui::sim::KeyUp(gui::VK_SPACE, {});
+    EXPECT_EQ(Listed(), (Cells{"1,2"}));
+}
+
 TEST_F(CellSelectFixture, DisjunctCellsBySpaceRelease)
 {
     Form.Show();
