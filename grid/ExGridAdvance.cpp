@@ -130,7 +130,7 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvance
     const int endCol = ColCount() - FFixedRightCols;
     const int lastRow = LastDataRow();
     const bool leftRight = FNavigation->AdvanceDirection() == TAdvanceDirection::adLeftRight;
-    const gui::TPoint span = CellSpan(aCol, aRow);
+    const gui::TPoint span = ShownCellSpan(aCol, aRow);
     if (forward && leftRight) {
         if (aCol + span.X < endCol - 1) {
             aCol += span.X + 1;

@@ -421,6 +421,16 @@ int TExGridStructure::DisplRowIndex(int aRow) const { return Self().RealToDispla
 int TExGridStructure::RealRow() const { return Self().DisplayToRealRow(Row()); }
 int TExGridStructure::RealCol() const { return Self().RealColIndex(gui::TCustomGrid::Col()); }
 
+gui::TPoint TExGridStructure::ShownCellSpan(int aCol, int aRow) const
+{
+    return CellSpan(Self().RealColIndex(aCol), aRow);
+}
+
+bool TExGridStructure::IsShownMergedCell(int aCol, int aRow) const
+{
+    return IsMergedCell(Self().RealColIndex(aCol), aRow);
+}
+
 void TExGridStructure::UpdateEditMode() { (void)SelectCell(gui::TCustomGrid::Col(), Row()); }
 
 } // namespace grid

@@ -27,7 +27,7 @@ bool TExGridStructure::FocusMessage(gui::TMessage& message)
         return true;
     }
     TExGridSlots::Dispatch(message);
-    if (g.IsMergedCell(g.Col(), g.Row())) g.RepaintCell(g.Col(), g.Row());
+    if (g.IsShownMergedCell(g.Col(), g.Row())) g.RepaintCell(g.Col(), g.Row());
     if (g.FCtrlDown) {
         g.FCtrlDown = false;
         g.RepaintCell(g.RealToDisplayCol(g.FCtrlXY.X), g.FCtrlXY.Y);

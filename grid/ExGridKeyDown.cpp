@@ -313,7 +313,7 @@ void TGridKeyDown::NodeKeys()
 {
     if (Key != gui::VK_RIGHT && Key != gui::VK_LEFT) return;
     const int row = G.Row();
-    if (!G.IsNode(row) || !G.IsMergedCell(G.Col(), row)) return;
+    if (!G.IsNode(row) || !G.IsShownMergedCell(G.Col(), row)) return;
     if (Key == gui::VK_RIGHT) G.ExpandNode(G.DisplayToRealRow(row));
     else G.ContractNode(G.DisplayToRealRow(row));
 }

@@ -174,9 +174,9 @@ int TExStringGrid::SelectedRowCount() const
     if (FMouseActions->DisjunctRowSelect()) return static_cast<int>(SelectedRowsList().size());
     const gui::TGridRect sel = Selection();
     const int t = sel.Top, b = sel.Bottom, l = sel.Left;
-    const int spanTop = IsMergedCell(l, t) ? CellSpan(l, t).Y : 0;
-    if (IsMergedCell(l, t)) return t + spanTop > b ? spanTop + 1 : std::abs(t - b) + 1;
-    if (IsMergedCell(l, b)) return std::abs(t - b) + CellSpan(l, b).Y + 1;
+    const int spanTop = IsShownMergedCell(l, t) ? ShownCellSpan(l, t).Y : 0;
+    if (IsShownMergedCell(l, t)) return t + spanTop > b ? spanTop + 1 : std::abs(t - b) + 1;
+    if (IsShownMergedCell(l, b)) return std::abs(t - b) + ShownCellSpan(l, b).Y + 1;
     return std::abs(t - b) + 1;
 }
 
@@ -213,11 +213,11 @@ int TExStringGrid::SelectedColCount() const
         return ShownColSelectCount();
     const gui::TGridRect sel = Selection();
     const int l = sel.Left, r = sel.Right, t = sel.Top;
-    if (IsMergedCell(l, t)) {
-        const int span = CellSpan(l, t).X;
+    if (IsShownMergedCell(l, t)) {
+        const int span = ShownCellSpan(l, t).X;
         return l + span > r ? span + 1 : std::abs(l - r) + 1;
     }
-    if (IsMergedCell(r, t)) return std::abs(l - r) + CellSpan(r, t).X + 1;
+    if (IsShownMergedCell(r, t)) return std::abs(l - r) + ShownCellSpan(r, t).X + 1;
     return std::abs(l - r) + 1;
 }
 

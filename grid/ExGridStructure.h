@@ -80,6 +80,10 @@ public:
     // The current row and column as real indexes.
     int RealRow() const;
     int RealCol() const;
+    // Merges at a shown cell: they are kept by real column, so the shown
+    // column is looked up as its real one (a span counts real columns).
+    gui::TPoint ShownCellSpan(int aCol, int aRow) const;
+    bool IsShownMergedCell(int aCol, int aRow) const;
     // Runs the cell-selection test for the current cell again.
     void UpdateEditMode();
     // The same, as the editors call it to take the current cell anew.

@@ -143,7 +143,7 @@ TTabRun TExStringGrid::TabStep(bool backward)
             MoveColRow(c, r, true, true);
         }
     } else if (topBottom) {
-        const int spanY = std::max(0, CellSpan(Col(), Row()).Y);
+        const int spanY = std::max(0, ShownCellSpan(Col(), Row()).Y);
         if (Row() + spanY + 1 <= lastRow) {
             SetRow(Row() + spanY + 1);
         } else {
@@ -166,7 +166,7 @@ TTabRun TExStringGrid::TabStep(bool backward)
 bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
 {
     const int fixedRows = TBaseGrid::FixedRows(), fixedCols = TBaseGrid::FixedCols();
-    const int spanX = std::max(0, CellSpan(Col(), Row()).X);
+    const int spanX = std::max(0, ShownCellSpan(Col(), Row()).X);
     if (Col() + spanX + 1 < endCol) {
         int c = Col() + spanX + 1;
         while (c < endCol && !CanTabToCell(c, Row())) ++c;

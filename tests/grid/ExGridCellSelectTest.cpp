@@ -278,6 +278,24 @@ TEST_F(CellSelectFixture, AMergeBesideAHiddenColumnIsListedByItsBaseCell)
     EXPECT_EQ(Listed(), (Cells{"1,2"}));
 }
 
+// Merges are kept by real column: beside a hidden column the counts of
+// selected columns and rows, Tab and the advance after an edit measure a
+// merge at its shown place (they asked the hidden column's neighbour).
+TEST_F(CellSelectFixture, MergesBesideAHiddenColumnAreMeasuredWhereTheyShow)
+{
+    Form.Show();
+    G->SetFocus();
+    G->MergeCells(2, 2, 2, 2);  // real columns 2-3, rows 2-3
+    G->HideColumn(1);           // the merge shows at columns 1-2
+    G->SetSelection({1, 2, 1, 2});
+    EXPECT_EQ(G->SelectedColCount(), 2);
+    EXPECT_EQ(G->SelectedRowCount(), 2);
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goTabs});
+    G->FocusCell(1, 2);
+    gui::sim::KeyPress(gui::VK_TAB, {}, G);
+    EXPECT_EQ((gui::TPoint{G->Col(), G->Row()}), (gui::TPoint{3, 2}));  // past the merge's shown columns
+}
+
 TEST_F(CellSelectFixture, DisjunctCellsBySpaceRelease)
 {
     Form.Show();
