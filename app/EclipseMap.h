@@ -106,6 +106,12 @@ private:
     // that place lies on the map.
     void DrawGreatestEclipseMarker(gui::TCanvas& c, double lat, double lon, const char* caption);
     void EndCalculation();
+    // The solar map's overlays once its pixel pass has run: the central
+    // line, the magnitude and time labels and the marker of greatest eclipse,
+    // each as the settings ask.
+    void DrawSolarOverlays(const compute::TSolarEclipse& see);
+    void DrawCentralLine(gui::TCanvas& c, const compute::TSolarEclipse& see);
+    void DrawMagnitudeLabels(gui::TCanvas& c, const compute::TSolarEclipse& see);
 
     TMapHost* FHost;
     TBasicMapHost FOwnHost;

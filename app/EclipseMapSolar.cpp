@@ -380,89 +380,146 @@ bool VisibleAt(const TSELocalCircumstances& lc)
 // the row's end, only when no other pixel of the row shows the eclipse),
 // and shares the latitude, longitude and start terms of the solves.  Both
 // give the same slots, points and visibility.
-void ComputeSolarRow(const TSolarPass& p, int r, TSolarRow& row)
-{
-    const int y = p.RowY(r);
-    row.Slot.assign(p.W, -1);
-    row.CETPoints.clear();
-    row.Open.clear();
-    row.Visible = false;
-    int last = -99;
-    TSEPlace place;
-    place.Latitude = std::numeric_limits<long double>::quiet_NaN();
-    TSEMeridian own;
-    auto prepared = [&](int x, double lat, double lon) -> const TSEMeridian& {
-        if (!(place.Latitude == static_cast<long double>(lat))) p.SEE->PreparePlace(lat, place);
-        if (p.Meridians[x].Longitude == static_cast<long double>(lon)) return p.Meridians[x];
-        p.SEE->PrepareMeridian(lon, own);
-        return own;
+// One row's solve.  Each pixel goes through the steps in order: what the
+// row's block proofs say of it, its place, its circumstances (plain, or
+// proven empty, or maximum first), its colour; the open columns settle the
+// row's visibility at the end.
+class TSolarRowSolver {
+public:
+    TSolarRowSolver(const TSolarPass& p, int r, TSolarRow& row)
+        : P(p), Row(row), Y(p.RowY(r)), Masks(p.Blocks ? BlockRow(p, Y) : nullptr)
+    {
+        PlaceTerms.Latitude = std::numeric_limits<long double>::quiet_NaN();
+    }
+
+    void Run()
+    {
+        Row.Slot.assign(P.W, -1);
+        Row.CETPoints.clear();
+        Row.Open.clear();
+        Row.Visible = false;
+        for (int x = 0; x < P.W; ++x) SolvePixel(x);
+        SettleVisibility();
+    }
+
+private:
+    // What a pixel's solve may leave out, from its block's proofs.
+    struct TProofs {
+        bool TryEmpty = true;       // the empty proof not yet tried by the block
+        bool Decided = false;       // the block settled whether the contacts matter
+        bool ContactsClear = false; // the contacts do not matter here
     };
-    TProofCache empty, clear;
-    auto proveEmpty = [&p](double lat, double lon) { return p.Bounds->ProveEmpty(lat, lon); };
-    auto proveClear = [&p](double lat, double lon) { return p.Bounds->ProveContactsClear(lat, lon); };
-    const TBlockMasks* masks = p.Blocks ? BlockRow(p, y) : nullptr;
-    for (int x = 0; x < p.W; ++x) {
-        bool tryEmpty = true, decided = false, contactsClear = false;
-        if (masks) {
-            const TBlockMasks& m = masks[x / Block];
-            const uint16_t bit = static_cast<uint16_t>(1u << (x % Block));
-            if (m.Empty[y % Block] & bit) continue;
-            if (m.Clear[y % Block] & bit) {
-                // No colour whether or not it has an eclipse.
-                if (!row.Visible) row.Open.push_back(x);
-                continue;
-            }
-            tryEmpty = !(m.Unproven[y % Block] & bit);
-            decided = m.Decided[y % Block] & bit;
-            contactsClear = m.ContactsClear[y % Block] & bit;
-        }
+    // How a solve ended: circumstances to colour, nothing here, or no
+    // colour whatever the eclipse (its visibility left for the row's end).
+    enum class TSolve { sColour, sNothing, sOpen };
+
+    void SolvePixel(int x)
+    {
+        TProofs proofs;
+        const TSolve fromBlock = ReadBlockProofs(x, proofs);
+        if (fromBlock != TSolve::sColour) return Leave(x, fromBlock);
         double lat = 0, lon = 0;
-        if (!p.Place(x, y, lat, lon)) continue;
+        if (!P.Place(x, Y, lat, lon)) return;
         TSELocalCircumstances lc;
         int cet = -1;
-        if (p.Plain) {
-            lc.Latitude = lat;
-            lc.Longitude = lon;
-            if (!p.SEE->LocalCircumstances(lc)) continue;
-        } else {
-            if (!decided) {
-                if (p.Bounds && tryEmpty && empty.Holds(lat, lon, proveEmpty)) continue;
-                contactsClear = p.Bounds && clear.Holds(lat, lon, proveClear);
-            }
-            if (contactsClear) {
-                compute::TSEMaximum maximum;
-                if (!p.SEE->LocalMaximum(lc, place, prepared(x, lat, lon), p.Start, maximum)) continue;
-                if (MaximumSlot(p, lc, &cet) < 0) {
-                    // No colour whether or not the contacts converge.
-                    if (!row.Visible) row.Open.push_back(x);
-                    continue;
-                }
-                // The maximum solved already: its contacts finish the solve.
-                if (!p.SEE->LocalContacts(lc, place, maximum)) continue;
-            } else {
-                if (!p.SEE->LocalCircumstances(lc, place, prepared(x, lat, lon), p.Start)) continue;
-            }
+        const TSolve solved = P.Plain ? SolvePlain(lat, lon, lc) : SolveFast(x, lat, lon, proofs, lc, cet);
+        if (solved != TSolve::sColour) return Leave(x, solved);
+        Colour(x, lc, cet);
+    }
+
+    TSolve ReadBlockProofs(int x, TProofs& proofs) const
+    {
+        if (!Masks) return TSolve::sColour;
+        const TBlockMasks& m = Masks[x / Block];
+        const int line = Y % Block;
+        const uint16_t bit = static_cast<uint16_t>(1u << (x % Block));
+        if (m.Empty[line] & bit) return TSolve::sNothing;
+        if (m.Clear[line] & bit) return TSolve::sOpen;
+        proofs.TryEmpty = !(m.Unproven[line] & bit);
+        proofs.Decided = m.Decided[line] & bit;
+        proofs.ContactsClear = m.ContactsClear[line] & bit;
+        return TSolve::sColour;
+    }
+
+    void Leave(int x, TSolve outcome)
+    {
+        if (outcome == TSolve::sOpen && !Row.Visible) Row.Open.push_back(x);
+    }
+
+    TSolve SolvePlain(double lat, double lon, TSELocalCircumstances& lc) const
+    {
+        lc.Latitude = lat;
+        lc.Longitude = lon;
+        return P.SEE->LocalCircumstances(lc) ? TSolve::sColour : TSolve::sNothing;
+    }
+
+    TSolve SolveFast(int x, double lat, double lon, TProofs proofs, TSELocalCircumstances& lc, int& cet)
+    {
+        if (!proofs.Decided) {
+            const auto proveEmpty = [this](double a, double o) { return P.Bounds->ProveEmpty(a, o); };
+            const auto proveClear = [this](double a, double o) { return P.Bounds->ProveContactsClear(a, o); };
+            if (P.Bounds && proofs.TryEmpty && Empty.Holds(lat, lon, proveEmpty)) return TSolve::sNothing;
+            proofs.ContactsClear = P.Bounds && Clear.Holds(lat, lon, proveClear);
         }
-        row.Visible = row.Visible || VisibleAt(lc);
-        int slot = MaximumSlot(p, lc, &cet);
+        if (!proofs.ContactsClear)
+            return P.SEE->LocalCircumstances(lc, PlaceTerms, Prepared(x, lat, lon), P.Start) ? TSolve::sColour
+                                                                                        : TSolve::sNothing;
+        // The maximum first: where it gives no colour the contacts are not
+        // needed; else they finish the solve from it.
+        compute::TSEMaximum maximum;
+        if (!P.SEE->LocalMaximum(lc, PlaceTerms, Prepared(x, lat, lon), P.Start, maximum)) return TSolve::sNothing;
+        if (MaximumSlot(P, lc, &cet) < 0) return TSolve::sOpen;
+        return P.SEE->LocalContacts(lc, PlaceTerms, maximum) ? TSolve::sColour : TSolve::sNothing;
+    }
+
+    void Colour(int x, const TSELocalCircumstances& lc, int cet)
+    {
+        Row.Visible = Row.Visible || VisibleAt(lc);
+        int slot = MaximumSlot(P, lc, &cet);
         if (cet >= 0) {
             // Of a run of neighbouring pixels only the first is collected.
-            if (x - 1 != last) row.CETPoints.emplace_back(x, cet);
-            last = x;
+            if (x - 1 != LastCETColumn) Row.CETPoints.emplace_back(x, cet);
+            LastCETColumn = x;
         }
-        if (p.Flags[slotLimitFirst] && p.VBLWidth >= std::fabs(lc.SA0)) slot = slotLimitFirst;
-        if (p.Flags[slotLimitLast] && p.VBLWidth >= std::fabs(lc.SA4)) slot = slotLimitLast;
-        row.Slot[x] = static_cast<int8_t>(slot);
+        if (P.Flags[slotLimitFirst] && P.VBLWidth >= std::fabs(lc.SA0)) slot = slotLimitFirst;
+        if (P.Flags[slotLimitLast] && P.VBLWidth >= std::fabs(lc.SA4)) slot = slotLimitLast;
+        Row.Slot[x] = static_cast<int8_t>(slot);
     }
+
     // The row's visibility: the open columns until one shows the eclipse.
-    for (size_t i = 0; i < row.Open.size() && !row.Visible; ++i) {
-        const int x = row.Open[i];
-        double lat = 0, lon = 0;
-        p.Place(x, y, lat, lon);
-        TSELocalCircumstances lc;
-        row.Visible = p.SEE->LocalCircumstances(lc, place, prepared(x, lat, lon), p.Start) && VisibleAt(lc);
+    void SettleVisibility()
+    {
+        for (size_t i = 0; i < Row.Open.size() && !Row.Visible; ++i) {
+            const int x = Row.Open[i];
+            double lat = 0, lon = 0;
+            P.Place(x, Y, lat, lon);
+            TSELocalCircumstances lc;
+            Row.Visible = P.SEE->LocalCircumstances(lc, PlaceTerms, Prepared(x, lat, lon), P.Start) && VisibleAt(lc);
+        }
     }
-}
+
+    // The shared terms of a solve at (lat, lon): the row's latitude terms
+    // (kept while the latitude stays) and the column's meridian (its own
+    // where the pixel has another longitude, as on non-cylindrical maps).
+    const TSEMeridian& Prepared(int x, double lat, double lon)
+    {
+        if (!(PlaceTerms.Latitude == static_cast<long double>(lat))) P.SEE->PreparePlace(lat, PlaceTerms);
+        if (P.Meridians[x].Longitude == static_cast<long double>(lon)) return P.Meridians[x];
+        P.SEE->PrepareMeridian(lon, OwnMeridian);
+        return OwnMeridian;
+    }
+
+    const TSolarPass& P;
+    TSolarRow& Row;
+    const int Y;
+    const TBlockMasks* const Masks;  // the row's block proofs; null without proofs
+    TSEPlace PlaceTerms;
+    TSEMeridian OwnMeridian;
+    TProofCache Empty, Clear;
+    int LastCETColumn = -99;
+};
+
+void ComputeSolarRow(const TSolarPass& p, int r, TSolarRow& row) { TSolarRowSolver(p, r, row).Run(); }
 
 // What the maximum must show for MaximumSlot to give no colour.
 TSolarMapBounds::TMaximumRules MaximumRules(const TSolarPass& p)
@@ -547,12 +604,106 @@ void DrawTimeLabels(TCanvas& c, const TCETData& data, int w, int h)
     }
 }
 
+namespace {
+
+// Curves of equal magnitude: N = round(1 / width) and the curves' targets
+// round(N m) marked in a table of 0..N.  A width outside (0, 1] (refused by
+// the setter, possible in a hand-made file) or too fine for any map (below
+// 1e-7 magnitude) draws no magnitude curves.
+void MarkMagnitudeCurves(const TMapDrawSettings& s, TSolarPass& p)
+{
+    if (!(s.CEMWidth >= 1e-7 && s.CEMWidth <= 1)) return;
+    p.N = rtl::Round(1.0L / s.CEMWidth);
+    p.MagnitudeCurves = true;
+    p.CEMTarget.assign(static_cast<size_t>(p.N) + 1, 0);
+    // A step of 0 or less would never end the list: no curves then.
+    if (!(s.CEMScale > 0)) return;
+    if (s.CEMScale * p.N < 1) {
+        // A step finer than 1/N marks every band from the first curve to
+        // the last one without walking the curves one by one.
+        const double first = s.CEMScale * (std::floor(0.001 / s.CEMScale) + 1);
+        const double last = s.CEMScale * (std::ceil(0.9999 / s.CEMScale) - 1);
+        for (long long t = rtl::Round(p.N * static_cast<long double>(first));
+             t <= rtl::Round(p.N * static_cast<long double>(last)); ++t)
+            if (t >= 0 && t <= p.N) p.CEMTarget[t] = 1;
+        return;
+    }
+    for (int k = 1;; ++k) {
+        const double m = k * s.CEMScale;
+        if (!(m < 0.9999)) break;
+        if (m > 0.001) {
+            const long long target = rtl::Round(p.N * static_cast<long double>(m));
+            if (target >= 0 && target <= p.N) p.CEMTarget[target] = 1;
+        }
+    }
+}
+
+// Curves of equal time: every step of CETScale minutes within five hours
+// of the reference hour.  A step of 0 minutes or less means no curves (it
+// would never leave the loop over the curves).
+void ListTimeCurves(const TSolarEclipse& see, const TMapDrawSettings& s, TSolarPass& p)
+{
+    const double t0 = ReferenceHourUT(see);
+    if (s.CETScale > 0)
+        for (int k = 0;; ++k) {
+            const double t = t0 - 5.0 / 24 + k * s.CETScale / 1440.0;
+            if (!(t < t0 + 5.0 / 24)) break;
+            p.CETTimes.push_back(t);
+        }
+    p.CETHalfWidth = s.CETWidth / 1440;
+}
+
+// The fast pass's shared terms and proofs: the elements at the start, each
+// column's meridian, and the bounds of places proven to get nothing (with
+// the rows of blocks the threads prove) when the eclipse allows them.
+void PrepareFastPass(const TSolarEclipse& see, const TMapDrawSettings& s, TSolarPass& p)
+{
+    p.Places = std::make_unique<TPixelPlaces>(p.Map);
+    see.PrepareStart(p.Start);
+    p.Meridians.resize(p.W);
+    for (int x = 0; x < p.W; ++x) {
+        double lat = 0, lon = 0;
+        if (app::PixelToGeo(p.Map, x, p.H / 2, lat, lon)) see.PrepareMeridian(lon, p.Meridians[x]);
+        else p.Meridians[x].Longitude = std::numeric_limits<long double>::quiet_NaN();
+    }
+    // A place left alone must keep the Sun below the horizon, and below the
+    // drawn visibility limits' half-width when they are drawn; the contacts
+    // matter only through their limits.
+    const bool limits = s.Flags[slotLimitMaximum] || s.Flags[slotLimitFirst] || s.Flags[slotLimitLast];
+    const double altitude = limits && s.VBLWidth > 0 ? s.VBLWidth : 0;
+    const bool contactLimits = (s.Flags[slotLimitFirst] || s.Flags[slotLimitLast]) && s.VBLWidth >= 0;
+    p.Bounds = std::make_unique<TSolarMapBounds>(see, altitude, contactLimits ? s.VBLWidth : -1);
+    if (!p.Bounds->Enabled()) {
+        p.Bounds.reset();
+        return;
+    }
+    p.Bounds->SetMaximumRules(MaximumRules(p));
+    p.Blocks = std::make_unique<TBlockProofs>();
+    p.Blocks->Columns = (p.W + Block - 1) / Block;
+    const int rows = (p.H + Block - 1) / Block;
+    p.Blocks->Masks.Data.resize(static_cast<size_t>(p.Blocks->Columns) * rows);
+    p.Blocks->Rows = std::make_unique<TBlockRow[]>(rows);
+    p.Blocks->RowCount = rows;
+}
+
+// Colours of the slots as stored bytes (blue, green, red).
+std::array<std::array<uint8_t, 3>, MapSlotCount> SlotBytes(const TMapDrawSettings& s)
+{
+    std::array<std::array<uint8_t, 3>, MapSlotCount> bgr{};
+    for (int i = 0; i < MapSlotCount; ++i) {
+        const TColor c = ColorToRGB(s.Colors[i]);
+        bgr[i] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+    }
+    return bgr;
+}
+
+} // namespace
+
 void TEclipseMap::CalculateSolarEclipseMap(const TSolarEclipse& see)
 {
     try {
         StartCalculation(TypeWord(see.EclipseType()) + " Solar Eclipse of " + see.DT(), see.Gamma(), see.Magnitude(),
                          see.Saros(), see.Lunation(), see.DeltaT(), see.JDE());
-
         const TMapDrawSettings& s = Settings;
         TSolarPass p;
         p.SEE = &see;
@@ -561,91 +712,26 @@ void TEclipseMap::CalculateSolarEclipseMap(const TSolarEclipse& see)
         p.H = MapData.Height;
         p.TopDown = see.Gamma() >= 0;
         p.Flags = s.Flags;
-        // N = round(1 / width); a width outside (0, 1] (refused by the
-        // setter, possible in a hand-made file) or too fine for any map
-        // (below 1e-7 magnitude) draws no magnitude curves.
-        if (s.CEMWidth >= 1e-7 && s.CEMWidth <= 1) {
-            p.N = rtl::Round(1.0L / s.CEMWidth);
-            p.MagnitudeCurves = true;
-            p.CEMTarget.assign(static_cast<size_t>(p.N) + 1, 0);
-            // A step of 0 or less would never end the list: no curves then.
-            // A step finer than 1/N marks every band from the first curve
-            // to the last one without walking the curves one by one.
-            if (s.CEMScale > 0 && s.CEMScale * p.N < 1) {
-                const double first = s.CEMScale * (std::floor(0.001 / s.CEMScale) + 1);
-                const double last = s.CEMScale * (std::ceil(0.9999 / s.CEMScale) - 1);
-                for (long long t = rtl::Round(p.N * static_cast<long double>(first));
-                     t <= rtl::Round(p.N * static_cast<long double>(last)); ++t)
-                    if (t >= 0 && t <= p.N) p.CEMTarget[t] = 1;
-            } else if (s.CEMScale > 0) {
-                for (int k = 1;; ++k) {
-                    const double m = k * s.CEMScale;
-                    if (!(m < 0.9999)) break;
-                    if (m > 0.001) {
-                        const long long target = rtl::Round(p.N * static_cast<long double>(m));
-                        if (target >= 0 && target <= p.N) p.CEMTarget[target] = 1;
-                    }
-                }
-            }
-        }
-        const double t0 = ReferenceHourUT(see);
-        // A step of 0 minutes or less means no curves of equal time (it
-        // would never leave the loop over the curves).
-        if (s.CETScale > 0)
-            for (int k = 0;; ++k) {
-                const double t = t0 - 5.0 / 24 + k * s.CETScale / 1440.0;
-                if (!(t < t0 + 5.0 / 24)) break;
-                p.CETTimes.push_back(t);
-            }
-        p.CETHalfWidth = s.CETWidth / 1440;
         p.VBLWidth = s.VBLWidth;
+        MarkMagnitudeCurves(s, p);
+        ListTimeCurves(see, s, p);
         // The plain pass, the reference of the fast one, solves every pixel
         // on its own in the calling thread.  The fast pass shares the
         // solves' terms, leaves out the places proven to get nothing and
         // solves only the maximum where the contacts are proven not to
         // matter, on one thread as on many.
         p.Plain = PlainPass;
+        if (!p.Plain) PrepareFastPass(see, s, p);
         const int threads = p.Plain ? 1 : Threads > 0 ? Threads : DefaultMapThreads();
-        if (!p.Plain) {
-            p.Places = std::make_unique<TPixelPlaces>(p.Map);
-            see.PrepareStart(p.Start);
-            p.Meridians.resize(p.W);
-            for (int x = 0; x < p.W; ++x) {
-                double lat = 0, lon = 0;
-                if (app::PixelToGeo(p.Map, x, p.H / 2, lat, lon)) see.PrepareMeridian(lon, p.Meridians[x]);
-                else p.Meridians[x].Longitude = std::numeric_limits<long double>::quiet_NaN();
-            }
-            // A place left alone must keep the Sun below the horizon, and
-            // below the drawn visibility limits' half-width when they are
-            // drawn; the contacts matter only through their limits.
-            const bool limits = s.Flags[slotLimitMaximum] || s.Flags[slotLimitFirst] || s.Flags[slotLimitLast];
-            const double altitude = limits && s.VBLWidth > 0 ? s.VBLWidth : 0;
-            const bool contactLimits = (s.Flags[slotLimitFirst] || s.Flags[slotLimitLast]) && s.VBLWidth >= 0;
-            p.Bounds = std::make_unique<TSolarMapBounds>(see, altitude, contactLimits ? s.VBLWidth : -1);
-            if (!p.Bounds->Enabled()) {
-                p.Bounds.reset();
-            } else {
-                p.Bounds->SetMaximumRules(MaximumRules(p));
-                p.Blocks = std::make_unique<TBlockProofs>();
-                p.Blocks->Columns = (p.W + Block - 1) / Block;
-                const int rows = (p.H + Block - 1) / Block;
-                p.Blocks->Masks.Data.resize(static_cast<size_t>(p.Blocks->Columns) * rows);
-                p.Blocks->Rows = std::make_unique<TBlockRow[]>(rows);
-                p.Blocks->RowCount = rows;
-            }
-        }
         for (TCETTrack& track : *FCETData) {
             track.Count = 0;
             track.Value = 0;
         }
 
-        // Colours as stored bytes (blue, green, red).
-        std::array<std::array<uint8_t, 3>, MapSlotCount> bgr{};
-        for (int i = 0; i < MapSlotCount; ++i) {
-            const TColor c = ColorToRGB(s.Colors[i]);
-            bgr[i] = {GetBValue(c), GetGValue(c), GetRValue(c)};
-        }
-
+        // The rows are computed (on the threads) and merged into the map in
+        // order; the pass stops three empty rows after the eclipse was seen,
+        // or on Cancel.
+        const auto bgr = SlotBytes(s);
         bool seen = false;
         int emptyRows = 0;
         std::function<void(int, TSolarRow&)> compute = [&p](int r, TSolarRow& row) { ComputeSolarRow(p, r, row); };
@@ -671,74 +757,83 @@ void TEclipseMap::CalculateSolarEclipseMap(const TSolarEclipse& see)
         };
         FLastPassRows = RunRowPass<TSolarRow>(p.H, threads, compute, merge);
 
-        if (FHost->Status() != stCancel) {
-            TCanvas& c = *FMap->Canvas();
-            // Central line: points every 6 s over 4 hours around greatest eclipse.
-            const std::string type = see.EclipseType();
-            if (s.Flags[slotCentralLine] && !type.empty() && (type[0] == 'A' || type[0] == 'T' || type[0] == 'H')) {
-                const TColor colour = ColorToRGB(s.Colors[slotCentralLine]);
-                const long double start = see.JDE() - 1.0L / 6;
-                for (int k = 0; k <= 4800; ++k) {
-                    long double lat, lon, alt;
-                    if (!see.CurveOfCentralEclipse(start + k / 14400.0L, lat, lon, alt) || alt < 0) continue;
-                    int x, y;
-                    if (GeoToPixel(static_cast<double>(lat), static_cast<double>(lon), x, y)) c.SetPixels(x, y, colour);
-                }
-            }
-
-            // Magnitude labels.
-            // A label step of 0 degrees places no labels, nor does a
-            // magnitude step finer than the dialogs accept (from a hand-made
-            // map description or document): its labels would cover the map
-            // and their count grows without bound as the step shrinks.
-            if (s.Flags[slotCEM] && s.Flags[slotCEMLabels] && s.CEMLabelScale != 0 &&
-                s.CEMScale >= static_cast<double>(CEMScaleMin)) {
-                c.Font()->SetName("Arial");
-                c.Font()->SetSize(s.CEMLabelSize);
-                c.Font()->SetColor(s.Colors[slotCEMLabels]);
-                const int m = 180 / s.CEMLabelScale;
-                for (int i = -m; i <= m - 1; ++i) {
-                    // The offset in whole turns less: any offset the options
-                    // take (up to 2^31 - 1) gives its longitude, the sum never
-                    // wraps around.
-                    const int lambda = s.CEMLabelScale * i + s.CEMLabelOffset % 360;
-                    if (!(s.CEMScale > 0)) break;
-                    for (int k = 1;; ++k) {
-                        const double mag = k * s.CEMScale;
-                        if (!(mag < 0.999)) break;
-                        const std::string text = rtl::FloatToStrF(mag, rtl::TFloatFormat::ffFixed, 15, 2);
-                        for (int side : {+1, -1}) {
-                            compute::TCurveData d;
-                            see.CurveOfEqualMagnitude(lambda, side, mag, d);
-                            const bool valid[2] = {d.Valid1, d.Valid2};
-                            const long double lats[2] = {d.Latitude1, d.Latitude2};
-                            const long double alts[2] = {d.Altitude1, d.Altitude2};
-                            for (int j = 0; j < 2; ++j) {
-                                int x, y;
-                                if (valid[j] && alts[j] >= 0 && GeoToPixel(static_cast<double>(lats[j]), lambda, x, y) &&
-                                    std::fabs(lats[j]) < 80)
-                                    DrawTextBox(c, x, y, text, 1, 1, false);
-                            }
-                        }
-                    }
-                }
-            }
-
-            // Time labels.
-            if (s.Flags[slotCET] && s.Flags[slotCETLabels]) {
-                c.Font()->SetName("Arial");
-                c.Font()->SetSize(s.CETLabelSize);
-                c.Font()->SetColor(s.Colors[slotCETLabels]);
-                c.Brush()->SetStyle(TBrushStyle::bsClear);
-                DrawTimeLabels(c, *FCETData, MapData.Width, MapData.Height);
-            }
-
-            // Marker of greatest eclipse.
-            DrawGreatestEclipseMarker(c, see.MELat(), see.MELon(), "Maximum eclipse");
-        }
+        if (FHost->Status() != stCancel) DrawSolarOverlays(see);
         EndCalculation();
     } catch (const std::exception&) {
         FailCalculation();
+    }
+}
+
+void TEclipseMap::DrawSolarOverlays(const TSolarEclipse& see)
+{
+    TCanvas& c = *FMap->Canvas();
+    const TMapDrawSettings& s = Settings;
+    const std::string type = see.EclipseType();
+    if (s.Flags[slotCentralLine] && !type.empty() && (type[0] == 'A' || type[0] == 'T' || type[0] == 'H'))
+        DrawCentralLine(c, see);
+    // A label step of 0 degrees places no labels, nor does a magnitude step
+    // finer than the dialogs accept (from a hand-made map description or
+    // document): its labels would cover the map and their count grows
+    // without bound as the step shrinks.
+    if (s.Flags[slotCEM] && s.Flags[slotCEMLabels] && s.CEMLabelScale != 0 &&
+        s.CEMScale >= static_cast<double>(CEMScaleMin))
+        DrawMagnitudeLabels(c, see);
+    if (s.Flags[slotCET] && s.Flags[slotCETLabels]) {
+        c.Font()->SetName("Arial");
+        c.Font()->SetSize(s.CETLabelSize);
+        c.Font()->SetColor(s.Colors[slotCETLabels]);
+        c.Brush()->SetStyle(TBrushStyle::bsClear);
+        DrawTimeLabels(c, *FCETData, MapData.Width, MapData.Height);
+    }
+    DrawGreatestEclipseMarker(c, see.MELat(), see.MELon(), "Maximum eclipse");
+}
+
+// Points every 6 s over 4 hours around greatest eclipse.
+void TEclipseMap::DrawCentralLine(TCanvas& c, const TSolarEclipse& see)
+{
+    const TColor colour = ColorToRGB(Settings.Colors[slotCentralLine]);
+    const long double start = see.JDE() - 1.0L / 6;
+    for (int k = 0; k <= 4800; ++k) {
+        long double lat, lon, alt;
+        if (!see.CurveOfCentralEclipse(start + k / 14400.0L, lat, lon, alt) || alt < 0) continue;
+        int x, y;
+        if (GeoToPixel(static_cast<double>(lat), static_cast<double>(lon), x, y)) c.SetPixels(x, y, colour);
+    }
+}
+
+// The magnitude of each curve where it crosses every CEMLabelScale degrees
+// of longitude (north and south of the central line), on the day side and
+// away from the poles.
+void TEclipseMap::DrawMagnitudeLabels(TCanvas& c, const TSolarEclipse& see)
+{
+    const TMapDrawSettings& s = Settings;
+    c.Font()->SetName("Arial");
+    c.Font()->SetSize(s.CEMLabelSize);
+    c.Font()->SetColor(s.Colors[slotCEMLabels]);
+    const int m = 180 / s.CEMLabelScale;
+    for (int i = -m; i <= m - 1; ++i) {
+        // The offset in whole turns less: any offset the options take (up
+        // to 2^31 - 1) gives its longitude, the sum never wraps around.
+        const int lambda = s.CEMLabelScale * i + s.CEMLabelOffset % 360;
+        if (!(s.CEMScale > 0)) break;
+        for (int k = 1;; ++k) {
+            const double mag = k * s.CEMScale;
+            if (!(mag < 0.999)) break;
+            const std::string text = rtl::FloatToStrF(mag, rtl::TFloatFormat::ffFixed, 15, 2);
+            for (int side : {+1, -1}) {
+                compute::TCurveData d;
+                see.CurveOfEqualMagnitude(lambda, side, mag, d);
+                const bool valid[2] = {d.Valid1, d.Valid2};
+                const long double lats[2] = {d.Latitude1, d.Latitude2};
+                const long double alts[2] = {d.Altitude1, d.Altitude2};
+                for (int j = 0; j < 2; ++j) {
+                    int x, y;
+                    if (valid[j] && alts[j] >= 0 && GeoToPixel(static_cast<double>(lats[j]), lambda, x, y) &&
+                        std::fabs(lats[j]) < 80)
+                        DrawTextBox(c, x, y, text, 1, 1, false);
+                }
+            }
+        }
     }
 }
 

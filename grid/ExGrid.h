@@ -45,6 +45,7 @@
 #include "grid/ExGridFind.h"
 #include "grid/ExGridFooter.h"
 #include "grid/ExGridSettings.h"
+#include "grid/ExGridSteps.h"
 #include "grid/ExGridStructure.h"
 #include "grid/ExGridTypes.h"
 #include "grid/ExRichEdit.h"
@@ -74,7 +75,8 @@ namespace grid {
 // calls (TExGridRunState, grid/ExGridRunState.h); its scrolling aids
 // (grid/ExGridDragScroll.h); the structure operations by
 // selection and the disjunct cell selection (TExGridStructure,
-// grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h).
+// grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h);
+// the small types its steps pass between them (grid/ExGridSteps.h).
 class TExStringGrid : public TExGridStructure, public TExGridEvents {
     RTL_CLASS(TExStringGrid, gridbase::TBaseGrid)
     friend class TExGridStructure;
@@ -376,26 +378,9 @@ public:
     int UpdateCount() const { return FUpdateCount; }
     void BeginUpdate();
     void EndUpdate();
-    // BeginUpdate now (when lock), EndUpdate when the scope ends, also when
-    // an event handler raises half-way: a bulk step never leaves the grid
-    // locked (it would paint no more).
-    class TUpdateScope {
-    public:
-        explicit TUpdateScope(TExStringGrid& grid, bool lock = true) : G(lock ? &grid : nullptr)
-        {
-            if (G) G->BeginUpdate();
-        }
-        ~TUpdateScope()
-        {
-            if (G) G->EndUpdate();
-        }
-        TUpdateScope(const TUpdateScope&) = delete;
-        TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-    private:
-        TExStringGrid* G;
-    };
-
+    // The lock of a bulk step, released also when a handler raises
+    // (grid/ExGridSteps.h).
+    using TUpdateScope = TGridUpdateScope;
 
     // --- painting (ExGridPaint.cpp, ExGridText.cpp) ---------------------------
     // The brush, font, gradient, word wrap and alignment of a cell.  map:
@@ -1320,24 +1305,13 @@ public:
 
     // --- hooks for data-aware descendants (gridio) ---------------------------------------
     // Whether a row may be appended at the end of the grid: OnCanAddRow may refuse.
-    virtual bool CanAddRow()
-    {
-        bool canAdd = true;
-        if (OnCanAddRow) OnCanAddRow(this, canAdd);
-        return canAdd;
-    }
+    virtual bool CanAddRow();
     // The end of sizing a fixed column: OnUpdateColumnSize may change the width.
-    virtual void UpdateColumnSize(int aCol, int& width)
-    {
-        if (OnUpdateColumnSize) OnUpdateColumnSize(this, aCol, width);
-    }
+    virtual void UpdateColumnSize(int aCol, int& width);
     // Appends one row (the keyboard's and the advance's way to grow the grid).
     virtual void IncRowCount();
     // Asked before a row is inserted by key: OnCanInsertRow may refuse.
-    virtual void CanInsertRow(int aRow, bool& canInsert)
-    {
-        if (OnCanInsertRow) OnCanInsertRow(this, aRow, canInsert);
-    }
+    virtual void CanInsertRow(int aRow, bool& canInsert);
     // --- end of hooks for data-aware descendants -----------------------------------------
 
 protected:
@@ -1345,7 +1319,6 @@ protected:
 
 private:
     // Sorting (ExGridSort.cpp).
-    enum class TSortKind { skColumn, skIndexed, skGroups };
     void SortFrame(TSortKind kind, bool indexedGroups);
     // Controls placed in cells ride on their rows through a sort: the
     // storage slot of each control's shown row before, and the rows the
@@ -1388,14 +1361,7 @@ private:
     void RemoveHiddenNodes();
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);
-    // Grouping's steps (ExGridGroup.cpp).  A run of equal values: its first
-    // display row, its length, the value, the node it lies in (-1: none).
-    struct TGroupRun {
-        int First = 0;
-        int Count = 0;
-        std::string Value;
-        int Parent = -1;
-    };
+    // Grouping's steps (ExGridGroup.cpp).
     void BuildGroups(int colIndex);
     void StyleGroupSummary(int aRow);
     void MergeGroupRows();
@@ -1477,9 +1443,6 @@ private:
     void CopySelectionAsText();
 
     // --- editing and Tab navigation state ---------------------------------------
-    // How one run of a Tab step ended: done, to run again from the cell it
-    // landed on, stopped by OnKeyDown, or unable to move.
-    enum class TTabRun { trDone, trAgain, trStopped, trStuck };
     TTabRun TabStep(bool backward);
     bool TabForwardLeftRight(int firstCol, int endCol, int lastRow);
     void PostTabToParent();
@@ -1495,9 +1458,6 @@ private:
     bool DblClickSizesColumn(int aCol, int aRow, int x);
     void DblClickEdit(int aCol, int aRow);
     int LastDataRow() const;
-    // What an advance appended at the end (a row or a column), so that a
-    // refused advance takes it away again; one append per advance.
-    enum class TAdvanceAppend { aaNone, aaRow, aaCol };
     bool NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvanceAppend& appended);
     bool AnyEditableInRow(int aRow);
     bool AnyEditableInCol(int aCol);

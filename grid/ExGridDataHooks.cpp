@@ -37,6 +37,23 @@ void TExStringGrid::AutoDeleteRow(int aRow)
 
 void TExStringGrid::IncRowCount() { SetRowCount(RowCount() + 1); }
 
+bool TExStringGrid::CanAddRow()
+{
+    bool canAdd = true;
+    if (OnCanAddRow) OnCanAddRow(this, canAdd);
+    return canAdd;
+}
+
+void TExStringGrid::UpdateColumnSize(int aCol, int& width)
+{
+    if (OnUpdateColumnSize) OnUpdateColumnSize(this, aCol, width);
+}
+
+void TExStringGrid::CanInsertRow(int aRow, bool& canInsert)
+{
+    if (OnCanInsertRow) OnCanInsertRow(this, aRow, canInsert);
+}
+
 // ------------------------------------------------------ saved cell text
 
 namespace {

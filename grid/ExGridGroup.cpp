@@ -330,7 +330,7 @@ void TExStringGrid::SubGroup(int colIndex)
 // The sub-groups: runs of equal values of the column among the data rows
 // after the first header; every node row and summary row ends a run.  Each
 // run knows the node it lies in.
-std::vector<TExStringGrid::TGroupRun> TExStringGrid::SubGroupRuns(int colIndex)
+std::vector<TGroupRun> TExStringGrid::SubGroupRuns(int colIndex)
 {
     std::vector<TGroupRun> runs;
     const std::vector<int> parent = NodeParents(*this);

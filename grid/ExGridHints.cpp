@@ -307,7 +307,7 @@ bool TExStringGrid::GetBalloonInfo(gui::TPoint clientPos, std::string& title, st
     }
     text = PrepareBalloonText(text);
     icon = 1;
-    if (title.empty()) title = " ";
+    if (title.empty()) title.assign(1, ' ');
     if (aCol >= 0 && aRow >= 0) {
         std::string t, x;
         TBalloonIcon bi = TBalloonIcon::biInfo;

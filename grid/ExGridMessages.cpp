@@ -245,6 +245,16 @@ void TExStringGrid::BeginUpdate()
     }
 }
 
+TGridUpdateScope::TGridUpdateScope(TExStringGrid& grid, bool lock) : G(lock ? &grid : nullptr)
+{
+    if (G) G->BeginUpdate();
+}
+
+TGridUpdateScope::~TGridUpdateScope()
+{
+    if (G) G->EndUpdate();
+}
+
 void TExStringGrid::EndUpdate()
 {
     if (FUpdateCount <= 0) return;

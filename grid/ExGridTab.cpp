@@ -95,7 +95,7 @@ void TExStringGrid::TabNavigate(bool backward)
     if (FNavigation->AdvanceAutoEdit() && Options().Contains(TGridOption::goEditing)) ShowEditor();
 }
 
-TExStringGrid::TTabRun TExStringGrid::TabStep(bool backward)
+TTabRun TExStringGrid::TabStep(bool backward)
 {
     if (OnKeyDown) {
         uint16_t key = gui::VK_TAB;

@@ -101,26 +101,11 @@ void TXmlPullReader::ReadOnFrom(size_t start)
     FData = FOwned;
 }
 
-bool TXmlPullReader::AtEnd(size_t p) const
-{
-    if (p < FData.size()) return false;
-    if (!FComplete) throw TNeedMore{};
-    return true;
-}
+bool TXmlPullReader::AtEnd(size_t p) const { return p >= FData.size(); }
 
-size_t TXmlPullReader::Find(std::string_view what, size_t from) const
-{
-    const size_t at = FData.find(what, from);
-    if (at == std::string_view::npos && !FComplete) throw TNeedMore{};
-    return at;
-}
+size_t TXmlPullReader::Find(std::string_view what, size_t from) const { return FData.find(what, from); }
 
-size_t TXmlPullReader::Find(char what, size_t from) const
-{
-    const size_t at = FData.find(what, from);
-    if (at == std::string_view::npos && !FComplete) throw TNeedMore{};
-    return at;
-}
+size_t TXmlPullReader::Find(char what, size_t from) const { return FData.find(what, from); }
 
 void TXmlPullReader::SkipPast(std::string_view close)
 {
@@ -131,25 +116,9 @@ void TXmlPullReader::SkipPast(std::string_view close)
 
 void TXmlPullReader::SkipDoctype()
 {
-    // Up to the ">" that ends it, an internal subset in brackets included.
-    int brackets = 0;
-    char quote = 0;
-    for (; !AtEnd(FPos); ++FPos) {
-        const char c = FData[FPos];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '[') {
-            ++brackets;
-        } else if (c == ']') {
-            --brackets;
-        } else if (c == '>' && brackets <= 0) {
-            ++FPos;
-            return;
-        }
-    }
-    Fail();
+    const size_t end = DoctypeEnd(FPos);
+    if (end == std::string_view::npos) Fail();
+    FPos = end;
 }
 
 void TXmlPullReader::SkipBlanks()
@@ -224,16 +193,68 @@ TXmlPullReader::TToken TXmlPullReader::Next()
 {
     if (FPendingEnd) return EndSelfClosing();
     for (;;) {
+        HoldWholeToken();  // may drop the bytes before the token
         const size_t start = FPos;
         TToken token;
-        const TTake took = TakeToken(token);
-        if (took == TTake::tNeedMore) {
-            ReadOnFrom(start);
-            continue;
-        }
+        const bool isToken = Step(token);
         if (FSource && FPos - start > kMaxTokenBytes) TokenTooLarge();
-        if (took == TTake::tToken) return token;
+        if (isToken) return token;
     }
+}
+
+void TXmlPullReader::HoldWholeToken()
+{
+    // A document held whole, or whose last piece is in, holds every token.
+    while (!FComplete && TokenEnd(FPos) == std::string_view::npos) ReadOnFrom(FPos);
+}
+
+size_t TXmlPullReader::TokenEnd(size_t p) const
+{
+    constexpr auto npos = std::string_view::npos;
+    if (p >= FData.size()) return npos;
+    if (FData[p] != '<') return FData.find('<', p);  // a text runs up to the next tag
+    // Nine bytes tell every kind of tag apart ("<![CDATA[" is the longest).
+    if (FData.size() - p < 9) return npos;
+    const std::string_view tag = FData.substr(p);
+    const auto after = [&](std::string_view close, size_t from) {
+        const size_t at = FData.find(close, from);
+        return at == npos ? npos : at + close.size();
+    };
+    if (tag.substr(0, 2) == "<?") return after("?>", p + 2);
+    if (tag.substr(0, 4) == "<!--") return after("-->", p + 4);
+    if (tag.substr(0, 9) == "<![CDATA[") return after("]]>", p + 9);
+    if (tag.substr(0, 9) == "<!DOCTYPE") return DoctypeEnd(p);
+    // A start or end tag: the first ">" outside a quoted attribute value.
+    for (size_t at = p + 1;;) {
+        at = FData.find_first_of(">\"'", at);
+        if (at == npos) return npos;
+        if (FData[at] == '>') return at + 1;
+        at = FData.find(FData[at], at + 1);
+        if (at == npos) return npos;
+        ++at;
+    }
+}
+
+size_t TXmlPullReader::DoctypeEnd(size_t p) const
+{
+    // Up to the ">" that ends it, an internal subset in brackets included.
+    int brackets = 0;
+    char quote = 0;
+    for (; p < FData.size(); ++p) {
+        const char c = FData[p];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            --brackets;
+        } else if (c == '>' && brackets <= 0) {
+            return p + 1;
+        }
+    }
+    return std::string_view::npos;
 }
 
 TXmlPullReader::TToken TXmlPullReader::EndSelfClosing()
@@ -243,21 +264,6 @@ TXmlPullReader::TToken TXmlPullReader::EndSelfClosing()
     FStack.pop_back();
     FName = FEndName;
     return tkEnd;
-}
-
-TXmlPullReader::TTake TXmlPullReader::TakeToken(TToken& token)
-{
-    // The scanning steps raise TNeedMore where the token runs on beyond the
-    // bytes read so far.  Nothing is kept from such an attempt but its
-    // start: FPos goes back there, and the token is taken again whole once
-    // more bytes are in (a start tag's element is pushed only at its end).
-    const size_t start = FPos;
-    try {
-        return Step(token) ? TTake::tToken : TTake::tPassedOver;
-    } catch (const TNeedMore&) {
-        FPos = start;
-        return TTake::tNeedMore;
-    }
 }
 
 bool TXmlPullReader::Step(TToken& token)
@@ -279,7 +285,6 @@ bool TXmlPullReader::Step(TToken& token)
         token = tkText;
         return true;
     }
-    AtEnd(FPos + 9);  // enough bytes to tell the kind of tag
     if (StartsWith("</")) {
         token = ReadEndTag();
         return true;

@@ -86,26 +86,28 @@ public:
     std::string ElementText();
 
 private:
-    struct TNeedMore {};
-    enum class TTake { tToken, tPassedOver, tNeedMore };
     [[noreturn]] static void Fail();
     [[noreturn]] static void TokenTooLarge();
     void Begin(std::string_view xml);
-    // Whether position p lies beyond the document; raises TNeedMore when
-    // it lies beyond the bytes read so far but the source has more.
-    bool AtEnd(size_t p) const;
-    size_t Find(std::string_view what, size_t from) const;
-    size_t Find(char what, size_t from) const;
     // Appends the source's next piece; at its end, marks the document complete.
     void ReadPiece();
     // Drops the bytes before start (the token being read) and reads on
     // until the bytes held have doubled; raises "XML token too large" for a
     // token beyond kMaxTokenBytes.
     void ReadOnFrom(size_t start);
-    // One attempt at the token at the reading position: a token, something
-    // passed over, or a token cut short by the bytes read so far (the
-    // position then stays at its start).
-    TTake TakeToken(TToken& token);
+    // Reads on from the source until the token at the reading position is
+    // held whole, so that the scanning steps below never run out of bytes
+    // that the source still has.
+    void HoldWholeToken();
+    // One past the end of the token (tag, text, comment, section) starting
+    // at p; npos when the bytes held end inside it.
+    size_t TokenEnd(size_t p) const;
+    size_t DoctypeEnd(size_t p) const;
+    // The scanning steps over the bytes held: at their end is the end of
+    // the document (HoldWholeToken has read the token whole).
+    bool AtEnd(size_t p) const;
+    size_t Find(std::string_view what, size_t from) const;
+    size_t Find(char what, size_t from) const;
     // One step of Next: false after something passed over.
     bool Step(TToken& token);
     TToken EndSelfClosing();

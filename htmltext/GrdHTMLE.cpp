@@ -133,40 +133,40 @@ struct ImageSource {
 class Renderer {
 public:
     Renderer(TMarkupDialect d, gui::TCanvas& c, const TRect& fr, const TMarkupOptions& o, TMarkupResult& r)
-        : D(d), C(c), O(o), R(r), FR(fr)
+        : dialect(d), canvas(c), opt(o), out(r), frame(fr)
     {
     }
 
     bool Run(const std::string& markup);
 
 private:
-    bool Grid() const { return D == TMarkupDialect::mdGrid; }
-    bool Panel() const { return D == TMarkupDialect::mdPanel; }
+    bool Grid() const { return dialect == TMarkupDialect::mdGrid; }
+    bool Panel() const { return dialect == TMarkupDialect::mdPanel; }
 
     // -- canvas helpers
     TColor BrushOrNone() const
     {
-        return C.Brush()->Style() == gui::TBrushStyle::bsClear ? clNone : C.Brush()->Color();
+        return canvas.Brush()->Style() == gui::TBrushStyle::bsClear ? clNone : canvas.Brush()->Color();
     }
     void SetBrushOrClear(TColor c)
     {
-        if (c == clNone) C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
-        else C.Brush()->SetColor(c);
+        if (c == clNone) canvas.Brush()->SetStyle(gui::TBrushStyle::bsClear);
+        else canvas.Brush()->SetColor(c);
     }
     void SetStyle(gui::TFontStyle s, bool on)
     {
-        gui::TFontStyles st = C.Font()->Style();
+        gui::TFontStyles st = canvas.Font()->Style();
         if (st.Contains(s) == on) return;
         if (on) st.Include(s); else st.Exclude(s);
-        C.Font()->SetStyle(st);
+        canvas.Font()->SetStyle(st);
     }
-    int TextH(const std::string& s) const { return C.TextHeight(s); }
+    int TextH(const std::string& s) const { return canvas.TextHeight(s); }
     // The height of any one-line text in the current font (the canvas gives
     // one height whatever the characters); kept per font, since every run
     // asks for it and measuring a text costs a full shaping.
     int FontH()
     {
-        const gui::TFont& f = *C.Font();
+        const gui::TFont& f = *canvas.Font();
         if (!fontHValid || f.Name() != fontHName || f.Height() != fontHHeight || !(f.Style() == fontHStyle) ||
             f.Pitch() != fontHPitch || f.Charset() != fontHCharset) {
             fontHName = f.Name();
@@ -174,9 +174,9 @@ private:
             fontHStyle = f.Style();
             fontHPitch = f.Pitch();
             fontHCharset = f.Charset();
-            fontH = C.TextHeight("gh");
-            blankW = C.TextWidth(" ");
-            letterW = C.TextWidth("w");
+            fontH = canvas.TextHeight("gh");
+            blankW = canvas.TextWidth(" ");
+            letterW = canvas.TextWidth("w");
             fontHValid = true;
         }
         return fontH;
@@ -199,29 +199,29 @@ private:
     bool Visible(int bottom)
     {
         if (clipBox.Right <= clipBox.Left || clipBox.Bottom <= clipBox.Top) return true;
-        const int margin = std::abs(O.ShadowOffset) + 2;
+        const int margin = std::abs(opt.ShadowOffset) + 2;
         return bottom + margin > clipBox.Top && bottom - FontH() - margin < clipBox.Bottom;
     }
-    int TextW(const std::string& s) const { return C.TextWidth(s); }
+    int TextW(const std::string& s) const { return canvas.TextWidth(s); }
     int MeasureRun(const std::string& run, const TRect& r, uint32_t flags) const
     {
         TRect m = r;
-        C.DrawText(run, m, (flags | gui::DT_CALCRECT) & ~gui::DT_END_ELLIPSIS);
+        canvas.DrawText(run, m, (flags | gui::DT_CALCRECT) & ~gui::DT_END_ELLIPSIS);
         return m.Right - r.Left;
     }
     void DrawRun(const std::string& run, TRect r, uint32_t flags)
     {
-        if (C.Font()->Orientation() != 0) {
+        if (canvas.Font()->Orientation() != 0) {
             // A rotated run: drawn from the run's place, layout stays horizontal.
-            C.TextOut(r.Left, r.Bottom - TextH(run), run);
+            canvas.TextOut(r.Left, r.Bottom - TextH(run), run);
             return;
         }
-        if (Visible(r.Bottom)) C.DrawText(run, r, flags);
+        if (Visible(r.Bottom)) canvas.DrawText(run, r, flags);
     }
-    bool HoverApplies() const { return !O.HoverStyle || O.HoverIndex == anchorCount; }
-    bool InFocusedAnchor() const { return inAnchor && O.FocusIndex >= 0 && anchorCount == O.FocusIndex + 1; }
-    int ScaleX(int v) const { return static_cast<int>(std::lround(v * static_cast<double>(C.GetDeviceCaps(gui::LOGPIXELSX)) / 96.0)); }
-    int ScaleY(int v) const { return static_cast<int>(std::lround(v * static_cast<double>(C.GetDeviceCaps(gui::LOGPIXELSY)) / 96.0)); }
+    bool HoverApplies() const { return !opt.HoverStyle || opt.HoverIndex == anchorCount; }
+    bool InFocusedAnchor() const { return inAnchor && opt.FocusIndex >= 0 && anchorCount == opt.FocusIndex + 1; }
+    int ScaleX(int v) const { return static_cast<int>(std::lround(v * static_cast<double>(canvas.GetDeviceCaps(gui::LOGPIXELSX)) / 96.0)); }
+    int ScaleY(int v) const { return static_cast<int>(std::lround(v * static_cast<double>(canvas.GetDeviceCaps(gui::LOGPIXELSY)) / 96.0)); }
 
     // -- one line
     void DrawLine(const std::string& src, std::size_t& pos, const TRect& lineRect, std::string* consumed,
@@ -242,11 +242,11 @@ private:
     gui::TSize ShellIcon(const ImageSource& s, int x, int y, bool draw);
     void DrawErrorMark(int left, int right);
 
-    TMarkupDialect D;
-    gui::TCanvas& C;
-    const TMarkupOptions& O;
-    TMarkupResult& R;
-    TRect FR;
+    TMarkupDialect dialect;
+    gui::TCanvas& canvas;
+    const TMarkupOptions& opt;
+    TMarkupResult& out;
+    TRect frame;
     uint32_t fmt = 0;
 
     gui::TFont startFont;
@@ -289,7 +289,7 @@ private:
     uint8_t fontHCharset = 0;
     int runLeft = 0;
     int lineNo = 0;
-    TRect L;                 // the line rectangle of this pass
+    TRect lineBox;           // the line rectangle of this pass
     int base = 0;            // line base
 };
 
@@ -302,47 +302,47 @@ bool Renderer::Run(const std::string& markup)
     // back is the same size on a printer as on the screen.
     gui::TFont measureFont, drawFont;
     for (gui::TFont* f : {&startFont, &measureFont, &drawFont}) {
-        f->SetPixelsPerInch(C.Font()->PixelsPerInch());
-        f->Assign(C.Font());
+        f->SetPixelsPerInch(canvas.Font()->PixelsPerInch());
+        f->Assign(canvas.Font());
     }
     startBrush = BrushOrNone();
-    startBrushColor = C.Brush()->Color();
-    C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
-    startPen = C.Pen()->Color();
-    startPenWidth = C.Pen()->Width();
+    startBrushColor = canvas.Brush()->Color();
+    canvas.Brush()->SetStyle(gui::TBrushStyle::bsClear);
+    startPen = canvas.Pen()->Color();
+    startPenWidth = canvas.Pen()->Width();
 
     if (Grid()) themed = ThemeService::Get().Themed();
-    if (!O.HeightCheck && !O.HotSpotCheck) clipBox = C.ClipRect();
-    TRect lineRect = FR;
+    if (!opt.HeightCheck && !opt.HotSpotCheck) clipBox = canvas.ClipRect();
+    TRect lineRect = frame;
     lineRect.Left += 1;
 
-    R.AnchorCount = 0;
-    R.XSize = 0;
-    R.YSize = 0;
-    R.MouseLink = -1;
-    R.PlainText.clear();
-    R.FocusAnchorValue.clear();
+    out.AnchorCount = 0;
+    out.XSize = 0;
+    out.YSize = 0;
+    out.MouseLink = -1;
+    out.PlainText.clear();
+    out.FocusAnchorValue.clear();
     if (Grid()) {
-        R.AnchorTitle.clear();
-        R.ControlValue.clear();
-        R.ControlType.clear();
+        out.AnchorTitle.clear();
+        out.ControlValue.clear();
+        out.ControlType.clear();
     }
-    R.ControlRect = TRect();
-    if (!O.HotSpotCheck) R.ControlID.clear();
-    C.SetBkMode(gui::TRANSPARENT);
+    out.ControlRect = TRect();
+    if (!opt.HotSpotCheck) out.ControlID.clear();
+    canvas.SetBkMode(gui::TRANSPARENT);
 
     fmt = gui::DT_BOTTOM | gui::DT_SINGLELINE | gui::DT_EXPANDTABS | gui::DT_EXTERNALLEADING;
     if (Panel() && markup.find(" & ") != std::string::npos) fmt |= gui::DT_NOPREFIX;
-    if (!O.WordWrap) fmt |= gui::DT_END_ELLIPSIS;
+    if (!opt.WordWrap) fmt |= gui::DT_END_ELLIPSIS;
 
-    const std::string text = PrepareMarkup(D, markup);
+    const std::string text = PrepareMarkup(dialect, markup);
     std::size_t pos = 0;
     int xOffset = 0;
     std::string consumed;
     while (pos < text.size()) {
         const std::size_t before = pos;
         // Measuring pass.
-        C.Font()->Assign(&measureFont);
+        canvas.Font()->Assign(&measureFont);
         LineVars v;
         sub = sup = false;
         const bool inA = inAnchor, linkA = anchorLink;
@@ -357,12 +357,12 @@ bool Renderer::Run(const std::string& markup)
         replay = false;
         firstPass = true;
         DrawLine(text, pos, lineRect, &consumed, 0, v);
-        measureFont.Assign(C.Font());
+        measureFont.Assign(canvas.Font());
         measureFont.SetOrientation(0);
         inAnchor = inA;
         anchorLink = linkA;
         anchorTarget = targetA;
-        v.lineHeight += O.LineSpacing;
+        v.lineHeight += opt.LineSpacing;
 
         // Place the line.
         TRect placed = lineRect;
@@ -372,8 +372,8 @@ bool Renderer::Run(const std::string& markup)
         placed.Left += indent;
         placed.Bottom = placed.Top + v.lineHeight + v.subRoom + v.supRoom;
 
-        if (!O.HeightCheck) {
-            C.Font()->Assign(&drawFont);
+        if (!opt.HeightCheck) {
+            canvas.Font()->Assign(&drawFont);
             anchorCount = countA;
             listLevel = levelA;
             imageCount = imagesA;
@@ -381,7 +381,7 @@ bool Renderer::Run(const std::string& markup)
             hidden = hiddenA;
             shadow = shadowA;
             sub = sup = false;
-            measure = O.HotSpotCheck;
+            measure = opt.HotSpotCheck;
             replay = true;
             firstPass = false;
             v.lineWidth = 0;
@@ -390,28 +390,28 @@ bool Renderer::Run(const std::string& markup)
             DrawLine(consumed, p2, placed, nullptr, xOffset, v);
             if (textHit) {
                 int bottom = placed.Bottom - v.baseOffset;
-                if (O.PointY > bottom - TextH("gh") && O.PointY < bottom) result = true;
+                if (opt.PointY > bottom - TextH("gh") && opt.PointY < bottom) result = true;
             }
             if (imageHit) result = true;
             if (Panel()) xOffset = lineOffset;
-            drawFont.Assign(C.Font());
+            drawFont.Assign(canvas.Font());
             drawFont.SetOrientation(0);
         }
         const int step = v.lineHeight + v.subRoom + v.supRoom;
         lineRect.Top += step;
-        R.YSize += step;
+        out.YSize += step;
         ++lineNo;
         if (pos == before) break;   // nothing taken: never loop on the same markup
-        if (!O.HeightCheck && lineRect.Top + TextH("gh") > lineRect.Bottom) break;
+        if (!opt.HeightCheck && lineRect.Top + TextH("gh") > lineRect.Bottom) break;
     }
-    if (R.YSize == 0) R.YSize = TextH("gh");
-    R.AnchorCount = std::max(R.AnchorCount, anchorCount);
+    if (out.YSize == 0) out.YSize = TextH("gh");
+    out.AnchorCount = std::max(out.AnchorCount, anchorCount);
 
     SetBrushOrClear(startBrush);
-    C.Font()->Assign(&startFont);
+    canvas.Font()->Assign(&startFont);
     if (Grid()) {
-        C.Pen()->SetColor(startPen);
-        C.Pen()->SetWidth(startPenWidth);
+        canvas.Pen()->SetColor(startPen);
+        canvas.Pen()->SetWidth(startPenWidth);
     }
     return result;
 }
@@ -421,28 +421,28 @@ bool Renderer::Run(const std::string& markup)
 void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& lineRect,
                         std::string* consumed, int xOffset, LineVars& v)
 {
-    L = lineRect;
-    base = L.Bottom - v.subRoom;
+    lineBox = lineRect;
+    base = lineBox.Bottom - v.subRoom;
     int trailingBlank = 0;
     lineFull = overflow = textHit = imageHit = liMet = false;
     lineHasText = lineTextEndsBlank = false;
-    runLeft = L.Left;
+    runLeft = lineBox.Left;
     if (!measure) runLeft += xOffset;
 
-    if (!measure && paraBg && C.Brush()->Style() != gui::TBrushStyle::bsClear) {
-        TColor pen = C.Pen()->Color();
-        C.Pen()->SetColor(C.Brush()->Color());
-        C.Rectangle(FR.Left, L.Top, FR.Right, L.Top + v.lineHeight);
-        C.Pen()->SetColor(pen);
+    if (!measure && paraBg && canvas.Brush()->Style() != gui::TBrushStyle::bsClear) {
+        TColor pen = canvas.Pen()->Color();
+        canvas.Pen()->SetColor(canvas.Brush()->Color());
+        canvas.Rectangle(frame.Left, lineBox.Top, frame.Right, lineBox.Top + v.lineHeight);
+        canvas.Pen()->SetColor(pen);
     }
 
     const std::size_t end = src.size();
-    const int mouseX = O.PointX - L.Left;
+    const int mouseX = opt.PointX - lineBox.Left;
     while (pos < end && !lineFull && !overflow) {
         // The next run: a word with its trailing blank, or the text before a tag.
         std::size_t n = 0;
         if (src[pos] != '<') {
-            std::size_t q = src.find_first_of(O.WordWrap ? "< " : "<", pos);
+            std::size_t q = src.find_first_of(opt.WordWrap ? "< " : "<", pos);
             if (q == std::string::npos) n = end - pos;
             else n = src[q] == ' ' ? q - pos + 1 : q - pos;
         }
@@ -458,16 +458,16 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
             if (sup) v.supRoom = std::max(v.supRoom, h / 4);
             v.lineHeight = std::max(v.lineHeight, h);
             if (hidden) {
-                if (firstPass) R.PlainText += run;
+                if (firstPass) out.PlainText += run;
                 pos += n;
             } else {
                 int w = 0;
                 if (measure) {
-                    w = RunWidth(run, n, L);
+                    w = RunWidth(run, n, lineBox);
                     if (inAnchor && mouseX >= v.lineWidth && mouseX <= int64_t{v.lineWidth} + w) {
                         textHit = true;
-                        if (O.PointY > L.Top) {
-                            R.AnchorValue = anchorTarget;
+                        if (opt.PointY > lineBox.Top) {
+                            out.AnchorValue = anchorTarget;
                             hoverFound = true;
                         }
                     }
@@ -476,50 +476,50 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
                     if (sub) bottom += v.subRoom;
                     if (sup) bottom -= v.supRoom;
                     bottom -= v.baseOffset;
-                    TRect rr(runLeft, L.Top, L.Right, bottom);
+                    TRect rr(runLeft, lineBox.Top, lineBox.Right, bottom);
                     auto paint = [&](const TRect& at, uint32_t flags) {
                         if (shadow) {
-                            TColor c = C.Font()->Color();
-                            C.Font()->SetColor(O.ShadowColor);
+                            TColor c = canvas.Font()->Color();
+                            canvas.Font()->SetColor(opt.ShadowColor);
                             TRect s = at;
-                            gui::OffsetRect(s, O.ShadowOffset, O.ShadowOffset);
+                            gui::OffsetRect(s, opt.ShadowOffset, opt.ShadowOffset);
                             DrawRun(run, s, flags);
-                            C.Font()->SetColor(c);
+                            canvas.Font()->SetColor(c);
                         }
                         DrawRun(run, at, flags);
                     };
                     if (Panel()) {
                         w = RunWidth(run, n, rr);
                         rr.Right = Grown(rr.Left, w);
-                        if (O.WordWrap || runLeft < L.Right - LetterW())
+                        if (opt.WordWrap || runLeft < lineBox.Right - LetterW())
                             paint(rr, fmt & ~gui::DT_EXTERNALLEADING);
                     } else {
                         paint(rr, fmt);
                         w = RunWidth(run, n, rr);
                     }
-                    if (InFocusedAnchor()) R.FocusAnchorValue = anchorTarget;
+                    if (InFocusedAnchor()) out.FocusAnchorValue = anchorTarget;
                     if (errorMark) DrawErrorMark(runLeft, runLeft + w);
                     runLeft = Grown(runLeft, w);
                 }
                 v.lineWidth = Grown(v.lineWidth, w);
 
                 // Does the run fit?  The second pass takes whatever the first took.
-                const int avail = L.Width() - (Panel() ? lineOffset : 0);
+                const int avail = lineBox.Width() - (Panel() ? lineOffset : 0);
                 bool fits = v.lineWidth < avail || w >= avail;
                 if (!fits && Grid() && lineHasText && !lineTextEndsBlank) fits = true;
                 if (replay) fits = true;
-                if (fits || !O.WordWrap) {
+                if (fits || !opt.WordWrap) {
                     const bool wholeLine = !lineHasText;
                     if (consumed) consumed->append(src, pos, n);
                     if (firstPass) {
-                        R.PlainText += run;
+                        out.PlainText += run;
                         runWidths.emplace_back(n, w);
                     }
                     pos += n;
                     trailingBlank = (run.size() >= n && run[n - 1] == ' ') ? BlankW() : 0;
                     lineHasText = true;
                     lineTextEndsBlank = !run.empty() && run.back() == ' ';
-                    if (Grid() && firstPass && !O.WordWrap && !fits && wholeLine) pos = end;
+                    if (Grid() && firstPass && !opt.WordWrap && !fits && wholeLine) pos = end;
                 } else {
                     lineFull = true;
                     v.lineWidth = Grown(v.lineWidth, -int64_t{w});
@@ -541,15 +541,15 @@ void Renderer::DrawLine(const std::string& src, std::size_t& pos, const TRect& l
 
     v.lineWidth = Grown(v.lineWidth, -int64_t{trailingBlank});
     const int widest = Panel() ? Grown(v.lineWidth, 2) : v.lineWidth;
-    if (R.XSize < v.lineWidth) R.XSize = widest;
+    if (out.XSize < v.lineWidth) out.XSize = widest;
 
     if (!measure && InFocusedAnchor()) {
         focusRect.Right = runLeft;
         focusRect.Bottom = base;
         TRect f = focusRect;
         gui::InflateRect(f, 1, 0);
-        C.DrawFocusRect(f);
-        focusRect.Left = L.Left + 1;
+        canvas.DrawFocusRect(f);
+        focusRect.Left = lineBox.Left + 1;
         focusRect.Top = base;
     }
 }
@@ -572,9 +572,9 @@ void Renderer::DoTag(const std::string& src, std::size_t pos, std::size_t tagEnd
         case 'A': DoAnchor(tag, v); break;
         case 'B':
             if (c2 == '>') SetStyle(gui::TFontStyle::fsBold, true);
-            else if (c2 == 'L') { if (!O.BlinkPhase) C.Font()->SetColor(startBrushColor); }
+            else if (c2 == 'L') { if (!opt.BlinkPhase) canvas.Font()->SetColor(startBrushColor); }
             else if (c2 == 'O' && rtl::UpperCase(tag.substr(0, 4)) == "BODY") DoBody(tag, v);
-            else if (c2 == 'R') { lineFull = true; if (firstPass) R.PlainText += "\r"; }
+            else if (c2 == 'R') { lineFull = true; if (firstPass) out.PlainText += "\r"; }
             break;
         case 'C':
             if (Grid()) DoControl(tag, v);
@@ -586,19 +586,19 @@ void Renderer::DoTag(const std::string& src, std::size_t pos, std::size_t tagEnd
         case 'H':
             if (c2 == 'I') {
                 if (drawing) {
-                    savedHiFont = C.Font()->Color();
+                    savedHiFont = canvas.Font()->Color();
                     savedHiBrush = BrushOrNone();
-                    C.Brush()->SetColor(gui::clHighlight);
-                    C.Font()->SetColor(gui::clHighlightText);
+                    canvas.Brush()->SetColor(gui::clHighlight);
+                    canvas.Font()->SetColor(gui::clHighlightText);
                 }
             } else if (c2 == 'R') {
                 lineFull = true;
                 if (drawing) {
-                    TColor pen = C.Pen()->Color();
-                    C.Pen()->SetColor(gui::clBlack);
-                    C.MoveTo(L.Left, base + 1);
-                    C.LineTo(L.Right, base + 1);
-                    C.Pen()->SetColor(pen);
+                    TColor pen = canvas.Pen()->Color();
+                    canvas.Pen()->SetColor(gui::clBlack);
+                    canvas.MoveTo(lineBox.Left, base + 1);
+                    canvas.LineTo(lineBox.Right, base + 1);
+                    canvas.Pen()->SetColor(pen);
                 }
             }
             break;
@@ -610,7 +610,7 @@ void Renderer::DoTag(const std::string& src, std::size_t pos, std::size_t tagEnd
                 int x = ReadMarkupCoordinate(QuotedAfter(up, up.find('X')), &valid);
                 if (valid && x > v.lineWidth) {
                     v.lineWidth = x;
-                    runLeft = FR.Left + x;
+                    runLeft = frame.Left + x;
                 }
             } else if (c2 == 'M') DoImage(tag, v);
             break;
@@ -628,8 +628,8 @@ void Renderer::DoTag(const std::string& src, std::size_t pos, std::size_t tagEnd
         case 'R': {
             std::string up = rtl::UpperCase(tag);
             int angle = ReadMarkupNumber(QuotedAfter(up, up.find('A')));
-            savedOrientation = C.Font()->Orientation();
-            C.Font()->SetOrientation(static_cast<int>((static_cast<int64_t>(angle) * 10) % 3600));
+            savedOrientation = canvas.Font()->Orientation();
+            canvas.Font()->SetOrientation(static_cast<int>((static_cast<int64_t>(angle) * 10) % 3600));
             break;
         }
         case 'S': {
@@ -654,22 +654,22 @@ void Renderer::DoTag(const std::string& src, std::size_t pos, std::size_t tagEnd
     case 'A': DoCloseAnchor(v); break;
     case 'B':
         if (c2 == '>') SetStyle(gui::TFontStyle::fsBold, false);
-        else C.Font()->SetColor(startFont.Color());
+        else canvas.Font()->SetColor(startFont.Color());
         break;
     case 'E':
         if (drawing) errorMark = false;
         break;
     case 'F':
-        C.Font()->SetName(startFont.Name());
-        C.Font()->SetHeight(startFont.Height());
-        if (drawing && !O.Selected) {
-            C.Font()->SetColor(startFont.Color());
+        canvas.Font()->SetName(startFont.Name());
+        canvas.Font()->SetHeight(startFont.Height());
+        if (drawing && !opt.Selected) {
+            canvas.Font()->SetColor(startFont.Color());
             SetBrushOrClear(savedTextBg);
         }
         break;
     case 'H':
         if (drawing) {
-            C.Font()->SetColor(savedHiFont == clNone ? startFont.Color() : savedHiFont);
+            canvas.Font()->SetColor(savedHiFont == clNone ? startFont.Color() : savedHiFont);
             SetBrushOrClear(savedHiBrush);
         }
         break;
@@ -685,7 +685,7 @@ void Renderer::DoTag(const std::string& src, std::size_t pos, std::size_t tagEnd
             paraBg = false;
         }
         break;
-    case 'R': C.Font()->SetOrientation(savedOrientation); savedOrientation = 0; break;
+    case 'R': canvas.Font()->SetOrientation(savedOrientation); savedOrientation = 0; break;
     case 'S':
         if (c2 == 'U') sub = sup = false;
         else if (c2 == 'H') shadow = false;
@@ -703,26 +703,26 @@ void Renderer::DoTag(const std::string& src, std::size_t pos, std::size_t tagEnd
 void Renderer::DoAnchor(const std::string& tag, LineVars& v)
 {
     const bool drawing = !measure;
-    if (drawing && O.FocusIndex >= 0 && anchorCount == O.FocusIndex) {
+    if (drawing && opt.FocusIndex >= 0 && anchorCount == opt.FocusIndex) {
         focusRect.Left = runLeft;
-        focusRect.Top = L.Top;
+        focusRect.Top = lineBox.Top;
     }
     ++anchorCount;
-    R.AnchorCount = std::max(R.AnchorCount, anchorCount);
+    out.AnchorCount = std::max(out.AnchorCount, anchorCount);
     if (HoverApplies() && drawing) {
         SetStyle(gui::TFontStyle::fsUnderline, true);
-        if (O.HoverColor != clNone) {
+        if (opt.HoverColor != clNone) {
             savedHoverBrush = BrushOrNone();
-            C.Brush()->SetColor(O.HoverColor);
+            canvas.Brush()->SetColor(opt.HoverColor);
         }
-        if (O.HoverFontColor != clNone) {
-            savedHoverFont = C.Font()->Color();
-            C.Font()->SetColor(O.HoverFontColor);
+        if (opt.HoverFontColor != clNone) {
+            savedHoverFont = canvas.Font()->Color();
+            canvas.Font()->SetColor(opt.HoverFontColor);
         }
     }
-    if (!O.Selected) {
-        const bool keepHover = O.HoverStyle && O.HoverIndex == anchorCount && O.HoverFontColor != clNone;
-        if (!keepHover) C.Font()->SetColor(O.LinkColor);
+    if (!opt.Selected) {
+        const bool keepHover = opt.HoverStyle && opt.HoverIndex == anchorCount && opt.HoverFontColor != clNone;
+        if (!keepHover) canvas.Font()->SetColor(opt.LinkColor);
     }
     if (Panel()) {
         anchorTarget = QuotedAfter(tag, 0);
@@ -731,11 +731,11 @@ void Renderer::DoAnchor(const std::string& tag, LineVars& v)
         std::string up = rtl::UpperCase(tag);
         bool hasHref = up.find("HREF") != std::string::npos;
         anchorTarget = TagAttribute(tag, "HREF", true);
-        if (up.find("TITLE") != std::string::npos) R.AnchorTitle = TagAttribute(tag, "TITLE", true);
+        if (up.find("TITLE") != std::string::npos) out.AnchorTitle = TagAttribute(tag, "TITLE", true);
         inAnchor = hasHref;
     }
-    anchorStartX = L.Left + v.lineWidth;
-    anchorStartTop = L.Top;
+    anchorStartX = lineBox.Left + v.lineWidth;
+    anchorStartTop = lineBox.Top;
     anchorStartLine = lineNo;
 }
 
@@ -744,17 +744,17 @@ void Renderer::DoCloseAnchor(LineVars& v)
     const bool drawing = !measure;
     if (HoverApplies() && drawing) {
         SetStyle(gui::TFontStyle::fsUnderline, false);
-        if (O.HoverColor != clNone) SetBrushOrClear(savedHoverBrush);
-        if (O.HoverFontColor != clNone) C.Font()->SetColor(savedHoverFont);
+        if (opt.HoverColor != clNone) SetBrushOrClear(savedHoverBrush);
+        if (opt.HoverFontColor != clNone) canvas.Font()->SetColor(savedHoverFont);
     }
-    if (!O.Selected) C.Font()->SetColor(startFont.Color());
-    const bool focused = O.FocusIndex >= 0 && anchorCount == O.FocusIndex + 1 && inAnchor;
+    if (!opt.Selected) canvas.Font()->SetColor(startFont.Color());
+    const bool focused = opt.FocusIndex >= 0 && anchorCount == opt.FocusIndex + 1 && inAnchor;
     inAnchor = false;
     if (hoverFound) {
         const bool earlier = anchorStartLine != lineNo;
-        R.HoverRect = TRect(earlier ? L.Left : anchorStartX, earlier ? L.Top : anchorStartTop,
-                            L.Left + v.lineWidth, base);
-        R.MouseLink = anchorCount;
+        out.HoverRect = TRect(earlier ? lineBox.Left : anchorStartX, earlier ? lineBox.Top : anchorStartTop,
+                            lineBox.Left + v.lineWidth, base);
+        out.MouseLink = anchorCount;
         hoverFound = false;
     }
     if (focused) {
@@ -763,7 +763,7 @@ void Renderer::DoCloseAnchor(LineVars& v)
         focusRect.Top = focusRect.Bottom - TextH("gh");
         TRect f = focusRect;
         gui::InflateRect(f, 1, 0);
-        if (drawing) C.DrawFocusRect(f);
+        if (drawing) canvas.DrawFocusRect(f);
     }
 }
 
@@ -772,12 +772,12 @@ void Renderer::DoFont(const std::string& tag)
     const bool drawing = !measure;
     std::string up = rtl::UpperCase(tag);
     std::string face = TagAttribute(tag, "FACE", false);
-    if (!face.empty()) C.Font()->SetName(face);
-    if (!O.Selected) {
+    if (!face.empty()) canvas.Font()->SetName(face);
+    if (!opt.Selected) {
         std::string color = TagAttribute(tag, " COLOR", false);
-        if (!color.empty()) C.Font()->SetColor(MarkupColor(color));
+        if (!color.empty()) canvas.Font()->SetColor(MarkupColor(color));
     }
-    if (drawing && !O.Selected) {
+    if (drawing && !opt.Selected) {
         std::string bg = TagAttribute(tag, "BGCOLOR", false);
         if (!bg.empty()) {
             savedTextBg = BrushOrNone();
@@ -793,7 +793,7 @@ void Renderer::DoFont(const std::string& tag)
             int n = ReadMarkupNumber(rest);
             static const int kSizes[] = {8, 10, 12, 14, 16};
             int points = (n >= 1 && n <= 5) ? kSizes[n - 1] : n;
-            C.Font()->SetSize(SanePoints(points));
+            canvas.Font()->SetSize(SanePoints(points));
         }
     }
 }
@@ -816,22 +816,22 @@ void Renderer::DoParagraph(const std::string& tag, LineVars& v)
     if (from == clNone) return;
     paraBg = true;
     if (!toText.empty()) {
-        C.Pen()->SetColor(from);
-        DrawGradient(C, from, MarkupColor(toText), true, TRect(FR.Left, L.Top, FR.Right, base + 2), 64, clNone);
-        C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
+        canvas.Pen()->SetColor(from);
+        DrawGradient(canvas, from, MarkupColor(toText), true, TRect(frame.Left, lineBox.Top, frame.Right, base + 2), 64, clNone);
+        canvas.Brush()->SetStyle(gui::TBrushStyle::bsClear);
         return;
     }
     savedParaBrush = BrushOrNone();
-    C.Brush()->SetColor(from);
-    C.Pen()->SetColor(from);
-    C.Rectangle(FR.Left, L.Top, FR.Right, base);
+    canvas.Brush()->SetColor(from);
+    canvas.Pen()->SetColor(from);
+    canvas.Rectangle(frame.Left, lineBox.Top, frame.Right, base);
     (void)v;
 }
 
 void Renderer::DoBody(const std::string& tag, LineVars& v)
 {
     if (measure) return;
-    if (Panel() && O.Selected) return;
+    if (Panel() && opt.Selected) return;
     std::string up = rtl::UpperCase(tag);
     // Background picture, tiled over the whole rectangle.
     std::string bgSrc = TagAttribute(tag, "BACKGROUND", true);
@@ -841,19 +841,19 @@ void Renderer::DoBody(const std::string& tag, LineVars& v)
             const int pw = s.picture->Width(), ph = s.picture->Height();
             // Only the tiles that meet the visible part are drawn.
             TRect vis;
-            if (gui::IntersectRect(vis, FR, C.ClipRect())) {
-                int saved = C.SaveDC();
-                C.IntersectClipRect(FR);
-                int x0 = (vis.Left - FR.Left) / pw * pw, y0 = (vis.Top - FR.Top) / ph * ph;
-                for (int y = y0; y < FR.Height() && FR.Top + y < vis.Bottom; y += ph)
-                    for (int x = x0; x < FR.Width() && FR.Left + x < vis.Right; x += pw)
-                        C.Draw(FR.Left + x, FR.Top + y, s.picture);
-                C.RestoreDC(saved);
+            if (gui::IntersectRect(vis, frame, canvas.ClipRect())) {
+                int saved = canvas.SaveDC();
+                canvas.IntersectClipRect(frame);
+                int x0 = (vis.Left - frame.Left) / pw * pw, y0 = (vis.Top - frame.Top) / ph * ph;
+                for (int y = y0; y < frame.Height() && frame.Top + y < vis.Bottom; y += ph)
+                    for (int x = x0; x < frame.Width() && frame.Left + x < vis.Right; x += pw)
+                        canvas.Draw(frame.Left + x, frame.Top + y, s.picture);
+                canvas.RestoreDC(saved);
             }
         } else if (Panel() && s.listIndex >= 0) {
-            DrawListPicture(s.listIndex, runLeft, L.Top);
+            DrawListPicture(s.listIndex, runLeft, lineBox.Top);
         } else if (Panel() && s.shell) {
-            ShellIcon(s, runLeft, L.Top, true);
+            ShellIcon(s, runLeft, lineBox.Top, true);
         }
     }
     if (Panel()) {
@@ -863,16 +863,16 @@ void Renderer::DoBody(const std::string& tag, LineVars& v)
             const bool right = corner[5] == 'R';
             ImageSource s = Resolve(src, false);
             if (s.picture && !s.picture->Empty()) {
-                int saved = C.SaveDC();
-                C.IntersectClipRect(FR);
-                C.Draw(right ? FR.Right - s.picture->Width() : FR.Left, FR.Top, s.picture);
-                C.RestoreDC(saved);
-            } else if (s.listIndex >= 0 && O.Images) {
-                DrawListPicture(s.listIndex, right ? L.Right - O.Images->Width() : runLeft, L.Top);
-            } else if (s.shell && (!right || O.Images)) {
+                int saved = canvas.SaveDC();
+                canvas.IntersectClipRect(frame);
+                canvas.Draw(right ? frame.Right - s.picture->Width() : frame.Left, frame.Top, s.picture);
+                canvas.RestoreDC(saved);
+            } else if (s.listIndex >= 0 && opt.Images) {
+                DrawListPicture(s.listIndex, right ? lineBox.Right - opt.Images->Width() : runLeft, lineBox.Top);
+            } else if (s.shell && (!right || opt.Images)) {
                 // The top-right corner is found by the image list's width, as
                 // for its pictures.
-                ShellIcon(s, right ? L.Right - O.Images->Width() : runLeft, L.Top, true);
+                ShellIcon(s, right ? lineBox.Right - opt.Images->Width() : runLeft, lineBox.Top, true);
             }
         }
     }
@@ -888,34 +888,34 @@ void Renderer::DoBody(const std::string& tag, LineVars& v)
     std::string toText = Panel() ? TagAttribute(tag, "BGCOLORTO", false) : std::string();
     if (!toText.empty()) {
         std::string dir = TagAttribute(tag, "DIR", false);
-        C.Pen()->SetColor(from);
-        DrawGradient(C, from, MarkupColor(toText), dir.empty() || dir == "H", FR, 64, clNone);
-        C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
+        canvas.Pen()->SetColor(from);
+        DrawGradient(canvas, from, MarkupColor(toText), dir.empty() || dir == "H", frame, 64, clNone);
+        canvas.Brush()->SetStyle(gui::TBrushStyle::bsClear);
         return;
     }
-    TColor pen = C.Pen()->Color();
+    TColor pen = canvas.Pen()->Color();
     if (Panel()) savedTextBg = BrushOrNone();
-    C.Brush()->SetColor(from);
+    canvas.Brush()->SetColor(from);
     if (Grid()) savedTextBg = from;
-    C.Pen()->SetColor(from);
-    if (Panel()) C.Rectangle(FR.Left - 2, FR.Top, FR.Right, FR.Bottom);
-    else C.Rectangle(FR);
-    C.Pen()->SetColor(pen);
+    canvas.Pen()->SetColor(from);
+    if (Panel()) canvas.Rectangle(frame.Left - 2, frame.Top, frame.Right, frame.Bottom);
+    else canvas.Rectangle(frame);
+    canvas.Pen()->SetColor(pen);
     (void)v;
     (void)up;
 }
 
 void Renderer::DrawListPicture(int index, int x, int y)
 {
-    if (!O.Images || index < 0 || index >= O.Images->Count()) return;
-    if (!O.Printing) {
-        O.Images->Draw(&C, x, y, index, true);
+    if (!opt.Images || index < 0 || index >= opt.Images->Count()) return;
+    if (!opt.Printing) {
+        opt.Images->Draw(&canvas, x, y, index, true);
         return;
     }
     gui::TBitmap bmp;
-    if (!O.Images->GetBitmap(index, &bmp)) return;
-    C.StretchDraw(TRect(x, y, x + static_cast<int>(std::lround(O.Images->Width() * O.ResolutionFactor)),
-                        y + static_cast<int>(std::lround(O.Images->Height() * O.ResolutionFactor))),
+    if (!opt.Images->GetBitmap(index, &bmp)) return;
+    canvas.StretchDraw(TRect(x, y, x + static_cast<int>(std::lround(opt.Images->Width() * opt.ResolutionFactor)),
+                        y + static_cast<int>(std::lround(opt.Images->Height() * opt.ResolutionFactor))),
                   &bmp);
 }
 
@@ -924,12 +924,12 @@ gui::TSize Renderer::ShellIcon(const ImageSource& s, int x, int y, bool draw)
     const gui::TSize icon = gui::ShellIconSize(s.shellLarge);
     if (draw) {
         const int index = gui::ShellIconIndex(s.shellName);
-        if (!O.Printing) {
-            gui::DrawShellIcon(C, index, s.shellLarge, TRect(x, y, x + icon.cx, y + icon.cy));
+        if (!opt.Printing) {
+            gui::DrawShellIcon(canvas, index, s.shellLarge, TRect(x, y, x + icon.cx, y + icon.cy));
         } else {
-            gui::DrawShellIcon(C, index, s.shellLarge,
-                               TRect(x, y, x + static_cast<int>(std::lround(icon.cx * O.ResolutionFactor)),
-                                     y + static_cast<int>(std::lround(icon.cy * O.ResolutionFactor))));
+            gui::DrawShellIcon(canvas, index, s.shellLarge,
+                               TRect(x, y, x + static_cast<int>(std::lround(icon.cx * opt.ResolutionFactor)),
+                                     y + static_cast<int>(std::lround(icon.cy * opt.ResolutionFactor))));
         }
     }
     return {ScaleX(icon.cx), ScaleY(icon.cy)};
@@ -945,7 +945,7 @@ ImageSource Renderer::Resolve(const std::string& source, bool cacheAndContainerO
         if (p != std::string::npos) {
             rest.erase(p, 4);
             int n = ReadMarkupNumber(rest.substr(p));
-            if (O.Images && n >= 0 && n < O.Images->Count()) s.listIndex = n;
+            if (opt.Images && n >= 0 && n < opt.Images->Count()) s.listIndex = n;
         }
         // A desktop file icon: the prefix goes, and the rest is still looked
         // up below; a picture found there is the one used.
@@ -960,24 +960,24 @@ ImageSource Renderer::Resolve(const std::string& source, bool cacheAndContainerO
             }
         }
     }
-    if (rest.find(':') == std::string::npos && O.PictureContainer) {
-        if (THTMLPicture* pic = O.PictureContainer->FindPicture(rest)) {
+    if (rest.find(':') == std::string::npos && opt.PictureContainer) {
+        if (THTMLPicture* pic = opt.PictureContainer->FindPicture(rest)) {
             s.picture = pic;
             s.listIndex = -1;
             s.shell = false;
         }
     }
-    if (rest.find("://") != std::string::npos && O.PictureCache) {
-        THTMLPicture* pic = O.PictureCache->FindPicture(rest);
+    if (rest.find("://") != std::string::npos && opt.PictureCache) {
+        THTMLPicture* pic = opt.PictureCache->FindPicture(rest);
         if (!pic) {
-            THTMLPicture* added = O.PictureCache->AddPicture();
+            THTMLPicture* added = opt.PictureCache->AddPicture();
             added->SetAsynch(false);
             try {
                 added->LoadFromURL(rest);
             } catch (const std::exception&) {
                 // A resource that cannot be decoded stays an empty picture.
             }
-            pic = O.PictureCache->FindPicture(rest);
+            pic = opt.PictureCache->FindPicture(rest);
         }
         if (pic) {
             s.picture = pic;
@@ -1003,11 +1003,11 @@ void Renderer::DoImage(const std::string& tag, LineVars& v)
     int w = 0, h = 0;
     ImageSource s = Resolve(src, false);
     if (s.listIndex >= 0) {
-        w = ScaleX(O.Images->Width());
-        h = ScaleY(O.Images->Height());
-        if (drawing) DrawListPicture(s.listIndex, runLeft, L.Top);
+        w = ScaleX(opt.Images->Width());
+        h = ScaleY(opt.Images->Height());
+        if (drawing) DrawListPicture(s.listIndex, runLeft, lineBox.Top);
     } else if (s.shell && !(s.picture && !s.picture->Empty())) {
-        const gui::TSize size = ShellIcon(s, runLeft, L.Top, drawing);
+        const gui::TSize size = ShellIcon(s, runLeft, lineBox.Top, drawing);
         w = size.cx;
         h = size.cy;
     } else if (s.picture && !s.picture->Empty()) {
@@ -1023,29 +1023,29 @@ void Renderer::DoImage(const std::string& tag, LineVars& v)
         if (drawing) {
             if (width < 1 || height < 1) {
                 if (Grid() && frames > 1) {
-                    TColor pen = C.Pen()->Color();
+                    TColor pen = canvas.Pen()->Color();
                     TColor bc = startBrushColor;
-                    C.Pen()->SetColor(bc);
-                    C.Brush()->SetColor(bc);
-                    C.Rectangle(runLeft, L.Top, runLeft + pic->MaxWidth(), L.Top + pic->MaxHeight());
-                    C.Pen()->SetColor(pen);
-                    C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
+                    canvas.Pen()->SetColor(bc);
+                    canvas.Brush()->SetColor(bc);
+                    canvas.Rectangle(runLeft, lineBox.Top, runLeft + pic->MaxWidth(), lineBox.Top + pic->MaxHeight());
+                    canvas.Pen()->SetColor(pen);
+                    canvas.Brush()->SetStyle(gui::TBrushStyle::bsClear);
                 }
-                C.Draw(runLeft + pic->FrameXPos(), L.Top + pic->FrameYPos(), pic);
+                canvas.Draw(runLeft + pic->FrameXPos(), lineBox.Top + pic->FrameYPos(), pic);
             } else {
                 pic->SetStretch(true);
-                C.StretchDraw(TRect(runLeft, L.Top, runLeft + width, L.Top + height), pic);
+                canvas.StretchDraw(TRect(runLeft, lineBox.Top, runLeft + width, lineBox.Top + height), pic);
             }
         }
     }
-    const int mouseX = O.PointX - L.Left;
-    if (inAnchor && mouseX > v.lineWidth && mouseX < v.lineWidth + w && O.PointY > L.Top &&
-        O.PointY < L.Top + h) {
+    const int mouseX = opt.PointX - lineBox.Left;
+    if (inAnchor && mouseX > v.lineWidth && mouseX < v.lineWidth + w && opt.PointY > lineBox.Top &&
+        opt.PointY < lineBox.Top + h) {
         imageHit = true;
-        R.AnchorValue = anchorTarget;
+        out.AnchorValue = anchorTarget;
         hoveredImage = imageCount;
     }
-    if (!replay && v.lineWidth + w > L.Width() && w <= L.Width()) {
+    if (!replay && v.lineWidth + w > lineBox.Width() && w <= lineBox.Width()) {
         overflow = true;
         --imageCount;   // counted again on the next line
         return;
@@ -1073,11 +1073,11 @@ void Renderer::DoListItem(LineVars& v)
     v.lineWidth = Grown(v.lineWidth, int64_t{listLevel} * 12);
     runLeft = Grown(runLeft, int64_t{listLevel} * 12 - 12);
     if (!measure && !(Panel() && hidden)) {
-        std::string name = C.Font()->Name();
-        C.Font()->SetName("Symbol");
+        std::string name = canvas.Font()->Name();
+        canvas.Font()->SetName("Symbol");
         // The Symbol font shows a bullet at odd levels and a ring at even ones.
-        C.TextOut(runLeft, L.Top, (listLevel % 2) ? "\xE2\x80\xA2" : "o");
-        C.Font()->SetName(name);
+        canvas.TextOut(runLeft, lineBox.Top, (listLevel % 2) ? "\xE2\x80\xA2" : "o");
+        canvas.Font()->SetName(name);
     }
     runLeft += 12;
 }
@@ -1097,54 +1097,54 @@ void Renderer::DoControl(const std::string& tag, LineVars& v)
         const int lh = v.lineHeight;
         const int left = runLeft;
         const ThemeService& ts = ThemeService::Get();
-        TColor pen = C.Pen()->Color();
-        C.Pen()->SetColor(themed ? gui::RGB(127, 157, 185) : gui::RGB(128, 128, 128));
-        C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
-        const bool hot = O.PointX > left - 2 && O.PointX < left + w - 2 && O.PointY > base - (t.Type == "BUTTON" ? 24 : 25) - 2 &&
-                         O.PointY < base - 2;
+        TColor pen = canvas.Pen()->Color();
+        canvas.Pen()->SetColor(themed ? gui::RGB(127, 157, 185) : gui::RGB(128, 128, 128));
+        canvas.Brush()->SetStyle(gui::TBrushStyle::bsClear);
+        const bool hot = opt.PointX > left - 2 && opt.PointX < left + w - 2 && opt.PointY > base - (t.Type == "BUTTON" ? 24 : 25) - 2 &&
+                         opt.PointY < base - 2;
         if (t.Type == "EDIT" || t.Type == "PASSWORD" || t.Type == "MASK" || t.Type == "COMBO") {
-            C.Rectangle(left, base - lh + 3, left + w, base + 1);
+            canvas.Rectangle(left, base - lh + 3, left + w, base + 1);
             std::string shown = t.Type == "PASSWORD" ? std::string(static_cast<std::size_t>(rtl::UTF8Length(t.Value)), '*') : t.Value;
             TRect tr = t.Type == "COMBO" ? TRect(left + 2, base - lh + 6, left + w - 17, base)
                                          : TRect(left + 2, base - lh + 4, left + w, base);
-            C.DrawText(shown, tr, 0);
+            canvas.DrawText(shown, tr, 0);
             if (t.Type == "COMBO") {
                 TRect br(left + w - 19, base - lh + 6, left + w - 3, base - 2);
-                if (!themed || !ts.DrawPart(O.Window, "combobox", C, 1, hot ? 2 : 1, br))
-                    C.DrawFrameControl(br, gui::DFC_SCROLL, gui::DFCS_SCROLLCOMBOBOX);
+                if (!themed || !ts.DrawPart(opt.Window, "combobox", canvas, 1, hot ? 2 : 1, br))
+                    canvas.DrawFrameControl(br, gui::DFC_SCROLL, gui::DFCS_SCROLLCOMBOBOX);
             }
         } else if (t.Type == "CHECK" || t.Type == "RADIO") {
             const bool radio = t.Type == "RADIO";
             const bool checked = rtl::UpperCase(t.Value) == "TRUE";
             TRect br = radio ? TRect(left + 2, base - 14, left + 14, base) : TRect(left + 2, base - 15, left + 15, base);
-            if (!themed || !ts.DrawPart(O.Window, "button", C, radio ? 2 : 3, checked ? 5 : 1, br)) {
+            if (!themed || !ts.DrawPart(opt.Window, "button", canvas, radio ? 2 : 3, checked ? 5 : 1, br)) {
                 uint32_t state = (radio ? gui::DFCS_BUTTONRADIO : gui::DFCS_BUTTONCHECK) | gui::DFCS_FLAT;
                 if (checked) state |= gui::DFCS_CHECKED;
-                C.DrawFrameControl(br, gui::DFC_BUTTON, state);
+                canvas.DrawFrameControl(br, gui::DFC_BUTTON, state);
             }
         } else if (t.Type == "BUTTON") {
             TRect br(left + 2, base - 20, left + w - 2, base);
-            const bool pressed = hot && O.MouseDown;
-            if (!themed || !ts.DrawPart(O.Window, "button", C, 1, pressed ? 3 : hot ? 2 : 1, br))
-                C.DrawFrameControl(br, gui::DFC_BUTTON, gui::DFCS_BUTTONPUSH | (pressed ? static_cast<uint32_t>(gui::DFCS_PUSHED) : 0u));
+            const bool pressed = hot && opt.MouseDown;
+            if (!themed || !ts.DrawPart(opt.Window, "button", canvas, 1, pressed ? 3 : hot ? 2 : 1, br))
+                canvas.DrawFrameControl(br, gui::DFC_BUTTON, gui::DFCS_BUTTONPUSH | (pressed ? static_cast<uint32_t>(gui::DFCS_PUSHED) : 0u));
             TRect tr = br;
             gui::InflateRect(tr, -2, -2);
-            C.Brush()->SetStyle(gui::TBrushStyle::bsClear);
-            C.DrawText(t.Value, tr, gui::DT_CENTER | gui::DT_SINGLELINE | gui::DT_VCENTER | gui::DT_NOPREFIX);
+            canvas.Brush()->SetStyle(gui::TBrushStyle::bsClear);
+            canvas.DrawText(t.Value, tr, gui::DT_CENTER | gui::DT_SINGLELINE | gui::DT_VCENTER | gui::DT_NOPREFIX);
         }
-        C.Pen()->SetColor(pen);
+        canvas.Pen()->SetColor(pen);
     }
-    const int mouseX = O.PointX - L.Left;
-    const bool pointOn = mouseX > v.lineWidth && mouseX < v.lineWidth + w && O.PointY > L.Top && O.PointY < L.Top + h;
-    if (pointOn || (O.HotSpotCheck && !R.ControlID.empty() && t.ID == R.ControlID)) {
+    const int mouseX = opt.PointX - lineBox.Left;
+    const bool pointOn = mouseX > v.lineWidth && mouseX < v.lineWidth + w && opt.PointY > lineBox.Top && opt.PointY < lineBox.Top + h;
+    if (pointOn || (opt.HotSpotCheck && !out.ControlID.empty() && t.ID == out.ControlID)) {
         imageHit = true;
-        R.AnchorValue = "ctrl";
-        R.ControlRect = TRect(L.Left + v.lineWidth, L.Top, L.Left + v.lineWidth + w, L.Top + h);
-        R.ControlValue = t.Value;
-        R.ControlID = t.ID;
-        R.ControlType = t.Type;
+        out.AnchorValue = "ctrl";
+        out.ControlRect = TRect(lineBox.Left + v.lineWidth, lineBox.Top, lineBox.Left + v.lineWidth + w, lineBox.Top + h);
+        out.ControlValue = t.Value;
+        out.ControlID = t.ID;
+        out.ControlType = t.Type;
     }
-    if (!replay && v.lineWidth + w > L.Width() && w <= L.Width()) {
+    if (!replay && v.lineWidth + w > lineBox.Width() && w <= lineBox.Width()) {
         overflow = true;
         return;
     }
@@ -1155,20 +1155,20 @@ void Renderer::DoControl(const std::string& tag, LineVars& v)
 
 void Renderer::DrawErrorMark(int left, int right)
 {
-    TColor pen = C.Pen()->Color();
-    int width = C.Pen()->Width();
-    C.Pen()->SetColor(gui::RGB(255, 0, 0));
-    C.Pen()->SetWidth(1);
+    TColor pen = canvas.Pen()->Color();
+    int width = canvas.Pen()->Width();
+    canvas.Pen()->SetColor(gui::RGB(255, 0, 0));
+    canvas.Pen()->SetWidth(1);
     int x = left / 2 * 2;
     int p = (x % 4 == 0) ? 2 : 0;
-    C.MoveTo(x, base + p - 1);
+    canvas.MoveTo(x, base + p - 1);
     while (x < right) {
         p = p == 0 ? 2 : 0;
-        C.LineTo(x + 2, base + p - 1);
+        canvas.LineTo(x + 2, base + p - 1);
         x += 2;
     }
-    C.Pen()->SetColor(pen);
-    C.Pen()->SetWidth(width);
+    canvas.Pen()->SetColor(pen);
+    canvas.Pen()->SetWidth(width);
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+// ExGridSteps: the small types the string grid's behaviour passes between
+// its steps (grid/ExGrid.h declares the steps): the update lock of a bulk
+// step, the outcome of one Tab run, what an advance appended, a run of equal
+// values found by grouping, and the kinds of sort one sort frame runs.
+#pragma once
+
+#include <string>
+
+namespace grid {
+
+class TExStringGrid;
+
+// BeginUpdate now (when lock), EndUpdate when the scope ends, also when an
+// event handler raises half-way: a bulk step never leaves the grid locked
+// (it would paint no more).
+class TGridUpdateScope {
+public:
+    explicit TGridUpdateScope(TExStringGrid& grid, bool lock = true);
+    ~TGridUpdateScope();
+    TGridUpdateScope(const TGridUpdateScope&) = delete;
+    TGridUpdateScope& operator=(const TGridUpdateScope&) = delete;
+
+private:
+    TExStringGrid* G;
+};
+
+// How one run of a Tab step ended: done, to run again from the cell it
+// landed on, stopped by OnKeyDown, or unable to move.
+enum class TTabRun { trDone, trAgain, trStopped, trStuck };
+
+// What an advance appended at the end (a row or a column), so that a
+// refused advance takes it away again; one append per advance.
+enum class TAdvanceAppend { aaNone, aaRow, aaCol };
+
+// A run of equal values in a grouped column: its first display row, its
+// length, the value, the node it lies in (-1: none).
+struct TGroupRun {
+    int First = 0;
+    int Count = 0;
+    std::string Value;
+    int Parent = -1;
+};
+
+// What one sort frame sorts: by a column, by the sort indexes, or within
+// the groups.
+enum class TSortKind { skColumn, skIndexed, skGroups };
+
+} // namespace grid
