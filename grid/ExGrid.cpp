@@ -106,7 +106,12 @@ int32_t GetModuleFileVersionMS(const std::vector<uint8_t>& versionRecord)
 TExGridState::TExGridState(rtl::TComponent* owner) : gridbase::TBaseGrid(owner) {}
 
 // Out of line: the picture cache is complete only here.
-TExGridState::~TExGridState() = default;
+TExGridState::~TExGridState()
+{
+    // The history lets go while the rows it names can still be found: its
+    // items keep their rows' places.
+    if (UndoRedo()) SetUndoRedo(nullptr);
+}
 
 TExStringGrid::TExStringGrid(rtl::TComponent* owner) : TExGridStructure(owner)
 {

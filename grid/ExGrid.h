@@ -1358,6 +1358,10 @@ private:
     int DisplaySpan(int aRow, const TCellGraphic* g) const;
     int RealSpan(int aRow, int span) const;
     int OtherHiddenRows(int fromReal, int toReal) const;
+    // Adds delta to the node level of the hidden rows among real rows
+    // fromReal..toReal (a row without properties gets them when raised).
+    void ShiftHiddenNodeLevels(int fromReal, int toReal, int delta);
+    void MoveFooterRowTo(int from, int to, int height);
     void RemoveHiddenNodes();
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);

@@ -299,6 +299,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
     const int w1 = RealColWidth(aCol1);
     SetRealColWidth(aCol1, RealColWidth(aCol2));
     SetRealColWidth(aCol2, w1);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsExchanged(aCol1, aCol2);
     if (FSortSettings->Column() == aCol1) FSortSettings->SetColumn(aCol2);
     else if (FSortSettings->Column() == aCol2) FSortSettings->SetColumn(aCol1);
     for (TGridControlItem& ci : FControlItems) {
@@ -329,6 +330,7 @@ void TExStringGrid::SetRealColWidth(int realCol, int width)
 void TExStringGrid::SwapRows(int aRow1, int aRow2)
 {
     if (aRow1 == aRow2 || aRow1 < 0 || aRow2 < 0 || aRow1 >= RowCount() || aRow2 >= RowCount()) return;
+    if (IsFooterRow(aRow1) || IsFooterRow(aRow2)) return;  // the footer row stays last
     CloseEditorsBeforeMove();
     ExchangeRowData(aRow1, aRow2);
     for (int c = 0; c < StoreColCount(); ++c) {

@@ -95,32 +95,59 @@ void TExGridStructure::HideUnSelectedRows()
 
 // --- columns by selection -------------------------------------------------------------
 
+// The selection names displayed columns; RemoveCols takes real ones. Only
+// the shown columns the user selected (or left unselected) go: a hidden
+// column between or beside them is not part of what the user chose and
+// keeps its cells.
 void TExGridStructure::RemoveSelectedCols()
 {
     TExStringGrid& g = Self();
+    TExStringGrid::TUpdateScope lock(g);
+    std::vector<int> shown;
     if (FMouseActions->DisjunctColSelect()) {
-        for (int c = ColCount() - 1; c >= TBaseGrid::FixedCols(); --c)
-            if (g.GetColSelect(c)) g.RemoveCols(c, 1);  // its flag goes with it
-        return;
+        for (int c = TBaseGrid::FixedCols(); c < ColCount(); ++c)
+            if (g.GetColSelect(c)) shown.push_back(c);
+    } else {
+        const gui::TGridRect sel = Selection();
+        for (int c = std::min(sel.Left, sel.Right); c <= std::max(sel.Left, sel.Right); ++c) shown.push_back(c);
     }
-    const gui::TGridRect sel = Selection();
-    const int left = std::min(sel.Left, sel.Right), right = std::max(sel.Left, sel.Right);
-    g.RemoveCols(left, right - left + 1);
+    RemoveShownCols(shown);  // the removed columns' flags go with them
 }
 
 void TExGridStructure::RemoveUnSelectedCols()
 {
     TExStringGrid& g = Self();
+    TExStringGrid::TUpdateScope lock(g);
+    std::vector<int> shown;
     if (FMouseActions->DisjunctColSelect()) {
-        for (int c = ColCount() - 1; c >= TBaseGrid::FixedCols(); --c)
-            if (!g.GetColSelect(c)) g.RemoveCols(c, 1);
+        for (int c = TBaseGrid::FixedCols(); c < ColCount(); ++c)
+            if (!g.GetColSelect(c)) shown.push_back(c);
     } else {
         const gui::TGridRect sel = Selection();
         const int left = std::min(sel.Left, sel.Right), right = std::max(sel.Left, sel.Right);
-        g.RemoveCols(right + 1, ColCount() - right);
-        g.RemoveCols(TBaseGrid::FixedCols(), left - TBaseGrid::FixedCols());
+        for (int c = TBaseGrid::FixedCols(); c < ColCount(); ++c)
+            if (c < left || c > right) shown.push_back(c);
     }
+    RemoveShownCols(shown);
     g.ClearColSelect();
+}
+
+// Removes the displayed columns (ascending) by their real columns, each run
+// of adjacent real columns with one RemoveCols, from the right so that the
+// real indexes still to come stay valid. A column that is not shown (below
+// 0 or from ColCount on) is skipped.
+void TExGridStructure::RemoveShownCols(const std::vector<int>& shown)
+{
+    TExStringGrid& g = Self();
+    std::vector<int> real;
+    for (int d : shown)
+        if (d >= 0 && d < ColCount()) real.push_back(g.RealColIndex(d));
+    for (std::size_t end = real.size(); end > 0;) {
+        std::size_t start = end - 1;
+        while (start > 0 && real[start - 1] + 1 == real[start]) --start;
+        g.RemoveCols(real[start], static_cast<int>(end - start));
+        end = start;
+    }
 }
 
 // --- clearing by selection ------------------------------------------------------------
@@ -134,7 +161,7 @@ void TExGridStructure::ClearSelection()
             if (RowIsSelected(g, r)) g.ClearRows(r, 1);
     } else if (FMouseActions->DisjunctColSelect()) {
         for (int c = TBaseGrid::FixedCols(); c < ColCount(); ++c)
-            if (g.GetColSelect(c)) ClearCols(c, 1);
+            if (g.GetColSelect(c)) ClearCols(g.RealColIndex(c), 1);  // flags by displayed column
     } else {
         const gui::TGridRect sel = Selection();
         const int top = std::max(std::min(sel.Top, sel.Bottom), g.FixedRows());
@@ -179,15 +206,20 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     g.PermuteRows(order);
     SetRowCountOrPlaceholder(n - count);
     FGridItems->SortByIdx();
+    HiddenRowsChangedForFooters();
 }
 
 void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
 {
     TExStringGrid& g = Self();
     const int n = RowCount();
-    std::vector<int> gone;  // ascending, each once, inside the grid, no placeholder
+    // Ascending, each once, inside the grid, no placeholder; the footer
+    // rows stay the last rows (a selection rectangle or a walk over every
+    // row may name them).
+    std::vector<int> gone;
     for (int d : rows)
-        if (d >= 0 && d < n && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d)) gone.push_back(d);
+        if (d >= 0 && d < n - FFixedFooters && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d))
+            gone.push_back(d);
     if (gone.empty()) return;
     const int k = static_cast<int>(gone.size());
     TExStringGrid::TUpdateScope lock(g);  // the footers are recounted once, at its end
@@ -354,7 +386,7 @@ void TExGridStructure::HideRowsEx(int fromRow, int toRow)
 {
     TExStringGrid& g = Self();
     fromRow = std::max(fromRow, 0);
-    toRow = std::min(toRow, g.TotalRowCount() - 1);
+    toRow = std::min(toRow, g.TotalRowCount() - 1 - g.FixedFooters());  // the footer rows stay
     if (toRow < fromRow || g.IsHiddenRow(fromRow)) return;
     const int d = g.RealToDisplayRow(fromRow);
     // The shown rows of the range, consecutive displayed rows from d (rows

@@ -36,7 +36,7 @@ void TExGridStructure::SettleSelectedCells() const
     if (FCellPicks.empty()) return;
     std::unordered_map<unsigned, int> rowOfKey;
     for (int d = 0; d < RowCount(); ++d)
-        if (const TRowState* s = FindRowState(d); s && s->CellPickKey != 0) rowOfKey.emplace(s->CellPickKey, d);
+        if (const TRowState* s = FindRowState(d); s && s->Key != 0) rowOfKey.emplace(s->Key, d);
     // Picks of hidden rows come back with their rows; a removed row's stay
     // unmatched.
     for (const TCellPick& pick : FCellPicks) {
@@ -52,9 +52,7 @@ void TExGridStructure::PickCell(gui::TPoint p)
     SettleSelectedCells();
     if (!FSelectedCellSet.insert(CellKey(p)).second) return;
     FSelectedCells.push_back(p);
-    TRowState& state = RowStateOf(p.Y);
-    if (state.CellPickKey == 0) state.CellPickKey = ++FNextCellPickKey;
-    FCellPicks.push_back({p.X, state.CellPickKey});
+    FCellPicks.push_back({p.X, RowKey(p.Y)});
 }
 
 void TExGridStructure::UnpickCell(gui::TPoint p)
@@ -63,7 +61,7 @@ void TExGridStructure::UnpickCell(gui::TPoint p)
     if (FSelectedCellSet.erase(CellKey(p)) == 0) return;
     FSelectedCells.erase(std::find(FSelectedCells.begin(), FSelectedCells.end(), p));
     const TRowState* state = FindRowState(p.Y);
-    const unsigned key = state ? state->CellPickKey : 0;
+    const unsigned key = state ? state->Key : 0;
     const auto at = std::find_if(FCellPicks.begin(), FCellPicks.end(),
                                  [&](const TCellPick& pick) { return pick.Col == p.X && pick.RowKey == key; });
     if (at != FCellPicks.end()) FCellPicks.erase(at);

@@ -73,10 +73,14 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     fields = 0;
     if (TGridIOHooks* hooks = GridIOHooks()) return hooks->PasteTextAtCell(*this, aCol, aRow, lines, fields, text);
     // Without the data-exchange hooks: the fields go as they are into the
-    // non-fixed cells inside the grid; nothing grows, nothing is unquoted.
+    // non-fixed cells inside the grid above the footer rows; nothing grows,
+    // nothing is unquoted.
     if (aCol < 0 || aRow < 0) return 0;
     int count = 0;
     TUpdateScope lock(*this);
+    // One Undo takes back the whole paste.
+    gridbase::ZAdiZaviDuraRavi* undo = UndoRedo();
+    if (undo) undo->StartSequence();
     for (const std::string& line : BlockLines(text)) {
         const int row = aRow + lines++;
         fields = 0;
@@ -86,11 +90,12 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
             more = tab != std::string::npos;
             const int col = aCol + fields++;
             ++count;
-            if (row < RowCount() && col < ColCount() && !IsFixed(col, row))
+            if (row < RowCount() && !IsFooterRow(row) && col < ColCount() && !IsFixed(col, row))
                 PasteCellText(col, row, line.substr(start, more ? tab - start : std::string::npos));
             start = tab + 1;
         }
     }
+    if (undo) undo->StopSequence();
     return count;
 }
 

@@ -17,6 +17,15 @@ void TExStringGrid::SetRowCount(int value)
     const int old = RowCount();
     // A count set by the caller makes a placeholder row a row of its own.
     if (value != old) ForgetPlaceholderRow();
+    // The floating footer's row stays last (fixed footer rows without it
+    // are the caller's to place, as the count cuts or extends the rows; a
+    // preview footer shows no row of its own).
+    const bool lastRowFooter = FFloatingFooter && FFloatingFooter->Visible() &&
+                               FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
+    const int footers = lastRowFooter ? std::max(1, FFixedFooters) : 0;
+    const bool keepFooterLast = footers > 0 && value != old && old >= footers && value >= footers;
+    std::vector<int> footerHeights;
+    for (int k = 0; keepFooterLast && k < footers; ++k) footerHeights.push_back(RowHeights(old - footers + k));
     // (A selection parked while only the fixed rows showed comes back with
     // hidden rows; nothing is parked before that.)
     gui::TCustomGrid::SetRowCount(value);
@@ -27,14 +36,29 @@ void TExStringGrid::SetRowCount(int value)
     UpdateVertScrollProportional();
     UpdateHorzScrollProportional();
     UpdateAlwaysScrollBars(false);
-    if (FFloatingFooter && FFloatingFooter->Visible() && value != old && old > 0) {
-        // The footer row stays the last row.
-        for (int c = 0; c < AllColCount(); ++c) SetCells(c, value - 1, Cells(c, old - 1));
-        FNilObjects = true;
-        if (old - 1 < value - 1) ClearRows(old - 1, 1);
-        CalcFooter(-1);
-        FNilObjects = false;
+    if (!keepFooterLast) return;
+    // Moved one by one from the end the count goes to, so that no footer
+    // row is written over before it has moved.
+    for (int k = 0; k < footers; ++k) {
+        const int i = value > old ? footers - 1 - k : k;
+        MoveFooterRowTo(old - footers + i, value - footers + i, footerHeights[static_cast<std::size_t>(i)]);
     }
+    CalcFooter(-1);
+}
+
+// A footer row keeps its place from the end when the count changes: its
+// texts and cell properties (the footer's calculations, its colours) go
+// to row to, and the row there takes the old place (an added empty row, or
+// a data row cut off by a smaller count).
+void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
+{
+    ExchangeRowData(from, to);
+    for (int c = 0; c < StoreColCount(); ++c) {
+        if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, to))) p->SetOwnerRow(to);
+        if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, from))) p->SetOwnerRow(from);
+    }
+    SetRowHeights(to, height);
+    if (from < RowCount()) SetRowHeights(from, DefaultRowHeight());
 }
 
 void TExStringGrid::SetColCount(int value)

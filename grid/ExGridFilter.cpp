@@ -163,7 +163,7 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
         PermuteRows(order);
         SetRowCountOrPlaceholder(stay);
         // Footers that leave hidden rows out count again when the bracket ends.
-        if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
+        HiddenRowsChangedForFooters();
     } catch (...) {
         EndUpdate();
         throw;
@@ -214,7 +214,7 @@ void TExStringGrid::UnHideRowList()
         if (o == -1) o = next++;
     PermuteRows(order);
     RowsCameBack();
-    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
+    HiddenRowsChangedForFooters();
     EndUpdate();
 }
 

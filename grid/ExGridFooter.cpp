@@ -131,6 +131,17 @@ void TExStringGrid::HiddenLastRowChanged()
 
 void TExStringGrid::CalcFooter(int aCol) { CalcFooterColumns(aCol); }
 
+bool TExGridState::IsFooterRow(int aRow) const
+{
+    const int rows = gui::TCustomGrid::RowCount();
+    return aRow >= rows - FFixedFooters || (FFloatingFooter && FFloatingFooter->Visible() && aRow == rows - 1);
+}
+
+void TExGridState::HiddenRowsChangedForFooters()
+{
+    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
+}
+
 void TExStringGrid::CalcFooterColumns(int aCol)
 {
     TFloatingFooter* ff = FFloatingFooter.get();

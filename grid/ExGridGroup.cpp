@@ -122,16 +122,20 @@ void TExStringGrid::SetGroupColumn(int value)
 void TExStringGrid::Group(int colIndex)
 {
     // A column that does not exist groups nothing (and leaves nothing for
-    // UnGroup to take back).
-    if (colIndex < FixedCols() || colIndex >= ColCount()) return;
+    // UnGroup to take back); the index is real, so the columns hidden count,
+    // and a hidden column, which UnGroup would give back shown, is left.
+    if (colIndex < FixedCols() || colIndex >= AllColCount() || IsHiddenColumn(colIndex)) return;
     if (FGroupColumn != -1) UnGroup();
     if (RowCount() - FixedRows() - FFixedFooters <= 0) return;
     {
         TGroupScope scope(*this, FIsGrouping);
         FGroupColumn = colIndex;
-        FGroupWidth = ColWidths(colIndex);
+        // The column is real; its width is kept by the column shown.
+        FGroupWidth = ColWidths(RealToDisplayCol(colIndex));
         FGroupCaption = FixedRows() > 0 ? Cells(colIndex, 0) : std::string();
         FGroupFooter = FFixedFooters > 0 ? Cells(colIndex, RowCount() - 1) : std::string();
+        const TCellProperties* footer = FFixedFooters > 0 ? FindCellProperties(colIndex, RowCount() - 1) : nullptr;
+        FGroupFooterCalc = static_cast<int>(footer ? footer->CalcType() : gridbase::TColumnCalcType::acNONE);
         if (FSortSettings->AutoSortForGrouping()) {
             FSortSettings->SetColumn(colIndex);
             QSort();
@@ -237,9 +241,12 @@ void TExStringGrid::UnGroup()
     {
         TGroupScope scope(*this, FIsGrouping);
         InsertCols(FGroupColumn, 1);
-        SetColWidths(FGroupColumn, FGroupWidth);
+        SetColWidths(RealToDisplayCol(FGroupColumn), FGroupWidth);
         if (FixedRows() > 0) SetCells(FGroupColumn, 0, FGroupCaption);
         if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
+        if (FFixedFooters > 0 && FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
+            GetCellProperties(FGroupColumn, RowCount() - 1)
+                ->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
         const int textCol = FGroupColumn == 1 ? 2 : 1;
         GiveHiddenGroupValuesBack(textCol);
         // Each data row gets the value of the header above it; the header
@@ -312,7 +319,10 @@ void TExStringGrid::SubGroup(int colIndex)
     // hold the values in the next column: the last column has none.  Column
     // 0 holds the node buttons, and a group header's node keeps 0 where a
     // sub-group header's keeps its column.
-    if (colIndex < std::max(1, FixedCols()) || colIndex >= ColCount() - 1 || FNumNodes == 0 || HasSubGroupOf(colIndex))
+    // The index is real (hidden columns count); a hidden column, or a
+    // hidden next column that would hold the headers' values, is left.
+    if (colIndex < std::max(1, FixedCols()) || colIndex >= AllColCount() - 1 || IsHiddenColumn(colIndex) ||
+        IsHiddenColumn(colIndex + 1) || FNumNodes == 0 || HasSubGroupOf(colIndex))
         return;
     // The walk goes over shown rows: a contracted group's rows are shown
     // first, or they would stay outside every sub-group (and the walk would

@@ -61,6 +61,10 @@ void TExStringGrid::AddNode(int aRow, int span)
     g->SetCellVar(rtl::Variant(-1));
     for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
         if (TCellProperties* p = GetCellProperties(0, r)) p->SetNodeLevel(p->NodeLevel() + 1);
+    // Rows hidden inside the group belong to it as well: shown again, they
+    // draw their tree lines at the group's level.
+    const int real = DisplayToRealRow(d);
+    ShiftHiddenNodeLevels(real + 1, SpanEnd(real, g->CellIndex() - 1), 1);
     if (FNumNodes == 0) RepaintCol(0);
     ++FNumNodes;
     if (Col() == 0 && ColCount() > 1) SetCol(1);
@@ -74,6 +78,8 @@ void TExStringGrid::RemoveNode(int aRow)
     const int span = GetNodeSpan(d);
     for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
         if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
+    const int real = DisplayToRealRow(d);
+    ShiftHiddenNodeLevels(real + 1, SpanEnd(real, NodeGraphic(d)->CellIndex() - 1), -1);
     RemoveCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
 }
@@ -92,7 +98,28 @@ void TExStringGrid::RemoveAllNodes()
         FNumNodes = std::max(0, FNumNodes - 1);
     }
     RemoveHiddenNodes();
+    // No node is left: no row, shown or hidden, belongs to a group.
+    ShiftHiddenNodeLevels(0, INT_MAX, INT_MIN);
     Invalidate();
+}
+
+void TExStringGrid::ShiftHiddenNodeLevels(int fromReal, int toReal, int delta)
+{
+    if (NumHiddenRows() == 0 || toReal < fromReal || delta == 0) return;
+    const std::vector<int>& hidden = HiddenIdxSorted();  // levels and new properties leave the index as it is
+    for (auto it = std::lower_bound(hidden.begin(), hidden.end(), fromReal); it != hidden.end() && *it <= toReal; ++it) {
+        TGridItem* item = FGridItems->ItemOfRow(*it);
+        rtl::TStringList* cells = item ? item->Items() : nullptr;
+        if (!cells) continue;
+        if (cells->Count() == 0) cells->AddObject("", nullptr);
+        auto* props = dynamic_cast<TCellProperties*>(cells->Objects(0));
+        if (!props && delta > 0 && !cells->Objects(0)) {
+            props = CreateDetachedCellProperties(0, *it);
+            cells->SetObjects(0, props);
+        }
+        if (props) props->SetNodeLevel(static_cast<int>(std::clamp<long long>(
+                       static_cast<long long>(props->NodeLevel()) + delta, 0, INT_MAX)));
+    }
 }
 
 // The nodes of rows hidden otherwise than by a contraction (a filter or a
@@ -169,7 +196,9 @@ int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
 int TExStringGrid::RealSpan(int aRow, int span) const
 {
     if (span <= 1 || NumHiddenRows() == 0 || aRow < 0 || aRow >= RowCount()) return span;
-    const int last = std::min(SpanEnd(aRow, span - 1), RowCount() - 1);
+    // Past the last data row the span counts rows one for one: the footer
+    // rows (and the hidden rows before them) are no part of a group.
+    const int last = std::min(SpanEnd(aRow, span - 1), std::max(aRow, RowCount() - FFixedFooters - 1));
     return SpanEnd(DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1, SpanEnd(aRow, span - 1) - last);
 }
 
@@ -324,11 +353,15 @@ void TExStringGrid::ContractOtherNodes(int keep)
 // kNodeHiddenLevel).
 void TExStringGrid::HideRowsOfNodes(const std::vector<int>& displayRows)
 {
-    std::vector<int> reals;
+    // A span reaching the footer rows stops above them: they stay the last rows.
+    std::vector<int> rows, reals;
     reals.reserve(displayRows.size());
     for (int d : displayRows)
-        if (d >= 0 && d < RowCount()) reals.push_back(DisplayToRealRow(d));
-    HideRowBatch(displayRows);
+        if (d >= 0 && d < RowCount() - FFixedFooters) {
+            rows.push_back(d);
+            reals.push_back(DisplayToRealRow(d));
+        }
+    HideRowBatch(rows);
     for (int r : reals)
         if (TGridItem* item = FGridItems->ItemOfRow(r)) item->SetLevel(kNodeHiddenLevel);
 }

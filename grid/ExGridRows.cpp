@@ -136,9 +136,10 @@ void TExStringGrid::DeleteHiddenRowBlock(int d, int n)
 
 void TExStringGrid::HideRows(int fromRow, int toRow)
 {
-    // Only real rows can be hidden: the part of the range outside them is skipped.
+    // Only real rows can be hidden: the part of the range outside them is
+    // skipped, and so are the footer rows, which stay the last rows.
     fromRow = std::max(fromRow, 0);
-    toRow = std::min(toRow, TotalRowCount() - 1);
+    toRow = std::min(toRow, TotalRowCount() - 1 - FFixedFooters);
     if (toRow < fromRow) return;
     const std::vector<int>& hidden = HiddenIdxSorted();  // read before any record is added
     int pos = static_cast<int>(std::lower_bound(hidden.begin(), hidden.end(), fromRow) - hidden.begin());
@@ -166,7 +167,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     if (gui::TControl* ctl = GetCellControl(1, d)) ctl->SetVisible(false);
     DeleteHiddenRowBlock(d, static_cast<int>(toHide.size()));
     // Footers that leave hidden rows out count again when the bracket ends.
-    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
+    HiddenRowsChangedForFooters();
 }
 
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
@@ -211,7 +212,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     // The shown rows' items go in one pass (one by one is quadratic).
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
     RowsCameBack();
-    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
+    HiddenRowsChangedForFooters();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= fromRow && ci.Y <= toRow && ci.Control) ci.Control->SetVisible(true);
 }
@@ -266,7 +267,7 @@ void TExStringGrid::UnHideRowsAll()
     for (TGridItem* it : items) shownAgain.push_back(it->Idx());
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
     RowsCameBack();
-    if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
+    HiddenRowsChangedForFooters();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && std::binary_search(shownAgain.begin(), shownAgain.end(), ci.Y)) ci.Control->SetVisible(true);
 }
@@ -397,8 +398,11 @@ void TExStringGrid::AddRow()
 
 void TExStringGrid::RemoveRows(int rowIndex, int rCount)
 {
-    if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
-    rCount = std::min(rCount, RowCount() - rowIndex);
+    // The footer rows stay the last rows: a removal reaching them stops at
+    // the last row above them.
+    const int end = RowCount() - FFixedFooters;
+    if (rowIndex < 0 || rowIndex >= end || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
+    rCount = std::min(rCount, end - rowIndex);
     if (!FControlItems.empty()) {
         std::vector<int> removed;
         removed.reserve(static_cast<std::size_t>(rCount));
@@ -455,6 +459,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     if (cCount <= 0 || colIndex < 0) return;
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsInserted(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
     gui::TCustomGrid::SetColCount(oldCount + cCount);
@@ -526,6 +531,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     cCount = std::min(cCount, total - colIndex);
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);
     const std::vector<int> keptWidths = ShownWidthsOutside(colIndex, cCount);
     int hiddenGone = 0;
     for (int c = colIndex; c < colIndex + cCount; ++c)

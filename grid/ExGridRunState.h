@@ -205,6 +205,9 @@ protected:
     int FGroupColumn = -1;
     int FGroupWidth = 0;
     std::string FGroupCaption, FGroupFooter;
+    // The footer cell's calculation (a gridbase::TColumnCalcType), given
+    // back with the column by UnGroup.
+    int FGroupFooterCalc = 0;
     bool FIsGrouping = false;
 
     // --- flat bars, theme adaptation, cell buttons (ExGridFlatBars.cpp, ExGridLookColors.cpp,

@@ -960,7 +960,7 @@ struct TRowState {
     long SelectOrder = 0;   // when it was selected (the selected-rows list's order)
     bool Modified = false;  // the row's modified mark
     bool Placeholder = false;  // the empty row shown while every row is hidden
-    unsigned CellPickKey = 0;  // the row's name in the selected-cells list (0: none yet)
+    unsigned Key = 0;  // the row's name in the selected-cells list and the undo history (0: none yet)
 };
 
 class TGridItems;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "grid/ExGridFilter.h"
@@ -448,6 +449,12 @@ protected:
     // Cells changed inside an update bracket: the footers are recounted
     // once, when the bracket ends.
     bool FFooterPending = false;
+    // Rows were hidden or shown: footers that leave hidden rows out count
+    // again when the update bracket ends.
+    void HiddenRowsChangedForFooters();
+    // A footer row (fixed footers, the floating footer's last row): it
+    // stays the last row, and row moves and swaps naming it do nothing.
+    bool IsFooterRow(int aRow) const;
     bool FNilObjects = false;
     bool FEditChange = false;
     bool FEditDisable = false;
@@ -536,6 +543,26 @@ protected:
     // const form when it has none.
     TRowState& RowStateOf(int aRow);
     const TRowState* FindRowState(int aRow) const;
+    // A row's key, given on first use: it travels with the row through every
+    // move, sort and hide and goes when the row goes.  The selected-cells
+    // list and the undo history name rows by it.
+    unsigned RowKey(int aRow);
+    unsigned FNextRowKey = 0;
+    // The undo history names a row by its key (ExGridUndoRows.cpp).
+    unsigned UndoRowName(int aRow) override;
+    int UndoRowOf(unsigned name) override;
+    void SetHiddenUndoText(unsigned name, int aCol, const std::string& value) override;
+    // Whether real row holds the keyed row, and its display row then
+    // (kUndoRowHidden for a hidden one).
+    bool KeyedRowAt(unsigned key, int real, int& display) const;
+    // Every keyed row's real row, shown and hidden, in one pass.
+    void RebuildRowKeys();
+    // Keys -> real rows as the rows stood at the last pass (the row order
+    // stamp, rows and hidden rows then); each answer is checked before use,
+    // rows named since are added as they are named.
+    std::unordered_map<unsigned, int> FRealRowOfKey;
+    unsigned FRowKeysOrder = 0;
+    int FRowKeysShape[2] = {-1, -1};
     // A row's selection flag by the index GetRowSelect takes (real with
     // RowSelectPersistent, else displayed): the displayed row that holds it
     // (-1 for a hidden row or none), the state it lives in (nullptr when no

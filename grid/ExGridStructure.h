@@ -233,6 +233,9 @@ protected:
     // the top down with topDown: the cells-changed notices name each row
     // where that removal finds it.
     void RemoveRowSet(const std::vector<int>& rows, bool topDown);
+    // Removes the displayed columns (ascending) by the real columns they
+    // show; hidden columns stay.
+    void RemoveShownCols(const std::vector<int>& shown);
     // Rows at these real indexes (ascending) go: a control placed on one of
     // them is hidden and dropped (kept, it would stand on the row that moves
     // in); every other control moves up by the removed rows above it.
@@ -270,7 +273,6 @@ private:
     int FBulkSizing = 0;                      // depth of TBulkSizing
     bool FControlsPending = false;            // sizes changed while they were held
     std::vector<TCellPick> FCellPicks;        // in the order they were added
-    unsigned FNextCellPickKey = 0;
     // The picks of shown rows by display position, in the same order, and
     // the same cells (row shl 32 or column) for the membership test, as
     // the rows stood when they were derived.

@@ -23,7 +23,9 @@ bool TExStringGrid::IsEditable(int aCol, int aRow)
     const gui::TPoint base = BaseCell(aCol, aRow);
     bool canEdit = true, fixed = false;
     CanEditBaseCell(base.X, base.Y, canEdit);
-    IsFixedCell(RealColIndex(base.X), base.Y, fixed);
+    // aCol is real; the fixed-cell question takes the column shown, as
+    // IsFixed asks it (mapping it again would ask another column).
+    IsFixedCell(DisplColIndex(base.X), base.Y, fixed);
     return canEdit && !fixed;
 }
 

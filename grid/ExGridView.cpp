@@ -194,8 +194,8 @@ void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
 
 void TExStringGrid::MoveRow(int fromIndex, int toIndex)
 {
-    // The floating footer's row stays last.
-    if (FFloatingFooter->Visible() && toIndex == RowCount() - 1) return;
+    // The footer row stays last: it is neither moved nor moved over.
+    if (IsFooterRow(fromIndex) || IsFooterRow(toIndex)) return;
     gui::TCustomGrid::MoveRow(fromIndex, toIndex);
     // The indexes are displayed rows, a control's row is a real one: a
     // control on a shown row goes where its row went; hidden rows stay.

@@ -330,6 +330,18 @@ public:
                                      TColor& mirrorColorTo, gui::TFont& font, gui::TAlignment& ha,
                                      TVAlignment& va, bool& ww, TCellGradientDirection& gd) {}
     virtual int DisplColIndex(int aCol) const { return aCol; }
+    // The undo history's names of rows: a row is named by what travels with
+    // it when rows change places (here its storage slot, which every move
+    // and exchange carries; 0 for no row), so that Undo and Redo write into
+    // the cell the change was made in.
+    virtual unsigned UndoRowName(int aRow);
+    // Where a named row is now: its display row, kUndoRowHidden while it is
+    // hidden, -1 once it is gone.
+    static constexpr int kUndoRowHidden = -2;
+    virtual int UndoRowOf(unsigned name);
+    // Writes value into column aCol of a hidden named row, where the row
+    // keeps its cells until it is shown again.
+    virtual void SetHiddenUndoText(unsigned name, int aCol, const std::string& value) {}
     // Columns whose cells the property store serves: ColCount, and in a
     // descendant that hides columns beyond ColCount also the hidden ones.
     virtual int StoreColCount() const { return ColCount(); }
@@ -352,6 +364,8 @@ public:
 
 protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
+    // The cells move, and the undo history's items with them.
+    void ColumnMovedData(int fromIndex, int toIndex) override;
     // The inherited painting, then the next paint pass.
     void Paint() override;
     // Draws a merged block once per pass, clipped off the fixed cells, with
@@ -359,11 +373,18 @@ protected:
     void DrawCell(int aCol, int aRow, const gui::TRect& rect, gui::TGridDrawState state) override;
     bool SelectCell(int aCol, int aRow) override;
     void TopLeftChanged() override;
+    // New properties, with the grid's own defaults, for a cell kept outside
+    // the slots (a hidden row's cell): owned by the grid, which frees them
+    // with itself unless a slot takes them when the row comes back.
+    TCellProperties* CreateDetachedCellProperties(int c, int r);
 
 private:
     friend class TCellProperties;
     bool Inside(int c, int r) const { return c >= 0 && r >= 0 && c < StoreColCount() && r < RowCount(); }
     TCellProperties* CreateCellProperties(int c, int r);
+    // The look a new record starts with: the grid's defaults for the cell
+    // (this grid's own, without a descendant's, with baseOnly).
+    void SetDefaultLook(TCellProperties* props, int c, int r, bool baseOnly);
     // Slot bookkeeping of the properties this grid owns: how many slots hold
     // each.  Properties leave it when freed; they are freed when the last
     // slot lets go of them through a reset or a free.
@@ -401,6 +422,11 @@ private:
     std::unordered_map<TCellProperties*, int> FOwned;  // owned properties -> slots holding them
     // The slots as they were when the owner cells were last settled.
     mutable unsigned FOwnersSettledStamp = 0;
+    // Row of each storage slot (-1: beyond the rows), as the rows stood at
+    // the order stamp and row count kept beside it.
+    std::vector<int> FRowOfSlot;
+    unsigned FRowOfSlotOrder = 0;
+    int FRowOfSlotRows = -1;
     mutable int FOwnersSettledCols = -1, FOwnersSettledRows = -1;
 };
 
@@ -427,10 +453,19 @@ public:
     bool SequenceStop() const { return FSequenceStop; }
     void SetSequenceStop(bool v) { FSequenceStop = v; }
     bool IsMarker() const { return FSequenceStart || FSequenceStop; }
+    // The grid's name of the item's row (0: the row is named by its place,
+    // Row); the history asks the grid where that row is now.
+    unsigned RowName() const { return FRowName; }
+    void SetRowName(unsigned v) { FRowName = v; }
+    // The item's row or column went: Undo and Redo step over it.
+    bool Gone() const { return FGone; }
+    void SetGone(bool v) { FGone = v; }
 
 private:
     int FRow = 0;
     int FCol = 0;
+    unsigned FRowName = 0;
+    bool FGone = false;
     std::string FValue;
     std::string FOrigValue;
     bool FSequenceStart = false;
@@ -453,7 +488,10 @@ using ZAdiZaviDuraRaviEvent = std::function<void(rtl::TObject* sender, TBaseGrid
 // applied: Undo takes back the item at Level - 1 (a whole sequence between
 // its markers), Redo applies the item at Level.  A change registered after
 // an Undo drops the undone items first, so Redo never brings back an edit
-// that a later one replaced.
+// that a later one replaced.  Each item follows its cell: its row by the
+// name the grid gives it (UndoRowName), its column through the grid's
+// column notices; an item whose row or column went is stepped over, and
+// a hidden row's cell is written where the row keeps it.
 class ZAdiZaviDuraRavi : public rtl::TComponent {
     RTL_CLASS(ZAdiZaviDuraRavi, rtl::TComponent)
 public:
@@ -478,6 +516,15 @@ public:
     int MaxLevel() const { return FMaxLevel; }
     void SetMaxLevel(int v) { FMaxLevel = v; }
 
+    // Notices from the grid that its real columns changed places, so that
+    // every item keeps naming the cell it changed; the items of a removed
+    // column are dropped (Undo and Redo step over them).  One pass over the
+    // history each.
+    void ColumnsInserted(int at, int count);
+    void ColumnsRemoved(int at, int count);
+    void ColumnMoved(int fromIndex, int toIndex);
+    void ColumnsExchanged(int col1, int col2);
+
     ZAdiZaviDuraRaviEvent OnUndo;
     ZAdiZaviDuraRaviEvent OnRedo;
 
@@ -486,12 +533,22 @@ protected:
 
 private:
     void DropUndone();
+    // The items name their rows by place from now on (the rows' places in
+    // grid, when it is still there).
+    void ForgetRowNames(TBaseGrid* grid);
+    // Every change item's column through newCol (-1: the column went).
+    void RenumberColumns(const std::function<int(int)>& newCol);
+    // The display row of the item's cell now (TBaseGrid::kUndoRowHidden
+    // while its row is hidden); false when its row or column went.
+    bool Locate(TUndoRedoItem& item, int& row);
+    // Writes text into the item's cell wherever it is now, with the event
+    // for a shown row; false when the cell went.
+    bool Write(TUndoRedoItem& item, const std::string& text, const ZAdiZaviDuraRaviEvent& event, int& row);
     void Append(int aCol, int aRow, const std::string& oldValue, const std::string& newValue, bool start,
                 bool stop);
-    // Write the item's old / new text; with move the current cell goes to it
-    // (a sequence moves it once, after its last item).
-    void TakeBack(const TUndoRedoItem& item, bool move);
-    void Apply(const TUndoRedoItem& item, bool move);
+    // The sequence that ends at Level - 1, or starts at Level.
+    void UndoSequence();
+    void RedoSequence();
     void MoveTo(int col, int row);
 
     TUndoRedoCollection* FItems;

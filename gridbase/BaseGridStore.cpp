@@ -276,6 +276,34 @@ void TBaseGrid::Notification(rtl::TComponent* component, rtl::TOperation operati
     gui::TStringGrid::Notification(component, operation);
 }
 
+unsigned TBaseGrid::UndoRowName(int aRow)
+{
+    return aRow >= 0 && aRow < RowCount() ? static_cast<unsigned>(RowSlot(aRow)) + 1 : 0;
+}
+
+int TBaseGrid::UndoRowOf(unsigned name)
+{
+    if (FRowOfSlotOrder != RowOrderStamp() || FRowOfSlotRows != RowCount()) {
+        // One pass over the rows after they moved, not one per item.
+        FRowOfSlot.assign(FRowOfSlot.size(), -1);
+        for (int r = 0; r < RowCount(); ++r) {
+            const std::size_t slot = static_cast<std::size_t>(RowSlot(r));
+            if (slot >= FRowOfSlot.size()) FRowOfSlot.resize(std::max(slot + 1, static_cast<std::size_t>(RowCount())), -1);
+            FRowOfSlot[slot] = r;
+        }
+        FRowOfSlotOrder = RowOrderStamp();
+        FRowOfSlotRows = RowCount();
+    }
+    const std::size_t slot = static_cast<std::size_t>(name) - 1;
+    return name != 0 && slot < FRowOfSlot.size() ? FRowOfSlot[slot] : -1;
+}
+
+void TBaseGrid::ColumnMovedData(int fromIndex, int toIndex)
+{
+    gui::TStringGrid::ColumnMovedData(fromIndex, toIndex);
+    if (FUndoRedo) FUndoRedo->ColumnMoved(fromIndex, toIndex);
+}
+
 // --- slot bookkeeping ------------------------------------------------------------
 
 void TBaseGrid::Hold(rtl::TObject* object)
@@ -313,6 +341,20 @@ TCellProperties* TBaseGrid::CreateCellProperties(int c, int r)
 {
     auto* props = new TCellProperties(this, c, r);
     SetRawObject(c, r, props);
+    SetDefaultLook(props, c, r, false);
+    return props;
+}
+
+TCellProperties* TBaseGrid::CreateDetachedCellProperties(int c, int r)
+{
+    auto* props = new TCellProperties(this, c, r);
+    FOwned.emplace(props, 0);
+    SetDefaultLook(props, c, r, true);
+    return props;
+}
+
+void TBaseGrid::SetDefaultLook(TCellProperties* props, int c, int r, bool baseOnly)
+{
     gui::TFont font;
     gui::TBrush brush;
     TColor colorTo = gui::clNone, mirrorColor = gui::clNone, mirrorColorTo = gui::clNone;
@@ -320,7 +362,10 @@ TCellProperties* TBaseGrid::CreateCellProperties(int c, int r)
     TVAlignment va = TVAlignment::vtaTop;
     bool ww = FWordWrap;
     TCellGradientDirection gd = TCellGradientDirection::GradientVertical;
-    GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
+    if (baseOnly)
+        TBaseGrid::GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
+    else
+        GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
     props->FCalcType = TColumnCalcType::acNONE;
     props->FAlignment = ha;
     props->FVAlignment = va;
@@ -332,7 +377,6 @@ TCellProperties* TBaseGrid::CreateCellProperties(int c, int r)
     props->FBrushColor = brush.Color();
     props->FBrushColorTo = colorTo;
     props->FGradientDirection = gd;
-    return props;
 }
 
 void TBaseGrid::GetDefaultCellProperties(int, int, gui::TFont& font, gui::TBrush& brush, TColor& colorTo,

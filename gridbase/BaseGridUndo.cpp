@@ -28,6 +28,8 @@ void TUndoRedoItem::Assign(const rtl::TPersistent* source)
     FOrigValue = src->FOrigValue;
     FSequenceStart = src->FSequenceStart;
     FSequenceStop = src->FSequenceStop;
+    FRowName = src->FRowName;
+    FGone = src->FGone;
 }
 
 RTL_PUBLISHED(TUndoRedoCollection) {}
@@ -54,6 +56,7 @@ void ZAdiZaviDuraRavi::SetGrid(TBaseGrid* grid)
 {
     if (FGrid == grid) return;
     TBaseGrid* old = FGrid;
+    ForgetRowNames(old);
     FGrid = grid;
     // The grid left behind lets go of this component too: with the pair's
     // notices ended it would not hear of this component's end.
@@ -64,9 +67,25 @@ void ZAdiZaviDuraRavi::SetGrid(TBaseGrid* grid)
     if (grid) grid->FreeNotification(this);
 }
 
+void ZAdiZaviDuraRavi::ForgetRowNames(TBaseGrid* grid)
+{
+    // The names are the old grid's: another grid would read them as its own
+    // rows.  The items keep the places their rows have now.
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        if (item.RowName() == 0) continue;
+        int row = -1;
+        if (grid) Locate(item, row);
+        item.SetRowName(0);
+    }
+}
+
 void ZAdiZaviDuraRavi::Notification(rtl::TComponent* component, rtl::TOperation operation)
 {
-    if (operation == rtl::TOperation::opRemove && component == FGrid) FGrid = nullptr;
+    if (operation == rtl::TOperation::opRemove && component == FGrid) {
+        FGrid = nullptr;
+        ForgetRowNames(nullptr);
+    }
     rtl::TComponent::Notification(component, operation);
 }
 
@@ -80,6 +99,9 @@ void ZAdiZaviDuraRavi::Append(int aCol, int aRow, const std::string& oldValue, c
     item->SetOrigValue(oldValue);
     item->SetSequenceStart(start);
     item->SetSequenceStop(stop);
+    // The row is named by what travels with it, so that the item follows
+    // its cell when rows are sorted, moved, hidden, inserted or removed.
+    if (!start && !stop && FGrid) item->SetRowName(FGrid->UndoRowName(aRow));
     FLevel = FItems->Count();
 }
 
@@ -110,80 +132,165 @@ void ZAdiZaviDuraRavi::DropUndone()
     while (FItems->Count() > std::max(FLevel, 0)) FItems->Delete(FItems->Count() - 1);
 }
 
+// ------------------------------------------------ columns changing places
+
+void ZAdiZaviDuraRavi::RenumberColumns(const std::function<int(int)>& newCol)
+{
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        if (item.IsMarker() || item.Gone()) continue;
+        const int c = newCol(item.Col());
+        if (c < 0) item.SetGone(true);
+        else item.SetCol(c);
+    }
+}
+
+void ZAdiZaviDuraRavi::ColumnsInserted(int at, int count)
+{
+    if (count <= 0 || at < 0) return;
+    RenumberColumns([=](int c) { return c >= at ? c + count : c; });
+}
+
+void ZAdiZaviDuraRavi::ColumnsRemoved(int at, int count)
+{
+    if (count <= 0 || at < 0) return;
+    RenumberColumns([=](int c) { return c < at ? c : c < at + count ? -1 : c - count; });
+}
+
+void ZAdiZaviDuraRavi::ColumnMoved(int fromIndex, int toIndex)
+{
+    if (fromIndex == toIndex || fromIndex < 0 || toIndex < 0) return;
+    RenumberColumns([=](int c) {
+        if (c == fromIndex) return toIndex;
+        if (fromIndex < toIndex && c > fromIndex && c <= toIndex) return c - 1;
+        if (toIndex < fromIndex && c >= toIndex && c < fromIndex) return c + 1;
+        return c;
+    });
+}
+
+void ZAdiZaviDuraRavi::ColumnsExchanged(int col1, int col2)
+{
+    if (col1 == col2 || col1 < 0 || col2 < 0) return;
+    RenumberColumns([=](int c) { return c == col1 ? col2 : c == col2 ? col1 : c; });
+}
+
+// ------------------------------------------------------- undo and redo
+
 void ZAdiZaviDuraRavi::MoveTo(int col, int row)
 {
     if (col >= 0 && col < FGrid->ColCount()) FGrid->SetCol(col);
     if (row >= 0 && row < FGrid->RowCount()) FGrid->SetRow(row);
 }
 
-void ZAdiZaviDuraRavi::TakeBack(const TUndoRedoItem& item, bool move)
+bool ZAdiZaviDuraRavi::Locate(TUndoRedoItem& item, int& row)
 {
-    if (item.IsMarker()) return;
-    if (OnUndo) OnUndo(this, FGrid, item.Col(), item.Row(), FGrid->GetCellText(item.Col(), item.Row()), item.OrigValue());
-    FGrid->SetCellText(item.Col(), item.Row(), item.OrigValue());
-    if (move) MoveTo(FGrid->DisplColIndex(item.Col()), item.Row());
+    if (item.Gone()) return false;
+    row = item.Row();
+    if (item.RowName() == 0) return true;
+    row = FGrid->UndoRowOf(item.RowName());
+    if (row == -1) {
+        item.SetGone(true);  // a row that went does not come back
+        return false;
+    }
+    if (row >= 0) item.SetRow(row);  // the item names the row's place now
+    return true;
 }
 
-void ZAdiZaviDuraRavi::Apply(const TUndoRedoItem& item, bool move)
+bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const ZAdiZaviDuraRaviEvent& event,
+                             int& row)
 {
-    if (item.IsMarker()) return;
-    if (OnRedo) OnRedo(this, FGrid, item.Col(), item.Row(), FGrid->GetCellText(item.Col(), item.Row()), item.Value());
-    FGrid->SetCellText(item.Col(), item.Row(), item.Value());
-    if (move) MoveTo(item.Col(), item.Row());
+    if (!FGrid || item.IsMarker() || !Locate(item, row)) return false;
+    if (row == TBaseGrid::kUndoRowHidden) {
+        // No display row to report or show: the text waits with the row.
+        FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
+        return true;
+    }
+    if (event) event(this, FGrid, item.Col(), row, FGrid->GetCellText(item.Col(), row), text);
+    if (!FGrid) return false;  // the handler freed the grid
+    FGrid->SetCellText(item.Col(), row, text);
+    return true;
 }
 
 void ZAdiZaviDuraRavi::Undo()
 {
-    if (!FGrid || FLevel <= 0 || FItems->Count() < FLevel) return;
-    const TUndoRedoItem& top = *FItems->Items(FLevel - 1);
-    if (top.SequenceStop()) {
-        // Back to the start marker; a sequence whose start was trimmed away
-        // ends at the oldest item.  The current cell ends on the last item
-        // taken back, moved there once.
-        int i = FLevel - 2;
-        int col = -1, row = -1;
-        for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) {
-            const TUndoRedoItem& item = *FItems->Items(i);
-            TakeBack(item, false);
-            if (!item.IsMarker()) {
-                col = FGrid->DisplColIndex(item.Col());
-                row = item.Row();
-            }
+    // A single change whose cell went is stepped over: the same Undo takes
+    // back the change before it.
+    while (FGrid && FLevel > 0 && FItems->Count() >= FLevel) {
+        TUndoRedoItem& top = *FItems->Items(FLevel - 1);
+        if (top.SequenceStop()) {
+            UndoSequence();
+            return;
         }
-        FLevel = i >= 0 ? i : 0;
-        if (row >= 0) MoveTo(col, row);
-        FGrid->Invalidate();
-    } else if (top.SequenceStart()) {
-        --FLevel;  // an empty opening: nothing to take back
-    } else {
-        TakeBack(top, true);
-        FGrid->RepaintCell(FGrid->Col(), top.Row());
+        if (top.SequenceStart()) {
+            --FLevel;  // an empty opening: nothing to take back
+            return;
+        }
+        int row = -1;
+        const bool written = Write(top, top.OrigValue(), OnUndo, row);
+        if (row >= 0 && written) {
+            MoveTo(FGrid->DisplColIndex(top.Col()), row);
+            FGrid->RepaintCell(FGrid->Col(), row);
+        }
         --FLevel;
+        if (written) return;
     }
+}
+
+void ZAdiZaviDuraRavi::UndoSequence()
+{
+    // Back to the start marker; a sequence whose start was trimmed away ends
+    // at the oldest item.  The current cell ends on the last item taken
+    // back (a shown one), moved there once.
+    int i = FLevel - 2;
+    int col = -1, row = -1;
+    for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        int at = -1;
+        if (Write(item, item.OrigValue(), OnUndo, at) && at >= 0) {
+            col = FGrid->DisplColIndex(item.Col());
+            row = at;
+        }
+    }
+    FLevel = i >= 0 ? i : 0;
+    if (!FGrid) return;
+    if (row >= 0) MoveTo(col, row);
+    FGrid->Invalidate();
 }
 
 void ZAdiZaviDuraRavi::Redo()
 {
-    if (!FGrid || FItems->Count() <= FLevel || FLevel < 0) return;
-    const TUndoRedoItem& next = *FItems->Items(FLevel);
-    if (next.SequenceStart()) {
-        int i = FLevel + 1;
-        int col = -1, row = -1;
-        for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) {
-            const TUndoRedoItem& item = *FItems->Items(i);
-            Apply(item, false);
-            if (!item.IsMarker()) {
-                col = item.Col();
-                row = item.Row();
-            }
+    // As Undo: a single change whose cell went is stepped over.
+    while (FGrid && FLevel >= 0 && FItems->Count() > FLevel) {
+        TUndoRedoItem& next = *FItems->Items(FLevel);
+        if (next.SequenceStart()) {
+            RedoSequence();
+            return;
         }
-        FLevel = i < FItems->Count() ? i + 1 : i;  // behind the stop marker
-        if (row >= 0) MoveTo(col, row);
-        FGrid->Invalidate();
-    } else {
-        Apply(next, true);  // a lone stop marker is stepped over
         ++FLevel;
+        if (next.IsMarker()) return;  // a lone stop marker is stepped over
+        int row = -1;
+        const bool written = Write(next, next.Value(), OnRedo, row);
+        if (row >= 0 && written) MoveTo(next.Col(), row);
+        if (written) return;
     }
+}
+
+void ZAdiZaviDuraRavi::RedoSequence()
+{
+    int i = FLevel + 1;
+    int col = -1, row = -1;
+    for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        int at = -1;
+        if (Write(item, item.Value(), OnRedo, at) && at >= 0) {
+            col = item.Col();
+            row = at;
+        }
+    }
+    FLevel = i < FItems->Count() ? i + 1 : i;  // behind the stop marker
+    if (!FGrid) return;
+    if (row >= 0) MoveTo(col, row);
+    FGrid->Invalidate();
 }
 
 void ZAdiZaviDuraRavi::Reset()

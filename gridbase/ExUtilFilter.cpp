@@ -257,41 +257,86 @@ bool Combine(bool accumulated, bool piece, char previous)
     }
 }
 
+// One level of a condition being evaluated (the whole condition or a group
+// in it): what is left of its text, its value so far and the operator
+// before its next piece.
+struct TConditionLevel {
+    std::string_view Rest;
+    bool Accumulated = true;
+    char Previous = 0;
+};
+
+// A level's text: blanks trimmed, a leading "=" dropped.
+std::string_view LevelText(std::string_view c)
+{
+    const auto blank = [](char ch) { return static_cast<unsigned char>(ch) <= ' '; };
+    while (!c.empty() && blank(c.front())) c.remove_prefix(1);
+    while (!c.empty() && blank(c.back())) c.remove_suffix(1);
+    if (!c.empty() && c.front() == '=') c.remove_prefix(1);
+    return c;
+}
+
+// Where each "(" of c closes: at the ")" that brings as many ")" as "("
+// read from it (quotes are not looked at), npos when none does.
+std::vector<size_t> GroupEnds(std::string_view c)
+{
+    std::vector<size_t> ends;
+    if (c.find('(') == std::string_view::npos) return ends;
+    ends.assign(c.size(), std::string_view::npos);
+    std::vector<size_t> open;
+    for (size_t i = 0; i < c.size(); ++i) {
+        if (c[i] == '(') {
+            open.push_back(i);
+        } else if (c[i] == ')' && !open.empty()) {
+            ends[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    return ends;
+}
+
+// Pieces and groups are taken left to right, each combined with the value so
+// far by the operator before it.  A group is a level of its own, kept on a
+// list rather than in a call per group, so that neither the depth of the
+// groups nor the length of the condition can exhaust the stack; a group's
+// ")" is found once for the whole condition, and the levels read views of
+// it, so that a long condition is read in one pass.
 bool Evaluate(std::string_view condition, std::string_view value, std::string_view upperValue,
               bool caseSensitive)
 {
-    std::string c = RemoveUnquotedSpaces(rtl::Trim(condition));
-    if (!c.empty() && c[0] == '=') c.erase(0, 1);
-    bool accumulated = true;
-    char previous = 0;
-    for (size_t p = FindOperator(c); p != std::string::npos; p = FindOperator(c)) {
-        bool piece = false;
-        char op = 0;
-        if (c[0] == '(') {
-            // The group closes where as many ")" as "(" have been read; a
-            // missing ")" is taken as standing at the end.
-            int open = 0, closed = 0;
-            size_t end = std::string::npos;
-            for (size_t i = 0; i < c.size(); ++i) {
-                if (c[i] == '(') ++open;
-                else if (c[i] == ')' && ++closed == open) {
-                    end = i;
-                    break;
-                }
-            }
-            const std::string inner = end == std::string::npos ? c.substr(1) : c.substr(1, end - 1);
-            piece = Evaluate(inner, value, upperValue, caseSensitive);
-            c.erase(0, end == std::string::npos ? c.size() : end + 1);
-            op = '(';
-        } else {
-            piece = EvaluateSimple(std::string_view(c).substr(0, p), value, upperValue, caseSensitive);
-            op = c[p];
-            c.erase(0, p + 1);
+    const std::string text = RemoveUnquotedSpaces(rtl::Trim(condition));
+    const std::vector<size_t> ends = GroupEnds(text);
+    std::vector<TConditionLevel> levels{{LevelText(text)}};
+    for (;;) {
+        TConditionLevel& level = levels.back();
+        const size_t p = FindOperator(level.Rest);
+        if (p != std::string_view::npos && level.Rest[0] == '(') {
+            // The group closes inside this level, or (a missing ")") at its end.
+            const size_t open = static_cast<size_t>(level.Rest.data() - text.data());
+            const size_t close = ends[open];
+            const bool closed = close != std::string_view::npos && close < open + level.Rest.size();
+            const std::string_view inner = closed ? level.Rest.substr(1, close - open - 1) : level.Rest.substr(1);
+            level.Rest = closed ? level.Rest.substr(close - open + 1) : std::string_view();
+            levels.push_back({LevelText(inner)});
+            continue;
         }
-        accumulated = Combine(accumulated, piece, previous);
-        previous = op;
+        if (p != std::string_view::npos) {
+            const bool piece = EvaluateSimple(level.Rest.substr(0, p), value, upperValue, caseSensitive);
+            level.Accumulated = Combine(level.Accumulated, piece, level.Previous);
+            level.Previous = level.Rest[p];
+            level.Rest.remove_prefix(p + 1);
+            continue;
+        }
+        // The level's last piece ends it; a group's value is its outer
+        // level's next piece.
+        const bool result =
+            Combine(level.Accumulated, EvaluateSimple(level.Rest, value, upperValue, caseSensitive), level.Previous);
+        levels.pop_back();
+        if (levels.empty()) return result;
+        TConditionLevel& outer = levels.back();
+        outer.Accumulated = Combine(outer.Accumulated, result, outer.Previous);
+        outer.Previous = '(';
     }
-    return Combine(accumulated, EvaluateSimple(c, value, upperValue, caseSensitive), previous);
 }
 
 } // namespace

@@ -286,18 +286,9 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const std::vector<std::string> lines = JoinQuotedLineBreaks(raw, d);
     CheckCSVLimits(lines, d, maxRows, insert);
 
-    int p = g;
-    std::vector<std::string> footer;
-    const bool keepFooter = insert && FGrid.FloatingFooter()->Visible();
-    if (insert) {
-        p = FGrid.RowCount();
-        if (keepFooter) {
-            const int last = FGrid.RowCount() - 1;
-            for (int c = 0; c < FGrid.AllColCount(); ++c) footer.push_back(FGrid.GetRawCellText(c, last));
-            FGrid.ResetRowCells(last);
-            p = last;
-        }
-    }
+    // Inserted lines go after the data rows; a new row count keeps the
+    // footer row (texts and calculations) last.
+    int p = insert ? FGrid.RowCount() - FGrid.FixedFooters() : g;
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
     if (Progress()) {
@@ -331,11 +322,6 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (Progress() && j >= 1) progress.Report(read, j);
     }
     FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
-    if (keepFooter) {
-        const int last = FGrid.RowCount() - 1;
-        for (size_t c = 0; c < footer.size() && static_cast<int>(c) < FGrid.AllColCount(); ++c)
-            FGrid.SetRawCellText(static_cast<int>(c), last, footer[c]);
-    }
     FinishLoad();
 }
 

@@ -2,6 +2,7 @@
 #include "gridio/GridClipboard.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,53 @@ public:
 private:
     bool FDone = false;
 };
+
+// Runs clear, then records with the undo history every cell of the given
+// real columns and rows that it changed (nothing without a history).
+void RecordCleared(grid::TExStringGrid& g, gridbase::ZAdiZaviDuraRavi* undo, const std::vector<int>& cols, int fromRow,
+                   int toRow, const std::function<void()>& clear)
+{
+    if (!undo) {
+        clear();
+        return;
+    }
+    std::vector<std::string> before;
+    for (int r = fromRow; r <= toRow; ++r)
+        for (int c : cols) before.push_back(g.GetCellText(c, r));
+    clear();
+    std::size_t k = 0;
+    for (int r = fromRow; r <= toRow; ++r)
+        for (int c : cols) {
+            const std::string& was = before[k++];
+            const std::string now = g.GetCellText(c, r);
+            if (now != was) undo->RegisterChange(c, r, was, now);
+        }
+}
+
+// Empties the disjunct selected rows (or columns), recording every cell
+// that changed with the undo history as one sequence, as a cut rectangle is.
+void CutSelectedLines(grid::TExStringGrid& g, bool modified)
+{
+    const grid::TMouseActions* ma = g.MouseActions();
+    gridbase::ZAdiZaviDuraRavi* undo = g.UndoRedo();
+    if (undo) undo->StartSequence();
+    if (ma->DisjunctRowSelect()) {
+        std::vector<int> all;
+        for (int c = 0; c < g.AllColCount(); ++c) all.push_back(c);
+        for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
+            if (!g.GetRowSelect(ma->RowSelectPersistent() ? g.DisplayToRealRow(r) : r)) continue;
+            RecordCleared(g, undo, all, r, r, [&] { g.ClearRows(r, 1); });
+            if (modified) g.SetRowModified(r, true);
+        }
+    } else {
+        for (int c = g.FixedCols(); c < g.ColCount(); ++c) {
+            if (!g.GetColSelect(c)) continue;
+            const int real = g.RealColIndex(c);  // ClearCols takes real columns
+            RecordCleared(g, undo, {real}, 0, g.RowCount() - 1, [&] { g.ClearCols(real, 1); });
+        }
+    }
+    if (undo) undo->StopSequence();
+}
 
 } // namespace
 
@@ -210,13 +258,19 @@ void TGridClipboard::CutToClipboard()
     CopyToClipBoard();
     const bool always = FGrid.Navigation()->AllowClipboardAlways();
     TGridUpdate update(FGrid);
+    // Every emptied cell goes into the history: one Undo brings the cut back.
+    gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
+    if (undo) undo->StartSequence();
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
-            if (always || FGrid.IsEditable(rc, r)) FGrid.SetCellText(rc, r, "");
+            if (!always && !FGrid.IsEditable(rc, r)) continue;
+            if (undo) undo->RegisterChange(rc, r, FGrid.GetCellText(rc, r), "");
+            FGrid.SetCellText(rc, r, "");
         }
         if (FGrid.ShowModified()->Enabled()) FGrid.SetRowModified(r, true);
     }
+    if (undo) undo->StopSequence();
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
 }
 
@@ -226,15 +280,8 @@ void TGridClipboard::CutSelectionToClipboard()
     const grid::TMouseActions* ma = FGrid.MouseActions();
     const bool modified = FGrid.ShowModified()->Enabled();
     std::optional<TGridUpdate> update(std::in_place, FGrid);
-    if (ma->DisjunctRowSelect()) {
-        for (int r = FGrid.FixedRows(); r < FGrid.RowCount(); ++r) {
-            if (!FGrid.GetRowSelect(ma->RowSelectPersistent() ? FGrid.DisplayToRealRow(r) : r)) continue;
-            FGrid.ClearRows(r, 1);
-            if (modified) FGrid.SetRowModified(r, true);
-        }
-    } else if (ma->DisjunctColSelect()) {
-        for (int c = FGrid.FixedCols(); c < FGrid.ColCount(); ++c)
-            if (FGrid.GetColSelect(c)) FGrid.ClearCols(c, 1);
+    if (ma->DisjunctRowSelect() || ma->DisjunctColSelect()) {
+        CutSelectedLines(FGrid, modified);
     } else {
         const gui::TGridRect s = FGrid.Selection();
         const bool always = FGrid.Navigation()->AllowClipboardAlways();

@@ -129,9 +129,12 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     fields = 0;
     int c = aCol, r = aRow, count = 0, lastCol = aCol, lastRow = aRow;
     const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    // The footer rows (fixed footers, the floating footer's row) keep their
+    // calculations: a paste stops above them.
     auto rowLimit = [&] {
         const grid::TFloatingFooter* f = FGrid.FloatingFooter();
-        return FGrid.RowCount() - (f->Visible() && f->FooterStyle() == grid::TFooterStyle::fsFixedLastRow ? 1 : 0);
+        const int floating = f->Visible() && f->FooterStyle() == grid::TFooterStyle::fsFixedLastRow ? 1 : 0;
+        return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
     };
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos) value = UnquoteField(value);

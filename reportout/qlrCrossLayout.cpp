@@ -217,7 +217,7 @@ void CalcTreeSizes(TqlrCrossHeader* tree, int maxWidth, int minWidth, bool autoS
             const long double savedWidth = m->Width();
             m->SetWidthDirect(maxWidth);
             std::string text = m->FormatData(node->FValue);
-            if (text.empty()) text = " ";
+            if (text.empty()) text.assign(1, ' ');
             m->SetText(text);
             node->FSize = view ? view->MeasureMemo(m) : TqlrCrossSize{};
             m->SetText(savedText);

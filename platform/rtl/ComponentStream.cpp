@@ -668,10 +668,12 @@ void TReader::SkipValue()
     switch (ReadValue()) {
     case TValueType::vaNull: case TValueType::vaFalse: case TValueType::vaTrue: case TValueType::vaNil:
         break;
-    case TValueType::vaList:
+    case TValueType::vaList: {
+        const TNestingLevel level(*this);
         while (!EndOfList()) SkipValue();
         ReadListEnd();
         break;
+    }
     case TValueType::vaInt8: skip(1); break;
     case TValueType::vaInt16: skip(2); break;
     case TValueType::vaInt32: case TValueType::vaSingle: skip(4); break;
@@ -696,7 +698,8 @@ void TReader::SkipValue()
     case TValueType::vaSet:
         while (!ReadStr().empty()) {}
         break;
-    case TValueType::vaCollection:
+    case TValueType::vaCollection: {
+        const TNestingLevel level(*this);
         while (!EndOfList()) {
             TValueType t = NextValue();
             if (t == TValueType::vaInt8 || t == TValueType::vaInt16 || t == TValueType::vaInt32) ReadInteger();
@@ -709,6 +712,7 @@ void TReader::SkipValue()
         }
         ReadListEnd();
         break;
+    }
     }
 }
 
@@ -771,8 +775,15 @@ TComponent* TReader::ReadRootComponent(TComponent* root, TComponent* owner)
     return root;
 }
 
+TReader::TNestingLevel::TNestingLevel(TReader& reader) : R(reader)
+{
+    if (R.FNesting >= kMaxNesting) throw EReadError("Invalid stream format");
+    ++R.FNesting;
+}
+
 TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner)
 {
+    const TNestingLevel level(*this);
     uint8_t prefix = ReadByte();
     if ((prefix & 0xF0) == 0xF0) {
         if (prefix & 0x02) ReadInteger();
@@ -928,6 +939,7 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop)
 void TReader::ReadCollection(TCollection* collection)
 {
     if (ReadValue() != TValueType::vaCollection) InvalidValue();
+    const TNestingLevel level(*this);
     collection->BeginUpdate();
     try {
         collection->Clear();

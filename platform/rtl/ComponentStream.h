@@ -117,6 +117,10 @@ public:
     // a longer one raises EReadError "String too long" before it is read.
     // Every string length is also checked against the bytes left.
     void SetMaxStringBytes(int64_t n) { FMaxString = n; }
+    // Components, collections and lists nest in a stream at most this deep;
+    // a deeper one is a damaged or hostile stream, refused with EReadError
+    // "Invalid stream format" before its depth can exhaust the stack.
+    static constexpr int kMaxNesting = 1000;
 
     // Raises EReadError "Invalid stream format" unless the stream starts
     // with "TPF0".
@@ -164,6 +168,17 @@ private:
         const TPropInfo* Prop;
         std::string Name;
     };
+    // One level of nesting for as long as it lives (kMaxNesting).
+    class TNestingLevel {
+    public:
+        explicit TNestingLevel(TReader& reader);
+        ~TNestingLevel() { --R.FNesting; }
+        TNestingLevel(const TNestingLevel&) = delete;
+        TNestingLevel& operator=(const TNestingLevel&) = delete;
+
+    private:
+        TReader& R;
+    };
     TComponent* ReadComponent(TComponent* component, TComponent* owner);
     void ReadPropValue(TPersistent* instance, const TPropInfo* prop);
     void ResolveFixups();
@@ -172,6 +187,7 @@ private:
     uint8_t ReadByte();
 
     int64_t FMaxString = INT32_MAX;
+    int FNesting = 0;
     std::vector<Fixup> FFixups;
     std::vector<TComponent*> FLoaded;
     std::string FPropName;  // the defined property being looked for

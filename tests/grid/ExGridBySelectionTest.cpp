@@ -153,6 +153,63 @@ TEST_F(OpsFixture, RemoveColumnsBySelection)
     EXPECT_EQ(G->ColSelectCount(), 0);
 }
 
+// The selection names displayed columns, the removal real ones: beside a
+// hidden column (real 2) the columns the user sees selected go, and the
+// hidden column stays with its cells whatever the call.
+TEST_F(OpsFixture, ColumnsBySelectionBesideAHiddenColumn)
+{
+    struct Case {
+        const char* name;
+        bool disjunct, removeSelected;
+        std::string shown, all;  // headers after the call, and after UnHideColumnsAll
+    };
+    const Case cases[] = {
+        {"rectangle selected", false, true, "r0 1:0 ", "r0 1:0 2:0 "},
+        {"rectangle unselected", false, false, "r0 3:0 4:0 ", "r0 2:0 3:0 4:0 "},
+        {"disjunct selected", true, true, "r0 3:0 ", "r0 2:0 3:0 "},
+        {"disjunct unselected", true, false, "r0 1:0 4:0 ", "r0 1:0 2:0 4:0 "},
+    };
+    auto shownHeader = [this] {
+        std::string s;
+        for (int c = 0; c < G->ColCount(); ++c) s += G->Cells(G->RealColIndex(c), 0) + " ";
+        return s;
+    };
+    for (const Case& c : cases) {
+        G->SetColCount(5);
+        for (int col = 1; col < 5; ++col)
+            for (int r : {0, 3}) G->SetCells(col, r, std::to_string(col) + ":" + std::to_string(r));
+        G->HideColumn(2);  // shown: r0 1:0 3:0 4:0
+        G->HideRow(3);     // its cells go with the columns too
+        G->MouseActions()->SetDisjunctColSelect(c.disjunct);
+        G->ClearColSelect();
+        if (c.disjunct) {
+            G->SetColSelect(1, true);  // 1:0
+            G->SetColSelect(3, true);  // 4:0
+        } else {
+            G->SetSelection({2, 1, 3, 4});  // 3:0 and 4:0
+        }
+        if (c.removeSelected) G->RemoveSelectedCols();
+        else G->RemoveUnSelectedCols();
+        EXPECT_EQ(shownHeader(), c.shown) << c.name;
+        G->UnHideColumnsAll();
+        EXPECT_EQ(Header(), c.all) << c.name;
+        G->UnHideRowsAll();
+        for (int col = 1; col < G->ColCount(); ++col)
+            EXPECT_EQ(G->Cells(col, 3), G->Cells(col, 0).substr(0, 2) + "3") << c.name << ": hidden row, column " << col;
+    }
+
+    // Clearing a disjunct column selection empties the column shown.
+    G->SetColCount(5);
+    for (int col = 1; col < 5; ++col) G->SetCells(col, 1, std::to_string(col) + ":1");
+    G->HideColumn(2);
+    G->MouseActions()->SetDisjunctColSelect(true);
+    G->ClearColSelect();
+    G->SetColSelect(2, true);  // shows real column 3
+    G->ClearSelection();
+    EXPECT_EQ(G->Cells(2, 1), "2:1");
+    EXPECT_EQ(G->Cells(3, 1), "");
+}
+
 TEST_F(OpsFixture, ClearSelectionByMode)
 {
     G->SetSelection({2, 3, 3, 4});

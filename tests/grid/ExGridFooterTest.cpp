@@ -179,6 +179,64 @@ TEST_F(FooterFixture, FootersFollowEveryRowCall)
     }
 }
 
+// The footer row stays the last row, under the floating footer and as a
+// fixed footer: a swap or move naming it does nothing, and a removal or
+// hide reaching it (a selection rectangle down to it, a count past the
+// data) takes the data rows only.
+TEST_F(FooterFixture, CallsNamingTheFooterRowLeaveItLast)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TExStringGrid&, int)> call;  // (grid, footer row)
+        int rows;                                        // data rows left
+        const char* sum;                                 // under the floating footer
+        bool floatingOnly = false;
+    };
+    const Case cases[] = {
+        {"SwapRows(row, footer)", [](TExStringGrid& g, int f) { g.SwapRows(2, f); }, 10, "55.00"},
+        {"SwapRows(footer, row)", [](TExStringGrid& g, int f) { g.SwapRows(f, 3); }, 10, "55.00"},
+        {"MoveRow(footer, row)", [](TExStringGrid& g, int f) { g.MoveRow(f, 1); }, 10, "55.00"},
+        {"MoveRow(row, footer)", [](TExStringGrid& g, int f) { g.MoveRow(1, f); }, 10, "55.00"},
+        {"RemoveSelectedRows down to the footer",
+         [](TExStringGrid& g, int f) {
+             g.SetSelection({1, 9, 2, f});
+             g.RemoveSelectedRows();
+         },
+         8, "36.00"},
+        {"RemoveRows past the data", [](TExStringGrid& g, int) { g.RemoveRows(9, 5); }, 8, "36.00"},
+        {"HideRows past the data", [](TExStringGrid& g, int f) { g.HideRows(9, f + 20); }, 8, "36.00"},
+        // A new count keeps the floating footer's row, with its
+        // calculation, last (fixed footer rows alone go with the count).
+        {"SetRowCount larger", [](TExStringGrid& g, int) { g.SetRowCount(14); }, 12, "55.00", true},
+        {"SetRowCount smaller", [](TExStringGrid& g, int) { g.SetRowCount(9); }, 7, "28.00", true},
+    };
+    for (bool floating : {true, false}) {
+        for (const Case& c : cases) {
+            if (c.floatingOnly && !floating) continue;
+            SCOPED_TRACE(std::string(c.name) + (floating ? " (floating footer)" : " (fixed footer)"));
+            G->UnHideRowsAll();
+            G->SetRowCount(12);
+            for (int r = 1; r <= 10; ++r) G->SetCells(1, r, std::to_string(r));
+            G->SetCells(2, Foot(), "Total");
+            G->FloatingFooter()->SetCalculateHiddenRows(false);
+            G->FloatingFooter()->SetVisible(true);
+            Calc(TColumnCalcType::acSUM);
+            if (!floating) {
+                G->FloatingFooter()->SetVisible(false);
+                G->SetFixedFooters(1);
+            }
+            c.call(*G, Foot());
+            EXPECT_EQ(G->RowCount(), c.rows + 2);
+            EXPECT_EQ(G->Cells(2, Foot()), "Total");
+            EXPECT_EQ(G->Cells(1, Foot()), floating ? c.sum : "55.00");
+            for (int r = 1; r < Foot(); ++r) EXPECT_NE(G->Cells(2, r), "Total") << "row " << r;
+            const TCellProperties* calc = G->FindCellProperties(1, Foot());
+            EXPECT_TRUE(calc && calc->CalcType() == TColumnCalcType::acSUM) << "the footer's calculation";
+            G->SetFixedFooters(0);
+        }
+    }
+}
+
 TEST_F(FooterFixture, ExpandTemplate)
 {
     G->SetCells(2, 3, "17");

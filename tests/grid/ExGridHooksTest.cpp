@@ -66,6 +66,18 @@ TEST_F(HookFixture, IsFixedCellWithFixedRowAlways)
     EXPECT_EQ(G->TBaseGrid::FixedRows(), 1);
 }
 
+// IsEditable takes a real column; OnIsFixedCell is asked about the
+// column shown, as IsFixed asks it, also beside a hidden column.
+TEST_F(HookFixture, IsEditableAsksTheFixedEventAboutTheShownColumn)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    G->OnIsFixedCell = [](rtl::TObject*, int, int c, bool& fixed) { fixed = fixed || c == 2; };
+    G->HideColumn(1);
+    for (int d = 1; d < G->ColCount(); ++d)
+        EXPECT_EQ(G->IsEditable(G->RealColIndex(d), 3), !G->IsFixed(d, 3)) << "displayed column " << d;
+    EXPECT_FALSE(G->IsEditable(3, 3));  // real 3 is shown at 2
+}
+
 TEST_F(HookFixture, CanEditBaseCellTable)
 {
     G->MergeCells(2, 2, 2, 2);

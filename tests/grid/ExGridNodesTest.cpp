@@ -70,6 +70,43 @@ TEST_F(NodeFixture, LevelsParentsAndTheQueriesOfPlainRows)
     EXPECT_EQ(Level(4), 1);
 }
 
+// A row hidden inside a group (by a caller, or by a nested node's
+// contraction) belongs to the group: adding and removing nodes give it
+// the level its shown neighbours get, so that it draws its tree lines
+// right once shown.
+TEST_F(NodeFixture, RowsHiddenInsideAGroupTakeItsLevel)
+{
+    auto levels = [this] {
+        std::vector<int> v;
+        for (int r = 1; r <= 6; ++r) v.push_back(Level(r));
+        return v;
+    };
+    G->HideRow(3);
+    G->AddNode(2, 3);  // display rows 2..4: real 2, 4 and 5, and hidden 3
+    G->UnHideRow(3);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(G->GetNodeSpanType(3), 2);
+    EXPECT_EQ(G->GetNodeSpanType(5), 1);
+
+    G->HideRow(3);
+    G->RemoveNode(2);
+    G->UnHideRow(3);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+
+    // A nested node contracted when the outer one comes.
+    G->AddNode(3, 2);
+    G->ContractNode(3);  // real 4 hidden
+    G->AddNode(2, 3);    // display 2..4: real 2, 3 and 5
+    G->ExpandNode(3);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 1, 2, 2, 1, 0}));
+
+    // No node left: no level left on a row hidden meanwhile.
+    G->HideRow(4);
+    G->RemoveAllNodes();
+    G->UnHideRow(4);
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(NodeFixture, ContractAndExpandNestedNodes)
 {
     G->AddNode(2, 3);
@@ -276,6 +313,43 @@ TEST_F(GroupFixture, AHeaderClickSortsInsideTheGroups)
     EXPECT_EQ(Structure(), (V{"N4|A|", "-|w|9", "-|x|1", "-|z|2", "N2|B|", "-|y|5"}));
     gui::sim::Click(G, (h.Left + h.Right) / 2 + 3, (h.Top + h.Bottom) / 2);
     EXPECT_EQ(Structure(), (V{"N4|A|", "-|z|2", "-|x|1", "-|w|9", "N2|B|", "-|y|5"}));
+}
+
+// Group takes a real column: beside a hidden column it keeps and gives
+// back the width of the column it grouped, reaches the last real column,
+// and leaves a hidden column alone.
+TEST_F(GroupFixture, GroupingBesideAHiddenColumn)
+{
+    G->SetColCount(5);
+    for (int c = 0; c < 5; ++c) G->SetColWidths(c, 40 + 10 * c);
+    for (int r = 1; r < G->RowCount(); ++r) G->SetCells(4, r, r % 2 ? "odd" : "even");
+    G->HideColumn(1);
+    G->Group(3);
+    EXPECT_EQ(G->GroupColumn(), 3);
+    G->UnGroup();
+    EXPECT_EQ(G->ColWidths(G->RealToDisplayCol(3)), 70);
+    EXPECT_EQ(G->ColWidths(G->RealToDisplayCol(4)), 80);
+    G->Group(4);  // the last real column, beyond the shown count
+    EXPECT_EQ(G->GroupColumn(), 4);
+    G->UnGroup();
+    EXPECT_EQ(G->ColWidths(G->RealToDisplayCol(4)), 80);
+    G->Group(1);  // hidden
+    EXPECT_EQ(G->GroupColumn(), -1);
+    // Sub-grouping by a real column shown last (the shown count is one less).
+    G->Group(3);
+    auto levels = [this] {
+        int most = 0;
+        for (int r = 0; r < G->RowCount(); ++r) most = std::max(most, G->GetNodeLevel(r));
+        return most;
+    };
+    G->SubGroup(2);
+    EXPECT_EQ(levels(), 2);
+    G->SubUnGroup(2);
+    EXPECT_EQ(levels(), 1);
+    G->UnGroup();
+    G->UnHideColumnsAll();
+    EXPECT_EQ(G->ColCount(), 5);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(G->ColWidths(c), 40 + 10 * c) << "column " << c;
 }
 
 TEST_F(GroupFixture, UnGroupGivesEverythingBack)

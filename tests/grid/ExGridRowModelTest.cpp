@@ -1,8 +1,11 @@
 // The string grid's rows under sequences of public calls, checked against a
 // plain model after every step: a list of rows in their real order, each with
 // its cells, hidden flag (and the filter level that hid it) and selection
-// flag (with the moment it was selected).  A seeded random driver finds the
-// sequences; the ones that once went wrong stay below as fixed cases.
+// flag (with the moment it was selected), and the undo history: the user's
+// edits, data check-box toggles and pastes it records, each naming its row,
+// and what each Undo and Redo must write where.  A seeded random driver
+// finds the sequences; the ones that once went wrong stay below as fixed
+// cases.
 //
 // GRID_ROW_MODEL_STEPS=n runs n steps per seed instead of the suite's few
 // hundred; GRID_ROW_MODEL_SEED=s runs seed s instead of the fixed ones;
@@ -20,7 +23,9 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridFilter.h"
+#include "grid/ExInplaceEdit.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 
 using namespace grid;
 
@@ -69,6 +74,11 @@ enum class Op {
     AddCheck,
     SetCheck,
     RemoveChecked,
+    UserEdit,
+    Toggle,
+    Paste,
+    Undo,
+    Redo,
     Count
 };
 
@@ -80,7 +90,8 @@ const char* const kOpNames[] = {"HideRows",       "UnHideRows",     "UnHideRowsA
                                 "SetCells", "HideRowsEx", "AddNode", "ContractNode", "ExpandNode", "SetRowModified",
                                 "ExpandAll", "ContractAll", "ExpandOne",
                                 "Group ... UnGroup", "Clear", "QSortIndexed", "AddCheckBox", "SetCheckBoxState",
-                                "RemoveCheckedRows"};
+                                "RemoveCheckedRows", "UserEdit", "ToggleCheckBox", "PasteTextAtCell", "Undo",
+                                "Redo"};
 
 struct Step {
     Op Kind;
@@ -94,7 +105,12 @@ std::string Describe(const Step& s)
     std::ostringstream o;
     o << kOpNames[static_cast<int>(s.Kind)] << "(" << s.A << "," << s.B << "," << s.C;
     if (s.D) o << "," << s.D;
-    if (!s.S.empty()) o << ",\"" << s.S << "\"";
+    if (!s.S.empty()) {
+        // One line a step: a pasted block's breaks and tabs are escaped.
+        std::string text;
+        for (char ch : s.S) text += ch == '\r' ? "\\r" : ch == '\n' ? "\\n" : ch == '\t' ? "\\t" : std::string(1, ch);
+        o << ",\"" << text << "\"";
+    }
     o << ")";
     return o.str();
 }
@@ -112,12 +128,30 @@ struct MRow {
     int NodeSpan = 0;  // a node in column 0 over this many real rows (0: no node)
     bool Contracted = false;
     int Check = -1;  // a check box in the check column: -1 none, 0 off, 1 on
+    bool Data = false;  // the box's state is its text (the check texts)
+    long Id = 0;     // the row's name in the undo history
+};
+
+// One entry of the undo history: a change of a row's cell, or a sequence's
+// opening (Mark 1) or closing (Mark 2).
+struct MChange {
+    long Id = 0;
+    int Col = -1;
+    std::string Old, New;
+    int Mark = 0;
+    bool Gone = false;  // its row or column went
 };
 
 // What the grid should hold.  Display rows are the shown rows in real order.
+// A footer row under the data: none, the floating footer's last row (its
+// calculations count the shown data rows), or a fixed footer row.
+enum class Foot { None, Floating, Fixed };
+
 struct Model {
     int Fixed = 1;
     bool Persistent = false;
+    Foot Footer = Foot::None;
+    std::vector<std::string> FooterLabels;  // column swaps take them along
     std::vector<MRow> Rows;
     long NextStamp = 1;
     int NextKey = 0;
@@ -126,6 +160,99 @@ struct Model {
     std::string LastNarrow;
     bool Descending = false;
     bool ExpandOne = false;
+    long NextId = 1;
+    std::vector<MChange> Hist;
+    int Level = 0;
+
+    // A check box's state: by its text for a data box.
+    static int CheckState(const MRow& r)
+    {
+        if (r.Check == -1) return -1;
+        return r.Data ? (r.Cells[kCheck] == "Y" ? 1 : 0) : r.Check;
+    }
+
+    // --- the undo history: the grid's registration, Undo and Redo ---
+    void Register(long id, int col, const std::string& before, const std::string& after)
+    {
+        Hist.resize(static_cast<std::size_t>(Level));  // what was undone goes
+        Hist.push_back({id, col, before, after});
+        Level = static_cast<int>(Hist.size());
+    }
+    void Bracket(int mark)
+    {
+        Hist.resize(static_cast<std::size_t>(Level));
+        MChange c;
+        c.Mark = mark;
+        Hist.push_back(c);
+        Level = static_cast<int>(Hist.size());
+    }
+    MRow* RowOfId(long id)
+    {
+        for (MRow& r : Rows)
+            if (r.Id == id) return &r;
+        return nullptr;
+    }
+    // Writes the change's old or new text into its row, wherever it is; a
+    // change whose row or column went writes nothing.
+    bool Write(MChange& c, bool undo)
+    {
+        if (c.Mark || c.Gone) return false;
+        MRow* r = RowOfId(c.Id);
+        if (!r) {
+            c.Gone = true;
+            return false;
+        }
+        r->Cells[static_cast<std::size_t>(c.Col)] = undo ? c.Old : c.New;
+        return true;
+    }
+    void Undo()
+    {
+        while (Level > 0) {
+            MChange& top = Hist[static_cast<std::size_t>(Level - 1)];
+            if (top.Mark == 2) {
+                int i = Level - 2;
+                for (; i >= 0 && Hist[static_cast<std::size_t>(i)].Mark != 1; --i) Write(Hist[static_cast<std::size_t>(i)], true);
+                Level = std::max(i, 0);
+                return;
+            }
+            if (top.Mark == 1) {
+                --Level;
+                return;
+            }
+            const bool written = Write(top, true);
+            --Level;
+            if (written) return;
+        }
+    }
+    void Redo()
+    {
+        const int size = static_cast<int>(Hist.size());
+        while (Level < size) {
+            MChange& next = Hist[static_cast<std::size_t>(Level)];
+            if (next.Mark == 1) {
+                int i = Level + 1;
+                for (; i < size && Hist[static_cast<std::size_t>(i)].Mark != 2; ++i) Write(Hist[static_cast<std::size_t>(i)], false);
+                Level = i < size ? i + 1 : i;
+                return;
+            }
+            ++Level;
+            if (next.Mark || Write(next, false)) return;
+        }
+    }
+    // Columns that change places take their changes along; a removed
+    // column's changes go.
+    void SwapChangeCols(int a, int b)
+    {
+        for (MChange& c : Hist) {
+            if (c.Col == a) c.Col = b;
+            else if (c.Col == b) c.Col = a;
+        }
+    }
+    void DropChangesOfCol(int col)
+    {
+        for (MChange& c : Hist)
+            if (!c.Mark && c.Col == col) c.Gone = true;
+    }
 
     std::vector<int> Shown() const
     {
@@ -144,6 +271,7 @@ struct Model {
     MRow NewRow(std::mt19937& rng)
     {
         MRow m;
+        m.Id = NextId++;
         for (int c = 0; c < kKey; ++c) m.Cells.push_back(Word(rng));
         m.Cells.push_back(Key());
         m.Cells.push_back("");
@@ -355,17 +483,22 @@ int EnvInt(const char* name, int fallback)
 struct RowModelFixture : testing::Test {
     gui::TForm Form{nullptr};
     TExStringGrid* G = nullptr;
+    gridbase::ZAdiZaviDuraRavi* History = new gridbase::ZAdiZaviDuraRavi(&Form);
     Model M;
     std::mt19937 Rng{1};
     std::vector<std::string> Trail;
 
-    void Start(int fixed, bool persistent, int normalRows, unsigned seed)
+    void Start(int fixed, bool persistent, int normalRows, unsigned seed, Foot footer = Foot::None)
     {
         delete G;
+        delete History;
         G = new TExStringGrid(&Form);
+        History = new gridbase::ZAdiZaviDuraRavi(&Form);
         Form.SetBounds(0, 0, 600, 500);
         G->SetParent(&Form);
         G->SetBounds(0, 0, 500, 400);
+        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        G->SetUndoRedo(History);
         G->MouseActions()->SetDisjunctRowSelect(true);
         G->MouseActions()->SetRowSelectPersistent(persistent);
         Rng.seed(seed);
@@ -379,14 +512,53 @@ struct RowModelFixture : testing::Test {
         G->SetFixedCols(0);
         if (fixed) {
             MRow h;
+            h.Id = M.NextId++;
             for (int c = 0; c < kCols; ++c) h.Cells.push_back("h" + std::to_string(c));
             M.Rows.push_back(h);
         }
         for (int r = 0; r < normalRows; ++r) M.Rows.push_back(M.NewRow(Rng));
         for (int r = 0; r < static_cast<int>(M.Rows.size()); ++r)
             for (int c = 0; c < kCols; ++c) G->SetCells(c, r, M.Rows[static_cast<std::size_t>(r)].Cells[c]);
+        M.Footer = footer;
+        for (int c = 0; c < kCols; ++c) M.FooterLabels.push_back(footer == Foot::None ? "" : "f" + std::to_string(c));
+        if (footer != Foot::None) AddFooter();
     }
     void TearDown() override { delete G; }
+
+    // The footer row below the data, with a label in each column. The
+    // floating footer counts the shown data rows in the key column and, in
+    // column 0, those whose word starts with "p" (a custom calculation).
+    void AddFooter()
+    {
+        const int f = G->RowCount();
+        G->SetRowCount(f + 1);
+        for (int c = 0; c < kCols; ++c) G->SetCells(c, f, M.FooterLabels[static_cast<std::size_t>(c)]);
+        if (M.Footer == Foot::Fixed) {
+            G->SetFixedFooters(1);
+            return;
+        }
+        G->FloatingFooter()->SetCalculateHiddenRows(false);
+        G->GetCellProperties(kKey, f)->SetCalcType(gridbase::TColumnCalcType::acCOUNT);
+        G->GetCellProperties(0, f)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+        G->OnFooterCalc = [this](rtl::TObject*, int, int, std::string& value) {
+            int n = 0;
+            for (int r = G->FixedRows(); r < G->RowCount() - 1; ++r) n += G->Cells(0, r).rfind('p', 0) == 0 ? 1 : 0;
+            value = "p" + std::to_string(n);
+        };
+        G->FloatingFooter()->SetVisible(true);
+        G->CalcFooter(-1);
+    }
+    // What the footer row shows: its labels, and the floating footer's
+    // values over the model's shown data rows.
+    std::string FooterCell(int c) const
+    {
+        if (M.Footer != Foot::Floating || (c != 0 && c != kKey)) return M.FooterLabels[static_cast<std::size_t>(c)];
+        const std::vector<int> rows = M.NormalShown();
+        if (c == kKey) return std::to_string(rows.size());
+        int n = 0;
+        for (int r : rows) n += M.Rows[static_cast<std::size_t>(r)].Cells[0].rfind('p', 0) == 0 ? 1 : 0;
+        return "p" + std::to_string(n);
+    }
 
     int RealOfDisplay(int d) const
     {
@@ -425,6 +597,7 @@ struct RowModelFixture : testing::Test {
             g.InsertRows(s.A, s.B);
             for (int k = 0; k < s.B; ++k)
                 for (int c = 0; c < kCols; ++c) g.SetCells(c, s.A + k, Field(s.S, k * kCols + c));
+            CellsWritten();
             break;
         case Op::Remove: g.RemoveRows(s.A, s.B); break;
         case Op::MoveRow: g.MoveRow(s.A, s.B); break;
@@ -435,7 +608,10 @@ struct RowModelFixture : testing::Test {
         case Op::RemoveDuplicates: g.RemoveDuplicates(s.A, false); break;
         case Op::Select: g.SetRowSelect(s.A, s.B != 0); break;
         case Op::ClearSelect: g.ClearRowSelect(); break;
-        case Op::Edit: g.SetCells(s.A, s.B, s.S); break;
+        case Op::Edit:
+            g.SetCells(s.A, s.B, s.S);
+            CellsWritten();
+            break;
         case Op::HideRowsEx: g.HideRowsEx(s.A, s.B); break;
         case Op::AddNode: g.AddNode(s.A, s.B); break;
         case Op::ContractNode: g.ContractNode(s.A); break;
@@ -455,11 +631,45 @@ struct RowModelFixture : testing::Test {
             g.SortIndexes()->AddIndex(kKey, s.C == 0);
             g.QSortIndexed();
             break;
-        case Op::AddCheck: g.AddCheckBox(kCheck, s.A, s.B != 0, false); break;
+        case Op::AddCheck: g.AddCheckBox(kCheck, s.A, s.B != 0, s.C != 0); break;
         case Op::SetCheck: g.SetCheckBoxState(kCheck, s.A, s.B != 0); break;
         case Op::RemoveChecked: g.RemoveCheckedRows(kCheck, s.A != 0); break;
+        case Op::UserEdit: UserEdit(s.A, s.B, s.S); break;
+        case Op::Toggle: g.ToggleCheckBox(kCheck, s.A); break;
+        case Op::Paste: {
+            int lines = 0, fields = 0;
+            g.PasteTextAtCell(s.A, s.B, lines, fields, s.S);
+            break;
+        }
+        case Op::Undo: History->Undo(); break;
+        case Op::Redo: History->Redo(); break;
         case Op::Count: break;
         }
+    }
+
+    // The user's edit: the text editor opened by F2 on the cell, the text
+    // typed over its selected text, Enter.
+    void UserEdit(int c, int r, const std::string& text)
+    {
+        if (!Form.Visible()) {
+            Form.Show();
+            G->SetFocus();
+        }
+        G->MoveColRow(c, r, true, true);  // in view: the editor opens on a shown cell
+        gui::sim::KeyPress(gui::VK_F2, {}, G);
+        auto* ed = dynamic_cast<TExInplaceEdit*>(G->InplaceEditor());
+        ASSERT_TRUE(ed && ed->Visible()) << "no editor on " << c << "," << r;
+        ed->SelectAll();
+        gui::sim::TypeText(text, ed);
+        gui::sim::KeyPress(gui::VK_RETURN, {}, ed);
+    }
+
+    // Cells written by code are not an edit: the caller recalculates the
+    // footer column that reads them (the row count column is left to the
+    // grid's own recount).
+    void CellsWritten()
+    {
+        if (M.Footer == Foot::Floating) G->CalcFooter(0);
     }
 
     // The clear named by S over A, B (C, D: ClearRect's corner).
@@ -487,7 +697,10 @@ struct RowModelFixture : testing::Test {
                 row.NodeSpan = 0;
                 row.Contracted = false;
             }
-            if (c1 <= kCheck && c2 >= kCheck) row.Check = -1;
+            if (c1 <= kCheck && c2 >= kCheck) {
+                row.Check = -1;
+                row.Data = false;
+            }
         }
     }
 
@@ -598,6 +811,7 @@ struct RowModelFixture : testing::Test {
             std::vector<MRow> add;
             for (int k = 0; k < s.B; ++k) {
                 MRow r;
+                r.Id = m.NextId++;
                 for (int c = 0; c < kCols; ++c) r.Cells.push_back(Field(s.S, k * kCols + c));
                 add.push_back(r);
             }
@@ -629,6 +843,8 @@ struct RowModelFixture : testing::Test {
         }
         case Op::SwapCols:
             for (MRow& r : m.Rows) std::swap(r.Cells[s.A], r.Cells[s.B]);
+            if (s.A != s.B) m.SwapChangeCols(s.A, s.B);
+            std::swap(m.FooterLabels[static_cast<std::size_t>(s.A)], m.FooterLabels[static_cast<std::size_t>(s.B)]);
             break;
         case Op::RemoveSelected:
         case Op::RemoveUnSelected: {
@@ -717,6 +933,7 @@ struct RowModelFixture : testing::Test {
             // rows' removal leaves the selection in row order.
             m.SortSlots(m.NormalShown(), s.A, m.Descending);
             m.RenumberSelection();
+            m.DropChangesOfCol(s.A);  // the grouped column goes and comes back
             break;
         case Op::ClearCells: {
             const int rows = m.DisplayCount(), fixed = std::min(m.Fixed, rows);
@@ -750,19 +967,69 @@ struct RowModelFixture : testing::Test {
             m.Place(slots, std::move(v));
             break;
         }
-        case Op::AddCheck: m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))].Check = s.B != 0; break;
+        case Op::AddCheck: {
+            MRow& r = m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))];
+            r.Check = s.B != 0;
+            r.Data = s.C != 0;
+            std::string& text = r.Cells[kCheck];
+            if (r.Data && text != "Y" && text != "N") text = s.B ? "Y" : "N";
+            break;
+        }
         case Op::SetCheck: {
             MRow& r = m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))];
             if (r.Check != -1) r.Check = s.B != 0;
+            if (r.Check != -1 && r.Data) r.Cells[kCheck] = s.B ? "Y" : "N";
             break;
         }
         case Op::RemoveChecked: {
             std::vector<int> v;
             for (int r : m.NormalShown())
-                if ((m.Rows[static_cast<std::size_t>(r)].Check == 1) == (s.A != 0)) v.push_back(r);
+                if ((Model::CheckState(m.Rows[static_cast<std::size_t>(r)]) == 1) == (s.A != 0)) v.push_back(r);
             m.EraseRows(v);
             break;
         }
+        case Op::UserEdit: {
+            MRow& r = m.Rows[static_cast<std::size_t>(RealOfDisplay(s.B))];
+            if (r.Cells[s.A] != s.S) m.Register(r.Id, s.A, r.Cells[s.A], s.S);
+            r.Cells[s.A] = s.S;
+            break;
+        }
+        case Op::Toggle: {
+            MRow& r = m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))];
+            if (r.Check == -1) break;
+            if (!r.Data) {
+                r.Check = !r.Check;
+                break;
+            }
+            const bool before = r.Cells[kCheck] == "Y";
+            m.Register(r.Id, kCheck, before ? "Y" : "N", before ? "N" : "Y");
+            r.Cells[kCheck] = before ? "N" : "Y";
+            break;
+        }
+        case Op::Paste: {
+            // Every field into its cell inside the grid (none into the header)
+            // as one sequence.
+            const std::vector<int> shown = m.Shown();
+            m.Bracket(1);
+            std::istringstream lines(s.S);
+            std::string line;
+            for (int l = 0; std::getline(lines, line, '\r'); ++l) {
+                if (!line.empty() && line[0] == '\n') line.erase(0, 1);
+                std::istringstream fields(line);
+                std::string f;
+                for (int k = 0; std::getline(fields, f, '\t'); ++k) {
+                    const int d = s.B + l, c = s.A + k;
+                    if (d >= static_cast<int>(shown.size()) || c >= kCols || d < m.Fixed) continue;
+                    MRow& r = m.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(d)])];
+                    m.Register(r.Id, c, r.Cells[c], f);
+                    r.Cells[c] = f;
+                }
+            }
+            m.Bracket(2);
+            break;
+        }
+        case Op::Undo: m.Undo(); break;
+        case Op::Redo: m.Redo(); break;
         case Op::Count: break;
         }
     }
@@ -780,7 +1047,7 @@ struct RowModelFixture : testing::Test {
         // Removals and hiding by selection empty a small grid fast: they come
         // less often, and a grid that ran low gets rows first.
         static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3, 3,
-                                     1, 1, 1, 1, 2, 2, 3, 2, 1};
+                                     1, 1, 1, 1, 2, 2, 3, 2, 1, 3, 2, 2, 4, 2};
         static_assert(sizeof weight / sizeof weight[0] == static_cast<std::size_t>(Op::Count));
         int sum = 0;
         for (int w : weight) sum += w;
@@ -934,6 +1201,12 @@ struct RowModelFixture : testing::Test {
                     s.A = Pick(0, shown - 1);
                     s.B = Pick(0, 2);
                 }
+                // Under a footer the clears name data rows only (a whole
+                // grid or whole columns take the footer row's cells too).
+                if (m.Footer != Foot::None) {
+                    if (s.S == "Clear" || s.S == "ClearCols") continue;
+                    if (s.S == "ClearRows" || s.S == "ClearNormalRows") s.B = std::min(s.B, shown - s.A);
+                }
                 break;
             }
             case Op::QSortIndexed:
@@ -947,7 +1220,35 @@ struct RowModelFixture : testing::Test {
                 if (normal < 1) continue;
                 s.A = Pick(m.Fixed, shown - 1);
                 s.B = Pick(0, 1);
+                s.C = s.Kind == Op::AddCheck ? Pick(0, 1) : 0;  // a data box, whose state is its text
                 break;
+            case Op::UserEdit:
+                // The text columns (column 0 holds the nodes, the key stays unique).
+                if (normal < 1) continue;
+                s.A = Pick(1, kKey - 1);
+                s.B = Pick(m.Fixed, shown - 1);
+                s.S = Model::Word(Rng);
+                break;
+            case Op::Toggle: {
+                std::vector<int> boxes;
+                const std::vector<int> rows = m.Shown();
+                for (int d = m.Fixed; d < shown; ++d)
+                    if (m.Rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(d)])].Check != -1) boxes.push_back(d);
+                if (boxes.empty()) continue;
+                s.A = boxes[Rng() % boxes.size()];
+                break;
+            }
+            case Op::Paste: {
+                if (normal < 1) continue;
+                s.A = Pick(1, 2);
+                s.B = Pick(m.Fixed, shown - 1);
+                const int lines = Pick(1, 3), fields = Pick(1, 2);
+                for (int l = 0; l < lines; ++l) {
+                    if (l) s.S += "\r\n";
+                    for (int f = 0; f < fields; ++f) s.S += (f ? "\t" : "") + Model::Word(Rng);
+                }
+                break;
+            }
             case Op::RemoveChecked: s.A = Pick(0, 1); break;
             case Op::Select:
                 if (m.Persistent) {
@@ -1013,7 +1314,11 @@ struct RowModelFixture : testing::Test {
             ASSERT_EQ(G->RowCount(), 1) << at;
             for (int c = 0; c < kCols; ++c) ASSERT_EQ(G->Cells(c, 0), "") << at;
         } else {
-            ASSERT_EQ(G->RowCount(), static_cast<int>(shown.size())) << at;
+            const int footer = M.Footer != Foot::None ? 1 : 0;
+            ASSERT_EQ(G->RowCount(), static_cast<int>(shown.size()) + footer) << at;
+            for (int c = 0; c < kCols && footer; ++c)
+                ASSERT_EQ(G->Cells(c, G->RowCount() - 1), FooterCell(c)) << at << " footer col " << c;
+            if (M.Footer == Foot::Fixed) { ASSERT_EQ(G->FixedFooters(), 1) << at; }
         }
         for (std::size_t d = 0; d < shown.size(); ++d)
             for (int c = 0; c < kCols; ++c)
@@ -1040,7 +1345,7 @@ struct RowModelFixture : testing::Test {
             const bool has = G->GetCheckBoxState(kCheck, M.Rows[static_cast<std::size_t>(r)].Hidden ? r : G->DisplayToRealRow(
                 static_cast<int>(std::find(shown.begin(), shown.end(), r) - shown.begin())), state);
             ASSERT_EQ(has, M.Rows[static_cast<std::size_t>(r)].Check != -1) << at << " check box of row " << r;
-            if (has) { ASSERT_EQ(state, M.Rows[static_cast<std::size_t>(r)].Check == 1) << at << " check of row " << r; }
+            if (has) { ASSERT_EQ(state, Model::CheckState(M.Rows[static_cast<std::size_t>(r)]) == 1) << at << " check of row " << r; }
         }
         // Modified marks.
         int modified = 0;
@@ -1129,6 +1434,7 @@ struct RowModelFixture : testing::Test {
 struct Config {
     int Fixed;
     bool Persistent;
+    Foot Footer = Foot::None;
 };
 
 // GRID_ROW_MODEL_REPLAY=file replays the steps written there, one a line
@@ -1150,7 +1456,15 @@ std::vector<Step> ReadSteps(const char* path)
         std::string args = line.substr(open + 1, line.rfind(')') - open - 1);
         const std::size_t quote = args.find('"');
         if (quote != std::string::npos) {
-            st.S = args.substr(quote + 1, args.rfind('"') - quote - 1);
+            const std::string text = args.substr(quote + 1, args.rfind('"') - quote - 1);
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '\\' && i + 1 < text.size()) {
+                    const char e = text[++i];
+                    st.S += e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else {
+                    st.S += text[i];
+                }
+            }
             args = args.substr(0, quote);
         }
         std::vector<int> v;
@@ -1164,31 +1478,51 @@ std::vector<Step> ReadSteps(const char* path)
     return steps;
 }
 
-TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
+// Runs each seed in its configuration (configs[seed % 4]) for
+// GRID_ROW_MODEL_STEPS random steps (default 1,000), or replays
+// GRID_ROW_MODEL_REPLAY in the first one; GRID_ROW_MODEL_SEED=s runs seed s
+// alone.  Prints the random steps that ran clean.
+void RunSeeds(RowModelFixture& f, std::vector<unsigned> seeds, const Config (&configs)[4], const char* what)
 {
     const int steps = EnvInt("GRID_ROW_MODEL_STEPS", 1000);
-    std::vector<unsigned> seeds{1, 2, 3, 4, 5, 6, 7, 8};
-    // GRID_ROW_MODEL_SEED=s runs seed s alone.
     if (const int only = EnvInt("GRID_ROW_MODEL_SEED", 0)) seeds = {static_cast<unsigned>(only)};
-    const Config configs[] = {{1, false}, {0, false}, {1, true}, {0, true}};
     long clean = 0;
     for (unsigned seed : seeds) {
         const Config& cfg = configs[seed % 4];
-        Start(cfg.Fixed, cfg.Persistent, 10, seed);
+        f.Start(cfg.Fixed, cfg.Persistent, 10, seed, cfg.Footer);
         SCOPED_TRACE("seed " + std::to_string(seed) + " fixed " + std::to_string(cfg.Fixed) +
-                     (cfg.Persistent ? " persistent" : ""));
+                     (cfg.Persistent ? " persistent" : "") +
+                     (cfg.Footer == Foot::Fixed      ? " fixed footer"
+                      : cfg.Footer == Foot::Floating ? " floating footer"
+                                                     : ""));
         if (const char* replay = std::getenv("GRID_ROW_MODEL_REPLAY")) {
             for (const Step& st : ReadSteps(replay)) {
-                Run(st);
-                if (HasFatalFailure()) return;
+                f.Run(st);
+                if (testing::Test::HasFatalFailure()) return;
             }
             return;
         }
-
-        clean += RunRandom(steps);
-        if (HasFatalFailure()) return;
+        clean += f.RunRandom(steps);
+        if (testing::Test::HasFatalFailure()) return;
     }
-    std::cout << "[ row model ] " << clean << " random steps ran clean over " << seeds.size() << " seeds\n";
+    std::cout << "[ row model ] " << clean << " random steps" << what << " ran clean over " << seeds.size()
+              << " seeds\n";
+}
+
+TEST_F(RowModelFixture, RandomSequencesKeepEveryRowsCellsAndSelection)
+{
+    const Config configs[] = {{1, false}, {0, false}, {1, true}, {0, true}};
+    RunSeeds(*this, {1, 2, 3, 4, 5, 6, 7, 8}, configs, "");
+}
+
+// The same under a footer row: after every step the footer row is the last
+// row, with its labels, and the floating footer's values count the shown
+// data rows.
+TEST_F(RowModelFixture, RandomSequencesKeepTheFooterRowLastWithItsValues)
+{
+    const Config configs[] = {{1, false, Foot::Floating}, {1, true, Foot::Fixed}, {1, false, Foot::Fixed},
+                              {1, true, Foot::Floating}};
+    RunSeeds(*this, {1, 2, 3, 4}, configs, " under a footer");
 }
 
 // Sequences that once went wrong, replayed against the model (rows p0..p5
@@ -1198,6 +1532,7 @@ struct FixedCase {
     int Fixed;
     bool Persistent;
     std::vector<Step> Steps;
+    Foot Footer = Foot::None;
 };
 
 Step S(Op kind, int a = 0, int b = 0, int c = 0, std::string text = {}) { return Step{kind, a, b, c, std::move(text)}; }
@@ -1289,11 +1624,50 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
                       S(Op::GroupTrip, 1, 0, 0, "S3 S1 N2 "), S(Op::GroupTrip, 1, 1, 0, "C S3 S2 N2 ")})},
         {"column 0 holds the node buttons: no sub-group of it, and no group header taken for one", 1, false,
          OnGroupRows({S(Op::GroupTrip, 1, 0, 0, "U0 "), S(Op::GroupTrip, 2, 1, 0, "S1 S0 U0 ")})},
+        // The undo history wrote into whatever row stood at the changed
+        // cell's place after the rows moved.
+        {"an edit taken back and applied again after a sort", 1, false,
+         {S(Op::UserEdit, 1, 3, 0, "xx"), S(Op::Sort, 1, 1), S(Op::Undo), S(Op::Sort, 2, 0), S(Op::Redo)}},
+        {"an edit taken back in a row hidden since, and one above it removed", 1, false,
+         {S(Op::UserEdit, 2, 2, 0, "xx"), S(Op::UserEdit, 2, 4, 0, "yy"), S(Op::HideRows, 4, 4), S(Op::Undo),
+          S(Op::Remove, 2, 1), S(Op::Undo), S(Op::UnHideAll), S(Op::Redo), S(Op::Redo)}},
+        {"a paste over rows of which one was removed and one moved", 1, false,
+         {S(Op::Paste, 1, 2, 0, "aa\tbb\r\ncc\tdd\r\nee"), S(Op::Remove, 3, 1), S(Op::MoveRow, 2, 5), S(Op::Undo),
+          S(Op::SwapRows, 1, 4), S(Op::Redo)}},
+        {"a data check box toggled, then a node contracted over it", 1, false,
+         {S(Op::AddCheck, 3, 0, 1), S(Op::Toggle, 3), S(Op::AddNode, 1, 4), S(Op::ContractNode, 1), S(Op::Undo),
+          S(Op::ExpandNode, 1), S(Op::Redo)}},
+        {"edits in columns swapped, and in a column grouped and given back", 1, false,
+         {S(Op::UserEdit, 2, 1, 0, "xx"), S(Op::SwapCols, 2, 3), S(Op::Undo), S(Op::Redo), S(Op::UserEdit, 1, 2, 0, "yy"),
+          S(Op::UserEdit, 3, 2, 0, "zz"), S(Op::GroupTrip, 1, 0, 0, ""), S(Op::Undo), S(Op::Undo)}},
+        {"an edit after rows were inserted above it and filtered", 1, false,
+         {S(Op::Insert, 1, 2, 0, kTwoRows), S(Op::UserEdit, 1, 4, 0, "xx"), S(Op::Insert, 2, 2, 0, kTwoRows),
+          S(Op::FilterOn, 0, 0, 0, "q"), S(Op::Undo), S(Op::FilterOff), S(Op::Redo)}},
+        // Under a footer row (real row 7 below the data rows 1..6).
+        {"a range hidden past the data leaves the footer row", 1, false,
+         {S(Op::HideRows, 5, 8), S(Op::HideRowsEx, 4, 9), S(Op::UnHideAll)}, Foot::Fixed},
+        {"rows removed past the data leave the footer row", 1, false, {S(Op::Remove, 5, 3)}, Foot::Fixed},
+        {"a node whose span reaches past the data contracts above the footer row", 1, false,
+         {S(Op::AddNode, 5, 4), S(Op::ContractNode, 5), S(Op::ExpandNode, 5)}, Foot::Fixed},
+        {"a node's span past the data counts no hidden row before the footer row", 1, false,
+         {S(Op::HideRows, 6, 6), S(Op::AddNode, 4, 4), S(Op::UnHideAll), S(Op::Insert, 7, 2, 0, kTwoRows),
+          S(Op::ContractNode, 4)},
+         Foot::Fixed},
+        {"removing unchecked rows leaves the footer row, which has no check box", 1, false,
+         {S(Op::AddCheck, 1, 1), S(Op::RemoveChecked, 0)}, Foot::Floating},
+        {"hiding selected rows recounts the footer", 1, false,
+         {S(Op::Select, 2, 1), S(Op::Select, 4, 1), S(Op::HideSelected), S(Op::HideUnSelected)}, Foot::Floating},
+        {"a paste reaching past the data leaves the footer row", 1, false,
+         {S(Op::Paste, 1, 5, 0, "aa\tbb\r\ncc\r\ndd\r\nee"), S(Op::Undo), S(Op::Redo)}, Foot::Fixed},
+        {"a paste reaching past the data leaves the floating footer's row", 1, false,
+         {S(Op::Paste, 2, 6, 0, "aa\r\ncc"), S(Op::Undo)}, Foot::Floating},
+        {"grouping and ungrouping the counted column keep the footer's calculation", 1, false,
+         {S(Op::GroupTrip, kKey, 0, 0, ""), S(Op::Remove, 1, 2)}, Foot::Floating},
     };
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     for (const FixedCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Start(c.Fixed, c.Persistent, 6, 1);
+        Start(c.Fixed, c.Persistent, 6, 1, c.Footer);
         const int failures = result->total_part_count();
         for (const Step& s : c.Steps) {
             Run(s);

@@ -62,6 +62,77 @@ TEST_F(UndoFixture, SingleChangesBackAndForth)
     EXPECT_TRUE(U->CanRedo());
 }
 
+// Rows and columns that move under the history take its changes along: an
+// Undo or Redo writes into the cell the change was made in, and a change of
+// a deleted row is stepped over.
+TEST_F(UndoFixture, ChangesFollowTheirCellsWhenRowsAndColumnsMove)
+{
+    for (int r = 0; r < 5; ++r) G->SetCellText(0, r, "row" + std::to_string(r));
+    Edit(1, 1, "A");
+    Edit(2, 3, "B");
+    G->MoveRow(1, 4);     // row1 last
+    G->MoveColumn(2, 0);  // column 2 first
+    U->Undo();
+    EXPECT_EQ(Cell(1, 2), "row3");
+    EXPECT_EQ(Cell(0, 2), "");  // B taken back in its own cell
+    EXPECT_EQ(G->Row(), 2);
+    U->Undo();
+    EXPECT_EQ(Cell(1, 4), "row1");
+    EXPECT_EQ(Cell(2, 4), "");
+    U->Redo();
+    U->Redo();
+    EXPECT_EQ(Cell(2, 4), "A");
+    EXPECT_EQ(Cell(0, 2), "B");
+    for (int r : {0, 1, 3}) EXPECT_EQ(Cell(2, r) + Cell(0, r), "") << r;
+
+    G->MoveRow(2, 4);  // the row of B last, then gone
+    G->SetRowCount(4);
+    U->Undo();  // B's row went: A is taken back instead
+    EXPECT_EQ(Cell(2, 3), "");
+    EXPECT_EQ(U->Level(), 0);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(Cell(0, r), "") << r;
+}
+
+// A history given to another grid names rows by their places from then on:
+// the first grid's names of rows mean nothing to the second.
+TEST_F(UndoFixture, AHistoryMovedToAnotherGridKeepsItsRowsPlaces)
+{
+    Edit(1, 1, "A");
+    G->MoveRow(1, 3);  // A's row is row 3 now
+    auto* other = new TBaseGrid(&Form);
+    other->SetColCount(5);
+    other->SetRowCount(5);
+    other->MoveRow(0, 4);  // its slots elsewhere
+    for (int r = 0; r < 5; ++r) other->SetCellText(1, r, "o" + std::to_string(r));
+    other->SetUndoRedo(U);
+    U->Undo();
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(other->GetCellText(1, r), r == 3 ? "" : "o" + std::to_string(r)) << r;
+    U->Redo();
+    EXPECT_EQ(other->GetCellText(1, 3), "A");
+    EXPECT_EQ(Cell(1, 3), "A");  // the first grid is left alone
+}
+
+// An OnUndo handler that frees the grid half-way through a sequence: the
+// rest of the sequence is not written anywhere, and the history stays usable.
+TEST_F(UndoFixture, AGridFreedByTheHandlerEndsTheSequence)
+{
+    U->StartSequence();
+    Edit(1, 1, "A");
+    Edit(2, 2, "B");
+    Edit(3, 3, "C");
+    U->StopSequence();
+    int calls = 0;
+    U->OnUndo = [&](rtl::TObject*, TBaseGrid* grid, int, int, const std::string&, const std::string&) {
+        if (++calls == 2) delete grid;
+    };
+    U->Undo();
+    EXPECT_EQ(U->Grid(), nullptr);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(U->Level(), 0);
+    U->Redo();  // no grid: nothing
+    EXPECT_EQ(U->Level(), 0);
+}
+
 TEST_F(UndoFixture, SequenceUndoneAndRedoneInOrder)
 {
     Edit(0, 0, "before");

@@ -204,3 +204,21 @@ TEST(FilterCondition, ManyStarsFinish)
     EXPECT_FALSE(MatchFilterCondition(starsNoMatch + "|" + starsNoMatch, text, false));
     EXPECT_FALSE(MatchSimpleCondition(starsNoMatch + ">b", std::string(300, 'a')));
 }
+
+// Conditions as deeply grouped or as long as a pasted text can make them are
+// read in one pass, without a call per group (a million groups ran out of
+// stack; 300,000 pieces took a copy of the rest each).
+TEST(FilterCondition, DeepAndLongConditionsFinish)
+{
+    const size_t depth = 1000000;
+    const std::string deep = std::string(depth, '(') + "a" + std::string(depth, ')');
+    EXPECT_TRUE(MatchFilterCondition(deep, "a", true));
+    EXPECT_FALSE(MatchFilterCondition(deep, "b", true));
+    EXPECT_TRUE(MatchFilterCondition(std::string(depth, '(') + "a", "a", true));
+    EXPECT_TRUE(MatchFilterCondition(deep + "|b", "b", true));
+    std::string pieces;
+    for (int i = 0; i < 300000; ++i) pieces += "x|";
+    EXPECT_TRUE(MatchFilterCondition(pieces + "b", "b", true));
+    EXPECT_FALSE(MatchFilterCondition(pieces + "b", "c", true));
+    EXPECT_TRUE(MatchFilterCondition("(" + pieces + "B)&b", "b", false));
+}

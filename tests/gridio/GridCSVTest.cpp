@@ -242,6 +242,18 @@ TEST_F(CSVFixture, InsertAboveFloatingFooter)
     EXPECT_EQ(H->Cells(1, 2), "n1");
     EXPECT_EQ(H->Cells(1, 3), "n2");
     EXPECT_EQ(H->Cells(1, 4), "total");
+
+    // The footer row keeps its calculation below the inserted rows.
+    H->SetCells(2, 1, "1");
+    H->GetCellProperties(2, 4)->SetCalcType(gridbase::TColumnCalcType::acCOUNT);
+    H->CalcFooter(-1);
+    EXPECT_EQ(H->Cells(2, 4), "3");
+    TGridFiles(*H).InsertFromCSV(File("i.csv"), -1);
+    ASSERT_EQ(H->RowCount(), 7);
+    EXPECT_EQ(H->Cells(1, 6), "total");
+    ASSERT_NE(H->FindCellProperties(2, 6), nullptr);
+    EXPECT_EQ(H->FindCellProperties(2, 6)->CalcType(), gridbase::TColumnCalcType::acCOUNT);
+    EXPECT_EQ(H->Cells(2, 6), "5");
 }
 
 TEST_F(CSVFixture, ProgressWhileReading)

@@ -4,6 +4,8 @@
 // another program.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 
 #include "GridCellText.h"
@@ -301,6 +303,71 @@ TEST_F(ClipFixture, CutKeepsReadOnlyCellsAndUndoesAtOnce)
     G->SetUndoRedo(nullptr);
 }
 
+// Every kind of cut is one undo step that brings every emptied cell back in
+// its own row, also after the rows changed places; Redo empties them again.
+TEST_F(ClipFixture, EveryCutIsOneUndoStepThatFollowsItsRows)
+{
+    struct CutCase {
+        const char* Name;
+        std::function<void(ClipFixture&)> Cut;
+    };
+    const CutCase cases[] = {
+        {"the save range",
+         [](ClipFixture& f) {
+             f.G->SetSelection({1, 2, 2, 3});
+             f.Clip().CutToClipboard();
+         }},
+        {"a rectangle",
+         [](ClipFixture& f) {
+             f.G->SetSelection({1, 2, 2, 3});
+             f.Clip().CutSelectionToClipboard();
+         }},
+        {"disjunct rows",
+         [](ClipFixture& f) {
+             f.G->MouseActions()->SetDisjunctRowSelect(true);
+             f.G->SetRowSelect(2, true);
+             f.G->SetRowSelect(3, true);
+             f.Clip().CutSelectionToClipboard();
+         }},
+        {"disjunct columns",
+         [](ClipFixture& f) {
+             f.G->MouseActions()->SetDisjunctColSelect(true);
+             f.G->SetColSelect(1, true);
+             f.G->SetColSelect(2, true);
+             f.Clip().CutSelectionToClipboard();
+         }},
+    };
+    struct Fresh : ClipFixture {
+        void TestBody() override {}
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh f;
+        f.G->SetColCount(4);
+        f.G->SetRowCount(5);
+        for (int r = 1; r <= 4; ++r) {
+            f.G->SetCells(1, r, "a" + std::to_string(r));
+            f.G->SetCells(2, r, "b" + std::to_string(r));
+        }
+        auto* undo = new gridbase::ZAdiZaviDuraRavi(&f.Form);
+        f.G->SetUndoRedo(undo);
+        c.Cut(f);
+        const std::string cut = f.Column(1, 1, 4) + f.Column(2, 1, 4);
+        ASSERT_NE(cut, "a1|a2|a3|a4|b1|b2|b3|b4|");
+        auto upsideDown = [&] {
+            f.G->SwapRows(1, 4);
+            f.G->SwapRows(2, 3);
+        };
+        upsideDown();
+        undo->Undo();
+        EXPECT_EQ(f.Column(1, 1, 4) + f.Column(2, 1, 4), "a4|a3|a2|a1|b4|b3|b2|b1|");
+        undo->Redo();
+        upsideDown();
+        EXPECT_EQ(f.Column(1, 1, 4) + f.Column(2, 1, 4), cut);
+        f.G->SetUndoRedo(nullptr);
+    }
+}
+
 TEST_F(ClipFixture, CutToClipboardOverTheSaveRange)
 {
     G->SetColCount(3);
@@ -374,6 +441,12 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
     G->PasteTextAtCell(1, 2, lines, fields, "a\r\nb\r\nc\r\nd");
     EXPECT_EQ(G->Cells(1, G->RowCount() - 1), "sum");
     EXPECT_EQ(G->Cells(1, 3), "b");
+    // Nor are fixed footer rows.
+    G->FloatingFooter()->SetVisible(false);
+    G->SetFixedFooters(2);
+    G->SetCells(1, G->RowCount() - 2, "min");
+    G->PasteTextAtCell(1, 1, lines, fields, "p\r\nq\r\nr\r\ns");
+    EXPECT_EQ(Column(1, 1, 4), "p|q|min|sum|");
 }
 
 TEST_F(ClipFixture, SmartFill)
@@ -689,6 +762,18 @@ TEST_F(ClipFixture, ModifiedRowsAndDisjunctColumns)
     EXPECT_EQ(gui::Clipboard()->AsText(), "b\t\r\n\tc\r\n");
     Clip().CutSelectionToClipboard();
     EXPECT_EQ(Row(1, 1, 3) + Row(2, 1, 3), "a||||||");
+
+    // The flags name displayed columns: beside a hidden column the cut
+    // empties the column shown, not the one at that real place.
+    G->ClearColSelect();
+    G->SetCells(1, 1, "a");
+    G->SetCells(2, 1, "b");
+    G->SetCells(3, 1, "c");
+    G->HideColumn(1);
+    G->SetColSelect(2, true);  // shows real column 3
+    Clip().CutSelectionToClipboard();
+    G->UnHideColumnsAll();
+    EXPECT_EQ(Row(1, 1, 3), "a|b||");
 }
 
 // Each pasted value passes OnClipboardBeforePasteCell with its displayed

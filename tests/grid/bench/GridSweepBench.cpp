@@ -110,6 +110,42 @@ void KeySelection(TExStringGrid& g)
 
 std::string Expect(bool ok, const std::string& what) { return ok ? std::string() : what; }
 
+// The row whose change the undo cases register last (its number).
+std::string LastChangedRow;
+
+// Column 1 of every shown data row changed to "u" and the row's number and
+// the change registered, as a sequence or one by one.
+void RegisterEveryRow(TExStringGrid& g, bool sequence)
+{
+    auto* u = new gridbase::ZAdiZaviDuraRavi(&g);
+    g.SetUndoRedo(u);
+    if (sequence) u->StartSequence();
+    for (int r = g.FixedRows(); r < g.RowCount() - 1; ++r) {
+        const std::string text = "u" + g.Cells(0, r);
+        u->RegisterChange(1, r, g.Cells(1, r), text);
+        g.SetCells(1, r, text);
+        LastChangedRow = g.Cells(0, r);
+    }
+    if (sequence) u->StopSequence();
+}
+
+// Column 1 given back in the rows undone: every data row (-1) or only the
+// last changed one (1); every other row keeps its "u" text.
+std::string UndoneRows(TExStringGrid& g, int undone)
+{
+    int back = 0;
+    for (int r = g.FixedRows(); r < g.RowCount() - 1; ++r) {
+        const std::string text = g.Cells(1, r);
+        const bool changed = text == "u" + g.Cells(0, r);
+        if (!changed && text != std::to_string((std::stoi(g.Cells(0, r)) * 7919) % 100003))
+            return "row " + g.Cells(0, r) + " holds another row's text";
+        if (changed) continue;
+        ++back;
+        if (undone == 1 && g.Cells(0, r) != LastChangedRow) return "another row undone";
+    }
+    return Expect(undone == 1 ? back == 1 : back == Data(g), "rows left changed");
+}
+
 // The texts of column c over the shown data rows.
 std::vector<std::string> Column(TExStringGrid& g, int c)
 {
@@ -250,6 +286,16 @@ std::vector<Case> Cases()
         [](TExStringGrid& g, const Shape&) { g.HideRows(g.DisplayToRealRow(1), g.DisplayToRealRow(g.RowCount() / 2)); },
         [](TExStringGrid& g, const Shape&) { g.UnHideRowsAll(); },
         [](TExStringGrid& g, const Shape&, int) { return Expect(g.NumHiddenRows() == 0, "rows still hidden"); });
+    // The cost of one call at each size (1,000 calls, each near the top so
+    // that the rows below it move): the case above scales its calls with
+    // the rows, this one does not.
+    add("HideRow, 1,000 single calls near the top", Nothing,
+        [](TExStringGrid& g, const Shape&) {
+            for (int k = 0; k < 1000; ++k) g.HideRow(g.DisplayToRealRow(1 + k % 50));
+        },
+        [](TExStringGrid& g, const Shape&, int before) {
+            return Expect(g.RowCount() == before - 1000, "wrong count");
+        });
     add("HideRowList (every other row)", Nothing,
         [](TExStringGrid& g, const Shape&) {
             std::vector<int> rows;
@@ -683,6 +729,35 @@ std::vector<Case> Cases()
             u->StopSequence();
         },
         [](TExStringGrid& g, const Shape&) { g.UndoRedo()->Undo(); }, Fine);
+    // A history of one change per shown row (each row's column 1 set to
+    // "u" and its number), then the rows move under it: one Undo must take
+    // back the last change (or the whole sequence) in its own rows.
+    add("Sort, then Undo of the last of one item per row",
+        [](TExStringGrid& g, const Shape&) { RegisterEveryRow(g, false); },
+        [](TExStringGrid& g, const Shape&) {
+            g.Sort(2, grid::TSortDirection::sdAscending);
+            g.UndoRedo()->Undo();
+        },
+        [](TExStringGrid& g, const Shape&, int) { return UndoneRows(g, 1); });
+    add("Sort, then Undo of a sequence of one item per row",
+        [](TExStringGrid& g, const Shape&) { RegisterEveryRow(g, true); },
+        [](TExStringGrid& g, const Shape&) {
+            g.Sort(2, grid::TSortDirection::sdAscending);
+            g.UndoRedo()->Undo();
+        },
+        [](TExStringGrid& g, const Shape&, int) { return UndoneRows(g, -1); });
+    add("Hide every other row, then Undo of a sequence of one item per row",
+        [](TExStringGrid& g, const Shape&) { RegisterEveryRow(g, true); },
+        [](TExStringGrid& g, const Shape&) {
+            std::vector<int> list;
+            for (int r = g.FixedRows(); r < g.RowCount() - 1; r += 2) list.push_back(g.DisplayToRealRow(r));
+            g.HideRowList(list);
+            g.UndoRedo()->Undo();
+        },
+        [](TExStringGrid& g, const Shape&, int) {
+            g.UnHideRowsAll();
+            return UndoneRows(g, -1);
+        });
     return c;
 }
 

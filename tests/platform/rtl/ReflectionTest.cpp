@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -743,6 +745,51 @@ TEST(ComponentStream, ReadErrors)
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+// Children, skipped lists and skipped collections nested deeper than the
+// reader takes are refused as a damaged stream (100,000 levels ran out of
+// stack); a nesting within the limit reads as before.
+TEST(ComponentStream, NestingBeyondTheLimitIsRefused)
+{
+    RegisterTestClasses();
+    const std::string root = "TPF0" + S("TSample") + S("");
+    const auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int depth) {
+        std::string bytes;
+        for (int i = 0; i < depth; ++i) bytes += open;
+        bytes += inner;
+        for (int i = 0; i < depth; ++i) bytes += close;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(int)> stream;
+    } kinds[] = {
+        {"children", [&](int d) { return root + B({0}) + nested(S("TComponent") + S("") + B({0}), "", B({0}), d) + B({0}); }},
+        {"skipped lists",
+         [&](int d) { return root + S("ReadOnlyCount") + nested(B({0x01}), "", B({0}), d) + B({0, 0}); }},
+        {"skipped collections",
+         [&](int d) {
+             return root + S("ReadOnlyCount") + nested(B({0x0E, 0x01}) + S("X"), B({0}), B({0, 0}), d) + B({0, 0});
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (int depth : {1, 100, TReader::kMaxNesting - 1}) {
+            TStringStream ss(kind.stream(depth));
+            std::unique_ptr<TComponent> r;
+            EXPECT_NO_THROW(r.reset(ReadComponentFromStream(ss, nullptr))) << depth;
+        }
+        for (int depth : {TReader::kMaxNesting + 1, 100000}) {
+            TStringStream ss(kind.stream(depth));
+            try {
+                std::unique_ptr<TComponent> r(ReadComponentFromStream(ss, nullptr));
+                ADD_FAILURE() << "no error at depth " << depth;
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "Invalid stream format");
+            }
         }
     }
 }
