@@ -385,6 +385,34 @@ private:
     bool FSelected = false;
 };
 
+// Expands a run-length image into a block of its image size, on a background
+// of the first pure white entry of the colour table; 0 when done, else the
+// result code.  A few bytes of runs can describe a picture of any size, so
+// the expanded picture is held to the pixel count every picture decoder
+// keeps: a larger one is memory the job cannot have.
+int ExpandRunLengths(const TDibHeader& h, const TDibBlock& work, const TDibBlock& bits, TDibBlock& expanded)
+{
+    if (bits.size() < h.SizeImage) return prnInvalid;
+    const int imageH = std::abs(h.Height);
+    if (static_cast<int64_t>(h.Width) * imageH > gui::kMaxPicturePixels) return prnNoMemory;
+    int white = 0;
+    const int searched = h.Compression == BI_RLE4 ? std::min(h.Colors, 16) : h.Colors;
+    for (int i = 0; i < searched; ++i) {
+        const uint8_t* q = &work[40 + 4 * i];
+        if (q[0] == 255 && q[1] == 255 && q[2] == 255) { white = i; break; }
+    }
+    try {
+        expanded.assign(static_cast<std::size_t>(h.ImageSize),
+                        static_cast<uint8_t>(h.Compression == BI_RLE4 ? (white & 15) * 17 : white));
+    } catch (const std::bad_alloc&) {
+        return prnNoMemory;
+    }
+    if (!gui::DecodeDibRle(bits.data(), h.SizeImage, h.BitCount, h.Width, imageH, expanded.data(),
+                           static_cast<std::size_t>(h.RowSize)))
+        return prnConvertFailed;
+    return 0;
+}
+
 } // namespace
 
 int PrintDIBRect(TPrnDevice& device, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
@@ -431,27 +459,11 @@ int PrintDIBRect(TPrnDevice& device, int destX, int destY, int destWidth, int de
     TRect visible;
     if (!gui::IntersectRect(visible, dest, clip)) return prnNothing;
 
-    // Run-length images are expanded first, on a background of the first
-    // pure white entry of the colour table.
+    // Run-length images are expanded first.
     TDibBlock expanded;
     const uint8_t* pixels = bits.data();
     if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4) {
-        if (bits.size() < h.SizeImage) return prnInvalid;
-        int white = 0;
-        const int searched = h.Compression == BI_RLE4 ? std::min(h.Colors, 16) : h.Colors;
-        for (int i = 0; i < searched; ++i) {
-            const uint8_t* q = &work[40 + 4 * i];
-            if (q[0] == 255 && q[1] == 255 && q[2] == 255) { white = i; break; }
-        }
-        try {
-            expanded.assign(static_cast<std::size_t>(h.ImageSize),
-                            static_cast<uint8_t>(h.Compression == BI_RLE4 ? (white & 15) * 17 : white));
-        } catch (const std::bad_alloc&) {
-            return prnNoMemory;
-        }
-        if (!gui::DecodeDibRle(bits.data(), h.SizeImage, h.BitCount, h.Width, imageH, expanded.data(),
-                               static_cast<std::size_t>(h.RowSize)))
-            return prnConvertFailed;
+        if (const int failed = ExpandRunLengths(h, work, bits, expanded)) return failed;
         Put32(&work[16], BI_RGB);
         Put32(&work[20], static_cast<uint32_t>(h.ImageSize));
         pixels = expanded.data();

@@ -398,6 +398,35 @@ TEST(PrintRle, RunsAreExpandedOnTheFirstWhiteEntry)
     EXPECT_EQ(t4[0], 0x22);  // untouched top row: the white index 2
 }
 
+// Two bytes of runs (end of bitmap) stand for a picture of any size: the
+// expansion stops at the picture limit every decoder keeps.  The campaign's
+// 318-byte RLE4 file of 2,737,999 x 25,376 pixels asked for 35 GB.
+TEST(PrintRle, PicturesAboveThePictureLimitAreNotExpanded)
+{
+    const bool savedBands = PrnOptions().SourceBands;
+    PrnSetSourceBands(false);
+    const std::vector<uint8_t> empty = {0, 1};
+    struct Case {
+        int bitCount, w, h, result;
+    } cases[] = {
+        {8, 8192, 8192, prnPrinted},           // exactly the limit: 64 MB
+        {8, 8192, 8193, prnNoMemory},
+        {4, 16384, 8193, prnNoMemory},
+        {4, 2737999, 25376, prnNoMemory},
+        {4, 0x7FFFFFFF, 0x7FFFFFFF, prnNoMemory},
+    };
+    for (const Case& c : cases) {
+        TDibBlock info, bits;
+        MakeRleDib(c.bitCount, c.w, c.h, empty, info, bits);
+        TRecordingDevice d;
+        d.Caps = {{gui::RASTERCAPS, gui::RC_BITMAP64}};
+        EXPECT_EQ(PrintDIBRect(d, 0, 0, 16, 16, 0, 0, c.w, c.h, info, bits, true, false, {0, 0, 16, 16}, {}),
+                  c.result)
+            << c.w << " x " << c.h;
+    }
+    PrnSetSourceBands(savedBands);
+}
+
 // BMP files by header: a core header gets its image size computed, an info
 // header stating 0 too; other header sizes, images under 32 bytes and data
 // offsets at the stream's end are refused and leave both blocks empty.
