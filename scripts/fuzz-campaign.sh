@@ -2,8 +2,9 @@
 # A fuzzing campaign: builds the fuzz targets with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer into ./build-fuzz and fuzzes
 # each one from its seeds (the kept corpus, real files of its format and the
-# target's structure-aware seeds).  One input running over the time limit is
-# a finding (a freeze), as is one using more than 2 GB (an exhaustion).
+# target's structure-aware seeds).  One input running over the time limit (a
+# seed over 1 MB: ten times that limit) is a finding (a freeze), as is one
+# using more than 2 GB (an exhaustion).
 #
 #   scripts/fuzz-campaign.sh [--minutes M] [--timeout S] [--jobs J] [--keep] [target...]
 #
@@ -95,9 +96,20 @@ run_target() {
     big=$(find "$dir/big" -type f | wc -l)
     local common=(-timeout="$limit" -rss_limit_mb=2048 -artifact_prefix="$dir/artifacts/")
     {
-        if [ "$big" -gt 0 ]; then
-            "$build/tests/fuzz/$target" "${common[@]}" -malloc_limit_mb=2048 "$dir"/big/* 2>&1
-        fi
+        # libFuzzer does not time the inputs it runs by name, so each large
+        # seed runs under a wall-clock limit of its own: ten times the
+        # per-input limit (they are large, and sanitized), beyond which it
+        # is a freeze and joins the findings.
+        local seed rc
+        for seed in "$dir"/big/*; do
+            [ -e "$seed" ] || continue
+            timeout "$((limit * 10))" "$build/tests/fuzz/$target" "${common[@]}" -malloc_limit_mb=2048 "$seed" 2>&1
+            rc=$?
+            if [ "$rc" -eq 124 ]; then
+                echo "large seed $(basename "$seed") ran over $((limit * 10)) s: a freeze"
+                cp "$seed" "$dir/artifacts/timeout-$(basename "$seed")"
+            fi
+        done
         # shellcheck disable=SC2086
         "$build/tests/fuzz/$target" "$dir/corpus" "${common[@]}" $options -max_total_time=$((minutes * 60)) \
             -print_final_stats=1 2>&1
