@@ -64,7 +64,7 @@ void TExStringGrid::AddNode(int aRow, int span)
     // Rows hidden inside the group belong to it as well: shown again, they
     // draw their tree lines at the group's level.
     const int real = DisplayToRealRow(d);
-    ShiftHiddenNodeLevels(real + 1, SpanEnd(real, g->CellIndex() - 1), 1);
+    ShiftHiddenNodeLevels(real + 1, SpanEnd(real - 1, g->CellIndex()), 1);  // the span's last real row
     if (FNumNodes == 0) RepaintCol(0);
     ++FNumNodes;
     if (Col() == 0 && ColCount() > 1) SetCol(1);
@@ -79,7 +79,7 @@ void TExStringGrid::RemoveNode(int aRow)
     for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
         if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
     const int real = DisplayToRealRow(d);
-    ShiftHiddenNodeLevels(real + 1, SpanEnd(real, NodeGraphic(d)->CellIndex() - 1), -1);
+    ShiftHiddenNodeLevels(real + 1, SpanEnd(real - 1, NodeGraphic(d)->CellIndex()), -1);
     RemoveCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
 }
