@@ -26,3 +26,17 @@ function(tec_test name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC")
 endfunction()
+
+# tec_bench(<name> SOURCES <files>... DEPS <targets>... TIMEOUT <seconds>
+#           [ENVIRONMENT <var=value>...])
+# A benchmark: an executable that prints its figures and never fails, run
+# by the suite under the label bench, offscreen, with the given hang guard.
+function(tec_bench name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  add_test(NAME ${name} COMMAND ${name})
+  set(environment QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+endfunction()
