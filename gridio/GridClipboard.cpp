@@ -9,6 +9,7 @@
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/rtl/Strings.h"
 
 namespace gridio {
 
@@ -91,7 +92,10 @@ std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
     std::string t;
     FGrid.SaveCellText(rc, aRow, t);
     if (t.rfind("|\\", 0) == 0) t = gridbase::DecodePrefixedWideText(t);
-    if (t.find('\r') != std::string::npos) t = "\"" + gridbase::RemoveCRChars(t) + "\"";
+    // A text with line breaks goes quoted, its quotes doubled and each break
+    // (CR LF, CR or LF) as one LF: the paste reads it back as one field.
+    if (t.find_first_of("\r\n") != std::string::npos)
+        t = "\"" + rtl::StringReplace(gridbase::BreaksToLF(t), "\"", "\"\"") + "\"";
     if (!FGrid.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
         FGrid.GetStrippedCellText(rc, aRow, t);
     } else if (t.find("{\\") != std::string::npos) {
@@ -188,8 +192,8 @@ void TGridClipboard::CopyRichTextToClipboard(int aCol, int aRow)
 void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
 {
     rtl::TMemoryStream stream;
-    gui::TRect real = rect;
-    SaveRectToBinStream(FGrid, real, stream);
+    // The stream takes shown columns and reads each cell from its real one.
+    SaveRectToBinStream(FGrid, rect, stream);
     // One copy of the stream is shared with the clipboard, which hands it
     // over only when a reader asks.
     auto block = std::make_shared<const std::string>(stream.View());
@@ -213,18 +217,19 @@ void TGridClipboard::CopyToClipBoardAsHTML()
 
 void TGridClipboard::ExpandSelectionToMergedCells()
 {
+    // The selection is in shown columns, merges in real ones.
     gui::TGridRect s = FGrid.Selection();
     bool merged = false;
-    if (FGrid.IsMergedCell(s.Left, s.Top)) {
-        const gui::TPoint b = FGrid.BaseCell(s.Left, s.Top);
-        s.Left = std::min(s.Left, b.X);
+    if (const int c = FGrid.DisplayToRealCol(s.Left); FGrid.IsMergedCell(c, s.Top)) {
+        const gui::TPoint b = FGrid.BaseCell(c, s.Top);
+        s.Left = std::min(s.Left, FGrid.RealToDisplayCol(b.X));
         s.Top = std::min(s.Top, b.Y);
         merged = true;
     }
-    if (FGrid.IsMergedCell(s.Right, s.Bottom)) {
-        const gui::TPoint b = FGrid.BaseCell(s.Right, s.Bottom);
+    if (const int c = FGrid.DisplayToRealCol(s.Right); FGrid.IsMergedCell(c, s.Bottom)) {
+        const gui::TPoint b = FGrid.BaseCell(c, s.Bottom);
         const gui::TPoint span = FGrid.CellSpan(b.X, b.Y);
-        s.Right = std::max(s.Right, b.X + span.X);
+        s.Right = std::max(s.Right, FGrid.RealToDisplayCol(b.X + span.X));
         s.Bottom = std::max(s.Bottom, b.Y + span.Y);
         merged = true;
     }

@@ -11,6 +11,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
 namespace gridio {
@@ -23,6 +24,12 @@ namespace {
 // The field unquoted as a pasted field holding a line feed.
 std::string UnquoteField(std::string f)
 {
+    // A field in quotes, as the copy writes one: its doubled quotes are single.
+    if (f.size() >= 2 && f.front() == '"' && f.back() == '"') {
+        f = rtl::StringReplace(f.substr(1, f.size() - 2), "\"\"", "\"");
+        gridbase::VTToCRLF(f);
+        return f;
+    }
     if (!f.empty() && f.front() == '"') f.erase(0, 1);
     if (!f.empty() && f.back() == '"' && f.find('"') == f.size() - 1) f.pop_back();
     gridbase::VTToCRLF(f);
