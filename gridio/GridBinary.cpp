@@ -286,7 +286,7 @@ std::vector<int> SplitNumbers(const std::string& s)
 
 } // namespace
 
-void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream)
+void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
 {
     if (rect.Right > kMaxCoord || rect.Bottom > kMaxCoord || rect.Left < 0 || rect.Top < 0)
         throw grid::ZEziDoroZezuz("Cells beyond column or row " + std::to_string(kMaxCoord) +
@@ -316,7 +316,8 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     head->ColWidths = JoinNumbers(widths);
     head->RowHeights = JoinNumbers(heights);
     const bool fixed = g.SaveFixedCells();
-    head->FullGrid = fixed ? head->RowCount == g.RowCount() && head->ColCount == g.ColCount()
+    head->FullGrid = block ? false
+                   : fixed ? head->RowCount == g.RowCount() && head->ColCount == g.ColCount()
                            : head->RowCount == g.RowCount() - g.FixedRows() &&
                                  head->ColCount == g.ColCount() - g.FixedCols();
     head->ID = static_cast<int32_t>(g.Handle());

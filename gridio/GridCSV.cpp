@@ -70,31 +70,6 @@ bool HoldsClosingQuote(std::string_view l)
     return false;
 }
 
-// A CSV text's lines, each with the line break that ended it ("" for the
-// last): a break inside a quoted field goes back into the cell as it was.
-struct TCSVLines {
-    std::vector<std::string> Lines, Breaks;
-};
-
-TCSVLines SplitCSVLines(std::string_view text)
-{
-    TCSVLines out;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        out.Lines.emplace_back(text.substr(start, i - start));
-        const size_t b = i;
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        out.Breaks.emplace_back(text.substr(b, i + 1 - b));
-        start = i + 1;
-    }
-    if (start < text.size()) {
-        out.Lines.emplace_back(text.substr(start));
-        out.Breaks.emplace_back();
-    }
-    return out;
-}
-
 // For each line index i, the first line from i on that holds a closing
 // quote (npos when none does); one entry more for the end of the text.
 std::vector<size_t> NextClosingLines(const std::vector<std::string>& lines)
@@ -106,14 +81,13 @@ std::vector<size_t> NextClosingLines(const std::vector<std::string>& lines)
 
 // The records of a CSV text.  A quoted field may hold line breaks, as other
 // programs write them: a line that ends inside a quoted field goes on in the
-// next line, the break that ended it (CR LF, LF or CR) kept in the cell.  That
+// next line, the break joining the two as the cell's own line break.  That
 // holds only when a later line closes the field; an unterminated quote
 // otherwise would swallow the rest of the file, so its line is then read on
 // its own (the open field reads as empty).  The grid's own files keep their
 // breaks as character 11 inside a line and are not touched.
-std::vector<std::string> JoinQuotedLineBreaks(const TCSVLines& text, char d)
+std::vector<std::string> JoinQuotedLineBreaks(const std::vector<std::string>& lines, char d)
 {
-    const std::vector<std::string>& lines = text.Lines;
     const std::vector<size_t> closing = NextClosingLines(lines);
     std::vector<std::string> records;
     records.reserve(lines.size());
@@ -121,7 +95,7 @@ std::vector<std::string> JoinQuotedLineBreaks(const TCSVLines& text, char d)
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         if (open) {
-            records.back() += text.Breaks[i - 1];
+            records.back() += "\r\n";
             records.back() += l;
         } else {
             records.push_back(l);
@@ -200,20 +174,17 @@ std::vector<std::string> ReadOemLines(const std::string& fileName)
     return rtl::SplitTextLines(ReadCSVText(fileName, true));
 }
 
-// A field's line breaks so that the field stays on its line: CR LF pairs
-// as character 11 (read back as CR LF), a lone CR or LF as it is inside
-// the field's quotes (read back as it was); with JavaCSV every break as "~"
-// (read back as CR LF).  Returns whether the field must be quoted.
+// A field's line breaks so that the field stays on its line: each (CR LF,
+// a lone CR or a lone LF) as character 11, the field quoted; with JavaCSV
+// as "~".  Both read back as CR LF, the grid's own line break.  Returns
+// whether the field must be quoted.
 bool EncodeCSVBreaks(std::string& t, bool java)
 {
-    if (java) {
-        t = rtl::StringReplace(t, "\r\n", "~");
-        for (char& ch : t)
-            if (ch == '\r' || ch == '\n') ch = '~';
-        return false;
-    }
-    t = rtl::StringReplace(t, "\r\n", "\v");
-    return true;
+    const char mark = java ? '~' : '\v';
+    t = rtl::StringReplace(t, "\r\n", std::string(1, mark));
+    for (char& ch : t)
+        if (ch == '\r' || ch == '\n') ch = mark;
+    return !java;
 }
 
 } // namespace
@@ -256,8 +227,11 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     // Appending needs the file: a missing one fails here, before anything is written.
     if (append) lines = FGrid.OemConvert() ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
     const int h = Hidden();
-    CheckGridFileLimits(FGrid.SaveColCount() + h + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols()),
-                        FGrid.SaveRowCount() + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows()) + FGrid.FixedFooters());
+    // The grid the reader would make of the file, checked as it checks it.
+    const int64_t rows = int64_t{FGrid.SaveRowCount()} + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows()) +
+                         FGrid.FixedFooters();
+    if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
+    CheckGridFileLimits(int64_t{FGrid.SaveColCount()} + h + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols()), rows);
     const char d = FGrid.Delimiter() ? FGrid.Delimiter() : ',';
     const bool java = FGrid.JavaCSV();
     TProgressReporter progress(Progress(), &FGrid);
@@ -334,11 +308,11 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
-    const TCSVLines raw = SplitCSVLines(ReadCSVText(fileName, FGrid.OemConvert()));
-    if (raw.Lines.empty()) throw rtl::Exception("File is empty");
+    const std::vector<std::string> raw = rtl::SplitTextLines(ReadCSVText(fileName, FGrid.OemConvert()));
+    if (raw.empty()) throw rtl::Exception("File is empty");
     // The detected delimiter is used for this read only.
     char d = FGrid.Delimiter();
-    if (!d) d = DetectDelimiter(raw.Lines[0], raw.Lines.size() > 1 ? raw.Lines[1] : std::string());
+    if (!d) d = DetectDelimiter(raw[0], raw.size() > 1 ? raw[1] : std::string());
     const std::vector<std::string> lines = JoinQuotedLineBreaks(raw, d);
     CheckCSVLimits(lines, d, maxRows, insert);
 

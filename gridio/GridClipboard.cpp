@@ -193,7 +193,7 @@ void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
 {
     rtl::TMemoryStream stream;
     // The stream takes shown columns and reads each cell from its real one.
-    SaveRectToBinStream(FGrid, rect, stream);
+    SaveRectToBinStream(FGrid, rect, stream, true);
     // One copy of the stream is shared with the clipboard, which hands it
     // over only when a reader asks.
     auto block = std::make_shared<const std::string>(stream.View());
@@ -217,21 +217,29 @@ void TGridClipboard::CopyToClipBoardAsHTML()
 
 void TGridClipboard::ExpandSelectionToMergedCells()
 {
-    // The selection is in shown columns, merges in real ones.
+    // Every merge that crosses the selection's edge is taken whole (a copy
+    // of part of a merge would paste cells pointing at a base left behind);
+    // taking one may reach another, so until nothing changes.  The
+    // selection is in shown columns, merges in real ones.
     gui::TGridRect s = FGrid.Selection();
     bool merged = false;
-    if (const int c = FGrid.DisplayToRealCol(s.Left); FGrid.IsMergedCell(c, s.Top)) {
-        const gui::TPoint b = FGrid.BaseCell(c, s.Top);
+    auto take = [&](int col, int row) {
+        const int c = FGrid.DisplayToRealCol(col);
+        if (!FGrid.IsMergedCell(c, row)) return false;
+        const gui::TPoint b = FGrid.BaseCell(c, row);
+        const gui::TPoint span = FGrid.CellSpan(b.X, b.Y);
+        const gui::TGridRect before = s;
         s.Left = std::min(s.Left, FGrid.RealToDisplayCol(b.X));
         s.Top = std::min(s.Top, b.Y);
-        merged = true;
-    }
-    if (const int c = FGrid.DisplayToRealCol(s.Right); FGrid.IsMergedCell(c, s.Bottom)) {
-        const gui::TPoint b = FGrid.BaseCell(c, s.Bottom);
-        const gui::TPoint span = FGrid.CellSpan(b.X, b.Y);
         s.Right = std::max(s.Right, FGrid.RealToDisplayCol(b.X + span.X));
         s.Bottom = std::max(s.Bottom, b.Y + span.Y);
-        merged = true;
+        return before != s;
+    };
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int c = s.Left; c <= s.Right && !grown; ++c) grown = take(c, s.Top) || take(c, s.Bottom);
+        for (int r = s.Top; r <= s.Bottom && !grown; ++r) grown = take(s.Left, r) || take(s.Right, r);
+        merged |= grown;
     }
     if (merged) FGrid.SetSelection(s);
 }

@@ -153,7 +153,9 @@ inline std::string BreaksAsLF(std::string t)
 // What a reader gives back of a cell whose writer took text t.  Per format:
 // - native file and stream: the text; with Multilinecells off the reader
 //   keeps the first line (up to the first CR);
-// - CSV, binary cells, cell clipboard, assign: the text as it was;
+// - binary cells, cell clipboard, assign: the text as it was;
+// - CSV: the text, each line break (CR LF, CR or LF) as CR LF, the grid's
+//   own line break (the file has one mark for a break);
 // - fixed width: the format has no line breaks (a blank stands for each)
 //   and its fields are cut to the column's width and trimmed on reading;
 // - XML: the text, except a text of two double quotes, which is how the
@@ -183,6 +185,7 @@ inline std::string Expected(TFormat f, const std::string& t, bool multi, int wid
         return rtl::Trim(b.substr(0, at));
     }
     case TFormat::XML: return t == "\"\"" ? std::string() : t;
+    case TFormat::CSV: return rtl::StringReplace(BreaksAsLF(t), "\n", "\r\n");
     case TFormat::Workbook:
     case TFormat::TextClip: return BreaksAsLF(t);
     default: return t;

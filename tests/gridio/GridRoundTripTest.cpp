@@ -524,8 +524,8 @@ TEST_F(RoundTripFixture, CSVKeepsEveryLineBreakInsideItsCell)
             EXPECT_EQ(h->RowCount(), g->RowCount());
             r = 1;
             for (const std::string& t : texts) {
-                // JavaCSV writes every break as "~", which reads back as CR LF.
-                EXPECT_EQ(h->GetCellText(1, r), java ? rtl::StringReplace(roundtrip::BreaksAsLF(t), "\n", "\r\n") : t);
+                // Every break reads back as CR LF, the grid's own line break.
+                EXPECT_EQ(h->GetCellText(1, r), roundtrip::Expected(TFormat::CSV, t, multi));
                 EXPECT_EQ(h->GetCellText(2, r++), "after");
             }
             EXPECT_EQ(h->GetCellText(1, r), "last");
@@ -571,6 +571,121 @@ TEST_F(RoundTripFixture, NativeFileKeepsABareLFInItsCell)
     EXPECT_EQ(h->GetCellText(1, 1), "up\ndown");
     EXPECT_EQ(h->GetCellText(0, 0), "");
     EXPECT_EQ(h->GetCellText(2, 2), "next");
+    delete g;
+    delete h;
+}
+
+// What the random states found, each as a fixed case.
+
+// A whole grid saved without its fixed cells comes back whole into a fresh
+// grid (the header counts only the other cells, the cells keep their
+// absolute places: the last row and column were lost), and a grid with a
+// hidden column keeps that column's cells when the stream is read into it.
+TEST_F(HiddenColumnFixture, CellStreamOfTheWholeGridComesBackWhole)
+{
+    rtl::TMemoryStream m;
+    gridio::SaveToBinStream(*G, m);
+    TExStringGrid* fresh = NewGrid(TState{});
+    m.SetPosition(0);
+    gridio::LoadFromBinStream(*fresh, m);
+    EXPECT_EQ(Row(*fresh, 3), "A3|C3|D3|E3|F3|G3|");
+    m.SetPosition(0);
+    gridio::LoadFromBinStream(*G, m);
+    EXPECT_EQ(Row(*G, 3), "A3|B3|C3|D3|E3|F3|G3|");
+    delete fresh;
+}
+
+// The private clipboard format of a selection that covers every shown cell
+// is pasted at the target cell like any block (it cleared the receiving
+// grid and put the cells at their own places); a selection starting on a
+// merged cell beyond a hidden column takes the whole merge.
+TEST_F(HiddenColumnFixture, CellClipboardBlocksArePlacedAtTheTarget)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+    G->Navigation()->SetAllowFmtClipboard(true);
+    G->SetSelection({1, 1, 6, 3});
+    G->CopySelectionToClipboard();
+    TExStringGrid* h = NewGrid(TState{});
+    h->SetOptions(h->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    h->Navigation()->SetAllowFmtClipboard(true);
+    h->SetColCount(9);
+    h->SetRowCount(6);
+    h->SetCellText(1, 1, "stays");
+    h->SetSelection({2, 2, 2, 2});
+    h->PasteSelectionFromClipboard();
+    EXPECT_EQ(h->GetCellText(1, 1), "stays");
+    EXPECT_EQ(Row(*h, 2), "|A1|C1|D1|E1|F1|G1||");
+    EXPECT_EQ(Row(*h, 4), "|A3|C3|D3|E3|F3|G3||");
+
+    // D (shown 3) merged over rows 1 and 2: a copy of shown (3, 2) alone,
+    // or of a row that crosses the merge in its middle, takes it from row 1.
+    G->MergeCells(4, 1, 1, 2);
+    for (const gui::TGridRect sel : {gui::TGridRect{3, 2, 3, 2}, gui::TGridRect{2, 2, 4, 2}}) {
+        G->SetSelection(sel);
+        G->CopySelectionToClipboard();
+        EXPECT_EQ(G->Selection().Top, 1);
+    }
+    delete h;
+}
+
+// Line breaks of every kind stay in their cell: the clipboard's text (a
+// lone CR was dropped, quotes inside a multi-line cell came back doubled),
+// the workbook (a lone CR was dropped) and the fixed-width file (a break
+// started a line of its own and moved every later row).
+TEST_F(RoundTripFixture, LineBreaksStayInTheirCellsInEveryTextExchange)
+{
+    TState s;
+    s.Multi = true;
+    TExStringGrid* g = NewGrid(s);
+    g->SetColCount(3);
+    g->SetRowCount(4);
+    g->SetCellText(1, 1, "lone\rCR");
+    g->SetCellText(2, 1, "say \"hi\"\r\nthen");
+    g->SetCellText(1, 2, "after");
+    g->SetCellText(2, 3, "last");
+
+    g->SetSelection({1, 1, 2, 2});
+    gridio::TGridClipboard(*g).CopySelectionToClipboard();
+    TExStringGrid* h = NewGrid(s);
+    h->SetColCount(4);
+    h->SetRowCount(4);
+    h->SetSelection({1, 1, 1, 1});
+    h->PasteSelectionFromClipboard();
+    EXPECT_EQ(h->GetCellText(1, 1), "lone\nCR");
+    EXPECT_EQ(h->GetCellText(2, 1), "say \"hi\"\nthen");
+    EXPECT_EQ(h->GetCellText(1, 2), "after");
+
+    gridio::TGridOffice(*g).SaveToXLS(File("breaks.xlsx"), true);
+    TExStringGrid* w = NewGrid(s);
+    gridio::TGridOffice(*w).LoadFromXLS(File("breaks.xlsx"));
+    EXPECT_EQ(w->GetCellText(1, 1), "lone\nCR");
+    EXPECT_EQ(w->GetCellText(1, 2), "after");
+
+    std::vector<int> widths;
+    gridio::TGridFiles(*g).SaveToFixed(File("breaks.txt"), widths);
+    TExStringGrid* f = NewGrid(s);
+    std::vector<int> positions{1};
+    for (int x : widths) positions.push_back(positions.back() + x);
+    gridio::TGridFiles(*f).LoadFromFixed(File("breaks.txt"), positions, true, -1);
+    EXPECT_EQ(f->GetCellText(1, 2), "after");
+    EXPECT_EQ(f->GetCellText(2, 3), "last");
+    for (TExStringGrid* x : {g, h, w, f}) delete x;
+}
+
+// With empty cells exported, a cell a merge covers holds its place in the
+// XML export: the fields after it were read one column to the left.
+TEST_F(RoundTripFixture, XMLKeepsTheColumnsBehindAMerge)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(4);
+    g->SetRowCount(3);
+    g->SetCellText(1, 1, "wide");
+    g->SetCellText(3, 1, "right");
+    g->MergeCells(1, 1, 2, 1);
+    gridio::TGridFiles(*g).SaveToXML(File("merge.xml"), "L", "R", nullptr, true);
+    TExStringGrid* h = NewGrid(TState{});
+    gridio::TGridFiles(*h).LoadFromXML(File("merge.xml"), false);
+    EXPECT_EQ(h->GetCellText(3, 1), "right");
     delete g;
     delete h;
 }
