@@ -672,6 +672,29 @@ TEST_F(RoundTripFixture, LineBreaksStayInTheirCellsInEveryTextExchange)
     for (TExStringGrid* x : {g, h, w, f}) delete x;
 }
 
+// A cell that opens with a double quote goes quoted on the clipboard's
+// text: left bare, its quote hid the line break of a later cell of the row
+// from the paste, which split that cell in two.
+TEST_F(RoundTripFixture, TextClipboardKeepsACellThatOpensWithAQuote)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(4);
+    g->SetRowCount(3);
+    const std::string row[] = {"\"open", " '\"\"\n;", "\"both\""};
+    for (int c = 0; c < 3; ++c) g->SetCellText(1 + c, 1, row[c]);
+    g->SetSelection({1, 1, 3, 1});
+    gridio::TGridClipboard(*g).CopySelectionToClipboard();
+    TExStringGrid* h = NewGrid(TState{});
+    h->SetColCount(4);
+    h->SetRowCount(3);
+    h->SetSelection({1, 1, 1, 1});
+    h->PasteSelectionFromClipboard();
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(h->GetCellText(1 + c, 1), row[c]);
+    EXPECT_EQ(h->GetCellText(1, 2), "");
+    delete g;
+    delete h;
+}
+
 // With empty cells exported, a cell a merge covers holds its place in the
 // XML export: the fields after it were read one column to the left.
 TEST_F(RoundTripFixture, XMLKeepsTheColumnsBehindAMerge)
