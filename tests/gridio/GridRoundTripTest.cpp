@@ -6,6 +6,7 @@
 // longer campaign.  Faults it found are fixed cases below it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -837,5 +838,61 @@ TEST_F(RoundTripFixture, WritersRefuseWhatTheirReadersRefuseWithTheSameMessage)
             delete g;
             delete h;
         }
+    }
+}
+// The grid-size limits (rows, columns, cells) at limit + 1: the native
+// file and stream writers refuse with the message their readers give for
+// the header such a grid would have; the CSV writer refuses with the
+// message its reader gives for as many records and fields.  (Nothing of the
+// grid is written; a grid of 2^24 rows takes about a second to size.)
+TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
+{
+    const int64_t rowLimit = gridio::kMaxGridFileRows, colLimit = gridio::kMaxGridFileCols;
+    const struct {
+        const char* name;
+        int64_t cols, rows;  // saved columns and rows
+    } sizes[] = {
+        {"rows", 1, rowLimit + 1},
+        {"columns", colLimit + 1, 1},
+        {"cells", 1 << 14, (gridio::kMaxGridFileCells >> 14) + 1},
+    };
+    const std::string file = File("size");
+    for (const auto& z : sizes) {
+        SCOPED_TRACE(z.name);
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(static_cast<int>(z.cols) + 1);
+        g->SetRowCount(static_cast<int>(z.rows) + 1);
+        auto refused = [&](const std::function<void()>& write) {
+            try {
+                write();
+            } catch (const rtl::Exception& e) {
+                return e.Message();
+            }
+            return std::string();
+        };
+        const std::string header = std::to_string(z.cols) + "," + std::to_string(z.rows);
+        std::filesystem::remove(file);
+        const std::string native = refused([&] { gridio::TGridFiles(*g).SaveToFile(file, false); });
+        EXPECT_FALSE(std::filesystem::exists(file));
+        rtl::TMemoryStream m;
+        const std::string stream = refused([&] { gridio::TGridFiles(*g).SaveToStream(m); });
+        EXPECT_EQ(m.Size(), 0);
+        const std::string csv = refused([&] { gridio::TGridFiles(*g).SaveToCSV(file, false); });
+        EXPECT_FALSE(std::filesystem::exists(file));
+        delete g;
+
+        TExStringGrid* h = NewGrid(TState{});
+        gridio::WriteWholeFile(file, header + "\r\n");
+        EXPECT_EQ(refused([&] { gridio::TGridFiles(*h).LoadFromFile(file); }), native);
+        rtl::TMemoryStream in;
+        for (char16_t u : rtl::UTF8ToUTF16(header + "\r\n")) in.WriteBuffer(&u, 2);
+        in.SetPosition(0);
+        EXPECT_EQ(refused([&] { gridio::TGridFiles(*h).LoadFromStream(in); }), stream);
+        EXPECT_NE(native, "");
+        // The CSV reader counts the fixed column and row with the file's.
+        const std::string csvGrid =
+            z.rows + 1 > rowLimit ? "1 x " + std::to_string(z.rows + 1) : std::to_string(z.cols + 1) + " x " + std::to_string(z.rows + 1);
+        EXPECT_EQ(csv, "Invalid grid file: a grid of " + csvGrid + " cells");
+        delete h;
     }
 }
