@@ -6,7 +6,6 @@
 // longer campaign.  Faults it found are fixed cases below it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
