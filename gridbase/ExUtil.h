@@ -89,7 +89,7 @@ void TildeToCRLF(std::string& text);
 // The native cell encoding of the grid's text files, one line per cell.
 // A text with a CR LF pair and none of U+0001, U+0008, U+0009 is written as
 // it always was: CR to U+0009, LF to U+0008, NUL to U+0001; a text without a
-// CR or U+0008 is written unchanged (tabs included).  Any other text (one
+// CR, LF or U+0008 is written unchanged (tabs included).  Any other text (one
 // holding U+0008, or a CR without an LF or together with a tab or U+0001) is
 // escaped: U+0008 introduces a letter, "r" CR, "n" LF, "0" NUL, "t" tab, "b"
 // U+0008, and U+0001 stays as it is.  Decoding happens only with U+0008
@@ -98,6 +98,8 @@ void TildeToCRLF(std::string& text);
 // as it stands).  So DecodeCellLineBreaks(EncodeCellLineBreaks(t), true) == t
 // for every t.
 std::string EncodeCellLineBreaks(std::string_view text);
+// Every line break (CR LF, CR or LF) as one LF.
+std::string BreaksToLF(std::string_view text);
 // Without multiLine only the first line of the decoded text.
 std::string DecodeCellLineBreaks(std::string_view text, bool multiLine);
 // The text before the first CR; the line, the CR and an LF right after it

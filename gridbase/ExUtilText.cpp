@@ -192,7 +192,8 @@ std::string EncodeCellLineBreaks(std::string_view text)
 {
     const bool cr = Contains(text, '\r');
     const bool bs = Contains(text, '\b');
-    if (!cr && !bs) return std::string(text);
+    // A bare LF is escaped too: a text file's reader ends a line at it.
+    if (!cr && !bs && !Contains(text, '\n')) return std::string(text);
     std::string r;
     r.reserve(text.size() + 8);
     // The form files have always held: only for texts it gives back whole
@@ -218,6 +219,17 @@ std::string EncodeCellLineBreaks(std::string_view text)
         case '\b': r += "\bb"; break;
         default: r += c;
         }
+    }
+    return r;
+}
+
+std::string BreaksToLF(std::string_view text)
+{
+    std::string r;
+    r.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') r += text[i];
+        else if (i + 1 >= text.size() || text[i + 1] != '\n') r += '\n';
     }
     return r;
 }

@@ -257,9 +257,10 @@ void ReadRecord(rtl::TStream& stream, rtl::TComponent* record)
         throw rtl::EReadError("Invalid stream format: " + name + " where " + record->ClassName() + " belongs");
     stream.SetPosition(start);
     rtl::TReader r(stream);
-    // A cell's text holds at most what a grid file's line does: a longer
-    // one is refused before it is read.
-    r.SetMaxStringBytes(static_cast<int64_t>(kMaxGridTextLineBytes));
+    // A string far beyond a cell text's limit is refused before its room
+    // is taken; one just beyond it is read, and refused with the message
+    // the writer gives for it (CheckGridCellText).
+    r.SetMaxStringBytes(4 * static_cast<int64_t>(kMaxGridTextLineBytes));
     r.ReadRootComponent(record);
 }
 
@@ -285,11 +286,18 @@ std::vector<int> SplitNumbers(const std::string& s)
 
 } // namespace
 
-void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream)
+void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
 {
     if (rect.Right > kMaxCoord || rect.Bottom > kMaxCoord || rect.Left < 0 || rect.Top < 0)
         throw grid::ZEziDoroZezuz("Cells beyond column or row " + std::to_string(kMaxCoord) +
                                   " cannot be saved in a cell stream");
+    // The rectangle is in shown columns; each cell's text, properties and
+    // graphic come from its real column.  A text the reader would refuse is
+    // refused before the stream is touched.
+    std::vector<int> real;
+    for (int c = rect.Left; c <= rect.Right; ++c) real.push_back(g.DisplayToRealCol(c));
+    for (int r = rect.Top; r <= rect.Bottom; ++r)
+        for (int rc : real) CheckGridCellText(g.GetCellText(rc, r).size(), "Invalid cell stream");
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
     auto* cell = new TGridCellIO(&owner);
@@ -308,7 +316,8 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     head->ColWidths = JoinNumbers(widths);
     head->RowHeights = JoinNumbers(heights);
     const bool fixed = g.SaveFixedCells();
-    head->FullGrid = fixed ? head->RowCount == g.RowCount() && head->ColCount == g.ColCount()
+    head->FullGrid = block ? false
+                   : fixed ? head->RowCount == g.RowCount() && head->ColCount == g.ColCount()
                            : head->RowCount == g.RowCount() - g.FixedRows() &&
                                  head->ColCount == g.ColCount() - g.FixedCols();
     head->ID = static_cast<int32_t>(g.Handle());
@@ -318,15 +327,16 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         g.ExportNotification(grid::TGridExportState::esExportNewRow, r);
         for (int c = rect.Left; c <= rect.Right; ++c) {
+            const int rc = real[static_cast<size_t>(c - rect.Left)];
             cell->Col = static_cast<uint16_t>(c);
             cell->Row = static_cast<uint16_t>(r);
-            cell->Cell = g.GetCellText(c, r);
-            const gridbase::TCellProperties* p = g.FindCellProperties(c, r);
+            cell->Cell = g.GetCellText(rc, r);
+            const gridbase::TCellProperties* p = g.FindCellProperties(rc, r);
             cell->HasProp = p != nullptr;
             WriteRecord(stream, cell);
             if (p) {
                 prop->CellProperties()->Assign(p);
-                grid::TCellGraphic* graphic = g.GetCellGraphic(c, r);
+                grid::TCellGraphic* graphic = g.GetCellGraphic(rc, r);
                 prop->HasGraphic = SavesGraphic(graphic);
                 WriteRecord(stream, prop);
                 if (prop->HasGraphic) {
@@ -388,7 +398,12 @@ namespace {
 
 // Reads the cell records from the stream's position; with apply false
 // nothing of the grid changes (a check that the whole stream reads).
-void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream, bool apply)
+// Returns the columns and rows the cells reach (their largest coordinates +
+// 1); a full grid is sized to hold them all: a stream written without its
+// fixed cells counts only the others in its header, while its cells keep
+// their absolute coordinates.
+gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream, bool apply,
+                            gui::TPoint reach = {0, 0})
 {
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
@@ -417,9 +432,12 @@ void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& st
         for (int v : h) CheckGridExtent(v);
     }
     if (head->FullGrid && apply) {
-        g.Clear();
-        g.SetRowCount(std::max(1, head->RowCount));
-        g.SetColCount(std::max(1, head->ColCount));
+        // Hidden columns are not in the stream: they keep their cells.
+        if (g.NumHiddenColumns() == 0) g.Clear();
+        else
+            for (int c = 0; c < g.ColCount(); ++c) g.ClearCols(g.DisplayToRealCol(c), 1);
+        g.SetRowCount(std::max({1, head->RowCount, reach.Y}));
+        g.SetColCount(std::max({1, head->ColCount, reach.X}));
         for (int i = 0; i < g.ColCount() && i < static_cast<int>(w.size()); ++i) g.SetColWidths(i, w[i]);
         for (int i = 0; i < g.RowCount() && i < static_cast<int>(h.size()); ++i) g.SetRowHeights(i, h[i]);
     }
@@ -430,17 +448,19 @@ void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& st
         ReadRecord(stream, cell);
         // A cell's text is drawn in full: one beyond a grid file's limit
         // refuses the stream (on the checking pass, before the grid changes).
-        if (cell->Cell.size() > kMaxGridTextLineBytes)
-            throw grid::ZEziDoroZezuz("Invalid cell stream: a cell text of " + std::to_string(cell->Cell.size()) +
-                                      " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
+        CheckGridCellText(cell->Cell.size(), "Invalid cell stream");
         if (first && !head->FullGrid) {
             ox = cell->Col;
             oy = cell->Row;
         }
         first = false;
-        const int tc = point.X + cell->Col - ox, tr = point.Y + cell->Row - oy;
-        // Cells that land outside the grid are skipped (their records are still read).
-        const bool inside = apply && tc >= 0 && tr >= 0 && tc < g.AllColCount() && tr < g.RowCount();
+        reach = {std::max<int>(reach.X, cell->Col + 1), std::max<int>(reach.Y, cell->Row + 1)};
+        // The stream's columns are shown ones: the cell goes into the real
+        // column shown there.  Cells that land outside the grid are skipped
+        // (their records are still read).
+        const int shown = point.X + cell->Col - ox, tr = point.Y + cell->Row - oy;
+        const int tc = shown >= 0 && shown < g.ColCount() ? g.DisplayToRealCol(shown) : -1;
+        const bool inside = apply && tc >= 0 && tr >= 0 && tr < g.RowCount();
         if (inside) g.SetCellText(tc, tr, cell->Cell);
         if (cell->HasProp) {
             prop->HasGraphic = false;
@@ -525,6 +545,10 @@ void ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& st
             }
         }
     }
+    if (head->FullGrid && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
+        throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(reach.X) + " x " +
+                                  std::to_string(reach.Y) + " cells");
+    return reach;
 }
 
 } // namespace
@@ -535,10 +559,10 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
     // The whole stream is read once before the grid is touched: a truncated
     // or damaged stream raises with the grid as it was.
     const int64_t start = stream.Position();
-    ReadCellRecords(g, point, stream, false);
+    const gui::TPoint reach = ReadCellRecords(g, point, stream, false);
     stream.SetPosition(start);
     if (beforeLoad) beforeLoad();
-    ReadCellRecords(g, point, stream, true);
+    ReadCellRecords(g, point, stream, true, reach);
 }
 
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }

@@ -217,8 +217,11 @@ private:
 constexpr int kMaxCellStreamCoord = 65535;
 
 // Raises grid::ZEziDoroZezuz for a rectangle beyond kMaxCellStreamCoord.
-// Reports the rows written through the grid's OnFileProgress.
-void SaveRectToBinStream(grid::TExStringGrid& grid, const gui::TRect& rect, rtl::TStream& stream);
+// Reports the rows written through the grid's OnFileProgress.  rect is in
+// shown columns.  A block (the clipboard's) is never marked as the full
+// grid, even when it covers it: a paste places it at its point instead of
+// replacing the receiving grid.
+void SaveRectToBinStream(grid::TExStringGrid& grid, const gui::TRect& rect, rtl::TStream& stream, bool block = false);
 // The whole saveable grid (fixed cells with SaveFixedCells; footers and
 // fixed right columns included, hidden columns not).
 void SaveToBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);

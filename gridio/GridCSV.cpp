@@ -143,6 +143,20 @@ std::vector<std::string_view> SplitCSVFields(std::string_view line, char d)
     return fields;
 }
 
+// The file's text, its size checked against the limit first.
+std::string ReadCSVText(const std::string& fileName, bool oem)
+{
+    rtl::TFileStream in(fileName, rtl::fmOpenRead);
+    if (in.Size() > kMaxGridTextFileBytes)
+        throw grid::ZEziDoroZezuz("Invalid grid file: " + fileName + " holds " + std::to_string(in.Size()) +
+                                  " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
+    const std::string bytes = in.ReadAll();
+    rtl::TTextFileEncoding found{};
+    std::string text = rtl::DecodeTextFileBytes(bytes, &found);
+    if (oem && found == rtl::TTextFileEncoding::tfeAnsi) text = rtl::CodePageToUTF8(bytes, rtl::AnsiCodePage());
+    return text;
+}
+
 // OEM text goes to disk as the OEM page's bytes.  In memory those bytes are
 // carried as characters of the ANSI page (ConvertToOem), which a file
 // without a mark holds byte for byte.
@@ -157,15 +171,20 @@ void WriteOemLines(const std::string& fileName, const std::vector<std::string>& 
 
 std::vector<std::string> ReadOemLines(const std::string& fileName)
 {
-    rtl::TFileStream in(fileName, rtl::fmOpenRead);
-    if (in.Size() > kMaxGridTextFileBytes)
-        throw grid::ZEziDoroZezuz("Invalid grid file: " + fileName + " holds " + std::to_string(in.Size()) +
-                                  " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
-    const std::string bytes = in.ReadAll();
-    rtl::TTextFileEncoding found{};
-    std::string text = rtl::DecodeTextFileBytes(bytes, &found);
-    if (found == rtl::TTextFileEncoding::tfeAnsi) text = rtl::CodePageToUTF8(bytes, rtl::AnsiCodePage());
-    return rtl::SplitTextLines(text);
+    return rtl::SplitTextLines(ReadCSVText(fileName, true));
+}
+
+// A field's line breaks so that the field stays on its line: each (CR LF,
+// a lone CR or a lone LF) as character 11, the field quoted; with JavaCSV
+// as "~".  Both read back as CR LF, the grid's own line break.  Returns
+// whether the field must be quoted.
+bool EncodeCSVBreaks(std::string& t, bool java)
+{
+    const char mark = java ? '~' : '\v';
+    t = rtl::StringReplace(t, "\r\n", std::string(1, mark));
+    for (char& ch : t)
+        if (ch == '\r' || ch == '\n') ch = mark;
+    return !java;
 }
 
 } // namespace
@@ -208,8 +227,13 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     // Appending needs the file: a missing one fails here, before anything is written.
     if (append) lines = FGrid.OemConvert() ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
     const int h = Hidden();
+    // The grid the reader would make of the file, checked as it checks it.
+    const int64_t rows = int64_t{FGrid.SaveRowCount()} + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows()) +
+                         FGrid.FixedFooters();
+    if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
+    CheckGridFileLimits(int64_t{FGrid.SaveColCount()} + h + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols()), rows);
     const char d = FGrid.Delimiter() ? FGrid.Delimiter() : ',';
-    const bool java = FGrid.JavaCSV(), multi = FGrid.Multilinecells();
+    const bool java = FGrid.JavaCSV();
     TProgressReporter progress(Progress(), &FGrid);
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
@@ -217,7 +241,9 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         std::string line;
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol() + h; ++c) {
             if (c > FGrid.SaveStartCol()) line += d;
-            std::string t = gridbase::DoubleQuoteMarks(SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r));
+            const std::string text = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
+            CheckGridCellText(text.size());
+            std::string t = gridbase::DoubleQuoteMarks(text);
             // The field goes out as OEM bytes, which the reader converts back.
             if (FGrid.OemConvert()) gridbase::ConvertToOem(t);
             bool quoted = false;
@@ -229,18 +255,11 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
                 if (java) t = "^";
                 else if (FGrid.QuoteEmptyCells()) t = "\"\"";
             }
-            if (Has(t, d) || (multi && Has(t, '\r'))) {
-                if (java) {
-                    gridbase::CRToTilde(t);
-                    // A delimiter inside an unquoted field would split it on reading.
-                    if (!quoted && Has(t, d)) t = '"' + t + '"';
-                } else if (quoted) {
-                    // Line breaks as character 11 here too: a bare LF would
-                    // end the line when the file is read back.
-                    t = rtl::StringReplace(t, "\r\n", "\v");
-                } else {
-                    gridbase::QuoteWithVTBreaks(t);
-                }
+            // Any line break is encoded, Multilinecells or not: a raw one
+            // would end the record and move every later row.
+            if (Has(t, d) || t.find_first_of("\r\n") != std::string::npos) {
+                const bool quote = EncodeCSVBreaks(t, java) || Has(t, d);
+                if (quote && !quoted) t = '"' + t + '"';
             }
             line += t;
         }
@@ -267,10 +286,21 @@ void TGridFiles::CheckCSVLimits(const std::vector<std::string>& records, char d,
     size_t fields = 0;
     for (size_t i = first; i < first + count; ++i) {
         const std::vector<std::string_view> split = SplitCSVFields(records[i], d);
-        for (std::string_view field : split) CheckGridLineLimit(field.size(), i + 1);
+        // The memory a field takes is bounded by the file's size; the cell
+        // text it gives is bounded as the writer bounds it.
+        for (std::string_view field : split) CheckGridCellText(CSVFieldText(field).size());
         fields = std::max(fields, split.size());
     }
     CheckGridFileLimits(static_cast<int64_t>(fields) + FGrid.FixedCols(), std::max<int64_t>(rows, FGrid.RowCount()));
+}
+
+std::string TGridFiles::CSVFieldText(std::string_view raw) const
+{
+    std::string field(raw);
+    if (Has(field, '"')) field = gridbase::UnescapeQuoteChar('"', field);
+    if (FGrid.JavaCSV()) gridbase::TildeToCRLF(field);
+    else gridbase::VTToCRLF(field);
+    return field;
 }
 
 void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
@@ -278,7 +308,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
-    const std::vector<std::string> raw = FGrid.OemConvert() ? ReadOemLines(fileName) : ReadGridTextLines(fileName);
+    const std::vector<std::string> raw = rtl::SplitTextLines(ReadCSVText(fileName, FGrid.OemConvert()));
     if (raw.empty()) throw rtl::Exception("File is empty");
     // The detected delimiter is used for this read only.
     char d = FGrid.Delimiter();
@@ -295,12 +325,6 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (insert) FGrid.SetRowCount(FGrid.RowCount() + static_cast<int>(lines.size()));
         else FGrid.SetRowCount(static_cast<int>(lines.size()) + g + FGrid.FixedFooters());
     }
-    auto convert = [&](std::string field) {
-        if (Has(field, '"')) field = gridbase::UnescapeQuoteChar('"', field);
-        if (FGrid.JavaCSV()) gridbase::TildeToCRLF(field);
-        else gridbase::VTToCRLF(field);
-        return field;
-    };
     TProgressReporter progress(Progress(), &FGrid);
     int read = 0;
     for (size_t li = first; li < lines.size(); ++li) {
@@ -314,7 +338,8 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (last >= FGrid.ColCount() + h) FGrid.SetColCount(last + 1 - h);
         int c = f;
         for (std::string_view field : fields) {
-            if (c < FGrid.AllColCount() && p < FGrid.RowCount()) FGrid.LoadCellText(c, p, convert(std::string(field)));
+            if (const int rc = FileToRealCol(c); rc >= 0 && p < FGrid.RowCount())
+                FGrid.LoadCellText(rc, p, CSVFieldText(field));
             ++c;
         }
         ++p;
@@ -349,12 +374,16 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
         std::string line;
         for (int c = c0; c <= c1; ++c) {
             const int w = widths[static_cast<size_t>(c - c0)];
-            std::string t = SaveText(real(c), r);
+            // A line break would start a line of its own and move every
+            // later row: the format has none, a blank stands for it.
+            std::string t = rtl::StringReplace(SaveText(real(c), r), "\r\n", " ");
+            std::replace_if(t.begin(), t.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
             const int len = rtl::UTF8Length(t);
             if (len > w) t = CharSub(t, 0, w);
             else t.append(static_cast<size_t>(w - len), ' ');
             line += t;
         }
+        CheckGridLineLimit(line.size(), lines.size() + 1);
         lines.push_back(std::move(line));
     }
     Export(grid::TGridExportState::esExportDone, -1);
@@ -379,7 +408,8 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
                         FGrid.SaveStartRow() + static_cast<int64_t>(lines.size()));
     std::sort(positions.begin(), positions.end());
     const int fields = static_cast<int>(positions.size()) - 1;
-    FGrid.SetColCount(FGrid.FixedCols() + fields);
+    // With hidden cells saved, the last fields go to the hidden columns.
+    FGrid.SetColCount(std::max(FGrid.FixedCols() + fields - Hidden(), FGrid.FixedCols() + 1));
     int a = FGrid.SaveStartRow();
     int read = 0;
     for (size_t li = 0; li < lines.size(); ++li) {
@@ -387,8 +417,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
         for (int k = 0; k < fields; ++k) {
             std::string field = CharSub(lines[li], positions[k] - 1, positions[k + 1] - positions[k]);
             if (doTrim) field = rtl::Trim(field);
-            const int c = FGrid.SaveStartCol() + k;
-            if (c < FGrid.AllColCount()) FGrid.LoadCellText(c, a, field);
+            if (const int c = FileToRealCol(FGrid.SaveStartCol() + k); c >= 0) FGrid.LoadCellText(c, a, field);
         }
         ++read;
         if (maxRows != -1 && read > maxRows) break;

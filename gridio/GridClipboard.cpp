@@ -9,6 +9,7 @@
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/rtl/Strings.h"
 
 namespace gridio {
 
@@ -91,7 +92,11 @@ std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
     std::string t;
     FGrid.SaveCellText(rc, aRow, t);
     if (t.rfind("|\\", 0) == 0) t = gridbase::DecodePrefixedWideText(t);
-    if (t.find('\r') != std::string::npos) t = "\"" + gridbase::RemoveCRChars(t) + "\"";
+    // A text with line breaks, or one that opens with a double quote, goes
+    // quoted, its quotes doubled and each break (CR LF, CR or LF) as one LF:
+    // the paste reads it back as one field.
+    if (t.find_first_of("\r\n") != std::string::npos || (!t.empty() && t.front() == '"'))
+        t = "\"" + rtl::StringReplace(gridbase::BreaksToLF(t), "\"", "\"\"") + "\"";
     if (!FGrid.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
         FGrid.GetStrippedCellText(rc, aRow, t);
     } else if (t.find("{\\") != std::string::npos) {
@@ -188,8 +193,8 @@ void TGridClipboard::CopyRichTextToClipboard(int aCol, int aRow)
 void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
 {
     rtl::TMemoryStream stream;
-    gui::TRect real = rect;
-    SaveRectToBinStream(FGrid, real, stream);
+    // The stream takes shown columns and reads each cell from its real one.
+    SaveRectToBinStream(FGrid, rect, stream, true);
     // One copy of the stream is shared with the clipboard, which hands it
     // over only when a reader asks.
     auto block = std::make_shared<const std::string>(stream.View());
@@ -213,20 +218,29 @@ void TGridClipboard::CopyToClipBoardAsHTML()
 
 void TGridClipboard::ExpandSelectionToMergedCells()
 {
+    // Every merge that crosses the selection's edge is taken whole (a copy
+    // of part of a merge would paste cells pointing at a base left behind);
+    // taking one may reach another, so until nothing changes.  The
+    // selection is in shown columns, merges in real ones.
     gui::TGridRect s = FGrid.Selection();
     bool merged = false;
-    if (FGrid.IsMergedCell(s.Left, s.Top)) {
-        const gui::TPoint b = FGrid.BaseCell(s.Left, s.Top);
-        s.Left = std::min(s.Left, b.X);
-        s.Top = std::min(s.Top, b.Y);
-        merged = true;
-    }
-    if (FGrid.IsMergedCell(s.Right, s.Bottom)) {
-        const gui::TPoint b = FGrid.BaseCell(s.Right, s.Bottom);
+    auto take = [&](int col, int row) {
+        const int c = FGrid.DisplayToRealCol(col);
+        if (!FGrid.IsMergedCell(c, row)) return false;
+        const gui::TPoint b = FGrid.BaseCell(c, row);
         const gui::TPoint span = FGrid.CellSpan(b.X, b.Y);
-        s.Right = std::max(s.Right, b.X + span.X);
+        const gui::TGridRect before = s;
+        s.Left = std::min(s.Left, FGrid.RealToDisplayCol(b.X));
+        s.Top = std::min(s.Top, b.Y);
+        s.Right = std::max(s.Right, FGrid.RealToDisplayCol(b.X + span.X));
         s.Bottom = std::max(s.Bottom, b.Y + span.Y);
-        merged = true;
+        return before != s;
+    };
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int c = s.Left; c <= s.Right && !grown; ++c) grown = take(c, s.Top) || take(c, s.Bottom);
+        for (int r = s.Top; r <= s.Bottom && !grown; ++r) grown = take(s.Left, r) || take(s.Right, r);
+        merged |= grown;
     }
     if (merged) FGrid.SetSelection(s);
 }

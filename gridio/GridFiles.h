@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -43,8 +44,15 @@ using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t prog
 //   cells (rows times columns; the grid's whole-grid calls walk them);
 // - a column width or row height read is at most 8192 pixels (the grid adds
 //   them up in 32 bits).
+//
+// One rule holds for every limit: what a reader refuses, its writer refuses
+// first with the same message, before the file or stream is touched.  A
+// cell's text as the file stores it (encoded, escaped) holds at most
+// kMaxGridTextLineBytes; a line of a text file may add kMaxGridLineOverhead
+// bytes of coordinates to it.
 constexpr int64_t kMaxGridTextFileBytes = int64_t{256} << 20;
 constexpr size_t kMaxGridTextLineBytes = size_t{1} << 20;
+constexpr size_t kMaxGridLineOverhead = 64;
 constexpr int kMaxGridFileRows = 1 << 24;
 constexpr int kMaxGridFileCols = 1 << 24;
 constexpr int64_t kMaxGridFileCells = int64_t{1} << 27;
@@ -57,6 +65,9 @@ void CheckGridFileLimits(int64_t cols, int64_t rows);
 // Raises for a line (or text) longer than a file may hold; line is 1-based.
 void CheckGridLineLimit(size_t bytes, size_t line);
 void CheckGridLineLimits(const std::vector<std::string>& lines);
+// Raises "<kind>: a cell text of B bytes, more than M" for a cell's stored
+// text beyond kMaxGridTextLineBytes: writers and readers alike.
+void CheckGridCellText(size_t bytes, const char* kind = "Invalid grid file");
 // Raises for a column width or row height beyond kMaxGridFileExtent.
 void CheckGridExtent(int64_t pixels);
 
@@ -87,8 +98,9 @@ public:
     void SaveToStream(rtl::TStream& stream);
     // Leaves the stream at the first line that is not grid data; a
     // malformed number raises EConvertError with the grid and the stream's
-    // position as they were.
-    void LoadFromStream(rtl::TStream& stream);
+    // position as they were.  wholeTexts keeps every line of a cell's text
+    // whatever Multilinecells says (a copy between grids).
+    void LoadFromStream(rtl::TStream& stream, bool wholeTexts = false);
 
     // --- ASCII table and numbers (GridNative.cpp) ---------------------------
     // The hourglass shows while the table is built.
@@ -167,7 +179,18 @@ private:
     void WriteCSV(const std::string& fileName, bool unicode, bool append);
     void ReadCSV(const std::string& fileName, int maxRows, bool insert);
     void CheckCSVLimits(const std::vector<std::string>& records, char d, int maxRows, bool insert);
+    // A CSV field's cell text: quotes unescaped, encoded breaks restored.
+    std::string CSVFieldText(std::string_view raw) const;
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
+    // The real column a file's column c is read into, -1 outside the grid:
+    // a shown column (ShownToRealCol), or with hidden cells saved a storage
+    // index (FileToRealCol), as the writers wrote them.
+    int ShownToRealCol(int c) const { return c >= 0 && c < FGrid.ColCount() ? FGrid.DisplayToRealCol(c) : -1; }
+    int FileToRealCol(int c) const
+    {
+        if (Hidden() == 0) return ShownToRealCol(c);
+        return c >= 0 && c < FGrid.AllColCount() ? c : -1;
+    }
     std::string SaveText(int aCol, int aRow)
     {
         std::string t;

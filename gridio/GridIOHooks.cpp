@@ -44,7 +44,8 @@ public:
         // Saving reads the source's save texts, which fire its OnSaveCell.
         TGridFiles(const_cast<grid::TExStringGrid&>(source)).SaveToStream(stream);
         stream.SetPosition(0);
-        TGridFiles(g).LoadFromStream(stream);
+        // Every line of a multi-line cell comes over, Multilinecells or not.
+        TGridFiles(g).LoadFromStream(stream, true);
     }
     std::unique_ptr<grid::TPrintSettings> CreatePrintSettings(grid::TExStringGrid& g) override
     {

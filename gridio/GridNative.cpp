@@ -40,6 +40,13 @@ void CheckGridLineLimit(size_t bytes, size_t line)
                                   std::to_string(bytes) + " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
 }
 
+void CheckGridCellText(size_t bytes, const char* kind)
+{
+    if (bytes > kMaxGridTextLineBytes)
+        throw grid::ZEziDoroZezuz(std::string(kind) + ": a cell text of " + std::to_string(bytes) +
+                                  " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
+}
+
 void CheckGridExtent(int64_t pixels)
 {
     if (pixels > kMaxGridFileExtent)
@@ -110,8 +117,9 @@ int LenientNumber(std::string_view s)
     return static_cast<int>(neg && !stopped ? -v : v);
 }
 
-// Lines as UTF-16 LE code units, each followed by 13 10, gathered into
-// blocks of about 1 MB before they go to the stream.
+// Lines as UTF-16 LE code units, each followed by 13 10, gathered whole
+// before they go to the stream: a writer that refuses a cell leaves the
+// stream untouched.
 class TWideLineWriter {
 public:
     explicit TWideLineWriter(rtl::TStream& stream) : FStream(stream) {}
@@ -125,7 +133,6 @@ public:
         }
         Unit(13);
         Unit(10);
-        if (FBytes.size() >= (1u << 20)) Flush();
     }
     void Flush()
     {
@@ -163,7 +170,7 @@ public:
         while (Next(u)) {
             any = true;
             // A line beyond the limit is refused before more of it is held.
-            if (++units > kMaxGridTextLineBytes / 2) CheckGridLineLimit(2 * units, FLine);
+            if (++units > kMaxGridTextLineBytes + kMaxGridLineOverhead) CheckGridLineLimit(2 * units, FLine);
             if (u == 13) {
                 Next(u);
                 break;
@@ -209,9 +216,12 @@ private:
     size_t FLine = 0;  // lines read
 };
 
+// A cell's line; a text the readers would refuse is refused here first.
 std::string CellLine(int c, int r, const std::string& text)
 {
-    return std::to_string(c) + "," + std::to_string(r) + "," + gridbase::EncodeCellLineBreaks(text);
+    std::string encoded = gridbase::EncodeCellLineBreaks(text);
+    CheckGridCellText(encoded.size());
+    return std::to_string(c) + "," + std::to_string(r) + "," + encoded;
 }
 
 // The lines of a text as the ASCII export measures them: split at CR, an
@@ -271,6 +281,7 @@ void TGridFiles::FinishLoad()
 void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
 {
     const int h = Hidden();
+    CheckGridFileLimits(FGrid.SaveColCount() + h, FGrid.SaveRowCount());
     std::vector<std::string> lines;
     lines.push_back(std::to_string(FGrid.SaveColCount() + h) + "," + std::to_string(FGrid.SaveRowCount()));
     const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol() + h;
@@ -319,27 +330,48 @@ std::pair<int, int> NativeHeader(const std::string& line)
 
 } // namespace
 
-void TGridFiles::LoadFromFile(const std::string& fileName)
+namespace {
+
+// The header and every cell line against the limits, before the grid
+// changes: a cell the writer would have refused refuses the file (it is
+// never dropped without a word).
+void CheckNativeFileLimits(const std::vector<std::string>& lines)
 {
-    const std::vector<std::string> lines = ReadGridTextLines(fileName);
-    // The header is checked against the limits before the grid changes;
-    // the file is read leniently otherwise: a line longer than a grid file
-    // holds, or a width beyond the limit, is skipped as an out-of-range one.
     if (!lines.empty() && !lines[0].empty()) {
         const auto [nc, nr] = NativeHeader(lines[0]);
         CheckGridFileLimits(nc, nr);
     }
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (line.size() <= kMaxGridTextLineBytes) continue;
+        if (line.rfind("cw", 0) != 0) {
+            const size_t a = line.find(',');
+            const size_t b = a == std::string::npos ? std::string::npos : line.find(',', a + 1);
+            CheckGridCellText(b == std::string::npos ? line.size() : line.size() - b - 1);
+        }
+        if (line.size() > kMaxGridTextLineBytes + kMaxGridLineOverhead) CheckGridLineLimit(line.size(), k + 1);
+    }
+}
+
+} // namespace
+
+void TGridFiles::LoadFromFile(const std::string& fileName)
+{
+    const std::vector<std::string> lines = ReadGridTextLines(fileName);
+    CheckNativeFileLimits(lines);
+    // Without hidden cells saved, a file's columns are the shown ones in
+    // shown order; with them, every stored column by its storage index.
+    const int h = Hidden();
     TProgressReporter progress(Progress(), &FGrid);
     TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (lines[k].size() > kMaxGridTextLineBytes) continue;
         std::string line = lines[k];
         if (k == 0) {
             if (line.empty()) continue;
             const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
             const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
             const auto [nc, nr] = NativeHeader(line);
-            FGrid.SetColCount(std::max(f + nc, f + 1));
+            FGrid.SetColCount(std::max(f + nc - h, f + 1));
             FGrid.SetRowCount(std::max(g + nr, g + 1));
             continue;
         }
@@ -350,8 +382,8 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         }
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));
         const int r = LenientNumber(gridbase::CutLeadingField(line, ","));
-        if (c >= 0 && c < FGrid.ColCount() && r >= 0 && r < FGrid.RowCount())
-            FGrid.LoadCellText(c, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
+        if (const int rc = FileToRealCol(c); rc >= 0 && r >= 0 && r < FGrid.RowCount())
+            FGrid.LoadCellText(rc, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
         if (!messages.Pump()) return;
     }
@@ -362,6 +394,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
 
 void TGridFiles::SaveToStream(rtl::TStream& stream)
 {
+    CheckGridFileLimits(FGrid.SaveColCount(), FGrid.SaveRowCount());
     TWideLineWriter out(stream);
     out.Line(std::to_string(FGrid.SaveColCount()) + "," + std::to_string(FGrid.SaveRowCount()));
     for (int i = 0; i < FGrid.ColCount(); ++i)
@@ -434,6 +467,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
             stream.SetPosition(pos);
             break;
         }
+        CheckGridCellText(line.size());
         content.Cells.push_back({rtl::StrToInt(cf), rtl::StrToInt(rf), std::move(line)});
     }
     return content;
@@ -441,7 +475,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
 
 } // namespace
 
-void TGridFiles::LoadFromStream(rtl::TStream& stream)
+void TGridFiles::LoadFromStream(rtl::TStream& stream, bool wholeTexts)
 {
     // A malformed number refuses the whole grid: the stream goes back to
     // where it was and the grid keeps its cells and size.
@@ -462,9 +496,10 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream)
         if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
     const int sc = FGrid.SaveStartCol(), sr = FGrid.SaveStartRow();
     for (const TStreamContent::TCell& cell : content.Cells) {
-        const int tc = sc + cell.Col, tr = sr + cell.Row;
-        if (tc >= 0 && tc < FGrid.AllColCount() && tr >= 0 && tr < FGrid.RowCount())
-            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, FGrid.Multilinecells()));
+        // The stream holds the shown columns in shown order.
+        const int tc = ShownToRealCol(sc + cell.Col), tr = sr + cell.Row;
+        if (tc >= 0 && tr >= 0 && tr < FGrid.RowCount())
+            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, wholeTexts || FGrid.Multilinecells()));
     }
     FinishLoad();
 }

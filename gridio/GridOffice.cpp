@@ -142,7 +142,8 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
                     } catch (const rtl::Exception&) {
                         throw rtl::Exception("Incorrect XLS file");
                     }
-                    FGrid.LoadCellText(j + ox - 1, i + oy - 1, text);
+                    // The sheet's columns are the grid's shown ones.
+                    FGrid.LoadCellText(FGrid.DisplayToRealCol(j + ox - 1), i + oy - 1, text);
                 }
         }
         Call(book, "Close", {false});
@@ -207,7 +208,8 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
             for (int c = ox; c < FGrid.ColCount(); ++c) {
                 std::string t;
                 FGrid.SaveCellText(FGrid.DisplayToRealCol(c), r, t);
-                if (t.find('\r') != std::string::npos) t = gridbase::RemoveCRChars(t);
+                // A sheet's cell breaks its lines at LF: a lone CR as well.
+                if (t.find('\r') != std::string::npos) t = gridbase::BreaksToLF(t);
                 rtl::VarArrayPutElement(values, r - oy + 1, c - ox + 1, Variant(std::move(t)));
             }
         }
@@ -288,7 +290,8 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
     const int fc = FGrid.FixedCols(), fr = FGrid.FixedRows();
     FGrid.SetColCount(n + fc);
     if (fr > 0)
-        for (int i = 0; i < n; ++i) FGrid.SetCellText(i + fc, fr - 1, Get(Get(rs, "Fields", {i}), "Name").AsString());
+        for (int i = 0; i < n; ++i)
+            FGrid.SetCellText(FGrid.DisplayToRealCol(i + fc), fr - 1, Get(Get(rs, "Fields", {i}), "Name").AsString());
     const int count = Get(rs, "RecordCount").AsInteger();
     if (count > 0) FGrid.SetRowCount(fr + count);
     // A field object follows the record set's current record, so each is
@@ -307,7 +310,9 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
         if (r >= FGrid.RowCount()) FGrid.SetRowCount(r + 1);
         for (int i = 0; i < n; ++i) {
             const Variant& f = fields[static_cast<size_t>(i)];
-            FGrid.LoadCellText(i + fc, r, Get(f, "ActualSize").AsInteger() > 0 ? rtl::VarToStr(Get(f, "Value")) : "");
+            if (i + fc >= FGrid.ColCount()) continue;
+            FGrid.LoadCellText(FGrid.DisplayToRealCol(i + fc), r,
+                               Get(f, "ActualSize").AsInteger() > 0 ? rtl::VarToStr(Get(f, "Value")) : "");
         }
         Call(rs, "MoveNext");
         ++r;

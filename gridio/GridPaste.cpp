@@ -11,6 +11,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
 namespace gridio {
@@ -20,9 +21,26 @@ using grid::TGridImportState;
 
 namespace {
 
-// The field unquoted as a pasted field holding a line feed.
+// A field in quotes as the copy writes one: every quote inside it doubled.
+bool QuotedField(std::string_view f)
+{
+    if (f.size() < 2 || f.front() != '"' || f.back() != '"') return false;
+    const std::string_view inner = f.substr(1, f.size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i)
+        if (inner[i] == '"' && (i + 1 >= inner.size() || inner[++i] != '"')) return false;
+    return true;
+}
+
+// The field unquoted as a pasted field holding a line feed, or quoted as
+// the copy quotes one.
 std::string UnquoteField(std::string f)
 {
+    // Its doubled quotes are single.
+    if (QuotedField(f)) {
+        f = rtl::StringReplace(f.substr(1, f.size() - 2), "\"\"", "\"");
+        gridbase::VTToCRLF(f);
+        return f;
+    }
     if (!f.empty() && f.front() == '"') f.erase(0, 1);
     if (!f.empty() && f.back() == '"' && f.find('"') == f.size() - 1) f.pop_back();
     gridbase::VTToCRLF(f);
@@ -137,7 +155,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
     };
     auto store = [&](std::string value) {
-        if (value.find('\n') != std::string::npos) value = UnquoteField(value);
+        if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
         if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow()) FGrid.SetColCount(c + 1);
         if (c < FGrid.ColCount() && r < rowLimit() && Editable(c, r) && Fires(c, r, value)) {
             FGrid.PasteCellText(c, r, value);

@@ -120,8 +120,13 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         text += recordOpen;
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
-            if (!FGrid.IsBaseCell(rc, r)) continue;
+            // A cell a merge covers is left out, unless empty cells are
+            // exported: then every cell holds its place (the covered one
+            // with the merge's text, as the other formats write it), so
+            // that the fields after it are read into their own columns.
+            if (!exportEmptyCells && !FGrid.IsBaseCell(rc, r)) continue;
             const std::string t = SaveText(rc, r);
+            CheckGridCellText(t.size());
             if (t.empty() && !exportEmptyCells) continue;
             const std::string& name = names[static_cast<size_t>(c - c0)];
             text += '<';
@@ -239,15 +244,17 @@ private:
             FCols = std::max(FCols, c + 1);
             FRows = std::max(FRows, r + 1);
             CheckGridFileLimits(FCols, FRows);
-            CheckGridLineLimit(Get(node, "Text").AsString().size(), static_cast<size_t>(std::max(r, 0)) + 1);
+            CheckGridCellText(UnescapeXMLField(Get(node, "Text").AsString()).size());
             return;
         }
         if (c >= G.ColCount()) G.SetColCount(c + 1);
         if (r >= G.RowCount()) G.SetRowCount(r + 1);
-        if (G.SaveFixedCells() && G.GetCellText(c, 0).empty()) G.LoadCellText(c, 0, Get(node, "nodeName").AsString());
+        // The export holds the shown columns in shown order.
+        const int rc = G.DisplayToRealCol(c);
+        if (G.SaveFixedCells() && G.GetCellText(rc, 0).empty()) G.LoadCellText(rc, 0, Get(node, "nodeName").AsString());
         std::string t = UnescapeXMLField(Get(node, "Text").AsString());
         if (leaf && G.QuoteEmptyCells() && t == "\"\"") t.clear();
-        if (r >= 0) G.LoadCellText(c, r, t);
+        if (r >= 0) G.LoadCellText(rc, r, t);
     }
 
 public:

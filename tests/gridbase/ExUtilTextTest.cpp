@@ -68,7 +68,7 @@ TEST(LineBreaks, EncodingOfTextsWithoutControlCharactersIsUnchangedFromTheFileFo
         {"plain", "plain"},
         {"a\r\nb", "a\t\bb"},
         {"a\r\n\0b"s, "a\t\b\x01" "b"},
-        {"a\nb", "a\nb"},        // LF only: unchanged
+        {"a\nb", "a\bnb"},       // a bare LF is escaped: a text file's line would end at it
         {"a\0b"s, "a\0b"s},      // no CR: unchanged
         {"a\x01" "b", "a\x01" "b"},
         {"a\tb", "a\tb"},        // a tab without a CR: unchanged
@@ -94,8 +94,9 @@ TEST(LineBreaks, DecodeOfEncodeGivesEveryTextBack)
     for (const std::string& text : cases) {
         const std::string encoded = EncodeCellLineBreaks(text);
         EXPECT_EQ(DecodeCellLineBreaks(encoded, true), text) << testing::PrintToString(text);
-        // A line of the native text stream ends at the first CR: none inside the cell.
-        EXPECT_EQ(encoded.find('\r'), std::string::npos) << testing::PrintToString(text);
+        // A line of the native text stream ends at the first CR, one of the
+        // native file at any CR or LF: none inside the cell.
+        EXPECT_EQ(encoded.find_first_of("\r\n"), std::string::npos) << testing::PrintToString(text);
     }
     // Single-line reading keeps the first line of the decoded text.
     EXPECT_EQ(DecodeCellLineBreaks(EncodeCellLineBreaks("a\tb\r\nc"), false), "a\tb");

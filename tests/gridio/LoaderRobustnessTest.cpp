@@ -236,13 +236,13 @@ TEST_F(RobustFixture, TextFilesBeyondTheirLimits)
         EXPECT_EQ(G->Cells(1, 1), "11");
     }
 
-    // The native file is read leniently: a line over 1 MB is skipped as an
-    // out-of-range one, the rest is read.
+    // The native file refuses a cell over 1 MB (its writer refuses to write
+    // one) rather than drop it without a word; the grid stays as it was.
     Fill();
     gridio::WriteWholeFile(File("long.txt"), "5,5\r\n1,1," + longValue + "\r\n2,2,read\r\n");
-    native(File("long.txt"));
+    EXPECT_THROW(native(File("long.txt")), grid::ZEziDoroZezuz);
     EXPECT_EQ(G->Cells(1, 1), "11");
-    EXPECT_EQ(G->Cells(2, 2), "read");
+    EXPECT_NE(G->Cells(2, 2), "read");
 
     // A file over 256 MB is refused by its size before it is read (a sparse
     // file: nothing of it is written).

@@ -1,0 +1,195 @@
+// GridRoundTripModel: random string grid states and what each of the grid's
+// file and clipboard formats gives back of a cell, for the round-trip test.
+//
+// A state is built into a grid (texts, merges, check boxes, a picture,
+// hidden columns and rows, Multilinecells and SaveHiddenCells); the save
+// text of every shown cell is taken from that grid (it is what every
+// writer writes), and Expected() says per format what a reader gives back
+// of it.  What a format cannot carry by its nature is said here, per
+// format, and nowhere else.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gridio/GridFiles.h"
+#include "platform/rtl/Strings.h"
+
+namespace roundtrip {
+
+enum class TFormat {
+    NativeFile,    // SaveToFile (UTF-16) / LoadFromFile
+    NativeStream,  // SaveToStream / LoadFromStream
+    CSV,           // SaveToCSV (UTF-16, delimiter ",") / LoadFromCSV
+    Fixed,         // SaveToFixed / LoadFromFixed with trimming
+    XML,           // SaveToXML with empty cells / LoadFromXML
+    Binary,        // SaveToBinFile / LoadFromBinFile
+    Workbook,      // SaveToXLS / LoadFromXLS
+    Assign,        // Assign to a fresh grid (the native stream, whole texts)
+    TextClip,      // the clipboard's text: copy a rectangle, paste it
+    CellClip,      // the private cell format: copy a rectangle, paste it
+};
+
+inline const char* Name(TFormat f)
+{
+    static const char* names[] = {"native file", "native stream", "CSV", "fixed width", "XML",
+                                  "binary cells", "workbook", "assign", "text clipboard", "cell clipboard"};
+    return names[static_cast<int>(f)];
+}
+
+// Hidden columns are written (by storage index) only by these, and only
+// with SaveHiddenCells.
+inline bool WritesHiddenColumns(TFormat f) { return f == TFormat::NativeFile || f == TFormat::CSV || f == TFormat::Fixed; }
+// Whether the format writes the cell's save text (OnSaveCell, check-box
+// texts) or its stored text.
+inline bool WritesSaveText(TFormat f) { return f != TFormat::Binary && f != TFormat::CellClip; }
+
+struct TState {
+    int Cols = 0, Rows = 0;  // fixed column 0 and row 0 included
+    std::vector<std::vector<std::string>> Text;  // [row][real column]
+    std::set<int> HiddenCols, HiddenRows;  // real indexes
+    struct TMerge {
+        int Col, Row, SpanX, SpanY;
+    };
+    std::vector<TMerge> Merges;
+    std::vector<std::pair<gui::TPoint, bool>> Checks;  // empty cells with a check box
+    gui::TPoint Picture{-1, -1};  // an empty cell with a bitmap
+    bool Multi = false, SaveHidden = false;
+    bool HasTab() const
+    {
+        for (const auto& row : Text)
+            for (const std::string& t : row)
+                if (t.find('\t') != std::string::npos) return true;
+        return false;
+    }
+};
+
+// Pieces of cell texts: line breaks of each kind, tabs and quotes, the
+// delimiters, non-Latin text and emoji, the escapes of the formats.
+inline std::string RandomText(std::mt19937& rnd)
+{
+    static const char* pieces[] = {"a", "Zb", "0", "12.5", " ", "\t", "\"", "\"\"", ",", ";", "\r\n", "\n", "\r",
+                                   "\xC3\xA4", "\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87", "\xCE\xA9\xCE\xBB",
+                                   "\xF0\x9F\x98\x80", "\xF0\x9F\x8E\x89", "&", "<", ">", "$", "'", "|", "#", "x y"};
+    if (rnd() % 10 < 4) return {};
+    std::string t;
+    for (int n = 1 + static_cast<int>(rnd() % 6); n > 0; --n) t += pieces[rnd() % std::size(pieces)];
+    return t;
+}
+
+inline TState RandomState(std::mt19937& rnd)
+{
+    TState s;
+    s.Cols = 3 + static_cast<int>(rnd() % 5);
+    s.Rows = 3 + static_cast<int>(rnd() % 7);
+    s.Text.assign(static_cast<size_t>(s.Rows), std::vector<std::string>(static_cast<size_t>(s.Cols)));
+    for (int r = 1; r < s.Rows; ++r)
+        for (int c = 1; c < s.Cols; ++c) s.Text[r][c] = RandomText(rnd);
+    // One cell at the cell-text limit now and then.
+    if (rnd() % 25 == 0) s.Text[1 + rnd() % (s.Rows - 1)][1 + rnd() % (s.Cols - 1)] =
+        std::string(gridio::kMaxGridTextLineBytes, 'x');
+    s.Multi = rnd() % 2;
+    s.SaveHidden = rnd() % 2;
+    // Hidden columns (never the last one, never all non-fixed ones) and rows.
+    for (int n = static_cast<int>(rnd() % 3); n > 0; --n) {
+        const int c = 1 + static_cast<int>(rnd() % (s.Cols - 2));
+        if (static_cast<int>(s.HiddenCols.size()) + 2 < s.Cols) s.HiddenCols.insert(c);
+    }
+    for (int n = static_cast<int>(rnd() % 3); n > 0; --n) {
+        const int r = 1 + static_cast<int>(rnd() % (s.Rows - 1));
+        if (static_cast<int>(s.HiddenRows.size()) + 2 < s.Rows) s.HiddenRows.insert(r);
+    }
+    // A vertical merge (columns are not merged across hidden ones).
+    if (rnd() % 3 == 0) {
+        const int c = 1 + static_cast<int>(rnd() % (s.Cols - 1)), r = 1 + static_cast<int>(rnd() % (s.Rows - 2));
+        if (!s.HiddenCols.count(c) && !s.HiddenRows.count(r) && !s.HiddenRows.count(r + 1)) {
+            s.Merges.push_back({c, r, 1, 2});
+            s.Text[r + 1][c].clear();
+        }
+    }
+    auto emptyCell = [&]() -> gui::TPoint {
+        for (int tries = 0; tries < 20; ++tries) {
+            const int c = 1 + static_cast<int>(rnd() % (s.Cols - 1)), r = 1 + static_cast<int>(rnd() % (s.Rows - 1));
+            bool merged = false;
+            for (const auto& m : s.Merges) merged |= c == m.Col && (r == m.Row || r == m.Row + 1);
+            bool used = s.Picture.X == c && s.Picture.Y == r;
+            for (const auto& ch : s.Checks) used |= ch.first.X == c && ch.first.Y == r;
+            if (s.Text[r][c].empty() && !merged && !used) return {c, r};
+        }
+        return {-1, -1};
+    };
+    for (int n = static_cast<int>(rnd() % 3); n > 0; --n)
+        if (const gui::TPoint p = emptyCell(); p.X > 0) s.Checks.push_back({p, rnd() % 2 == 1});
+    if (rnd() % 4 == 0) s.Picture = emptyCell();
+    return s;
+}
+
+// A spreadsheet takes a text that reads as a number as that number ("12.50"
+// comes back as "12.5"): the workbook does not carry such texts as texts.
+inline bool LooksNumeric(const std::string& t)
+{
+    const std::string s = rtl::Trim(t);
+    if (s.empty()) return false;
+    char* end = nullptr;
+    std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size();
+}
+
+// Up to the first CR, as a single-line reader keeps a text.
+inline std::string FirstLine(const std::string& t) { return t.substr(0, t.find('\r')); }
+
+// Every line break of a text as one LF.
+inline std::string BreaksAsLF(std::string t)
+{
+    t = rtl::StringReplace(t, "\r\n", "\n");
+    std::replace(t.begin(), t.end(), '\r', '\n');
+    return t;
+}
+
+// What a reader gives back of a cell whose writer took text t.  Per format:
+// - native file and stream: the text; with Multilinecells off the reader
+//   keeps the first line (up to the first CR);
+// - binary cells, cell clipboard, assign: the text as it was;
+// - CSV: the text, each line break (CR LF, CR or LF) as CR LF, the grid's
+//   own line break (the file has one mark for a break);
+// - fixed width: the format has no line breaks (a blank stands for each)
+//   and its fields are cut to the column's width and trimmed on reading;
+// - XML: the text, except a text of two double quotes, which is how the
+//   export writes an empty cell;
+// - workbook and text clipboard: line breaks of every kind as LF (the
+//   workbook reader takes the sheet's used range: leading empty rows and
+//   columns are not carried, see the driver).
+// - text clipboard: a tab ends a field, so texts with tabs are not carried
+//   (the driver leaves such states out).
+// Hidden rows are written by no format; hidden columns only as
+// WritesHiddenColumns says; a merge's text goes into every cell it covers
+// (only the cell stream keeps the merge itself); check boxes and pictures
+// only in the cell stream and cell clipboard.
+inline std::string Expected(TFormat f, const std::string& t, bool multi, int width = 0)
+{
+    switch (f) {
+    case TFormat::NativeFile:
+    case TFormat::NativeStream: return multi ? t : FirstLine(t);
+    case TFormat::Fixed: {
+        std::string b = rtl::StringReplace(t, "\r\n", " ");
+        std::replace_if(b.begin(), b.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
+        size_t at = 0;
+        for (int n = 0; at < b.size() && n < width; ++n) {
+            ++at;
+            while (at < b.size() && (static_cast<unsigned char>(b[at]) & 0xC0) == 0x80) ++at;
+        }
+        return rtl::Trim(b.substr(0, at));
+    }
+    case TFormat::XML: return t == "\"\"" ? std::string() : t;
+    case TFormat::CSV: return rtl::StringReplace(BreaksAsLF(t), "\n", "\r\n");
+    case TFormat::Workbook:
+    case TFormat::TextClip: return BreaksAsLF(t);
+    default: return t;
+    }
+}
+
+} // namespace roundtrip

@@ -1,0 +1,897 @@
+// Round trips of the string grid's file and clipboard formats over random
+// grid states: every state is written, read back into the same grid and
+// into a fresh one, and compared with what the model (GridRoundTripModel.h)
+// says the format carries; a random shown rectangle is copied and pasted
+// elsewhere.  Seeded: TEC_ROUNDTRIP_STATES and TEC_ROUNDTRIP_SEED run a
+// longer campaign.  Faults it found are fixed cases below it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "GridRoundTripModel.h"
+#include "TestPaths.h"
+#include "gridbase/ExUtil.h"
+#include "gridio/GridBinary.h"
+#include "gridio/GridClipboard.h"
+#include "gridio/GridIOHooks.h"
+#include "gridio/GridOffice.h"
+#include "gridio/ZipArchive.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
+
+using namespace grid;
+using roundtrip::TFormat;
+using roundtrip::TState;
+
+namespace {
+
+struct RoundTripFixture : testing::Test {
+    gui::TForm Form{nullptr};
+    std::filesystem::path Dir = tectest::ScratchDir("gridio-roundtrip");
+    RoundTripFixture()
+    {
+        gridio::InstallGridIOHooks();
+        Form.SetBounds(0, 0, 600, 500);
+    }
+    std::string File(const std::string& n) { return (Dir / n).string(); }
+
+    TExStringGrid* NewGrid(const TState& s)
+    {
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetSaveFixedCells(false);
+        g->SetMultilinecells(s.Multi);
+        g->SetSaveHiddenCells(s.SaveHidden);
+        g->SetDelimiter(',');
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        g->Navigation()->SetAllowClipboardColGrow(true);
+        g->Navigation()->SetAllowClipboardRowGrow(true);
+        return g;
+    }
+
+    // The state in a grid: texts, merges, check boxes, a picture, then the
+    // hidden rows and columns (from the last up, so that a row's shown index
+    // is still its real one when it is hidden).
+    TExStringGrid* Build(const TState& s)
+    {
+        TExStringGrid* g = NewGrid(s);
+        g->SetColCount(s.Cols);
+        g->SetRowCount(s.Rows);
+        for (int r = 1; r < s.Rows; ++r)
+            for (int c = 1; c < s.Cols; ++c) g->SetCellText(c, r, s.Text[r][c]);
+        for (const auto& m : s.Merges) g->MergeCells(m.Col, m.Row, m.SpanX, m.SpanY);
+        for (const auto& [p, state] : s.Checks) g->AddCheckBox(p.X, p.Y, state, false);
+        if (s.Picture.X > 0) {
+            gui::TBitmap* b = g->CreateBitmap(s.Picture.X, s.Picture.Y, false, TCellHAlign::haLeft, TCellVAlign::vaTop);
+            b->SetSize(3, 2);
+        }
+        for (auto it = s.HiddenRows.rbegin(); it != s.HiddenRows.rend(); ++it) g->HideRow(*it);
+        for (auto it = s.HiddenCols.rbegin(); it != s.HiddenCols.rend(); ++it) g->HideColumn(*it);
+        return g;
+    }
+
+    // Every stored text by real row and column, hidden ones shown first.
+    static std::vector<std::vector<std::string>> AllTexts(TExStringGrid& g)
+    {
+        g.UnHideRowsAll();
+        g.UnHideColumnsAll();
+        std::vector<std::vector<std::string>> t(static_cast<size_t>(g.RowCount()));
+        for (int r = 0; r < g.RowCount(); ++r)
+            for (int c = 0; c < g.ColCount(); ++c) t[r].push_back(g.GetCellText(c, r));
+        return t;
+    }
+};
+
+// What one state gives: the grid, its shown rows and columns (real
+// indexes) and the save and stored text of every shown cell.
+struct TSource {
+    TExStringGrid* G;
+    std::vector<int> ShownRows, ShownCols;  // non-fixed
+    std::map<std::pair<int, int>, std::string> Save, Raw;  // (real col, real row)
+    std::vector<std::vector<std::string>> Before;  // AllTexts of a twin
+};
+
+std::string Show(const std::string& t)
+{
+    if (t.size() > 80) return "<" + std::to_string(t.size()) + " bytes>";
+    return testing::PrintToString(t);
+}
+
+std::string Describe(const TState& s)
+{
+    std::ostringstream o;
+    o << s.Cols << "x" << s.Rows << " multi=" << s.Multi << " saveHidden=" << s.SaveHidden << " hiddenCols=";
+    for (int c : s.HiddenCols) o << c << ' ';
+    o << "hiddenRows=";
+    for (int r : s.HiddenRows) o << r << ' ';
+    o << "merges=" << s.Merges.size() << " checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
+    return o.str();
+}
+
+class TRoundTrip {
+public:
+    TRoundTrip(RoundTripFixture& f, const TState& s) : F(f), S(s)
+    {
+        Src.G = f.Build(s);
+        for (int r = 1; r < Src.G->RowCount(); ++r) Src.ShownRows.push_back(Src.G->DisplayToRealRow(r));
+        for (int c = 1; c < Src.G->ColCount(); ++c) Src.ShownCols.push_back(Src.G->DisplayToRealCol(c));
+        for (int d = 1; d < Src.G->RowCount(); ++d)
+            for (int c = 1; c < Src.G->AllColCount(); ++c) {
+                std::string t;
+                Src.G->SaveCellText(c, d, t);
+                const auto key = std::make_pair(c, Src.G->DisplayToRealRow(d));
+                Src.Save[key] = t;
+                Src.Raw[key] = Src.G->GetCellText(c, d);
+            }
+        TExStringGrid* twin = f.Build(s);
+        Src.Before = RoundTripFixture::AllTexts(*twin);
+        delete twin;
+    }
+    ~TRoundTrip() { delete Src.G; }
+
+    // The real source columns a file's columns 1.. come from.
+    std::vector<int> WrittenCols(TFormat f) const
+    {
+        if (!(S.SaveHidden && !S.HiddenCols.empty() && roundtrip::WritesHiddenColumns(f))) return Src.ShownCols;
+        std::vector<int> all;
+        for (int c = 1; c < S.Cols; ++c) all.push_back(c);
+        return all;
+    }
+    const std::string& Text(TFormat f, int realCol, int realRow) const
+    {
+        const auto key = std::make_pair(realCol, realRow);
+        return roundtrip::WritesSaveText(f) ? Src.Save.at(key) : Src.Raw.at(key);
+    }
+    // The column widths the fixed-width writer gives: the widest line + 1.
+    int FixedWidth(int realCol) const
+    {
+        int w = 0;
+        for (int r : Src.ShownRows) {
+            std::string t = Src.Save.at({realCol, r});
+            do w = std::max(w, rtl::UTF8Length(gridbase::CutFirstLine(t, true)));
+            while (S.Multi && !t.empty());
+        }
+        return w + 1;
+    }
+    std::string Expect(TFormat f, int realCol, int realRow) const
+    {
+        return roundtrip::Expected(f, Text(f, realCol, realRow), S.Multi, f == TFormat::Fixed ? FixedWidth(realCol) : 0);
+    }
+
+    // Writes the source; false when the writer refused (then with the
+    // message a reader gives for the same content).
+    bool Write(TFormat f, const std::string& file, std::string& refused)
+    {
+        gridio::TGridFiles files(*Src.G);
+        try {
+            switch (f) {
+            case TFormat::NativeFile: files.SaveToFile(file, true); break;
+            case TFormat::NativeStream: {
+                rtl::TMemoryStream m;
+                files.SaveToStream(m);
+                Stream = std::string(m.View());
+                break;
+            }
+            case TFormat::CSV: files.SaveToCSV(file, true); break;
+            case TFormat::Fixed: {
+                Widths.clear();
+                files.SaveToFixed(file, Widths);
+                break;
+            }
+            case TFormat::XML: files.SaveToXML(file, "L", "R", nullptr, true); break;
+            case TFormat::Binary: gridio::SaveToBinFile(*Src.G, file); break;
+            case TFormat::Workbook: gridio::TGridOffice(*Src.G).SaveToXLS(file, true); break;
+            default: break;
+            }
+        } catch (const rtl::Exception& e) {
+            refused = e.Message();
+            return false;
+        }
+        return true;
+    }
+
+    void Read(TFormat f, TExStringGrid& g, const std::string& file)
+    {
+        gridio::TGridFiles files(g);
+        switch (f) {
+        case TFormat::NativeFile: files.LoadFromFile(file); break;
+        case TFormat::NativeStream: {
+            rtl::TMemoryStream m;
+            m.WriteBuffer(Stream.data(), static_cast<int64_t>(Stream.size()));
+            m.SetPosition(0);
+            files.LoadFromStream(m);
+            break;
+        }
+        case TFormat::CSV: files.LoadFromCSV(file, -1); break;
+        case TFormat::Fixed: {
+            std::vector<int> positions{1};
+            for (int w : Widths) positions.push_back(positions.back() + w);
+            files.LoadFromFixed(file, positions, true, -1);
+            break;
+        }
+        case TFormat::XML: files.LoadFromXML(file, false); break;
+        case TFormat::Binary: gridio::LoadFromBinFile(g, file); break;
+        case TFormat::Workbook: gridio::TGridOffice(g).LoadFromXLS(file); break;
+        default: break;
+        }
+    }
+
+    // Write, then read into a fresh grid and into the source itself.
+    void File(TFormat f)
+    {
+        SCOPED_TRACE(roundtrip::Name(f));
+        const std::string file = F.File("state");
+        std::filesystem::remove(file);
+        std::string refused;
+        if (!Write(f, file, refused)) {
+            // Only a text beyond a limit is refused, and nothing is written.
+            EXPECT_NE(refused.find("more than"), std::string::npos) << refused;
+            EXPECT_FALSE(std::filesystem::exists(file));
+            ++Refusals;
+            return;
+        }
+        // A fresh grid: the written columns and shown rows, in order.
+        TExStringGrid* fresh = F.NewGrid(S);
+        Read(f, *fresh, file);
+        const std::vector<int> cols = WrittenCols(f);
+        // The workbook reader reads the sheet's used range: leading empty
+        // rows and columns are not carried.
+        size_t d0 = 0, k0 = 0;
+        if (f == TFormat::Workbook) {
+            d0 = k0 = SIZE_MAX;
+            for (size_t d = 0; d < Src.ShownRows.size(); ++d)
+                for (size_t k = 0; k < cols.size(); ++k)
+                    if (!Text(f, cols[k], Src.ShownRows[d]).empty()) {
+                        d0 = std::min(d0, d);
+                        k0 = std::min(k0, k);
+                    }
+            if (d0 == SIZE_MAX) d0 = k0 = 0;
+        }
+        for (size_t d = d0; d < Src.ShownRows.size(); ++d)
+            for (size_t k = k0; k < cols.size(); ++k) {
+                const int rr = Src.ShownRows[d], rc = cols[k];
+                const std::string got = fresh->GetCellText(static_cast<int>(k - k0) + 1, static_cast<int>(d - d0) + 1);
+                const std::string want = Expect(f, rc, rr);
+                if (f == TFormat::Workbook && roundtrip::LooksNumeric(want)) continue;
+                EXPECT_EQ(got, want) << "fresh cell " << k + 1 << "," << d + 1 << " from real " << rc << "," << rr
+                                     << ": " << Show(got) << " vs " << Show(want);
+            }
+        CheckGraphics(f, *fresh, cols);
+        delete fresh;
+        // The same grid: written cells as the format gives them, every other
+        // cell (hidden rows, hidden columns not written) as it was.
+        if (f == TFormat::Workbook) return;  // the workbook reader sizes the grid to the sheet
+        Read(f, *Src.G, file);
+        const std::set<int> written(cols.begin(), cols.end());
+        const auto after = RoundTripFixture::AllTexts(*Src.G);
+        for (int r = 1; r < S.Rows; ++r)
+            for (int c = 1; c < S.Cols; ++c) {
+                const bool shownRow = !S.HiddenRows.count(r);
+                std::string want = Src.Before[r][c];
+                if (shownRow && written.count(c)) want = Expect(f, c, r);
+                const std::string& got = after[r][c];
+                EXPECT_EQ(got, want) << "same grid real cell " << c << "," << r << ": " << Show(got) << " vs "
+                                     << Show(want);
+            }
+    }
+
+    // The cell stream carries pictures and check boxes with their state.
+    void CheckGraphics(TFormat f, TExStringGrid& g, const std::vector<int>& cols)
+    {
+        if (f != TFormat::Binary) return;
+        auto at = [&](gui::TPoint p) -> gui::TPoint {
+            const auto c = std::find(cols.begin(), cols.end(), p.X);
+            const auto r = std::find(Src.ShownRows.begin(), Src.ShownRows.end(), p.Y);
+            if (c == cols.end() || r == Src.ShownRows.end()) return {-1, -1};
+            return {static_cast<int>(c - cols.begin()) + 1, static_cast<int>(r - Src.ShownRows.begin()) + 1};
+        };
+        if (const gui::TPoint p = at(S.Picture); p.X > 0) EXPECT_EQ(g.GetCellType(p.X, p.Y), TCellType::ctBitmap);
+        for (const auto& [cell, state] : S.Checks)
+            if (const gui::TPoint p = at(cell); p.X > 0) {
+                bool got = !state;
+                EXPECT_TRUE(g.GetCheckBoxState(p.X, p.Y, got));
+                EXPECT_EQ(got, state);
+            }
+    }
+
+    // Assign copies every shown cell's save text whole into a fresh grid.
+    void Assign()
+    {
+        SCOPED_TRACE("assign");
+        TExStringGrid* fresh = F.NewGrid(S);
+        fresh->Assign(Src.G);
+        for (size_t d = 0; d < Src.ShownRows.size(); ++d)
+            for (size_t k = 0; k < Src.ShownCols.size(); ++k)
+                EXPECT_EQ(fresh->GetCellText(static_cast<int>(k) + 1, static_cast<int>(d) + 1),
+                          Expect(TFormat::Assign, Src.ShownCols[k], Src.ShownRows[d]))
+                    << "cell " << k + 1 << "," << d + 1;
+        delete fresh;
+    }
+
+    // A random shown rectangle copied and pasted into a fresh grid and
+    // elsewhere into the source; hidden cells of the source stay as they were.
+    void Clipboard(TFormat f, std::mt19937& rnd)
+    {
+        SCOPED_TRACE(roundtrip::Name(f));
+        const int shownCols = static_cast<int>(Src.ShownCols.size()), shownRows = static_cast<int>(Src.ShownRows.size());
+        int l = 1 + static_cast<int>(rnd() % shownCols), t = 1 + static_cast<int>(rnd() % shownRows);
+        int r = l + static_cast<int>(rnd() % (shownCols - l + 1)), b = t + static_cast<int>(rnd() % (shownRows - t + 1));
+        const bool cells = f == TFormat::CellClip;
+        Src.G->Navigation()->SetAllowFmtClipboard(cells);
+        // As the user copies: a selection that cuts a merge takes it whole.
+        Src.G->SetOptions(Src.G->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+        Src.G->SetSelection({l, t, r, b});
+        gridio::TGridClipboard(*Src.G).CopySelectionToClipboard();
+        const gui::TGridRect copied = Src.G->Selection();
+        l = copied.Left, t = copied.Top, r = copied.Right, b = copied.Bottom;
+        auto want = [&](int i, int j) { return Expect(f, Src.ShownCols[l - 1 + i], Src.ShownRows[t - 1 + j]); };
+
+        TExStringGrid* fresh = F.NewGrid(S);
+        fresh->Navigation()->SetAllowFmtClipboard(cells);
+        fresh->SetColCount(r - l + 3);
+        fresh->SetRowCount(b - t + 3);
+        fresh->SetSelection({1, 1, 1, 1});
+        fresh->PasteSelectionFromClipboard();
+        for (int j = 0; j <= b - t; ++j)
+            for (int i = 0; i <= r - l; ++i)
+                EXPECT_EQ(fresh->GetCellText(1 + i, 1 + j), want(i, j)) << "pasted " << i << "," << j;
+        delete fresh;
+
+        // Into the source, where no merge or check box is in the way.
+        if (!S.Merges.empty() || !S.Checks.empty() || S.Picture.X > 0) return;
+        const int x = 1 + static_cast<int>(rnd() % shownCols), y = 1 + static_cast<int>(rnd() % shownRows);
+        Src.G->Navigation()->SetAllowClipboardColGrow(false);
+        Src.G->Navigation()->SetAllowClipboardRowGrow(false);
+        Src.G->SetSelection({x, y, x, y});
+        Src.G->PasteSelectionFromClipboard();
+        std::map<std::pair<int, int>, std::string> pasted;  // (real col, real row)
+        for (int j = 0; j <= b - t && y + j <= shownRows; ++j)
+            for (int i = 0; i <= r - l && x + i <= shownCols; ++i)
+                pasted[{Src.ShownCols[x - 1 + i], Src.ShownRows[y - 1 + j]}] = want(i, j);
+        const auto after = RoundTripFixture::AllTexts(*Src.G);
+        for (int rr = 1; rr < S.Rows; ++rr)
+            for (int c = 1; c < S.Cols; ++c) {
+                const auto p = pasted.find({c, rr});
+                const std::string expected = p != pasted.end() ? p->second : Src.Before[rr][c];
+                EXPECT_EQ(after[rr][c], expected) << "same grid real cell " << c << "," << rr;
+            }
+    }
+
+    int Refusals = 0;
+
+private:
+    RoundTripFixture& F;
+    const TState& S;
+    TSource Src;
+    std::string Stream;
+    std::vector<int> Widths;
+};
+
+int EnvInt(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+} // namespace
+
+// Every state through every format; a failure names the seed and the state.
+TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
+{
+    const int states = EnvInt("TEC_ROUNDTRIP_STATES", 300);
+    const unsigned seed = static_cast<unsigned>(EnvInt("TEC_ROUNDTRIP_SEED", 123));
+    const TFormat files[] = {TFormat::NativeFile, TFormat::NativeStream, TFormat::CSV, TFormat::Fixed,
+                             TFormat::XML, TFormat::Binary, TFormat::Workbook};
+    for (int i = 0; i < states && !HasFailure(); ++i) {
+        std::mt19937 rnd(seed + static_cast<unsigned>(i));
+        const TState s = roundtrip::RandomState(rnd);
+        SCOPED_TRACE("seed " + std::to_string(seed + static_cast<unsigned>(i)) + ": " + Describe(s));
+        for (TFormat f : files) TRoundTrip(*this, s).File(f);
+        TRoundTrip(*this, s).Assign();
+        TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd);
+        // A tab ends a field of the clipboard's text: such states stay out.
+        if (!s.HasTab()) TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd);
+    }
+}
+
+// ----------------------------------------------------------- fixed cases
+
+namespace {
+
+// Columns A..G (1..7) under a fixed column, B hidden; every cell names itself.
+struct HiddenColumnFixture : RoundTripFixture {
+    TExStringGrid* G = nullptr;
+    HiddenColumnFixture()
+    {
+        TState s;
+        G = NewGrid(s);
+        G->SetColCount(8);
+        G->SetRowCount(4);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c < 8; ++c) G->SetCellText(c, r, std::string(1, char('A' + c - 1)) + std::to_string(r));
+        G->HideColumn(2);
+    }
+    std::string Row(TExStringGrid& g, int r)
+    {
+        std::string s;
+        for (int c = 1; c < g.AllColCount(); ++c) s += g.GetCellText(c, r) + "|";
+        return s;
+    }
+};
+
+} // namespace
+
+// Written as shown columns, read back into shown columns: the hidden B keeps
+// its text and no shown column moves, in every text format, with hidden
+// cells saved or not.
+TEST_F(HiddenColumnFixture, ReadersPutShownColumnsBackWhereTheyWere)
+{
+    const std::string file = File("hidden");
+    using TIO = std::function<void(gridio::TGridFiles&)>;
+    rtl::TMemoryStream stream;
+    std::vector<int> widths;
+    const struct {
+        const char* name;
+        TIO save, load;
+    } cases[] = {
+        {"native file", [&](auto& f) { f.SaveToFile(file, true); }, [&](auto& f) { f.LoadFromFile(file); }},
+        {"native stream", [&](auto& f) { stream.Clear(); f.SaveToStream(stream); },
+         [&](auto& f) { stream.SetPosition(0); f.LoadFromStream(stream); }},
+        {"CSV", [&](auto& f) { f.SaveToCSV(file, true); }, [&](auto& f) { f.LoadFromCSV(file, -1); }},
+        {"fixed width", [&](auto& f) { widths.clear(); f.SaveToFixed(file, widths); },
+         [&](auto& f) {
+             std::vector<int> p{1};
+             for (int w : widths) p.push_back(p.back() + w);
+             f.LoadFromFixed(file, p, true, -1);
+         }},
+        {"XML", [&](auto& f) { f.SaveToXML(file, "L", "R", nullptr, true); }, [&](auto& f) { f.LoadFromXML(file, false); }},
+        {"workbook", [&](auto&) { gridio::TGridOffice(*G).SaveToXLS(file, true); },
+         [&](auto&) { gridio::TGridOffice(*G).LoadFromXLS(file); }},
+    };
+    for (bool saveHidden : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (saveHidden ? " with hidden cells" : ""));
+            G->SetSaveHiddenCells(saveHidden);
+            std::filesystem::remove(file);
+            gridio::TGridFiles files(*G);
+            c.save(files);
+            G->SetCellText(2, 1, "kept");  // the hidden column after the save
+            c.load(files);
+            // Hidden cells saved bring B's saved text back; otherwise B is
+            // not in the file and keeps what it holds.
+            const std::string b = saveHidden && std::string(c.name) != "XML" && std::string(c.name) != "native stream" &&
+                                          std::string(c.name) != "workbook"
+                                      ? "B1"
+                                      : "kept";
+            EXPECT_EQ(Row(*G, 1), "A1|" + b + "|C1|D1|E1|F1|G1|");
+            EXPECT_EQ(Row(*G, 3), "A3|B3|C3|D3|E3|F3|G3|");
+            EXPECT_EQ(G->ColCount(), 7);
+            G->SetCellText(2, 1, "B1");
+        }
+}
+
+// The cell stream and the private clipboard format take shown columns: the
+// hidden B is not written, the last shown column is, and a paste places
+// cells into the real columns shown where it lands.
+TEST_F(HiddenColumnFixture, CellStreamAndPrivateClipboardSkipHiddenColumns)
+{
+    rtl::TMemoryStream m;
+    gridio::SaveToBinStream(*G, m);
+    TExStringGrid* fresh = NewGrid(TState{});
+    m.SetPosition(0);
+    gridio::LoadFromBinStream(*fresh, m);
+    EXPECT_EQ(Row(*fresh, 1), "A1|C1|D1|E1|F1|G1|");
+
+    // Shown C (shown column 2) copied and pasted on shown G (shown column 6).
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    G->Navigation()->SetAllowFmtClipboard(true);
+    G->SetSelection({2, 1, 2, 1});
+    G->CopySelectionToClipboard();
+    G->SetSelection({6, 1, 6, 1});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Row(*G, 1), "A1|B1|C1|D1|E1|F1|C1|");
+    delete fresh;
+}
+
+// Any line break of a cell (LF, CR LF, CR), Multilinecells or not, stays in
+// its cell: the rows after it do not move.
+TEST_F(RoundTripFixture, CSVKeepsEveryLineBreakInsideItsCell)
+{
+    const std::string texts[] = {"line1\nline2", "two\r\nlines", "lone\rCR", "\"q\"\nx", "a,b\r\nc", "\n"};
+    for (bool multi : {false, true})
+        for (bool java : {false, true}) {
+            SCOPED_TRACE(std::string(multi ? "multi" : "single") + (java ? " java" : ""));
+            TState s;
+            s.Multi = multi;
+            TExStringGrid* g = NewGrid(s);
+            TExStringGrid* h = NewGrid(s);
+            for (TExStringGrid* x : {g, h}) x->SetJavaCSV(java);
+            g->SetColCount(3);
+            g->SetRowCount(2 + static_cast<int>(std::size(texts)));
+            int r = 1;
+            for (const std::string& t : texts) {
+                g->SetCellText(1, r, t);
+                g->SetCellText(2, r++, "after");
+            }
+            g->SetCellText(1, r, "last");
+            gridio::TGridFiles(*g).SaveToCSV(File("breaks.csv"), true);
+            gridio::TGridFiles(*h).LoadFromCSV(File("breaks.csv"), -1);
+            EXPECT_EQ(h->RowCount(), g->RowCount());
+            r = 1;
+            for (const std::string& t : texts) {
+                // Every break reads back as CR LF, the grid's own line break.
+                EXPECT_EQ(h->GetCellText(1, r), roundtrip::Expected(TFormat::CSV, t, multi));
+                EXPECT_EQ(h->GetCellText(2, r++), "after");
+            }
+            EXPECT_EQ(h->GetCellText(1, r), "last");
+            delete g;
+            delete h;
+        }
+}
+
+// Assign copies multi-line cells whole, whatever the grids' Multilinecells.
+TEST_F(RoundTripFixture, AssignCopiesMultiLineCellsWhole)
+{
+    for (bool multi : {false, true}) {
+        TState s;
+        s.Multi = multi;
+        TExStringGrid* g = NewGrid(s);
+        TExStringGrid* h = NewGrid(TState{});
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        g->SetCellText(1, 1, "two\r\nlines");
+        g->SetCellText(2, 2, "lone\rCR\nand LF");
+        h->Assign(g);
+        EXPECT_EQ(h->GetCellText(1, 1), "two\r\nlines");
+        EXPECT_EQ(h->GetCellText(2, 2), "lone\rCR\nand LF");
+        delete g;
+        delete h;
+    }
+}
+
+// The native file keeps a cell with a bare LF on its own line (an LF ended
+// the line and the rest landed in cell 0, 0).
+TEST_F(RoundTripFixture, NativeFileKeepsABareLFInItsCell)
+{
+    TState s;
+    s.Multi = true;
+    TExStringGrid* g = NewGrid(s);
+    TExStringGrid* h = NewGrid(s);
+    g->SetColCount(3);
+    g->SetRowCount(3);
+    g->SetCellText(1, 1, "up\ndown");
+    g->SetCellText(2, 2, "next");
+    gridio::TGridFiles(*g).SaveToFile(File("lf.txt"), false);
+    gridio::TGridFiles(*h).LoadFromFile(File("lf.txt"));
+    EXPECT_EQ(h->GetCellText(1, 1), "up\ndown");
+    EXPECT_EQ(h->GetCellText(0, 0), "");
+    EXPECT_EQ(h->GetCellText(2, 2), "next");
+    delete g;
+    delete h;
+}
+
+// What the random states found, each as a fixed case.
+
+// A whole grid saved without its fixed cells comes back whole into a fresh
+// grid (the header counts only the other cells, the cells keep their
+// absolute places: the last row and column were lost), and a grid with a
+// hidden column keeps that column's cells when the stream is read into it.
+TEST_F(HiddenColumnFixture, CellStreamOfTheWholeGridComesBackWhole)
+{
+    rtl::TMemoryStream m;
+    gridio::SaveToBinStream(*G, m);
+    TExStringGrid* fresh = NewGrid(TState{});
+    m.SetPosition(0);
+    gridio::LoadFromBinStream(*fresh, m);
+    EXPECT_EQ(Row(*fresh, 3), "A3|C3|D3|E3|F3|G3|");
+    m.SetPosition(0);
+    gridio::LoadFromBinStream(*G, m);
+    EXPECT_EQ(Row(*G, 3), "A3|B3|C3|D3|E3|F3|G3|");
+    delete fresh;
+}
+
+// The private clipboard format of a selection that covers every shown cell
+// is pasted at the target cell like any block (it cleared the receiving
+// grid and put the cells at their own places); a selection starting on a
+// merged cell beyond a hidden column takes the whole merge.
+TEST_F(HiddenColumnFixture, CellClipboardBlocksArePlacedAtTheTarget)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+    G->Navigation()->SetAllowFmtClipboard(true);
+    G->SetSelection({1, 1, 6, 3});
+    G->CopySelectionToClipboard();
+    TExStringGrid* h = NewGrid(TState{});
+    h->SetOptions(h->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    h->Navigation()->SetAllowFmtClipboard(true);
+    h->SetColCount(9);
+    h->SetRowCount(6);
+    h->SetCellText(1, 1, "stays");
+    h->SetSelection({2, 2, 2, 2});
+    h->PasteSelectionFromClipboard();
+    EXPECT_EQ(h->GetCellText(1, 1), "stays");
+    EXPECT_EQ(Row(*h, 2), "|A1|C1|D1|E1|F1|G1||");
+    EXPECT_EQ(Row(*h, 4), "|A3|C3|D3|E3|F3|G3||");
+
+    // D (shown 3) merged over rows 1 and 2: a copy of shown (3, 2) alone,
+    // or of a row that crosses the merge in its middle, takes it from row 1.
+    G->MergeCells(4, 1, 1, 2);
+    for (const gui::TGridRect sel : {gui::TGridRect{3, 2, 3, 2}, gui::TGridRect{2, 2, 4, 2}}) {
+        G->SetSelection(sel);
+        G->CopySelectionToClipboard();
+        EXPECT_EQ(G->Selection().Top, 1);
+    }
+    delete h;
+}
+
+// Line breaks of every kind stay in their cell: the clipboard's text (a
+// lone CR was dropped, quotes inside a multi-line cell came back doubled),
+// the workbook (a lone CR was dropped) and the fixed-width file (a break
+// started a line of its own and moved every later row).
+TEST_F(RoundTripFixture, LineBreaksStayInTheirCellsInEveryTextExchange)
+{
+    TState s;
+    s.Multi = true;
+    TExStringGrid* g = NewGrid(s);
+    g->SetColCount(3);
+    g->SetRowCount(4);
+    g->SetCellText(1, 1, "lone\rCR");
+    g->SetCellText(2, 1, "say \"hi\"\r\nthen");
+    g->SetCellText(1, 2, "after");
+    g->SetCellText(2, 3, "last");
+
+    g->SetSelection({1, 1, 2, 2});
+    gridio::TGridClipboard(*g).CopySelectionToClipboard();
+    TExStringGrid* h = NewGrid(s);
+    h->SetColCount(4);
+    h->SetRowCount(4);
+    h->SetSelection({1, 1, 1, 1});
+    h->PasteSelectionFromClipboard();
+    EXPECT_EQ(h->GetCellText(1, 1), "lone\nCR");
+    EXPECT_EQ(h->GetCellText(2, 1), "say \"hi\"\nthen");
+    EXPECT_EQ(h->GetCellText(1, 2), "after");
+
+    gridio::TGridOffice(*g).SaveToXLS(File("breaks.xlsx"), true);
+    TExStringGrid* w = NewGrid(s);
+    gridio::TGridOffice(*w).LoadFromXLS(File("breaks.xlsx"));
+    EXPECT_EQ(w->GetCellText(1, 1), "lone\nCR");
+    EXPECT_EQ(w->GetCellText(1, 2), "after");
+
+    std::vector<int> widths;
+    gridio::TGridFiles(*g).SaveToFixed(File("breaks.txt"), widths);
+    TExStringGrid* f = NewGrid(s);
+    std::vector<int> positions{1};
+    for (int x : widths) positions.push_back(positions.back() + x);
+    gridio::TGridFiles(*f).LoadFromFixed(File("breaks.txt"), positions, true, -1);
+    EXPECT_EQ(f->GetCellText(1, 2), "after");
+    EXPECT_EQ(f->GetCellText(2, 3), "last");
+    for (TExStringGrid* x : {g, h, w, f}) delete x;
+}
+
+// A cell that opens with a double quote goes quoted on the clipboard's
+// text: left bare, its quote hid the line break of a later cell of the row
+// from the paste, which split that cell in two.
+TEST_F(RoundTripFixture, TextClipboardKeepsACellThatOpensWithAQuote)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(4);
+    g->SetRowCount(3);
+    const std::string row[] = {"\"open", " '\"\"\n;", "\"both\""};
+    for (int c = 0; c < 3; ++c) g->SetCellText(1 + c, 1, row[c]);
+    g->SetSelection({1, 1, 3, 1});
+    gridio::TGridClipboard(*g).CopySelectionToClipboard();
+    TExStringGrid* h = NewGrid(TState{});
+    h->SetColCount(4);
+    h->SetRowCount(3);
+    h->SetSelection({1, 1, 1, 1});
+    h->PasteSelectionFromClipboard();
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(h->GetCellText(1 + c, 1), row[c]);
+    EXPECT_EQ(h->GetCellText(1, 2), "");
+    delete g;
+    delete h;
+}
+
+// With empty cells exported, a cell a merge covers holds its place in the
+// XML export: the fields after it were read one column to the left.
+TEST_F(RoundTripFixture, XMLKeepsTheColumnsBehindAMerge)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(4);
+    g->SetRowCount(3);
+    g->SetCellText(1, 1, "wide");
+    g->SetCellText(3, 1, "right");
+    g->MergeCells(1, 1, 2, 1);
+    gridio::TGridFiles(*g).SaveToXML(File("merge.xml"), "L", "R", nullptr, true);
+    TExStringGrid* h = NewGrid(TState{});
+    gridio::TGridFiles(*h).LoadFromXML(File("merge.xml"), false);
+    EXPECT_EQ(h->GetCellText(3, 1), "right");
+    delete g;
+    delete h;
+}
+
+// ----------------------------------------------------------------- limits
+
+// For every limit a grid reader holds: what the writer writes at the limit
+// reads back, and at limit + 1 the writer refuses with the very message the
+// reader gives for such a file, leaving no file behind.
+TEST_F(RoundTripFixture, WritersRefuseWhatTheirReadersRefuseWithTheSameMessage)
+{
+    const size_t limit = gridio::kMaxGridTextLineBytes;
+    const std::string file = File("limit");
+    using TWrite = std::function<void(TExStringGrid&)>;
+    using TRead = std::function<void(TExStringGrid&)>;
+    // A file as the writer would have written it, for the reader's side.
+    using TMake = std::function<void(const std::string& text)>;
+    rtl::TMemoryStream stream;
+    auto utf16 = [](const std::string& s) {
+        std::string b;
+        for (char16_t u : rtl::UTF8ToUTF16(s)) b += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        return b;
+    };
+    auto setStream = [&](const std::string& bytes) {
+        stream.Clear();
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    };
+    std::vector<int> widths;
+    size_t current = 0;  // the size under test
+    const struct {
+        const char* name;
+        TWrite write;
+        TRead read;
+        TMake make;
+    } cases[] = {
+        {"native file cell", [&](auto& g) { gridio::TGridFiles(g).SaveToFile(file, false); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFile(file); },
+         [&](const std::string& t) { gridio::WriteWholeFile(file, "2,1\r\n1,1," + t + "\r\n"); }},
+        {"native stream cell",
+         [&](auto& g) {
+             stream.Clear();
+             gridio::TGridFiles(g).SaveToStream(stream);
+         },
+         [&](auto& g) {
+             stream.SetPosition(0);
+             gridio::TGridFiles(g).LoadFromStream(stream);
+         },
+         [&](const std::string& t) { setStream(utf16("2,1\r\n0,0," + t + "\r\n")); }},
+        {"CSV field", [&](auto& g) { gridio::TGridFiles(g).SaveToCSV(file, false); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromCSV(file, -1); },
+         [&](const std::string& t) { gridio::WriteWholeFile(file, t + ",\"\"\r\n"); }},
+        {"XML value", [&](auto& g) { gridio::TGridFiles(g).SaveToXML(file, "L", "R", nullptr, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromXML(file, false); },
+         [&](const std::string& t) { gridio::WriteWholeFile(file, "<L><R><F>" + t + "</F><G>\"\"</G></R></L>"); }},
+        {"cell stream cell", [&](auto& g) { gridio::SaveToBinFile(g, file); },
+         [&](auto& g) { gridio::LoadFromBinFile(g, file); },
+         [&](const std::string& t) {
+             rtl::TComponent owner(nullptr);
+             auto* head = new gridio::TGridPropIO(&owner);
+             auto* cell = new gridio::TGridCellIO(&owner);
+             head->ColCount = 2;
+             head->RowCount = 1;
+             rtl::TMemoryStream s;
+             rtl::TWriter(s).WriteRootComponent(head);
+             cell->Col = 1;
+             cell->Row = 1;
+             cell->Cell = t;
+             rtl::TWriter(s).WriteRootComponent(cell);
+             gridio::WriteWholeFile(file, std::string(s.View()));
+         }},
+        {"fixed-width line",
+         [&](auto& g) {
+             widths = {static_cast<int>(g.GetCellText(1, 1).size()), static_cast<int>(g.GetCellText(2, 1).size())};
+             gridio::TGridFiles(g).SaveToFixed(file, widths);
+         },
+         [&](auto& g) {
+             const int half = static_cast<int>(limit / 2);
+             gridio::TGridFiles(g).LoadFromFixed(file, {1, 1 + half, 1 + static_cast<int>(current)}, false, -1);
+         },
+         [&](const std::string& t) { gridio::WriteWholeFile(file, t + "\r\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t size : {limit, limit + 1}) {
+            current = size;
+            const std::string text(size, 'x');
+            TState s;
+            TExStringGrid* g = NewGrid(s);
+            g->SetColCount(3);
+            g->SetRowCount(2);
+            g->SetCellText(1, 1, text);
+            if (std::string(c.name) == "fixed-width line") {  // the line is made of two columns
+                g->SetCellText(1, 1, std::string(limit / 2, 'x'));
+                g->SetCellText(2, 1, std::string(size - limit / 2, 'y'));
+            } else {
+                g->SetCellText(2, 1, "");
+            }
+            std::filesystem::remove(file);
+            stream.Clear();
+            std::string written;
+            try {
+                c.write(*g);
+            } catch (const rtl::Exception& e) {
+                written = e.Message();
+            }
+            TExStringGrid* h = NewGrid(s);
+            if (size == limit) {
+                EXPECT_EQ(written, "");
+                c.read(*h);
+                EXPECT_EQ(h->GetCellText(1, 1).size() + h->GetCellText(2, 1).size(), size);
+            } else {
+                EXPECT_NE(written, "");
+                EXPECT_FALSE(std::filesystem::exists(file));
+                EXPECT_EQ(stream.Size(), 0);
+                c.make(std::string(size, 'x'));
+                h->SetCellText(1, 1, "before");
+                std::string read;
+                try {
+                    c.read(*h);
+                } catch (const rtl::Exception& e) {
+                    read = e.Message();
+                }
+                EXPECT_EQ(read, written);
+                EXPECT_EQ(h->GetCellText(1, 1), "before");
+            }
+            delete g;
+            delete h;
+        }
+    }
+}
+// The grid-size limits (rows, columns, cells) at limit + 1: the native
+// file and stream writers refuse with the message their readers give for
+// the header such a grid would have; the CSV writer refuses with the
+// message its reader gives for as many records and fields.  (Nothing of the
+// grid is written; a grid of 2^24 rows takes about a second to size.)
+TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
+{
+    const int64_t rowLimit = gridio::kMaxGridFileRows, colLimit = gridio::kMaxGridFileCols;
+    const struct {
+        const char* name;
+        int64_t cols, rows;  // saved columns and rows
+    } sizes[] = {
+        {"rows", 1, rowLimit + 1},
+        {"columns", colLimit + 1, 1},
+        {"cells", 1 << 14, (gridio::kMaxGridFileCells >> 14) + 1},
+    };
+    const std::string file = File("size");
+    for (const auto& z : sizes) {
+        SCOPED_TRACE(z.name);
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(static_cast<int>(z.cols) + 1);
+        g->SetRowCount(static_cast<int>(z.rows) + 1);
+        auto refused = [&](const std::function<void()>& write) {
+            try {
+                write();
+            } catch (const rtl::Exception& e) {
+                return e.Message();
+            }
+            return std::string();
+        };
+        const std::string header = std::to_string(z.cols) + "," + std::to_string(z.rows);
+        std::filesystem::remove(file);
+        const std::string native = refused([&] { gridio::TGridFiles(*g).SaveToFile(file, false); });
+        EXPECT_FALSE(std::filesystem::exists(file));
+        rtl::TMemoryStream m;
+        const std::string stream = refused([&] { gridio::TGridFiles(*g).SaveToStream(m); });
+        EXPECT_EQ(m.Size(), 0);
+        const std::string csv = refused([&] { gridio::TGridFiles(*g).SaveToCSV(file, false); });
+        EXPECT_FALSE(std::filesystem::exists(file));
+        delete g;
+
+        TExStringGrid* h = NewGrid(TState{});
+        gridio::WriteWholeFile(file, header + "\r\n");
+        EXPECT_EQ(refused([&] { gridio::TGridFiles(*h).LoadFromFile(file); }), native);
+        rtl::TMemoryStream in;
+        for (char16_t u : rtl::UTF8ToUTF16(header + "\r\n")) in.WriteBuffer(&u, 2);
+        in.SetPosition(0);
+        EXPECT_EQ(refused([&] { gridio::TGridFiles(*h).LoadFromStream(in); }), stream);
+        EXPECT_NE(native, "");
+        // The CSV reader counts the fixed column and row with the file's.
+        const std::string csvGrid =
+            z.rows + 1 > rowLimit ? "1 x " + std::to_string(z.rows + 1) : std::to_string(z.cols + 1) + " x " + std::to_string(z.rows + 1);
+        EXPECT_EQ(csv, "Invalid grid file: a grid of " + csvGrid + " cells");
+        delete h;
+    }
+}
