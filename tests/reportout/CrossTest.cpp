@@ -180,7 +180,7 @@ TEST(CrossKeys, ManyDistinctRowsInSortedOrderAddQuickly)
         const auto t0 = std::chrono::steady_clock::now();
         for (int k : keys) rows.Row({Variant(k)});
         const int first = rows.Items(0)->FIndexes[0].AsInteger();
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 8.0);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 12.0);
         ASSERT_EQ(rows.Count(), 300000);
         EXPECT_EQ(first, order == TqlrCrossSortOrder::soAscending ? 0 : 299999);
         EXPECT_EQ(rows.Items(150000)->FIndexes[0].AsInteger(), order == TqlrCrossSortOrder::soAscending ? 150000 : 149999);

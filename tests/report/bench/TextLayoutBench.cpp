@@ -63,7 +63,7 @@ int main()
         double ms;
         std::size_t lines;
     };
-    std::vector<WordTime> words;
+    std::vector<WordTime> wordTimes;
     for (const auto& [script, letters] :
          {std::pair<const char*, std::u16string>{"Latin", u"eclipse"}, {"Cyrillic", u"\u0437\u0430\u0442\u043C\u0435\u043D\u0438\u0435"}}) {
         for (std::size_t length : {std::size_t(16000), std::size_t(160000)}) {
@@ -72,14 +72,14 @@ int main()
             word.resize(length);
             const auto w0 = Clock::now();
             dt.SetText({word});
-            words.push_back({script, length, ms(Clock::now() - w0), dt.Lines().size()});
+            wordTimes.push_back({script, length, ms(Clock::now() - w0), dt.Lines().size()});
         }
     }
     qlr::TqlrDrawText::Unlock();
-    for (std::size_t k = 0; k < words.size(); ++k) {
-        std::printf("one %s word of %zu characters, word break: %.1f ms (%zu lines)", words[k].script, words[k].length,
-                    words[k].ms, words[k].lines);
-        if (k % 2 == 1) std::printf("; growth %.1fx for 10x the length", words[k].ms / std::max(words[k - 1].ms, 1e-3));
+    for (std::size_t k = 0; k < wordTimes.size(); ++k) {
+        std::printf("one %s word of %zu characters, word break: %.1f ms (%zu lines)", wordTimes[k].script, wordTimes[k].length,
+                    wordTimes[k].ms, wordTimes[k].lines);
+        if (k % 2 == 1) std::printf("; growth %.1fx for 10x the length", wordTimes[k].ms / std::max(wordTimes[k - 1].ms, 1e-3));
         std::printf("\n");
     }
     std::printf("10,000 texts of 200 characters: %.1f ms (%zu lines; target under 1000 ms)\n", ms(t1 - t0), lines);
