@@ -124,6 +124,9 @@ struct TDateTimePlanner {
     }
 
     std::string Label(const std::string& pattern, double w) const { return NoLabels ? "" : FormatValue(pattern, w); }
+    // Whether a tick lies within the calendar, which ends with 31 December
+    // 9999: the range may go on (to 3,000,000 days), its ticks stop there.
+    static bool InCalendar(double w) { return w < rtl::EncodeDate(9999, 12, 31) + 1; }
 
     void PlanClock(TLevel level);
     std::string ClockPattern(TLevel level) const;
@@ -166,7 +169,7 @@ void TDateTimePlanner::PlanClock(TLevel level)
     const std::string pattern = ClockPattern(level), datePattern = ClockDatePattern();
     int lastDay = 0;
     bool firstMajor = true;
-    for (int n = 0; n < kMaxTicks && w - Hi < 1e-8; ++n) {
+    for (int n = 0; n < kMaxTicks && w - Hi < 1e-8 && InCalendar(w); ++n) {
         if (w - Lo > -1e-8) {
             const bool major = !ShortTicks || std::fabs(w / step - std::round(w / step)) <= 0.1;
             std::string dateLine;
@@ -246,7 +249,7 @@ void TDateTimePlanner::PlanDays()
     case TDateOrder::doDDMMYY: pattern = "dd" + DS + Mon + DS + Yr; break;
     case TDateOrder::doYYMMDD: pattern = Yr + DS + Mon + DS + "dd"; break;
     }
-    for (int i = 0; i < kMaxTicks && w - Hi < 1e-8; ++i) {
+    for (int i = 0; i < kMaxTicks && w - Hi < 1e-8 && InCalendar(w); ++i) {
         if (w - Lo > -1e-8) {
             const bool major = !(ShortTicks && std::llround(w) % n != ph);
             Add(w, major, Label(pattern, w));

@@ -65,6 +65,16 @@ std::string VariantText(const rtl::Variant& v)
     return rtl::VarToStr(v);
 }
 
+// A component the object only refers to (a data source, a placement, a
+// menu): another object's, not part of this one, and never stored with it
+// (storing it would also walk into whatever it refers to, back to the
+// storage itself).
+bool IsComponentReference(const rtl::TObject* obj, const rtl::TObject* sub)
+{
+    auto* component = dynamic_cast<const rtl::TComponent*>(sub);
+    return component && component->Owner() != obj;
+}
+
 bool EnginesRegistered()
 {
     TUxAppStoragePropertyEngineList* l = RegisteredPropertyEngines();
@@ -165,7 +175,7 @@ void TUxCustomAppStorage::WriteProperty(const std::string& path, rtl::TPersisten
         rtl::TObject* sub = prop->GetObject(obj);
         if (EnginesRegistered() && recursive && RegisteredPropertyEngines()->WriteProperty(this, path, obj, sub, recursive))
             return;
-        if (!sub) return;
+        if (!sub || IsComponentReference(obj, sub)) return;
         if (auto* sl = dynamic_cast<rtl::TStringList*>(sub)) {
             WriteStringList(path, sl, "Item");
         } else if (recursive) {
@@ -250,7 +260,7 @@ void TUxCustomAppStorage::ReadPropertyValue(const std::string& path, rtl::TPersi
         if (EnginesRegistered() && recursive &&
             RegisteredPropertyEngines()->ReadProperty(this, path, obj, sub, recursive, clearFirst))
             return;
-        if (!sub) return;
+        if (!sub || IsComponentReference(obj, sub)) return;
         if (auto* sl = dynamic_cast<rtl::TStringList*>(sub)) {
             ReadStringList(path, sl, clearFirst, "Item");
         } else if (recursive) {

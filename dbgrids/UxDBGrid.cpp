@@ -651,6 +651,8 @@ void TUxDBGrid::Scroll(int distance)
 {
     if (FDisableCount > 0) return;
     TUxExDBGrid::Scroll(distance);
+    // A shown embedded control follows the current record (and takes its value).
+    if (FCurrentControl && FCurrentControl->Visible()) PlaceControl(FCurrentControl, Col(), Row());
     // The alternate colours belong to screen rows: after a scroll every row
     // may change colour.
     bool alternate = (FAlternateRowColor != clNone && FAlternateRowColor != Color()) ||

@@ -26,6 +26,7 @@
 namespace dbgrids {
 
 class TUxExDBGrid : public TUxExtended<gui::TDBGrid> {
+    RTL_CLASS(TUxExDBGrid, TUxExtended<gui::TDBGrid>)
 public:
     explicit TUxExDBGrid(rtl::TComponent* owner) : TUxExtended(owner) {}
     std::string ClassName() const override { return "TUxExDBGrid"; }
@@ -135,6 +136,7 @@ enum class TUxBooleanToggle { btSetTrue, btSetFalse, btToggle };
 using TSysCharSet = std::bitset<256>;
 
 class TUxDBGrid : public TUxExDBGrid {
+    RTL_CLASS(TUxDBGrid, TUxExDBGrid)
 public:
     explicit TUxDBGrid(rtl::TComponent* owner);
     ~TUxDBGrid() override;
@@ -470,6 +472,8 @@ protected:
     void MoveWithSelection(bool shiftHeld, int delta);
     void ClearSelectionOnMove();
     void TabToNextColumn(bool forward);
+    // Whether a showing column other than start has a tab stop.
+    bool AnotherColumnTakesTab(int start);
     // Down (or Tab) past the last record appends one when AutoAppend, the
     // data set, the grid and dgEditing allow it.
     void AppendAtEnd();
@@ -627,7 +631,13 @@ private:
     gui::TWinControl* FCurrentControl = nullptr;
     std::function<void(gui::TMessage&)> FOldControlWndProc;
     db::TField* FBooleanFieldToEdit = nullptr;
+    // What Escape in the embedded control puts back: the value of this field
+    // on this record, taken when the control was placed over that cell.
+    void RememberControlOldValue();
+    bool ControlStandsOnRememberedCell() const;
     db::TFieldValue FControlOldValue;
+    db::TField* FControlOldField = nullptr;
+    db::TBookmark FControlOldRecord;
     std::string FWord;
     TSysCharSet FCharList = DefaultCharList();
 };

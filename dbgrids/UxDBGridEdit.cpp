@@ -234,7 +234,10 @@ void TUxDBGrid::PlaceControl(TWinControl* control, int aCol, int aRow)
         control->FreeNotification(this);
         FOldControlWndProc = control->WindowProc;
         control->WindowProc = [this](TMessage& m) { ControlWndProc(m); };
-        FControlOldValue = SelectedField() ? SelectedField()->Value() : db::TFieldValue{};
+        RememberControlOldValue();
+    } else if (!ControlStandsOnRememberedCell()) {
+        // The record (or the field) moved under the shown control.
+        RememberControlOldValue();
     }
     if (control->Parent() != Parent()) control->SetParent(Parent());
     TRect cell = CellRect(aCol, aRow);
@@ -283,6 +286,22 @@ void TUxDBGrid::PlaceControl(TWinControl* control, int aCol, int aRow)
         }
         SetOptions(saved);
     }
+}
+
+void TUxDBGrid::RememberControlOldValue()
+{
+    db::TField* field = SelectedField();
+    db::TDataSet* ds = DataLink()->Active() ? DataSource()->DataSet() : nullptr;
+    FControlOldField = field;
+    FControlOldValue = field ? field->Value() : db::TFieldValue{};
+    FControlOldRecord = ds ? ds->GetBookmark() : db::TBookmark{};
+}
+
+bool TUxDBGrid::ControlStandsOnRememberedCell() const
+{
+    db::TDataSet* ds = DataLink()->Active() ? DataSource()->DataSet() : nullptr;
+    // A bookmark names one record for as long as the data set holds it.
+    return ds && SelectedField() == FControlOldField && ds->GetBookmark() == FControlOldRecord;
 }
 
 void TUxDBGrid::LeaveControl()
@@ -350,10 +369,12 @@ void TUxDBGrid::ControlWndProc(TMessage& message)
         passOn();
         if (ch == 27) {
             db::TField* field = SelectedField();
-            db::TFieldValue old = FControlOldValue;
+            const db::TFieldValue old = FControlOldValue;
+            // A value remembered from another record or field is never written here.
+            const bool own = ControlStandsOnRememberedCell();
             CloseControl();
             LeaveControl();
-            if (field && field->Value() != old && DataLink()->Edit()) field->SetValue(old);
+            if (own && field && field->Value() != old && DataLink()->Edit()) field->SetValue(old);
         }
         return;
     }

@@ -125,6 +125,8 @@ void TUxDBGrid::MoveWithSelection(bool shiftHeld, int delta)
         ds->MoveBy(delta);
         return;
     }
+    // An anchor whose record is gone (deleted since) starts the selection afresh.
+    if (FSelecting && !ds->BookmarkValid(FSelectionAnchor)) FSelecting = false;
     if (FSelecting) {
         int sum = delta + ds->CompareBookmarks(ds->GetBookmark(), FSelectionAnchor);
         if (sum == 0) SelectedRows()->SetCurrentRowSelected(false);
@@ -146,6 +148,7 @@ void TUxDBGrid::TabToNextColumn(bool forward)
     const int count = Columns()->Count();
     if (count == 0) return;
     const int start = SelectedIndex();
+    if (!AnotherColumnTakesTab(start)) return;  // nothing changes: no record move, no append
     int c = start;
     BeginLayout();
     for (;;) {
@@ -168,6 +171,13 @@ void TUxDBGrid::TabToNextColumn(bool forward)
         }
     }
     EndLayout();
+}
+
+bool TUxDBGrid::AnotherColumnTakesTab(int start)
+{
+    for (int c = 0; c < Columns()->Count(); ++c)
+        if (c != start && Columns()->Items(c)->Showing() && TabStops(DataToRawColumn(c))) return true;
+    return false;
 }
 
 void TUxDBGrid::AppendAtEnd()

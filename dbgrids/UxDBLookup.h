@@ -172,6 +172,7 @@ protected:
 };
 
 class TUxDBLookupList : public TUxLookupControl {
+    RTL_CLASS(TUxDBLookupList, TUxLookupControl)
 public:
     explicit TUxDBLookupList(rtl::TComponent* owner);
 

@@ -46,6 +46,7 @@ using TRestoreGridPosEvent = std::function<void(TUxDBSortGrid* sender, const db:
 using TGetSortFieldNameEvent = std::function<void(TUxDBSortGrid* sender, std::string& fieldName)>;
 
 class TUxDBSortGrid : public TUxDBGrid {
+    RTL_CLASS(TUxDBSortGrid, TUxDBGrid)
 public:
     explicit TUxDBSortGrid(rtl::TComponent* owner);
     std::string ClassName() const override { return "TUxDBSortGrid"; }

@@ -11,8 +11,22 @@
 
 #include "grid/ExEditLink.h"
 #include "gridbase/ExUtil.h"
+#include "platform/gui/GuiClassInfo.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+
+namespace gui {
+RTL_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
+} // namespace gui
+
+namespace grid {
+RTL_ENUM(TSortStyle, "ssAutomatic", "ssAlphabetic", "ssNumeric", "ssDate", "ssAlphaNoCase", "ssAlphaCase",
+         "ssShortDateEU", "ssShortDateUS", "ssCustom", "ssFinancial", "ssAnsiAlphaCase", "ssAnsiAlphaNoCase", "ssRaw",
+         "ssHTML", "ssImages", "ssCheckBox", "ssDateTime", "ssTime", "ssAlphaNumeric", "ssAlphaNumericNoCase")
+RTL_ENUM(TCellBorder, "cbTop", "cbLeft", "cbRight", "cbBottom")
+RTL_SET(TCellBorders, TCellBorder)
+RTL_ENUM(TStretchMode, "noStretch", "Stretch", "StretchWithAspectRatio", "Shrink", "ShrinkWithAspectRatio")
+} // namespace grid
 
 namespace gridio {
 
@@ -119,11 +133,18 @@ void TExGridDataLink::UpdateData()
 
 // ------------------------------------------------------------- column item
 
-// The column settings read from and written to form streams.  Alignment,
-// HeaderAlignment, SortStyle, Borders, PrintBorders and PictureStretch
-// have no stream type of their own yet and are set in code.
+// The column settings read from and written to form streams.
 RTL_PUBLISHED(TDBGridColumnItem)
 {
+    gui::DescribeGuiClasses();  // the fonts and pens are written by their own published properties
+    using I = TDBGridColumnItem;
+    c.Property("Alignment", &I::Alignment, &I::SetAlignment).Default(grid::TAlignment::taLeftJustify);
+    c.Property("HeaderAlignment", &I::HeaderAlignment, &I::SetHeaderAlignment).Default(grid::TAlignment::taLeftJustify);
+    c.Property("SortStyle", &I::SortStyle, &I::SetSortStyle).Default(grid::TSortStyle::ssAutomatic);
+    c.Property("Borders", &I::Borders, &I::SetBorders).Default(grid::TCellBorders{});
+    c.Property("PrintBorders", &I::PrintBorders, &I::SetPrintBorders).Default(grid::TCellBorders{});
+    c.Property("PictureStretch", &I::PictureStretch, &I::SetPictureStretch)
+        .Default(grid::TStretchMode::StretchWithAspectRatio);
     c.Property("FieldName", &TDBGridColumnItem::FieldName, &TDBGridColumnItem::SetFieldName);
     c.Property("Font", &TDBGridColumnItem::Font, &TDBGridColumnItem::SetFont);
     c.Property("Color", &TDBGridColumnItem::Color, &TDBGridColumnItem::SetColor);
@@ -185,10 +206,49 @@ RTL_PUBLISHED(TDBGridColumnItem)
 
 RTL_PUBLISHED(TDBGridColumnCollection) {}
 
+RTL_ENUM(TDataSetType, "dtSequenced", "dtNonSequenced")
+RTL_ENUM(TEditPostMode, "epCell", "epRow")
+
+// The page-mode data grid's settings; the column count before the columns,
+// so that reading a stream lays the grid out first and fills its items after.
+RTL_PUBLISHED(TDBExGrid)
+{
+    using G = TDBExGrid;
+    c.Property("AutoCreateColumns", &G::AutoCreateColumns, &G::SetAutoCreateColumns).Default(false);
+    c.Property("AutoRemoveColumns", &G::AutoRemoveColumns, &G::SetAutoRemoveColumns).Default(false);
+    c.Property("ColCount", [](G& g) { return g.ColCount(); }, [](G& g, int v) { g.SetColCount(v); });
+    c.Property("Columns", &G::Columns, &G::SetColumns);
+    c.Property("DataSource", &G::DataSource, &G::SetDataSource);
+    c.Property("DatasetTypeAuto", &G::DatasetTypeAuto, &G::SetDatasetTypeAuto).Default(true);
+    c.Property("DataSetType", &G::DataSetType, &G::SetDataSetType).Default(TDataSetType::dtSequenced);
+    c.Property("EditPostMode", &G::EditPostMode, &G::SetEditPostMode).Default(TEditPostMode::epCell);
+    c.Property("FixedRows", [](G& g) { return g.FixedRows(); }, [](G& g, int v) { g.SetFixedRows(v); });
+    c.Property("PageMode", &G::PageMode, &G::SetPageMode).Default(true);
+    c.Property("InvalidPicture", &G::InvalidPicture);
+    c.Property("RefreshOnDelete", &G::RefreshOnDelete, &G::SetRefreshOnDelete).Default(false);
+    c.Property("RefreshOnInsert", &G::RefreshOnInsert, &G::SetRefreshOnInsert).Default(false);
+    c.Property("ShowDBIndicator", &G::ShowDBIndicator, &G::SetShowDBIndicator).Default(true);
+    c.Property("ShowMemoFields", &G::ShowMemoFields, &G::SetShowMemoFields).Default(false);
+    c.Property("ShowBooleanFields", &G::ShowBooleanFields, &G::SetShowBooleanFields).Default(false);
+    c.Property("ShowPictureFields", &G::ShowPictureFields, &G::SetShowPictureFields).Default(false);
+    c.Property("ShowUnicode", &G::ShowUnicode, &G::SetShowUnicode);
+    c.Event("OnRowChanging", &G::OnRowChangingDB);
+    c.Event("OnRowUpdate", &G::OnRowUpdate);
+    c.Event("OnCanSort", &G::OnCanSortDB);
+    c.Event("OnColumnPopup", &G::OnColumnPopup);
+    c.Event("OnSetQueryOrder", &G::OnSetQueryOrder);
+    c.Event("OnGetEditText", &G::OnGetEditText);
+    c.Event("OnGetRecordCount", &G::OnGetRecordCount);
+    c.Event("OnGetHTMLTemplateData", &G::OnGetHTMLTemplateData);
+    c.Event("OnInvalidPicture", &G::OnInvalidPicture);
+    c.Event("OnFieldToStream", &G::OnFieldToStream);
+}
+
 namespace {
 // The column classes can be read from component streams by name.
 const bool kColumnClassesRegistered = [] {
-    rtl::RegisterClasses({&TDBGridColumnItem::StaticClassInfo(), &TDBGridColumnCollection::StaticClassInfo()});
+    rtl::RegisterClasses({&TDBGridColumnItem::StaticClassInfo(), &TDBGridColumnCollection::StaticClassInfo(),
+                          &TDBExGrid::StaticClassInfo()});
     return true;
 }();
 } // namespace

@@ -318,6 +318,7 @@ TBlobSniff SniffBlobPicture(const std::string& data);
 std::string RewriteOrderBy(const std::string& sql, const std::string& fieldName, bool descending);
 
 class TDBExGrid : public grid::TExStringGrid {
+    RTL_CLASS(TDBExGrid, grid::TExStringGrid)
 public:
     explicit TDBExGrid(rtl::TComponent* owner = nullptr);
     ~TDBExGrid() override;

@@ -3,10 +3,84 @@
 
 #include "gridbase/ExUtil.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/gui/GraphicsTypInfo.h"
+#include "platform/gui/GuiClassInfo.h"
+#include "platform/rtl/TypInfo.h"
 
 namespace gridio {
 
-RTL_PUBLISHED(TPrintSettings) {}
+RTL_ENUM(TPrintPosition, "ppNone", "ppTopLeft", "ppTopRight", "ppTopCenter", "ppBottomLeft", "ppBottomRight",
+         "ppBottomCenter")
+RTL_ENUM(TPrintBorders, "pbNoborder", "pbSingle", "pbDouble", "pbVertical", "pbHorizontal", "pbAround",
+         "pbAroundVertical", "pbAroundHorizontal", "pbCustom")
+RTL_ENUM(TFitToPage, "fpNever", "fpGrow", "fpShrink", "fpAlways", "fpCustom")
+
+namespace {
+
+// A plain field published as a property of its own name.
+template <typename T>
+auto Get(T TPrintSettings::*field)
+{
+    return [field](TPrintSettings& s) { return s.*field; };
+}
+template <typename T>
+auto Set(T TPrintSettings::*field)
+{
+    return [field](TPrintSettings& s, T v) { s.*field = std::move(v); };
+}
+
+} // namespace
+
+// In their streaming order; ordinals default to their first value, Borders
+// to pbSingle, Centered and UseDisplayFont to True; strings and objects are
+// always written.
+RTL_PUBLISHED(TPrintSettings)
+{
+    gui::DescribeGuiClasses();  // the fonts are written by their own published properties
+    using P = TPrintSettings;
+    auto field = [&c](const char* name, auto member) { return c.Property(name, Get(member), Set(member)); };
+    field("FooterSize", &P::FooterSize).Default(0);
+    field("HeaderSize", &P::HeaderSize).Default(0);
+    field("Time", &P::Time).Default(TPrintPosition::ppNone);
+    field("Date", &P::Date).Default(TPrintPosition::ppNone);
+    field("DateFormat", &P::DateFormat);
+    field("PageNr", &P::PageNr).Default(TPrintPosition::ppNone);
+    field("Title", &P::Title).Default(TPrintPosition::ppNone);
+    field("TitleText", &P::TitleText);
+    c.Property("TitleLines", &P::TitleLines, &P::SetTitleLines);
+    c.Property("Font", &P::Font);
+    c.Property("FixedFont", &P::FixedFont);
+    c.Property("HeaderFont", &P::HeaderFont);
+    c.Property("FooterFont", &P::FooterFont);
+    field("Borders", &P::Borders).Default(TPrintBorders::pbSingle);
+    field("BorderStyle", &P::BorderStyle).Default(gui::TPenStyle::psSolid);
+    field("BorderColor", &P::BorderColor).Default(0);
+    field("Centered", &P::Centered).Default(true);
+    field("RepeatFixedRows", &P::RepeatFixedRows).Default(false);
+    field("RepeatFixedCols", &P::RepeatFixedCols).Default(false);
+    field("LeftSize", &P::LeftSize).Default(0);
+    field("RightSize", &P::RightSize).Default(0);
+    field("ColumnSpacing", &P::ColumnSpacing).Default(0);
+    field("RowSpacing", &P::RowSpacing).Default(0);
+    field("TitleSpacing", &P::TitleSpacing).Default(0);
+    field("Orientation", &P::Orientation).Default(gui::TPrinterOrientation::poPortrait);
+    field("PagePrefix", &P::PagePrefix);
+    field("PageSuffix", &P::PageSuffix);
+    field("PageNumberOffset", &P::PageNumberOffset).Default(0);
+    field("MaxPagesOffset", &P::MaxPagesOffset).Default(0);
+    field("FixedWidth", &P::FixedWidth).Default(0);
+    field("FixedHeight", &P::FixedHeight).Default(0);
+    field("UseFixedHeight", &P::UseFixedHeight).Default(false);
+    field("UseFixedWidth", &P::UseFixedWidth).Default(false);
+    field("FitToPage", &P::FitToPage).Default(TFitToPage::fpNever);
+    field("JobName", &P::JobName);
+    field("PageNumSep", &P::PageNumSep);
+    field("NoAutoSize", &P::NoAutoSize).Default(false);
+    field("NoAutoSizeRow", &P::NoAutoSizeRow).Default(false);
+    field("PrintGraphics", &P::PrintGraphics).Default(false);
+    c.Property("UseDisplayFont", &P::UseDisplayFont, &P::SetUseDisplayFont).Default(true);
+    field("UseDefaultOrientation", &P::UseDefaultOrientation).Default(false);
+}
 
 TPrintSettings::TPrintSettings(grid::TExStringGrid* grid) : grid::TPrintSettings(grid) {}
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -377,21 +378,47 @@ std::vector<int> HyphenPositions(const std::u16string& w)
     return result;
 }
 
-std::u16string FindHyphenPoint(const std::u16string& s, int from, int upto, int n)
+namespace {
+
+// How far past the characters that fit the hyphen rules read: three
+// characters for the consonant and vowel rules, 255 for "a vowel follows".
+constexpr int kHyphenLookAhead = 258;
+
+bool IsWordDelimiter(char16_t c)
 {
-    int end = n;  // last character of the word
-    for (int k = upto; k <= n; ++k)
-        if (std::u16string_view(u" .,-;").find(s[static_cast<std::size_t>(k - 1)]) != std::u16string_view::npos) {
-            end = k - 1;
-            break;
-        }
-    if (end < from) return u"";
-    std::u16string word = s.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(end - from + 1));
+    return std::u16string_view(u" .,-;").find(c) != std::u16string_view::npos;
+}
+
+// The last character (1-based) of the word that runs on at upto: the one
+// before the first delimiter from upto on, looked for no further than last.
+int WordEndWithin(const std::u16string& text, int upto, int last)
+{
+    for (int k = upto; k <= last; ++k)
+        if (IsWordDelimiter(text[static_cast<std::size_t>(k - 1)])) return k - 1;
+    return last;
+}
+
+// The largest break position below fits, 0 when there is none.
+int LastBreakBelow(const std::vector<int>& ascending, int fits)
+{
+    for (auto it = ascending.rbegin(); it != ascending.rend(); ++it)
+        if (*it < fits) return *it;
+    return 0;
+}
+
+} // namespace
+
+std::u16string FindHyphenPoint(const std::u16string& text, int from, int upto, int textLength)
+{
+    // Only the characters that fit and what the rules read past them: a
+    // long word costs the length of a line, not its own length, per line.
     const int fits = upto - from;
-    std::vector<int> positions = HyphenPositions(UpperText(word));
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it)
-        if (*it < fits) return word.substr(0, static_cast<std::size_t>(*it));
-    return u"";
+    const int lastRead = static_cast<int>(std::min<int64_t>(textLength, int64_t(upto) + kHyphenLookAhead - 1));
+    const int wordEnd = WordEndWithin(text, upto, lastRead);
+    if (wordEnd < from) return u"";
+    const std::u16string word = text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(wordEnd - from + 1));
+    const int cut = LastBreakBelow(HyphenPositions(UpperText(word)), fits);
+    return cut > 0 ? word.substr(0, static_cast<std::size_t>(cut)) : u"";
 }
 
 void SpreadIncrements(std::vector<int>& a, int lo, int hi, int step, int n)
@@ -405,6 +432,81 @@ void SpreadIncrements(std::vector<int>& a, int lo, int hi, int step, int n)
     SpreadIncrements(a, lo, lo + h - 1, step, n / 2);
     SpreadIncrements(a, lo + h, hi, step, n - n / 2);
 }
+
+// --- cutting a source line into lines -------------------------------------------------
+
+namespace {
+
+// One cut: the text the line shows ("-" ends a hyphenated one), the source
+// units it takes (the blank it ends at included) and whether it is hyphenated.
+struct TLineCut {
+    std::u16string Shown;
+    int Units = 0;
+    bool Hyphen = false;
+};
+
+// A source line and the cumulative widths of its units; positions are
+// 1-based, inclusive.
+struct TLineCutter {
+    const std::u16string& Text;
+    const std::vector<int>& Widths;  // Widths[k - 1]: the width of units 1..k
+    int Length;
+    bool WordBreak;
+
+    int WidthUpTo(int k) const { return Widths[static_cast<std::size_t>(k - 1)]; }
+    std::u16string Sub(int from, int to) const
+    {
+        return to < from ? std::u16string()
+                         : Text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    }
+    // Units k and k + 1 form one character beyond 16 bits.
+    bool IsPairAt(int k) const
+    {
+        return k >= 1 && k < Length && IsHighSurrogate(Text[static_cast<std::size_t>(k - 1)]) &&
+               IsLowSurrogate(Text[static_cast<std::size_t>(k)]);
+    }
+
+    // The line from lineStart when unit overflow is the first that does
+    // not fit and lastBlank the last blank it may break at (lineStart when
+    // there is none).
+    TLineCut Cut(int lineStart, int lastBlank, int overflow) const
+    {
+        if (lastBlank != lineStart) return WordBreak ? HyphenateAfterBlank(lineStart, lastBlank, overflow)
+                                                     : TLineCut{Sub(lineStart, lastBlank - 1), lastBlank - lineStart + 1};
+        if (overflow == lineStart) return OneCharacter(lineStart);
+        return WordBreak ? HyphenateWord(lineStart, overflow)
+                         : TLineCut{Sub(lineStart, overflow - 1), overflow - lineStart};
+    }
+
+    // At the blank, or further with the part of the next word that fits
+    // with a hyphen.
+    TLineCut HyphenateAfterBlank(int lineStart, int lastBlank, int overflow) const
+    {
+        const std::u16string part = FindHyphenPoint(Text, lastBlank + 1, overflow, Length);
+        const int units = static_cast<int>(part.size()) + (lastBlank - lineStart) + 1;
+        if (part.empty()) return {Sub(lineStart, lastBlank - 1), units, false};
+        return {Sub(lineStart, lastBlank) + part + u"-", units, true};
+    }
+
+    // A word longer than the line: the part that fits with a hyphen, else
+    // every unit that fits.
+    TLineCut HyphenateWord(int lineStart, int overflow) const
+    {
+        const std::u16string part = FindHyphenPoint(Text, lineStart, overflow, Length);
+        if (!part.empty()) return {part + u"-", static_cast<int>(part.size()), true};
+        const std::u16string fits = Sub(lineStart, overflow - 1);
+        return {fits, static_cast<int>(fits.size()), false};
+    }
+
+    // Not even one character fits: it gets a line of its own.
+    TLineCut OneCharacter(int lineStart) const
+    {
+        const int units = IsPairAt(lineStart) ? 2 : 1;
+        return {Sub(lineStart, lineStart + units - 1), units, false};
+    }
+};
+
+} // namespace
 
 // --- the layout object ------------------------------------------------------------------
 
@@ -516,78 +618,44 @@ void TqlrDrawText::WrapSourceLine(const std::u16string& source, int fullWidth, i
         if (!tags.empty() && !tags.front().Default) FCanvas->Font()->SetStyle(tags.front().Style);
         return;
     }
-    std::vector<int>& c = FWidths;
-    int total = FHTMLTags.MeasureCharWidths(s, c, true, spacing, tagLine, *FCanvas);
+    int total = FHTMLTags.MeasureCharWidths(s, FWidths, true, spacing, tagLine, *FCanvas);
     if (total < firstWidth) {
         AddLine(s);
         return;
     }
-    auto C = [&c](int k) { return c[static_cast<std::size_t>(k - 1)]; };
     // The tags of the whole line: splitting moves tags between lines but
     // never changes a tag's DontWRAP, so the blank rule reads them here;
     // the splits are made in one pass at the end.
     const TqlrHTMLTags tagsOfLine = FHTMLTags.Items.back();
-    std::vector<std::pair<int, bool>> splits;
-    auto split = [&splits](int count, bool hyphen) { splits.emplace_back(count, hyphen); };
-    auto sub = [&s](int from, int to) {  // 1-based, inclusive
-        return to < from ? std::u16string() : s.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    const TLineCutter cutter{s, FWidths, n, FWordBreak};
+    auto isBreakBlank = [&](int k) {
+        if (s[static_cast<std::size_t>(k - 1)] != u' ') return false;
+        const bool noWrap = FHTMLTags.AllowTags && k - 1 < static_cast<int>(tagsOfLine.size()) &&
+                            tagsOfLine[static_cast<std::size_t>(k - 1)].DontWRAP;
+        return !noWrap;
     };
-    int start = 1, b = 1, d = 0, limit = firstWidth;
-    int i = 1;
-    while (i <= n) {
-        if (s[static_cast<std::size_t>(i - 1)] == u' ') {
-            bool noWrap = FHTMLTags.AllowTags && i - 1 < static_cast<int>(tagsOfLine.size()) &&
-                          tagsOfLine[static_cast<std::size_t>(i - 1)].DontWRAP;
-            if (!noWrap) b = i;
-        }
-        if (C(i) - d <= limit) {
-            ++i;
+    std::vector<std::pair<int, bool>> splits;
+    int lineStart = 1, lastBlank = 1, widthBefore = 0, limit = firstWidth;
+    int next = 1;
+    while (next <= n) {
+        if (isBreakBlank(next)) lastBlank = next;
+        if (cutter.WidthUpTo(next) - widthBefore <= limit) {
+            ++next;
             continue;
         }
-        // A character beyond 16 bits is two units: when its second half is
-        // the first that does not fit, the whole character does not.
-        auto pairAt = [&s, n](int k) {  // units k and k + 1 form one character
-            return k >= 1 && k < n && IsHighSurrogate(s[static_cast<std::size_t>(k - 1)]) &&
-                   IsLowSurrogate(s[static_cast<std::size_t>(k)]);
-        };
-        if (i > start && pairAt(i - 1)) --i;
-        std::u16string line;
-        if (b != start && FWordBreak) {
-            std::u16string h = FindHyphenPoint(s, b + 1, i, n);
-            line = h.empty() ? sub(start, b - 1) : sub(start, b) + h + u"-";
-            int m = static_cast<int>(h.size()) + (b - start) + 1;
-            split(m, !h.empty());
-            if (!h.empty()) b = start + m - 1;
-        } else if (b != start) {
-            line = sub(start, b - 1);
-            split(b - start + 1, false);
-        } else if (i == start) {
-            // Not even one character fits: it gets a line of its own.
-            const int units = pairAt(start) ? 2 : 1;
-            line = sub(start, start + units - 1);
-            split(units, false);
-            b = start + units - 1;
-        } else if (FWordBreak) {
-            std::u16string h = FindHyphenPoint(s, start, i, n);
-            bool hyphen = !h.empty();
-            if (hyphen) line = h + u"-";
-            else line = h = sub(start, i - 1);
-            split(static_cast<int>(h.size()), hyphen);
-            b = start + static_cast<int>(h.size()) - 1;
-        } else {
-            line = sub(start, i - 1);
-            split(i - start, false);
-            b = i - 1;
-        }
-        AddLine(line);
-        d = C(b);
-        start = b + 1;
-        b = start;
+        // next is the first unit that does not fit; when it is the second
+        // half of a character beyond 16 bits, the whole character does not.
+        if (next > lineStart && cutter.IsPairAt(next - 1)) --next;
+        const TLineCut cut = cutter.Cut(lineStart, lastBlank, next);
+        splits.emplace_back(cut.Units, cut.Hyphen);
+        AddLine(cut.Shown);
+        const int lastUnit = lineStart + cut.Units - 1;
+        widthBefore = cutter.WidthUpTo(lastUnit);
+        lineStart = lastBlank = next = lastUnit + 1;
         limit = fullWidth;
-        i = start;
     }
     FHTMLTags.SplitLines(splits);
-    if (start <= n) AddLine(sub(start, n));
+    if (lineStart <= n) AddLine(cutter.Sub(lineStart, n));
 }
 
 void TqlrDrawText::SetParaBreaks(bool firstParaBreak, bool lastParaBreak)

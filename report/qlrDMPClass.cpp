@@ -33,6 +33,16 @@ void ApplyStyles(gui::TFont* f, const TqlrDMPFontStyles& s)
     f->SetStyle(st);
 }
 
+// How many character cells of the given size an extent holds, at most cap:
+// none for a negative or NaN extent, cap for one beyond it (never a cast of
+// a value the integers do not hold).
+std::size_t CellsWithin(long double extent, long double cell, std::size_t cap)
+{
+    const long double cells = Round(extent / cell);
+    if (!(cells > 0)) return 0;
+    return cells >= static_cast<long double>(cap) ? cap : static_cast<std::size_t>(cells);
+}
+
 const TqlrDMPPage* DMPPageOf(const TqlrComponent* c)
 {
     return dynamic_cast<const TqlrDMPPage*>(c->TqlrComponent::Page());
@@ -226,10 +236,12 @@ std::string TqlrDMPMemoView::Diff(TqlrComponent* aComponent)
 std::string TqlrDMPMemoView::GetoutBoundText() const
 {
     std::vector<std::u16string> lines = Lines();
-    const int rows = static_cast<int>(Round(Height() / fr1CharY));
-    const std::size_t cols = static_cast<std::size_t>(std::max(0.0L, Round(Width() / fr1CharX)));
+    const std::size_t rows = CellsWithin(Height(), fr1CharY, lines.size());
+    std::size_t longest = 0;
+    for (const std::u16string& line : lines) longest = std::max(longest, line.size());
+    const std::size_t cols = CellsWithin(Width(), fr1CharX, longest);
     std::string result;
-    for (int i = 0; i < rows && i < static_cast<int>(lines.size()); ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
         // One cell per character: the two units of a character beyond 16
         // bits take one cell together.
         const std::u16string& line = lines[static_cast<std::size_t>(i)];

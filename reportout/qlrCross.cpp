@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <unordered_map>
 
 #include "platform/rtl/Exceptions.h"
@@ -30,12 +32,6 @@ rtl::TVariantRelationship Relation(const rtl::Variant& a, const rtl::Variant& b)
         return x == y ? rtl::TVariantRelationship::vrEqual
                       : (x < y ? rtl::TVariantRelationship::vrLessThan : rtl::TVariantRelationship::vrGreaterThan);
     }
-}
-
-bool VarEquals(const rtl::Variant& a, const rtl::Variant& b)
-{
-    if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
-    return Relation(a, b) == rtl::TVariantRelationship::vrEqual;
 }
 
 // Variant addition that keeps the left value when the two cannot add.
@@ -66,42 +62,179 @@ TqlrVariantArray Padded(const TqlrVariantArray& a, int n)
 
 namespace {
 
-// The level of a key as text for the hash index: equal texts for keys that
-// compare equal. Numbers of every kind (dates too) are equal by value;
-// texts are equal only character for character, as the comparison wants.
-// A number and a text are different keys here.
-std::string LevelKey(const rtl::Variant& v)
+// The classes of key values in their order. Numbers and texts that read as
+// numbers share one class, ordered by value as the Variant type compares
+// them; a number stands before a text of the same value.
+enum class TKeyClass { Null, Boolean, Numeric, Text, Other };
+
+// A number as the order sees it: an integer exactly, any other as a double.
+struct TKeyNumber {
+    bool Integer = true;
+    int64_t I = 0;
+    double D = 0;
+};
+
+TKeyNumber NumberOfDouble(double d)
 {
-    if (v.IsNull()) return std::string(1, '\1');
-    if (v.IsString()) return '\2' + rtl::VarToStr(v);
-    if (v.IsBoolean()) return v.AsBoolean() ? "\3t" : "\3f";
-    if (v.IsInteger()) {
-        const int64_t i = v.AsInt64();
-        if (i >= -(int64_t(1) << 53) && i <= (int64_t(1) << 53)) return '\4' + std::to_string(static_cast<double>(i));
-        return '\5' + std::to_string(i);
+    if (d == 0) d = 0;  // -0 and 0 are one value
+    // An integral double within the 64-bit range is that integer.
+    if (d == std::nearbyint(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        return {true, static_cast<int64_t>(d), 0};
+    return {false, 0, d};
+}
+
+// A text read as the Variant type reads it for a comparison with a number.
+bool NumberOfText(const std::string& text, TKeyNumber& n)
+{
+    int64_t i;
+    if (rtl::TryStrToInt64(text, i)) {
+        n = {true, i, 0};
+        return true;
+    }
+    double d;
+    if (!rtl::TryStrToFloat(text, d)) return false;
+    n = NumberOfDouble(d);
+    return true;
+}
+
+// A key value sorted out once: its class, its value and its text.
+struct TKeyValue {
+    TKeyClass Class = TKeyClass::Null;
+    bool IsText = false;  // in the numeric class: a text that reads as a number
+    bool Flag = false;    // a Boolean's value
+    TKeyNumber Number;
+    std::string Text;
+};
+
+std::string OtherText(const rtl::Variant& v)
+{
+    try {
+        return rtl::VarToStr(v);
+    } catch (const rtl::Exception&) {
+        return std::string();
+    }
+}
+
+TKeyValue KeyValueOf(const rtl::Variant& v)
+{
+    TKeyValue k;
+    if (v.IsNull()) return k;
+    if (v.IsBoolean()) {
+        k.Class = TKeyClass::Boolean;
+        k.Flag = v.AsBoolean();
+        return k;
     }
     if (v.IsNumeric()) {
-        double d = v.AsDouble();
-        if (d == 0) d = 0;  // -0 and 0 are one key
-        if (d == std::nearbyint(d) && std::fabs(d) <= 9007199254740992.0) return '\4' + std::to_string(d);
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", d);
-        return '\6' + std::string(buf);
+        k.Class = TKeyClass::Numeric;
+        bool exact = false;
+        if (v.IsInteger()) {
+            try {
+                k.Number = {true, v.AsInt64(), 0};
+                exact = true;
+            } catch (const rtl::Exception&) {  // an unsigned value beyond the signed range
+            }
+        }
+        if (!exact) k.Number = NumberOfDouble(v.AsDouble());
+        return k;
     }
-    try {
-        return '\7' + rtl::VarToStr(v);
-    } catch (const rtl::Exception&) {
-        return std::string(1, '\10');
+    if (v.IsString() || v.IsEmpty()) {
+        k.Text = v.AsString();
+        k.IsText = true;
+        k.Class = NumberOfText(k.Text, k.Number) ? TKeyClass::Numeric : TKeyClass::Text;
+        return k;
     }
+    k.Class = TKeyClass::Other;
+    k.Text = OtherText(v);
+    return k;
+}
+
+template <class T>
+int Sign(const T& a, const T& b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// An integer against a double that is no integer of the 64-bit range (NaN
+// behind everything).
+int CompareIntegerWithDouble(int64_t i, double d)
+{
+    if (std::isnan(d) || d >= 9223372036854775808.0) return -1;
+    if (d < -9223372036854775808.0) return 1;
+    const int64_t whole = static_cast<int64_t>(std::floor(d));
+    return i <= whole ? -1 : 1;  // d lies strictly between whole and whole + 1
+}
+
+int CompareNumbers(const TKeyNumber& a, const TKeyNumber& b)
+{
+    if (a.Integer && b.Integer) return Sign(a.I, b.I);
+    if (a.Integer) return CompareIntegerWithDouble(a.I, b.D);
+    if (b.Integer) return -CompareIntegerWithDouble(b.I, a.D);
+    if (std::isnan(a.D) || std::isnan(b.D)) return Sign(std::isnan(a.D), std::isnan(b.D));
+    return Sign(a.D, b.D);
+}
+
+int CompareKeyValues(const TKeyValue& a, const TKeyValue& b)
+{
+    if (a.Class != b.Class) return Sign(static_cast<int>(a.Class), static_cast<int>(b.Class));
+    switch (a.Class) {
+    case TKeyClass::Null: return 0;
+    case TKeyClass::Boolean: return Sign(a.Flag, b.Flag);
+    case TKeyClass::Numeric:
+        if (const int byValue = CompareNumbers(a.Number, b.Number)) return byValue;
+        if (a.IsText != b.IsText) return a.IsText ? 1 : -1;
+        return Sign(a.Text, b.Text);
+    case TKeyClass::Text:
+    case TKeyClass::Other: return Sign(a.Text, b.Text);
+    }
+    return 0;
 }
 
 } // namespace
 
-// The hash index of a collection in arrival or grouping order. Arrival
-// order maps whole keys to items. Grouping order keeps the keys as a tree
-// of levels whose children stand in order of first arrival: its pre-order
-// is the grouped order (a new key goes behind the last item sharing the
-// most leading levels with it, which is the last leaf under that level).
+int CompareCrossKeyValues(const rtl::Variant& a, const rtl::Variant& b)
+{
+    return CompareKeyValues(KeyValueOf(a), KeyValueOf(b));
+}
+
+std::string CrossKeyText(const rtl::Variant& v)
+{
+    const TKeyValue k = KeyValueOf(v);
+    std::string out(1, static_cast<char>('\1' + static_cast<int>(k.Class)));
+    switch (k.Class) {
+    case TKeyClass::Null: break;
+    case TKeyClass::Boolean: out += k.Flag ? 't' : 'f'; break;
+    case TKeyClass::Numeric:
+        if (k.IsText) {
+            out += 't' + k.Text;  // equal only to the same text
+        } else if (k.Number.Integer) {
+            out += 'n' + std::to_string(k.Number.I);
+        } else if (std::isnan(k.Number.D)) {
+            out += "nnan";
+        } else {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "n%.17g", k.Number.D);  // round-trips: equal texts, equal doubles
+            out += buf;
+        }
+        break;
+    case TKeyClass::Text:
+    case TKeyClass::Other: out += k.Text; break;
+    }
+    return out;
+}
+
+// A key as an index looks it up: the texts of its levels (hash index) or its
+// values sorted out (ordered tree).
+struct TqlrIndexKey {
+    std::vector<std::string> Levels;
+    std::vector<TKeyValue> Values;
+};
+
+// The index of a collection while records are added. Arrival order maps
+// whole keys to items. Grouping order keeps the keys as a tree of levels
+// whose children stand in order of first arrival: its pre-order is the
+// grouped order (a new key goes behind the last item sharing the most
+// leading levels with it, which is the last leaf under that level). Sorted
+// orders keep the keys in an ordered tree by the collection's comparison.
 class TqlrKeyIndex {
 public:
     struct Node {
@@ -109,8 +242,25 @@ public:
         std::vector<Node*> Order;
         TqlrIndexItem* Item = nullptr;
     };
+    // The collection's comparison (Compare) as a strict order of whole
+    // keys, on values sorted out once per key instead of once per comparison.
+    struct SortedLess {
+        TqlrSortArray Sort;
+        bool operator()(const std::vector<TKeyValue>& a, const std::vector<TKeyValue>& b) const
+        {
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (const int c = CompareKeyValues(a[i], b[i]))
+                    return Sort[i] == TqlrCrossSortOrder::soAscending ? c < 0 : c > 0;
+            return false;
+        }
+    };
 
-    TqlrKeyIndex(TqlrCrossSortOrder mode, int levels) : Mode(mode), Levels(levels) {}
+    TqlrKeyIndex(const TqlrSortArray& sort, int levels)
+        : Mode(sort[0]), Sort(sort), Levels(levels), Sorted(SortedLess{sort})
+    {
+    }
+
+    bool IsSorted() const { return Mode == TqlrCrossSortOrder::soAscending || Mode == TqlrCrossSortOrder::soDescending; }
 
     // The deepest node on the key's path and its depth.
     std::pair<Node*, int> Deepest(const std::vector<std::string>& key)
@@ -125,42 +275,64 @@ public:
         }
         return {n, depth};
     }
-    TqlrIndexItem* Lookup(const std::vector<std::string>& key)
+    TqlrIndexItem* Lookup(const TqlrIndexKey& key)
     {
+        if (IsSorted()) {
+            auto it = Sorted.find(key.Values);
+            return it == Sorted.end() ? nullptr : it->second;
+        }
         if (Mode == TqlrCrossSortOrder::soNone) {
-            auto it = Exact.find(Joined(key));
+            auto it = Exact.find(Joined(key.Levels));
             return it == Exact.end() ? nullptr : it->second;
         }
-        auto [n, depth] = Deepest(key);
-        return depth == static_cast<int>(key.size()) ? n->Item : nullptr;
+        auto [n, depth] = Deepest(key.Levels);
+        return depth == static_cast<int>(key.Levels.size()) ? n->Item : nullptr;
     }
-    // Where a new key goes: behind this item, or at the end for nullptr.
-    TqlrIndexItem* Predecessor(const std::vector<std::string>& key)
+    // Where a new key goes: behind this item, or first for nullptr with a
+    // sorted order, last for nullptr with the others.
+    TqlrIndexItem* Predecessor(const TqlrIndexKey& key)
     {
+        if (IsSorted()) {
+            auto it = Sorted.lower_bound(key.Values);
+            return it == Sorted.begin() ? nullptr : std::prev(it)->second;
+        }
         if (Mode == TqlrCrossSortOrder::soNone) return nullptr;
-        auto [n, depth] = Deepest(key);
+        auto [n, depth] = Deepest(key.Levels);
         if (depth == 0) return nullptr;
         while (!n->Order.empty()) n = n->Order.back();
         return n->Item;
     }
-    void Add(const std::vector<std::string>& key, TqlrIndexItem* item)
+    // Sorted orders: whether a new key goes behind every key held.
+    bool GoesLast(const TqlrIndexKey& key) const
     {
-        if (Mode == TqlrCrossSortOrder::soNone) {
-            Exact.emplace(Joined(key), item);
+        return Sorted.empty() || Sorted.key_comp()(std::prev(Sorted.end())->first, key.Values);
+    }
+    void Add(const TqlrIndexKey& key, TqlrIndexItem* item)
+    {
+        if (IsSorted()) {
+            Sorted.emplace(key.Values, item);
             return;
         }
-        auto [n, depth] = Deepest(key);
-        for (std::size_t l = static_cast<std::size_t>(depth); l < key.size(); ++l) {
+        if (Mode == TqlrCrossSortOrder::soNone) {
+            Exact.emplace(Joined(key.Levels), item);
+            return;
+        }
+        auto [n, depth] = Deepest(key.Levels);
+        for (std::size_t l = static_cast<std::size_t>(depth); l < key.Levels.size(); ++l) {
             Node* child = &Nodes.emplace_back();
-            n->Children.emplace(key[l], child);
+            n->Children.emplace(key.Levels[l], child);
             n->Order.push_back(child);
             n = child;
         }
         n->Item = item;
     }
-    // The items in grouped order.
+    // The items in their order.
     void Walk(std::vector<TqlrIndexItem*>& out) const
     {
+        if (IsSorted()) {
+            for (const auto& [key, item] : Sorted) out.push_back(item);
+            return;
+        }
         std::vector<const Node*> stack{&Root};
         while (!stack.empty()) {
             const Node* n = stack.back();
@@ -180,6 +352,7 @@ public:
     }
 
     const TqlrCrossSortOrder Mode;
+    const TqlrSortArray Sort;
     const int Levels;
     bool PositionsStale = true;
     std::unordered_map<const TqlrIndexItem*, int> Positions;
@@ -199,16 +372,22 @@ private:
     std::unordered_map<std::string, TqlrIndexItem*> Exact;
     Node Root;
     std::deque<Node> Nodes;
+    std::map<std::vector<TKeyValue>, TqlrIndexItem*, SortedLess> Sorted;
 };
 
 namespace {
 
-std::vector<std::string> LevelKeys(const TqlrVariantArray& key)
+TqlrIndexKey IndexKey(const TqlrVariantArray& padded, bool sorted)
 {
-    std::vector<std::string> out;
-    out.reserve(key.size());
-    for (const rtl::Variant& v : key) out.push_back(LevelKey(v));
-    return out;
+    TqlrIndexKey key;
+    if (sorted) {
+        key.Values.reserve(padded.size());
+        for (const rtl::Variant& v : padded) key.Values.push_back(KeyValueOf(v));
+        return key;
+    }
+    key.Levels.reserve(padded.size());
+    for (const rtl::Variant& v : padded) key.Levels.push_back(CrossKeyText(v));
+    return key;
 }
 
 } // namespace
@@ -222,10 +401,10 @@ TqlrIndexCollection::~TqlrIndexCollection() = default;
 
 TqlrKeyIndex* TqlrIndexCollection::KeyIndex() const
 {
-    const TqlrCrossSortOrder mode = FSortOrder[0];
-    const bool hashed = FIndexesCount >= 1 && (mode == TqlrCrossSortOrder::soNone || mode == TqlrCrossSortOrder::soGrouping);
-    if (FKeyIndex && (!hashed || FKeyIndex->Mode != mode || FKeyIndex->Levels != FIndexesCount)) DropKeyIndex();
-    if (!FKeyIndex && hashed && FItems.empty()) FKeyIndex = std::make_unique<TqlrKeyIndex>(mode, FIndexesCount);
+    const bool indexed = FIndexesCount >= 1;
+    if (FKeyIndex && (!indexed || FKeyIndex->Sort != FSortOrder || FKeyIndex->Levels != FIndexesCount)) DropKeyIndex();
+    if (!FKeyIndex && indexed && FItems.empty())
+        FKeyIndex = std::make_unique<TqlrKeyIndex>(FSortOrder, FIndexesCount);
     return FKeyIndex.get();
 }
 
@@ -255,9 +434,11 @@ TqlrIndexItem* TqlrIndexCollection::ItemOf(const TqlrVariantArray& indexes)
         if (Find(indexes, i)) return Items(i);
         return InsertItem(i, indexes);
     }
-    const std::vector<std::string> key = LevelKeys(Padded(indexes, FIndexesCount));
+    const TqlrIndexKey key = IndexKey(Padded(indexes, FIndexesCount), index->IsSorted());
     if (TqlrIndexItem* found = index->Lookup(key)) return found;
-    const TqlrIndexItem* behind = index->Predecessor(key);
+    // Where it goes: behind the last item, or elsewhere (which reorders).
+    const TqlrIndexItem* behind = index->IsSorted() ? nullptr : index->Predecessor(key);
+    const bool sortedLast = index->IsSorted() && index->GoesLast(key);
     FAddingKey = &key;
     TqlrIndexItem* item = nullptr;
     try {
@@ -269,7 +450,7 @@ TqlrIndexItem* TqlrIndexCollection::ItemOf(const TqlrVariantArray& indexes)
     FAddingKey = nullptr;
     // A key placed anywhere but behind the last item reorders the list,
     // which Items does once when next asked.
-    if (behind && behind != FItems[FItems.size() - 2].get()) FOrderStale = true;
+    if (index->IsSorted() ? !sortedLast : behind && behind != FItems[FItems.size() - 2].get()) FOrderStale = true;
     if (FOrderStale) index->PositionsStale = true;
     else if (!index->PositionsStale) index->Positions.emplace(item, Count() - 1);
     return item;
@@ -282,20 +463,16 @@ int TqlrIndexCollection::Compare(const TqlrVariantArray& a, const TqlrVariantArr
     for (int i = 0; i < FIndexesCount; ++i) {
         const rtl::Variant& ai = a[static_cast<std::size_t>(i)];
         const rtl::Variant& ki = k[static_cast<std::size_t>(i)];
-        if (VarEquals(ai, ki)) {
-            // Equal for the Variant type but distinct texts ("abc", "ABC")
-            // are distinct keys.
-            if (ki.IsString() && rtl::VarToStr(ai) != rtl::VarToStr(ki)) return -1;
+        // One order over every kind (Null first): a total order, so that
+        // bisection and the ordered tree find every stored key.
+        const int c = CompareCrossKeyValues(ai, ki);
+        if (c == 0) {
             result = 0;
             continue;
         }
         if (result == 0 && FSortOrder[0] == TqlrCrossSortOrder::soGrouping) return i + 2;
         const bool asc = FSortOrder[static_cast<std::size_t>(i)] == TqlrCrossSortOrder::soAscending;
-        if (ki.IsNull()) return asc ? 1 : -1;
-        if (ai.IsNull()) return asc ? -1 : 1;
-        const rtl::TVariantRelationship rel = Relation(ai, ki);
-        if (rel == rtl::TVariantRelationship::vrGreaterThan) return asc ? 1 : -1;
-        if (rel == rtl::TVariantRelationship::vrLessThan) return asc ? -1 : 1;
+        return asc ? c : -c;
     }
     return result;
 }
@@ -305,13 +482,13 @@ bool TqlrIndexCollection::Find(const TqlrVariantArray& indexes, int& index) cons
     const TqlrVariantArray key = Padded(indexes, FIndexesCount);
     if (TqlrKeyIndex* keyIndex = KeyIndex()) {
         PutInOrder();
-        const std::vector<std::string> levels = LevelKeys(key);
+        const TqlrIndexKey levels = IndexKey(key, keyIndex->IsSorted());
         if (const TqlrIndexItem* found = keyIndex->Lookup(levels)) {
             index = keyIndex->PositionOf(found, FItems);
             return true;
         }
         const TqlrIndexItem* behind = keyIndex->Predecessor(levels);
-        index = behind ? keyIndex->PositionOf(behind, FItems) + 1 : Count();
+        index = behind ? keyIndex->PositionOf(behind, FItems) + 1 : keyIndex->IsSorted() ? 0 : Count();
         return false;
     }
     const TqlrCrossSortOrder first = FSortOrder[0];
@@ -554,7 +731,7 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     auto emitGroupTotals = [&](const TqlrVariantArray& cur) {
         int j = -1;
         for (int l = 0; l < n; ++l)
-            if (!VarEquals(last[static_cast<std::size_t>(l)], cur[static_cast<std::size_t>(l)])) {
+            if (CompareCrossKeyValues(last[static_cast<std::size_t>(l)], cur[static_cast<std::size_t>(l)]) != 0) {
                 j = l;
                 break;
             }

@@ -62,7 +62,21 @@ public:
     TqlrVariantArray FIndexes;
 };
 
+// The one order of key values of every kind, used by the comparison of the
+// sorted collections, by the hash index of the others and by the header
+// trees: Null first, then Booleans (False, True), then numbers of every kind
+// and texts that read as numbers, by value (NaN behind every other number; a
+// number before a text of the same value, texts of one value character for
+// character), then the other texts character for character (Empty is the
+// empty text), then any other value by its text. Only values of one kind are
+// ever equal: 1 and "1" are two keys. -1, 0 or 1.
+int CompareCrossKeyValues(const rtl::Variant& a, const rtl::Variant& b);
+// A text that two values share exactly when CompareCrossKeyValues calls them
+// equal.
+std::string CrossKeyText(const rtl::Variant& v);
+
 class TqlrKeyIndex;
+struct TqlrIndexKey;
 
 class TqlrIndexCollection {
 public:
@@ -98,14 +112,16 @@ protected:
     mutable std::vector<std::unique_ptr<TqlrIndexItem>> FItems;
 
 private:
-    // Arrival and grouping orders find keys through a hash index instead of
-    // the linear search; sorted orders bisect.
+    // Every order finds keys through an index while records are added: a
+    // hash index in arrival and grouping order, an ordered tree in sorted
+    // order; new items are appended and put in their order once when next
+    // read, so that adding a key costs O(log n), never a move of the list.
     TqlrKeyIndex* KeyIndex() const;
     void DropKeyIndex() const;
     void PutInOrder() const;
     mutable std::unique_ptr<TqlrKeyIndex> FKeyIndex;
     mutable bool FOrderStale = false;
-    const std::vector<std::string>* FAddingKey = nullptr;  // set while ItemOf adds
+    const TqlrIndexKey* FAddingKey = nullptr;  // set while ItemOf adds
 };
 
 class TqlrCrossColumn : public TqlrIndexItem {

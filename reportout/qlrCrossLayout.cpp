@@ -40,7 +40,7 @@ TqlrCrossHeader* TqlrCrossHeader::Append(TqlrCrossHeader* child)
     child->FHasCellHeaders = FHasCellHeaders;
     child->FNoLevels = FNoLevels;
     FItems.push_back(child);
-    FChildByText.emplace(TextOf(child->FValue), static_cast<int>(FItems.size()) - 1);
+    FChildByText.emplace(CrossKeyText(child->FValue), static_cast<int>(FItems.size()) - 1);
     return child;
 }
 
@@ -106,7 +106,7 @@ rtl::Variant TqlrCrossHeader::GetValues() const
 
 int TqlrCrossHeader::Find(const rtl::Variant& value) const
 {
-    auto it = FChildByText.find(TextOf(value));
+    auto it = FChildByText.find(CrossKeyText(value));
     return it == FChildByText.end() ? -1 : it->second;
 }
 
@@ -117,7 +117,7 @@ void TqlrCrossHeader::AddValues(const TqlrVariantArray& values, bool unsorted)
         const rtl::Variant& v = values[i];
         int found = -1;
         if (unsorted) {
-            if (!node->FItems.empty() && TextOf(node->FItems.back()->FValue) == TextOf(v))
+            if (!node->FItems.empty() && CompareCrossKeyValues(node->FItems.back()->FValue, v) == 0)
                 found = static_cast<int>(node->FItems.size()) - 1;
         } else {
             found = node->Find(v);

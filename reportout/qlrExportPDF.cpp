@@ -165,6 +165,10 @@ bool TqlrPDFExport::Start()
     if (!FileName.empty() && rtl::ExtractFilePath(FileName).empty() && !DefaultPath.empty())
         FileName = DefaultPath + "/" + FileName;
     FProtection = !OwnerPassword.empty() || !UserPassword.empty();
+    // A password the file cannot be keyed with is refused before any file is made.
+    std::string unused;
+    if (FProtection && (!PasswordToDocEncoding(UserPassword, unused) || !PasswordToDocEncoding(OwnerPassword, unused)))
+        throw EPDFPasswordEncoding(PasswordEncodingMessage());
     FOwnStream.reset();
     if (Stream) {
         pdf = Stream;

@@ -2,6 +2,8 @@
 
 #include "reportout/qlrPDFExportDialog.h"
 
+#include "reportout/qlrPDFSecurity.h"
+
 #include <mutex>
 
 #include "report/qlrRes.h"
@@ -175,6 +177,21 @@ TqlrPDFExportDialog::TqlrPDFExportDialog(rtl::TComponent* owner) : gui::TForm(ow
     CancelB->SetCaption(R(2));
     CancelB->SetCancel(true);
     CancelB->SetModalResult(gui::mrCancel);
+
+    // OK with a password the file cannot be keyed with says so and stays open
+    // on the passwords.
+    OnCloseQuery = [this](rtl::TObject*, bool& canClose) {
+        if (ModalResult() != gui::mrOk) return;
+        std::string bytes;
+        for (gui::TEdit* password : {OwnPassE, UserPassE}) {
+            if (PasswordToDocEncoding(password->Text(), bytes)) continue;
+            canClose = false;
+            gui::MessageDlg(PasswordEncodingMessage(), gui::TMsgDlgType::mtError, {gui::TMsgDlgBtn::mbOK});
+            PageControl1->SetActivePage(SecurityPage);
+            if (password->CanFocus()) password->SetFocus();
+            return;
+        }
+    };
 
     SaveDialog1 = new gui::TSaveDialog(this);
     SaveDialog1->Options = {gui::TOpenOption::ofHideReadOnly, gui::TOpenOption::ofNoChangeDir,

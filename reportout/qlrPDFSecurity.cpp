@@ -73,6 +73,53 @@ std::array<uint8_t, 32> PadPassword(std::string_view password)
     return out;
 }
 
+namespace {
+
+// The characters of the document encoding outside ASCII and Latin-1 at their
+// own places: 0x18-0x1F and 0x80-0xA0.
+constexpr std::pair<char16_t, uint8_t> kDocEncodingExtras[] = {
+    {0x02D8, 0x18}, {0x02C7, 0x19}, {0x02C6, 0x1A}, {0x02D9, 0x1B}, {0x02DD, 0x1C}, {0x02DB, 0x1D},
+    {0x02DA, 0x1E}, {0x02DC, 0x1F}, {0x2022, 0x80}, {0x2020, 0x81}, {0x2021, 0x82}, {0x2026, 0x83},
+    {0x2014, 0x84}, {0x2013, 0x85}, {0x0192, 0x86}, {0x2044, 0x87}, {0x2039, 0x88}, {0x203A, 0x89},
+    {0x2212, 0x8A}, {0x2030, 0x8B}, {0x201E, 0x8C}, {0x201C, 0x8D}, {0x201D, 0x8E}, {0x2018, 0x8F},
+    {0x2019, 0x90}, {0x201A, 0x91}, {0x2122, 0x92}, {0xFB01, 0x93}, {0xFB02, 0x94}, {0x0141, 0x95},
+    {0x0152, 0x96}, {0x0160, 0x97}, {0x0178, 0x98}, {0x017D, 0x99}, {0x0131, 0x9A}, {0x0142, 0x9B},
+    {0x0153, 0x9C}, {0x0161, 0x9D}, {0x017E, 0x9E}, {0x20AC, 0xA0},
+};
+
+// The byte of one character, or -1 when the encoding has none.
+int DocEncodingByte(char16_t c)
+{
+    if (c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0x7E)) return c;
+    if (c >= 0xA1 && c <= 0xFF && c != 0xAD) return c;
+    for (const auto& [code, byte] : kDocEncodingExtras)
+        if (code == c) return byte;
+    return -1;
+}
+
+} // namespace
+
+bool PasswordToDocEncoding(std::string_view utf8, std::string& bytes)
+{
+    const std::u16string text = rtl::UTF8ToUTF16(std::string(utf8));
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        const int byte = DocEncodingByte(c);  // halves of a surrogate pair have none
+        if (byte < 0) return false;
+        out += static_cast<char>(byte);
+    }
+    if (rtl::UTF16ToUTF8(text) != utf8) return false;  // not UTF-8: bytes that read as no character
+    bytes = std::move(out);
+    return true;
+}
+
+std::string PasswordEncodingMessage()
+{
+    return "A PDF password can hold only Latin letters, digits and the signs of the PDF document encoding; "
+           "this one holds another character.";
+}
+
 std::string EscapePDFString(std::string_view text)
 {
     std::string s;
@@ -117,7 +164,10 @@ void TPDFSecurity::Prepare(const std::string& userPassword, std::string& ownerPa
     FProtected = true;
 
     // Owner entry.
-    const std::array<uint8_t, 32> ownerPad = PadPassword(ownerPassword), userPad = PadPassword(userPassword);
+    std::string ownerBytes, userBytes;
+    if (!PasswordToDocEncoding(ownerPassword, ownerBytes) || !PasswordToDocEncoding(userPassword, userBytes))
+        throw EPDFPasswordEncoding(PasswordEncodingMessage());
+    const std::array<uint8_t, 32> ownerPad = PadPassword(ownerBytes), userPad = PadPassword(userBytes);
     std::array<uint8_t, 16> h = Md5({ownerPad.begin(), ownerPad.end()});
     for (int i = 0; i < 50; ++i) h = Md5({h.begin(), h.end()});
     std::array<uint8_t, 32> o = userPad;

@@ -3,9 +3,11 @@
 // file key, per-object keys), literal-string escaping, hexadecimal UTF-16
 // strings and the information-dictionary strings.
 //
-// The rule a caller must know: an empty owner password takes the user
-// password (the caller's value changes too); the identifier is 32
-// hexadecimal digits read as 16 bytes.
+// The rule a caller must know: passwords are typed (UTF-8) texts, keyed in
+// the PDF document encoding; Prepare refuses one with a character outside it
+// (EPDFPasswordEncoding). An empty owner password takes the user password
+// (the caller's value changes too); the identifier is 32 hexadecimal digits
+// read as 16 bytes.
 //
 //     qlr::TPDFSecurity sec;
 //     std::string owner = "";
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Streams.h"
 
@@ -35,11 +38,22 @@ int32_t PermissionValue(TqlrPDFEncBits flags);
 
 // The password cut to 32 bytes and completed from the standard padding.
 std::array<uint8_t, 32> PadPassword(std::string_view password);
+// A typed (UTF-8) password in the 8-bit encoding that readers key this
+// revision's passwords with (the PDF document encoding): true and its bytes,
+// or false when a character has no byte there.
+bool PasswordToDocEncoding(std::string_view utf8, std::string& bytes);
+// The message that refuses such a password.
+std::string PasswordEncodingMessage();
 
 // "\n", "\r", "\(", "\)", "\\" for those bytes; every other byte as it is.
 std::string EscapePDFString(std::string_view text);
 // "FEFF" then each UTF-16 code unit as four upper-case hexadecimal digits.
 std::string UnicodeToPDFHex(std::u16string_view text);
+
+class EPDFPasswordEncoding : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
 
 class TPDFSecurity {
 public:

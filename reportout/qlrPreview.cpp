@@ -245,6 +245,7 @@ void TqlrPreview::SetPosition(int pageN, int top)
 
 void TqlrPreview::SetZoom(long double value)
 {
+    if (std::isnan(value)) return;  // no zoom at all: the current one stays
     FZoom = std::max(value, 0.25L);
     FZoomMode = TqlrZoomMode::zmDefault;
     RelayoutPages();

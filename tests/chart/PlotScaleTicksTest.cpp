@@ -374,6 +374,35 @@ TEST(DateTimeTicks, DaysAndTheYearlessLabel)
     EXPECT_EQ(Labels(s->PlanTicks())[0], "2024-01-01");
 }
 
+// Ranges may run past 31 December 9999 (to 3,000,000 days); the ticks of
+// every level stop at the calendar's end, and every label is a date.
+TEST(DateTimeTicks, TicksStopAtTheEndOfTheCalendar)
+{
+    const double end = Day(9999, 12, 31) + 1;
+    const struct {
+        double lo, hi;
+        TScaleType type;
+    } cases[] = {
+        {Day(9999, 12, 20), end + 40, TScaleType::sctXB},     // days
+        {Day(9999, 12, 31) + 0.5, end + 1, TScaleType::sctXB},  // hours
+        {end - 0.001, end + 0.002, TScaleType::sctYL},         // seconds
+        {Day(9990, 1, 1), 3000000, TScaleType::sctXB},         // years
+        {Day(9999, 1, 1), end + 200, TScaleType::sctXB},       // months
+    };
+    for (const auto& c : cases) {
+        auto s = DateScale(c.type, c.lo, c.hi);
+        const TTickPlan p = s->PlanTicks();
+        SCOPED_TRACE(std::to_string(c.lo) + ".." + std::to_string(c.hi));
+        EXPECT_TRUE(p.Message.empty());
+        EXPECT_FALSE(p.Ticks.empty());
+        for (const TPlannedTick& t : p.Ticks) {
+            EXPECT_LT(t.Value, end);
+            EXPECT_EQ(t.Label.find("0000"), std::string::npos) << t.Label;
+            EXPECT_EQ(t.DateLine.find("0000"), std::string::npos) << t.DateLine;
+        }
+    }
+}
+
 TEST(DateTimeTicks, HourlyDateLinesOnePerDay)
 {
     auto s = DateScale(TScaleType::sctYL, At(2024, 3, 15, 22, 0), At(2024, 3, 16, 3, 0));

@@ -208,6 +208,38 @@ TEST_F(EditFixture, EmbeddedControls)
     EXPECT_EQ(copy.ControlByName("missing"), copy.Items(0));
 }
 
+// The control stays shown while the record moves under it (a wheel turn, a
+// move from code): Escape puts back the value of the record it now stands on,
+// never the one remembered from the record it was first placed on.
+TEST_F(EditFixture, EscapeInAnEmbeddedControlRestoresItsOwnRecord)
+{
+    auto [edit, item] = EmbedNameEdit();
+    Form->Show();
+    Grid->SetSelectedIndex(3);
+    ASSERT_EQ(Grid->SelectedField(), F("Name"));
+    Data->First();
+    Grid->CanEditShow();
+    ASSERT_EQ(Grid->CurrentControl(), edit);
+    for (auto move : {+2, -1}) {
+        const int before = Data->RecNo();
+        Data->MoveBy(move);
+        ASSERT_NE(Data->RecNo(), before);
+        if (Grid->CurrentControl() != edit) Grid->CanEditShow();
+        ASSERT_EQ(Grid->CurrentControl(), edit);
+        const std::string own = F("Name")->AsString();
+        Data->Edit();
+        F("Name")->SetAsString("typed");
+        edit->Perform(WM_CHAR, 27);
+        EXPECT_EQ(F("Name")->AsString(), own) << "after a move of " << move;
+        Data->Cancel();
+        Grid->CanEditShow();
+    }
+    for (int n = 1; n <= 5; ++n) {
+        Data->SetRecNo(n);
+        EXPECT_EQ(F("Name")->AsString(), "n" + std::to_string(n));
+    }
+}
+
 TEST_F(EditFixture, SelectedRecordsAreMarkedInTheIndicator)
 {
     Form->Show();

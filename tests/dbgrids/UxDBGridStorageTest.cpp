@@ -2,15 +2,19 @@
 // property engine for its Columns collection.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "dbgrids/UxAppStoragePropertyEngineDB.h"
 #include "dbgrids/UxDBGrid.h"
+#include "dbgrids/UxDBSortGrid.h"
 #include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxMemAppStorage.h"
 #include "dbgrids/UxUtils.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -123,6 +127,106 @@ TEST_F(StoreFixture, ColumnsEngineWritesAndReadsTheCollection)
     EXPECT_EQ(other->Columns()->Items(0)->FieldName(), "CatNo");
     EXPECT_EQ(other->Columns()->Items(0)->Width(), 42);
     EXPECT_FALSE(other->Columns()->Items(1)->Visible());
+}
+
+// Storing a grid by its published properties reaches its Columns (through
+// the Columns engine), its own settings and those of the sorting grid, and
+// reads them back into a fresh grid; the data source it refers to is no
+// part of it.
+TEST_F(StoreFixture, APersistentGridStoresItsColumnsAndSettings)
+{
+    Customize();
+    Grid->Columns()->Items(1)->SetVisible(false);
+    Grid->SetAlternateRowColor(0x00E1E1E1);
+    Grid->SetTitleButtons(true);
+    Grid->SetMultiSelect(true);
+    Grid->SetSelectColumn(TSelectColumn::scGrid);
+    Grid->SetReadOnly(true);
+    Grid->EditControls()->Add()->SetControlName("NameEdit");
+    Storage.WritePersistent("G", Grid);
+    EXPECT_EQ(Storage.ReadInteger("G\\Columns\\Count", 0), 2);
+    EXPECT_FALSE(Storage.PathExists("G\\DataSource"));
+
+    auto* other = new TUxDBSortGrid(Form.get());
+    other->SetParent(Form.get());
+    other->SetDataSource(Grid->DataSource());
+    other->SetMultiColSort(false);
+    Storage.WritePersistent("S", other);
+    other->SetMultiColSort(true);
+    // Another grid of the same form takes everything but the name.
+    rtl::TStringList butName;
+    butName.Add("Name");
+    Storage.ReadPersistent("G", other, true, true, &butName);
+    ASSERT_EQ(other->Columns()->Count(), 2);
+    EXPECT_EQ(other->Columns()->Items(0)->FieldName(), "CatNo");
+    EXPECT_EQ(other->Columns()->Items(0)->Width(), 42);
+    EXPECT_FALSE(other->Columns()->Items(1)->Visible());
+    EXPECT_EQ(other->AlternateRowColor(), 0x00E1E1E1u);
+    EXPECT_TRUE(other->TitleButtons());
+    EXPECT_TRUE(other->MultiSelect());
+    EXPECT_EQ(other->SelectColumn(), TSelectColumn::scGrid);
+    EXPECT_TRUE(other->ReadOnly());
+    ASSERT_EQ(other->EditControls()->Count(), 1);
+    EXPECT_EQ(other->EditControls()->Items(0)->ControlName(), "NameEdit");
+    EXPECT_EQ(other->DataSource(), Grid->DataSource());
+    Storage.ReadPersistent("S", other, true, true, &butName);
+    EXPECT_FALSE(other->MultiColSort());
+}
+
+namespace {
+
+// A form whose stream holds the components it owns, as a form file does.
+class THostForm : public gui::TForm {
+public:
+    using gui::TForm::TForm;
+    void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent*) override
+    {
+        for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+    }
+};
+
+} // namespace
+
+// A form stream holding the grids writes them by their class names and
+// reads them back with their columns, settings and references.
+TEST_F(StoreFixture, AFormStreamHoldingGridsReadsBack)
+{
+    rtl::TMemoryStream stream;
+    {
+        THostForm host(nullptr);
+        host.SetName("Host");
+        auto* placement = new TUxFormPlacement(&host);
+        placement->SetName("Place");
+        auto* grid = new TUxDBGrid(&host);
+        grid->SetName("Eclipses");
+        grid->SetParent(&host);
+        TColumn* col = grid->Columns()->Add();
+        col->SetFieldName("CatNo");
+        col->SetWidth(55);
+        grid->SetIniStorage(placement);
+        grid->SetAlternateRowColor(0x00D7D7D7);
+        grid->SetClearSelection(false);
+        auto* sorting = new TUxDBSortGrid(&host);
+        sorting->SetName("Sorted");
+        sorting->SetParent(&host);
+        sorting->SetSortWith(TSortWith::swFields);
+        rtl::WriteComponentToStream(stream, &host);
+    }
+    stream.SetPosition(0);
+    THostForm read(nullptr);
+    rtl::ReadComponentFromStream(stream, &read);
+    auto* grid = dynamic_cast<TUxDBGrid*>(read.FindComponent("Eclipses"));
+    auto* sorting = dynamic_cast<TUxDBSortGrid*>(read.FindComponent("Sorted"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(sorting, nullptr);
+    ASSERT_EQ(grid->Columns()->Count(), 1);
+    EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), "CatNo");
+    EXPECT_EQ(grid->Columns()->Items(0)->Width(), 55);
+    EXPECT_EQ(grid->AlternateRowColor(), 0x00D7D7D7u);
+    EXPECT_FALSE(grid->ClearSelection());
+    EXPECT_EQ(grid->IniStorage(), read.FindComponent("Place"));
+    EXPECT_EQ(sorting->SortWith(), TSortWith::swFields);
+    EXPECT_EQ(rtl::GetClass("TUxExDBGrid"), &TUxExDBGrid::StaticClassInfo());
 }
 
 // A stored collection of more columns than a grid takes is refused before

@@ -482,6 +482,50 @@ TEST_F(GridFixture, TabWalksAcrossRecordsAndWheelAmounts)
     EXPECT_EQ(Data->RecNo(), before + 2);
 }
 
+// Ctrl+Delete of a Shift-selection takes its anchor record with it: the next
+// Shift+Up starts a new selection from the record it stands on.
+TEST_F(GridFixture, ShiftSelectionStartsAfreshWhenItsAnchorWasDeleted)
+{
+    Grid->SetMultiSelect(true);
+    Grid->SetOptions(Grid->Options() - TDBGridOptions{O::dgConfirmDelete});
+    Data->SetRecNo(5);
+    for (int i = 0; i < 2; ++i) {
+        uint16_t k = VK_DOWN;
+        Grid->KeyDown(k, {TShiftStateItem::ssShift});
+    }
+    ASSERT_EQ(SelectedRecNos(Grid, Data), (std::vector<int>{5, 6, 7}));
+    uint16_t del = VK_DELETE;
+    Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+    ASSERT_EQ(Data->RecordCount(), 17);
+    const int here = Data->RecNo();
+    uint16_t up = VK_UP;
+    Grid->KeyDown(up, {TShiftStateItem::ssShift});
+    EXPECT_EQ(Data->RecNo(), here - 1);
+    EXPECT_EQ(SelectedRecNos(Grid, Data), (std::vector<int>{here - 1, here}));
+}
+
+// Tab with no other column able to take the selection changes nothing: no
+// move to the next record, no record appended on the last one.
+TEST_F(GridFixture, TabWithoutAnotherTabStopChangesNothing)
+{
+    Grid->SetOptions(Grid->Options() + TDBGridOptions{O::dgEditing});
+    Grid->SetSelectedIndex(1);
+    Grid->Columns()->Items(0)->SetVisible(false);
+    Grid->Columns()->Items(2)->SetVisible(false);
+    for (int recNo : {4, 20}) {
+        for (bool back : {false, true}) {
+            SCOPED_TRACE(recNo);
+            Data->SetRecNo(recNo);
+            uint16_t tab = VK_TAB;
+            Grid->KeyDown(tab, back ? TShiftState{TShiftStateItem::ssShift} : TShiftState{});
+            EXPECT_EQ(Data->RecNo(), recNo);
+            EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+            EXPECT_EQ(Data->RecordCount(), 20);
+            EXPECT_EQ(Grid->SelectedIndex(), 1);
+        }
+    }
+}
+
 TEST_F(GridFixture, DeleteIsGuardedAndConfirmedInGerman)
 {
     auto scripted = std::make_unique<TScriptedDialogService>();

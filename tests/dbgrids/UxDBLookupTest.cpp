@@ -2,13 +2,18 @@
 // configuration errors, rows, keys, wheel and painting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "dbgrids/UxDBLookup.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TypInfo.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -57,6 +62,65 @@ struct LookupFixture : ::testing::Test {
 };
 
 } // namespace
+
+namespace {
+
+// A form whose stream holds the components it owns, as a form file does.
+class THostForm : public gui::TForm {
+public:
+    using gui::TForm::TForm;
+    void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent*) override
+    {
+        for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+    }
+};
+
+} // namespace
+
+// The lookup list's published settings travel through a form stream by its
+// class name; an empty EmptyValue stays out of it.
+TEST(UxDBLookupListStream, PublishedSettingsRoundTrip)
+{
+    std::vector<std::string> names;
+    for (const rtl::TPropInfo* p : TUxDBLookupList::StaticClassInfo().Properties()) names.push_back(p->Name());
+    for (const char* name : {"BorderStyle", "DataField", "DataSource", "DisplayEmpty", "EmptyItemColor", "EmptyValue",
+                             "EmptyStrIsNull", "FieldsDelimiter", "IgnoreCase", "IndexSwitch", "ItemHeight", "ListStyle",
+                             "LookupField", "LookupDisplay", "LookupDisplayIndex", "LookupFormat", "LookupSource",
+                             "ReadOnly", "UseRecordCount", "OnGetImage"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    rtl::TMemoryStream stream;
+    {
+        THostForm host(nullptr);
+        host.SetName("Host");
+        auto* list = new TUxDBLookupList(&host);
+        list->SetName("Places");
+        list->SetParent(&host);
+        list->SetLookupField("Code");
+        list->SetLookupDisplay("Name;Code");
+        list->SetLookupDisplayIndex(1);
+        list->SetListStyle(TLookupListStyle::lsDelimited);
+        list->SetFieldsDelimiter(u';');
+        list->SetDisplayEmpty("(none)");
+        list->SetIgnoreCase(false);
+        list->SetBorderStyle(TBorderStyle::bsNone);
+        rtl::WriteComponentToStream(stream, &host);
+    }
+    const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+    EXPECT_EQ(bytes.find("EmptyValue"), std::string::npos);
+    stream.SetPosition(0);
+    THostForm read(nullptr);
+    rtl::ReadComponentFromStream(stream, &read);
+    auto* list = dynamic_cast<TUxDBLookupList*>(read.FindComponent("Places"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->LookupField(), "Code");
+    EXPECT_EQ(list->LookupDisplay(), "Name;Code");
+    EXPECT_EQ(list->LookupDisplayIndex(), 1);
+    EXPECT_EQ(list->ListStyle(), TLookupListStyle::lsDelimited);
+    EXPECT_EQ(list->FieldsDelimiter(), u';');
+    EXPECT_EQ(list->DisplayEmpty(), "(none)");
+    EXPECT_FALSE(list->IgnoreCase());
+    EXPECT_EQ(list->BorderStyle(), TBorderStyle::bsNone);
+}
 
 TEST_F(LookupFixture, TypedSearchWithinTwoSeconds)
 {

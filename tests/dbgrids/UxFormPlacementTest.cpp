@@ -9,6 +9,7 @@
 #include "dbgrids/UxMemAppStorage.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/Monitors.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
@@ -194,6 +195,38 @@ TEST_F(PlacementFixture, CoordinatesBeyondAnyScreenKeepTheFormsOwn)
     // Right: word 3 (bad: the form's width, 300) + Left - word 1 (bad: the
     // form's Left).
     EXPECT_EQ(Bounds(), Rect(10, 60, 300, 360));
+}
+
+// Bounds stored on another (larger) screen come back wholly on the work
+// area of the nearest screen, no larger than it.
+TEST_F(PlacementFixture, RestoredBoundsLieOnTheNearestWorkArea)
+{
+    Storage.WriteInteger("MainDlg\\PixelsPerInch", Screen->PixelsPerInch());
+    Storage.WriteInteger("MainDlg\\ShowCmd", SW_SHOWNORMAL);
+    const TRect area = MonitorFromPoint({0, 0}).WorkareaRect;
+    const int areaW = area.Right - area.Left, areaH = area.Bottom - area.Top;
+    struct Case {
+        const char* normPos;
+        int width, height;  // expected; -1: the work area's
+    } cases[] = {
+        {"5000,4000,5300,4200", 300, 200},           // far right and below
+        {"-5000,-4000,-4700,-3800", 300, 200},       // far left and above
+        {"-1048576,-1048576,1048576,1048576", -1, -1},  // the largest stored words
+        {"50,60,350,260", 300, 200},                 // on the screen: kept as stored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.normPos);
+        Storage.WriteString("MainDlg\\NormPos", c.normPos);
+        LoadWindowPlacement(Form.get(), &Storage, "MainDlg", Placement->Options());
+        const TRect b = Bounds();
+        EXPECT_EQ(b.Right - b.Left, c.width < 0 ? areaW : c.width);
+        EXPECT_EQ(b.Bottom - b.Top, c.height < 0 ? areaH : c.height);
+        EXPECT_GE(b.Left, area.Left);
+        EXPECT_GE(b.Top, area.Top);
+        EXPECT_LE(b.Right, area.Right);
+        EXPECT_LE(b.Bottom, area.Bottom);
+    }
+    EXPECT_EQ(Bounds(), Rect(50, 60, 350, 260));
 }
 
 TEST_F(PlacementFixture, LinksSaveAndLoadWithThePlacement)

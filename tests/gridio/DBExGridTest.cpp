@@ -3,11 +3,15 @@
 // version text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "DBExGridTestFixture.h"
 #include "grid/ExEditLink.h"
 #include "gridbase/ExUtil.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TypInfo.h"
 
 using namespace gridio;
 using namespace dbexgrid_test;
@@ -34,6 +38,106 @@ TEST(DBExGridColumns, FontsCopiedOnlyInsideACollection)
     EXPECT_EQ(outside.CheckTrue(), "Y");
     EXPECT_EQ(outside.CheckFalse(), "N");
     EXPECT_EQ(outside.DisplayName(), "Column -1");
+}
+
+namespace {
+
+// A component publishing a column collection, as a form stream holds one.
+class TColumnsHolder : public rtl::TComponent {
+    RTL_CLASS(TColumnsHolder, rtl::TComponent)
+public:
+    using rtl::TComponent::TComponent;
+    TDBGridColumnCollection* Columns() { return &FColumns; }
+
+private:
+    TDBGridColumnCollection FColumns;
+};
+
+RTL_PUBLISHED(TColumnsHolder)
+{
+    c.Property("Columns", &TColumnsHolder::Columns);
+}
+
+} // namespace
+
+// Alignment, header alignment, sort style, borders, print borders and
+// picture stretch travel through a form stream with the other settings.
+TEST(DBExGridColumns, EverySettingRoundTripsThroughAFormStream)
+{
+    rtl::TMemoryStream stream;
+    {
+        TColumnsHolder holder(nullptr);
+        holder.SetName("Holder");
+        TDBGridColumnItem* item = holder.Columns()->Add();
+        item->SetFieldName("Obscuration");
+        item->SetAlignment(grid::TAlignment::taRightJustify);
+        item->SetHeaderAlignment(grid::TAlignment::taCenter);
+        item->SetSortStyle(grid::TSortStyle::ssNumeric);
+        item->SetBorders({grid::TCellBorder::cbTop, grid::TCellBorder::cbRight});
+        item->SetPrintBorders({grid::TCellBorder::cbBottom});
+        item->SetPictureStretch(grid::TStretchMode::Shrink);
+        item->HeaderFont()->SetStyle(gui::TFontStyles{gui::TFontStyle::fsItalic});
+        rtl::WriteComponentToStream(stream, &holder);
+    }
+    stream.SetPosition(0);
+    TColumnsHolder read(nullptr);
+    rtl::ReadComponentFromStream(stream, &read);
+    ASSERT_EQ(read.Columns()->Count(), 1);
+    const TDBGridColumnItem* item = read.Columns()->Items(0);
+    EXPECT_EQ(item->FieldName(), "Obscuration");
+    EXPECT_EQ(item->Alignment(), grid::TAlignment::taRightJustify);
+    EXPECT_EQ(item->HeaderAlignment(), grid::TAlignment::taCenter);
+    EXPECT_EQ(item->SortStyle(), grid::TSortStyle::ssNumeric);
+    EXPECT_EQ(item->Borders(), (grid::TCellBorders{grid::TCellBorder::cbTop, grid::TCellBorder::cbRight}));
+    EXPECT_EQ(item->PrintBorders(), grid::TCellBorders{grid::TCellBorder::cbBottom});
+    EXPECT_EQ(item->PictureStretch(), grid::TStretchMode::Shrink);
+    EXPECT_TRUE(item->HeaderFont()->Style().Contains(gui::TFontStyle::fsItalic));  // fonts travel too
+}
+
+namespace {
+
+// A form whose stream holds the components it owns, as a form file does.
+class THostForm : public gui::TForm {
+public:
+    using gui::TForm::TForm;
+    void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent*) override
+    {
+        for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+    }
+};
+
+} // namespace
+
+// A form stream holding the data grid writes it by its class name and reads
+// its settings and its column items back.
+TEST(DBExGridColumns, AFormStreamHoldingTheGridReadsBack)
+{
+    rtl::TMemoryStream stream;
+    {
+        THostForm host(nullptr);
+        host.SetName("Host");
+        auto* g = new TDBExGrid(&host);
+        g->SetName("Records");
+        g->SetParent(&host);
+        g->SetPageMode(false);
+        g->SetShowMemoFields(true);
+        g->SetEditPostMode(TEditPostMode::epRow);
+        g->SetColCount(3);
+        g->Columns()->Items(1)->SetHeader("Name");
+        g->Columns()->Items(2)->SetAlignment(grid::TAlignment::taCenter);
+        rtl::WriteComponentToStream(stream, &host);
+    }
+    stream.SetPosition(0);
+    THostForm read(nullptr);
+    rtl::ReadComponentFromStream(stream, &read);
+    auto* g = dynamic_cast<TDBExGrid*>(read.FindComponent("Records"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->PageMode());
+    EXPECT_TRUE(g->ShowMemoFields());
+    EXPECT_EQ(g->EditPostMode(), TEditPostMode::epRow);
+    ASSERT_EQ(g->Columns()->Count(), 3);
+    EXPECT_EQ(g->Columns()->Items(1)->Header(), "Name");
+    EXPECT_EQ(g->Columns()->Items(2)->Alignment(), grid::TAlignment::taCenter);
 }
 
 TEST(DBExGridColumns, AddCopiesVisualsButGridColourAndFont)

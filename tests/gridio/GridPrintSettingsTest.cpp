@@ -8,6 +8,9 @@
 #include "gridio/GridPrintSettings.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GraphicsIdents.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TypInfo.h"
 
 using namespace gridio;
 
@@ -156,6 +159,81 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
         LoadPrintSettings(*G, Ini(c.body), "S");
         c.check(s);
     }
+}
+
+namespace {
+
+// A component publishing a grid's print settings, as a form stream holds them.
+class TSettingsHolder : public rtl::TComponent {
+    RTL_CLASS(TSettingsHolder, rtl::TComponent)
+public:
+    using rtl::TComponent::TComponent;
+    TPrintSettings* PrintSettings() { return &FSettings; }
+
+private:
+    TPrintSettings FSettings{nullptr};
+};
+
+RTL_PUBLISHED(TSettingsHolder)
+{
+    c.Property("PrintSettings", &TSettingsHolder::PrintSettings);
+}
+
+} // namespace
+
+// Every published setting, in the streaming order, travels through a form
+// stream; values at their declared defaults stay out of it.
+TEST(PrintSettingsStream, EverySettingRoundTripsInItsOrder)
+{
+    std::vector<std::string> names;
+    for (const rtl::TPropInfo* p : TPrintSettings::StaticClassInfo().Properties()) names.push_back(p->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "FooterSize", "HeaderSize", "Time", "Date", "DateFormat", "PageNr", "Title", "TitleText",
+                         "TitleLines", "Font", "FixedFont", "HeaderFont", "FooterFont", "Borders", "BorderStyle",
+                         "BorderColor", "Centered", "RepeatFixedRows", "RepeatFixedCols", "LeftSize", "RightSize",
+                         "ColumnSpacing", "RowSpacing", "TitleSpacing", "Orientation", "PagePrefix", "PageSuffix",
+                         "PageNumberOffset", "MaxPagesOffset", "FixedWidth", "FixedHeight", "UseFixedHeight",
+                         "UseFixedWidth", "FitToPage", "JobName", "PageNumSep", "NoAutoSize", "NoAutoSizeRow",
+                         "PrintGraphics", "UseDisplayFont", "UseDefaultOrientation"}));
+    rtl::TMemoryStream stream;
+    {
+        TSettingsHolder holder(nullptr);
+        holder.SetName("Holder");
+        TPrintSettings& ps = *holder.PrintSettings();
+        ps.FooterSize = 120;
+        ps.PageNr = TPrintPosition::ppBottomCenter;
+        ps.DateFormat = "yyyy-mm-dd";
+        ps.TitleLines()->Add("<b>Contacts</b>");
+        ps.HeaderFont()->SetSize(14);
+        ps.Borders = TPrintBorders::pbAround;
+        ps.BorderStyle = gui::TPenStyle::psDot;
+        ps.Centered = false;
+        ps.Orientation = gui::TPrinterOrientation::poLandscape;
+        ps.FitToPage = TFitToPage::fpShrink;
+        ps.JobName = "Eclipse \xC3\xBC";
+        ps.SetUseDisplayFont(false);
+        ps.UseDefaultOrientation = true;
+        rtl::WriteComponentToStream(stream, &holder);
+    }
+    stream.SetPosition(0);
+    TSettingsHolder read(nullptr);
+    rtl::ReadComponentFromStream(stream, &read);
+    const TPrintSettings& ps = *read.PrintSettings();
+    EXPECT_EQ(ps.FooterSize, 120);
+    EXPECT_EQ(ps.PageNr, TPrintPosition::ppBottomCenter);
+    EXPECT_EQ(ps.DateFormat, "yyyy-mm-dd");
+    ASSERT_EQ(ps.TitleLines()->Count(), 1);
+    EXPECT_EQ(ps.TitleLines()->Strings(0), "<b>Contacts</b>");
+    EXPECT_EQ(ps.HeaderFont()->Size(), 14);
+    EXPECT_EQ(ps.Borders, TPrintBorders::pbAround);
+    EXPECT_EQ(ps.BorderStyle, gui::TPenStyle::psDot);
+    EXPECT_FALSE(ps.Centered);
+    EXPECT_EQ(ps.Orientation, gui::TPrinterOrientation::poLandscape);
+    EXPECT_EQ(ps.FitToPage, TFitToPage::fpShrink);
+    EXPECT_EQ(ps.JobName, "Eclipse \xC3\xBC");
+    EXPECT_FALSE(ps.UseDisplayFont());
+    EXPECT_TRUE(ps.UseDefaultOrientation);
+    EXPECT_EQ(ps.PageNumSep, "/");  // a string is always written, here its default
 }
 
 TEST(ColorIdents, BothWays)

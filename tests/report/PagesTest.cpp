@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 
 #include "platform/gui/Forms.h"
@@ -312,6 +314,12 @@ TEST(ReportDotMatrix, OutBoundTextIsCutToTheCells)
     EXPECT_EQ(memo.GetoutBoundText(), "\xD0\xB4\r\n\xF0\x9D\x90\x80\r\n");
     memo.SetBoundsDirect(0, 0, 19.2L, 34);
     EXPECT_EQ(memo.GetoutBoundText(), "\xD0\xB4\xD0\xBE\r\n\xF0\x9D\x90\x80\xF0\x9D\x90\x81\r\n");
+    // Extents beyond the integers hold every line whole; a NaN or negative one holds none.
+    memo.SetText("abcdefgh\r\nsecond");
+    memo.SetBoundsDirect(0, 0, 1e308L, 1e308L);
+    EXPECT_EQ(memo.GetoutBoundText(), "abcdefgh\r\nsecond\r\n");
+    memo.SetBoundsDirect(0, 0, std::numeric_limits<long double>::quiet_NaN(), -1e308L);
+    EXPECT_EQ(memo.GetoutBoundText(), "");
 }
 
 TEST(ReportPages, SubreportAndItsPagePointAtEachOther)

@@ -312,6 +312,44 @@ TEST(ReportTextLayout, ManyStyleRunsAndLessThanSignsLayOutQuickly)
     EXPECT_FALSE(tags[4].Style.Contains(gui::TFontStyle::fsBold));
 }
 
+// The hyphen point of a long word read only as far as the line can use is
+// the one the whole word gives; and a word longer than hundreds of lines
+// lays out in time proportional to its length (hang guard only; figures:
+// report_text_bench).
+TEST(ReportTextLayout, LongWordsBreakAsTheWholeWordWouldAndQuickly)
+{
+    // Upper-case words: the positions of the whole word are the reference.
+    auto wholeWordPoint = [](const std::u16string& word, int fits) {
+        int best = 0;
+        for (int p : HyphenPositions(word))
+            if (p < fits) best = p;
+        return word.substr(0, static_cast<std::size_t>(best));
+    };
+    const std::u16string syllables = u"МОЛОКОСАССАЭКЗЙЛИПСЙЯ";
+    for (int length : {5, 40, 300, 600, 2000}) {
+        std::u16string word;
+        for (int k = 0; word.size() < static_cast<std::size_t>(length); ++k) word += syllables[k * 7 % syllables.size()];
+        // Rest-of-word vowels only far away: the 255-character look ahead decides.
+        std::u16string sparse = u"МО" + std::u16string(static_cast<std::size_t>(length), u'С') + u"А";
+        for (const std::u16string& w : {word, sparse}) {
+            const int n = static_cast<int>(w.size());
+            for (int fits : {2, 3, 10, 60, n - 1}) {
+                if (fits < 1 || fits > n) continue;
+                EXPECT_EQ(FindHyphenPoint(w, 1, 1 + fits, n), wholeWordPoint(w, fits))
+                    << "length " << n << ", fits " << fits;
+            }
+        }
+    }
+    Layout l;
+    l.wordBreak = true;
+    std::string cyrillic;
+    for (int i = 0; i < 160000; ++i) cyrillic += i % 3 ? "\u043C" : "\u043E";
+    const auto t0 = std::chrono::steady_clock::now();
+    const Lines lines = l.Wrap({cyrillic}, 300);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+    EXPECT_GT(lines.size(), 1000u);
+}
+
 TEST(ReportTextLayout, SpreadIncrementsHalvesRecursively)
 {
     std::vector<int> a(8, 0);

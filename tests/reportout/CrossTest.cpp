@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <numeric>
 #include <map>
 #include <cstdlib>
 #include <random>
@@ -90,6 +93,97 @@ TEST(CrossKeys, BisectionInsertsMatchASortedReference)
         int at = -1;
         EXPECT_TRUE(rows.Find({Variant(ref[5])}, at));
         EXPECT_EQ(at, 5);
+    }
+}
+
+// The order of key values over every kind is a total order (antisymmetric,
+// transitive), agrees with the numeric order over numbers, and calls two
+// values equal exactly when the hash index gives them one key text.
+TEST(CrossKeys, KeyValueOrderIsATotalOrderAgreeingWithTheHashKeys)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::vector<Variant> pool{
+        Variant::Null(), Variant(), Variant(true), Variant(false), Variant(0), Variant(-0.0), Variant(1), Variant(1.0),
+        Variant(1.5), Variant(-7), Variant(7.5), Variant(20), Variant(100), Variant(int64_t(1) << 60),
+        Variant(std::ldexp(1.0, 60)), Variant((int64_t(1) << 53) + 1), Variant(std::ldexp(1.0, 53)), Variant(nan),
+        Variant(inf), Variant(-inf), Variant(""), Variant("1"), Variant("1.0"), Variant("01"), Variant("1.5"),
+        Variant("100x"), Variant("20a"), Variant("abc"), Variant("ABC"), Variant("abc"), Variant("nan"),
+        Variant("\xD0\xB4"), Variant(" "), Variant("9"), Variant(1e308), Variant(-1e308)};
+    auto cmp = [](const Variant& a, const Variant& b) { return CompareCrossKeyValues(a, b); };
+    for (const Variant& a : pool) {
+        EXPECT_EQ(cmp(a, a), 0) << rtl::VarToStr(a);
+        for (const Variant& b : pool) {
+            const int ab = cmp(a, b);
+            ASSERT_EQ(ab, -cmp(b, a)) << "antisymmetry: " << CrossKeyText(a) << " | " << CrossKeyText(b);
+            ASSERT_EQ(ab == 0, CrossKeyText(a) == CrossKeyText(b)) << CrossKeyText(a) << " | " << CrossKeyText(b);
+            if (a.IsNumeric() && b.IsNumeric() && !std::isnan(a.AsDouble()) && !std::isnan(b.AsDouble())) {
+                const long double x = a.IsInteger() ? static_cast<long double>(a.AsInt64()) : a.AsDouble();
+                const long double y = b.IsInteger() ? static_cast<long double>(b.AsInt64()) : b.AsDouble();
+                EXPECT_EQ(ab, x < y ? -1 : y < x ? 1 : 0) << x << " vs " << y;
+            }
+            for (const Variant& c : pool) {
+                if (ab <= 0 && cmp(b, c) <= 0) {
+                    ASSERT_LE(cmp(a, c), 0) << "transitivity: " << CrossKeyText(a) << " " << CrossKeyText(b) << " "
+                                            << CrossKeyText(c);
+                }
+            }
+        }
+    }
+    // Values of other kinds are never one key, also where the Variant type calls them equal.
+    for (auto [a, b] : std::vector<std::pair<Variant, Variant>>{
+             {Variant(1), Variant("1")}, {Variant(1), Variant("1.0")}, {Variant("1"), Variant("1.0")},
+             {Variant(0), Variant("")}, {Variant(false), Variant(0)}, {Variant(0), Variant::Null()}})
+        EXPECT_NE(cmp(a, b), 0) << CrossKeyText(a) << " | " << CrossKeyText(b);
+    EXPECT_EQ(cmp(Variant(int64_t(1) << 60), Variant(std::ldexp(1.0, 60))), 0);
+    EXPECT_LT(cmp(Variant(std::ldexp(1.0, 53)), Variant((int64_t(1) << 53) + 1)), 0);
+}
+
+// Mixed number and text keys, each arriving several times in random order:
+// one row per key in every order, each found again, and the sorted orders
+// in the order of the comparison.
+TEST(CrossKeys, MixedKindsGiveOneRowPerKeyInEveryOrder)
+{
+    using S = TqlrCrossSortOrder;
+    const std::vector<Variant> distinct{Variant(20),     Variant(100),  Variant(7.5),  Variant("100x"), Variant("abc"),
+                                        Variant("20a"),  Variant(1),    Variant("1"),  Variant("7.5"),  Variant::Null(),
+                                        Variant(true),   Variant("ABC")};
+    std::vector<Variant> arrivals;
+    for (int round = 0; round < 4; ++round) arrivals.insert(arrivals.end(), distinct.begin(), distinct.end());
+    std::shuffle(arrivals.begin(), arrivals.end(), std::mt19937(11));
+    for (S order : {S::soAscending, S::soDescending, S::soNone, S::soGrouping}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        TqlrCrossRows rows(1, Sorts(order), 1);
+        for (const Variant& k : arrivals) rows.Row({k});
+        EXPECT_EQ(rows.Count(), static_cast<int>(distinct.size()));
+        for (const Variant& k : distinct) {
+            int at = -1;
+            ASSERT_TRUE(rows.Find({k}, at)) << CrossKeyText(k);
+            EXPECT_EQ(CompareCrossKeyValues(rows.Items(at)->FIndexes[0], k), 0);
+        }
+        if (order == S::soAscending) {
+            EXPECT_EQ(Keys(rows), "null True 1 1 7.5 7.5 20 100 100x 20a ABC abc");
+        } else if (order == S::soDescending) {
+            EXPECT_EQ(Keys(rows), "abc ABC 20a 100x 100 20 7.5 7.5 1 1 True null");
+        }
+    }
+}
+
+// Keys arriving in random order are placed in O(log n) each (hang guard
+// only; the figures at 30,000 and 300,000 rows are in the cross-tab benchmark).
+TEST(CrossKeys, ManyDistinctRowsInSortedOrderAddQuickly)
+{
+    for (TqlrCrossSortOrder order : {TqlrCrossSortOrder::soAscending, TqlrCrossSortOrder::soDescending}) {
+        std::vector<int> keys(300000);
+        std::iota(keys.begin(), keys.end(), 0);
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+        TqlrCrossRows rows(1, Sorts(order), 1);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k : keys) rows.Row({Variant(k)});
+        const int first = rows.Items(0)->FIndexes[0].AsInteger();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 12.0);
+        ASSERT_EQ(rows.Count(), 300000);
+        EXPECT_EQ(first, order == TqlrCrossSortOrder::soAscending ? 0 : 299999);
+        EXPECT_EQ(rows.Items(150000)->FIndexes[0].AsInteger(), order == TqlrCrossSortOrder::soAscending ? 150000 : 149999);
     }
 }
 

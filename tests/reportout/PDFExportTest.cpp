@@ -461,6 +461,76 @@ TEST(PdfEndToEnd, ProtectedFileKeepsGreekTitle)
     }
 }
 
+// Passwords are keyed in the PDF document encoding: a reader opens the file
+// with the password as typed, umlauts, the euro sign and typographic signs
+// included; a password with a character outside that encoding is refused
+// before any file is made, and the dialog says so and stays open.
+TEST(PdfEndToEnd, TypedPasswordsOpenTheFileInAReader)
+{
+    if (!Have("mutool")) GTEST_SKIP() << "mutool missing";
+    StandIns standIns;
+    const fs::path dir = TempDir("passwords");
+    PdfReport r;
+    r.Memo("Contact times", "Arial", 10, 0, 0, 300, 24);
+    ASSERT_TRUE(r.report.PrepareReport());
+    const struct {
+        const char *user, *owner;
+    } cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Mond\xE2\x82\xAC"},                  // Grüße, Mond€
+        {"\xC5\x81\xC3\xB3" "d \xE2\x80\x94 \xC5\x93\xE2\x80\xA6", "sun"},  // Łód — œ…
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
+        pdf.ShowDialog = false;
+        pdf.UserPassword = c.user;
+        pdf.OwnerPassword = c.owner;
+        const fs::path file = dir / ("typed" + std::to_string(k++) + ".pdf");
+        pdf.FileName = file.string();
+        ASSERT_TRUE(r.report.Export(&pdf));
+        for (const char* password : {c.user, c.owner}) {
+            const Output o = Shell("mutool draw -q -p '" + std::string(password) + "' -F txt -o - '" + file.string() + "' 1");
+            EXPECT_EQ(o.code, 0) << password << ": " << o.text;
+            EXPECT_NE(o.text.find("Contact times"), std::string::npos) << o.text;
+        }
+        EXPECT_NE(Shell("mutool draw -q -p 'Grusse' -F txt -o - '" + file.string() + "' 1").code, 0);
+    }
+    // A character the encoding has no byte for: refused, no file made.
+    TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
+    pdf.ShowDialog = false;
+    pdf.UserPassword = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const fs::path refused = dir / "refused.pdf";
+    pdf.FileName = refused.string();
+    EXPECT_FALSE(r.report.Export(&pdf));
+    EXPECT_GE(r.report.Errors()->IndexOf(PasswordEncodingMessage()), 0);
+    EXPECT_FALSE(fs::exists(refused));
+    for (const char* bad : {"\xE6\x97\xA5", "\xF0\x9F\x98\x80", "a\xC2\xAD", "\xC5\xBA"}) {
+        std::string bytes;
+        EXPECT_FALSE(PasswordToDocEncoding(bad, bytes)) << bad;
+    }
+    std::string bytes;
+    ASSERT_TRUE(PasswordToDocEncoding("Gr\xC3\xBC\xC3\x9F" "e\xE2\x82\xAC", bytes));
+    EXPECT_EQ(bytes, "Gr\xFC\xDF" "e\xA0");
+
+    auto scripted = std::make_unique<gui::TScriptedDialogService>();
+    gui::TScriptedDialogService* dialogs = scripted.get();
+    auto previous = gui::SetDialogService(std::move(scripted));
+    TqlrPDFExportDialog dlg(nullptr);
+    dlg.UserPassE->SetText("\xE6\x97\xA5");
+    dlg.SetModalResult(gui::mrOk);
+    EXPECT_FALSE(dlg.CloseQuery());
+    ASSERT_EQ(dialogs->Calls.size(), 1u);
+    EXPECT_EQ(dialogs->Calls[0].Text, PasswordEncodingMessage());
+    EXPECT_EQ(dlg.PageControl1->ActivePage(), dlg.SecurityPage);
+    dlg.UserPassE->SetText("Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_TRUE(dlg.CloseQuery());
+    dlg.SetModalResult(gui::mrCancel);
+    dlg.UserPassE->SetText("\xE6\x97\xA5");
+    EXPECT_TRUE(dlg.CloseQuery());  // Cancel is never held up
+    gui::SetDialogService(std::move(previous));
+}
+
 TEST(PdfWriter, DefaultPathAndOpenAfterExport)
 {
     StandIns standIns;

@@ -5,6 +5,8 @@
 // picture of the window with a two-page report.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -123,6 +125,13 @@ TEST_F(PreviewFixture, ZoomRulesAndTheZoomBox)
     P()->SetZoom(0.1L);
     EXPECT_EQ(P()->Zoom(), 0.25L);
     EXPECT_EQ(P()->ZoomMode(), TqlrZoomMode::zmDefault);
+    // NaN is no zoom: the one shown stays; infinity is capped like any large zoom.
+    P()->SetZoom(std::numeric_limits<long double>::quiet_NaN());
+    EXPECT_EQ(P()->Zoom(), 0.25L);
+    P()->SetZoom(std::numeric_limits<long double>::infinity());
+    EXPECT_TRUE(std::isfinite(P()->Zoom()));
+    EXPECT_GE(P()->Zoom(), 0.25L);
+    P()->Repaint();
 
     P()->SetZoom(0.35L);
     P()->MouseWheelScroll(-120, false, true);

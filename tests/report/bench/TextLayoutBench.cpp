@@ -1,5 +1,8 @@
-// Laying out 10,000 memo texts of 200 characters and one line of 100,000
-// characters on the 600-dpi layout; prints the times, never fails.
+// Laying out 10,000 memo texts of 200 characters, one line of 100,000
+// characters and one long word with word break (16,000 and 160,000
+// characters, Latin and Cyrillic) on the 600-dpi layout; prints the times,
+// never fails.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -50,7 +53,35 @@ int main()
     for (int i = 0; i < 20000; ++i) signs += u"a < b ";
     dt.SetText({signs});
     auto t5 = Clock::now();
+    // One word with word break at 10x steps, Latin and Cyrillic: the
+    // hyphenation looks only as far as a line can use, so the time grows
+    // with the word's length, not with its square.
+    dt.SetOptions(true, false, false, true, true, true, 0);
+    struct WordTime {
+        const char* script;
+        std::size_t length;
+        double ms;
+        std::size_t lines;
+    };
+    std::vector<WordTime> wordTimes;
+    for (const auto& [script, letters] :
+         {std::pair<const char*, std::u16string>{"Latin", u"eclipse"}, {"Cyrillic", u"\u0437\u0430\u0442\u043C\u0435\u043D\u0438\u0435"}}) {
+        for (std::size_t length : {std::size_t(16000), std::size_t(160000)}) {
+            std::u16string word;
+            while (word.size() < length) word += letters;
+            word.resize(length);
+            const auto w0 = Clock::now();
+            dt.SetText({word});
+            wordTimes.push_back({script, length, ms(Clock::now() - w0), dt.Lines().size()});
+        }
+    }
     qlr::TqlrDrawText::Unlock();
+    for (std::size_t k = 0; k < wordTimes.size(); ++k) {
+        std::printf("one %s word of %zu characters, word break: %.1f ms (%zu lines)", wordTimes[k].script, wordTimes[k].length,
+                    wordTimes[k].ms, wordTimes[k].lines);
+        if (k % 2 == 1) std::printf("; growth %.1fx for 10x the length", wordTimes[k].ms / std::max(wordTimes[k - 1].ms, 1e-3));
+        std::printf("\n");
+    }
     std::printf("10,000 texts of 200 characters: %.1f ms (%zu lines; target under 1000 ms)\n", ms(t1 - t0), lines);
     std::printf("one line of 100,000 characters: %.1f ms (%zu lines; target under 200 ms)\n", ms(t2 - t1),
                 dt.Lines().size());

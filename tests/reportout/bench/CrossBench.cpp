@@ -1,7 +1,8 @@
-// Cross-tab filling speed: 10,000 and 100,000 distinct rows of two levels
-// (97 groups) in arrival, grouping and ascending order, keys arriving in
-// shuffled order; AddValue and EndMatrix timed apart. Reports its times
-// and always succeeds.
+// Cross-tab filling speed at 10x steps: 30,000 and 300,000 distinct rows,
+// 10,000 and 100,000 distinct columns, of two levels (97 groups) in
+// arrival, grouping, ascending and descending order, keys arriving in
+// shuffled order; AddValue and EndMatrix timed apart, with the growth of
+// AddValue from one size to the next. Reports its times and always succeeds.
 //
 //   build/tests/reportout_cross_bench
 #include <algorithm>
@@ -22,34 +23,62 @@ double Since(std::chrono::steady_clock::time_point start)
 
 qlr::TqlrCrossSize FakeMeasure(qlr::TqlrCustomMemoView*) { return {40, 20}; }
 
+// Fills a cross-tab with n distinct keys of two levels (97 groups) in
+// shuffled order, as rows or as columns; the seconds of AddValue, and of
+// EndMatrix in end.
+
+double Fill(qlr::TqlrCrossSortOrder order, int n, bool asColumns, double& end)
+{
+    using rtl::Variant;
+    std::vector<int> keys(static_cast<std::size_t>(n));
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+    qlr::TqlrCrossView view(nullptr);
+    view.OnMeasureMemo = FakeMeasure;
+    if (asColumns) {
+        view.SetColumnLevels(2);
+        view.SetColumnSort(0, order);
+        view.SetColumnSort(1, order);
+    } else {
+        view.SetRowLevels(2);
+        view.SetRowSort(0, order);
+        view.SetRowSort(1, order);
+    }
+    view.BeginMatrix();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k : keys) {
+        const qlr::TqlrVariantArray key{Variant(k % 97), Variant(k)}, other{Variant("Obscuration")};
+        view.AddValue(asColumns ? other : key, asColumns ? key : other, {Variant(k * 0.5)});
+    }
+    const double add = Since(t0);
+    t0 = std::chrono::steady_clock::now();
+    if (!asColumns) view.EndMatrix();  // the layout of 100,000 columns is not what is measured here
+    end = Since(t0);
+    return add;
+}
+
 } // namespace
 
 int main()
 {
     using qlr::TqlrCrossSortOrder;
-    using rtl::Variant;
-    std::printf("%-10s %8s %12s %12s\n", "order", "rows", "AddValue s", "EndMatrix s");
     const std::pair<const char*, TqlrCrossSortOrder> orders[] = {{"arrival", TqlrCrossSortOrder::soNone},
                                                                  {"grouping", TqlrCrossSortOrder::soGrouping},
-                                                                 {"ascending", TqlrCrossSortOrder::soAscending}};
-    for (const auto& [name, order] : orders) {
-        for (int n : {10000, 100000}) {
-            std::vector<int> keys(static_cast<std::size_t>(n));
-            std::iota(keys.begin(), keys.end(), 0);
-            std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
-            qlr::TqlrCrossView view(nullptr);
-            view.OnMeasureMemo = FakeMeasure;
-            view.SetRowLevels(2);
-            view.SetRowSort(0, order);
-            view.SetRowSort(1, order);
-            view.BeginMatrix();
-            auto t0 = std::chrono::steady_clock::now();
-            for (int k : keys) view.AddValue({Variant(k % 97), Variant(k)}, {Variant("Obscuration")}, {Variant(k * 0.5)});
-            const double add = Since(t0);
-            t0 = std::chrono::steady_clock::now();
-            view.EndMatrix();
-            const double end = Since(t0);
-            std::printf("%-10s %8d %12.3f %12.3f\n", name, n, add, end);
+                                                                 {"ascending", TqlrCrossSortOrder::soAscending},
+                                                                 {"descending", TqlrCrossSortOrder::soDescending}};
+    std::printf("%-8s %-10s %8s %12s %12s %8s\n", "keys", "order", "count", "AddValue s", "EndMatrix s", "growth");
+    for (bool columns : {false, true}) {
+        const int small = columns ? 10000 : 30000;
+        for (const auto& [name, order] : orders) {
+            double previous = 0;
+            for (int n : {small, small * 10}) {
+                double end = 0;
+                const double add = Fill(order, n, columns, end);
+                char growth[16] = "";
+                if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", add / previous);
+                std::printf("%-8s %-10s %8d %12.3f %12.3f %8s\n", columns ? "columns" : "rows", name, n, add, end, growth);
+                previous = add;
+            }
         }
     }
     return 0;
