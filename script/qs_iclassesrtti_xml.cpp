@@ -1,6 +1,7 @@
 // The script XML tree as seen by scripts: item and document objects over
 // the tree of qs_xml.h, with views that never outlive the items they show.
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -41,20 +42,33 @@ struct TXmlForest {
         return view;
     }
 
+    // Calls visit for item and every item below it, with a work list: a
+    // tree of any depth without recursion.
+    template <typename Visit>
+    static void ForSubtree(const qs::TqsXMLItem* item, Visit visit)
+    {
+        std::vector<const qs::TqsXMLItem*> pending{item};
+        while (!pending.empty()) {
+            const qs::TqsXMLItem* x = pending.back();
+            pending.pop_back();
+            visit(x);
+            pending.insert(pending.end(), x->Children().begin(), x->Children().end());
+        }
+    }
+
     // Frees the views of the items below item (and of item itself with
     // self), before those items are deleted.
     void DropBelow(const qs::TqsXMLItem* item, bool self)
     {
-        if (self) {
-            auto it = Objects.find(item);
-            if (it != Objects.end() && it->second != Owner) {
-                TqsXMLItem* v = it->second;
-                Objects.erase(it);
-                v->FForest = nullptr;
-                delete v;
-            }
-        }
-        for (const qs::TqsXMLItem* child : item->Children()) DropBelow(child, true);
+        ForSubtree(item, [&](const qs::TqsXMLItem* x) {
+            if (x == item && !self) return;
+            auto it = Objects.find(x);
+            if (it == Objects.end() || it->second == Owner) return;
+            TqsXMLItem* v = it->second;
+            Objects.erase(it);
+            v->FForest = nullptr;
+            delete v;
+        });
     }
 
     static void Adopt(TqsXMLItem* parent, TqsXMLItem* child, int index);
@@ -62,14 +76,14 @@ struct TXmlForest {
     // Moves the objects of item's subtree from this forest to another one.
     void MoveSubtree(const qs::TqsXMLItem* item, TXmlForest& to)
     {
-        auto it = Objects.find(item);
-        if (it != Objects.end()) {
+        ForSubtree(item, [&](const qs::TqsXMLItem* x) {
+            auto it = Objects.find(x);
+            if (it == Objects.end()) return;
             TqsXMLItem* obj = it->second;
             Objects.erase(it);
             obj->FForest = &to;
-            to.Objects.emplace(item, obj);
-        }
-        for (const qs::TqsXMLItem* child : item->Children()) MoveSubtree(child, to);
+            to.Objects.emplace(x, obj);
+        });
     }
 };
 
@@ -101,6 +115,9 @@ TqsXMLDocument::TqsXMLDocument()
     : FDocument(std::make_unique<qs::TqsXMLDocument>()), FForest(std::make_unique<TXmlForest>())
 {
     FForest->FixedRoot = FDocument->Root();
+    // A script's tree has no depth limit (every walk over it uses a work
+    // list), so what a script saves it can load again.
+    FDocument->SetMaxDepth(std::numeric_limits<int>::max());
 }
 
 TqsXMLDocument::~TqsXMLDocument()
