@@ -134,6 +134,17 @@ std::string ReadFileBounded(const std::string& fileName)
     return data;
 }
 
+// Components a script owns one by another nest no deeper than this: a
+// component frees (and warns) the components it owns by recursion.
+constexpr int kMaxOwnerDepth = 4000;
+
+void CheckOwnerDepth(const rtl::TComponent* owner)
+{
+    int depth = 0;
+    for (const rtl::TComponent* c = owner; c; c = c->Owner())
+        if (++depth >= kMaxOwnerDepth) throw rtl::EComponentError("Components nested too deep");
+}
+
 // The bytes from a stream's position to its end, refused beyond
 // kMaxScriptData.
 void CheckLoad(rtl::TStream& from)
@@ -404,7 +415,9 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             // The instance's own class builds it, so descendants initialise.
             const TClassInfo* cls = Caller->ConstructedClass();
             if (!cls) return result;
-            return Variant::FromObject(cls->Create(ObjParam<rtl::TComponent>(Caller, 0)));
+            auto* owner = ObjParam<rtl::TComponent>(Caller, 0);
+            CheckOwnerDepth(owner);
+            return Variant::FromObject(cls->Create(owner));
         }
     }
     return result;
