@@ -6,6 +6,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
+#include "script/qs_iexpression.h"
 #include "script/qs_iinirtti.h"
 
 namespace qs {
@@ -101,10 +102,11 @@ int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count
 
 namespace {
 
-// The most bytes a memory stream or a list a script fills may hold, and a
-// file it loads: beyond it the script gets "Out of memory" at once rather
-// than the process exhausting its memory.
-constexpr int64_t kMaxScriptData = int64_t{256} << 20;
+// The most bytes a memory stream a script fills may hold, and a file or a
+// stream it loads: as much as a script's text holds.  Beyond it the script
+// gets "Out of memory" at once rather than the process exhausting its
+// memory.
+constexpr int64_t kMaxScriptData = static_cast<int64_t>(kMaxScriptText);
 
 [[noreturn]] void OutOfMemory() { throw rtl::EOutOfMemory("Out of memory"); }
 
