@@ -5,6 +5,7 @@
 // error; dates outside the calendar and edit masks with non-Latin text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -220,6 +221,36 @@ TEST(BoundedBuiltins, GrowthStopsAtTheBound)
                         "begin SetLength(s, 20000000); a := VarArrayCreate([0, 1], varVariant); SetLength(a, 5);\n"
                         "  Out := IntToStr(Length(s)) + ';' + IntToStr(Length(a)) end."),
               "20000000;5");
+}
+
+// A date pattern of long runs of one letter is read in one pass: an hour,
+// an "a" and a quote each take only the letters they use.
+TEST(BoundedBuiltins, DatePatternsOfLongRunsReadInLinearTime)
+{
+    struct TCase {
+        char Letter;
+        size_t Length;
+        std::string Expected;
+    } cases[] = {
+        {'a', 2000000, std::string(2000000, 'a')},
+        {'h', 2000000, [] {
+             std::string r;
+             for (int i = 0; i < 1000000; ++i) r += "13";
+             return r;
+         }()},
+        {'\'', 2000000, ""},
+    };
+    for (const TCase& c : cases) {
+        auto s = ModuleScript();
+        s->AddVariable("Pattern", "String", Variant(std::string(c.Length, c.Letter)));
+        const auto start = std::chrono::steady_clock::now();
+        auto r = CompileAndRun(*s, "begin Out := FormatDateTime(Pattern, EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 0, 0)) end.");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "") << c.Letter;
+        EXPECT_TRUE(Str(*s, "Out") == c.Expected) << c.Letter;
+        EXPECT_LT(seconds, 60.0) << c.Letter;  // a hang guard: a second or so when linear
+    }
 }
 
 // Dates outside the years 1 to 9999 are refused as EncodeDate refuses
