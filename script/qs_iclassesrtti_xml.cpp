@@ -7,6 +7,7 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "script/qs_iclassesrtti.h"
+#include "script/qs_iexpression.h"
 
 namespace qs::classes {
 
@@ -166,6 +167,18 @@ rtl::TStream& StreamParam(TqsMethodHelper* c, int i)
 
 Variant Obj(rtl::TObject* o) { return Variant::FromObject(o); }
 
+// An attribute set on an item: refused when the item's attribute text,
+// with the value escaped (a line end, quote or angle bracket takes five
+// characters), would pass what a script's text may hold.
+void SetPropBounded(qs::TqsXMLItem* item, const std::string& name, const std::string& value)
+{
+    uint64_t grown = uint64_t{item->Text().size()} + name.size() + value.size() + 4;
+    for (char ch : value)
+        if (ch == '\n' || ch == '\r' || ch == '"' || ch == '<' || ch == '>') grown += 4;
+    if (grown > qs::kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
+    item->SetProp(name, value);
+}
+
 } // namespace
 
 void TXmlForest::Adopt(TqsXMLItem* parent, TqsXMLItem* child, int index)
@@ -214,7 +227,7 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
             result = Obj(forest.Wrap(item->Items(i)));
         }
         else if (n == "PROP.GET") result = Variant(item->Prop(StrParam(Caller, 0)));
-        else if (n == "PROP.SET") item->SetProp(StrParam(Caller, 0), StrParam(Caller, 1));
+        else if (n == "PROP.SET") SetPropBounded(item, StrParam(Caller, 0), StrParam(Caller, 1));
         // Properties.
         else if (n == "DATA") result = Variant(static_cast<int32_t>(reinterpret_cast<intptr_t>(item->Data())));
         else if (n == "COUNT") result = Variant(item->Count());

@@ -201,6 +201,8 @@ TEST(BoundedBuiltins, GrowthStopsAtTheBound)
         {"SetLength matrix", "a := VarArrayCreate([0, 99, 0, 1], varVariant); SetLength(a, 1000000);"},
         {"Position then Write", "M := TMemoryStream.Create; M.Position := 2147483647; M.Write('x', 1);"},
         {"Seek then Write", "M := TMemoryStream.Create; M.Seek(2000000000, soFromBeginning); M.Write('x', 1);"},
+        {"XML attribute", "X := TqsXMLItem.Create; s := StringOfX(20000000); X.Prop['a'] := s; X.Prop['b'] := s;\n"
+                          "  X.Prop['c'] := s; X.Prop['d'] := s;"},
         {"CopyFrom doubling", "M := TMemoryStream.Create; N := TMemoryStream.Create; M.Write('ab', 2);\n"
                               "  while True do begin N.CopyFrom(M, 0); M.CopyFrom(N, 0) end;"},
     };
@@ -210,7 +212,7 @@ TEST(BoundedBuiltins, GrowthStopsAtTheBound)
                      [](rtl::TObject*, const rtl::TClassInfo*, const std::string&, qs::TqsMethodHelper* h) {
                          return Variant(std::string(static_cast<size_t>(h->GetParam(0).AsInteger()), 'x'));
                      });
-        auto r = CompileAndRun(*s, std::string("var s, t, a: Variant; i: Integer; M, N: TMemoryStream;\nbegin\n  try ") + c.Body +
+        auto r = CompileAndRun(*s, std::string("var s, t, a: Variant; i: Integer; M, N: TMemoryStream; X: TqsXMLItem;\nbegin\n  try ") + c.Body +
                                        " except Out := ExceptionClassName + ': ' + ExceptionMessage end\nend.");
         ASSERT_TRUE(r.Compiled) << c.Name << ": " << r.ErrorMsg << " at " << r.ErrorPos;
         EXPECT_EQ(r.RuntimeError, "") << c.Name;
