@@ -548,6 +548,56 @@ void Sweep(const TLang& lang, bool allCases, bool doubling, size_t bigBytes)
     std::filesystem::remove_all(dir);
 }
 
+// What no built-in bounds by itself (a list, a tree or a settings file
+// filled an item at a time) ends at the process's memory limit with the
+// script's own error: the script catches it, and the host sees only what
+// the script let through.
+TEST(BuiltinSweep, MemoryLimitIsTheScriptsError)
+{
+    if (tectest::kSanitizedBuild) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+    const char* bodies[] = {
+        "L := TStringList.Create; while True do L.Add(s);",
+        "X := TqsXMLItem.Create; while True do X.Add.Text := s;",
+        "a := VarArrayCreate([0, 100000], varVariant); for i := 0 to 100000 do a[i] := s + IntToStr(i);",
+    };
+    for (const char* body : bodies) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            // Half a gigabyte beyond what the process has mapped already.
+            rlim_t pages = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                unsigned long v = 0;
+                if (std::fscanf(f, "%lu", &v) == 1) pages = v;
+                std::fclose(f);
+            }
+            const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+            rlimit lim{limit, limit};
+            ::setrlimit(RLIMIT_AS, &lim);
+            ::alarm(static_cast<unsigned>(tectest::HangGuardSeconds(120)));
+            qs::qsRegisterFileModules();
+            auto s = NewScript("PascalScript");
+            s->AddVariable("Out", "String", Variant(std::string()));
+            s->AddVariable("s", "String", Variant(std::string(20u << 20, 'x')));
+            auto r = CompileAndRun(*s, std::string("var L: TStringList; X: TqsXMLItem; a: Variant; i: Integer;\n"
+                                                   "begin\n  try ") + body +
+                                           " except Out := ExceptionClassName + ': ' + ExceptionMessage end\nend.");
+            WriteAll(fds[1], (r.Compiled ? r.RuntimeError : "compile error " + r.ErrorMsg) + "|" + Str(*s, "Out"));
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        const std::string got = ReadAll(fds[0]);
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << body << ": status " << status;
+        EXPECT_EQ(got, "|EOutOfMemory: Out of memory") << body;
+    }
+}
+
 TEST(BuiltinSweep, EveryBuiltinAtItsExtremesInPascalScript)
 {
     const bool full = FullSweep();
