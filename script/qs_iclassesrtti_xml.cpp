@@ -185,7 +185,9 @@ void TXmlForest::Adopt(TqsXMLItem* parent, TqsXMLItem* child, int index)
 {
     qs::TqsXMLItem* p = parent->FItem;
     qs::TqsXMLItem* c = child->FItem;
-    for (qs::TqsXMLItem* a = p; a; a = a->Parent())
+    // Only an item with children can have the parent below it: a new,
+    // empty item is checked at once, however deep the parent lies.
+    for (qs::TqsXMLItem* a = p; a; a = c->Count() > 0 ? a->Parent() : nullptr)
         if (a == c) throw rtl::EInvalidOperation("An XML item cannot be put below itself");
     TXmlForest* from = child->FForest;
     TXmlForest* to = parent->FForest;

@@ -43,7 +43,7 @@ std::string RunPascal(const std::string& text)
 // read back into another document, walked and freed.
 TEST(ScriptBuiltTrees, XmlChainOfAnyDepthIsSavedReadBackAndFreed)
 {
-    EXPECT_EQ(RunPascal("var D, E: TqsXMLDocument; T, It: TqsXMLItem; M: TMemoryStream; i, n: Integer;\n"
+    EXPECT_EQ(RunPascal("var D, E: TqsXMLDocument; T, It, Fresh: TqsXMLItem; M: TMemoryStream; i, n: Integer;\n"
                         "begin\n"
                         "  D := TqsXMLDocument.Create; It := D.Root; It.Name := 'r';\n"
                         "  for i := 1 to 200000 do begin It := It.Add; It.Name := 'n' end;\n"
@@ -55,9 +55,13 @@ TEST(ScriptBuiltTrees, XmlChainOfAnyDepthIsSavedReadBackAndFreed)
                         "  T := TqsXMLItem.Create; It := T;\n"
                         "  for i := 1 to 200000 do It := It.Add;\n"
                         "  T.Free;\n"
+                        "  T := TqsXMLItem.Create; It := T;\n"
+                        "  for i := 1 to 200000 do begin Fresh := TqsXMLItem.Create; It.AddItem(Fresh); It := Fresh end;\n"
+                        "  try It.AddItem(T) except n := n + 1 end;\n"
+                        "  T.Free;\n"
                         "  Out := IntToStr(n)\n"
                         "end."),
-              "200000");
+              "200001");
 }
 
 TEST(ScriptBuiltTrees, XmlCopiesOfDeepTreesAndOfTheirOwnBranches)
