@@ -10,7 +10,8 @@
 // one and a plain and an extreme call in the other languages.
 // TEC_SCRIPT_SWEEP=full runs every case in every language with a 64 MB
 // text and adds a doubling loop for every built-in; TEC_SCRIPT_SWEEP_TABLE=1
-// prints the table built-in | argument cases | outcome.
+// prints the table built-in | argument cases | outcome;
+// TEC_SCRIPT_SWEEP_ONLY=Name (or Class.Name) sweeps that one built-in.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -254,6 +255,20 @@ public:
     // a property is read, and written with each extreme.
     std::vector<TCase> Cases(qs::TqsScript& s, bool allCases, bool doubling) const
     {
+        std::vector<TCase> out = CasesWithoutSetup(s, allCases, doubling);
+        const std::string cls = InstanceClass();
+        std::string setup;
+        if (!cls.empty()) setup += "I" + std::string(FLang.Assign) + Quote(FLang, Recipe(cls, s)) + FLang.End + "\n";
+        setup += Objects(s);
+        for (TCase& c : out) {
+            c.Label = FBuiltin.Label() + " " + c.Label;
+            c.Body = setup + c.Body;
+        }
+        return out;
+    }
+
+    std::vector<TCase> CasesWithoutSetup(qs::TqsScript& s, bool allCases, bool doubling) const
+    {
         std::vector<TCase> out;
         const auto& ps = FBuiltin.Params;
         std::vector<std::string> plain;
@@ -275,7 +290,7 @@ public:
         return out;
     }
 
-    std::string Text(qs::TqsScript& s, const std::vector<TCase>& cases) const
+    std::string Text(const std::vector<TCase>& cases) const
     {
         const std::string n = FLang.Name;
         const std::string cls = InstanceClass();
@@ -288,10 +303,7 @@ public:
             if (!cls.empty()) decl += cls + " I;\n";
         }
         for (size_t i = 0; i < cases.size(); ++i) {
-            std::string setup;
-            if (!cls.empty()) setup += "I" + std::string(FLang.Assign) + Quote(FLang, Recipe(cls, s)) + FLang.End + "\n";
-            setup += Objects(s);
-            body += Try(FLang, setup + cases[i].Body + "Rec(" + std::to_string(i) + ", pOk)" + FLang.End + "\n",
+            body += Try(FLang, cases[i].Body + "Rec(" + std::to_string(i) + ", pOk)" + FLang.End + "\n",
                         "Rec(" + std::to_string(i) + ", ExceptionMessage)" + FLang.End + "\n");
         }
         if (n == "PascalScript") return decl + "begin\n" + body + "end.";
@@ -299,7 +311,6 @@ public:
         return decl + body;
     }
 
-private:
     // The class whose object the member applies to (a descendant's for an
     // abstract class), "" for a global routine or a constructor.
     std::string InstanceClass() const
@@ -308,6 +319,7 @@ private:
         return FBuiltin.ClassName;
     }
 
+private:
     // Live objects for the class-typed parameters, made anew in each case.
     std::string Objects(qs::TqsScript& s) const
     {
@@ -426,13 +438,18 @@ void WriteAll(int fd, const std::string& s)
 
 constexpr rlim_t kMemoryLimit = rlim_t{6} << 30;
 
-TOutcome RunInChild(const TLang& lang, const TBuiltin& b, bool allCases, bool doubling, size_t bigBytes,
-                    const std::string& dir, std::vector<TCase>& cases)
+// Runs the built-ins of one group (members applying to one class, or the
+// global routines and constructors) in one child.
+TOutcome RunInChild(const TLang& lang, const std::vector<const TBuiltin*>& group, bool allCases, bool doubling,
+                    size_t bigBytes, const std::string& dir, std::vector<TCase>& cases)
 {
     // The cases are made in the parent so that it can name them.
     {
         auto s = NewScript(lang.Name);
-        cases = TSweepScript(lang, b).Cases(*s, allCases, doubling);
+        for (const TBuiltin* b : group) {
+            std::vector<TCase> more = TSweepScript(lang, *b).Cases(*s, allCases, doubling);
+            cases.insert(cases.end(), more.begin(), more.end());
+        }
     }
     int fds[2];
     if (::pipe(fds) != 0) return {{}, "pipe failed"};
@@ -444,7 +461,7 @@ TOutcome RunInChild(const TLang& lang, const TBuiltin& b, bool allCases, bool do
             rlimit lim{kMemoryLimit, kMemoryLimit};
             ::setrlimit(RLIMIT_AS, &lim);
         }
-        ::alarm(static_cast<unsigned>(tectest::HangGuardSeconds(FullSweep() ? 600 : 120)));
+        ::alarm(static_cast<unsigned>(tectest::HangGuardSeconds(FullSweep() ? 1800 : 120)));
         if (::chdir(dir.c_str()) != 0) ::_exit(3);
         qs::SetStepLimit(20000000);
         auto s = NewScript(lang.Name);
@@ -463,7 +480,7 @@ TOutcome RunInChild(const TLang& lang, const TBuiltin& b, bool allCases, bool do
                          WriteAll(fds[1], "R\t" + rtl::VarToStr(c->GetParam(0)) + "\t" + msg.substr(0, 200) + "\n");
                          return Variant::Null();
                      });
-        const std::string text = TSweepScript(lang, b).Text(*s, cases);
+        const std::string text = TSweepScript(lang, *group.front()).Text(cases);
         auto r = CompileAndRun(*s, text);
         if (!r.Compiled) WriteAll(fds[1], "H\tcompile error: " + r.ErrorMsg + " at " + r.ErrorPos + "\n");
         else if (!r.RuntimeError.empty()) WriteAll(fds[1], "H\tuncaught: " + r.RuntimeError + "\n");
@@ -507,7 +524,7 @@ const char* NotCallable(const TLang& lang, const TBuiltin& b)
     return nullptr;
 }
 
-void Sweep(const TLang& lang, bool allCases, bool doubling, size_t bigBytes)
+void Sweep(const TLang& lang, bool allCases, bool doubling, size_t bigBytes, bool grouped)
 {
     qs::qsRegisterFileModules();
     auto s = NewScript(lang.Name);
@@ -519,7 +536,12 @@ void Sweep(const TLang& lang, bool allCases, bool doubling, size_t bigBytes)
                                 .string();
     std::filesystem::create_directories(dir);
     const bool table = std::getenv("TEC_SCRIPT_SWEEP_TABLE") != nullptr;
+    // Each built-in in a child of its own, or (grouped) the built-ins that
+    // apply to one class together.
+    std::vector<std::vector<const TBuiltin*>> groups;
+    std::map<std::string, size_t> groupOf;
     for (const TBuiltin& b : builtins) {
+        if (const char* only = std::getenv("TEC_SCRIPT_SWEEP_ONLY"); only && b.Label() != only) continue;
         if (const char* why = NotCallable(lang, b)) {
             if (table) std::printf("| %s | %s | - | not callable: %s |\n", lang.Name, b.Label().c_str(), why);
             continue;
@@ -529,20 +551,39 @@ void Sweep(const TLang& lang, bool allCases, bool doubling, size_t bigBytes)
             ASSERT_FALSE(TSweepScript::Recipe(b.ClassName, *s).empty())
                 << "no instance for " << b.Label() << ": add its class to the sweep's recipes";
         }
+        const std::string key = TSweepScript(lang, b).InstanceClass();
+        if (grouped && groupOf.count(key)) {
+            groups[groupOf[key]].push_back(&b);
+        } else {
+            groupOf[key] = groups.size();
+            groups.push_back({&b});
+        }
+    }
+    for (const auto& group : groups) {
         std::vector<TCase> cases;
-        TOutcome o = RunInChild(lang, b, allCases, doubling, bigBytes, dir, cases);
-        EXPECT_EQ(o.HostError, "") << lang.Name << " " << b.Label() << " after case "
+        const std::string name = group.size() == 1 ? group.front()->Label() : "the group of " + group.front()->Label();
+        TOutcome o = RunInChild(lang, group, allCases, doubling, bigBytes, dir, cases);
+        EXPECT_EQ(o.HostError, "") << lang.Name << " " << name << " after case "
                                    << (o.Results.empty() ? std::string("none") : cases[static_cast<size_t>(o.Results.rbegin()->first)].Label);
-        EXPECT_EQ(o.Results.size(), cases.size()) << lang.Name << " " << b.Label();
+        EXPECT_EQ(o.Results.size(), cases.size()) << lang.Name << " " << name;
         if (table) {
-            std::map<std::string, std::vector<std::string>> byOutcome;
-            for (auto& [i, res] : o.Results) byOutcome[OutcomeClass(res)].push_back(cases[static_cast<size_t>(i)].Label);
-            for (auto& [outcome, labels] : byOutcome) {
+            // One row per built-in and outcome.
+            std::map<std::pair<std::string, std::string>, std::vector<std::string>> rows;
+            for (auto& [i, res] : o.Results) {
+                const std::string& label = cases[static_cast<size_t>(i)].Label;
+                for (const TBuiltin* b : group)
+                    if (label.rfind(b->Label() + " ", 0) == 0) {
+                        auto& v = rows[{b->Label(), OutcomeClass(res)}];
+                        v.push_back(label.substr(b->Label().size() + 1));
+                        break;
+                    }
+            }
+            for (auto& [key, labels] : rows) {
                 std::string list;
                 for (const std::string& l : labels) list += (list.empty() ? "" : ", ") + l;
-                std::printf("| %s | %s | %s | %s |\n", lang.Name, b.Label().c_str(), list.c_str(), outcome.c_str());
+                std::printf("| %s | %s | %s | %s |\n", lang.Name, key.first.c_str(), list.c_str(), key.second.c_str());
             }
-            if (!o.HostError.empty()) std::printf("| %s | %s | - | HOST: %s |\n", lang.Name, b.Label().c_str(), o.HostError.c_str());
+            if (!o.HostError.empty()) std::printf("| %s | %s | - | HOST: %s |\n", lang.Name, name.c_str(), o.HostError.c_str());
         }
     }
     std::filesystem::remove_all(dir);
@@ -601,13 +642,13 @@ TEST(BuiltinSweep, MemoryLimitIsTheScriptsError)
 TEST(BuiltinSweep, EveryBuiltinAtItsExtremesInPascalScript)
 {
     const bool full = FullSweep();
-    Sweep(kLangs[0], true, full, full ? (64u << 20) : (1u << 20));
+    Sweep(kLangs[0], true, full, full ? (64u << 20) : (1u << 20), false);
 }
 
 TEST(BuiltinSweep, EveryBuiltinInTheOtherLanguages)
 {
     const bool full = FullSweep();
-    for (size_t i = 1; i < std::size(kLangs); ++i) Sweep(kLangs[i], full, full, full ? (64u << 20) : (1u << 20));
+    for (size_t i = 1; i < std::size(kLangs); ++i) Sweep(kLangs[i], full, full, full ? (64u << 20) : (1u << 20), !full);
 }
 
 } // namespace
