@@ -428,6 +428,14 @@ void CheckFinite(long double r)
     if (std::isinf(r)) throw rtl::EOverflow("Floating point overflow");
 }
 
+// A result that is no number (of an infinite or undefined argument) is
+// refused as Tan refuses it, never handed on as if it were one.
+long double Defined(long double r)
+{
+    if (std::isnan(r)) throw rtl::EInvalidArgument("Invalid floating point operation");
+    return r;
+}
+
 Variant MathFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
     if (n == "PI") return Variant(3.1415926535897932385L);
@@ -439,14 +447,14 @@ Variant MathFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
         return Variant(static_cast<int32_t>(t));
     }
     if (n == "INT") return Variant(static_cast<double>(std::trunc(x)));
-    if (n == "FRAC") return Variant(static_cast<double>(x - std::trunc(x)));
+    if (n == "FRAC") return Variant(static_cast<double>(Defined(x - std::trunc(x))));
     if (n == "SQRT") {
         if (x < 0) throw rtl::EInvalidArgument("Invalid floating point operation");
         return Variant(static_cast<double>(std::sqrt(x)));
     }
     if (n == "ABS") return Variant(static_cast<double>(std::fabs(x)));
-    if (n == "SIN") return Variant(static_cast<double>(std::sin(x)));
-    if (n == "COS") return Variant(static_cast<double>(std::cos(x)));
+    if (n == "SIN") return Variant(static_cast<double>(Defined(std::sin(x))));
+    if (n == "COS") return Variant(static_cast<double>(Defined(std::cos(x))));
     if (n == "ARCTAN") return Variant(static_cast<double>(std::atan(x)));
     if (n == "TAN") {
         long double r = std::sin(x) / std::cos(x);

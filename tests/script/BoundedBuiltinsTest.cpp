@@ -284,6 +284,28 @@ TEST(DatesAndMasks, DatesOutsideTheCalendarRaise)
               "99991231;111");
 }
 
+// Sin, Cos and Frac of an infinite or undefined argument raise as Tan
+// does; of a finite one they answer.
+TEST(DatesAndMasks, MathOfNoNumberRaises)
+{
+    for (double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("")}) {
+        auto s = ModuleScript();
+        s->AddVariable("V", "Variant", Variant(value));
+        auto r = CompileAndRun(*s, "begin\n"
+                                   "  try Out := FloatToStr(Sin(V)) except Out := ExceptionMessage end;\n"
+                                   "  try Out := Out + FloatToStr(Cos(V)) except Out := Out + ';' + ExceptionMessage end;\n"
+                                   "  try Out := Out + FloatToStr(Frac(V)) except Out := Out + ';' + ExceptionMessage end;\n"
+                                   "  try Out := Out + FloatToStr(Tan(V)) except Out := Out + ';' + ExceptionMessage end\n"
+                                   "end.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(Str(*s, "Out"), "Invalid floating point operation;Invalid floating point operation;"
+                                  "Invalid floating point operation;Invalid floating point operation")
+            << value;
+    }
+    EXPECT_EQ(RunPascal("begin Out := FloatToStr(Sin(0)) + ';' + FloatToStr(Cos(0)) + ';' + FloatToStr(Frac(2.5)) end."),
+              "0;1;0.5");
+}
+
 TEST(DatesAndMasks, EditMasksReadCharactersAndKeepDirectivesOutOfTheText)
 {
     struct TCase {
