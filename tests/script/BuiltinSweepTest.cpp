@@ -54,6 +54,10 @@ struct TParam {
 enum class TKind { Function, Procedure, Constructor, IndexProperty, Property };
 
 struct TBuiltin {
+    TBuiltin(std::string className, std::string name, TKind kind, std::vector<TParam> params)
+        : ClassName(std::move(className)), Name(std::move(name)), Kind(kind), Params(std::move(params))
+    {
+    }
     std::string ClassName;  // "" for a global routine
     std::string Name;
     TKind Kind;
@@ -88,19 +92,19 @@ std::vector<TBuiltin> RegisteredBuiltins(qs::TqsScript& s)
     for (int i = 0; i < s.Count(); ++i) {
         rtl::TObject* item = s.Items(i);
         if (auto* m = dynamic_cast<qs::TqsMethodHelper*>(item)) {
-            out.push_back({"", m->Name(), KindOfSyntax(m->Syntax()), ParamsOf(m)});
+            out.emplace_back("", m->Name(), KindOfSyntax(m->Syntax()), ParamsOf(m));
         } else if (auto* c = dynamic_cast<qs::TqsClassVariable*>(item)) {
             for (int k = 0; k < c->MembersCount(); ++k) {
                 qs::TqsCustomHelper* h = c->Members(k);
                 if (auto* mh = dynamic_cast<qs::TqsMethodHelper*>(h)) {
-                    TBuiltin b{c->Name(), mh->Name(), mh->IndexMethod() ? TKind::IndexProperty : KindOfSyntax(mh->Syntax()),
-                               ParamsOf(mh)};
+                    TBuiltin b(c->Name(), mh->Name(), mh->IndexMethod() ? TKind::IndexProperty : KindOfSyntax(mh->Syntax()),
+                               ParamsOf(mh));
                     b.ReadOnly = mh->IsReadOnly();
                     b.Typ = mh->Typ();
                     b.TypeName = mh->TypeName();
                     out.push_back(b);
                 } else if (dynamic_cast<qs::TqsPropertyHelper*>(h)) {
-                    TBuiltin b{c->Name(), h->Name(), TKind::Property, {}};
+                    TBuiltin b(c->Name(), h->Name(), TKind::Property, {});
                     b.ReadOnly = h->IsReadOnly();
                     b.Typ = h->Typ();
                     b.TypeName = h->TypeName();
