@@ -535,9 +535,12 @@ void TExEdit::SelectAll()
     if (!FPrefix.empty() && start < p) start = p;
     if (!FSuffix.empty()) start = p;
     if (FShowURL) {
+        // The position found in the text's bytes, counted in the edit's
+        // characters.
         const std::string v = Text();
-        if (int i = rtl::Pos("://", v); i > 0) start = i + 2;
-        else if (int j = rtl::Pos("mailto:", v); j > 0) start = j + 6;
+        auto chars = [&v](int bytes) { return static_cast<int>(rtl::UTF8ToUTF16(v.substr(0, static_cast<size_t>(bytes))).size()); };
+        if (int i = rtl::Pos("://", v); i > 0) start = chars(i - 1) + 3;
+        else if (int j = rtl::Pos("mailto:", v); j > 0) start = chars(j - 1) + 7;
     }
     Perform(EM_SETSEL, static_cast<WPARAM>(start), start + len);
 }

@@ -75,6 +75,11 @@ public:
     // The longest range one element may span; a longer one is refused
     // (StrToList returns false, nothing of that element is added).
     static constexpr int64_t MaxRangeLength = 1000000;
+    // The most values a text may give the list in all: an element that
+    // could take it beyond is refused as a whole (a range counts its whole
+    // span, values already present included), so a short text of many long
+    // ranges cannot stall the program.
+    static constexpr int64_t MaxListCount = 1000000;
 
     int Count() const { return static_cast<int>(FItems.size()); }
     int32_t Items(int i) const { return FItems.at(static_cast<std::size_t>(i)); }

@@ -71,8 +71,8 @@ bool TRangeList::StrToList(std::string s)
         const std::size_t dash = element.find('-');
         if (dash == std::string::npos) {
             int32_t v = 0;
-            if (ReadInt(element, v)) Add(v);
-            else ok = false;
+            if (!ReadInt(element, v) || (Count() >= MaxListCount && !InList(v))) ok = false;
+            else Add(v);
             continue;
         }
         int32_t a = 0, b = 0;
@@ -83,8 +83,10 @@ bool TRangeList::StrToList(std::string s)
             continue;
         }
         if (b < a) continue;
-        // A range longer than the limit would stall the program; refused.
-        if (static_cast<int64_t>(b) - a + 1 > MaxRangeLength) {
+        // A range longer than the limit, or one that could take the list
+        // beyond its limit, would stall the program; refused.
+        const int64_t span = static_cast<int64_t>(b) - a + 1;
+        if (span > MaxRangeLength || Count() + span > MaxListCount) {
             ok = false;
             continue;
         }

@@ -6,6 +6,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
+#include "script/qs_iexpression.h"
 #include "script/qs_iinirtti.h"
 
 namespace qs {
@@ -77,6 +78,8 @@ rtl::TStream* StreamOf(const Variant& v)
 int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text)
 {
     text.clear();
+    // No more than the stream still holds is set aside for the bytes.
+    count = std::min(count, s.Size() - s.Position());
     if (count <= 0) return 0;
     std::string buf(static_cast<size_t>(count), '\0');
     int64_t n = s.Read(buf.data(), count);
@@ -98,6 +101,58 @@ int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count
 } // namespace classes
 
 namespace {
+
+// The most bytes a memory stream a script fills may hold, and a file or a
+// stream it loads: as much as a script's text holds.  Beyond it the script
+// gets "Out of memory" at once rather than the process exhausting its
+// memory.
+constexpr int64_t kMaxScriptData = static_cast<int64_t>(kMaxScriptText);
+
+[[noreturn]] void OutOfMemory() { throw rtl::EOutOfMemory("Out of memory"); }
+
+// A memory stream that would grow past kMaxScriptData by writing count
+// bytes at its position is refused before it grows.  A file stream grows
+// on disk and is left to the file system.
+void CheckGrowth(rtl::TStream& st, int64_t count)
+{
+    if (dynamic_cast<rtl::TFileStream*>(&st) || count <= 0) return;
+    if (st.Position() > kMaxScriptData - std::min(count, kMaxScriptData + 1)) OutOfMemory();
+}
+
+// The whole of a file, read in pieces up to kMaxScriptData: a device or a
+// file of the process file system, whose size is unknown before it is
+// read, cannot exhaust memory.
+std::string ReadFileBounded(const std::string& fileName)
+{
+    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const int64_t n = f.Read(buf, sizeof buf);
+        if (n <= 0) break;
+        if (static_cast<int64_t>(data.size()) + n > kMaxScriptData) OutOfMemory();
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+// Components a script owns one by another nest no deeper than this: a
+// component frees (and warns) the components it owns by recursion.
+constexpr int kMaxOwnerDepth = 4000;
+
+void CheckOwnerDepth(const rtl::TComponent* owner)
+{
+    int depth = 0;
+    for (const rtl::TComponent* c = owner; c; c = c->Owner())
+        if (++depth >= kMaxOwnerDepth) throw rtl::EComponentError("Components nested too deep");
+}
+
+// The bytes from a stream's position to its end, refused beyond
+// kMaxScriptData.
+void CheckLoad(rtl::TStream& from)
+{
+    if (from.Size() - from.Position() > kMaxScriptData) OutOfMemory();
+}
 
 using rtl::TClassInfo;
 using rtl::TObject;
@@ -287,8 +342,14 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         else if (n == "INDEXOFOBJECT") result = Variant(l->IndexOfObject(Caller->GetParam(0).AsObject()));
         else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StrParam(Caller, 1));
         else if (n == "INSERTOBJECT") l->InsertObject(IntParam(Caller, 0), StrParam(Caller, 1), Caller->GetParam(2).AsObject());
-        else if (n == "LOADFROMFILE") l->LoadFromFile(StrParam(Caller, 0));
-        else if (n == "LOADFROMSTREAM") l->LoadFromStream(StreamParam(Caller, 0));
+        else if (n == "LOADFROMFILE") {
+            rtl::TStringStream data(ReadFileBounded(StrParam(Caller, 0)));
+            l->LoadFromStream(data);
+        } else if (n == "LOADFROMSTREAM") {
+            rtl::TStream& from = StreamParam(Caller, 0);
+            CheckLoad(from);
+            l->LoadFromStream(from);
+        }
         else if (n == "SAVETOFILE") l->SaveToFile(StrParam(Caller, 0));
         else if (n == "MOVE") l->Move(IntParam(Caller, 0), IntParam(Caller, 1));
         else if (n == "SAVETOSTREAM") l->SaveToStream(StreamParam(Caller, 0));
@@ -319,15 +380,20 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             Caller->SetParam(0, Variant(text));
             result = Variant(static_cast<int32_t>(got));
         } else if (n == "WRITE") {
-            result = Variant(static_cast<int32_t>(
-                classes::WriteTextAsBytes(st, StrParam(Caller, 0), Caller->GetParam(1).AsInt64())));
+            const std::string text = StrParam(Caller, 0);
+            const int64_t count = Caller->GetParam(1).AsInt64();
+            CheckGrowth(st, std::min<int64_t>(count, static_cast<int64_t>(text.size())));
+            result = Variant(static_cast<int32_t>(classes::WriteTextAsBytes(st, text, count)));
         } else if (n == "SEEK") {
             int32_t origin = IntParam(Caller, 1);
             if (origin < 0 || origin > 2) throw rtl::EInvalidOperation("Invalid seek origin");
             result = Variant(static_cast<long long>(
                 st.Seek(Caller->GetParam(0).AsInt64(), static_cast<rtl::TSeekOrigin>(origin))));
         } else if (n == "COPYFROM") {
-            result = Variant(static_cast<long long>(st.CopyFrom(StreamParam(Caller, 0), Caller->GetParam(1).AsInt64())));
+            rtl::TStream& from = StreamParam(Caller, 0);
+            const int64_t count = Caller->GetParam(1).AsInt64();
+            CheckGrowth(st, count == 0 ? from.Size() : count);
+            result = Variant(static_cast<long long>(st.CopyFrom(from, count)));
         }
     } else if (ClassType == &classes::FileStreamClass()) {
         if (n == "CREATE")
@@ -336,8 +402,14 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         auto* m = dynamic_cast<classes::TMemoryStream*>(Instance);
         if (!m) return result;
         if (n == "CLEAR") m->Memory().Clear();
-        else if (n == "LOADFROMSTREAM") m->Memory().LoadFromStream(StreamParam(Caller, 0));
-        else if (n == "LOADFROMFILE") m->Memory().LoadFromFile(StrParam(Caller, 0));
+        else if (n == "LOADFROMSTREAM") {
+            rtl::TStream& from = StreamParam(Caller, 0);
+            if (from.Size() > kMaxScriptData) OutOfMemory();
+            m->Memory().LoadFromStream(from);
+        } else if (n == "LOADFROMFILE") {
+            rtl::TStringStream data(ReadFileBounded(StrParam(Caller, 0)));
+            m->Memory().LoadFromStream(data);
+        }
         else if (n == "SAVETOSTREAM") m->Memory().SaveToStream(StreamParam(Caller, 0));
         else if (n == "SAVETOFILE") m->Memory().SaveToFile(StrParam(Caller, 0));
     } else if (ClassType == ComponentClass()) {
@@ -345,7 +417,9 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             // The instance's own class builds it, so descendants initialise.
             const TClassInfo* cls = Caller->ConstructedClass();
             if (!cls) return result;
-            return Variant::FromObject(cls->Create(ObjParam<rtl::TComponent>(Caller, 0)));
+            auto* owner = ObjParam<rtl::TComponent>(Caller, 0);
+            CheckOwnerDepth(owner);
+            return Variant::FromObject(cls->Create(owner));
         }
     }
     return result;

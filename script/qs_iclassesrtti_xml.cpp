@@ -1,11 +1,13 @@
 // The script XML tree as seen by scripts: item and document objects over
 // the tree of qs_xml.h, with views that never outlive the items they show.
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/TypInfo.h"
 #include "script/qs_iclassesrtti.h"
+#include "script/qs_iexpression.h"
 
 namespace qs::classes {
 
@@ -41,20 +43,33 @@ struct TXmlForest {
         return view;
     }
 
+    // Calls visit for item and every item below it, with a work list: a
+    // tree of any depth without recursion.
+    template <typename Visit>
+    static void ForSubtree(const qs::TqsXMLItem* item, Visit visit)
+    {
+        std::vector<const qs::TqsXMLItem*> pending{item};
+        while (!pending.empty()) {
+            const qs::TqsXMLItem* x = pending.back();
+            pending.pop_back();
+            visit(x);
+            pending.insert(pending.end(), x->Children().begin(), x->Children().end());
+        }
+    }
+
     // Frees the views of the items below item (and of item itself with
     // self), before those items are deleted.
     void DropBelow(const qs::TqsXMLItem* item, bool self)
     {
-        if (self) {
-            auto it = Objects.find(item);
-            if (it != Objects.end() && it->second != Owner) {
-                TqsXMLItem* v = it->second;
-                Objects.erase(it);
-                v->FForest = nullptr;
-                delete v;
-            }
-        }
-        for (const qs::TqsXMLItem* child : item->Children()) DropBelow(child, true);
+        ForSubtree(item, [&](const qs::TqsXMLItem* x) {
+            if (x == item && !self) return;
+            auto it = Objects.find(x);
+            if (it == Objects.end() || it->second == Owner) return;
+            TqsXMLItem* v = it->second;
+            Objects.erase(it);
+            v->FForest = nullptr;
+            delete v;
+        });
     }
 
     static void Adopt(TqsXMLItem* parent, TqsXMLItem* child, int index);
@@ -62,14 +77,14 @@ struct TXmlForest {
     // Moves the objects of item's subtree from this forest to another one.
     void MoveSubtree(const qs::TqsXMLItem* item, TXmlForest& to)
     {
-        auto it = Objects.find(item);
-        if (it != Objects.end()) {
+        ForSubtree(item, [&](const qs::TqsXMLItem* x) {
+            auto it = Objects.find(x);
+            if (it == Objects.end()) return;
             TqsXMLItem* obj = it->second;
             Objects.erase(it);
             obj->FForest = &to;
-            to.Objects.emplace(item, obj);
-        }
-        for (const qs::TqsXMLItem* child : item->Children()) MoveSubtree(child, to);
+            to.Objects.emplace(x, obj);
+        });
     }
 };
 
@@ -101,6 +116,9 @@ TqsXMLDocument::TqsXMLDocument()
     : FDocument(std::make_unique<qs::TqsXMLDocument>()), FForest(std::make_unique<TXmlForest>())
 {
     FForest->FixedRoot = FDocument->Root();
+    // A script's tree has no depth limit (every walk over it uses a work
+    // list), so what a script saves it can load again.
+    FDocument->SetMaxDepth(std::numeric_limits<int>::max());
 }
 
 TqsXMLDocument::~TqsXMLDocument()
@@ -149,13 +167,27 @@ rtl::TStream& StreamParam(TqsMethodHelper* c, int i)
 
 Variant Obj(rtl::TObject* o) { return Variant::FromObject(o); }
 
+// An attribute set on an item: refused when the item's attribute text,
+// with the value escaped (a line end, quote or angle bracket takes five
+// characters), would pass what a script's text may hold.
+void SetPropBounded(qs::TqsXMLItem* item, const std::string& name, const std::string& value)
+{
+    uint64_t grown = uint64_t{item->Text().size()} + name.size() + value.size() + 4;
+    for (char ch : value)
+        if (ch == '\n' || ch == '\r' || ch == '"' || ch == '<' || ch == '>') grown += 4;
+    if (grown > qs::kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
+    item->SetProp(name, value);
+}
+
 } // namespace
 
 void TXmlForest::Adopt(TqsXMLItem* parent, TqsXMLItem* child, int index)
 {
     qs::TqsXMLItem* p = parent->FItem;
     qs::TqsXMLItem* c = child->FItem;
-    for (qs::TqsXMLItem* a = p; a; a = a->Parent())
+    // Only an item with children can have the parent below it: a new,
+    // empty item is checked at once, however deep the parent lies.
+    for (qs::TqsXMLItem* a = p; a; a = c->Count() > 0 ? a->Parent() : nullptr)
         if (a == c) throw rtl::EInvalidOperation("An XML item cannot be put below itself");
     TXmlForest* from = child->FForest;
     TXmlForest* to = parent->FForest;
@@ -197,7 +229,7 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
             result = Obj(forest.Wrap(item->Items(i)));
         }
         else if (n == "PROP.GET") result = Variant(item->Prop(StrParam(Caller, 0)));
-        else if (n == "PROP.SET") item->SetProp(StrParam(Caller, 0), StrParam(Caller, 1));
+        else if (n == "PROP.SET") SetPropBounded(item, StrParam(Caller, 0), StrParam(Caller, 1));
         // Properties.
         else if (n == "DATA") result = Variant(static_cast<int32_t>(reinterpret_cast<intptr_t>(item->Data())));
         else if (n == "COUNT") result = Variant(item->Count());

@@ -547,6 +547,9 @@ bool TqsScript::Compile()
         } catch (const rtl::Exception& e) {
             FErrorMsg = e.Message();
             if (FErrorPos.empty()) FErrorPos = "1:1";
+        } catch (const std::exception& e) {
+            FErrorMsg = qsScriptErrorText(e);
+            if (FErrorPos.empty()) FErrorPos = "1:1";
         }
     }
     if (FErrorMsg.empty()) FErrorPos.clear();
@@ -565,6 +568,8 @@ bool TqsScript::GetILCode(rtl::TStream& Stream)
         if (parser.MakeILScript(LinesText(FLines))) parser.ILScript().SaveToStream(Stream);
     } catch (const rtl::Exception& e) {
         FErrorMsg = e.Message();
+    } catch (const std::exception& e) {
+        FErrorMsg = qsScriptErrorText(e);
     }
     if (FErrorMsg.empty()) FErrorPos.clear();
     return FErrorMsg.empty();
@@ -595,6 +600,8 @@ bool TqsScript::SetILCode(rtl::TStream& Stream)
         parser.ParseILScript();
     } catch (const rtl::Exception& e) {
         FErrorMsg = e.Message();
+    } catch (const std::exception& e) {
+        FErrorMsg = qsScriptErrorText(e);
     }
     if (FErrorMsg.empty()) FErrorPos.clear();
     return FErrorMsg.empty();

@@ -862,6 +862,16 @@ public:
     using Exception::Exception;
 };
 void SetStepLimit(int64_t steps);
+
+// Raises, as the script's own run-time error, an error of the C++ library
+// that a built-in let through: exhausted memory and a length beyond what a
+// container holds become EOutOfMemory "Out of memory", any other error an
+// Exception with its text.  Statements pass through it, so that the
+// script's try statement catches every error and the host sees the
+// script's error.
+[[noreturn]] void qsRaiseScriptError(const std::exception& e);
+// The message of that error.
+std::string qsScriptErrorText(const std::exception& e);
 // Counts one step against the limit.
 void CountStep();
 

@@ -1,6 +1,8 @@
 // Designators (evaluation walk and fast paths), set expressions and the
 // execution of every statement class.
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "platform/rtl/Strings.h"
 #include "script/qs_iexpression.h"
@@ -294,13 +296,40 @@ void TqsStatement::TLoopPoll::Iteration()
     FMark = gLineNotices;
 }
 
+namespace {
+
+bool IsOutOfMemory(const std::exception& e)
+{
+    return dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
+}
+
+} // namespace
+
+std::string qsScriptErrorText(const std::exception& e)
+{
+    if (auto* own = dynamic_cast<const rtl::Exception*>(&e)) return own->Message();
+    return IsOutOfMemory(e) ? "Out of memory" : e.what();
+}
+
+void qsRaiseScriptError(const std::exception& e)
+{
+    if (IsOutOfMemory(e)) throw rtl::EOutOfMemory(qsScriptErrorText(e));
+    throw rtl::Exception(qsScriptErrorText(e));
+}
+
 void TqsStatement::ExecuteList()
 {
     TqsScript* p = FProgram;
     const int n = Count();
     for (int i = 0; i < n; ++i) {
         if (p->FTerminated) return;
-        Stmt(i)->Execute();
+        try {
+            Stmt(i)->Execute();
+        } catch (const rtl::Exception&) {
+            throw;
+        } catch (const std::exception& e) {
+            qsRaiseScriptError(e);
+        }
         if (p->FBreakCalled || p->FContinueCalled || p->FExitCalled) return;
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_idisp.h"
+#include "script/qs_iexpression.h"
 #include "script/qs_itools.h"
 
 namespace qs {
@@ -30,6 +31,16 @@ Variant FromU16(const std::u16string& s) { return Variant(rtl::UTF16ToUTF8(s)); 
     throw rtl::ERangeError("String index out of range (" + std::to_string(pos) + ")");
 }
 
+// Refuses a text result of more bytes than a script's text may hold,
+// before it is built.
+void CheckResultLength(uint64_t bytes)
+{
+    if (bytes > kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
+}
+
+// The most elements an array a script builds may hold.
+constexpr int64_t kMaxArrayCells = 16 * 1024 * 1024;
+
 // --- Format over a list of arguments ---
 
 template <size_t... I>
@@ -42,6 +53,24 @@ template <size_t N>
 std::string FormatN(std::string_view fmt, const std::vector<rtl::TFormatArg>& a)
 {
     return FormatList(fmt, a, std::make_index_sequence<N>{});
+}
+
+// An upper bound of the length of Format's result: the literal text, and
+// for each directive its width (at most 99999, checked before) and the
+// text of an argument, the longest one where directives may name their
+// argument by index and each argument once otherwise.
+uint64_t FormatResultBound(std::string_view fmt, const std::vector<rtl::TFormatArg>& a)
+{
+    const uint64_t directives = static_cast<uint64_t>(std::count(fmt.begin(), fmt.end(), '%'));
+    uint64_t longest = 0, total = 0;
+    for (const rtl::TFormatArg& x : a) {
+        const uint64_t len = x.kind() == rtl::TFormatArg::Kind::String ? x.AsString().size() : 0;
+        longest = std::max(longest, len);
+        total += len;
+    }
+    const bool indexed = fmt.find(':') != std::string_view::npos;
+    const uint64_t perDirective = 100000 + 512;
+    return fmt.size() + directives * perDirective + (indexed ? directives * longest : total);
 }
 
 std::string FormatArgs(std::string_view fmt, const std::vector<rtl::TFormatArg>& a)
@@ -75,6 +104,7 @@ std::string FormatArgs(std::string_view fmt, const std::vector<rtl::TFormatArg>&
         FormatN<21>, FormatN<22>, FormatN<23>, FormatN<24>, FormatN<25>, FormatN<26>, FormatN<27>,
         FormatN<28>, FormatN<29>, FormatN<30>, FormatN<31>, FormatN<32>};
     if (a.size() >= std::size(table)) throw rtl::EConvertError("Too many arguments for Format");
+    CheckResultLength(FormatResultBound(fmt, a));
     return table[a.size()](fmt, a);
 }
 
@@ -132,43 +162,70 @@ double ParseDateTime(const std::string& s)
     return d < 0 ? d - tm : d + tm;
 }
 
+// A date-time a conversion can show: finite and within the years 1 to
+// 9999 (beyond them the parts of a date do not exist, and a wrong date
+// would be shown as if it were right).
+double DateArg(const Variant& v)
+{
+    const double d = v.AsDouble();
+    if (!(d > -693594.0 && d < 2958466.0)) throw rtl::EConvertError("Invalid argument to date decode");
+    return d;
+}
+
 // --- edit masks ---
+
+std::u32string Chars(const std::string& s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) out += rtl::NextUTF8(s, i);
+    return out;
+}
+
+// One character in upper (caseMode 1) or lower case (-1), or as it is.
+std::string CasedChar(char32_t ch, int caseMode)
+{
+    std::string one;
+    rtl::AppendUTF8(one, ch);
+    if (caseMode > 0) return rtl::AnsiUpperCase(one);
+    if (caseMode < 0) return rtl::AnsiLowerCase(one);
+    return one;
+}
 
 std::string FormatMaskText(const std::string& mask, const std::string& value)
 {
-    // Sections: mask;save-literals;blank.
+    // Sections: mask;save-literals;blank.  Mask and value are read by
+    // characters, never by bytes.
     std::vector<std::string> sect = rtl::SplitString(mask, ';');
-    std::string m = sect.empty() ? std::string() : sect[0];
-    bool saveLiterals = sect.size() < 2 || sect[1] != "0";
-    char blank = sect.size() >= 3 && !sect[2].empty() ? sect[2][0] : ' ';
+    const std::u32string m = Chars(sect.empty() ? std::string() : sect[0]);
+    const std::u32string v = Chars(value);
+    const bool saveLiterals = sect.size() < 2 || sect[1] != "0";
+    const std::u32string blankText = sect.size() >= 3 ? Chars(sect[2]) : std::u32string();
+    const char32_t blank = blankText.empty() ? U' ' : blankText[0];
     std::string out;
     size_t vi = 0;
     int caseMode = 0;
     for (size_t i = 0; i < m.size(); ++i) {
-        char c = m[i];
+        char32_t c = m[i];
         switch (c) {
-        case '>': caseMode = 1; continue;
-        case '<':
-            if (i + 1 < m.size() && m[i + 1] == '>') {
+        case U'!': continue;  // a directive of the editor (blanks leading or trailing), never text
+        case U'>': caseMode = 1; continue;
+        case U'<':
+            if (i + 1 < m.size() && m[i + 1] == U'>') {
                 caseMode = 0;
                 ++i;
             } else {
                 caseMode = -1;
             }
             continue;
-        case '0': case '9': case '#': case 'L': case 'l': case 'A': case 'a': case 'C': case 'c': {
-            char v = vi < value.size() ? value[vi++] : blank;
-            if (caseMode > 0) v = static_cast<char>(toupper(static_cast<unsigned char>(v)));
-            if (caseMode < 0) v = static_cast<char>(tolower(static_cast<unsigned char>(v)));
-            out += v;
+        case U'0': case U'9': case U'#': case U'L': case U'l': case U'A': case U'a': case U'C': case U'c':
+            out += CasedChar(vi < v.size() ? v[vi++] : blank, caseMode);
             continue;
-        }
-        case '\\':
+        case U'\\':
             if (i + 1 < m.size()) c = m[++i];
             [[fallthrough]];
         default:
-            out += c;
-            if (saveLiterals && vi < value.size() && value[vi] == c) ++vi;
+            rtl::AppendUTF8(out, c);
+            if (saveLiterals && vi < v.size() && v[vi] == c) ++vi;
         }
     }
     return out;
@@ -189,9 +246,9 @@ Variant ConvToStr(TObject*, const TClassInfo*, const std::string& n, TqsMethodHe
 {
     if (n == "INTTOSTR") return Variant(rtl::IntToStr(P(c, 0).AsInt64()));
     if (n == "FLOATTOSTR") return Variant(rtl::FloatToStr(P(c, 0).AsExtended()));
-    if (n == "DATETOSTR") return Variant(rtl::DateToStr(P(c, 0).AsDouble()));
-    if (n == "TIMETOSTR") return Variant(rtl::TimeToStr(P(c, 0).AsDouble()));
-    if (n == "DATETIMETOSTR") return Variant(rtl::DateTimeToStr(P(c, 0).AsDouble()));
+    if (n == "DATETOSTR") return Variant(rtl::DateToStr(DateArg(P(c, 0))));
+    if (n == "TIMETOSTR") return Variant(rtl::TimeToStr(DateArg(P(c, 0))));
+    if (n == "DATETIMETOSTR") return Variant(rtl::DateTimeToStr(DateArg(P(c, 0))));
     if (n == "BOOLTOSTR") return Variant(std::string(P(c, 0).AsBoolean() ? "-1" : "0"));
     return Variant(0);
 }
@@ -213,7 +270,12 @@ Variant FormatFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHel
 {
     if (n == "FORMAT") return Variant(FormatArgs(S(c, 0), VariantToOpenArray(P(c, 1))));
     if (n == "FORMATFLOAT") return Variant(rtl::FormatFloat(S(c, 0), P(c, 1).AsExtended()));
-    if (n == "FORMATDATETIME") return Variant(rtl::FormatDateTime(S(c, 0), P(c, 1).AsDouble()));
+    if (n == "FORMATDATETIME") {
+        // A pattern letter grows to at most a date and a time ("c").
+        const std::string fmt = S(c, 0);
+        CheckResultLength(uint64_t{fmt.size()} * 32);
+        return Variant(rtl::FormatDateTime(fmt, DateArg(P(c, 1))));
+    }
     if (n == "FORMATMASKTEXT") return Variant(FormatMaskText(S(c, 0), S(c, 1)));
     return Variant(0);
 }
@@ -224,7 +286,7 @@ Variant DateFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
         return Variant::FromDate(rtl::EncodeDate(P(c, 0).AsInteger(), P(c, 1).AsInteger(), P(c, 2).AsInteger()));
     if (n == "DECODEDATE") {
         int y, m, d;
-        rtl::DecodeDate(P(c, 0).AsDouble(), y, m, d);
+        rtl::DecodeDate(DateArg(P(c, 0)), y, m, d);
         c->SetParam(1, Variant(y));
         c->SetParam(2, Variant(m));
         c->SetParam(3, Variant(d));
@@ -235,7 +297,7 @@ Variant DateFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
             rtl::EncodeTime(P(c, 0).AsInteger(), P(c, 1).AsInteger(), P(c, 2).AsInteger(), P(c, 3).AsInteger()));
     if (n == "DECODETIME") {
         int h, mi, s, ms;
-        rtl::DecodeTime(P(c, 0).AsDouble(), h, mi, s, ms);
+        rtl::DecodeTime(DateArg(P(c, 0)), h, mi, s, ms);
         c->SetParam(1, Variant(h));
         c->SetParam(2, Variant(mi));
         c->SetParam(3, Variant(s));
@@ -248,7 +310,7 @@ Variant DateFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
         return Variant::FromDate(now - std::floor(now));
     }
     if (n == "NOW") return Variant::FromDate(rtl::Now());
-    if (n == "DAYOFWEEK") return Variant(rtl::DayOfWeek(P(c, 0).AsDouble()));
+    if (n == "DAYOFWEEK") return Variant(rtl::DayOfWeek(DateArg(P(c, 0))));
     if (n == "ISLEAPYEAR") return Variant(rtl::IsLeapYear(P(c, 0).AsInteger()));
     if (n == "DAYSINMONTH") {
         static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -257,6 +319,19 @@ Variant DateFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
         return Variant(days[m - 1] + (m == 2 && rtl::IsLeapYear(y) ? 1 : 0));
     }
     return Variant(0);
+}
+
+// The array v with its last dimension's high bound at len - 1, refused
+// beyond the cells an array may hold.
+Variant Redimmed(Variant v, int32_t len)
+{
+    const int dims = v.DimCount();
+    const int64_t high = int64_t{len} - 1;
+    int64_t cells = std::max<int64_t>(high - v.LowBound(dims) + 1, 0);
+    for (int d = 1; d < dims; ++d) cells *= int64_t{v.HighBound(d)} - v.LowBound(d) + 1;
+    if (cells > kMaxArrayCells) throw rtl::EOutOfMemory("Out of memory");
+    v.Redim(static_cast<int32_t>(std::max<int64_t>(high, INT32_MIN)));
+    return v;
 }
 
 Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
@@ -288,7 +363,9 @@ Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper
         return Variant::Null();
     }
     if (n == "INSERT") {
-        std::u16string sub = U16(P(c, 0)), s = U16(P(c, 1));
+        const std::string subText = S(c, 0), text = S(c, 1);
+        CheckResultLength(uint64_t{subText.size()} + text.size());
+        std::u16string sub = rtl::UTF8ToUTF16(subText), s = rtl::UTF8ToUTF16(text);
         int32_t pos = P(c, 2).AsInteger();
         size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), s.size());
         s.insert(at, sub);
@@ -327,12 +404,16 @@ Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper
         Variant v = P(c, 0);
         int32_t len = P(c, 1).AsInteger();
         if (v.IsString()) {
+            // Each added character is one byte (#0); a text already longer
+            // keeps its bytes.
+            CheckResultLength(static_cast<uint64_t>(std::max(len, 0)));
             std::u16string s = U16(v);
-            s.resize(len < 0 ? 0 : static_cast<size_t>(std::min(len, 1 << 24)), u'\0');
-            c->SetParam(0, FromU16(s));
+            s.resize(static_cast<size_t>(std::max(len, 0)), u'\0');
+            std::string out = rtl::UTF16ToUTF8(s);
+            CheckResultLength(out.size());
+            c->SetParam(0, Variant(std::move(out)));
         } else if (v.IsArray()) {
-            v.Redim(len - 1);
-            c->SetParam(0, v);
+            c->SetParam(0, Redimmed(v, len));
         } else {
             throw rtl::EVariantInvalidOpError("Invalid variant operation");
         }
@@ -347,6 +428,14 @@ void CheckFinite(long double r)
     if (std::isinf(r)) throw rtl::EOverflow("Floating point overflow");
 }
 
+// A result that is no number (of an infinite or undefined argument) is
+// refused as Tan refuses it, never handed on as if it were one.
+long double Defined(long double r)
+{
+    if (std::isnan(r)) throw rtl::EInvalidArgument("Invalid floating point operation");
+    return r;
+}
+
 Variant MathFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
     if (n == "PI") return Variant(3.1415926535897932385L);
@@ -358,14 +447,14 @@ Variant MathFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
         return Variant(static_cast<int32_t>(t));
     }
     if (n == "INT") return Variant(static_cast<double>(std::trunc(x)));
-    if (n == "FRAC") return Variant(static_cast<double>(x - std::trunc(x)));
+    if (n == "FRAC") return Variant(static_cast<double>(Defined(x - std::trunc(x))));
     if (n == "SQRT") {
         if (x < 0) throw rtl::EInvalidArgument("Invalid floating point operation");
         return Variant(static_cast<double>(std::sqrt(x)));
     }
     if (n == "ABS") return Variant(static_cast<double>(std::fabs(x)));
-    if (n == "SIN") return Variant(static_cast<double>(std::sin(x)));
-    if (n == "COS") return Variant(static_cast<double>(std::cos(x)));
+    if (n == "SIN") return Variant(static_cast<double>(Defined(std::sin(x))));
+    if (n == "COS") return Variant(static_cast<double>(Defined(std::cos(x))));
     if (n == "ARCTAN") return Variant(static_cast<double>(std::atan(x)));
     if (n == "TAN") {
         long double r = std::sin(x) / std::cos(x);
@@ -388,7 +477,9 @@ Variant MathFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
 Variant OtherFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
     if (n == "INC") {
-        c->SetParam(0, P(c, 0) + P(c, 1));
+        Variant a = P(c, 0), b = P(c, 1);
+        if (a.IsString() || b.IsString()) CheckResultLength(uint64_t{rtl::VarToStr(a).size()} + rtl::VarToStr(b).size());
+        c->SetParam(0, a + b);
         return Variant::Null();
     }
     if (n == "DEC") {
@@ -436,7 +527,7 @@ Variant OtherFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelp
         for (size_t k = 0; k < bounds.size(); k += 2) {
             int64_t len = static_cast<int64_t>(bounds[k + 1]) - bounds[k] + 1;
             cells *= len < 0 ? 0 : len;
-            if (cells > 16 * 1024 * 1024) throw rtl::EOutOfMemory("Out of memory");
+            if (cells > kMaxArrayCells) throw rtl::EOutOfMemory("Out of memory");
         }
         return rtl::VarArrayCreate(bounds, static_cast<rtl::TVarType>(P(c, 1).AsInteger()));
     }

@@ -12,7 +12,7 @@ namespace {
 const char* const kInvalidFormat = "Invalid file format";
 // Elements nested deeper than this are refused as a format error, so a
 // hostile file cannot exhaust the stack.
-constexpr int kMaxDepth = 4000;
+constexpr int kMaxIndent = 64;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -203,21 +203,46 @@ int TqsXMLItem::IndexOf(const TqsXMLItem* item) const
 
 void TqsXMLItem::Assign(const TqsXMLItem* item)
 {
+    if (!item) {
+        Clear();
+        return;
+    }
+    // The copy is built aside first (item may be this item or lie below
+    // it), with a work list of (source, copy) pairs so that a tree of any
+    // depth is copied without recursion.
+    TqsXMLItem copy;
+    std::vector<std::pair<const TqsXMLItem*, TqsXMLItem*>> pending{{item, &copy}};
+    while (!pending.empty()) {
+        auto [from, to] = pending.back();
+        pending.pop_back();
+        to->FName = from->FName;
+        to->FText = from->FText;
+        to->FData = from->FData;
+        for (const TqsXMLItem* child : from->FItems) pending.emplace_back(child, to->Add());
+    }
     Clear();
-    if (!item) return;
-    FName = item->FName;
-    FText = item->FText;
-    FData = item->FData;
-    for (const TqsXMLItem* child : item->FItems) Add()->Assign(child);
+    FName = std::move(copy.FName);
+    FText = std::move(copy.FText);
+    FData = copy.FData;
+    FItems = std::move(copy.FItems);
+    copy.FItems.clear();
+    for (TqsXMLItem* child : FItems) child->FParent = this;
 }
 
 void TqsXMLItem::Clear()
 {
-    std::vector<TqsXMLItem*> items;
-    items.swap(FItems);
-    for (TqsXMLItem* child : items) {
-        child->FParent = nullptr;
-        delete child;
+    // A work list of the items still to free: each is emptied of its
+    // children before it is deleted, so a tree of any depth is freed
+    // without recursion.
+    std::vector<TqsXMLItem*> pending;
+    pending.swap(FItems);
+    while (!pending.empty()) {
+        TqsXMLItem* item = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), item->FItems.begin(), item->FItems.end());
+        item->FItems.clear();
+        item->FParent = nullptr;
+        delete item;
     }
 }
 
@@ -319,20 +344,29 @@ bool TqsXMLReader::SplitEmpty(std::string& name, std::string& text)
 
 void TqsXMLReader::ReadContent(TqsXMLItem* item, int depth)
 {
-    if (depth > kMaxDepth) RaiseException();
+    // The innermost open item and its depth; its parents are the items
+    // still open, so nesting needs no recursion.
+    TqsXMLItem* open = item;
+    if (depth > FMaxDepth) RaiseException();
     for (;;) {
         std::string name, text;
         ReadTag(name, text);
         if (name.empty()) return;  // the stream ended before the closing tag
         if (name[0] == '/') {
-            if (!rtl::AnsiSameText(std::string_view(name).substr(1), item->Name())) RaiseException();
-            return;
+            if (!rtl::AnsiSameText(std::string_view(name).substr(1), open->Name())) RaiseException();
+            if (open == item) return;
+            open = open->Parent();
+            --depth;
+            continue;
         }
         bool empty = SplitEmpty(name, text);
-        TqsXMLItem* child = item->Add();
+        TqsXMLItem* child = open->Add();
         child->SetName(name);
         child->SetText(text);
-        if (!empty) ReadContent(child, depth + 1);
+        if (!empty) {
+            if (++depth > FMaxDepth) RaiseException();
+            open = child;
+        }
     }
 }
 
@@ -359,7 +393,9 @@ void TqsXMLWriter::Flush()
 
 void TqsXMLWriter::WriteLn(std::string_view s, int level)
 {
-    if (FAutoIndent) FBuffer.append(static_cast<size_t>(level) * 2, ' ');
+    // Indentation stops deepening at kMaxIndent levels: deeper trees would
+    // otherwise write output growing with the square of their depth.
+    if (FAutoIndent) FBuffer.append(static_cast<size_t>(std::min(level, kMaxIndent)) * 2, ' ');
     FBuffer += s;
     if (FAutoIndent) FBuffer += "\r\n";
     if (FBuffer.size() > 4096) Flush();
@@ -367,7 +403,7 @@ void TqsXMLWriter::WriteLn(std::string_view s, int level)
 
 void TqsXMLWriter::WriteHeader() { WriteLn("<?xml version=\"1.0\"?>", 0); }
 
-void TqsXMLWriter::WriteItem(TqsXMLItem* item, int level)
+void TqsXMLWriter::WriteStart(TqsXMLItem* item, int level)
 {
     std::string line = "<" + item->Name();
     if (!item->Text().empty()) {
@@ -376,15 +412,28 @@ void TqsXMLWriter::WriteItem(TqsXMLItem* item, int level)
     }
     line += item->Count() > 0 ? ">" : "/>";
     WriteLn(line, level);
-    if (item->Count() > 0) {
-        for (TqsXMLItem* child : item->Children()) WriteItem(child, level + 1);
-        WriteLn("</" + item->Name() + ">", level);
-    }
 }
 
 void TqsXMLWriter::WriteRootItem(TqsXMLItem* item)
 {
-    WriteItem(item, 0);
+    // A work list of the open items with the index of the next child to
+    // write: a tree of any depth is written without recursion.
+    std::vector<std::pair<TqsXMLItem*, int>> open;
+    WriteStart(item, 0);
+    if (item->Count() > 0) open.emplace_back(item, 0);
+    while (!open.empty()) {
+        const int level = static_cast<int>(open.size());
+        TqsXMLItem* parent = open.back().first;
+        const int next = open.back().second++;
+        if (next < parent->Count()) {
+            TqsXMLItem* child = parent->Items(next);
+            WriteStart(child, level);
+            if (child->Count() > 0) open.emplace_back(child, 0);
+        } else {
+            WriteLn("</" + parent->Name() + ">", level - 1);
+            open.pop_back();
+        }
+    }
     Flush();
 }
 
@@ -404,6 +453,7 @@ void TqsXMLDocument::LoadFromStream(rtl::TStream& stream)
     TqsXMLItem read;
     {
         TqsXMLReader reader(stream);
+        reader.SetMaxDepth(FMaxDepth);
         reader.ReadHeader();
         reader.ReadRootItem(&read);
     }

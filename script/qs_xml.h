@@ -83,6 +83,9 @@ private:
 };
 
 // Raised for every format error: "Invalid file format".
+// The nesting a reader accepts unless told otherwise.
+constexpr int kqsXMLMaxDepth = 4000;
+
 class EqsXMLError : public rtl::Exception {
 public:
     using Exception::Exception;
@@ -96,6 +99,9 @@ public:
     void ReadHeader();
     void ReadRootItem(TqsXMLItem* item);
     [[noreturn]] void RaiseException();
+    // Nesting deeper than this is refused as an invalid file.
+    int MaxDepth() const { return FMaxDepth; }
+    void SetMaxDepth(int v) { FMaxDepth = v; }
 
 private:
     bool ReadByte(char& c) { return FBytes.Next(c); }
@@ -106,6 +112,7 @@ private:
     static bool SplitEmpty(std::string& name, std::string& text);
 
     rtl::TByteReader FBytes;
+    int FMaxDepth = kqsXMLMaxDepth;
 };
 
 class TqsXMLWriter {
@@ -120,7 +127,7 @@ public:
 
 private:
     void WriteLn(std::string_view s, int level);
-    void WriteItem(TqsXMLItem* item, int level);
+    void WriteStart(TqsXMLItem* item, int level);
 
     bool FAutoIndent = false;
     std::string FBuffer;
@@ -146,10 +153,15 @@ public:
 
     bool AutoIndent() const { return FAutoIndent; }
     void SetAutoIndent(bool v) { FAutoIndent = v; }
+    // The deepest nesting a load accepts (the reader's default for the
+    // intermediate code and grammars, whose readers recurse).
+    int MaxDepth() const { return FMaxDepth; }
+    void SetMaxDepth(int v) { FMaxDepth = v; }
     TqsXMLItem* Root() const { return FRoot; }
 
 private:
     bool FAutoIndent = false;
+    int FMaxDepth = kqsXMLMaxDepth;
     TqsXMLItem* FRoot;
 };
 

@@ -163,8 +163,12 @@ bool TDateFormatTokenizer::Next(TDateFormatToken& token)
     const std::size_t i = FPos;
     const char c = f[i];
     const char lc = static_cast<char>(c | 0x20);
+    // The run of the same letter, scanned only as far as the token can use
+    // it: an hour takes two letters, a quote or an "a" one, so that a long
+    // run of them is read in linear time.
+    const std::size_t longest = lc == 'h' ? 2 : (c == '"' || c == '\'' || lc == 'a') ? 1 : f.size();
     std::size_t run = 1;
-    while (i + run < f.size() && (f[i + run] | 0x20) == lc) ++run;
+    while (run < longest && i + run < f.size() && (f[i + run] | 0x20) == lc) ++run;
     token = TDateFormatToken{};
     if (c == '"' || c == '\'') {
         // Quoted text leaves the hour-minute context as it was.

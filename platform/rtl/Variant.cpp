@@ -16,6 +16,27 @@ struct Variant::ArrayData {
     std::vector<std::pair<int32_t, int32_t>> Bounds;  // low, high per dimension
     std::vector<Variant> Items;                        // last dimension varies fastest
 
+    ArrayData() = default;
+    ArrayData(const ArrayData&) = default;
+    // Arrays nested in arrays, to any depth, are freed from a work list:
+    // each nested array this one holds last is taken out before it goes,
+    // so no destructor runs inside another.
+    ~ArrayData()
+    {
+        std::vector<std::shared_ptr<ArrayData>> pending;
+        TakeLastHeld(pending);
+        while (!pending.empty()) {
+            std::shared_ptr<ArrayData> a = std::move(pending.back());
+            pending.pop_back();
+            a->TakeLastHeld(pending);
+        }
+    }
+    void TakeLastHeld(std::vector<std::shared_ptr<ArrayData>>& to)
+    {
+        for (Variant& v : Items)
+            if (v.FArray && v.FArray.use_count() == 1) to.push_back(std::move(v.FArray));
+    }
+
     std::size_t Offset(const std::vector<int32_t>& indexes) const
     {
         if (indexes.size() != Bounds.size())

@@ -218,6 +218,8 @@ TEST(ExEdit, LinkLookFollowsTheValue)
         {"@ab", false, 0},         // "@" must follow the first character
         {"WWW.site", true, 0},     // any letter case
         {"plain", false, 0},
+        {"\xC3\xB1" "and\xC3\xBA://site", true, 8},          // counted in characters, not bytes
+        {"\xC3\xA9" "t\xC3\xA9 mailto:x@y", true, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -509,6 +511,28 @@ TEST(RangeList, HugeRangeIsRefusedQuickly)
     // A range at the limit still reads in full.
     EXPECT_TRUE(l.StrToList("1-" + std::to_string(TRangeList::MaxRangeLength)));
     EXPECT_EQ(l.Count(), TRangeList::MaxRangeLength);
+}
+
+// Many long ranges in a short text: the list's total is capped as each
+// range is, so the text is refused at once instead of filling memory.
+TEST(RangeList, ManyLongRangesAreRefusedQuickly)
+{
+    std::string text;
+    for (int k = 0; k < 30; ++k)
+        text += (text.empty() ? "" : ",") + std::to_string(k * 1000000) + "-" + std::to_string(k * 1000000 + 999999);
+    TRangeList l;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(l.StrToList(text));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(ms, 5000);  // hang guard; a capped list reads in well under a second
+    EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
+    EXPECT_TRUE(l.InList(999999));
+    EXPECT_FALSE(l.InList(1000000));
+    // Single values beyond the cap are refused too; values already in the
+    // list are not new and read.
+    EXPECT_FALSE(l.StrToList(text.substr(0, text.find(',')) + ",5,2000000000"));
+    EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
+    EXPECT_FALSE(l.InList(2000000000));
 }
 
 TEST(RangeList, EditConvertsItsText)
