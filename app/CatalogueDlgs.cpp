@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/XmlFiles.h"
 #include "chart/PlotUtils.h"
 #include "compute/BesselSE.h"
 #include "compute/LunarEclipses.h"
@@ -510,7 +511,8 @@ void TCatalogueDlg::ApplyFilterTo(TEventType page)
     controls::TExEdit* saros = page == etSolarEclipse ? ESESaros : ELESaros;
     if (!ValidSarosText(saros->Text())) {
         // Only a whole number can filter; the list stays as it is.
-        MessageDlg("\"" + saros->Text() + "\" is not a Saros number.", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        MessageDlg("\"" + PrintableExcerpt(saros->Text(), 60) + "\" is not a Saros number.", TMsgDlgType::mtError,
+                   {TMsgDlgBtn::mbOK});
         return;
     }
     htmltext::THTMLCheckGroup* group = page == etSolarEclipse ? CGSEType : CGLEType;

@@ -70,7 +70,18 @@ protected:
 
 } // namespace
 
-TEST_F(DialogSweep, Catalogue) { Run("catalogue", Command("actSelectEclipse")); }
+TEST_F(DialogSweep, Catalogue)
+{
+    Catalogue = new TCatalogueDlg(nullptr);
+    Catalogue->AfterConstruction();
+    Form->CatalogueDlg = Catalogue;
+    // Each step starts from the unfiltered lists.
+    Run("catalogue", [this] {
+        Catalogue->ResetClick(etSolarEclipse);
+        Catalogue->ResetClick(etLunarEclipse);
+        Form->Action("actSelectEclipse")->Execute();
+    });
+}
 
 TEST_F(DialogSweep, Options) { Run("options", Command("actSettingsSettings")); }
 

@@ -152,6 +152,7 @@ inline bool QuotesOnlyTheTypedText(const std::string& message, const std::string
 struct TSweepStep {
     std::string Dialog, Field, Value;
     bool Closed = false;               // by Enter or OK
+    std::string Caption;               // the dialog's caption when it changed (a filter's count)
     std::vector<std::string> Messages; // shown meanwhile
     double Seconds = 0, PaintSeconds = 0;
 };
@@ -168,19 +169,18 @@ public:
     }
 
     // Sweeps every field of the dialog; returns the steps.
-    std::vector<TSweepStep> Sweep(const std::string& dialog, const std::function<void()>& show,
-                                  const std::vector<std::string>& skipFields = {})
+    std::vector<TSweepStep> Sweep(const std::string& dialog, const std::function<void()>& show)
     {
         std::vector<TSweepStep> steps;
         // The first showing lists the fields.
         std::vector<std::string> names;
         RunShown(show, [&](gui::TCustomForm* form) {
-            for (gui::TWinControl* f : FormFields(form)) names.push_back(FieldName(f));
+            for (gui::TWinControl* f : FormFields(form))
+                names.push_back(std::to_string(names.size() + 1) + " " + FieldName(f));
             Leave(form);
         });
         EXPECT_FALSE(names.empty()) << dialog << ": no fields found";
         for (std::size_t k = 0; k < names.size(); ++k) {
-            if (std::find(skipFields.begin(), skipFields.end(), names[k]) != skipFields.end()) continue;
             for (const TSweepValue& v : SweepValues()) {
                 TSweepStep step;
                 step.Dialog = dialog, step.Field = names[k], step.Value = v.Name;
@@ -192,7 +192,9 @@ public:
                     const std::vector<gui::TWinControl*> fields = FormFields(form);
                     if (k >= fields.size()) return Leave(form);
                     driven = true;
+                    const std::string caption = form->Caption();
                     step.Closed = Drive(form, fields[k], v.Text);
+                    if (form->Caption() != caption) step.Caption = form->Caption();
                     if (!step.Closed) Leave(form);
                 });
                 step.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -212,7 +214,9 @@ public:
         for (const TSweepStep& s : steps) {
             const std::string outcome =
                 s.Closed ? (s.Messages.empty() ? "closed" : "closed, told: " + app::PrintableExcerpt(s.Messages[0], 70))
-                         : (s.Messages.empty() ? "kept open" : "told: " + app::PrintableExcerpt(s.Messages[0], 70));
+                         : !s.Messages.empty() ? "told: " + app::PrintableExcerpt(s.Messages[0], 70)
+                : !s.Caption.empty()  ? "shows: " + app::PrintableExcerpt(s.Caption, 60)
+                                      : "kept open";
             std::printf("[ sweep    ] %-22s | %-28s | %-9s | %7.3f s | paint %6.3f s | %s\n", s.Dialog.c_str(),
                         app::PrintableExcerpt(s.Field, 28).c_str(), s.Value.c_str(), s.Seconds, s.PaintSeconds,
                         outcome.c_str());
@@ -290,8 +294,8 @@ private:
     {
         SCOPED_TRACE(s.Dialog + ", " + s.Field + ", " + s.Value);
         EXPECT_TRUE(driven);
-        // Kept open without a word is no answer.
-        EXPECT_TRUE(s.Closed || !s.Messages.empty());
+        // Kept open without a word or a new caption is no answer.
+        EXPECT_TRUE(s.Closed || !s.Messages.empty() || !s.Caption.empty());
         for (const std::string& m : s.Messages) {
             EXPECT_LT(m.size(), 2000u) << app::PrintableExcerpt(m, 200);
             EXPECT_TRUE(QuotesOnlyTheTypedText(m, typed)) << app::PrintableExcerpt(m, 300);

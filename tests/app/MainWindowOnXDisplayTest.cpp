@@ -256,7 +256,13 @@ TEST_F(OnXDisplay, CatalogueAndLocationEditorAnswerEveryFieldAtItsExtremes)
     });
     for (const auto& [dialog, action] : {std::pair<const char*, const char*>{"catalogue", "actSelectEclipse"},
                                          {"location editor", "actLocationsAdd"}}) {
-        const auto steps = sweep.Sweep(dialog, [f, action = std::string(action)] { f->Action(action)->Execute(); });
+        const auto steps = sweep.Sweep(dialog, [f, action = std::string(action)] {
+            if (f->CatalogueDlg) {   // each step starts from the unfiltered lists
+                f->CatalogueDlg->ResetClick(etSolarEclipse);
+                f->CatalogueDlg->ResetClick(etLunarEclipse);
+            }
+            f->Action(action)->Execute();
+        });
         apptest::TFieldSweep::Print(steps);
     }
 }
