@@ -100,10 +100,55 @@ controls::TExComboBox* MakeCombo(TForm* form, int left, int top, int width, cons
 
 std::string FormatTimeZone(int32_t seconds)
 {
-    const int32_t a = std::abs(seconds);
-    const int32_t minutes = a % 3600 / 60;
+    const int64_t a = std::abs(static_cast<int64_t>(seconds));
+    const int64_t minutes = a % 3600 / 60;
     return std::string(seconds < 0 ? "-" : "+") + rtl::IntToStr(a / 3600) + ":" + (minutes < 10 ? "0" : "") +
            rtl::IntToStr(minutes);
+}
+
+namespace {
+
+// What a refusal quotes of a typed text: its start, printable.
+std::string Quoted(const std::string& typed) { return "\"" + PrintableExcerpt(typed, 60) + "\""; }
+
+// The offset a plain number of hours stands for, as the box wants it
+// typed; "+1:00" for a number that is no offset.
+std::string ZoneExample(const std::string& typed)
+{
+    long double hours = 0;
+    if (rtl::TryStrToFloat(rtl::Trim(typed), hours) && std::fabs(hours) < 24)
+        return FormatTimeZone(static_cast<int32_t>(std::lround(static_cast<double>(hours) * 3600)));
+    return "+1:00";
+}
+
+} // namespace
+
+std::optional<int32_t> ReadTimeZone(const std::string& typed, std::string& refusal)
+{
+    std::string text = rtl::Trim(typed);
+    const std::string upper = rtl::UpperCase(text);
+    for (const auto& [abbreviation, offset] : ZoneAbbreviations)
+        if (upper == abbreviation) {
+            text = offset;
+            break;
+        }
+    // A plain number would be a count of days (two days for "2"): no zone
+    // the box could show again as one.  Offsets are hours and minutes,
+    // below a day either way, so that what the box shows reads back.
+    long double plain = 0;
+    const bool isNumber = rtl::TryStrToFloat(text, plain);
+    try {
+        if (isNumber) throw rtl::EConvertError("a plain number");
+        long double days = 0;
+        compute::ParseDHMS(text, days);
+        const long double seconds = std::round(days * 86400);
+        if (!(std::fabs(seconds) < 86400)) throw rtl::EConvertError("out of range");
+        return static_cast<int32_t>(seconds);
+    } catch (const std::exception&) {
+        refusal = Quoted(typed) + " is not a time zone: type the offset from UTC in hours and minutes, such as " +
+                  ZoneExample(typed) + ", or an abbreviation such as CET.";
+        return std::nullopt;
+    }
 }
 
 TAddLocationDlg::TAddLocationDlg(rtl::TComponent* owner) : TForm(owner), FLocation(std::make_unique<TObserverData>())
@@ -114,8 +159,10 @@ TAddLocationDlg::TAddLocationDlg(rtl::TComponent* owner) : TForm(owner), FLocati
     SetClientSize(360, 156);
 
     ELocation = MakeEdit(this, 12, 28, 190, "Location name");
+    ELocation->SetMaxLength(static_cast<int>(MaxPaintedTextBytes) / 2);
     CBCountry = MakeCombo(this, 212, 28, 136, "Country / Region");
     for (const char* c : Countries) CBCountry->Items()->Add(c);
+    CBCountry->SetMaxLength(static_cast<int>(MaxPaintedTextBytes) / 4);
     CBCountry->OnExit = [this](rtl::TObject*) { CBTimeShiftExit(); };
     ELongitude = MakeEdit(this, 12, 80, 110, "Longitude");
     ELongitude->OnExit = [this](rtl::TObject*) { ELongitudeExit(); };
@@ -175,7 +222,7 @@ bool TAddLocationDlg::ELongitudeExit()
         compute::ParseLongitude(ELongitude->Text(), dms);
         FLocation->SetGeoLongitude(compute::DMSToRadians(dms));
     } catch (const std::exception& e) {
-        FRefusal = "\"" + ELongitude->Text() + "\" is not a longitude: " + e.what() + ".";
+        FRefusal = Quoted(ELongitude->Text()) + " is not a longitude: " + PrintableExcerpt(e.what(), 120) + ".";
         return false;
     }
     ELongitude->SetText(LongitudeText(FLocation->GeoLongitude()));
@@ -189,7 +236,7 @@ bool TAddLocationDlg::ELatitudeExit()
         compute::ParseLatitude(ELatitude->Text(), dms);
         FLocation->SetGeoLatitude(compute::DMSToRadians(dms));
     } catch (const std::exception& e) {
-        FRefusal = "\"" + ELatitude->Text() + "\" is not a latitude: " + e.what() + ".";
+        FRefusal = Quoted(ELatitude->Text()) + " is not a latitude: " + PrintableExcerpt(e.what(), 120) + ".";
         return false;
     }
     ELatitude->SetText(LatitudeText(FLocation->GeoLatitude()));
@@ -198,24 +245,10 @@ bool TAddLocationDlg::ELatitudeExit()
 
 bool TAddLocationDlg::CBTimeShiftExit()
 {
-    std::string text = CBTimeShift->Text();
-    const std::string upper = rtl::UpperCase(rtl::Trim(text));
-    for (const auto& [abbreviation, offset] : ZoneAbbreviations)
-        if (upper == abbreviation) {
-            text = offset;
-            break;
-        }
-    try {
-        long double days = 0;
-        compute::ParseDHMS(text, days);
-        const long double seconds = std::round(days * 86400);
-        if (!(std::fabs(seconds) < 2e9L)) throw rtl::EConvertError("out of range");
-        FLocation->SetStdTimeZone(static_cast<int32_t>(seconds));
-    } catch (const std::exception&) {
-        FRefusal = "\"" + CBTimeShift->Text() + "\" is not a time zone.";
-        return false;
-    }
-    CBTimeShift->SetText(FormatTimeZone(FLocation->StdTimeZone()));
+    const std::optional<int32_t> seconds = ReadTimeZone(CBTimeShift->Text(), FRefusal);
+    if (!seconds) return false;
+    FLocation->SetStdTimeZone(*seconds);
+    CBTimeShift->SetText(FormatTimeZone(*seconds));
     return true;
 }
 
@@ -236,7 +269,8 @@ void TAddLocationDlg::OKBtnClick()
         }
     const std::string name = rtl::Trim(ELocation->Text());
     const std::string country = rtl::Trim(CBCountry->Text());
-    FLocation->SetPlace(country.empty() ? name : name + " (" + country + ")");
+    // The place is painted in the table, the map and the reports.
+    FLocation->SetPlace(CappedText(country.empty() ? name : name + " (" + country + ")"));
 }
 
 std::unique_ptr<TObserverData> AskNewLocation()

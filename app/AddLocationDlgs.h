@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ObserverDataLists.h"
@@ -23,6 +24,10 @@ namespace app {
 // "+1:00", "-3:30", "+0:00": sign, whole hours, ":" and two-digit minutes
 // of a zone offset in seconds (seconds dropped).
 std::string FormatTimeZone(int32_t seconds);
+// The seconds east of UTC a time zone text stands for: an abbreviation
+// (CET) or hours and minutes ("+5:30", "-3:30"), below a day either way.
+// Otherwise nothing, and refusal names the text and the form expected.
+std::optional<int32_t> ReadTimeZone(const std::string& typed, std::string& refusal);
 
 class TAddLocationDlg : public gui::TForm {
 public:

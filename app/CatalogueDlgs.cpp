@@ -1,14 +1,18 @@
 #include "app/CatalogueDlgs.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
+#include "app/XmlFiles.h"
 #include "chart/PlotUtils.h"
 #include "compute/BesselSE.h"
 #include "compute/LunarEclipses.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace app {
@@ -64,15 +68,59 @@ std::string CatalogueYearKey(int year)
     return year < 0 ? "-" + digits : digits;
 }
 
+namespace {
+
+// The years whose key a catalogue date begins with: "2024 Apr 08" begins
+// with that of 2024 only, "-0005 ..." with that of -5; a date of a year of
+// five digits would begin with the keys of two years.
+void YearsKeyingDate(const std::string& date, std::vector<int64_t>& years)
+{
+    const bool negative = !date.empty() && date[0] == '-';
+    const std::size_t first = negative ? 1 : 0;
+    int64_t value = 0;
+    for (std::size_t i = first; i < date.size() && i - first < 10; ++i) {
+        const unsigned char c = static_cast<unsigned char>(date[i]);
+        if (!std::isdigit(c)) break;
+        value = value * 10 + (c - '0');
+        const std::size_t length = i + 1 - first;
+        if (length < 4) continue;
+        if (length > 4 && date[first] == '0') break;   // longer keys have no leading zero
+        if (negative && value == 0) continue;           // "-0000" is no key
+        years.push_back(negative ? -value : value);
+    }
+}
+
+// The first year GoToYear tries that some row's date begins with: the
+// year itself, then the later ones below 3000.  One pass over the rows,
+// the cursor left where it was.
+std::optional<int> FirstListedYear(db::TDataSet& dataSet, int year)
+{
+    const auto tried = [year](int64_t y) { return y == year || (y > year && y < 3000); };
+    std::optional<int64_t> best;
+    std::vector<int64_t> years;
+    dataSet.DisableControls();
+    auto enable = rtl::OnScopeExit([&] { dataSet.EnableControls(); });
+    const db::TBookmark at = dataSet.GetBookmark();
+    auto back = rtl::OnScopeExit([&] { if (dataSet.BookmarkValid(at)) dataSet.GotoBookmark(at); });
+    db::TField* dt = dataSet.FieldByName("DT");
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        years.clear();
+        YearsKeyingDate(dt->AsString(), years);
+        for (int64_t y : years)
+            if (tried(y) && (!best || y < *best)) best = y;
+        if (best && *best == year) break;
+    }
+    if (!best) return std::nullopt;
+    return static_cast<int>(*best);
+}
+
+} // namespace
+
 bool GoToYear(db::TDataSet& dataSet, int year)
 {
-    int y = year;
-    do {
-        const std::string key = CatalogueYearKey(y);
-        ++y;
-        if (dataSet.Locate("DT", db::TFieldValue(key), {db::TLocateOption::loPartialKey})) return true;
-    } while (y < 3000);
-    return false;
+    if (!dataSet.Active() || dataSet.IsEmpty()) return false;
+    const std::optional<int> listed = FirstListedYear(dataSet, year);
+    return listed && dataSet.Locate("DT", db::TFieldValue(CatalogueYearKey(*listed)), {db::TLocateOption::loPartialKey});
 }
 
 double PreviewZoneFactor(int zone)
@@ -463,7 +511,8 @@ void TCatalogueDlg::ApplyFilterTo(TEventType page)
     controls::TExEdit* saros = page == etSolarEclipse ? ESESaros : ELESaros;
     if (!ValidSarosText(saros->Text())) {
         // Only a whole number can filter; the list stays as it is.
-        MessageDlg("\"" + saros->Text() + "\" is not a Saros number.", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        MessageDlg("\"" + PrintableExcerpt(saros->Text(), 60) + "\" is not a Saros number.", TMsgDlgType::mtError,
+                   {TMsgDlgBtn::mbOK});
         return;
     }
     htmltext::THTMLCheckGroup* group = page == etSolarEclipse ? CGSEType : CGLEType;

@@ -1,5 +1,8 @@
 #include "app/FloatEdit.h"
 
+#include <cmath>
+
+#include "app/XmlFiles.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Strings.h"
 
@@ -26,9 +29,10 @@ bool TFloatEdit::CommitText()
     const std::string text = Text();
     long double number = 0;
     bool taken = false;
-    if (!rtl::TryStrToFloat(text, number)) {
+    // NaN reads as a number but lies in no range: it is no value either.
+    if (!rtl::TryStrToFloat(text, number) || std::isnan(number)) {
         if (CanFocus()) SetFocus();
-        gui::ShowMessage("'" + text + "' is not a numerical value.\r\nThe value was not changed.");
+        gui::ShowMessage("'" + PrintableExcerpt(text, 60) + "' is not a numerical value.\r\nThe value was not changed.");
     } else if (number > FMaxValue || number < FMinValue) {
         gui::ShowMessage("The value is out of range (" + rtl::FloatToStr(FMinValue) + " .. " + rtl::FloatToStr(FMaxValue) +
                          ").");

@@ -172,6 +172,16 @@ void TLocationEclipsesDlg::SetCatNo(int32_t value)
     EYearStart->SetText(rtl::IntToStr(FYearStart));
 }
 
+int SearchStartRecord(const std::vector<double>& eclipseTimes, double jd)
+{
+    // The last eclipse at or before the moment (so that one seen on the
+    // evening before New Year is listed), or the first of the catalogue
+    // when the moment lies before all of them.
+    const auto after = std::upper_bound(eclipseTimes.begin(), eclipseTimes.end(), jd);
+    const auto index = after - eclipseTimes.begin();
+    return static_cast<int>(index > 0 ? index : 1);
+}
+
 void TLocationEclipsesDlg::SetYearStart(int32_t value)
 {
     if (value < -1999 || value > 2999) return;
@@ -179,13 +189,7 @@ void TLocationEclipsesDlg::SetYearStart(int32_t value)
     EYearStart->SetText(rtl::IntToStr(value));
     if (!FCatalogueAvailable) return;
     const double x = static_cast<double>(compute::DecimalYearToJD(value));
-    // The search begins at the first eclipse of the year (or after it), so
-    // that the list starts in the year the field shows; after the last
-    // eclipse of the catalogue, at that one.
-    std::size_t n = static_cast<std::size_t>(std::lower_bound(FEclipseTimes.begin(), FEclipseTimes.end(), x) -
-                                             FEclipseTimes.begin());
-    if (n >= FEclipseTimes.size()) n = FEclipseTimes.empty() ? 0 : FEclipseTimes.size() - 1;
-    CBE->SetRecNo(static_cast<int>(n) + 1);
+    CBE->SetRecNo(SearchStartRecord(FEclipseTimes, x));
     FCatNo = static_cast<int32_t>(CBE->FieldByName("CatNo")->AsInteger());
 }
 

@@ -34,6 +34,11 @@ class TqlrReport;
 
 namespace app {
 
+// The catalogue record (1-based) a list of one place starts at for a moment
+// jd, given the eclipse times in catalogue order: the last eclipse at or
+// before jd, or record 1 when jd lies before every eclipse.
+int SearchStartRecord(const std::vector<double>& eclipseTimes, double jd);
+
 class TLocationEclipsesDlg : public gui::TForm {
 public:
     // tableName: "BE_SE" or "BE_LE" of DatabaseFile.

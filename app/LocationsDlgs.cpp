@@ -67,6 +67,11 @@ TLocationsDlg::TLocationsDlg(rtl::TComponent* owner)
     SG->Font()->SetSize(8);
     SG->SetOptions(SG->Options() + TGridOptions{TGridOption::goRowSelect, TGridOption::goRangeSelect});
     SG->OnClickCell = [this](rtl::TObject*, int aRow, int aCol) { SGClickCell(aRow, aCol); };
+    // Longitude, latitude and zone are right-aligned in every row: asked
+    // per cell as it is drawn, never stored for each of 100,000 rows.
+    SG->OnGetAlignment = [](rtl::TObject*, int, int aCol, TAlignment& hAlign, gridbase::TVAlignment&) {
+        if (aCol >= 2 && aCol <= 4) hAlign = TAlignment::taRightJustify;
+    };
     SG->OnDblClick = [this](rtl::TObject*) { SGDblClick(); };
     SG->SetPopupMenu(PopupMenu);
     // The menu's Del works wherever the focus is in the grid.
@@ -161,8 +166,6 @@ void TLocationsDlg::RefreshGrid()
         SG->SetColWidths(c, widths[c]);
         SG->SetCells(c, 0, headers[c]);
     }
-    for (int r = 0; r < SG->RowCount(); ++r)
-        for (int c = 2; c <= 4; ++c) SG->SetCellAlignment(c, r, TAlignment::taRightJustify);
     for (int i = 0; i < n; ++i) {
         const TObserverData* o = FLocationList->Items(i);
         const int r = i + 1;

@@ -87,9 +87,11 @@ void WriteMapData(xml::TWideXmlNode* node, const TMapData& d)
 
 bool ReadMapElements(xml::TWideXmlNode* node, TMapData& d, bool withEqualTimeCurves)
 {
-    d.Description = node->ReadString("Description", "");
-    d.Source = node->ReadString("Source", "");
-    d.FileName = node->ReadString("File", "");
+    // Painted on the map and in the dialogs, and written back with the
+    // configuration: capped here.
+    d.Description = CappedText(node->ReadString("Description", ""));
+    d.Source = CappedText(node->ReadString("Source", ""));
+    d.FileName = CappedText(node->ReadString("File", ""), 4096);
     d.ResourceName = rtl::Trim(node->ReadString("Resource", ""));
     int32_t projection = node->ReadInteger("Projection", 0);
     bool knownProjection = projection >= 0 && projection <= 4;

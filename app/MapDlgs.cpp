@@ -272,6 +272,7 @@ TDefaultsDlg::TDefaultsDlg(rtl::TComponent* owner) : TForm(owner)
     EDescription = new TEdit(this);
     EDescription->SetParent(this);
     EDescription->SetBounds(110, 8, 302, 22);
+    EDescription->SetMaxLength(static_cast<int>(MaxPaintedTextBytes));
     EDescription->OnChange = [this](rtl::TObject*) { Changed = true; };
     TGroupBox* cem = group(38, 130, "Curves of equal magnitude");
     ECEMScale = floatEdit(cem, 22, "Scale [mag]");
@@ -347,7 +348,7 @@ bool TDefaultsDlg::ReadValues()
     try {
         // The edited description goes into the file with the values: the
         // edit marks the dialog changed like they do.
-        MapData.Description = EDescription->Text();
+        MapData.Description = CappedText(EDescription->Text());
         MapData.CEMScale = static_cast<double>(ECEMScale->Value());
         MapData.CEMWidth = static_cast<double>(ECEMWidth->Value());
         MapData.CEMLabelScale = ECEMLabelScale->IntValue();

@@ -72,18 +72,19 @@ void ShiftMapPicture(gui::TBitmap& bitmap, TResourceMapMode mode)
     if (mode == rmmNormal || bitmap.Empty()) return;
     bitmap.SetPixelFormat(gui::TPixelFormat::pf24bit);
     const int w = bitmap.Width(), h = bitmap.Height();
-    const int a = w / 3, b = 2 * w / 3;
+    // Every column moves by the same a = W div 3 columns, round the edge:
+    // to the right for 120 W, to the left for 120 E.  (With W not a
+    // multiple of three, b = 2 W div 3 is not W - a: copying b and W - b
+    // columns would leave one column unshifted.)
+    const int a = w / 3;
+    const int right = mode == rmm120W ? a : w - a;
+    const std::size_t moved = static_cast<std::size_t>(w - right) * 3, wrapped = static_cast<std::size_t>(right) * 3;
     std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
     for (int y = 0; y < h; ++y) {
         uint8_t* line = bitmap.ScanLine(y);
         std::memcpy(row.data(), line, row.size());
-        if (mode == rmm120W) {
-            std::memcpy(line + a * 3, row.data(), static_cast<size_t>(b) * 3);
-            std::memcpy(line, row.data() + b * 3, static_cast<size_t>(w - b) * 3);
-        } else {
-            std::memcpy(line + b * 3, row.data(), static_cast<size_t>(a) * 3);
-            std::memcpy(line, row.data() + a * 3, static_cast<size_t>(w - a) * 3);
-        }
+        std::memcpy(line + wrapped, row.data(), moved);
+        std::memcpy(line, row.data() + moved, wrapped);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "app/ObserverDataLists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/XmlFiles.h"
 #include "compute/AstroMath.h"
@@ -167,20 +170,21 @@ void TObserverDataList::ReadFromNode(xml::TWideXmlNode* node)
         if (locations->Nodes(i)->ElementType() == xml::xeNormal && ++count > MaxLocations)
             throw rtl::EReadError(TooManyLocationsMessage);
     Clear();
-    FName = node->ReadString("Name", "");
+    // Names are painted in the table, the map and the reports: capped here.
+    FName = CappedText(node->ReadString("Name", ""));
     if (!locations) return;
     for (int i = 0; i < locations->NodeCount(); ++i) {
         xml::TWideXmlNode* n = locations->Nodes(i);
         if (n->ElementType() != xml::xeNormal) continue;
         auto o = std::make_unique<TObserverData>();
-        o->SetPlace(n->ReadString("Place", ""));
+        o->SetPlace(CappedText(n->ReadString("Place", "")));
         o->SetGeoLongitude(n->ReadFloat("GeoLongitude", 0));
         o->SetGeoLatitude(n->ReadFloat("GeoLatitude", 0));
         o->SetGeoElevation(n->ReadFloat("GeoElevation", 0));
         o->SetTemperature(n->ReadFloat("Temperature", 20));
         o->SetPressure(n->ReadFloat("Pressure", 1010));
         o->SetStdTimeZone(n->ReadInteger("StdTimeZone", 0));
-        o->SetDSTs(n->ReadString("DSTs", ""));
+        o->SetDSTs(CappedText(n->ReadString("DSTs", "")));
         Add(o.release());
     }
 }
@@ -253,22 +257,36 @@ void TObserverDataList::SplitPlaceCountry(const std::string& place, std::string&
     if (!country.empty() && country.back() == ')') country.pop_back();
 }
 
+namespace {
+
+// The text a place sorts by for a key of words: made once per place, never
+// twice per comparison; compared byte by byte, lower-case UTF-8 keeps the
+// order of the case-blind comparison of characters.
+std::string PlaceSortKey(const TObserverData& o, bool byCountry)
+{
+    if (!byCountry) return rtl::AnsiLowerCase(o.Place());
+    std::string name, country;
+    TObserverDataList::SplitPlaceCountry(o.Place(), name, country);
+    return rtl::AnsiLowerCase(country + name);
+}
+
+} // namespace
+
 void TObserverDataList::SortList(const std::string& order)
 {
     const std::string key = rtl::UpperCase(order);
-    std::function<int(void*, void*)> compare;
     auto obs = [](void* p) { return static_cast<TObserverData*>(p); };
+    if (key == "NAME" || key == "COUNTRY") {
+        std::vector<std::pair<std::string, void*>> keyed;
+        keyed.reserve(static_cast<std::size_t>(Count()));
+        for (int i = 0; i < Count(); ++i) keyed.emplace_back(PlaceSortKey(*Items(i), key == "COUNTRY"), Items(i));
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (int i = 0; i < Count(); ++i) rtl::TList::SetItems(i, keyed[static_cast<std::size_t>(i)].second);
+        return;
+    }
+    std::function<int(void*, void*)> compare;
     auto descending = [](long double a, long double b) { return a > b ? -1 : (a < b ? 1 : 0); };
-    if (key == "NAME") {
-        compare = [&](void* a, void* b) { return rtl::AnsiCompareText(obs(a)->Place(), obs(b)->Place()); };
-    } else if (key == "COUNTRY") {
-        compare = [&](void* a, void* b) {
-            std::string na, ca, nb, cb;
-            SplitPlaceCountry(obs(a)->Place(), na, ca);
-            SplitPlaceCountry(obs(b)->Place(), nb, cb);
-            return rtl::AnsiCompareText(ca + na, cb + nb);
-        };
-    } else if (key == "LONGITUDE") {
+    if (key == "LONGITUDE") {
         compare = [&](void* a, void* b) { return descending(obs(a)->GeoLongitude(), obs(b)->GeoLongitude()); };
     } else if (key == "LATITUDE") {
         compare = [&](void* a, void* b) { return descending(obs(a)->GeoLatitude(), obs(b)->GeoLatitude()); };

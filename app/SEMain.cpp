@@ -389,9 +389,8 @@ void TSEMainForm::CreateActions()
         if (!std::filesystem::exists(help))
             MessageDlg("The documentation is not installed: " + help + " was not found.",
                        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
-        else if (!ShellOpen(help))
-            MessageDlg("No program was found to open " + help + ".", TMsgDlgType::mtInformation,
-                       {TMsgDlgBtn::mbOK});
+        else
+            ShellOpenOrTell(help);   // also when the opener fails long after
     });
     AddAction("actHelpOnline", "Tolmira Solar Eclipse Calculator on the &web", scNone, [] { ShellOpenOrTell(MakerWebPage); });
     AddAction("actHelpAbout", "&About...", scNone, [this] { HelpAbout(); });

@@ -104,6 +104,16 @@ bool FileStartsWithElement(const std::string& fileName, const std::string& name)
     return after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after));
 }
 
+std::string CappedText(std::string text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    // Back to the first byte of the character the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
 std::string PrintableExcerpt(const std::string& text, std::size_t maxLength)
 {
     std::string out;

@@ -57,6 +57,13 @@ void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, int64
 // its own kind from a file of another kind.
 bool FileStartsWithElement(const std::string& fileName, const std::string& name);
 
+// The most of a text read from a file that the program keeps where it will
+// paint it (place names, map descriptions and sources): a longer text is cut
+// at a character boundary there, so that no paint measures megabytes and no
+// save writes them back.
+constexpr std::size_t MaxPaintedTextBytes = 1024;
+std::string CappedText(std::string text, std::size_t maxBytes = MaxPaintedTextBytes);
+
 // At most maxLength characters of text with every character that is not
 // printable ASCII shown as "?", and "..." where it was cut: what of a
 // reader's message (which may quote the file's bytes) reaches the user.

@@ -136,16 +136,20 @@ void ParsePosition(const std::string& text, char& letter, TDMS& dms)
     std::string s = rtl::Trim(text);
     s = rtl::StringReplace(s, "\u00B0", " ");
     s = rtl::StringReplace(s, "'", " ");
-    while (rtl::Pos("  ", s) > 0)
-        rtl::Delete(s, rtl::Pos("  ", s), 1);
 
-    // Items are separated by single blanks now; the count is 1 + blanks.
+    // Items are separated by runs of blanks (one pass: a text of a million
+    // blanks is split as fast as a short one); the count is 1 + runs.
     std::vector<std::string> items(1);
+    bool afterBlank = false;
     for (char ch : s) {
-        if (ch == ' ')
-            items.emplace_back();
-        else
+        if (ch == ' ') {
+            if (!afterBlank)
+                items.emplace_back();
+            afterBlank = true;
+        } else {
             items.back() += ch;
+            afterBlank = false;
+        }
     }
     const int count = static_cast<int>(items.size());
     if (count < 2 || count > 4)

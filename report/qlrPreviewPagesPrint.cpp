@@ -416,7 +416,18 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     // The message after a failure lists this export's errors only.
     report->Errors()->Clear();
     rtl::TStringList pageList;
-    ParsePageRanges(filter->PageNumbers, pageList, GetCount());
+    try {
+        ParsePageRanges(filter->PageNumbers, pageList, GetCount());
+    } catch (const rtl::EConvertError&) {
+        // Typed into the export's dialog: told with the start of the text,
+        // nothing exported.
+        std::string shown = filter->PageNumbers.substr(0, 60);
+        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
+        if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
+        if (shown.size() < filter->PageNumbers.size()) shown += "...";
+        ShowReportError("\"" + shown + "\" is not a list of pages (such as 1-3, 5).");
+        return false;
+    }
     auto listed = [&](int index) {
         if (pageList.Count() == 0) return true;
         for (int i = 0; i < pageList.Count(); ++i)

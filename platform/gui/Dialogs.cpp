@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -679,64 +682,85 @@ bool TFontDialog::Execute()
 
 namespace {
 
-// Openers still running when ShellOpen returned (a desktop without its own
-// opener runs the viewer in the foreground): reaped as they end, so that
-// none is left a zombie.
-std::vector<pid_t>& RunningOpeners()
+// Where the openers' watchers post their answers: an object of the GUI
+// thread that goes with the application (a watcher whose opener ends later
+// posts nothing).  The record itself is never freed: a watcher may outlive
+// every static.
+struct TOpenerAnswers {
+    std::mutex Lock;
+    QObject* Receiver = nullptr;
+};
+
+TOpenerAnswers& OpenerAnswers()
 {
-    static std::vector<pid_t> pids;
-    return pids;
+    static auto* answers = new TOpenerAnswers;
+    return *answers;
 }
 
-void ReapEndedOpeners()
+void EnsureOpenerReceiver()
 {
-    auto& pids = RunningOpeners();
-    std::erase_if(pids, [](pid_t pid) {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) != 0;
+    TOpenerAnswers& answers = OpenerAnswers();
+    std::lock_guard<std::mutex> lock(answers.Lock);
+    if (answers.Receiver) return;
+    answers.Receiver = new QObject(QCoreApplication::instance());
+    QObject::connect(answers.Receiver, &QObject::destroyed, [] {
+        TOpenerAnswers& gone = OpenerAnswers();
+        std::lock_guard<std::mutex> relock(gone.Lock);
+        gone.Receiver = nullptr;
     });
 }
 
-// Starts the opener; waits for its exit status for a while (it answers
-// "no program for this kind of file" at once), pumping the events that are
-// not the user's.  An opener still running then has started the viewer.
-bool RunOpener(const QString& program, const std::string& target)
+// Waits for the opener on a thread of its own, so that the program never
+// blocks on it and no opener is left a zombie.  An opener that ends with a
+// failure (no program for the file, a viewer's complaint), however late,
+// has onFailure run on the GUI thread.  One still running (a viewer in the
+// foreground) is simply waited for.
+void WatchOpener(pid_t pid, std::function<void()> onFailure)
 {
-    ReapEndedOpeners();
+    std::thread([pid, onFailure = std::move(onFailure)]() mutable {
+        int status = 0;
+        pid_t done = 0;
+        do {
+            done = waitpid(pid, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        const bool failed = done == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (!failed || !onFailure) return;
+        TOpenerAnswers& answers = OpenerAnswers();
+        std::lock_guard<std::mutex> lock(answers.Lock);
+        if (answers.Receiver) QMetaObject::invokeMethod(answers.Receiver, std::move(onFailure), Qt::QueuedConnection);
+    }).detach();
+}
+
+bool RunOpener(const QString& program, const std::string& target, std::function<void()> onFailure)
+{
+    EnsureOpenerReceiver();
     const std::string path = program.toStdString();
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0) return false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    RunningOpeners().push_back(pid);
+    WatchOpener(pid, std::move(onFailure));
     return true;
 }
 
 } // namespace
 
-bool ShellOpen(const std::string& target)
+bool ShellOpen(const std::string& target, std::function<void()> onFailure)
 {
     if (ShellHandler()) return ShellHandler()(target);
     if (target.empty()) return false;
     EnsureQtApp();
     const QString xdg = QStandardPaths::findExecutable("xdg-open");
     if (xdg.isEmpty()) return false;
-    return RunOpener(xdg, target);
+    return RunOpener(xdg, target, std::move(onFailure));
 }
 
 bool ShellOpenOrTell(const std::string& target, const std::string& whereText)
 {
-    if (ShellOpen(target)) return true;
-    MessageDlg("No program was found to open " + target + "." + (whereText.empty() ? "" : "\r\n" + whereText),
-               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    const std::string text =
+        "No program was found to open " + target + "." + (whereText.empty() ? "" : "\r\n" + whereText);
+    auto tell = [text] { MessageDlg(text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}); };
+    if (ShellOpen(target, tell)) return true;
+    tell();
     return false;
 }
 

@@ -284,12 +284,15 @@ TDesktopFileDialogView ViewDesktopFileDialog(const TFileDialogRequest& request);
 // --------------------------------------------------------- desktop services
 
 // Opens a URL ("https://…", "mailto:…") or a document with the desktop's
-// program for it (xdg-open).  False when no program could be started for
-// it: the opener is missing or answers with a failure (it is waited for a
-// few seconds; one still running then has started a viewer).
-bool ShellOpen(const std::string& target);
-// ShellOpen, and when it fails a message that names the target, followed
-// by whereText when that is not empty ("The file was saved as ...").
+// program for it (xdg-open), without waiting for it.  False when no opener
+// could be started.  The opener is watched from another thread: when it
+// ends with a failure (no program for the file; on a busy machine that may
+// come many seconds later), onFailure runs on the GUI thread, whenever
+// that is.
+bool ShellOpen(const std::string& target, std::function<void()> onFailure = nullptr);
+// ShellOpen, and when it fails, at once or later, a message that names the
+// target, followed by whereText when that is not empty ("The file was
+// saved as ...").  False when the message was shown at once.
 bool ShellOpenOrTell(const std::string& target, const std::string& whereText = "");
 // Replaces what ShellOpen does (tests record instead); nullptr restores it.
 void SetShellOpenHandler(std::function<bool(const std::string&)> handler);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+
+#include "HangWatch.h"
 
 #include "app/CatalogueDlgs.h"
 #include "app/SEPaths.h"
@@ -101,6 +104,50 @@ TEST_F(CatalogueQuery, GoToYearTriesLaterYears)
     Run(etSolarEclipse, {true, true, true, true}, "", "CatNo");
     ASSERT_TRUE(GoToYear(Query, -5));
     EXPECT_EQ(Query.FieldByName("DT")->AsString().substr(0, 5), "-0005");
+}
+
+// A year far outside the catalogue is found with one pass over the rows,
+// never one search per year (-2000000000 took days, 2^31-1 wrapped round
+// to -2^31 and went on).
+TEST_F(CatalogueQuery, GoToYearOfAnyTypedNumberAnswersAtOnce)
+{
+    Run(etSolarEclipse, {true, true, true, true}, "", "CatNo");
+    Query.Last();
+    const std::string last = Query.FieldByName("DT")->AsString();
+    Query.First();
+    const std::string first = Query.FieldByName("DT")->AsString();
+    ASSERT_EQ(first.substr(0, 5), "-1999");
+    struct Case {
+        int year;
+        bool found;
+        std::string date;  // where the cursor is afterwards
+    };
+    const Case cases[] = {
+        {-102000, true, first},
+        {std::numeric_limits<int>::min(), true, first},
+        {2024, true, "2024 Apr 08"},
+        {std::numeric_limits<int>::max(), false, "2024 Apr 08"},  // tried once, no wrap
+        {3000, false, "2024 Apr 08"},
+        {2999, true, "2999"},
+        {-2000000000, true, first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        tectest::THangWatch watch("GoToYear(" + std::to_string(c.year) + ")", 60);
+        EXPECT_EQ(GoToYear(Query, c.year), c.found);
+        EXPECT_EQ(Query.FieldByName("DT")->AsString().substr(0, c.date.size()), c.date);
+    }
+    EXPECT_EQ(last.substr(0, 4), "2999");
+    // The first row of the year in the current order, not in date order.
+    Run(etSolarEclipse, {true, true, true, true}, "", "Gamma,CatNo");
+    ASSERT_TRUE(GoToYear(Query, 2024));
+    const double gamma = static_cast<double>(Query.FieldByName("Gamma")->AsFloat());
+    int earlier = 0;
+    for (Query.First(); !Query.Eof(); Query.Next())
+        if (Query.FieldByName("DT")->AsString().rfind("2024", 0) == 0 &&
+            static_cast<double>(Query.FieldByName("Gamma")->AsFloat()) < gamma)
+            ++earlier;
+    EXPECT_EQ(earlier, 0);
 }
 
 TEST_F(CatalogueQuery, PreviewOfTheTotalSolarEclipseOf2024)

@@ -89,6 +89,12 @@ TEST(FloatEdit, TypedTextIsCommittedOnTab)
         {"abc", 0.25L, "0.250", "'abc' is not a numerical value.\r\nThe value was not changed."},
         {"1,5", 0.25L, "0.250", "'1,5' is not a numerical value.\r\nThe value was not changed."},
         {"", 0.25L, "0.250", "'' is not a numerical value.\r\nThe value was not changed."},
+        // NaN is in no range; a long text is quoted by its start.
+        {"NaN", 0.25L, "0.250", "'NaN' is not a numerical value.\r\nThe value was not changed."},
+        {"-1e308", 0.25L, "0.250", "The value is out of range (0.01 .. 1)."},
+        {"x0123456789012345678901234567890123456789012345678901234567890123456789", 0.25L, "0.250",
+         "'x01234567890123456789012345678901234567890123456789012345678...' is not a numerical value.\r\n"
+         "The value was not changed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "GridHeaderCheck.h"
@@ -73,8 +74,9 @@ TEST_F(LocationDialogs, TimeZoneBoxTakesAbbreviationsAndTimes)
     };
     const Case cases[] = {
         {"cet", true, 3600, "+1:00"},   {"NST", true, -12600, "-3:30"}, {"5:30", true, 19800, "+5:30"},
-        {"1", true, 86400, "+24:00"},   {"xyz", false, 86400, "xyz"},   {"utc", true, 0, "+0:00"},
-        {"-9:30", true, -34200, "-9:30"}, {"", false, -34200, ""},
+        {"1", false, 19800, "1"},       {"xyz", false, 19800, "xyz"},   {"utc", true, 0, "+0:00"},
+        {"-9:30", true, -34200, "-9:30"}, {"", false, -34200, ""},     {"+14:00", true, 50400, "+14:00"},
+        {"23:59", true, 86340, "+23:59"}, {"1d 2:00", false, 86340, "1d 2:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -85,6 +87,50 @@ TEST_F(LocationDialogs, TimeZoneBoxTakesAbbreviationsAndTimes)
     }
     EXPECT_EQ(FormatTimeZone(0), "+0:00");
     EXPECT_EQ(FormatTimeZone(3659), "+1:00");   // seconds dropped
+    EXPECT_EQ(FormatTimeZone(std::numeric_limits<int32_t>::min()), "-596523:14");
+}
+
+// A bare number is refused with a message naming it and the form the box
+// wants ("2" was read as two days, shown as +48:00 and then refused as
+// that); whatever the box shows of a zone it took reads back as that zone.
+TEST_F(LocationDialogs, TimeZoneBoxNamesTheTypedTextAndShowsOnlyWhatItReads)
+{
+    struct Case {
+        const char* typed;
+        const char* refusal;
+    } cases[] = {
+        {"2", "\"2\" is not a time zone: type the offset from UTC in hours and minutes, such as +2:00, or an "
+              "abbreviation such as CET."},
+        {"-5.5", "\"-5.5\" is not a time zone: type the offset from UTC in hours and minutes, such as -5:30, or an "
+                 "abbreviation such as CET."},
+        {"1e308", "\"1e308\" is not a time zone: type the offset from UTC in hours and minutes, such as +1:00, or an "
+                  "abbreviation such as CET."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TAddLocationDlg dlg(nullptr);
+        std::unique_ptr<TObserverData> p(Place("Paris", -2.35, 48.85, 3600));
+        dlg.SetLocation(p.get());
+        dlg.CBTimeShift->SetText(c.typed);
+        Dialogs->Calls.clear();
+        dlg.SetModalResult(mrNone);
+        dlg.Show();
+        sim::Click(dlg.OKBtn, 5, 5);
+        EXPECT_EQ(dlg.ModalResult(), mrNone);
+        ASSERT_EQ(Dialogs->Calls.size(), 1u);
+        EXPECT_EQ(Dialogs->Calls[0].Text, c.refusal);
+        EXPECT_EQ(dlg.CBTimeShift->Text(), c.typed);
+        EXPECT_EQ(dlg.Location()->StdTimeZone(), 3600);
+        dlg.Hide();
+    }
+    // Every zone the box takes, shown and read again, is the same zone.
+    std::string refusal;
+    for (int32_t minutes = -24 * 60 + 1; minutes < 24 * 60; ++minutes) {
+        const std::string shown = FormatTimeZone(minutes * 60);
+        const std::optional<int32_t> again = ReadTimeZone(shown, refusal);
+        ASSERT_TRUE(again.has_value()) << shown << ": " << refusal;
+        ASSERT_EQ(*again, minutes * 60) << shown;
+    }
 }
 
 // A position or zone that does not read is refused at OK with a message

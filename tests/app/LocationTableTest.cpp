@@ -990,20 +990,40 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
     ASSERT_TRUE(se.CatalogueAvailable());
     EXPECT_EQ(se.CatNo(), 1);
     EXPECT_EQ(se.NumEvents(), 100);
-    // The first eclipse of 2012 of each catalogue (Five Millennium Canon:
-    // the annular eclipse of 2012 May 20, the partial lunar eclipse of
-    // 2012 Jun 04): the list starts in the year the field shows.
+    // The search starts at the last eclipse at or before 1 January of the
+    // year (Five Millennium Canon: 2012 starts at the partial solar eclipse
+    // of 2011 Nov 25, number 9534, and at the total lunar eclipse of
+    // 2011 Dec 10; 2024 at the annular eclipse of 2023 Oct 14).
+    struct YearCase {
+        TLocationEclipsesDlg* dlg;
+        db::TSQLiteTable* catalogue;
+        int year;
+        const char* date;
+    };
+    const YearCase years[] = {
+        {&se, Form->CBE_SE, 2012, "2011 Nov 25"},
+        {&le, Form->CBE_LE, 2012, "2011 Dec 10"},
+        {&se, Form->CBE_SE, 2024, "2023 Oct 14"},
+        {&le, Form->CBE_LE, 2025, "2024 Sep 18"},
+    };
+    for (const YearCase& c : years) {
+        SCOPED_TRACE(c.year);
+        c.dlg->SetYearStart(c.year);
+        EXPECT_EQ(CatalogueDate(c.catalogue, c.dlg->CatNo()), c.date);
+    }
     se.SetYearStart(2012);
-    EXPECT_EQ(CatalogueDate(Form->CBE_SE, se.CatNo()), "2012 May 20");
-    le.SetYearStart(2012);
-    EXPECT_EQ(CatalogueDate(Form->CBE_LE, le.CatNo()), "2012 Jun 04");
-    se.SetYearStart(2024);
-    EXPECT_EQ(CatalogueDate(Form->CBE_SE, se.CatNo()), "2024 Apr 08");
-    // After the catalogue's last eclipse: that one (2999 May 6, 23:23 UT).
-    se.SetYearStart(2999);
-    EXPECT_EQ(CatalogueDate(Form->CBE_SE, se.CatNo()), "2999 May 06");
+    EXPECT_EQ(se.CatNo(), 9534);
+    // Before every eclipse: the first of the catalogue.
     se.SetYearStart(-1999);
     EXPECT_EQ(se.CatNo(), 1);
+    le.SetYearStart(-1999);
+    EXPECT_EQ(le.CatNo(), 1);
+    // The rule at its edges: an eclipse exactly at the moment counts as at
+    // or before it; after the last one the search starts at the last.
+    const std::vector<double> times = {10, 20, 30};
+    const std::pair<double, int> edges[] = {{5, 1}, {10, 1}, {15, 1}, {20, 2}, {29.9, 2}, {30, 3}, {1e308, 3}};
+    for (auto [jd, record] : edges) EXPECT_EQ(SearchStartRecord(times, jd), record) << jd;
+    EXPECT_EQ(SearchStartRecord({}, 0), 1);
     se.SetCatNo(CatNo(etSolarEclipse, "2024 Apr 08"));
     EXPECT_EQ(se.EYearStart->Text(), "2024");
     EXPECT_THROW(se.SetCatNo(999999), rtl::Exception);

@@ -11,7 +11,9 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 
+#include "FieldSweep.h"
 #include "HangGuard.h"
 #include "MainWindowFixture.h"
 #include "ShippedProgramFixture.h"
@@ -232,6 +234,37 @@ TEST_F(OnXDisplay, CatalogueSortsEachPageAndAnEmptyFilterListsNothing)
     guard.SetEnabled(false);
     EXPECT_TRUE(closedByCancel) << "one click on Cancel did not close the dialog";
     EXPECT_FALSE(dlg->Visible());
+}
+
+// The field sweep of the catalogue and the location editor on the display
+// with its window manager: every field at its extremes, then Enter, Tab
+// and OK, answers; the main window paints after each step.
+TEST_F(OnXDisplay, CatalogueAndLocationEditorAnswerEveryFieldAtItsExtremes)
+{
+    TObserverDataList none("SE");
+    Start(none);
+    TSEMainForm* f = Windows.Main;
+    ComputeAtFirstIdle();
+    ASSERT_TRUE(RunUntil([&] { return f->Status() != stNeedCalculation && f->Status() != stCalculating; }));
+    auto* dialogs = dynamic_cast<gui::TScriptedDialogService*>(&gui::GetDialogService());
+    ASSERT_NE(dialogs, nullptr);
+    apptest::TFieldSweep sweep(*dialogs, [f] {
+        const auto t0 = std::chrono::steady_clock::now();
+        gui::Application->ProcessMessages();
+        f->Repaint();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    });
+    for (const auto& [dialog, action] : {std::pair<const char*, const char*>{"catalogue", "actSelectEclipse"},
+                                         {"location editor", "actLocationsAdd"}}) {
+        const auto steps = sweep.Sweep(dialog, [f, action = std::string(action)] {
+            if (f->CatalogueDlg) {   // each step starts from the unfiltered lists
+                f->CatalogueDlg->ResetClick(etSolarEclipse);
+                f->CatalogueDlg->ResetClick(etLunarEclipse);
+            }
+            f->Action(action)->Execute();
+        });
+        apptest::TFieldSweep::Print(steps);
+    }
 }
 
 } // namespace

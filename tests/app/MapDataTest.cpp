@@ -7,7 +7,10 @@
 #include "app/AppMessages.h"
 #include "app/MapData.h"
 #include "app/MapDlgs.h"
+#include "app/ObserverDataLists.h"
 #include "app/SEPaths.h"
+#include "app/SettingsFiles.h"
+#include "app/XmlFiles.h"
 #include "compute/uProjections.h"
 #include "xml/XmlDom.h"
 
@@ -255,3 +258,55 @@ TEST_F(MapDataTest, MapListReadsEveryElementButTheCurvesOfEqualTime)
 }
 
 } // namespace
+
+// A map source, description or place name read from a document, a map
+// description or a location list is capped where it is read: a 24 MB map
+// source in a document made every repaint measure it and went back into
+// the configuration at exit.
+TEST_F(MapDataTest, TextsReadForPaintingAreCappedWhereTheyAreRead)
+{
+    const std::string huge(24u << 20, 'S');
+    const std::string greek = "\xCE\xB1";   // two bytes per character: the cut keeps whole ones
+    std::string wide;
+    while (wide.size() < 4000) wide += greek;
+
+    app::TSettings s;
+    s.MapData.Source = huge;
+    s.MapData.Description = wide;
+    app::TObserverDataList places("SE");
+    auto* p = new app::TObserverData;
+    p->SetPlace(huge);
+    places.Add(p);
+    const std::string doc = (Dir / "long.sec").string();
+    app::WriteSettings(doc, false, s, places);
+
+    app::TSettings read;
+    app::TObserverDataList readPlaces("SE");
+    ASSERT_TRUE(app::ReadSettings(doc, false, read, readPlaces).Ok);
+    EXPECT_EQ(read.MapData.Source, std::string(app::MaxPaintedTextBytes, 'S'));
+    EXPECT_LE(read.MapData.Description.size(), app::MaxPaintedTextBytes);
+    EXPECT_GT(read.MapData.Description.size(), app::MaxPaintedTextBytes - 2);
+    EXPECT_EQ(read.MapData.Description.size() % 2, 0u);
+    ASSERT_EQ(readPlaces.Count(), 1);
+    EXPECT_EQ(readPlaces.Items(0)->Place().size(), app::MaxPaintedTextBytes);
+    // Written back, the capped texts stay capped.
+    app::WriteSettings(doc, false, read, readPlaces);
+    EXPECT_LT(fs::file_size(doc), 64u * 1024);
+
+    WriteText(Dir / "long.map", "<MapData><Description>" + huge + "</Description><Source>" + wide +
+                                    "</Source><File>europe.png</File><X1>1</X1><Y1>2</Y1></MapData>");
+    app::TMapData d = app::StandardMapData;
+    try {
+        app::ReadMapDataFile((Dir / "long.map").string(), d);
+    } catch (const std::exception&) {
+        // Over the description file's own limit: refused, the record kept.
+    }
+    EXPECT_LE(d.Description.size(), app::MaxPaintedTextBytes);
+    EXPECT_LE(d.Source.size(), app::MaxPaintedTextBytes);
+    WriteText(Dir / "long.map", "<MapData><Description>" + huge.substr(0, 900000) + "</Description><Source>" + wide +
+                                    "</Source><File>europe.png</File><X1>1</X1><Y1>2</Y1></MapData>");
+    ASSERT_TRUE(app::ReadMapDataFile((Dir / "long.map").string(), d));
+    EXPECT_EQ(d.Description.size(), app::MaxPaintedTextBytes);
+    EXPECT_GT(d.Source.size(), app::MaxPaintedTextBytes / 2);
+    EXPECT_LE(d.Source.size(), app::MaxPaintedTextBytes);
+}

@@ -72,6 +72,37 @@ protected:
 
 } // namespace
 
+// Every column of a shifted map moves by the same W div 3 columns round
+// the edge, also where W is not a multiple of three (the standard map is
+// 5735 wide: its right-most column kept its unshifted pixel).
+TEST(MapImages, ShiftMovesEveryColumnByTheSameThird)
+{
+    for (int w : {5735, 1920, 8, 7, 3}) {
+        gui::TBitmap source;
+        source.SetPixelFormat(gui::TPixelFormat::pf24bit);
+        source.SetSize(w, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = source.ScanLine(y) + 3 * x;
+                p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(x >> 8), p[2] = static_cast<uint8_t>(y + 1);
+            }
+        const int a = w / 3;
+        for (TResourceMapMode mode : {rmm120W, rmm120E}) {
+            SCOPED_TRACE(std::to_string(w) + (mode == rmm120W ? " 120 W" : " 120 E"));
+            gui::TBitmap shifted;
+            shifted.Assign(&source);
+            ShiftMapPicture(shifted, mode);
+            int wrong = 0;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int to = mode == rmm120W ? (x + a) % w : (x - a + w) % w;
+                    if (PixelAt(shifted, to, y) != PixelAt(source, x, y)) ++wrong;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST(MapImages, BuiltInMapsLoadWithTheirSizeAndShiftByAThird)
 {
     TEclipseMap m;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "HangWatch.h"
 #include "compute/AstroMath.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -196,4 +197,39 @@ TEST(Angles, FailedParseLeavesRecordAndNonIntegerSecondsFail)
     EXPECT_EQ(d.Deg, 10);
     ParseLatitude("48 8 30 N", d);
     EXPECT_NEAR(RadiansToDeg(DMSToRadians(d)), 48 + 8 / 60.0L + 30 / 3600.0L, 1e-12L);
+}
+
+// Runs of blanks between the items are split in one pass: 6 million
+// inner blanks read at once (collapsing them pair by pair took minutes).
+TEST(Angles, PositionWithMillionsOfBlanksReadsAtOnce)
+{
+    const std::size_t run = 3u << 20;
+    auto spread = [run](std::initializer_list<const char*> items) {
+        std::string text;
+        text.reserve(items.size() * (run + 8));
+        for (const char* item : items) {
+            if (!text.empty()) text.append(run, ' ');
+            text += item;
+        }
+        return text;
+    };
+    struct Case {
+        std::string text;
+        char letter;
+        long double degrees;
+    } cases[] = {
+        {spread({"48", "30", "N"}), 'N', 48.5L},
+        {spread({"12\u00B0", "6'", "E"}), 'E', -12.1L},
+    };
+    for (const Case& c : cases) {
+        tectest::THangWatch watch("ParsePosition of " + std::to_string(c.text.size()) + " bytes", 60);
+        TDMS d;
+        char letter = ' ';
+        ParsePosition(c.text, letter, d);
+        EXPECT_EQ(letter, c.letter);
+        EXPECT_NEAR(static_cast<double>(RadiansToDeg(DMSToRadians(d))), static_cast<double>(c.degrees), 1e-12);
+    }
+    TDMS d;
+    char letter = ' ';
+    EXPECT_THROW(ParsePosition(spread({"1", "2", "3", "4", "N"}), letter, d), rtl::EConvertError);
 }

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/ComCtrls.h"
@@ -320,48 +323,127 @@ TEST(Desktop, ShellOpenGoesThroughTheHandler)
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/eclipses", "/tmp/doc.html"}));
 }
 
-// The desktop opener's answer counts: one that fails (no program for the
-// file) is a failure the caller can tell the user of; one that succeeds or
-// is still running a viewer after a few seconds is a success.
-TEST(Desktop, ShellOpenTakesTheOpenersExitStatus)
+namespace {
+
+// Children of this process, zombies included.
+int ChildProcesses()
 {
-    namespace fs = std::filesystem;
-    const fs::path bin = fs::temp_directory_path() / ("tec-opener-" + std::to_string(::getpid()));
-    fs::create_directories(bin);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-    auto opener = [&](const std::string& body) {
-        const fs::path file = bin / "xdg-open";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...: the command may hold blanks and ")".
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == ::getpid()) ++count;
+    }
+    return count;
+}
+
+// A stand-in for the desktop's opener, first on PATH for the test.
+class FakeOpener {
+public:
+    FakeOpener()
+        : Bin(std::filesystem::temp_directory_path() / ("tec-opener-" + std::to_string(::getpid()))),
+          OldPath(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        std::filesystem::create_directories(Bin);
+        setenv("PATH", (Bin.string() + ":" + OldPath).c_str(), 1);
+    }
+    ~FakeOpener()
+    {
+        setenv("PATH", OldPath.c_str(), 1);
+        std::filesystem::remove_all(Bin);
+    }
+    void Body(const std::string& body)
+    {
+        const std::filesystem::path file = Bin / "xdg-open";
         std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
-        fs::permissions(file, fs::perms::owner_all);
-    };
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+    // Runs the event loop until done() holds and no opener is left, also
+    // none a zombie.  A hang guard only: far beyond the slowest opener.
+    template <class Done>
+    bool Settle(Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Application->ProcessMessages();
+            if (done() && ChildProcesses() == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    std::filesystem::path Bin;
+    std::string OldPath;
+};
+
+} // namespace
+
+// The desktop opener's answer counts whenever it comes: ShellOpen returns
+// at once, and an opener that fails - at once, or long after any wait (a
+// busy machine without a browser) - reports on the GUI thread.  None is
+// left a zombie.
+TEST(Desktop, ShellOpenReportsTheOpenersFailureWheneverItComes)
+{
+    FakeOpener opener;
     struct Case {
         const char* body;
-        bool opened;
+        bool fails;
     } cases[] = {
-        {"exit 3", false},                  // no method available for the file
-        {"exit 0", true},                   // handed to the desktop's viewer
-        {"[ -e \"$1\" ] || exit 2", false}, // the viewer's own complaint
-        {"sleep 30", true},                 // a viewer run in the foreground
+        {"exit 3", true},                   // no method available for the file
+        {"exit 0", false},                  // handed to the desktop's viewer
+        {"[ -e \"$1\" ] || exit 2", true},  // the viewer's own complaint
+        {"sleep 6; exit 3", true},          // no browser, on a busy machine
+        {"sleep 2", false},                 // a viewer run in the foreground
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        opener(c.body);
+        opener.Body(c.body);
+        int failures = 0;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(ShellOpen((bin / "missing.pdf").string()), c.opened);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        EXPECT_TRUE(ShellOpen((opener.Bin / "missing.pdf").string(), [&] { ++failures; }));
+        std::printf("  ShellOpen returned after %.3f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ASSERT_TRUE(opener.Settle([&] { return !c.fails || failures > 0; }));
+        Application->ProcessMessages();
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
     }
-    // The message names what could not be opened and says where it is.
-    opener("exit 4");
+}
+
+// The message names what could not be opened and says where it is, also
+// when the opener's failure comes long after the call.
+TEST(Desktop, ShellOpenOrTellTellsALateFailure)
+{
+    FakeOpener opener;
     auto service = std::make_unique<TScriptedDialogService>();
     TScriptedDialogService* dialogs = service.get();
     SetDialogService(std::move(service));
+    const std::string told = "No program was found to open /home/u/Table.pdf.\r\nThe file was exported there.";
+    for (const char* body : {"exit 4", "sleep 6; exit 3"}) {
+        SCOPED_TRACE(body);
+        opener.Body(body);
+        dialogs->Calls.clear();
+        ShellOpenOrTell("/home/u/Table.pdf", "The file was exported there.");
+        ASSERT_TRUE(opener.Settle([&] { return !dialogs->Calls.empty(); }));
+        ASSERT_EQ(dialogs->Calls.size(), 1u);
+        EXPECT_EQ(dialogs->Calls[0].Text, told);
+    }
+    // No opener at all: told at once.
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", opener.Bin.string().c_str(), 1);
+    std::filesystem::remove(opener.Bin / "xdg-open");
+    dialogs->Calls.clear();
     EXPECT_FALSE(ShellOpenOrTell("/home/u/Table.pdf", "The file was exported there."));
     ASSERT_EQ(dialogs->Calls.size(), 1u);
-    EXPECT_EQ(dialogs->Calls[0].Text, "No program was found to open /home/u/Table.pdf.\r\nThe file was exported there.");
+    EXPECT_EQ(dialogs->Calls[0].Text, told);
+    setenv("PATH", path.c_str(), 1);
     SetDialogService(nullptr);
-    setenv("PATH", oldPath.c_str(), 1);
-    fs::remove_all(bin);
 }
 
 TEST(Menus, RightClickOpensThePopupMenuAndItemsRunTheirAction)
