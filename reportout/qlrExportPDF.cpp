@@ -14,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "report/qlrClassPages.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
@@ -169,7 +170,7 @@ bool TqlrPDFExport::Start()
     if (Stream) {
         pdf = Stream;
     } else {
-        FOwnStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmCreate);
+        FOwnStream = std::make_unique<rtl::TAtomicFileStream>(FileName);
         pdf = FOwnStream.get();
     }
     ClearFonts();
@@ -255,6 +256,12 @@ void TqlrPDFExport::FinishPage(TqlrReportPage* /*page*/, int /*index*/)
 void TqlrPDFExport::Finish()
 {
     if (!pdf) return;
+    // An export file not finished (a write that failed) is removed, and a
+    // file of the name exported before stays as it was.
+    auto release = rtl::OnScopeExit([this] {
+        FOwnStream.reset();
+        pdf = nullptr;
+    });
     for (auto& f : FFonts)
         if (f->Saved) WriteFontObjects(*f);
     FXRef[0] = XRefOffset(pdf->Position());
@@ -327,6 +334,7 @@ void TqlrPDFExport::Finish()
     FXRef.clear();
     FPagesRef.clear();
     const bool owned = FOwnStream != nullptr;
+    if (owned) FOwnStream->Commit();
     FOwnStream.reset();
     pdf = nullptr;
     if (OpenAfterExport && owned) gui::ShellOpenOrTell(FileName, "The file was exported there.");

@@ -43,10 +43,12 @@ private:
 };
 
 // A save routine by name: it writes the file it is given, and may raise or
-// end silently when the write fails.
+// end silently when the write fails.  Extension: the one the routine gives
+// its files.
 struct TSaveRoutine {
     std::string Name;
     std::function<void(const std::string& fileName)> Save;
+    std::string Extension = ".file";
 };
 
 inline std::vector<std::string> FolderEntries(const std::filesystem::path& dir)
@@ -65,7 +67,7 @@ inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
     for (const TSaveRoutine& r : routines) {
         SCOPED_TRACE(r.Name);
         const auto dir = ScratchDir("failing-save");
-        const std::string full = (dir / "full").string();
+        const std::string full = (dir / ("full" + r.Extension)).string();
         r.Save(full);
         const auto size = std::filesystem::file_size(full);
         ASSERT_GE(size, 2u) << "the routine must write at least two bytes";
@@ -73,7 +75,7 @@ inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
         for (const rlim_t k : {rlim_t{0}, rlim_t{1}, rlim_t{64}, static_cast<rlim_t>(size / 2)}) {
             if (k >= size) continue;
             SCOPED_TRACE("cut at byte " + std::to_string(k));
-            const auto target = dir / "saved.file";
+            const auto target = dir / ("saved" + r.Extension);
             {
                 std::ofstream out(target, std::ios::binary | std::ios::trunc);
                 out << earlier;
@@ -87,7 +89,7 @@ inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
                 }
             }
             EXPECT_EQ(ReadText(target), earlier);
-            EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"saved.file"});
+            EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{target.filename().string()});
         }
     }
 }
