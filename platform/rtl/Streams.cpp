@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/rtl/Exceptions.h"
@@ -162,6 +163,19 @@ mode_t ModeFor(const std::string& fileName)
     return 0666 & ~mask;
 }
 
+// A symbolic link is followed: the file it names is replaced, and the
+// link stays.
+std::string LinkTarget(const std::string& fileName)
+{
+    struct stat st{};
+    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return fileName;
+    char* resolved = ::realpath(fileName.c_str(), nullptr);
+    if (!resolved) return fileName;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 std::string DirectoryOf(const std::string& fileName)
 {
     const auto slash = fileName.rfind('/');
@@ -177,7 +191,7 @@ std::string NameOf(const std::string& fileName)
 } // namespace
 
 TAtomicFileStream::TAtomicFileStream(const std::string& fileName)
-    : THandleStream(-1), FFileName(fileName)
+    : THandleStream(-1), FFileName(fileName), FTarget(LinkTarget(fileName))
 {
     if (IsSpecialFile(fileName)) {
         FHandle = ::open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -185,7 +199,7 @@ TAtomicFileStream::TAtomicFileStream(const std::string& fileName)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
         return;
     }
-    std::string pattern = DirectoryOf(fileName) + "." + NameOf(fileName) + ".XXXXXX";
+    std::string pattern = DirectoryOf(FTarget) + "." + NameOf(FTarget) + ".XXXXXX";
     FHandle = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (FHandle < 0)
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
@@ -222,11 +236,11 @@ void TAtomicFileStream::Commit()
         return;
     }
     if (::fsync(FHandle) != 0) Fail(errno);
-    ::fchmod(FHandle, ModeFor(FFileName));
+    ::fchmod(FHandle, ModeFor(FTarget));
     const int closed = ::close(FHandle);
     FHandle = -1;
     if (closed != 0) Fail(errno);
-    if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) Fail(errno);
+    if (::rename(FTempName.c_str(), FTarget.c_str()) != 0) Fail(errno);
     FDone = true;
 }
 

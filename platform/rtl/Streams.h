@@ -82,7 +82,8 @@ private:
 // on disk.  Destroyed without Commit (an exception while writing), it removes
 // the temporary and leaves the target as it was.  A target that exists and is
 // not a regular file (a device, a pipe, a socket) cannot be replaced by a
-// rename: it is opened and written directly.  Failure to create raises
+// rename: it is opened and written directly.  A symbolic link is followed:
+// the file it names is replaced and the link stays.  Failure to create raises
 // EFCreateError "Cannot create file "<name>". <reason>", as TFileStream does.
 //   rtl::TAtomicFileStream out(fileName);
 //   SaveToStream(out);
@@ -104,6 +105,7 @@ private:
     void Discard();
 
     std::string FFileName;
+    std::string FTarget;     // the file replaced: FFileName, or the file a link names
     std::string FTempName;   // empty when writing the target directly
     bool FDone = false;
 };

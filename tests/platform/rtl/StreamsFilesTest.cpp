@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FailingSaves.h"
 #include "TestPaths.h"
@@ -173,6 +174,14 @@ TEST(AtomicFileStream, ReplacesOnlyOnCommit)
         EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + dir + "folder\"."), std::string::npos) << e.what();
     }
     EXPECT_EQ(ListFiles(dir, ".*").size(), 0u);
+
+    // A link stays a link: the file it names is replaced.
+    ASSERT_EQ(symlink((dir + "doc.txt").c_str(), (dir + "link.txt").c_str()), 0);
+    WriteFileAtomic(dir + "link.txt", "through the link");
+    EXPECT_EQ(ReadFileBytes(file), "through the link");
+    struct stat st{};
+    ASSERT_EQ(lstat((dir + "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 
     // A device cannot be replaced by a rename: it is written directly.
     EXPECT_NO_THROW(WriteFileAtomic("/dev/null", "discarded"));
