@@ -124,7 +124,9 @@ void TqlrPDFExport::SetProtectionFlags(TqlrPDFEncBits flags)
 std::string TqlrPDFExport::GetDescription() { return GetResources().Get("PDFexport"); }
 
 void TqlrPDFExport::Line(const std::string& s) { Put(s + "\r\n"); }
-void TqlrPDFExport::Put(const std::string& s) { pdf->Write(s.data(), static_cast<int64_t>(s.size())); }
+// A write that fails raises, so that an export cut off is never finished as
+// if whole.
+void TqlrPDFExport::Put(const std::string& s) { pdf->WriteBuffer(s.data(), static_cast<int64_t>(s.size())); }
 void TqlrPDFExport::OutLine(const std::string& s)
 {
     const std::string t = s + "\r\n";

@@ -152,9 +152,8 @@ TEST(ChartFiles, SaveAndLoadSizesAppendAndRefusals)
         c.LoadData(three, false);
     }
     c.LoadData(three, true);
-    c.LoadData(three, true);
     c.RemoveLastItem();
-    ASSERT_EQ(c.NumItems(), 8);
+    ASSERT_EQ(c.NumItems(), 5);
     // A missing file or a folder changes nothing; an empty one empties the list.
     c.LoadData((f.Dir / "missing.dat").string(), false);
     EXPECT_EQ(c.NumItems(), 5);

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -68,7 +69,12 @@ inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
         SCOPED_TRACE(r.Name);
         const auto dir = ScratchDir("failing-save");
         const std::string full = (dir / ("full" + r.Extension)).string();
-        r.Save(full);
+        try {
+            r.Save(full);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the whole save failed: " << e.what();
+            continue;
+        }
         const auto size = std::filesystem::file_size(full);
         ASSERT_GE(size, 2u) << "the routine must write at least two bytes";
         std::filesystem::remove(full);

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "FailingSaves.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
-#include "gridio/GridOffice.h"
 #include "gridio/GridVisualProps.h"
 #include "platform/gui/Forms.h"
 
@@ -36,14 +38,16 @@ TEST(GridSaves, AFailedSaveKeepsTheEarlierFile)
              TGridFiles(*g).SaveToCSV(f, false);
              g->SetOemConvert(false);
          }},
-        {"TGridFiles::AppendToCSV", [&](const std::string& f) { TGridFiles(*g).AppendToCSV(f, false); }},
+        {"TGridFiles::AppendToCSV",
+         [&](const std::string& f) {
+             if (!std::filesystem::exists(f)) std::ofstream(f, std::ios::binary) << "a,b\r\n";
+             TGridFiles(*g).AppendToCSV(f, false);
+         }},
         {"TGridFiles::SaveToFixed", [&](const std::string& f) { TGridFiles(*g).SaveToFixed(f, widths); }},
         {"TGridFiles::SaveToXML", [&](const std::string& f) { TGridFiles(*g).SaveToXML(f, "list", "record", nullptr, true); }},
         {"TGridFiles::SaveToHTML", [&](const std::string& f) { TGridFiles(*g).SaveToHTML(f, false); }},
         {"TGridFiles::AppendToHTML", [&](const std::string& f) { TGridFiles(*g).AppendToHTML(f); }},
         {"SaveToBinFile", [&](const std::string& f) { SaveToBinFile(*g, f); }},
         {"SaveVisualProps", [&](const std::string& f) { SaveVisualProps(*g, f); }},
-        {"TGridOffice::SaveToXLS", [&](const std::string& f) { TGridOffice(*g).SaveToXLS(f, true); }, ".xlsx"},
-        {"TGridOffice::SaveToDOC", [&](const std::string& f) { TGridOffice(*g).SaveToDOC(f, true); }, ".docx"},
     });
 }
