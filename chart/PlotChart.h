@@ -43,7 +43,6 @@ namespace chart {
 
 struct TItemRenderContext;
 
-constexpr int MaxLayers = 16;
 constexpr int MaxTextLabels = 30;
 constexpr int MaxCrossHairs = 4;
 

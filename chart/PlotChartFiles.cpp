@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "chart/PlotChart.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 namespace chart {
 
@@ -36,8 +38,6 @@ template <typename T> T Get(const uint8_t* p)
     std::memcpy(&v, b, sizeof(T));
     return v;
 }
-
-bool DrawableKind(uint8_t k) { return (k >= 1 && k <= 9) || (k >= 12 && k <= 16); }
 
 } // namespace
 
@@ -91,7 +91,7 @@ bool DecodeItemRecord(const uint8_t* r, TrcChartItem& it)
     it.SizeOrAngle = Get<int32_t>(r + 88);
     it.Depth = Get<int32_t>(r + 92);
     it.MarkOrAlign = r[96];
-    return DrawableKind(r[61]) && it.Layer >= 1 && it.Layer <= MaxLayers;
+    return StorableItem(it);
 }
 
 namespace {
@@ -215,24 +215,36 @@ std::string ItemListing(const TrcChartItem& it, int index)
 
 // ------------------------------------------------------------ chart methods
 
+namespace {
+
+// The chart's saves end silently when they fail; the file saved before stays
+// as it was, and no partial file is left.
+void WriteQuietly(const std::string& fileName, std::string_view bytes)
+{
+    try {
+        rtl::WriteFileAtomic(fileName, bytes);
+    } catch (const rtl::Exception&) {
+    }
+}
+
+} // namespace
+
 void TCustomPlotChart::SaveData(const std::string& fileName) const
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    uint8_t rec[ItemRecordSize];
-    for (int i = 0; i < FItems.NumItems(); ++i) {
-        EncodeItemRecord(FItems[i], rec);
-        out.write(reinterpret_cast<const char*>(rec), ItemRecordSize);
-    }
+    std::string bytes(static_cast<std::size_t>(FItems.NumItems()) * ItemRecordSize, '\0');
+    for (int i = 0; i < FItems.NumItems(); ++i)
+        EncodeItemRecord(FItems[i], reinterpret_cast<uint8_t*>(bytes.data()) + static_cast<std::size_t>(i) * ItemRecordSize);
+    WriteQuietly(fileName, bytes);
 }
 
 void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
 {
     // Every record is read and checked before the list changes, so a file
     // that cannot be read whole leaves the list as it was.  Limits: at most
-    // MaxDataFileRecords records (checked on the size before reading), each
-    // of a drawable kind and layer 1..16; the values of the other fields are
-    // taken as they are and clamped where they are drawn.  Only a regular
+    // MaxDataFileRecords records (checked on the size before reading).  A
+    // record of a kind or layer the chart cannot draw is skipped, the rest
+    // load; the values of the other fields are taken as they are and
+    // clamped where they are drawn.  Only a regular
     // file counts: a folder opens as a stream and fails on its first read.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) return;
@@ -256,9 +268,10 @@ void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
             const std::size_t count = std::min(perBlock, n - done);
             const auto bytes = static_cast<std::streamsize>(count * ItemRecordSize);
             if (!in.read(reinterpret_cast<char*>(block.data()), bytes) || in.gcount() != bytes) return;
-            items.resize(done + count);
-            for (std::size_t i = 0; i < count; ++i)
-                if (!DecodeItemRecord(block.data() + i * ItemRecordSize, items[done + i])) return;
+            for (std::size_t i = 0; i < count; ++i) {
+                TrcChartItem item;
+                if (DecodeItemRecord(block.data() + i * ItemRecordSize, item)) items.push_back(item);
+            }
             done += count;
         }
     } catch (const std::ios_base::failure&) {   // a read error of the file system
@@ -270,9 +283,9 @@ void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
 
 void TCustomPlotChart::SaveDataASC(const std::string& fileName) const
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    for (int i = 0; i < FItems.NumItems(); ++i) out << ItemListing(FItems[i], i);
+    std::string text;
+    for (int i = 0; i < FItems.NumItems(); ++i) text += ItemListing(FItems[i], i);
+    WriteQuietly(fileName, text);
 }
 
 } // namespace chart

@@ -2,8 +2,9 @@
 // after another (no header), and a readable text listing of the items.
 //
 // The rule a caller must know: a record is read back only when its kind
-// is one the chart draws (1..9, 12..16) and its layer is 1..16; anything
-// else makes the whole file unreadable.
+// is one the chart draws (1..9, 12..16) and its layer is 1..16; any other
+// record is skipped and the others load.  The chart stores no other item
+// (StorableItem), so what it saves it reads back whole.
 //
 //     uint8_t rec[chart::ItemRecordSize];
 //     chart::EncodeItemRecord(item, rec);

@@ -129,6 +129,13 @@ int TChartItemStore::RemoveItemsByClass(uint8_t classNumber)
     return removed;
 }
 
+bool StorableItem(const TrcChartItem& item)
+{
+    const auto kind = static_cast<uint8_t>(item.ItemKind);
+    const bool drawn = (kind >= 1 && kind <= 9) || (kind >= 12 && kind <= 16);
+    return drawn && item.Layer >= 1 && item.Layer <= MaxLayers;
+}
+
 TrcChartItem TChartItemStore::GetItemParams(int index) const
 {
     if (index < 0 || index >= FData->Num) return TrcChartItem{};
@@ -138,7 +145,7 @@ TrcChartItem TChartItemStore::GetItemParams(int index) const
 void TChartItemStore::SetItemParams(int index, const TrcChartItem& params)
 {
     if (index < 0 || index >= FData->Num) return;
-    if (params.ItemKind == TrcItem::tkNone || params.ItemKind == TrcItem::tkEverything) return;
+    if (!StorableItem(params)) return;
     FData->Items[static_cast<std::size_t>(index)] = params;
 }
 

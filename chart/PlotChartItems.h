@@ -35,6 +35,8 @@ enum class TrcItem : uint8_t {
     tkRectRelPix
 };
 
+constexpr int MaxLayers = 16;
+
 // One drawing item, laid out byte for byte as the record of the chart's
 // binary data file (little-endian, 104 bytes).  Coordinates are in the
 // chart units of the item's layer, or pixel offsets for the relative kinds.
@@ -58,6 +60,11 @@ struct TrcChartItem {
     uint8_t MarkOrAlign;        // mark type, or the alignment of a text
     uint8_t Reserved3[7];
 };
+
+// Whether an item is one the chart stores, draws and reads back from its
+// data file: a kind it draws (1..9, 12..16, not a selector) on a layer
+// 1..MaxLayers.
+bool StorableItem(const TrcChartItem& item);
 static_assert(sizeof(TrcChartItem) == 104, "the data file's record is 104 bytes");
 
 // The text of an item, and storing one (cut to maxLength bytes, at most 17).
@@ -107,7 +114,8 @@ public:
 
     // A copy of the item (a zeroed record for an index outside the list).
     TrcChartItem GetItemParams(int index) const;
-    // Ignored for an index outside the list and for kinds tkNone and tkEverything.
+    // Ignored for an index outside the list and for an item the chart
+    // cannot store (StorableItem).
     void SetItemParams(int index, const TrcChartItem& params);
     // x := kx x + dx, y := ky y + dy, and the same for (x2, y2) of the kinds
     // whose second point is a chart point or half axes.

@@ -7,6 +7,7 @@
 #include "platform/gui/IconImage.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 
 namespace gridio {
@@ -389,9 +390,7 @@ void SaveToBinFile(grid::TExStringGrid& g, const std::string& fileName)
 {
     rtl::TMemoryStream mem;
     SaveToBinStream(g, mem);
-    mem.SetPosition(0);
-    rtl::TFileStream file(fileName, rtl::fmCreate);
-    file.CopyFrom(mem, 0);
+    rtl::WriteFileAtomic(fileName, mem.View());
 }
 
 namespace {

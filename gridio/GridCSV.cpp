@@ -5,6 +5,7 @@
 #include "gridio/GridFiles.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
@@ -165,8 +166,7 @@ void WriteOemLines(const std::string& fileName, const std::vector<std::string>& 
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
     const std::string bytes = rtl::UTF8ToCodePage(text, rtl::AnsiCodePage());
-    rtl::TFileStream out(fileName, rtl::fmCreate);
-    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    rtl::WriteFileAtomic(fileName, bytes);
 }
 
 std::vector<std::string> ReadOemLines(const std::string& fileName)

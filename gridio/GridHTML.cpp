@@ -216,15 +216,16 @@ std::string TGridFiles::HTMLImageTag(const gui::TGraphic& graphic)
     if (!rtl::DirectoryExists(folder) && !rtl::ForceDirectories(folder))
         throw rtl::Exception("Cannot create " + folder);
     const std::string path = folder + "/img" + std::to_string(++FHTMLImageCount) + ".jpg";
-    rtl::TFileStream out(path, rtl::fmCreate);
-    if (const auto* jpeg = dynamic_cast<const gui::TJPEGImage*>(&graphic)) {
-        jpeg->SaveToStream(out);
-    } else {
-        // Any other kind is flattened onto white and saved as a JPEG.
-        gui::TJPEGImage converted;
-        converted.Assign(&graphic);
-        converted.SaveToStream(out);
-    }
+    rtl::WriteFileAtomic(path, [&graphic](rtl::TStream& out) {
+        if (const auto* jpeg = dynamic_cast<const gui::TJPEGImage*>(&graphic)) {
+            jpeg->SaveToStream(out);
+        } else {
+            // Any other kind is flattened onto white and saved as a JPEG.
+            gui::TJPEGImage converted;
+            converted.Assign(&graphic);
+            converted.SaveToStream(out);
+        }
+    });
     if (XHTMLMode(FGrid.HTMLSettings())) return "<img src=\"file://" + EncodeXMLSpecialChars(path) + "\" alt=\"\"/>";
     return "<img src= \"file://" + path + "\">";
 }
@@ -559,22 +560,27 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
         WriteUTF8(out, trail);
     };
     if (old.HasText && old.UTF8) {
-        // Open failures of a file that exists pass through as they are.
-        rtl::TFileStream out(fileName, rtl::fmOpenReadWrite);
+        // The kept part of the file is copied byte for byte ahead of the new
+        // text, and the whole replaces the file only once written: a failed
+        // append leaves the file as it was.  Open failures of a file that
+        // exists pass through as they are.
+        rtl::TFileStream in(fileName, rtl::fmOpenRead);
         const int64_t at = static_cast<int64_t>(old.MarkSize + (intoRoot ? old.CloseAt : old.TextSize));
-        out.SetSize(at);
-        out.Seek(at, rtl::TSeekOrigin::soBeginning);
-        writeNew(out);
+        rtl::WriteFileAtomic(fileName, [&](rtl::TStream& out) {
+            if (at > 0) out.CopyFrom(in, at);
+            writeNew(out);
+        });
     } else {
-        std::unique_ptr<rtl::TFileStream> out;
+        std::unique_ptr<rtl::TAtomicFileStream> out;
         try {
-            out = std::make_unique<rtl::TFileStream>(fileName, rtl::fmCreate);
+            out = std::make_unique<rtl::TAtomicFileStream>(fileName);
         } catch (const rtl::EFCreateError&) {
             throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
         }
         if (xhtml) out->WriteString(kUTF8Mark);
         WriteUTF8(*out, intoRoot ? std::string_view(old.Text).substr(0, old.CloseAt) : std::string_view(old.Text));
         writeNew(*out);
+        out->Commit();
     }
     if (hs->AutoPreview() || show) gui::ShellOpenOrTell(fileName, "The file was saved there.");
 }

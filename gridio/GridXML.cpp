@@ -145,8 +145,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     Export(grid::TGridExportState::esExportDone, -1);
     try {
         const std::string bytes = EncodeForDeclaration(std::move(text), FGrid.XMLEncoding());
-        rtl::TFileStream out(fileName, rtl::fmCreate);
-        out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        rtl::WriteFileAtomic(fileName, bytes);
     } catch (const rtl::EFCreateError&) {
         throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
     }

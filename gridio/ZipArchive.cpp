@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/LargeText.h"
 
 namespace gridio {
@@ -213,10 +214,7 @@ std::string ReadWholeFile(const std::string& fileName)
 
 void WriteWholeFile(const std::string& fileName, const std::string& bytes)
 {
-    std::ofstream f(fileName, std::ios::binary | std::ios::trunc);
-    if (!f) throw rtl::Exception("Cannot create file " + fileName);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) throw rtl::Exception("Cannot write file " + fileName);
+    rtl::WriteFileAtomic(fileName, bytes);
 }
 
 namespace {

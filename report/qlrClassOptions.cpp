@@ -285,8 +285,7 @@ void TqlrStyles::LoadFromStream(rtl::TStream& stream)
 
 void TqlrStyles::SaveToFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmCreate);
-    SaveToStream(f);
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
 }
 
 void TqlrStyles::LoadFromFile(const std::string& fileName)
@@ -356,8 +355,7 @@ void TqlrStyleSheet::LoadFromStream(rtl::TStream& stream)
 
 void TqlrStyleSheet::SaveToFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmCreate);
-    SaveToStream(f);
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
 }
 
 void TqlrStyleSheet::LoadFromFile(const std::string& fileName)

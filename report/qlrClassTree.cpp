@@ -79,11 +79,23 @@ TqlrComponent::TqlrComponent(rtl::TComponent* owner) : rtl::TComponent(LibraryOw
     if (auto* parent = dynamic_cast<TqlrComponent*>(owner)) SetParent(parent);
 }
 
+namespace {
+
+// Takes child out of a list of children.  Searched from the end: children
+// are freed last first (Clear), so each removal finds its child at once and
+// freeing a parent of n children takes time in proportion to n.
+void RemoveChild(std::vector<TqlrComponent*>& children, TqlrComponent* child)
+{
+    const auto it = std::find(children.rbegin(), children.rend(), child);
+    if (it != children.rend()) children.erase(std::next(it).base());
+}
+
+} // namespace
+
 TqlrComponent::~TqlrComponent()
 {
     if (FParent) {
-        auto& siblings = FParent->FObjects;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        RemoveChild(FParent->FObjects, this);
         FParent = nullptr;
     }
     Clear();
@@ -119,10 +131,7 @@ const std::vector<TqlrComponent*>& TqlrComponent::AllObjects()
 void TqlrComponent::SetParent(TqlrComponent* value)
 {
     if (FParent != value) {
-        if (FParent) {
-            auto& siblings = FParent->FObjects;
-            siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-        }
+        if (FParent) RemoveChild(FParent->FObjects, this);
         if (value) value->FObjects.push_back(this);
     }
     FParent = value;
@@ -239,8 +248,10 @@ bool TqlrComponent::IsAncestor() const
 
 void TqlrComponent::Clear()
 {
-    std::vector<TqlrComponent*> children = FObjects;
-    for (TqlrComponent* c : children) {
+    // Last first: each child and its owner's entry are found at the end.
+    const std::vector<TqlrComponent*> children = FObjects;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        TqlrComponent* c = *it;
         if (c->ComponentState().Contains(TComponentStateItem::csAncestor)) c->Clear();
         else delete c;
     }

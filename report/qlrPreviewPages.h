@@ -188,6 +188,7 @@ private:
     void AddToCache(int index, TqlrReportPage* page);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
+    void CheckPageSizes();
     void WritePreparedParts();
     // The source pages, dictionary and pictures of a loaded document, read
     // into the given holders (the current ones stay untouched).

@@ -14,12 +14,19 @@ namespace qlr {
 
 // ---------------------------------------------------------------- editing
 
+// A page of more objects than a prepared report may hold raises the
+// reader's error, and the stored page stays as it was.
 void TqlrPreviewPages::WritePage(TqlrReportPage* page, TqlrXMLItem* item)
 {
-    item->Clear();
-    item->SetText("");
+    TqlrXMLItem fresh;
     TqlrXMLSerializer serializer(nullptr);
-    serializer.WriteRootComponent(page, true, item);
+    serializer.WriteRootComponent(page, true, &fresh);
+    if (TooManyComponents(&fresh)) throw TqlrInvalidXMLException(kTooManyObjectsMessage);
+    item->Clear();
+    item->SetName(fresh.Name());
+    item->SetText(fresh.Text());
+    item->SetValue(fresh.Value());
+    while (fresh.Count() > 0) item->AddItem(fresh.Items(0));
     item->SetUnloadable(false);
 }
 
@@ -122,8 +129,28 @@ void TqlrPreviewPages::WritePreparedParts()
     FPictureCache.SaveToXML(pictures);
 }
 
+// Refuses, before writing, a page the reader would refuse (pages swapped
+// out to the cache file are read in to be counted, and let go again).
+void TqlrPreviewPages::CheckPageSizes()
+{
+    for (const char* part : {"previewpages", "sourcepages"}) {
+        const int at = Root()->Find(part);
+        if (at < 0) continue;
+        const TqlrXMLItem* pages = Root()->Items(at);
+        for (int i = 0; i < pages->Count(); ++i) {
+            TqlrXMLItem* page = pages->Items(i);
+            const bool swapped = page->Unloadable() && !page->Loaded();
+            if (swapped) FXMLDoc.LoadItem(page);
+            const bool tooMany = TooManyComponents(page);
+            if (swapped) page->Clear();   // its text is still where it was read from
+            if (tooMany) throw TqlrInvalidXMLException(kTooManyObjectsMessage);
+        }
+    }
+}
+
 void TqlrPreviewPages::SaveToStream(rtl::TStream& stream)
 {
+    CheckPageSizes();
     FTempStream = &stream;
     WritePreparedParts();
     FXMLDoc.SetAutoIndent(false);
@@ -133,22 +160,7 @@ void TqlrPreviewPages::SaveToStream(rtl::TStream& stream)
 
 void TqlrPreviewPages::SaveToFile(const std::string& fileName)
 {
-    // Written beside the file and put in its place only when whole: a save
-    // that fails keeps the file saved before.
-    const std::string tmp = fileName + ".tmp";
-    try {
-        rtl::TFileStream stream(tmp, rtl::fmCreate);
-        SaveToStream(stream);
-    } catch (...) {
-        rtl::DeleteFile(tmp);
-        throw;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, fileName, ec);
-    if (ec) {
-        rtl::DeleteFile(tmp);
-        throw rtl::EFCreateError("Cannot create file \"" + fileName + "\". " + ec.message());
-    }
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
 }
 
 // ---------------------------------------------------------------- loading

@@ -1,6 +1,7 @@
 // The report object: inheriting from another template (ParentReport) and
 // turning a report into one that inherits (InheritFromTemplate).
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "platform/rtl/Exceptions.h"
@@ -92,6 +93,14 @@ void TqlrReport::SetParentReport(const std::string& value)
             page->SetSizeAndDimensions(256, page->PaperWidth(), page->PaperHeight());
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
     FParentReport = value;
+}
+
+std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
+{
+    if (FParentReport.empty() || FParentReport[0] != '/' || folder.empty()) return FParentReport;
+    const std::filesystem::path relative = std::filesystem::path(rtl::ExpandFileName(FParentReport))
+                                               .lexically_relative(rtl::ExcludeTrailingPathDelimiter(rtl::ExpandFileName(folder)));
+    return relative.empty() ? FParentReport : relative.generic_string();
 }
 
 bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteMode inheriteMode)

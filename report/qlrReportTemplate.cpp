@@ -3,6 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/sys/RegistryIni.h"
 #include "platform/rtl/Streams.h"
@@ -73,7 +74,7 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream)
 }
 
 // A template is read within the limits of its document (nesting 500, a
-// tag of 16 MB, 2,000,000 elements: qlrXML.h) and of the serializer (5,000
+// tag of 16 MB, 2,000,000 elements: qlrXML.h) and of the serializer (100,000
 // objects: qlrXMLSerializer.h); past them it is refused with its error, and
 // a template loaded before stays whole.
 void TqlrReport::LoadFromStream(rtl::TStream& source)
@@ -275,10 +276,13 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
     return exists;
 }
 
+// The parent template is written relative to the file's folder, so that a
+// folder of reports moved as a whole keeps its inheritance; the report in
+// memory keeps the name it was given.
 void TqlrReport::SaveToFile(const std::string& fileName)
 {
-    rtl::TFileStream stream(fileName, rtl::fmCreate);
-    SaveToStream(stream, true, false, false);
+    rtl::TRestoreOnExit<std::string> keepParent(FParentReport, ParentRelativeTo(rtl::ExtractFilePath(fileName)));
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out, true, false, false); });
 }
 
 std::unique_ptr<rtl::TCustomIniFile> TqlrReport::GetIniFile() const

@@ -164,8 +164,7 @@ void TqlrWideStrings::LoadFromWStream(rtl::TStream& stream)
 
 void TqlrWideStrings::SaveToFile(const std::string& fileName) const
 {
-    rtl::TFileStream out(fileName, rtl::fmCreate);
-    SaveToStream(out);
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
 }
 
 void TqlrWideStrings::SaveToStream(rtl::TStream& stream) const

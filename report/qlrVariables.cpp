@@ -138,8 +138,7 @@ void TqlrVariables::SaveToStream(rtl::TStream& stream)
 
 void TqlrVariables::SaveToFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmCreate);
-    SaveToStream(f);
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
 }
 
 void TqlrVariables::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)

@@ -383,14 +383,16 @@ void TqlrXMLWriter::WriteRootItem(TqlrXMLItem* rootItem)
 {
     int depth = 1;
     for (const TqlrXMLItem* p = rootItem->Parent(); p; p = p->Parent()) ++depth;
+    FItems = 0;
     WriteItem(rootItem, 0, depth);
     Flush();
 }
 
 void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
 {
-    // A tree built in memory deeper than any reader takes is not written.
-    if (depth > kXMLMaxDepth) throw TqlrInvalidXMLException("Invalid file format", 0);
+    // A tree built in memory deeper or larger than any reader takes is not
+    // written.
+    if (depth > kXMLMaxDepth || ++FItems > kXMLMaxItems) throw TqlrInvalidXMLException("Invalid file format", 0);
     bool readBack = item->Unloadable() && !item->Loaded() && FTempStream;
     if (readBack) {
         std::string text = item->Text();
@@ -411,6 +413,10 @@ void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
         line += item->Text();
     }
     if (item->Unloadable()) line += " ld=\"0\"";
+    // The tag as the reader counts it: what stands between "<" and ">",
+    // the "/" of an empty element included.
+    const std::size_t tagSize = line.size() - line.find('<') - 1 + (item->Count() == 0 && item->Value().empty());
+    if (tagSize > kXMLMaxTagSize) throw TqlrInvalidXMLException("Invalid file format", 0);
     if (item->Count() > 0) {
         line += '>';
         WriteLn(line);
@@ -510,16 +516,16 @@ void TqlrXMLDocument::LoadFromFile(const std::string& fileName)
 
 void TqlrXMLDocument::SaveToFile(const std::string& fileName)
 {
-    const std::string tmp = fileName + ".tmp";
+    // Written beside the file and renamed over it in one step: there is no
+    // moment without it, and a failed save leaves it as it was.  Items not
+    // yet read come from the stream loaded before, so it is let go only
+    // once the new file is in place.
     {
-        rtl::TFileStream out(tmp, rtl::fmCreate);
+        rtl::TAtomicFileStream out(fileName);
         SaveToStream(out);
+        out.Commit();
     }
     DeleteTempFile();
-    // Renamed over the file in one step: there is no moment without it.
-    std::error_code ec;
-    std::filesystem::rename(tmp, fileName, ec);
-    if (ec) throw rtl::EFCreateError("Cannot create file \"" + fileName + "\". " + ec.message());
     LoadFromFile(fileName);
 }
 

@@ -66,7 +66,8 @@ inline constexpr const char* kCutOffMessage = "Invalid file format: the file is 
 
 // One element.  An item owns its children; deleting an item clears it and
 // takes it out of its parent.
-// The limits of a document, each refused with "Invalid file format":
+// The limits of a document, each refused with "Invalid file format" by the
+// reader, and by the writer before it writes what the reader would refuse:
 // - nesting: the root is at depth 1; reading and writing refuse deeper
 //   trees, so that no routine walking a tree runs out of stack;
 // - one tag (its name and attributes, a picture's hex text included) or
@@ -234,6 +235,7 @@ private:
     // stream when it is also the temporary stream.
     int64_t FOutPosition = 0;
     rtl::TStream* FTempStream = nullptr;
+    int FItems = 0;   // elements written by this WriteRootItem
 };
 
 // A tree with its root, and the stream its deferred items live on.

@@ -398,6 +398,8 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
     TqlrXMLDocument doc;
     doc.SetAutoIndent(true);
     WriteItem(root, doc.Root(), true, saveChildren, streaming);
+    // What the reader would refuse is not written.
+    if (TooManyComponents(doc.Root())) throw TqlrInvalidXMLException(kTooManyObjectsMessage);
     if (FStream) doc.SaveToStream(*FStream);
 }
 

@@ -36,11 +36,13 @@ struct TqlrFixupItem {
 };
 
 // The most objects one template or one prepared page may hold (its root
-// included).  Objects cost time in proportion to their siblings when made,
-// linked and freed, so a larger tree is refused before any object is made
-// (kTooManyObjectsMessage), not after minutes.
-constexpr int kMaxComponents = 5000;
-inline constexpr const char* kTooManyObjectsMessage = "Invalid file format: more than 5000 objects";
+// included): far more than a printed page shows, few enough that a hostile
+// file cannot make the reader build objects for minutes or gigabytes.  A
+// larger tree is refused by the reader before any object is made, and by
+// the writers (a template, a prepared report, a page written back by
+// ModifyPage) before anything is written, with the same message.
+constexpr int kMaxComponents = 100000;
+inline constexpr const char* kTooManyObjectsMessage = "Invalid file format: more than 100000 objects";
 
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.

@@ -187,6 +187,43 @@ std::string TqlrCrossEditorForm::StyleFileToWrite()
     return dir.empty() ? std::string() : dir + kStyleFile;
 }
 
+// The styles of the style file, or the built-in ones.  A file that cannot
+// be read is never lost to the next "Save style...": the user's own file is
+// renamed aside, and the user is told where it went.
+void TqlrCrossEditorForm::LoadStyles()
+{
+    const std::string file = StyleFileToRead();
+    try {
+        if (rtl::FileExists(file)) FStyleSheet->LoadFromFile(file);
+    } catch (const rtl::Exception& e) {
+        FStyleSheet->Clear();
+        TellUnreadableStyleFile(file, e.what());
+    }
+    if (FStyleSheet->Count() == 0) BuiltInStyles(*FStyleSheet);
+}
+
+std::string TqlrCrossEditorForm::KeepStyleFileAside(const std::string& file)
+{
+    if (file != StyleFileToWrite()) return file;   // the program's own file is never written
+    std::string aside = file + ".damaged";
+    for (int n = 2; rtl::FileExists(aside) || rtl::DirectoryExists(aside); ++n)
+        aside = file + ".damaged" + std::to_string(n);
+    return rtl::RenameFile(file, aside) ? aside : std::string();
+}
+
+void TqlrCrossEditorForm::TellUnreadableStyleFile(const std::string& file, const std::string& reason)
+{
+    const std::string aside = KeepStyleFileAside(file);
+    std::string text = "The cross-tab styles in \"" + file + "\" cannot be read: " + reason + "\n";
+    if (aside.empty())
+        text += "The file could not be moved aside; saving a style will replace it.";
+    else if (aside == file)
+        text += "The built-in styles are shown.";
+    else
+        text += "The file is kept as \"" + aside + "\"; the built-in styles are shown.";
+    gui::MessageDlg(text, gui::TMsgDlgType::mtWarning, {gui::TMsgDlgBtn::mbOK});
+}
+
 // ---------------------------------------------------------------------- form
 
 TqlrCrossEditorForm::TqlrCrossEditorForm(rtl::TComponent* owner, TqlrCustomCrossView* cross)
@@ -198,13 +235,7 @@ TqlrCrossEditorForm::TqlrCrossEditorForm(rtl::TComponent* owner, TqlrCustomCross
     SetCaption("Cross-tab Editor");
     SetClientSize(680, 520);
 
-    const std::string file = StyleFileToRead();
-    try {
-        if (rtl::FileExists(file)) FStyleSheet->LoadFromFile(file);
-    } catch (const rtl::Exception&) {
-        FStyleSheet->Clear();
-    }
-    if (FStyleSheet->Count() == 0) BuiltInStyles(*FStyleSheet);
+    LoadStyles();
     FTempCross.reset(static_cast<TqlrCustomCrossView*>(cross->ClassType()->Create(nullptr)));
 
     DatasetL = MakeControl<gui::TGroupBox>(this, this, 8, 8, 180, 250);

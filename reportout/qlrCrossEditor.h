@@ -84,6 +84,10 @@ public:
     // program's folder) and written (user configuration folder).
     static std::string StyleFileToRead();
     static std::string StyleFileToWrite();
+    // The user's own style file that cannot be read, renamed aside to
+    // "<file>.damaged" (a number added while the name is taken): the name
+    // it has now, empty when it could not be moved.
+    static std::string KeepStyleFileAside(const std::string& file);
     // The ten built-in styles.
     static void BuiltInStyles(TqlrStyleSheet& sheet);
 
@@ -93,6 +97,9 @@ public:
     void DrawItem(gui::TListBox* list, int index, const gui::TRect& r, gui::TOwnerDrawState state);
 
 protected:
+    void LoadStyles();
+    void TellUnreadableStyleFile(const std::string& file, const std::string& reason);
+
     void DoShow() override;
     void DoHide() override;
     // F1 opens the form's help topic.

@@ -14,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "report/qlrClassPages.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
@@ -123,7 +124,9 @@ void TqlrPDFExport::SetProtectionFlags(TqlrPDFEncBits flags)
 std::string TqlrPDFExport::GetDescription() { return GetResources().Get("PDFexport"); }
 
 void TqlrPDFExport::Line(const std::string& s) { Put(s + "\r\n"); }
-void TqlrPDFExport::Put(const std::string& s) { pdf->Write(s.data(), static_cast<int64_t>(s.size())); }
+// A write that fails raises, so that an export cut off is never finished as
+// if whole.
+void TqlrPDFExport::Put(const std::string& s) { pdf->WriteBuffer(s.data(), static_cast<int64_t>(s.size())); }
 void TqlrPDFExport::OutLine(const std::string& s)
 {
     const std::string t = s + "\r\n";
@@ -173,7 +176,7 @@ bool TqlrPDFExport::Start()
     if (Stream) {
         pdf = Stream;
     } else {
-        FOwnStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmCreate);
+        FOwnStream = std::make_unique<rtl::TAtomicFileStream>(FileName);
         pdf = FOwnStream.get();
     }
     ClearFonts();
@@ -259,6 +262,12 @@ void TqlrPDFExport::FinishPage(TqlrReportPage* /*page*/, int /*index*/)
 void TqlrPDFExport::Finish()
 {
     if (!pdf) return;
+    // An export file not finished (a write that failed) is removed, and a
+    // file of the name exported before stays as it was.
+    auto release = rtl::OnScopeExit([this] {
+        FOwnStream.reset();
+        pdf = nullptr;
+    });
     for (auto& f : FFonts)
         if (f->Saved) WriteFontObjects(*f);
     FXRef[0] = XRefOffset(pdf->Position());
@@ -331,6 +340,7 @@ void TqlrPDFExport::Finish()
     FXRef.clear();
     FPagesRef.clear();
     const bool owned = FOwnStream != nullptr;
+    if (owned) FOwnStream->Commit();
     FOwnStream.reset();
     pdf = nullptr;
     if (OpenAfterExport && owned) gui::ShellOpenOrTell(FileName, "The file was exported there.");

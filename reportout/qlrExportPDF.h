@@ -240,7 +240,7 @@ private:
                           long double charSpacing);
 
     rtl::TStream* pdf = nullptr;
-    std::unique_ptr<rtl::TStream> FOwnStream;
+    std::unique_ptr<rtl::TAtomicFileStream> FOwnStream;
     std::vector<std::string> FXRef;
     std::vector<int> FPagesRef;
     std::vector<std::unique_ptr<TqlrPDFFont>> FFonts;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 
 namespace qs {
@@ -481,8 +482,7 @@ void TqsXMLDocument::LoadFromFile(const std::string& fileName)
 
 void TqsXMLDocument::SaveToFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmCreate);
-    SaveToStream(f);
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
 }
 
 void TqsXMLDocument::LoadFromString(std::string_view text)

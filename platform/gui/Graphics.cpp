@@ -541,8 +541,7 @@ void TGraphic::LoadFromFile(const std::string& fileName)
 
 void TGraphic::SaveToFile(const std::string& fileName) const
 {
-    rtl::TFileStream stream(fileName, rtl::fmCreate);
-    SaveToStream(stream);
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
 }
 
 // Raw data first, as pictures are stored; PNG and bitmap resources of the

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
 namespace fs = std::filesystem;
@@ -305,48 +306,11 @@ std::string ReadFileBytes(const std::string& fileName)
 
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes)
 {
-    std::string dir = ExtractFilePath(fileName);
-    std::string tmpl = dir + "." + ExtractFileName(fileName) + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back(0);
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    TAtomicFileStream out(fileName);
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (size > 0 && out.Write(bytes.data(), size) != size)
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(name.data());
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(err));
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    // Keep the permissions of the file we replace; new files get the usual
-    // mode under the user's umask.
-    struct stat st{};
-    if (::stat(fileName.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(err));
-    }
-    if (::rename(name.data(), fileName.c_str()) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(err));
-    }
+    out.Commit();
 }
 
 } // namespace rtl

@@ -85,7 +85,8 @@ std::vector<std::string> ListFiles(const std::string& dir, std::string_view mask
 // EFCreateError naming the file.
 std::string ReadFileBytes(const std::string& fileName);
 // Writes through a temporary file in the same folder that is renamed over
-// the target, so readers never see a half-written file.
+// the target, so readers never see a half-written file (a TAtomicFileStream;
+// Streams.h has the form that takes a function writing to the stream).
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
 } // namespace rtl

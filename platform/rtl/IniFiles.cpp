@@ -310,12 +310,7 @@ void TMemIniFile::UpdateFile()
 {
     TStringList lines;
     GetStrings(lines);
-    std::string tmp = FFileName + ".tmp";
-    lines.SaveToFile(tmp);
-    if (std::rename(tmp.c_str(), FFileName.c_str()) != 0) {
-        DeleteFile(tmp);
-        throw EFCreateError("Cannot create file \"" + FFileName + "\".");
-    }
+    lines.SaveToFile(FFileName);
 }
 
 // --- TIniFile ------------------------------------------------------------------------

@@ -471,8 +471,7 @@ void TStringList::LoadFromFile(const std::string& fileName)
 
 void TStringList::SaveToFile(const std::string& fileName) const
 {
-    TFileStream f(fileName, fmCreate);
-    SaveToStream(f);
+    WriteFileAtomic(fileName, [this](TStream& out) { SaveToStream(out); });
 }
 
 void TStringList::LoadFromStream(TStream& stream)

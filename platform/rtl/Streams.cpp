@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/rtl/Exceptions.h"
@@ -141,6 +142,115 @@ TFileStream::~TFileStream()
     if (FHandle >= 0) ::close(FHandle);
 }
 
+// --- TAtomicFileStream ---------------------------------------------------
+
+namespace {
+
+bool IsSpecialFile(const std::string& fileName)
+{
+    struct stat st{};
+    return ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// The permissions a replacing file gets: those of the file it replaces, or
+// the usual mode of a new file under the user's umask.
+mode_t ModeFor(const std::string& fileName)
+{
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A symbolic link is followed: the file it names is replaced, and the
+// link stays.
+std::string LinkTarget(const std::string& fileName)
+{
+    struct stat st{};
+    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return fileName;
+    char* resolved = ::realpath(fileName.c_str(), nullptr);
+    if (!resolved) return fileName;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+std::string DirectoryOf(const std::string& fileName)
+{
+    const auto slash = fileName.rfind('/');
+    return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& fileName)
+{
+    const auto slash = fileName.rfind('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+} // namespace
+
+TAtomicFileStream::TAtomicFileStream(const std::string& fileName)
+    : THandleStream(-1), FFileName(fileName), FTarget(LinkTarget(fileName))
+{
+    if (IsSpecialFile(fileName)) {
+        FHandle = ::open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (FHandle < 0)
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+        return;
+    }
+    std::string pattern = DirectoryOf(FTarget) + "." + NameOf(FTarget) + ".XXXXXX";
+    FHandle = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (FHandle < 0)
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    FTempName = pattern;
+}
+
+TAtomicFileStream::~TAtomicFileStream()
+{
+    if (!FDone) Discard();
+}
+
+void TAtomicFileStream::Discard()
+{
+    FDone = true;
+    if (FHandle >= 0) ::close(FHandle);
+    FHandle = -1;
+    if (!FTempName.empty()) ::unlink(FTempName.c_str());
+}
+
+void TAtomicFileStream::Fail(int err)
+{
+    Discard();
+    throw EFCreateError("Cannot create file \"" + FFileName + "\". " + std::strerror(err));
+}
+
+void TAtomicFileStream::Commit()
+{
+    if (FDone) return;
+    if (FTempName.empty()) {
+        const int closed = ::close(FHandle);
+        FHandle = -1;
+        if (closed != 0) Fail(errno);
+        FDone = true;
+        return;
+    }
+    if (::fsync(FHandle) != 0) Fail(errno);
+    ::fchmod(FHandle, ModeFor(FTarget));
+    const int closed = ::close(FHandle);
+    FHandle = -1;
+    if (closed != 0) Fail(errno);
+    if (::rename(FTempName.c_str(), FTarget.c_str()) != 0) Fail(errno);
+    FDone = true;
+}
+
+void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& write)
+{
+    TAtomicFileStream out(fileName);
+    write(out);
+    out.Commit();
+}
+
 // --- memory streams -------------------------------------------------------
 
 template <typename Container>
@@ -212,8 +322,7 @@ void TMemoryStream::LoadFromFile(const std::string& fileName)
 
 void TMemoryStream::SaveToFile(const std::string& fileName)
 {
-    TFileStream f(fileName, fmCreate);
-    SaveToStream(f);
+    WriteFileAtomic(fileName, [this](TStream& out) { SaveToStream(out); });
 }
 
 // --- TStringStream --------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,43 @@ public:
 private:
     std::string FFileName;
 };
+
+// A file written under a temporary name beside its target and renamed over
+// it by Commit, so the earlier file stays whole until the new one is complete
+// on disk.  Destroyed without Commit (an exception while writing), it removes
+// the temporary and leaves the target as it was.  A target that exists and is
+// not a regular file (a device, a pipe, a socket) cannot be replaced by a
+// rename: it is opened and written directly.  A symbolic link is followed:
+// the file it names is replaced and the link stays.  Failure to create raises
+// EFCreateError "Cannot create file "<name>". <reason>", as TFileStream does.
+//   rtl::TAtomicFileStream out(fileName);
+//   SaveToStream(out);
+//   out.Commit();
+class TAtomicFileStream : public THandleStream {
+public:
+    explicit TAtomicFileStream(const std::string& fileName);
+    ~TAtomicFileStream() override;
+    TAtomicFileStream(const TAtomicFileStream&) = delete;
+    TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;
+    const std::string& FileName() const { return FFileName; }
+    // Flushes the bytes to disk, gives the file the permissions of the one it
+    // replaces and renames it over the target.  Failure raises EFCreateError
+    // naming the target, with the temporary removed.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(int err);
+    void Discard();
+
+    std::string FFileName;
+    std::string FTarget;     // the file replaced: FFileName, or the file a link names
+    std::string FTempName;   // empty when writing the target directly
+    bool FDone = false;
+};
+
+// Writes a whole file through a TAtomicFileStream: write fills the stream,
+// and the file replaces the target only when write returns normally.
+void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& write);
 
 // A stream over bytes held in memory: a vector (TMemoryStream) or a string
 // (TStringStream).  Seeking past the end is allowed; writing there fills the

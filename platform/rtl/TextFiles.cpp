@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -127,8 +128,7 @@ void WriteTextFileLines(const std::string& fileName, const std::vector<std::stri
         text += "\r\n";
     }
     const std::string bytes = EncodeTextFileBytes(text, encoding);
-    TFileStream file(fileName, fmCreate);
-    file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    WriteFileAtomic(fileName, bytes);
 }
 
 } // namespace rtl

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FailingSaves.h"
 #include "TestPaths.h"
 #include "chart/PlotChart.h"
 #include "chart/PlotChartFiles.h"
@@ -135,16 +136,24 @@ TEST(ChartFiles, SaveAndLoadSizesAppendAndRefusals)
     other->LoadData((f.Dir / "partial.dat").string(), false);
     EXPECT_EQ(other->NumItems(), 1);
 
-    // A record the chart cannot draw makes the file unreadable: the list stays.
-    for (auto [offset, value] : {std::pair{61, 10}, std::pair{64, 0}}) {
+    // A record the chart cannot draw (a selector kind, layer 0 or 17) is
+    // skipped; the records around it load.
+    for (auto [offset, value] : {std::pair{61, 10}, std::pair{61, 11}, std::pair{64, 0}, std::pair{64, 17}}) {
+        SCOPED_TRACE(std::to_string(offset) + ": " + std::to_string(value));
         std::string bytes = tectest::ReadText(three);
         bytes[ItemRecordSize + offset] = static_cast<char>(value);
         std::ofstream(f.Dir / "bad.dat", std::ios::binary) << bytes;
         c.LoadData((f.Dir / "bad.dat").string(), false);
-        EXPECT_EQ(c.NumItems(), 5);
+        ASSERT_EQ(c.NumItems(), 2);
+        EXPECT_EQ(c.GetItemParams(0).ItemKind, TrcItem::tkMoveTo);
+        EXPECT_EQ(c.GetItemParams(1).ItemKind, TrcItem::tkText);
         c.LoadData((f.Dir / "bad.dat").string(), true);
-        EXPECT_EQ(c.NumItems(), 5);
+        EXPECT_EQ(c.NumItems(), 4);
+        c.LoadData(three, false);
     }
+    c.LoadData(three, true);
+    c.RemoveLastItem();
+    ASSERT_EQ(c.NumItems(), 5);
     // A missing file or a folder changes nothing; an empty one empties the list.
     c.LoadData((f.Dir / "missing.dat").string(), false);
     EXPECT_EQ(c.NumItems(), 5);
@@ -153,6 +162,62 @@ TEST(ChartFiles, SaveAndLoadSizesAppendAndRefusals)
     EXPECT_EQ(c.NumItems(), 5);
     c.LoadData(empty, false);
     EXPECT_EQ(c.NumItems(), 0);
+}
+
+// SetItemParams takes only what the chart draws and its file reads back:
+// a selector kind or a layer outside 1..16 leaves the item as it was, so a
+// chart saved after editing items loads back whole.
+TEST(ChartFiles, EditedItemsSaveAndLoadBackWhole)
+{
+    TFilesFixture f;
+    TPlotChart& c = *f.Chart;
+    c.MoveTo(1700, 0.5);
+    c.DrawTo(1701, 0.6);
+    c.Text(1702, 0.7, 9, "label");
+    const TrcChartItem before = c.GetItemParams(1);
+    for (auto [kind, layer] : {std::pair{TrcItem::tkNone, 1}, std::pair{TrcItem::tkEverything, 1},
+                               std::pair{TrcItem::tkNotMoveTo, 1}, std::pair{static_cast<TrcItem>(17), 1},
+                               std::pair{TrcItem::tkLineto, 0}, std::pair{TrcItem::tkLineto, 17},
+                               std::pair{TrcItem::tkLineto, -1}}) {
+        TrcChartItem edited = before;
+        edited.ItemKind = kind;
+        edited.Layer = layer;
+        c.SetItemParams(1, edited);
+        const TrcChartItem now = c.GetItemParams(1);
+        EXPECT_EQ(std::memcmp(&now, &before, sizeof now), 0) << static_cast<int>(kind) << " layer " << layer;
+    }
+    TrcChartItem moved = before;
+    moved.Layer = 16;
+    moved.ItemKind = TrcItem::tkRectRelPix;
+    c.SetItemParams(1, moved);
+    EXPECT_EQ(c.GetItemParams(1).Layer, 16);
+
+    const std::string file = (f.Dir / "edited.dat").string();
+    c.SaveData(file);
+    TPlotChart* other = new TPlotChart(f.Form.get());
+    other->LoadData(file, false);
+    ASSERT_EQ(other->NumItems(), 3);
+    EXPECT_EQ(other->GetItemParams(1).ItemKind, TrcItem::tkRectRelPix);
+    EXPECT_EQ(other->GetItemParams(1).Layer, 16);
+}
+
+// The chart's files, cut off part-way by a failing write: the file saved
+// before keeps its bytes and nothing is left beside it.
+TEST(ChartFiles, AFailedSaveKeepsTheEarlierFile)
+{
+    TFilesFixture f;
+    TPlotChart& c = *f.Chart;
+    f.Form->SetBounds(0, 0, 300, 200);
+    c.SetBounds(0, 0, 240, 160);
+    c.MoveTo(1700, 0.5);
+    c.DrawTo(1701, 0.6);
+    c.Text(1702, 0.7, 9, "label");
+    tectest::ExpectSavesNeverDestroy({
+        {"SaveData", [&](const std::string& name) { c.SaveData(name); }},
+        {"SaveDataASC", [&](const std::string& name) { c.SaveDataASC(name); }},
+        {"CopyToBMP", [&](const std::string& name) { c.CopyToBMP(name, false); }, ".bmp"},
+        {"CopyToWMF", [&](const std::string& name) { c.CopyToWMF(name, false); }, ".wmf"},
+    });
 }
 
 TEST(ChartFiles, TextListing)

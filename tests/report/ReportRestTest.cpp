@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <iterator>
 
@@ -337,8 +339,8 @@ struct TempFolder {
     }
     ~TempFolder()
     {
-        for (const char* f : {"base.xml", "child.xml", "a.xml", "b.xml", "own.xml"}) rtl::DeleteFile(Path + f);
-        rtl::RemoveDir(Path);
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
     }
 };
 
@@ -428,7 +430,10 @@ TEST(ReportInheritance, DuplicatesDeletedOrRenamedAndOnlyDifferencesSaved)
         const std::string xml = rtl::ReadFileBytes(dir.Path + "child.xml");
         EXPECT_NE(xml.find("<inherited Name=\"Memo1\""), std::string::npos) << xml;
         EXPECT_EQ(xml.find("Text=\"base\""), std::string::npos) << xml;
-        EXPECT_NE(xml.find("ParentReport=\"" + dir.Path + "base.xml\""), std::string::npos);
+        // The parent is named relative to the file's folder, so the pair
+        // moves together; the report in memory keeps the name it was given.
+        EXPECT_NE(xml.find("ParentReport=\"base.xml\""), std::string::npos) << xml;
+        EXPECT_EQ(r.ParentReport(), dir.Path + "base.xml");
         TqlrReport back(nullptr);
         back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
         ASSERT_TRUE(back.LoadFromFile(dir.Path + "child.xml"));
@@ -461,6 +466,39 @@ TEST(ReportInheritance, DuplicatesDeletedOrRenamedAndOnlyDifferencesSaved)
                 EXPECT_NE(m->Name(), "Memo1");
             }
         EXPECT_EQ(own, 1);
+    }
+}
+
+// A report and its parent moved together to another folder: the parent is
+// found beside the report, also one that lay in a sibling folder.
+TEST(ReportInheritance, ParentFollowsTheMovedFolder)
+{
+    TempFolder dir;
+    rtl::ForceDirectories(dir.Path + "reports/base");
+    WriteBase(dir.Path + "reports/base.xml");
+    WriteBase(dir.Path + "reports/base/sibling.xml");
+    rtl::ForceDirectories(dir.Path + "reports/own");
+    for (const std::string parent : {"base.xml", "base/sibling.xml", "../base.xml"}) {
+        SCOPED_TRACE(parent);
+        const std::string folder = parent == "../base.xml" ? "reports/own/" : "reports/";
+        TqlrReport r(nullptr);
+        BuildOwn(r);
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "reports/" + parent.substr(parent.rfind("../") == 0 ? 3 : 0),
+                                          TqlrInheriteMode::imDelete));
+        r.SaveToFile(dir.Path + folder + "child.xml");
+
+        std::filesystem::remove_all(dir.Path + "moved");
+        std::filesystem::copy(dir.Path + "reports", dir.Path + "moved", std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(dir.Path + "reports-gone");
+        std::filesystem::rename(dir.Path + "reports", dir.Path + "reports-gone");
+        TqlrReport moved(nullptr);
+        moved.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(moved.LoadFromFile(dir.Path + "moved/" + folder.substr(8) + "child.xml"));
+        std::filesystem::rename(dir.Path + "reports-gone", dir.Path + "reports");
+        EXPECT_EQ(moved.Errors()->Count(), 0) << moved.Errors()->Text();
+        EXPECT_NE(moved.ParentReportObject(), nullptr);
+        EXPECT_EQ(TextOf(moved, "Memo1"), "base");
+        EXPECT_EQ(TextOf(moved, "Memo9"), "mine");
     }
 }
 

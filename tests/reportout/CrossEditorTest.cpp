@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <cstdlib>
 #include <random>
@@ -15,6 +16,7 @@
 #include "platform/gui/PngImage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "tests/common/TestEnv.h"
 #include "tests/common/TestPaths.h"
 #include "report/qlrDMPClass.h"
@@ -364,6 +366,36 @@ TEST(CrossEditor, SavedStyleIsFoundAgainWhereverTheConfigurationFolderComesFrom)
         const std::vector<std::string> menu = StyleMenu(again);
         ASSERT_FALSE(menu.empty());
         EXPECT_EQ(menu.back(), "Mine");
+    }
+}
+
+// A style file that cannot be read is kept aside and the user told; the
+// next saved style starts a new file and the damaged one stays as it was.
+TEST(CrossEditor, UnreadableStyleFileIsKeptAsideAndTold)
+{
+    StyleFolder folder;
+    OutputRig r;
+    const std::string file = folder.dir + "/crossstyles.xml";
+    const std::string damaged = "<?xml version=\"1.0\"?><stylesheet><style Name=\"Mine\"><item Name=\"cell\"";
+    for (const std::string& taken : {std::string(), file + ".damaged"}) {
+        SCOPED_TRACE(taken.empty() ? "first" : "name taken");
+        std::ofstream(file, std::ios::binary) << damaged;
+        auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+        gui::TScriptedDialogService* seen = dialogs.get();
+        auto previous = gui::SetDialogService(std::move(dialogs));
+        auto restore = rtl::OnScopeExit([&] { gui::SetDialogService(std::move(previous)); });
+        TqlrCrossEditorForm form(nullptr, r.cross);
+        const std::string aside = taken.empty() ? file + ".damaged" : file + ".damaged2";
+        ASSERT_EQ(seen->Calls.size(), 1u);
+        EXPECT_NE(seen->Calls[0].Text.find(file), std::string::npos) << seen->Calls[0].Text;
+        EXPECT_NE(seen->Calls[0].Text.find(aside), std::string::npos) << seen->Calls[0].Text;
+        EXPECT_EQ(tectest::ReadText(aside), damaged);
+        EXPECT_EQ(StyleMenu(form).size(), 10u);   // the built-in styles
+        ASSERT_TRUE(form.SaveStyle("Mine"));
+        EXPECT_EQ(tectest::ReadText(aside), damaged);
+        TqlrCrossEditorForm again(nullptr, r.cross);
+        EXPECT_EQ(seen->Calls.size(), 1u);
+        EXPECT_EQ(StyleMenu(again).back(), "Mine");
     }
 }
 

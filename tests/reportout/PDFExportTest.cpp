@@ -4,6 +4,8 @@
 // rendered pixels).
 
 #include <gtest/gtest.h>
+
+#include "FailingSaves.h"
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
 
@@ -241,6 +243,23 @@ TEST(PdfWriter, EmptyExportAndViewerPreferences)
     }
     TqlrPDFExport none(TqlrCustomExportFilter::NoRegister{});
     EXPECT_FALSE(none.Start());
+}
+
+// An export to a file that fails part-way leaves the file exported before
+// and nothing beside it.
+TEST(PdfWriter, AFailedExportKeepsTheEarlierFile)
+{
+    StandIns standIns;
+    tectest::ExpectSavesNeverDestroy({
+        {"TqlrPDFExport", [](const std::string& f) {
+             TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
+             pdf.FileName = f;
+             pdf.Compressed = false;
+             pdf.OpenAfterExport = false;
+             if (!pdf.Start()) return;
+             pdf.Finish();
+         }, ".pdf"},
+    });
 }
 
 TEST(PdfWriter, PermissionValueAndProtectionTurnsEmbeddingOn)

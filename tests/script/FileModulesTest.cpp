@@ -6,11 +6,13 @@
 #include <filesystem>
 
 #include "BindingTable.h"
+#include "FailingSaves.h"
 #include "ScriptTestUtil.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
 #include "script/qs_iclassesrtti.h"
+#include "script/qs_xml.h"
 
 using namespace qstest;
 using qs::Variant;
@@ -616,3 +618,20 @@ TEST(ObjectOperands, EqualityAndIs)
 }
 
 } // namespace
+
+// A script's document saved over a file and cut off part-way by a failing
+// write: the file saved before keeps its bytes and nothing is left beside
+// it.  (The lists, streams and ini files a script saves are the library's
+// own, checked with it.)
+TEST(FileModules, AFailedSaveKeepsTheEarlierFile)
+{
+    tectest::ExpectSavesNeverDestroy({
+        {"TqsXMLDocument::SaveToFile",
+         [&](const std::string& f) {
+             qs::TqsXMLDocument doc;
+             doc.Root()->SetName("root");
+             for (int i = 0; i < 20; ++i) doc.Root()->Add()->SetName("item");
+             doc.SaveToFile(f);
+         }},
+    });
+}

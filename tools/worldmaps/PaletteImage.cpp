@@ -6,8 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
+
+#include "platform/rtl/Files.h"
 
 namespace worldmaps {
 
@@ -91,10 +92,7 @@ std::vector<uint8_t> EncodePng(const TPaletteImage& image)
 void WritePng(const std::string& fileName, const TPaletteImage& image)
 {
     std::vector<uint8_t> bytes = EncodePng(image);
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + fileName);
+    rtl::WriteFileAtomic(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 TPaletteImage DecodePng(const uint8_t* data, size_t size, TPngInfo* infoOut)

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "FailingSaves.h"
 #include "TestPaths.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TextFiles.h"
 
 using namespace rtl;
 
@@ -131,4 +136,81 @@ TEST(Files, FoldersSearchAndAtomicWrites)
     EXPECT_FALSE(RenameFile(base + "3.png", base + "one.map"));  // never over an existing file
     EXPECT_EQ(FileSize(base + "3.png"), 3);
     EXPECT_EQ(FileSize(base + "nope"), -1);
+}
+
+// The atomic stream: the target changes only on Commit; a stream let go
+// uncommitted, or one whose commit fails, leaves the earlier file and no
+// temporary; a device is written in place.
+TEST(AtomicFileStream, ReplacesOnlyOnCommit)
+{
+    const std::string dir = tectest::ScratchDir("atomic-stream").string() + "/";
+    const std::string file = dir + "doc.txt";
+    WriteFileAtomic(file, "earlier");
+    {
+        TAtomicFileStream out(file);
+        out.WriteString("new text");
+        EXPECT_EQ(ReadFileBytes(file), "earlier");   // not yet in place
+    }
+    EXPECT_EQ(ReadFileBytes(file), "earlier");
+    EXPECT_EQ(tectest::FolderEntries(dir), std::vector<std::string>{"doc.txt"});
+
+    EXPECT_THROW(WriteFileAtomic(file, [](TStream& out) {
+                     out.WriteString("half");
+                     throw EWriteError("Stream write error");
+                 }),
+                 EWriteError);
+    EXPECT_EQ(ReadFileBytes(file), "earlier");
+    EXPECT_EQ(tectest::FolderEntries(dir), std::vector<std::string>{"doc.txt"});
+
+    WriteFileAtomic(file, [](TStream& out) { out.WriteString("whole"); });
+    EXPECT_EQ(ReadFileBytes(file), "whole");
+
+    // The rename fails (the target is a folder): the temporary goes too.
+    ForceDirectories(dir + "folder");
+    try {
+        WriteFileAtomic(dir + "folder", "x");
+        ADD_FAILURE() << "saved over a folder";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + dir + "folder\"."), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ListFiles(dir, ".*").size(), 0u);
+
+    // A link stays a link: the file it names is replaced.
+    ASSERT_EQ(symlink((dir + "doc.txt").c_str(), (dir + "link.txt").c_str()), 0);
+    WriteFileAtomic(dir + "link.txt", "through the link");
+    EXPECT_EQ(ReadFileBytes(file), "through the link");
+    struct stat st{};
+    ASSERT_EQ(lstat((dir + "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A device cannot be replaced by a rename: it is written directly.
+    EXPECT_NO_THROW(WriteFileAtomic("/dev/null", "discarded"));
+}
+
+TEST(AtomicFileStream, PlatformSavesNeverDestroyTheEarlierFile)
+{
+    const std::string text(300, 'x');
+    tectest::ExpectSavesNeverDestroy({
+        {"WriteFileAtomic", [&](const std::string& f) { WriteFileAtomic(f, text); }},
+        {"TMemoryStream::SaveToFile",
+         [&](const std::string& f) {
+             TMemoryStream m;
+             m.WriteString(text);
+             m.SaveToFile(f);
+         }},
+        {"TStringList::SaveToFile",
+         [&](const std::string& f) {
+             TStringList l;
+             l.SetText(text + "\n" + text);
+             l.SaveToFile(f);
+         }},
+        {"WriteTextFileLines",
+         [&](const std::string& f) { WriteTextFileLines(f, {text, text}, TTextFileEncoding::tfeUTF16LE); }},
+        {"TMemIniFile::UpdateFile",
+         [&](const std::string& f) {
+             TMemIniFile ini(f);
+             ini.WriteString("section", "key", text);
+             ini.UpdateFile();
+         }},
+    });
 }

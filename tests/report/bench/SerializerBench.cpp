@@ -1,6 +1,7 @@
 // Writing a template of 5,000 objects with SaveToStream (ObjToXML per
-// object) and reading it back (XMLToObj per object); then a page of 10,000
-// memos on one band (one owner of them all) read back and freed; prints the
+// object) and reading it back (XMLToObj per object); then a page of
+// memos on one band (one owner of them all) read back, freed and cleared, at
+// 2,000 and 20,000 memos (the times should grow about tenfold); prints the
 // times, never fails.
 #include <chrono>
 #include <cstdio>
@@ -49,7 +50,7 @@ int main()
 
     // 10,000 memos owned by one band: each insert and remove used to tell
     // every other owned component.
-    for (const int n : {1000, 10000}) {
+    for (const int n : {2000, 20000}) {
         auto flat = std::make_unique<qlr::TqlrReport>(nullptr);
         auto* page = new qlr::TqlrReportPage(flat.get());
         page->CreateUniqueName();
@@ -76,8 +77,10 @@ int main()
         const auto r2 = Clock::now();
         again.reset();
         const auto f1 = Clock::now();
-        std::printf("%6d memos on one band: create %.1f ms, load %.1f ms, reload %.1f ms, free %.1f ms\n", n,
-                    ms_(c1 - c0), ms_(r1 - r0), ms_(r2 - r1), ms_(f1 - r2));
+        band->Clear();
+        const auto f2 = Clock::now();
+        std::printf("%6d memos on one band: create %.1f ms, load %.1f ms, reload %.1f ms, free %.1f ms, clear %.1f ms\n",
+                    n, ms_(c1 - c0), ms_(r1 - r0), ms_(r2 - r1), ms_(f1 - r2), ms_(f2 - f1));
     }
     return 0;
 }

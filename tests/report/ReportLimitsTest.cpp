@@ -1,0 +1,231 @@
+// The limits of report files agree between writer and reader: at each limit
+// what is written reads back, and one past it the writer refuses first with
+// the reader's message, leaving the file saved before as it was.  Also the
+// large pages and templates the limits used to cut off.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "PreparedPagesFixture.h"
+#include "FailingSaves.h"
+#include "TestPaths.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
+#include "report/qlrXML.h"
+#include "report/qlrXMLSerializer.h"
+
+using namespace qlr;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+int Elements(const TqlrXMLItem* item)
+{
+    int n = 1;
+    for (int i = 0; i < item->Count(); ++i) n += Elements(item->Items(i));
+    return n;
+}
+
+// The elements a template is written as.
+int TemplateElements(TqlrReport& report)
+{
+    rtl::TMemoryStream ms;
+    report.SaveToStream(ms, true, false, false);
+    ms.SetPosition(0);
+    TqlrXMLDocument doc;
+    doc.LoadFromStream(ms);
+    return Elements(doc.Root());
+}
+
+TqlrMemoView* AddMemo(TqlrComponent* parent, int i)
+{
+    auto* memo = new TqlrMemoView(parent);
+    memo->SetName("Memo" + std::to_string(i));
+    memo->SetBounds(10 * (i % 60), 10 * (i / 60), 10, 10);
+    return memo;
+}
+
+// A limit checked from both ends: grow(n) makes the thing n units big,
+// save(file) writes it, load(file) reads it back and returns its size,
+// and the reader's message for one unit too many.
+struct TLimitCase {
+    std::string Name;
+    int Limit;
+    std::function<void(int)> Grow;
+    std::function<void(const std::string&)> Save;
+    std::function<int(const std::string&)> Load;
+    std::string Message;
+};
+
+void ExpectLimitAgrees(const TLimitCase& c)
+{
+    SCOPED_TRACE(c.Name);
+    const auto dir = tectest::ScratchDir("report-limits");
+    const std::string file = (dir / "at-limit.xml").string();
+    c.Grow(c.Limit);
+    ASSERT_EQ(ErrorOf([&] { c.Save(file); }), "");
+    int read = 0;
+    EXPECT_EQ(ErrorOf([&] { read = c.Load(file); }), "");
+    EXPECT_EQ(read, c.Limit);
+    const std::string sound = rtl::ReadFileBytes(file);
+    c.Grow(c.Limit + 1);
+    EXPECT_EQ(ErrorOf([&] { c.Save(file); }), c.Message);
+    EXPECT_EQ(rtl::ReadFileBytes(file), sound);
+    EXPECT_EQ(tectest::FolderEntries(dir), std::vector<std::string>{"at-limit.xml"});
+}
+
+} // namespace
+
+TEST(ReportLimits, WriterRefusesFirstWithTheReadersMessage)
+{
+    // Objects of a template: the tree of the report's elements.
+    {
+        TqlrReport report(nullptr);
+        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        // A report as a load leaves it, its data page made.
+        new TqlrDataPage(&report);
+        auto* page = new TqlrReportPage(&report);
+        page->SetName("Page1");
+        const int base = TemplateElements(report);
+        int memos = 0;
+        ExpectLimitAgrees({"objects of a template", kMaxComponents,
+                           [&](int n) {
+                               while (base + memos < n) AddMemo(page, ++memos);
+                           },
+                           [&](const std::string& f) { report.SaveToFile(f); },
+                           [&](const std::string& f) {
+                               TqlrReport back(nullptr);
+                               back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+                               back.LoadFromFile(f);
+                               EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+                               return TemplateElements(back);
+                           },
+                           kTooManyObjectsMessage});
+    }
+    // Objects of one prepared page: the page and what stands on it.
+    {
+        qlrtest::PagesFixture f;
+        f.Pages->Initialize();
+        f.Pages->AddSourcePage(f.Page);
+        f.Pages->AddPage(f.Page);
+        int objects = 1;
+        ExpectLimitAgrees({"objects of a prepared page", kMaxComponents,
+                           [&](int n) {
+                               for (; objects < n; ++objects) f.Pages->AddObject(f.Memo);
+                           },
+                           [&](const std::string& file) { f.Pages->SaveToFile(file); },
+                           [&](const std::string& file) {
+                               qlrtest::PagesFixture back;
+                               back.Pages->LoadFromFile(file);
+                               return 1 + static_cast<int>(back.Pages->GetPage(0)->Objects().size());
+                           },
+                           kTooManyObjectsMessage});
+    }
+    // Nesting and the size of one tag, in any document of the library.
+    {
+        // Saving a document reads it back: each size is a document of its own.
+        std::unique_ptr<TqlrXMLDocument> doc;
+        auto load = [](const std::string& file) {
+            TqlrXMLDocument back;
+            back.LoadFromFile(file);
+            int n = 1;
+            for (const TqlrXMLItem* i = back.Root(); i->Count() > 0; i = i->Items(0)) ++n;
+            return n;
+        };
+        ExpectLimitAgrees({"nesting", kXMLMaxDepth,
+                           [&](int n) {
+                               doc = std::make_unique<TqlrXMLDocument>();
+                               TqlrXMLItem* deepest = doc->Root();
+                               deepest->SetName("a");
+                               for (int depth = 1; depth < n; ++depth) {
+                                   deepest = deepest->Add();
+                                   deepest->SetName("a");
+                               }
+                           },
+                           [&](const std::string& f) { doc->SaveToFile(f); }, load, "Invalid file format"});
+    }
+    {
+        TqlrXMLDocument doc;
+        doc.Root()->SetName("a");
+        // The tag of an empty element is its name, a blank, its attributes
+        // and the closing "/".
+        ExpectLimitAgrees({"size of one tag", static_cast<int>(kXMLMaxTagSize),
+                           [&](int n) { doc.Root()->SetText("b=\"" + std::string(static_cast<std::size_t>(n) - 7, 'x') + "\""); },
+                           [&](const std::string& f) { doc.SaveToFile(f); },
+                           [](const std::string& f) {
+                               TqlrXMLDocument back;
+                               back.LoadFromFile(f);
+                               return static_cast<int>(back.Root()->Name().size() + 1 + back.Root()->Text().size() + 1);
+                           },
+                           "Invalid file format"});
+    }
+}
+
+// A prepared page of a 60 x 90 grid of memos (5,401 objects with the page):
+// saved, opened again and given new page settings, it keeps every object.
+TEST(ReportLimits, LargePreparedPageOpensAndModifies)
+{
+    qlrtest::PagesFixture f;
+    f.Pages->Initialize();
+    f.Pages->AddSourcePage(f.Page);
+    f.Pages->AddPage(f.Page);
+    for (int i = 0; i < 60 * 90; ++i) {
+        f.Memo->SetBounds(10 * (i % 60), 10 * (i / 60), 10, 10);
+        f.Pages->AddObject(f.Memo);
+    }
+    const auto dir = tectest::ScratchDir("large-page");
+    const std::string file = (dir / "grid.qp3").string();
+    f.Pages->SaveToFile(file);
+
+    qlrtest::PagesFixture back;
+    back.Pages->LoadFromFile(file);
+    ASSERT_EQ(back.Pages->GetCount(), 1);
+    TqlrReportPage* page = back.Pages->GetPage(0);
+    ASSERT_EQ(page->Objects().size(), 5400u);
+
+    page->SetLeftMargin(25);
+    back.Pages->ModifyPage(0, page);
+    page = back.Pages->GetPage(0);
+    EXPECT_EQ(page->Objects().size(), 5400u);
+    EXPECT_EQ(page->LeftMargin(), 25);
+}
+
+// A template of 5,003 objects saves, opens again and copies whole.
+TEST(ReportLimits, LargeTemplateOpensAndCopies)
+{
+    TqlrReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    new TqlrDataPage(&report);
+    auto* page = new TqlrReportPage(&report);
+    page->SetName("Page1");
+    for (int i = 1; i <= 5000; ++i) AddMemo(page, i);
+    const auto dir = tectest::ScratchDir("large-template");
+    const std::string file = (dir / "large.xml").string();
+    report.SaveToFile(file);
+
+    TqlrReport back(nullptr);
+    back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    back.LoadFromFile(file);
+    EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    EXPECT_EQ(back.AllObjects().size(), report.AllObjects().size());
+    EXPECT_NE(back.FindObject("Memo5000"), nullptr);
+
+    TqlrReport copy(nullptr);
+    copy.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    copy.AssignAll(&report);
+    EXPECT_EQ(copy.AllObjects().size(), report.AllObjects().size());
+    EXPECT_NE(copy.FindObject("Memo5000"), nullptr);
+}
