@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/rtl/ScopeGuard.h"
+
 namespace grid {
 
 class TExStringGrid;
