@@ -96,9 +96,8 @@ void TExStringGrid::KeyPress(char16_t& key)
 
 void TExStringGrid::EnterFromEditor(char16_t& key)
 {
-    FEnterFromEditor = true;
+    rtl::TRestoreOnExit fromEditor(FEnterFromEditor, true);
     KeyPress(key);
-    FEnterFromEditor = false;
 }
 
 int TExStringGrid::LastDataRow() const

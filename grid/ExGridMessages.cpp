@@ -245,12 +245,13 @@ void TExStringGrid::BeginUpdate()
     }
 }
 
-TGridUpdateScope::TGridUpdateScope(TExStringGrid& grid, bool lock) : G(lock ? &grid : nullptr)
+TGridEndUpdate TGridUpdateScope::Begin(TExStringGrid& grid, bool lock)
 {
-    if (G) G->BeginUpdate();
+    if (lock) grid.BeginUpdate();
+    return {lock ? &grid : nullptr};
 }
 
-TGridUpdateScope::~TGridUpdateScope()
+void TGridEndUpdate::operator()() const
 {
     if (G) G->EndUpdate();
 }

@@ -393,17 +393,8 @@ void TExStringGrid::ExpandNodeRows(int aRow)
     FMouseActions->SetDisjunctRowSelect(false);
     const bool rowSelect = Options().Contains(gui::TGridOption::goRowSelect);
     if (rowSelect) SetOptions(Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
-    const bool lock = FControlItems.empty();
-    if (lock) BeginUpdate();
-    struct TRestore {
-        TExStringGrid& G;
-        bool Disjunct, Lock;
-        ~TRestore()
-        {
-            G.MouseActions()->SetDisjunctRowSelect(Disjunct);
-            if (Lock) G.EndUpdate();
-        }
-    } restore{*this, disjunct, lock};
+    TUpdateScope lock(*this, FControlItems.empty());
+    auto restoreDisjunct = rtl::OnScopeExit([this, disjunct] { FMouseActions->SetDisjunctRowSelect(disjunct); });
     const int from = DisplayToRealRow(d) + 1;
     const int to = (b < RowCount() ? DisplayToRealRow(b) : AllRowCount()) - 1;
     UnHideRowBatch(NodeHiddenRows(from, to));
