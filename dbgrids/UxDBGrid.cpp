@@ -12,6 +12,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dbgrids {
 
@@ -389,10 +390,11 @@ void TUxDBGrid::SetRowsHeight(int value)
         return;
     }
     FRowsHeight = value;
-    FApplyingHeights = true;
-    SetDefaultRowHeight(value);
-    if (Options().Contains(O::dgTitles) && RowCount() > 0) SetRowHeights(0, FTitleRowHeight);
-    FApplyingHeights = false;
+    {
+        rtl::TRestoreOnExit applying(FApplyingHeights, true);
+        SetDefaultRowHeight(value);
+        if (Options().Contains(O::dgTitles) && RowCount() > 0) SetRowHeights(0, FTitleRowHeight);
+    }
     ResizeSelf();
 }
 
@@ -400,9 +402,10 @@ void TUxDBGrid::SetTitleRowHeight(int value)
 {
     if (Options().Contains(O::dgTitles) && RowCount() > 0 && value != RowHeights(0) && !FAutoSizeRows) {
         FTitleRowHeight = value;
-        FApplyingHeights = true;
-        SetRowHeights(0, value);
-        FApplyingHeights = false;
+        {
+            rtl::TRestoreOnExit applying(FApplyingHeights, true);
+            SetRowHeights(0, value);
+        }
         ResizeSelf();
         return;
     }
@@ -412,7 +415,7 @@ void TUxDBGrid::SetTitleRowHeight(int value)
 void TUxDBGrid::RowHeightsChanged()
 {
     if (!FApplyingHeights && !FAutoSizeRows) {
-        FApplyingHeights = true;
+        rtl::TRestoreOnExit applying(FApplyingHeights, true);
         if (FRowsHeight != DefaultRowHeight()) SetDefaultRowHeight(FRowsHeight);
         if (Options().Contains(O::dgTitles) && RowCount() > 0 && RowHeights(0) != FTitleRowHeight)
             SetRowHeights(0, FTitleRowHeight);
@@ -426,7 +429,6 @@ void TUxDBGrid::RowHeightsChanged()
                     break;
                 }
         }
-        FApplyingHeights = false;
     }
     TUxExDBGrid::RowHeightsChanged();
 }
@@ -676,18 +678,12 @@ void TUxDBGrid::AfterLayoutChange()
 {
     // The steps below change columns again: they run once per change.
     if (FInLayoutChange) return;
-    FInLayoutChange = true;
-    try {
-        ApplyFixedCols();
-        ApplyMinColumnWidth();
-        ApplyMaxColumnWidth();
-        DoAutoSizeColumns();
-        NotifyLayoutChange(TUxDBGridLayoutChangeKind::lcLayoutChanged);
-    } catch (...) {
-        FInLayoutChange = false;
-        throw;
-    }
-    FInLayoutChange = false;
+    rtl::TRestoreOnExit inLayoutChange(FInLayoutChange, true);
+    ApplyFixedCols();
+    ApplyMinColumnWidth();
+    ApplyMaxColumnWidth();
+    DoAutoSizeColumns();
+    NotifyLayoutChange(TUxDBGridLayoutChangeKind::lcLayoutChanged);
 }
 
 void TUxDBGrid::ColWidthsChanged()
@@ -779,13 +775,20 @@ void TUxDBGrid::DoAutoSizeColumns()
 {
     // A column dragged wider with the mouse is sized again at the release.
     if (!FAutoSizeColumns || FInAutoSize || Columns()->Count() == 0 || GridState() == TGridState::gsColSizing) return;
-    FInAutoSize = true;
+    rtl::TRestoreOnExit inAutoSize(FInAutoSize, true);
     int left = LeftCol();
     const int lineWidth = Options().Contains(O::dgColLines) ? GridLineWidth() : 0;
     int w = ClientWidth();
     if (Options().Contains(O::dgIndicator)) w -= lineWidth + 11;
     const bool locked = TCustomGrid::FixedCols() <= IndicatorOffset();
     if (locked) BeginLayout();
+    // The layout ends however the sizing does (a column's width handler may raise).
+    auto endLayout = rtl::OnScopeExit([this, locked] {
+        try {
+            if (locked) EndLayout();
+        } catch (...) {
+        }
+    });
     const int last = LastVisibleColumn();
     if (FAutoSizeColumnIndex == -1) {
         int s = 0;
@@ -822,9 +825,9 @@ void TUxDBGrid::DoAutoSizeColumns()
         }
         if (target >= 0 && w - s - lineWidth > 0) Columns()->Items(target)->SetWidth(w - s - lineWidth);
     }
+    endLayout.Dismiss();
     if (locked) EndLayout();
     if (left != LeftCol() && left < ColCount()) SetLeftCol(left);
-    FInAutoSize = false;
 }
 
 void TUxDBGrid::InitializeColumnsWidth(int minWidth, int maxWidth, const std::vector<int>& widths, bool checkTitles)

@@ -8,6 +8,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dbgrids {
 
@@ -513,14 +514,8 @@ gui::TInplaceEdit* TUxDBGrid::CreateEditor() { return new TInternalInplaceEdit(t
 
 void TUxDBGrid::EditorTyping(const std::function<void()>& change)
 {
-    FEditorTyping = true;
-    try {
-        change();
-    } catch (...) {
-        FEditorTyping = false;
-        throw;
-    }
-    FEditorTyping = false;
+    rtl::TRestoreOnExit typing(FEditorTyping, true);
+    change();
 }
 
 void TUxDBGrid::SetEditText(int aCol, int aRow, const std::string& value)

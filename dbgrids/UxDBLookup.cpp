@@ -6,6 +6,7 @@
 #include "dbgrids/UxGraphics.h"
 #include "platform/db/IndexDefs.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dbgrids {
 
@@ -518,14 +519,15 @@ void TUxDBLookupList::SetBounds(int left, int top, int width, int height)
         TUxLookupControl::SetBounds(left, top, width, height);
         return;
     }
-    FSizing = true;
-    const int border = 2 * BorderSize();
-    const int item = ItemHeight();
-    const int rows = std::max(1, (height - border) / item);
-    FRowCount = std::min(rows, 50);
-    TUxLookupControl::SetBounds(left, top, width, border + FRowCount * item);
-    FLookupLink->SetBufferCount(std::max(1, FRowCount - EmptyRows()));
-    FSizing = false;
+    {
+        rtl::TRestoreOnExit sizing(FSizing, true);
+        const int border = 2 * BorderSize();
+        const int item = ItemHeight();
+        const int rows = std::max(1, (height - border) / item);
+        FRowCount = std::min(rows, 50);
+        TUxLookupControl::SetBounds(left, top, width, border + FRowCount * item);
+        FLookupLink->SetBufferCount(std::max(1, FRowCount - EmptyRows()));
+    }
     ListSourceChanged();
 }
 
@@ -577,15 +579,11 @@ void TUxDBLookupList::DisplayValueChanged()
 
 void TUxDBLookupList::SelectCurrent()
 {
-    FLockPosition = true;
-    try {
+    {
+        rtl::TRestoreOnExit lockPosition(FLockPosition, true);
         if (FSelectEmpty) ResetField();
         else if (FKeyField) ChooseKeyValue(FKeyField->AsString());
-    } catch (...) {
-        FLockPosition = false;
-        throw;
     }
-    FLockPosition = false;
     ListSourceChanged();
 }
 

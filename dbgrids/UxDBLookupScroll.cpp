@@ -5,6 +5,7 @@
 #include "dbgrids/UxDBLookup.h"
 #include "dbgrids/UxGraphics.h"
 #include "platform/gui/Monitors.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dbgrids {
 
@@ -254,9 +255,10 @@ void TUxPopupDataList::DropDown(TControl* below)
 void TUxPopupDataList::CloseUp(bool accept)
 {
     if (!DroppedDown()) return;
-    FClosing = true;
-    FWindow->Hide();
-    FClosing = false;
+    {
+        rtl::TRestoreOnExit closing(FClosing, true);
+        FWindow->Hide();
+    }
     if (OnCloseUp) OnCloseUp(this, accept);
 }
 

@@ -53,9 +53,10 @@ void TEditLink::EditKeyDown(rtl::TObject* sender, uint16_t& key, gui::TShiftStat
     }
     if (!candidate) return;
     if (key == gui::VK_ESCAPE) SetEditorValue(g->CellCache());
-    FForcedExit = true;
-    if (g->CanFocus()) g->SetFocus();
-    FForcedExit = false;
+    {
+        rtl::TRestoreOnExit forced(FForcedExit, true);
+        if (g->CanFocus()) g->SetFocus();
+    }
     if (key == gui::VK_ESCAPE) g->CancelSpecialEditor();
     else g->HideSpecialEditor(g->Col(), g->Row());
     g->SetEditorMode(false);
@@ -76,9 +77,8 @@ void TEditLink::EditKeyDown(rtl::TObject* sender, uint16_t& key, gui::TShiftStat
             uint16_t k = key;
             g->KeyDown(k, shift);
             if (gui::TWinControl* c = GetEditControl()) c->SetEnabled(false);
-            FForcedExit = true;
+            rtl::TRestoreOnExit forced(FForcedExit, true);
             if (g->CanFocus()) g->SetFocus();
-            FForcedExit = false;
         }
     }
 }

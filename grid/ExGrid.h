@@ -1332,6 +1332,7 @@ private:
     // The set column flags of shown columns.
     int ShownColSelectCount() const;
     void ColumnsRemovedForObjects(int colIndex, int cCount);
+    class TSortJournal;
     void QuickSortRange(int aCol, int left, int right);
     void QuickSortIndexedRange(int left, int right);
     void CopyToPivotRow(int aRow);
@@ -1366,7 +1367,9 @@ private:
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).
-    void BuildGroups(int colIndex);
+    void GroupSteps(int colIndex, std::vector<int>& placed);
+    void TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore);
+    void BuildGroups(int colIndex, std::vector<int>& placed);
     void StyleGroupSummary(int aRow);
     void MergeGroupRows();
     std::vector<TGroupRun> SubGroupRuns(int colIndex);

@@ -96,9 +96,8 @@ void TExStringGrid::KeyPress(char16_t& key)
 
 void TExStringGrid::EnterFromEditor(char16_t& key)
 {
-    FEnterFromEditor = true;
+    rtl::TRestoreOnExit fromEditor(FEnterFromEditor, true);
     KeyPress(key);
-    FEnterFromEditor = false;
 }
 
 int TExStringGrid::LastDataRow() const
@@ -229,9 +228,8 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
     if (OnAutoAdvance) OnAutoAdvance(this, FAERow, FAECol, aRow, aCol, allow);
     if (allow && OnCellChanging) OnCellChanging(this, FAERow, FAECol, aRow, aCol, allow);
     if (allow) {
-        FDisableChange = true;
+        rtl::TRestoreOnExit noChangeEvent(FDisableChange, true);
         MoveColRow(aCol, aRow, true, true);
-        FDisableChange = false;
     } else {
         // A refused advance leaves the grid as it was: no row or column
         // appended for it stays behind.
@@ -272,16 +270,17 @@ bool TExStringGrid::OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit
     ShowEditor();
     if (!click) return true;
     const int newCol = Col(), newRow = Row();
-    FDisableChange = true;
-    MoveColRow(oldCol, oldRow, true, true);
-    MoveColRow(newCol, newRow, true, true);
-    if (!HasClickControl(RealColIndex(oldCol), oldRow)) {
-        const gui::TRect r = gui::TCustomGrid::CellRect(newCol, newRow);
-        MouseDown(gui::TMouseButton::mbLeft, {}, r.Left + 2, r.Top + 2);
-        MouseUp(gui::TMouseButton::mbLeft, {}, r.Left + 2, r.Top + 2);
+    {
+        rtl::TRestoreOnExit noChangeEvent(FDisableChange, true);
+        MoveColRow(oldCol, oldRow, true, true);
+        MoveColRow(newCol, newRow, true, true);
+        if (!HasClickControl(RealColIndex(oldCol), oldRow)) {
+            const gui::TRect r = gui::TCustomGrid::CellRect(newCol, newRow);
+            MouseDown(gui::TMouseButton::mbLeft, {}, r.Left + 2, r.Top + 2);
+            MouseUp(gui::TMouseButton::mbLeft, {}, r.Left + 2, r.Top + 2);
+        }
+        if (FNavigation->AdvanceDirection() == TAdvanceDirection::adTopBottom) HideInplaceEdit();
     }
-    if (FNavigation->AdvanceDirection() == TAdvanceDirection::adTopBottom) HideInplaceEdit();
-    FDisableChange = false;
     bool allow = true;
     if (OnCellChanging) OnCellChanging(this, oldRow, oldCol, Row(), Col(), allow);
     TEditorType type = DefaultEditor();

@@ -168,11 +168,7 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
 
 void TExStringGrid::AutoSizeCells(bool doFixedCells, int paddingX, int paddingY)
 {
-    BeginUpdate();
-    struct TEnd {
-        TExStringGrid& G;
-        ~TEnd() { G.EndUpdate(); }
-    } end{*this};
+    TUpdateScope lock(*this);
     TBulkSizing bulk(*this);
     const int c0 = doFixedCells ? 0 : FixedCols(), r0 = doFixedCells ? 0 : FixedRows();
     for (int i = c0; i < ColCount(); ++i) {

@@ -32,7 +32,7 @@ void TExStringGrid::StretchColumn(int aCol)
     if (aCol == -1) aCol = ColCount() - 1;
     if (aCol >= ColCount() || aCol < 0) throw ZEziDoroZezuz("Stretch column index out of range");
     if (ColCount() == 0 || !FColumnSize->Stretch() || FStretching) return;
-    FStretching = true;
+    rtl::TRestoreOnExit stretching(FStretching, true);
     const int client = ClientWidth();
     if (ColCount() == 1) {
         SetColWidths(0, client);
@@ -43,7 +43,6 @@ void TExStringGrid::StretchColumn(int aCol)
         if (sum < client) SetColWidths(aCol, client - sum - 1);
         else if (LeftCol() == TBaseGrid::FixedCols()) SetColWidths(aCol, DefaultColWidth());
     }
-    FStretching = false;
 }
 
 void TExStringGrid::InitOrigColSizes()

@@ -429,9 +429,10 @@ void TGridCombo::KeyPress(char16_t& key)
     if (key == 27) key = 0;
     if (key == 13 && OnReturnKey) OnReturnKey(this);
     if (key == 13 || key == 9) key = 0;
-    FInKeyPress = true;
-    gridbase::TGRDComboBox::KeyPress(key);
-    FInKeyPress = false;
+    {
+        rtl::TRestoreOnExit inKeyPress(FInKeyPress, true);
+        gridbase::TGRDComboBox::KeyPress(key);
+    }
     if (ItemIndex() != before) FireComboChange(g->RealColIndex(g->Col()));
 }
 
@@ -497,9 +498,10 @@ void TGridCombo::Change()
 // An item chosen in the list reports it (a key press reports its own).
 void TGridCombo::Select()
 {
-    FSelecting = true;
-    gridbase::TGRDComboBox::Select();
-    FSelecting = false;
+    {
+        rtl::TRestoreOnExit selecting(FSelecting, true);
+        gridbase::TGRDComboBox::Select();
+    }
     if (FGrid && Visible() && !FInKeyPress) FireComboChange(FGrid->RealColIndex(FGrid->Col()));
 }
 

@@ -133,8 +133,8 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
     const int level = ++FFilterLevel;  // stamped into the rows of this level
     if (rows.empty()) return;
     CloseEditorsBeforeMove();
-    BeginUpdate();
-    try {
+    {
+        TUpdateScope lock(*this);
         const std::vector<int> hidden = HiddenIdxSorted();
         const int n = RowCount();
         std::vector<char> leaves(static_cast<std::size_t>(n), 0);
@@ -164,11 +164,7 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
         SetRowCountOrPlaceholder(stay);
         // Footers that leave hidden rows out count again when the bracket ends.
         HiddenRowsChangedForFooters();
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TExStringGrid::UnHideRowList()
@@ -183,7 +179,7 @@ void TExStringGrid::UnHideRowList()
     }
     if (back.empty()) return;
     CloseEditorsBeforeMove();
-    BeginUpdate();
+    TUpdateScope lock(*this);
     std::sort(back.begin(), back.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
     std::sort(remaining.begin(), remaining.end());
     const int old = RowCount();
@@ -215,7 +211,6 @@ void TExStringGrid::UnHideRowList()
     PermuteRows(order);
     RowsCameBack();
     HiddenRowsChangedForFooters();
-    EndUpdate();
 }
 
 // ------------------------------------------------------------ matching
@@ -307,14 +302,10 @@ void TExStringGrid::SetFilterActive(bool value)
     if (value != FFilterActive) {
         FFilterActive = value;
         if (value) {
-            BeginUpdate();
-            try {
+            {
+                TUpdateScope lock(*this);
                 ApplyFilter();
-            } catch (...) {
-                EndUpdate();
-                throw;
             }
-            EndUpdate();
             FSelHidden = false;
         } else {
             UnHideRowList();

@@ -186,14 +186,8 @@ int TExStringGrid::VisibleFixedRightCols() const
 void TExStringGrid::DrawCellOn(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect,
                                TGridDrawState state)
 {
-    FNoRTLOrientation = true;
-    try {
-        DrawCellText(canvas, aCol, aRow, rect, state);
-    } catch (...) {
-        FNoRTLOrientation = false;
-        throw;
-    }
-    FNoRTLOrientation = false;
+    rtl::TRestoreOnExit noRTL(FNoRTLOrientation, true);
+    DrawCellText(canvas, aCol, aRow, rect, state);
 }
 
 // ---------------------------------------------------------------- panel

@@ -8,6 +8,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
+#include "grid/ExGridSortJournal.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -129,29 +130,70 @@ void TExStringGrid::Group(int colIndex)
     if (RowCount() - FixedRows() - FFixedFooters <= 0) return;
     {
         TGroupScope scope(*this, FIsGrouping);
-        FGroupColumn = colIndex;
-        // The column is real; its width is kept by the column shown.
-        FGroupWidth = ColWidths(RealToDisplayCol(colIndex));
-        FGroupCaption = FixedRows() > 0 ? Cells(colIndex, 0) : std::string();
-        FGroupFooter = FFixedFooters > 0 ? Cells(colIndex, RowCount() - 1) : std::string();
-        const TCellProperties* footer = FFixedFooters > 0 ? FindCellProperties(colIndex, RowCount() - 1) : nullptr;
-        FGroupFooterCalc = static_cast<int>(footer ? footer->CalcType() : gridbase::TColumnCalcType::acNONE);
-        if (FSortSettings->AutoSortForGrouping()) {
-            FSortSettings->SetColumn(colIndex);
-            QSort();
+        // A grouping a handler stops half-way is taken back whole: the rows
+        // it put in go, the column stays, the rows lose the order its sort
+        // gave them (the journal, undone after the rows are out).
+        TSortJournal sorted(*this);
+        const int sortColumn = FSortSettings->Column(), columns = AllColCount(), rows = RowCount();
+        std::vector<int> placed;
+        try {
+            GroupSteps(colIndex, placed);
+        } catch (...) {
+            FSortSettings->SetColumn(sortColumn);
+            TakeBackGroup(placed, columns, rows);
+            throw;
         }
-        BuildGroups(colIndex);
-        KeepHiddenGroupValues(colIndex);
-        RemoveCols(colIndex, 1);
-        MergeGroupRows();
+        sorted.Finish();
     }
     if (FixedRows() < RowCount()) SetRow(FixedRows());
+}
+
+// Group's steps: the column's settings kept for UnGroup, the rows sorted
+// by it (AutoSortForGrouping), the header and summary rows in (placed: the
+// display rows they went to), the column out and the rows merged.
+void TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
+{
+    FGroupColumn = colIndex;
+    // The column is real; its width is kept by the column shown.
+    FGroupWidth = ColWidths(RealToDisplayCol(colIndex));
+    FGroupCaption = FixedRows() > 0 ? Cells(colIndex, 0) : std::string();
+    FGroupFooter = FFixedFooters > 0 ? Cells(colIndex, RowCount() - 1) : std::string();
+    const TCellProperties* footer = FFixedFooters > 0 ? FindCellProperties(colIndex, RowCount() - 1) : nullptr;
+    FGroupFooterCalc = static_cast<int>(footer ? footer->CalcType() : gridbase::TColumnCalcType::acNONE);
+    if (FSortSettings->AutoSortForGrouping()) {
+        FSortSettings->SetColumn(colIndex);
+        QSort();
+    }
+    BuildGroups(colIndex, placed);
+    KeepHiddenGroupValues(colIndex);
+    RemoveCols(colIndex, 1);
+    MergeGroupRows();
+}
+
+// After a failed Group: the grid as it was before it.  Once the column is
+// out the grouping is whole but for its merges, and UnGroup gives all back;
+// before, the rows grouping put in (if they went in) go again.  A handler raising again
+// here is not reported: the first exception is on its way.
+void TExStringGrid::TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore)
+{
+    try {
+        if (AllColCount() < columnsBefore) {
+            UnGroup();
+        } else {
+            for (int r : placed)
+                if (IsNode(r)) RemoveNode(DisplayToRealRow(r));
+            for (int r : placed) ClearRect(0, r, ColCount() - 1, r);
+            if (RowCount() > rowsBefore) RemoveRowSet(placed, true);
+        }
+    } catch (...) {
+    }
+    FGroupColumn = -1;
 }
 
 // The runs of equal values of the column become groups: every header row,
 // and with Summary every summary row (each group's after it), goes in with
 // one insertion; then each header becomes a node over its run.
-void TExStringGrid::BuildGroups(int colIndex)
+void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
 {
     const TGrouping& gp = *FGrouping;
     const int textCol = colIndex == 1 ? 2 : 1;
@@ -183,7 +225,11 @@ void TExStringGrid::BuildGroups(int colIndex)
         at.push_back(RowCount() - FFixedFooters);
         afterAbove.push_back(1);
     }
-    const std::vector<int> placed = InsertRowSet(at, afterAbove);
+    // Where the rows go, known before they go in (a handler told of the
+    // insertion may raise before InsertRowSet returns).
+    placed.clear();
+    for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
+    InsertRowSet(at, afterAbove);
     std::size_t k = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (gp.Summary() && i > 0) StyleGroupSummary(placed[k++]);

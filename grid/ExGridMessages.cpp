@@ -245,12 +245,13 @@ void TExStringGrid::BeginUpdate()
     }
 }
 
-TGridUpdateScope::TGridUpdateScope(TExStringGrid& grid, bool lock) : G(lock ? &grid : nullptr)
+TGridEndUpdate TGridUpdateScope::Begin(TExStringGrid& grid, bool lock)
 {
-    if (G) G->BeginUpdate();
+    if (lock) grid.BeginUpdate();
+    return {lock ? &grid : nullptr};
 }
 
-TGridUpdateScope::~TGridUpdateScope()
+void TGridEndUpdate::operator()() const
 {
     if (G) G->EndUpdate();
 }
@@ -359,17 +360,20 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
     const int aCol = RealColIndex(FOldCol);
     const int aRow = FOldRow;
     FNewCellText = newValue;
-    const bool advance = FNavigation->AdvanceOnEnter();
-    struct Finally {
-        TExStringGrid* g;
-        bool advance;
-        ~Finally()
-        {
-            g->FNavigation->SetAdvanceOnEnter(advance);
-            g->RememberCellValue(g->Col(), g->Row());
-            g->FValidating = false;
+    // However the validation ends, the editing is over and Enter advances
+    // as before; the cell is remembered as the next edit's start.  Left by
+    // an exception, the remembering does not raise again (a display-text
+    // hook that raised once is not asked to report twice).
+    auto leave = rtl::OnScopeExit([this, advance = FNavigation->AdvanceOnEnter()] {
+        FNavigation->SetAdvanceOnEnter(advance);
+        FValidating = false;
+    });
+    auto rememberAfterFailure = rtl::OnScopeExit([this] {
+        try {
+            RememberCellValue(Col(), Row());
+        } catch (...) {
         }
-    } finally{this, advance};
+    });
 
     if (newValue != FOldCellText || AlwaysValidate()) {
         const bool changed = newValue != FOldCellText;
@@ -401,6 +405,8 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
         }
         FOldCellText = GetRawCellText(aCol, aRow);
     }
+    rememberAfterFailure.Dismiss();
+    RememberCellValue(Col(), Row());
     return valid;
 }
 
@@ -444,16 +450,22 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     bool valid = true;
     const int aCol = g.RealColIndex(FOldCol), aRow = FOldRow;
     FNewCellText = rtl::UTF16ToUTF8(newValue);
-    struct Finally {
-        TExStringGrid& g;
-        ~Finally()
-        {
+    // As in ValidateCell: the flag goes back however this ends; the cell is
+    // remembered, without raising again when an exception is on its way.
+    auto leave = rtl::OnScopeExit([this] { FValidating = false; });
+    auto rememberAfterFailure = rtl::OnScopeExit([&g] {
+        try {
             g.RememberCellValue(g.Col(), g.Row());
-            g.FValidating = false;
+        } catch (...) {
         }
-    } finally{g};
+    });
+    auto finish = [&](bool result) {
+        rememberAfterFailure.Dismiss();
+        g.RememberCellValue(g.Col(), g.Row());
+        return result;
+    };
 
-    if (newValue == FOldCellTextWide && !g.AlwaysValidate()) return true;
+    if (newValue == FOldCellTextWide && !g.AlwaysValidate()) return finish(true);
     const bool changed = newValue != FOldCellTextWide;
     std::u16string value = newValue;
     g.CellChanged(aCol, aRow);
@@ -465,7 +477,7 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     if (valid) SetCellTextWide(aCol, aRow, value);
     else ReopenRefusedEdit(aCol, aRow, value != newValue ? FNewCellText : FOldCellText);
     FOldCellTextWide = GetCellTextWide(aCol, aRow);
-    return valid;
+    return finish(valid);
 }
 
 } // namespace grid

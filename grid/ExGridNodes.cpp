@@ -343,9 +343,10 @@ void TExStringGrid::ContractOtherNodes(int keep)
     // The walk went from the bottom up: in the rows' order the records go
     // to the end of the hidden-row index, not each to its front.
     std::sort(hide.begin(), hide.end());
-    FForceSel = true;
-    HideRowsOfNodes(hide);
-    FForceSel = false;
+    {
+        rtl::TRestoreOnExit forceSel(FForceSel, true);
+        HideRowsOfNodes(hide);
+    }
     CalcFooter(-1);
 }
 
@@ -392,17 +393,8 @@ void TExStringGrid::ExpandNodeRows(int aRow)
     FMouseActions->SetDisjunctRowSelect(false);
     const bool rowSelect = Options().Contains(gui::TGridOption::goRowSelect);
     if (rowSelect) SetOptions(Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
-    const bool lock = FControlItems.empty();
-    if (lock) BeginUpdate();
-    struct TRestore {
-        TExStringGrid& G;
-        bool Disjunct, Lock;
-        ~TRestore()
-        {
-            G.MouseActions()->SetDisjunctRowSelect(Disjunct);
-            if (Lock) G.EndUpdate();
-        }
-    } restore{*this, disjunct, lock};
+    TUpdateScope lock(*this, FControlItems.empty());
+    auto restoreDisjunct = rtl::OnScopeExit([this, disjunct] { FMouseActions->SetDisjunctRowSelect(disjunct); });
     const int from = DisplayToRealRow(d) + 1;
     const int to = (b < RowCount() ? DisplayToRealRow(b) : AllRowCount()) - 1;
     UnHideRowBatch(NodeHiddenRows(from, to));
@@ -435,33 +427,34 @@ void TExStringGrid::ContractNode(int aRow)
     const int d = RealToDisplayRow(aRow);
     TCellGraphic* g = NodeGraphic(d);
     if (!g || g->CellBoolean()) return;
-    FForceSel = true;
-    g->SetCellBoolean(true);
-    int e = d + 1;
-    if (g->CellIndex() > 0) {
-        e = SpanEnd(d, DisplaySpan(d, g));
-    } else {
-        while (e < RowCount() && !NodeGraphic(e)) ++e;
-    }
-    e = std::min(e, RowCount());
-    int s = d + 1, i = d + 1;
-    while (i < e) {
-        TCellGraphic* inner = NodeGraphic(i);
-        if (inner && inner->CellBoolean()) {
-            // Its own rows are hidden already; it counts as expanded from now
-            // on, so that expanding the outer node shows them all.
-            inner->SetCellBoolean(false);
-            if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
-            const int innerSpan = DisplaySpan(i, inner);
-            HideNodeRange(*this, s, i);
-            e = static_cast<int>(std::clamp<long long>(static_cast<long long>(e) - innerSpan - (i - s), INT_MIN, INT_MAX));
-            i = s;
+    {
+        rtl::TRestoreOnExit forceSel(FForceSel, true);
+        g->SetCellBoolean(true);
+        int e = d + 1;
+        if (g->CellIndex() > 0) {
+            e = SpanEnd(d, DisplaySpan(d, g));
         } else {
-            ++i;
+            while (e < RowCount() && !NodeGraphic(e)) ++e;
         }
+        e = std::min(e, RowCount());
+        int s = d + 1, i = d + 1;
+        while (i < e) {
+            TCellGraphic* inner = NodeGraphic(i);
+            if (inner && inner->CellBoolean()) {
+                // Its own rows are hidden already; it counts as expanded from now
+                // on, so that expanding the outer node shows them all.
+                inner->SetCellBoolean(false);
+                if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
+                const int innerSpan = DisplaySpan(i, inner);
+                HideNodeRange(*this, s, i);
+                e = static_cast<int>(std::clamp<long long>(static_cast<long long>(e) - innerSpan - (i - s), INT_MIN, INT_MAX));
+                i = s;
+            } else {
+                ++i;
+            }
+        }
+        if (s <= i - 1) HideNodeRange(*this, s, i - 1);
     }
-    if (s <= i - 1) HideNodeRange(*this, s, i - 1);
-    FForceSel = false;
     CalcFooter(-1);
 }
 

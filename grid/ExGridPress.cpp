@@ -431,9 +431,10 @@ void TGridPress::InheritedPress(TMouseButton button, gui::TShiftState shift)
     const int topRow = G.TopRow();
     const bool edge = OnCell() && EdgeCell();
     G.FOldKeepLeftCol = G.LeftCol();
-    G.FEditStart = true;
-    G.TBaseGrid::MouseDown(button, shift, X, Y);
-    G.FEditStart = false;
+    {
+        rtl::TRestoreOnExit editStart(G.FEditStart, true);
+        G.TBaseGrid::MouseDown(button, shift, X, Y);
+    }
     if (InFixedRows() && G.GridState() == gui::TGridState::gsColSizing) {
         // A header press on a column border sizes the column: its release
         // is no click (OnClick).

@@ -536,7 +536,12 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     int hiddenGone = 0;
     for (int c = colIndex; c < colIndex + cCount; ++c)
         if (IsHiddenColumn(c)) ++hiddenGone;
-    ClearCols(colIndex, cCount);
+    {
+        // One notice at the end tells of the removal: a handler raising at
+        // the clearing's own would leave the columns emptied but in place.
+        rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+        ClearCols(colIndex, cCount);
+    }
     RemoveHiddenRowsCells(colIndex, cCount);
     ShiftColumnsLeft(colIndex, cCount, total);
     // A removed hidden column leaves the hidden count, a shown one the

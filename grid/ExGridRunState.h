@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid/ExGridFind.h"
@@ -199,6 +200,9 @@ protected:
     int FSortRow = -1;
     int FCompares = 0;
     int FSwaps = 0;
+    // The rows a running sort exchanged, in order (null: no sort keeps a
+    // journal), so that a sort a compare handler stops is taken back.
+    std::vector<std::pair<int, int>>* FSortJournal = nullptr;
     int FSortTime = 0;
     bool FBlockCellChange = false;
     // Grouping state (ExGridGroup.cpp).

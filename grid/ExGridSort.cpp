@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridSortJournal.h"
 #include "grid/ExGridSortText.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/Collation.h"
@@ -69,7 +70,9 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
     }
     if (FSortRow == aRow1) FSortRow = aRow2;
     else if (FSortRow == aRow2) FSortRow = aRow1;
+    if (FSortJournal) FSortJournal->emplace_back(aRow1, aRow2);
 }
+
 
 // --- controls placed in cells --------------------------------------------------------
 
@@ -516,7 +519,9 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
     const std::vector<int> controls = ControlRowSlots(false);
     {
         TScratchRows scratch(*this);
+        TSortJournal journal(*this);
         QuickSortRange(aCol, left, right);
+        journal.Finish();
     }
     ControlsFollowRowSlots(controls);
 }
@@ -528,7 +533,9 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
     const std::vector<int> controls = ControlRowSlots(false);
     {
         TScratchRows scratch(*this);
+        TSortJournal journal(*this);
         QuickSortIndexedRange(left, right);
+        journal.Finish();
     }
     ControlsFollowRowSlots(controls);
 }
@@ -577,9 +584,12 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     {
         TScratchRows scratch(*this);
         if (FNavigation->MoveRowOnSort()) FSortRow = oldRow;
+        // The rows' moves tell nobody; the clears after the sort do again,
+        // also when a compare handler raised half-way.
+        rtl::TRestoreOnExit blockCellChange(FBlockCellChange, kind == TSortKind::skColumn || FBlockCellChange);
+        TSortJournal journal(*this);
         switch (kind) {
         case TSortKind::skColumn:
-            FBlockCellChange = true;
             if (first < last) QuickSortRange(FSortSettings->Column(), first, last);
             break;
         case TSortKind::skIndexed:
@@ -600,7 +610,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
             break;
         }
         }
-        FBlockCellChange = false;
+        journal.Finish();
     }
     ControlsFollowRowSlots(controls);
     // Setting the row would add it to a disjunct row selection: no sort

@@ -6,22 +6,31 @@
 
 #include <string>
 
+#include "platform/rtl/ScopeGuard.h"
+
 namespace grid {
 
 class TExStringGrid;
 
+// The end of a grid's update (EndUpdate), run by the scope guard below.
+struct TGridEndUpdate {
+    TExStringGrid* G;  // null: the scope did not lock
+    void operator()() const;
+};
+
 // BeginUpdate now (when lock), EndUpdate when the scope ends, also when an
 // event handler raises half-way: a bulk step never leaves the grid locked
-// (it would paint no more).
-class TGridUpdateScope {
+// (it would paint no more).  The shared scope guard with the grid's update
+// as its action.
+class TGridUpdateScope : public rtl::TScopeExit<TGridEndUpdate> {
 public:
-    explicit TGridUpdateScope(TExStringGrid& grid, bool lock = true);
-    ~TGridUpdateScope();
-    TGridUpdateScope(const TGridUpdateScope&) = delete;
-    TGridUpdateScope& operator=(const TGridUpdateScope&) = delete;
+    explicit TGridUpdateScope(TExStringGrid& grid, bool lock = true)
+        : rtl::TScopeExit<TGridEndUpdate>(Begin(grid, lock))
+    {
+    }
 
 private:
-    TExStringGrid* G;
+    static TGridEndUpdate Begin(TExStringGrid& grid, bool lock);
 };
 
 // How one run of a Tab step ended: done, to run again from the cell it

@@ -86,9 +86,8 @@ void TExStringGrid::TabNavigate(bool backward)
     FLastTabCol = FLastTabRow = -1;
     if (run == TTabRun::trStuck) {
         if (Col() != start.X || Row() != start.Y) {
-            FForceSel = true;
+            rtl::TRestoreOnExit forceSel(FForceSel, true);
             SelectOneCell(start.X, start.Y);
-            FForceSel = false;
         }
         return;
     }
@@ -172,7 +171,7 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
         while (c < endCol && !CanTabToCell(c, Row())) ++c;
         if (c >= endCol) {
             // Nothing to the right: on to the next row, if the change events agree.
-            FForceSel = true;
+            rtl::TRestoreOnExit forceSel(FForceSel, true);
             if (Row() < lastRow) {
                 const int newCol = FirstTabCol(Row() + 1);
                 bool allow = true;
@@ -185,7 +184,6 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
                 SelectOneCell(FirstTabCol(below), fixedRows);
                 PostTabToParent();
             }
-            FForceSel = false;
         } else {
             SetCol(c);
         }

@@ -164,7 +164,8 @@ public:
     void SetFilename(const std::string& value);
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    // The file stretched into r; nothing for an empty name.
+    // The file stretched into r; nothing for an empty name or a file that
+    // can no longer be read.
     void DrawPicture(gui::TCanvas* canvas, const gui::TRect& r) const;
     // Name and size of another TFilePicture, without reading the file.
     void Assign(const rtl::TPersistent* source) override;

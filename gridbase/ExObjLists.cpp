@@ -70,8 +70,15 @@ void TFilePicture::SetFilename(const std::string& value)
 void TFilePicture::DrawPicture(gui::TCanvas* canvas, const gui::TRect& r) const
 {
     if (FFilename.empty() || !canvas) return;
+    // The file is read again at every paint; one damaged or deleted since
+    // the name was set draws nothing rather than raising from the paint
+    // (the setter reports the error when the name is given).
     gui::TPicture picture;
-    picture.LoadFromFile(FFilename);
+    try {
+        picture.LoadFromFile(FFilename);
+    } catch (const rtl::Exception&) {
+        return;
+    }
     canvas->StretchDraw(r, picture.Graphic());
 }
 

@@ -13,6 +13,7 @@
 #include "gridbase/ExUtil.h"
 #include "platform/gui/GuiClassInfo.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace gui {
@@ -120,15 +121,9 @@ void TExGridDataLink::RecordChanged(db::TField* field)
 
 void TExGridDataLink::UpdateData()
 {
-    FInUpdateData = true;
-    try {
-        if (FModified) FGrid->LinkUpdateData();
-        FModified = false;
-    } catch (...) {
-        FInUpdateData = false;
-        throw;
-    }
-    FInUpdateData = false;
+    rtl::TRestoreOnExit inUpdate(FInUpdateData, true);
+    if (FModified) FGrid->LinkUpdateData();
+    FModified = false;
 }
 
 // ------------------------------------------------------------- column item
@@ -562,12 +557,11 @@ void TDBGridColumnCollection::Update(rtl::TCollectionItem* item)
 void TDBGridColumnCollection::SetOrganization()
 {
     if (!FOwner) return;
-    FNoRecursiveUpdate = true;
+    rtl::TRestoreOnExit noRecursion(FNoRecursiveUpdate, true);
     const int want = FOwner->ColCount() + FOwner->NumHiddenColumns();
     while (Count() < want) TCollection::Add();
     while (Count() > want && Count() > 0) Delete(Count() - 1);
     for (int i = 0; i < Count(); ++i) Items(i)->FDefIdx = i;
-    FNoRecursiveUpdate = false;
 }
 
 void TDBGridColumnCollection::ResetOrganization()
@@ -829,10 +823,11 @@ void TDBExGrid::LinkActiveChanged(bool active)
                     item->FFieldName.clear();
                     item->FHeader.clear();
                     if (ColCount() > FixedCols() + 1) {
-                        FColumnCollection->FNoRecursiveUpdate = true;
-                        FColumnCollection->Delete(i);
-                        RemoveCols(i, 1);
-                        FColumnCollection->FNoRecursiveUpdate = false;
+                        {
+                            rtl::TRestoreOnExit noRecursion(FColumnCollection->FNoRecursiveUpdate, true);
+                            FColumnCollection->Delete(i);
+                            RemoveCols(i, 1);
+                        }
                         FColumnCollection->SetOrganization();
                     }
                 }
@@ -1210,7 +1205,8 @@ void TDBExGrid::LoadAllRecords()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!IsDataSetActive() || FColumnCollection->Count() == 0) return;
-    BeginUpdate();
+    // The grid paints again however the load ends (a cell's handler may raise).
+    grid::TGridUpdateScope lock(*this);
     RemoveLoadedGraphics();
     const int off = IndicatorOffset();
     const int hdr = FixedRows() - 1;
@@ -1244,11 +1240,9 @@ void TDBExGrid::LoadAllRecords()
         if (!bm.empty()) ds->GotoBookmark(bm);
     } catch (...) {
         ds->EnableControls();
-        EndUpdate();
         throw;
     }
     ds->EnableControls();
-    EndUpdate();
 }
 
 // The text a full load writes into a cell of the current record; a check

@@ -345,7 +345,12 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
         ~TKeepLeftCol()
         {
             if (!On) return;
-            if (G.LeftCol() != Left) G.SetLeftCol(Left);
+            // Run also while an exception is on its way: the scroll's
+            // handler may not raise from here.
+            try {
+                if (G.LeftCol() != Left) G.SetLeftCol(Left);
+            } catch (...) {
+            }
             G.EndUpdate();
         }
     } keepLeft{*this, Navigation()->KeepHorizScroll(), LeftCol()};
@@ -572,9 +577,8 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Page()
     Moved = true;
     LeaveNewRecord();
     const int n = G.FDataLink->BufferCount();
-    G.BeginUpdate();
+    grid::TGridUpdateScope lock(G);
     G.FDataLink->MoveBy(Pressed == gui::VK_PRIOR ? -n : n);
-    G.EndUpdate();
     return TOutcome::koHandled;
 }
 

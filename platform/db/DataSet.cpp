@@ -7,6 +7,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace db {
 
@@ -1328,14 +1329,8 @@ bool TDataLink::Edit()
 
 void TDataLink::UpdateRecord()
 {
-    FUpdating = true;
-    try {
-        UpdateData();
-    } catch (...) {
-        FUpdating = false;
-        throw;
-    }
-    FUpdating = false;
+    rtl::TRestoreOnExit updating(FUpdating, true);
+    UpdateData();
 }
 
 void TDataLink::DataSetChanged() { RecordChanged(nullptr); }

@@ -303,6 +303,26 @@ TEST(FilePicture, SizeFromTheFileAndNothingForAnEmptyName)
     EXPECT_THROW(bad.SetFilename(WriteTemp("filepic.txt", "text")), std::exception);
 }
 
+// The file is read at every paint: one damaged or deleted after the name
+// was set paints nothing instead of raising from every repaint.
+TEST(FilePicture, AFileDamagedOrDeletedLaterDrawsNothing)
+{
+    const std::string damaged = WriteTemp("filepic-damaged.png", PngBytes());
+    const std::string deleted = WriteTemp("filepic-deleted.png", PngBytes());
+    TFilePicture a, b;
+    a.SetFilename(damaged);
+    b.SetFilename(deleted);
+    WriteTemp("filepic-damaged.png", "no picture");
+    std::filesystem::remove(deleted);
+    for (TFilePicture* pic : {&a, &b}) {
+        Canvas c;
+        EXPECT_NO_THROW(pic->DrawPicture(c.Bitmap.Canvas(), TRect(0, 0, 20, 20))) << pic->Filename();
+        EXPECT_EQ(c.Changed(), 0) << pic->Filename();
+        // The setter still reports the error.
+        EXPECT_THROW(pic->SetFilename(pic->Filename()), rtl::Exception) << pic->Filename();
+    }
+}
+
 TEST(HintInfo, AssignOnlyFromHintInfo)
 {
     TExHintInfo a;

@@ -1,0 +1,683 @@
+// Failure paths of the string grid: every event a caller may handle raises
+// on its first, second and last call inside each of the grid's main
+// operations (sort, group, filter, advance, Tab, edit, paste, node
+// collapse and expand, clear, insert, remove, move, find, paint ...).
+// After each raise: the exception reached the caller (or, for input that
+// comes as messages, the application's exception handler), the grid is as
+// before the operation or as after it, the same operation run again fires
+// the same events and ends as it should, the grid paints as a grid that
+// never failed, and destroying it is clean.  The event table is checked
+// against the headers' declarations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridFilter.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "tests/common/FailureInjection.h"
+
+using namespace grid;
+using tectest::TFaultProbe;
+using tectest::TInjectedFault;
+
+namespace {
+
+using Row = tectest::TEventRow<TExStringGrid>;
+#define EV(name) TEC_EVENT(TExStringGrid, name)
+#define QUIET(name, why) TEC_EVENT_NOT_FIRED(TExStringGrid, name, why)
+
+// Why an event is not driven by the operations below (each is driven by
+// the grid's other tests; a raising run of it is left to do).
+const char* const kDrag = "needs a drag session (row and column moving, drops)";
+const char* const kPrint = "fired by printing, which lives in the grid files library";
+const char* const kFiles = "fired by saving and loading, which live in the grid files library";
+const char* const kClipboardKeys = "fired by the clipboard keys, not by the clipboard calls driven here";
+const char* const kEditors = "fired by a special editor (spin, combo, date, rich text, inline control)";
+const char* const kMouse = "needs a click on a cell control, a header, a node button or a sizing edge";
+const char* const kHints = "fired by hints and balloons, shown on a timer";
+const char* const kFooters = "fired by the footers, the search footer or the group calculations";
+const char* const kNotDriven = "no operation of this test reaches it";
+
+// Every event of the grid, its bases included.
+const std::vector<Row>& EventTable()
+{
+    static const std::vector<Row> table = {
+    QUIET(OnTopLeftChanged, kNotDriven),
+    EV(OnSelectCell),
+    QUIET(OnColumnMoved, kDrag),
+    EV(OnRowMoved),
+    QUIET(OnFixedCellClick, kMouse),
+    EV(OnDrawCell),
+    EV(OnGetEditText),
+    EV(OnSetEditText),
+    EV(OnGetDisplText),
+    EV(OnGetDisplWideText),
+    QUIET(OnClipboardBeforePasteWideCell, kClipboardKeys),
+    QUIET(OnRowDisjunctSelect, kMouse),
+    QUIET(OnRowDisjunctSelected, kMouse),
+    EV(OnCellValidate),
+    QUIET(OnCellValidateWide, kEditors),
+    QUIET(OnEditCellDone, kEditors),
+    EV(OnEditingDone),
+    EV(OnCellsChanged),
+    EV(OnRowChanged),
+    QUIET(OnScrollHint, kHints),
+    EV(OnRowChanging),
+    EV(OnColChanging),
+    EV(OnCellChanging),
+    QUIET(OnEditChange, kEditors),
+    QUIET(OnClipboardBeforePasteCell, kClipboardKeys),
+    QUIET(OnEndColumnSize, kMouse),
+    QUIET(OnEndRowSize, kMouse),
+    QUIET(OnColumnSizing, kMouse),
+    QUIET(OnRowSizing, kMouse),
+    QUIET(OnSelectionResize, kMouse),
+    QUIET(OnSelectionResized, kMouse),
+    EV(OnAutoAdvance),
+    QUIET(OnAutoInsertCol, kNotDriven),
+    EV(OnGetEditMask),
+    QUIET(OnSpinClick, kEditors),
+    QUIET(OnFloatSpinClick, kEditors),
+    QUIET(OnTimeSpinClick, kEditors),
+    QUIET(OnComboChange, kEditors),
+    QUIET(OnComboObjectChange, kEditors),
+    QUIET(OnEllipsClick, kEditors),
+    EV(OnGetEditorProp),
+    QUIET(OnCustomStrToDate, kEditors),
+    QUIET(OnAnchorClick, kMouse),
+    QUIET(OnControlEditDone, kEditors),
+    QUIET(OnControlComboList, kEditors),
+    QUIET(OnControlComboSelect, kEditors),
+    EV(OnGetCellColor),
+    QUIET(OnGetCellPrintColor, kPrint),
+    EV(OnGetCellBorder),
+    QUIET(OnGetCellPrintBorder, kPrint),
+    EV(OnGetAlignment),
+    EV(OnGetFormat),
+    EV(OnGetEditorType),
+    QUIET(OnHasComboBox, kEditors),
+    QUIET(OnHasSpinEdit, kEditors),
+    EV(OnIsFixedCell),
+    EV(OnCanEditCell),
+    EV(OnIsPasswordCell),
+    QUIET(OnGetCheckTrue, kNotDriven),
+    QUIET(OnGetCheckFalse, kNotDriven),
+    EV(OnGetWordWrap),
+    EV(OnGetColumnFilter),
+    QUIET(OnSearchFooterAction, kFooters),
+    QUIET(OnGridHint, kHints),
+    QUIET(OnGridWideHint, kHints),
+    QUIET(OnOfficeHint, kHints),
+    EV(OnGetCellGradient),
+    EV(OnCustomCellDraw),
+    QUIET(OnCustomCellSize, kMouse),
+    QUIET(OnGetCellBorderProp, kNotDriven),
+    QUIET(OnGetFloatFormat, kFooters),
+    EV(OnPainted),
+    EV(OnClickCell),
+    QUIET(OnDblClickCell, kMouse),
+    QUIET(OnRightClickCell, kMouse),
+    EV(OnCanClickCell),
+    EV(OnSelectionChanged),
+    QUIET(OnClipboardCopy, kClipboardKeys),
+    QUIET(OnClipboardCut, kClipboardKeys),
+    QUIET(OnClipboardPaste, kClipboardKeys),
+    QUIET(OnCanAddRow, kNotDriven),
+    QUIET(OnAutoAddRow, kNotDriven),
+    QUIET(OnCanInsertRow, kNotDriven),
+    QUIET(OnAutoInsertRow, kNotDriven),
+    QUIET(OnCanDeleteRow, kNotDriven),
+    QUIET(OnAutoDeleteRow, kNotDriven),
+    QUIET(OnSaveCell, kFiles),
+    QUIET(OnLoadCell, kFiles),
+    QUIET(OnFileProgress, kFiles),
+    QUIET(OnColumnSize, kMouse),
+    QUIET(OnRowSize, kMouse),
+    EV(OnCustomFilter),
+    EV(OnFilterProgress),
+    QUIET(OnFilterSelect, kFooters),
+    QUIET(OnFilterDone, kFooters),
+    QUIET(OnFooterCalc, kFooters),
+    QUIET(OnFooterPaint, kFooters),
+    QUIET(OnCreatedFloatingFooter, kFooters),
+    QUIET(OnSearchEditChange, kEditors),
+    QUIET(OnSearchFooterClose, kFooters),
+    QUIET(OnCreatedSearchFooter, kFooters),
+    QUIET(OnRichEditSelectionChange, kEditors),
+    QUIET(OnAnchorHint, kMouse),
+    QUIET(OnCellBalloon, kHints),
+    QUIET(OnDateTimeChange, kEditors),
+    QUIET(OnDatePickerCloseUp, kEditors),
+    QUIET(OnComboCloseUp, kEditors),
+    QUIET(OnRowMoving, kDrag),
+    QUIET(OnDragScroll, kDrag),
+    QUIET(OnOleDragOver, kDrag),
+    QUIET(OnOleDrop, kDrag),
+    QUIET(OnOleDropped, kDrag),
+    QUIET(OnOleDropCol, kDrag),
+    QUIET(OnOleDropFile, kDrag),
+    QUIET(OnOleDropURL, kDrag),
+    QUIET(OnOleDrag, kDrag),
+    QUIET(OnOleDragStart, kDrag),
+    QUIET(OnOleDragStop, kDrag),
+    QUIET(OnCheckBoxClick, kMouse),
+    QUIET(OnRadioClick, kMouse),
+    QUIET(OnRadioButtonClick, kMouse),
+    QUIET(OnButtonClick, kMouse),
+    QUIET(OnCheckBoxMouseUp, kMouse),
+    QUIET(OnRadioMouseUp, kMouse),
+    QUIET(OnAnchorEnter, kMouse),
+    QUIET(OnAnchorExit, kMouse),
+    QUIET(OnFixedDropDownClick, kMouse),
+    QUIET(OnScrollCell, kMouse),
+    EV(OnCustomCompare),
+    EV(OnRawCompare),
+    QUIET(OnCanSort, kMouse),
+    QUIET(OnClickSort, kMouse),
+    QUIET(OnBeforeExpandNode, kMouse),
+    QUIET(OnBeforeContractNode, kMouse),
+    QUIET(OnExpandNode, kMouse),
+    QUIET(OnContractNode, kMouse),
+    QUIET(OnGroupCalc, kFooters),
+    EV(OnUpdateColumnSize)
+    };
+    return table;
+}
+
+constexpr int kCols = 5, kRows = 9;
+// Column 1 sorts as text, 2 through OnCustomCompare, 3 through OnRawCompare;
+// column 2 repeats values so that grouping by it makes groups.
+const char* const kWords[kRows - 1] = {"pear", "fig", "apple", "kiwi", "date", "lime", "plum", "cherry"};
+
+// The grid's state a caller can see: sizes, every shown cell, the hidden
+// rows with their cells, nodes, grouping, the current cell and the filter.
+std::string State(TExStringGrid& g)
+{
+    std::ostringstream s;
+    s << "rows " << g.RowCount() << "/" << g.AllRowCount() << " cols " << g.ColCount() << "/" << g.AllColCount()
+      << " group " << g.GroupColumn() << " filter " << g.FilterActive() << " cell " << g.Col() << "," << g.Row()
+      << "\n";
+    for (int r = 0; r < g.RowCount(); ++r) {
+        s << (g.IsNode(r) ? (g.GetNodeState(r) ? "+" : "-") : " ");
+        for (int c = 0; c < g.ColCount(); ++c) s << "|" << g.Cells(c, r);
+        s << "\n";
+    }
+    for (int i = 0; i < g.NumHiddenRows(); ++i) {
+        const TGridItem* item = g.GridItems()->Items(i);
+        s << "hidden " << item->Idx() << ":";
+        for (int c = 0; c < item->Items()->Count(); ++c) s << "|" << item->Items()->Strings(c);
+        s << "\n";
+    }
+    return s.str();
+}
+
+// The grid of every run: words, a custom and a raw sort column, editing
+// with Enter advancing, and the fixture's own handlers that the probes
+// wrap (a format per column and the two compares).
+struct TGridUnderTest {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = new TExStringGrid(&Form);
+    tectest::TProbeSet<TExStringGrid> Probes{EventTable()};
+    TGridUnderTest()
+    {
+        Form.SetBounds(0, 0, 600, 400);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 560, 360);
+        G->OnGetFormat = [](rtl::TObject*, int aCol, TSortStyle& style, std::string&, std::string&) {
+            if (aCol == 2) style = TSortStyle::ssCustom;
+            if (aCol == 3) style = TSortStyle::ssRaw;
+        };
+        G->OnCustomCompare = [](rtl::TObject*, const std::string& a, const std::string& b, int& res) {
+            res = a < b ? -1 : a > b ? 1 : 0;
+        };
+        G->OnRawCompare = [this](rtl::TObject*, int aCol, int r1, int r2, int& res) {
+            const std::string a = G->Cells(aCol, r1), b = G->Cells(aCol, r2);
+            res = a < b ? 1 : a > b ? -1 : 0;
+        };
+        Fill();
+        Probes.Wrap(*G, EventTable());
+    }
+    // Back to the starting content and settings (also after a failed run).
+    void Fill()
+    {
+        if (G->GroupColumn() != -1) G->UnGroup();
+        G->SetFilterActive(false);
+        G->Filter()->Clear();
+        G->UnHideRowsAll();
+        G->RemoveAllNodes();
+        G->SetColCount(kCols);
+        G->SetRowCount(kRows);
+        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goTabs});
+        G->Navigation()->SetAdvanceOnEnter(true);
+        G->Navigation()->SetAdvanceAutoEdit(false);
+        for (int r = 1; r < kRows; ++r) {
+            const std::string w = kWords[r - 1];
+            G->SetCells(1, r, w);
+            G->SetCells(2, r, r % 3 == 0 ? "x" : r % 3 == 1 ? "y" : "z");
+            G->SetCells(3, r, w.substr(1));
+            G->SetCells(4, r, std::to_string(r * 7 % 10));
+        }
+        for (int c = 1; c < kCols; ++c) G->SetCells(c, 0, "h" + std::to_string(c));
+        G->FocusCell(1, 1);
+    }
+    // Paints what waits to be painted, so that an operation's events do
+    // not count the paint of an earlier step.
+    void Settle()
+    {
+        gui::Application->ProcessMessages();
+        G->Update();
+    }
+    gui::TRect CellRect(int c, int r) { return G->CellRect(c, r); }
+    void ClickCell(int c, int r)
+    {
+        const gui::TRect rc = CellRect(c, r);
+        gui::sim::Click(G, (rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2);
+    }
+};
+
+// One operation: its setup (run with every probe quiet) and the act the
+// probes may raise in.  ViaMessages: the act comes as input messages,
+// whose handlers' exceptions go to the application's handler.
+struct TOperation {
+    const char* Name;
+    std::function<void(TGridUnderTest&)> Setup;
+    std::function<void(TGridUnderTest&)> Act;
+    bool ViaMessages = false;
+};
+
+void Nothing(TGridUnderTest&) {}
+
+const std::vector<TOperation>& Operations()
+{
+    using T = TGridUnderTest;
+    static const std::vector<TOperation> ops = {
+        {"sort by text", Nothing, [](T& t) { t.G->Sort(1, TSortDirection::sdAscending); }},
+        {"sort by custom compare", Nothing, [](T& t) { t.G->Sort(2, TSortDirection::sdAscending); }},
+        {"sort by raw compare", Nothing, [](T& t) { t.G->Sort(3, TSortDirection::sdDescending); }},
+        {"group", Nothing, [](T& t) { t.G->Group(2); }},
+        {"ungroup", [](T& t) { t.G->Group(2); }, [](T& t) { t.G->UnGroup(); }},
+        {"contract node", [](T& t) { t.G->AddNode(2, 3); }, [](T& t) { t.G->ContractNode(2); }},
+        {"expand node",
+         [](T& t) {
+             t.G->AddNode(2, 3);
+             t.G->ContractNode(2);
+         },
+         [](T& t) { t.G->ExpandNode(2); }},
+        {"contract all",
+         [](T& t) {
+             t.G->AddNode(2, 3);
+             t.G->AddNode(5, 3);
+         },
+         [](T& t) { t.G->ContractAll(); }},
+        {"filter",
+         [](T& t) {
+             auto* f = t.G->Filter()->Add();
+             f->SetColumn(2);
+             f->SetCondition("y");
+         },
+         [](T& t) { t.G->SetFilterActive(true); }},
+        {"clear cells", Nothing, [](T& t) { t.G->ClearNormalCells(); }},
+        {"clear rows", Nothing, [](T& t) { t.G->ClearRows(2, 3); }},
+        {"insert rows", Nothing, [](T& t) { t.G->InsertRows(3, 2); }},
+        {"remove rows", Nothing, [](T& t) { t.G->RemoveRows(3, 2); }},
+        {"move row", Nothing, [](T& t) { t.G->MoveRow(2, 5); }},
+        {"hide rows", Nothing, [](T& t) { t.G->HideRows(2, 4); }},
+        {"paste", [](T& t) {
+             t.G->SelectRange(1, 2, 1, 2);
+             t.G->CopySelectionToClipboard();
+             t.G->SelectRange(3, 4, 5, 6);
+         },
+         [](T& t) { t.G->PasteSelectionFromClipboard(); }},
+        {"find", Nothing, [](T& t) { t.G->FindFirst("lime", {}); }},
+        {"auto size", Nothing, [](T& t) { t.G->AutoSizeColumns(false, 4); }},
+        {"paint", Nothing, [](T& t) { t.G->GetImage(); }},
+        {"Enter advance", [](T& t) { t.G->SetFocus(); },
+         [](T& t) { gui::sim::KeyPress(gui::VK_RETURN, {}, t.G); }, true},
+        {"Tab to the next row", [](T& t) { t.G->SetFocus(); t.G->FocusCell(kCols - 1, 2); },
+         [](T& t) { gui::sim::KeyPress(gui::VK_TAB, {}, t.G); }, true},
+        {"arrow down", [](T& t) { t.G->SetFocus(); }, [](T& t) { gui::sim::KeyPress(gui::VK_DOWN, {}, t.G); }, true},
+        {"click a cell", Nothing, [](T& t) { t.ClickCell(3, 4); }, true},
+        {"edit a cell",
+         [](T& t) {
+             t.G->SetFocus();
+             t.G->FocusCell(1, 3);
+             t.G->ShowEditor();
+         },
+         [](T& t) {
+             gui::sim::TypeText("q", t.G->InplaceEditor());
+             gui::sim::KeyPress(gui::VK_RETURN, {}, t.G->InplaceEditor());
+         },
+         true},
+    };
+    return ops;
+}
+
+// What one quiet run of an operation gives: the calls of every event, the
+// state after, and the picture.
+struct TReference {
+    std::map<std::string, int> Calls, Again;
+    std::string Before, After;
+    std::vector<gui::TColor> Pixels;
+};
+
+std::vector<gui::TColor> Pixels(TExStringGrid& g)
+{
+    std::unique_ptr<gui::TBitmap> shot = g.GetImage();
+    std::vector<gui::TColor> px;
+    for (int y = 0; y < shot->Height(); y += 3)
+        for (int x = 0; x < shot->Width(); x += 3) px.push_back(shot->Canvas()->Pixels(x, y));
+    return px;
+}
+
+TReference QuietRun(const TOperation& op)
+{
+    TGridUnderTest t;
+    op.Setup(t);
+    t.Settle();
+    TReference ref;
+    ref.Before = State(*t.G);
+    t.Probes.Quiet();
+    op.Act(t);
+    ref.Calls = t.Probes.Calls();
+    ref.After = State(*t.G);
+    // A second run on the same grid, as the raising runs make it.
+    t.Fill();
+    op.Setup(t);
+    t.Settle();
+    t.Probes.Quiet();
+    op.Act(t);
+    ref.Again = t.Probes.Calls();
+    t.Probes.Quiet();
+    ref.Pixels = Pixels(*t.G);
+    return ref;
+}
+
+// The events of a run as a second run must repeat them: every event, with
+// the number of calls for the notices; queries (OnGet..., OnIs..., OnHas...)
+// are asked as often as the paint and the text-size caches need, which
+// a first run on a grid fills differently.
+std::map<std::string, int> Notices(std::map<std::string, int> calls)
+{
+    for (auto& [name, n] : calls)
+        if (name.rfind("OnGet", 0) == 0 || name.rfind("OnIs", 0) == 0 || name.rfind("OnHas", 0) == 0) n = 1;
+    return calls;
+}
+
+// Exceptions that reach the application's handler from input messages.
+struct TAppExceptions {
+    std::vector<std::string> Seen;
+    gui::TExceptionEvent Saved = gui::Application->OnException;
+    TAppExceptions()
+    {
+        gui::Application->OnException = [this](rtl::TObject*, const std::exception& e) { Seen.push_back(e.what()); };
+    }
+    ~TAppExceptions() { gui::Application->OnException = Saved; }
+};
+
+} // namespace
+
+TEST(ExGridFailurePaths, TheEventTableListsEveryEventTheHeadersDeclare)
+{
+    const std::string root = TEC_SOURCE_DIR;
+    const std::set<std::string> declared = tectest::EventNames(
+        {root + "/platform/gui/Grids.h", root + "/gridbase/BaseGrid.h", root + "/grid/ExGridEvents.h", root + "/grid/ExGridState.h",
+         root + "/grid/ExGridRunState.h", root + "/grid/ExGridStructure.h", root + "/grid/ExGrid.h"},
+        {"TCustomGrid", "TCustomDrawGrid", "TDrawGrid", "TStringGrid", "TBaseGrid", "TExGridState", "TExGridRunState",
+         "TExGridStructure", "TExGridEvents", "TExStringGrid"});
+    std::set<std::string> listed;
+    for (const Row& row : EventTable()) EXPECT_TRUE(listed.insert(row.Name).second) << row.Name << " listed twice";
+    EXPECT_EQ(listed, declared);
+}
+
+// Every event the table does not mark is fired by one of the operations,
+// and every event it marks is fired by none (else the mark is stale).
+TEST(ExGridFailurePaths, EveryEventIsFiredByAnOperationOrMarkedWithItsReason)
+{
+    std::set<std::string> fired;
+    for (const TOperation& op : Operations())
+        for (const auto& [name, calls] : QuietRun(op).Calls) fired.insert(name);
+    for (const Row& row : EventTable()) {
+        if (row.NotFired) EXPECT_EQ(fired.count(row.Name), 0u) << row.Name << " fires; its mark is stale";
+        else EXPECT_EQ(fired.count(row.Name), 1u) << row.Name << " is fired by no operation and not marked";
+    }
+}
+
+// What one raising run left wrong ("" when the grid stayed whole).
+std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const std::string& event, int at)
+{
+    auto t = std::make_unique<TGridUnderTest>();
+    op.Setup(*t);
+    t->Settle();
+    t->Probes.Quiet();
+    for (auto& p : t->Probes.Probes)
+        if (p.Name == event) p.RaiseAt = at;
+    TAppExceptions app;
+    bool raised = false;
+    try {
+        op.Act(*t);
+    } catch (const TInjectedFault&) {
+        raised = true;
+    }
+    std::string wrong;
+    if (!raised && !(op.ViaMessages && !app.Seen.empty())) wrong += " swallowed;";
+    const std::string state = State(*t->G);
+    if (state != ref.Before && state != ref.After) wrong += " half-done state:\n" + state;
+    // The same operation again, from the start: same events, same end, same picture.
+    t->Probes.Quiet();
+    try {
+        t->Fill();
+        op.Setup(*t);
+        t->Settle();
+        t->Probes.Quiet();
+        op.Act(*t);
+        if (Notices(t->Probes.Calls()) != Notices(ref.Again)) wrong += " other events in a second run;";
+        if (State(*t->G) != ref.After) wrong += " other state after a second run;";
+        t->Probes.Quiet();
+        if (Pixels(*t->G) != ref.Pixels) wrong += " other picture after a second run;";
+    } catch (const std::exception& e) {
+        wrong += std::string(" a second run raised ") + e.what() + ";";
+    }
+    t.reset();
+    return wrong;
+}
+
+// Raising runs known to leave the grid wrong (operation, event), left to
+// mend: the list shrinks as they are mended (a pair that runs whole fails
+// the test until it leaves the list).
+//  - Enter advance, Tab, click: the next run fires other events or paints
+//    otherwise (the editor or the selection is left as the raise found it);
+//  - edit: the value is in, the move after it is not done;
+//  - filter: the rows the filter walked are hidden, the rest not;
+//  - ungroup: the header rows are out, the column back, the current cell
+//    and the grouping column not set;
+//  - paint: the exception goes nowhere (neither the caller nor the
+//    application's handler hears of it).
+const std::set<std::pair<std::string, std::string>> kKnownFaults = {
+    {"Enter advance", "OnCanEditCell"},
+    {"Enter advance", "OnGetAlignment"},
+    {"Enter advance", "OnGetCellColor"},
+    {"Enter advance", "OnGetCellGradient"},
+    {"Enter advance", "OnGetDisplText"},
+    {"Enter advance", "OnGetDisplWideText"},
+    {"Enter advance", "OnGetEditMask"},
+    {"Enter advance", "OnGetEditText"},
+    {"Enter advance", "OnGetEditorProp"},
+    {"Enter advance", "OnGetEditorType"},
+    {"Enter advance", "OnGetWordWrap"},
+    {"Enter advance", "OnIsFixedCell"},
+    {"Tab to the next row", "OnCanEditCell"},
+    {"Tab to the next row", "OnCellChanging"},
+    {"Tab to the next row", "OnColChanging"},
+    {"Tab to the next row", "OnGetDisplText"},
+    {"Tab to the next row", "OnGetDisplWideText"},
+    {"Tab to the next row", "OnIsFixedCell"},
+    {"Tab to the next row", "OnRowChanged"},
+    {"Tab to the next row", "OnRowChanging"},
+    {"Tab to the next row", "OnSelectCell"},
+    {"click a cell", "OnClickCell"},
+    {"click a cell", "OnIsFixedCell"},
+    {"edit a cell", "OnAutoAdvance"},
+    {"edit a cell", "OnCanEditCell"},
+    {"edit a cell", "OnCellChanging"},
+    {"edit a cell", "OnCellValidate"},
+    {"edit a cell", "OnCellsChanged"},
+    {"edit a cell", "OnColChanging"},
+    {"edit a cell", "OnEditingDone"},
+    {"edit a cell", "OnGetDisplText"},
+    {"edit a cell", "OnGetDisplWideText"},
+    {"edit a cell", "OnIsFixedCell"},
+    {"edit a cell", "OnSelectCell"},
+    {"edit a cell", "OnSetEditText"},
+    {"filter", "OnCustomFilter"},
+    {"filter", "OnFilterProgress"},
+    {"filter", "OnGetDisplText"},
+    {"filter", "OnGetDisplWideText"},
+    {"paint", "OnCustomCellDraw"},
+    {"paint", "OnDrawCell"},
+    {"paint", "OnGetAlignment"},
+    {"paint", "OnGetCellBorder"},
+    {"paint", "OnGetCellColor"},
+    {"paint", "OnGetCellGradient"},
+    {"paint", "OnGetColumnFilter"},
+    {"paint", "OnGetDisplText"},
+    {"paint", "OnGetDisplWideText"},
+    {"paint", "OnGetWordWrap"},
+    {"paint", "OnIsFixedCell"},
+    {"paint", "OnIsPasswordCell"},
+    {"paint", "OnPainted"},
+    {"ungroup", "OnCanEditCell"},
+    {"ungroup", "OnCellChanging"},
+    {"ungroup", "OnCellsChanged"},
+    {"ungroup", "OnGetDisplText"},
+    {"ungroup", "OnGetDisplWideText"},
+    {"ungroup", "OnIsFixedCell"},
+    {"ungroup", "OnRowChanging"},
+    {"ungroup", "OnSelectCell"},
+};
+
+TEST(ExGridFailurePaths, ARaisingHandlerLeavesTheGridWholeAtEveryCall)
+{
+    tectest::TInjectionTally tally;
+    std::set<std::pair<std::string, std::string>> faulty;
+    for (const TOperation& op : Operations()) {
+        const TReference ref = QuietRun(op);
+        for (const auto& [event, calls] : ref.Calls) {
+            for (int at : tectest::RaisePoints(calls)) {
+                const std::string wrong = CheckRaisingRun(op, ref, event, at);
+                tally.Add(op.Name, event);
+                if (wrong.empty()) continue;
+                faulty.insert({op.Name, event});
+                if (!kKnownFaults.count({op.Name, event}))
+                    ADD_FAILURE() << op.Name << ": " << event << " raising on call " << at << ":" << wrong;
+            }
+        }
+    }
+    std::cout << "string grid: " << tally.Events.size() << " events injected, " << tally.Runs << " raising runs over "
+              << tally.EventsByOperation.size() << " operations, " << faulty.size() << " known faults\n";
+    for (const auto& [op, events] : tally.EventsByOperation) {
+        std::cout << "  " << op << ":";
+        for (const std::string& e : events) std::cout << " " << e;
+        std::cout << "\n";
+    }
+    for (const auto& known : kKnownFaults)
+        EXPECT_TRUE(faulty.count(known)) << known.first << ": " << known.second << " is whole now; take it off the list";
+}
+
+namespace {
+
+TFaultProbe& ProbeOf(TGridUnderTest& t, const std::string& event)
+{
+    for (auto& p : t.Probes.Probes)
+        if (p.Name == event) return p;
+    throw std::runtime_error("no probe for " + event);
+}
+
+// Sends a key; a handler's raise may come back or go to the application.
+void KeyRaising(uint16_t vk, gui::TWinControl* target)
+{
+    TAppExceptions app;
+    try {
+        gui::sim::KeyPress(vk, {}, target);
+    } catch (const TInjectedFault&) {
+    }
+}
+
+} // namespace
+
+// A change event raising while the Enter advance moves the cell leaves the
+// grid asking OnCellChanging at the next move.
+TEST(ExGridFailurePaths, ARaiseInTheEnterAdvanceLeavesOnCellChangingOn)
+{
+    struct Case {
+        const char* Event;
+        TAdvanceDirection Direction;
+    };
+    for (const Case& c : {Case{"OnRowChanging", TAdvanceDirection::adTopBottom},
+                          Case{"OnSelectCell", TAdvanceDirection::adTopBottom},
+                          Case{"OnColChanging", TAdvanceDirection::adLeftRight}}) {
+        SCOPED_TRACE(c.Event);
+        TGridUnderTest t;
+        t.G->Navigation()->SetAdvanceDirection(c.Direction);
+        t.G->SetFocus();
+        t.G->ShowEditor();
+        t.Settle();
+        t.Probes.Quiet();
+        ProbeOf(t, c.Event).RaiseAt = 1;
+        KeyRaising(gui::VK_RETURN, t.G->InplaceEditor());
+        ASSERT_EQ(ProbeOf(t, c.Event).Calls, 1) << "the advance did not reach the event";
+        t.Probes.Quiet();
+        if (t.G->EditorMode()) t.G->HideEditor();
+        gui::sim::KeyPress(gui::VK_DOWN, {}, t.G);
+        EXPECT_GE(ProbeOf(t, "OnCellChanging").Calls, 1);
+    }
+}
+
+// A compare raising in a sort leaves the rows as before and the later
+// clears telling OnCellsChanged.
+TEST(ExGridFailurePaths, ARaisingCompareLeavesTheRowsAndLaterClearsTell)
+{
+    for (const char* event : {"OnCustomCompare", "OnRawCompare", "OnGetDisplText"}) {
+        SCOPED_TRACE(event);
+        TGridUnderTest t;
+        const std::string before = State(*t.G);
+        t.Probes.Quiet();
+        ProbeOf(t, event).RaiseAt = 2;
+        EXPECT_THROW(t.G->Sort(event == std::string("OnRawCompare") ? 3 : 2, TSortDirection::sdAscending), TInjectedFault);
+        EXPECT_EQ(State(*t.G), before);
+        t.Probes.Quiet();
+        t.G->ClearRows(2, 1);
+        t.G->ClearNormalCells();
+        EXPECT_EQ(ProbeOf(t, "OnCellsChanged").Calls, 2);
+    }
+}
+
+// A grouping a compare stops is taken back whole: no grouping column, no
+// rows put in, every column with its values; the next Group and UnGroup
+// give the grid back as it was.
+TEST(ExGridFailurePaths, AFailedGroupIsTakenBackWhole)
+{
+    for (int at : {1, 5}) {
+        SCOPED_TRACE(at);
+        TGridUnderTest t;
+        const std::string before = State(*t.G);
+        t.Probes.Quiet();
+        ProbeOf(t, "OnCustomCompare").RaiseAt = at;
+        EXPECT_THROW(t.G->Group(2), TInjectedFault);
+        EXPECT_EQ(t.G->GroupColumn(), -1);
+        EXPECT_EQ(State(*t.G), before);
+        t.Probes.Quiet();
+        t.G->Group(2);
+        EXPECT_EQ(t.G->GroupColumn(), 2);
+        t.G->UnGroup();
+        EXPECT_EQ(t.G->ColCount(), kCols);
+        t.G->Sort(4, TSortDirection::sdAscending);
+        TGridUnderTest fresh;
+        fresh.G->Sort(4, TSortDirection::sdAscending);
+        EXPECT_EQ(State(*t.G), State(*fresh.G));
+    }
+}
