@@ -658,6 +658,13 @@ public:
     void ShowCellEdit();
     // An editor's text into a cell (real column), through SetEditText.
     virtual void StoreEditorText(int aCol, int aRow, const std::string& value);
+    // The text the open special editor would store into its cell: an
+    // editor left with the text it held once filled stores nothing.
+    std::string SpecialEditorValue();
+    bool SpecialEditorChanged() { return SpecialEditorValue() != FEditorFilledValue; }
+    // The text a cell (real column) holds, of its merged block's base cell:
+    // not the shown text that OnGetDisplText gives.
+    std::string StoredCellText(int aCol, int aRow);
     // OnEllipsClick on the current cell; its answer (the text by default).
     virtual std::string DoEllipsClick(const std::string& text);
     // The grid's own editors, made on first use.
