@@ -1375,6 +1375,10 @@ private:
     // Grouping's steps (ExGridGroup.cpp).
     void BuildGroups(int colIndex);
     void StyleGroupSummary(int aRow);
+    // A header's group value: kept in its node when a group calculation is
+    // written over the header's label, else the label (column textCol).
+    void KeepGroupValue(int headerRow, int colIndex);
+    std::string GroupValue(int headerRow, int textCol);
     void MergeGroupRows();
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
     void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs);
