@@ -397,7 +397,7 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fi
         const int rc0 = FGrid.DisplayToRealCol(s.Left);
         std::string v = FGrid.GetCellText(rc0, s.Top);
         bool state = false;
-        if (FGrid.GetCheckBoxState(rc0, s.Top, state)) v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
+        if (FGrid.GetCheckBoxState(rc0, FGrid.DisplayToRealRow(s.Top), state))  // takes a real row v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
                 if (!Editable(c, r)) continue;

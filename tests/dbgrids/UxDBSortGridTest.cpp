@@ -218,6 +218,13 @@ TEST_F(SortFixture, SearchThroughShownTextsInAnyScript)
     }
 }
 
+namespace {
+// One grid over its own data set for each seed.
+struct SortedOnForm : GridOnForm<TUxDBSortGrid> {
+    void TestBody() override {}
+};
+} // namespace
+
 // The order the sorting grid asks of the data set over mixed values (NaN,
 // both infinities, empty, equal values): sorted by it, the records come
 // out empty first, then numbers ascending, NaN after them; 6 seeds of 300.
@@ -225,7 +232,7 @@ TEST(SortGridLaws, MixedValuesSortByOneOrder)
 {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
-        GridOnForm<TUxDBSortGrid> f;
+        SortedOnForm f;
         f.Data->AddFieldDef("V", db::TFieldType::ftFloat);
         std::mt19937 rng(seed);
         const long double odd[] = {std::numeric_limits<long double>::quiet_NaN(),
