@@ -204,9 +204,8 @@ gui::TPoint TExStringGrid::GetCellGraphicSize(int aCol, int aRow)
     }
     case TCellType::ctButton:
     case TCellType::ctBitButton:
-        // No larger than the cell (a negative size is stored as 65535).
-        w = std::min(g->CellIndex() & 0xFFFF, std::max(cellSize.X, 0));
-        h = std::min(static_cast<int>((static_cast<uint32_t>(g->CellIndex()) >> 16) & 0xFFFF), std::max(cellSize.Y, 0));
+        w = g->CellIndex() & 0xFFFF;
+        h = (static_cast<uint32_t>(g->CellIndex()) >> 16) & 0xFFFF;
         if (!noText) {
             if (g->CellHAlign() == TCellHAlign::haCenter) w = 0;
             if (g->CellHAlign() == TCellHAlign::haFull) w = canvas->TextWidth(g->CellText()) + 4;
