@@ -658,6 +658,13 @@ public:
     void ShowCellEdit();
     // An editor's text into a cell (real column), through SetEditText.
     virtual void StoreEditorText(int aCol, int aRow, const std::string& value);
+    // The text the open special editor would store into its cell: an
+    // editor left with the text it held once filled stores nothing.
+    std::string SpecialEditorValue();
+    bool SpecialEditorChanged() { return SpecialEditorValue() != FEditorFilledValue; }
+    // The text a cell (real column) holds, of its merged block's base cell:
+    // not the shown text that OnGetDisplText gives.
+    std::string StoredCellText(int aCol, int aRow);
     // OnEllipsClick on the current cell; its answer (the text by default).
     virtual std::string DoEllipsClick(const std::string& text);
     // The grid's own editors, made on first use.
@@ -1371,6 +1378,10 @@ private:
     void TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore);
     void BuildGroups(int colIndex, std::vector<int>& placed);
     void StyleGroupSummary(int aRow);
+    // A header's group value: kept in its node when a group calculation is
+    // written over the header's label, else the label (column textCol).
+    void KeepGroupValue(int headerRow, int colIndex);
+    std::string GroupValue(int headerRow, int textCol);
     void MergeGroupRows();
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
     void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs);

@@ -1,4 +1,6 @@
 // TExStringGrid: check boxes, radio buttons and radio groups in cells.
+#include <algorithm>
+
 #include "grid/ExGrid.h"
 
 namespace grid {
@@ -414,7 +416,7 @@ bool TExStringGrid::SetRadioIdx(int aCol, int aRow, int idxRadio)
 {
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctRadio) return false;
-    g->SetCellIndex(idxRadio);
+    g->SetCellIndex(std::max(idxRadio, -1));  // below -1: none chosen
     RepaintGraphicCell(aCol, aRow);
     return true;
 }
@@ -435,9 +437,12 @@ void TExStringGrid::ToggleRadio(int aCol, int aRow, bool askEditable)
     }
     const auto* list = dynamic_cast<const rtl::TStringList*>(g->CellBitmap());
     const int count = list ? list->Count() : 0;
-    int next = g->CellIndex() >= 0 ? g->CellIndex() + 1
-                                   : (list ? list->IndexOf(GetCellText(aCol, aRow)) + 1 : 0);
-    if (next >= count) next = 0;
+    // An index past the list (2^31 - 1 included) starts over at the first.
+    const int at = g->CellIndex() >= 0 && g->CellIndex() < count ? g->CellIndex()
+                   : g->CellIndex() >= 0                          ? count
+                   : (list ? list->IndexOf(GetCellText(aCol, aRow)) : -1);
+    int next = at + 1;
+    if (next >= count || next < 0) next = 0;
     if (g->CellIndex() >= 0) g->SetCellIndex(next);
     g->SetCellVar(rtl::Variant(static_cast<int32_t>(next)));
     SetCellText(aCol, aRow, next < count ? list->Strings(next) : std::string());

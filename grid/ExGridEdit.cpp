@@ -91,7 +91,7 @@ bool TExStringGrid::CanShowInplaceEditor()
     if (answer && !FEditMode && !IsEditable(b.X, b.Y)) return false;
     if (answer && !FEditMode) {
         FNoEditChange = true;
-        FCellCache = GetCellText(RealColIndex(Col()), Row());
+        FCellCache = StoredCellText(RealColIndex(Col()), Row());
         FEditControl = DefaultEditor();
         ResolveEditorType(b.X, b.Y, FEditControl);
         if (FEditControl == TEditorType::edNone) return false;
@@ -145,10 +145,11 @@ gui::TInplaceEdit* TExStringGrid::CreateEditor() { return new TExInplaceEdit(thi
 void TExStringGrid::RestoreCellFromCache()
 {
     const int rCol = RealColIndex(Col());
+    // The stored text, not the shown one (OnGetDisplText may show another),
+    // written twice so that the cell's changed hook runs on what it now
+    // holds and the cell repaints.
     SetCellText(rCol, Row(), FCellCache);
-    // Read back and written again, so that the cell's changed hook runs on
-    // what it now holds and the cell repaints.
-    SetCellText(rCol, Row(), GetCellText(rCol, Row()));
+    SetCellText(rCol, Row(), FCellCache);
     RepaintCell(Col(), Row());
 }
 
@@ -208,14 +209,17 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
     const gui::TInplaceEdit* ed = InplaceEditor();
     if (FEditing && !IsTextEditorKind(FEditControl) && !(ed && ed->Focused()) && (aCol != Col() || aRow != Row())) {
         const int leftCol = RealColIndex(Col());
-        const bool valid = IsWideCell(leftCol, Row()) ? ValidateCellWide(GetCellTextWide(leftCol, Row()))
-                                                      : ValidateCell(GetCellText(leftCol, Row()));
+        // The stored text, not the one a display hook shows.
+        const std::string stored = StoredCellText(leftCol, Row());
+        const bool valid = IsWideCell(leftCol, Row())
+                               ? ValidateCellWide(rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(stored)))
+                               : ValidateCell(stored);
         if (!valid) return false;
     }
     const gui::TGridRect oldSelection = Selection();
     const int oldCol = Col(), oldRow = Row();
     const bool answer = TBaseGrid::SelectCell(aCol, aRow);
-    if (answer) FCellCache = GetCellText(RealColIndex(aCol), aRow);
+    if (answer) FCellCache = StoredCellText(RealColIndex(aCol), aRow);
     if (answer) CellMoveAccepted(oldCol, oldRow, aCol, aRow, oldSelection);
     return answer;
 }

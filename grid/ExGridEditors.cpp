@@ -15,8 +15,12 @@ using gui::TShiftStateItem;
 
 bool ValidateForLeaving(TExStringGrid* g, const std::string& text)
 {
-    g->SetCurrentCellText(text);
-    if (g->ValidateCell(text)) return true;
+    // An editor left as it was filled validates what the cell holds and
+    // writes nothing into it.
+    std::string value = text;
+    if (g->SpecialEditorChanged()) g->SetCurrentCellText(text);
+    else value = g->StoredCellText(g->RealColIndex(g->Col()), g->Row());
+    if (g->ValidateCell(value)) return true;
     g->FNoAutoAdvance = true;
     return false;
 }
@@ -244,8 +248,11 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
         return;
     }
     if (tab || key == gui::VK_RETURN || key == gui::VK_UP || key == gui::VK_DOWN) {
+        // A spin left as it was filled keeps its value (the cell's text
+        // may be one it cannot show).
+        const bool changed = g->SpecialEditorChanged();
         const bool ok = ValidateForLeaving(g, Text());
-        SetText(g->GetCurrentCellText());
+        if (changed || !ok) SetText(g->GetCurrentCellText());
         if (!ok) {
             SelectAllOrEnd(this, false);
             key = 0;

@@ -302,7 +302,7 @@ void TExStringGrid::UnGroup()
         std::string value;
         for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
             if (IsNode(r)) {
-                value = Cells(textCol, r);
+                value = GroupValue(r, textCol);
                 RemoveNode(DisplayToRealRow(r));
                 if (gp.MergeHeader()) SplitCells(1, r);
             } else if (IsSummary(r)) {
@@ -560,6 +560,24 @@ void TExStringGrid::SubUnGroup(int colIndex)
 
 // --- group calculations -------------------------------------------------------------
 
+// The node's variant holds the value (a text) once a calculation covers
+// the label: the label column itself, or any column under a merged header.
+void TExStringGrid::KeepGroupValue(int headerRow, int colIndex)
+{
+    TCellGraphic* node = NodeGraphic(headerRow);
+    if (!node || node->CellVar().IsString()) return;
+    const int labelCol = 1;
+    if (BaseCell(colIndex, headerRow).X != labelCol) return;
+    node->SetCellVar(rtl::Variant(Cells(labelCol, headerRow)));
+}
+
+std::string TExStringGrid::GroupValue(int headerRow, int textCol)
+{
+    const TCellGraphic* node = NodeGraphic(headerRow);
+    if (node && node->CellVar().IsString()) return node->CellVar().AsString();
+    return Cells(textCol, headerRow);
+}
+
 void TExStringGrid::GroupCalc(int colIndex, int method)
 {
     if (method < 1 || method > 6) return;
@@ -573,6 +591,7 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
         const int target = FGrouping->Summary() ? SpanEnd(r, span) : r;
         const int from = r + 1, to = std::min(SpanEnd(r, span - 1), RowCount() - 1);
         if (target < RowCount()) {
+            if (target == r) KeepGroupValue(r, colIndex);
             // The grid's column calculations over the group's rows.
             switch (method) {
             case 1: SetCellFloat(colIndex, target, ColumnSum(colIndex, from, to)); break;

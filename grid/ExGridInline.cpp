@@ -109,7 +109,7 @@ bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
         autoHandle = false;
         // A control still open is closed first, and the text read again.
         if (FCtrlEditing && !FCtrlType.empty()) InlineControlExit(nullptr);
-        std::string cell = GetCellText(aCol, aRow);
+        std::string cell = StoredCellText(aCol, aRow);
         const std::string& type = res.ControlType;
         if (type == "BUTTON") {
             FCtrlXY = {aCol, aRow};
@@ -171,6 +171,7 @@ void TExStringGrid::ShowInlineControl(const std::string& cellText, const std::st
         e->SetMaxLength(htmltext::GetControlMaxLen(cellText, ctrlID));
         e->SetVisible(true);
         e->BringToFront();
+        FCtrlShownValue = e->Value();
         if (e->CanFocus()) e->SetFocus();
         return;
     }
@@ -190,6 +191,7 @@ void TExStringGrid::ShowInlineControl(const std::string& cellText, const std::st
     if (editable) c->SetText(ctrlValue);
     c->SetDropDownCount(dropCount);
     c->SetMaxLength(htmltext::GetControlMaxLen(cellText, ctrlID));
+    FCtrlShownValue = c->Text();
     c->SetVisible(true);
     c->BringToFront();
     if (c->CanFocus()) c->SetFocus();
@@ -209,7 +211,7 @@ void TExStringGrid::InlineControlExit(rtl::TObject*)
     if (FCtrlType.empty() || FCtrlXY.X < 0 || IsDestroying()) return;
     const std::string type = FCtrlType;
     FCtrlType.clear();  // guards the exit that hiding the control causes
-    std::string cell = GetCellText(FCtrlXY.X, FCtrlXY.Y);
+    std::string cell = StoredCellText(FCtrlXY.X, FCtrlXY.Y);
     std::string value;
     gui::TWinControl* ctl = nullptr;
     if (type == "COMBO") {
@@ -220,8 +222,11 @@ void TExStringGrid::InlineControlExit(rtl::TObject*)
         value = InlineEdit()->Value();
         ctl = InlineEdit();
     }
-    htmltext::SetControlValue(cell, FCtrlID, value);
-    SetCellText(FCtrlXY.X, FCtrlXY.Y, cell);
+    // A control left as it opened leaves the cell's markup as it was.
+    if (value != FCtrlShownValue) {
+        htmltext::SetControlValue(cell, FCtrlID, value);
+        SetCellText(FCtrlXY.X, FCtrlXY.Y, cell);
+    }
     ctl->SetVisible(false);
     if (OnControlEditDone) OnControlEditDone(this, FCtrlXY.Y, FCtrlXY.X, FCtrlID, type, value);
     FCtrlEditing = false;

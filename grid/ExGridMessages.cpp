@@ -297,7 +297,9 @@ void TExStringGrid::RememberCellValue(int aCol, int aRow)
     FOldCol = aCol;
     FOldRow = aRow;
     FOldCellText = GetRawCellText(RealColIndex(aCol), aRow);
-    FOldCellTextWide = GetCellTextWide(RealColIndex(aCol), aRow);
+    // The stored text, not the one a display hook shows.
+    FOldCellTextWide =
+        rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(StoredCellText(RealColIndex(aCol), aRow)));
     FOldModifiedValue = FModified;
 }
 
@@ -476,7 +478,7 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     FNewCellText = rtl::UTF16ToUTF8(value);
     if (valid) SetCellTextWide(aCol, aRow, value);
     else ReopenRefusedEdit(aCol, aRow, value != newValue ? FNewCellText : FOldCellText);
-    FOldCellTextWide = GetCellTextWide(aCol, aRow);
+    FOldCellTextWide = rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(g.StoredCellText(aCol, aRow)));
     return finish(valid);
 }
 

@@ -714,8 +714,11 @@ void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, 
     const int at = d + (split ? 1 : insertAt);
     // Right after the row above it: hidden rows after that row (past the
     // group's last row) stay after the new one, which the grown real span
-    // of the group then covers.
-    if (at > 0) InsertRowSet({at}, {1});
+    // of the group then covers.  Above it a contracted node that the row
+    // does not join: the node's hidden rows stay with it, before the new row.
+    const TCellGraphic* above = at > 0 ? NodeGraphic(at - 1) : nullptr;
+    const bool pastContracted = above && above->CellBoolean() && p != at - 1;
+    if (at > 0) InsertRowSet({at}, {pastContracted ? char(0) : char(1)});
     else InsertRows(at, 1, true);
     if (p != -1)
         if (TCellProperties* props = GetCellProperties(0, at)) props->SetNodeLevel(level);

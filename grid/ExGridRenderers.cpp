@@ -111,10 +111,13 @@ TCellGraphicLayout TExStringGrid::GetCellGraphicLayout(int aCol, int aRow)
         break;
     }
     case TCellType::ctButton:
-    case TCellType::ctBitButton:
-        lay.Width = g->CellIndex() & 0xFFFF;
-        lay.Height = static_cast<int>((static_cast<uint32_t>(g->CellIndex()) >> 16) & 0xFFFF);
+    case TCellType::ctBitButton: {
+        // No larger than the cell (a negative size is stored as 65535).
+        const gui::TPoint cs = CellSize(aCol, aRow);
+        lay.Width = std::min(g->CellIndex() & 0xFFFF, std::max(cs.X, 0));
+        lay.Height = std::min(static_cast<int>((static_cast<uint32_t>(g->CellIndex()) >> 16) & 0xFFFF), std::max(cs.Y, 0));
         break;
+    }
     case TCellType::ctProgressPie:
         lay.Width = lay.Height = 20;
         break;
@@ -786,7 +789,13 @@ private:
         bool enabled = true;
         if (!grid.ControlLook()->NoDisabledButtonLook()) grid.CanEditBaseCell(rCol, aRow, enabled);
         const bool pushed = gr->CellBoolean();
-        gui::TRect br = d;
+        // Drawn inside the cell, whatever size it was given.
+        gui::TRect br{std::max(d.Left, rect.Left), std::max(d.Top, rect.Top), std::min(d.Right, rect.Right),
+                      std::min(d.Bottom, rect.Bottom)};
+        if (br.Right <= br.Left || br.Bottom <= br.Top) {
+            canvas->Brush()->SetColor(oldBrush);
+            return;
+        }
         if (grid.ThemedControls()) {
             grid.DrawGridThemePart(canvas, "button", 1, !enabled ? 4 : pushed ? 3 : 1, br);
         } else {

@@ -640,6 +640,12 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
                 }
             }
             if (!g.GetRawCellText(c, r).empty()) g.SetRawCellText(c, r, "");
+            // A covered cell of a merged block (kept with the texts only):
+            // the block's text, held by its base cell, goes too.
+            if (textOnly && g.FindCellProperties(c, r)) {
+                const gui::TPoint b = g.BaseCell(c, r);
+                if ((b.X != c || b.Y != r) && !g.GetRawCellText(b.X, b.Y).empty()) g.SetRawCellText(b.X, b.Y, "");
+            }
         }
 }
 

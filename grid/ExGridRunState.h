@@ -124,6 +124,8 @@ protected:
     char16_t FStartEditChar = 0;
     bool FSpinUpClick = false, FSpinDnClick = false;
     rtl::TDateTime FOriginalDateTime = 0;
+    // SpecialEditorValue once the editor was filled from its cell.
+    std::string FEditorFilledValue;
     gui::TWinControl* FEditCtrl = nullptr;
     TEditLink* FEditLink = nullptr;
     TGridSpin* FEditSpin = nullptr;
@@ -139,6 +141,7 @@ protected:
     TControlCombo* FInlineCombo = nullptr;
     gui::TPoint FCtrlXY{-1, -1};
     std::string FCtrlID, FCtrlType;
+    std::string FCtrlShownValue;  // the inline control's value when it opened
     bool FCtrlEditing = false, FCtrlDown = false;
 
     // --- editing, Tab, advance and panning (ExGridTab.cpp, ExGridEdit.cpp, ExGridPan.cpp) -------

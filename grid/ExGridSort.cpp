@@ -111,21 +111,30 @@ bool TExStringGrid::SortsByStoredText(int aCol)
 }
 
 // --- sort keys --------------------------------------------------------------------------
+//
+// The keyed sort reads what CompareCells reads of each cell once, before
+// the sort, and compares the keys instead of the cells.  It holds when:
+//  1. Keys are used only on a column where CompareCells depends on the
+//     stored texts alone (SortKeysUsable): no handler or descendant gives
+//     texts, formats or styles, and a row swap moves the column's cells.
+//  2. A key stands by row position: every row swap of the grid swaps the
+//     keys (TKeyedMoves::Swapped), and the pivot row's key is a copy of the
+//     key of the row it copies (TKeyedMoves::ChoosePivot).
+//  3. CompareKeyed gives exactly CompareCells's result, by the same rules
+//     (the ranks of ExGridSortText.h, the alphabetic order, the blanks), or
+//     declines (a cell with properties, changed settings): then the cells
+//     are compared, once the pivot row holds its cells (TKeyedMoves::Need).
+// Its steps: reading the keys (TSortKeys::Read, ReadKey), comparing them
+// (CompareKeyed), following the moves (TKeyedMoves) and the quicksort.
 
 namespace {
 
-// What CompareCells reads of one cell, read once before a sort: the text
-// and what the comparisons derive from it.  The keys stand by row position
-// and move with the rows, so that a comparison touches neither the cell
-// store nor the number parser.
+// What CompareCells reads of one cell.
 struct TSortKey {
     std::string Text;
-    std::string Upper;     // AnsiUpperCase(Text), when case is ignored
-    double Number = 0;     // SortNumber's value, 0 when the text does not convert
-    bool NumberOk = false;
-    bool IsNumber = false; // the text classifies as a number (automatic style)
-    bool DateLike = false; // automatic style might take it for a date or time
-    bool Slow = false;     // a cell with properties: CompareCells decides
+    std::string Upper;   // AnsiUpperCase(Text), when case is ignored
+    TRankedText Ranked;  // the automatic style's rank and value
+    bool Slow = false;   // a cell with properties: CompareCells decides
 };
 
 // Keys of the rows left..right and of the pivot row only, so that sorting
@@ -149,35 +158,29 @@ struct TSortKeys {
         const TSortSettings& ss = *g.SortSettings();
         Automatic = ss.AutoFormat();
         IgnoreCase = ss.IgnoreCase();
-        const rtl::TFormatSettings& fs = rtl::FormatSettings();
         Left = left;
         Pivot = pivot;
         Columns.assign(cols.size(), std::vector<TSortKey>(static_cast<std::size_t>(std::max(0, right - left + 1)) + 1));
         for (std::size_t k = 0; k < cols.size(); ++k) {
-            const int col = cols[k];
-            for (int row = left; row <= right; ++row) {
-                TSortKey& key = Columns[k][Index(row)];
-                // The plain branch of SortCellData.
-                rtl::TObject* object = nullptr;
-                const bool inside = col >= 0 && row >= 0 && col < g.StoreColCount() && row < g.RowCount();
-                const std::string* stored = inside ? g.FindCellData(col, row, object) : nullptr;
-                if (object && dynamic_cast<TCellProperties*>(object)) {
-                    key.Slow = true;
-                    continue;
-                }
-                if (stored) key.Text = *stored;
-                if (IgnoreCase) key.Upper = rtl::AnsiUpperCase(key.Text);
-                if (!Automatic) continue;
-                key.IsNumber = IsNumberClass(gridbase::ClassifyNumberText(key.Text));
-                double v = 0;
-                key.NumberOk = SortNumber(key.Text, std::string(), std::string(), false, v);
-                key.Number = key.NumberOk ? v : 0;
-                const std::size_t dp = key.Text.find(fs.DateSeparator);
-                key.DateLike = dp == 1 || dp == 2 ? SeparatorLooksLikeDateOrTime(key.Text, fs.DateSeparator)
-                                                  : SeparatorLooksLikeDateOrTime(key.Text, fs.TimeSeparator);
-            }
+            for (int row = left; row <= right; ++row) Columns[k][Index(row)] = ReadKey(g, cols[k], row);
             Columns[k].back().Slow = true;  // the pivot row's, until a row is copied there
         }
+    }
+    // The plain branch of SortCellData, and what the comparison derives.
+    TSortKey ReadKey(TExStringGrid& g, int col, int row) const
+    {
+        TSortKey key;
+        rtl::TObject* object = nullptr;
+        const bool inside = col >= 0 && row >= 0 && col < g.StoreColCount() && row < g.RowCount();
+        const std::string* stored = inside ? g.FindCellData(col, row, object) : nullptr;
+        if (object && dynamic_cast<TCellProperties*>(object)) {
+            key.Slow = true;
+            return key;
+        }
+        if (stored) key.Text = *stored;
+        if (IgnoreCase) key.Upper = rtl::AnsiUpperCase(key.Text);
+        if (Automatic) key.Ranked = RankAutomatic(key.Text, std::string(), std::string());
+        return key;
     }
     void Swap(int a, int b)
     {
@@ -205,24 +208,23 @@ bool SortKeysUsable(TExStringGrid& g, int col)
 }
 
 // CompareCells(col, a, b, direction) from the keys, into r; false (and
-// nothing counted) for cells the keys cannot decide: with properties, or
-// possibly dates or times.
+// nothing counted) for cells the keys cannot decide.
 bool CompareKeyed(const TExStringGrid& g, const TSortKeys& keys, std::size_t slot, int a, int b,
                   TSortDirection direction, int& r)
 {
     const TSortKey& k1 = keys.At(slot, a);
     const TSortKey& k2 = keys.At(slot, b);
     const TSortSettings& ss = *g.SortSettings();
-    if (k1.Slow || k2.Slow || ss.AutoFormat() != keys.Automatic || ss.IgnoreCase() != keys.IgnoreCase ||
-        (keys.Automatic && !k1.IsNumber && k1.DateLike))
-        return false;
-    if (keys.Automatic && k1.IsNumber) {
-        r = !k1.NumberOk && !k2.NumberOk ? 0 : Sign(k1.Number, k2.Number);
-    } else if (keys.IgnoreCase) {
-        r = Sign(k1.Upper.compare(k2.Upper));
-        if (r == 0) r = Sign(k1.Text.compare(k2.Text));
+    if (k1.Slow || k2.Slow || ss.AutoFormat() != keys.Automatic || ss.IgnoreCase() != keys.IgnoreCase) return false;
+    auto alphabetic = [&] {
+        const int byUpper = keys.IgnoreCase ? Sign(k1.Upper.compare(k2.Upper)) : 0;
+        return byUpper != 0 ? byUpper : Sign(k1.Text.compare(k2.Text));
+    };
+    if (keys.Automatic) {
+        r = CompareRanked(k1.Ranked, k2.Ranked);
+        if (r == 0 && k1.Ranked.Rank == TTextRank::Word) r = alphabetic();
     } else {
-        r = Sign(k1.Text.compare(k2.Text));
+        r = alphabetic();
     }
     if (ss.IgnoreBlanks()) {
         const bool last = ss.BlankPos() == TSortBlankPosition::blLast;

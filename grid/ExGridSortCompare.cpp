@@ -50,44 +50,43 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
     TCellType type1 = TCellType::ctEmpty, type2 = TCellType::ctEmpty;
     SortCellData(aCol, aRow1, t1, type1);
     SortCellData(aCol, aRow2, t2, type2);
-    const TSortStyle plain = ss.IgnoreCase() ? TSortStyle::ssAlphaNoCase : TSortStyle::ssAlphabetic;
+    // Two texts in the alphabetic order, with or without case.
+    auto alphabetic = [&](bool noCase) {
+        const int r = noCase ? Sign(rtl::AnsiUpperCase(t1).compare(rtl::AnsiUpperCase(t2))) : 0;
+        return r != 0 ? r : Sign(t1.compare(t2));
+    };
+    // The automatic and alphanumeric styles rank each cell alone (check
+    // boxes, empty, numbers, dates and times, words; see TRankedText), so
+    // that a column of mixed texts sorts by one order whichever pair is
+    // compared.  Two words go by the alphabetic order.
+    auto byRank = [&](const TRankedText& k1, const TRankedText& k2, bool noCase) {
+        const int r = CompareRanked(k1, k2);
+        return r == 0 && k1.Rank == TTextRank::Word ? alphabetic(noCase) : r;
+    };
+    auto automatic = [&](const std::string& t, TCellType type, int row) {
+        if (type != TCellType::ctCheckBox && type != TCellType::ctDataCheckBox &&
+            type != TCellType::ctVirtCheckBox && type != TCellType::ctRowCheckBox)
+            return RankAutomatic(t, prefix, suffix);
+        // GetCheckBoxState takes a real row when rows are hidden.
+        bool checked = false;
+        GetCheckBoxState(aCol, DisplayToRealRow(row), checked);
+        return TRankedText{TTextRank::CheckBox, checked ? 1.0 : 0.0};
+    };
+    const bool rankedStyle = style == TSortStyle::ssAutomatic || style == TSortStyle::ssAlphaNumeric ||
+                             style == TSortStyle::ssAlphaNumericNoCase;
+    int ranks = 0;
+    if (style == TSortStyle::ssAutomatic)
+        ranks = byRank(automatic(t1, type1, aRow1), automatic(t2, type2, aRow2), ss.IgnoreCase());
+    else if (rankedStyle)
+        ranks = byRank(RankAlphaNumeric(t1), RankAlphaNumeric(t2), style == TSortStyle::ssAlphaNumericNoCase);
 
-    if (style == TSortStyle::ssAutomatic) {
-        const TCellType type = type1;
-        if (type == TCellType::ctCheckBox || type == TCellType::ctDataCheckBox ||
-            type == TCellType::ctVirtCheckBox || type == TCellType::ctRowCheckBox) {
-            style = TSortStyle::ssCheckBox;
-        } else if (IsNumberClass(gridbase::ClassifyNumberText(t1))) {
-            style = TSortStyle::ssNumeric;
-        } else {
-            style = plain;
-            const rtl::TFormatSettings& fs = rtl::FormatSettings();
-            const std::size_t dp = t1.find(fs.DateSeparator);
-            if (dp == 1 || dp == 2) {
-                if (SeparatorLooksLikeDateOrTime(t1, fs.DateSeparator) &&
-                    t2.find(fs.DateSeparator) != std::string::npos)
-                    style = t1.find(fs.TimeSeparator) != std::string::npos ? TSortStyle::ssDateTime
-                                                                            : TSortStyle::ssDate;
-            } else if (SeparatorLooksLikeDateOrTime(t1, fs.TimeSeparator) &&
-                       t2.find(fs.TimeSeparator) != std::string::npos) {
-                style = TSortStyle::ssTime;
-            }
-        }
-    }
-    if (style == TSortStyle::ssAlphaNumeric || style == TSortStyle::ssAlphaNumericNoCase) {
-        if (IsNumberClass(gridbase::ClassifyNumberText(t1)) && IsNumberClass(gridbase::ClassifyNumberText(t2)))
-            style = TSortStyle::ssNumeric;
-        else
-            style = style == TSortStyle::ssAlphaNumeric ? TSortStyle::ssAlphabetic : TSortStyle::ssAlphaNoCase;
-    }
-
-    int r = 1;
+    int r = ranks;
     auto dateValue = [](const std::string& s) {
         rtl::TDateTime v = 0;
         if (s.empty() || !TryStrToDateTime(s, v)) return 0.0;
         return v;
     };
-    switch (style) {
+    switch (rankedStyle ? TSortStyle::ssAutomatic : style) {
     case TSortStyle::ssAlphabetic:
     case TSortStyle::ssAlphaCase:
         r = Sign(t1.compare(t2));

@@ -1,5 +1,7 @@
 // The sort settings' text form (direction and column, or the index list)
 // and the setters that repaint the sort row.
+#include <cerrno>
+#include <climits>
 #include <string>
 
 #include "grid/ExGrid.h"
@@ -32,8 +34,10 @@ void TSortSettings::LoadFromString(const std::string& value)
     SetDirection(value.find('u') != std::string::npos ? TSortDirection::sdAscending : TSortDirection::sdDescending);
     const std::string rest = value.substr(1);
     char* end = nullptr;
+    errno = 0;
     const long col = std::strtol(rest.c_str(), &end, 10);
-    if (rest.empty() || *end != '\0') return;
+    // A column number past int is no column (it set 1215752191 for "u99999999999").
+    if (rest.empty() || *end != '\0' || errno == ERANGE || col < -1 || col > INT_MAX) return;
     SetColumn(static_cast<int>(col));
     if (FOwnerGrid) FOwnerGrid->QSort();
 }

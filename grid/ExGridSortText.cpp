@@ -3,6 +3,7 @@
 // thousands.
 #include "grid/ExGridSortText.h"
 
+#include <cmath>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -165,9 +166,53 @@ bool SortNumber(std::string s, const std::string& prefix, const std::string& suf
         if (const std::size_t p = s.find(fs.DecimalSeparator); p != std::string::npos) s[p] = '.';
     v = 0;
     if (s.empty()) return true;
-    return rtl::TryStrToFloat(s, v);
+    // "nan" is no number: it would compare equal to every value.
+    if (!rtl::TryStrToFloat(s, v) || std::isnan(v)) {
+        v = 0;
+        return false;
+    }
+    return true;
 }
 
 bool IsNumberClass(int c) { return c == gridbase::ntInteger || c == gridbase::ntDecimal || c == gridbase::ntExponent; }
+
+namespace {
+
+bool RankNumber(const std::string& text, const std::string& prefix, const std::string& suffix, TRankedText& r)
+{
+    if (!IsNumberClass(gridbase::ClassifyNumberText(text))) return false;
+    double v = 0;
+    r.Rank = TTextRank::Number;
+    r.Value = SortNumber(text, prefix, suffix, false, v) ? v : 0;
+    return true;
+}
+
+} // namespace
+
+TRankedText RankAutomatic(const std::string& text, const std::string& prefix, const std::string& suffix)
+{
+    TRankedText r;
+    if (text.empty() || RankNumber(text, prefix, suffix, r)) return r;
+    const rtl::TFormatSettings& fs = rtl::FormatSettings();
+    rtl::TDateTime v = 0;
+    if ((SeparatorLooksLikeDateOrTime(text, fs.DateSeparator) && TryStrToDateTime(text, v)) ||
+        (SeparatorLooksLikeDateOrTime(text, fs.TimeSeparator) && TryStrToTime(text, v))) {
+        if (!std::isnan(v)) return {TTextRank::DateTime, v};
+    }
+    return {TTextRank::Word, 0};
+}
+
+TRankedText RankAlphaNumeric(const std::string& text)
+{
+    TRankedText r;
+    if (text.empty() || RankNumber(text, std::string(), std::string(), r)) return r;
+    return {TTextRank::Word, 0};
+}
+
+int CompareRanked(const TRankedText& a, const TRankedText& b)
+{
+    if (a.Rank != b.Rank) return a.Rank < b.Rank ? -1 : 1;
+    return Sign(a.Value, b.Value);
+}
 
 } // namespace grid::sorttext

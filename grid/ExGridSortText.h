@@ -32,4 +32,22 @@ bool SortNumber(std::string s, const std::string& prefix, const std::string& suf
 // Whether a number classification (gridbase::ClassifyNumberText) is a number.
 bool IsNumberClass(int c);
 
+// A cell's place in the order of the styles that read each text as a number,
+// a date or a word.  Each text is ranked alone, so that the order is one
+// order over a column of mixed texts (antisymmetric and transitive): ranks
+// first, then values; two words (or two empty texts) rank equal, and the
+// caller orders words by their text.
+enum class TTextRank { CheckBox, Empty, Number, DateTime, Word };
+struct TRankedText {
+    TTextRank Rank = TTextRank::Empty;
+    double Value = 0;  // the number, the date and time, the check box's state
+};
+// The automatic style: empty texts, numbers by value, dates and times by
+// value, then words (a date or time that does not convert is a word).
+TRankedText RankAutomatic(const std::string& text, const std::string& prefix, const std::string& suffix);
+// The alphanumeric styles: empty texts, numbers by value, then words.
+TRankedText RankAlphaNumeric(const std::string& text);
+// -1, 0 or 1 by rank, then by value.
+int CompareRanked(const TRankedText& a, const TRankedText& b);
+
 } // namespace grid::sorttext

@@ -188,7 +188,7 @@ void TExStringGrid::HideInplaceEdit()
     HideEditor();
     if (FSpecialEditor) HideSpecialEditor(FEditCell.X, FEditCell.Y);
     FEditMode = false;
-    FCellCache = GetCellText(RealColIndex(Col()), Row());
+    FCellCache = StoredCellText(RealColIndex(Col()), Row());
     ReselectCurrentCell();
 }
 
@@ -343,6 +343,9 @@ private:
         }
     }
 
+    // The editor holds its cell's value: what it stores unless changed.
+    void Filled() { grid.FEditorFilledValue = grid.SpecialEditorValue(); }
+
     void FireProp()
     {
         if (grid.OnGetEditorProp) grid.OnGetEditorProp(&grid, rCol, aRow, grid.FEditLink);
@@ -390,6 +393,7 @@ private:
         }
         grid.SetNoEditChange(false);
         if (s->CanFocus()) s->SetFocus();
+        Filled();
         PostStart(s);
         if (grid.FSpinUpClick) s->StepUp(false);
         if (grid.FSpinDnClick) s->StepDown(false);
@@ -439,6 +443,7 @@ private:
         if (c->CanFocus()) c->SetFocus();
         if (grid.MouseActions()->DirectComboDrop() || grid.ControlLook()->DropDownAlwaysVisible())
             c->SetDroppedDown(true);
+        Filled();
         if (firstItem && c->Items()->Count() > 0) {
             if (grid.OnComboChange) grid.OnComboChange(&grid, rCol, aRow, 0, c->Items()->Strings(0));
             if (grid.OnComboObjectChange)
@@ -464,6 +469,7 @@ private:
         Colour(e);
         if (e->CanFocus()) e->SetFocus();
         e->SetSelStart(static_cast<int>(rtl::UTF8ToUTF16(e->Text()).size()));
+        Filled();
         PostStart(e);
         grid.FEditCtrl = e;
     }
@@ -510,6 +516,7 @@ private:
         d->SetVisible(true);
         Colour(d);
         if (d->CanFocus()) d->SetFocus();
+        Filled();
         if (!time && grid.MouseActions()->DirectDateDrop()) d->Perform(gui::WM_KEYDOWN, gui::VK_F4, 0);
         PostStart(d);
         grid.FEditCtrl = d;
@@ -550,6 +557,7 @@ private:
         Colour(u);
         if (u->CanFocus()) u->SetFocus();
         u->SetSelStart(static_cast<int>(rtl::UTF8ToUTF16(u->Text()).size()));
+        Filled();
         PostStart(u);
         grid.FEditCtrl = u;
     }
@@ -590,6 +598,7 @@ private:
         link->SetEditorValue(grid.GetEditText(aCol, aRow));
         link->SetFocus(true);
         grid.FEditActive = true;
+        Filled();
         if (gui::TWinControl* c = link->GetEditControl()) PostStart(c);
         grid.FEditCtrl = link->GetEditControl();
     }
@@ -610,6 +619,7 @@ private:
         re->Perform(gui::EM_SETRECT, 0, reinterpret_cast<gui::LPARAM>(&format));
         Colour(re);
         if (re->CanFocus()) re->SetFocus();
+        Filled();
         PostStart(re);
         re->Unlock();
         grid.FEditCtrl = re;
@@ -631,6 +641,7 @@ private:
         d->SetVisible(true);
         Colour(d);
         if (d->CanFocus()) d->SetFocus();
+        Filled();
         grid.FEditCtrl = d;
     }
 
@@ -659,6 +670,47 @@ void TExStringGrid::CancelSpecialEditor()
     HideInplaceEdit();
 }
 
+std::string TExStringGrid::StoredCellText(int aCol, int aRow)
+{
+    const gui::TPoint b = BaseCell(aCol, aRow);
+    return GetRawCellText(b.X, b.Y);
+}
+
+std::string TExStringGrid::SpecialEditorValue()
+{
+    switch (FEditControl) {
+    case TEditorType::edSpinEdit: return std::to_string(EditSpin()->Value());
+    case TEditorType::edFloatSpinEdit:
+        return rtl::Format(rtl::FormatSettings(), FloatFormat(), {EditSpin()->FloatValue()});
+    case TEditorType::edTimeSpinEdit: return EditSpin()->Text();
+    case TEditorType::edDateSpinEdit: return rtl::FloatToStr(EditSpin()->DateValue());
+    case TEditorType::edComboEdit:
+    case TEditorType::edComboList: return EditCombo()->Text();
+    case TEditorType::edEditBtn:
+    case TEditorType::edNumericEditBtn:
+    case TEditorType::edFloatEditBtn: return EditBtn()->Text();
+    case TEditorType::edDateEdit:
+    case TEditorType::edDateEditUpDown:
+    case TEditorType::edTimeEdit:
+        if (!GridComCtrlsOK()) return std::string();
+        return EditDate()->Checked() ? EditDate()->DisplayText() : std::string();
+    case TEditorType::edDateTimeEdit: {
+        if (!GridComCtrlsOK()) return std::string();
+        TGridDateTimePicker* d = EditDateTime();
+        const auto& fs = rtl::FormatSettings();
+        return d->Checked() ? rtl::FormatDateTime(fs.ShortDateFormat + " " + fs.ShortTimeFormat, d->GetDateTime())
+                            : std::string();
+    }
+    case TEditorType::edUnitEditBtn: return UnitEditBtn()->Text() + UnitEditBtn()->UnitID();
+    case TEditorType::edCustom: return FEditLink ? FEditLink->GetEditorValue() : std::string();
+    case TEditorType::edRichEdit: return FInplaceRichEdit ? RichToString(FInplaceRichEdit) : std::string();
+    default: return std::string();
+    }
+}
+
+// Closing a special editor: its value goes into the cell when it was
+// changed since the editor was filled; Esc (FCancelEdit) writes nothing and
+// puts back the stored text the cell had when editing began.
 void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
 {
     FSpecialEditor = false;
@@ -670,10 +722,11 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         c->SetEnabled(false);
         c->SetVisible(false);
     };
-    // The editor's value goes into the cell unless the edit is cancelled.
-    const bool keep = !FCancelEdit;
+    const bool cancel = FCancelEdit;
+    // Read where the value is final (a dropped calendar closed up first).
+    auto changed = [&] { return !cancel && SpecialEditorValue() != FEditorFilledValue; };
     auto store = [&](const std::string& value) {
-        if (keep) StoreEditorText(rCol, aRow, value);
+        if (changed()) StoreEditorText(rCol, aRow, value);
     };
     switch (FEditControl) {
     case TEditorType::edSpinEdit:
@@ -682,9 +735,10 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edDateSpinEdit: {
         FEditMode = false;
         TGridSpin* s = EditSpin();
+        const bool keep = changed();
         if (keep && FEditControl == TEditorType::edSpinEdit) SetCellInteger(rCol, aRow, s->Value());
         else if (keep && FEditControl == TEditorType::edFloatSpinEdit) SetCellFloat(rCol, aRow, s->FloatValue());
-        else if (FEditControl == TEditorType::edTimeSpinEdit) store(s->Text());
+        else if (keep && FEditControl == TEditorType::edTimeSpinEdit) StoreEditorText(rCol, aRow, s->Text());
         else if (keep) SetDates(rCol, aRow, s->DateValue());  // an empty cell for a null date unless ShowNullDates
         close(s);
         break;
@@ -749,11 +803,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edDateTimeEdit: {
         if (!GridComCtrlsOK()) break;
         TGridDateTimePicker* d = EditDateTime();
-        const auto& fs = rtl::FormatSettings();
-        StoreEditorText(rCol, aRow,
-                        d->Checked() ? rtl::FormatDateTime(fs.ShortDateFormat + " " + fs.ShortTimeFormat,
-                                                           d->GetDateTime())
-                                     : std::string());
+        store(SpecialEditorValue());
         FEditMode = false;
         close(d);
         break;
@@ -763,7 +813,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     FEditCtrl = nullptr;
     // A cancelled edit leaves the text the cell had when editing began (a
     // check box or button may have written while it was open).
-    if (!keep && GetCellText(rCol, aRow) != FCellCache) SetCellText(rCol, aRow, FCellCache);
+    if (cancel && StoredCellText(rCol, aRow) != FCellCache) SetCellText(rCol, aRow, FCellCache);
     if (hadFocus && CanFocus()) SetFocus();
     if (FEditControl != TEditorType::edNormal && FEditActive) EditingDone(rCol, aRow);
     FBlockKill = false;

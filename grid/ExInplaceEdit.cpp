@@ -135,10 +135,18 @@ bool TExInplaceEdit::Beep()
     return false;
 }
 
+std::string TExInplaceEdit::LeavingText() const
+{
+    TExStringGrid* g = FExGrid;
+    if (!Modified() && FColE >= 0 && FRowE >= 0 && FRowE < g->RowCount() && FColE < g->ColCount())
+        return g->StoredCellText(g->RealColIndex(FColE), FRowE);
+    return StoredText(EditText());
+}
+
 bool TExInplaceEdit::ValidateBeforeLeaving()
 {
     TExStringGrid* g = FExGrid;
-    if (g->ValidateCell(StoredText(EditText()))) return true;
+    if (g->ValidateCell(LeavingText())) return true;
     gui::TInplaceEdit* ed = g->InplaceEditor();  // the refusal re-opens the editor
     if (ed) {
         if (g->Navigation()->EditSelectAll()) ed->SelectAll();
@@ -449,7 +457,7 @@ void TExInplaceEdit::FocusLost(gui::TMessage& message)
     if (FAltBack) return;
     const bool toGrid = g->HandleAllocated() && message.WParam == static_cast<gui::WPARAM>(g->Handle());
     if (!toGrid && FColE >= 0 && FRowE >= 0) {
-        g->ValidateCell(StoredText(text));
+        g->ValidateCell(LeavingText());
         // What the cell holds now is what the closing editor writes back.
         ShowStoredText();
         g->TextEditorLeftGrid({FColE, FRowE});
@@ -480,7 +488,7 @@ void TExInplaceEdit::ShowStoredText()
     TExStringGrid* g = FExGrid;
     if (FColE < 0 || FRowE < 0 || FRowE >= g->RowCount() || FColE >= g->ColCount()) return;
     g->SetNoEditChange(true);
-    SetEditText(g->GetCellText(g->RealColIndex(FColE), FRowE));
+    SetEditText(g->StoredCellText(g->RealColIndex(FColE), FRowE));
     SetModified(false);
     g->SetNoEditChange(false);
 }

@@ -40,6 +40,10 @@ public:
     bool HasMask() const { return FMask && !FMask->Empty(); }
     const TEditMask* Mask() const { return FMask.get(); }
     // The text the cell keeps for a text shown in the mask.
+    // What leaving validates: the stored text of what was typed or, with
+    // nothing typed, the cell's own text (the editor may show the cell's
+    // markup as plain text).
+    std::string LeavingText() const;
     std::string StoredText(const std::string& shown) const;
     void UpdateContents() override;
     // Right-aligned text (set by the grid for each cell it fills from the

@@ -237,8 +237,9 @@ void TBaseGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
             gui::TStringGrid::SetCol(b.X + sx);
         break;
     case gui::VK_DOWN:
+        // A block a row removal cut may reach past the last row.
         if (props && b.Y + sy >= Row() && Row() < RowCount() - 1 && b.Y < RowCount() - 1)
-            gui::TStringGrid::SetRow(b.Y + sy);
+            gui::TStringGrid::SetRow(std::min(b.Y + sy, RowCount() - 1));
         break;
     case gui::VK_LEFT:
         // Only from a covered cell: to the block's first column first.

@@ -179,6 +179,8 @@ void TGrdEditBtn::SetIsWinXP(bool v)
 
 void TGrdEditBtn::KeyDown(uint16_t& key, TShiftState shift)
 {
+    // With the editor off no key deletes text (Ctrl+Backspace included).
+    if ((key == VK_DELETE || key == VK_BACK) && !FEditorEnabled) key = 0;
     TCustomEdit::KeyDown(key, shift);
     if (key == VK_F4 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_LMENU) >= 0 && GetKeyState(VK_RMENU) >= 0)
         ButtonClick(this);

@@ -282,16 +282,20 @@ void TGrdSpinEdit::StepDate(int delta)
     const rtl::TFormatSettings& fs = rtl::FormatSettings();
     const std::string fmt = rtl::UpperCase(fs.ShortDateFormat);
     FUsDates = fmt.find('M') < fmt.find('D');
+    // The field under the caret, in the order of Y, M and D in the format
+    // ("yyyy-mm-dd" as well as "mm/dd/yyyy" and "dd.mm.yyyy").
+    std::string order;
+    for (char f : fmt)
+        if ((f == 'Y' || f == 'M' || f == 'D') && order.find(f) == std::string::npos) order += f;
+    if (order.size() != 3) order = FUsDates ? "MDY" : "DMY";
     const std::string t = Text();
     const int c = SelStart();
     const int p1 = Pos(fs.DateSeparator, t);
     const int p2 = NextSeparatorPos(fs.DateSeparator, t, p1);
     const rtl::TDateTime date = DateValue();
-    rtl::TDateTime next;
-    const bool first = p1 > 0 && c < p1, second = p1 > 0 && !first && c < p2;
-    if ((FUsDates && first) || (!FUsDates && second)) next = ShiftMonth(delta, date);
-    else if (first || second) next = date + delta;
-    else next = ShiftYear(delta, date);
+    const int field = p1 > 0 && c < p1 ? 0 : p1 > 0 && c < p2 ? 1 : 2;
+    const char part = order[static_cast<std::size_t>(field)];
+    const rtl::TDateTime next = part == 'M' ? ShiftMonth(delta, date) : part == 'D' ? date + delta : ShiftYear(delta, date);
     SetDateValue(next);
 }
 
@@ -401,7 +405,8 @@ void TGrdSpinEdit::KeyDown(uint16_t& key, TShiftState shift)
         // goes as the key notice that moves the focus.
         PostMessage(Handle(), CN_KEYDOWN, VK_TAB, 0);
     }
-    if (key == VK_DELETE && !FEditorEnabled) key = 0;
+    // With the editor off no key deletes text (Ctrl+Backspace included).
+    if ((key == VK_DELETE || key == VK_BACK) && !FEditorEnabled) key = 0;
     TCustomMaskEdit::KeyDown(key, shift);
 }
 

@@ -47,9 +47,11 @@ std::string UnquoteField(std::string f)
     return f;
 }
 
+// The whole text (spaces around it aside) is an integer: "A1" or "12 kg"
+// is no number of a series.
 bool WholeNumber(const std::string& t, int64_t& v)
 {
-    const std::string n = gridbase::ExtractNumberText(t);
+    const std::string n = rtl::Trim(t);
     if (n.empty()) return false;
     const char* first = n.data() + (n[0] == '+' ? 1 : 0);
     const auto res = std::from_chars(first, n.data() + n.size(), v);
@@ -343,11 +345,14 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
         if (t1.find(dec) == std::string::npos && t2.find(dec) == std::string::npos) {
             int64_t a = 0, b = 0;
             if (WholeNumber(t1, a) && WholeNumber(t2, b)) {
-                int64_t v = a;
-                const int64_t step = b - a;
+                int64_t v = a, step = 0;
+                if (__builtin_sub_overflow(b, a, &step)) return true;
+                // The series stops before it would pass the integer range.
+                bool inRange = true;
                 visitAll([&](std::string& out) {
+                    if (!inRange) return false;
                     out = std::to_string(v);
-                    v += step;
+                    inRange = !__builtin_add_overflow(v, step, &v);
                     return true;
                 });
                 return true;
@@ -415,7 +420,9 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fi
         const int rc0 = FGrid.DisplayToRealCol(s.Left);
         std::string v = FGrid.GetCellText(rc0, s.Top);
         bool state = false;
-        if (FGrid.GetCheckBoxState(rc0, s.Top, state)) v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
+        // GetCheckBoxState takes a real row.
+        if (FGrid.GetCheckBoxState(rc0, FGrid.DisplayToRealRow(s.Top), state))
+            v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
                 if (!Editable(c, r)) continue;

@@ -546,7 +546,7 @@ void TGridPrinter::DrawCellGraphic(TRun& run, const TCellBox& b, grid::TCellGrap
     case TCellType::ctRowCheckBox: {
         // A box drawn at the target's resolution: the frame, and the tick when checked.
         bool checked = false;
-        FGrid.GetCheckBoxState(b.ACol, b.Row, checked);
+        FGrid.GetCheckBoxState(b.ACol, FGrid.DisplayToRealRow(b.Row), checked);  // takes a real row
         const int s = d.Bottom - d.Top;
         const gui::TRect box{d.Left, d.Top, d.Left + s, d.Top + s};
         const bool flat = FGrid.ControlLook()->ControlStyle() == grid::TControlStyle::csFlat;

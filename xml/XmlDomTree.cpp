@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <type_traits>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/rtl/Strings.h"
@@ -25,29 +27,66 @@ static TUtf8XmlNode* PreOrder(TUtf8XmlNode* ARoot, bool ARecurse, F AVisit)
             continue;
         }
         TUtf8XmlNode* child = top.first->Nodes(top.second++);
-        if (AVisit(child)) return child;
+        // The child's depth below ARoot is the stack's size.
+        bool found = false;
+        if constexpr (std::is_invocable_v<F, TUtf8XmlNode*, std::size_t>) found = AVisit(child, stack.size());
+        else found = AVisit(child);
+        if (found) return child;
         if (ARecurse && child->NodeCount() > 0) stack.push_back({child, 0});
     }
     return nullptr;
 }
 
-static bool MatchesName(TUtf8XmlNode* ANode, std::string_view ANodeName)
-{
-    if (!ANodeName.empty() && ANodeName[0] == '/') return XmlSameName(ANode->FullPath(), ANodeName);
-    return XmlSameName(ANode->Name(), ANodeName);
-}
+// A name, or a path from the root element ("/root/a/b", as FullPath gives),
+// matched against the descendants of a search root.  A path is not built
+// for every node visited (that made a search of a deep tree quadratic):
+// only nodes at the path's depth are compared, name by name upwards.
+class TNameMatcher {
+public:
+    TNameMatcher(const TUtf8XmlNode* ARoot, std::string_view ANodeName) : FName(ANodeName)
+    {
+        FIsPath = !ANodeName.empty() && ANodeName[0] == '/';
+        if (!FIsPath) return;
+        for (std::size_t at = 1;;) {
+            const std::size_t next = ANodeName.find('/', at);
+            FSegments.push_back(ANodeName.substr(at, next == std::string_view::npos ? next : next - at));
+            if (next == std::string_view::npos) break;
+            at = next + 1;
+        }
+        // ARoot and the nodes above it: a descendant's path names all but
+        // the topmost of its chain.
+        for (const TUtf8XmlNode* n = ARoot; n; n = n->Parent()) ++FRootChain;
+    }
+    bool operator()(const TUtf8XmlNode* ANode, std::size_t ADepthBelowRoot) const
+    {
+        if (!FIsPath) return XmlSameName(ANode->Name(), FName);
+        if (FRootChain + ADepthBelowRoot - 1 != FSegments.size()) return false;
+        const TUtf8XmlNode* n = ANode;
+        for (std::size_t i = FSegments.size(); i-- > 0; n = n->Parent())
+            if (!n || !XmlSameName(n->Name(), FSegments[i])) return false;
+        return true;
+    }
+
+private:
+    std::string_view FName;
+    bool FIsPath = false;
+    std::vector<std::string_view> FSegments;
+    std::size_t FRootChain = 0;
+};
 
 TUtf8XmlNode* TUtf8XmlNode::FindNode(std::string_view ANodeName)
 {
-    return PreOrder(this, true, [&](TUtf8XmlNode* n) { return MatchesName(n, ANodeName); });
+    const TNameMatcher matches(this, ANodeName);
+    return PreOrder(this, true, [&](TUtf8XmlNode* n, std::size_t depth) { return matches(n, depth); });
 }
 
 void TUtf8XmlNode::FindNodes(std::string_view ANodeName, std::vector<TUtf8XmlNode*>* AList)
 {
     if (!AList) return;
     AList->clear();
-    PreOrder(this, true, [&](TUtf8XmlNode* n) {
-        if (MatchesName(n, ANodeName)) AList->push_back(n);
+    const TNameMatcher matches(this, ANodeName);
+    PreOrder(this, true, [&](TUtf8XmlNode* n, std::size_t depth) {
+        if (matches(n, depth)) AList->push_back(n);
         return false;
     });
 }

@@ -35,7 +35,7 @@ std::string TextOf(const TFieldValue& v)
     return {};
 }
 
-// Ordering used by the client sort: null < numbers < texts.
+// Ordering used by the client sort: null < numbers (NaN last) < texts.
 int CompareValues(const TFieldValue& a, const TFieldValue& b)
 {
     auto rank = [](const TFieldValue& v) { return IsNullValue(v) ? 0 : IsNumber(v) ? 1 : 2; };
@@ -47,7 +47,10 @@ int CompareValues(const TFieldValue& a, const TFieldValue& b)
             int64_t x = std::get<int64_t>(a), y = std::get<int64_t>(b);
             return x < y ? -1 : x > y ? 1 : 0;
         }
+        // NaN after every number (it would otherwise equal every value and
+        // leave the sort without an order).
         long double x = NumberOf(a), y = NumberOf(b);
+        if (std::isnan(x) || std::isnan(y)) return std::isnan(x) == std::isnan(y) ? 0 : std::isnan(x) ? 1 : -1;
         return x < y ? -1 : x > y ? 1 : 0;
     }
     return rtl::CompareStr(std::get<std::string>(a), std::get<std::string>(b));

@@ -3,6 +3,9 @@
 // through shown texts in any script.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -212,5 +215,51 @@ TEST_F(SortFixture, SearchThroughShownTextsInAnyScript)
         EXPECT_EQ(field, F(c.field)) << c.text;
         EXPECT_EQ(col, field->Index() + 1) << c.text;
         EXPECT_EQ(Grid->Col(), col) << c.text;
+    }
+}
+
+namespace {
+// One grid over its own data set for each seed.
+struct SortedOnForm : GridOnForm<TUxDBSortGrid> {
+    void TestBody() override {}
+};
+} // namespace
+
+// The order the sorting grid asks of the data set over mixed values (NaN,
+// both infinities, empty, equal values): sorted by it, the records come
+// out empty first, then numbers ascending, NaN after them; 6 seeds of 300.
+TEST(SortGridLaws, MixedValuesSortByOneOrder)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        SortedOnForm f;
+        f.Data->AddFieldDef("V", db::TFieldType::ftFloat);
+        std::mt19937 rng(seed);
+        const long double odd[] = {std::numeric_limits<long double>::quiet_NaN(),
+                                   std::numeric_limits<long double>::infinity(),
+                                   -std::numeric_limits<long double>::infinity(), 0.0L, -0.0L, 5.0L};
+        for (int i = 0; i < 300; ++i) {
+            const int pick = std::uniform_int_distribution<int>(0, 9)(rng);
+            if (pick == 0) f.Data->AppendRecord({db::TFieldValue{}});
+            else if (pick <= 3) f.Data->AppendRecord({odd[std::uniform_int_distribution<int>(0, 5)(rng)]});
+            else f.Data->AppendRecord({static_cast<long double>(std::uniform_int_distribution<int>(-50, 50)(rng))});
+        }
+        f.LinkGrid(300, 200);
+        f.Grid->SetSortWith(TSortWith::swFields);
+        f.Grid->Sort({TSortField{"V", true}});
+        // 0: empty, 1: a number, 2: NaN; numbers never go down.
+        int lastRank = 0, records = 0;
+        long double last = -std::numeric_limits<long double>::infinity();
+        for (f.Data->First(); !f.Data->Eof(); f.Data->Next(), ++records) {
+            db::TField* v = f.Data->FieldByName("V");
+            const int rank = v->IsNull() ? 0 : std::isnan(v->AsFloat()) ? 2 : 1;
+            ASSERT_GE(rank, lastRank) << "record " << records;
+            if (rank == 1) {
+                ASSERT_GE(v->AsFloat(), last) << "record " << records;
+                last = v->AsFloat();
+            }
+            lastRank = rank;
+        }
+        EXPECT_EQ(records, 300);
     }
 }

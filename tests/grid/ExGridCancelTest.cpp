@@ -76,7 +76,7 @@ struct CancelFixture : testing::Test {
         G->ShowInplaceEdit();
         gui::TWinControl* c = nullptr;
         if (type == TEditorType::edCheckBox) c = G->EditCheck();
-        else if (type == TEditorType::edNormal) c = G->InplaceEditor();
+        else if (TExStringGrid::IsTextEditorKind(type)) c = G->InplaceEditor();
         else if (type == TEditorType::edRichEdit) c = G->InplaceRichEditIfAny();
         else if (type == TEditorType::edCustom) c = Link.Ed;
         else c = G->EditCtrl();
@@ -142,4 +142,110 @@ TEST_F(CancelFixture, EscAfterTheEditorWroteTheCell)
     G->SetCells(2, 2, "written while open");
     gui::sim::KeyDown(gui::VK_ESCAPE, {}, c);
     EXPECT_EQ(G->Cells(2, 2), "12 kg");
+}
+
+// ------------------------------------------- opened and left without a change
+
+namespace {
+
+enum class Leave { Enter, Tab, ClickElsewhere, FocusLoss, Esc };
+
+const std::pair<Leave, const char*> Leaves[] = {{Leave::Enter, "Enter"},
+                                                {Leave::Tab, "Tab"},
+                                                {Leave::ClickElsewhere, "click elsewhere"},
+                                                {Leave::FocusLoss, "focus loss"},
+                                                {Leave::Esc, "Esc"}};
+
+// Every editor kind the grid opens on a cell, the text kinds included.
+const Kind LookKinds[] = {
+    {TEditorType::edNumeric, "numeric", 0},         {TEditorType::edPositiveNumeric, "positive", 0},
+    {TEditorType::edFloat, "float", 0},             {TEditorType::edCapital, "capital", 0},
+    {TEditorType::edMixedCase, "mixed case", 0},    {TEditorType::edPassword, "password", 0},
+    {TEditorType::edLowerCase, "lower case", 0},    {TEditorType::edUpperCase, "upper case", 0},
+    {TEditorType::edNumericEditBtn, "numeric button", 0}, {TEditorType::edFloatEditBtn, "float button", 0},
+    {TEditorType::edDateEditUpDown, "date up-down", 0},
+};
+
+// In range, out of a spin's 0..100, negative, empty, unreadable, many
+// digits, non-Latin, a unit in brackets, a date and a time, markup.
+const char* const LookTexts[] = {"42",       "150",         "-5",          "",           "abc",
+                                 "1.23456",  "42",          "12345678901234567890",     "\xD0\xB4\xD0\xB0\xD1\x82\xD0\xB0 5",
+                                 "(1.5)",    "12 kg",       "2024-02-29",  "25:61",      "<b>markup</b>",
+                                 "two\nlines", "beta",      "0.5"};
+
+} // namespace
+
+struct LookFixture : CancelFixture {
+    gui::TEdit* Other = nullptr;
+    LookFixture()
+    {
+        Other = new gui::TEdit(&Form);
+        Other->SetParent(&Form);
+        Other->SetBounds(630, 10, 60, 24);
+    }
+    void LeaveBy(Leave how, gui::TWinControl* c)
+    {
+        switch (how) {
+        case Leave::Enter: gui::sim::KeyDown(gui::VK_RETURN, {}, c); break;
+        case Leave::Tab: gui::sim::KeyDown(gui::VK_TAB, {}, c); break;
+        case Leave::Esc: gui::sim::KeyDown(gui::VK_ESCAPE, {}, c); break;
+        case Leave::ClickElsewhere: {
+            const gui::TRect rc = G->gui::TCustomGrid::CellRect(4, 4);
+            gui::sim::Click(G, rc.Left + 5, rc.Top + 5);
+            break;
+        }
+        case Leave::FocusLoss: Other->SetFocus(); break;
+        }
+        gui::Application->ProcessMessages();
+        if (G->SpecialEditorOpen() || G->EditorMode()) {
+            G->MoveColRow(4, 4, true, false);
+            G->HideInplaceEdit();
+        }
+    }
+};
+
+// Every editor kind x cell texts x every way of leaving, with and without a
+// display hook that shows another text: the stored cell is exactly as it was.
+TEST_F(LookFixture, AnEditorOpenedAndLeftWithoutAChangeLeavesTheCell)
+{
+    std::vector<Kind> kinds(std::begin(Kinds), std::end(Kinds));
+    kinds.insert(kinds.end(), std::begin(LookKinds), std::end(LookKinds));
+    int changed = 0, cases = 0;
+    for (bool hook : {false, true}) {
+        if (hook)
+            G->OnGetDisplText = [](rtl::TObject*, int c, int r, std::string& v) {
+                if (c == 2 && r == 2) v = "[" + v + " %]";
+            };
+        for (const Kind& k : kinds)
+            for (const char* text : LookTexts)
+                for (const auto& [how, leaveName] : Leaves) {
+                    // Enter types a line break in the rich editor: a change.
+                    if (k.type == TEditorType::edRichEdit && how == Leave::Enter) continue;
+                    gui::TWinControl* c = Open(text, k.type);
+                    if (!c) {
+                        ADD_FAILURE() << k.name << " did not open on \"" << text << "\"";
+                        continue;
+                    }
+                    ++cases;
+                    LeaveBy(how, c);
+                    const std::string now = G->Cells(2, 2);
+                    if (now != text) ++changed;
+                    EXPECT_EQ(now, text) << k.name << " on \"" << text << "\" left by " << leaveName
+                                         << (hook ? " with a display hook" : "");
+                }
+    }
+    EXPECT_EQ(changed, 0) << "of " << cases << " cases";
+}
+
+// The same editors still store a value that was changed in them.
+TEST_F(LookFixture, AChangedValueIsStoredOnEnter)
+{
+    for (const Kind& k : Kinds) {
+        if (!k.change || k.type == TEditorType::edCheckBox) continue;
+        gui::TWinControl* c = Open("42", k.type);
+        ASSERT_NE(c, nullptr) << k.name;
+        gui::sim::KeyDown(k.change, {}, c);
+        LeaveBy(Leave::Enter, c);
+        EXPECT_NE(G->Cells(2, 2), "42") << k.name;
+    }
 }

@@ -166,7 +166,9 @@ TEST_F(LinesFixture, EditMaskTable)
         {"00/00/0000;1;_", "", "", "__/__/____", ""},
         {"(999) 000-0000;0;_", "", "5551234567", "(555) 123-4567", "5551234567"},
         {">LL-00;1;*", "", "ab12", "AB-12", "AB-12"},
-        {"00:00;1;_", "0930", "", "09:30", "09:30"},
+        // Shown through the mask; left without a key typed, the cell keeps its text.
+        {"00:00;1;_", "0930", "", "09:30", "0930"},
+        {"00:00;1;_", "0930", "1", "19:30", "19:30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);

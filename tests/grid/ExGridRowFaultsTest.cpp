@@ -417,3 +417,46 @@ TEST_F(GroupLayoutFixture, UnGroupGivesHiddenRowsTheirGroupedCellBack)
 }
 
 }  // namespace
+
+// A child row inserted right after a contracted node it does not join goes
+// after the node's hidden rows: expanded, every row shows.
+TEST_F(RowsFixture, AChildRowAfterAContractedNodeLeavesItsRowsWithIt)
+{
+    G->AddNode(4, 4);
+    G->ContractNode(4);
+    G->InsertChildRow(G->RealRowIndex(5), 0);
+    G->ExpandAll();
+    EXPECT_EQ(G->NumHiddenRows(), 0);
+    EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r6", "r7", "", "r8", "r9"}));
+}
+
+// A group calculation into the headers, over the label column or any
+// column under a merged header, then UnGroup: every row gets its group's
+// value back, the numbers stay where they were.
+TEST(GroupCalcThenUnGroup, TheGroupValueSurvivesTheCalculation)
+{
+    for (bool merge : {false, true})
+        for (int calcCol : {1, 2}) {
+            SCOPED_TRACE(std::string(merge ? "merged headers" : "plain headers") + ", column " + std::to_string(calcCol));
+            gui::TForm form{nullptr};
+            auto* g = new TExStringGrid(&form);
+            g->SetParent(&form);
+            g->SetColCount(4);
+            g->SetRowCount(4);
+            const char* rows[][3] = {{"10", "A", "1"}, {"12", "A", "2"}, {"5", "B", "3"}};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) g->SetCells(c + 1, r + 1, rows[r][c]);
+            g->Grouping()->SetSummary(false);
+            g->Grouping()->SetMergeHeader(merge);
+            g->Group(2);
+            if (!merge && calcCol == 2) g->GroupSum(2);  // the column of numbers, not the label
+            else g->GroupSum(calcCol);
+            g->UnGroup();
+            ASSERT_EQ(g->RowCount(), 4);
+            for (int r = 0; r < 3; ++r) {
+                EXPECT_EQ(g->Cells(2, r + 1), rows[r][1]) << "row " << r + 1;
+                EXPECT_EQ(g->Cells(1, r + 1), rows[r][0]) << "row " << r + 1;
+                EXPECT_EQ(g->Cells(3, r + 1), rows[r][2]) << "row " << r + 1;
+            }
+        }
+}

@@ -291,3 +291,15 @@ TEST_F(MendFixture, ShiftHomeAndEndSelectWholeRowsFromColumnZero)
         EXPECT_EQ(G->SelectedRowCount(), 3);
     }
 }
+
+// With ClearTextOnly, clearing the covered part of a merged block clears
+// the block's text; the block stays merged.
+TEST_F(MendFixture, ClearingTheCoveredPartOfAMergedBlockClearsItsText)
+{
+    G->SetCells(1, 1, "block");
+    G->MergeCells(1, 1, 2, 2);
+    G->SetClearTextOnly(true);
+    G->ClearRect(2, 2, 2, 2);
+    EXPECT_EQ(G->Cells(1, 1), "");
+    EXPECT_TRUE(G->IsMergedCell(2, 2));
+}

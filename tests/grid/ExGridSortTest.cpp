@@ -301,6 +301,10 @@ TEST_F(SortFixture, TheTextFormOfTheSortSettings)
     EXPECT_THROW(G->SortSettings()->LoadFromString("d"), rtl::Exception);
     G->SortSettings()->LoadFromString("dx");  // no number: nothing sorted
     EXPECT_EQ(Column(2), (V{"a", "b", "c"}));
+    for (const char* past : {"u99999999999", "d2147483648", "u-99999999999"}) {
+        G->SortSettings()->LoadFromString(past);  // a number past int: no column
+        EXPECT_EQ(G->SortSettings()->Column(), 2) << past;
+    }
     EXPECT_THROW(G->SortSettings()->SetRow(2), rtl::Exception);
     G->SortSettings()->SetRow(1);  // equal to FixedRows is accepted
     EXPECT_EQ(G->SortSettings()->Row(), 1);

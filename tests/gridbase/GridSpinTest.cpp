@@ -60,6 +60,9 @@ TEST_F(SpinFixture, DateStepsTheFieldUnderTheCaret)
         {"dd/mm/yyyy", "15/03/2024", 8, "15/03/2025"},  {"mm/dd/yyyy", "03/15/2024", 0, "04/15/2024"},
         {"mm/dd/yyyy", "03/15/2024", 4, "03/16/2024"},  {"mm/dd/yyyy", "03/15/2024", 8, "03/15/2025"},
         {"dd/mm/yyyy", "31/01/2024", 4, "29/02/2024"},  {"dd/mm/yyyy", "31/12/2024", 0, "01/01/2025"},
+        // Year first, as the program's own format.
+        {"yyyy/mm/dd", "2024/03/15", 1, "2025/03/15"},  {"yyyy/mm/dd", "2024/03/15", 6, "2024/04/15"},
+        {"yyyy/mm/dd", "2024/03/15", 9, "2024/03/16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.start + " @" + std::to_string(c.caret));
@@ -206,6 +209,7 @@ TEST_F(SpinFixture, EditorSwitchedOffAndReadOnly)
     sim::TypeText("7", Spin);
     sim::KeyPress(VK_BACK, {}, Spin);
     sim::KeyPress(VK_DELETE, {}, Spin);
+    sim::KeyDown(VK_BACK, TShiftState{TShiftStateItem::ssCtrl}, Spin);  // deletes a word when editing
     Spin->SelectAll();
     Spin->Perform(WM_CUT);
     Spin->Perform(WM_PASTE);

@@ -474,6 +474,12 @@ TEST_F(ClipFixture, SmartFill)
          "2024-10-15|2024-11-15|2024-12-15|2025-01-15|2025-02-15|"},
         {"floats", "1.5\r\n2.0\r\n", {1, 1, 1, 4}, 4, "1.5|2.0|2.5|3.0|"},
         {"text pattern", "a\r\nb\r\n", {1, 1, 1, 6}, 6, "a|b|a|b|a|b|"},
+        // Digits in a text make no number: the copied cells repeat, unchanged.
+        {"texts with digits", "A1\r\nA2\r\n", {1, 1, 1, 5}, 5, "A1|A2|A1|A2|A1|"},
+        {"numbers with a unit", "12 kg\r\n15 kg\r\n", {1, 1, 1, 4}, 4, "12 kg|15 kg|12 kg|15 kg|"},
+        // The series stops at the end of the integer range.
+        {"series at the limit", "9223372036854775806\r\n9223372036854775807\r\n", {1, 1, 1, 4}, 4,
+         "9223372036854775806|9223372036854775807|o|o|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "HangGuard.h"
 #include "XmlTestUtil.h"
 #include "xml/XmlDom.h"
 
@@ -239,4 +240,31 @@ TEST(XmlTree, LargeEntityBeforeManyChildren)
     EXPECT_EQ(r->Nodes(n)->Value(), " tail");
     EXPECT_EQ(r->Nodes(n + 1)->Name(), "c");
     EXPECT_EQ(r->Nodes(n)->Parent(), r);
+}
+
+// A path search of a tree 100,000 levels deep finds the deepest node and
+// misses a path that is not there, without building every node's path
+// (10 s is a hang guard, ten times what the search may take).
+TEST(XmlTree, PathSearchOfADeepTree)
+{
+    const int depth = 100000;
+    std::string text, path;
+    for (int i = 0; i < depth; ++i) {
+        text += "<a>";
+        path += "/a";
+    }
+    text += "<b>deep</b>";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    TUtf8XmlDom doc;
+    doc.ReadFromString(text);
+    const auto start = std::chrono::steady_clock::now();
+    TUtf8XmlNode* b = doc.Root()->FindNode(path + "/B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Value(), "deep");
+    EXPECT_EQ(doc.Root()->FindNode(path + "/c"), nullptr);
+    std::vector<TUtf8XmlNode*> all;
+    doc.Root()->FindNodes("/a/a", &all);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->Parent(), doc.Root());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(10)));
 }

@@ -1,0 +1,141 @@
+// Integer parameters of the grid's public calls that size, index or count
+// (button sizes, radio indexes, spans, levels, widths) at -1, 0, 2^31 - 1
+// and -2^31, each followed by a paint: no call or paint hangs (10 s is ten
+// times the longest that one may take), none raises, and a cell's button
+// stays inside its cell.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "HangGuard.h"
+#include "grid/ExGrid.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/Classes.h"
+
+using namespace grid;
+
+namespace {
+
+struct ExtremesFixture : testing::Test {
+    std::unique_ptr<gui::TForm> Form;
+    TExStringGrid* G = nullptr;
+    void Fresh()
+    {
+        Form = std::make_unique<gui::TForm>(nullptr);
+        Form->SetBounds(0, 0, 500, 300);
+        G = new TExStringGrid(Form.get());
+        G->SetParent(Form.get());
+        G->SetBounds(0, 0, 400, 200);
+        G->SetColCount(5);
+        G->SetRowCount(8);
+        G->SetDefaultColWidth(64);
+        G->SetDefaultRowHeight(22);
+        for (int r = 1; r < 8; ++r) G->SetCells(1, r, "r" + std::to_string(r));
+    }
+};
+
+struct Call {
+    const char* name;
+    std::function<void(TExStringGrid&, int)> run;
+};
+
+rtl::TStringList* Choices()
+{
+    auto* sl = new rtl::TStringList;
+    for (const char* s : {"a", "b", "c"}) sl->Add(s);
+    return sl;
+}
+
+const Call Calls[] = {
+    {"AddButton width and height", [](TExStringGrid& g, int v) { g.AddButton(1, 1, v, v, "b", TCellHAlign::haLeft, TCellVAlign::vaTop); }},
+    {"AddButton width", [](TExStringGrid& g, int v) { g.AddButton(1, 1, v, 16, "b", TCellHAlign::haRight, TCellVAlign::vaCenter); }},
+    {"AddButton height", [](TExStringGrid& g, int v) { g.AddButton(1, 1, 30, v, "b", TCellHAlign::haFull, TCellVAlign::vaTop); }},
+    {"AddBitButton sizes", [](TExStringGrid& g, int v) { g.AddBitButton(1, 1, v, v, "b", nullptr, TCellHAlign::haLeft, TCellVAlign::vaTop); }},
+    {"AddRadio direction and index", [](TExStringGrid& g, int v) { g.AddRadio(1, 1, v, v, Choices()); }},
+    {"SetRadioIdx then ToggleRadio", [](TExStringGrid& g, int v) {
+         g.AddRadio(1, 1, 0, 0, Choices());
+         g.SetRadioIdx(1, 1, v);
+         g.ToggleRadio(1, 1, false);
+         int idx = -7;
+         g.GetRadioIdx(1, 1, idx);
+         EXPECT_GE(idx, -1);
+         EXPECT_LT(idx, 3);
+     }},
+    {"MergeCells spans", [](TExStringGrid& g, int v) { g.MergeCells(1, 1, v, v); }},
+    {"MergeCells at", [](TExStringGrid& g, int v) { g.MergeCells(v, v, 2, 2); }},
+    {"AddNode span", [](TExStringGrid& g, int v) { g.AddNode(2, v); }},
+    {"AddNode row", [](TExStringGrid& g, int v) { g.AddNode(v, 2); }},
+    {"AddImageIdx index", [](TExStringGrid& g, int v) { g.AddImageIdx(1, 1, v, TCellHAlign::haLeft, TCellVAlign::vaTop); }},
+    {"AddProgressPie value", [](TExStringGrid& g, int v) { g.AddProgressPie(1, 1, gui::clRed, v); }},
+    {"SetColWidths", [](TExStringGrid& g, int v) { g.SetColWidths(1, v); }},
+    {"SetRowHeights", [](TExStringGrid& g, int v) { g.SetRowHeights(1, v); }},
+};
+
+const int Values[] = {-1, 0, INT_MAX, INT_MIN};
+
+} // namespace
+
+TEST_F(ExtremesFixture, EveryCallAndThePaintAfterItAtEveryExtreme)
+{
+    using clock = std::chrono::steady_clock;
+    const double guard = tectest::HangGuardSeconds(10);
+    for (const Call& c : Calls)
+        for (int v : Values) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(v));
+            Fresh();
+            const auto t0 = clock::now();
+            try {
+                c.run(*G, v);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "raised: " << e.what();
+            }
+            const auto t1 = clock::now();
+            try {
+                G->GetImage();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the paint raised: " << e.what();
+            }
+            const auto t2 = clock::now();
+            EXPECT_LT(std::chrono::duration<double>(t1 - t0).count(), guard) << "the call";
+            EXPECT_LT(std::chrono::duration<double>(t2 - t1).count(), guard) << "the paint";
+        }
+}
+
+// A button of any stored size is drawn inside its own cell: the cells
+// beside it paint as they do without it.
+TEST_F(ExtremesFixture, AButtonStaysInsideItsCell)
+{
+    Fresh();
+    auto plain = G->GetImage();
+    for (int size : {8000, INT_MAX, -1}) {
+        SCOPED_TRACE(size);
+        Fresh();
+        G->AddButton(1, 1, size, size, "b", TCellHAlign::haLeft, TCellVAlign::vaTop);
+        auto shot = G->GetImage();
+        for (auto [c, r] : {std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2}}) {
+            const gui::TRect rc = G->gui::TCustomGrid::CellRect(c, r);
+            const int x = (rc.Left + rc.Right) / 2, y = (rc.Top + rc.Bottom) / 2;
+            EXPECT_EQ(shot->Canvas()->Pixels(x, y), plain->Canvas()->Pixels(x, y)) << "cell " << c << "," << r;
+        }
+    }
+}
+
+// Down in a merged block that a row removal cut past the last row stays
+// on the grid's rows (it raised "Grid index out of range").
+TEST_F(ExtremesFixture, DownInAMergedBlockCutByARemoval)
+{
+    Fresh();
+    G->SetRowCount(6);
+    G->MergeCells(1, 1, 1, 4);  // rows 1..4
+    G->RemoveRows(4, 2);
+    ASSERT_EQ(G->RowCount(), 4);
+    G->SetFocus();
+    G->MoveColRow(1, 1, true, false);
+    uint16_t key = gui::VK_DOWN;
+    EXPECT_NO_THROW(G->Perform(gui::WM_KEYDOWN, key, 0));
+    EXPECT_LT(G->Row(), G->RowCount());
+    EXPECT_NO_THROW(G->GetImage());
+}
