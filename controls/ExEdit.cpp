@@ -16,6 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/SystemInfo.h"
 
@@ -811,10 +812,9 @@ void TExEdit::Loaded()
 bool TExEdit::ValidateValue(const std::string& value)
 {
     if (FIsValidating) return true;
-    FIsValidating = true;
+    rtl::TRestoreOnExit validating(FIsValidating, true);
     bool ok = true;
     DoValueValidate(value, ok);
-    FIsValidating = false;
     return ok;
 }
 

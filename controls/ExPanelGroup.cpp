@@ -1,9 +1,11 @@
 // The panel group: a caption panel that stacks the caption panels placed in
 // it in columns or side by side, with a scroll bar when they do not fit.
 #include <algorithm>
+#include <exception>
 
 #include "controls/ExPanel.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
@@ -334,63 +336,96 @@ int TExPanelGroup::NeededExtent() const
     return h;
 }
 
+namespace {
+
+// Runs every step even when one raises (a child's handler); the first fault
+// is raised again after the last step, so that an arrangement is never left
+// half-done.
+template <class List, class Step>
+void EveryStep(const List& list, Step step)
+{
+    std::exception_ptr first;
+    for (auto* item : list) {
+        try {
+            step(item);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+} // namespace
+
 void TExPanelGroup::ArrangePanels()
 {
     if (IsLoading() || FArranging || FUpdateCount > 0) return;
-    FArranging = true;
+    rtl::TRestoreOnExit arranging(FArranging, true);
     // Each panel placed would realign every child of the group; align once
     // when all are placed.
     DisableAlign();
-    try {
-        if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal();
-        else ArrangeVertical();
-    } catch (...) {
-        EnableAlign();
-        FArranging = false;
-        throw;
-    }
-    EnableAlign();
-    FArranging = false;
+    auto align = rtl::OnScopeExit([this] { EnableAlign(); });
+    if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal();
+    else ArrangeVertical();
 }
 
 void TExPanelGroup::ArrangeVertical()
 {
     if (FUpdateCount > 0) return;
-    ++FUpdateCount;
     const std::vector<TCustomExPanel*> list = SortedChildPanels(false);
+    {
+        rtl::TCountOnExit updating(FUpdateCount);
+        std::vector<TCustomExPanel*> held;
+        auto resume = rtl::OnScopeExit([&held] {
+            for (TCustomExPanel* p : held) p->EndUpdate();
+        });
+        if (FScrollSmooth)
+            for (TCustomExPanel* p : list)
+                if (p->Visible()) {
+                    p->BeginUpdate();
+                    held.push_back(p);
+                }
+        PlaceInColumns(list);
+    }
+    EveryStep(list, [](TCustomExPanel* p) { RefreshPlacedPanel(p); });
+    Invalidate();
+}
+
+void TExPanelGroup::PlaceInColumns(const std::vector<TCustomExPanel*>& list)
+{
     const int Gw = Width();
     const bool bar = FScrollBar->Visible();
     const int SW = bar ? FScrollBar->Width() : 0;
     int y = FVertPadding - (bar ? FScrollBar->Position() : 0);
     if (Caption()->Visible()) y += Caption()->Height();
-    if (FScrollSmooth)
-        for (TCustomExPanel* p : list)
-            if (p->Visible()) p->BeginUpdate();
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        TCustomExPanel* p = list[k];
-        const int i = static_cast<int>(k);
+    int i = 0;
+    EveryStep(list, [&](TCustomExPanel* p) {
         const int left = ((Gw - SW - FHorzPadding) / FColumns) * (i % FColumns) + FHorzPadding;
         const int width = (Gw - 2 * FHorzPadding - SW) / FColumns;
+        // The next place follows the size the panel took, also when one of
+        // its handlers raised.
+        auto next = rtl::OnScopeExit([&] {
+            if (p->Visible() && (i + 1) % FColumns == 0) y += p->Height() + FVertPadding;
+            ++i;
+        });
         p->SetBounds(left, y, width, p->Height());
-        if (p->Visible() && (i + 1) % FColumns == 0) y += p->Height() + FVertPadding;
-    }
-    for (TCustomExPanel* p : list) {
-        if (FScrollSmooth && p->Visible()) p->EndUpdate();
-        p->Invalidate();
-        for (int c = 0; c < p->ControlCount(); ++c) {
-            TControl* child = p->Controls(c);
-            auto* w = dynamic_cast<TWinControl*>(child);
-            if (w && w->Visible() && w->ControlCount() == 0) {
-                w->Perform(WM_SETREDRAW, 0, 0);
-                w->Perform(WM_SETREDRAW, 1, 0);
-            }
-            // Aligned children follow the new size.
-            child->SetWidth(child->Width() + 1);
-            child->SetWidth(child->Width() - 1);
+    });
+}
+
+void TExPanelGroup::RefreshPlacedPanel(TCustomExPanel* p)
+{
+    p->Invalidate();
+    for (int c = 0; c < p->ControlCount(); ++c) {
+        TControl* child = p->Controls(c);
+        auto* w = dynamic_cast<TWinControl*>(child);
+        if (w && w->Visible() && w->ControlCount() == 0) {
+            w->Perform(WM_SETREDRAW, 0, 0);
+            w->Perform(WM_SETREDRAW, 1, 0);
         }
+        // Aligned children follow the new size.
+        child->SetWidth(child->Width() + 1);
+        child->SetWidth(child->Width() - 1);
     }
-    --FUpdateCount;
-    Invalidate();
 }
 
 void TExPanelGroup::ArrangeHorizontal()
@@ -399,10 +434,12 @@ void TExPanelGroup::ArrangeHorizontal()
     const bool bar = FScrollBar->Visible();
     int x = FHorzPadding - (bar ? FScrollBar->Position() : 0);
     const int h = Height() - 2 * FVertPadding - (bar ? FScrollBar->Height() : 0);
-    for (TCustomExPanel* p : list) {
+    EveryStep(list, [&](TCustomExPanel* p) {
+        auto next = rtl::OnScopeExit([&] {
+            if (p->Visible()) x += p->Width() + FHorzPadding;
+        });
         p->SetBounds(x, FVertPadding, p->Width(), h);
-        if (p->Visible()) x += p->Width() + FHorzPadding;
-    }
+    });
 }
 
 void TExPanelGroup::FitScrollBar()
@@ -436,9 +473,12 @@ void TExPanelGroup::FitScrollBar()
 void TExPanelGroup::SetBounds(int left, int top, int width, int height)
 {
     TExPanel::SetBounds(left, top, width, height);
-    if (Width() != FLastWidth || Height() != FLastHeight) ArrangePanels();
+    // The size is taken as seen before the arrangement, which may raise (a
+    // child's handler): the next size change arranges again.
+    const bool changed = Width() != FLastWidth || Height() != FLastHeight;
     FLastWidth = Width();
     FLastHeight = Height();
+    if (changed) ArrangePanels();
 }
 
 void TExPanelGroup::AlignControls(TControl* control, TRect& rect)
