@@ -512,9 +512,11 @@ void TExEdit::UpdateThousandSeparators()
     const std::string value = sign + intPart + fraction;
     const std::string display = FPrefix + value + FSuffix;
     // The rewrite is the edit's own: its change notice is not the user's.
-    FBlockChange = display != GetText();
-    SetDisplayText(display);
-    FBlockChange = false;
+    {
+        FBlockChange = display != GetText();
+        auto unblock = rtl::OnScopeExit([this] { FBlockChange = false; });
+        SetDisplayText(display);
+    }
     const int newLen = static_cast<int>(rtl::UTF8ToUTF16(value).size());
     const int pos = std::max(0, caret + newLen - oldLen);
     Perform(EM_SETSEL, static_cast<WPARAM>(pos), pos);
@@ -826,7 +828,15 @@ void TExEdit::DoValueValidate(const std::string& value, bool& isValid)
 void TExEdit::Change()
 {
     TCustomEdit::Change();
-    if (!Loading() && FShowError) SetIsError(!ValidateValue(Text()));
+    if (Loading() || !FShowError) return;
+    try {
+        SetIsError(!ValidateValue(Text()));
+    } catch (...) {
+        // A validator that raised has not accepted the value: it shows in
+        // error, and the fault goes on to the caller.
+        SetIsError(true);
+        throw;
+    }
 }
 
 bool TExEdit::IsURL() const
@@ -882,9 +892,8 @@ void TExEdit::WMSetFocus(TMessage& m)
     if (FFocusWidthInc > 0 && !FAlignChanging) SetWidth(Width() + FFocusWidthInc);
     FOldEditAlign = FEditAlign;
     if (FFocusAlign != FEditAlign && FFocusAlign != TEditAlign::eaDefault) {
-        FAlignChanging = true;
+        rtl::TRestoreOnExit changing(FAlignChanging, true);
         SetEditAlign(FFocusAlign);
-        FAlignChanging = false;
     }
     if ((!FEmptyText.empty() && Text().empty()) || FFocusBorder || FFocusBorderColor != clNone) {
         if (BorderStyle() == TBorderStyle::bsNone) SetFlatRect(true);

@@ -828,6 +828,9 @@ private:
     void ArrangePanels();
     void ArrangeVertical();
     void PlaceInColumns(const std::vector<TCustomExPanel*>& list);
+    // Collapses or expands every panel inside one update, all or none
+    // (OpenAllPanels, CloseAllPanels).
+    void SetAllCollaps(bool v);
     static void RefreshPlacedPanel(TCustomExPanel* p);
     void ArrangeHorizontal();
     void FitScrollBar();

@@ -11,6 +11,27 @@ namespace controls {
 
 using namespace gui;
 
+namespace {
+
+// Runs every step even when one raises (a child's handler); the first fault
+// is raised again after the last step, so that an arrangement is never left
+// half-done.
+template <class List, class Step>
+void EveryStep(const List& list, Step step)
+{
+    std::exception_ptr first;
+    for (auto* item : list) {
+        try {
+            step(item);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+} // namespace
+
 TExPanelGroup::TExPanelGroup(rtl::TComponent* owner)
     : TExPanel(owner), FDefaultPanel(std::make_unique<TExPanelSettings>())
 {
@@ -113,19 +134,43 @@ void TExPanelGroup::UpdateGroup()
 
 void TExPanelGroup::OpenAllPanels()
 {
-    BeginUpdate();
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) p->SetCollaps(false);
-    EndUpdate();
+    SetAllCollaps(false);
 }
 
 void TExPanelGroup::CloseAllPanels()
 {
-    BeginUpdate();
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) p->SetCollaps(true);
-    EndUpdate();
+    SetAllCollaps(true);
     Invalidate();
+}
+
+void TExPanelGroup::SetAllCollaps(bool v)
+{
+    std::vector<TCustomExPanel*> list;
+    std::vector<bool> was;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) {
+            list.push_back(p);
+            was.push_back(p->Collaps());
+        }
+    BeginUpdate();
+    try {
+        for (TCustomExPanel* p : list) p->SetCollaps(v);
+    } catch (...) {
+        // A panel's handler raised: every panel goes back to the state it
+        // had, so that the group is as before the call.  Faults raised again
+        // on the way back are dropped; the first one goes on to the caller.
+        auto quietly = [](auto&& step) {
+            try {
+                step();
+            } catch (...) {
+            }
+        };
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i]->Collaps() != was[i]) quietly([&] { list[i]->SetCollaps(was[i]); });
+        quietly([this] { EndUpdate(); });
+        throw;
+    }
+    EndUpdate();
 }
 
 void TExPanelGroup::BeginUpdate()
@@ -252,9 +297,8 @@ void TExPanelGroup::MovePanel(int fromIndex, int toIndex)
     FPanels.erase(FPanels.begin() + fromIndex);
     FPanels.insert(FPanels.begin() + toIndex, p);
     for (int i = 0; i < n; ++i) FPanels[static_cast<std::size_t>(i)]->SetOrderIndex(n - i);
-    FIndexOrder = true;
+    rtl::TRestoreOnExit byIndex(FIndexOrder, true);
     ArrangePanels();
-    FIndexOrder = false;
 }
 
 void TExPanelGroup::Clear()
@@ -262,11 +306,12 @@ void TExPanelGroup::Clear()
     std::vector<TCustomExPanel*> children;
     for (int i = 0; i < ControlCount(); ++i)
         if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) children.push_back(p);
-    ++FUpdateCount;
-    DisableAlign();
-    for (TCustomExPanel* p : children) delete p;
-    EnableAlign();
-    --FUpdateCount;
+    {
+        rtl::TCountOnExit updating(FUpdateCount);
+        DisableAlign();
+        auto align = rtl::OnScopeExit([this] { EnableAlign(); });
+        for (TCustomExPanel* p : children) delete p;
+    }
     FPanels.clear();
     FNewPanelEdge = -1;
     FitScrollBar();
@@ -336,27 +381,6 @@ int TExPanelGroup::NeededExtent() const
     return h;
 }
 
-namespace {
-
-// Runs every step even when one raises (a child's handler); the first fault
-// is raised again after the last step, so that an arrangement is never left
-// half-done.
-template <class List, class Step>
-void EveryStep(const List& list, Step step)
-{
-    std::exception_ptr first;
-    for (auto* item : list) {
-        try {
-            step(item);
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    }
-    if (first) std::rethrow_exception(first);
-}
-
-} // namespace
-
 void TExPanelGroup::ArrangePanels()
 {
     if (IsLoading() || FArranging || FUpdateCount > 0) return;
@@ -375,19 +399,22 @@ void TExPanelGroup::ArrangeVertical()
     const std::vector<TCustomExPanel*> list = SortedChildPanels(false);
     {
         rtl::TCountOnExit updating(FUpdateCount);
-        std::vector<TCustomExPanel*> held;
-        auto resume = rtl::OnScopeExit([&held] {
-            for (TCustomExPanel* p : held) p->EndUpdate();
-        });
-        if (FScrollSmooth)
-            for (TCustomExPanel* p : list)
-                if (p->Visible()) {
-                    p->BeginUpdate();
-                    held.push_back(p);
-                }
-        PlaceInColumns(list);
+        {
+            // Smooth scrolling holds the panels' drawing while they move.
+            std::vector<TCustomExPanel*> held;
+            auto resume = rtl::OnScopeExit([&held] {
+                for (TCustomExPanel* p : held) p->EndUpdate();
+            });
+            if (FScrollSmooth)
+                for (TCustomExPanel* p : list)
+                    if (p->Visible()) {
+                        p->BeginUpdate();
+                        held.push_back(p);
+                    }
+            PlaceInColumns(list);
+        }
+        EveryStep(list, [](TCustomExPanel* p) { RefreshPlacedPanel(p); });
     }
-    EveryStep(list, [](TCustomExPanel* p) { RefreshPlacedPanel(p); });
     Invalidate();
 }
 

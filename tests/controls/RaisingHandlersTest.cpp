@@ -175,6 +175,8 @@ TEST(RaisingHandlers, ValidationSurvivesARaisingHandler)
     AppErrors errors;
     e->SetText("1");
     EXPECT_EQ(errors.last, Raised().what());
+    // Not validated: shown in error until the next change validates it.
+    EXPECT_TRUE(e->IsError());
     e->SetText("13");
     EXPECT_TRUE(e->IsError());
     e->SetText("12");

@@ -1,0 +1,265 @@
+// Failure-path injection: a caller's event handler raises on its 1st, 2nd,
+// ... call during an operation, and the component must come out whole.
+//
+// For each case the driver first runs the operation with a handler that
+// only counts (N calls), then once for every k in 1..N on a fresh fixture
+// with a handler raising on call k, and checks:
+//   - the fault reached the caller (or the component's own error path, which
+//     the case reports through ErrorPath);
+//   - the state is the one before the operation or the one after it;
+//   - the operation then works again and fires the event again;
+//   - painting works and the fixture is destroyed (under the sanitizers a
+//     dangling pointer shows here).
+//
+// The event list of a folder is kept in a table file checked against the
+// folder's headers (EventsDeclaredIn): every On... member and every virtual
+// a caller may override is either driven by a case or given a reason.
+#pragma once
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tectest {
+
+struct TInjectedFault : std::runtime_error {
+    explicit TInjectedFault(int call) : std::runtime_error("injected fault at call " + std::to_string(call)) {}
+};
+
+// Counts the calls of one event handler and raises on the chosen one.
+class TFaultPlan {
+public:
+    void RaiseOn(int call)
+    {
+        FRaiseOn = call;
+        FCalls = 0;
+    }
+    void Disarm() { RaiseOn(0); }
+    int Calls() const { return FCalls; }
+    void Hit()
+    {
+        ++FCalls;
+        if (FCalls == FRaiseOn) throw TInjectedFault(FCalls);
+    }
+    // A handler for any event signature returning nothing.
+    auto Handler()
+    {
+        return [this](auto&&...) { Hit(); };
+    }
+
+private:
+    int FRaiseOn = 0;
+    int FCalls = 0;
+};
+
+template <class F>
+struct TInjectionCase {
+    std::string Class, Event, Operation;
+    std::function<std::unique_ptr<F>()> Make;
+    // Puts the plan's handler on the event (keeping what the fixture needs).
+    std::function<void(F&, TFaultPlan&)> Arm;
+    std::function<void(F&)> Run;
+    // Brings the state after the operation back to the one before; empty
+    // when the operation can simply run again from either state.
+    std::function<void(F&)> Undo;
+    std::function<std::string(F&)> State;
+    std::function<void(F&)> Paint;
+    // True (and clears its record) when a fault went to the component's own
+    // error path instead of the caller; empty when it always reaches the caller.
+    std::function<bool(F&)> ErrorPath;
+    int MaxInjections = 12;   // calls beyond this are not injected one by one
+    // The error path keeps what was done before the fault (a failed run's
+    // pages): the state after a fault is not compared, only the next run's.
+    bool KeepsPartialResult = false;
+};
+
+struct TInjectionResult {
+    int Calls = 0;                       // calls of the event in a clean run
+    std::vector<std::string> Problems;   // empty when the component stayed whole
+};
+
+template <class F>
+TInjectionResult RunInjection(const TInjectionCase<F>& c)
+{
+    TInjectionResult result;
+    auto problem = [&](int k, const std::string& text) {
+        result.Problems.push_back(c.Class + "." + c.Event + " / " + c.Operation + " raising at call " + std::to_string(k) +
+                                  ": " + text);
+    };
+    std::string before, after;
+    {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        before = c.State(*f);
+        c.Run(*f);
+        after = c.State(*f);
+        result.Calls = plan.Calls();
+        if (c.Paint) c.Paint(*f);
+    }
+    if (result.Calls == 0) {
+        problem(0, "the operation does not fire the event");
+        return result;
+    }
+    const int last = std::min(result.Calls, c.MaxInjections);
+    for (int k = 1; k <= last; ++k) {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        plan.RaiseOn(k);
+        bool reached = false;
+        try {
+            c.Run(*f);
+        } catch (const TInjectedFault&) {
+            reached = true;
+        } catch (const std::exception& e) {
+            problem(k, std::string("another exception reached the caller: ") + e.what());
+        }
+        if (!reached && c.ErrorPath) reached = c.ErrorPath(*f);
+        if (!reached) problem(k, "the fault reached neither the caller nor the error path");
+        const std::string now = c.State(*f);
+        if (!c.KeepsPartialResult && now != before && now != after)
+            problem(k, "half state\n  before: " + before + "\n  after:  " + after + "\n  now:    " + now);
+        plan.Disarm();
+        try {
+            if (now == after && c.Undo) c.Undo(*f);
+            plan.Disarm();
+            c.Run(*f);
+            if (plan.Calls() == 0) problem(k, "the event no longer fires");
+            const std::string again = c.State(*f);
+            if (again != after) problem(k, "the operation no longer works\n  expected: " + after + "\n  got:      " + again);
+            if (c.Paint) c.Paint(*f);
+        } catch (const std::exception& e) {
+            problem(k, std::string("a later operation raised: ") + e.what());
+        }
+        if (c.ErrorPath) c.ErrorPath(*f);
+        f.reset();
+    }
+    return result;
+}
+
+// -- the event table and the headers
+
+// One line of a table file:  Class  Member  driven | @reason
+// Reasons are named once in the table as "@name: text".
+struct TEventTable {
+    std::map<std::pair<std::string, std::string>, std::string> Entries;   // (class, member) -> status
+    std::map<std::string, std::string> Reasons;
+};
+
+inline TEventTable ReadEventTable(const std::string& file)
+{
+    TEventTable t;
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read " + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        if (line.empty()) continue;
+        if (line[0] == '@') {
+            const auto colon = line.find(':');
+            t.Reasons[line.substr(0, colon)] = colon == std::string::npos ? "" : line.substr(colon + 1);
+            continue;
+        }
+        std::istringstream words(line);
+        std::string cls, member, status;
+        if (words >> cls >> member >> status) t.Entries[{cls, member}] = status;
+    }
+    return t;
+}
+
+// The events of every class declared in the headers of a folder: each
+// On... member (also one a class makes public with a using-declaration) and
+// each virtual it introduces (not an override, not a destructor).
+inline std::set<std::pair<std::string, std::string>> EventsDeclaredIn(const std::string& folder)
+{
+    std::set<std::pair<std::string, std::string>> found;
+    const std::regex classHead(R"(^(?:class|struct)\s+(\w+)\b[^;]*$)");
+    const std::regex onMember(R"((?:^|[\s,:])(On[A-Z]\w*)\s*(?=[;,=]|\{\s*\}))");
+    const std::regex virtualHook(R"(\bvirtual\b[^;{]*?[\s*&](\w+)\s*\()");
+    std::vector<std::filesystem::path> headers;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".h") headers.push_back(entry.path());
+    std::sort(headers.begin(), headers.end());
+    for (const auto& header : headers) {
+        std::ifstream in(header);
+        std::string line, cls;
+        bool inComment = false;
+        std::string statement;
+        while (std::getline(in, line)) {
+            // Comments out; a class starts at column 0 and ends at "};" there.
+            if (inComment) {
+                const auto end = line.find("*/");
+                if (end == std::string::npos) continue;
+                line.erase(0, end + 2);
+                inComment = false;
+            }
+            const auto block = line.find("/*");
+            if (block != std::string::npos && line.find("*/", block) == std::string::npos) {
+                line.erase(block);
+                inComment = true;
+            }
+            const auto slash = line.find("//");
+            if (slash != std::string::npos) line.erase(slash);
+            std::smatch m;
+            if (std::regex_search(line, m, classHead)) {
+                cls = m[1];
+                statement.clear();
+                continue;
+            }
+            if (line.rfind("};", 0) == 0) {
+                cls.clear();
+                continue;
+            }
+            if (cls.empty()) continue;
+            statement += " " + line;
+            if (line.find(';') == std::string::npos && line.find('{') == std::string::npos) continue;
+            for (auto it = std::sregex_iterator(statement.begin(), statement.end(), onMember); it != std::sregex_iterator(); ++it)
+                found.insert({cls, (*it)[1]});
+            if (statement.find("override") == std::string::npos && statement.find('~') == std::string::npos)
+                for (auto it = std::sregex_iterator(statement.begin(), statement.end(), virtualHook); it != std::sregex_iterator(); ++it)
+                    found.insert({cls, (*it)[1]});
+            statement.clear();
+        }
+    }
+    return found;
+}
+
+// What is wrong between a folder's headers, its table and the cases run:
+// an event missing from the table, a table line naming nothing, a driven
+// line without a case, a reason without its text.
+inline std::vector<std::string> CheckEventTable(const std::string& folder, const std::string& tableFile,
+                                                const std::set<std::pair<std::string, std::string>>& drivenByCases)
+{
+    std::vector<std::string> out;
+    const TEventTable table = ReadEventTable(tableFile);
+    const auto declared = EventsDeclaredIn(folder);
+    for (const auto& e : declared)
+        if (!table.Entries.count(e)) out.push_back("not in the table: " + e.first + " " + e.second);
+    for (const auto& [key, status] : table.Entries) {
+        const std::string name = key.first + " " + key.second;
+        if (!declared.count(key)) out.push_back("in the table but not declared: " + name);
+        if (status == "driven") {
+            if (!drivenByCases.count(key)) out.push_back("marked driven but no case drives it: " + name);
+        } else if (!table.Reasons.count(status)) {
+            out.push_back("no reason text for " + status + " (" + name + ")");
+        }
+    }
+    for (const auto& key : drivenByCases)
+        if (table.Entries.count(key) && table.Entries.at(key) != "driven")
+            out.push_back("driven by a case but marked " + table.Entries.at(key) + ": " + key.first + " " + key.second);
+    return out;
+}
+
+} // namespace tectest
