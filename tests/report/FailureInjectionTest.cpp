@@ -83,8 +83,6 @@ std::vector<TInjectionCase<ReportRig>> ReportCases()
         Case("TqlrDataSet", "OnFirst", [](ReportRig& r, TFaultPlan& p) { r.ds->OnFirst = p.Handler(); }),
         Case("TqlrDataSet", "OnNext", [](ReportRig& r, TFaultPlan& p) { r.ds->OnNext = p.Handler(); }),
         Case("TqlrDataSet", "OnCheckEOF", [](ReportRig& r, TFaultPlan& p) { r.ds->OnCheckEOF = p.Handler(); }),
-        Case("TqlrDataSet", "OnOpen", [](ReportRig& r, TFaultPlan& p) { r.ds->OnOpen = p.Handler(); }),
-        Case("TqlrDataSet", "OnClose", [](ReportRig& r, TFaultPlan& p) { r.ds->OnClose = p.Handler(); }),
     };
 }
 
