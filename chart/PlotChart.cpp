@@ -12,6 +12,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace chart {
 
@@ -611,8 +612,7 @@ void TCustomPlotChart::SetStandardLayout(TrcLayout layout)
 {
     using A = TAlignment;
     using U = TScaleUnitAnchor;
-    const bool saved = FSuppressPaint;
-    FSuppressPaint = true;
+    rtl::TRestoreOnExit suppress(FSuppressPaint, true);
     FLayout = layout;
     struct TMargins { int L, R, T, B; };
     TMargins m{50, 20, 20, 40};
@@ -691,15 +691,13 @@ void TCustomPlotChart::SetStandardLayout(TrcLayout layout)
         break;
     }
     SyncAllScales();
-    FSuppressPaint = saved;
 }
 
 // --------------------------------------------------------- size and loading
 
 void TCustomPlotChart::SetBounds(int left, int top, int width, int height)
 {
-    const bool saved = FSuppressPaint;
-    FSuppressPaint = true;
+    rtl::TRestoreOnExit suppress(FSuppressPaint, true);
     height = std::max(height, FArea.MarginTop + FArea.MarginBottom + FArea.ShadowWidth + 20);
     width = std::max(width, FArea.MarginLeft + FArea.MarginRight + FArea.ShadowWidth + 80);
     gui::TCustomControl::SetBounds(left, top, width, height);
@@ -711,7 +709,6 @@ void TCustomPlotChart::SetBounds(int left, int top, int width, int height)
         gui::TCustomControl::SetBounds(left, top, width, height);
         CalcScaleCoefficients();
     }
-    FSuppressPaint = saved;
 }
 
 void TCustomPlotChart::Loaded()

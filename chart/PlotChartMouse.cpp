@@ -9,6 +9,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace chart {
 
@@ -117,6 +118,7 @@ void TCustomPlotChart::TakeAnchors(int x, int y)
 void TCustomPlotChart::DragRanges(int x, int y)
 {
     const bool saved = FSuppressPaint;
+    auto restore = rtl::OnScopeExit([this, saved] { FSuppressPaint = saved; });
     FSuppressPaint = true;
     const double PW = FArea.PlotWidth(), PH = FArea.PlotHeight();
     for (int i = 1; i <= MaxLayers; ++i) {
@@ -315,6 +317,7 @@ void TCustomPlotChart::ZoomWindowDone(TMouseButton button)
     if (FWindCorner.X == FWindAnchor.X || FWindCorner.Y == FWindAnchor.Y) return;
     FWindowRects.clear();   // the repaint below replaces the rectangle
     const bool saved = FSuppressPaint;
+    auto restore = rtl::OnScopeExit([this, saved] { FSuppressPaint = saved; });
     FSuppressPaint = true;
     for (int i = 1; i <= MaxLayers; ++i) {
         if (!FMouseAffLayer.test(static_cast<std::size_t>(i))) continue;

@@ -4,6 +4,7 @@
 // placement of the scale controls.
 
 #include "chart/PlotChart.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,7 @@ void TCustomPlotChart::ApplyJointRange(int layer, bool pushHistory, bool confine
 {
     layer = ClampLayer(layer);
     const bool saved = FSuppressPaint;
+    auto restore = rtl::OnScopeExit([this, saved] { FSuppressPaint = saved; });
     FSuppressPaint = true;
     const int xCtl = FJointLayers->XControlledBy(layer), yCtl = FJointLayers->YControlledBy(layer);
     if (xCtl != layer && xCtl >= 1) {
@@ -455,6 +457,7 @@ void TCustomPlotChart::ScalePropsChanged()
 {
     if (!FConstructed) return;
     const bool saved = FSuppressPaint;
+    auto restore = rtl::OnScopeExit([this, saved] { FSuppressPaint = saved; });
     FSuppressPaint = true;
     SyncAllScales();
     for (int i = 1; i <= MaxLayers; ++i) {

@@ -2,6 +2,7 @@
 // painting frame around the tick plans.
 
 #include "chart/PlotScale.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,10 +199,8 @@ void TScale::UseForeignCanvas(gui::TCanvas* canvas, int x, int y)
 
 void TScale::ForcePaint()
 {
-    const bool saved = FSuppressPaint;
-    FSuppressPaint = false;
+    rtl::TRestoreOnExit painting(FSuppressPaint, false);
     Paint();
-    FSuppressPaint = saved;
 }
 
 void TScale::Changed(rtl::TObject*) { Redraw(); }

@@ -5,6 +5,7 @@
 
 #include "controls/ExEdit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
@@ -228,11 +229,13 @@ void TExEdit::WMMouseMove(TMessage& m)
     if (!FButtonDown) TCustomEdit::Dispatch(m);
     if (SelLength() > 0 && FButtonDown && FOleDropSource) {
         const std::string text = SelText();
-        FIsDragSource = true;
         FDroppedOnSelf = false;
         int effect = DROPEFFECT_NONE;
-        const int r = StartTextDrag(this, text, "", DROPEFFECT_COPY | DROPEFFECT_MOVE, effect);
-        FIsDragSource = false;
+        int r;
+        {
+            rtl::TRestoreOnExit dragging(FIsDragSource, true);
+            r = StartTextDrag(this, text, "", DROPEFFECT_COPY | DROPEFFECT_MOVE, effect);
+        }
         if (r == DRAGDROP_S_DROP && effect != DROPEFFECT_COPY && !FDroppedOnSelf) {
             SetSelText("");
             FCaretPos = {-1, -1};

@@ -16,6 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/SystemInfo.h"
 
@@ -511,9 +512,11 @@ void TExEdit::UpdateThousandSeparators()
     const std::string value = sign + intPart + fraction;
     const std::string display = FPrefix + value + FSuffix;
     // The rewrite is the edit's own: its change notice is not the user's.
-    FBlockChange = display != GetText();
-    SetDisplayText(display);
-    FBlockChange = false;
+    {
+        FBlockChange = display != GetText();
+        auto unblock = rtl::OnScopeExit([this] { FBlockChange = false; });
+        SetDisplayText(display);
+    }
     const int newLen = static_cast<int>(rtl::UTF8ToUTF16(value).size());
     const int pos = std::max(0, caret + newLen - oldLen);
     Perform(EM_SETSEL, static_cast<WPARAM>(pos), pos);
@@ -814,10 +817,9 @@ void TExEdit::Loaded()
 bool TExEdit::ValidateValue(const std::string& value)
 {
     if (FIsValidating) return true;
-    FIsValidating = true;
+    rtl::TRestoreOnExit validating(FIsValidating, true);
     bool ok = true;
     DoValueValidate(value, ok);
-    FIsValidating = false;
     return ok;
 }
 
@@ -829,7 +831,15 @@ void TExEdit::DoValueValidate(const std::string& value, bool& isValid)
 void TExEdit::Change()
 {
     TCustomEdit::Change();
-    if (!Loading() && FShowError) SetIsError(!ValidateValue(Text()));
+    if (Loading() || !FShowError) return;
+    try {
+        SetIsError(!ValidateValue(Text()));
+    } catch (...) {
+        // A validator that raised has not accepted the value: it shows in
+        // error, and the fault goes on to the caller.
+        SetIsError(true);
+        throw;
+    }
 }
 
 bool TExEdit::IsURL() const
@@ -885,9 +895,8 @@ void TExEdit::WMSetFocus(TMessage& m)
     if (FFocusWidthInc > 0 && !FAlignChanging) SetWidth(Width() + FFocusWidthInc);
     FOldEditAlign = FEditAlign;
     if (FFocusAlign != FEditAlign && FFocusAlign != TEditAlign::eaDefault) {
-        FAlignChanging = true;
+        rtl::TRestoreOnExit changing(FAlignChanging, true);
         SetEditAlign(FFocusAlign);
-        FAlignChanging = false;
     }
     if ((!FEmptyText.empty() && Text().empty()) || FFocusBorder || FFocusBorderColor != clNone) {
         if (BorderStyle() == TBorderStyle::bsNone) SetFlatRect(true);

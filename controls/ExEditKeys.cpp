@@ -15,6 +15,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
@@ -315,9 +316,11 @@ void TExEdit::WMChar(TMessage& m)
         PassChar(m);
         const std::string display = FPrefix + ProperCase(Text()) + FSuffix;
         // The re-casing is the edit's own rewrite of what was just typed.
-        FBlockChange = display != GetText();
-        SetDisplayText(display);
-        FBlockChange = false;
+        {
+            FBlockChange = display != GetText();
+            auto unblock = rtl::OnScopeExit([this] { FBlockChange = false; });
+            SetDisplayText(display);
+        }
         Perform(EM_SETSEL, static_cast<WPARAM>(k + 1), k + 1);
         break;
     }
@@ -497,7 +500,9 @@ void TExEdit::WMCopy(TMessage& m)
 
 void TExEdit::WMCut(TMessage& m)
 {
+    // The copy the cut makes is not reported again as a copy.
     FBlockCopy = true;
+    auto unblock = rtl::OnScopeExit([this] { FBlockCopy = false; });
     bool allow = true;
     if (OnClipboardCut) {
         const std::u16string v = U(Text());
@@ -505,7 +510,6 @@ void TExEdit::WMCut(TMessage& m)
         OnClipboardCut(this, S(v.substr(std::min<std::size_t>(static_cast<std::size_t>(c), v.size()), static_cast<std::size_t>(SelLength()))), allow);
     }
     if (allow) TCustomEdit::Dispatch(m);
-    FBlockCopy = false;
 }
 
 void TExEdit::WMPaste(TMessage&)

@@ -10,6 +10,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
@@ -483,12 +484,15 @@ bool TExPageControl::CanChange()
         if (target < 0) target = PageCount() - 1;
     }
     bool allow = true;
-    if (OnCanChange) OnCanChange(this, ActivePageIndex(), target, allow);
-    if (!allow) {
-        if (MultiLine()) EndUpdate();
-        return false;
+    {
+        // The drawing held back when the change began resumes however the
+        // handler ends.
+        auto resume = rtl::OnScopeExit([this] {
+            if (MultiLine()) EndUpdate();
+        });
+        if (OnCanChange) OnCanChange(this, ActivePageIndex(), target, allow);
     }
-    if (MultiLine()) EndUpdate();
+    if (!allow) return false;
     const bool result = TDockSite::CanChange();
     if (result && MultiLine()) BeginUpdate();
     return result;
@@ -506,6 +510,16 @@ void TExPageControl::EndUpdate()
     if (!Visible()) return;
     if (FUpdateCount > 0) --FUpdateCount;
     if (FUpdateCount == 0) {
+        Perform(WM_SETREDRAW, 1, 0);
+        Invalidate();
+    }
+}
+
+void TExPageControl::ResumeDrawingAt(int count)
+{
+    if (FUpdateCount <= count) return;
+    FUpdateCount = count;
+    if (count == 0) {
         Perform(WM_SETREDRAW, 1, 0);
         Invalidate();
     }
@@ -776,13 +790,20 @@ void TExPageControl::Dispatch(TMessage& m)
     case CN_NOTIFY: {
         const auto* hdr = reinterpret_cast<const TNMHdr*>(m.LParam);
         if (hdr && hdr->code == TCN_SELCHANGING && MultiLine()) {
+            // The drawing stays held back until the change ends (TCN_SELCHANGE);
+            // a raising handler ends the change here, so nothing stays held.
+            const int held = FUpdateCount;
             BeginUpdate();
+            auto unwind = rtl::OnScopeExit([this, held] { ResumeDrawingAt(held); });
             TDockSite::Dispatch(m);
+            unwind.Dismiss();
             return;
         }
         if (hdr && hdr->code == TCN_SELCHANGE) {
+            auto resume = rtl::OnScopeExit([this] {
+                if (MultiLine()) EndUpdate();
+            });
             TDockSite::Dispatch(m);
-            if (MultiLine()) EndUpdate();
             return;
         }
         break;

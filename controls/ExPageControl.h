@@ -300,6 +300,9 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
+    // Ends a held-back drawing started at update count `count` (a change
+    // that a raising handler ended early).
+    void ResumeDrawingAt(int count);
     friend class TExTabSheet;
     struct PaintState;
     void AppendSheet(TExTabSheet* sheet);

@@ -3,6 +3,7 @@
 // closed pages by name.
 
 #include "controls/ExPageControl.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
@@ -40,15 +41,11 @@ bool TExPageControl::PtInCloseGlyph(int pageIndex, int x, int y) const
 void TExPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     TExTabSheet* before = FActivePage;
-    FInMouseDown = true;
     FMouseDownPos = {x, y};
-    try {
+    {
+        rtl::TRestoreOnExit pressing(FInMouseDown, true);
         TDockSite::MouseDown(button, shift, x, y);
-    } catch (...) {
-        FInMouseDown = false;
-        throw;
     }
-    FInMouseDown = false;
     FClosedOnPress = false;
     FGlyphPressed = false;
     // Only the glyph of the tab that was already active reacts; a press on

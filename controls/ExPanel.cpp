@@ -14,6 +14,7 @@
 #include "platform/gui/StepPause.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
@@ -436,77 +437,117 @@ void TCustomExPanel::SetCollaps(bool v)
     if (FCollapsing) return;
     // A handler or a message pumped during the animation may free the panel:
     // the loop stops as soon as it learns so and touches nothing after.
+    // However the call ends -- also by a handler's exception -- the guard
+    // leaves the panel's list, unless the panel is gone.
     TAliveGuard guard{true, FAliveGuard};
     FAliveGuard = &guard;
+    auto unlink = rtl::OnScopeExit([this, &guard] {
+        if (guard.alive) FAliveGuard = guard.prev;
+    });
     if (v != FCollaps) {
-        FCollapsing = true;
-        FCollaps = v;
-        if (!IsLoading()) {
-            const int H = FCaption->Height();
-            const int SB = FStatusBar->Visible() ? FStatusBar->Height() : 0;
-            const int BW = BorderWidth();
-            const int N = FCollapsSteps;
-            const bool top = FCaption->Position() == TCaptionPosition::cpTop;
-            // One step's pause: pending messages, the parent group re-arranged
-            // to the new size, then the delay (the group shows the step while
-            // the animation waits).
-            auto pump = [&]() {
-                Application->ProcessMessages();
-                if (!guard.alive) return false;
-                Synchronize();
-                if (!guard.alive) return false;
-                ProcessMessagesAndSleep(FCollapsDelay);
-                return guard.alive;
-            };
-            bool ok = true;
-            if (v) {
-                FFullHeight = top ? Height() : Width();
-                if (FAutoHideChildren) SetChildrenVisible(false);
-                FOldColor = Color();
-                if (N > 0) {
-                    SetColor(FCollapsColor);
-                    const int step = top ? (Height() - H - SB - 2 * BW) / N : (Width() - H - SB) / N;
-                    for (int i = 0; i < N && ok; ++i) {
-                        if (top) TControl::SetHeight(Height() - step);
-                        else TControl::SetWidth(Width() - step);
-                        ok = pump();
-                    }
-                }
-                if (ok) {
-                    if (top) TControl::SetHeight(CollapsedExtent());
-                    else TControl::SetWidth(CollapsedExtent());
-                }
-            } else {
-                if (N > 0) {
-                    SetColor(FOldColor);
-                    const int step = (FFullHeight - H - SB) / N;
-                    for (int i = 0; i < N && ok; ++i) {
-                        if (top) TControl::SetHeight(Height() + step);
-                        else TControl::SetWidth(Width() + step);
-                        ok = pump();
-                    }
-                }
-                if (ok) {
-                    if (top) TControl::SetHeight(FFullHeight);
-                    else TControl::SetWidth(FFullHeight);
-                    if (FAutoHideChildren) SetChildrenVisible(true);
-                }
-            }
-            if (ok) Synchronize();
-        }
+        ChangeCollapsState(v, guard);
         if (!guard.alive) return;
-        FCollapsing = false;
     }
     CollapsChanged();
     if (!guard.alive) return;
     if (OnEndCollapsExpand) OnEndCollapsExpand(this);
     if (!guard.alive) return;
+    unlink.Dismiss();
     FAliveGuard = guard.prev;
     // A close with FreeOnClose handled during the animation frees the panel now.
     if (FReleasePending && !FCollapsing) {
         FReleasePending = false;
         ReleaseLater();
     }
+}
+
+void TCustomExPanel::ChangeCollapsState(bool v, TAliveGuard& guard)
+{
+    FCollapsing = true;
+    auto done = rtl::OnScopeExit([this, &guard] {
+        if (guard.alive) FCollapsing = false;
+    });
+    FCollaps = v;
+    if (IsLoading()) return;
+    try {
+        if (!AnimateCollaps(v, guard)) return;
+        Synchronize();
+    } catch (...) {
+        // A handler raised during the animation: the panel still takes the
+        // state it was given (never a size half-way), then the fault goes on
+        // to the caller.
+        if (guard.alive) SettleCollaps(v);
+        throw;
+    }
+}
+
+bool TCustomExPanel::AnimateCollaps(bool v, const TAliveGuard& guard)
+{
+    const int H = FCaption->Height();
+    const int SB = FStatusBar->Visible() ? FStatusBar->Height() : 0;
+    const int BW = BorderWidth();
+    const int N = FCollapsSteps;
+    const bool top = FCaption->Position() == TCaptionPosition::cpTop;
+    // One step's pause: pending messages, the parent group re-arranged to
+    // the new size, then the delay (the group shows the step while the
+    // animation waits).
+    auto pump = [&]() {
+        Application->ProcessMessages();
+        if (!guard.alive) return false;
+        Synchronize();
+        if (!guard.alive) return false;
+        ProcessMessagesAndSleep(FCollapsDelay);
+        return guard.alive;
+    };
+    auto grow = [&](int by) {
+        if (top) TControl::SetHeight(Height() + by);
+        else TControl::SetWidth(Width() + by);
+    };
+    if (v) {
+        FFullHeight = top ? Height() : Width();
+        if (FAutoHideChildren) SetChildrenVisible(false);
+        FOldColor = Color();
+        if (N > 0) {
+            SetColor(FCollapsColor);
+            const int step = top ? (Height() - H - SB - 2 * BW) / N : (Width() - H - SB) / N;
+            for (int i = 0; i < N; ++i) {
+                grow(-step);
+                if (!pump()) return false;
+            }
+        }
+    } else if (N > 0) {
+        SetColor(FOldColor);
+        const int step = (FFullHeight - H - SB) / N;
+        for (int i = 0; i < N; ++i) {
+            grow(step);
+            if (!pump()) return false;
+        }
+    }
+    SetFinalExtent(v);
+    if (!v && FAutoHideChildren) SetChildrenVisible(true);
+    return true;
+}
+
+void TCustomExPanel::SetFinalExtent(bool collapsed)
+{
+    const int extent = collapsed ? CollapsedExtent() : FFullHeight;
+    if (FCaption->Position() == TCaptionPosition::cpTop) TControl::SetHeight(extent);
+    else TControl::SetWidth(extent);
+}
+
+void TCustomExPanel::SettleCollaps(bool v)
+{
+    // Each step on its own: a handler that raises again here does not stop
+    // the others (the first fault is the one the caller gets).
+    auto quietly = [](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    quietly([&] { SetFinalExtent(v); });
+    if (!v && FAutoHideChildren) quietly([&] { SetChildrenVisible(true); });
+    quietly([&] { Synchronize(); });
 }
 
 int TCustomExPanel::CollapsedExtent() const

@@ -483,6 +483,11 @@ private:
         TAliveGuard* prev;
     };
     TAliveGuard* FAliveGuard = nullptr;
+    // The steps of a collapse or expand (Collaps setter).
+    void ChangeCollapsState(bool v, TAliveGuard& guard);
+    bool AnimateCollaps(bool v, const TAliveGuard& guard);
+    void SetFinalExtent(bool collapsed);
+    void SettleCollaps(bool v);
     bool FReleasePending = false;
 
     std::unique_ptr<TPanelCaption> FCaption;
@@ -822,6 +827,11 @@ private:
     void Renumber();
     void ArrangePanels();
     void ArrangeVertical();
+    void PlaceInColumns(const std::vector<TCustomExPanel*>& list);
+    // Collapses or expands every panel inside one update, all or none
+    // (OpenAllPanels, CloseAllPanels).
+    void SetAllCollaps(bool v);
+    static void RefreshPlacedPanel(TCustomExPanel* p);
     void ArrangeHorizontal();
     void FitScrollBar();
     std::vector<TCustomExPanel*> SortedChildPanels(bool byLeft) const;

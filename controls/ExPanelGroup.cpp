@@ -1,13 +1,36 @@
 // The panel group: a caption panel that stacks the caption panels placed in
 // it in columns or side by side, with a scroll bar when they do not fit.
 #include <algorithm>
+#include <exception>
 
 #include "controls/ExPanel.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
 using namespace gui;
+
+namespace {
+
+// Runs every step even when one raises (a child's handler); the first fault
+// is raised again after the last step, so that an arrangement is never left
+// half-done.
+template <class List, class Step>
+void EveryStep(const List& list, Step step)
+{
+    std::exception_ptr first;
+    for (auto* item : list) {
+        try {
+            step(item);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+} // namespace
 
 TExPanelGroup::TExPanelGroup(rtl::TComponent* owner)
     : TExPanel(owner), FDefaultPanel(std::make_unique<TExPanelSettings>())
@@ -111,19 +134,43 @@ void TExPanelGroup::UpdateGroup()
 
 void TExPanelGroup::OpenAllPanels()
 {
-    BeginUpdate();
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) p->SetCollaps(false);
-    EndUpdate();
+    SetAllCollaps(false);
 }
 
 void TExPanelGroup::CloseAllPanels()
 {
-    BeginUpdate();
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) p->SetCollaps(true);
-    EndUpdate();
+    SetAllCollaps(true);
     Invalidate();
+}
+
+void TExPanelGroup::SetAllCollaps(bool v)
+{
+    std::vector<TCustomExPanel*> list;
+    std::vector<bool> was;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) {
+            list.push_back(p);
+            was.push_back(p->Collaps());
+        }
+    BeginUpdate();
+    try {
+        for (TCustomExPanel* p : list) p->SetCollaps(v);
+    } catch (...) {
+        // A panel's handler raised: every panel goes back to the state it
+        // had, so that the group is as before the call.  Faults raised again
+        // on the way back are dropped; the first one goes on to the caller.
+        auto quietly = [](auto&& step) {
+            try {
+                step();
+            } catch (...) {
+            }
+        };
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i]->Collaps() != was[i]) quietly([&] { list[i]->SetCollaps(was[i]); });
+        quietly([this] { EndUpdate(); });
+        throw;
+    }
+    EndUpdate();
 }
 
 void TExPanelGroup::BeginUpdate()
@@ -250,9 +297,8 @@ void TExPanelGroup::MovePanel(int fromIndex, int toIndex)
     FPanels.erase(FPanels.begin() + fromIndex);
     FPanels.insert(FPanels.begin() + toIndex, p);
     for (int i = 0; i < n; ++i) FPanels[static_cast<std::size_t>(i)]->SetOrderIndex(n - i);
-    FIndexOrder = true;
+    rtl::TRestoreOnExit byIndex(FIndexOrder, true);
     ArrangePanels();
-    FIndexOrder = false;
 }
 
 void TExPanelGroup::Clear()
@@ -260,11 +306,12 @@ void TExPanelGroup::Clear()
     std::vector<TCustomExPanel*> children;
     for (int i = 0; i < ControlCount(); ++i)
         if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) children.push_back(p);
-    ++FUpdateCount;
-    DisableAlign();
-    for (TCustomExPanel* p : children) delete p;
-    EnableAlign();
-    --FUpdateCount;
+    {
+        rtl::TCountOnExit updating(FUpdateCount);
+        DisableAlign();
+        auto align = rtl::OnScopeExit([this] { EnableAlign(); });
+        for (TCustomExPanel* p : children) delete p;
+    }
     FPanels.clear();
     FNewPanelEdge = -1;
     FitScrollBar();
@@ -337,60 +384,75 @@ int TExPanelGroup::NeededExtent() const
 void TExPanelGroup::ArrangePanels()
 {
     if (IsLoading() || FArranging || FUpdateCount > 0) return;
-    FArranging = true;
+    rtl::TRestoreOnExit arranging(FArranging, true);
     // Each panel placed would realign every child of the group; align once
     // when all are placed.
     DisableAlign();
-    try {
-        if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal();
-        else ArrangeVertical();
-    } catch (...) {
-        EnableAlign();
-        FArranging = false;
-        throw;
-    }
-    EnableAlign();
-    FArranging = false;
+    auto align = rtl::OnScopeExit([this] { EnableAlign(); });
+    if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal();
+    else ArrangeVertical();
 }
 
 void TExPanelGroup::ArrangeVertical()
 {
     if (FUpdateCount > 0) return;
-    ++FUpdateCount;
     const std::vector<TCustomExPanel*> list = SortedChildPanels(false);
+    {
+        rtl::TCountOnExit updating(FUpdateCount);
+        {
+            // Smooth scrolling holds the panels' drawing while they move.
+            std::vector<TCustomExPanel*> held;
+            auto resume = rtl::OnScopeExit([&held] {
+                for (TCustomExPanel* p : held) p->EndUpdate();
+            });
+            if (FScrollSmooth)
+                for (TCustomExPanel* p : list)
+                    if (p->Visible()) {
+                        p->BeginUpdate();
+                        held.push_back(p);
+                    }
+            PlaceInColumns(list);
+        }
+        EveryStep(list, [](TCustomExPanel* p) { RefreshPlacedPanel(p); });
+    }
+    Invalidate();
+}
+
+void TExPanelGroup::PlaceInColumns(const std::vector<TCustomExPanel*>& list)
+{
     const int Gw = Width();
     const bool bar = FScrollBar->Visible();
     const int SW = bar ? FScrollBar->Width() : 0;
     int y = FVertPadding - (bar ? FScrollBar->Position() : 0);
     if (Caption()->Visible()) y += Caption()->Height();
-    if (FScrollSmooth)
-        for (TCustomExPanel* p : list)
-            if (p->Visible()) p->BeginUpdate();
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        TCustomExPanel* p = list[k];
-        const int i = static_cast<int>(k);
+    int i = 0;
+    EveryStep(list, [&](TCustomExPanel* p) {
         const int left = ((Gw - SW - FHorzPadding) / FColumns) * (i % FColumns) + FHorzPadding;
         const int width = (Gw - 2 * FHorzPadding - SW) / FColumns;
+        // The next place follows the size the panel took, also when one of
+        // its handlers raised.
+        auto next = rtl::OnScopeExit([&] {
+            if (p->Visible() && (i + 1) % FColumns == 0) y += p->Height() + FVertPadding;
+            ++i;
+        });
         p->SetBounds(left, y, width, p->Height());
-        if (p->Visible() && (i + 1) % FColumns == 0) y += p->Height() + FVertPadding;
-    }
-    for (TCustomExPanel* p : list) {
-        if (FScrollSmooth && p->Visible()) p->EndUpdate();
-        p->Invalidate();
-        for (int c = 0; c < p->ControlCount(); ++c) {
-            TControl* child = p->Controls(c);
-            auto* w = dynamic_cast<TWinControl*>(child);
-            if (w && w->Visible() && w->ControlCount() == 0) {
-                w->Perform(WM_SETREDRAW, 0, 0);
-                w->Perform(WM_SETREDRAW, 1, 0);
-            }
-            // Aligned children follow the new size.
-            child->SetWidth(child->Width() + 1);
-            child->SetWidth(child->Width() - 1);
+    });
+}
+
+void TExPanelGroup::RefreshPlacedPanel(TCustomExPanel* p)
+{
+    p->Invalidate();
+    for (int c = 0; c < p->ControlCount(); ++c) {
+        TControl* child = p->Controls(c);
+        auto* w = dynamic_cast<TWinControl*>(child);
+        if (w && w->Visible() && w->ControlCount() == 0) {
+            w->Perform(WM_SETREDRAW, 0, 0);
+            w->Perform(WM_SETREDRAW, 1, 0);
         }
+        // Aligned children follow the new size.
+        child->SetWidth(child->Width() + 1);
+        child->SetWidth(child->Width() - 1);
     }
-    --FUpdateCount;
-    Invalidate();
 }
 
 void TExPanelGroup::ArrangeHorizontal()
@@ -399,10 +461,12 @@ void TExPanelGroup::ArrangeHorizontal()
     const bool bar = FScrollBar->Visible();
     int x = FHorzPadding - (bar ? FScrollBar->Position() : 0);
     const int h = Height() - 2 * FVertPadding - (bar ? FScrollBar->Height() : 0);
-    for (TCustomExPanel* p : list) {
+    EveryStep(list, [&](TCustomExPanel* p) {
+        auto next = rtl::OnScopeExit([&] {
+            if (p->Visible()) x += p->Width() + FHorzPadding;
+        });
         p->SetBounds(x, FVertPadding, p->Width(), h);
-        if (p->Visible()) x += p->Width() + FHorzPadding;
-    }
+    });
 }
 
 void TExPanelGroup::FitScrollBar()
@@ -436,9 +500,12 @@ void TExPanelGroup::FitScrollBar()
 void TExPanelGroup::SetBounds(int left, int top, int width, int height)
 {
     TExPanel::SetBounds(left, top, width, height);
-    if (Width() != FLastWidth || Height() != FLastHeight) ArrangePanels();
+    // The size is taken as seen before the arrangement, which may raise (a
+    // child's handler): the next size change arranges again.
+    const bool changed = Width() != FLastWidth || Height() != FLastHeight;
     FLastWidth = Width();
     FLastHeight = Height();
+    if (changed) ArrangePanels();
 }
 
 void TExPanelGroup::AlignControls(TControl* control, TRect& rect)

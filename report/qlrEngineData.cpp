@@ -8,6 +8,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
 
@@ -254,14 +255,10 @@ void TqlrEngine::RunDataBands(const std::vector<TqlrBand*>& bands)
             if (!d->FooterAfterEach && d->Footer) {
                 // The last row moves with the footer.
                 if (d->KeepFooter) StartKeep(d, keepFooterPosition);
-                FKeepFooter = true;
-                try {
+                {
+                    rtl::TRestoreOnExit keeping(FKeepFooter, true);
                     ShowBand(d->Footer);
-                } catch (...) {
-                    FKeepFooter = false;
-                    throw;
                 }
-                FKeepFooter = false;
                 if (d->KeepFooter) EndKeep(d);
             }
             RemoveFromHeaderList(d->Header);

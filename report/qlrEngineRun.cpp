@@ -9,6 +9,7 @@
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
 #include "report/qlrUtils.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
 
@@ -293,7 +294,7 @@ void TqlrEngine::DoPageRun(TqlrReportPage* page)
     if (report->OnManualBuild) report->OnManualBuild(page);
     else if (page->OnManualBuild.empty()) RunDataBands(PageSubBands(page));
 
-    FIsLastPage = true;
+    rtl::TRestoreOnExit lastPage(FIsLastPage, true);
     if (page->EndlessHeight || page->EndlessWidth) {
         const long double width = page->EndlessWidth
                                       ? (page->LeftMargin() + page->RightMargin()) * fr01cm + PageWidth
@@ -305,7 +306,6 @@ void TqlrEngine::DoPageRun(TqlrReportPage* page)
         if (Pages()) Pages()->UpdatePageDimensions(page, width, height);
     }
     EndPage();
-    FIsLastPage = false;
 }
 
 // --- pages ---------------------------------------------------------------------------------
@@ -377,26 +377,18 @@ void TqlrEngine::AddPage()
         b->Overflow = true;
         CurLine = b->LineN;
         CurLineThrough = b->LineThrough;
-        FCallFromAddPage = true;
-        FCallFromPHeader = pageHeader != nullptr;
+        rtl::TRestoreOnExit fromAddPage(FCallFromAddPage, true);
+        rtl::TRestoreOnExit fromPageHeader(FCallFromPHeader, pageHeader != nullptr);
+        auto overflowEnds = rtl::OnScopeExit([b] { b->Overflow = false; });
         // The title prints once: a sub-report of it that runs over the page
         // starts the next page without printing the title again.
         const bool title = Is<TqlrReportTitle>(b);
         if (title) FHeaderList.Items(i).Band = nullptr;
-        try {
-            if (pageHeader && FIsFirstPage && !pageHeader->PrintOnFirstPage) {
-                if (pageHeader->PrintChildIfInvisible) ShowBand(pageHeader->Child());
-            } else {
-                ShowBand(b);
-            }
-        } catch (...) {
-            FCallFromAddPage = FCallFromPHeader = false;
-            b->Overflow = false;
-            throw;
+        if (pageHeader && FIsFirstPage && !pageHeader->PrintOnFirstPage) {
+            if (pageHeader->PrintChildIfInvisible) ShowBand(pageHeader->Child());
+        } else {
+            ShowBand(b);
         }
-        FCallFromAddPage = false;
-        FCallFromPHeader = false;
-        b->Overflow = false;
         if (title) FIsFirstBand = false;
         if (pageHeader) FFirstColumnY = CurY;
     }
@@ -414,14 +406,10 @@ void TqlrEngine::EndPage()
     if (FIsLastPage && !FCallFromEndPage) {
         if (TqlrBand* summary = FPage->FindBand(TqlrReportSummary::StaticClassInfo())) {
             const long double y = CurY;
-            FCallFromEndPage = true;
-            try {
+            {
+                rtl::TRestoreOnExit fromEndPage(FCallFromEndPage, true);
                 ShowBand(summary);
-            } catch (...) {
-                FCallFromEndPage = false;
-                throw;
             }
-            FCallFromEndPage = false;
             if (FPage->EndlessHeight) {
                 FPageHeight += CurY - y;
                 if (Pages())

@@ -4,6 +4,7 @@
 // than the page.
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
 
@@ -173,14 +174,8 @@ void TqlrEngine::OutputVerticalCells(TqlrBand* holder)
             if (i + 2 < FVPageList.size()) {
                 // The next stretch of cells goes to the next page (written
                 // over when it exists), without data and group headers.
-                FDontShowHeaders = true;
-                try {
-                    NewPage();
-                } catch (...) {
-                    FDontShowHeaders = false;
-                    throw;
-                }
-                FDontShowHeaders = false;
+                rtl::TRestoreOnExit noHeaders(FDontShowHeaders, true);
+                NewPage();
             }
         }
     } catch (...) {

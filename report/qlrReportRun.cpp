@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrRes.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
 
@@ -97,22 +98,18 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
         if (saved) {
             const std::string errorText = FErrors->Text();
             saved->SetPosition(0);
-            FReloading = true;
-            try {
+            {
+                // However the reload ends, the password and splicing line
+                // come back and the saved copy goes.
+                auto restore = rtl::OnScopeExit([&] {
+                    FReportOptions->Password = password;
+                    FPrintOptions->SplicingLine = splicingLine;
+                    saved.reset();
+                    if (!tempFile.empty()) rtl::DeleteFile(tempFile);
+                });
+                rtl::TRestoreOnExit reloading(FReloading, true);
                 LoadFromStream(*saved);
-            } catch (...) {
-                FReloading = false;
-                FReportOptions->Password = password;
-                FPrintOptions->SplicingLine = splicingLine;
-                saved.reset();
-                if (!tempFile.empty()) rtl::DeleteFile(tempFile);
-                throw;
             }
-            FReloading = false;
-            FReportOptions->Password = password;
-            FPrintOptions->SplicingLine = splicingLine;
-            saved.reset();
-            if (!tempFile.empty()) rtl::DeleteFile(tempFile);
             FErrors->SetText(errorText);
         }
     }

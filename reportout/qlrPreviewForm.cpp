@@ -13,6 +13,7 @@
 #include "report/qlrDsgnIntf.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
 
@@ -396,9 +397,8 @@ void TqlrPreviewForm::PageChanged(int pageNo)
 
 void TqlrPreviewForm::ZoomChanged()
 {
-    FShowingZoom = true;
+    rtl::TRestoreOnExit showing(FShowingZoom, true);
     ZoomCB->SetText(std::to_string(static_cast<int>(std::lround(FPreview->Zoom() * 100))) + "%");
-    FShowingZoom = false;
 }
 
 void TqlrPreviewForm::PanelsChanged()

@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
 
@@ -186,9 +187,8 @@ void TqlrPreviewWorkspace::VertPositionChanged()
     Invalidate();
     if (FIsThumbnail) return;
     // The current page follows the view, without scrolling back to it.
-    FDisableUpdate = true;
+    rtl::TRestoreOnExit following(FDisableUpdate, true);
     if (OnPageNoChange) OnPageNoChange(FPageList.PageAtOffset(FOffset.Y, 0) + 1);
-    FDisableUpdate = false;
 }
 
 void TqlrPreviewWorkspace::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
@@ -227,9 +227,10 @@ void TqlrPreviewWorkspace::MouseUp(gui::TMouseButton button, gui::TShiftState sh
     FDown = false;
     const int wx = FRTLLanguage ? ViewWidth() - FOffset.X - x : x + FOffset.X;
     const int i = FPageList.PageAtOffset(y + FOffset.Y, wx);
-    FDisableUpdate = true;
-    if (OnPageNoChange) OnPageNoChange(i + 1);
-    FDisableUpdate = false;
+    {
+        rtl::TRestoreOnExit following(FDisableUpdate, true);
+        if (OnPageNoChange) OnPageNoChange(i + 1);
+    }
     if (FIsThumbnail || button == gui::TMouseButton::mbRight || !FPreviewPages) return;
     const gui::TRect r = FPageList.PageRect(i, ViewWidth(), FZoom, FRTLLanguage);
     gui::TCursor cursor = Cursor();

@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
 
@@ -108,11 +109,10 @@ void TqlrPrinterCanvas::SyncFontResolution()
     if (FSyncing || FPrinter->FDPI.Y <= 0) return;
     gui::TFont* font = Font();
     if (font->PixelsPerInch() == FPrinter->FDPI.Y) return;
-    FSyncing = true;
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     const int size = font->Size();
     font->SetPixelsPerInch(FPrinter->FDPI.Y);
     font->SetSize(size);
-    FSyncing = false;
 }
 
 // --- TqlrCustomPrinter ------------------------------------------------------

@@ -1,161 +1,265 @@
-// Failure-path injection for the components' tests: every handler a caller
-// may assign is wrapped by a probe that counts its calls and raises on the
-// call numbered RaiseAt.  A test runs an operation once with every probe
-// quiet (the calls each event gets, the state after), then once per event
-// and call number with that probe raising, and checks what the raise left:
-// the exception reached the caller, the state is as before or as after,
-// the same operation run again on the same component fires the same
-// events and ends in the same state, painting works, destruction is clean.
+// Failure-path injection: a caller's event handler raises on its 1st, 2nd,
+// ... call during an operation, and the component must come out whole.
 //
-// The list of events a test drives is a table beside the test; EventNames
-// reads the names declared in the component's headers, so that the table
-// is checked against the declarations and no event can be forgotten.
+// For each case the driver first runs the operation with a handler that
+// only counts (N calls), then once for every k in 1..N on a fresh fixture
+// with a handler raising on call k, and checks:
+//   - the fault reached the caller (or the component's own error path, which
+//     the case reports through ErrorPath);
+//   - the state is the one before the operation or the one after it;
+//   - the operation then works again and fires the event again;
+//   - painting works and the fixture is destroyed (under the sanitizers a
+//     dangling pointer shows here).
+//
+// The event list of a folder is kept in a table file checked against the
+// folder's headers (EventsDeclaredIn): every On... member and every virtual
+// a caller may override is either driven by a case or given a reason.
 #pragma once
 
+#include <algorithm>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace tectest {
 
-// What a probe raises; nothing in the libraries raises it on its own.
 struct TInjectedFault : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit TInjectedFault(int call) : std::runtime_error("injected fault at call " + std::to_string(call)) {}
 };
 
-// Counts one handler's calls; raises on the call numbered RaiseAt (0: never).
-struct TFaultProbe {
-    std::string Name;
-    int Calls = 0;
-    int RaiseAt = 0;
+// Counts the calls of one event handler and raises on the chosen one.
+class TFaultPlan {
+public:
+    void RaiseOn(int call)
+    {
+        FRaiseOn = call;
+        FCalls = 0;
+    }
+    void Disarm() { RaiseOn(0); }
+    int Calls() const { return FCalls; }
     void Hit()
     {
-        if (++Calls == RaiseAt) throw TInjectedFault(Name + " raised on its call " + std::to_string(Calls));
+        ++FCalls;
+        if (FCalls == FRaiseOn) throw TInjectedFault(FCalls);
     }
+    // A handler for any event signature returning nothing.
+    auto Handler()
+    {
+        return [this](auto&&...) { Hit(); };
+    }
+
+private:
+    int FRaiseOn = 0;
+    int FCalls = 0;
 };
 
-// Puts the probe in front of whatever handler the slot holds (the fixture's
-// own behaviour, e.g. a compare that sorts): the probe counts, may raise,
-// then the earlier handler runs as before.
-template <class R, class... Args>
-void WrapWithProbe(std::function<R(Args...)>& slot, TFaultProbe& probe)
+template <class F>
+struct TInjectionCase {
+    std::string Class, Event, Operation;
+    std::function<std::unique_ptr<F>()> Make;
+    // Puts the plan's handler on the event (keeping what the fixture needs).
+    std::function<void(F&, TFaultPlan&)> Arm;
+    std::function<void(F&)> Run;
+    // Brings the state after the operation back to the one before; empty
+    // when the operation can simply run again from either state.
+    std::function<void(F&)> Undo;
+    std::function<std::string(F&)> State;
+    std::function<void(F&)> Paint;
+    // True (and clears its record) when a fault went to the component's own
+    // error path instead of the caller; empty when it always reaches the caller.
+    std::function<bool(F&)> ErrorPath;
+    int MaxInjections = 12;   // calls beyond this are not injected one by one
+    // The error path keeps what was done before the fault (a failed run's
+    // pages): the state after a fault is not compared, only the next run's.
+    bool KeepsPartialResult = false;
+};
+
+struct TInjectionResult {
+    int Calls = 0;                       // calls of the event in a clean run
+    std::vector<std::string> Problems;   // empty when the component stayed whole
+};
+
+template <class F>
+TInjectionResult RunInjection(const TInjectionCase<F>& c)
 {
-    slot = [&probe, earlier = slot](Args... args) -> R {
-        probe.Hit();
-        if (earlier) return earlier(std::forward<Args>(args)...);
-        if constexpr (!std::is_void_v<R>) return R{};
+    TInjectionResult result;
+    auto problem = [&](int k, const std::string& text) {
+        result.Problems.push_back(c.Class + "." + c.Event + " / " + c.Operation + " raising at call " + std::to_string(k) +
+                                  ": " + text);
     };
+    std::string before, after;
+    {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        before = c.State(*f);
+        c.Run(*f);
+        after = c.State(*f);
+        result.Calls = plan.Calls();
+        if (c.Paint) c.Paint(*f);
+    }
+    if (result.Calls == 0) {
+        problem(0, "the operation does not fire the event");
+        return result;
+    }
+    const int last = std::min(result.Calls, c.MaxInjections);
+    for (int k = 1; k <= last; ++k) {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        plan.RaiseOn(k);
+        bool reached = false;
+        try {
+            c.Run(*f);
+        } catch (const TInjectedFault&) {
+            reached = true;
+        } catch (const std::exception& e) {
+            problem(k, std::string("another exception reached the caller: ") + e.what());
+        }
+        if (!reached && c.ErrorPath) reached = c.ErrorPath(*f);
+        if (!reached) problem(k, "the fault reached neither the caller nor the error path");
+        const std::string now = c.State(*f);
+        if (!c.KeepsPartialResult && now != before && now != after)
+            problem(k, "half state\n  before: " + before + "\n  after:  " + after + "\n  now:    " + now);
+        plan.Disarm();
+        try {
+            if (now == after && c.Undo) c.Undo(*f);
+            plan.Disarm();
+            c.Run(*f);
+            if (plan.Calls() == 0) problem(k, "the event no longer fires");
+            const std::string again = c.State(*f);
+            if (again != after) problem(k, "the operation no longer works\n  expected: " + after + "\n  got:      " + again);
+            if (c.Paint) c.Paint(*f);
+        } catch (const std::exception& e) {
+            problem(k, std::string("a later operation raised: ") + e.what());
+        }
+        if (c.ErrorPath) c.ErrorPath(*f);
+        f.reset();
+    }
+    return result;
 }
 
-// One row of a component's event table: the event's name, how to wrap its
-// slot, and (for one no operation of the test fires) the reason it cannot.
-template <class C>
-struct TEventRow {
-    const char* Name;
-    void (*Wrap)(C&, TFaultProbe&);
-    const char* NotFired = nullptr;
+// -- the event table and the headers
+
+// One line of a table file:  Class  Member  driven | @reason
+// Reasons are named once in the table as "@name: text".
+struct TEventTable {
+    std::map<std::pair<std::string, std::string>, std::string> Entries;   // (class, member) -> status
+    std::map<std::string, std::string> Reasons;
 };
 
-#define TEC_EVENT(Class, name) \
-    tectest::TEventRow<Class> { #name, [](Class& c, tectest::TFaultProbe& p) { tectest::WrapWithProbe(c.name, p); } }
-#define TEC_EVENT_NOT_FIRED(Class, name, why)                                                                  \
-    tectest::TEventRow<Class>                                                                                  \
-    {                                                                                                          \
-        #name, [](Class& c, tectest::TFaultProbe& p) { tectest::WrapWithProbe(c.name, p); }, why              \
-    }
-
-// The body of each class of the given names in a header's text (between
-// the brace after "class Name" and its match).
-inline std::string ClassBodies(const std::string& text, const std::set<std::string>& classes)
+inline TEventTable ReadEventTable(const std::string& file)
 {
-    std::string bodies;
-    const std::regex head("\\b(?:class|struct)\\s+(\\w+)[^;{]*\\{");
-    for (std::sregex_iterator it(text.begin(), text.end(), head), end; it != end; ++it) {
-        if (!classes.count((*it)[1])) continue;
-        std::size_t i = static_cast<std::size_t>(it->position(0) + it->length(0));
-        const std::size_t from = i;
-        for (int depth = 1; i < text.size() && depth > 0; ++i) depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
-        bodies += text.substr(from, i - from) + "\n";
+    TEventTable t;
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read " + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        if (line.empty()) continue;
+        if (line[0] == '@') {
+            const auto colon = line.find(':');
+            t.Reasons[line.substr(0, colon)] = colon == std::string::npos ? "" : line.substr(colon + 1);
+            continue;
+        }
+        std::istringstream words(line);
+        std::string cls, member, status;
+        if (words >> cls >> member >> status) t.Entries[{cls, member}] = status;
     }
-    return bodies;
+    return t;
 }
 
-// The events (members named On... ending a declaration) the named classes
-// declare in the given headers; comments are left out.
-inline std::set<std::string> EventNames(const std::vector<std::string>& headers, const std::set<std::string>& classes)
+// The events of every class declared in the headers of a folder: each
+// On... member (also one a class makes public with a using-declaration) and
+// each virtual it introduces (not an override, not a destructor).
+inline std::set<std::pair<std::string, std::string>> EventsDeclaredIn(const std::string& folder)
 {
-    std::set<std::string> names;
-    const std::regex comment("//[^\n]*");
-    const std::regex event("\\b(On[A-Z]\\w*)\\s*;");
-    for (const std::string& path : headers) {
-        std::ifstream in(path);
-        if (!in) throw std::runtime_error("cannot read " + path);
-        std::stringstream s;
-        s << in.rdbuf();
-        const std::string text = ClassBodies(std::regex_replace(s.str(), comment, ""), classes);
-        for (std::sregex_iterator it(text.begin(), text.end(), event), end; it != end; ++it) names.insert((*it)[1]);
-    }
-    return names;
-}
-
-// The probes of one run, one per event of the table.
-template <class C>
-struct TProbeSet {
-    std::vector<TFaultProbe> Probes;
-    explicit TProbeSet(const std::vector<TEventRow<C>>& table)
-    {
-        Probes.reserve(table.size());
-        for (const auto& row : table) Probes.push_back({row.Name});
-    }
-    void Wrap(C& c, const std::vector<TEventRow<C>>& table)
-    {
-        for (std::size_t i = 0; i < table.size(); ++i) table[i].Wrap(c, Probes[i]);
-    }
-    void Quiet()
-    {
-        for (auto& p : Probes) {
-            p.Calls = 0;
-            p.RaiseAt = 0;
+    std::set<std::pair<std::string, std::string>> found;
+    const std::regex classHead(R"(^(?:class|struct)\s+(\w+)\b[^;]*$)");
+    const std::regex onMember(R"((?:^|[\s,:])(On[A-Z]\w*)\s*(?=[;,=]|\{\s*\}))");
+    const std::regex virtualHook(R"(\bvirtual\b[^;{]*?[\s*&](\w+)\s*\()");
+    std::vector<std::filesystem::path> headers;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".h") headers.push_back(entry.path());
+    std::sort(headers.begin(), headers.end());
+    for (const auto& header : headers) {
+        std::ifstream in(header);
+        std::string line, cls;
+        bool inComment = false;
+        std::string statement;
+        while (std::getline(in, line)) {
+            // Comments out; a class starts at column 0 and ends at "};" there.
+            if (inComment) {
+                const auto end = line.find("*/");
+                if (end == std::string::npos) continue;
+                line.erase(0, end + 2);
+                inComment = false;
+            }
+            const auto block = line.find("/*");
+            if (block != std::string::npos && line.find("*/", block) == std::string::npos) {
+                line.erase(block);
+                inComment = true;
+            }
+            const auto slash = line.find("//");
+            if (slash != std::string::npos) line.erase(slash);
+            std::smatch m;
+            if (std::regex_search(line, m, classHead)) {
+                cls = m[1];
+                statement.clear();
+                continue;
+            }
+            if (line.rfind("};", 0) == 0) {
+                cls.clear();
+                continue;
+            }
+            if (cls.empty()) continue;
+            statement += " " + line;
+            if (line.find(';') == std::string::npos && line.find('{') == std::string::npos) continue;
+            for (auto it = std::sregex_iterator(statement.begin(), statement.end(), onMember); it != std::sregex_iterator(); ++it)
+                found.insert({cls, (*it)[1]});
+            if (statement.find("override") == std::string::npos && statement.find('~') == std::string::npos)
+                for (auto it = std::sregex_iterator(statement.begin(), statement.end(), virtualHook); it != std::sregex_iterator(); ++it)
+                    found.insert({cls, (*it)[1]});
+            statement.clear();
         }
     }
-    std::map<std::string, int> Calls() const
-    {
-        std::map<std::string, int> calls;
-        for (const auto& p : Probes)
-            if (p.Calls > 0) calls[p.Name] = p.Calls;
-        return calls;
-    }
-};
-
-// The call numbers to raise at for an event called n times in an
-// operation: the first, the second and the last.
-inline std::vector<int> RaisePoints(int n)
-{
-    std::vector<int> at;
-    for (int k : {1, 2, n})
-        if (k >= 1 && k <= n && (at.empty() || at.back() < k)) at.push_back(k);
-    return at;
+    return found;
 }
 
-// The outcome of one raising run, for the closing table.
-struct TInjectionTally {
-    std::map<std::string, std::set<std::string>> EventsByOperation;
-    std::set<std::string> Events;
-    int Runs = 0;
-    void Add(const std::string& op, const std::string& event)
-    {
-        EventsByOperation[op].insert(event);
-        Events.insert(event);
-        ++Runs;
+// What is wrong between a folder's headers, its table and the cases run:
+// an event missing from the table, a table line naming nothing, a driven
+// line without a case, a reason without its text.
+inline std::vector<std::string> CheckEventTable(const std::string& folder, const std::string& tableFile,
+                                                const std::set<std::pair<std::string, std::string>>& drivenByCases)
+{
+    std::vector<std::string> out;
+    const TEventTable table = ReadEventTable(tableFile);
+    const auto declared = EventsDeclaredIn(folder);
+    for (const auto& e : declared)
+        if (!table.Entries.count(e)) out.push_back("not in the table: " + e.first + " " + e.second);
+    for (const auto& [key, status] : table.Entries) {
+        const std::string name = key.first + " " + key.second;
+        if (!declared.count(key)) out.push_back("in the table but not declared: " + name);
+        if (status == "driven") {
+            if (!drivenByCases.count(key)) out.push_back("marked driven but no case drives it: " + name);
+        } else if (!table.Reasons.count(status)) {
+            out.push_back("no reason text for " + status + " (" + name + ")");
+        }
     }
-};
+    for (const auto& key : drivenByCases)
+        if (table.Entries.count(key) && table.Entries.at(key) != "driven")
+            out.push_back("driven by a case but marked " + table.Entries.at(key) + ": " + key.first + " " + key.second);
+    return out;
+}
 
 } // namespace tectest

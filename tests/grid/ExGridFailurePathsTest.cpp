@@ -23,7 +23,7 @@
 
 using namespace grid;
 using tectest::TFaultProbe;
-using tectest::TInjectedFault;
+using tectest::TProbeFault;
 
 namespace {
 
@@ -460,7 +460,7 @@ std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const s
     bool raised = false;
     try {
         op.Act(*t);
-    } catch (const TInjectedFault&) {
+    } catch (const TProbeFault&) {
         raised = true;
     }
     std::string wrong;
@@ -603,7 +603,7 @@ void KeyRaising(uint16_t vk, gui::TWinControl* target)
     TAppExceptions app;
     try {
         gui::sim::KeyPress(vk, {}, target);
-    } catch (const TInjectedFault&) {
+    } catch (const TProbeFault&) {
     }
 }
 
@@ -647,7 +647,7 @@ TEST(ExGridFailurePaths, ARaisingCompareLeavesTheRowsAndLaterClearsTell)
         const std::string before = State(*t.G);
         t.Probes.Quiet();
         ProbeOf(t, event).RaiseAt = 2;
-        EXPECT_THROW(t.G->Sort(event == std::string("OnRawCompare") ? 3 : 2, TSortDirection::sdAscending), TInjectedFault);
+        EXPECT_THROW(t.G->Sort(event == std::string("OnRawCompare") ? 3 : 2, TSortDirection::sdAscending), TProbeFault);
         EXPECT_EQ(State(*t.G), before);
         t.Probes.Quiet();
         t.G->ClearRows(2, 1);
@@ -667,7 +667,7 @@ TEST(ExGridFailurePaths, AFailedGroupIsTakenBackWhole)
         const std::string before = State(*t.G);
         t.Probes.Quiet();
         ProbeOf(t, "OnCustomCompare").RaiseAt = at;
-        EXPECT_THROW(t.G->Group(2), TInjectedFault);
+        EXPECT_THROW(t.G->Group(2), TProbeFault);
         EXPECT_EQ(t.G->GroupColumn(), -1);
         EXPECT_EQ(State(*t.G), before);
         t.Probes.Quiet();

@@ -1,0 +1,100 @@
+// The chart's drawing events raising on their 1st, 2nd, ... call during a
+// whole paint: the fault reaches the caller, the chart keeps its ranges and
+// items, and the next paint gives the same picture as a clean one and fires
+// the event again.  The events come from the table beside this file,
+// checked against the headers.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "chart/PlotChart.h"
+#include "platform/gui/Forms.h"
+#include "tests/common/FailureInjection.h"
+
+using namespace chart;
+using tectest::TFaultPlan;
+using tectest::TInjectionCase;
+
+namespace {
+
+struct ChartRig {
+    std::unique_ptr<gui::TForm> form = std::make_unique<gui::TForm>(nullptr);
+    TPlotChart* chart;
+    ChartRig()
+    {
+        form->SetBounds(0, 0, 340, 260);
+        chart = new TPlotChart(form.get());
+        chart->SetParent(form.get());
+        chart->SetBounds(0, 0, 300, 220);
+        chart->SetAutoRedraw(false);
+        chart->Scale1X()->SetRangeLow(0);
+        chart->Scale1X()->SetRangeHigh(100);
+        chart->Scale1Y()->SetRangeLow(0);
+        chart->Scale1Y()->SetRangeHigh(10);
+        chart->SetActiveLayer(1);
+        chart->ClearGraf();
+        chart->SetDataColor(gui::clRed);
+        chart->MoveTo(0, 0);
+        for (int i = 1; i <= 300; ++i) chart->DrawTo(i / 3.0, (i % 20) / 2.0);
+    }
+    // The chart's model and its last picture (a failed paint may leave its
+    // picture half drawn: the next paint must give the clean one).
+    std::string State()
+    {
+        uint64_t hash = 1469598103934665603ull;
+        gui::TBitmap* bmp = chart->ChartBmp();
+        for (int y = 0; y < bmp->Height(); y += 2)
+            for (int x = 0; x < bmp->Width(); x += 2) hash = (hash ^ bmp->Canvas()->Pixels(x, y)) * 1099511628211ull;
+        return "x=" + std::to_string(chart->Scale1X()->RangeLow()) + ".." + std::to_string(chart->Scale1X()->RangeHigh()) +
+               " suppress=" + std::to_string(chart->SuppressPaint()) + " picture=" + std::to_string(hash);
+    }
+};
+
+TInjectionCase<ChartRig> Case(std::string event, std::function<void(ChartRig&, TFaultPlan&)> arm)
+{
+    TInjectionCase<ChartRig> c;
+    c.Class = "TCustomPlotChart";
+    c.Event = std::move(event);
+    c.Operation = "paint";
+    c.Make = [] { return std::make_unique<ChartRig>(); };
+    c.Arm = std::move(arm);
+    c.Run = [](ChartRig& r) { r.chart->ShowGraf(); };
+    c.State = [](ChartRig& r) { return r.State(); };
+    c.KeepsPartialResult = true;
+    c.MaxInjections = 6;
+    return c;
+}
+
+std::vector<TInjectionCase<ChartRig>> ChartCases()
+{
+    return {
+        Case("OnScalesRendered", [](ChartRig& r, TFaultPlan& p) { r.chart->OnScalesRendered = p.Handler(); }),
+        Case("OnScaleTickDrawn", [](ChartRig& r, TFaultPlan& p) { r.chart->OnScaleTickDrawn = p.Handler(); }),
+        Case("OnBeforeRenderData", [](ChartRig& r, TFaultPlan& p) { r.chart->OnBeforeRenderData = p.Handler(); }),
+        Case("OnDataRendered", [](ChartRig& r, TFaultPlan& p) { r.chart->OnDataRendered = p.Handler(); }),
+        Case("OnPolylineDrawn", [](ChartRig& r, TFaultPlan& p) { r.chart->OnPolylineDrawn = p.Handler(); }),
+    };
+}
+
+} // namespace
+
+TEST(ChartFailureInjection, PaintWithRaisingEvents)
+{
+    for (const auto& c : ChartCases()) {
+        SCOPED_TRACE(c.Event);
+        for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
+    }
+}
+
+TEST(ChartFailureInjection, EventTableMatchesTheHeaders)
+{
+    std::set<std::pair<std::string, std::string>> driven;
+    for (const auto& c : ChartCases()) driven.insert({c.Class, c.Event});
+    const std::string src = TEC_SOURCE_DIR;
+    for (const auto& p : tectest::CheckEventTable(src + "/chart", src + "/tests/chart/failure_events.txt", driven))
+        ADD_FAILURE() << p;
+}

@@ -1,0 +1,113 @@
+// The report's events raising on their 1st, 2nd, ... call while a report
+// is prepared: the fault goes to the report's error list (PrepareReport
+// answers false), and the next preparation gives the same pages as a clean
+// one and fires the event again.  The events of the report engine and of
+// its output (preview, export) come from the tables beside this file,
+// checked against the headers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "EngineFixture.h"
+#include "tests/common/FailureInjection.h"
+
+using namespace enginetest;
+using tectest::TFaultPlan;
+using tectest::TInjectionCase;
+
+namespace {
+
+// A title, five data rows over two pages with a value from the report's
+// OnGetValue, a page footer and a summary.
+struct ReportRig : Rig {
+    TqlrUserDataSet* ds;
+    bool prepared = false;
+    ReportRig()
+    {
+        page->SetPaperHeight(60);
+        ds = Data("Data", 5, [](int row, const std::string&) { return rtl::Variant(row * 10); });
+        Memo(Band<TqlrReportTitle>("Title", 0, 20), "TitleText", "Eclipses");
+        auto* data = Band<TqlrMasterData>("Rows", 30, 18);
+        data->SetDataSet(ds);
+        Memo(data, "Row", "[V] [W]");
+        Memo(Band<TqlrPageFooter>("Footer", 200, 10), "PageNo", "page");
+        Memo(Band<TqlrReportSummary>("Summary", 100, 18), "Total", "end");
+        report.OnGetValue = [this](const std::string& name, rtl::Variant& v) {
+            if (name == "V") v = ds->Value("V");
+            if (name == "W") v = rtl::Variant(std::string("w"));
+        };
+    }
+    std::string State() { return "prepared=" + std::to_string(prepared) + "\n" + pages->Xml(); }
+};
+
+TInjectionCase<ReportRig> Case(std::string cls, std::string event, std::function<void(ReportRig&, TFaultPlan&)> arm)
+{
+    TInjectionCase<ReportRig> c;
+    c.Class = std::move(cls);
+    c.Event = std::move(event);
+    c.Operation = "prepare";
+    c.Make = [] { return std::make_unique<ReportRig>(); };
+    c.Arm = std::move(arm);
+    c.Run = [](ReportRig& r) { r.prepared = r.report.PrepareReport(true); };
+    c.State = [](ReportRig& r) { return r.State(); };
+    // A failed run is reported in the error list and keeps the pages made so
+    // far; the next run starts afresh.
+    c.ErrorPath = [](ReportRig& r) { return !r.prepared && r.report.Errors()->Count() > 0; };
+    c.KeepsPartialResult = true;
+    return c;
+}
+
+// Chains the plan before a handler the rig needs.
+template <class Fn>
+Fn Before(TFaultPlan& p, Fn inner)
+{
+    return [&p, inner](auto&&... args) {
+        p.Hit();
+        if (inner) inner(args...);
+    };
+}
+
+std::vector<TInjectionCase<ReportRig>> ReportCases()
+{
+    return {
+        Case("TqlrReport", "OnBeginDoc", [](ReportRig& r, TFaultPlan& p) { r.report.OnBeginDoc = p.Handler(); }),
+        Case("TqlrReport", "OnEndDoc", [](ReportRig& r, TFaultPlan& p) { r.report.OnEndDoc = p.Handler(); }),
+        Case("TqlrReport", "OnBeforePrint", [](ReportRig& r, TFaultPlan& p) { r.report.OnBeforePrint = p.Handler(); }),
+        Case("TqlrReport", "OnAfterPrint", [](ReportRig& r, TFaultPlan& p) { r.report.OnAfterPrint = p.Handler(); }),
+        Case("TqlrReport", "OnGetValue",
+             [](ReportRig& r, TFaultPlan& p) { r.report.OnGetValue = Before(p, r.report.OnGetValue); }),
+        Case("TqlrUserDataSet", "OnGetValue", [](ReportRig& r, TFaultPlan& p) { r.ds->OnGetValue = Before(p, r.ds->OnGetValue); }),
+        Case("TqlrDataSet", "OnFirst", [](ReportRig& r, TFaultPlan& p) { r.ds->OnFirst = p.Handler(); }),
+        Case("TqlrDataSet", "OnNext", [](ReportRig& r, TFaultPlan& p) { r.ds->OnNext = p.Handler(); }),
+        Case("TqlrDataSet", "OnCheckEOF", [](ReportRig& r, TFaultPlan& p) { r.ds->OnCheckEOF = p.Handler(); }),
+    };
+}
+
+std::set<std::pair<std::string, std::string>> Driven()
+{
+    std::set<std::pair<std::string, std::string>> driven;
+    for (const auto& c : ReportCases()) driven.insert({c.Class, c.Event});
+    return driven;
+}
+
+} // namespace
+
+TEST(ReportFailureInjection, PrepareWithRaisingEvents)
+{
+    for (const auto& c : ReportCases()) {
+        SCOPED_TRACE(c.Class + "." + c.Event);
+        for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
+    }
+}
+
+TEST(ReportFailureInjection, EventTablesMatchTheHeaders)
+{
+    const std::string src = TEC_SOURCE_DIR;
+    for (const auto& p : tectest::CheckEventTable(src + "/report", src + "/tests/report/failure_events.txt", Driven()))
+        ADD_FAILURE() << p;
+    for (const auto& p : tectest::CheckEventTable(src + "/reportout", src + "/tests/report/failure_events_output.txt", {}))
+        ADD_FAILURE() << p;
+}
