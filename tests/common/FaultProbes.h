@@ -1,5 +1,3 @@
-// Handler probes for a component with many events (the string grid): each
-// handler slot is wrapped so that it counts its calls and raises on one.
 // Failure-path injection for the components' tests: every handler a caller
 // may assign is wrapped by a probe that counts its calls and raises on the
 // call numbered RaiseAt.  A test runs an operation once with every probe

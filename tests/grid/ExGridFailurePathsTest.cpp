@@ -19,7 +19,7 @@
 #include "grid/ExGridFilter.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
-#include "tests/common/FailureInjection.h"
+#include "tests/common/FaultProbes.h"
 
 using namespace grid;
 using tectest::TFaultProbe;
