@@ -12,18 +12,44 @@ function(tec_library target)
 endfunction()
 
 # tec_test(<name> SOURCES <files>... DEPS <targets>...)
-# One GoogleTest executable; every test case becomes its own CTest test.
+# A group of GoogleTest cases.  Every group of a test folder joins the
+# folder's one test executable, <folder>_suite (tests/grid -> grid_suite,
+# tests/platform/rtl -> platform_rtl_suite), so that the libraries are linked
+# once per folder instead of once per group.  Run one group's cases with a
+# filter: build/tests/grid_suite --gtest_filter='RowsFixture.*'.
+# <name> itself is an object library of the group's files, so compile
+# definitions, link libraries and build dependencies are still set on it by
+# name; every test case becomes its own CTest test, as before.
 function(tec_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tec_testmain)
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} tec_testmain)
   # The test code itself is compiled lightly (it builds in less than half the
   # time); the libraries it exercises keep their full optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og -g1>)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  gtest_discover_tests(${name}
+  get_property(groups DIRECTORY PROPERTY TEC_TEST_GROUPS)
+  if(NOT groups)
+    # The executable is made once the folder's CMakeLists.txt has been read
+    # whole, so that it takes every group and what was set on each.
+    cmake_language(DEFER CALL tec_test_folder_executable)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEC_TEST_GROUPS ${name})
+endfunction()
+
+# Links every tec_test group of the current folder into <folder>_suite.
+function(tec_test_folder_executable)
+  get_property(groups DIRECTORY PROPERTY TEC_TEST_GROUPS)
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(MAKE_C_IDENTIFIER "${folder}" exe)
+  set(exe "${exe}_suite")
+  add_executable(${exe} "${CMAKE_SOURCE_DIR}/tests/common/FolderTestAnchor.cpp")
+  target_link_libraries(${exe} PRIVATE ${groups})
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og -g1>)
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC")
 endfunction()
 
