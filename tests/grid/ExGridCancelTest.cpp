@@ -175,9 +175,9 @@ const char* const LookTexts[] = {"42",       "150",         "-5",          "",  
 
 } // namespace
 
-struct LookFixture : CancelFixture {
+struct LeaveEditorFixture : CancelFixture {
     gui::TEdit* Other = nullptr;
-    LookFixture()
+    LeaveEditorFixture()
     {
         Other = new gui::TEdit(&Form);
         Other->SetParent(&Form);
@@ -206,7 +206,7 @@ struct LookFixture : CancelFixture {
 
 // Every editor kind x cell texts x every way of leaving, with and without a
 // display hook that shows another text: the stored cell is exactly as it was.
-TEST_F(LookFixture, AnEditorOpenedAndLeftWithoutAChangeLeavesTheCell)
+TEST_F(LeaveEditorFixture, AnEditorOpenedAndLeftWithoutAChangeLeavesTheCell)
 {
     std::vector<Kind> kinds(std::begin(Kinds), std::end(Kinds));
     kinds.insert(kinds.end(), std::begin(LookKinds), std::end(LookKinds));
@@ -238,7 +238,7 @@ TEST_F(LookFixture, AnEditorOpenedAndLeftWithoutAChangeLeavesTheCell)
 }
 
 // The same editors still store a value that was changed in them.
-TEST_F(LookFixture, AChangedValueIsStoredOnEnter)
+TEST_F(LeaveEditorFixture, AChangedValueIsStoredOnEnter)
 {
     for (const Kind& k : Kinds) {
         if (!k.change || k.type == TEditorType::edCheckBox) continue;

@@ -17,10 +17,10 @@ namespace {
 using V = std::vector<std::string>;
 
 // A header row and rows r1..r9 in column 1.
-struct RowsFixture : testing::Test {
+struct RowFaultsFixture : testing::Test {
     gui::TForm Form{nullptr};
     TExStringGrid* G = new TExStringGrid(&Form);
-    RowsFixture()
+    RowFaultsFixture()
     {
         Form.SetBounds(0, 0, 700, 500);
         G->SetParent(&Form);
@@ -42,7 +42,7 @@ struct RowsFixture : testing::Test {
     }
 };
 
-TEST_F(RowsFixture, TheSelectedRowIsRemovedAfterANodeIsContractedAboveIt)
+TEST_F(RowFaultsFixture, TheSelectedRowIsRemovedAfterANodeIsContractedAboveIt)
 {
     G->MouseActions()->SetDisjunctRowSelect(true);
     G->SetRowSelect(6, true);
@@ -55,7 +55,7 @@ TEST_F(RowsFixture, TheSelectedRowIsRemovedAfterANodeIsContractedAboveIt)
     EXPECT_EQ(Column(1), (V{"r1", "r2", "r3", "r4", "r5", "r7", "r8", "r9"}));
 }
 
-TEST_F(RowsFixture, TheSelectedRowsListNamesTheSameRowsAfterASort)
+TEST_F(RowFaultsFixture, TheSelectedRowsListNamesTheSameRowsAfterASort)
 {
     Fill({"e", "d", "c", "b", "a"});
     G->MouseActions()->SetDisjunctRowSelect(true);
@@ -78,7 +78,7 @@ TEST_F(RowsFixture, TheSelectedRowsListNamesTheSameRowsAfterASort)
     }
 }
 
-TEST_F(RowsFixture, QuickSortsKeepToTheDataRows)
+TEST_F(RowFaultsFixture, QuickSortsKeepToTheDataRows)
 {
     struct Case {
         const char* Name;
@@ -113,7 +113,7 @@ TEST_F(RowsFixture, QuickSortsKeepToTheDataRows)
     EXPECT_EQ(Column(1), (V{"e", "d", "c"}));
 }
 
-TEST_F(RowsFixture, ColumnsInsertedOrRemovedWhileRowsAreHiddenMoveTheirCellsToo)
+TEST_F(RowFaultsFixture, ColumnsInsertedOrRemovedWhileRowsAreHiddenMoveTheirCellsToo)
 {
     for (int r = 1; r < 10; ++r) G->SetCells(2, r, "s" + std::to_string(r));
     G->HideRows(3, 4);
@@ -129,7 +129,7 @@ TEST_F(RowsFixture, ColumnsInsertedOrRemovedWhileRowsAreHiddenMoveTheirCellsToo)
     EXPECT_EQ(G->Cells(1, 3), "s3");
 }
 
-TEST_F(RowsFixture, APlaceholderRowBecomesARowOfItsOwnWhenTheCountIsSet)
+TEST_F(RowFaultsFixture, APlaceholderRowBecomesARowOfItsOwnWhenTheCountIsSet)
 {
     G->SetFixedRows(0);
     G->MouseActions()->SetDisjunctRowSelect(true);
@@ -145,7 +145,7 @@ TEST_F(RowsFixture, APlaceholderRowBecomesARowOfItsOwnWhenTheCountIsSet)
 // Expanding a node brings back the rows its contraction hid, not the ones
 // a filter or a caller hid inside it before (one by one, ExpandAll, and
 // ExpandOne contracting the other nodes).
-TEST_F(RowsFixture, ExpandingANodeLeavesRowsHiddenOtherwiseHidden)
+TEST_F(RowFaultsFixture, ExpandingANodeLeavesRowsHiddenOtherwiseHidden)
 {
     for (int r = 1; r < 10; ++r) G->SetCells(2, r, r == 4 ? "drop" : "keep");
     G->AddNode(2, 4);  // r2 over r3..r5
@@ -171,7 +171,7 @@ TEST_F(RowsFixture, ExpandingANodeLeavesRowsHiddenOtherwiseHidden)
 // A node's span covers its own rows whatever is hidden around it: a row a
 // filter or a caller hides inside the group after (or before) the node was
 // added stays in the group, and the span never reaches the rows after it.
-TEST_F(RowsFixture, NodeSpansFollowTheirRowsThroughHidingAndFiltering)
+TEST_F(RowFaultsFixture, NodeSpansFollowTheirRowsThroughHidingAndFiltering)
 {
     for (int r = 1; r < 10; ++r) G->SetCells(2, r, r == 3 ? "drop" : "keep");
     G->AddNode(2, 3);  // r2 over r3, r4
@@ -198,7 +198,7 @@ TEST_F(RowsFixture, NodeSpansFollowTheirRowsThroughHidingAndFiltering)
 // A child row inserted after a group's last row goes into the group even
 // when a hidden row follows that row outside the group: contracting the
 // node takes the new row along.
-TEST_F(RowsFixture, AChildRowBesideAHiddenRowAfterTheGroupJoinsTheGroup)
+TEST_F(RowFaultsFixture, AChildRowBesideAHiddenRowAfterTheGroupJoinsTheGroup)
 {
     G->AddNode(2, 3);  // r2 over r3, r4
     G->HideRow(5);
@@ -214,7 +214,7 @@ TEST_F(RowsFixture, AChildRowBesideAHiddenRowAfterTheGroupJoinsTheGroup)
 
 // Spans no group can have (0 means "to the next node"): the node calls and
 // the group calculations keep every row, and expanding brings all back.
-TEST_F(RowsFixture, NodesWithHostileSpansKeepEveryRow)
+TEST_F(RowFaultsFixture, NodesWithHostileSpansKeepEveryRow)
 {
     const V all = Column(1);
     for (int span : {-1, 0, 1, 1000, 2147483647, -2147483647 - 1}) {
@@ -239,7 +239,7 @@ TEST_F(RowsFixture, NodesWithHostileSpansKeepEveryRow)
 // Controls placed in cells keep the real row they stand on: moving a shown
 // row beside hidden ones takes its control along and leaves the others on
 // their rows.
-TEST_F(RowsFixture, MovingARowBesideHiddenRowsTakesItsControlAlong)
+TEST_F(RowFaultsFixture, MovingARowBesideHiddenRowsTakesItsControlAlong)
 {
     std::vector<gui::TControl*> controls;
     for (int real : {2, 6, 8}) {
@@ -259,7 +259,7 @@ TEST_F(RowsFixture, MovingARowBesideHiddenRowsTakesItsControlAlong)
 
 // The same for columns: moving a shown column beside a hidden one takes its
 // control along and leaves the others on their columns.
-TEST_F(RowsFixture, MovingAColumnBesideAHiddenColumnTakesItsControlAlong)
+TEST_F(RowFaultsFixture, MovingAColumnBesideAHiddenColumnTakesItsControlAlong)
 {
     G->SetColCount(6);
     for (int c = 0; c < 6; ++c) G->SetCells(c, 0, "c" + std::to_string(c));
@@ -280,7 +280,7 @@ TEST_F(RowsFixture, MovingAColumnBesideAHiddenColumnTakesItsControlAlong)
 }
 
 // Column 2 holds A, B, A; Group(2) then SubGroup(1) on the names.
-struct SubGroupFixture : RowsFixture {
+struct SubGroupFixture : RowFaultsFixture {
     SubGroupFixture()
     {
         G->SetRowCount(5);
@@ -318,7 +318,7 @@ TEST_F(SubGroupFixture, SubUnGroupLeavesColumnsWithoutSubGroupsAlone)
 
 // Rows 1..8 in column 1, group keys g0 (rows 1-4) and g1 in column 2,
 // sub-group keys s0..s3 (two rows each) in column 3.
-struct GroupLayoutFixture : RowsFixture {
+struct GroupLayoutFixture : RowFaultsFixture {
     GroupLayoutFixture()
     {
         G->SetRowCount(9);
@@ -420,7 +420,7 @@ TEST_F(GroupLayoutFixture, UnGroupGivesHiddenRowsTheirGroupedCellBack)
 
 // A child row inserted right after a contracted node it does not join goes
 // after the node's hidden rows: expanded, every row shows.
-TEST_F(RowsFixture, AChildRowAfterAContractedNodeLeavesItsRowsWithIt)
+TEST_F(RowFaultsFixture, AChildRowAfterAContractedNodeLeavesItsRowsWithIt)
 {
     G->AddNode(4, 4);
     G->ContractNode(4);
