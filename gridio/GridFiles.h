@@ -180,6 +180,8 @@ private:
     void ReadCSV(const std::string& fileName, int maxRows, bool insert);
     void CheckCSVLimits(const std::vector<std::string>& records, char d, int maxRows, bool insert);
     // A CSV field's cell text: quotes unescaped, encoded breaks restored.
+    // A field's text with its quotes undone, its line break marks kept.
+    static std::string CSVFieldUnquoted(std::string_view raw);
     std::string CSVFieldText(std::string_view raw) const;
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
     // The real column a file's column c is read into, -1 outside the grid:

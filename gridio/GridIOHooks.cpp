@@ -14,6 +14,41 @@ namespace gridio {
 
 namespace {
 
+// Every cell of the source into g at its real row and column, fixed ones
+// and hidden ones included, whatever either grid's save settings; the
+// source's hidden columns and rows are hidden in g too.  Shown cells give
+// their save text (the source's OnSaveCell fires), hidden rows their stored
+// text; every text comes whole, Multilinecells or not.
+void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
+{
+    g.UnHideRowsAll();
+    g.UnHideColumnsAll();
+    g.Clear();
+    const int cols = src.AllColCount(), rows = src.AllRowCount();
+    g.SetColCount(cols);
+    g.SetRowCount(rows);
+    for (int c = 0; c < cols; ++c) g.SetColWidths(c, src.GetAllColWidths(c));
+    std::vector<int> hiddenRows;
+    std::string text;
+    for (int r = 0; r < rows; ++r) {
+        if (const rtl::TStringList* kept = src.GetHiddenRowItems(r)) {
+            hiddenRows.push_back(r);
+            for (int c = 0; c < cols; ++c) g.LoadCellText(c, r, c < kept->Count() ? kept->Strings(c) : std::string());
+            continue;
+        }
+        const int d = src.RealToDisplayRow(r);
+        g.SetRowHeights(r, src.RowHeights(d));
+        for (int c = 0; c < cols; ++c) {
+            src.SaveCellText(c, d, text);
+            g.LoadCellText(c, r, text);
+        }
+    }
+    // From the last up: every index is still the real one when it is hidden.
+    for (int r = static_cast<int>(hiddenRows.size()) - 1; r >= 0; --r) g.HideRow(hiddenRows[static_cast<size_t>(r)]);
+    for (int c = cols - 1; c >= 0; --c)
+        if (src.IsHiddenColumn(c)) g.HideColumn(c);
+}
+
 class TGridIOHooksImpl : public grid::TGridIOHooks {
 public:
     void CopySelectionToClipboard(grid::TExStringGrid& g) override { TGridClipboard(g).CopySelectionToClipboard(); }
@@ -40,12 +75,7 @@ public:
     void LoadColSizes(grid::TExStringGrid& g) override { gridio::LoadColSizes(g); }
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
-        rtl::TMemoryStream stream;
-        // Saving reads the source's save texts, which fire its OnSaveCell.
-        TGridFiles(const_cast<grid::TExStringGrid&>(source)).SaveToStream(stream);
-        stream.SetPosition(0);
-        // Every line of a multi-line cell comes over, Multilinecells or not.
-        TGridFiles(g).LoadFromStream(stream, true);
+        CopyAllCells(g, const_cast<grid::TExStringGrid&>(source));
     }
     std::unique_ptr<grid::TPrintSettings> CreatePrintSettings(grid::TExStringGrid& g) override
     {

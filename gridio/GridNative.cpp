@@ -220,6 +220,12 @@ private:
 std::string CellLine(int c, int r, const std::string& text)
 {
     std::string encoded = gridbase::EncodeCellLineBreaks(text);
+    // The file holds the encoded text (a line break takes two bytes); the
+    // message names the cell's own size, and the stored one where it differs.
+    if (encoded.size() > kMaxGridTextLineBytes && encoded.size() != text.size())
+        throw grid::ZEziDoroZezuz("Invalid grid file: a cell text of " + std::to_string(text.size()) + " bytes (" +
+                                  std::to_string(encoded.size()) + " as the file stores it), more than " +
+                                  std::to_string(kMaxGridTextLineBytes));
     CheckGridCellText(encoded.size());
     return std::to_string(c) + "," + std::to_string(r) + "," + encoded;
 }

@@ -44,10 +44,10 @@ struct RoundTripFixture : testing::Test {
     {
         auto* g = new TExStringGrid(&Form);
         g->SetParent(&Form);
-        g->SetSaveFixedCells(false);
+        g->SetSaveFixedCells(s.SaveFixed);
         g->SetMultilinecells(s.Multi);
         g->SetSaveHiddenCells(s.SaveHidden);
-        g->SetDelimiter(',');
+        g->SetDelimiter(s.GuessDelimiter ? '\0' : ',');
         g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         g->Navigation()->SetAllowClipboardColGrow(true);
         g->Navigation()->SetAllowClipboardRowGrow(true);
@@ -71,6 +71,10 @@ struct RoundTripFixture : testing::Test {
             b->SetSize(3, 2);
         }
         for (auto it = s.HiddenRows.rbegin(); it != s.HiddenRows.rend(); ++it) g->HideRow(*it);
+        if (s.Node > 0) {
+            g->AddNode(s.Node, s.NodeSpan);
+            g->ContractNode(s.Node);
+        }
         for (auto it = s.HiddenCols.rbegin(); it != s.HiddenCols.rend(); ++it) g->HideColumn(*it);
         return g;
     }
@@ -78,6 +82,7 @@ struct RoundTripFixture : testing::Test {
     // Every stored text by real row and column, hidden ones shown first.
     static std::vector<std::vector<std::string>> AllTexts(TExStringGrid& g)
     {
+        g.ExpandAll();
         g.UnHideRowsAll();
         g.UnHideColumnsAll();
         std::vector<std::vector<std::string>> t(static_cast<size_t>(g.RowCount()));
@@ -109,7 +114,8 @@ std::string Describe(const TState& s)
     for (int c : s.HiddenCols) o << c << ' ';
     o << "hiddenRows=";
     for (int r : s.HiddenRows) o << r << ' ';
-    o << "merges=" << s.Merges.size() << " checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
+    o << "node=" << s.Node << " saveFixed=" << s.SaveFixed << " guessDelimiter=" << s.GuessDelimiter;
+    o << " merges=" << s.Merges.size() << " checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
     return o.str();
 }
 
@@ -240,8 +246,10 @@ public:
         Read(f, *fresh, file);
         const std::vector<int> cols = WrittenCols(f);
         // The workbook reader reads the sheet's used range: leading empty
-        // rows and columns are not carried.
+        // rows and columns are not carried (the empty fixed ones neither),
+        // and the range goes to the grid's first cell with SaveFixedCells.
         size_t d0 = 0, k0 = 0;
+        const int base = f == TFormat::Workbook && S.SaveFixed ? 0 : 1;
         if (f == TFormat::Workbook) {
             d0 = k0 = SIZE_MAX;
             for (size_t d = 0; d < Src.ShownRows.size(); ++d)
@@ -255,9 +263,8 @@ public:
         for (size_t d = d0; d < Src.ShownRows.size(); ++d)
             for (size_t k = k0; k < cols.size(); ++k) {
                 const int rr = Src.ShownRows[d], rc = cols[k];
-                const std::string got = fresh->GetCellText(static_cast<int>(k - k0) + 1, static_cast<int>(d - d0) + 1);
+                const std::string got = fresh->GetCellText(static_cast<int>(k - k0) + base, static_cast<int>(d - d0) + base);
                 const std::string want = Expect(f, rc, rr);
-                if (f == TFormat::Workbook && roundtrip::LooksNumeric(want)) continue;
                 EXPECT_EQ(got, want) << "fresh cell " << k + 1 << "," << d + 1 << " from real " << rc << "," << rr
                                      << ": " << Show(got) << " vs " << Show(want);
             }
@@ -271,7 +278,7 @@ public:
         const auto after = RoundTripFixture::AllTexts(*Src.G);
         for (int r = 1; r < S.Rows; ++r)
             for (int c = 1; c < S.Cols; ++c) {
-                const bool shownRow = !S.HiddenRows.count(r);
+                const bool shownRow = !S.HiddenRow(r);
                 std::string want = Src.Before[r][c];
                 if (shownRow && written.count(c)) want = Expect(f, c, r);
                 const std::string& got = after[r][c];
@@ -299,17 +306,25 @@ public:
             }
     }
 
-    // Assign copies every shown cell's save text whole into a fresh grid.
+    // Assign copies every cell whole into a fresh grid of default save
+    // settings: shown cells their save text, hidden rows their stored text,
+    // hidden columns and rows hidden again.
     void Assign()
     {
         SCOPED_TRACE("assign");
-        TExStringGrid* fresh = F.NewGrid(S);
+        TExStringGrid* fresh = F.NewGrid(TState{});
+        fresh->SetSaveFixedCells(true);
         fresh->Assign(Src.G);
-        for (size_t d = 0; d < Src.ShownRows.size(); ++d)
-            for (size_t k = 0; k < Src.ShownCols.size(); ++k)
-                EXPECT_EQ(fresh->GetCellText(static_cast<int>(k) + 1, static_cast<int>(d) + 1),
-                          Expect(TFormat::Assign, Src.ShownCols[k], Src.ShownRows[d]))
-                    << "cell " << k + 1 << "," << d + 1;
+        for (int c = 0; c < S.Cols; ++c) EXPECT_EQ(fresh->IsHiddenColumn(c), S.HiddenCols.count(c) == 1) << "column " << c;
+        for (int r = 0; r < S.Rows; ++r) EXPECT_EQ(fresh->IsHiddenRow(r), S.HiddenRow(r)) << "row " << r;
+        for (int r = 0; r < S.Rows; ++r) ASSERT_EQ(Src.G->IsHiddenRow(r), S.HiddenRow(r)) << "source row " << r;
+        const auto all = RoundTripFixture::AllTexts(*fresh);
+        ASSERT_EQ(all.size(), static_cast<size_t>(S.Rows));
+        for (int r = 1; r < S.Rows; ++r)
+            for (int c = 1; c < S.Cols; ++c) {
+                const std::string want = S.HiddenRow(r) ? Src.Before[r][c] : Expect(TFormat::Assign, c, r);
+                EXPECT_EQ(all[r][c], want) << "real cell " << c << "," << r << ": " << Show(all[r][c]) << " vs " << Show(want);
+            }
         delete fresh;
     }
 
@@ -391,7 +406,14 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         std::mt19937 rnd(seed + static_cast<unsigned>(i));
         const TState s = roundtrip::RandomState(rnd);
         SCOPED_TRACE("seed " + std::to_string(seed + static_cast<unsigned>(i)) + ": " + Describe(s));
-        for (TFormat f : files) TRoundTrip(*this, s).File(f);
+        for (TFormat f : files) {
+            // With SaveFixedCells the XML export writes the fixed row as its
+            // first record, while the import reads records from the first
+            // non-fixed row (the fixed row takes the element names): the
+            // format does not carry such a grid, and such states stay out.
+            if (f == TFormat::XML && s.SaveFixed) continue;
+            TRoundTrip(*this, s).File(f);
+        }
         TRoundTrip(*this, s).Assign();
         TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd);
         // A tab ends a field of the clipboard's text: such states stay out.
