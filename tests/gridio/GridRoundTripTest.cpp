@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "GridRoundTripModel.h"
 #include "TestPaths.h"
@@ -916,4 +917,169 @@ TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
         EXPECT_EQ(csv, "Invalid grid file: a grid of " + csvGrid + " cells");
         delete h;
     }
+}
+
+// ------------------------------------------- what a second attack found
+
+// A cell is measured alike by the CSV writer and reader: a break is one
+// mark in the file, so a cell of breaks the writer takes reads back (the
+// reader counted each as CR LF and refused the file the writer had made).
+TEST_F(RoundTripFixture, CSVReadsBackCellsFullOfLineBreaks)
+{
+    std::string lf;
+    for (int i = 0; i < 350000; ++i) lf += "a\n";
+    const std::string crs(gridio::kMaxGridTextLineBytes - 10, '\r');
+    for (const std::string* t : {&std::as_const(lf), &crs}) {
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        g->SetCellText(1, 1, *t);
+        g->SetCellText(2, 2, "other");
+        gridio::TGridFiles(*g).SaveToCSV(File("breaks.csv"), true);
+        TExStringGrid* h = NewGrid(TState{});
+        gridio::TGridFiles(*h).LoadFromCSV(File("breaks.csv"), -1);
+        EXPECT_EQ(h->GetCellText(1, 1), roundtrip::Expected(TFormat::CSV, *t, false));
+        EXPECT_EQ(h->GetCellText(2, 2), "other");
+        delete g;
+        delete h;
+    }
+}
+
+// With no delimiter set, what SaveToCSV writes reads back with the reader's
+// guess: a field holding a character the reader may take for the delimiter
+// goes quoted, and the guess looks only outside quoted fields (cells
+// "a;b;c" were cut at the semicolons).
+TEST_F(RoundTripFixture, CSVWithoutADelimiterReadsBackWhatItWrote)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"a;b;c", "d;e;f", "x"}, {"1,5", "2;5", "3"}, {"-1", "+2", "a|b"}, {"\"q\";", "#", "x y"}, {"", "", ""}, {"a;b"}};
+    for (const auto& texts : cases) {
+        SCOPED_TRACE(testing::PrintToString(texts));
+        TState s;
+        s.GuessDelimiter = true;
+        TExStringGrid* g = NewGrid(s);
+        const int n = static_cast<int>(texts.size());
+        g->SetColCount(n + 1);
+        g->SetRowCount(4);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c <= n; ++c) g->SetCellText(c, r, texts[static_cast<size_t>((c + r) % n)]);
+        gridio::TGridFiles(*g).SaveToCSV(File("guess.csv"), false);
+        TExStringGrid* h = NewGrid(s);
+        gridio::TGridFiles(*h).LoadFromCSV(File("guess.csv"), -1);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c <= n + 1; ++c) EXPECT_EQ(h->GetCellText(c, r), g->GetCellText(c, r)) << c << "," << r;
+        delete g;
+        delete h;
+    }
+}
+
+// Assign copies every cell at its place whatever the two grids' save
+// settings (a source without its fixed cells moved every cell up and left
+// in a target with them), and keeps a hidden column's cells, hidden.
+TEST_F(HiddenColumnFixture, AssignCopiesFixedAndHiddenCells)
+{
+    G->SetCellText(0, 0, "corner");
+    G->SetCellText(3, 0, "head C");
+    G->SetCellText(0, 2, "row 2");
+    TExStringGrid* h = NewGrid(TState{});
+    h->SetSaveFixedCells(true);
+    h->Assign(G);
+    EXPECT_TRUE(h->IsHiddenColumn(2));
+    EXPECT_EQ(h->ColCount(), G->ColCount());
+    EXPECT_EQ(h->GetCellText(0, 0), "corner");
+    EXPECT_EQ(h->GetCellText(3, 0), "head C");
+    EXPECT_EQ(h->GetCellText(0, 2), "row 2");
+    EXPECT_EQ(Row(*h, 1), "A1|B1|C1|D1|E1|F1|G1|");
+    EXPECT_EQ(Row(*h, 3), "A3|B3|C3|D3|E3|F3|G3|");
+    delete h;
+}
+
+// Reading the grid's own cell stream back keeps a contracted node's rows
+// (clearing the grid opened the node and the new row count cut them off).
+TEST_F(RoundTripFixture, CellStreamReadBackKeepsAContractedNode)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(3);
+    g->SetRowCount(8);
+    for (int r = 1; r < 8; ++r) g->SetCellText(1, r, "r" + std::to_string(r));
+    g->AddNode(2, 3);
+    g->ContractNode(2);
+    rtl::TMemoryStream m;
+    gridio::SaveToBinStream(*g, m);
+    m.SetPosition(0);
+    gridio::LoadFromBinStream(*g, m);
+    const auto all = AllTexts(*g);
+    ASSERT_EQ(all.size(), 8u);
+    for (int r = 1; r < 8; ++r) EXPECT_EQ(all[r][1], "r" + std::to_string(r));
+    delete g;
+}
+
+// The workbook gives a number back with every digit that tells its double
+// apart (the reader gave 15 significant digits).
+TEST_F(RoundTripFixture, WorkbookNumbersKeepEveryDigit)
+{
+    const std::string texts[] = {"3.141592653589793", "0.1234567890123456", "12345678901234567", "2.5", "-0", "1e300"};
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(2);
+    g->SetRowCount(1 + static_cast<int>(std::size(texts)));
+    for (size_t i = 0; i < std::size(texts); ++i) g->SetCellText(1, 1 + static_cast<int>(i), texts[i]);
+    gridio::TGridOffice(*g).SaveToXLS(File("digits.xlsx"), true);
+    TExStringGrid* h = NewGrid(TState{});
+    gridio::TGridOffice(*h).LoadFromXLS(File("digits.xlsx"));
+    const std::string want[] = {"3.141592653589793", "0.1234567890123456", "12345678901234568", "2.5", "-0", "1e+300"};
+    for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(h->GetCellText(1, 1 + static_cast<int>(i)), want[i]);
+    delete g;
+    delete h;
+}
+
+// A selection holding a cell beyond the cell stream's limit is copied as
+// text alone, with the private format allowed (the copy raised after the
+// text was placed).
+TEST_F(RoundTripFixture, CopyOfAnOversizedCellFallsBackToText)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(3);
+    g->SetRowCount(2);
+    g->Navigation()->SetAllowFmtClipboard(true);
+    g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+    g->SetCellText(1, 1, std::string(gridio::kMaxGridTextLineBytes + 1, 'x'));
+    g->SetCellText(2, 1, "next");
+    g->SetSelection({1, 1, 2, 1});
+    EXPECT_NO_THROW(gridio::TGridClipboard(*g).CopySelectionToClipboard());
+    TExStringGrid* h = NewGrid(TState{});
+    h->Navigation()->SetAllowFmtClipboard(true);
+    h->SetColCount(3);
+    h->SetRowCount(2);
+    h->SetSelection({1, 1, 1, 1});
+    h->PasteSelectionFromClipboard();
+    EXPECT_EQ(h->GetCellText(1, 1).size(), gridio::kMaxGridTextLineBytes + 1);
+    EXPECT_EQ(h->GetCellText(2, 1), "next");
+    delete g;
+    delete h;
+}
+
+// The native writers name a refused cell's own size, and the size the
+// file would store where the encoding makes them differ.
+TEST_F(RoundTripFixture, NativeWritersNameTheCellsOwnSize)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetMultilinecells(true);
+    g->SetColCount(2);
+    g->SetRowCount(2);
+    const size_t n = gridio::kMaxGridTextLineBytes - 10;
+    g->SetCellText(1, 1, std::string(n, '\r'));
+    rtl::TMemoryStream m;
+    for (const std::function<void()>& save : std::vector<std::function<void()>>{
+             [&] { gridio::TGridFiles(*g).SaveToFile(File("cr.txt"), false); },
+             [&] { gridio::TGridFiles(*g).SaveToStream(m); }}) {
+        std::string refused;
+        try {
+            save();
+        } catch (const rtl::Exception& e) {
+            refused = e.Message();
+        }
+        EXPECT_EQ(refused, "Invalid grid file: a cell text of " + std::to_string(n) + " bytes (" + std::to_string(2 * n) +
+                               " as the file stores it), more than " + std::to_string(gridio::kMaxGridTextLineBytes));
+    }
+    delete g;
 }
