@@ -406,10 +406,8 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     for (int c = c0 + static_cast<int>(widths.size()); c <= c1; ++c) {
         int w = 0;
         for (int r = 0; r < FGrid.RowCount(); ++r) {
-            std::string t = SaveText(real(c), r);
-            do {
-                w = std::max(w, rtl::UTF8Length(gridbase::CutFirstLine(t, true)));
-            } while (FGrid.Multilinecells() && !t.empty());
+            const std::string t = SaveText(real(c), r);
+            for (std::string_view l : CellTextLines(t, FGrid.Multilinecells())) w = std::max(w, rtl::UTF8Length(l));
         }
         widths.push_back(w + 1);
     }

@@ -68,6 +68,10 @@ void CheckGridLineLimits(const std::vector<std::string>& lines);
 // Raises "<kind>: a cell text of B bytes, more than M" for a cell's stored
 // text beyond kMaxGridTextLineBytes: writers and readers alike.
 void CheckGridCellText(size_t bytes, const char* kind = "Invalid grid file");
+// The lines of a cell's text as the text exports measure them: split at
+// CR, an LF right after it dropped; only the first without multiLine.  One
+// pass over the text, however many lines it holds.
+std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLine);
 // Raises for a column width or row height beyond kMaxGridFileExtent.
 void CheckGridExtent(int64_t pixels);
 

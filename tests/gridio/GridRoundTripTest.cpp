@@ -159,9 +159,8 @@ public:
     {
         int w = 0;
         for (int r : Src.ShownRows) {
-            std::string t = Src.Save.at({realCol, r});
-            do w = std::max(w, rtl::UTF8Length(gridbase::CutFirstLine(t, true)));
-            while (S.Multi && !t.empty());
+            for (std::string_view l : gridio::CellTextLines(Src.Save.at({realCol, r}), S.Multi))
+                w = std::max(w, rtl::UTF8Length(l));
         }
         return w + 1;
     }
@@ -277,6 +276,7 @@ public:
         Read(f, *Src.G, file);
         const std::set<int> written(cols.begin(), cols.end());
         const auto after = RoundTripFixture::AllTexts(*Src.G);
+        ASSERT_EQ(after.size(), static_cast<size_t>(S.Rows)) << "rows after reading into the same grid";
         for (int r = 1; r < S.Rows; ++r)
             for (int c = 1; c < S.Cols; ++c) {
                 const bool shownRow = !S.HiddenRow(r);
