@@ -203,20 +203,24 @@ namespace {
 
 // The line with the contents of its quoted fields left out (their quotes
 // kept): a delimiter inside a quoted field does not count for the guess.
+// A quote never closed quotes nothing: the rest of the line counts.
 std::string OutsideQuotes(const std::string& line)
 {
     std::string out;
     bool quoted = false;
+    size_t opened = 0;  // where the open quoted field's text starts
     for (size_t i = 0; i < line.size(); ++i) {
         const char ch = line[i];
         if (ch == '"') {
             if (quoted && i + 1 < line.size() && line[i + 1] == '"') ++i;  // an escaped quote
             else {
                 quoted = !quoted;
+                opened = i + 1;
                 out += ch;
             }
         } else if (!quoted) out += ch;
     }
+    if (quoted) out += line.substr(opened);
     return out;
 }
 
