@@ -431,8 +431,10 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
         for (int v : h) CheckGridExtent(v);
     }
     if (head->FullGrid && apply) {
-        // Hidden columns are not in the stream: they keep their cells.
-        if (g.NumHiddenColumns() == 0) g.Clear();
+        // Hidden columns and rows are not in the stream: they keep their
+        // cells (Clear would open contracted nodes, whose rows the new row
+        // count then cuts off).
+        if (g.NumHiddenColumns() == 0 && g.NumHiddenRows() == 0) g.Clear();
         else
             for (int c = 0; c < g.ColCount(); ++c) g.ClearCols(g.DisplayToRealCol(c), 1);
         g.SetRowCount(std::max({1, head->RowCount, reach.Y}));

@@ -178,6 +178,16 @@ std::vector<std::string> ReadOemLines(const std::string& fileName)
 // a lone CR or a lone LF) as character 11, the field quoted; with JavaCSV
 // as "~".  Both read back as CR LF, the grid's own line break.  Returns
 // whether the field must be quoted.
+// A cell's text as a CSV field stores it, quotes aside: each line break
+// (CR LF, a lone CR or LF) is one mark.  Writer and reader both measure a
+// field this way, so a cell the writer takes always reads back.
+size_t CSVStoredSize(const std::string& t)
+{
+    size_t pairs = 0;
+    for (size_t at = t.find("\r\n"); at != std::string::npos; at = t.find("\r\n", at + 2)) ++pairs;
+    return t.size() - pairs;
+}
+
 bool EncodeCSVBreaks(std::string& t, bool java)
 {
     const char mark = java ? '~' : '\v';
@@ -189,8 +199,36 @@ bool EncodeCSVBreaks(std::string& t, bool java)
 
 } // namespace
 
-char TGridFiles::DetectDelimiter(const std::string& l1, const std::string& l2)
+namespace {
+
+// The line with the contents of its quoted fields left out (their quotes
+// kept): a delimiter inside a quoted field does not count for the guess.
+// A quote never closed quotes nothing: the rest of the line counts.
+std::string OutsideQuotes(const std::string& line)
 {
+    std::string out;
+    bool quoted = false;
+    size_t opened = 0;  // where the open quoted field's text starts
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (ch == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') ++i;  // an escaped quote
+            else {
+                quoted = !quoted;
+                opened = i + 1;
+                out += ch;
+            }
+        } else if (!quoted) out += ch;
+    }
+    if (quoted) out += line.substr(opened);
+    return out;
+}
+
+} // namespace
+
+char TGridFiles::DetectDelimiter(const std::string& line1, const std::string& line2)
+{
+    const std::string l1 = OutsideQuotes(line1), l2 = OutsideQuotes(line2);
     char found = '\0';
     int best = 0;
     for (char d : kCandidates) {
@@ -233,6 +271,12 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
     CheckGridFileLimits(int64_t{FGrid.SaveColCount()} + h + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols()), rows);
     const char d = FGrid.Delimiter() ? FGrid.Delimiter() : ',';
+    // Without a delimiter set the reader guesses one: a field holding any
+    // character it may guess goes quoted, so that only the commas between
+    // fields are left for the guess.
+    const auto holdsDelimiter = [&](const std::string& t) {
+        return FGrid.Delimiter() ? Has(t, d) : t.find_first_of(std::string_view(kCandidates, std::size(kCandidates))) != std::string::npos;
+    };
     const bool java = FGrid.JavaCSV();
     TProgressReporter progress(Progress(), &FGrid);
     Export(grid::TGridExportState::esExportStart, -1);
@@ -242,12 +286,12 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol() + h; ++c) {
             if (c > FGrid.SaveStartCol()) line += d;
             const std::string text = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
-            CheckGridCellText(text.size());
+            CheckGridCellText(CSVStoredSize(text));
             std::string t = gridbase::DoubleQuoteMarks(text);
             // The field goes out as OEM bytes, which the reader converts back.
             if (FGrid.OemConvert()) gridbase::ConvertToOem(t);
             bool quoted = false;
-            if (FGrid.AlwaysQuotes() || (!Has(t, d) && Has(t, '"'))) {
+            if (FGrid.AlwaysQuotes() || (!holdsDelimiter(t) && Has(t, '"'))) {
                 t = '"' + t + '"';
                 quoted = true;
             }
@@ -257,8 +301,8 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
             }
             // Any line break is encoded, Multilinecells or not: a raw one
             // would end the record and move every later row.
-            if (Has(t, d) || t.find_first_of("\r\n") != std::string::npos) {
-                const bool quote = EncodeCSVBreaks(t, java) || Has(t, d);
+            if (holdsDelimiter(t) || t.find_first_of("\r\n") != std::string::npos) {
+                const bool quote = EncodeCSVBreaks(t, java) || holdsDelimiter(t);
                 if (quote && !quoted) t = '"' + t + '"';
             }
             line += t;
@@ -288,16 +332,22 @@ void TGridFiles::CheckCSVLimits(const std::vector<std::string>& records, char d,
         const std::vector<std::string_view> split = SplitCSVFields(records[i], d);
         // The memory a field takes is bounded by the file's size; the cell
         // text it gives is bounded as the writer bounds it.
-        for (std::string_view field : split) CheckGridCellText(CSVFieldText(field).size());
+        for (std::string_view field : split) CheckGridCellText(CSVFieldUnquoted(field).size());
         fields = std::max(fields, split.size());
     }
     CheckGridFileLimits(static_cast<int64_t>(fields) + FGrid.FixedCols(), std::max<int64_t>(rows, FGrid.RowCount()));
 }
 
-std::string TGridFiles::CSVFieldText(std::string_view raw) const
+std::string TGridFiles::CSVFieldUnquoted(std::string_view raw)
 {
     std::string field(raw);
     if (Has(field, '"')) field = gridbase::UnescapeQuoteChar('"', field);
+    return field;
+}
+
+std::string TGridFiles::CSVFieldText(std::string_view raw) const
+{
+    std::string field = CSVFieldUnquoted(raw);
     if (FGrid.JavaCSV()) gridbase::TildeToCRLF(field);
     else gridbase::VTToCRLF(field);
     return field;
@@ -360,10 +410,8 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     for (int c = c0 + static_cast<int>(widths.size()); c <= c1; ++c) {
         int w = 0;
         for (int r = 0; r < FGrid.RowCount(); ++r) {
-            std::string t = SaveText(real(c), r);
-            do {
-                w = std::max(w, rtl::UTF8Length(gridbase::CutFirstLine(t, true)));
-            } while (FGrid.Multilinecells() && !t.empty());
+            const std::string t = SaveText(real(c), r);
+            for (std::string_view l : CellTextLines(t, FGrid.Multilinecells())) w = std::max(w, rtl::UTF8Length(l));
         }
         widths.push_back(w + 1);
     }

@@ -171,7 +171,11 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     // Cells beyond what a cell stream can hold still go as text: a copy far
     // down a large grid must not fail for want of the private format.
     const bool streamable = rect.Right <= kMaxCellStreamCoord && rect.Bottom <= kMaxCellStreamCoord;
-    if (FGrid.Navigation()->AllowFmtClipboard() && streamable) CopyCellsToClipboard(rect);
+    // A cell beyond the cell stream's text limit leaves the copy as text only.
+    if (FGrid.Navigation()->AllowFmtClipboard() && streamable) try {
+            CopyCellsToClipboard(rect);
+        } catch (const grid::ZEziDoroZezuz&) {
+        }
     write.Close();
 }
 

@@ -68,6 +68,10 @@ void CheckGridLineLimits(const std::vector<std::string>& lines);
 // Raises "<kind>: a cell text of B bytes, more than M" for a cell's stored
 // text beyond kMaxGridTextLineBytes: writers and readers alike.
 void CheckGridCellText(size_t bytes, const char* kind = "Invalid grid file");
+// The lines of a cell's text as the text exports measure them: split at
+// CR, an LF right after it dropped; only the first without multiLine.  One
+// pass over the text, however many lines it holds.
+std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLine);
 // Raises for a column width or row height beyond kMaxGridFileExtent.
 void CheckGridExtent(int64_t pixels);
 
@@ -180,6 +184,8 @@ private:
     void ReadCSV(const std::string& fileName, int maxRows, bool insert);
     void CheckCSVLimits(const std::vector<std::string>& records, char d, int maxRows, bool insert);
     // A CSV field's cell text: quotes unescaped, encoded breaks restored.
+    // A field's text with its quotes undone, its line break marks kept.
+    static std::string CSVFieldUnquoted(std::string_view raw);
     std::string CSVFieldText(std::string_view raw) const;
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
     // The real column a file's column c is read into, -1 outside the grid:

@@ -47,6 +47,23 @@ void CheckGridCellText(size_t bytes, const char* kind)
                                   " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
 }
 
+std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLine)
+{
+    std::vector<std::string_view> lines;
+    size_t at = 0;
+    do {
+        const size_t cr = text.find('\r', at);
+        if (cr == std::string_view::npos) {
+            lines.push_back(text.substr(at));
+            break;
+        }
+        lines.push_back(text.substr(at, cr - at));
+        at = cr + 1;
+        if (at < text.size() && text[at] == '\n') ++at;
+    } while (multiLine && at < text.size());
+    return lines;
+}
+
 void CheckGridExtent(int64_t pixels)
 {
     if (pixels > kMaxGridFileExtent)
@@ -220,19 +237,20 @@ private:
 std::string CellLine(int c, int r, const std::string& text)
 {
     std::string encoded = gridbase::EncodeCellLineBreaks(text);
+    // The file holds the encoded text (a line break takes two bytes); the
+    // message names the cell's own size, and the stored one where it differs.
+    if (encoded.size() > kMaxGridTextLineBytes && encoded.size() != text.size())
+        throw grid::ZEziDoroZezuz("Invalid grid file: a cell text of " + std::to_string(text.size()) + " bytes (" +
+                                  std::to_string(encoded.size()) + " as the file stores it), more than " +
+                                  std::to_string(kMaxGridTextLineBytes));
     CheckGridCellText(encoded.size());
     return std::to_string(c) + "," + std::to_string(r) + "," + encoded;
 }
 
-// The lines of a text as the ASCII export measures them: split at CR, an
-// LF right after it dropped.
-std::vector<std::string> CellLines(std::string text, bool multiLine)
+std::vector<std::string> CellLines(const std::string& text, bool multiLine)
 {
-    std::vector<std::string> lines;
-    do {
-        lines.push_back(gridbase::CutFirstLine(text, true));
-    } while (multiLine && !text.empty());
-    return lines;
+    const std::vector<std::string_view> views = CellTextLines(text, multiLine);
+    return {views.begin(), views.end()};
 }
 
 // Lets the program handle its pending window messages during a load: after

@@ -1,6 +1,8 @@
 // GridOffice: spreadsheet, document and database exchange by late binding.
 #include "gridio/GridOffice.h"
 
+#include <charconv>
+
 #include "gridio/OfficeServers.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
@@ -22,6 +24,15 @@ Variant Get(const Variant& obj, const std::string& name, const TArgs& args = {})
 Variant Call(const Variant& obj, const std::string& name, const TArgs& args = {})
 {
     return obj.AsDispatch()->Call(name, args);
+}
+
+// A sheet value as cell text; a number as the shortest text that reads back
+// as the same double (the sheet holds it exactly, every digit counts).
+std::string CellValueText(const Variant& v)
+{
+    if (v.VarType() != rtl::varDouble) return rtl::VarToStr(v);
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v.AsDouble()).ptr);
 }
 
 void Put(const Variant& obj, const std::string& name, const Variant& value)
@@ -138,7 +149,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
                     try {
                         const Variant& e = rtl::VarArrayElement(values, i, j);
                         if (e.IsDispatch() || e.VarType() == rtl::varError) continue;
-                        text = rtl::VarToStr(e);
+                        text = CellValueText(e);
                     } catch (const rtl::Exception&) {
                         throw rtl::Exception("Incorrect XLS file");
                     }

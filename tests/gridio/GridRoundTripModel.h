@@ -10,6 +10,8 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -24,7 +26,7 @@ namespace roundtrip {
 enum class TFormat {
     NativeFile,    // SaveToFile (UTF-16) / LoadFromFile
     NativeStream,  // SaveToStream / LoadFromStream
-    CSV,           // SaveToCSV (UTF-16, delimiter ",") / LoadFromCSV
+    CSV,           // SaveToCSV (UTF-16, delimiter "," or guessed) / LoadFromCSV
     Fixed,         // SaveToFixed / LoadFromFixed with trimming
     XML,           // SaveToXML with empty cells / LoadFromXML
     Binary,        // SaveToBinFile / LoadFromBinFile
@@ -59,6 +61,10 @@ struct TState {
     std::vector<std::pair<gui::TPoint, bool>> Checks;  // empty cells with a check box
     gui::TPoint Picture{-1, -1};  // an empty cell with a bitmap
     bool Multi = false, SaveHidden = false;
+    bool SaveFixed = false;       // SaveFixedCells: the fixed row and column are written too
+    bool GuessDelimiter = false;  // Delimiter 0: the CSV reader guesses it
+    int Node = -1, NodeSpan = 0;  // a contracted node: its rows after the first are hidden
+    bool HiddenRow(int r) const { return HiddenRows.count(r) || (Node > 0 && r > Node && r < Node + NodeSpan); }
     bool HasTab() const
     {
         for (const auto& row : Text)
@@ -74,7 +80,8 @@ inline std::string RandomText(std::mt19937& rnd)
 {
     static const char* pieces[] = {"a", "Zb", "0", "12.5", " ", "\t", "\"", "\"\"", ",", ";", "\r\n", "\n", "\r",
                                    "\xC3\xA4", "\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87", "\xCE\xA9\xCE\xBB",
-                                   "\xF0\x9F\x98\x80", "\xF0\x9F\x8E\x89", "&", "<", ">", "$", "'", "|", "#", "x y"};
+                                   "\xF0\x9F\x98\x80", "\xF0\x9F\x8E\x89", "&", "<", ">", "$", "'", "|", "#", "x y",
+                                   "3.141592653589793", "-", "1e5", "0.1", "+", "@", "*"};
     if (rnd() % 10 < 4) return {};
     std::string t;
     for (int n = 1 + static_cast<int>(rnd() % 6); n > 0; --n) t += pieces[rnd() % std::size(pieces)];
@@ -92,8 +99,19 @@ inline TState RandomState(std::mt19937& rnd)
     // One cell at the cell-text limit now and then.
     if (rnd() % 25 == 0) s.Text[1 + rnd() % (s.Rows - 1)][1 + rnd() % (s.Cols - 1)] =
         std::string(gridio::kMaxGridTextLineBytes, 'x');
+    // One full of line breaks now and then: stored one byte a break by
+    // some formats, two by others.
+    if (rnd() % 25 == 0) {
+        std::string breaks;
+        const bool lone = rnd() % 2;
+        const size_t size = lone ? gridio::kMaxGridTextLineBytes - 10 : gridio::kMaxGridTextLineBytes * 2 / 3;
+        while (breaks.size() + 2 <= size) breaks += lone ? "\r" : "a\n";
+        s.Text[1 + rnd() % (s.Rows - 1)][1 + rnd() % (s.Cols - 1)] = breaks;
+    }
     s.Multi = rnd() % 2;
     s.SaveHidden = rnd() % 2;
+    s.SaveFixed = rnd() % 3 == 0;
+    s.GuessDelimiter = rnd() % 3 == 0;
     // Hidden columns (never the last one, never all non-fixed ones) and rows.
     for (int n = static_cast<int>(rnd() % 3); n > 0; --n) {
         const int c = 1 + static_cast<int>(rnd() % (s.Cols - 2));
@@ -125,18 +143,34 @@ inline TState RandomState(std::mt19937& rnd)
     for (int n = static_cast<int>(rnd() % 3); n > 0; --n)
         if (const gui::TPoint p = emptyCell(); p.X > 0) s.Checks.push_back({p, rnd() % 2 == 1});
     if (rnd() % 4 == 0) s.Picture = emptyCell();
+    // A contracted node over rows no other hidden row, merge or graphic
+    // touches.
+    if (rnd() % 5 == 0 && s.Rows >= 5) {
+        const int r = 1 + static_cast<int>(rnd() % (s.Rows - 3));
+        bool free = true;
+        for (int k = r; k <= r + 2; ++k) {
+            free &= !s.HiddenRows.count(k) && s.Picture.Y != k;
+            for (const auto& m : s.Merges) free &= k < m.Row || k > m.Row + m.SpanY - 1;
+            for (const auto& ch : s.Checks) free &= ch.first.Y != k;
+        }
+        if (free) {
+            s.Node = r;
+            s.NodeSpan = 3;
+        }
+    }
     return s;
 }
 
-// A spreadsheet takes a text that reads as a number as that number ("12.50"
-// comes back as "12.5"): the workbook does not carry such texts as texts.
-inline bool LooksNumeric(const std::string& t)
+// A spreadsheet takes a text that reads whole as a finite number as that
+// number: it comes back as the shortest text of the same double ("12.50"
+// as "12.5", "1e5" as "1e+05"; every one of 17 digits kept).
+inline std::string AsWorkbookNumber(const std::string& t)
 {
-    const std::string s = rtl::Trim(t);
-    if (s.empty()) return false;
-    char* end = nullptr;
-    std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size();
+    double d = 0;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(d)) return t;
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
 }
 
 // Up to the first CR, as a single-line reader keeps a text.
@@ -186,7 +220,7 @@ inline std::string Expected(TFormat f, const std::string& t, bool multi, int wid
     }
     case TFormat::XML: return t == "\"\"" ? std::string() : t;
     case TFormat::CSV: return rtl::StringReplace(BreaksAsLF(t), "\n", "\r\n");
-    case TFormat::Workbook:
+    case TFormat::Workbook: return AsWorkbookNumber(BreaksAsLF(t));
     case TFormat::TextClip: return BreaksAsLF(t);
     default: return t;
     }

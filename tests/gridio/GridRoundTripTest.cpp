@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "GridRoundTripModel.h"
 #include "TestPaths.h"
@@ -44,10 +45,10 @@ struct RoundTripFixture : testing::Test {
     {
         auto* g = new TExStringGrid(&Form);
         g->SetParent(&Form);
-        g->SetSaveFixedCells(false);
+        g->SetSaveFixedCells(s.SaveFixed);
         g->SetMultilinecells(s.Multi);
         g->SetSaveHiddenCells(s.SaveHidden);
-        g->SetDelimiter(',');
+        g->SetDelimiter(s.GuessDelimiter ? '\0' : ',');
         g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         g->Navigation()->SetAllowClipboardColGrow(true);
         g->Navigation()->SetAllowClipboardRowGrow(true);
@@ -71,6 +72,10 @@ struct RoundTripFixture : testing::Test {
             b->SetSize(3, 2);
         }
         for (auto it = s.HiddenRows.rbegin(); it != s.HiddenRows.rend(); ++it) g->HideRow(*it);
+        if (s.Node > 0) {
+            g->AddNode(s.Node, s.NodeSpan);
+            g->ContractNode(s.Node);
+        }
         for (auto it = s.HiddenCols.rbegin(); it != s.HiddenCols.rend(); ++it) g->HideColumn(*it);
         return g;
     }
@@ -78,6 +83,7 @@ struct RoundTripFixture : testing::Test {
     // Every stored text by real row and column, hidden ones shown first.
     static std::vector<std::vector<std::string>> AllTexts(TExStringGrid& g)
     {
+        g.ExpandAll();
         g.UnHideRowsAll();
         g.UnHideColumnsAll();
         std::vector<std::vector<std::string>> t(static_cast<size_t>(g.RowCount()));
@@ -109,7 +115,8 @@ std::string Describe(const TState& s)
     for (int c : s.HiddenCols) o << c << ' ';
     o << "hiddenRows=";
     for (int r : s.HiddenRows) o << r << ' ';
-    o << "merges=" << s.Merges.size() << " checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
+    o << "node=" << s.Node << " saveFixed=" << s.SaveFixed << " guessDelimiter=" << s.GuessDelimiter;
+    o << " merges=" << s.Merges.size() << " checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
     return o.str();
 }
 
@@ -152,9 +159,8 @@ public:
     {
         int w = 0;
         for (int r : Src.ShownRows) {
-            std::string t = Src.Save.at({realCol, r});
-            do w = std::max(w, rtl::UTF8Length(gridbase::CutFirstLine(t, true)));
-            while (S.Multi && !t.empty());
+            for (std::string_view l : gridio::CellTextLines(Src.Save.at({realCol, r}), S.Multi))
+                w = std::max(w, rtl::UTF8Length(l));
         }
         return w + 1;
     }
@@ -240,8 +246,10 @@ public:
         Read(f, *fresh, file);
         const std::vector<int> cols = WrittenCols(f);
         // The workbook reader reads the sheet's used range: leading empty
-        // rows and columns are not carried.
+        // rows and columns are not carried (the empty fixed ones neither),
+        // and the range goes to the grid's first cell with SaveFixedCells.
         size_t d0 = 0, k0 = 0;
+        const int base = f == TFormat::Workbook && S.SaveFixed ? 0 : 1;
         if (f == TFormat::Workbook) {
             d0 = k0 = SIZE_MAX;
             for (size_t d = 0; d < Src.ShownRows.size(); ++d)
@@ -255,9 +263,8 @@ public:
         for (size_t d = d0; d < Src.ShownRows.size(); ++d)
             for (size_t k = k0; k < cols.size(); ++k) {
                 const int rr = Src.ShownRows[d], rc = cols[k];
-                const std::string got = fresh->GetCellText(static_cast<int>(k - k0) + 1, static_cast<int>(d - d0) + 1);
+                const std::string got = fresh->GetCellText(static_cast<int>(k - k0) + base, static_cast<int>(d - d0) + base);
                 const std::string want = Expect(f, rc, rr);
-                if (f == TFormat::Workbook && roundtrip::LooksNumeric(want)) continue;
                 EXPECT_EQ(got, want) << "fresh cell " << k + 1 << "," << d + 1 << " from real " << rc << "," << rr
                                      << ": " << Show(got) << " vs " << Show(want);
             }
@@ -269,9 +276,10 @@ public:
         Read(f, *Src.G, file);
         const std::set<int> written(cols.begin(), cols.end());
         const auto after = RoundTripFixture::AllTexts(*Src.G);
+        ASSERT_EQ(after.size(), static_cast<size_t>(S.Rows)) << "rows after reading into the same grid";
         for (int r = 1; r < S.Rows; ++r)
             for (int c = 1; c < S.Cols; ++c) {
-                const bool shownRow = !S.HiddenRows.count(r);
+                const bool shownRow = !S.HiddenRow(r);
                 std::string want = Src.Before[r][c];
                 if (shownRow && written.count(c)) want = Expect(f, c, r);
                 const std::string& got = after[r][c];
@@ -299,17 +307,25 @@ public:
             }
     }
 
-    // Assign copies every shown cell's save text whole into a fresh grid.
+    // Assign copies every cell whole into a fresh grid of default save
+    // settings: shown cells their save text, hidden rows their stored text,
+    // hidden columns and rows hidden again.
     void Assign()
     {
         SCOPED_TRACE("assign");
-        TExStringGrid* fresh = F.NewGrid(S);
+        TExStringGrid* fresh = F.NewGrid(TState{});
+        fresh->SetSaveFixedCells(true);
         fresh->Assign(Src.G);
-        for (size_t d = 0; d < Src.ShownRows.size(); ++d)
-            for (size_t k = 0; k < Src.ShownCols.size(); ++k)
-                EXPECT_EQ(fresh->GetCellText(static_cast<int>(k) + 1, static_cast<int>(d) + 1),
-                          Expect(TFormat::Assign, Src.ShownCols[k], Src.ShownRows[d]))
-                    << "cell " << k + 1 << "," << d + 1;
+        for (int c = 0; c < S.Cols; ++c) EXPECT_EQ(fresh->IsHiddenColumn(c), S.HiddenCols.count(c) == 1) << "column " << c;
+        for (int r = 0; r < S.Rows; ++r) EXPECT_EQ(fresh->IsHiddenRow(r), S.HiddenRow(r)) << "row " << r;
+        for (int r = 0; r < S.Rows; ++r) ASSERT_EQ(Src.G->IsHiddenRow(r), S.HiddenRow(r)) << "source row " << r;
+        const auto all = RoundTripFixture::AllTexts(*fresh);
+        ASSERT_EQ(all.size(), static_cast<size_t>(S.Rows));
+        for (int r = 1; r < S.Rows; ++r)
+            for (int c = 1; c < S.Cols; ++c) {
+                const std::string want = S.HiddenRow(r) ? Src.Before[r][c] : Expect(TFormat::Assign, c, r);
+                EXPECT_EQ(all[r][c], want) << "real cell " << c << "," << r << ": " << Show(all[r][c]) << " vs " << Show(want);
+            }
         delete fresh;
     }
 
@@ -391,7 +407,14 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         std::mt19937 rnd(seed + static_cast<unsigned>(i));
         const TState s = roundtrip::RandomState(rnd);
         SCOPED_TRACE("seed " + std::to_string(seed + static_cast<unsigned>(i)) + ": " + Describe(s));
-        for (TFormat f : files) TRoundTrip(*this, s).File(f);
+        for (TFormat f : files) {
+            // With SaveFixedCells the XML export writes the fixed row as its
+            // first record, while the import reads records from the first
+            // non-fixed row (the fixed row takes the element names): the
+            // format does not carry such a grid, and such states stay out.
+            if (f == TFormat::XML && s.SaveFixed) continue;
+            TRoundTrip(*this, s).File(f);
+        }
         TRoundTrip(*this, s).Assign();
         TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd);
         // A tab ends a field of the clipboard's text: such states stay out.
@@ -894,4 +917,169 @@ TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
         EXPECT_EQ(csv, "Invalid grid file: a grid of " + csvGrid + " cells");
         delete h;
     }
+}
+
+// ------------------------------------------- what a second attack found
+
+// A cell is measured alike by the CSV writer and reader: a break is one
+// mark in the file, so a cell of breaks the writer takes reads back (the
+// reader counted each as CR LF and refused the file the writer had made).
+TEST_F(RoundTripFixture, CSVReadsBackCellsFullOfLineBreaks)
+{
+    std::string lf;
+    for (int i = 0; i < 350000; ++i) lf += "a\n";
+    const std::string crs(gridio::kMaxGridTextLineBytes - 10, '\r');
+    for (const std::string* t : {&std::as_const(lf), &crs}) {
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        g->SetCellText(1, 1, *t);
+        g->SetCellText(2, 2, "other");
+        gridio::TGridFiles(*g).SaveToCSV(File("breaks.csv"), true);
+        TExStringGrid* h = NewGrid(TState{});
+        gridio::TGridFiles(*h).LoadFromCSV(File("breaks.csv"), -1);
+        EXPECT_EQ(h->GetCellText(1, 1), roundtrip::Expected(TFormat::CSV, *t, false));
+        EXPECT_EQ(h->GetCellText(2, 2), "other");
+        delete g;
+        delete h;
+    }
+}
+
+// With no delimiter set, what SaveToCSV writes reads back with the reader's
+// guess: a field holding a character the reader may take for the delimiter
+// goes quoted, and the guess looks only outside quoted fields (cells
+// "a;b;c" were cut at the semicolons).
+TEST_F(RoundTripFixture, CSVWithoutADelimiterReadsBackWhatItWrote)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"a;b;c", "d;e;f", "x"}, {"1,5", "2;5", "3"}, {"-1", "+2", "a|b"}, {"\"q\";", "#", "x y"}, {"", "", ""}, {"a;b"}};
+    for (const auto& texts : cases) {
+        SCOPED_TRACE(testing::PrintToString(texts));
+        TState s;
+        s.GuessDelimiter = true;
+        TExStringGrid* g = NewGrid(s);
+        const int n = static_cast<int>(texts.size());
+        g->SetColCount(n + 1);
+        g->SetRowCount(4);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c <= n; ++c) g->SetCellText(c, r, texts[static_cast<size_t>((c + r) % n)]);
+        gridio::TGridFiles(*g).SaveToCSV(File("guess.csv"), false);
+        TExStringGrid* h = NewGrid(s);
+        gridio::TGridFiles(*h).LoadFromCSV(File("guess.csv"), -1);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c <= n + 1; ++c) EXPECT_EQ(h->GetCellText(c, r), g->GetCellText(c, r)) << c << "," << r;
+        delete g;
+        delete h;
+    }
+}
+
+// Assign copies every cell at its place whatever the two grids' save
+// settings (a source without its fixed cells moved every cell up and left
+// in a target with them), and keeps a hidden column's cells, hidden.
+TEST_F(HiddenColumnFixture, AssignCopiesFixedAndHiddenCells)
+{
+    G->SetCellText(0, 0, "corner");
+    G->SetCellText(3, 0, "head C");
+    G->SetCellText(0, 2, "row 2");
+    TExStringGrid* h = NewGrid(TState{});
+    h->SetSaveFixedCells(true);
+    h->Assign(G);
+    EXPECT_TRUE(h->IsHiddenColumn(2));
+    EXPECT_EQ(h->ColCount(), G->ColCount());
+    EXPECT_EQ(h->GetCellText(0, 0), "corner");
+    EXPECT_EQ(h->GetCellText(3, 0), "head C");
+    EXPECT_EQ(h->GetCellText(0, 2), "row 2");
+    EXPECT_EQ(Row(*h, 1), "A1|B1|C1|D1|E1|F1|G1|");
+    EXPECT_EQ(Row(*h, 3), "A3|B3|C3|D3|E3|F3|G3|");
+    delete h;
+}
+
+// Reading the grid's own cell stream back keeps a contracted node's rows
+// (clearing the grid opened the node and the new row count cut them off).
+TEST_F(RoundTripFixture, CellStreamReadBackKeepsAContractedNode)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(3);
+    g->SetRowCount(8);
+    for (int r = 1; r < 8; ++r) g->SetCellText(1, r, "r" + std::to_string(r));
+    g->AddNode(2, 3);
+    g->ContractNode(2);
+    rtl::TMemoryStream m;
+    gridio::SaveToBinStream(*g, m);
+    m.SetPosition(0);
+    gridio::LoadFromBinStream(*g, m);
+    const auto all = AllTexts(*g);
+    ASSERT_EQ(all.size(), 8u);
+    for (int r = 1; r < 8; ++r) EXPECT_EQ(all[r][1], "r" + std::to_string(r));
+    delete g;
+}
+
+// The workbook gives a number back with every digit that tells its double
+// apart (the reader gave 15 significant digits).
+TEST_F(RoundTripFixture, WorkbookNumbersKeepEveryDigit)
+{
+    const std::string texts[] = {"3.141592653589793", "0.1234567890123456", "12345678901234567", "2.5", "-0", "1e300"};
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(2);
+    g->SetRowCount(1 + static_cast<int>(std::size(texts)));
+    for (size_t i = 0; i < std::size(texts); ++i) g->SetCellText(1, 1 + static_cast<int>(i), texts[i]);
+    gridio::TGridOffice(*g).SaveToXLS(File("digits.xlsx"), true);
+    TExStringGrid* h = NewGrid(TState{});
+    gridio::TGridOffice(*h).LoadFromXLS(File("digits.xlsx"));
+    const std::string want[] = {"3.141592653589793", "0.1234567890123456", "12345678901234568", "2.5", "-0", "1e+300"};
+    for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(h->GetCellText(1, 1 + static_cast<int>(i)), want[i]);
+    delete g;
+    delete h;
+}
+
+// A selection holding a cell beyond the cell stream's limit is copied as
+// text alone, with the private format allowed (the copy raised after the
+// text was placed).
+TEST_F(RoundTripFixture, CopyOfAnOversizedCellFallsBackToText)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(3);
+    g->SetRowCount(2);
+    g->Navigation()->SetAllowFmtClipboard(true);
+    g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+    g->SetCellText(1, 1, std::string(gridio::kMaxGridTextLineBytes + 1, 'x'));
+    g->SetCellText(2, 1, "next");
+    g->SetSelection({1, 1, 2, 1});
+    EXPECT_NO_THROW(gridio::TGridClipboard(*g).CopySelectionToClipboard());
+    TExStringGrid* h = NewGrid(TState{});
+    h->Navigation()->SetAllowFmtClipboard(true);
+    h->SetColCount(3);
+    h->SetRowCount(2);
+    h->SetSelection({1, 1, 1, 1});
+    h->PasteSelectionFromClipboard();
+    EXPECT_EQ(h->GetCellText(1, 1).size(), gridio::kMaxGridTextLineBytes + 1);
+    EXPECT_EQ(h->GetCellText(2, 1), "next");
+    delete g;
+    delete h;
+}
+
+// The native writers name a refused cell's own size, and the size the
+// file would store where the encoding makes them differ.
+TEST_F(RoundTripFixture, NativeWritersNameTheCellsOwnSize)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetMultilinecells(true);
+    g->SetColCount(2);
+    g->SetRowCount(2);
+    const size_t n = gridio::kMaxGridTextLineBytes - 10;
+    g->SetCellText(1, 1, std::string(n, '\r'));
+    rtl::TMemoryStream m;
+    for (const std::function<void()>& save : std::vector<std::function<void()>>{
+             [&] { gridio::TGridFiles(*g).SaveToFile(File("cr.txt"), false); },
+             [&] { gridio::TGridFiles(*g).SaveToStream(m); }}) {
+        std::string refused;
+        try {
+            save();
+        } catch (const rtl::Exception& e) {
+            refused = e.Message();
+        }
+        EXPECT_EQ(refused, "Invalid grid file: a cell text of " + std::to_string(n) + " bytes (" + std::to_string(2 * n) +
+                               " as the file stores it), more than " + std::to_string(gridio::kMaxGridTextLineBytes));
+    }
+    delete g;
 }
