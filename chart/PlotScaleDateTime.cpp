@@ -298,9 +298,11 @@ void TDateTimePlanner::PlanMonths()
 
 // Years: a step of 1, 2 or 5 times a power of ten (a fifth or half of it
 // with short ticks) on 1 January; past 9999 one last tick on 31 December
-// 9999. Four-digit labels drop leading zeros.
+// 9999. Four-digit labels drop leading zeros. A range wholly past the
+// calendar has no ticks.
 void TDateTimePlanner::PlanYears()
 {
+    if (!InCalendar(Lo)) return;
     double a = (Hi - Lo) / 365.25 / MinTicks;
     if (a < 1) a = 1;
     const double L = std::log10(a);
@@ -319,6 +321,7 @@ void TDateTimePlanner::PlanYears()
         const bool last = year > 9999;
         const double w = last ? rtl::EncodeDate(9999, 12, 31) : rtl::EncodeDate(year, 1, 1);
         if (!(w - Hi < 1e-8)) break;
+        if (w - Lo < -1e-8) break;  // only the last tick can fall before the range
         const bool major = !(ShortTicks && year % Y != 0);
         std::string label;
         if (major && !NoLabels) {

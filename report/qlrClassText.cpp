@@ -4,6 +4,7 @@
 // advances give it, with justification and rotation.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -595,13 +596,23 @@ void TqlrDrawText::SetText(const std::vector<std::u16string>& text)
         if (line.empty()) line = u" ";
         FPlainText += line + u"\r\n";
         std::size_t before = FText.size();
-        WrapSourceLine(line, Round(kScale * w), Round(kScale * (w - FParagraphGap)), Round(kScale * FCharSpacing));
+        WrapSourceLine(line, LayoutPixels(w), LayoutPixels(w - FParagraphGap), LayoutPixels(FCharSpacing));
         if (FText.size() > before) {
             FFlags[before] |= 1;
             FFlags.back() |= 2;
         }
     }
     f->SetStyle(savedStyle);
+}
+
+// Report units in layout pixels, held within the int range: a box as wide
+// as an int can hold is wider than any line, never a negative width.
+int TqlrDrawText::LayoutPixels(long double units)
+{
+    const long double pixels = kScale * units;
+    if (!(pixels > INT_MIN)) return pixels < 0 ? INT_MIN : 0;  // NaN counts as no width
+    if (pixels >= static_cast<long double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(Round(pixels));
 }
 
 void TqlrDrawText::WrapSourceLine(const std::u16string& source, int fullWidth, int firstWidth, int spacing)

@@ -108,6 +108,7 @@ public:
     bool UseDefaultCharset = true;
 
 private:
+    static int LayoutPixels(long double units);
     void WrapSourceLine(const std::u16string& line, int fullWidth, int firstWidth, int spacing);
     void AddLine(const std::u16string& line);
     void PaintLine(gui::TCanvas* canvas, int index, TqlrHAlign align, int wd, int y, int x, double cosA,

@@ -11,6 +11,9 @@
 #include <map>
 #include <unordered_map>
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
@@ -62,9 +65,8 @@ TqlrVariantArray Padded(const TqlrVariantArray& a, int n)
 
 namespace {
 
-// The classes of key values in their order. Numbers and texts that read as
-// numbers share one class, ordered by value as the Variant type compares
-// them; a number stands before a text of the same value.
+// The classes of key values in their order. A number and a text are never
+// one key: numbers compare by value, texts character for character.
 enum class TKeyClass { Null, Boolean, Numeric, Text, Other };
 
 // A number as the order sees it: an integer exactly, any other as a double.
@@ -83,24 +85,9 @@ TKeyNumber NumberOfDouble(double d)
     return {false, 0, d};
 }
 
-// A text read as the Variant type reads it for a comparison with a number.
-bool NumberOfText(const std::string& text, TKeyNumber& n)
-{
-    int64_t i;
-    if (rtl::TryStrToInt64(text, i)) {
-        n = {true, i, 0};
-        return true;
-    }
-    double d;
-    if (!rtl::TryStrToFloat(text, d)) return false;
-    n = NumberOfDouble(d);
-    return true;
-}
-
 // A key value sorted out once: its class, its value and its text.
 struct TKeyValue {
     TKeyClass Class = TKeyClass::Null;
-    bool IsText = false;  // in the numeric class: a text that reads as a number
     bool Flag = false;    // a Boolean's value
     TKeyNumber Number;
     std::string Text;
@@ -139,8 +126,7 @@ TKeyValue KeyValueOf(const rtl::Variant& v)
     }
     if (v.IsString() || v.IsEmpty()) {
         k.Text = v.AsString();
-        k.IsText = true;
-        k.Class = NumberOfText(k.Text, k.Number) ? TKeyClass::Numeric : TKeyClass::Text;
+        k.Class = TKeyClass::Text;
         return k;
     }
     k.Class = TKeyClass::Other;
@@ -179,10 +165,7 @@ int CompareKeyValues(const TKeyValue& a, const TKeyValue& b)
     switch (a.Class) {
     case TKeyClass::Null: return 0;
     case TKeyClass::Boolean: return Sign(a.Flag, b.Flag);
-    case TKeyClass::Numeric:
-        if (const int byValue = CompareNumbers(a.Number, b.Number)) return byValue;
-        if (a.IsText != b.IsText) return a.IsText ? 1 : -1;
-        return Sign(a.Text, b.Text);
+    case TKeyClass::Numeric: return CompareNumbers(a.Number, b.Number);
     case TKeyClass::Text:
     case TKeyClass::Other: return Sign(a.Text, b.Text);
     }
@@ -204,9 +187,7 @@ std::string CrossKeyText(const rtl::Variant& v)
     case TKeyClass::Null: break;
     case TKeyClass::Boolean: out += k.Flag ? 't' : 'f'; break;
     case TKeyClass::Numeric:
-        if (k.IsText) {
-            out += 't' + k.Text;  // equal only to the same text
-        } else if (k.Number.Integer) {
+        if (k.Number.Integer) {
             out += 'n' + std::to_string(k.Number.I);
         } else if (std::isnan(k.Number.D)) {
             out += "nnan";
@@ -229,17 +210,64 @@ struct TqlrIndexKey {
     std::vector<TKeyValue> Values;
 };
 
+// Counts over a list that only grows at its end: adding to an entry and the
+// sum of the entries before a position in O(log n) each (a Fenwick tree).
+class TGrowingCounts {
+public:
+    void Append(int value)
+    {
+        const std::size_t i = Tree.size() + 1;  // 1-based
+        const std::size_t low = i & (~i + 1);
+        // Tree[i] covers entries (i - low, i]: the new entry plus those before it.
+        Tree.push_back(value + Before(i - 1) - Before(i - low));
+    }
+    void Add(std::size_t at, int value)
+    {
+        for (std::size_t i = at + 1; i <= Tree.size(); i += i & (~i + 1)) Tree[i - 1] += value;
+    }
+    // The sum of the entries before position at.
+    int Before(std::size_t at) const
+    {
+        int sum = 0;
+        for (std::size_t i = at; i > 0; i -= i & (~i + 1)) sum += Tree[i - 1];
+        return sum;
+    }
+    // The position whose entries before it sum to at most rank, with rank
+    // falling inside it; rank is reduced by that sum.
+    std::size_t Locate(int& rank) const
+    {
+        std::size_t at = 0;
+        std::size_t step = 1;
+        while (step * 2 <= Tree.size()) step *= 2;
+        for (; step > 0; step /= 2)
+            if (at + step <= Tree.size() && Tree[at + step - 1] <= rank) {
+                at += step;
+                rank -= Tree[at - 1];
+            }
+        return at;
+    }
+
+private:
+    std::vector<int> Tree;
+};
+
 // The index of a collection while records are added. Arrival order maps
 // whole keys to items. Grouping order keeps the keys as a tree of levels
 // whose children stand in order of first arrival: its pre-order is the
 // grouped order (a new key goes behind the last item sharing the most
-// leading levels with it, which is the last leaf under that level). Sorted
-// orders keep the keys in an ordered tree by the collection's comparison.
+// leading levels with it, which is the last leaf under that level); each
+// node counts the items below each child, so that an item's position and
+// the item at a position cost O(levels log n). Sorted orders keep the keys
+// in an ordered tree by the collection's comparison that knows each key's
+// rank.
 class TqlrKeyIndex {
 public:
     struct Node {
         std::unordered_map<std::string, Node*> Children;
         std::vector<Node*> Order;
+        TGrowingCounts Below;  // items under each child of Order
+        Node* Parent = nullptr;
+        std::size_t InParent = 0;  // its place in the parent's Order
         TqlrIndexItem* Item = nullptr;
     };
     // The collection's comparison (Compare) as a strict order of whole
@@ -254,6 +282,8 @@ public:
             return false;
         }
     };
+    using TSortedTree = __gnu_pbds::tree<std::vector<TKeyValue>, TqlrIndexItem*, SortedLess, __gnu_pbds::rb_tree_tag,
+                                         __gnu_pbds::tree_order_statistics_node_update>;
 
     TqlrKeyIndex(const TqlrSortArray& sort, int levels)
         : Mode(sort[0]), Sort(sort), Levels(levels), Sorted(SortedLess{sort})
@@ -283,48 +313,70 @@ public:
         }
         if (Mode == TqlrCrossSortOrder::soNone) {
             auto it = Exact.find(Joined(key.Levels));
-            return it == Exact.end() ? nullptr : it->second;
+            return it == Exact.end() ? nullptr : it->second.first;
         }
         auto [n, depth] = Deepest(key.Levels);
         return depth == static_cast<int>(key.Levels.size()) ? n->Item : nullptr;
     }
-    // Where a new key goes: behind this item, or first for nullptr with a
-    // sorted order, last for nullptr with the others.
-    TqlrIndexItem* Predecessor(const TqlrIndexKey& key)
+    // Grouping order: the leaf a new key goes behind (nullptr: last).
+    Node* GroupPredecessor(const TqlrIndexKey& key)
     {
-        if (IsSorted()) {
-            auto it = Sorted.lower_bound(key.Values);
-            return it == Sorted.begin() ? nullptr : std::prev(it)->second;
-        }
-        if (Mode == TqlrCrossSortOrder::soNone) return nullptr;
         auto [n, depth] = Deepest(key.Levels);
         if (depth == 0) return nullptr;
         while (!n->Order.empty()) n = n->Order.back();
-        return n->Item;
+        return n;
     }
     // Sorted orders: whether a new key goes behind every key held.
     bool GoesLast(const TqlrIndexKey& key) const
     {
-        return Sorted.empty() || Sorted.key_comp()(std::prev(Sorted.end())->first, key.Values);
+        return Sorted.empty() || Sorted.get_cmp_fn()(std::prev(Sorted.end())->first, key.Values);
     }
     void Add(const TqlrIndexKey& key, TqlrIndexItem* item)
     {
         if (IsSorted()) {
-            Sorted.emplace(key.Values, item);
+            Sorted.insert({key.Values, item});
             return;
         }
         if (Mode == TqlrCrossSortOrder::soNone) {
-            Exact.emplace(Joined(key.Levels), item);
+            Exact.emplace(Joined(key.Levels), std::make_pair(item, static_cast<int>(Exact.size())));
             return;
         }
         auto [n, depth] = Deepest(key.Levels);
         for (std::size_t l = static_cast<std::size_t>(depth); l < key.Levels.size(); ++l) {
             Node* child = &Nodes.emplace_back();
+            child->Parent = n;
+            child->InParent = n->Order.size();
             n->Children.emplace(key.Levels[l], child);
             n->Order.push_back(child);
+            n->Below.Append(0);
             n = child;
         }
         n->Item = item;
+        ItemNodes[item] = n;
+        for (Node* c = n; c->Parent; c = c->Parent) c->Parent->Below.Add(c->InParent, 1);
+    }
+    // The position of the key in the order: where it stands when held,
+    // else where it goes.
+    int Position(const TqlrIndexKey& key, TqlrIndexItem* held, int count)
+    {
+        if (IsSorted()) return static_cast<int>(Sorted.order_of_key(key.Values));
+        if (Mode == TqlrCrossSortOrder::soNone) return held ? Exact.at(Joined(key.Levels)).second : count;
+        if (held) return Rank(ItemNodes.at(held));
+        const Node* behind = GroupPredecessor(key);
+        return behind ? Rank(behind) + 1 : count;
+    }
+    // The item at a position of the order.
+    TqlrIndexItem* At(int position)
+    {
+        if (IsSorted()) return Sorted.find_by_order(static_cast<std::size_t>(position))->second;
+        const Node* n = &Root;
+        for (;;) {
+            if (n->Item) {
+                if (position == 0) return n->Item;
+                --position;
+            }
+            n = n->Order[n->Below.Locate(position)];
+        }
     }
     // The items in their order.
     void Walk(std::vector<TqlrIndexItem*>& out) const
@@ -341,23 +393,22 @@ public:
             for (auto it = n->Order.rbegin(); it != n->Order.rend(); ++it) stack.push_back(*it);
         }
     }
-    int PositionOf(const TqlrIndexItem* item, const std::vector<std::unique_ptr<TqlrIndexItem>>& items)
-    {
-        if (PositionsStale) {
-            Positions.clear();
-            for (std::size_t i = 0; i < items.size(); ++i) Positions.emplace(items[i].get(), static_cast<int>(i));
-            PositionsStale = false;
-        }
-        return Positions.at(item);
-    }
 
     const TqlrCrossSortOrder Mode;
     const TqlrSortArray Sort;
     const int Levels;
-    bool PositionsStale = true;
-    std::unordered_map<const TqlrIndexItem*, int> Positions;
 
 private:
+    // The items before a node's item in pre-order.
+    static int Rank(const Node* n)
+    {
+        int rank = 0;
+        for (; n->Parent; n = n->Parent) {
+            const Node* p = n->Parent;
+            rank += p->Below.Before(n->InParent) + (p->Item ? 1 : 0);
+        }
+        return rank;
+    }
     static std::string Joined(const std::vector<std::string>& key)
     {
         std::string s;
@@ -369,10 +420,12 @@ private:
         return s;
     }
 
-    std::unordered_map<std::string, TqlrIndexItem*> Exact;
+    // Arrival order: each key's item and its position.
+    std::unordered_map<std::string, std::pair<TqlrIndexItem*, int>> Exact;
     Node Root;
     std::deque<Node> Nodes;
-    std::map<std::vector<TKeyValue>, TqlrIndexItem*, SortedLess> Sorted;
+    std::unordered_map<const TqlrIndexItem*, Node*> ItemNodes;
+    TSortedTree Sorted;
 };
 
 namespace {
@@ -423,7 +476,11 @@ void TqlrIndexCollection::PutInOrder() const
     FKeyIndex->Walk(order);
     for (auto& p : FItems) p.release();
     for (std::size_t i = 0; i < order.size(); ++i) FItems[i].reset(order[i]);
-    FKeyIndex->PositionsStale = true;
+}
+
+TqlrIndexItem* TqlrIndexCollection::ItemInOrder(int i) const
+{
+    return FKeyIndex->At(i);
 }
 
 TqlrIndexItem* TqlrIndexCollection::ItemOf(const TqlrVariantArray& indexes)
@@ -437,7 +494,8 @@ TqlrIndexItem* TqlrIndexCollection::ItemOf(const TqlrVariantArray& indexes)
     const TqlrIndexKey key = IndexKey(Padded(indexes, FIndexesCount), index->IsSorted());
     if (TqlrIndexItem* found = index->Lookup(key)) return found;
     // Where it goes: behind the last item, or elsewhere (which reorders).
-    const TqlrIndexItem* behind = index->IsSorted() ? nullptr : index->Predecessor(key);
+    const TqlrKeyIndex::Node* behind =
+        index->Mode == TqlrCrossSortOrder::soGrouping ? index->GroupPredecessor(key) : nullptr;
     const bool sortedLast = index->IsSorted() && index->GoesLast(key);
     FAddingKey = &key;
     TqlrIndexItem* item = nullptr;
@@ -450,9 +508,7 @@ TqlrIndexItem* TqlrIndexCollection::ItemOf(const TqlrVariantArray& indexes)
     FAddingKey = nullptr;
     // A key placed anywhere but behind the last item reorders the list,
     // which Items does once when next asked.
-    if (index->IsSorted() ? !sortedLast : behind && behind != FItems[FItems.size() - 2].get()) FOrderStale = true;
-    if (FOrderStale) index->PositionsStale = true;
-    else if (!index->PositionsStale) index->Positions.emplace(item, Count() - 1);
+    if (index->IsSorted() ? !sortedLast : behind && behind->Item != FItems[FItems.size() - 2].get()) FOrderStale = true;
     return item;
 }
 
@@ -481,15 +537,10 @@ bool TqlrIndexCollection::Find(const TqlrVariantArray& indexes, int& index) cons
 {
     const TqlrVariantArray key = Padded(indexes, FIndexesCount);
     if (TqlrKeyIndex* keyIndex = KeyIndex()) {
-        PutInOrder();
         const TqlrIndexKey levels = IndexKey(key, keyIndex->IsSorted());
-        if (const TqlrIndexItem* found = keyIndex->Lookup(levels)) {
-            index = keyIndex->PositionOf(found, FItems);
-            return true;
-        }
-        const TqlrIndexItem* behind = keyIndex->Predecessor(levels);
-        index = behind ? keyIndex->PositionOf(behind, FItems) + 1 : keyIndex->IsSorted() ? 0 : Count();
-        return false;
+        TqlrIndexItem* found = keyIndex->Lookup(levels);
+        index = keyIndex->Position(levels, found, Count());
+        return found != nullptr;
     }
     const TqlrCrossSortOrder first = FSortOrder[0];
     if (first == TqlrCrossSortOrder::soNone || first == TqlrCrossSortOrder::soGrouping) {
@@ -564,7 +615,8 @@ void TqlrIndexCollection::PlaceAppended(int kept, const std::vector<int>& before
         if (j < kept) placed.push_back(std::move(FItems[static_cast<std::size_t>(j)]));
     }
     FItems.swap(placed);
-    if (FKeyIndex) FKeyIndex->PositionsStale = true;
+    // The items no longer stand in the index's order.
+    FKeyIndex.reset();
 }
 
 TqlrIndexItem* TqlrCrossColumns::InsertItem(int index, const TqlrVariantArray& indexes)

@@ -64,12 +64,11 @@ public:
 
 // The one order of key values of every kind, used by the comparison of the
 // sorted collections, by the hash index of the others and by the header
-// trees: Null first, then Booleans (False, True), then numbers of every kind
-// and texts that read as numbers, by value (NaN behind every other number; a
-// number before a text of the same value, texts of one value character for
-// character), then the other texts character for character (Empty is the
-// empty text), then any other value by its text. Only values of one kind are
-// ever equal: 1 and "1" are two keys. -1, 0 or 1.
+// trees: by kind first -- Null, Booleans (False, True), numbers of every kind
+// by value (NaN behind every other number), texts character for character
+// (Empty is the empty text, "10" before "9"), then any other value by its
+// text. Only values of one kind are ever equal: 1 and "1" are two keys.
+// -1, 0 or 1.
 int CompareCrossKeyValues(const rtl::Variant& a, const rtl::Variant& b);
 // A text that two values share exactly when CompareCrossKeyValues calls them
 // equal.
@@ -85,7 +84,7 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TqlrIndexItem* Items(int i) const
     {
-        if (FOrderStale) PutInOrder();
+        if (FOrderStale) return ItemInOrder(i);
         return FItems[static_cast<std::size_t>(i)].get();
     }
     // True and the item's index for an equal key, else False and the
@@ -107,16 +106,19 @@ protected:
     // The item of the key, created where Find places a new key when absent.
     TqlrIndexItem* ItemOf(const TqlrVariantArray& indexes);
     virtual std::unique_ptr<TqlrIndexItem> NewItem() { return std::make_unique<TqlrIndexItem>(); }
-    // In arrival order while FOrderStale (grouped keys added by ItemOf);
-    // Items puts them in their order first.
+    // In arrival order while FOrderStale (keys added by ItemOf out of
+    // place); Items then reads the index's order.
     mutable std::vector<std::unique_ptr<TqlrIndexItem>> FItems;
 
 private:
     // Every order finds keys through an index while records are added: a
     // hash index in arrival and grouping order, an ordered tree in sorted
     // order; new items are appended and put in their order once when next
-    // read, so that adding a key costs O(log n), never a move of the list.
+    // read as a whole; until then Items and Find ask the index for
+    // positions, so that adding or finding a key costs O(log n), never a
+    // move of the list.
     TqlrKeyIndex* KeyIndex() const;
+    TqlrIndexItem* ItemInOrder(int i) const;
     void DropKeyIndex() const;
     void PutInOrder() const;
     mutable std::unique_ptr<TqlrKeyIndex> FKeyIndex;

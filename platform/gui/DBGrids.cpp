@@ -6,6 +6,9 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/gui/ControlsTypInfo.h"
+#include "platform/gui/GuiClassInfo.h"
+
 namespace gui {
 
 using db::TField;
@@ -47,11 +50,33 @@ void DrawAligned(TCanvas* c, const TRect& rect, const std::string& text, TAlignm
 
 } // namespace
 
+// The settings form streams and the storage keep; one taken from the field
+// or the grid (alignment, caption, colour) is stored only when set. The
+// fonts are not published: their getters hand out the grid's font when the
+// column has none, which a reader would change in place.
+RTL_PUBLISHED(TColumnTitle)
+{
+    DescribeGuiClasses();
+    c.Property("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption).Stored(&TColumnTitle::IsCaptionStored);
+    c.Property("Alignment", &TColumnTitle::Alignment, &TColumnTitle::SetAlignment)
+        .Default(TAlignment::taLeftJustify);
+    c.Property("Color", &TColumnTitle::Color, &TColumnTitle::SetColor)
+        .As(rtl::TypeInfoInteger())
+        .Stored(&TColumnTitle::IsColorStored);
+}
+
 RTL_PUBLISHED(TColumn)
 {
+    DescribeGuiClasses();
     c.Property("FieldName", &TColumn::FieldName, &TColumn::SetFieldName);
     c.Property("Width", &TColumn::Width, &TColumn::SetWidth);
     c.Property("Visible", &TColumn::Visible, &TColumn::SetVisible);
+    c.Property("Alignment", &TColumn::Alignment, &TColumn::SetAlignment).Stored(&TColumn::IsAlignmentStored);
+    c.Property("Color", &TColumn::Color, &TColumn::SetColor).As(rtl::TypeInfoInteger()).Default(clWindow);
+    c.Property("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly).Default(false);
+    c.Property("Title", &TColumn::Title);
+    c.Property("PickList", &TColumn::PickList);
+    c.Property("DropDownRows", &TColumn::DropDownRows, &TColumn::SetDropDownRows).Default(7);
 }
 RTL_PUBLISHED(TDBGridColumns) {}
 

@@ -36,6 +36,7 @@ class TDBGridColumns;
 
 // The caption of a column's title cell.
 class TColumnTitle : public rtl::TPersistent {
+    RTL_CLASS(TColumnTitle, TPersistent)
 public:
     explicit TColumnTitle(class TColumn* column) : FColumn(column) {}
     // The set caption, else the field's DisplayLabel, else the field name.
@@ -49,6 +50,10 @@ public:
     // The set font, else the grid's TitleFont.
     TFont* Font() const;
     void SetFont(const TFont* value);
+    // Whether a setting is the title's own (stored) or taken from the
+    // field or the grid.
+    bool IsCaptionStored() const { return !FCaption.empty(); }
+    bool IsColorStored() const { return FColorSet; }
 
 private:
     friend class TColumn;
@@ -88,6 +93,9 @@ public:
     TFont* Font() const;
     void SetFont(const TFont* value);
     TColumnTitle* Title() const { return FTitle.get(); }
+    // Whether a setting is the column's own (stored) or taken from the
+    // field or the grid.
+    bool IsAlignmentStored() const { return FAlignmentSet; }
     // Values offered for the column's cells (the in-place editor completes
     // typed text from them), and how many rows their drop-down shows.
     rtl::TStringList* PickList() const { return FPickList.get(); }

@@ -1,6 +1,7 @@
 #include "platform/gui/GuiClassInfo.h"
 
 #include "platform/gui/Controls.h"
+#include "platform/gui/ControlsTypInfo.h"
 #include "platform/gui/DataModules.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -25,7 +26,6 @@ RTL_ENUM(TBrushStyle, "bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDi
 RTL_ENUM(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom")
 RTL_ENUM(TAnchorKind, "akLeft", "akTop", "akRight", "akBottom")
 RTL_SET(TAnchors, TAnchorKind)
-RTL_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
 RTL_ENUM(TEditCharCase, "ecNormal", "ecUpperCase", "ecLowerCase")
 RTL_ENUM(TTextLayout, "tlTop", "tlCenter", "tlBottom")
 RTL_ENUM(TCheckBoxState, "cbUnchecked", "cbChecked", "cbGrayed")

@@ -403,6 +403,26 @@ TEST(DateTimeTicks, TicksStopAtTheEndOfTheCalendar)
     }
 }
 
+// A range wholly past the calendar, at every level: no tick outside the
+// range and no label.
+TEST(DateTimeTicks, RangesPastTheCalendarHaveNoTicksOutsideThemAndNoLabels)
+{
+    const double end = Day(9999, 12, 31) + 1;
+    for (double length : {20000.0, 2000.0, 400.0, 40.0, 1.0, 0.002}) {
+        const double lo = end + 1, hi = lo + length;
+        auto s = DateScale(TScaleType::sctXB, lo, hi);
+        const TTickPlan p = s->PlanTicks();
+        SCOPED_TRACE(length);
+        EXPECT_TRUE(p.Message.empty());
+        for (const TPlannedTick& t : p.Ticks) {
+            EXPECT_GE(t.Value, lo - 1e-6);
+            EXPECT_LE(t.Value, hi + 1e-6);
+            EXPECT_EQ(t.Label, "");
+            EXPECT_EQ(t.DateLine, "");
+        }
+    }
+}
+
 TEST(DateTimeTicks, HourlyDateLinesOnePerDay)
 {
     auto s = DateScale(TScaleType::sctYL, At(2024, 3, 15, 22, 0), At(2024, 3, 16, 3, 0));

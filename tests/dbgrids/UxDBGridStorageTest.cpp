@@ -229,6 +229,87 @@ TEST_F(StoreFixture, AFormStreamHoldingGridsReadsBack)
     EXPECT_EQ(rtl::GetClass("TUxExDBGrid"), &TUxExDBGrid::StaticClassInfo());
 }
 
+namespace {
+
+// Every setting of a column item a form or a layout keeps, set away from
+// its default on the first column; the second keeps the defaults.
+void SetEveryColumnSetting(TCustomDBGrid* grid)
+{
+    TColumn* a = grid->Columns()->Add();
+    a->SetFieldName("CatNo");
+    a->SetWidth(42);
+    a->SetAlignment(TAlignment::taRightJustify);
+    a->SetColor(0x00112233);
+    a->SetReadOnly(true);
+    a->Title()->SetCaption("\xD0\x97\xD0\xB0\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5 \xF0\x9F\x8C\x91");
+    a->Title()->SetAlignment(TAlignment::taCenter);
+    a->Title()->SetColor(0x00445566);
+    a->PickList()->Add("x");
+    a->PickList()->Add("y");
+    a->SetDropDownRows(3);
+    TColumn* b = grid->Columns()->Add();
+    b->SetFieldName("DT");
+    b->SetWidth(70);
+    b->SetVisible(false);
+}
+
+// The settings as the grid shows them; with own, also which of them are
+// the column's own rather than taken from the field or the grid.
+std::string ColumnSettings(TCustomDBGrid* grid, bool own = true)
+{
+    std::string s;
+    for (int i = 0; i < grid->Columns()->Count(); ++i) {
+        TColumn* c = grid->Columns()->Items(i);
+        s += "[" + c->FieldName() + " w" + std::to_string(c->Width()) + " v" + std::to_string(c->Visible()) + " a" +
+             std::to_string(static_cast<int>(c->Alignment())) + " a" + std::to_string(own && c->IsAlignmentStored()) +
+             " c" + std::to_string(c->Color()) + " r" + std::to_string(c->ReadOnly()) + " t" +
+             c->Title()->Caption() + " ta" + std::to_string(static_cast<int>(c->Title()->Alignment())) + " tc" +
+             std::to_string(!own || c->Title()->IsColorStored() ? c->Title()->Color() : 0) + " p" +
+             c->PickList()->Text() + " d" + std::to_string(c->DropDownRows()) + "]";
+    }
+    return s;
+}
+
+} // namespace
+
+// A column item keeps every setting through a form stream and through a
+// storage into a fresh grid; in a form stream settings taken from the field
+// or the grid stay so (the storage keeps every value as shown).
+TEST_F(StoreFixture, ColumnItemsKeepEverySettingThroughStreamsAndStorage)
+{
+    SetEveryColumnSetting(Grid);
+    const std::string want = ColumnSettings(Grid);
+    const std::string shown = ColumnSettings(Grid, false);
+    EXPECT_NE(want.find("[DT w70 v0 a0 a0"), std::string::npos) << want;
+
+    Storage.WritePersistent("G", Grid);
+    auto* fresh = new TUxDBGrid(Form.get());
+    fresh->SetParent(Form.get());
+    fresh->SetDataSource(Grid->DataSource());
+    rtl::TStringList butName;
+    butName.Add("Name");
+    Storage.ReadPersistent("G", fresh, true, true, &butName);
+    EXPECT_EQ(ColumnSettings(fresh, false), shown);
+
+    rtl::TMemoryStream stream;
+    {
+        THostForm host(nullptr);
+        host.SetName("Host");
+        auto* grid = new TUxDBGrid(&host);
+        grid->SetName("G1");
+        grid->SetParent(&host);
+        SetEveryColumnSetting(grid);
+        rtl::WriteComponentToStream(stream, &host);
+    }
+    stream.SetPosition(0);
+    THostForm read(nullptr);
+    rtl::ReadComponentFromStream(stream, &read);
+    auto* grid = dynamic_cast<TUxDBGrid*>(read.FindComponent("G1"));
+    ASSERT_NE(grid, nullptr);
+    // Without a data set the second title shows its field name, as before.
+    EXPECT_EQ(ColumnSettings(grid), want);
+}
+
 // A stored collection of more columns than a grid takes is refused before
 // any is read; the most it takes still reads.
 TEST_F(StoreFixture, AStoredCollectionOfTooManyColumnsIsRefused)

@@ -83,6 +83,8 @@ TEST(ReportTextLayout, WrappingTable)
         {"blanks inside nowrap do not break", {"aa <nowrap>aa aa</nowrap>"}, 32, 0, {"aa", "aa a", "a"}},
         {"the same without nowrap", {"aa aa aa"}, 32, 0, {"aa", "aa", "aa"}},
         {"<p> stays as text", {"<p>x"}, 32, 0, {"<p>x"}},
+        {"the widest box takes the line whole", {"aaaa bbbb cc"}, 2147483647, 0, {"aaaa bbbb cc"}},
+        {"a gap in the widest box", {"aaaa bbbb cc"}, 2147483647, 16, {"aaaa bbbb cc"}},
     };
     for (const Case& c : cases) {
         Layout l;

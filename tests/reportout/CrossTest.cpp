@@ -52,9 +52,9 @@ TEST(CrossKeys, ComparisonAndOrderByLevelSort)
         {S::soGrouping, {Variant("b"), Variant("a"), Variant("b")}, "b a"},
         // Distinct texts that the Variant type calls equal stay distinct keys.
         {S::soNone, {Variant("abc"), Variant("ABC"), Variant("abc")}, "abc ABC"},
-        // Numbers order numerically, numeric texts as the Variant type compares them.
+        // Numbers order numerically, texts as texts behind every number.
         {S::soAscending, {Variant(10), Variant(9), Variant(100)}, "9 10 100"},
-        {S::soAscending, {Variant(10), Variant("9"), Variant(8)}, "8 9 10"},
+        {S::soAscending, {Variant(10), Variant("9"), Variant(8)}, "8 10 9"},
     };
     for (const Case& c : cases) {
         TqlrCrossRows rows(1, Sorts(c.sort), 1);
@@ -135,6 +135,13 @@ TEST(CrossKeys, KeyValueOrderIsATotalOrderAgreeingWithTheHashKeys)
              {Variant(0), Variant("")}, {Variant(false), Variant(0)}, {Variant(0), Variant::Null()}})
         EXPECT_NE(cmp(a, b), 0) << CrossKeyText(a) << " | " << CrossKeyText(b);
     EXPECT_EQ(cmp(Variant(int64_t(1) << 60), Variant(std::ldexp(1.0, 60))), 0);
+    // Texts compare as texts, whatever number they read as; every number
+    // stands before every text.
+    for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{
+             {"#1", "10"}, {"10", "100"}, {"100", "9"}, {"9", "a"}, {" 5", "5"}, {"0x10", "1"}, {"inf", "nan"}})
+        EXPECT_LT(cmp(Variant(a), Variant(b)), 0) << a << " | " << b;
+    for (const char* text : {"-5", "0x10", "inf", "nan", " 5", "1e9"})
+        EXPECT_LT(cmp(Variant(1e308), Variant(text)), 0) << text;
     EXPECT_LT(cmp(Variant(std::ldexp(1.0, 53)), Variant((int64_t(1) << 53) + 1)), 0);
 }
 
@@ -161,11 +168,22 @@ TEST(CrossKeys, MixedKindsGiveOneRowPerKeyInEveryOrder)
             EXPECT_EQ(CompareCrossKeyValues(rows.Items(at)->FIndexes[0], k), 0);
         }
         if (order == S::soAscending) {
-            EXPECT_EQ(Keys(rows), "null True 1 1 7.5 7.5 20 100 100x 20a ABC abc");
+            EXPECT_EQ(Keys(rows), "null True 1 7.5 20 100 1 100x 20a 7.5 ABC abc");
         } else if (order == S::soDescending) {
-            EXPECT_EQ(Keys(rows), "abc ABC 20a 100x 100 20 7.5 7.5 1 1 True null");
+            EXPECT_EQ(Keys(rows), "abc ABC 7.5 20a 100x 1 100 20 7.5 1 True null");
         }
     }
+}
+
+// Text keys that read as numbers sort as texts, and numbers before texts.
+TEST(CrossKeys, TextKeysSortAsTextsAfterNumbers)
+{
+    using S = TqlrCrossSortOrder;
+    TqlrCrossRows rows(1, Sorts(S::soAscending), 1);
+    for (const char* k : {"9", "10", "100", "#1", "a", " 5", "0x10", "inf", "nan"}) rows.Row({Variant(k)});
+    rows.Row({Variant(50)});
+    rows.Row({Variant(-2.5)});
+    EXPECT_EQ(Keys(rows), "-2.5 50  5 #1 0x10 10 100 9 a inf nan");
 }
 
 // Keys arriving in random order are placed in O(log n) each (hang guard
@@ -184,6 +202,40 @@ TEST(CrossKeys, ManyDistinctRowsInSortedOrderAddQuickly)
         ASSERT_EQ(rows.Count(), 300000);
         EXPECT_EQ(first, order == TqlrCrossSortOrder::soAscending ? 0 : 299999);
         EXPECT_EQ(rows.Items(150000)->FIndexes[0].AsInteger(), order == TqlrCrossSortOrder::soAscending ? 150000 : 149999);
+    }
+}
+
+// Filling with a Find and a read of the first and a middle item after every
+// record, keys arriving out of place, in every order: each call costs
+// O(log n) (hang guard only; the figures at 10x steps are in the cross-tab
+// benchmark), and every Find gives the place of its key.
+TEST(CrossKeys, FindAndItemsBetweenRecordsStayQuick)
+{
+    using S = TqlrCrossSortOrder;
+    const int n = 30000;
+    std::vector<int> keys(n);
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+    for (S order : {S::soAscending, S::soDescending, S::soGrouping, S::soNone}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        TqlrCrossRows rows(2, Sorts(order, S::soAscending), 1);
+        const auto t0 = std::chrono::steady_clock::now();
+        int misplaced = 0;
+        for (int k : keys) {
+            const TqlrVariantArray key{Variant(k % 97), Variant(k)};
+            TqlrCrossRow* row = rows.Row(key);
+            int at = -1;
+            if (!rows.Find(key, at) || rows.Items(at) != row) ++misplaced;
+            (void)rows.Items(0);
+            (void)rows.Items(rows.Count() / 2);
+        }
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 20.0);
+        EXPECT_EQ(misplaced, 0);
+        ASSERT_EQ(rows.Count(), n);
+        if (order == S::soAscending) {
+            EXPECT_EQ(rows.Items(0)->FIndexes[1].AsInteger(), 0);
+            EXPECT_EQ(rows.Items(1)->FIndexes[1].AsInteger(), 97);
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 // 10,000 and 100,000 distinct columns, of two levels (97 groups) in
 // arrival, grouping, ascending and descending order, keys arriving in
 // shuffled order; AddValue and EndMatrix timed apart, with the growth of
-// AddValue from one size to the next. Reports its times and always succeeds.
+// AddValue from one size to the next; then a key collection filled with a
+// Find and an item read between records at 3,000, 30,000 and 300,000 keys.
+// Reports its times and always succeeds.
 //
 //   build/tests/reportout_cross_bench
 #include <algorithm>
@@ -57,6 +59,28 @@ double Fill(qlr::TqlrCrossSortOrder order, int n, bool asColumns, double& end)
     return add;
 }
 
+// Fills a key collection of n distinct two-level keys in shuffled order with
+// a Find and a read of the first item after every record; the seconds.
+double FillInterleaved(qlr::TqlrCrossSortOrder order, int n)
+{
+    using rtl::Variant;
+    std::vector<int> keys(static_cast<std::size_t>(n));
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+    qlr::TqlrSortArray sort;
+    sort.fill(order);
+    qlr::TqlrCrossRows rows(2, sort, 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k : keys) {
+        const qlr::TqlrVariantArray key{Variant(k % 97), Variant(k)};
+        rows.Row(key);
+        int at = 0;
+        rows.Find(key, at);
+        (void)rows.Items(0);
+    }
+    return Since(t0);
+}
+
 } // namespace
 
 int main()
@@ -79,6 +103,17 @@ int main()
                 std::printf("%-8s %-10s %8d %12.3f %12.3f %8s\n", columns ? "columns" : "rows", name, n, add, end, growth);
                 previous = add;
             }
+        }
+    }
+    std::printf("\n%-8s %-10s %8s %12s %8s\n", "reads", "order", "count", "Row+Find+Items s", "growth");
+    for (const auto& [name, order] : orders) {
+        double previous = 0;
+        for (int n : {3000, 30000, 300000}) {
+            const double s = FillInterleaved(order, n);
+            char growth[16] = "";
+            if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previous);
+            std::printf("%-8s %-10s %8d %12.3f %8s\n", "between", name, n, s, growth);
+            previous = s;
         }
     }
     return 0;
