@@ -89,9 +89,8 @@ TEST(EngineCrossTab, BeforePrintOncePerPrintingOfItsBand)
 
 // The program's location table printed for 10,000 locations: every page is
 // prepared and rebuilt whole, drawn, and read back from a prepared-report
-// file.  On a page of endless height the engine makes more objects than a
-// page read from a file may hold: they are all rebuilt, and only reading
-// such a page from a file is refused.
+// file.  A page of endless height holds 12,000 objects and reads back whole
+// too.
 TEST(EngineCrossTab, LargeLocationTablesPrepareAndPrintWhole)
 {
     const char* headers[] = {"Location", "Longitude", "Latitude", "Altitude", "Eclipse", "Contact 1",
@@ -148,15 +147,6 @@ TEST(EngineCrossTab, LargeLocationTablesPrepareAndPrintWhole)
         file.SetPosition(0);
         TqlrReport reader(nullptr);
         reader.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        if (c.endless) {
-            try {
-                reader.PreviewPages()->LoadFromStream(file, false);
-                ADD_FAILURE() << "a page beyond the object limit was read";
-            } catch (const TqlrInvalidXMLException& e) {
-                EXPECT_EQ(e.Message(), kTooManyObjectsMessage);
-            }
-            continue;
-        }
         reader.PreviewPages()->LoadFromStream(file, false);
         ASSERT_EQ(reader.PreviewPages()->GetCount(), count);
         EXPECT_EQ(cellsOf(reader.PreviewPages(), count - 1, count), cellsOf(pages, count - 1, count));
