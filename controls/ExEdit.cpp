@@ -530,6 +530,16 @@ void TExEdit::SetModified(bool v)
     FModified = v;
 }
 
+namespace {
+
+// The characters (as the edit counts them) in the first bytes of a text.
+int CharsIn(const std::string& text, int bytes)
+{
+    return static_cast<int>(rtl::UTF8ToUTF16(text.substr(0, static_cast<size_t>(bytes))).size());
+}
+
+} // namespace
+
 void TExEdit::SelectAll()
 {
     const int len = static_cast<int>(rtl::UTF8ToUTF16(Text()).size());
@@ -541,24 +551,25 @@ void TExEdit::SelectAll()
         // The position found in the text's bytes, counted in the edit's
         // characters.
         const std::string v = Text();
-        auto chars = [&v](int bytes) { return static_cast<int>(rtl::UTF8ToUTF16(v.substr(0, static_cast<size_t>(bytes))).size()); };
-        if (int i = rtl::Pos("://", v); i > 0) start = chars(i - 1) + 3;
-        else if (int j = rtl::Pos("mailto:", v); j > 0) start = chars(j - 1) + 7;
+        if (int i = rtl::Pos("://", v); i > 0) start = CharsIn(v, i - 1) + 3;
+        else if (int j = rtl::Pos("mailto:", v); j > 0) start = CharsIn(v, j - 1) + 7;
     }
     Perform(EM_SETSEL, static_cast<WPARAM>(start), start + len);
 }
 
 void TExEdit::SelectBeforeDecimal()
 {
-    const int i = rtl::Pos(std::string(1, Loc().DecimalSeparator), Text());
-    const int c = i > 0 ? PrefixLen() + i - 1 : PrefixLen();
+    const std::string v = Text();
+    const int i = rtl::Pos(std::string(1, Loc().DecimalSeparator), v);
+    const int c = i > 0 ? PrefixLen() + CharsIn(v, i - 1) : PrefixLen();
     Perform(EM_SETSEL, static_cast<WPARAM>(c), c);
 }
 
 void TExEdit::SelectAfterDecimal()
 {
-    const int i = rtl::Pos(std::string(1, Loc().DecimalSeparator), Text());
-    const int c = i > 0 ? PrefixLen() + i : PrefixLen();
+    const std::string v = Text();
+    const int i = rtl::Pos(std::string(1, Loc().DecimalSeparator), v);
+    const int c = i > 0 ? PrefixLen() + CharsIn(v, i - 1) + 1 : PrefixLen();
     Perform(EM_SETSEL, static_cast<WPARAM>(c), c);
 }
 

@@ -84,7 +84,10 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     int32_t Items(int i) const { return FItems.at(static_cast<std::size_t>(i)); }
     void Add(int32_t value);
-    void AddMultiple(int32_t value, int count);
+    // Adds value .. value + count - 1 (stopping at the largest integer);
+    // a run longer than MaxRangeLength, or one that could take the list
+    // beyond MaxListCount, is refused as a whole: false, nothing added.
+    bool AddMultiple(int32_t value, int count);
     void Delete(int index);
     bool InList(int32_t value) const;
     void Clear();

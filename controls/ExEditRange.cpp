@@ -22,18 +22,23 @@ void TRangeList::Add(int32_t value)
     if (FSet.insert(value).second) FItems.push_back(value);
 }
 
-void TRangeList::AddMultiple(int32_t value, int count)
+bool TRangeList::AddMultiple(int32_t value, int count)
 {
     // The run stops at the largest integer instead of wrapping round to
     // negative values.
-    for (int64_t k = 0; k < count && int64_t(value) + k <= INT32_MAX; ++k) Add(static_cast<int32_t>(value + k));
+    const int64_t span = std::min<int64_t>(std::max(count, 0), int64_t(INT32_MAX) - value + 1);
+    // The same limits as a range in a text: refused as a whole.
+    if (span > MaxRangeLength || Count() + span > MaxListCount) return false;
+    for (int64_t k = 0; k < span; ++k) Add(static_cast<int32_t>(value + k));
+    return true;
 }
 
 void TRangeList::Delete(int index)
 {
+    // The items are unique, so the value leaves the set with its item.
     const int32_t v = FItems.at(static_cast<std::size_t>(index));
     FItems.erase(FItems.begin() + index);
-    if (std::find(FItems.begin(), FItems.end(), v) == FItems.end()) FSet.erase(v);
+    FSet.erase(v);
 }
 
 bool TRangeList::InList(int32_t value) const { return FSet.count(value) != 0; }
@@ -86,11 +91,7 @@ bool TRangeList::StrToList(std::string s)
         // A range longer than the limit, or one that could take the list
         // beyond its limit, would stall the program; refused.
         const int64_t span = static_cast<int64_t>(b) - a + 1;
-        if (span > MaxRangeLength || Count() + span > MaxListCount) {
-            ok = false;
-            continue;
-        }
-        for (int64_t v = a; v <= b; ++v) Add(static_cast<int32_t>(v));
+        if (span > MaxRangeLength || !AddMultiple(a, static_cast<int>(span))) ok = false;
     }
     return ok;
 }

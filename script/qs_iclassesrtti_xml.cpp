@@ -179,6 +179,16 @@ void SetPropBounded(qs::TqsXMLItem* item, const std::string& name, const std::st
     item->SetProp(name, value);
 }
 
+// The most XML items scripts may have alive (about a gigabyte with their
+// script objects): a script that adds one beyond gets "Out of memory", which
+// it can catch, instead of taking the process's last memory.
+constexpr int64_t kMaxScriptXmlItems = int64_t{4} << 20;
+
+void CheckItemBudget()
+{
+    if (qs::TqsXMLItem::LiveCount() >= kMaxScriptXmlItems) throw rtl::EOutOfMemory("Out of memory");
+}
+
 } // namespace
 
 void TXmlForest::Adopt(TqsXMLItem* parent, TqsXMLItem* child, int index)
@@ -208,7 +218,10 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
 {
     Variant result(0);
     if (ClassType == &XMLItemClass()) {
-        if (n == "CREATE") return Obj(new TqsXMLItem());
+        if (n == "CREATE") {
+            CheckItemBudget();
+            return Obj(new TqsXMLItem());
+        }
         auto* obj = dynamic_cast<TqsXMLItem*>(Instance);
         if (!obj || !obj->Forest()) return result;
         qs::TqsXMLItem* item = obj->Item();
@@ -219,9 +232,17 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
             forest.DropBelow(item, false);
             item->Clear();
         }
-        else if (n == "ADD") result = Obj(forest.Wrap(item->Add()));
+        else if (n == "ADD") {
+            CheckItemBudget();
+            result = Obj(forest.Wrap(item->Add()));
+        }
         else if (n == "FIND") result = Variant(item->Find(StrParam(Caller, 0)));
-        else if (n == "FINDITEM") result = Obj(forest.Wrap(item->FindItem(StrParam(Caller, 0))));
+        else if (n == "FINDITEM") {
+            // A missing child is added.
+            const std::string name = StrParam(Caller, 0);
+            if (item->Find(name) < 0) CheckItemBudget();
+            result = Obj(forest.Wrap(item->FindItem(name)));
+        }
         else if (n == "ROOT") result = Obj(forest.Wrap(item->Root()));
         else if (n == "ITEMS.GET") {
             int32_t i = Caller->GetParam(0).AsInteger();
@@ -239,7 +260,10 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
         return result;
     }
     if (ClassType == &XMLDocumentClass()) {
-        if (n == "CREATE") return Obj(new TqsXMLDocument());
+        if (n == "CREATE") {
+            CheckItemBudget();
+            return Obj(new TqsXMLDocument());
+        }
         auto* doc = dynamic_cast<TqsXMLDocument*>(Instance);
         if (!doc) return result;
         if (n == "SAVETOSTREAM") doc->Document().SaveToStream(StreamParam(Caller, 0));

@@ -613,6 +613,7 @@ void TqsScript::Execute()
     FTerminated = false;
     FIsRunning = true;
     FMainProg = true;
+    qsHoldMemoryReserve();
     try {
         FStatement->Execute();
     } catch (...) {

@@ -819,6 +819,7 @@ public:
 
 private:
     void RunFinally();
+    void EnterHandler(const std::string& className, const std::string& message);
 };
 
 class TqsBreakStmt : public TqsStatement {
@@ -872,6 +873,10 @@ void SetStepLimit(int64_t steps);
 [[noreturn]] void qsRaiseScriptError(const std::exception& e);
 // The message of that error.
 std::string qsScriptErrorText(const std::exception& e);
+// Holds back a few megabytes for this thread (once): the first error that
+// runs out of memory gives them back, so that the script's error and its
+// except block can still be set up.
+void qsHoldMemoryReserve();
 // Counts one step against the limit.
 void CountStep();
 

@@ -303,7 +303,21 @@ bool IsOutOfMemory(const std::exception& e)
     return dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e);
 }
 
+// Memory held back while scripts run on this thread.  When memory runs
+// out it is given back first, so that the script's error can be made and
+// its except block entered (both allocate) even when many small items took
+// the last of the memory.
+constexpr size_t kMemoryReserve = size_t{4} << 20;
+thread_local std::unique_ptr<char[]> tMemoryReserve;
+
+void ReleaseMemoryReserve() { tMemoryReserve.reset(); }
+
 } // namespace
+
+void qsHoldMemoryReserve()
+{
+    if (!tMemoryReserve) tMemoryReserve.reset(new (std::nothrow) char[kMemoryReserve]);
+}
 
 std::string qsScriptErrorText(const std::exception& e)
 {
@@ -313,7 +327,10 @@ std::string qsScriptErrorText(const std::exception& e)
 
 void qsRaiseScriptError(const std::exception& e)
 {
-    if (IsOutOfMemory(e)) throw rtl::EOutOfMemory(qsScriptErrorText(e));
+    if (IsOutOfMemory(e)) {
+        ReleaseMemoryReserve();
+        throw rtl::EOutOfMemory(qsScriptErrorText(e));
+    }
     throw rtl::Exception(qsScriptErrorText(e));
 }
 
@@ -685,14 +702,22 @@ void TqsTryStmt::Execute()
     TqsScript* p = FProgram;
     if (p->FTerminated) return;
     if (FIsExcept) {
+        qsHoldMemoryReserve();
         try {
             ExecuteList();
         } catch (const EqsStepLimit&) {
             throw;
         } catch (const rtl::Exception& e) {
-            p->SetVariable("ExceptionClassName", Variant(ExceptionClassName(e)));
-            p->SetVariable("ExceptionMessage", Variant(e.Message()));
-            FExceptStmt->Execute();
+            // The error a built-in raised itself at the memory bound: the
+            // memory is short all the same.
+            if (dynamic_cast<const rtl::EOutOfMemory*>(&e)) ReleaseMemoryReserve();
+            EnterHandler(ExceptionClassName(e), e.Message());
+        } catch (const std::exception& e) {
+            // An error of the C++ library that the statements' own
+            // translation could not turn into the script's error (it ran
+            // out of memory itself).
+            if (IsOutOfMemory(e)) ReleaseMemoryReserve();
+            EnterHandler(IsOutOfMemory(e) ? "EOutOfMemory" : "Exception", qsScriptErrorText(e));
         }
     } else {
         try {
@@ -703,6 +728,14 @@ void TqsTryStmt::Execute()
         }
         RunFinally();
     }
+}
+
+// Gives the except block the error's class and message, then runs it.
+void TqsTryStmt::EnterHandler(const std::string& className, const std::string& message)
+{
+    FProgram->SetVariable("ExceptionClassName", Variant(className));
+    FProgram->SetVariable("ExceptionMessage", Variant(message));
+    FExceptStmt->Execute();
 }
 
 // The finally block runs whole: requests to leave that are pending when it

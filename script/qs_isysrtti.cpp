@@ -269,7 +269,13 @@ Variant ConvFromStr(TObject*, const TClassInfo*, const std::string& n, TqsMethod
 Variant FormatFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
     if (n == "FORMAT") return Variant(FormatArgs(S(c, 0), VariantToOpenArray(P(c, 1))));
-    if (n == "FORMATFLOAT") return Variant(rtl::FormatFloat(S(c, 0), P(c, 1).AsExtended()));
+    if (n == "FORMATFLOAT") {
+        // The picture's own characters, a separator for every three of its
+        // digits, and a double's digits at most.
+        const std::string pic = S(c, 0);
+        CheckResultLength(uint64_t{pic.size()} * 2 + 512);
+        return Variant(rtl::FormatFloat(pic, P(c, 1).AsExtended()));
+    }
     if (n == "FORMATDATETIME") {
         // A pattern letter grows to at most a date and a time ("c").
         const std::string fmt = S(c, 0);

@@ -81,11 +81,20 @@ std::string UnescapeAttribute(std::string_view s)
 
 // --- TqsXMLItem ----------------------------------------------------------------
 
+namespace {
+std::atomic<int64_t> gLiveItems{0};
+}
+
+TqsXMLItem::TqsXMLItem() { gLiveItems.fetch_add(1, std::memory_order_relaxed); }
+
 TqsXMLItem::~TqsXMLItem()
 {
     Clear();
     Detach();
+    gLiveItems.fetch_sub(1, std::memory_order_relaxed);
 }
+
+int64_t TqsXMLItem::LiveCount() { return gLiveItems.load(std::memory_order_relaxed); }
 
 void TqsXMLItem::Detach()
 {

@@ -10,6 +10,7 @@
 // documents.  All text is UTF-8.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,11 +28,15 @@ std::string UnescapeAttribute(std::string_view s);
 
 class TqsXMLItem {
 public:
-    TqsXMLItem() = default;
+    TqsXMLItem();
     TqsXMLItem(const TqsXMLItem&) = delete;
     TqsXMLItem& operator=(const TqsXMLItem&) = delete;
     // Frees the subtree and leaves the parent's list.
     ~TqsXMLItem();
+
+    // The items alive in the process (the script binding bounds what a
+    // script may build by it).
+    static int64_t LiveCount();
 
     // A new empty child appended at the end.
     TqsXMLItem* Add();

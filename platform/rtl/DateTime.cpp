@@ -82,9 +82,12 @@ static void Split(TDateTime dt, int64_t& days, int64_t& msec)
     double frac = std::fabs(dt - whole);
     days = static_cast<int64_t>(whole);
     msec = static_cast<int64_t>(std::llround(frac * kMSecsPerDay));
+    // A time that rounds up to midnight is the start of the next calendar
+    // day, on either side of zero (-1000.9999999999 is the midnight that
+    // ends day -1000, which is day -999).
     if (msec >= static_cast<int64_t>(kMSecsPerDay)) {
         msec -= static_cast<int64_t>(kMSecsPerDay);
-        days += dt < 0 ? -1 : 1;
+        days += 1;
     }
 }
 

@@ -297,7 +297,7 @@ static std::string ApplyPicture(const std::string& pic, long double value)
         std::string fp = fixed.find('.') == std::string::npos ? "" : fixed.substr(fixed.find('.') + 1);
         while (static_cast<int>(fp.size()) > fracZeros && !fp.empty() && fp.back() == '0') fp.pop_back();
         if (ip == "0" && intZeros == 0) ip.clear();
-        while (static_cast<int>(ip.size()) < intZeros) ip.insert(0, "0");
+        if (static_cast<int>(ip.size()) < intZeros) ip.insert(0, static_cast<std::size_t>(intZeros) - ip.size(), '0');
         if (thousands) ip = GroupThousands(ip);
         number = ip + (fp.empty() ? "" : "." + fp);
         if (number.empty()) number = "0";

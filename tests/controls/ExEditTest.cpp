@@ -152,6 +152,25 @@ TEST(ExEdit, PrefixAndSuffixFrameTheValue)
     EXPECT_EQ(e->SelText(), "12");
 }
 
+// The caret goes either side of the decimal separator, counted in the
+// edit's characters after a prefix and text of several bytes each.
+TEST(ExEdit, SelectAroundTheDecimalCountsCharacters)
+{
+    Host h;
+    auto* e = AddEdit(h);
+    e->SetPrefix("\xE2\x82\xAC");  // euro sign
+    e->SetText("\xC3\xB1\xC3\xB1" "1.5");
+    ASSERT_EQ(e->Text(), "\xC3\xB1\xC3\xB1" "1.5");
+    e->SelectBeforeDecimal();
+    EXPECT_EQ(e->SelStart(), 4);
+    EXPECT_EQ(e->SelLength(), 0);
+    e->SelectAfterDecimal();
+    EXPECT_EQ(e->SelStart(), 5);
+    e->SetText("\xC3\xB1" "15");
+    e->SelectBeforeDecimal();
+    EXPECT_EQ(e->SelStart(), 1);
+}
+
 TEST(ExEdit, FocusErrorAndModifiedColours)
 {
     Host h;
@@ -533,6 +552,27 @@ TEST(RangeList, ManyLongRangesAreRefusedQuickly)
     EXPECT_FALSE(l.StrToList(text.substr(0, text.find(',')) + ",5,2000000000"));
     EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
     EXPECT_FALSE(l.InList(2000000000));
+}
+
+// A run added by a caller meets the same limits as a range in a text:
+// refused as a whole, the list as it was.
+TEST(RangeList, AddMultipleKeepsTheLimits)
+{
+    TRangeList l;
+    EXPECT_TRUE(l.AddMultiple(0, static_cast<int>(TRangeList::MaxListCount)));
+    ASSERT_FALSE(l.AddMultiple(2000000000, 10));
+    ASSERT_EQ(l.Count(), TRangeList::MaxListCount);
+    EXPECT_FALSE(l.InList(2000000000));
+    TRangeList fresh;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fresh.AddMultiple(0, INT32_MAX));
+    EXPECT_FALSE(fresh.AddMultiple(INT32_MIN, INT32_MAX));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // hang guard
+    EXPECT_EQ(fresh.Count(), 0);
+    // Emptying the list from the front leaves every value out of it.
+    for (int i = 0; i < 1000; ++i) l.Delete(0);
+    EXPECT_FALSE(l.InList(999));
+    EXPECT_TRUE(l.InList(1000));
 }
 
 TEST(RangeList, EditConvertsItsText)

@@ -593,6 +593,47 @@ void Sweep(const TLang& lang, bool allCases, bool doubling, size_t bigBytes, boo
     std::filesystem::remove_all(dir);
 }
 
+// Runs a Pascal body inside "try ... except" in a child process whose
+// address space may grow by extraBytes beyond what it has mapped already;
+// gives the host's error, "|", and what the except block wrote to Out.
+// The body has L: TStringList, X: TqsXMLItem, T: TList, a: Variant,
+// i: Integer, s: a text of 20 MB.
+std::string RunUnderMemoryLimit(const std::string& body, rlim_t extraBytes, const std::string& handler)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        rlim_t pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            unsigned long v = 0;
+            if (std::fscanf(f, "%lu", &v) == 1) pages = v;
+            std::fclose(f);
+        }
+        const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + extraBytes;
+        rlimit lim{limit, limit};
+        ::setrlimit(RLIMIT_AS, &lim);
+        ::alarm(static_cast<unsigned>(tectest::HangGuardSeconds(120)));
+        qs::qsRegisterFileModules();
+        auto s = NewScript("PascalScript");
+        s->AddVariable("Out", "String", Variant(std::string()));
+        s->AddVariable("s", "String", Variant(std::string(20u << 20, 'x')));
+        auto r = CompileAndRun(*s, "var L: TStringList; X: TqsXMLItem; T: TList; a: Variant; i: Integer;\n"
+                                   "begin\n  try " + body + " except " + handler + " end\nend.");
+        WriteAll(fds[1], (r.Compiled ? r.RuntimeError : "compile error " + r.ErrorMsg) + "|" + Str(*s, "Out"));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string got = ReadAll(fds[0]);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) got += " [child status " + std::to_string(status) + "]";
+    return got;
+}
+
 // What no built-in bounds by itself (a list, a tree or a settings file
 // filled an item at a time) ends at the process's memory limit with the
 // script's own error: the script catches it, and the host sees only what
@@ -604,43 +645,30 @@ TEST(BuiltinSweep, MemoryLimitIsTheScriptsError)
         "L := TStringList.Create; while True do L.Add(s);",
         "X := TqsXMLItem.Create; while True do X.Add.Text := s;",
         "a := VarArrayCreate([0, 100000], varVariant); for i := 0 to 100000 do a[i] := s + IntToStr(i);",
+        // Many small items: the handler starts with memory exhausted.
+        "X := TqsXMLItem.Create; while True do X.Add;",
+        "X := TqsXMLItem.Create; while True do X.Add.Add;",
+        "L := TStringList.Create; while True do L.Add('a');",
+        "T := TList.Create; while True do T.Add(nil);",
     };
-    for (const char* body : bodies) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            // Half a gigabyte beyond what the process has mapped already.
-            rlim_t pages = 0;
-            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-                unsigned long v = 0;
-                if (std::fscanf(f, "%lu", &v) == 1) pages = v;
-                std::fclose(f);
-            }
-            const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
-            rlimit lim{limit, limit};
-            ::setrlimit(RLIMIT_AS, &lim);
-            ::alarm(static_cast<unsigned>(tectest::HangGuardSeconds(120)));
-            qs::qsRegisterFileModules();
-            auto s = NewScript("PascalScript");
-            s->AddVariable("Out", "String", Variant(std::string()));
-            s->AddVariable("s", "String", Variant(std::string(20u << 20, 'x')));
-            auto r = CompileAndRun(*s, std::string("var L: TStringList; X: TqsXMLItem; a: Variant; i: Integer;\n"
-                                                   "begin\n  try ") + body +
-                                           " except Out := ExceptionClassName + ': ' + ExceptionMessage end\nend.");
-            WriteAll(fds[1], (r.Compiled ? r.RuntimeError : "compile error " + r.ErrorMsg) + "|" + Str(*s, "Out"));
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        const std::string got = ReadAll(fds[0]);
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << body << ": status " << status;
-        EXPECT_EQ(got, "|EOutOfMemory: Out of memory") << body;
-    }
+    for (const char* body : bodies)
+        EXPECT_EQ(RunUnderMemoryLimit(body, rlim_t{512} << 20, "Out := ExceptionClassName + ': ' + ExceptionMessage"),
+                  "|EOutOfMemory: Out of memory")
+            << body;
+}
+
+// The XML items a script builds are counted: past a few million the script
+// gets "Out of memory" long before the process's memory runs out, and what
+// it frees it may build again.
+TEST(BuiltinSweep, XmlItemsHaveABudget)
+{
+    if (tectest::kSanitizedBuild) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+    const std::string got = RunUnderMemoryLimit(
+        "X := TqsXMLItem.Create; while True do X.Add;", rlim_t{2} << 30,
+        "begin i := X.Count; X.Free; X := TqsXMLItem.Create; X.Add; X.Add.Add; "
+        "if (i > 1000000) and (i < 5000000) and (X.Count = 2) then Out := ExceptionMessage "
+        "else Out := 'count ' + IntToStr(i) end");
+    EXPECT_EQ(got, "|Out of memory");
 }
 
 TEST(BuiltinSweep, EveryBuiltinAtItsExtremesInPascalScript)

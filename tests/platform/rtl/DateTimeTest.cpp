@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -49,6 +51,30 @@ TEST(DateTime, TimeOfDayAndNegativeDates)
     EXPECT_EQ(d, 29);
     EXPECT_EQ(UnixToDateTime(0), 25569.0);
     EXPECT_EQ(DateTimeToUnix(EncodeDate(2024, 4, 8)), 1712534400);
+}
+
+// A time that rounds up to midnight opens the next calendar day on both
+// sides of zero. Day -1000 is 1897-04-04, day 0 1899-12-30, day 1000
+// 1902-09-26 (counted by month lengths).
+TEST(DateTime, RoundingToMidnightOpensTheNextDay)
+{
+    struct { double dt; const char* expected; } cases[] = {
+        {-1000.9999999999, "1897-04-05 00:00:00.000"}, {-1000.9999999, "1897-04-04 23:59:59.991"},
+        {-1000.5, "1897-04-04 12:00:00.000"},          {-1000.0000000001, "1897-04-04 00:00:00.000"},
+        {-1.9999999999, "1899-12-30 00:00:00.000"},    {-1.5, "1899-12-29 12:00:00.000"},
+        {-0.9999999999, "1899-12-31 00:00:00.000"},    {-0.0000000001, "1899-12-30 00:00:00.000"},
+        {0.9999999999, "1899-12-31 00:00:00.000"},     {1.9999999999, "1900-01-01 00:00:00.000"},
+        {1000.9999999, "1902-09-26 23:59:59.991"},     {1000.9999999999, "1902-09-27 00:00:00.000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", c.dt), c.expected) << c.dt;
+        int y, mo, d, h, mi, s, ms;
+        DecodeDate(c.dt, y, mo, d);
+        DecodeTime(c.dt, h, mi, s, ms);
+        char both[40];
+        std::snprintf(both, sizeof both, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, s, ms);
+        EXPECT_STREQ(both, c.expected) << c.dt;
+    }
 }
 
 TEST(DateTime, FormatDateTimePictures)

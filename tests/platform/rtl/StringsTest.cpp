@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <cmath>
 #include <cstring>
@@ -245,4 +246,20 @@ TEST(Strings, FloatToStrFAndFormatFloat)
         {"#.##", 0.5L, "0.5"},
     };
     for (const auto& p : pics) EXPECT_EQ(FormatFloat(p.pic, p.v), p.expected) << p.pic;
+}
+
+// A picture of millions of placeholders takes time in proportion to its
+// length: each one is written once.
+TEST(Strings, FormatFloatLongPicture)
+{
+    const std::size_t n = 4u << 20;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string zeros = FormatFloat(std::string(n, '0'), 12);
+    const std::string grouped = FormatFloat("#," + std::string(n, '0'), 7);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // hang guard
+    ASSERT_EQ(zeros.size(), n);
+    EXPECT_EQ(zeros.substr(n - 3), "012");
+    EXPECT_EQ(zeros.find_first_not_of('0'), n - 2);
+    EXPECT_EQ(grouped.size(), n + (n - 1) / 3);
+    EXPECT_EQ(grouped.substr(grouped.size() - 7), "000,007");
 }
