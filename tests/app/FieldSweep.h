@@ -188,7 +188,7 @@ public:
                 tectest::THangWatch watch(dialog + ", field " + names[k] + ", value " + v.Name, 120);
                 const auto t0 = std::chrono::steady_clock::now();
                 bool driven = false;
-                RunShown(show, [&](gui::TCustomForm* form) {
+                const bool stayedOpen = RunShown(show, [&](gui::TCustomForm* form) {
                     const std::vector<gui::TWinControl*> fields = FormFields(form);
                     if (k >= fields.size()) return Leave(form);
                     driven = true;
@@ -197,6 +197,7 @@ public:
                     if (form->Caption() != caption) step.Caption = form->Caption();
                     if (!step.Closed) Leave(form);
                 });
+                if (stayedOpen) step.Closed = false;
                 step.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 for (const auto& call : FDialogs.Calls)
                     if (call.Kind == "MessageDlg" || call.Kind == "MessageBox") step.Messages.push_back(call.Text);
@@ -227,8 +228,10 @@ public:
 private:
     // Runs show() with an idle hook that hands the first new visible form
     // to act once; any further form is cancelled.
-    void RunShown(const std::function<void()>& show, const std::function<void(gui::TCustomForm*)>& act)
+    // Answers whether the dialog stayed open after the act.
+    bool RunShown(const std::function<void()>& show, const std::function<void(gui::TCustomForm*)>& act)
     {
+        bool stayedOpen = false;
         std::set<gui::TCustomForm*> before;
         for (int i = 0; i < gui::Screen->FormCount(); ++i)
             if (gui::Screen->Forms(i)->Visible()) before.insert(gui::Screen->Forms(i));
@@ -247,12 +250,20 @@ private:
                     act(f);
                     return;
                 }
-                if (f != ours) f->SetModalResult(gui::mrCancel);
+                if (f != ours) {
+                    f->SetModalResult(gui::mrCancel);
+                } else if (f->ModalResult() == gui::mrNone) {
+                    // The dialog refused to close after the act (its close
+                    // query said no): it stayed open, so it is left.
+                    stayedOpen = true;
+                    Leave(f);
+                }
             }
         };
         show();
         hook.OnIdle = nullptr;
         EXPECT_NE(ours, nullptr) << "no dialog was shown";
+        return stayedOpen;
     }
 
     // The value, Enter, Tab, then OK; true when the dialog closed.
