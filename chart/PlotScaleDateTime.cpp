@@ -126,7 +126,10 @@ struct TDateTimePlanner {
     std::string Label(const std::string& pattern, double w) const { return NoLabels ? "" : FormatValue(pattern, w); }
     // Whether a tick lies within the calendar, which ends with 31 December
     // 9999: the range may go on (to 3,000,000 days), its ticks stop there.
-    static bool InCalendar(double w) { return w < rtl::EncodeDate(9999, 12, 31) + 1; }
+    // Clock ticks are reached by adding their step, so the one meant for the
+    // calendar's last midnight can land a hair short of it; a value that the
+    // labels round (to the millisecond) onto that midnight is past the end.
+    static bool InCalendar(double w) { return w < rtl::EncodeDate(9999, 12, 31) + 1 - 0.5 / 86400000.0; }
 
     void PlanClock(TLevel level);
     std::string ClockPattern(TLevel level) const;

@@ -423,6 +423,27 @@ TEST(DateTimeTicks, RangesPastTheCalendarHaveNoTicksOutsideThemAndNoLabels)
     }
 }
 
+// Clock ticks are reached by adding the step, so the one meant for midnight
+// after 31 December 9999 lands a hair short of it: it must not be planned,
+// or it is labelled as a day past the calendar.
+TEST(DateTimeTicks, ClockTicksNearTheCalendarsEndStayInsideIt)
+{
+    const double end = Day(9999, 12, 31) + 1;
+    for (double half : {0.25, 0.05, 0.001}) {
+        for (int minTicks : {3, 4, 5, 7}) {
+            auto s = DateScale(TScaleType::sctXB, end - half, end + half);
+            s->SetMinTicks(minTicks);
+            const TTickPlan p = s->PlanTicks();
+            SCOPED_TRACE(std::to_string(half) + " " + std::to_string(minTicks));
+            for (const TPlannedTick& t : p.Ticks) {
+                EXPECT_LT(t.Value, end - 0.5 / 86400000.0);
+                EXPECT_EQ(t.DateLine.find("0000"), std::string::npos) << t.DateLine;
+                EXPECT_EQ(t.DateLine.find("PM-"), std::string::npos) << t.DateLine;
+            }
+        }
+    }
+}
+
 TEST(DateTimeTicks, HourlyDateLinesOnePerDay)
 {
     auto s = DateScale(TScaleType::sctYL, At(2024, 3, 15, 22, 0), At(2024, 3, 16, 3, 0));
