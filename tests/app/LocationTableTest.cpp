@@ -1005,6 +1005,13 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
         {&le, Form->CBE_LE, 2012, "2011 Dec 10"},
         {&se, Form->CBE_SE, 2024, "2023 Oct 14"},
         {&le, Form->CBE_LE, 2025, "2024 Sep 18"},
+        // An eclipse on 1 January after 0h lies after the start of the
+        // year: the search starts at the one before it.
+        {&se, Form->CBE_SE, 1805, "1804 Aug 05"},
+        {&se, Form->CBE_SE, 2215, "2214 Jul 08"},
+        {&le, Form->CBE_LE, -1535, "-1536 Aug 05"},
+        {&le, Form->CBE_LE, 28, "0027 Aug 06"},
+        {&le, Form->CBE_LE, 2382, "2381 Aug 06"},
     };
     for (const YearCase& c : years) {
         SCOPED_TRACE(c.year);
