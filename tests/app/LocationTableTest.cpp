@@ -1045,7 +1045,8 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
                       eventsMsg = "Number of events out of allowed range [1..2000].";
     const Case cases[] = {{"3000", "50", {yearMsg}, 2024, 50},
                           {"2020", "0", {eventsMsg}, 2020, 100},
-                          {"-2000", "2001", {yearMsg, eventsMsg}, 2024, 100}};
+                          {"-2000", "2001", {yearMsg, eventsMsg}, 2024, 100},
+                          {"abc", "50", {"\"abc\" is not a year."}, 2024, 50}};
     TObserverData findlay;
     findlay.SetGeoLatitude(Findlay.Lat * Deg);
     findlay.SetGeoLongitude(Findlay.Lon * Deg);
