@@ -159,10 +159,11 @@ TAddLocationDlg::TAddLocationDlg(rtl::TComponent* owner) : TForm(owner), FLocati
     SetClientSize(360, 156);
 
     ELocation = MakeEdit(this, 12, 28, 190, "Location name");
-    ELocation->SetMaxLength(static_cast<int>(MaxPaintedTextBytes) / 2);
+    // Every place the lists read (up to their cap) is shown whole.
+    ELocation->SetMaxLength(static_cast<int>(MaxPaintedTextBytes));
     CBCountry = MakeCombo(this, 212, 28, 136, "Country / Region");
     for (const char* c : Countries) CBCountry->Items()->Add(c);
-    CBCountry->SetMaxLength(static_cast<int>(MaxPaintedTextBytes) / 4);
+    CBCountry->SetMaxLength(static_cast<int>(MaxPaintedTextBytes));
     CBCountry->OnExit = [this](rtl::TObject*) { CBTimeShiftExit(); };
     ELongitude = MakeEdit(this, 12, 80, 110, "Longitude");
     ELongitude->OnExit = [this](rtl::TObject*) { ELongitudeExit(); };
@@ -210,6 +211,15 @@ void TAddLocationDlg::SetLocation(const TObserverData* value)
     ELocation->SetText(name);
     CBCountry->SetText(country);
     CBTimeShift->SetText(FormatTimeZone(FLocation->StdTimeZone()));
+    FShownLongitude = ELongitude->Text();
+    FShownLatitude = ELatitude->Text();
+    FShownZone = CBTimeShift->Text();
+    FShownName = ELocation->Text();
+    FShownCountry = CBCountry->Text();
+    FStoredLongitude = FLocation->GeoLongitude();
+    FStoredLatitude = FLocation->GeoLatitude();
+    FStoredZone = FLocation->StdTimeZone();
+    FStoredPlace = FLocation->Place();
 }
 
 // A text that reads as a position is taken; one that does not stays in the
@@ -217,6 +227,10 @@ void TAddLocationDlg::SetLocation(const TObserverData* value)
 // value, would silently move the place).
 bool TAddLocationDlg::ELongitudeExit()
 {
+    if (ELongitude->Text() == FShownLongitude) {
+        FLocation->SetGeoLongitude(FStoredLongitude);
+        return true;
+    }
     try {
         compute::TDMS dms;
         compute::ParseLongitude(ELongitude->Text(), dms);
@@ -231,6 +245,10 @@ bool TAddLocationDlg::ELongitudeExit()
 
 bool TAddLocationDlg::ELatitudeExit()
 {
+    if (ELatitude->Text() == FShownLatitude) {
+        FLocation->SetGeoLatitude(FStoredLatitude);
+        return true;
+    }
     try {
         compute::TDMS dms;
         compute::ParseLatitude(ELatitude->Text(), dms);
@@ -245,6 +263,10 @@ bool TAddLocationDlg::ELatitudeExit()
 
 bool TAddLocationDlg::CBTimeShiftExit()
 {
+    if (CBTimeShift->Text() == FShownZone) {
+        FLocation->SetStdTimeZone(FStoredZone);
+        return true;
+    }
     const std::optional<int32_t> seconds = ReadTimeZone(CBTimeShift->Text(), FRefusal);
     if (!seconds) return false;
     FLocation->SetStdTimeZone(*seconds);
@@ -267,6 +289,10 @@ void TAddLocationDlg::OKBtnClick()
             if (edit->CanFocus()) edit->SetFocus();
             return;
         }
+    if (ELocation->Text() == FShownName && CBCountry->Text() == FShownCountry) {
+        FLocation->SetPlace(FStoredPlace);
+        return;
+    }
     const std::string name = rtl::Trim(ELocation->Text());
     const std::string country = rtl::Trim(CBCountry->Text());
     // The place is painted in the table, the map and the reports.

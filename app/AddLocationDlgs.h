@@ -55,6 +55,12 @@ private:
     std::unique_ptr<TObserverData> FLocation;
     // Why the last field read was refused.
     std::string FRefusal;
+    // The texts SetLocation showed: a field left as shown keeps the stored
+    // value (the texts round seconds and cut long places).
+    std::string FShownLongitude, FShownLatitude, FShownZone, FShownName, FShownCountry;
+    long double FStoredLongitude = 0, FStoredLatitude = 0;
+    int32_t FStoredZone = 0;
+    std::string FStoredPlace;
 };
 
 // Asks for a new location in the add dialog ("Add location to list"),

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "app/XmlFiles.h"
+
 namespace app {
 
 TNoticeHandler AppNotice;
@@ -20,6 +22,12 @@ void ShowNotice(const std::string& text)
 void ResetNoticeHandler()
 {
     AppNotice = [](const std::string& text) { std::cerr << text << std::endl; };
+}
+
+std::string NotAYearMessage(const std::string& typed)
+{
+    if (typed.find_first_of("0123456789") != std::string::npos) return std::string();
+    return "\"" + PrintableExcerpt(typed, 60) + "\" is not a year.";
 }
 
 } // namespace app

@@ -17,4 +17,8 @@ void ShowNotice(const std::string& text);
 // Restores the default handler.
 void ResetNoticeHandler();
 
+// The message for a year field whose text holds no digit ("abc", "-"):
+// such a text would read as year 0; empty when the text has a digit.
+std::string NotAYearMessage(const std::string& typed);
+
 } // namespace app

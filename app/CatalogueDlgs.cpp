@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/AppMessages.h"
 #include "app/XmlFiles.h"
 #include "chart/PlotUtils.h"
 #include "compute/BesselSE.h"
@@ -578,6 +579,12 @@ void TCatalogueDlg::GoToYearEdit(TEventType page)
 {
     controls::TExEdit* e = page == etSolarEclipse ? ESEGoTo : ELEGoTo;
     if (rtl::Trim(e->Text()).empty()) return;
+    const std::string refusal = NotAYearMessage(e->Text());
+    if (!refusal.empty()) {
+        MessageDlg(refusal, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        e->SelectAll();
+        return;
+    }
     if (Query(page)->Active()) GoToYear(*Query(page), e->IntValue());
     e->SetText("");
 }

@@ -1,4 +1,5 @@
 #include "app/LocationEclipsesDlgs.h"
+#include "app/AppMessages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -218,10 +219,12 @@ void TLocationEclipsesDlg::CheckAndSearch()
     if (FSearching) return;
     bool valid = true;
     const int32_t year = EYearStart->IntValue();
-    if (year < -1999 || year > 2999) {
+    const std::string notAYear = NotAYearMessage(EYearStart->Text());
+    if (!notAYear.empty() || year < -1999 || year > 2999) {
         if (EYearStart->CanFocus()) EYearStart->SetFocus();
         EYearStart->SelectAll();
-        MessageDlg("Starting year out of allowed range [-1999..2999].", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        MessageDlg(notAYear.empty() ? "Starting year out of allowed range [-1999..2999]." : notAYear,
+                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         valid = false;
     } else {
         SetYearStart(year);

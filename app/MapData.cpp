@@ -91,8 +91,8 @@ bool ReadMapElements(xml::TWideXmlNode* node, TMapData& d, bool withEqualTimeCur
     // configuration: capped here.
     d.Description = CappedText(node->ReadString("Description", ""));
     d.Source = CappedText(node->ReadString("Source", ""));
-    d.FileName = CappedText(node->ReadString("File", ""), 4096);
-    d.ResourceName = rtl::Trim(node->ReadString("Resource", ""));
+    d.FileName = CappedText(node->ReadString("File", ""), MaxPathBytes);
+    d.ResourceName = CappedText(rtl::Trim(node->ReadString("Resource", "")), MaxFileNameBytes);
     int32_t projection = node->ReadInteger("Projection", 0);
     bool knownProjection = projection >= 0 && projection <= 4;
     d.Projection = knownProjection ? static_cast<compute::TProjection>(projection) : compute::prjRobinson;

@@ -162,6 +162,19 @@ int TObserverDataList::FindPlace(const std::string& place) const
     return -1;
 }
 
+namespace {
+
+// A standard time zone is an offset from UTC of less than a day, as the
+// location editor shows and reads it; a stored value outside goes back to
+// the default of a missing one, UTC, so that the editor never shows a zone
+// it would refuse.
+int32_t ZoneWithinADay(int32_t seconds)
+{
+    return seconds > -86400 && seconds < 86400 ? seconds : 0;
+}
+
+} // namespace
+
 void TObserverDataList::ReadFromNode(xml::TWideXmlNode* node)
 {
     xml::TWideXmlNode* locations = node->NodeByName("Locations");
@@ -183,7 +196,7 @@ void TObserverDataList::ReadFromNode(xml::TWideXmlNode* node)
         o->SetGeoElevation(n->ReadFloat("GeoElevation", 0));
         o->SetTemperature(n->ReadFloat("Temperature", 20));
         o->SetPressure(n->ReadFloat("Pressure", 1010));
-        o->SetStdTimeZone(n->ReadInteger("StdTimeZone", 0));
+        o->SetStdTimeZone(ZoneWithinADay(n->ReadInteger("StdTimeZone", 0)));
         o->SetDSTs(CappedText(n->ReadString("DSTs", "")));
         Add(o.release());
     }

@@ -37,8 +37,9 @@ void ReadDeltaT(TWideXmlNode* root, TSettings& s, const TDeltaTTableLoader& load
 {
     TWideXmlNode* node = root->NodeFindOrCreate("DeltaT");
     // A table of the DeltaT folder, by its name alone: a path in a hand-made
-    // file ("../../dev/zero") never leaves the folder.
-    std::string file = TableFileName(node->ReadString("DeltaTFile", ""));
+    // file ("../../dev/zero") never leaves the folder.  The name is quoted in
+    // the notice below and written back: capped as no file name can be longer.
+    std::string file = CappedText(TableFileName(node->ReadString("DeltaTFile", "")), MaxFileNameBytes);
     bool useInternal = node->ReadBool("UseInternalDeltaTTable", true);
     try {
         (load ? load : LoadDeltaTTableFromProgramFolder)(file);
@@ -144,7 +145,7 @@ void ReadConfiguration(TWideXmlNode* root, TSettings& s, TSettingsReadResult& r)
     c.ToolPanelPlacedByWindow = !tools->NodeByName("Top") && !tools->NodeByName("Left");
     TWideXmlNode* te = node->NodeFindOrCreate("TEInstallation");
     c.AutoDetectPathToTE = te->ReadBool("AutoDetectPathToTE", true);
-    ApplyConfiguredSibling(c.AutoDetectPathToTE, te->ReadString("PathToTE", TEPath));
+    ApplyConfiguredSibling(c.AutoDetectPathToTE, CappedText(te->ReadString("PathToTE", TEPath), MaxPathBytes));
 }
 
 // Reads format 2, or with older the format before it (curve nodes directly
@@ -204,8 +205,8 @@ void ReadBody(const std::string& fileName, TWideXmlNode* root, bool older, bool 
         s.SECatNo = ReadWholeNumber(eclipse, "SECatNo", 1, "Eclipse/SECatNo");
         s.LECatNo = ReadWholeNumber(eclipse, "LECatNo", 1, "Eclipse/LECatNo");
     }
-    s.SEDate = eclipse->ReadString("SEDate", "");
-    s.LEDate = eclipse->ReadString("LEDate", "");
+    s.SEDate = CappedText(eclipse->ReadString("SEDate", ""));
+    s.LEDate = CappedText(eclipse->ReadString("LEDate", ""));
 
     TWideXmlNode* scroll = root->NodeFindOrCreate("ScrollPos");
     s.ScrollInfo.X = scroll->ReadInteger("X", 0);

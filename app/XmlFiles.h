@@ -63,6 +63,10 @@ bool FileStartsWithElement(const std::string& fileName, const std::string& name)
 // save writes them back.
 constexpr std::size_t MaxPaintedTextBytes = 1024;
 std::string CappedText(std::string text, std::size_t maxBytes = MaxPaintedTextBytes);
+// The caps of a path and of a file name read from a file: no longer name
+// can be opened, so that the cut loses nothing that worked.
+constexpr std::size_t MaxPathBytes = 4096;
+constexpr std::size_t MaxFileNameBytes = 255;
 
 // At most maxLength characters of text with every character that is not
 // printable ASCII shown as "?", and "..." where it was cut: what of a

@@ -131,7 +131,7 @@ void TCustomExPanel::MouseDown(TMouseButton button, TShiftState shift, int x, in
     TCustomPanel::MouseDown(button, shift, x, y);
     const std::string anchor = AnchorAt(x, y);
     if (anchor.empty()) return;
-    if (IsShellAnchor(anchor)) ShellOpen(anchor);
+    if (IsShellAnchor(anchor)) ShellOpenOrTell(anchor);
     else if (OnAnchorClick) OnAnchorClick(this, anchor);
 }
 

@@ -143,7 +143,7 @@ bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
         } else {
             // Any other anchor (a web address, a mail address, a file) opens
             // with the desktop's program for it.
-            gui::ShellOpen(res.AnchorValue);
+            gui::ShellOpenOrTell(res.AnchorValue);
         }
     }
     return true;

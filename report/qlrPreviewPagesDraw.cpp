@@ -150,7 +150,7 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
                     preview->SetPosition(rtl::StrToIntDef(anchor->Prop("page"), 0) + 1,
                                          rtl::StrToIntDef(anchor->Prop("top"), 0));
             } else if (!url.empty()) {
-                gui::ShellOpen(url);
+                gui::ShellOpenOrTell(url);
             }
             bool modified = false;
             report->DoPreviewClick(view, button, shift, modified, dbClick);

@@ -226,7 +226,7 @@ TqlrResources::TqlrResources() : FHelpFile("VURudo.chm")
     ScanLanguages();
     HelpViewer = [](const std::string& fileAndTopic) {
         const std::string file = fileAndTopic.substr(0, fileAndTopic.find("::/"));
-        if (rtl::FileExists(file)) gui::ShellOpen(file);
+        if (rtl::FileExists(file)) gui::ShellOpenOrTell(file);
     };
 }
 

@@ -232,7 +232,7 @@ void TApplication::ShowException(const std::exception& e)
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, uint32_t flags)
 {
-    return GetDialogService().MessageBox(text, caption.empty() ? FTitle : caption, flags);
+    return GetDialogService().MessageBox(BoundedMessageText(text), caption.empty() ? FTitle : caption, flags);
 }
 
 bool TApplication::Active() const

@@ -170,7 +170,7 @@ public:
         EnsureQtApp();
         QMessageBox box(DialogParent());
         box.setWindowTitle(QString::fromStdString(caption));
-        box.setText(QString::fromStdString(text));
+        box.setText(QString::fromStdString(BoundedMessageText(text)));
         switch (flags & 0xF0) {
         case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
         case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -204,7 +204,7 @@ public:
         EnsureQtApp();
         QMessageBox box(DialogParent());
         box.setWindowTitle(QString::fromStdString(caption));
-        box.setText(QString::fromStdString(msg));
+        box.setText(QString::fromStdString(BoundedMessageText(msg)));
         switch (type) {
         case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
         case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
@@ -558,6 +558,15 @@ bool TScriptedDialogService::InputQuery(const std::string& caption, const std::s
 
 // ---------------------------------------------------------------- helpers
 
+std::string BoundedMessageText(const std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    // Back to the first byte of the character the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+}
+
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int)
 {
     std::string caption;
@@ -568,18 +577,19 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
     case TMsgDlgType::mtConfirmation: caption = "Confirm"; break;
     default: caption = Application->Title(); break;
     }
-    return GetDialogService().MessageDlg(msg, type, buttons, caption, {});
+    return GetDialogService().MessageDlg(BoundedMessageText(msg), type, buttons, caption, {});
 }
 
 int MessageDlgCaptions(const std::string& msg, const std::string& caption, TMsgDlgType type,
                        TMsgDlgButtons buttons, const std::vector<std::string>& buttonCaptions)
 {
-    return GetDialogService().MessageDlg(msg, type, buttons, caption, buttonCaptions);
+    return GetDialogService().MessageDlg(BoundedMessageText(msg), type, buttons, caption, buttonCaptions);
 }
 
 void ShowMessage(const std::string& msg)
 {
-    GetDialogService().MessageDlg(msg, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, Application->Title(), {});
+    GetDialogService().MessageDlg(BoundedMessageText(msg), TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK},
+                                  Application->Title(), {});
 }
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value)

@@ -175,6 +175,13 @@ public:
 
 // ------------------------------------------------------------ message boxes
 
+// What a message box shows of a text: the whole text up to maxBytes, else
+// its start, cut at a character boundary, and "..." - a message quoting a
+// huge name stays readable and the box is laid out at once.  Every message
+// box helper below passes its text through it.
+constexpr std::size_t MaxMessageBytes = 4000;
+std::string BoundedMessageText(const std::string& text, std::size_t maxBytes = MaxMessageBytes);
+
 // The dialog's caption is the kind ("Warning", "Error", "Information",
 // "Confirm") or the application title for mtCustom.
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);

@@ -473,6 +473,16 @@ TEST_F(MainWindow, CatalogueSarosEditTakesSignedNumbersAndKeepsReturn)
     sim::TypeText("2024", Catalogue->ESEGoTo);
     sim::KeyPress(VK_RETURN, {}, Catalogue->ESEGoTo);
     EXPECT_EQ(Catalogue->ESEGoTo->Text(), "");
+    // A lone sign is no year (never year 0): the dialog says so and keeps it.
+    const std::string before = Catalogue->SETable->FieldByName("DT")->AsString();
+    sim::KeyPress(VK_SUBTRACT, {}, Catalogue->ESEGoTo);
+    Dialogs->Calls.clear();
+    sim::KeyPress(VK_RETURN, {}, Catalogue->ESEGoTo);
+    Application->ProcessMessages();
+    ASSERT_EQ(Dialogs->Calls.size(), 1u);
+    EXPECT_EQ(Dialogs->Calls[0].Text, "\"-\" is not a year.");
+    EXPECT_EQ(Catalogue->ESEGoTo->Text(), "-");
+    EXPECT_EQ(Catalogue->SETable->FieldByName("DT")->AsString(), before);
 }
 
 // A Saros filter without a match lists no row at all, as its caption says.

@@ -133,6 +133,64 @@ TEST_F(LocationDialogs, TimeZoneBoxNamesTheTypedTextAndShowsOnlyWhatItReads)
     }
 }
 
+// OK on an editor left as shown keeps every stored value, also where the
+// texts round (seconds of a zone or a position) or a long place would be cut.
+TEST_F(LocationDialogs, OKWithoutAChangeKeepsTheStoredValues)
+{
+    const long double deg = 1 / compute::D180OverPi;
+    const std::string longPlace = std::string(700, 'a') + " (" + std::string(300, 'b') + ")";
+    struct Case {
+        std::string place;
+        long double longitude, latitude;  // degrees
+        int32_t zone;
+    } cases[] = {
+        {"Somewhere (Germany)", -(11 + 34.0L / 60 + 30.0L / 3600), 48 + 8.0L / 60 + 45.0L / 3600, 19830},
+        {longPlace, 0.5L, -0.25L, -86399},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        TObserverData p;
+        p.SetPlace(c.place);
+        p.SetGeoLongitude(c.longitude * deg);
+        p.SetGeoLatitude(c.latitude * deg);
+        p.SetStdTimeZone(c.zone);
+        TAddLocationDlg dlg(nullptr);
+        dlg.SetLocation(&p);
+        Dialogs->Calls.clear();
+        dlg.SetModalResult(mrNone);
+        dlg.Show();
+        sim::Click(dlg.OKBtn, 5, 5);
+        EXPECT_EQ(dlg.ModalResult(), mrOk);
+        EXPECT_TRUE(Dialogs->Calls.empty());
+        EXPECT_EQ(dlg.Location()->Place(), c.place);
+        EXPECT_EQ(dlg.Location()->GeoLongitude(), p.GeoLongitude());
+        EXPECT_EQ(dlg.Location()->GeoLatitude(), p.GeoLatitude());
+        EXPECT_EQ(dlg.Location()->StdTimeZone(), c.zone);
+        // A field changed and typed back as shown is the stored value again.
+        const std::string shown = dlg.ELongitude->Text();
+        dlg.ELongitude->SetText("12");
+        sim::Click(dlg.OKBtn, 5, 5);
+        dlg.ELongitude->SetText(shown);
+        sim::Click(dlg.OKBtn, 5, 5);
+        EXPECT_EQ(dlg.Location()->GeoLongitude(), p.GeoLongitude());
+        dlg.Hide();
+    }
+}
+
+// A message box shows the start of a huge text, cut at a character, and
+// the whole of a readable one.
+TEST_F(LocationDialogs, MessageBoxesQuoteTheStartOfAHugeText)
+{
+    const std::string huge = "\"" + std::string(1 << 20, 'x') + "\u00e9\" is not a place.";
+    MessageDlg(huge, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    ShowMessage(std::string(MaxMessageBytes - 1, 'y') + "\u00e9");
+    MessageDlg("short", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    ASSERT_EQ(Dialogs->Calls.size(), 3u);
+    EXPECT_EQ(Dialogs->Calls[0].Text, "\"" + std::string(MaxMessageBytes - 1, 'x') + "...");
+    EXPECT_EQ(Dialogs->Calls[1].Text, std::string(MaxMessageBytes - 1, 'y') + "...");
+    EXPECT_EQ(Dialogs->Calls[2].Text, "short");
+}
+
 // A position or zone that does not read is refused at OK with a message
 // naming it; the dialog stays open with the text as typed and the location
 // unchanged (taking 0 degrees would silently move a new place).

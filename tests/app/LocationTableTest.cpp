@@ -1005,6 +1005,13 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
         {&le, Form->CBE_LE, 2012, "2011 Dec 10"},
         {&se, Form->CBE_SE, 2024, "2023 Oct 14"},
         {&le, Form->CBE_LE, 2025, "2024 Sep 18"},
+        // An eclipse on 1 January after 0h lies after the start of the
+        // year: the search starts at the one before it.
+        {&se, Form->CBE_SE, 1805, "1804 Aug 05"},
+        {&se, Form->CBE_SE, 2215, "2214 Jul 08"},
+        {&le, Form->CBE_LE, -1535, "-1536 Aug 05"},
+        {&le, Form->CBE_LE, 28, "0027 Aug 06"},
+        {&le, Form->CBE_LE, 2382, "2381 Aug 06"},
     };
     for (const YearCase& c : years) {
         SCOPED_TRACE(c.year);
@@ -1038,7 +1045,8 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
                       eventsMsg = "Number of events out of allowed range [1..2000].";
     const Case cases[] = {{"3000", "50", {yearMsg}, 2024, 50},
                           {"2020", "0", {eventsMsg}, 2020, 100},
-                          {"-2000", "2001", {yearMsg, eventsMsg}, 2024, 100}};
+                          {"-2000", "2001", {yearMsg, eventsMsg}, 2024, 100},
+                          {"abc", "50", {"\"abc\" is not a year."}, 2024, 50}};
     TObserverData findlay;
     findlay.SetGeoLatitude(Findlay.Lat * Deg);
     findlay.SetGeoLongitude(Findlay.Lon * Deg);

@@ -234,6 +234,25 @@ TEST(ObserverDataList, ReadingTakesDefaultsAndAnyChildName)
     EXPECT_EQ(list[1]->StdTimeZone(), 0);
 }
 
+// A stored zone is an offset of less than a day, as the location editor
+// shows and reads it; one outside (a hand-made file) is read as UTC.
+TEST(ObserverDataList, ZonesOutsideADayAreReadAsUTC)
+{
+    auto dir = tectest::ScratchDir("app-loc-zones");
+    const std::pair<const char*, int32_t> zones[] = {
+        {"19830", 19830},  {"-86399", -86399}, {"86399", 86399},        {"86400", 0},
+        {"-86400", 0},     {"90000", 0},       {"-2147483648", 0},      {"2147483647", 0},
+    };
+    std::string xml = "<?xml version=\"1.0\"?><LocationList><Locations>";
+    for (const auto& z : zones)
+        xml += std::string("<Place><Place>P</Place><StdTimeZone>") + z.first + "</StdTimeZone></Place>";
+    WriteText(dir / "z.loc", xml + "</Locations></LocationList>");
+    app::TObserverDataList list;
+    list.ReadFromFile((dir / "z.loc").string());
+    ASSERT_EQ(list.Count(), static_cast<int>(std::size(zones)));
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i]->StdTimeZone(), zones[i].second) << zones[i].first;
+}
+
 TEST(ObserverDataList, UnreadableFileLeavesTheListAsItWas)
 {
     auto dir = tectest::ScratchDir("app-loc-bad");

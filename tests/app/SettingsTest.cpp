@@ -397,6 +397,34 @@ TEST_F(SettingsTest, DeltaTTableIsReadFromTheTableFolderOnly)
     }
 }
 
+// Texts of the configuration that are quoted or written back are capped
+// where they are read: a delta-T table name of 1 MB that cannot be loaded
+// gives a short notice, and neither it nor a long sibling path or eclipse
+// date comes back into the next configuration.
+TEST_F(SettingsTest, LongTextsOfTheConfigurationAreCappedWhereRead)
+{
+    const std::string huge(1 << 20, 'd');
+    WriteText(R("long.ini"), "<?xml version=\"1.0\"?><TSEC><Major>2</Major><DeltaT><DeltaTFile>" + huge +
+                                 "</DeltaTFile></DeltaT><Eclipse><SEDate>" + huge + "</SEDate><LEDate>" + huge +
+                                 "</LEDate></Eclipse><Configuration><TEInstallation><AutoDetectPathToTE>False"
+                                 "</AutoDetectPathToTE><PathToTE>/" +
+                                 huge + "</PathToTE></TEInstallation></Configuration></TSEC>");
+    app::TSettings s;
+    app::TObserverDataList locations;
+    const auto r = app::ReadSettings(R("long.ini"), true, s, locations, app::LoadDeltaTTableFromProgramFolder);
+    ASSERT_TRUE(r.Ok) << r.Error.substr(0, 200);
+    EXPECT_EQ(s.DeltaTTableFile, std::string(app::MaxFileNameBytes, 'd'));
+    // The delta-T notice first (the map data's own follows: none is stored).
+    ASSERT_FALSE(Notices.empty());
+    EXPECT_EQ(Notices[0].rfind("Error reading delta-T table:", 0), 0u);
+    EXPECT_LT(Notices[0].size(), 2 * app::MaxPathBytes);
+    EXPECT_LE(s.SEDate.size(), app::MaxPaintedTextBytes);
+    EXPECT_LE(s.LEDate.size(), app::MaxPaintedTextBytes);
+    EXPECT_LE(app::TEPath.size(), app::MaxPathBytes + 1);
+    app::WriteSettings(R("again.ini"), true, s, locations);
+    EXPECT_LT(ReadBytes(R("again.ini")).size(), 5 * app::MaxPathBytes);
+}
+
 // The magnitude step takes the options' range (0.01 to 1): a finer step
 // from a hand-made document is named and replaced by the default.
 TEST_F(SettingsTest, MagnitudeStepTakesTheOptionsRange)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "MainWindowFixture.h"
@@ -16,6 +17,7 @@
 #include "compute/AstroBase.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/InputSim.h"
+#include "report/qlrRes.h"
 #include "xml/XmlDom.h"
 
 using namespace app;
@@ -256,6 +258,20 @@ TEST_F(MainWindow, F1OpensTheInstalledManual)
     ASSERT_EQ(Dialogs->Calls.size(), 2u);
     EXPECT_EQ(Dialogs->Calls[1].Text, "No program was found to open " + ProgramPath + HelpFileName + ".");
     gui::SetShellOpenHandler(nullptr);
+}
+
+// The report designer's help, opened where no program can show it: the
+// user is told, as for the program's own manual.
+TEST_F(MainWindow, ReportHelpWithoutAViewerSaysSo)
+{
+    const std::string file = H("report-help.html");
+    std::ofstream(file) << "<html></html>";
+    gui::SetShellOpenHandler([](const std::string&) { return false; });
+    qlr::TqlrResources resources;
+    resources.HelpViewer(file + "::/topic.html");
+    gui::SetShellOpenHandler(nullptr);
+    ASSERT_EQ(Dialogs->Calls.size(), 1u);
+    EXPECT_EQ(Dialogs->Calls[0].Text, "No program was found to open " + file + ".");
 }
 
 } // namespace
