@@ -152,6 +152,19 @@ bool IsSpecialFile(const std::string& fileName)
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+// A link to a file without a name of its own (an open descriptor under
+// /proc, a deleted file) leads to no folder a replacement could be made in.
+bool IsLinkToUnnamedFile(const std::string& fileName)
+{
+    struct stat st{};
+    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    if (::stat(fileName.c_str(), &st) != 0) return false;  // a dangling link
+    char* resolved = ::realpath(fileName.c_str(), nullptr);
+    if (!resolved) return true;
+    std::free(resolved);
+    return false;
+}
+
 // The permissions a replacing file gets: those of the file it replaces, or
 // the usual mode of a new file under the user's umask.
 mode_t ModeFor(const std::string& fileName)
@@ -193,7 +206,9 @@ std::string NameOf(const std::string& fileName)
 TAtomicFileStream::TAtomicFileStream(const std::string& fileName)
     : THandleStream(-1), FFileName(fileName), FTarget(LinkTarget(fileName))
 {
-    if (IsSpecialFile(fileName)) {
+    // Devices, pipes and files reached only through a descriptor are
+    // written in place: a rename cannot replace them.
+    if (IsSpecialFile(fileName) || IsLinkToUnnamedFile(fileName)) {
         FHandle = ::open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (FHandle < 0)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));

@@ -214,3 +214,16 @@ TEST(AtomicFileStream, PlatformSavesNeverDestroyTheEarlierFile)
          }},
     });
 }
+
+// A file reached only through its descriptor (/proc/self/fd/N, as a pipe's
+// or a memory file's) has no folder to make a replacement in: it is written
+// in place.
+TEST(AtomicSaves, AFileReachedThroughItsDescriptorIsWrittenInPlace)
+{
+    std::FILE* unnamed = std::tmpfile();
+    ASSERT_NE(unnamed, nullptr);
+    const std::string path = "/proc/self/fd/" + std::to_string(::fileno(unnamed));
+    rtl::WriteFileAtomic(path, "written in place");
+    EXPECT_EQ(rtl::ReadFileBytes(path), "written in place");
+    std::fclose(unnamed);
+}
