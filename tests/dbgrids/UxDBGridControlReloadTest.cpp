@@ -1,7 +1,8 @@
 // A control embedded over a cell of the data-aware grid, while the data set
 // under it changes from code: reopened over a changed file, refreshed, a
 // record deleted, an insert cancelled, sorted, filtered, another data set
-// bound, a record inserted or appended.  Escape in the control must give
+// or source bound, moved while it told nothing, a record inserted or
+// appended.  Escape in the control must give
 // the record it stands on its own value back, never a value remembered from
 // another record, and a shown control stands over the current record.
 // Driven on a shown form: F2 and Escape are keys, the control writes what
@@ -133,6 +134,24 @@ const TReloadCase kReloadCases[] = {
          db::TSQLiteEditTable* other = OpenTable(f.Form.get(), f.OtherFile);
          other->SetRecNo(2);
          f.Source->SetDataSet(other);
+     }},
+    {"another-source",
+     [](TReloadRun& f) {
+         f.OtherFile = tectest::MakeTableFile(kPlain, "embedded-reload-source");
+         db::ExecuteSQLiteScript(f.OtherFile, "DELETE FROM T WHERE Title = 'K';");
+         db::TSQLiteEditTable* other = OpenTable(f.Form.get(), f.OtherFile);
+         other->SetRecNo(2);
+         f.Source = new db::TDataSource(f.Form.get());
+         f.Source->SetDataSet(other);
+         f.Grid->SetDataSource(f.Source);
+     }},
+    // Moves while the data set tells nothing come as one change at the end.
+    {"moved-while-controls-disabled",
+     [](TReloadRun& f) {
+         f.Table->DisableControls();
+         f.Table->Next();
+         f.Table->Next();
+         f.Table->EnableControls();
      }},
     {"inserted", [](TReloadRun& f) { f.Table->Insert(); }},
     {"appended", [](TReloadRun& f) { f.Table->Append(); }},
