@@ -79,6 +79,15 @@ struct TReloadRun {
         Grid->SetSelectedIndex(0);
         Grid->SetFocus();
     }
+    // The table of another file without the first row, on its second record (H).
+    db::TSQLiteEditTable* OpenOtherTable()
+    {
+        OtherFile = tectest::MakeTableFile(kPlain, "embedded-reload-other");
+        db::ExecuteSQLiteScript(OtherFile, "DELETE FROM T WHERE Title = 'K';");
+        db::TSQLiteEditTable* other = OpenTable(Form.get(), OtherFile);
+        other->SetRecNo(2);
+        return other;
+    }
     void ShowControl()
     {
         Grid->SetFocus();
@@ -126,21 +135,11 @@ const TReloadCase kReloadCases[] = {
          };
          f.Table->SetFiltered(true);
      }},
-    // Another table whose second record is another row.
-    {"another-data-set",
-     [](TReloadRun& f) {
-         f.OtherFile = tectest::MakeTableFile(kPlain, "embedded-reload-other");
-         db::ExecuteSQLiteScript(f.OtherFile, "DELETE FROM T WHERE Title = 'K';");
-         db::TSQLiteEditTable* other = OpenTable(f.Form.get(), f.OtherFile);
-         other->SetRecNo(2);
-         f.Source->SetDataSet(other);
-     }},
+    // Another table (over another file) whose second record is another row.
+    {"another-data-set", [](TReloadRun& f) { f.Source->SetDataSet(f.OpenOtherTable()); }},
     {"another-source",
      [](TReloadRun& f) {
-         f.OtherFile = tectest::MakeTableFile(kPlain, "embedded-reload-source");
-         db::ExecuteSQLiteScript(f.OtherFile, "DELETE FROM T WHERE Title = 'K';");
-         db::TSQLiteEditTable* other = OpenTable(f.Form.get(), f.OtherFile);
-         other->SetRecNo(2);
+         db::TSQLiteEditTable* other = f.OpenOtherTable();
          f.Source = new db::TDataSource(f.Form.get());
          f.Source->SetDataSet(other);
          f.Grid->SetDataSource(f.Source);
