@@ -109,10 +109,13 @@ struct TDateTimePlanner {
     {
     }
 
+    // Ticks are taken within 1e-8 day of either end, as adding steps leaves
+    // the one meant for an end a hair beside it; it is placed on that end,
+    // never outside the range.
     void Add(double w, bool major, std::string label, std::string dateLine = {})
     {
         TPlannedTick t;
-        t.Value = w;
+        t.Value = std::clamp(w, Lo, Hi);
         t.Kind = major ? TTickKind::tkMajor : TTickKind::tkMinor;
         t.Length = major ? MajorLen : kMinor;
         t.Record = true;

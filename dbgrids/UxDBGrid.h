@@ -506,6 +506,12 @@ protected:
     void FillScrollBarCorner(gui::TCanvas* canvas);
     void DrawColumnCell(const gui::TRect& rect, int dataCol, gui::TColumn* column, gui::TGridDrawState state) override;
     void Scroll(int distance) override;
+    // The data lost (closed, or another data set bound): an embedded
+    // control closes.  The data changed (posted, cancelled, read anew, a
+    // record inserted, deleted or moved by a sort or filter): a shown one
+    // stands over the current record with that record's value.
+    void LinkActive(bool value) override;
+    void DataChanged() override;
     void LayoutChanged() override;
     void ColumnsLaidOut() override;
     void ColWidthsChanged() override;
@@ -633,7 +639,10 @@ private:
     db::TField* FBooleanFieldToEdit = nullptr;
     // What Escape in the embedded control puts back: the value of this field
     // on this record, taken when the control was placed over that cell.
+    // The record is named by its bookmark, which names no record once the
+    // records are read anew.
     void RememberControlOldValue();
+    void ForgetControlOldValue();
     bool ControlStandsOnRememberedCell() const;
     db::TFieldValue FControlOldValue;
     db::TField* FControlOldField = nullptr;

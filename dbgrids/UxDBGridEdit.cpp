@@ -298,11 +298,41 @@ void TUxDBGrid::RememberControlOldValue()
     FControlOldRecord = ds ? ds->GetBookmark() : db::TBookmark{};
 }
 
+void TUxDBGrid::ForgetControlOldValue()
+{
+    FControlOldField = nullptr;
+    FControlOldValue = {};
+    FControlOldRecord.clear();
+}
+
 bool TUxDBGrid::ControlStandsOnRememberedCell() const
 {
     db::TDataSet* ds = DataLink()->Active() ? DataSource()->DataSet() : nullptr;
-    // A bookmark names one record for as long as the data set holds it.
-    return ds && SelectedField() == FControlOldField && ds->GetBookmark() == FControlOldRecord;
+    // A bookmark names one record for as long as the data set holds it;
+    // records read anew give other bookmarks.
+    return ds && FControlOldField && SelectedField() == FControlOldField && !FControlOldRecord.empty() &&
+           ds->GetBookmark() == FControlOldRecord;
+}
+
+void TUxDBGrid::LinkActive(bool value)
+{
+    if (!value) {
+        FBooleanFieldToEdit = nullptr;
+        ForgetControlOldValue();
+        CloseControl();
+        LeaveControl();
+    }
+    TUxExDBGrid::LinkActive(value);
+}
+
+void TUxDBGrid::DataChanged()
+{
+    TUxExDBGrid::DataChanged();
+    if (!FCurrentControl) return;
+    // Posted, cancelled or read anew: the control starts again from what
+    // the record holds now.
+    if (!DataLink()->Editing()) ForgetControlOldValue();
+    if (FCurrentControl->Visible() && FDisableCount == 0) PlaceControl(FCurrentControl, Col(), Row());
 }
 
 void TUxDBGrid::LeaveControl()

@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
@@ -261,7 +262,19 @@ std::string TField::AsString() const { return TextOf(Value()); }
 
 // --- TDataSet ---------------------------------------------------------------
 
-TDataSet::TDataSet(rtl::TComponent* owner) : rtl::TComponent(owner) {}
+namespace {
+
+uint64_t NextGeneration()
+{
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
+} // namespace
+
+TDataSet::TDataSet(rtl::TComponent* owner) : rtl::TComponent(owner), FGeneration(NextGeneration()) {}
+
+void TDataSet::RecordsReplaced() { FGeneration = NextGeneration(); }
 
 TDataSet::~TDataSet()
 {
@@ -289,6 +302,7 @@ void TDataSet::Open()
 {
     if (Active()) return;
     if (BeforeOpen) BeforeOpen(this);
+    RecordsReplaced();
     ClearFields();
     // Persistent fields wait aside while InternalOpen makes the default ones.
     std::vector<std::unique_ptr<TField>> persistent = std::move(FFields);
@@ -611,28 +625,27 @@ int TDataSet::InternalBookmarkIndex(int64_t key) const
 namespace {
 
 // A bookmark is the owner's address (so that another data set's bookmark
-// is refused) followed by the record key, both little-endian.
-TBookmark MakeBookmark(const TDataSet* owner, int64_t key)
+// is refused), the generation of its records (so that one taken before
+// they were read anew is refused) and the record key, each little-endian.
+constexpr std::size_t kBookmarkParts = 3;
+
+TBookmark MakeBookmark(const TDataSet* owner, uint64_t generation, int64_t key)
 {
-    TBookmark b(16);
-    uint64_t o = reinterpret_cast<uintptr_t>(owner), k = static_cast<uint64_t>(key);
-    for (int i = 0; i < 8; ++i) {
-        b[i] = static_cast<uint8_t>(o >> (8 * i));
-        b[8 + i] = static_cast<uint8_t>(k >> (8 * i));
-    }
+    const uint64_t parts[kBookmarkParts] = {reinterpret_cast<uintptr_t>(owner), generation, static_cast<uint64_t>(key)};
+    TBookmark b(8 * kBookmarkParts);
+    for (std::size_t p = 0; p < kBookmarkParts; ++p)
+        for (int i = 0; i < 8; ++i) b[8 * p + i] = static_cast<uint8_t>(parts[p] >> (8 * i));
     return b;
 }
 
-bool ReadBookmark(const TDataSet* owner, const TBookmark& b, int64_t& key)
+bool ReadBookmark(const TDataSet* owner, uint64_t generation, const TBookmark& b, int64_t& key)
 {
-    if (b.size() != 16) return false;
-    uint64_t o = 0, k = 0;
-    for (int i = 0; i < 8; ++i) {
-        o |= uint64_t(b[i]) << (8 * i);
-        k |= uint64_t(b[8 + i]) << (8 * i);
-    }
-    if (o != reinterpret_cast<uintptr_t>(owner)) return false;
-    key = static_cast<int64_t>(k);
+    if (b.size() != 8 * kBookmarkParts) return false;
+    uint64_t parts[kBookmarkParts] = {};
+    for (std::size_t p = 0; p < kBookmarkParts; ++p)
+        for (int i = 0; i < 8; ++i) parts[p] |= uint64_t(b[8 * p + i]) << (8 * i);
+    if (parts[0] != reinterpret_cast<uintptr_t>(owner) || parts[1] != generation) return false;
+    key = static_cast<int64_t>(parts[2]);
     return true;
 }
 
@@ -642,20 +655,20 @@ TBookmark TDataSet::GetBookmark() const
 {
     int record = FActiveOverride >= 0 ? FActiveOverride : FCurrent;
     if (!Active() || record < 0 || record >= InternalRecordCount()) return {};
-    return MakeBookmark(this, InternalBookmarkKey(record));
+    return MakeBookmark(this, FGeneration, InternalBookmarkKey(record));
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
 {
     int64_t key;
-    return Active() && ReadBookmark(this, bookmark, key) && InternalBookmarkIndex(key) >= 0;
+    return Active() && ReadBookmark(this, FGeneration, bookmark, key) && InternalBookmarkIndex(key) >= 0;
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark)
 {
     CheckActive();
     int64_t key;
-    int index = ReadBookmark(this, bookmark, key) ? InternalBookmarkIndex(key) : -1;
+    int index = ReadBookmark(this, FGeneration, bookmark, key) ? InternalBookmarkIndex(key) : -1;
     if (index < 0) throw EDatabaseError(DisplayName() + ": Record not found");
     DoBeforeScroll();
     int old = FCurrent;
@@ -667,7 +680,7 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
 {
     auto position = [this](const TBookmark& m) {
         int64_t key;
-        if (m.empty() || !ReadBookmark(this, m, key)) return -1;
+        if (m.empty() || !ReadBookmark(this, FGeneration, m, key)) return -1;
         return InternalBookmarkIndex(key);
     };
     int pa = position(a), pb = position(b);
@@ -848,6 +861,7 @@ int TCustomMemDataSet::ValueFieldCount() const
 void TCustomMemDataSet::ClearFieldDefs()
 {
     if (Active()) throw EDatabaseError(DisplayName() + ": Cannot change the fields of an open dataset");
+    RecordsReplaced();
     FFieldDefs.clear();
     FRecords.clear();
     FDeleted.clear();
@@ -880,6 +894,8 @@ void TCustomMemDataSet::AddRecord(std::vector<TFieldValue> values)
 
 void TCustomMemDataSet::ClearRecords()
 {
+    // Stored places are used again by the next records.
+    RecordsReplaced();
     FRecords.clear();
     FDeleted.clear();
     FNatural.clear();
@@ -1177,7 +1193,12 @@ void TDataSource::UpdateLinkStates()
 void TDataSource::SetDataSet(TDataSet* dataSet)
 {
     if (dataSet == FDataSet) return;
-    if (FDataSet) FDataSet->DetachSource(this);
+    if (FDataSet) {
+        // The links lose the old data before they find the new.
+        FDataSet->DetachSource(this);
+        FDataSet = nullptr;
+        UpdateLinkStates();
+    }
     FDataSet = dataSet;
     if (FDataSet) FDataSet->AttachSource(this);
     UpdateLinkStates();
@@ -1245,6 +1266,9 @@ void TDataLink::SetDataSource(TDataSource* source)
     if (FDataSource) {
         auto& links = FDataSource->FDataLinks;
         links.erase(std::remove(links.begin(), links.end(), this), links.end());
+        // The old data is lost before the new is found.
+        FDataSource = nullptr;
+        UpdateState();
     }
     FDataSource = source;
     if (FDataSource) FDataSource->FDataLinks.push_back(this);

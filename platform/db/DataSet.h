@@ -71,7 +71,9 @@ enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
 // A position in a data set that survives a change of order; empty for
-// none.  Only the data set that made it can read it.
+// none.  Only the data set that made it can read it, and only while it
+// holds the records it was taken from: records read anew (a reopened data
+// set, replaced records) are other records, whatever place they take.
 using TBookmark = std::vector<uint8_t>;
 
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
@@ -483,6 +485,9 @@ protected:
     virtual void ApplyOpenFilter() {}
     // Tells every attached data source.
     void DataEvent(TDataEvent event, TField* field = nullptr);
+    // The records were read anew or replaced: every bookmark taken before
+    // names none of them (record keys start again from the beginning).
+    void RecordsReplaced();
 
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
@@ -515,6 +520,10 @@ private:
                        const std::vector<TFieldValue>& keys, TLocateOptions options) const;
 
     TDataSetState FState = TDataSetState::dsInactive;
+    // Which records the bookmarks name: drawn from a counter of the whole
+    // program, so that no two sets of records (also of data sets made
+    // where a freed one was) share one.
+    uint64_t FGeneration;
     std::vector<std::unique_ptr<TField>> FFields;
     std::vector<TDataSource*> FDataSources;
     int FCurrent = -1;

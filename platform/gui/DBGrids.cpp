@@ -853,7 +853,11 @@ void TCustomDBGrid::ModifyScrollBar(int bar, int code, int pos)
 
 void TCustomDBGrid::LinkActive(bool value)
 {
-    if (!value) FBookmarks->ClearList();
+    // The data is gone: no selection, and nothing typed to take back.
+    if (!value) {
+        FBookmarks->ClearList();
+        FTypingStart = {};
+    }
     if (FColumns->State() == TDBGridColumnsState::csDefault) FColumns->RebuildColumns();
     InternalLayout();
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/PlotScale.h"
@@ -439,6 +440,39 @@ TEST(DateTimeTicks, ClockTicksNearTheCalendarsEndStayInsideIt)
                 EXPECT_LT(t.Value, end - 0.5 / 86400000.0);
                 EXPECT_EQ(t.DateLine.find("0000"), std::string::npos) << t.DateLine;
                 EXPECT_EQ(t.DateLine.find("PM-"), std::string::npos) << t.DateLine;
+            }
+        }
+    }
+}
+
+// A range that ends (or starts) a hair, under half a millisecond, before
+// (after) a tick at every level: the tick meant for that end stays inside
+// the range, never past it.
+TEST(DateTimeTicks, TicksStayInsideTheRangeAtEitherEnd)
+{
+    const double hair = 5e-9;
+    const struct {
+        double lo, hi;
+        const char* level;
+    } cases[] = {
+        {At(2024, 3, 15, 0, 0), At(2024, 3, 15, 12, 0), "hours"},
+        {At(2024, 3, 15, 10, 0), At(2024, 3, 15, 10, 30), "minutes"},
+        {At(2024, 3, 15, 10, 0, 0), At(2024, 3, 15, 10, 0, 30), "seconds"},
+        {Day(2024, 3, 1), Day(2024, 3, 29), "days"},
+        {Day(2024, 1, 1), Day(2025, 1, 1), "months"},
+        {Day(2000, 1, 1), Day(2040, 1, 1), "years"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [lo, hi] : {std::pair{c.lo + hair, c.hi - hair}, std::pair{c.lo - hair, c.hi - hair},
+                                     std::pair{c.lo + hair, c.hi + hair}}) {
+            auto s = DateScale(TScaleType::sctXB, lo, hi);
+            const TTickPlan p = s->PlanTicks();
+            SCOPED_TRACE(std::string(c.level) + " " + std::to_string(lo - c.lo) + " " + std::to_string(hi - c.hi));
+            EXPECT_TRUE(p.Message.empty());
+            EXPECT_GE(p.Ticks.size(), 2u);
+            for (const TPlannedTick& t : p.Ticks) {
+                EXPECT_GE(t.Value, lo) << t.Label;
+                EXPECT_LE(t.Value, hi) << t.Label;
             }
         }
     }

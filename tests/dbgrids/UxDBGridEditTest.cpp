@@ -240,6 +240,34 @@ TEST_F(EditFixture, EscapeInAnEmbeddedControlRestoresItsOwnRecord)
     }
 }
 
+// The records replaced by others (the rows read anew): the second record
+// now is another one, in the place the first one had.  Neither the value
+// remembered for the embedded control nor a selection may carry over to it.
+TEST_F(EditFixture, ReplacedRecordsTakeNoValueOrSelectionOfTheOldOnes)
+{
+    auto [edit, item] = EmbedNameEdit();
+    Form->Show();
+    Grid->SetSelectedIndex(3);
+    SelectRecords({2, 3});
+    Data->SetRecNo(2);
+    Grid->CanEditShow();
+    ASSERT_EQ(Grid->CurrentControl(), edit);
+    ASSERT_EQ(F("Name")->AsString(), "n2");
+    Data->ClearRecords();
+    for (int i = 1; i <= 5; ++i)
+        Data->AppendRecord({int64_t(0), std::string("y"), int64_t(1), std::string("m") + std::to_string(i), {}});
+    EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+    Data->SetRecNo(2);
+    EXPECT_FALSE(Grid->SelectedRows()->CurrentRowSelected());
+    if (Grid->CurrentControl() != edit) Grid->CanEditShow();
+    ASSERT_EQ(Grid->CurrentControl(), edit);
+    Data->Edit();
+    F("Name")->SetAsString("typed");
+    edit->Perform(WM_CHAR, 27);
+    EXPECT_EQ(F("Name")->AsString(), "m2");
+    Data->Cancel();
+}
+
 TEST_F(EditFixture, SelectedRecordsAreMarkedInTheIndicator)
 {
     Form->Show();

@@ -2,6 +2,7 @@
 // bookmarks, disabled controls and the data link's window of records.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,39 @@ TEST(Bookmarks, SurviveASortAndRefuseStrangers)
     EXPECT_TRUE(ds->GetBookmark().empty());
 }
 
+// A bookmark names its record only while the data set holds the records it
+// was taken from: records read anew (replaced, or the data set closed and
+// opened again) are other records, even where they take the same places.
+TEST(Bookmarks, NameNoRecordOnceTheRecordsAreReadAnew)
+{
+    auto ds = MakeRows(6);
+    ds->Open();
+    const std::vector<std::function<void()>> reloads = {
+        [&] {
+            ds->ClearRecords();
+            for (int i = 1; i <= 6; ++i) ds->AppendRecord({int64_t(10 + i), std::string("new"), {}, int64_t(0)});
+        },
+        [&] {
+            ds->Close();
+            ds->Open();
+        },
+    };
+    for (std::size_t k = 0; k < reloads.size(); ++k) {
+        ds->SetRecNo(2);
+        const TBookmark b2 = ds->GetBookmark();
+        ds->SetSort("N DESC");
+        ds->SetSort("");
+        ASSERT_TRUE(ds->BookmarkValid(b2)) << k;  // a new order is the same records
+        reloads[k]();
+        ASSERT_EQ(ds->RecordCount(), 6) << k;
+        EXPECT_FALSE(ds->BookmarkValid(b2)) << k;
+        EXPECT_EQ(ds->CompareBookmarks(b2, ds->GetBookmark()), -1) << k;
+        EXPECT_THROW(ds->GotoBookmark(b2), EDatabaseError) << k;
+        ds->SetRecNo(2);
+        EXPECT_NE(ds->GetBookmark(), b2) << k;
+    }
+}
+
 TEST(Bookmarks, SortKeysMayBeBracketed)
 {
     auto ds = MakeRows(4);
@@ -292,6 +326,29 @@ TEST(DataLink, ShortDataSetsAndLosingTheData)
     EXPECT_FALSE(link.Active());
     EXPECT_EQ(link.DataSource(), nullptr);
     EXPECT_EQ(link.DataSet(), nullptr);
+}
+
+// Bound to another data set, or to another source, a link loses its data
+// and finds the new one: controls start afresh with it.
+TEST(DataLink, AnotherDataSetOrSourceIsTheDataLostAndFound)
+{
+    auto first = MakeRows(3), second = MakeRows(4);
+    first->Open();
+    second->Open();
+    TDataSource source, other;
+    source.SetDataSet(first.get());
+    other.SetDataSet(first.get());
+    TRecordingLink link;
+    link.SetDataSource(&source);
+    link.Log.clear();
+    source.SetDataSet(second.get());
+    EXPECT_EQ(link.Log, (std::vector<std::string>{"inactive", "active"}));
+    EXPECT_EQ(link.DataSet(), second.get());
+    link.Log.clear();
+    link.SetDataSource(&other);
+    EXPECT_EQ(link.Log, (std::vector<std::string>{"inactive", "active"}));
+    EXPECT_EQ(link.DataSet(), first.get());
+    link.SetDataSource(nullptr);
 }
 
 TEST(DataLink, EmptyDataSet)
