@@ -426,18 +426,13 @@ void SaveToBinFile(grid::TExStringGrid& g, const std::string& fileName)
 {
     TBoundedFileBytes bytes;
     SaveToBinStream(g, bytes);
+    // By the size written (the bytes held stop at the limit).
     CheckGridFileSize(fileName, bytes.Size(), "Invalid cell stream");
     WriteGridFile(fileName, bytes.View(), "Invalid cell stream");
 }
 
 namespace {
 
-// Reads the cell records from the stream's position; with apply false
-// nothing of the grid changes (a check that the whole stream reads).
-// Returns the columns and rows the cells reach (their largest coordinates +
-// 1); a full grid is sized to hold them all: a stream written without its
-// fixed cells counts only the others in its header, while its cells keep
-// their absolute coordinates.
 // A whole grid's column widths and row heights from column and row at on.
 void SetExtents(grid::TExStringGrid& g, gui::TPoint at, const std::vector<int>& w, const std::vector<int>& h)
 {
@@ -445,6 +440,12 @@ void SetExtents(grid::TExStringGrid& g, gui::TPoint at, const std::vector<int>& 
     for (size_t i = 0; i < h.size() && at.Y + static_cast<int>(i) < g.RowCount(); ++i) g.SetRowHeights(at.Y + static_cast<int>(i), h[i]);
 }
 
+// Reads the cell records from the stream's position; with apply false
+// nothing of the grid changes (a check that the whole stream reads).
+// Returns the columns and rows the cells reach (their largest coordinates +
+// 1); a full grid is sized to hold them all: a stream written without its
+// fixed cells counts only the others in its header, while its cells keep
+// their absolute coordinates.
 gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream, bool apply,
                             gui::TPoint reach = {0, 0})
 {
