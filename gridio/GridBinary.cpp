@@ -322,6 +322,12 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
                            : head->RowCount == g.RowCount() - g.FixedRows() &&
                                  head->ColCount == g.ColCount() - g.FixedCols();
     head->ID = static_cast<int32_t>(g.Handle());
+    // The reader takes the widths and heights of a whole grid's stream:
+    // one it would refuse is refused here first.
+    if (head->FullGrid) {
+        for (int v : widths) CheckGridExtent(v);
+        for (int v : heights) CheckGridExtent(v);
+    }
     WriteRecord(stream, head);
     TProgressReporter progress(g.OnFileProgress, &g);
     g.ExportNotification(grid::TGridExportState::esExportStart, -1);
@@ -386,14 +392,53 @@ void SaveToBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
                         stream);
 }
 
+namespace {
+
+// The bytes of a cell file as they are written, held up to the size its
+// reader takes and only counted beyond it: a file the reader would refuse
+// is found without holding it in memory.  Written from start to end only.
+class TBoundedFileBytes : public rtl::TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        if (FSize + count <= kMaxGridTextFileBytes) FBytes.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+        FSize += count;
+        return count;
+    }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        const int64_t to = origin == rtl::TSeekOrigin::soBeginning ? offset : FSize + offset;
+        if (to != FSize) throw rtl::EStreamError("A cell file is written from start to end");
+        return FSize;
+    }
+    int64_t Size() override { return FSize; }
+    std::string_view View() const { return FBytes; }
+
+private:
+    std::string FBytes;
+    int64_t FSize = 0;
+};
+
+} // namespace
+
 void SaveToBinFile(grid::TExStringGrid& g, const std::string& fileName)
 {
-    rtl::TMemoryStream mem;
-    SaveToBinStream(g, mem);
-    rtl::WriteFileAtomic(fileName, mem.View());
+    TBoundedFileBytes bytes;
+    SaveToBinStream(g, bytes);
+    // By the size written (the bytes held stop at the limit).
+    CheckGridFileSize(fileName, bytes.Size(), "Invalid cell stream");
+    WriteGridFile(fileName, bytes.View(), "Invalid cell stream");
 }
 
 namespace {
+
+// A whole grid's column widths and row heights from column and row at on.
+void SetExtents(grid::TExStringGrid& g, gui::TPoint at, const std::vector<int>& w, const std::vector<int>& h)
+{
+    for (size_t i = 0; i < w.size() && at.X + static_cast<int>(i) < g.ColCount(); ++i) g.SetColWidths(at.X + static_cast<int>(i), w[i]);
+    for (size_t i = 0; i < h.size() && at.Y + static_cast<int>(i) < g.RowCount(); ++i) g.SetRowHeights(at.Y + static_cast<int>(i), h[i]);
+}
 
 // Reads the cell records from the stream's position; with apply false
 // nothing of the grid changes (a check that the whole stream reads).
@@ -439,10 +484,11 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
             for (int c = 0; c < g.ColCount(); ++c) g.ClearCols(g.DisplayToRealCol(c), 1);
         g.SetRowCount(std::max({1, head->RowCount, reach.Y}));
         g.SetColCount(std::max({1, head->ColCount, reach.X}));
-        for (int i = 0; i < g.ColCount() && i < static_cast<int>(w.size()); ++i) g.SetColWidths(i, w[i]);
-        for (int i = 0; i < g.RowCount() && i < static_cast<int>(h.size()); ++i) g.SetRowHeights(i, h[i]);
+        // The widths and heights are those of the columns and rows from the
+        // first cell's (a grid saved without its fixed cells starts after
+        // them): they are set once that cell is read.
     }
-    bool first = true;
+    bool firstCell = true;
     int ox = 0, oy = 0;
     while (stream.Size() - stream.Position() > 1) {
         cell->Cell.clear();
@@ -450,11 +496,12 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
         // A cell's text is drawn in full: one beyond a grid file's limit
         // refuses the stream (on the checking pass, before the grid changes).
         CheckGridCellText(cell->Cell.size(), "Invalid cell stream");
-        if (first && !head->FullGrid) {
+        if (firstCell && !head->FullGrid) {
             ox = cell->Col;
             oy = cell->Row;
         }
-        first = false;
+        if (firstCell && head->FullGrid && apply) SetExtents(g, {cell->Col, cell->Row}, w, h);
+        firstCell = false;
         reach = {std::max<int>(reach.X, cell->Col + 1), std::max<int>(reach.Y, cell->Row + 1)};
         // The stream's columns are shown ones: the cell goes into the real
         // column shown there.  Cells that land outside the grid are skipped
@@ -546,6 +593,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
             }
         }
     }
+    if (head->FullGrid && apply && firstCell) SetExtents(g, {0, 0}, w, h);
     if (head->FullGrid && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
         throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(reach.X) + " x " +
                                   std::to_string(reach.Y) + " cells");
@@ -584,9 +632,7 @@ void LoadFromBinFile(grid::TExStringGrid& g, const std::string& fileName)
     rtl::TMemoryStream mem;
     {
         rtl::TFileStream file(fileName, rtl::fmOpenRead);
-        if (file.Size() > kMaxGridTextFileBytes)
-            throw grid::ZEziDoroZezuz("Invalid cell stream: " + fileName + " holds " + std::to_string(file.Size()) +
-                                      " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
+        CheckGridFileSize(fileName, file.Size(), "Invalid cell stream");
         mem.CopyFrom(file, 0);
     }
     mem.SetPosition(0);

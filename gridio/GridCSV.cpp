@@ -148,9 +148,7 @@ std::vector<std::string_view> SplitCSVFields(std::string_view line, char d)
 std::string ReadCSVText(const std::string& fileName, bool oem)
 {
     rtl::TFileStream in(fileName, rtl::fmOpenRead);
-    if (in.Size() > kMaxGridTextFileBytes)
-        throw grid::ZEziDoroZezuz("Invalid grid file: " + fileName + " holds " + std::to_string(in.Size()) +
-                                  " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
+    CheckGridFileSize(fileName, in.Size());
     const std::string bytes = in.ReadAll();
     rtl::TTextFileEncoding found{};
     std::string text = rtl::DecodeTextFileBytes(bytes, &found);
@@ -165,8 +163,7 @@ void WriteOemLines(const std::string& fileName, const std::vector<std::string>& 
 {
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
-    const std::string bytes = rtl::UTF8ToCodePage(text, rtl::AnsiCodePage());
-    rtl::WriteFileAtomic(fileName, bytes);
+    WriteGridFile(fileName, rtl::UTF8ToCodePage(text, rtl::AnsiCodePage()));
 }
 
 std::vector<std::string> ReadOemLines(const std::string& fileName)
@@ -267,7 +264,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     const int h = Hidden();
     // The grid the reader would make of the file, checked as it checks it.
     const int64_t rows = int64_t{FGrid.SaveRowCount()} + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows()) +
-                         FGrid.FixedFooters();
+                         FootersBeyondFile();
     if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
     CheckGridFileLimits(int64_t{FGrid.SaveColCount()} + h + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols()), rows);
     const char d = FGrid.Delimiter() ? FGrid.Delimiter() : ',';
@@ -312,8 +309,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     }
     Export(grid::TGridExportState::esExportDone, -1);
     if (FGrid.OemConvert() && !unicode) WriteOemLines(fileName, lines);
-    else rtl::WriteTextFileLines(fileName, lines,
-                                 unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
+    else WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
 
 // --------------------------------------------------------------- reading
@@ -325,7 +321,8 @@ void TGridFiles::CheckCSVLimits(const std::vector<std::string>& records, char d,
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     size_t count = records.size() > first ? records.size() - first : 0;
     if (maxRows > 0) count = std::min(count, static_cast<size_t>(maxRows));
-    const int64_t rows = static_cast<int64_t>(count) + (insert ? FGrid.RowCount() : FGrid.FixedRows()) + FGrid.FixedFooters();
+    const int64_t rows = static_cast<int64_t>(count) + (insert ? FGrid.RowCount() + FGrid.FixedFooters()
+                                                               : (FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows()) + FootersBeyondFile());
     if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
     size_t fields = 0;
     for (size_t i = first; i < first + count; ++i) {
@@ -367,21 +364,23 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     CheckCSVLimits(lines, d, maxRows, insert);
 
     // Inserted lines go after the data rows; a new row count keeps the
-    // footer row (texts and calculations) last.
+    // footer row (texts and calculations) last.  A load sizes the grid once
+    // to the records and the footer rows the file leaves out: a floating
+    // footer's row moves at every new count, and would take a record's
+    // place if the grid grew as the records are read.
     int p = insert ? FGrid.RowCount() - FGrid.FixedFooters() : g;
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
-    if (Progress()) {
-        if (insert) FGrid.SetRowCount(FGrid.RowCount() + static_cast<int>(lines.size()));
-        else FGrid.SetRowCount(static_cast<int>(lines.size()) + g + FGrid.FixedFooters());
-    }
+    const int records = maxRows > 0 ? std::min(j, maxRows) : j;
+    if (!insert) FGrid.SetRowCount(std::max(g + records + FootersBeyondFile(), 1));
+    else if (Progress()) FGrid.SetRowCount(FGrid.RowCount() + static_cast<int>(lines.size()));
     TProgressReporter progress(Progress(), &FGrid);
     int read = 0;
     for (size_t li = first; li < lines.size(); ++li) {
         if (maxRows > 0 && read >= maxRows) break;
         std::string line = lines[li];
         if (FGrid.OemConvert()) gridbase::ConvertFromOem(line);
-        if (p >= FGrid.RowCount() - FGrid.FixedFooters()) FGrid.SetRowCount(p + 1000);
+        if (insert && p >= FGrid.RowCount() - FGrid.FixedFooters()) FGrid.SetRowCount(p + 1000);
         const std::vector<std::string_view> fields = SplitCSVFields(line, d);
         // The grid widens once for the whole line, not once per field.
         const int last = f + static_cast<int>(fields.size()) - 1;
@@ -396,7 +395,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         ++read;
         if (Progress() && j >= 1) progress.Report(read, j);
     }
-    FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
+    if (insert) FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
     FinishLoad();
 }
 
@@ -436,7 +435,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     }
     Export(grid::TGridExportState::esExportDone, -1);
     try {
-        rtl::WriteTextFileLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
+        WriteGridTextLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
     } catch (const rtl::EStreamError&) {
         throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
     }
@@ -457,21 +456,23 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     std::sort(positions.begin(), positions.end());
     const int fields = static_cast<int>(positions.size()) - 1;
     // With hidden cells saved, the last fields go to the hidden columns.
-    FGrid.SetColCount(std::max(FGrid.FixedCols() + fields - Hidden(), FGrid.FixedCols() + 1));
+    // The fields go to the columns from the save start (the first fixed one
+    // with SaveFixedCells).
+    FGrid.SetColCount(std::max(FGrid.SaveStartCol() + fields - Hidden(), FGrid.FixedCols() + 1) + RightColsBeyondFile());
+    // The lines read (maxRows and one more), sized for at once with the
+    // footer rows the file leaves out: a floating footer's row moves at
+    // every new count, and would take a line's place if the grid grew as
+    // the lines are read.  The grid never shrinks.
+    const size_t count = maxRows == -1 ? lines.size() : std::min(lines.size(), static_cast<size_t>(std::max(0, maxRows)) + 1);
+    const int64_t needed = FGrid.SaveStartRow() + static_cast<int64_t>(count) + FootersBeyondFile();
+    if (needed > FGrid.RowCount()) FGrid.SetRowCount(static_cast<int>(needed));
     int a = FGrid.SaveStartRow();
-    int read = 0;
-    for (size_t li = 0; li < lines.size(); ++li) {
-        if (a >= FGrid.RowCount()) FGrid.SetRowCount(a + 1);
+    for (size_t li = 0; li < count; ++li, ++a)
         for (int k = 0; k < fields; ++k) {
             std::string field = CharSub(lines[li], positions[k] - 1, positions[k + 1] - positions[k]);
             if (doTrim) field = rtl::Trim(field);
             if (const int c = FileToRealCol(FGrid.SaveStartCol() + k); c >= 0) FGrid.LoadCellText(c, a, field);
         }
-        ++read;
-        if (maxRows != -1 && read > maxRows) break;
-        if (a + 1 >= FGrid.RowCount() && li + 1 < lines.size()) FGrid.SetRowCount(a + 2);
-        ++a;
-    }
     FinishLoad();
 }
 

@@ -93,11 +93,15 @@ std::unique_ptr<rtl::TCustomIniFile> Store(grid::TExStringGrid& g)
 
 std::string ColumnStatesToString(grid::TExStringGrid& g)
 {
+    // A text StringToColumnStates would refuse is refused here, with its message.
     const int n = g.ColCount() + g.NumHiddenColumns();
+    if (n > kMaxLayoutColumns) throw rtl::EConvertError("Invalid column count " + std::to_string(n));
     std::string widths, order, vis;
     for (int c = 0; c < n; ++c) {
         if (c) widths += ",";
-        widths += std::to_string(c < g.ColCount() ? g.ColWidths(c) : g.DefaultColWidth());
+        const int w = c < g.ColCount() ? g.ColWidths(c) : g.DefaultColWidth();
+        if (w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
+        widths += std::to_string(w);
     }
     const std::vector<int>& list = g.ColumnOrderList();
     if (!list.empty()) {

@@ -26,6 +26,7 @@
 
 #include "grid/ExGrid.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TextFiles.h"
 
 namespace gridio {
 
@@ -42,12 +43,14 @@ using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t prog
 //   is drawn in full: a longer one would take seconds for every repaint);
 // - a grid read from a file has at most 2^24 rows, 2^24 columns and 2^27
 //   cells (rows times columns; the grid's whole-grid calls walk them);
-// - a column width or row height read is at most 8192 pixels (the grid adds
-//   them up in 32 bits).
+// - a column width or row height is at most 2^20 pixels (far beyond any
+//   screen and any width the grid sizes a column to; the grid adds them up
+//   in 32 bits).
 //
 // One rule holds for every limit: what a reader refuses, its writer refuses
-// first with the same message, before the file or stream is touched.  A
-// cell's text as the file stores it (encoded, escaped) holds at most
+// first with the same message, before the file or stream is touched (the
+// lenient native file reader skips a width its writer refuses).  A cell's
+// text as the file stores it (encoded, escaped) holds at most
 // kMaxGridTextLineBytes; a line of a text file may add kMaxGridLineOverhead
 // bytes of coordinates to it.
 constexpr int64_t kMaxGridTextFileBytes = int64_t{256} << 20;
@@ -56,10 +59,19 @@ constexpr size_t kMaxGridLineOverhead = 64;
 constexpr int kMaxGridFileRows = 1 << 24;
 constexpr int kMaxGridFileCols = 1 << 24;
 constexpr int64_t kMaxGridFileCells = int64_t{1} << 27;
-constexpr int kMaxGridFileExtent = 8192;
+constexpr int kMaxGridFileExtent = 1 << 20;
 
+// Raises "<kind>: <file> holds B bytes, more than M" for a file beyond
+// kMaxGridTextFileBytes: readers before reading, writers before writing.
+void CheckGridFileSize(const std::string& fileName, int64_t bytes, const char* kind = "Invalid grid file");
 // The file's lines, read once its size is checked against the limit.
 std::vector<std::string> ReadGridTextLines(const std::string& fileName);
+// A grid file's bytes, checked with CheckGridFileSize, written beside the
+// file and renamed over it: a refused or failed write leaves the earlier file.
+void WriteGridFile(const std::string& fileName, std::string_view bytes, const char* kind = "Invalid grid file");
+// Lines ended by CR LF in the encoding (a byte-order mark for UTF-16), as
+// WriteGridFile writes them.
+void WriteGridTextLines(const std::string& fileName, const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding);
 // Raises for a grid of more columns, rows or cells than a file may ask for.
 void CheckGridFileLimits(int64_t cols, int64_t rows);
 // Raises for a line (or text) longer than a file may hold; line is 1-based.
@@ -72,7 +84,8 @@ void CheckGridCellText(size_t bytes, const char* kind = "Invalid grid file");
 // CR, an LF right after it dropped; only the first without multiLine.  One
 // pass over the text, however many lines it holds.
 std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLine);
-// Raises for a column width or row height beyond kMaxGridFileExtent.
+// Raises for a column width or row height beyond kMaxGridFileExtent:
+// writers and readers alike.
 void CheckGridExtent(int64_t pixels);
 
 // Round(100 * r / d) with halves to even, fired only when it changes.
@@ -188,6 +201,11 @@ private:
     static std::string CSVFieldUnquoted(std::string_view raw);
     std::string CSVFieldText(std::string_view raw) const;
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
+    // The grid's fixed right columns and footer rows, which a file of its
+    // save range leaves out: a reader that sizes the grid to the file keeps
+    // them beyond it (with SaveFixedCells the file holds them).
+    int RightColsBeyondFile() const { return FGrid.SaveFixedCells() ? 0 : FGrid.FixedRightCols(); }
+    int FootersBeyondFile() const { return FGrid.SaveFixedCells() ? 0 : FGrid.FixedFooters(); }
     // The real column a file's column c is read into, -1 outside the grid:
     // a shown column (ShownToRealCol), or with hidden cells saved a storage
     // index (FileToRealCol), as the writers wrote them.

@@ -3,6 +3,8 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridSteps.h"
+#include "gridbase/ExObj.h"
+#include "platform/gui/IconImage.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
@@ -15,28 +17,117 @@ namespace gridio {
 
 namespace {
 
-// One real row of the source into the same row of g: a shown row gives its
-// cells' save texts (the source's OnSaveCell fires) and its height, a
-// hidden row its stored texts.  Returns whether the row is hidden.
-bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, std::string& text)
+// Whether the graphic owns the object in its CellBitmap / CellIcon (it
+// frees it with itself).
+bool OwnsBitmap(const grid::TCellGraphic& from)
+{
+    switch (from.CellType()) {
+    case grid::TCellType::ctImages: case grid::TCellType::ctBalloon: return true;
+    case grid::TCellType::ctBitmap: case grid::TCellType::ctRadio: case grid::TCellType::ctPicture:
+    case grid::TCellType::ctFilePicture: case grid::TCellType::ctBitButton: return from.CellCreated();
+    default: return false;
+    }
+}
+
+// A copy of an owned object of a cell graphic; nullptr for a kind the
+// graphics do not own.
+rtl::TObject* CopyOwnedObject(grid::TExStringGrid& g, const rtl::TObject* from)
+{
+    if (const auto* b = dynamic_cast<const gui::TBitmap*>(from)) {
+        auto* copy = new gui::TBitmap;
+        copy->Assign(b);
+        return copy;
+    }
+    if (const auto* l = dynamic_cast<const rtl::TStringList*>(from)) {
+        auto* copy = new rtl::TStringList;
+        copy->Assign(l);
+        return copy;
+    }
+    if (const auto* l = dynamic_cast<const gridbase::TIntList*>(from)) {
+        auto* copy = new gridbase::TIntList(l->Col(), l->Row());
+        for (int i = 0; i < l->Count(); ++i) copy->Add(l->Items(i));
+        // A change of the index list repaints its cell, as in the grid's own.
+        copy->OnChange = [&g](rtl::TObject*, int aCol, int aRow) { g.RepaintCell(g.RealToDisplayCol(aCol), aRow); };
+        return copy;
+    }
+    if (const auto* p = dynamic_cast<const gui::TPicture*>(from)) {
+        auto* copy = new gui::TPicture;
+        copy->Assign(p);
+        return copy;
+    }
+    if (const auto* p = dynamic_cast<const gridbase::TFilePicture*>(from)) {
+        auto* copy = new gridbase::TFilePicture;
+        copy->Assign(p);
+        return copy;
+    }
+    if (const auto* i = dynamic_cast<const gui::TIcon*>(from)) {
+        auto* copy = new gui::TIcon;
+        copy->Assign(i);
+        return copy;
+    }
+    return nullptr;
+}
+
+// The cell graphic from into a new graphic of g's cell: kind and
+// parameters, a copy of the object it owns, the caller's objects it only
+// refers to referred to again.  Graphics shared between cells (row and
+// virtual check boxes) come from the grid's own settings and are not copied.
+void CopyGraphic(grid::TExStringGrid& g, int aCol, int aRow, const grid::TCellGraphic& from)
+{
+    if (from.CellType() == grid::TCellType::ctVirtCheckBox || from.CellType() == grid::TCellType::ctRowCheckBox) return;
+    grid::TCellGraphic* to = g.CreateCellGraphic(aCol, aRow);
+    to->Assign(&from);
+    to->SetCellVar(from.CellVar());
+    const bool ownsIcon = from.CellType() == grid::TCellType::ctIcon && from.CellCreated();
+    to->SetCellBitmap(OwnsBitmap(from) ? CopyOwnedObject(g, from.CellBitmap()) : from.CellBitmap());
+    to->SetCellIcon(ownsIcon ? CopyOwnedObject(g, from.CellIcon()) : from.CellIcon());
+}
+
+// The properties of a source cell into g's cell (aCol, aRow): look, merge,
+// editor, calculation and graphic.  The caller's cell object stays with the
+// source.
+void CopyProperties(grid::TExStringGrid& g, int aCol, int aRow, grid::TExStringGrid& src,
+                    const gridbase::TCellProperties& from)
+{
+    gridbase::TCellProperties* to = g.GetCellProperties(aCol, aRow);
+    if (!to) return;
+    to->Assign(&from);
+    to->SetOwnerCol(aCol);
+    to->SetOwnerRow(aRow);
+    to->SetBrushColorTo(from.BrushColorTo());
+    to->SetGradientDirection(from.GradientDirection());
+    to->SetCalcType(from.CalcType());
+    if (const auto* graphic = dynamic_cast<const grid::TCellGraphic*>(src.GetPropertiesGraphic(&from)))
+        CopyGraphic(g, aCol, aRow, *graphic);
+}
+
+// One real row of the source into the same row of g: every cell's stored
+// text and properties as the source holds them (a hidden row in its store),
+// a shown row's height.  Returns whether the row is hidden.
+bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r)
 {
     const int cols = src.AllColCount();
     if (const rtl::TStringList* kept = src.GetHiddenRowItems(r)) {
-        for (int c = 0; c < cols; ++c) g.LoadCellText(c, r, c < kept->Count() ? kept->Strings(c) : std::string());
+        for (int c = 0; c < cols && c < kept->Count(); ++c) {
+            if (const auto* p = dynamic_cast<const gridbase::TCellProperties*>(kept->Objects(c)))
+                CopyProperties(g, c, r, src, *p);
+            g.SetRawCellText(c, r, kept->Strings(c));
+        }
         return true;
     }
     const int d = src.RealToDisplayRow(r);
     g.SetRowHeights(r, src.RowHeights(d));
     for (int c = 0; c < cols; ++c) {
-        src.SaveCellText(c, d, text);
-        g.LoadCellText(c, r, text);
+        if (const gridbase::TCellProperties* p = src.FindCellProperties(c, d)) CopyProperties(g, c, r, src, *p);
+        g.SetRawCellText(c, r, src.GetRawCellText(c, d));
     }
     return false;
 }
 
 // Every cell of the source into g at its real row and column, fixed ones
-// and hidden ones included, whatever either grid's save settings; every
-// text whole, Multilinecells or not.  The source's hidden columns and rows
+// and hidden ones included, whatever either grid's save settings: what the
+// source holds, not what its files would (rich text and HTML as stored,
+// check boxes, merges, pictures; every text whole, Multilinecells or not).  The source's hidden columns and rows
 // are hidden in g too (a contracted node's rows as plain hidden rows).
 void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
 {
@@ -50,14 +141,19 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
     std::vector<int> hiddenRows;
     {
         grid::TExStringGrid::TUpdateScope lock(g);
-        std::string text;
         for (int r = 0; r < rows; ++r)
-            if (CopyRow(g, src, r, text)) hiddenRows.push_back(r);
+            if (CopyRow(g, src, r)) hiddenRows.push_back(r);
     }
     // From the last up: every index is still the real one when it is hidden.
     for (auto it = hiddenRows.rbegin(); it != hiddenRows.rend(); ++it) g.HideRow(*it);
     for (int c = cols - 1; c >= 0; --c)
         if (src.IsHiddenColumn(c)) g.HideColumn(c);
+    // The node count follows the node cells copied.
+    int nodes = 0;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        if (g.GetCellType(0, r) == grid::TCellType::ctNode) ++nodes;
+    g.SetNumNodes(nodes);
+    g.Invalidate();
 }
 
 class TGridIOHooksImpl : public grid::TGridIOHooks {

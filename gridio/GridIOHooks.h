@@ -1,8 +1,9 @@
 // GridIOHooks: the string grid's hook objects as gridio/ provides them:
 // clipboard copy, cut and paste (GridClipboard.h), the full print settings
 // every grid owns (GridPrintSettings.h), column sizes saved and loaded
-// through ColumnSize (GridColumnStates.h), AssignCells through the native
-// text stream, and the loading of dropped .CSV and .XLS files.  Installing
+// through ColumnSize (GridColumnStates.h), AssignCells as a copy of every
+// cell's text, properties and graphic, and the loading of dropped .CSV and
+// .XLS files.  Installing
 // also registers the automation objects of the XML import and the office
 // exchange (XmlDomServer.h, OfficeServers.h).
 //

@@ -15,15 +15,39 @@ namespace gridio {
 
 // --------------------------------------------------------------- limits
 
+void CheckGridFileSize(const std::string& fileName, int64_t bytes, const char* kind)
+{
+    if (bytes > kMaxGridTextFileBytes)
+        throw grid::ZEziDoroZezuz(std::string(kind) + ": " + fileName + " holds " + std::to_string(bytes) +
+                                  " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
+}
+
 std::vector<std::string> ReadGridTextLines(const std::string& fileName)
 {
     {
         rtl::TFileStream file(fileName, rtl::fmOpenRead);
-        if (file.Size() > kMaxGridTextFileBytes)
-            throw grid::ZEziDoroZezuz("Invalid grid file: " + fileName + " holds " + std::to_string(file.Size()) +
-                                      " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
+        CheckGridFileSize(fileName, file.Size());
     }
     return rtl::ReadTextFileLines(fileName);
+}
+
+void WriteGridFile(const std::string& fileName, std::string_view bytes, const char* kind)
+{
+    CheckGridFileSize(fileName, static_cast<int64_t>(bytes.size()), kind);
+    rtl::WriteFileAtomic(fileName, bytes);
+}
+
+void WriteGridTextLines(const std::string& fileName, const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
+{
+    std::string text;
+    size_t n = 0;
+    for (const std::string& l : lines) n += l.size() + 2;
+    text.reserve(n);
+    for (const std::string& l : lines) {
+        text += l;
+        text += "\r\n";
+    }
+    WriteGridFile(fileName, rtl::EncodeTextFileBytes(text, encoding));
 }
 
 void CheckGridFileLimits(int64_t cols, int64_t rows)
@@ -68,7 +92,7 @@ void CheckGridExtent(int64_t pixels)
 {
     if (pixels > kMaxGridFileExtent)
         throw grid::ZEziDoroZezuz("Invalid grid file: a column width or row height of " + std::to_string(pixels) +
-                                  " pixels");
+                                  " pixels, more than " + std::to_string(kMaxGridFileExtent));
 }
 
 void CheckGridLineLimits(const std::vector<std::string>& lines)
@@ -305,6 +329,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
     const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol() + h;
     for (int i = c0; i <= c1; ++i) {
         const int w = i < FGrid.ColCount() ? FGrid.ColWidths(i) : FGrid.DefaultColWidth();
+        CheckGridExtent(w);
         lines.push_back("cw " + std::to_string(i) + "," + std::to_string(w));
     }
     TProgressReporter progress(Progress(), &FGrid);
@@ -321,8 +346,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
         progress.Report(r, std::max(1, FGrid.SaveRowCount() - 1));
     }
     Export(grid::TGridExportState::esExportDone, -1);
-    rtl::WriteTextFileLines(fileName, lines,
-                            unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
+    WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
 
 namespace {
@@ -389,8 +413,8 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
             const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
             const auto [nc, nr] = NativeHeader(line);
-            FGrid.SetColCount(std::max(f + nc - h, f + 1));
-            FGrid.SetRowCount(std::max(g + nr, g + 1));
+            FGrid.SetColCount(std::max(f + nc - h, f + 1) + RightColsBeyondFile());
+            FGrid.SetRowCount(std::max(g + nr, g + 1) + FootersBeyondFile());
             continue;
         }
         if (line.rfind("cw", 0) == 0) {
@@ -413,6 +437,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
 void TGridFiles::SaveToStream(rtl::TStream& stream)
 {
     CheckGridFileLimits(FGrid.SaveColCount(), FGrid.SaveRowCount());
+    for (int i = 0; i < FGrid.ColCount(); ++i) CheckGridExtent(FGrid.ColWidths(i));
     TWideLineWriter out(stream);
     out.Line(std::to_string(FGrid.SaveColCount()) + "," + std::to_string(FGrid.SaveRowCount()));
     for (int i = 0; i < FGrid.ColCount(); ++i)
@@ -507,8 +532,8 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool wholeTexts)
     }
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     if (content.HasHeader) {
-        FGrid.SetColCount(std::max(1, content.Cols + c0));
-        FGrid.SetRowCount(std::max(1, content.Rows + r0));
+        FGrid.SetColCount(std::max(1, content.Cols + c0) + RightColsBeyondFile());
+        FGrid.SetRowCount(std::max(1, content.Rows + r0) + FootersBeyondFile());
     }
     for (const auto& [i, w] : content.Widths)
         if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);

@@ -100,7 +100,11 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     text += "<" + listDescr + ">\r\n";
     const std::string recordOpen = "<" + recordDescr + ">\r\n", recordClose = "</" + recordDescr + ">\r\n";
     TProgressReporter progress(Progress(), &FGrid);
-    const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
+    // Records are the rows below the fixed ones, as the import reads them
+    // back: with SaveFixedCells the fixed columns, right columns and footer
+    // rows are written, while the heading row is what the import fills with
+    // the field names.
+    const int c0 = FGrid.SaveStartCol(), r0 = FGrid.FixedRows(), r1 = FGrid.SaveEndRow();
     // Element names by column, made once.
     std::vector<std::string> names;
     for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
@@ -144,8 +148,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     text += "</" + listDescr + ">\r\n";
     Export(grid::TGridExportState::esExportDone, -1);
     try {
-        const std::string bytes = EncodeForDeclaration(std::move(text), FGrid.XMLEncoding());
-        rtl::WriteFileAtomic(fileName, bytes);
+        WriteGridFile(fileName, EncodeForDeclaration(std::move(text), FGrid.XMLEncoding()));
     } catch (const rtl::EFCreateError&) {
         throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
     }
@@ -173,9 +176,11 @@ int Length(const Variant& list) { return Get(list, "length").AsInteger(); }
 // values and the grid they would make against the limits of a grid file.
 class TXMLImport {
 public:
-    TXMLImport(grid::TExStringGrid& g, bool levelToRow, bool apply)
+    // rightCols, footers: the grid's fixed right columns and footer rows,
+    // kept beyond the records.
+    TXMLImport(grid::TExStringGrid& g, bool levelToRow, bool apply, int rightCols = 0, int footers = 0)
         : G(g), FLevelToRow(levelToRow), FApply(apply), FQ(g.SaveFixedCells() ? 0 : g.FixedCols()),
-          FS(g.FixedRows())
+          FS(g.FixedRows()), FRightCols(rightCols), FFooters(footers)
     {
     }
 
@@ -186,8 +191,8 @@ public:
         // The grid starts over at one row and column beyond the fixed ones
         // and grows as cells are stored.
         if (FApply) {
-            G.SetColCount(std::max(G.FixedCols() + 1, size.X));
-            G.SetRowCount(std::max(G.FixedRows() + 1, size.Y));
+            G.SetColCount(std::max(G.FixedCols() + 1, size.X) + FRightCols);
+            G.SetRowCount(std::max(G.FixedRows() + 1, size.Y) + FFooters);
         }
         FCols = G.FixedCols() + 1;
         FRows = G.FixedRows() + 1;
@@ -264,6 +269,7 @@ private:
     const bool FLevelToRow, FApply;
     int FCols = 0, FRows = 0;  // the grid's size so far
     const int FQ, FS;  // the column and row bases
+    const int FRightCols, FFooters;
     int FROff = 0, FJ = 0, FLevel = 1;  // record offset, column counter, level counter
 };
 
@@ -274,9 +280,7 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     if (!rtl::FileExists(fileName)) throw rtl::Exception("XML file not found");
     {
         rtl::TFileStream file(fileName, rtl::fmOpenRead);
-        if (file.Size() > kMaxGridTextFileBytes)
-            throw grid::ZEziDoroZezuz("Invalid grid file: " + fileName + " holds " + std::to_string(file.Size()) +
-                                      " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
+        CheckGridFileSize(fileName, file.Size());
     }
     Variant dom;
     try {
@@ -299,7 +303,7 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     const Variant root = Get(dom, "documentElement");
     TXMLImport check(FGrid, levelToRow, false);
     check.Run(root);
-    TXMLImport(FGrid, levelToRow, true).Run(root, check.Size());
+    TXMLImport(FGrid, levelToRow, true, RightColsBeyondFile(), FootersBeyondFile()).Run(root, check.Size());
     FGrid.CalcFooter(-1);
 }
 

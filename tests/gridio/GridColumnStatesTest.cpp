@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "TestPaths.h"
 #include "gridio/GridColumnStates.h"
+#include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/IniFiles.h"
@@ -84,6 +86,45 @@ TEST_F(ColumnFixture, BadStatesTextChangesNothing)
                             "5#40,50,60,70,80#0,1,2#1,1,1,1,1", "5#40,50,60,70,80#0,1,2,3,4#1,1", "q#1#0#1"}) {
         EXPECT_THROW(StringToColumnStates(*G, bad), rtl::Exception) << bad;
         EXPECT_EQ(ColumnStatesToString(*G), before) << bad;
+    }
+}
+
+// What StringToColumnStates refuses, ColumnStatesToString refuses first with
+// the same message: a width beyond the limit, more columns than a states
+// text names (the text was made, then refused when read back).
+TEST_F(ColumnFixture, StatesTextWriterRefusesWhatItsReaderRefuses)
+{
+    const struct {
+        const char* name;
+        std::function<void(grid::TExStringGrid&)> make;
+    } cases[] = {
+        {"width", [](auto& g) { g.SetColWidths(2, gridio::kMaxGridFileExtent + 1); }},
+        {"columns", [](auto& g) { g.SetColCount(kMaxLayoutColumns + 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid::TExStringGrid* g = Make();
+        std::string text = ColumnStatesToString(*g);
+        EXPECT_NO_THROW(StringToColumnStates(*Make(), text));
+        c.make(*g);
+        std::string written, read;
+        try {
+            text = ColumnStatesToString(*g);
+        } catch (const rtl::Exception& e) {
+            written = e.Message();
+        }
+        // The text such a grid gives, as a damaged store would hold it.
+        grid::TExStringGrid* h = Make();
+        const std::string bad = std::string(c.name) == "width"
+                                    ? "5#40,50," + std::to_string(gridio::kMaxGridFileExtent + 1) + ",70,80#0,1,2,3,4#1,1,1,1,1"
+                                    : std::to_string(kMaxLayoutColumns + 1) + "#40#0#1";
+        try {
+            StringToColumnStates(*h, bad);
+        } catch (const rtl::Exception& e) {
+            read = e.Message();
+        }
+        EXPECT_NE(read, "");
+        EXPECT_EQ(written, read);
     }
 }
 

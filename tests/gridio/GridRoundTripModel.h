@@ -47,11 +47,33 @@ inline const char* Name(TFormat f)
 // with SaveHiddenCells.
 inline bool WritesHiddenColumns(TFormat f) { return f == TFormat::NativeFile || f == TFormat::CSV || f == TFormat::Fixed; }
 // Whether the format writes the cell's save text (OnSaveCell, check-box
-// texts) or its stored text.
-inline bool WritesSaveText(TFormat f) { return f != TFormat::Binary && f != TFormat::CellClip; }
+// texts, markup made plain) or its stored text.
+inline bool WritesSaveText(TFormat f)
+{
+    return f != TFormat::Binary && f != TFormat::CellClip && f != TFormat::Assign;
+}
+// Whether the format writes the fixed right columns and fixed footer rows
+// without SaveFixedCells (with it every format writes them).
+inline bool WritesFixedEnds(TFormat f) { return f == TFormat::Binary || f == TFormat::Workbook || f == TFormat::Assign; }
+// Whether the format carries the column widths (native text file and
+// stream, cell stream) and the row heights (cell stream).
+inline bool CarriesWidths(TFormat f)
+{
+    return f == TFormat::NativeFile || f == TFormat::NativeStream || f == TFormat::Binary;
+}
 
 struct TState {
     int Cols = 0, Rows = 0;  // fixed column 0 and row 0 included
+    // The fixed columns at the right and fixed rows at the bottom (the last
+    // RightCols columns and Footers rows); FloatFooter shows the last row
+    // as the floating footer (which makes it a fixed footer row).
+    int RightCols = 0, Footers = 0;
+    bool FloatFooter = false;
+    int DataCols() const { return Cols - RightCols; }
+    int DataRows() const { return Rows - Footers; }
+    // A column width and a row height set (index, pixels; -1: none), at
+    // times beyond what the readers take.
+    std::pair<int, int> Width{-1, 0}, Height{-1, 0};
     std::vector<std::vector<std::string>> Text;  // [row][real column]
     std::set<int> HiddenCols, HiddenRows;  // real indexes
     struct TMerge {
@@ -60,6 +82,7 @@ struct TState {
     std::vector<TMerge> Merges;
     std::vector<std::pair<gui::TPoint, bool>> Checks;  // empty cells with a check box
     gui::TPoint Picture{-1, -1};  // an empty cell with a bitmap
+    gui::TPoint Markup{-1, -1};   // a cell of rich text or HTML (saved as plain text)
     bool Multi = false, SaveHidden = false;
     bool SaveFixed = false;       // SaveFixedCells: the fixed row and column are written too
     bool GuessDelimiter = false;  // Delimiter 0: the CSV reader guesses it
@@ -91,14 +114,25 @@ inline std::string RandomText(std::mt19937& rnd)
 inline TState RandomState(std::mt19937& rnd)
 {
     TState s;
-    s.Cols = 3 + static_cast<int>(rnd() % 5);
-    s.Rows = 3 + static_cast<int>(rnd() % 7);
+    s.RightCols = rnd() % 4 == 0 ? 1 : 0;
+    s.FloatFooter = rnd() % 6 == 0;
+    s.Footers = s.FloatFooter || rnd() % 4 == 0 ? 1 : 0;
+    s.Cols = 3 + static_cast<int>(rnd() % 5) + s.RightCols;
+    s.Rows = 3 + static_cast<int>(rnd() % 7) + s.Footers;
+    // Everything but texts stays within the data cells: the fixed right
+    // columns and footer rows hold texts only.
+    const int dataCols = s.DataCols(), dataRows = s.DataRows();
     s.Text.assign(static_cast<size_t>(s.Rows), std::vector<std::string>(static_cast<size_t>(s.Cols)));
     for (int r = 1; r < s.Rows; ++r)
         for (int c = 1; c < s.Cols; ++c) s.Text[r][c] = RandomText(rnd);
     // One cell at the cell-text limit now and then.
     if (rnd() % 25 == 0) s.Text[1 + rnd() % (s.Rows - 1)][1 + rnd() % (s.Cols - 1)] =
         std::string(gridio::kMaxGridTextLineBytes, 'x');
+    // A wide column or a tall row now and then, at times beyond the limit
+    // the readers hold for them.
+    const int extents[] = {12, 150, 8193, gridio::kMaxGridFileExtent, gridio::kMaxGridFileExtent + 1};
+    if (rnd() % 4 == 0) s.Width = {static_cast<int>(rnd() % s.Cols), extents[rnd() % std::size(extents)]};
+    if (rnd() % 4 == 0) s.Height = {static_cast<int>(rnd() % s.Rows), extents[rnd() % std::size(extents)]};
     // One full of line breaks now and then: stored one byte a break by
     // some formats, two by others.
     if (rnd() % 25 == 0) {
@@ -114,16 +148,16 @@ inline TState RandomState(std::mt19937& rnd)
     s.GuessDelimiter = rnd() % 3 == 0;
     // Hidden columns (never the last one, never all non-fixed ones) and rows.
     for (int n = static_cast<int>(rnd() % 3); n > 0; --n) {
-        const int c = 1 + static_cast<int>(rnd() % (s.Cols - 2));
-        if (static_cast<int>(s.HiddenCols.size()) + 2 < s.Cols) s.HiddenCols.insert(c);
+        const int c = 1 + static_cast<int>(rnd() % (dataCols - 2));
+        if (static_cast<int>(s.HiddenCols.size()) + 2 < dataCols) s.HiddenCols.insert(c);
     }
     for (int n = static_cast<int>(rnd() % 3); n > 0; --n) {
-        const int r = 1 + static_cast<int>(rnd() % (s.Rows - 1));
-        if (static_cast<int>(s.HiddenRows.size()) + 2 < s.Rows) s.HiddenRows.insert(r);
+        const int r = 1 + static_cast<int>(rnd() % (dataRows - 1));
+        if (static_cast<int>(s.HiddenRows.size()) + 2 < dataRows) s.HiddenRows.insert(r);
     }
     // A vertical merge (columns are not merged across hidden ones).
     if (rnd() % 3 == 0) {
-        const int c = 1 + static_cast<int>(rnd() % (s.Cols - 1)), r = 1 + static_cast<int>(rnd() % (s.Rows - 2));
+        const int c = 1 + static_cast<int>(rnd() % (dataCols - 1)), r = 1 + static_cast<int>(rnd() % (dataRows - 2));
         if (!s.HiddenCols.count(c) && !s.HiddenRows.count(r) && !s.HiddenRows.count(r + 1)) {
             s.Merges.push_back({c, r, 1, 2});
             s.Text[r + 1][c].clear();
@@ -131,7 +165,7 @@ inline TState RandomState(std::mt19937& rnd)
     }
     auto emptyCell = [&]() -> gui::TPoint {
         for (int tries = 0; tries < 20; ++tries) {
-            const int c = 1 + static_cast<int>(rnd() % (s.Cols - 1)), r = 1 + static_cast<int>(rnd() % (s.Rows - 1));
+            const int c = 1 + static_cast<int>(rnd() % (dataCols - 1)), r = 1 + static_cast<int>(rnd() % (dataRows - 1));
             bool merged = false;
             for (const auto& m : s.Merges) merged |= c == m.Col && (r == m.Row || r == m.Row + 1);
             bool used = s.Picture.X == c && s.Picture.Y == r;
@@ -143,10 +177,16 @@ inline TState RandomState(std::mt19937& rnd)
     for (int n = static_cast<int>(rnd() % 3); n > 0; --n)
         if (const gui::TPoint p = emptyCell(); p.X > 0) s.Checks.push_back({p, rnd() % 2 == 1});
     if (rnd() % 4 == 0) s.Picture = emptyCell();
+    // Rich text or HTML, which every file takes as plain text.
+    if (rnd() % 4 == 0) {
+        s.Markup = emptyCell();
+        if (s.Markup.X > 0)
+            s.Text[s.Markup.Y][s.Markup.X] = rnd() % 2 ? "{\\rtf1\\ansi plain \\b bold\\b0 end}" : "<b>bold</b> and <i>slanted</i>";
+    }
     // A contracted node over rows no other hidden row, merge or graphic
     // touches.
-    if (rnd() % 5 == 0 && s.Rows >= 5) {
-        const int r = 1 + static_cast<int>(rnd() % (s.Rows - 3));
+    if (rnd() % 5 == 0 && dataRows >= 5) {
+        const int r = 1 + static_cast<int>(rnd() % (dataRows - 3));
         bool free = true;
         for (int k = r; k <= r + 2; ++k) {
             free &= !s.HiddenRows.count(k) && s.Picture.Y != k;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -52,6 +54,9 @@ struct RoundTripFixture : testing::Test {
         g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         g->Navigation()->SetAllowClipboardColGrow(true);
         g->Navigation()->SetAllowClipboardRowGrow(true);
+        g->SetFixedRightCols(s.RightCols);
+        if (s.FloatFooter) g->FloatingFooter()->SetVisible(true);
+        else g->SetFixedFooters(s.Footers);
         return g;
     }
 
@@ -71,6 +76,8 @@ struct RoundTripFixture : testing::Test {
             gui::TBitmap* b = g->CreateBitmap(s.Picture.X, s.Picture.Y, false, TCellHAlign::haLeft, TCellVAlign::vaTop);
             b->SetSize(3, 2);
         }
+        if (s.Width.first >= 0) g->SetColWidths(s.Width.first, s.Width.second);
+        if (s.Height.first >= 0) g->SetRowHeights(s.Height.first, s.Height.second);
         for (auto it = s.HiddenRows.rbegin(); it != s.HiddenRows.rend(); ++it) g->HideRow(*it);
         if (s.Node > 0) {
             g->AddNode(s.Node, s.NodeSpan);
@@ -100,6 +107,7 @@ struct TSource {
     std::vector<int> ShownRows, ShownCols;  // non-fixed
     std::map<std::pair<int, int>, std::string> Save, Raw;  // (real col, real row)
     std::vector<std::vector<std::string>> Before;  // AllTexts of a twin
+    std::vector<int> Widths, Heights;  // by shown column and row
 };
 
 std::string Show(const std::string& t)
@@ -117,6 +125,9 @@ std::string Describe(const TState& s)
     for (int r : s.HiddenRows) o << r << ' ';
     o << "node=" << s.Node << " saveFixed=" << s.SaveFixed << " guessDelimiter=" << s.GuessDelimiter;
     o << " merges=" << s.Merges.size() << " checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
+    o << " markup=" << (s.Markup.X > 0) << " rightCols=" << s.RightCols << " footers=" << s.Footers
+      << " floatingFooter=" << s.FloatFooter << " width=" << s.Width.first << ":" << s.Width.second
+      << " height=" << s.Height.first << ":" << s.Height.second;
     return o.str();
 }
 
@@ -138,16 +149,30 @@ public:
         TExStringGrid* twin = f.Build(s);
         Src.Before = RoundTripFixture::AllTexts(*twin);
         delete twin;
+        for (int c = 0; c < Src.G->ColCount(); ++c) Src.Widths.push_back(Src.G->ColWidths(c));
+        for (int r = 0; r < Src.G->RowCount(); ++r) Src.Heights.push_back(Src.G->RowHeights(r));
     }
     ~TRoundTrip() { delete Src.G; }
 
+    // Whether the fixed right columns and footer rows are written.
+    bool WritesEnds(TFormat f) const { return S.SaveFixed || roundtrip::WritesFixedEnds(f); }
     // The real source columns a file's columns 1.. come from.
     std::vector<int> WrittenCols(TFormat f) const
     {
-        if (!(S.SaveHidden && !S.HiddenCols.empty() && roundtrip::WritesHiddenColumns(f))) return Src.ShownCols;
-        std::vector<int> all;
-        for (int c = 1; c < S.Cols; ++c) all.push_back(c);
-        return all;
+        std::vector<int> cols = Src.ShownCols;
+        if (S.SaveHidden && !S.HiddenCols.empty() && roundtrip::WritesHiddenColumns(f)) {
+            cols.clear();
+            for (int c = 1; c < S.Cols; ++c) cols.push_back(c);
+        }
+        if (!WritesEnds(f)) cols.resize(cols.size() - static_cast<size_t>(S.RightCols));
+        return cols;
+    }
+    // The real source rows a file's rows 1.. come from.
+    std::vector<int> WrittenRows(TFormat f) const
+    {
+        std::vector<int> rows = Src.ShownRows;
+        if (!WritesEnds(f)) rows.resize(rows.size() - static_cast<size_t>(S.Footers));
+        return rows;
     }
     const std::string& Text(TFormat f, int realCol, int realRow) const
     {
@@ -244,7 +269,7 @@ public:
         // A fresh grid: the written columns and shown rows, in order.
         TExStringGrid* fresh = F.NewGrid(S);
         Read(f, *fresh, file);
-        const std::vector<int> cols = WrittenCols(f);
+        const std::vector<int> cols = WrittenCols(f), rows = WrittenRows(f);
         // The workbook reader reads the sheet's used range: leading empty
         // rows and columns are not carried (the empty fixed ones neither),
         // and the range goes to the grid's first cell with SaveFixedCells.
@@ -252,36 +277,39 @@ public:
         const int base = f == TFormat::Workbook && S.SaveFixed ? 0 : 1;
         if (f == TFormat::Workbook) {
             d0 = k0 = SIZE_MAX;
-            for (size_t d = 0; d < Src.ShownRows.size(); ++d)
+            for (size_t d = 0; d < rows.size(); ++d)
                 for (size_t k = 0; k < cols.size(); ++k)
-                    if (!Text(f, cols[k], Src.ShownRows[d]).empty()) {
+                    if (!Text(f, cols[k], rows[d]).empty()) {
                         d0 = std::min(d0, d);
                         k0 = std::min(k0, k);
                     }
             if (d0 == SIZE_MAX) d0 = k0 = 0;
         }
-        for (size_t d = d0; d < Src.ShownRows.size(); ++d)
+        for (size_t d = d0; d < rows.size(); ++d)
             for (size_t k = k0; k < cols.size(); ++k) {
-                const int rr = Src.ShownRows[d], rc = cols[k];
+                const int rr = rows[d], rc = cols[k];
                 const std::string got = fresh->GetCellText(static_cast<int>(k - k0) + base, static_cast<int>(d - d0) + base);
                 const std::string want = Expect(f, rc, rr);
                 EXPECT_EQ(got, want) << "fresh cell " << k + 1 << "," << d + 1 << " from real " << rc << "," << rr
                                      << ": " << Show(got) << " vs " << Show(want);
             }
         CheckGraphics(f, *fresh, cols);
+        if (S.HiddenCols.empty()) CheckExtents(f, *fresh, true);
         delete fresh;
         // The same grid: written cells as the format gives them, every other
-        // cell (hidden rows, hidden columns not written) as it was.
+        // cell (hidden rows, hidden columns not written, the fixed right
+        // columns and footer rows where not written) as it was.
         if (f == TFormat::Workbook) return;  // the workbook reader sizes the grid to the sheet
         Read(f, *Src.G, file);
-        const std::set<int> written(cols.begin(), cols.end());
+        CheckExtents(f, *Src.G, false);
+        const std::set<int> written(cols.begin(), cols.end()), writtenRows(rows.begin(), rows.end());
         const auto after = RoundTripFixture::AllTexts(*Src.G);
         ASSERT_EQ(after.size(), static_cast<size_t>(S.Rows)) << "rows after reading into the same grid";
+        ASSERT_EQ(after[0].size(), static_cast<size_t>(S.Cols)) << "columns after reading into the same grid";
         for (int r = 1; r < S.Rows; ++r)
             for (int c = 1; c < S.Cols; ++c) {
-                const bool shownRow = !S.HiddenRow(r);
                 std::string want = Src.Before[r][c];
-                if (shownRow && written.count(c)) want = Expect(f, c, r);
+                if (writtenRows.count(r) && written.count(c)) want = Expect(f, c, r);
                 const std::string& got = after[r][c];
                 EXPECT_EQ(got, want) << "same grid real cell " << c << "," << r << ": " << Show(got) << " vs "
                                      << Show(want);
@@ -298,7 +326,9 @@ public:
             if (c == cols.end() || r == Src.ShownRows.end()) return {-1, -1};
             return {static_cast<int>(c - cols.begin()) + 1, static_cast<int>(r - Src.ShownRows.begin()) + 1};
         };
-        if (const gui::TPoint p = at(S.Picture); p.X > 0) EXPECT_EQ(g.GetCellType(p.X, p.Y), TCellType::ctBitmap);
+        if (const gui::TPoint p = at(S.Picture); p.X > 0) {
+            EXPECT_EQ(g.GetCellType(p.X, p.Y), TCellType::ctBitmap);
+        }
         for (const auto& [cell, state] : S.Checks)
             if (const gui::TPoint p = at(cell); p.X > 0) {
                 bool got = !state;
@@ -307,9 +337,28 @@ public:
             }
     }
 
-    // Assign copies every cell whole into a fresh grid of default save
-    // settings: shown cells their save text, hidden rows their stored text,
-    // hidden columns and rows hidden again.
+    // The column widths (and with the cell stream the row heights) of the
+    // columns and rows a format writes come back; the same grid keeps all
+    // of them.
+    void CheckExtents(TFormat f, TExStringGrid& g, bool fresh)
+    {
+        if (!roundtrip::CarriesWidths(f)) return;
+        // The native file writes the saved columns' widths, the stream every
+        // column's, the cell stream those of the columns and rows it holds.
+        const int c0 = f == TFormat::NativeStream || !fresh ? 0 : Src.G->SaveStartCol();
+        const int c1 = f == TFormat::NativeFile && fresh ? Src.G->SaveEndCol() : Src.G->ColCount() - 1;
+        for (int c = c0; c <= c1 && c < g.ColCount(); ++c)
+            EXPECT_EQ(g.ColWidths(c), Src.Widths[c]) << (fresh ? "fresh" : "same") << " grid's column " << c;
+        if (f != TFormat::Binary) return;
+        const int r0 = fresh ? (S.SaveFixed ? 0 : Src.G->FixedRows()) : 0;
+        for (int r = r0; r < g.RowCount() && r < static_cast<int>(Src.Heights.size()); ++r)
+            EXPECT_EQ(g.RowHeights(r), Src.Heights[r]) << (fresh ? "fresh" : "same") << " grid's row " << r;
+    }
+
+    // Assign copies what the grid holds into a fresh grid of default save
+    // settings: every cell's stored text (rich text and HTML as they are),
+    // merges, check boxes and pictures, widths and heights; hidden columns
+    // and rows hidden again.
     void Assign()
     {
         SCOPED_TRACE("assign");
@@ -319,6 +368,8 @@ public:
         for (int c = 0; c < S.Cols; ++c) EXPECT_EQ(fresh->IsHiddenColumn(c), S.HiddenCols.count(c) == 1) << "column " << c;
         for (int r = 0; r < S.Rows; ++r) EXPECT_EQ(fresh->IsHiddenRow(r), S.HiddenRow(r)) << "row " << r;
         for (int r = 0; r < S.Rows; ++r) ASSERT_EQ(Src.G->IsHiddenRow(r), S.HiddenRow(r)) << "source row " << r;
+        for (int c = 0; c < fresh->ColCount(); ++c) EXPECT_EQ(fresh->ColWidths(c), Src.Widths[c]) << "column " << c;
+        for (int r = 0; r < fresh->RowCount(); ++r) EXPECT_EQ(fresh->RowHeights(r), Src.Heights[r]) << "row " << r;
         const auto all = RoundTripFixture::AllTexts(*fresh);
         ASSERT_EQ(all.size(), static_cast<size_t>(S.Rows));
         for (int r = 1; r < S.Rows; ++r)
@@ -326,6 +377,17 @@ public:
                 const std::string want = S.HiddenRow(r) ? Src.Before[r][c] : Expect(TFormat::Assign, c, r);
                 EXPECT_EQ(all[r][c], want) << "real cell " << c << "," << r << ": " << Show(all[r][c]) << " vs " << Show(want);
             }
+        // Everything shown now: real and shown indexes agree.
+        for (const auto& m : S.Merges)
+            EXPECT_EQ(fresh->CellSpan(m.Col, m.Row), (gui::TPoint{m.SpanX - 1, m.SpanY - 1})) << "merge " << m.Col << "," << m.Row;
+        if (S.Picture.X > 0) {
+            EXPECT_EQ(fresh->GetCellType(S.Picture.X, S.Picture.Y), TCellType::ctBitmap);
+        }
+        for (const auto& [cell, state] : S.Checks) {
+            bool got = !state;
+            EXPECT_TRUE(fresh->GetCheckBoxState(cell.X, cell.Y, got)) << "check box " << cell.X << "," << cell.Y;
+            EXPECT_EQ(got, state) << "check box " << cell.X << "," << cell.Y;
+        }
         delete fresh;
     }
 
@@ -334,7 +396,10 @@ public:
     void Clipboard(TFormat f, std::mt19937& rnd)
     {
         SCOPED_TRACE(roundtrip::Name(f));
-        const int shownCols = static_cast<int>(Src.ShownCols.size()), shownRows = static_cast<int>(Src.ShownRows.size());
+        // Within the data cells: the fixed right columns and footer rows are
+        // not selected.
+        const int shownCols = static_cast<int>(Src.ShownCols.size()) - S.RightCols;
+        const int shownRows = static_cast<int>(Src.ShownRows.size()) - S.Footers;
         int l = 1 + static_cast<int>(rnd() % shownCols), t = 1 + static_cast<int>(rnd() % shownRows);
         int r = l + static_cast<int>(rnd() % (shownCols - l + 1)), b = t + static_cast<int>(rnd() % (shownRows - t + 1));
         const bool cells = f == TFormat::CellClip;
@@ -358,8 +423,8 @@ public:
                 EXPECT_EQ(fresh->GetCellText(1 + i, 1 + j), want(i, j)) << "pasted " << i << "," << j;
         delete fresh;
 
-        // Into the source, where no merge or check box is in the way.
-        if (!S.Merges.empty() || !S.Checks.empty() || S.Picture.X > 0) return;
+        // Into the source, where no merge, check box or fixed end is in the way.
+        if (!S.Merges.empty() || !S.Checks.empty() || S.Picture.X > 0 || S.RightCols || S.Footers) return;
         const int x = 1 + static_cast<int>(rnd() % shownCols), y = 1 + static_cast<int>(rnd() % shownRows);
         Src.G->Navigation()->SetAllowClipboardColGrow(false);
         Src.G->Navigation()->SetAllowClipboardRowGrow(false);
@@ -407,18 +472,19 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         std::mt19937 rnd(seed + static_cast<unsigned>(i));
         const TState s = roundtrip::RandomState(rnd);
         SCOPED_TRACE("seed " + std::to_string(seed + static_cast<unsigned>(i)) + ": " + Describe(s));
-        for (TFormat f : files) {
-            // With SaveFixedCells the XML export writes the fixed row as its
-            // first record, while the import reads records from the first
-            // non-fixed row (the fixed row takes the element names): the
-            // format does not carry such a grid, and such states stay out.
-            if (f == TFormat::XML && s.SaveFixed) continue;
-            TRoundTrip(*this, s).File(f);
-        }
-        TRoundTrip(*this, s).Assign();
-        TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd);
+        // An exception is a failure of the state and the step that raised it.
+        auto step = [&](const char* name, const std::function<void()>& run) {
+            try {
+                run();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << name << " raised: " << e.what();
+            }
+        };
+        for (TFormat f : files) step(roundtrip::Name(f), [&] { TRoundTrip(*this, s).File(f); });
+        step("assign", [&] { TRoundTrip(*this, s).Assign(); });
+        step("cell clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd); });
         // A tab ends a field of the clipboard's text: such states stay out.
-        if (!s.HasTab()) TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd);
+        if (!s.HasTab()) step("text clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd); });
     }
 }
 
@@ -733,6 +799,124 @@ TEST_F(RoundTripFixture, XMLKeepsTheColumnsBehindAMerge)
     gridio::TGridFiles(*h).LoadFromXML(File("merge.xml"), false);
     EXPECT_EQ(h->GetCellText(3, 1), "right");
     delete g;
+    delete h;
+}
+
+// Read back into the grid that wrote them, the native file and stream, XML,
+// CSV and fixed width keep the fixed right columns, the fixed footer rows
+// and the floating footer's row (the readers sized the grid to the file's
+// rows and columns alone: the footer was cut off, or the floating footer's
+// row moved up over the last data row).
+TEST_F(RoundTripFixture, ReadingBackKeepsFixedRightColumnsAndFooters)
+{
+    const std::string file = File("ends");
+    rtl::TMemoryStream stream;
+    std::vector<int> widths;
+    using TIO = std::function<void(gridio::TGridFiles&)>;
+    const struct {
+        const char* name;
+        TIO save, load;
+    } formats[] = {
+        {"native file", [&](auto& f) { f.SaveToFile(file, true); }, [&](auto& f) { f.LoadFromFile(file); }},
+        {"native stream", [&](auto& f) { stream.Clear(); f.SaveToStream(stream); },
+         [&](auto& f) { stream.SetPosition(0); f.LoadFromStream(stream); }},
+        {"XML", [&](auto& f) { f.SaveToXML(file, "L", "R", nullptr, true); }, [&](auto& f) { f.LoadFromXML(file, false); }},
+        {"CSV", [&](auto& f) { f.SaveToCSV(file, true); }, [&](auto& f) { f.LoadFromCSV(file, -1); }},
+        {"fixed width", [&](auto& f) { widths.clear(); f.SaveToFixed(file, widths); },
+         [&](auto& f) {
+             std::vector<int> p{1};
+             for (int w : widths) p.push_back(p.back() + w);
+             f.LoadFromFixed(file, p, true, -1);
+         }},
+    };
+    for (const bool floating : {false, true})
+        for (const auto& format : formats) {
+            SCOPED_TRACE(std::string(format.name) + (floating ? " floating footer" : " fixed footer"));
+            TExStringGrid* g = NewGrid(TState{});
+            g->SetColCount(5);
+            g->SetRowCount(5);
+            g->SetFixedRightCols(1);
+            if (floating) g->FloatingFooter()->SetVisible(true);
+            else g->SetFixedFooters(1);
+            for (int r = 1; r < 5; ++r)
+                for (int c = 1; c < 5; ++c) g->SetCellText(c, r, std::string(1, char('A' + c - 1)) + std::to_string(r));
+            gridio::TGridFiles files(*g);
+            format.save(files);
+            format.load(files);
+            EXPECT_EQ(g->ColCount(), 5);
+            EXPECT_EQ(g->RowCount(), 5);
+            for (int r = 1; r < 5; ++r)
+                for (int c = 1; c < 5; ++c)
+                    EXPECT_EQ(g->GetCellText(c, r), std::string(1, char('A' + c - 1)) + std::to_string(r)) << c << "," << r;
+            delete g;
+        }
+}
+
+// With SaveFixedCells the XML export writes the data rows as records and
+// the import reads them back into those rows; the names of the fields go to
+// the heading row where it is empty (the heading row was written as the
+// first record and every row came back one lower).
+TEST_F(RoundTripFixture, XMLWithFixedCellsReadsEveryRowBackInPlace)
+{
+    TState s;
+    s.SaveFixed = true;
+    TExStringGrid* g = NewGrid(s);
+    g->SetColCount(3);
+    g->SetRowCount(4);
+    const char* cells[4][3] = {{"#", "Name", "Qty"}, {"1", "pear", "2"}, {"2", "plum", "7"}, {"3", "fig", "1"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) g->SetCellText(c, r, cells[r][c]);
+    gridio::TGridFiles(*g).SaveToXML(File("fixed.xml"), "L", "R", nullptr, false);
+    gridio::TGridFiles(*g).LoadFromXML(File("fixed.xml"), false);
+    EXPECT_EQ(g->RowCount(), 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(g->GetCellText(c, r), cells[r][c]) << c << "," << r;
+    TExStringGrid* h = NewGrid(s);
+    gridio::TGridFiles(*h).LoadFromXML(File("fixed.xml"), false);
+    EXPECT_EQ(h->RowCount(), 4);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(h->GetCellText(c, 0), "FIELD" + std::to_string(c));
+    for (int r = 1; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(h->GetCellText(c, r), cells[r][c]) << c << "," << r;
+    delete g;
+    delete h;
+}
+
+// Assign carries what the grid holds, not what its files would: rich text
+// and HTML as stored, check boxes with their state, merges, pictures (the
+// cells went through their save text: markup came as plain text, a check
+// box as its check text, merges and pictures not at all).
+TEST_F(RoundTripFixture, AssignCarriesWhatTheGridHolds)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(5);
+    g->SetRowCount(5);
+    const std::string rtf = "{\\rtf1\\ansi plain \\b bold\\b0}", html = "<b>bold</b> text";
+    g->SetCellText(1, 1, rtf);
+    g->SetCellText(2, 1, html);
+    g->AddCheckBox(3, 1, true, false);
+    g->SetCellText(1, 2, "wide");
+    g->MergeCells(1, 2, 3, 1);
+    g->CreateBitmap(4, 4, false, TCellHAlign::haLeft, TCellVAlign::vaTop)->SetSize(3, 2);
+    g->AddCheckBox(2, 3, false, false);
+    g->HideRow(3);  // a hidden row keeps its check box too
+    TExStringGrid* h = NewGrid(TState{});
+    h->Assign(g);
+    h->UnHideRowsAll();
+    EXPECT_EQ(h->GetCellText(1, 1), rtf);
+    EXPECT_EQ(h->GetCellText(2, 1), html);
+    for (const gui::TPoint p : {gui::TPoint{3, 1}, gui::TPoint{2, 3}}) {
+        bool state = p.Y == 3;
+        EXPECT_TRUE(h->GetCheckBoxState(p.X, p.Y, state)) << p.X << "," << p.Y;
+        EXPECT_EQ(state, p.Y == 1) << p.X << "," << p.Y;
+        EXPECT_EQ(h->GetCellText(p.X, p.Y), "");
+    }
+    EXPECT_EQ(h->CellSpan(1, 2), (gui::TPoint{2, 0}));
+    EXPECT_EQ(h->GetCellText(3, 2), "wide");
+    EXPECT_EQ(h->GetCellType(4, 4), TCellType::ctBitmap);
+    // A copy of its own: the source's picture goes with the source.
+    delete g;
+    h->Repaint();
+    EXPECT_EQ(h->GetCellType(4, 4), TCellType::ctBitmap);
     delete h;
 }
 
@@ -1082,4 +1266,191 @@ TEST_F(RoundTripFixture, NativeWritersNameTheCellsOwnSize)
                                " as the file stores it), more than " + std::to_string(gridio::kMaxGridTextLineBytes));
     }
     delete g;
+}
+
+// A column width or row height at the readers' limit reads back; one pixel
+// more and the writer refuses with the message the stream readers give for
+// such a file, writing nothing; the lenient native file reader skips such a
+// width and reads the rest (the writers wrote any width: the native file
+// reader dropped it without a word, the stream and cell-stream readers
+// refused what their writers had written).
+TEST_F(RoundTripFixture, ExtentLimitsAgreeBetweenWritersAndReaders)
+{
+    const std::string file = File("extent");
+    rtl::TMemoryStream stream;
+    using TIO = std::function<void(TExStringGrid&)>;
+    const struct {
+        const char* name;
+        TIO save, load;
+        bool heights;  // whether the format carries row heights
+    } formats[] = {
+        {"native file", [&](auto& g) { gridio::TGridFiles(g).SaveToFile(file, false); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFile(file); }, false},
+        {"native stream", [&](auto& g) { stream.Clear(); gridio::TGridFiles(g).SaveToStream(stream); },
+         [&](auto& g) { stream.SetPosition(0); gridio::TGridFiles(g).LoadFromStream(stream); }, false},
+        {"cell stream", [&](auto& g) { gridio::SaveToBinFile(g, file); }, [&](auto& g) { gridio::LoadFromBinFile(g, file); },
+         true},
+    };
+    auto refused = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+        return std::string();
+    };
+    for (const auto& format : formats)
+        for (const bool height : {false, true}) {
+            if (height && !format.heights) continue;
+            for (const int extent : {gridio::kMaxGridFileExtent, gridio::kMaxGridFileExtent + 1}) {
+                SCOPED_TRACE(std::string(format.name) + (height ? " height " : " width ") + std::to_string(extent));
+                TExStringGrid* g = NewGrid(TState{});
+                g->SetColCount(4);
+                g->SetRowCount(3);
+                g->SetCellText(1, 1, "x");
+                if (height) g->SetRowHeights(2, extent);
+                else g->SetColWidths(2, extent);
+                std::filesystem::remove(file);
+                stream.Clear();
+                const std::string written = refused([&] { format.save(*g); });
+                TExStringGrid* h = NewGrid(TState{});
+                if (extent == gridio::kMaxGridFileExtent) {
+                    EXPECT_EQ(written, "");
+                    format.load(*h);
+                    EXPECT_EQ(height ? h->RowHeights(2) : h->ColWidths(2), extent);
+                    EXPECT_EQ(h->GetCellText(1, 1), "x");
+                } else {
+                    EXPECT_NE(written, "");
+                    EXPECT_FALSE(std::filesystem::exists(file));
+                    EXPECT_EQ(stream.Size(), 0);
+                    // The same grid's file written with the extent taken down
+                    // and put back into it, as a damaged file would hold it.
+                    if (height) g->SetRowHeights(2, 7);
+                    else g->SetColWidths(2, 7);
+                    format.save(*g);
+                    if (std::string(format.name) == "native stream") {
+                        std::string bytes(stream.View());
+                        const std::u16string from = u"cw 2,7\r", to = rtl::UTF8ToUTF16("cw 2," + std::to_string(extent) + "\r");
+                        const std::string f(reinterpret_cast<const char*>(from.data()), from.size() * 2);
+                        const std::string t(reinterpret_cast<const char*>(to.data()), to.size() * 2);
+                        bytes.replace(bytes.find(f), f.size(), t);
+                        stream.Clear();
+                        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+                    } else if (std::string(format.name) == "native file") {
+                        std::string text = gridio::ReadWholeFile(file);
+                        text.replace(text.find("cw 2,"), 6, "cw 2," + std::to_string(extent));
+                        gridio::WriteWholeFile(file, text);
+                    } else {
+                        std::string bytes = gridio::ReadWholeFile(file);
+                        // The header's list of the saved columns' widths or
+                        // rows' heights, with 7 in the place of the extent.
+                        auto list = [&](int value) {
+                            std::string l;
+                            for (int i = 1; i < (height ? g->RowCount() : g->ColCount()); ++i)
+                                l += (i > 1 ? "," : "") + std::to_string(i == 2 ? value : height ? g->RowHeights(i) : g->ColWidths(i));
+                            return l;
+                        };
+                        const size_t at = bytes.find(list(7));
+                        ASSERT_NE(at, std::string::npos);
+                        const std::string wider = list(extent);
+                        bytes.replace(at, list(7).size(), wider);
+                        bytes[at - 1] = static_cast<char>(wider.size());  // the short string's length
+                        gridio::WriteWholeFile(file, bytes);
+                    }
+                    h->SetCellText(1, 1, "before");
+                    if (std::string(format.name) == "native file") {
+                        EXPECT_EQ(refused([&] { format.load(*h); }), "");
+                        EXPECT_EQ(h->ColWidths(2), h->DefaultColWidth());
+                        EXPECT_EQ(h->GetCellText(1, 1), "x");
+                    } else {
+                        EXPECT_EQ(refused([&] { format.load(*h); }), written);
+                        EXPECT_EQ(h->GetCellText(1, 1), "before");
+                    }
+                }
+                delete g;
+                delete h;
+            }
+        }
+}
+
+// A file beyond the readers' size limit is refused by its writer first,
+// with the message its reader gives for a file of that size, and nothing
+// is written (the writers wrote files of any size that their readers then
+// refused).  Each grid is small; a merge repeats one large text in every
+// cell it covers, which every writer below writes out.
+TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
+{
+    const std::string file = File("huge");
+    const size_t cell = gridio::kMaxGridTextLineBytes;
+    using TIO = std::function<void(TExStringGrid&)>;
+    const struct {
+        const char* name;
+        char fill;     // the large text's character
+        int cells;     // cells the merge covers
+        TIO save, load;
+    } formats[] = {
+        // UTF-16: two bytes a character.
+        {"native file", 'x', 130, [&](auto& g) { gridio::TGridFiles(g).SaveToFile(file, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFile(file); }},
+        // A quote is written twice, in UTF-16.
+        {"CSV", '"', 66, [&](auto& g) { gridio::TGridFiles(g).SaveToCSV(file, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromCSV(file, -1); }},
+        // "&" is written as "$amp;".
+        {"XML", '&', 53, [&](auto& g) { gridio::TGridFiles(g).SaveToXML(file, "L", "R", nullptr, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromXML(file, false); }},
+        {"cell stream", 'x', 258, [&](auto& g) { gridio::SaveToBinFile(g, file); },
+         [&](auto& g) { gridio::LoadFromBinFile(g, file); }},
+        // The caller's field widths pad every line to 1,000,000 blanks.
+        {"fixed width", ' ', 270,
+         [&](auto& g) {
+             std::vector<int> widths{1000000};
+             gridio::TGridFiles(g).SaveToFixed(file, widths);
+         },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFixed(file, {1, 1000001}, true, -1); }},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        std::filesystem::remove(file);
+        int64_t bytes = 0;
+        std::string written;
+        {
+            TExStringGrid* g = NewGrid(TState{});
+            g->SetColCount(2);
+            g->SetRowCount(1 + format.cells);
+            if (format.fill != ' ') {
+                g->SetCellText(1, 1, std::string(cell, format.fill));
+                g->MergeCells(1, 1, 1, format.cells);
+            }
+            try {
+                format.save(*g);
+            } catch (const rtl::Exception& e) {
+                written = e.Message();
+            }
+            delete g;
+        }
+        if (written.empty()) {
+            ADD_FAILURE() << "written: " << std::filesystem::file_size(file) << " bytes";
+            bytes = static_cast<int64_t>(std::filesystem::file_size(file));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file)) << written;
+            const size_t at = written.find(" holds ");
+            ASSERT_NE(at, std::string::npos) << written;
+            bytes = std::stoll(written.substr(at + 7));
+        }
+        EXPECT_GT(bytes, gridio::kMaxGridTextFileBytes);
+        // A file of that size (its content does not matter to the check).
+        std::filesystem::remove(file);
+        { std::ofstream(file, std::ios::binary).put('x'); }
+        std::filesystem::resize_file(file, static_cast<uintmax_t>(bytes));
+        TExStringGrid* h = NewGrid(TState{});
+        std::string read;
+        try {
+            format.load(*h);
+        } catch (const rtl::Exception& e) {
+            read = e.Message();
+        }
+        EXPECT_EQ(read, written.empty() ? read + " (the writer wrote it)" : written);
+        delete h;
+        std::filesystem::remove(file);
+    }
 }
