@@ -180,7 +180,7 @@ public:
     bool HasCellBorders() const override { return static_cast<bool>(OnGetCellBorder); }
     // The displayed index of a real column (all columns shown until hiding exists).
     int DisplColIndex(int aCol) const override;
-    int RealColIndex(int aCol) const;
+    int RealColIndex(int aCol) const override;
     bool IsHiddenColumn(int aCol) const { return aCol >= 0 && aCol <= 511 && !FVisibleCol[aCol]; }
     int NumHiddenColumns() const { return FNumHidden; }
     int StoreColCount() const override { return ColCount() + FNumHidden; }
@@ -346,7 +346,7 @@ public:
     void SetAllColWidths(int realCol, int width);
 
     // Sort cross references of the last sort.
-    std::vector<int>& SortRowXRef() { return FSortRowXRef; }
+    std::vector<int>& SortRowXRef() { return FSortRowPosStale = true, FSortRowXRef; }
     int SortedRowIndex(int aRow) const;
     int UnSortedRowIndex(int aRow) const;
 

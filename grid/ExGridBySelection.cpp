@@ -426,6 +426,13 @@ gui::TPoint TExGridStructure::ShownCellSpan(int aCol, int aRow) const
     return CellSpan(Self().RealColIndex(aCol), aRow);
 }
 
+int TExGridStructure::ShownColAfterBlock(int aCol, int aRow) const
+{
+    const int real = Self().RealColIndex(aCol);
+    const gui::TPoint b = BaseCell(real, aRow);
+    return Self().DisplColIndex(b.X + std::max(0, CellSpan(real, aRow).X) + 1);
+}
+
 bool TExGridStructure::IsShownMergedCell(int aCol, int aRow) const
 {
     return IsMergedCell(Self().RealColIndex(aCol), aRow);

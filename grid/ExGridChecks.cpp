@@ -205,13 +205,37 @@ bool TExStringGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         SetCellText(aCol, aRow, before ? checkFalse : checkTrue);
     }
     RepaintGraphicCell(aCol, aRow);
-    // The history replays texts: only a check box whose state is its text
-    // goes into it (a plain box keeps its state in the record and a row box
-    // in the row's flag; replayed, "Y" or "N" would land on the cell's own
-    // text and the box would stay as it is).
-    if (UndoRedo() && t != TCellType::ctRowCheckBox && t != TCellType::ctCheckBox)
+    // A check box whose state is its text goes into the history as a text;
+    // a plain box as a state, which Undo and Redo set in the box (the cell's
+    // own text stays).  A row box shows the row's selection flag, which the
+    // history does not keep.
+    if (UndoRedo() && t == TCellType::ctCheckBox)
+        UndoRedo()->RegisterCheckChange(aCol, aRow, before ? checkTrue : checkFalse, before ? checkFalse : checkTrue);
+    else if (UndoRedo() && t != TCellType::ctRowCheckBox)
         UndoRedo()->RegisterChange(aCol, aRow, before ? checkTrue : checkFalse, before ? checkFalse : checkTrue);
     return true;
+}
+
+// The history replays a plain box's toggle as a check text: the box of the
+// keyed row takes the state the text names, in a shown row or in the
+// objects a hidden row keeps.
+void TExGridState::SetUndoCheckState(unsigned name, int aCol, int aRow, const std::string& value)
+{
+    auto& grid = static_cast<TExStringGrid&>(*this);
+    std::string checkTrue;
+    if (aRow != kUndoRowHidden) {
+        grid.GetCheckTrue(aCol, aRow, checkTrue);
+        TCellGraphic* g = grid.GetCellGraphic(aCol, aRow);
+        if (g && g->CellType() == TCellType::ctCheckBox) grid.SetCheckBoxState(aCol, aRow, value == checkTrue);
+        return;
+    }
+    if (aCol < 0 || UndoRowOf(name) != kUndoRowHidden) return;
+    const int real = FRealRowOfKey[name];
+    TGridItem* item = FGridItems->ItemOfRow(real);
+    if (!item || aCol >= item->Items()->Count()) return;
+    TCellGraphic* g = GraphicOf(item->Items()->Objects(aCol));
+    grid.GetCheckTrue(aCol, real, checkTrue);
+    if (g && g->CellType() == TCellType::ctCheckBox) g->SetCellBoolean(value == checkTrue);
 }
 
 void TExStringGrid::CheckAll(int aCol)

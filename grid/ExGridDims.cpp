@@ -12,6 +12,28 @@ namespace grid {
 
 // ------------------------------------------------------------------ counts
 
+namespace {
+
+// Rows and columns that a smaller count cut come back empty when the count
+// grows again: the grid keeps the cells beyond its counts, and their old
+// texts, properties (colours, merges) and graphics would show again.  Only
+// cells once inside the grid are looked at, and only those holding
+// something are touched.
+void EmptyCutCells(TExStringGrid& g, int fromCol, int toCol, int fromRow, int toRow)
+{
+    for (int r = fromRow; r < toRow; ++r)
+        for (int c = fromCol; c < toCol; ++c) {
+            if (g.GetRawObject(c, r)) {
+                g.FreeOwnCellGraphic(c, r);
+                g.FreeCellProperties(c, r);
+                g.SetRawObject(c, r, nullptr);
+            }
+            if (!g.GetRawCellText(c, r).empty()) g.SetRawCellText(c, r, "");
+        }
+}
+
+} // namespace
+
 void TExStringGrid::SetRowCount(int value)
 {
     const int old = RowCount();
@@ -28,7 +50,12 @@ void TExStringGrid::SetRowCount(int value)
     for (int k = 0; keepFooterLast && k < footers; ++k) footerHeights.push_back(RowHeights(old - footers + k));
     // (A selection parked while only the fixed rows showed comes back with
     // hidden rows; nothing is parked before that.)
+    FMaxRowCount = std::max(FMaxRowCount, old);  // rows other calls added count too
     gui::TCustomGrid::SetRowCount(value);
+    if (RowCount() > old && old < FMaxRowCount) {
+        EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
+        ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
+    }
     if (FFixedRowAlways && FFixedRowsMin < RowCount()) SetFixedRows(FFixedRowsMin);
     FMaxRowCount = std::max(FMaxRowCount, value);
     SetNormalRowCount(value);
@@ -36,14 +63,18 @@ void TExStringGrid::SetRowCount(int value)
     UpdateVertScrollProportional();
     UpdateHorzScrollProportional();
     UpdateAlwaysScrollBars(false);
-    if (!keepFooterLast) return;
-    // Moved one by one from the end the count goes to, so that no footer
-    // row is written over before it has moved.
-    for (int k = 0; k < footers; ++k) {
-        const int i = value > old ? footers - 1 - k : k;
-        MoveFooterRowTo(old - footers + i, value - footers + i, footerHeights[static_cast<std::size_t>(i)]);
+    if (keepFooterLast) {
+        // Moved one by one from the end the count goes to, so that no
+        // footer row is written over before it has moved.
+        for (int k = 0; k < footers; ++k) {
+            const int i = value > old ? footers - 1 - k : k;
+            MoveFooterRowTo(old - footers + i, value - footers + i, footerHeights[static_cast<std::size_t>(i)]);
+        }
     }
-    CalcFooter(-1);
+    // Rows cut lose their marks and flags (the modified and selected rows
+    // counted them).
+    if (RowCount() < old) ResetRowStates(RowCount(), old - RowCount());
+    if (keepFooterLast) CalcFooter(-1);
 }
 
 // A footer row keeps its place from the end when the count changes: its
@@ -63,7 +94,11 @@ void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
 
 void TExStringGrid::SetColCount(int value)
 {
+    const int oldStore = StoreColCount();
+    FMaxColCount = std::max(FMaxColCount, oldStore);
     gui::TCustomGrid::SetColCount(value);
+    if (StoreColCount() > oldStore && oldStore < FMaxColCount)
+        EmptyCutCells(*this, oldStore, std::min(StoreColCount(), FMaxColCount), 0, RowCount());
     if (FFixedColAlways && FFixedColsMin < ColCount()) SetFixedCols(FFixedColsMin);
     FMaxColCount = std::max(FMaxColCount, value + FNumHidden);
     InvalidateFooterPanel();
@@ -461,11 +496,24 @@ int TExStringGrid::SortedRowIndex(int aRow) const
     return DisplayToRealRow(r);
 }
 
+// A position list made in one pass answers each call at once (a search of
+// the list per call made a walk over the rows quadratic).  Entries outside
+// the list's own range (only a list a caller wrote holds them) are searched.
 int TExStringGrid::UnSortedRowIndex(int aRow) const
 {
-    if (FSortRowXRef.empty()) return aRow;
-    auto it = std::find(FSortRowXRef.begin(), FSortRowXRef.end(), aRow);
-    return static_cast<int>(it - FSortRowXRef.begin());
+    const std::vector<int>& x = FSortRowXRef;
+    if (x.empty()) return aRow;
+    const int n = static_cast<int>(x.size());
+    if (aRow < 0 || aRow >= n) return static_cast<int>(std::find(x.begin(), x.end(), aRow) - x.begin());
+    if (FSortRowPosStale || static_cast<int>(FSortRowPos.size()) != n) {
+        FSortRowPos.assign(static_cast<std::size_t>(n), -1);
+        for (int p = n - 1; p >= 0; --p)
+            if (x[static_cast<std::size_t>(p)] >= 0 && x[static_cast<std::size_t>(p)] < n)
+                FSortRowPos[static_cast<std::size_t>(x[static_cast<std::size_t>(p)])] = p;
+        FSortRowPosStale = false;
+    }
+    const int p = FSortRowPos[static_cast<std::size_t>(aRow)];
+    return p < 0 ? n : p;
 }
 
 void TExStringGrid::InsertTagInRange(const std::string& search, const std::string& tag, bool caseFlag,

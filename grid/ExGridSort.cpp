@@ -29,6 +29,7 @@ void TExStringGrid::InitSortXRef()
 {
     FSortRowXRef.resize(static_cast<std::size_t>(RowCount()));
     for (int i = 0; i < RowCount(); ++i) FSortRowXRef[static_cast<std::size_t>(i)] = i;
+    FSortRowPosStale = true;
 }
 
 void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
@@ -37,8 +38,10 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
     // Rows outside the grid are none to exchange (a row moved there would be lost).
     if (aRow1 == aRow2 || !ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return;
     const int n = static_cast<int>(FSortRowXRef.size());
-    if (aRow1 >= 0 && aRow2 >= 0 && aRow1 < n && aRow2 < n)
+    if (aRow1 >= 0 && aRow2 >= 0 && aRow1 < n && aRow2 < n) {
         std::swap(FSortRowXRef[static_cast<std::size_t>(aRow1)], FSortRowXRef[static_cast<std::size_t>(aRow2)]);
+        FSortRowPosStale = true;
+    }
     if (FSortSettings->SingleColumn()) {
         const int c = RealColIndex(FSortSettings->Column());
         const std::string s1 = GetRawCellText(c, aRow1);

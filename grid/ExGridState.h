@@ -426,6 +426,11 @@ protected:
     // The cursor the grid itself shows for the pointer's place (crDefault: none).
     gui::TCursor FGridShownCursor = gui::crDefault;
     std::vector<int> FSortRowXRef;
+    // Where each row index first stands in FSortRowXRef (-1: nowhere), so
+    // that UnSortedRowIndex answers without a search; made again in one pass
+    // after the list may have changed (the sort's exchanges, SortRowXRef).
+    mutable std::vector<int> FSortRowPos;
+    mutable bool FSortRowPosStale = true;
 
     // Lifecycle.
     bool FLoaded = false;
@@ -552,6 +557,8 @@ protected:
     unsigned UndoRowName(int aRow) override;
     int UndoRowOf(unsigned name) override;
     void SetHiddenUndoText(unsigned name, int aCol, const std::string& value) override;
+    // (ExGridChecks.cpp)
+    void SetUndoCheckState(unsigned name, int aCol, int aRow, const std::string& value) override;
     // Whether real row holds the keyed row, and its display row then
     // (kUndoRowHidden for a hidden one).
     bool KeyedRowAt(unsigned key, int real, int& display) const;

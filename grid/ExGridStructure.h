@@ -84,6 +84,9 @@ public:
     // column is looked up as its real one (a span counts real columns).
     gui::TPoint ShownCellSpan(int aCol, int aRow) const;
     bool IsShownMergedCell(int aCol, int aRow) const;
+    // The shown column right of the block the shown cell belongs to (the
+    // next column for a plain cell), hidden columns inside it passed over.
+    int ShownColAfterBlock(int aCol, int aRow) const;
     // Runs the cell-selection test for the current cell again.
     void UpdateEditMode();
     // The same, as the editors call it to take the current cell anew.

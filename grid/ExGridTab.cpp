@@ -126,19 +126,22 @@ TTabRun TExStringGrid::TabStep(bool backward)
     } else if (backward) {
         if (Col() > firstCol) {
             int i = 1;
-            while (!(Col() - i < firstCol || (IsBaseCell(Col() - i, Row()) && CanTabToCell(Col() - i, Row())))) ++i;
+            while (!(Col() - i < firstCol || (IsBaseCell(RealColIndex(Col() - i), Row()) && CanTabToCell(Col() - i, Row()))))
+                ++i;
             if (Col() - i < firstCol) {
                 const int r = Row() > fixedRows ? Row() - 1 : lastRow;
                 SelectOneCell(LastTabCol(r), r);
-                if (!IsBaseCell(Col(), Row())) SnapToBaseCell();
+                if (!IsBaseCell(RealColIndex(Col()), Row())) SnapToBaseCell();
             } else {
                 SetCol(Col() - i);
             }
         } else {
-            int i = 1;
-            while (!(endCol - i < fixedCols || CanTabToCell(endCol - i, Row()))) ++i;
-            const int c = std::max(endCol - i, fixedCols);
+            // The last cell of the row above that takes the focus: a base cell.
             const int r = Row() > fixedRows ? Row() - 1 : lastRow;
+            int i = 1;
+            while (!(endCol - i < fixedCols || (IsBaseCell(RealColIndex(endCol - i), r) && CanTabToCell(endCol - i, r))))
+                ++i;
+            const int c = std::max(endCol - i, fixedCols);
             MoveColRow(c, r, true, true);
         }
     } else if (topBottom) {
@@ -165,9 +168,9 @@ TTabRun TExStringGrid::TabStep(bool backward)
 bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
 {
     const int fixedRows = TBaseGrid::FixedRows(), fixedCols = TBaseGrid::FixedCols();
-    const int spanX = std::max(0, ShownCellSpan(Col(), Row()).X);
-    if (Col() + spanX + 1 < endCol) {
-        int c = Col() + spanX + 1;
+    const int after = ShownColAfterBlock(Col(), Row());
+    if (after < endCol) {
+        int c = after;
         while (c < endCol && !CanTabToCell(c, Row())) ++c;
         if (c >= endCol) {
             // Nothing to the right: on to the next row, if the change events agree.
@@ -213,7 +216,7 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
         return false;
     }
     int i = firstCol;
-    while (i < ColCount() && !(IsBaseCell(i, Row() + 1) && CanTabToCell(i, Row() + 1))) ++i;
+    while (i < ColCount() && !(IsBaseCell(RealColIndex(i), Row() + 1) && CanTabToCell(i, Row() + 1))) ++i;
     if (i >= ColCount()) {
         MoveColRow(fixedCols, Row() + 1, true, true);
         return true;

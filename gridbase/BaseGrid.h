@@ -330,6 +330,9 @@ public:
                                      TColor& mirrorColorTo, gui::TFont& font, gui::TAlignment& ha,
                                      TVAlignment& va, bool& ww, TCellGradientDirection& gd) {}
     virtual int DisplColIndex(int aCol) const { return aCol; }
+    // The real column of a shown one: cells, properties and merges are kept
+    // by real column, the current cell and the keys count shown columns.
+    virtual int RealColIndex(int aCol) const { return aCol; }
     // The undo history's names of rows: a row is named by what travels with
     // it when rows change places (here its storage slot, which every move
     // and exchange carries; 0 for no row), so that Undo and Redo write into
@@ -342,6 +345,9 @@ public:
     // Writes value into column aCol of a hidden named row, where the row
     // keeps its cells until it is shown again.
     virtual void SetHiddenUndoText(unsigned name, int aCol, const std::string& value) {}
+    // Sets the plain check box of column aCol in the named row (aRow its
+    // display row, or kUndoRowHidden) to the state whose check text value is.
+    virtual void SetUndoCheckState(unsigned name, int aCol, int aRow, const std::string& value) {}
     // Columns whose cells the property store serves: ColCount, and in a
     // descendant that hides columns beyond ColCount also the hidden ones.
     virtual int StoreColCount() const { return ColCount(); }
@@ -460,12 +466,18 @@ public:
     // The item's row or column went: Undo and Redo step over it.
     bool Gone() const { return FGone; }
     void SetGone(bool v) { FGone = v; }
+    // The change is of a plain check box's state, which the box keeps apart
+    // from the cell's text: the values are the check texts of the states,
+    // and Undo and Redo set the box (SetUndoCheckState), never the text.
+    bool CheckBox() const { return FCheckBox; }
+    void SetCheckBox(bool v) { FCheckBox = v; }
 
 private:
     int FRow = 0;
     int FCol = 0;
     unsigned FRowName = 0;
     bool FGone = false;
+    bool FCheckBox = false;
     std::string FValue;
     std::string FOrigValue;
     bool FSequenceStart = false;
@@ -499,6 +511,8 @@ public:
     ~ZAdiZaviDuraRavi() override;
 
     virtual void RegisterChange(int aCol, int aRow, const std::string& oldValue, const std::string& newValue);
+    // A plain check box toggled: its state's check texts before and after.
+    void RegisterCheckChange(int aCol, int aRow, const std::string& oldValue, const std::string& newValue);
     virtual void StartSequence();
     virtual void StopSequence();
     void Undo();

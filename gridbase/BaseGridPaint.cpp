@@ -215,26 +215,32 @@ void TBaseGrid::TopLeftChanged()
 
 void TBaseGrid::SnapToBaseCell()
 {
-    if (!FindCellProperties(Col(), Row())) return;
-    const gui::TPoint b = BaseCell(Col(), Row());
-    if (b.X != Col()) gui::TStringGrid::SetCol(b.X);
+    const int real = RealColIndex(Col());
+    if (!FindCellProperties(real, Row())) return;
+    const gui::TPoint b = BaseCell(real, Row());
+    // A hidden base column: the block's first shown column.
+    if (b.X != real) gui::TStringGrid::SetCol(DisplColIndex(b.X));
     if (b.Y != Row()) gui::TStringGrid::SetRow(b.Y);
 }
 
+// The merge is looked up at the current cell's real column; the block's
+// first and last shown columns are where the keys leave it.
 void TBaseGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
 {
-    const TCellProperties* props = FindCellProperties(Col(), Row());
-    const gui::TPoint b = props ? BaseCell(Col(), Row()) : gui::TPoint(Col(), Row());
+    const int real = RealColIndex(Col());
+    const TCellProperties* props = FindCellProperties(real, Row());
+    const gui::TPoint b = props ? BaseCell(real, Row()) : gui::TPoint(real, Row());
     const TCellProperties* base = props ? FindCellProperties(b.X, b.Y) : nullptr;
     const int sx = base ? std::max(base->CellSpanX(), 0) : 0, sy = base ? std::max(base->CellSpanY(), 0) : 0;
+    const int first = DisplColIndex(b.X), last = DisplColIndex(b.X + sx + 1) - 1;
     switch (key) {
     case gui::VK_NEXT:
         if (VisibleRowCount() + TopRow() - FixedRows() == RowCount() - 1 && FHideLastRow && RowCount() > 1)
             SetRow(RowCount() - 2);
         break;
     case gui::VK_RIGHT:
-        if (props && b.X + sx >= Col() && Col() < ColCount() - 1 && b.X < ColCount() - 1 && b.X + sx < ColCount())
-            gui::TStringGrid::SetCol(b.X + sx);
+        if (props && last >= Col() && Col() < ColCount() - 1 && first < ColCount() - 1 && last < ColCount())
+            gui::TStringGrid::SetCol(last);
         break;
     case gui::VK_DOWN:
         // A block a row removal cut may reach past the last row.
@@ -243,7 +249,7 @@ void TBaseGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
         break;
     case gui::VK_LEFT:
         // Only from a covered cell: to the block's first column first.
-        if (props && Col() > b.X && Col() > FixedCols() && b.X > 0) gui::TStringGrid::SetCol(b.X);
+        if (props && Col() > first && Col() > FixedCols() && first > 0) gui::TStringGrid::SetCol(first);
         break;
     case gui::VK_UP:
         if (props && Row() > b.Y && Row() > FixedRows() && b.Y > 0) gui::TStringGrid::SetRow(b.Y);

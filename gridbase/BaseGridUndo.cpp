@@ -30,6 +30,7 @@ void TUndoRedoItem::Assign(const rtl::TPersistent* source)
     FSequenceStop = src->FSequenceStop;
     FRowName = src->FRowName;
     FGone = src->FGone;
+    FCheckBox = src->FCheckBox;
 }
 
 RTL_PUBLISHED(TUndoRedoCollection) {}
@@ -111,6 +112,13 @@ void ZAdiZaviDuraRavi::RegisterChange(int aCol, int aRow, const std::string& old
     DropUndone();
     if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel) FItems->Delete(0);
     Append(aCol, aRow, oldValue, newValue, false, false);
+}
+
+void ZAdiZaviDuraRavi::RegisterCheckChange(int aCol, int aRow, const std::string& oldValue,
+                                           const std::string& newValue)
+{
+    RegisterChange(aCol, aRow, oldValue, newValue);
+    if (FItems->Count() > 0) FItems->Items(FItems->Count() - 1)->SetCheckBox(true);
 }
 
 void ZAdiZaviDuraRavi::StartSequence()
@@ -201,13 +209,18 @@ bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const
 {
     if (!FGrid || item.IsMarker() || !Locate(item, row)) return false;
     if (row == TBaseGrid::kUndoRowHidden) {
-        // No display row to report or show: the text waits with the row.
-        FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
+        // No display row to report or show: the text or state waits with the row.
+        if (item.CheckBox()) FGrid->SetUndoCheckState(item.RowName(), item.Col(), row, text);
+        else FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
         return true;
     }
-    if (event) event(this, FGrid, item.Col(), row, FGrid->GetCellText(item.Col(), row), text);
+    // A check box's event is told the check texts of its states.
+    const std::string shown = item.CheckBox() ? (text == item.OrigValue() ? item.Value() : item.OrigValue())
+                                              : FGrid->GetCellText(item.Col(), row);
+    if (event) event(this, FGrid, item.Col(), row, shown, text);
     if (!FGrid) return false;  // the handler freed the grid
-    FGrid->SetCellText(item.Col(), row, text);
+    if (item.CheckBox()) FGrid->SetUndoCheckState(item.RowName(), item.Col(), row, text);
+    else FGrid->SetCellText(item.Col(), row, text);
     return true;
 }
 

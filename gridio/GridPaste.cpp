@@ -7,6 +7,8 @@
 
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
+#include "gridio/GridColumnStates.h"
+#include "gridio/GridFiles.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
@@ -107,6 +109,57 @@ std::string WithCRLFLineEnds(const std::string& text)
     return out;
 }
 
+// The extent of a pasted text as the paste walks it: its lines (split at
+// CR, an LF after it skipped), those not empty, and the most fields of one.
+struct TPasteExtent {
+    int64_t Lines = 0, Filled = 0, Fields = 0;
+};
+
+TPasteExtent MeasurePaste(const std::string& text)
+{
+    TPasteExtent e;
+    int64_t fields = 1;
+    bool filled = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\r') {
+            fields += text[i] == '\t';
+            filled = true;
+            continue;
+        }
+        ++e.Lines;
+        e.Filled += filled;
+        e.Fields = std::max(e.Fields, fields);
+        fields = 1;
+        filled = false;
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return e;
+}
+
+// A paste grows the grid no further than the grid's own stores hold it:
+// columns as its column layout and the sheet formats (kMaxLayoutColumns),
+// rows and cells as its files.  Refused before anything changes.
+void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const std::string& text, int rowLimit)
+{
+    const grid::TNavigation* nav = g.Navigation();
+    const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    if (!nav->AllowClipboardColGrow() && !nav->AllowClipboardRowGrow() && !insert) return;
+    const TPasteExtent e = MeasurePaste(text);
+    const int64_t cols = nav->AllowClipboardColGrow() ? std::max<int64_t>(g.ColCount(), aCol + e.Fields) : g.ColCount();
+    int64_t rows = g.RowCount() + (insert ? e.Filled : 0);
+    if (nav->AllowClipboardRowGrow()) rows += std::max<int64_t>(0, aRow + e.Lines - rowLimit);
+    auto refuse = [&](const std::string& what) {
+        throw grid::ZEziDoroZezuz("Paste refused: the text would grow the grid to " + what);
+    };
+    if (cols > g.ColCount() && cols > kMaxLayoutColumns)
+        refuse(std::to_string(cols) + " columns, more than " + std::to_string(kMaxLayoutColumns));
+    if (rows > g.RowCount() && rows > kMaxGridFileRows)
+        refuse(std::to_string(rows) + " rows, more than " + std::to_string(kMaxGridFileRows));
+    if ((cols > g.ColCount() || rows > g.RowCount()) && cols * rows > kMaxGridFileCells)
+        refuse(std::to_string(cols) + " x " + std::to_string(rows) + " cells, more than " +
+               std::to_string(kMaxGridFileCells));
+}
+
 bool DateLike(const std::string& t)
 {
     return gridbase::HasTwoDateSeparators(t) || t.find(rtl::FormatSettings().TimeSeparator) != std::string::npos;
@@ -142,13 +195,6 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     if (!FGrid.Options().Contains(gui::TGridOption::goEditing) && !nav->AllowClipboardAlways() &&
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
-    gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
-    TGridUpdate update(FGrid);
-    if (undo) undo->StartSequence();
-    lines = 0;
-    fields = 0;
-    int c = aCol, r = aRow, count = 0, lastCol = aCol, lastRow = aRow;
-    const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     // The footer rows (fixed footers, the floating footer's row) keep their
     // calculations: a paste stops above them.
     auto rowLimit = [&] {
@@ -156,6 +202,14 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         const int floating = f->Visible() && f->FooterStyle() == grid::TFooterStyle::fsFixedLastRow ? 1 : 0;
         return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
     };
+    CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit());
+    gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
+    TGridUpdate update(FGrid);
+    if (undo) undo->StartSequence();
+    lines = 0;
+    fields = 0;
+    int c = aCol, r = aRow, count = 0, lastCol = aCol, lastRow = aRow;
+    const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
         if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow()) FGrid.SetColCount(c + 1);

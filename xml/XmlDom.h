@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -454,6 +455,9 @@ public:
     void SetVersionString(std::string_view AValue);
     // The replacement text of a DTD entity ("" when none).
     std::string EntityValueByName(std::string_view AName) const;
+    // Every DTD entity's name and replacement text, in document order (a
+    // name declared twice answers the first, as EntityValueByName does).
+    std::vector<std::pair<std::string, std::string>> EntityValues() const;
     void ResolveEntityReferences();
 
     // --- loading and saving -------------------------------------------------------------

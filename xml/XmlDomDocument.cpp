@@ -175,6 +175,21 @@ std::string TUtf8XmlDom::EntityValueByName(std::string_view AName) const
     return {};
 }
 
+std::vector<std::pair<std::string, std::string>> TUtf8XmlDom::EntityValues() const
+{
+    std::vector<std::pair<std::string, std::string>> all;
+    for (int i = 0; i < FRootNodes->NodeCount(); ++i) {
+        TUtf8XmlNode* dtd = FRootNodes->Nodes(i);
+        if (dtd->ElementType() != xeDoctype) continue;
+        for (int k = 0; k < dtd->NodeCount(); ++k) {
+            TUtf8XmlNode* entity = dtd->Nodes(k);
+            if (entity->ElementType() == xeEntity)
+                all.emplace_back(entity->Name(), UnquoteString(TrimXmlBlanks(entity->Value())));
+        }
+    }
+    return all;
+}
+
 void TUtf8XmlDom::ResolveEntityReferences()
 {
     if (TUtf8XmlNode* root = Root()) root->ResolveEntities();

@@ -139,8 +139,10 @@ std::string TUtf8XmlNode::CascadedName() const
         if (!XmlTryStrToInt(chain[i]->AttributeByName("Index"), index)) index = 0;
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.4d", index);
-        std::string own = chain[i]->FName + buf;
-        r = i + 1 == chain.size() ? own : r + "_" + own;
+        // Appended in place: one pass over the chain, however deep.
+        if (i + 1 != chain.size()) r += '_';
+        r += chain[i]->FName;
+        r += buf;
     }
     return r;
 }
@@ -375,6 +377,20 @@ void TUtf8XmlNode::ResolveEntities()
 {
     constexpr long cMaxInserted = 1000000;
     long inserted = 0;
+    // The entities by name, read once per document: a scan of the DTD for
+    // every reference made a document of many references quadratic.
+    const TUtf8XmlDom* tableOf = nullptr;
+    std::unordered_map<std::string, std::string> table;
+    auto entityValue = [&](const TUtf8XmlDom* doc, const std::string& name) -> std::string {
+        if (name.empty() || !doc) return {};
+        if (doc != tableOf) {
+            table.clear();
+            for (auto& [key, value] : doc->EntityValues()) table.emplace(std::move(key), std::move(value));
+            tableOf = doc;
+        }
+        const auto it = table.find(name);
+        return it == table.end() ? std::string() : it->second;
+    };
     struct TFrame {
         TUtf8XmlNode* Node;
         int Next;
@@ -389,7 +405,7 @@ void TUtf8XmlNode::ResolveEntities()
             size_t semi = amp == std::string::npos ? std::string::npos : v.find(';', amp);
             if (semi != std::string::npos) {
                 std::string name = v.substr(amp + 1, semi - amp - 1);
-                std::string entity = name.empty() ? std::string() : n->FDocument->EntityValueByName(name);
+                std::string entity = entityValue(n->FDocument, name);
                 bool recursive = std::find(active.begin(), active.end(), name) != active.end();
                 if (!entity.empty() && entity.find('<') != std::string::npos && !recursive &&
                     inserted < cMaxInserted) {
@@ -440,8 +456,7 @@ void TUtf8XmlNode::ResolveEntities()
                 size_t semi = amp == std::string::npos ? std::string::npos : value.find(';', amp);
                 if (semi == std::string::npos) break;
                 std::string name = value.substr(amp + 1, semi - amp - 1);
-                std::string entity = name.empty() || !n->FDocument ? std::string()
-                                                                    : n->FDocument->EntityValueByName(name);
+                std::string entity = entityValue(n->FDocument, name);
                 out += value.substr(pos, amp - pos);
                 if (entity.empty() || out.size() + entity.size() > cXmlMaxTokenBytes)
                     out += value.substr(amp, semi - amp + 1);

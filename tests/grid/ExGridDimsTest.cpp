@@ -186,6 +186,18 @@ TEST_F(DimFixture, CurrentCellAndSortCrossReferences)
     EXPECT_EQ(G->UnSortedRowIndex(7), 3);  // not listed: the list's count
     EXPECT_EQ(G->SortedRowIndex(0), 3);
     EXPECT_EQ(G->SortedRowIndex(5), 5);
+    // The first entry of a row listed twice; the list written again is read anew.
+    G->SortRowXRef() = {2, 0, 2, 1};
+    EXPECT_EQ(G->UnSortedRowIndex(2), 0);
+    EXPECT_EQ(G->UnSortedRowIndex(1), 3);
+    EXPECT_EQ(G->UnSortedRowIndex(3), 4);
+    // After a sort every row is found where the list holds it.
+    for (int r = 1; r < G->RowCount(); ++r) G->SetCells(0, r, std::to_string((r * 7) % 5));
+    G->SortRowXRef().clear();
+    G->Sort(0, TSortDirection::sdAscending);
+    const std::vector<int> list = G->SortRowXRef();
+    ASSERT_EQ(static_cast<int>(list.size()), G->RowCount());
+    for (int r = 0; r < G->RowCount(); ++r) EXPECT_EQ(list[static_cast<std::size_t>(G->UnSortedRowIndex(r))], r) << r;
 }
 
 TEST_F(DimFixture, OnColumnSizeRefusingAColumnPreventsSizingIt)
@@ -216,4 +228,35 @@ TEST_F(DimFixture, TagsOverARange)
     G->SetCells(3, 1, "<b>x</b>y");
     G->GetStrippedCellText(3, 1, plain);
     EXPECT_EQ(plain, "xy");
+}
+
+// Rows and columns that a smaller count cut come back empty when the count
+// grows again: no old text, colour, merge, check box or modified mark (they
+// came back with all of them).
+TEST_F(DimFixture, RowsAndColumnsCutByACountComeBackEmpty)
+{
+    G->SetColCount(5);
+    G->SetRowCount(6);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 5; ++c) G->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
+    G->SetCellColor(1, 4, gui::clRed);
+    G->MergeCells(1, 4, 2, 2);
+    G->AddCheckBox(3, 5, true, false);
+    G->SetRowModified(4, true);
+    G->SetCellColor(4, 1, gui::clRed);
+    G->SetRowCount(3);
+    G->SetColCount(3);
+    G->SetRowCount(6);
+    G->SetColCount(5);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 5; ++c) {
+            const bool cut = r >= 3 || c >= 3;
+            EXPECT_EQ(G->Cells(c, r), cut ? "" : std::to_string(c) + "," + std::to_string(r)) << c << "," << r;
+            if (cut) { EXPECT_FALSE(G->HasCellProperties(c, r)) << c << "," << r; }
+        }
+    EXPECT_FALSE(G->IsMergedCell(1, 4));
+    bool state = false;
+    EXPECT_FALSE(G->GetCheckBoxState(3, 5, state));
+    EXPECT_FALSE(G->GetRowModified(4));
+    EXPECT_EQ(G->ModifiedRowCount(), 0);
 }

@@ -359,8 +359,8 @@ TEST_F(GraphicsFixture, ToggleReadOnlyCellAndUndo)
     G->SetUndoRedo(nullptr);
 }
 
-// Undoing a toggle gives a data check box its text back and leaves the
-// caption of a plain check box alone (its state is no text to replay).
+// Undoing a toggle gives a data check box its text back and a plain check
+// box its state, leaving the plain box's caption alone.
 TEST_F(GraphicsFixture, UndoOfAToggleLeavesPlainCheckBoxCaptions)
 {
     auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
@@ -374,6 +374,10 @@ TEST_F(GraphicsFixture, UndoOfAToggleLeavesPlainCheckBoxCaptions)
     undo->Undo();
     undo->Undo();
     EXPECT_EQ(G->Cells(1, 1), "N");
+    EXPECT_EQ(G->Cells(2, 1), "Active");
+    EXPECT_FALSE(G->IsChecked(2, 1));
+    undo->Redo();
+    undo->Redo();
     EXPECT_EQ(G->Cells(2, 1), "Active");
     EXPECT_TRUE(G->IsChecked(2, 1));
     G->SetUndoRedo(nullptr);

@@ -202,6 +202,9 @@ struct RowModelFixture : testing::Test {
         }
         case Op::Undo: History->Undo(); break;
         case Op::Redo: History->Redo(); break;
+        case Op::ChildInsert: g.InsertChildRow(g.DisplayToRealRow(s.A), s.B); break;
+        case Op::ChildRemove: g.RemoveChildRow(g.DisplayToRealRow(s.A)); break;
+        case Op::SetCount: g.SetRowCount(s.A); break;
         case Op::Count: break;
         }
     }
@@ -264,7 +267,9 @@ struct RowModelFixture : testing::Test {
     }
 
     // Group(A) with a summary row when B, the steps of S (SubGroup(n),
-    // SubUnGroup(n), ContractAll, ExpandAll, expand the n-th node), UnGroup.
+    // SubUnGroup(n), ContractAll, ExpandAll, expand the n-th node, the
+    // group calculation "G<column><method>"), UnGroup: the calculations
+    // write into header and summary rows, which go with UnGroup.
     void GroupTrip(const Step& s)
     {
         TExStringGrid& g = *G;
@@ -282,6 +287,7 @@ struct RowModelFixture : testing::Test {
             case 'U': g.SubUnGroup(n); break;
             case 'C': g.ContractAll(); break;
             case 'E': g.ExpandAll(); break;
+            case 'G': g.GroupCalc(t[1] - '0', t[2] - '0'); break;
             case 'N': {
                 std::vector<int> nodes;
                 for (int r = g.FixedRows(); r < g.RowCount(); ++r)
@@ -557,6 +563,7 @@ struct RowModelFixture : testing::Test {
             MRow& r = m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))];
             if (r.Check == -1) break;
             if (!r.Data) {
+                m.Register(r.Id, kCheck, r.Check ? "1" : "0", r.Check ? "0" : "1", true);
                 r.Check = !r.Check;
                 break;
             }
@@ -589,6 +596,53 @@ struct RowModelFixture : testing::Test {
         }
         case Op::Undo: m.Undo(); break;
         case Op::Redo: m.Redo(); break;
+        case Op::ChildInsert: {
+            // Into the group holding the row (its node expanded and one row
+            // longer); at a node row with offset 0 the group's first row
+            // moves down into the new row and the node row is left empty.
+            const std::vector<int> shown = m.Shown();
+            const int p = m.ParentOf(shown, s.A);
+            if (p >= 0) {
+                m.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(p)])].NodeSpan += 1;
+                m.ExpandAt(shown, p);
+            }
+            const bool split = m.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(s.A)])].NodeSpan && s.B == 0;
+            MRow add;
+            add.Id = m.NextId++;
+            add.Cells.assign(kCols, "");
+            // Right after the row shown above it (hidden rows after that row
+            // stay after the new one), but past a contracted node it does not
+            // join, whose hidden rows stay with it.
+            const int d = s.A + (split ? 1 : s.B);
+            const std::vector<int> now = m.Shown();
+            const MRow* above = d > 0 ? &m.Rows[static_cast<std::size_t>(now[static_cast<std::size_t>(d - 1)])] : nullptr;
+            const bool pastContracted = above && above->NodeSpan && above->Contracted && p != d - 1;
+            const int at = !above || pastContracted ? RealOfDisplay(d) : now[static_cast<std::size_t>(d - 1)] + 1;
+            m.Rows.insert(m.Rows.begin() + at, add);
+            if (split) std::swap(m.RowOfId(add.Id)->Cells, m.Rows[static_cast<std::size_t>(RealOfDisplay(s.A))].Cells);
+            break;
+        }
+        case Op::ChildRemove: {
+            const std::vector<int> shown = m.Shown();
+            const int p = m.ParentOf(shown, s.A);
+            if (p >= 0) {
+                MRow& node = m.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(p)])];
+                if (node.NodeSpan > 1) node.NodeSpan -= 1;
+                m.ExpandAt(shown, p);
+            }
+            m.EraseRows({shown[static_cast<std::size_t>(s.A)]});
+            break;
+        }
+        case Op::SetCount:
+            // Rows cut go (the selection keeps its order); rows added are empty.
+            if (s.A < total) m.Rows.erase(m.Rows.begin() + s.A, m.Rows.end());
+            for (int r = total; r < s.A; ++r) {
+                MRow add;
+                add.Id = m.NextId++;
+                add.Cells.assign(kCols, "");
+                m.Rows.push_back(add);
+            }
+            break;
         case Op::Count: break;
         }
     }
@@ -606,7 +660,7 @@ struct RowModelFixture : testing::Test {
         // Removals and hiding by selection empty a small grid fast: they come
         // less often, and a grid that ran low gets rows first.
         static const int weight[] = {4, 4, 2, 1, 1, 2, 2, 3, 3, 3, 4, 2, 3, 3, 2, 1, 1, 1, 6, 1, 2, 2, 2, 3, 3, 3,
-                                     1, 1, 1, 1, 2, 2, 3, 2, 1, 3, 2, 2, 4, 2};
+                                     1, 1, 1, 1, 2, 2, 3, 2, 1, 3, 2, 2, 4, 2, 2, 2, 1};
         static_assert(sizeof weight / sizeof weight[0] == static_cast<std::size_t>(Op::Count));
         int sum = 0;
         for (int w : weight) sum += w;
@@ -735,9 +789,10 @@ struct RowModelFixture : testing::Test {
                     continue;
                 s.A = Pick(1, kKey);
                 s.B = Pick(0, 1);
-                static const char* inner[] = {"C", "E", "U0", "U1", "U2", "U3", "S0", "S1", "S2", "S3", "N0", "N1", "N2"};
+                static const char* inner[] = {"C",  "E",  "U0", "U1", "U2", "U3", "S0",  "S1",  "S2",  "S3",  "N0",
+                                              "N1", "N2", "G11", "G12", "G03", "G24", "G15", "G31", "G42", "G13"};
                 for (int k = Pick(0, 5); k > 0; --k) {
-                    const unsigned i = Rng() % 13;
+                    const unsigned i = Rng() % 21;
                     s.S += std::string(inner[i]) + " ";
                 }
                 break;
@@ -809,6 +864,25 @@ struct RowModelFixture : testing::Test {
                 break;
             }
             case Op::RemoveChecked: s.A = Pick(0, 1); break;
+            case Op::ChildInsert:
+            case Op::ChildRemove: {
+                // Into or out of a one-level group (or none), beside the
+                // footer row's calculations left out; a row with a check box
+                // is not the one a split moves, nor a removed node row.
+                if (normal < 1 || m.Footer != Foot::None || m.ExpandOne || !m.NodesClean()) continue;
+                s.A = Pick(m.Fixed, shown - 1);
+                const MRow& r = m.Rows[static_cast<std::size_t>(m.Shown()[static_cast<std::size_t>(s.A)])];
+                if (s.Kind == Op::ChildRemove && (r.NodeSpan || normal < 2)) continue;
+                s.B = s.Kind == Op::ChildInsert ? Pick(0, 1) : 0;
+                if (s.Kind == Op::ChildInsert && r.NodeSpan && s.B == 0 && r.Check != -1) continue;
+                break;
+            }
+            case Op::SetCount:
+                if (m.Footer != Foot::None || m.AnyNode() ||
+                    std::any_of(m.Rows.begin(), m.Rows.end(), [](const MRow& r) { return r.Hidden; }))
+                    continue;
+                s.A = Pick(std::max(m.Fixed + 1, shown - 3), shown + 2);
+                break;
             case Op::Select:
                 if (m.Persistent) {
                     if (total <= m.Fixed) continue;
@@ -974,7 +1048,7 @@ struct RowModelFixture : testing::Test {
         Trail.push_back(Describe(s));
         OnGrid(s);
         OnModel(s);
-        if (s.Kind == Op::ClearCells) Rekey();
+        if (s.Kind == Op::ClearCells || s.Kind == Op::ChildInsert || s.Kind == Op::SetCount) Rekey();
         if (std::getenv("GRID_ROW_MODEL_TRACE")) Print();
         Compare();
     }
@@ -1222,6 +1296,18 @@ TEST_F(RowModelFixture, SequencesThatOnceWentWrong)
          {S(Op::Paste, 2, 6, 0, "aa\r\ncc"), S(Op::Undo)}, Foot::Floating},
         {"grouping and ungrouping the counted column keep the footer's calculation", 1, false,
          {S(Op::GroupTrip, kKey, 0, 0, ""), S(Op::Remove, 1, 2)}, Foot::Floating},
+        // Sums written into the group headers took the grouped column's
+        // value, which UnGroup then wrote into every row.
+        {"group calculations before UnGroup, with and without a summary row", 1, false,
+         OnGroupRows({S(Op::GroupTrip, 2, 0, 0, "G15 G11 "), S(Op::GroupTrip, 1, 1, 0, "S1 G12 G03 ")})},
+        {"a child row inserted right after a contracted node", 1, false,
+         {S(Op::AddNode, 2, 3), S(Op::ContractNode, 2), S(Op::ChildInsert, 3, 0), S(Op::ExpandAll),
+          S(Op::ChildInsert, 2, 0), S(Op::ChildRemove, 4), S(Op::ChildInsert, 3, 1)}},
+        {"a plain check box toggled and taken back after its row moved and hid", 1, false,
+         {S(Op::AddCheck, 3, 0, 0), S(Op::Toggle, 3), S(Op::Sort, 1, 1), S(Op::Undo), S(Op::HideRows, 1, 5),
+          S(Op::Redo), S(Op::UnHideAll)}},
+        {"rows cut by the count come back empty", 1, false,
+         {S(Op::Modify, 5, 1), S(Op::AddCheck, 6, 1), S(Op::SetCount, 3), S(Op::SetCount, 8)}},
     };
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     for (const FixedCase& c : cases) {

@@ -303,3 +303,21 @@ TEST_F(MendFixture, ClearingTheCoveredPartOfAMergedBlockClearsItsText)
     EXPECT_EQ(G->Cells(1, 1), "");
     EXPECT_TRUE(G->IsMergedCell(2, 2));
 }
+
+// ScrollInView of the last row with the search footer shown leaves the row
+// clear above the footer, which covers the grid's bottom: the rows' scroll
+// range ends above the footer's bar (the grid's bottom reserve), which
+// gives the footer step of ScrollInView.
+TEST_F(MendFixture, ScrollInViewKeepsTheLastRowAboveTheSearchFooter)
+{
+    G->SetRowCount(100);
+    G->SearchFooter()->SetVisible(true);
+    gui::Application->ProcessMessages();
+    ASSERT_TRUE(G->SearchFooterShown());
+    G->ScrollInView(1, 99);
+    EXPECT_EQ(G->Row(), 99);
+    const gui::TRect last = G->CellRect(1, 99);
+    EXPECT_GT(last.Bottom, 0);
+    EXPECT_LE(last.Bottom, G->ClientRect().Bottom - G->SearchPanel()->Height() + 2)
+        << "top row " << G->TopRow() << " of " << G->RowCount() << ", " << G->VisibleRowCount() << " shown";
+}

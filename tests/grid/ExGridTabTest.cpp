@@ -146,6 +146,32 @@ TEST_F(TabFixture, TopBottomStepsBelowAMergedArea)
     EXPECT_EQ(At(), (gui::TPoint{3, 1}));
 }
 
+// Beside a hidden column the arrow keys and Shift+Tab look a merged block
+// up at the current cell's real column: they leave the block whole and
+// never stop on its covered cell (they read the merge of the column left
+// of it).
+TEST_F(TabFixture, KeysAndShiftTabLeaveABlockRightOfAHiddenColumnWhole)
+{
+    G->SetColCount(7);
+    G->MergeCells(3, 2, 2, 1);  // real columns 3..4 of row 2
+    G->MergeCells(5, 3, 2, 1);  // real columns 5..6 of row 3
+    G->HideColumn(1);           // shown columns 2..3 and 4..5
+    const gui::TShiftState shift{TShiftStateItem::ssShift};
+    G->MoveColRow(2, 2, true, false);
+    gui::sim::KeyPress(gui::VK_RIGHT, {}, G);
+    EXPECT_EQ(At(), (gui::TPoint{4, 2}));
+    gui::sim::KeyPress(gui::VK_LEFT, {}, G);
+    EXPECT_EQ(At(), (gui::TPoint{2, 2}));
+    G->MoveColRow(4, 2, true, false);
+    gui::sim::KeyPress(gui::VK_TAB, shift, G);
+    EXPECT_EQ(At(), (gui::TPoint{2, 2}));
+    G->MoveColRow(1, 4, true, false);
+    gui::sim::KeyPress(gui::VK_TAB, shift, G);  // to the last cell of row 3: the block
+    EXPECT_EQ(At(), (gui::TPoint{4, 3}));
+    gui::sim::KeyPress(gui::VK_TAB, {}, G);
+    EXPECT_EQ(At(), (gui::TPoint{1, 4}));
+}
+
 TEST_F(TabFixture, KeyDownHandlerAndReadOnlyCells)
 {
     int calls = 0;

@@ -202,6 +202,34 @@ TEST_F(UndoRowsFixture, ACheckBoxToggleIsTakenBackInItsRow)
     for (int n = 1; n < 10; ++n) EXPECT_EQ(G->Cells(0, RowOf(n)), n == 3 ? on : off) << n;
 }
 
+// A plain check box (its state kept apart from the cell's text) toggled is
+// taken back and applied again in its own row, shown or hidden, and the
+// cell's text stays (the toggle was not in the history).
+TEST_F(UndoRowsFixture, APlainCheckBoxToggleIsTakenBackInItsRow)
+{
+    for (int r = 1; r < 10; ++r) G->AddCheckBox(1, r, false, false);
+    auto checked = [&](int n) {
+        bool state = false;
+        EXPECT_TRUE(G->GetCheckBoxState(1, G->DisplayToRealRow(RowOf(n)), state)) << n;
+        return state;
+    };
+    G->ToggleCheckBox(1, 3);
+    G->ToggleCheckBox(1, 5);
+    ASSERT_TRUE(checked(3));
+    G->Sort(3, TSortDirection::sdDescending);
+    H->Undo();
+    EXPECT_FALSE(checked(5));
+    EXPECT_TRUE(checked(3));
+    G->HideRows(RowOf(3), RowOf(3));
+    H->Undo();
+    G->UnHideRowsAll();
+    for (int n = 1; n < 10; ++n) EXPECT_FALSE(checked(n)) << n;
+    H->Redo();
+    H->Redo();
+    for (int n = 1; n < 10; ++n) EXPECT_EQ(checked(n), n == 3 || n == 5) << n;
+    ExpectRows({});
+}
+
 // At 100,000 rows a whole-grid sequence is taken back and applied again in
 // one pass after a sort, with most rows hidden, and with every row gone:
 // each costs a walk over the rows, not one per item (a hang guard, about

@@ -63,6 +63,9 @@ enum class Op {
     Paste,
     Undo,
     Redo,
+    ChildInsert,
+    ChildRemove,
+    SetCount,
     Count
 };
 
@@ -75,7 +78,7 @@ const char* const kOpNames[] = {"HideRows",       "UnHideRows",     "UnHideRowsA
                                 "ExpandAll", "ContractAll", "ExpandOne",
                                 "Group ... UnGroup", "Clear", "QSortIndexed", "AddCheckBox", "SetCheckBoxState",
                                 "RemoveCheckedRows", "UserEdit", "ToggleCheckBox", "PasteTextAtCell", "Undo",
-                                "Redo"};
+                                "Redo", "InsertChildRow", "RemoveChildRow", "SetRowCount"};
 
 struct Step {
     Op Kind;
@@ -116,7 +119,8 @@ struct MRow {
     long Id = 0;     // the row's name in the undo history
 };
 
-// One entry of the undo history: a change of a row's cell, or a sequence's
+// One entry of the undo history: a change of a row's cell or of a plain
+// check box's state (Check: Old and New "1" or "0"), or a sequence's
 // opening (Mark 1) or closing (Mark 2).
 struct MChange {
     long Id = 0;
@@ -124,6 +128,7 @@ struct MChange {
     std::string Old, New;
     int Mark = 0;
     bool Gone = false;  // its row or column went
+    bool Check = false;
 };
 
 // What the grid should hold.  Display rows are the shown rows in real order.
@@ -156,10 +161,12 @@ struct Model {
     }
 
     // --- the undo history: the grid's registration, Undo and Redo ---
-    void Register(long id, int col, const std::string& before, const std::string& after)
+    void Register(long id, int col, const std::string& before, const std::string& after, bool check = false)
     {
         Hist.resize(static_cast<std::size_t>(Level));  // what was undone goes
-        Hist.push_back({id, col, before, after});
+        MChange c{id, col, before, after};
+        c.Check = check;
+        Hist.push_back(c);
         Level = static_cast<int>(Hist.size());
     }
     void Bracket(int mark)
@@ -176,8 +183,9 @@ struct Model {
             if (r.Id == id) return &r;
         return nullptr;
     }
-    // Writes the change's old or new text into its row, wherever it is; a
-    // change whose row or column went writes nothing.
+    // Writes the change's old or new text into its row, wherever it is (a
+    // plain box's state into the box, while it is one); a change whose row
+    // or column went writes nothing.
     bool Write(MChange& c, bool undo)
     {
         if (c.Mark || c.Gone) return false;
@@ -186,7 +194,8 @@ struct Model {
             c.Gone = true;
             return false;
         }
-        r->Cells[static_cast<std::size_t>(c.Col)] = undo ? c.Old : c.New;
+        if (!c.Check) r->Cells[static_cast<std::size_t>(c.Col)] = undo ? c.Old : c.New;
+        else if (r->Check != -1 && !r->Data) r->Check = (undo ? c.Old : c.New) == "1";
         return true;
     }
     void Undo()
@@ -408,6 +417,25 @@ struct Model {
                 if (Rows[static_cast<std::size_t>(shown[k])].NodeSpan) return false;
         }
         return true;
+    }
+    // The shown node row (display index) whose group holds shown row d, d
+    // itself for a node row, or -1; a contracted node's group shows only
+    // its node row.  The nodes are one level deep (NodesClean).
+    int ParentOf(const std::vector<int>& shown, int d) const
+    {
+        for (int k = d; k >= 0; --k) {
+            const MRow& r = Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(k)])];
+            if (r.NodeSpan) return k + (r.Contracted ? 1 : DSpan(shown[static_cast<std::size_t>(k)])) > d ? k : -1;
+        }
+        return -1;
+    }
+    // The node at shown row p, expanded (what a contraction hid comes back).
+    void ExpandAt(const std::vector<int>& shown, int p)
+    {
+        MRow& node = Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(p)])];
+        if (!node.Contracted) return;
+        node.Contracted = false;
+        ShowNodeRows(shown[static_cast<std::size_t>(p)]);
     }
     bool AnyNode() const
     {

@@ -449,6 +449,40 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
     EXPECT_EQ(Column(1, 1, 4), "p|q|min|sum|");
 }
 
+// A text that would grow the grid past what its own stores hold is refused
+// with the grid unchanged: a line of 3,000,000 tabs (it grew the grid to
+// 3,000,002 columns), and more inserted rows than a grid file holds; a text
+// at the limit is pasted.
+TEST_F(ClipFixture, APasteGrowsTheGridNoFurtherThanItsLimits)
+{
+    G->SetCells(1, 1, "kept");
+    G->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+    int lines = 0, fields = 0;
+    const std::string tabs = "x" + std::string(3000000, '\t') + "y";
+    try {
+        G->PasteTextAtCell(1, 1, lines, fields, tabs);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("3000002 columns, more than 16384"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(G->ColCount(), 6);
+    EXPECT_EQ(G->RowCount(), 10);
+    EXPECT_EQ(G->Cells(1, 1), "kept");
+    EXPECT_FALSE(G->UndoRedo()->CanUndo());
+
+    G->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paInsert);
+    std::string many;
+    for (int i = 0; i < (1 << 24); ++i) many += "a\r";
+    EXPECT_THROW(G->PasteTextAtCell(1, 1, lines, fields, many), std::exception);
+    EXPECT_EQ(G->RowCount(), 10);
+    EXPECT_EQ(G->Cells(1, 1), "kept");
+
+    G->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paReplace);
+    G->PasteTextAtCell(0, 1, lines, fields, "x" + std::string(16383, '\t') + "y");
+    EXPECT_EQ(G->ColCount(), 16384);
+    EXPECT_EQ(G->Cells(16383, 1), "y");
+}
+
 TEST_F(ClipFixture, SmartFill)
 {
     G->Navigation()->SetAllowSmartClipboard(true);

@@ -268,3 +268,38 @@ TEST(XmlTree, PathSearchOfADeepTree)
     EXPECT_EQ(all[0]->Parent(), doc.Root());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(10)));
 }
+
+// The cascaded name of a node 200,000 levels deep and the references of a
+// document with 100,000 entities take one pass over their input (each
+// step rebuilt the name, each reference scanned the DTD: minutes; 10 s is
+// a hang guard).
+TEST(XmlTree, CascadedNameAndEntitiesOfLargeDocuments)
+{
+    const int depth = 200000;
+    TUtf8XmlNode top(nullptr, "t");
+    TUtf8XmlNode* n = &top;
+    for (int i = 0; i < depth; ++i) n = n->NodeNew("a");
+    n->SetAttributeByName("Index", "7");
+    auto start = std::chrono::steady_clock::now();
+    const std::string name = n->CascadedName();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(10)));
+    EXPECT_EQ(name.size(), 5 + static_cast<std::size_t>(depth) * 6);
+    EXPECT_EQ(name.substr(0, 11), "t0000_a0000");
+    EXPECT_EQ(name.substr(name.size() - 6), "_a0007");
+
+    const int count = 100000;
+    std::string dtd, body;
+    for (int i = 0; i < count; ++i) {
+        dtd += "<!ENTITY e" + std::to_string(i) + " \"v" + std::to_string(i) + "\">";
+        body += "<x a=\"&e" + std::to_string(count - 1 - i) + ";\"/>";
+    }
+    TUtf8XmlDom doc;
+    doc.ReadFromString("<!DOCTYPE r [" + dtd + "<!ENTITY e0 \"second\">]><r>" + body + "</r>");
+    start = std::chrono::steady_clock::now();
+    doc.ResolveEntityReferences();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(10)));
+    ASSERT_EQ(doc.Root()->NodeCount(), count);
+    EXPECT_EQ(doc.Root()->Nodes(0)->AttributeByName("a"), "v" + std::to_string(count - 1));
+    EXPECT_EQ(doc.Root()->Nodes(count - 1)->AttributeByName("a"), "v0");  // the first of a name declared twice
+    EXPECT_EQ(doc.Root()->Nodes(count / 2)->AttributeByName("a"), "v" + std::to_string(count - 1 - count / 2));
+}

@@ -1,14 +1,15 @@
 // String grid sorting and node speed: 100,000 x 8 cells sorted by a
 // numeric column (target under 1.5 s) and by a text column (under 2 s),
 // the unsorted order restored (under 1 s), a two-key indexed sort (under
-// 3 s), and 10,000 nodes contracted and expanded (under 1 s).  Reports the
-// times and always succeeds.
+// 3 s), 10,000 nodes contracted and expanded (under 1 s), and the unsorted
+// index of a row at 10x steps of rows.  Reports the times and always succeeds.
 //
 //   build/tests/exgrid_sort_bench
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
@@ -95,5 +96,18 @@ int main()
     std::printf("10,000 nodes contracted: %.0f ms, expanded: %.0f ms, together %.0f ms (target 1000 ms; %d rows shown "
                 "contracted, %d expanded)\n",
                 contract, expand, contract + expand, shown, g->RowCount());
+
+    // The unsorted index of 10,000 rows spread over a cross reference of
+    // 10,000, 100,000 and 1,000,000 rows (the reverse order): the time of
+    // the calls should not grow with the list.
+    for (int n : {10000, 100000, 1000000}) {
+        std::vector<int>& list = g->SortRowXRef();
+        list.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) list[static_cast<std::size_t>(i)] = n - 1 - i;
+        long sum = 0;
+        start = std::chrono::steady_clock::now();
+        for (int k = 0; k < 10000; ++k) sum += g->UnSortedRowIndex(static_cast<int>(static_cast<long>(k) * n / 10000));
+        std::printf("UnSortedRowIndex, 10,000 calls over %d rows: %.1f ms (%ld)\n", n, Since(start), sum);
+    }
     return 0;
 }
