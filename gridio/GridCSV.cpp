@@ -371,6 +371,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     int p = insert ? FGrid.RowCount() - FGrid.FixedFooters() : g;
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
+    TLoadTakeBack takeBack(FGrid);
     if (Progress()) {
         if (insert) FGrid.SetRowCount(FGrid.RowCount() + static_cast<int>(lines.size()));
         else FGrid.SetRowCount(static_cast<int>(lines.size()) + g + FGrid.FixedFooters());
@@ -397,6 +398,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (Progress() && j >= 1) progress.Report(read, j);
     }
     FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
+    takeBack.Keep();
     FinishLoad();
 }
 
@@ -456,6 +458,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
                         FGrid.SaveStartRow() + static_cast<int64_t>(lines.size()));
     std::sort(positions.begin(), positions.end());
     const int fields = static_cast<int>(positions.size()) - 1;
+    TLoadTakeBack takeBack(FGrid);
     // With hidden cells saved, the last fields go to the hidden columns.
     FGrid.SetColCount(std::max(FGrid.FixedCols() + fields - Hidden(), FGrid.FixedCols() + 1));
     int a = FGrid.SaveStartRow();
@@ -472,6 +475,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
         if (a + 1 >= FGrid.RowCount() && li + 1 < lines.size()) FGrid.SetRowCount(a + 2);
         ++a;
     }
+    takeBack.Keep();
     FinishLoad();
 }
 
