@@ -51,7 +51,7 @@ struct HookGrid : TBaseGrid {
     }
 };
 
-// A grid of 5 x 5 cells with an undo history: three single changes, then a
+// A grid of 5 x 5 cells with an undo history: two single changes, then a
 // sequence of three.
 struct GridRig {
     tectest::TAppErrorTrap errors;

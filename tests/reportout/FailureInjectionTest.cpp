@@ -17,6 +17,7 @@
 #include "report/qlrClassPages.h"
 #include "report/qlrPreviewPages.h"
 #include "reportout/qlrPreviewForm.h"
+#include "tests/report/PreparedPagesFixture.h"
 #include "tests/common/FailureInjection.h"
 
 using namespace qlr;
@@ -25,27 +26,13 @@ using tectest::TInjectionCase;
 
 namespace {
 
-class PagesEngine : public TqlrCustomEngine {
-public:
-    using TqlrCustomEngine::TqlrCustomEngine;
-    void EndPage() override {}
-    void NewColumn() override {}
-    void NewPage() override {}
-    long double FreeSpace() override { return 0; }
-    rtl::Variant GetAggregateValue(const std::string&, const std::string&, rtl::TObject*, int) override
-    {
-        return rtl::Variant();
-    }
-    bool Run() override { return true; }
-};
-
 // A preview form over four prepared pages.
 struct PreviewRig {
     TqlrReport report{nullptr};
     TqlrPreviewForm* form = nullptr;
     PreviewRig()
     {
-        report.SetEngine(std::make_unique<PagesEngine>(&report));
+        report.SetEngine(std::make_unique<qlrtest::StubEngine>(&report));
         report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
         auto* page = new TqlrReportPage(&report);
         page->SetName("Page1");
