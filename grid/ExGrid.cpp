@@ -309,14 +309,20 @@ void TExStringGrid::ParentFormResize(rtl::TObject* sender)
             PrevSizeY = form->Height();
         }
     }
+    auto stretch = [this] {
+        if (ColCount() > 0 && FColumnSize->StretchColumn() < ColCount()) StretchColumn(FColumnSize->StretchColumn());
+    };
     if (ResizeAssigned && FOnResize) {
+        // The form's own handler does not break the grid's resizing, and
+        // what it raises reaches the form's caller.
         try {
             FOnResize(sender);
         } catch (...) {
-            // The form's own handler must not break the grid's resizing.
+            stretch();
+            throw;
         }
     }
-    if (ColCount() > 0 && FColumnSize->StretchColumn() < ColCount()) StretchColumn(FColumnSize->StretchColumn());
+    stretch();
 }
 
 // --------------------------------------------------------------- copying

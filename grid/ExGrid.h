@@ -881,6 +881,11 @@ public:
     bool KeepCellAboveFloatingFooter(int aCol, int aRow);
 
 private:
+    // ApplyFilter's steps: the failing rows found (handlers told), then hidden.
+    std::vector<int> RowsFailingFilter(int& tested);
+    void HideFilteredRows(const std::vector<int>& failing, int tested);
+    void FilterProgress(int done, int total);
+
     void FindCore(gui::TPoint startCell, const std::string& s, gui::TPoint& result, TFindParams findParams,
                   bool wide, const std::u16string& wideText);
     bool MatchCell(int aCol, int aRow, bool wide);

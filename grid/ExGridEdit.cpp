@@ -95,9 +95,11 @@ bool TExStringGrid::CanShowInplaceEditor()
         FEditControl = DefaultEditor();
         ResolveEditorType(b.X, b.Y, FEditControl);
         if (FEditControl == TEditorType::edNone) return false;
+        // Editing starts once the cell is remembered: a display-text hook
+        // raising there leaves the grid out of edit mode.
+        RememberCellValue(Col(), Row());
         FEditMode = true;
         FEditCell = {Col(), Row()};
-        RememberCellValue(Col(), Row());
         if (!IsTextEditorKind(FEditControl)) {
             // The special editors open their own controls; a type without
             // one opens nothing while the grid still counts as editing.

@@ -274,21 +274,38 @@ bool TExStringGrid::RowMatchesFilter(int aRow)
 
 void TExStringGrid::ApplyFilter()
 {
+    int tested = 0;
+    const std::vector<int> failing = RowsFailingFilter(tested);
+    HideFilteredRows(failing, tested);
+}
+
+// The rows the filter hides, tested one by one (OnCustomFilter and
+// OnFilterProgress are told of each); nothing changes until all are known,
+// so that a handler raising here leaves every row shown.
+std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
+{
     FFilterFixedRows = FixedRows();
     const int first = FixedRows();
     const int last = RowCount() - FFixedFooters - 1;
-    const int total = last - first + 1;
+    tested = std::max(0, last - first + 1);
     std::vector<int> failing;
-    auto progress = [&](int done) {
-        if (OnFilterProgress && total > 0)
-            OnFilterProgress(this, static_cast<int16_t>((done * 100 + total / 2) / total));
-    };
     for (int r = first; r <= last; ++r) {
         if (!RowMatchesFilter(r)) failing.push_back(r);
-        progress(r - first + 1);
+        FilterProgress(r - first + 1, tested);
     }
+    return failing;
+}
+
+void TExStringGrid::HideFilteredRows(const std::vector<int>& failing, int tested)
+{
     HideRowList(failing);
-    progress(std::max(0, total));
+    FilterProgress(tested, tested);
+}
+
+// OnFilterProgress with the share of the rows tested, in percent.
+void TExStringGrid::FilterProgress(int done, int total)
+{
+    if (OnFilterProgress && total > 0) OnFilterProgress(this, static_cast<int16_t>((done * 100 + total / 2) / total));
 }
 
 void TExStringGrid::FilterRow(int aRow)
@@ -300,14 +317,19 @@ void TExStringGrid::FilterRow(int aRow)
 void TExStringGrid::SetFilterActive(bool value)
 {
     if (value != FFilterActive) {
-        FFilterActive = value;
         if (value) {
             {
+                // Active once the rows to hide are known: a handler raising
+                // while they are tested leaves the filter off.
                 TUpdateScope lock(*this);
-                ApplyFilter();
+                int tested = 0;
+                const std::vector<int> failing = RowsFailingFilter(tested);
+                FFilterActive = true;
+                HideFilteredRows(failing, tested);
             }
             FSelHidden = false;
         } else {
+            FFilterActive = false;
             UnHideRowList();
             if (FFilterFixedRows < RowCount()) SetFixedRows(FFilterFixedRows);
             if (FSelHidden) UnHideSelection();

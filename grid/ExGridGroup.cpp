@@ -314,8 +314,10 @@ void TExStringGrid::UnGroup()
             ClearRect(0, r, ColCount() - 1, r);
             gone.push_back(r);
         }
+        // Once the header rows are out the grid is ungrouped, also when a
+        // handler raises while the current cell is placed after them.
+        auto ungrouped = rtl::OnScopeExit([this] { FGroupColumn = -1; });
         RemoveRowSet(gone, true);
-        FGroupColumn = -1;
     }
     Invalidate();
 }

@@ -151,12 +151,29 @@ bool TExStringGrid::CheckCell(int aCol, int aRow)
 bool TExStringGrid::CheckCells(int fromCol, int fromRow, int toCol, int toRow)
 {
     if (!FCellChecker) return true;
-    FCellChecker->StartCheck();
     const int col = Col(), row = Row();
+    FCellChecker->StartCheck();
     bool all = true;
-    for (int r = fromRow; r <= toRow; ++r)
-        for (int c = fromCol; c <= toCol; ++c)
-            if (!CheckCell(c, r)) all = false;
+    // A check the checker stops half-way is taken back: the cells it
+    // rewrote get their texts back, and StopCheck still ends the check.
+    std::vector<std::pair<gui::TPoint, std::string>> rewritten;
+    try {
+        for (int r = fromRow; r <= toRow; ++r)
+            for (int c = fromCol; c <= toCol; ++c) {
+                rewritten.push_back({{c, r}, GetRawCellText(c, r)});
+                if (!CheckCell(c, r)) all = false;
+            }
+    } catch (...) {
+        for (auto it = rewritten.rbegin(); it != rewritten.rend(); ++it) SetRawCellText(it->first.X, it->first.Y, it->second);
+        Invalidate();
+        try {
+            FCellChecker->StopCheck();
+            if (FCellChecker->GotoCell()) MoveColRow(col, row, true, true);
+        } catch (...) {
+            // The first exception is on its way; a second is not told.
+        }
+        throw;
+    }
     FCellChecker->StopCheck();
     if (FCellChecker->GotoCell()) MoveColRow(col, row, true, true);
     return all;

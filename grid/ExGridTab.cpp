@@ -78,12 +78,17 @@ void TExStringGrid::TabNavigate(bool backward)
 {
     const gui::TPoint start{Col(), Row()};
     long budget = static_cast<long>(ColCount()) * RowCount() + 1;
-    TTabRun run = TabStep(backward);
-    while (run == TTabRun::trAgain) {
-        run = --budget > 0 ? TabStep(backward) : TTabRun::trStuck;
-        if (run == TTabRun::trStuck) break;
+    TTabRun run;
+    {
+        // The cell the last step started from is forgotten however the pass
+        // ends: kept after a raising handler, the next Tab would read as stuck.
+        auto forget = rtl::OnScopeExit([this] { FLastTabCol = FLastTabRow = -1; });
+        run = TabStep(backward);
+        while (run == TTabRun::trAgain) {
+            run = --budget > 0 ? TabStep(backward) : TTabRun::trStuck;
+            if (run == TTabRun::trStuck) break;
+        }
     }
-    FLastTabCol = FLastTabRow = -1;
     if (run == TTabRun::trStuck) {
         if (Col() != start.X || Row() != start.Y) {
             rtl::TRestoreOnExit forceSel(FForceSel, true);

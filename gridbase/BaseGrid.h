@@ -32,6 +32,8 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Graphics.h"
@@ -564,6 +566,23 @@ private:
     void UndoSequence();
     void RedoSequence();
     void MoveTo(int col, int row);
+    // The cells a sequence wrote so far (item, display row), written back
+    // at the end of the scope unless the sequence ran Whole.
+    class TSequenceWrites {
+    public:
+        TSequenceWrites(ZAdiZaviDuraRavi& owner, bool undoing) : FOwner(owner), FUndoing(undoing) {}
+        TSequenceWrites(const TSequenceWrites&) = delete;
+        TSequenceWrites& operator=(const TSequenceWrites&) = delete;
+        ~TSequenceWrites();
+        void Done(TUndoRedoItem& item, int row) { FWritten.emplace_back(&item, row); }
+        void Whole() { FWhole = true; }
+
+    private:
+        ZAdiZaviDuraRavi& FOwner;
+        bool FUndoing;
+        bool FWhole = false;
+        std::vector<std::pair<TUndoRedoItem*, int>> FWritten;
+    };
 
     TUndoRedoCollection* FItems;
     TBaseGrid* FGrid = nullptr;

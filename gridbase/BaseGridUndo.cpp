@@ -240,11 +240,13 @@ void ZAdiZaviDuraRavi::Undo()
         }
         int row = -1;
         const bool written = Write(top, top.OrigValue(), OnUndo, row);
+        // The change is taken back once its cell holds the old text: the
+        // level follows before the move to it tells the grid's handlers.
+        --FLevel;
         if (row >= 0 && written) {
             MoveTo(FGrid->DisplColIndex(top.Col()), row);
             FGrid->RepaintCell(FGrid->Col(), row);
         }
-        --FLevel;
         if (written) return;
     }
 }
@@ -256,13 +258,20 @@ void ZAdiZaviDuraRavi::UndoSequence()
     // back (a shown one), moved there once.
     int i = FLevel - 2;
     int col = -1, row = -1;
-    for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) {
-        TUndoRedoItem& item = *FItems->Items(i);
-        int at = -1;
-        if (Write(item, item.OrigValue(), OnUndo, at) && at >= 0) {
-            col = FGrid->DisplColIndex(item.Col());
-            row = at;
+    {
+        TSequenceWrites writes(*this, true);
+        for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) {
+            TUndoRedoItem& item = *FItems->Items(i);
+            int at = -1;
+            if (Write(item, item.OrigValue(), OnUndo, at)) {
+                writes.Done(item, at);
+                if (at >= 0) {
+                    col = FGrid->DisplColIndex(item.Col());
+                    row = at;
+                }
+            }
         }
+        writes.Whole();
     }
     FLevel = i >= 0 ? i : 0;
     if (!FGrid) return;
@@ -279,10 +288,13 @@ void ZAdiZaviDuraRavi::Redo()
             RedoSequence();
             return;
         }
-        ++FLevel;
-        if (next.IsMarker()) return;  // a lone stop marker is stepped over
+        if (next.IsMarker()) {
+            ++FLevel;  // a lone stop marker is stepped over
+            return;
+        }
         int row = -1;
         const bool written = Write(next, next.Value(), OnRedo, row);
+        ++FLevel;
         if (row >= 0 && written) MoveTo(next.Col(), row);
         if (written) return;
     }
@@ -292,18 +304,45 @@ void ZAdiZaviDuraRavi::RedoSequence()
 {
     int i = FLevel + 1;
     int col = -1, row = -1;
-    for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) {
-        TUndoRedoItem& item = *FItems->Items(i);
-        int at = -1;
-        if (Write(item, item.Value(), OnRedo, at) && at >= 0) {
-            col = item.Col();
-            row = at;
+    {
+        TSequenceWrites writes(*this, false);
+        for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) {
+            TUndoRedoItem& item = *FItems->Items(i);
+            int at = -1;
+            if (Write(item, item.Value(), OnRedo, at)) {
+                writes.Done(item, at);
+                if (at >= 0) {
+                    col = item.Col();
+                    row = at;
+                }
+            }
         }
+        writes.Whole();
     }
     FLevel = i < FItems->Count() ? i + 1 : i;  // behind the stop marker
     if (!FGrid) return;
     if (row >= 0) MoveTo(col, row);
     FGrid->Invalidate();
+}
+
+// A sequence is taken back (or redone) whole or not at all: when a handler
+// raises half-way, the cells already written get their texts back, with no
+// event (the handlers were told of a change that is now not made).
+ZAdiZaviDuraRavi::TSequenceWrites::~TSequenceWrites()
+{
+    if (FWhole || !FOwner.FGrid) return;
+    try {
+        for (auto it = FWritten.rbegin(); it != FWritten.rend(); ++it) {
+            const TUndoRedoItem& item = *it->first;
+            const std::string& text = FUndoing ? item.Value() : item.OrigValue();
+            if (it->second == TBaseGrid::kUndoRowHidden)
+                FOwner.FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
+            else
+                FOwner.FGrid->SetCellText(item.Col(), it->second, text);
+        }
+    } catch (...) {
+        // The handler's exception is on its way; a second one is not told.
+    }
 }
 
 void ZAdiZaviDuraRavi::Reset()

@@ -111,15 +111,21 @@ void TGDIPPicture::SaveToStream(rtl::TStream& stream) const
 
 void TGDIPPicture::LoadFromFile(const std::string& fileName)
 {
+    // A file that cannot be read leaves the picture empty.  The handlers are
+    // told only after the read, and what they raise reaches the caller: a
+    // raising OnClear leaves the picture as it was.
+    rtl::TMemoryStream read;
     try {
-        FDatastream.LoadFromFile(fileName);
-        FIsEmpty = false;
-        if (OnClear) OnClear(this);
-        GetImageSizes();
-        Changed();
+        read.LoadFromFile(fileName);
     } catch (const std::exception&) {
         FIsEmpty = true;
+        return;
     }
+    if (OnClear) OnClear(this);
+    CopyBytes(read);
+    FIsEmpty = false;
+    GetImageSizes();
+    Changed();
 }
 
 void TGDIPPicture::LoadFromResourceName(const std::string& name)

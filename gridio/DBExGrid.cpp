@@ -877,43 +877,63 @@ void TDBExGrid::Recount()
     FInternalCall = was;
 }
 
+namespace {
+
+// Runs fn with the data set's controls disabled, and enables them again
+// however fn ends (a handler of the walk or of OnGetRecordCount may raise).
+template <class F>
+void WithControlsDisabled(db::TDataSet* ds, F fn)
+{
+    ds->DisableControls();
+    try {
+        fn();
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+}
+
+} // namespace
+
 int TDBExGrid::CountRecords()
 {
     if (!IsDataSetActive()) return 0;
     db::TDataSet* ds = LinkedDataSet();
-    const bool oldNoUpdate = FDoNotUpdateMe, oldSuspended = FEditUpdating;
-    // The walk tells the data sources that the data changed; not news here.
-    FDoNotUpdateMe = true;
-    FEditUpdating = true;
     int count = 0;
-    if (OnGetRecordCount) {
-        ds->DisableControls();
-        OnGetRecordCount(this, count);
-        ds->EnableControls();
-    } else if (ds->IsSequenced() || IsEditingState(ds->State())) {
-        // The data set knows its count.  A walk would also end a pending
-        // edit or insert (moving the cursor posts or drops it); the count
-        // then includes the record being inserted.
-        count = ds->RecordCount();
-    } else {
-        // A data set without record numbers is walked (in the designer no
-        // more than 100 records).
-        ds->DisableControls();
-        if (!(ds->Eof() && ds->Bof())) {
-            const db::TBookmark bm = ds->GetBookmark();
-            const bool atEnd = ds->Eof(), atStart = ds->Bof();
-            ds->First();
-            count = ds->MoveBy(Designing() ? 100 : std::numeric_limits<int>::max() / 2) + 1;
-            if (!bm.empty()) ds->GotoBookmark(bm);
-            if (atEnd) ds->Next();
-            if (atStart) ds->Prior();
+    {
+        // The walk tells the data sources that the data changed; not news here.
+        rtl::TRestoreOnExit noUpdate(FDoNotUpdateMe, true);
+        rtl::TRestoreOnExit suspended(FEditUpdating, true);
+        if (OnGetRecordCount) {
+            WithControlsDisabled(ds, [&] { OnGetRecordCount(this, count); });
+        } else if (ds->IsSequenced() || IsEditingState(ds->State())) {
+            // The data set knows its count.  A walk would also end a pending
+            // edit or insert (moving the cursor posts or drops it); the count
+            // then includes the record being inserted.
+            count = ds->RecordCount();
+        } else {
+            // A data set without record numbers is walked (in the designer no
+            // more than 100 records).
+            WithControlsDisabled(ds, [&] { count = WalkRecordCount(ds); });
         }
-        ds->EnableControls();
     }
-    FDoNotUpdateMe = oldNoUpdate;
-    FEditUpdating = oldSuspended;
     FFooterRowCounted = FPageMode && FooterTakesRow();
     if (FFooterRowCounted) ++count;
+    return count;
+}
+
+// The records counted by a walk from the first, the cursor back where it was.
+int TDBExGrid::WalkRecordCount(db::TDataSet* ds)
+{
+    if (ds->Eof() && ds->Bof()) return 0;
+    const db::TBookmark bm = ds->GetBookmark();
+    const bool atEnd = ds->Eof(), atStart = ds->Bof();
+    ds->First();
+    const int count = ds->MoveBy(Designing() ? 100 : std::numeric_limits<int>::max() / 2) + 1;
+    if (!bm.empty()) ds->GotoBookmark(bm);
+    if (atEnd) ds->Next();
+    if (atStart) ds->Prior();
     return count;
 }
 

@@ -529,6 +529,7 @@ protected:
     void TopLeftChanged() override;
 
 private:
+    int WalkRecordCount(db::TDataSet* ds);
     friend class TDBGridColumnItem;
     friend class TDBGridColumnCollection;
     friend class TDBGridKeyDown;

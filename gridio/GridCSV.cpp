@@ -372,6 +372,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
     const int records = maxRows > 0 ? std::min(j, maxRows) : j;
+    TLoadTakeBack takeBack(FGrid);
     if (!insert) FGrid.SetRowCount(std::max(g + records + FootersBeyondFile(), 1));
     else if (Progress()) FGrid.SetRowCount(FGrid.RowCount() + static_cast<int>(lines.size()));
     TProgressReporter progress(Progress(), &FGrid);
@@ -396,6 +397,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (Progress() && j >= 1) progress.Report(read, j);
     }
     if (insert) FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
+    takeBack.Keep();
     FinishLoad();
 }
 
@@ -455,6 +457,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
                         FGrid.SaveStartRow() + static_cast<int64_t>(lines.size()));
     std::sort(positions.begin(), positions.end());
     const int fields = static_cast<int>(positions.size()) - 1;
+    TLoadTakeBack takeBack(FGrid);
     // With hidden cells saved, the last fields go to the hidden columns.
     // The fields go to the columns from the save start (the first fixed one
     // with SaveFixedCells).
@@ -473,6 +476,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
             if (doTrim) field = rtl::Trim(field);
             if (const int c = FileToRealCol(FGrid.SaveStartCol() + k); c >= 0) FGrid.LoadCellText(c, a, field);
         }
+    takeBack.Keep();
     FinishLoad();
 }
 

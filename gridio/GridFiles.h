@@ -88,6 +88,26 @@ std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLin
 // writers and readers alike.
 void CheckGridExtent(int64_t pixels);
 
+// A load a handler stops half-way (OnLoadCell or OnFileProgress raising)
+// is taken back: the grid gets its size, column widths and cell texts
+// back, as they were before the load.  Keep() once the load is whole (or
+// the grid is gone).
+class TLoadTakeBack {
+public:
+    explicit TLoadTakeBack(grid::TExStringGrid& grid);
+    TLoadTakeBack(const TLoadTakeBack&) = delete;
+    TLoadTakeBack& operator=(const TLoadTakeBack&) = delete;
+    ~TLoadTakeBack();
+    void Keep() { FKept = true; }
+
+private:
+    grid::TExStringGrid& FGrid;
+    int FCols, FRows, FStored;
+    std::vector<int> FWidths;
+    std::vector<std::string> FTexts;  // FStored columns by FRows rows
+    bool FKept = false;
+};
+
 // Round(100 * r / d) with halves to even, fired only when it changes.
 class TProgressReporter {
 public:

@@ -312,6 +312,33 @@ private:
 
 } // namespace
 
+TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
+    : FGrid(grid), FCols(grid.ColCount()), FRows(grid.RowCount()), FStored(grid.AllColCount())
+{
+    FWidths.reserve(static_cast<size_t>(FCols));
+    for (int c = 0; c < FCols; ++c) FWidths.push_back(grid.ColWidths(c));
+    FTexts.reserve(static_cast<size_t>(FStored) * static_cast<size_t>(FRows));
+    for (int c = 0; c < FStored; ++c)
+        for (int r = 0; r < FRows; ++r) FTexts.push_back(grid.GetRawCellText(c, r));
+}
+
+TLoadTakeBack::~TLoadTakeBack()
+{
+    if (FKept) return;
+    try {
+        FGrid.SetColCount(FCols);
+        FGrid.SetRowCount(FRows);
+        for (int c = 0; c < FCols && c < FGrid.ColCount(); ++c) FGrid.SetColWidths(c, FWidths[static_cast<size_t>(c)]);
+        const int stored = std::min(FStored, FGrid.AllColCount());
+        for (int c = 0; c < stored; ++c)
+            for (int r = 0; r < FRows; ++r)
+                FGrid.SetRawCellText(c, r, FTexts[static_cast<size_t>(c) * static_cast<size_t>(FRows) + static_cast<size_t>(r)]);
+        FGrid.Invalidate();
+    } catch (...) {
+        // The handler's exception is on its way; a second one is not told.
+    }
+}
+
 void TGridFiles::FinishLoad()
 {
     FGrid.CellsChanged(gui::TRect{0, 0, FGrid.ColCount(), FGrid.RowCount()});
@@ -404,6 +431,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
     // Without hidden cells saved, a file's columns are the shown ones in
     // shown order; with them, every stored column by its storage index.
     const int h = Hidden();
+    TLoadTakeBack takeBack(FGrid);
     TProgressReporter progress(Progress(), &FGrid);
     TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -427,8 +455,12 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         if (const int rc = FileToRealCol(c); rc >= 0 && r >= 0 && r < FGrid.RowCount())
             FGrid.LoadCellText(rc, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
-        if (!messages.Pump()) return;
+        if (!messages.Pump()) {
+            takeBack.Keep();  // the grid is gone
+            return;
+        }
     }
+    takeBack.Keep();
     FinishLoad();
 }
 
@@ -531,6 +563,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool wholeTexts)
         throw;
     }
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
+    TLoadTakeBack takeBack(FGrid);
     if (content.HasHeader) {
         FGrid.SetColCount(std::max(1, content.Cols + c0) + RightColsBeyondFile());
         FGrid.SetRowCount(std::max(1, content.Rows + r0) + FootersBeyondFile());
@@ -544,6 +577,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool wholeTexts)
         if (tc >= 0 && tr >= 0 && tr < FGrid.RowCount())
             FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, wholeTexts || FGrid.Multilinecells()));
     }
+    takeBack.Keep();
     FinishLoad();
 }
 

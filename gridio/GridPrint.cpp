@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <cmath>
 #include <cstdlib>
 
@@ -435,17 +436,39 @@ void TGridPrinter::PrintSelectedRows(gui::TPrinter& printer)
     PrintRange(printer, gui::TGridRect{0, 0, FGrid.ColCount() - 1, FGrid.RowCount() - 1}, true);
 }
 
+namespace {
+
+// Tells the grid the export is done however the run ends.  A grid hook
+// raising there reaches the caller after a whole run; after a failed one
+// the first exception goes on and the second is not told.
+struct TExportDone {
+    grid::TExStringGrid& G;
+    int Unwinding = std::uncaught_exceptions();
+    explicit TExportDone(grid::TExStringGrid& g) : G(g) {}
+    TExportDone(const TExportDone&) = delete;
+    TExportDone& operator=(const TExportDone&) = delete;
+    ~TExportDone() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == Unwinding) {
+            G.ExportNotification(grid::TGridExportState::esExportDone, -1);
+            return;
+        }
+        try {
+            G.ExportNotification(grid::TGridExportState::esExportDone, -1);
+        } catch (...) {
+        }
+    }
+};
+
+} // namespace
+
 void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, bool selectedOnly)
 {
     FGrid.ExportNotification(grid::TGridExportState::esExportStart, -1);
-    struct TDone {
-        grid::TExStringGrid& G;
+    struct TDone : TExportDone {
         gui::TPrinter*& P;
-        ~TDone()
-        {
-            P = nullptr;
-            G.ExportNotification(grid::TGridExportState::esExportDone, -1);
-        }
+        TDone(grid::TExStringGrid& g, gui::TPrinter*& p) : TExportDone(g), P(p) {}
+        ~TDone() noexcept(false) { P = nullptr; }
     } done{FGrid, FPrinter};
     TKeepMeasures keep(FKept);
     FRect = InGrid(FGrid, r);
@@ -491,14 +514,10 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
                                 const gui::TGridRect& r)
 {
     FGrid.ExportNotification(grid::TGridExportState::esExportStart, -1);
-    struct TDone {
-        grid::TExStringGrid& G;
+    struct TDone : TExportDone {
         bool& Preview;
-        ~TDone()
-        {
-            Preview = false;
-            G.ExportNotification(grid::TGridExportState::esExportDone, -1);
-        }
+        TDone(grid::TExStringGrid& g, bool& preview) : TExportDone(g), Preview(preview) {}
+        ~TDone() noexcept(false) { Preview = false; }
     } done{FGrid, FIsPreview};
     TKeepMeasures keep(FKept);
     FIsPreview = true;

@@ -303,7 +303,9 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     const Variant root = Get(dom, "documentElement");
     TXMLImport check(FGrid, levelToRow, false);
     check.Run(root);
+    TLoadTakeBack takeBack(FGrid);
     TXMLImport(FGrid, levelToRow, true, RightColsBeyondFile(), FootersBeyondFile()).Run(root, check.Size());
+    takeBack.Keep();
     FGrid.CalcFooter(-1);
 }
 

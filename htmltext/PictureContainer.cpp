@@ -137,15 +137,18 @@ void THTMLPicture::StoreBytes(rtl::TStream& stream)
 
 void THTMLPicture::LoadFromFile(const std::string& fileName)
 {
+    // A file that cannot be read leaves the picture empty; what a handler
+    // of the change raises reaches the caller.
     try {
         rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
         StoreBytes(f);
         FIsEmpty = false;
         DecodePicture();
-        Changed();
     } catch (const std::exception&) {
         FIsEmpty = true;
+        return;
     }
+    Changed();
 }
 
 void THTMLPicture::LoadFromStream(rtl::TStream& stream)

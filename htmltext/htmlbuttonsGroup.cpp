@@ -3,6 +3,7 @@
 #include "htmltext/htmlbuttons.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/Exceptions.h"
@@ -60,8 +61,15 @@ void TCustomHTMLCheckGroup::SetColumns(int value)
 {
     value = std::clamp(value, 1, 16);
     if (value == FColumns) return;
+    // A handler raising in the layout leaves the columns as they were.
+    const int was = FColumns;
     FColumns = value;
-    LayoutChecks();
+    try {
+        LayoutChecks();
+    } catch (...) {
+        FColumns = was;
+        throw;
+    }
     Invalidate();
 }
 
@@ -131,6 +139,14 @@ void TCustomHTMLCheckGroup::LayoutChecks()
     const int freeHeight = Height() - t - 5;
     const int rowHeight = freeHeight / rows;
     const int firstTop = (freeHeight % rows) / 2 + t + 1;
+    // Every item's answer first: a handler raising leaves the boxes as they were.
+    std::vector<char> enabled(static_cast<std::size_t>(count), Enabled());
+    if (OnIsEnabled)
+        for (int i = 0; i < count; ++i) {
+            bool e = Enabled();
+            OnIsEnabled(this, i, e);
+            enabled[static_cast<std::size_t>(i)] = e;
+        }
     for (int i = 0; i < count; ++i) {
         TGroupCheck* b = FButtons[static_cast<std::size_t>(i)];
         b->SetAlignment(FAlignment);
@@ -142,9 +158,7 @@ void TCustomHTMLCheckGroup::LayoutChecks()
         b->SetEllipsis(FEllipsis);
         b->SetShadowOffset(FShadowOffset);
         b->SetShadowColor(FShadowColor);
-        bool enabled = Enabled();
-        if (OnIsEnabled) OnIsEnabled(this, i, enabled);
-        b->SetEnabled(enabled);
+        b->SetEnabled(enabled[static_cast<std::size_t>(i)] != 0);
         const int col = i / rows, row = i % rows;
         b->SetBounds(col * colWidth + 8, row * rowHeight + firstTop, colWidth, rowHeight);
         b->SetVisible(true);

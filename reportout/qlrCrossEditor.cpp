@@ -6,6 +6,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/sys/XdgFolders.h"
 #include "report/qlrRes.h"
 #include "reportout/qlrFormParts.h"
@@ -446,7 +447,7 @@ void TqlrCrossEditorForm::FillLists()
 
 void TqlrCrossEditorForm::Fill()
 {
-    FUpdating = true;
+    rtl::TRestoreOnExit updating(FUpdating, true);
     FTempCross->Assign(FCross);
     const bool plain = dynamic_cast<TqlrCrossView*>(FCross) != nullptr;
     DatasetCB->Clear();
@@ -485,7 +486,6 @@ void TqlrCrossEditorForm::Fill()
     PlainCB->SetChecked(FCross->PlainCells);
     JoinCB->SetChecked(FCross->JoinEqualCells);
     StyleB->SetVisible(!FCross->DotMatrix);
-    FUpdating = false;
 }
 
 void TqlrCrossEditorForm::DoShow()

@@ -3,6 +3,7 @@
 #include "reportout/qlrPageSettings.h"
 
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "reportout/qlrFormParts.h"
@@ -113,7 +114,15 @@ long double TqlrPageSettingsForm::FromUnits(const std::string& text) const
 
 void TqlrPageSettingsForm::DoShow()
 {
-    FUpdating = true;
+    ShowPageValues();
+    gui::TForm::DoShow();
+}
+
+// The page's size, orientation and margins into the fields, with the
+// fields' change handlers quiet.
+void TqlrPageSettingsForm::ShowPageValues()
+{
+    rtl::TRestoreOnExit updating(FUpdating, true);
     const std::string unit = Inches() ? R("uInch") : R("uCm");
     for (gui::TLabel* l : {UnitL1, UnitL2, UnitL3, UnitL4, UnitL5, UnitL6}) l->SetCaption(unit);
     SizeCB->Items()->Clear();
@@ -135,8 +144,6 @@ void TqlrPageSettingsForm::DoShow()
         MarginBottomE->SetText(ToUnits(FPage->BottomMargin()));
     }
     OrientationPB->Invalidate();
-    FUpdating = false;
-    gui::TForm::DoShow();
 }
 
 void TqlrPageSettingsForm::PaperChanged()
@@ -144,25 +151,19 @@ void TqlrPageSettingsForm::PaperChanged()
     if (FUpdating) return;
     TqlrCustomPrinter* p = GlobalPrinters().Printer();
     if (!p) return;
-    FUpdating = true;
-    try {
-        const int paper = p->PaperNameToNumber(SizeCB->Text());
-        const long double w = FromUnits(WidthE->Text()), h = FromUnits(HeightE->Text());
-        const auto orientation =
-            LandscapeRB->Checked() ? gui::TPrinterOrientation::poLandscape : gui::TPrinterOrientation::poPortrait;
-        // The custom size's fields are handed over crossed, so that turning
-        // the sheet exchanges them.
-        if (paper == 256)
-            p->SetViewParams(paper, h, w, orientation);
-        else
-            p->SetViewParams(paper, w, h, orientation);
-        WidthE->SetText(ToUnits(p->FPaperWidth));
-        HeightE->SetText(ToUnits(p->FPaperHeight));
-    } catch (...) {
-        FUpdating = false;
-        throw;
-    }
-    FUpdating = false;
+    rtl::TRestoreOnExit updating(FUpdating, true);
+    const int paper = p->PaperNameToNumber(SizeCB->Text());
+    const long double w = FromUnits(WidthE->Text()), h = FromUnits(HeightE->Text());
+    const auto orientation =
+        LandscapeRB->Checked() ? gui::TPrinterOrientation::poLandscape : gui::TPrinterOrientation::poPortrait;
+    // The custom size's fields are handed over crossed, so that turning
+    // the sheet exchanges them.
+    if (paper == 256)
+        p->SetViewParams(paper, h, w, orientation);
+    else
+        p->SetViewParams(paper, w, h, orientation);
+    WidthE->SetText(ToUnits(p->FPaperWidth));
+    HeightE->SetText(ToUnits(p->FPaperHeight));
 }
 
 bool TqlrPageSettingsForm::CloseQuery()

@@ -55,6 +55,7 @@ protected:
 
 private:
     void PaintOrientation();
+    void ShowPageValues();
     bool Inches() const { return FUnits == 1; }
 
     TqlrReportPage* FPage = nullptr;

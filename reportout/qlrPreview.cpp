@@ -232,8 +232,10 @@ void TqlrPreview::SetPageNo(int value)
 
 void TqlrPreview::PageChanged()
 {
-    if (OnPageChanged) OnPageChanged(this, FPageNo);
+    // The form shows the page before the caller hears of it: a handler that
+    // raises leaves the page number, its box and the status line agreeing.
     if (FPreviewForm) FPreviewForm->PageChanged(FPageNo);
+    if (OnPageChanged) OnPageChanged(this, FPageNo);
 }
 
 void TqlrPreview::SetPosition(int pageN, int top)

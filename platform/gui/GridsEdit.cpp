@@ -263,10 +263,24 @@ void TCustomGrid::ShowEditor()
     }
     FEditorMode = true;
     if (FInplaceCell == FCurrent && FInplaceEdit->Visible()) return;
-    FInplaceCell = FCurrent;
-    FInplaceOriginal = GetEditText(FCurrent.X, FCurrent.Y);
-    FInplaceEdit->UpdateContents();
-    FInplaceEdit->Move(CellRect(FCurrent.X, FCurrent.Y));
+    // A handler raising while the editor is filled and placed (the edit
+    // text, its mask, its look) leaves the editor closed and the grid out
+    // of edit mode, as before the call.
+    try {
+        FInplaceCell = FCurrent;
+        FInplaceOriginal = GetEditText(FCurrent.X, FCurrent.Y);
+        FInplaceEdit->UpdateContents();
+        FInplaceEdit->Move(CellRect(FCurrent.X, FCurrent.Y));
+    } catch (...) {
+        FInplaceCell = {-1, -1};
+        FEditorMode = false;
+        try {
+            if (FInplaceEdit->Visible()) FInplaceEdit->Hide();
+        } catch (...) {
+            // The first exception is on its way.
+        }
+        throw;
+    }
     if (Focused() && FInplaceEdit->CanFocus()) FInplaceEdit->SetFocus();
     InvalidateCell(FCurrent.X, FCurrent.Y);
 }

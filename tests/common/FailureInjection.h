@@ -148,6 +148,41 @@ TInjectionResult RunInjection(const TInjectionCase<F>& c)
     return result;
 }
 
+// A case over a rig F that is made by its default constructor and tells
+// its state by State(); the fields left (Paint, ErrorPath, ...) are set by
+// the caller.
+template <class F>
+TInjectionCase<F> MakeCase(std::string cls, std::string event, std::string operation,
+                           std::function<void(F&, TFaultPlan&)> arm, std::function<void(F&)> run,
+                           std::function<void(F&)> undo = nullptr)
+{
+    TInjectionCase<F> c;
+    c.Class = std::move(cls);
+    c.Event = std::move(event);
+    c.Operation = std::move(operation);
+    c.Make = [] { return std::make_unique<F>(); };
+    c.Arm = std::move(arm);
+    c.Run = std::move(run);
+    c.Undo = std::move(undo);
+    c.State = [](F& f) { return f.State(); };
+    return c;
+}
+
+// Runs every case and hands each problem to report (a test's ADD_FAILURE).
+template <class F, class Report>
+void RunCases(const std::vector<TInjectionCase<F>>& cases, Report report)
+{
+    for (const auto& c : cases)
+        for (const auto& p : RunInjection(c).Problems) report(p);
+}
+
+// The (class, event) pairs the cases drive, for CheckEventTable.
+template <class F>
+void AddDriven(std::set<std::pair<std::string, std::string>>& driven, const std::vector<TInjectionCase<F>>& cases)
+{
+    for (const auto& c : cases) driven.insert({c.Class, c.Event});
+}
+
 // -- the event table and the headers
 
 // One line of a table file:  Class  Member  driven | @reason

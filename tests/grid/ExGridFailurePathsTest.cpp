@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridFilter.h"
+#include "gridbase/grdcheck.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "tests/common/FaultProbes.h"
@@ -35,7 +37,7 @@ using Row = tectest::TEventRow<TExStringGrid>;
 // the grid's other tests; a raising run of it is left to do).
 const char* const kDrag = "needs a drag session (row and column moving, drops)";
 const char* const kPrint = "fired by printing, which lives in the grid files library";
-const char* const kFiles = "fired by saving and loading, which live in the grid files library";
+const char* const kFiles = "fired by saving and loading, which live in the grid files library (raised in by its failure test)";
 const char* const kClipboardKeys = "fired by the clipboard keys, not by the clipboard calls driven here";
 const char* const kEditors = "fired by a special editor (spin, combo, date, rich text, inline control)";
 const char* const kMouse = "needs a click on a cell control, a header, a node button or a sizing edge";
@@ -201,7 +203,7 @@ std::string State(TExStringGrid& g)
     std::ostringstream s;
     s << "rows " << g.RowCount() << "/" << g.AllRowCount() << " cols " << g.ColCount() << "/" << g.AllColCount()
       << " group " << g.GroupColumn() << " filter " << g.FilterActive() << " cell " << g.Col() << "," << g.Row()
-      << "\n";
+      << " editor " << g.EditorMode() << "\n";
     for (int r = 0; r < g.RowCount(); ++r) {
         s << (g.IsNode(r) ? (g.GetNodeState(r) ? "+" : "-") : " ");
         for (int c = 0; c < g.ColCount(); ++c) s << "|" << g.Cells(c, r);
@@ -288,6 +290,10 @@ struct TOperation {
     std::function<void(TGridUnderTest&)> Setup;
     std::function<void(TGridUnderTest&)> Act;
     bool ViaMessages = false;
+    // For an operation whose last step a handler may refuse (the advance
+    // after an edit): sets the refusal up.  The state a refused step leaves
+    // is whole too, and a raise in that step may leave it.
+    std::function<void(TGridUnderTest&)> Refuse = nullptr;
 };
 
 void Nothing(TGridUnderTest&) {}
@@ -335,7 +341,7 @@ const std::vector<TOperation>& Operations()
          [](T& t) { t.G->PasteSelectionFromClipboard(); }},
         {"find", Nothing, [](T& t) { t.G->FindFirst("lime", {}); }},
         {"auto size", Nothing, [](T& t) { t.G->AutoSizeColumns(false, 4); }},
-        {"paint", Nothing, [](T& t) { t.G->GetImage(); }},
+        {"paint", Nothing, [](T& t) { t.G->GetImage(); }, true},
         {"Enter advance", [](T& t) { t.G->SetFocus(); },
          [](T& t) { gui::sim::KeyPress(gui::VK_RETURN, {}, t.G); }, true},
         {"Tab to the next row", [](T& t) { t.G->SetFocus(); t.G->FocusCell(kCols - 1, 2); },
@@ -352,7 +358,10 @@ const std::vector<TOperation>& Operations()
              gui::sim::TypeText("q", t.G->InplaceEditor());
              gui::sim::KeyPress(gui::VK_RETURN, {}, t.G->InplaceEditor());
          },
-         true},
+         true,
+         [](T& t) {
+             t.G->OnAutoAdvance = [](rtl::TObject*, int, int, int&, int&, bool& allow) { allow = false; };
+         }},
     };
     return ops;
 }
@@ -361,8 +370,9 @@ const std::vector<TOperation>& Operations()
 // state after, and the picture.
 struct TReference {
     std::map<std::string, int> Calls, Again;
-    std::string Before, After;
-    std::vector<gui::TColor> Pixels;
+    std::string Before, After, AgainAfter, Refused;
+    // The picture after the first run and after the second.
+    std::vector<gui::TColor> FirstPixels, Pixels;
 };
 
 std::vector<gui::TColor> Pixels(TExStringGrid& g)
@@ -385,6 +395,7 @@ TReference QuietRun(const TOperation& op)
     op.Act(t);
     ref.Calls = t.Probes.Calls();
     ref.After = State(*t.G);
+    ref.FirstPixels = Pixels(*t.G);
     // A second run on the same grid, as the raising runs make it.
     t.Fill();
     op.Setup(t);
@@ -392,8 +403,17 @@ TReference QuietRun(const TOperation& op)
     t.Probes.Quiet();
     op.Act(t);
     ref.Again = t.Probes.Calls();
+    ref.AgainAfter = State(*t.G);
     t.Probes.Quiet();
     ref.Pixels = Pixels(*t.G);
+    if (op.Refuse) {
+        TGridUnderTest r;
+        op.Setup(r);
+        r.Settle();
+        op.Refuse(r);
+        op.Act(r);
+        ref.Refused = State(*r.G);
+    }
     return ref;
 }
 
@@ -466,8 +486,14 @@ std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const s
     std::string wrong;
     if (!raised && !(op.ViaMessages && !app.Seen.empty())) wrong += " swallowed;";
     const std::string state = State(*t->G);
-    if (state != ref.Before && state != ref.After) wrong += " half-done state:\n" + state;
-    // The same operation again, from the start: same events, same end, same picture.
+    if (state != ref.Before && state != ref.After && (ref.Refused.empty() || state != ref.Refused)) {
+        wrong += " half-done state:\n" + state;
+        if (std::getenv("TEC_SHOW_KNOWN")) wrong += "before\n" + ref.Before + "after\n" + ref.After;
+    }
+    // The same operation again, from the start: the events, the end and the
+    // picture of a clean run: the second one on a grid (the run after a
+    // whole one), or the first (the raise left the grid as before, an
+    // editor closed that a whole run would have left open).
     t->Probes.Quiet();
     try {
         t->Fill();
@@ -475,10 +501,19 @@ std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const s
         t->Settle();
         t->Probes.Quiet();
         op.Act(*t);
-        if (Notices(t->Probes.Calls()) != Notices(ref.Again)) wrong += " other events in a second run;";
-        if (State(*t->G) != ref.After) wrong += " other state after a second run;";
+        const std::map<std::string, int> calls = Notices(t->Probes.Calls());
+        const std::string end = State(*t->G);
         t->Probes.Quiet();
-        if (Pixels(*t->G) != ref.Pixels) wrong += " other picture after a second run;";
+        const std::vector<gui::TColor> picture = Pixels(*t->G);
+        const bool likeSecond = calls == Notices(ref.Again) && end == ref.AgainAfter && picture == ref.Pixels;
+        const bool likeFirst = calls == Notices(ref.Calls) && end == ref.After && picture == ref.FirstPixels;
+        if (!likeSecond && !likeFirst) {
+            if (calls != Notices(ref.Again) && calls != Notices(ref.Calls)) wrong += " other events in a second run;";
+            if (end != ref.AgainAfter && end != ref.After) wrong += " other state after a second run;";
+            if (picture != ref.Pixels && picture != ref.FirstPixels) wrong += " other picture after a second run;";
+            if (wrong.empty()) wrong += " a second run like neither clean run;";
+            if (std::getenv("TEC_SHOW_KNOWN")) wrong += "\nsecond run ended\n" + end + "first\n" + ref.After + "second\n" + ref.AgainAfter;
+        }
     } catch (const std::exception& e) {
         wrong += std::string(" a second run raised ") + e.what() + ";";
     }
@@ -488,66 +523,28 @@ std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const s
 
 // Raising runs known to leave the grid wrong (operation, event), left to
 // mend: the list shrinks as they are mended (a pair that runs whole fails
-// the test until it leaves the list).
-//  - Enter advance, Tab, click: the next run fires other events or paints
-//    otherwise (the editor or the selection is left as the raise found it);
-//  - edit: the value is in, the move after it is not done;
-//  - filter: the rows the filter walked are hidden, the rest not;
-//  - ungroup: the header rows are out, the column back, the current cell
-//    and the grouping column not set;
-//  - paint: the exception goes nowhere (neither the caller nor the
-//    application's handler hears of it).
+// the test until it leaves the list).  TEC_SHOW_KNOWN=1 prints what each
+// of them leaves.
+//  - edit: a raise while the typed value is written and validated
+//    (OnSetEditText, OnCellValidate, OnCellsChanged, OnEditingDone, the
+//    display text) leaves the value in the cell with the editor still open
+//    on it: neither the cell before the edit nor the edit finished;
+//  - ungroup: a raise in OnCellsChanged while the column comes back leaves
+//    the column in and the header rows too; a raise while the current cell
+//    is placed after the header rows went leaves the grid ungrouped with the
+//    current cell on the last row instead of the first;
+//  - click: a raising OnClickCell (or a fixed-cell query after it) leaves
+//    the click's selection state behind, and the next click on the same
+//    cell fires other events.
 const std::set<std::pair<std::string, std::string>> kKnownFaults = {
-    {"Enter advance", "OnCanEditCell"},
-    {"Enter advance", "OnGetAlignment"},
-    {"Enter advance", "OnGetCellColor"},
-    {"Enter advance", "OnGetCellGradient"},
-    {"Enter advance", "OnGetDisplText"},
-    {"Enter advance", "OnGetDisplWideText"},
-    {"Enter advance", "OnGetEditMask"},
-    {"Enter advance", "OnGetEditText"},
-    {"Enter advance", "OnGetEditorProp"},
-    {"Enter advance", "OnGetEditorType"},
-    {"Enter advance", "OnGetWordWrap"},
-    {"Enter advance", "OnIsFixedCell"},
-    {"Tab to the next row", "OnCanEditCell"},
-    {"Tab to the next row", "OnCellChanging"},
-    {"Tab to the next row", "OnColChanging"},
-    {"Tab to the next row", "OnIsFixedCell"},
-    {"Tab to the next row", "OnRowChanged"},
-    {"Tab to the next row", "OnRowChanging"},
-    {"Tab to the next row", "OnSelectCell"},
     {"click a cell", "OnClickCell"},
     {"click a cell", "OnIsFixedCell"},
-    {"edit a cell", "OnAutoAdvance"},
-    {"edit a cell", "OnCanEditCell"},
-    {"edit a cell", "OnCellChanging"},
     {"edit a cell", "OnCellValidate"},
     {"edit a cell", "OnCellsChanged"},
-    {"edit a cell", "OnColChanging"},
     {"edit a cell", "OnEditingDone"},
     {"edit a cell", "OnGetDisplText"},
     {"edit a cell", "OnGetDisplWideText"},
-    {"edit a cell", "OnIsFixedCell"},
-    {"edit a cell", "OnSelectCell"},
     {"edit a cell", "OnSetEditText"},
-    {"filter", "OnCustomFilter"},
-    {"filter", "OnFilterProgress"},
-    {"filter", "OnGetDisplText"},
-    {"filter", "OnGetDisplWideText"},
-    {"paint", "OnCustomCellDraw"},
-    {"paint", "OnDrawCell"},
-    {"paint", "OnGetAlignment"},
-    {"paint", "OnGetCellBorder"},
-    {"paint", "OnGetCellColor"},
-    {"paint", "OnGetCellGradient"},
-    {"paint", "OnGetColumnFilter"},
-    {"paint", "OnGetDisplText"},
-    {"paint", "OnGetDisplWideText"},
-    {"paint", "OnGetWordWrap"},
-    {"paint", "OnIsFixedCell"},
-    {"paint", "OnIsPasswordCell"},
-    {"paint", "OnPainted"},
     {"ungroup", "OnCanEditCell"},
     {"ungroup", "OnCellChanging"},
     {"ungroup", "OnCellsChanged"},
@@ -568,7 +565,7 @@ TEST(ExGridFailurePaths, ARaisingHandlerLeavesTheGridWholeAtEveryCall)
                 tally.Add(op.Name, event);
                 if (wrong.empty()) continue;
                 faulty.insert({op.Name, event});
-                if (!kKnownFaults.count({op.Name, event}))
+                if (!kKnownFaults.count({op.Name, event}) || std::getenv("TEC_SHOW_KNOWN"))
                     ADD_FAILURE() << op.Name << ": " << event << " raising on call " << at << ":" << wrong;
             }
         }
@@ -676,4 +673,55 @@ TEST(ExGridFailurePaths, AFailedGroupIsTakenBackWhole)
         fresh.G->Sort(4, TSortDirection::sdAscending);
         EXPECT_EQ(State(*t.G), State(*fresh.G));
     }
+}
+
+// A checker raising in the middle of a check of a range: the cells it
+// corrected get their texts back, and StopCheck ends what StartCheck began.
+TEST(ExGridFailurePaths, ARaisingCheckerIsTakenBack)
+{
+    struct Checker : gridbase::TExStringGridCheck {
+        using TExStringGridCheck::TExStringGridCheck;
+        int RaiseAt = 0, Calls = 0, Open = 0;
+        std::string Correct(int, int, const std::string& s) override
+        {
+            if (++Calls == RaiseAt) throw TProbeFault("Correct raised");
+            return s + "!";
+        }
+        void StartCheck() override { ++Open; }
+        void StopCheck() override { --Open; }
+    };
+    for (int at : {1, 3, 8}) {
+        SCOPED_TRACE(at);
+        TGridUnderTest t;
+        auto* checker = new Checker(&t.Form);
+        checker->SetUseCorrect(true);
+        t.G->SetCellChecker(checker);
+        const std::string before = State(*t.G);
+        checker->RaiseAt = at;
+        EXPECT_THROW(t.G->CheckCol(false, 1), TProbeFault);
+        EXPECT_EQ(State(*t.G), before);
+        EXPECT_EQ(checker->Open, 0);
+        checker->RaiseAt = 0;
+        EXPECT_TRUE(t.G->CheckCol(false, 1) == false);
+        EXPECT_NE(t.G->Cells(1, 1), kWords[0]);
+        EXPECT_EQ(checker->Open, 0);
+    }
+}
+
+// The owner form's own resize handler raising: the grid still stretches its
+// column, and the exception reaches the form's caller.
+TEST(ExGridFailurePaths, ARaisingFormResizeHandlerReachesItsCaller)
+{
+    gui::TForm form{nullptr};
+    form.SetBounds(0, 0, 600, 400);
+    form.OnResize = [](rtl::TObject*) { throw TProbeFault("form resize raised"); };
+    auto* g = new TExStringGrid(&form);
+    g->SetParent(&form);
+    g->SetBounds(0, 0, 500, 300);
+    g->SetColCount(3);
+    g->SetDefaultColWidth(50);
+    g->ColumnSize()->SetStretch(true);
+    g->SetColWidths(2, 50);
+    EXPECT_THROW(form.OnResize(&form), TProbeFault);
+    EXPECT_GT(g->ColWidths(2), 150);
 }

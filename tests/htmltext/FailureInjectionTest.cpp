@@ -1,16 +1,123 @@
-// The markup controls' event table for the failure-injection test, checked
-// against the headers: a new event fails this test until the table drives
-// it or gives the reason it is not driven.
+// The markup controls' events raising on their 1st, 2nd, ... call: the
+// check group's per-item query while it lays its boxes out, the label's
+// anchor events under the mouse, and the picture's frame change.  After
+// each fault: it reached the caller (or the application's handler, for
+// mouse input), the control is as before or as after, the same operation
+// works again and fires the event again, painting works and destruction is
+// clean.  The event table beside this file is checked against the headers.
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 
+#include "TestPaths.h"
+#include "htmltext/HTMLLabel.h"
+#include "htmltext/PictureContainer.h"
+#include "htmltext/htmlbuttons.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
+
+using namespace htmltext;
+using tectest::TFaultPlan;
+using tectest::TInjectionCase;
+
+namespace {
+
+// A check group of four items and a label with two anchors on a form, and
+// an animated picture of three frames.
+struct MarkupRig {
+    tectest::TAppErrorTrap errors;
+    gui::TForm form{nullptr};
+    THTMLCheckGroup* group;
+    THTMLLabel* label;
+    THTMLPicture picture;
+    MarkupRig()
+    {
+        SetOpenAddressHandler([](const std::string&) {});
+        form.SetBounds(0, 0, 420, 260);
+        group = new THTMLCheckGroup(&form);
+        group->SetParent(&form);
+        group->SetBounds(10, 10, 160, 120);
+        rtl::TStringList items{"partial", "total", "annular", "<b>hybrid</b>"};
+        group->SetItems(&items);
+        label = new THTMLLabel(&form);
+        label->SetParent(&form);
+        label->SetBounds(10, 150, 300, 30);
+        rtl::TStringList text{"<a href=\"one\">one one one</a> and <a href=\"two\">two two two</a>"};
+        label->SetHTMLText(&text);
+        picture.LoadFromFile(tectest::DataFile("htmltext/frames3.gif"));
+        form.Show();
+    }
+    ~MarkupRig() { SetOpenAddressHandler(nullptr); }
+    std::string State()
+    {
+        std::string s = "frame " + std::to_string(picture.Frame()) + " columns " + std::to_string(group->Columns());
+        for (int i = 0; i < group->ButtonCount(); ++i) {
+            const auto* b = group->Buttons(i);
+            s += " [" + std::to_string(b->Left()) + "," + std::to_string(b->Top()) + "," + std::to_string(b->Width()) +
+                 " " + std::to_string(b->Enabled()) + "]";
+        }
+        return s;
+    }
+};
+
+TInjectionCase<MarkupRig> Case(std::string cls, std::string event, std::string operation,
+                               std::function<void(MarkupRig&, TFaultPlan&)> arm, std::function<void(MarkupRig&)> run,
+                               std::function<void(MarkupRig&)> undo)
+{
+    auto c = tectest::MakeCase<MarkupRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
+                                          std::move(run), std::move(undo));
+    c.Paint = [](MarkupRig& r) { r.form.GetFormImage(); };
+    c.ErrorPath = [](MarkupRig& r) { return r.errors.Take(); };
+    return c;
+}
+
+// The middle of the label's first anchor, and a point off both.
+void ClickAnchor(MarkupRig& r) { gui::sim::Click(r.label, 20, 10); }
+void HoverAnchor(MarkupRig& r)
+{
+    gui::sim::MouseMove(r.label, 20, 10);
+    gui::sim::MouseMove(r.label, 290, 25);
+}
+
+std::vector<TInjectionCase<MarkupRig>> Cases()
+{
+    return {
+        Case("TCustomHTMLCheckGroup", "OnIsEnabled", "lay out in two columns",
+             [](MarkupRig& r, TFaultPlan& p) {
+                 r.group->OnIsEnabled = [&p](rtl::TObject*, int i, bool& enabled) {
+                     p.Hit();
+                     enabled = i != 1;
+                 };
+             },
+             [](MarkupRig& r) { r.group->SetColumns(2); }, [](MarkupRig& r) { r.group->SetColumns(1); }),
+        Case("THTMLPicture", "OnFrameChange", "show the second frame",
+             [](MarkupRig& r, TFaultPlan& p) { r.picture.OnFrameChange = p.Handler(); },
+             [](MarkupRig& r) { r.picture.SetFrame(2); }, [](MarkupRig& r) { r.picture.SetFrame(1); }),
+        Case("THTMLLabel", "OnAnchorClick", "click an anchor",
+             [](MarkupRig& r, TFaultPlan& p) { r.label->OnAnchorClick = p.Handler(); }, ClickAnchor, nullptr),
+        Case("THTMLLabel", "OnAnchorEnter", "move over an anchor and off",
+             [](MarkupRig& r, TFaultPlan& p) { r.label->OnAnchorEnter = p.Handler(); }, HoverAnchor, nullptr),
+        Case("THTMLLabel", "OnAnchorExit", "move over an anchor and off",
+             [](MarkupRig& r, TFaultPlan& p) { r.label->OnAnchorExit = p.Handler(); }, HoverAnchor, nullptr),
+    };
+}
+
+void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
+
+} // namespace
+
+TEST(MarkupFailureInjection, LayoutAnchorsAndFramesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
 
 TEST(MarkupFailureInjection, EventTableMatchesTheHeaders)
 {
+    std::set<std::pair<std::string, std::string>> driven;
+    tectest::AddDriven(driven, Cases());
     const std::string src = TEC_SOURCE_DIR;
-    for (const auto& p : tectest::CheckEventTable(src + "/htmltext", src + "/tests/htmltext/failure_events.txt", {}))
-        ADD_FAILURE() << p;
+    for (const auto& p : tectest::CheckEventTable(src + "/htmltext", src + "/tests/htmltext/failure_events.txt", driven))
+        Fail(p);
 }

@@ -1,9 +1,9 @@
 // The report's events raising on their 1st, 2nd, ... call while a report
 // is prepared: the fault goes to the report's error list (PrepareReport
 // answers false), and the next preparation gives the same pages as a clean
-// one and fires the event again.  The events of the report engine and of
-// its output (preview, export) come from the tables beside this file,
-// checked against the headers.
+// one and fires the event again.  The events of the report engine come
+// from the table beside this file, checked against the headers (those of
+// its output, with the output's test in tests/reportout).
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,5 @@ TEST(ReportFailureInjection, EventTablesMatchTheHeaders)
 {
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/report", src + "/tests/report/failure_events.txt", Driven()))
-        ADD_FAILURE() << p;
-    for (const auto& p : tectest::CheckEventTable(src + "/reportout", src + "/tests/report/failure_events_output.txt", {}))
         ADD_FAILURE() << p;
 }

@@ -1,0 +1,134 @@
+// The data-aware grids' events raising on their 1st, 2nd, ... call: the
+// sorting grid's events while it sorts, the grid's drawing events while it
+// paints.  After each fault: it reached the caller (or the application's
+// handler, for a paint), the grid and its data set are as before or as after
+// (a failed sort answers SortOK false, as any failed sort does), the same
+// operation works again and fires the event again, painting works and
+// destruction is clean.  The events of dbgrids/*.h come from the table
+// beside this file, checked against the headers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "dbgrids/UxDBSortGrid.h"
+#include "platform/db/DataSet.h"
+#include "platform/gui/Forms.h"
+#include "tests/common/AppErrorTrap.h"
+#include "tests/common/FailureInjection.h"
+
+using namespace dbgrids;
+using tectest::TFaultPlan;
+using tectest::TInjectionCase;
+
+namespace {
+
+// A sorting grid over six records, sorted through IndexFieldNames.
+struct SortRig {
+    tectest::TAppErrorTrap errors;
+    gui::TForm form{nullptr};
+    db::TMemDataSet* data;
+    TUxDBSortGrid* grid;
+    SortRig()
+    {
+        form.SetBounds(0, 0, 420, 260);
+        data = new db::TMemDataSet(&form);
+        data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        const char* names[] = {"pear", "fig", "apple", "kiwi", "date", "lime"};
+        for (int i = 0; i < 6; ++i) data->AppendRecord({int64_t(i + 1), std::string(names[i])});
+        data->Open();
+        auto* source = new db::TDataSource(&form);
+        source->SetDataSet(data);
+        grid = new TUxDBSortGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 400, 240);
+        grid->SetDataSource(source);
+        grid->SetSortWith(TSortWith::swFields);
+        data->First();
+        form.Show();
+    }
+    std::string State()
+    {
+        std::string s = "index " + data->IndexFieldNames() + " sorted";
+        for (const TSortField& f : grid->SortedFields()) s += " " + f.Name + (f.Order ? "+" : "-");
+        s += " record " + std::to_string(data->RecNo()) + " busy " + std::to_string(data->ControlsDisabled()) + ":";
+        data->First();
+        for (; !data->Eof(); data->Next()) s += " " + data->FieldByName("Name")->AsString();
+        data->First();
+        return s;
+    }
+};
+
+TInjectionCase<SortRig> SortCase(std::string cls, std::string event, std::string operation,
+                                 std::function<void(SortRig&, TFaultPlan&)> arm, std::function<void(SortRig&)> run,
+                                 std::function<void(SortRig&)> undo)
+{
+    auto c = tectest::MakeCase<SortRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
+                                        std::move(run), std::move(undo));
+    c.Paint = [](SortRig& r) { r.grid->GetImage(); };
+    c.ErrorPath = [](SortRig& r) { return r.errors.Take(); };
+    c.MaxInjections = 6;
+    return c;
+}
+
+void SortByName(SortRig& r) { r.grid->Sort({{"Name", true}}); }
+void SortByNumber(SortRig& r) { r.grid->Sort({{"CatNo", true}}); }
+void Paint(SortRig& r) { r.grid->GetImage(); }
+
+std::vector<TInjectionCase<SortRig>> Cases()
+{
+    std::vector<TInjectionCase<SortRig>> cases = {
+        SortCase("TUxDBSortGrid", "OnCheckIfValidSortField", "sort",
+                 [](SortRig& r, TFaultPlan& p) {
+                     r.grid->OnCheckIfValidSortField = [&p](TUxDBSortGrid*, db::TField*) {
+                         p.Hit();
+                         return true;
+                     };
+                 },
+                 SortByName, SortByNumber),
+        SortCase("TUxDBSortGrid", "OnUserSort", "sort",
+                 [](SortRig& r, TFaultPlan& p) {
+                     r.grid->OnUserSort = [&p, &r](TUxDBSortGrid*, TSortFields&, const std::string& order, bool& ok) {
+                         p.Hit();
+                         r.data->SetIndexFieldNames(order);
+                         ok = true;
+                     };
+                 },
+                 SortByName, SortByNumber),
+    };
+    // Painting: the fault goes to the application's handler; the picture a
+    // failed paint leaves is not compared, the next paint's is.
+    auto paint = [&](std::string cls, std::string event, std::function<void(SortRig&, TFaultPlan&)> arm) {
+        auto c = SortCase(std::move(cls), std::move(event), "paint", std::move(arm), Paint, nullptr);
+        c.Make = [] {
+            auto r = std::make_unique<SortRig>();
+            SortByName(*r);
+            return r;
+        };
+        cases.push_back(std::move(c));
+    };
+    paint("TUxDBGrid", "OnBeforePaint", [](SortRig& r, TFaultPlan& p) { r.grid->OnBeforePaint = p.Handler(); });
+    paint("TUxDBGrid", "OnAfterPaint", [](SortRig& r, TFaultPlan& p) { r.grid->OnAfterPaint = p.Handler(); });
+    paint("TUxDBGrid", "OnGetCellParams", [](SortRig& r, TFaultPlan& p) { r.grid->OnGetCellParams = p.Handler(); });
+    paint("TUxDBGrid", "OnGetCellProps", [](SortRig& r, TFaultPlan& p) { r.grid->OnGetCellProps = p.Handler(); });
+    paint("TUxDBGrid", "OnDrawColumnTitle", [](SortRig& r, TFaultPlan& p) { r.grid->OnDrawColumnTitle = p.Handler(); });
+    return cases;
+}
+
+void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
+
+} // namespace
+
+TEST(DataGridFailureInjection, SortAndPaintWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
+
+TEST(DataGridFailureInjection, EventTableMatchesTheHeaders)
+{
+    std::set<std::pair<std::string, std::string>> driven;
+    tectest::AddDriven(driven, Cases());
+    const std::string src = TEC_SOURCE_DIR;
+    for (const auto& p : tectest::CheckEventTable(src + "/dbgrids", src + "/tests/dbgrids/failure_events.txt", driven))
+        Fail(p);
+}

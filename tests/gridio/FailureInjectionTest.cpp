@@ -1,0 +1,225 @@
+// The grid files' events raising on their 1st, 2nd, ... call: the string
+// grid's file events (OnSaveCell, OnLoadCell, OnFileProgress) while it is
+// saved and loaded in the native, CSV and fixed-width formats, the printer's
+// events while a preview and a print run, and the data grid's events while
+// it moves between records.  After each fault: it reached the caller, the
+// grid and the file on disk are as before or as after, the same operation
+// works again and fires the event again, painting works and destruction is
+// clean.  The events of gridio/*.h come from the table beside this file,
+// checked against the headers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "TestPaths.h"
+#include "gridio/DBExGrid.h"
+#include "gridio/GridFiles.h"
+#include "gridio/GridIOHooks.h"
+#include "gridio/GridPrint.h"
+#include "platform/db/DataSet.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Printers.h"
+#include "tests/common/FailureInjection.h"
+
+using namespace gridio;
+using tectest::TFaultPlan;
+using tectest::TInjectionCase;
+
+namespace {
+
+// A string grid of 4 columns and 12 rows on a form, a file of another
+// content beside it, and a page to preview on.
+struct FilesRig {
+    gui::TForm form{nullptr};
+    grid::TExStringGrid* grid;
+    std::filesystem::path dir = tectest::ScratchDir("gridio-failure");
+    std::string file = (dir / "grid.txt").string();
+    std::string csv = (dir / "grid.csv").string();
+    std::string fixed = (dir / "grid.fix").string();
+    gui::TBitmap page;
+    std::unique_ptr<TGridPrinter> printer;
+    FilesRig()
+    {
+        InstallGridIOHooks();
+        form.SetBounds(0, 0, 500, 400);
+        grid = new grid::TExStringGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 460, 360);
+        // The files hold another grid: 3 columns by 6 rows.
+        Fill(3, 6, "old");
+        TGridFiles files(*grid);
+        files.SaveToFile(file, false);
+        files.SaveToCSV(csv, false);
+        std::vector<int> widths;
+        files.SaveToFixed(fixed, widths);
+        Fill(4, 12, "r");
+        page.SetSize(400, 560);
+        printer = std::make_unique<TGridPrinter>(*grid);
+    }
+    void Fill(int cols, int rows, const std::string& tag)
+    {
+        grid->SetColCount(cols);
+        grid->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) grid->SetCells(c, r, tag + std::to_string(r) + "c" + std::to_string(c));
+    }
+    std::string Grid()
+    {
+        std::string s = std::to_string(grid->ColCount()) + "x" + std::to_string(grid->RowCount()) + "\n";
+        for (int r = 0; r < grid->RowCount(); ++r) {
+            for (int c = 0; c < grid->ColCount(); ++c) s += grid->Cells(c, r) + "|";
+            s += "\n";
+        }
+        return s;
+    }
+    std::string Files() { return tectest::ReadText(file) + "\n--\n" + tectest::ReadText(csv); }
+    std::string State() { return Grid(); }
+    void Preview()
+    {
+        printer->SetPreviewPage(1);
+        printer->PrintPreview(page.Canvas(), gui::TRect{0, 0, 400, 560});
+    }
+};
+
+using Arm = std::function<void(FilesRig&, TFaultPlan&)>;
+
+TInjectionCase<FilesRig> FilesCase(std::string cls, std::string event, std::string operation, Arm arm,
+                                   std::function<void(FilesRig&)> run, std::function<void(FilesRig&)> undo,
+                                   std::function<std::string(FilesRig&)> state)
+{
+    auto c = tectest::MakeCase<FilesRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
+                                         std::move(run), std::move(undo));
+    c.State = std::move(state);
+    c.Paint = [](FilesRig& r) { r.grid->GetImage(); };
+    c.MaxInjections = 5;
+    return c;
+}
+
+std::string GridAndFiles(FilesRig& r) { return r.Grid() + "\n==\n" + r.Files(); }
+std::string GridOnly(FilesRig& r) { return r.Grid() + " preview " + std::to_string(r.printer->IsPrintPreview()); }
+
+// The string grid's file events (declared with the grid, fired here).
+std::vector<TInjectionCase<FilesRig>> FileCases()
+{
+    const Arm onSave = [](FilesRig& r, TFaultPlan& p) { r.grid->OnSaveCell = p.Handler(); };
+    const Arm onLoad = [](FilesRig& r, TFaultPlan& p) { r.grid->OnLoadCell = p.Handler(); };
+    const Arm onProgress = [](FilesRig& r, TFaultPlan& p) { r.grid->OnFileProgress = p.Handler(); };
+    auto save = [](FilesRig& r) { TGridFiles(*r.grid).SaveToFile(r.file, false); };
+    auto saveCSV = [](FilesRig& r) { TGridFiles(*r.grid).SaveToCSV(r.csv, false); };
+    auto load = [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFile(r.file); };
+    auto loadCSV = [](FilesRig& r) { TGridFiles(*r.grid).LoadFromCSV(r.csv, 0); };
+    auto loadFixed = [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFixed(r.fixed, {1, 8, 15, 22}, true, -1); };
+    auto refill = [](FilesRig& r) { r.Fill(4, 12, "r"); };
+    return {
+        FilesCase("TExStringGrid", "OnSaveCell", "save the native file", onSave, save, nullptr, GridAndFiles),
+        FilesCase("TExStringGrid", "OnSaveCell", "save CSV", onSave, saveCSV, nullptr, GridAndFiles),
+        FilesCase("TExStringGrid", "OnFileProgress", "save CSV", onProgress, saveCSV, nullptr, GridAndFiles),
+        FilesCase("TExStringGrid", "OnLoadCell", "load the native file", onLoad, load, refill, GridAndFiles),
+        FilesCase("TExStringGrid", "OnFileProgress", "load the native file", onProgress, load, refill, GridAndFiles),
+        FilesCase("TExStringGrid", "OnLoadCell", "load CSV", onLoad, loadCSV, refill, GridAndFiles),
+        FilesCase("TExStringGrid", "OnFileProgress", "load CSV", onProgress, loadCSV, refill, GridAndFiles),
+        FilesCase("TExStringGrid", "OnLoadCell", "load fixed width", onLoad, loadFixed, refill, GridAndFiles),
+    };
+}
+
+// The printer's events over a preview and a print into a PDF file.
+std::vector<TInjectionCase<FilesRig>> PrintCases()
+{
+    auto preview = [](FilesRig& r) { r.Preview(); };
+    auto print = [](FilesRig& r) {
+        gui::TPrinter device;
+        device.SetOutputFileName((r.dir / "grid.pdf").string());
+        r.printer->Print(device);
+    };
+    std::vector<TInjectionCase<FilesRig>> cases;
+    auto add = [&](std::string event, Arm arm) {
+        for (auto [name, op] : {std::pair<const char*, std::function<void(FilesRig&)>>{"preview", preview},
+                                {"print", print}}) {
+            auto c = FilesCase("TGridPrinter", event, name, arm, op, nullptr, GridOnly);
+            c.KeepsPartialResult = false;
+            cases.push_back(std::move(c));
+        }
+    };
+    add("OnPrintStart", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintStart = p.Handler(); });
+    add("OnPrintPage", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintPage = p.Handler(); });
+    add("OnPrintNewPage", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintNewPage = p.Handler(); });
+    add("OnPrintPageDone", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintPageDone = p.Handler(); });
+    add("OnPrintCancel", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintCancel = p.Handler(); });
+    add("OnPrintSetColumnWidth", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintSetColumnWidth = p.Handler(); });
+    add("OnPrintSetRowHeight", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintSetRowHeight = p.Handler(); });
+    return cases;
+}
+
+// -- the data grid over a memory data set of eight records
+
+struct DataRig {
+    gui::TForm form{nullptr};
+    db::TMemDataSet* data;
+    db::TDataSource* source;
+    TDBExGrid* grid;
+    DataRig()
+    {
+        form.SetBounds(0, 0, 500, 400);
+        data = new db::TMemDataSet(&form);
+        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        data->AddFieldDef("Year", db::TFieldType::ftInteger);
+        for (int i = 0; i < 8; ++i) data->AppendRecord({std::string("n" + std::to_string(i)), int64_t(1900 + i * 7)});
+        source = new db::TDataSource(&form);
+        source->SetDataSet(data);
+        grid = new TDBExGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 460, 360);
+        grid->SetDataSource(source);
+        data->Open();
+        form.Show();
+    }
+    std::string State()
+    {
+        return "record " + std::to_string(data->RecNo()) + " row " + std::to_string(grid->Row()) + " name " +
+               data->FieldByName("Name")->AsString() + " state " + std::to_string(static_cast<int>(data->State()));
+    }
+};
+
+TInjectionCase<DataRig> DataCase(std::string event, std::string operation,
+                                 std::function<void(DataRig&, TFaultPlan&)> arm, std::function<void(DataRig&)> run,
+                                 std::function<void(DataRig&)> undo)
+{
+    auto c = tectest::MakeCase<DataRig>("TDBExGrid", std::move(event), std::move(operation), std::move(arm),
+                                        std::move(run), std::move(undo));
+    c.Paint = [](DataRig& r) { r.grid->GetImage(); };
+    c.MaxInjections = 5;
+    return c;
+}
+
+std::vector<TInjectionCase<DataRig>> DataCases()
+{
+    auto next = [](DataRig& r) { r.grid->SetRow(r.grid->Row() + 1); };
+    auto back = [](DataRig& r) { r.data->First(); };
+    return {
+        DataCase("OnRowChangingDB", "move to the next row",
+                 [](DataRig& r, TFaultPlan& p) { r.grid->OnRowChangingDB = p.Handler(); }, next, back),
+    };
+}
+
+void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
+
+} // namespace
+
+TEST(GridFilesFailureInjection, SaveAndLoadWithRaisingEvents) { tectest::RunCases(FileCases(), Fail); }
+
+TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::RunCases(PrintCases(), Fail); }
+
+TEST(GridFilesFailureInjection, DataGridWithRaisingEvents) { tectest::RunCases(DataCases(), Fail); }
+
+TEST(GridFilesFailureInjection, EventTableMatchesTheHeaders)
+{
+    std::set<std::pair<std::string, std::string>> driven;
+    tectest::AddDriven(driven, PrintCases());
+    tectest::AddDriven(driven, DataCases());
+    const std::string src = TEC_SOURCE_DIR;
+    for (const auto& p : tectest::CheckEventTable(src + "/gridio", src + "/tests/gridio/failure_events.txt", driven))
+        Fail(p);
+}

@@ -1,0 +1,118 @@
+// The report preview's events raising on their 1st, 2nd, ... call while the
+// page changes (by the page calls and by scrolling the workspace): the fault
+// reaches the caller, the preview and its form show one page throughout (the
+// page number, the page box and the status line agree), the same operation
+// works again and fires the event again, painting works and destruction is
+// clean.  The events of reportout/*.h come from the table beside this
+// file, checked against the headers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "report/qlrClassPages.h"
+#include "report/qlrPreviewPages.h"
+#include "reportout/qlrPreviewForm.h"
+#include "tests/report/PreparedPagesFixture.h"
+#include "tests/common/FailureInjection.h"
+
+using namespace qlr;
+using tectest::TFaultPlan;
+using tectest::TInjectionCase;
+
+namespace {
+
+// A preview form over four prepared pages.
+struct PreviewRig {
+    TqlrReport report{nullptr};
+    TqlrPreviewForm* form = nullptr;
+    PreviewRig()
+    {
+        report.SetEngine(std::make_unique<qlrtest::StubEngine>(&report));
+        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        auto* page = new TqlrReportPage(&report);
+        page->SetName("Page1");
+        page->SetPaperSize(9);
+        auto* band = new TqlrMasterData(page);
+        band->SetName("MasterData1");
+        band->SetBounds(0, 0, 700, 40);
+        auto* memo = new TqlrMemoView(band);
+        memo->SetName("Memo1");
+        memo->SetBounds(20, 20, 400, 30);
+        auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+        pages->Initialize();
+        pages->AddSourcePage(page);
+        for (int i = 0; i < 4; ++i) {
+            pages->AddPage(page);
+            memo->SetText("Page " + std::to_string(i + 1));
+            pages->AddObject(memo);
+        }
+        pages->Finish();
+        form = new TqlrPreviewForm(nullptr);
+        form->SetBounds(0, 0, 700, 500);
+        report.SetPreview(form->Preview());
+        form->Init();
+        form->SetWindowState(gui::TWindowState::wsNormal);
+        form->SetBounds(0, 0, 700, 500);
+        form->Preview()->First();
+    }
+    ~PreviewRig() { delete form; }
+    TqlrPreview* P() const { return form->Preview(); }
+    std::string State()
+    {
+        return "page " + std::to_string(P()->PageNo()) + " box " + form->PageE->Text() + " status " +
+               form->StatusBar->Panels(0)->Text();
+    }
+};
+
+TInjectionCase<PreviewRig> Case(std::string cls, std::string event, std::string operation,
+                                std::function<void(PreviewRig&, TFaultPlan&)> arm,
+                                std::function<void(PreviewRig&)> run, std::function<void(PreviewRig&)> undo)
+{
+    auto c = tectest::MakeCase<PreviewRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
+                                           std::move(run), std::move(undo));
+    c.Paint = [](PreviewRig& r) { r.form->GetFormImage(); };
+    return c;
+}
+
+// A caller's handler chained after the preview's own (which follows the
+// page) on the workspace's event.
+void AfterWorkspace(PreviewRig& r, TFaultPlan& p)
+{
+    auto& slot = r.P()->Workspace()->OnPageNoChange;
+    slot = [&p, inner = slot](int n) {
+        if (inner) inner(n);
+        p.Hit();
+    };
+}
+
+std::vector<TInjectionCase<PreviewRig>> Cases()
+{
+    auto onPageChanged = [](PreviewRig& r, TFaultPlan& p) { r.P()->OnPageChanged = p.Handler(); };
+    auto first = [](PreviewRig& r) { r.P()->First(); };
+    return {
+        Case("TqlrPreview", "OnPageChanged", "next page", onPageChanged, [](PreviewRig& r) { r.P()->Next(); }, first),
+        Case("TqlrPreview", "OnPageChanged", "last page", onPageChanged, [](PreviewRig& r) { r.P()->Last(); }, first),
+        Case("TqlrPreviewWorkspace", "OnPageNoChange", "scroll to the last page", AfterWorkspace,
+             [](PreviewRig& r) { r.P()->Workspace()->SetVertPosition(1 << 20); }, first),
+    };
+}
+
+void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
+
+} // namespace
+
+TEST(ReportOutputFailureInjection, PageChangesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
+
+TEST(ReportOutputFailureInjection, EventTableMatchesTheHeaders)
+{
+    std::set<std::pair<std::string, std::string>> driven;
+    tectest::AddDriven(driven, Cases());
+    const std::string src = TEC_SOURCE_DIR;
+    for (const auto& p : tectest::CheckEventTable(src + "/reportout", src + "/tests/reportout/failure_events.txt", driven))
+        Fail(p);
+}
