@@ -231,6 +231,9 @@ void WriteQuietly(const std::string& fileName, std::string_view bytes)
 
 void TCustomPlotChart::SaveData(const std::string& fileName) const
 {
+    // More records than LoadData takes are not written: the file saved before
+    // stays, rather than a file that would later load as nothing.
+    if (FItems.NumItems() > MaxDataFileRecords) return;
     std::string bytes(static_cast<std::size_t>(FItems.NumItems()) * ItemRecordSize, '\0');
     for (int i = 0; i < FItems.NumItems(); ++i)
         EncodeItemRecord(FItems[i], reinterpret_cast<uint8_t*>(bytes.data()) + static_cast<std::size_t>(i) * ItemRecordSize);

@@ -64,10 +64,7 @@ void TqlrReport::SetParentReport(const std::string& value)
     if (OnLoadTemplate) {
         OnLoadTemplate(this, value);
     } else {
-        if (value.size() > 1 && !IsAbsolutePath(value)) {
-            path = rtl::ExtractFilePath(FFileName) + value;
-            if (!rtl::FileExists(path)) path = ModuleFolder() + value;
-        }
+        path = ParentPath(value);
         const std::string key = rtl::ExpandFileName(path);
         std::vector<std::string>& chain = LoadingAncestors();
         if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
@@ -77,7 +74,7 @@ void TqlrReport::SetParentReport(const std::string& value)
         }
         chain.push_back(key);
         try {
-            LoadFromFile(path, false);
+            if (!LoadFromFile(path, false)) FErrors->Add("Parent report not found: " + value);
         } catch (...) {
             chain.pop_back();
             throw;
@@ -95,12 +92,26 @@ void TqlrReport::SetParentReport(const std::string& value)
     FParentReport = value;
 }
 
+// A relative parent name is looked for beside the report's file, then beside
+// the program.
+std::string TqlrReport::ParentPath(const std::string& value) const
+{
+    if (value.size() <= 1 || IsAbsolutePath(value)) return value;
+    const std::string besideFile = rtl::ExtractFilePath(FFileName) + value;
+    return rtl::FileExists(besideFile) ? besideFile : ModuleFolder() + value;
+}
+
 std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
 {
-    if (FParentReport.empty() || FParentReport[0] != '/' || folder.empty()) return FParentReport;
-    const std::filesystem::path relative = std::filesystem::path(rtl::ExpandFileName(FParentReport))
+    if (FParentReport.empty() || folder.empty()) return FParentReport;
+    // A relative name is first resolved where the report was loaded from.
+    const bool relative = !IsAbsolutePath(FParentReport);
+    if (relative && FFileName.empty()) return FParentReport;
+    const std::string full = ParentPath(FParentReport);
+    if (full.empty() || full[0] != '/' || (relative && !rtl::FileExists(full))) return FParentReport;
+    const std::filesystem::path rebased = std::filesystem::path(rtl::ExpandFileName(full))
                                                .lexically_relative(rtl::ExcludeTrailingPathDelimiter(rtl::ExpandFileName(folder)));
-    return relative.empty() ? FParentReport : relative.generic_string();
+    return rebased.empty() ? FParentReport : rebased.generic_string();
 }
 
 bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteMode inheriteMode)

@@ -217,7 +217,7 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
     if (auto* memo = dynamic_cast<TqlrCustomMemoView*>(obj)) {
         auto* ancMemo = dynamic_cast<TqlrCustomMemoView*>(ancestor);
         if (!(ancMemo && ancMemo->Text() == memo->Text()))
-            result += Pair("Text", StrToXML(DropFinalLineBreak(memo->Text())));
+            result += Pair("Text", StrToXML(memo->Text()));
     }
 
     if (auto* persistent = dynamic_cast<rtl::TPersistent*>(obj)) {

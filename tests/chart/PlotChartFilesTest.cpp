@@ -201,6 +201,49 @@ TEST(ChartFiles, EditedItemsSaveAndLoadBackWhole)
     EXPECT_EQ(other->GetItemParams(1).Layer, 16);
 }
 
+// A text length past the 17 characters is cut when stored, so the saved item
+// reads back as the chart holds it.
+TEST(ChartFiles, TextLengthIsCutWhereTheReaderCutsIt)
+{
+    TFilesFixture f;
+    TPlotChart& c = *f.Chart;
+    c.Text(1.5, 2.5, 10, "a long text over the limit");
+    TrcChartItem it = c.GetItemParams(0);
+    it.TextLen = 200;
+    c.SetItemParams(0, it);
+    EXPECT_EQ(c.GetItemParams(0).TextLen, sizeof it.TextChars);
+
+    const std::string file = (f.Dir / "text.dat").string();
+    c.SaveData(file);
+    TPlotChart* other = new TPlotChart(f.Form.get());
+    other->LoadData(file, false);
+    ASSERT_EQ(other->NumItems(), 1);
+    const TrcChartItem a = c.GetItemParams(0), b = other->GetItemParams(0);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+// More items than a data file may hold are not saved: the earlier file stays,
+// never a file that loads as nothing.
+TEST(ChartFiles, MoreItemsThanTheReaderTakesAreNotSaved)
+{
+    TFilesFixture f;
+    TPlotChart& c = *f.Chart;
+    c.SetSuppressPaint(true);
+    const std::string file = (f.Dir / "many.dat").string();
+    c.MoveTo(1, 1);
+    c.SaveData(file);
+    for (std::int64_t i = 1; i < MaxDataFileRecords; ++i) c.MoveTo(static_cast<double>(i), 0);
+    c.SaveData(file);   // exactly at the limit: written and read back whole
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(file)), MaxDataFileRecords * ItemRecordSize);
+    c.MoveTo(-1, -1);
+    c.SaveData(file);   // one past it: refused
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(file)), MaxDataFileRecords * ItemRecordSize);
+    TPlotChart* other = new TPlotChart(f.Form.get());
+    other->LoadData(file, false);
+    EXPECT_EQ(other->NumItems(), MaxDataFileRecords);
+    fs::remove(file);
+}
+
 // The chart's files, cut off part-way by a failing write: the file saved
 // before keeps its bytes and nothing is left beside it.
 TEST(ChartFiles, AFailedSaveKeepsTheEarlierFile)

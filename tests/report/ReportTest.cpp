@@ -432,6 +432,24 @@ TEST(ReportPrepare, FailuresAndCancel)
     }
 }
 
+// The template cannot be kept aside (no folder for the cached copy): the run
+// does not start, the error is listed and the password stays.
+TEST(ReportPrepare, TemplateThatCannotBeKeptAsideIsAnErrorAndKeepsThePassword)
+{
+    Fixture f;
+    f.report.EngineOptions()->UseFileCache = true;
+    f.report.EngineOptions()->TempDir = tectest::ScratchDir("prepare").string() + "/no such folder";
+    f.report.ReportOptions()->Password = "pw";
+    bool result = true;
+    EXPECT_NO_THROW(result = f.report.PrepareReport(true));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(f.engine->Runs, 0);
+    ASSERT_EQ(f.report.Errors()->Count(), 1);
+    EXPECT_NE(f.report.Errors()->Strings(0).find("Cannot create file"), std::string::npos);
+    EXPECT_EQ(f.report.ReportOptions()->Password, "pw");
+    EXPECT_NE(f.report.FindObject("Memo1"), nullptr);
+}
+
 TEST(ReportTemplate, FilesAndContents)
 {
     const std::string file = rtl::TempDir() + "/ql_report_test_" + std::to_string(::getpid()) + ".qlr";
