@@ -69,6 +69,7 @@ void TChartItemStore::SetAllocSize(int v)
 void TChartItemStore::Append(const TrcChartItem& item)
 {
     TData& d = *FData;
+    if (d.Num >= MaxItems) return;
     if (d.Num >= d.Allocated) {
         d.Allocated += FAllocSize;
         d.Items.resize(static_cast<std::size_t>(d.Allocated));

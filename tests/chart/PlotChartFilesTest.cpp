@@ -222,26 +222,42 @@ TEST(ChartFiles, TextLengthIsCutWhereTheReaderCutsIt)
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
 }
 
-// More items than a data file may hold are not saved: the earlier file stays,
-// never a file that loads as nothing.
-TEST(ChartFiles, MoreItemsThanTheReaderTakesAreNotSaved)
+// One limit for the list and its file: a chart holds as many items as its
+// data file may carry and ignores the next append, saves them all and loads
+// them back whole; a load that would take a list past it leaves it as it was.
+TEST(ChartFiles, TheListHoldsWhatItsFileCarries)
 {
     TFilesFixture f;
     TPlotChart& c = *f.Chart;
     c.SetSuppressPaint(true);
-    const std::string file = (f.Dir / "many.dat").string();
-    c.MoveTo(1, 1);
-    c.SaveData(file);
-    for (std::int64_t i = 1; i < MaxDataFileRecords; ++i) c.MoveTo(static_cast<double>(i), 0);
-    c.SaveData(file);   // exactly at the limit: written and read back whole
-    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(file)), MaxDataFileRecords * ItemRecordSize);
-    c.MoveTo(-1, -1);
-    c.SaveData(file);   // one past it: refused
-    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(file)), MaxDataFileRecords * ItemRecordSize);
-    TPlotChart* other = new TPlotChart(f.Form.get());
-    other->LoadData(file, false);
-    EXPECT_EQ(other->NumItems(), MaxDataFileRecords);
-    fs::remove(file);
+    const int limit = static_cast<int>(MaxDataFileRecords);
+    const std::string full = (f.Dir / "full.dat").string(), saved = (f.Dir / "saved.dat").string();
+    {
+        c.MoveTo(1, 1);
+        c.SaveData(full);
+        const std::string record = tectest::ReadText(full);
+        ASSERT_EQ(record.size(), std::size_t(ItemRecordSize));
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(limit) * ItemRecordSize);
+        for (int i = 0; i < limit; ++i) bytes += record;
+        std::ofstream(full, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    c.LoadData(full, false);
+    ASSERT_EQ(c.NumItems(), limit);
+    c.MoveTo(-1, -1);   // one past the limit
+    EXPECT_EQ(c.NumItems(), limit);
+    c.SaveData(saved);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(saved)), MaxDataFileRecords * ItemRecordSize);
+
+    c.ClearGraf();
+    c.MoveTo(5, 5);
+    c.LoadData(full, true);   // one item too many after it
+    EXPECT_EQ(c.NumItems(), 1);
+    EXPECT_EQ(c.GetItemParams(0).x, 5);
+    c.LoadData(saved, false);
+    EXPECT_EQ(c.NumItems(), limit);
+    fs::remove(full);
+    fs::remove(saved);
 }
 
 // The chart's files, cut off part-way by a failing write: the file saved
