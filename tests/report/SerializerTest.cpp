@@ -233,12 +233,15 @@ TEST(ReportSerializer, ReadingAttributes)
     EXPECT_EQ(memo.Top(), 44);
 }
 
-// Memo texts come back exactly as written, final line breaks included, through
-// the serializer and through a template file read into a fresh report.
-TEST(ReportSerializer, MemoTextsReadBackExactly)
+// Texts come back as written, final line breaks included: memo texts
+// exactly, through the serializer and through a template file read into a
+// fresh report; a memo's lines through a prepared page (its "u" text); the
+// lines of a string list (the script).
+TEST(ReportSerializer, TextsReadBackExactly)
 {
     const std::vector<std::string> texts = {"line\r\n", "\n", "\r\n\r\n", "a\nb\n\n", "ends with CR\r",
-                                            "a\r\nb", "  lead and trail  ", ""};
+                                            "a\r\nb", "  lead and trail  ", "",
+                                            "Gr\u00FC\u00DFe \u65E5\u672C \U0001F600\r\n\r\n"};
     TqlrXMLSerializer s(nullptr);
     for (const std::string& t : texts) {
         TqlrMemoView memo(nullptr);
@@ -246,6 +249,9 @@ TEST(ReportSerializer, MemoTextsReadBackExactly)
         TqlrMemoView back(nullptr);
         s.XMLToObj(s.ObjToXML(&memo), &back);
         EXPECT_EQ(back.Text(), t) << StrToXML(t);
+        TqlrMemoView empty(nullptr), shown(nullptr);
+        s.XMLToObj(memo.Diff(&empty), &shown);
+        EXPECT_EQ(shown.Lines(), memo.Lines()) << "prepared: " << StrToXML(t);
     }
 
     TqlrReport report(nullptr);
@@ -265,6 +271,17 @@ TEST(ReportSerializer, MemoTextsReadBackExactly)
         auto* memo = dynamic_cast<TqlrCustomMemoView*>(fresh.FindObject("Memo" + std::to_string(i + 1)));
         ASSERT_NE(memo, nullptr);
         EXPECT_EQ(memo->Text(), texts[i]) << "memo " << i + 1;
+    }
+
+    for (const std::vector<std::string> lines :
+         {std::vector<std::string>{"begin", "end.", ""}, {""}, {"", ""}, {"begin", "", "end."}}) {
+        report.ScriptText()->Clear();
+        for (const std::string& line : lines) report.ScriptText()->Add(line);
+        report.SaveToFile(file);
+        TqlrReport script(nullptr);
+        script.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(script.LoadFromFile(file));
+        EXPECT_EQ(script.ScriptText()->Text(), report.ScriptText()->Text()) << StrToXML(report.ScriptText()->Text());
     }
 }
 
