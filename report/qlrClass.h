@@ -265,11 +265,9 @@ public:
     bool InheritFromTemplate(const std::string& templName,
                              TqlrInheriteMode inheriteMode = TqlrInheriteMode::imDefault);
     // ParentReport as a file in folder names it: the parent's path (a relative
-    // name resolved from the report's own file) relative to the folder ("../"
-    // where needed); a name that cannot be resolved as it is.
+    // name found beside the report's own file) relative to the folder ("../"
+    // where needed); any other name as it is.
     std::string ParentRelativeTo(const std::string& folder) const;
-    // The file a ParentReport name stands for.
-    std::string ParentPath(const std::string& value) const;
 
     // ---- events (host callbacks)
     std::function<void(TqlrReportComponent*)> OnBeforePrint, OnAfterPrint;
@@ -342,7 +340,6 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
-    void SaveTemplateAside(std::unique_ptr<rtl::TStream>& saved, std::string& tempFile);
     bool CheckTemplateText(rtl::TStream& stream);
     bool FHasForeignObjects = false;
     rtl::Variant DoGet(const std::string& name);

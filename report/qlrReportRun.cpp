@@ -14,6 +14,34 @@
 
 namespace qlr {
 
+namespace {
+
+// Saves the template into a stream (a temporary file with the file cache), so
+// that what the run changes can be undone.  A save that fails is an error of
+// the run, and leaves no stream or file behind.
+void SaveTemplateAside(TqlrReport& report, std::unique_ptr<rtl::TStream>& saved, std::string& tempFile)
+{
+    try {
+        if (report.EngineOptions()->UseFileCache) {
+            tempFile = rtl::CreateTempFile(report.EngineOptions()->TempDir, "ql");
+            saved = std::make_unique<rtl::TFileStream>(tempFile, rtl::fmOpenReadWrite);
+        } else {
+            saved = std::make_unique<rtl::TMemoryStream>();
+        }
+        report.SaveToStream(*saved, true, false, false);
+        return;
+    } catch (const rtl::Exception& e) {
+        report.Errors()->Add(e.Message());
+    } catch (const std::exception& e) {
+        report.Errors()->Add(e.what());
+    }
+    saved.reset();
+    if (!tempFile.empty()) rtl::DeleteFile(tempFile);
+    tempFile.clear();
+}
+
+} // namespace
+
 void TqlrReport::SetEngine(std::unique_ptr<TqlrCustomEngine> engine)
 {
     FEngine = std::move(engine);
@@ -43,30 +71,6 @@ void TqlrReport::ShowErrors()
     ReportErrorHandler(this, GetResources().Get("clErrors") + "\r\n" + FErrors->Text());
 }
 
-// Saves the template into a stream (a temporary file with the file cache), so
-// that what the run changes can be undone.  A save that fails is an error of
-// the run, and leaves no stream or file behind.
-void TqlrReport::SaveTemplateAside(std::unique_ptr<rtl::TStream>& saved, std::string& tempFile)
-{
-    try {
-        if (FEngineOptions->UseFileCache) {
-            tempFile = rtl::CreateTempFile(FEngineOptions->TempDir, "ql");
-            saved = std::make_unique<rtl::TFileStream>(tempFile, rtl::fmOpenReadWrite);
-        } else {
-            saved = std::make_unique<rtl::TMemoryStream>();
-        }
-        SaveToStream(*saved, true, false, false);
-        return;
-    } catch (const rtl::Exception& e) {
-        FErrors->Add(e.Message());
-    } catch (const std::exception& e) {
-        FErrors->Add(e.what());
-    }
-    saved.reset();
-    if (!tempFile.empty()) rtl::DeleteFile(tempFile);
-    tempFile.clear();
-}
-
 bool TqlrReport::PrepareReport(bool clearLastReport)
 {
     if (clearLastReport && FPreviewPages) FPreviewPages->Clear();
@@ -90,7 +94,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
         std::optional<rtl::TRestoreOnExit<std::string>> keepPassword;
         if (FEngineOptions->DestroyForms) {
             keepPassword.emplace(FReportOptions->Password, std::string());
-            SaveTemplateAside(saved, tempFile);
+            SaveTemplateAside(*this, saved, tempFile);
         }
 
         if (FErrors->Count() == 0) {
@@ -113,8 +117,8 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
             } catch (const std::exception& e) {
                 FErrors->Add(e.what());
             }
-        // A failed run closes the preview ShowReport opened; a cancelled one
-        // leaves it open with the pages so far.
+            // A failed run closes the preview ShowReport opened; a cancelled
+            // one leaves it open with the pages so far.
             if (!completed && !FTerminated) ClosePreviewForm();
         }
 
