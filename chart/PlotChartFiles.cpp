@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <vector>
 
 #include "chart/PlotChart.h"
@@ -241,7 +240,8 @@ void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
 {
     // Every record is read and checked before the list changes, so a file
     // that cannot be read whole leaves the list as it was.  Limits: at most
-    // MaxDataFileRecords records (checked on the size before reading).  A
+    // MaxDataFileRecords records (checked on the size before reading), and
+    // no more than that in the list after an append.  A
     // record of a kind or layer the chart cannot draw is skipped, the rest
     // load; the values of the other fields are taken as they are and
     // clamped where they are drawn.  Only a regular
@@ -260,7 +260,7 @@ void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
         // grows only by records read and accepted, never by the file size.
         const std::int64_t records = size / ItemRecordSize;
         if (records > MaxDataFileRecords) return;
-        if (appendIt && NumItems() + records > std::numeric_limits<int>::max()) return;
+
         const std::size_t n = static_cast<std::size_t>(records);
         constexpr std::size_t perBlock = 4096;
         std::vector<uint8_t> block(perBlock * ItemRecordSize);
@@ -277,6 +277,7 @@ void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
     } catch (const std::ios_base::failure&) {   // a read error of the file system
         return;
     }
+    if (appendIt && NumItems() + static_cast<std::int64_t>(items.size()) > MaxDataFileRecords) return;
     FItems.AppendLoaded(std::move(items), !appendIt);
     if (FConstructed) Paint();
 }

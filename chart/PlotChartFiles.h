@@ -21,10 +21,12 @@ namespace chart {
 
 constexpr int ItemRecordSize = 104;
 // The most records a data file may hold (218 MB of file, as much memory
-// again): twice the million items the chart is measured drawing.  LoadData
-// refuses a larger file before reading it, as it refuses a damaged one:
+// again): twice the million items the chart is measured drawing, and the
+// most items a chart holds (MaxItems), so SaveData always writes them all.
+// LoadData refuses a larger file before reading it, and a file that would
+// take the list past it when appended, as it refuses a damaged one:
 // silently, the items as they were.
-constexpr std::int64_t MaxDataFileRecords = std::int64_t{1} << 21;
+constexpr std::int64_t MaxDataFileRecords = MaxItems;
 
 void EncodeItemRecord(const TrcChartItem& item, uint8_t* record);
 // False for a kind or layer the chart cannot draw (item then undefined).

@@ -69,6 +69,7 @@ void TChartItemStore::SetAllocSize(int v)
 void TChartItemStore::Append(const TrcChartItem& item)
 {
     TData& d = *FData;
+    if (d.Num >= MaxItems) return;
     if (d.Num >= d.Allocated) {
         d.Allocated += FAllocSize;
         d.Items.resize(static_cast<std::size_t>(d.Allocated));
@@ -146,7 +147,10 @@ void TChartItemStore::SetItemParams(int index, const TrcChartItem& params)
 {
     if (index < 0 || index >= FData->Num) return;
     if (!StorableItem(params)) return;
-    FData->Items[static_cast<std::size_t>(index)] = params;
+    TrcChartItem& it = FData->Items[static_cast<std::size_t>(index)];
+    it = params;
+    // The same limit the data file reader applies, so a save reads back as stored.
+    it.TextLen = std::min<uint8_t>(it.TextLen, static_cast<uint8_t>(sizeof it.TextChars));
 }
 
 void TChartItemStore::ScaleItem(int index, double kx, double dx, double ky, double dy)

@@ -36,6 +36,11 @@ enum class TrcItem : uint8_t {
 };
 
 constexpr int MaxLayers = 16;
+// The most items a chart's list holds: as many as its data file may carry
+// (MaxDataFileRecords, 218 MB of file), so that whatever a chart shows it
+// saves and loads back whole.  An append past it is ignored, as a load
+// that would take the list past it is.
+constexpr int MaxItems = 1 << 21;
 
 // One drawing item, laid out byte for byte as the record of the chart's
 // binary data file (little-endian, 104 bytes).  Coordinates are in the
@@ -98,6 +103,7 @@ public:
     void SetLastElemOnShow(int v) { FData->LastOnShow = v; }
     const TrcChartItem& operator[](int index) const { return FData->Items[static_cast<std::size_t>(index)]; }
 
+    // Ignored when the list holds MaxItems.
     void Append(const TrcChartItem& item);
     // Back to an empty list (the next append allocates AllocSize again).
     void Clear();

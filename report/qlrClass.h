@@ -264,8 +264,9 @@ public:
     // False for the report's own file or when the user cancels.
     bool InheritFromTemplate(const std::string& templName,
                              TqlrInheriteMode inheriteMode = TqlrInheriteMode::imDefault);
-    // ParentReport as a file in folder names it: an absolute path relative to
-    // the folder ("../" where needed), any other name as it is.
+    // ParentReport as a file in folder names it: the parent's path (a relative
+    // name found beside the report's own file) relative to the folder ("../"
+    // where needed); any other name as it is.
     std::string ParentRelativeTo(const std::string& folder) const;
 
     // ---- events (host callbacks)

@@ -643,6 +643,8 @@ std::string TqlrCustomMemoView::Diff(TqlrComponent* aComponent)
     if (FUseDefaultCharset != m->FUseDefaultCharset) s += Attr("UseDefaultCharset", b(FUseDefaultCharset));
     std::vector<std::u16string> lines = Lines();
     std::string u = lines.empty() ? std::string() : JoinLines(lines);
+    // A last line that is empty keeps its line break, or reading loses it.
+    if (!lines.empty() && lines.back().empty()) u += "\r\n";
     s += Attr("u", StrToXML(u));
     if (FloatsDiffer(FParagraphGap, m->FParagraphGap)) s += Attr("ParagraphGap", qlrFloatToStr(FParagraphGap));
     if (FRotation != m->FRotation) s += Attr("Rotation", std::to_string(FRotation));

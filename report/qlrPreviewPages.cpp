@@ -66,10 +66,10 @@ std::string TqlrDictionary::AddUnique(const std::string& base, const std::string
 
 std::string TqlrDictionary::CreateUniqueName(const std::string& base) const
 {
-    // The names of one base are an unbroken run from 1: halve down to the
-    // run, then step up to its end.
-    int i = 10000;
-    while (i > 1 && FNames.find(base + std::to_string(i)) == FNames.end()) i /= 2;
+    // Names go only all at once (Clear), so every number below the last one
+    // found free is taken: the search goes on from there, and a page of n
+    // objects names them in n steps, not n * n.
+    int& i = FNextNumber.try_emplace(base, 1).first->second;
     while (FNames.find(base + std::to_string(i)) != FNames.end()) ++i;
     return base + std::to_string(i);
 }
@@ -90,6 +90,7 @@ void TqlrDictionary::Clear()
 {
     FNames.clear();
     FSourceNames.clear();
+    FNextNumber.clear();
 }
 
 std::vector<std::pair<std::string, std::string>> TqlrDictionary::Entries() const
@@ -196,6 +197,7 @@ void TqlrPreviewPages::ClearPageCache()
 void TqlrPreviewPages::Clear()
 {
     ClearPageCache();
+    FLastPageNames = TPageNames{};
     FSourcePages.clear();
     FSourceText.clear();
     FXMLDoc.Clear();
@@ -413,13 +415,27 @@ void TqlrPreviewPages::AddToSourcePage(TqlrComponent* obj)
     auto* copy = dynamic_cast<TqlrComponent*>(obj->ClassType()->Create(page));
     if (!copy) return;
     copy->Assign(obj);
-    std::string base = copy->BaseName();
-    int n = 1;
-    while (page->FindObject(base + std::to_string(n))) ++n;
-    copy->SetName(base + std::to_string(n));
+    copy->SetName(FreeSourceName(page, copy->BaseName()));
     copy->SetOriginalComponent(obj);
     obj->SetOriginalComponent(copy);
     RegisterSource(copy, static_cast<int>(FSourcePages.size()) - 1);
+}
+
+// Objects leave a source page only with all the pages (Clear), so every
+// number below the last one handed out stays taken.
+std::string TqlrPreviewPages::FreeSourceName(TqlrReportPage* page, const std::string& base)
+{
+    TPageNames& names = FLastPageNames;
+    if (names.Page != page) {
+        names = TPageNames{};
+        names.Page = page;
+        for (TqlrComponent* c : page->AllObjects()) names.Taken.insert(rtl::UpperCase(c->Name()));
+    }
+    const std::string key = rtl::UpperCase(base);
+    int& n = names.NextNumber.try_emplace(key, 1).first->second;
+    while (names.Taken.count(key + std::to_string(n))) ++n;
+    names.Taken.insert(key + std::to_string(n));
+    return base + std::to_string(n);
 }
 
 void TqlrPreviewPages::AddPicture(TqlrPictureView* picture)

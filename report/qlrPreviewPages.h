@@ -31,6 +31,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,8 @@ private:
     };
     std::map<std::string, int, LessNoCase> FNames;
     std::vector<std::pair<std::string, TqlrComponent*>> FSourceNames;
+    // Per base, the number CreateUniqueName tries first.
+    mutable std::map<std::string, int, LessNoCase> FNextNumber;
 };
 
 // The outline: nested "item" elements (text, page, top) under the
@@ -196,7 +199,17 @@ private:
                            std::map<TqlrComponent*, std::string>& sourceText, TqlrDictionary& dictionary,
                            TqlrPictureCache& pictures);
     TqlrXMLItem* LogicalEntry(int pageIndex);
+    // base + the lowest number no object of page is named by.
+    std::string FreeSourceName(TqlrReportPage* page, const std::string& base);
 
+    // The names on the last source page, kept so that AddToSourcePage finds
+    // a free one without walking the page for every number it tries.
+    struct TPageNames {
+        const TqlrReportPage* Page = nullptr;
+        std::set<std::string> Taken;            // upper case
+        std::map<std::string, int> NextNumber;  // per upper-case base: the number tried first
+    };
+    TPageNames FLastPageNames;
     TqlrDictionary FDictionary;
     TqlrXMLDocument FXMLDoc;
     TqlrPictureCache FPictureCache;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrDMPClass.h"
@@ -129,8 +130,10 @@ void TqlrPreviewPages::WritePreparedParts()
     FPictureCache.SaveToXML(pictures);
 }
 
-// Refuses, before writing, a page the reader would refuse (pages swapped
-// out to the cache file are read in to be counted, and let go again).
+// Refuses, before writing, a page the reader would refuse: prepared pages
+// and the source pages as WritePreparedParts put them into the document
+// (pages swapped out to the cache file are read in to be counted, and let
+// go again).
 void TqlrPreviewPages::CheckPageSizes()
 {
     for (const char* part : {"previewpages", "sourcepages"}) {
@@ -150,12 +153,12 @@ void TqlrPreviewPages::CheckPageSizes()
 
 void TqlrPreviewPages::SaveToStream(rtl::TStream& stream)
 {
-    CheckPageSizes();
     FTempStream = &stream;
+    auto noStream = rtl::OnScopeExit([this] { FTempStream = nullptr; });
     WritePreparedParts();
+    CheckPageSizes();
     FXMLDoc.SetAutoIndent(false);
     FXMLDoc.SaveToStream(stream);
-    FTempStream = nullptr;
 }
 
 void TqlrPreviewPages::SaveToFile(const std::string& fileName)

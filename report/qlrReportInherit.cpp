@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrOutputServices.h"
@@ -41,8 +42,21 @@ std::vector<std::string>& LoadingAncestors()
     return chain;
 }
 
+// The file a ParentReport name stands for: a relative name is looked for
+// beside the report's own file, then beside the program.
+std::string ParentPath(const std::string& reportFile, const std::string& value)
+{
+    if (value.size() <= 1 || IsAbsolutePath(value)) return value;
+    const std::string besideFile = rtl::ExtractFilePath(reportFile) + value;
+    return rtl::FileExists(besideFile) ? besideFile : ModuleFolder() + value;
+}
+
+// The copy is read silently: what its reading finds (a parent that cannot
+// be resolved without the report's own file) stays in its error list and
+// is never shown as the report's own.
 void CopyTemplate(TqlrReport& from, TqlrReport& to)
 {
+    rtl::TRestoreOnExit quiet(to.EngineOptions()->NewSilentMode, TqlrSilentMode::simSilent);
     rtl::TMemoryStream ms;
     from.SaveToStream(ms, true, false, true);
     ms.SetPosition(0);
@@ -64,10 +78,7 @@ void TqlrReport::SetParentReport(const std::string& value)
     if (OnLoadTemplate) {
         OnLoadTemplate(this, value);
     } else {
-        if (value.size() > 1 && !IsAbsolutePath(value)) {
-            path = rtl::ExtractFilePath(FFileName) + value;
-            if (!rtl::FileExists(path)) path = ModuleFolder() + value;
-        }
+        path = ParentPath(FFileName, value);
         const std::string key = rtl::ExpandFileName(path);
         std::vector<std::string>& chain = LoadingAncestors();
         if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
@@ -77,7 +88,7 @@ void TqlrReport::SetParentReport(const std::string& value)
         }
         chain.push_back(key);
         try {
-            LoadFromFile(path, false);
+            if (!LoadFromFile(path, false)) FErrors->Add("Parent report not found: " + value);
         } catch (...) {
             chain.pop_back();
             throw;
@@ -97,10 +108,20 @@ void TqlrReport::SetParentReport(const std::string& value)
 
 std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
 {
-    if (FParentReport.empty() || FParentReport[0] != '/' || folder.empty()) return FParentReport;
-    const std::filesystem::path relative = std::filesystem::path(rtl::ExpandFileName(FParentReport))
+    if (FParentReport.empty() || folder.empty()) return FParentReport;
+    // The file the name stands for now: a relative name is rebased only when
+    // it was found beside the report's own file; one found beside the
+    // program (or nowhere) means the same from any folder.
+    std::string full = FParentReport;
+    if (!IsAbsolutePath(full)) {
+        if (FFileName.empty() || full.size() <= 1) return FParentReport;
+        full = rtl::ExpandFileName(rtl::ExtractFilePath(FFileName) + full);
+        if (!rtl::FileExists(full)) return FParentReport;
+    }
+    if (full[0] != '/') return FParentReport;   // a drive or network name: no path here
+    const std::filesystem::path rebased = std::filesystem::path(rtl::ExpandFileName(full))
                                                .lexically_relative(rtl::ExcludeTrailingPathDelimiter(rtl::ExpandFileName(folder)));
-    return relative.empty() ? FParentReport : relative.generic_string();
+    return rebased.empty() ? FParentReport : rebased.generic_string();
 }
 
 bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteMode inheriteMode)

@@ -1,6 +1,7 @@
 // The report object: preparing (with the template saved before the run and
 // reloaded after it), printing, exporting and the error display.
 #include <memory>
+#include <optional>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -12,6 +13,34 @@
 #include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
+
+namespace {
+
+// Saves the template into a stream (a temporary file with the file cache), so
+// that what the run changes can be undone.  A save that fails is an error of
+// the run, and leaves no stream or file behind.
+void SaveTemplateAside(TqlrReport& report, std::unique_ptr<rtl::TStream>& saved, std::string& tempFile)
+{
+    try {
+        if (report.EngineOptions()->UseFileCache) {
+            tempFile = rtl::CreateTempFile(report.EngineOptions()->TempDir, "ql");
+            saved = std::make_unique<rtl::TFileStream>(tempFile, rtl::fmOpenReadWrite);
+        } else {
+            saved = std::make_unique<rtl::TMemoryStream>();
+        }
+        report.SaveToStream(*saved, true, false, false);
+        return;
+    } catch (const rtl::Exception& e) {
+        report.Errors()->Add(e.Message());
+    } catch (const std::exception& e) {
+        report.Errors()->Add(e.what());
+    }
+    saved.reset();
+    if (!tempFile.empty()) rtl::DeleteFile(tempFile);
+    tempFile.clear();
+}
+
+} // namespace
 
 void TqlrReport::SetEngine(std::unique_ptr<TqlrCustomEngine> engine)
 {
@@ -57,52 +86,49 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
     if (FErrors->Count() == 0) {
         // The template as it was, so that changes made to objects during
         // the run are undone afterwards.
-        const std::string password = FReportOptions->Password;
         std::unique_ptr<rtl::TStream> saved;
         std::string tempFile;
         int splicingLine = FPrintOptions->SplicingLine;
+        // The copy is saved without the password, which comes back when the
+        // run ends, whether the save, the run or the reload fails.
+        std::optional<rtl::TRestoreOnExit<std::string>> keepPassword;
         if (FEngineOptions->DestroyForms) {
-            if (FEngineOptions->UseFileCache) {
-                tempFile = rtl::CreateTempFile(FEngineOptions->TempDir, "ql");
-                saved = std::make_unique<rtl::TFileStream>(tempFile, rtl::fmOpenReadWrite);
-            } else {
-                saved = std::make_unique<rtl::TMemoryStream>();
-            }
-            FReportOptions->Password.clear();
-            SaveToStream(*saved, true, false, false);
+            keepPassword.emplace(FReportOptions->Password, std::string());
+            SaveTemplateAside(*this, saved, tempFile);
         }
 
-        try {
-            if (OnBeginDoc) OnBeginDoc(this);
-            PrepareScript();
-            bool ran = false;
-            if (!FTerminated) {
-                if (!FEngine) throw rtl::Exception("The report has no engine");
-                ran = FEngine->Run();
+        if (FErrors->Count() == 0) {
+            try {
+                if (OnBeginDoc) OnBeginDoc(this);
+                PrepareScript();
+                bool ran = false;
+                if (!FTerminated) {
+                    if (!FEngine) throw rtl::Exception("The report has no engine");
+                    ran = FEngine->Run();
+                }
+                // A run stopped by Cancel is not complete: the caller must not
+                // print a cut-off report.
+                if (ran && !FTerminated) {
+                    if (OnEndDoc) OnEndDoc(this);
+                    completed = true;
+                }
+            } catch (const rtl::Exception& e) {
+                FErrors->Add(e.Message());
+            } catch (const std::exception& e) {
+                FErrors->Add(e.what());
             }
-            // A run stopped by Cancel is not complete: the caller must not
-            // print a cut-off report.
-            if (ran && !FTerminated) {
-                if (OnEndDoc) OnEndDoc(this);
-                completed = true;
-            }
-        } catch (const rtl::Exception& e) {
-            FErrors->Add(e.Message());
-        } catch (const std::exception& e) {
-            FErrors->Add(e.what());
+            // A failed run closes the preview ShowReport opened; a cancelled
+            // one leaves it open with the pages so far.
+            if (!completed && !FTerminated) ClosePreviewForm();
         }
-        // A failed run closes the preview ShowReport opened; a cancelled one
-        // leaves it open with the pages so far.
-        if (!completed && !FTerminated) ClosePreviewForm();
 
         if (saved) {
             const std::string errorText = FErrors->Text();
             saved->SetPosition(0);
             {
-                // However the reload ends, the password and splicing line
-                // come back and the saved copy goes.
+                // However the reload ends, the splicing line comes back and
+                // the saved copy goes.
                 auto restore = rtl::OnScopeExit([&] {
-                    FReportOptions->Password = password;
                     FPrintOptions->SplicingLine = splicingLine;
                     saved.reset();
                     if (!tempFile.empty()) rtl::DeleteFile(tempFile);

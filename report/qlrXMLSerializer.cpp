@@ -23,8 +23,13 @@ std::string Pair(const std::string& name, const std::string& value)
     return " " + name + "=\"" + value + "\"";
 }
 
-std::string DropFinalLineBreak(std::string s)
+// A list's text without the line break that ends its last line, which
+// reading adds back; a last line that is empty keeps it, or the line would
+// be lost on reading.
+std::string ListText(const rtl::TStringList& list)
 {
+    std::string s = list.Text();
+    if (list.Count() > 0 && list.Strings(list.Count() - 1).empty()) return s;
     if (s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0) s.resize(s.size() - 2);
     else if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
@@ -200,7 +205,7 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
                 else write = (c == nullptr) != (o == nullptr) || (c && !rtl::SameText(c->Name(), o->Name()));
                 if (write) result += Pair(name, c ? StrToXML(ComponentFullName(c)) : "nil");
             } else if (auto* list = dynamic_cast<rtl::TStringList*>(value)) {
-                std::string text = DropFinalLineBreak(list->Text());
+                std::string text = ListText(*list);
                 auto* olist = dynamic_cast<rtl::TStringList*>(other);
                 bool write = !ancestor || all || !olist || olist->Text() != list->Text();
                 if (write && !text.empty()) result += Pair(name + ".Text", StrToXML(text));
@@ -217,7 +222,7 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
     if (auto* memo = dynamic_cast<TqlrCustomMemoView*>(obj)) {
         auto* ancMemo = dynamic_cast<TqlrCustomMemoView*>(ancestor);
         if (!(ancMemo && ancMemo->Text() == memo->Text()))
-            result += Pair("Text", StrToXML(DropFinalLineBreak(memo->Text())));
+            result += Pair("Text", StrToXML(memo->Text()));
     }
 
     if (auto* persistent = dynamic_cast<rtl::TPersistent*>(obj)) {

@@ -15,7 +15,9 @@
 #include <QPrinterInfo>
 #include <QProcess>
 
+#include "platform/gui/PrintFile.h"
 #include "platform/gui/QtBridge.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace gui {
 
@@ -116,11 +118,23 @@ public:
             qt::AttachPainter(*FCanvas, &FPainter, c.HorzRes, c.VertRes, c.LogPixelsY);
         }
     }
+    // A job to a file renders into a temporary beside it (the output format
+    // still follows the file's own name), which replaces the file when the
+    // job ends well; a job whose temporary cannot be made does not start.
     void StartDoc(const std::string& title, const std::string& fileName) override
     {
         FPrinter.setDocName(QString::fromStdString(title));
         FPrinter.setOutputFileName(QString::fromStdString(fileName));
         FFirstPage = true;
+        FOutput.reset();
+        if (!fileName.empty()) {
+            try {
+                FOutput = std::make_unique<TPrintFile>(fileName);
+            } catch (const rtl::Exception&) {
+                return;
+            }
+            FPrinter.setOutputFileName(QString::fromStdString(FOutput->RenderName()));
+        }
         FPainter.begin(&FPrinter);
         if (FCanvas) BindCanvas(FCanvas);
     }
@@ -130,14 +144,19 @@ public:
         FFirstPage = false;
     }
     void EndPage() override {}
+    // Only a document ended whole replaces the file; an aborted one leaves
+    // the file printed before as it was.
     void EndDoc() override
     {
         if (FCanvas) qt::DetachPainter(*FCanvas);
-        if (FPainter.isActive()) FPainter.end();
+        const bool finished = FPainter.isActive() && FPainter.end();
         FPrinter.setOutputFileName(QString());
+        std::unique_ptr<TPrintFile> output = std::move(FOutput);
+        if (output && finished) output->Commit();
     }
     void AbortDoc() override
     {
+        std::unique_ptr<TPrintFile> output = std::move(FOutput);
         if (FPainter.isActive()) FPrinter.abort();
         EndDoc();
     }
@@ -208,6 +227,7 @@ private:
     QPainter FPainter;
     TPrinterDevMode FMode;
     TCanvas* FCanvas = nullptr;
+    std::unique_ptr<TPrintFile> FOutput;   // a job to a file: its temporary
     bool FFirstPage = true;
     std::string FRawTitle, FRaw;
 };

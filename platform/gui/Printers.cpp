@@ -8,9 +8,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include <filesystem>
-
 #include "platform/gui/GraphicsQt.h"
+#include "platform/gui/PrintFile.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -19,6 +19,10 @@ struct TPrinter::Impl {
     std::unique_ptr<QPainter> painter;
     double paperW = 210, paperH = 297;
     QMarginsF margins{6.35, 6.35, 6.35, 6.35};
+    // A job to a file renders into a temporary beside it, which replaces the
+    // file when the job ends well and goes when it does not: an aborted or
+    // failed job leaves the file printed before whole.
+    std::unique_ptr<TPrintFile> output;
 };
 
 namespace {
@@ -46,6 +50,17 @@ public:
 private:
     TPrinter* FOwner;
 };
+
+// The temporary a job to a file renders into; none for the system printer.
+std::unique_ptr<TPrintFile> OpenOutput(const std::string& fileName)
+{
+    if (fileName.empty()) return nullptr;
+    try {
+        return std::make_unique<TPrintFile>(fileName);
+    } catch (const rtl::Exception&) {
+        throw EPrinter("Printer selected is not valid");
+    }
+}
 
 } // namespace
 
@@ -138,7 +153,7 @@ void TPrinter::Configure() const
     QPrinter& p = *d.printer;
     if (!FOutputFileName.empty()) {
         p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(FOutputFileName));
+        p.setOutputFileName(QString::fromStdString(d.output ? d.output->RenderName() : FOutputFileName));
     } else {
         p.setOutputFormat(QPrinter::NativeFormat);
         p.setOutputFileName(QString());
@@ -203,6 +218,10 @@ void TPrinter::BeginDoc()
 {
     CheckNotPrinting();
     auto* canvas = static_cast<TPrinterCanvas*>(Canvas());
+    FImpl->output = OpenOutput(FOutputFileName);
+    auto dropUnstarted = rtl::OnScopeExit([this] {
+        if (!FPrinting) FImpl->output.reset();   // a job that did not start leaves nothing
+    });
     Configure();
     // The canvas font follows the printer's resolution, keeping its size in points.
     int points = canvas->Font()->Size();
@@ -238,7 +257,15 @@ void TPrinter::EndDoc()
     FImpl->painter.reset();
     FImpl->printer.reset();   // a finished device takes no new settings
     FPrinting = false;
+    // Only a whole document replaces the file; otherwise the temporary goes.
+    std::unique_ptr<TPrintFile> output = std::move(FImpl->output);
     if (!ok) throw EPrinter("Printing failed");
+    if (!output) return;
+    try {
+        output->Commit();
+    } catch (const rtl::Exception& e) {
+        throw EPrinter("Printing failed. " + e.Message());
+    }
 }
 
 void TPrinter::Abort()
@@ -251,10 +278,7 @@ void TPrinter::Abort()
     FImpl->printer.reset();
     FPrinting = false;
     FAborted = true;
-    if (!FOutputFileName.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(FOutputFileName, ec);
-    }
+    FImpl->output.reset();   // the temporary goes, the file printed before stays
 }
 
 namespace {

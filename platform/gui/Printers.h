@@ -45,9 +45,11 @@ public:
     // BeginDoc raises EPrinter "Printing in progress" during a job, or
     // "Printer selected is not valid" when the job cannot start; NewPage,
     // EndDoc and Abort raise EPrinter "Printer is not currently printing"
-    // outside one.  An aborted job leaves no output file.  Every job, also
-    // one that could not start or failed, leaves the printer ready for the
-    // next one with any settings.
+    // outside one.  A job to a file renders beside it and replaces it only
+    // at a successful EndDoc: an aborted or failed job leaves the file
+    // printed before as it was (and no file where there was none).  Every
+    // job, also one that could not start or failed, leaves the printer ready
+    // for the next one with any settings.
     void BeginDoc();
     void NewPage();
     void EndDoc();

@@ -201,6 +201,65 @@ TEST(ChartFiles, EditedItemsSaveAndLoadBackWhole)
     EXPECT_EQ(other->GetItemParams(1).Layer, 16);
 }
 
+// A text length past the 17 characters is cut when stored, so the saved item
+// reads back as the chart holds it.
+TEST(ChartFiles, TextLengthIsCutWhereTheReaderCutsIt)
+{
+    TFilesFixture f;
+    TPlotChart& c = *f.Chart;
+    c.Text(1.5, 2.5, 10, "a long text over the limit");
+    TrcChartItem it = c.GetItemParams(0);
+    it.TextLen = 200;
+    c.SetItemParams(0, it);
+    EXPECT_EQ(c.GetItemParams(0).TextLen, sizeof it.TextChars);
+
+    const std::string file = (f.Dir / "text.dat").string();
+    c.SaveData(file);
+    TPlotChart* other = new TPlotChart(f.Form.get());
+    other->LoadData(file, false);
+    ASSERT_EQ(other->NumItems(), 1);
+    const TrcChartItem a = c.GetItemParams(0), b = other->GetItemParams(0);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+// One limit for the list and its file: a chart holds as many items as its
+// data file may carry and ignores the next append, saves them all and loads
+// them back whole; a load that would take a list past it leaves it as it was.
+TEST(ChartFiles, TheListHoldsWhatItsFileCarries)
+{
+    TFilesFixture f;
+    TPlotChart& c = *f.Chart;
+    c.SetSuppressPaint(true);
+    const int limit = static_cast<int>(MaxDataFileRecords);
+    const std::string full = (f.Dir / "full.dat").string(), saved = (f.Dir / "saved.dat").string();
+    {
+        c.MoveTo(1, 1);
+        c.SaveData(full);
+        const std::string record = tectest::ReadText(full);
+        ASSERT_EQ(record.size(), std::size_t(ItemRecordSize));
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(limit) * ItemRecordSize);
+        for (int i = 0; i < limit; ++i) bytes += record;
+        std::ofstream(full, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    c.LoadData(full, false);
+    ASSERT_EQ(c.NumItems(), limit);
+    c.MoveTo(-1, -1);   // one past the limit
+    EXPECT_EQ(c.NumItems(), limit);
+    c.SaveData(saved);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(saved)), MaxDataFileRecords * ItemRecordSize);
+
+    c.ClearGraf();
+    c.MoveTo(5, 5);
+    c.LoadData(full, true);   // one item too many after it
+    EXPECT_EQ(c.NumItems(), 1);
+    EXPECT_EQ(c.GetItemParams(0).x, 5);
+    c.LoadData(saved, false);
+    EXPECT_EQ(c.NumItems(), limit);
+    fs::remove(full);
+    fs::remove(saved);
+}
+
 // The chart's files, cut off part-way by a failing write: the file saved
 // before keeps its bytes and nothing is left beside it.
 TEST(ChartFiles, AFailedSaveKeepsTheEarlierFile)

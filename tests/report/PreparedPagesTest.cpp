@@ -149,6 +149,19 @@ TEST(PreparedStore, AddToSourcePageGivesRunTimeObjectsASource)
     auto* m = dynamic_cast<TqlrMemoView*>(f.Pages->GetPage(0)->Objects().at(0));
     ASSERT_NE(m, nullptr);
     EXPECT_DOUBLE_EQ(static_cast<double>(m->Top()), 50.0);
+
+    // The next ones take the lowest free names of the last source page.
+    TqlrMemoView second(nullptr), third(nullptr), fourth(nullptr);
+    f.Pages->AddToSourcePage(&second);
+    EXPECT_EQ(second.OriginalComponent()->Name(), "Memo4");
+    f.Pages->AddSourcePage(f.Page);
+    f.Pages->AddToSourcePage(&third);
+    EXPECT_EQ(third.OriginalComponent()->Name(), "Memo3");
+    f.Pages->Clear();
+    f.Pages->Initialize();
+    f.Pages->AddSourcePage(f.Page);
+    f.Pages->AddToSourcePage(&fourth);
+    EXPECT_EQ(fourth.OriginalComponent()->Name(), "Memo3");
 }
 
 TEST(PreparedStore, CutAndPasteMovesTheBlockKeepingOffsets)

@@ -134,6 +134,27 @@ TEST(ReportLimits, WriterRefusesFirstWithTheReadersMessage)
                            },
                            kTooManyObjectsMessage});
     }
+    // Objects of one source page: the template page a prepared report keeps
+    // to rebuild its pages from.
+    {
+        qlrtest::PagesFixture f;
+        int objects = 1 + static_cast<int>(f.Page->AllObjects().size());
+        ExpectLimitAgrees({"objects of a source page", kMaxComponents,
+                           [&](int n) {
+                               for (; objects < n; ++objects) AddMemo(f.Band, 1000 + objects);
+                               f.Pages->Clear();
+                               f.Pages->Initialize();
+                               f.Pages->AddSourcePage(f.Page);
+                               f.Pages->AddPage(f.Page);
+                           },
+                           [&](const std::string& file) { f.Pages->SaveToFile(file); },
+                           [&](const std::string& file) {
+                               qlrtest::PagesFixture back;
+                               back.Pages->LoadFromFile(file);
+                               return 1 + static_cast<int>(back.Pages->SourcePages().at(0)->AllObjects().size());
+                           },
+                           kTooManyObjectsMessage});
+    }
     // Nesting and the size of one tag, in any document of the library.
     {
         // Saving a document reads it back: each size is a document of its own.

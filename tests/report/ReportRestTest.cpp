@@ -502,6 +502,41 @@ TEST(ReportInheritance, ParentFollowsTheMovedFolder)
     }
 }
 
+// "Save as" into another folder writes the parent relative to the new file;
+// a parent that cannot be found is named in the errors.
+TEST(ReportInheritance, SaveAsElsewhereKeepsTheParentAndAMissingOneIsAnError)
+{
+    TempFolder dir;
+    rtl::ForceDirectories(dir.Path + "a");
+    rtl::ForceDirectories(dir.Path + "b/deeper");
+    WriteBase(dir.Path + "a/base.xml");
+    {
+        TqlrReport r(nullptr);
+        BuildOwn(r);
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "a/base.xml", TqlrInheriteMode::imDelete));
+        r.SaveToFile(dir.Path + "a/child.xml");
+    }
+    for (const std::string target : {"b/child.xml", "b/deeper/child.xml", "a/again.xml"}) {
+        SCOPED_TRACE(target);
+        TqlrReport loaded(nullptr);
+        loaded.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(loaded.LoadFromFile(dir.Path + "a/child.xml"));
+        loaded.SaveToFile(dir.Path + target);
+        TqlrReport again(nullptr);
+        again.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(again.LoadFromFile(dir.Path + target));
+        EXPECT_EQ(again.Errors()->Count(), 0) << again.Errors()->Text();
+        EXPECT_EQ(TextOf(again, "Memo1"), "base");
+        EXPECT_EQ(TextOf(again, "Memo9"), "mine");
+    }
+
+    std::filesystem::remove(dir.Path + "a/base.xml");
+    TqlrReport orphan(nullptr);
+    orphan.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    orphan.LoadFromFile(dir.Path + "b/child.xml");
+    EXPECT_GE(orphan.Errors()->IndexOf("Parent report not found: ../a/base.xml"), 0) << orphan.Errors()->Text();
+}
+
 TEST(ReportInheritance, AskingCancelOwnFileAndCycles)
 {
     TempFolder dir;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "FailingSaves.h"
 #include "TestPaths.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
@@ -429,6 +430,40 @@ TEST(ReportPrepare, FailuresAndCancel)
             EXPECT_EQ(e.Message(),
                       "The following error(s) have occured:\r\nMemo1: Floating point division by zero\n");
         }
+    }
+}
+
+// The template cannot be kept aside: the cached copy cannot be made (no
+// folder for it) or is cut off while written.  The run does not start, the
+// error is listed, the password stays and no cached copy is left.
+TEST(ReportPrepare, TemplateThatCannotBeKeptAsideIsAnErrorAndKeepsThePassword)
+{
+    const auto dir = tectest::ScratchDir("prepare");
+    struct Case {
+        const char* Name;
+        std::string TempDir;
+        rlim_t WritableBytes;
+        const char* Error;
+    };
+    for (const Case& c : {Case{"no folder", (dir / "no such folder").string(), RLIM_INFINITY, "Cannot create file"},
+                          Case{"cut off", dir.string(), 64, ""}}) {
+        SCOPED_TRACE(c.Name);
+        Fixture f;
+        f.report.EngineOptions()->UseFileCache = true;
+        f.report.EngineOptions()->TempDir = c.TempDir;
+        f.report.ReportOptions()->Password = "pw";
+        bool result = true;
+        {
+            tectest::TFileSizeLimit limit(c.WritableBytes);
+            EXPECT_NO_THROW(result = f.report.PrepareReport(true));
+        }
+        EXPECT_FALSE(result);
+        EXPECT_EQ(f.engine->Runs, 0);
+        ASSERT_EQ(f.report.Errors()->Count(), 1);
+        EXPECT_NE(f.report.Errors()->Strings(0).find(c.Error), std::string::npos) << f.report.Errors()->Text();
+        EXPECT_EQ(f.report.ReportOptions()->Password, "pw");
+        EXPECT_NE(f.report.FindObject("Memo1"), nullptr);
+        EXPECT_TRUE(tectest::FolderEntries(dir).empty());
     }
 }
 

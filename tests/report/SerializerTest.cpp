@@ -16,6 +16,8 @@
 #include "report/qlrVariables.h"
 #include "report/qlrXMLSerializer.h"
 #include "platform/gui/Forms.h"
+#include "TestPaths.h"
+#include "report/qlrXML.h"
 
 using namespace qlr;
 
@@ -141,7 +143,7 @@ TEST(ReportSerializer, TemplateRoundTripMatchesTheGoldenFile)
     EXPECT_EQ(master->DataSetName(), "Eclipse list");
     auto* memo = dynamic_cast<TqlrMemoView*>(back->FindObject("Memo1"));
     ASSERT_NE(memo, nullptr);
-    EXPECT_EQ(memo->Text(), "Eclipses & \"shadows\"\r\n<second line>");
+    EXPECT_EQ(memo->Text(), "Eclipses & \"shadows\"\r\n<second line>\r\n");
     EXPECT_EQ(memo->Font()->Size(), 14);
     EXPECT_FALSE(memo->ParentFont());
     EXPECT_EQ(memo->Frame()->BottomLine()->Color(), gui::clRed);
@@ -231,16 +233,56 @@ TEST(ReportSerializer, ReadingAttributes)
     EXPECT_EQ(memo.Top(), 44);
 }
 
-TEST(ReportSerializer, MemoTextLosesOneFinalLineBreak)
+// Texts come back as written, final line breaks included: memo texts
+// exactly, through the serializer and through a template file read into a
+// fresh report; a memo's lines through a prepared page (its "u" text); the
+// lines of a string list (the script).
+TEST(ReportSerializer, TextsReadBackExactly)
 {
+    const std::vector<std::string> texts = {"line\r\n", "\n", "\r\n\r\n", "a\nb\n\n", "ends with CR\r",
+                                            "a\r\nb", "  lead and trail  ", "",
+                                            "Gr\u00FC\u00DFe \u65E5\u672C \U0001F600\r\n\r\n"};
     TqlrXMLSerializer s(nullptr);
-    TqlrMemoView memo(nullptr);
-    memo.SetText("line\r\n");
-    std::string text = s.ObjToXML(&memo);
-    EXPECT_NE(text.find(" Text=\"line\""), std::string::npos);
-    TqlrMemoView back(nullptr);
-    s.XMLToObj(text, &back);
-    EXPECT_EQ(back.Text(), "line");
+    for (const std::string& t : texts) {
+        TqlrMemoView memo(nullptr);
+        memo.SetText(t);
+        TqlrMemoView back(nullptr);
+        s.XMLToObj(s.ObjToXML(&memo), &back);
+        EXPECT_EQ(back.Text(), t) << StrToXML(t);
+        TqlrMemoView empty(nullptr), shown(nullptr);
+        s.XMLToObj(memo.Diff(&empty), &shown);
+        EXPECT_EQ(shown.Lines(), memo.Lines()) << "prepared: " << StrToXML(t);
+    }
+
+    TqlrReport report(nullptr);
+    auto* page = new TqlrReportPage(&report);
+    page->SetName("Page1");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        auto* memo = new TqlrMemoView(page);
+        memo->SetName("Memo" + std::to_string(i + 1));
+        memo->SetText(texts[i]);
+    }
+    const std::string file = (tectest::ScratchDir("serializer") / "memo-texts.xml").string();
+    report.SaveToFile(file);
+    TqlrReport fresh(nullptr);
+    fresh.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    ASSERT_TRUE(fresh.LoadFromFile(file));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        auto* memo = dynamic_cast<TqlrCustomMemoView*>(fresh.FindObject("Memo" + std::to_string(i + 1)));
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->Text(), texts[i]) << "memo " << i + 1;
+    }
+
+    for (const std::vector<std::string> lines :
+         {std::vector<std::string>{"begin", "end.", ""}, {""}, {"", ""}, {"begin", "", "end."}}) {
+        report.ScriptText()->Clear();
+        for (const std::string& line : lines) report.ScriptText()->Add(line);
+        report.SaveToFile(file);
+        TqlrReport script(nullptr);
+        script.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(script.LoadFromFile(file));
+        EXPECT_EQ(script.ScriptText()->Text(), report.ScriptText()->Text()) << StrToXML(report.ScriptText()->Text());
+    }
 }
 
 TEST(ReportSerializer, UnregisteredClassGivesOneErrorAndItsChildrenAreSkipped)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "FailingSaves.h"
 #include "GuiTestUtil.h"
 #include "PdfPages.h"
 #include "TestPaths.h"
@@ -14,6 +15,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/Files.h"
 
 using namespace gui;
 
@@ -184,6 +186,54 @@ TEST(Printer, FailedJobLeavesThePrinterUsable)
         EXPECT_TRUE(Dark(page, p->GetDeviceCaps(PHYSICALOFFSETX) + 200, p->GetDeviceCaps(PHYSICALOFFSETY) + 200))
             << name;
     }
+}
+
+// A job to a file renders beside it: while the job runs, after an Abort and
+// after a write cut off part-way, the file printed before is whole and
+// nothing is left beside it; a job that ends replaces it.
+TEST(Printer, AJobReplacesItsFileOnlyWhenItEnds)
+{
+    auto dir = tectest::ScratchDir("gui-printer-atomic");
+    const std::string file = (dir / "out.pdf").string();
+    auto p = PdfPrinter(file, 72);
+    auto print = [&](int pages) {
+        p->BeginDoc();
+        for (int i = 1; i < pages; ++i) p->NewPage();
+        p->EndDoc();
+    };
+    const std::vector<std::string> onlyTheFile{"out.pdf"};
+    print(1);
+    const std::string first = rtl::ReadFileBytes(file);
+    ASSERT_NE(first.find("%%EOF"), std::string::npos);
+
+    p->BeginDoc();
+    p->Canvas()->Rectangle(10, 10, 50, 50);
+    p->NewPage();
+    EXPECT_EQ(rtl::ReadFileBytes(file), first);
+    p->Abort();
+    EXPECT_EQ(rtl::ReadFileBytes(file), first);
+    EXPECT_EQ(tectest::FolderEntries(dir), onlyTheFile);
+
+    {
+        tectest::TFileSizeLimit limit(200);   // every write past byte 200 fails
+        EXPECT_THROW(print(3), EPrinter);
+    }
+    EXPECT_EQ(rtl::ReadFileBytes(file), first);
+    EXPECT_EQ(tectest::FolderEntries(dir), onlyTheFile);
+
+    print(2);
+    EXPECT_NE(rtl::ReadFileBytes(file), first);
+    EXPECT_EQ(tectest::FolderEntries(dir), onlyTheFile);
+
+    // Cut off at several bytes, as every save of the program is checked.
+    tectest::ExpectSavesNeverDestroy({{"print to file",
+                                       [](const std::string& name) {
+                                           auto printer = PdfPrinter(name, 72);
+                                           printer->BeginDoc();
+                                           printer->Canvas()->Rectangle(10, 10, 50, 50);
+                                           printer->EndDoc();
+                                       },
+                                       ".pdf"}});
 }
 
 // The desktop's print dialog starts from the printer's settings (a PDF
