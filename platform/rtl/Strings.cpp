@@ -338,12 +338,33 @@ int UTF8Length(std::string_view s)
     return n;
 }
 
-std::u16string UTF8ToUTF16(std::string_view s)
+namespace {
+
+// The surrogate half whose three-byte form starts at byte i of s, or 0.
+char16_t HalfAt(std::string_view s, std::size_t i)
+{
+    if (i + 2 >= s.size() || static_cast<unsigned char>(s[i]) != 0xED) return 0;
+    const unsigned char b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+    if (b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) return 0;
+    return static_cast<char16_t>(0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+}
+
+bool IsHighHalf(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowHalf(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// UTF-8 as 16-bit text; with keepHalves an unpaired half in its three-byte
+// form is that half rather than U+FFFD.
+std::u16string DecodeUTF8(std::string_view s, bool keepHalves)
 {
     std::u16string out;
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
+        if (const char16_t half = keepHalves ? HalfAt(s, i) : 0) {
+            out += half;
+            i += 3;
+            continue;
+        }
         char32_t cp = NextUTF8(s, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -355,6 +376,10 @@ std::u16string UTF8ToUTF16(std::string_view s)
     }
     return out;
 }
+
+} // namespace
+
+std::u16string UTF8ToUTF16(std::string_view s) { return DecodeUTF8(s, false); }
 
 std::string UTF16ToUTF8(std::u16string_view s)
 {
@@ -377,44 +402,7 @@ std::string UTF16ToUTF8(std::u16string_view s)
     return out;
 }
 
-namespace {
-
-// The surrogate half whose three-byte form starts at byte i of s, or 0.
-char16_t HalfAt(std::string_view s, std::size_t i)
-{
-    if (i + 2 >= s.size() || static_cast<unsigned char>(s[i]) != 0xED) return 0;
-    const unsigned char b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
-    if (b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) return 0;
-    return static_cast<char16_t>(0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
-}
-
-bool IsHighHalf(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowHalf(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-} // namespace
-
-std::u16string UTF8ToUTF16KeepHalves(std::string_view s)
-{
-    std::u16string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (const char16_t half = HalfAt(s, i)) {
-            out += half;
-            i += 3;
-            continue;
-        }
-        char32_t cp = NextUTF8(s, i);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 | (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
+std::u16string UTF8ToUTF16KeepHalves(std::string_view s) { return DecodeUTF8(s, true); }
 
 std::size_t UTF16LengthKeepHalves(std::string_view s)
 {
