@@ -108,7 +108,16 @@ TqsXMLItem::~TqsXMLItem()
         FOwnedForest.reset();
         FOwnedItem.reset();
     } else if (FForest) {
-        FForest->Objects.erase(FItem);
+        // A view freed by the script frees its item, which leaves its
+        // parent's list, with the subtree and the subtree's views.  A
+        // document's root stays with its document: only the view goes.
+        TXmlForest* forest = FForest;
+        FForest = nullptr;
+        forest->Objects.erase(FItem);
+        if (FItem != forest->FixedRoot) {
+            forest->DropBelow(FItem, false);
+            delete FItem;
+        }
     }
 }
 
@@ -187,6 +196,21 @@ constexpr int64_t kMaxScriptXmlItems = int64_t{4} << 20;
 void CheckItemBudget()
 {
     if (qs::TqsXMLItem::LiveCount() >= kMaxScriptXmlItems) throw rtl::EOutOfMemory("Out of memory");
+}
+
+// Loads a document from the stream's position: refused beyond the bytes
+// a script may load and the items it may have; the root's subtree, and
+// its views, are replaced only once the whole document was read, so a
+// load that fails leaves the tree and every view of it as they were.
+void LoadXml(TqsXMLDocument& doc, rtl::TStream& from)
+{
+    if (from.Size() - from.Position() > static_cast<int64_t>(qs::kMaxScriptText)) throw rtl::EOutOfMemory("Out of memory");
+    qs::TqsXMLDocument& d = doc.Document();
+    d.SetMaxItems(std::max<int64_t>(kMaxScriptXmlItems - qs::TqsXMLItem::LiveCount(), 0));
+    qs::TqsXMLItem read;
+    d.Read(from, read);
+    doc.Forest().DropBelow(d.Root(), false);
+    d.Take(read);
 }
 
 } // namespace
@@ -268,11 +292,10 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
         if (!doc) return result;
         if (n == "SAVETOSTREAM") doc->Document().SaveToStream(StreamParam(Caller, 0));
         else if (n == "SAVETOFILE") doc->Document().SaveToFile(StrParam(Caller, 0));
-        else if (n == "LOADFROMSTREAM" || n == "LOADFROMFILE") {
-            // The root's subtree is replaced: its views go first.
-            doc->Forest().DropBelow(doc->Document().Root(), false);
-            if (n == "LOADFROMSTREAM") doc->Document().LoadFromStream(StreamParam(Caller, 0));
-            else doc->Document().LoadFromFile(StrParam(Caller, 0));
+        else if (n == "LOADFROMSTREAM") LoadXml(*doc, StreamParam(Caller, 0));
+        else if (n == "LOADFROMFILE") {
+            rtl::TFileStream f(StrParam(Caller, 0), rtl::fmOpenRead | rtl::fmShareDenyWrite);
+            LoadXml(*doc, f);
         }
         else if (n == "ROOT") result = Obj(doc->Forest().Wrap(doc->Document().Root()));
     }

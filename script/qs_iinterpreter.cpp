@@ -165,6 +165,11 @@ Variant TqsStringVariable::GetValue()
     return FText;
 }
 
+void TqsStringVariable::SetCharAt(int32_t pos, const Variant& ch)
+{
+    if (!FIsReadOnly) qsSetCharAt(FText, pos, ch);
+}
+
 void TqsStringVariable::ReleaseStoredValue()
 {
     if (!FIsReadOnly) FText = Variant(std::string());

@@ -160,6 +160,10 @@ public:
     void ReleaseStoredValue() override;
     const std::string& Str() const { return FText.TextRef(); }
     void SetStr(std::string s) { FText = Variant(std::move(s)); }
+    // The text as a value (its units read in place) and one unit of it
+    // replaced in place (s[pos] := ch).
+    const Variant& Text() const { return FText; }
+    void SetCharAt(int32_t pos, const Variant& ch);
 
 private:
     Variant FText = Variant(std::string());   // always a Unicode text

@@ -317,13 +317,15 @@ TqsStringHelper::TqsStringHelper() : TqsCustomHelper("__StringHelper", fvtChar, 
 
 Variant TqsStringHelper::GetValue()
 {
-    return Variant(qsCharAt(rtl::VarToStr(FParentValue), Params(0)->GetValue().AsInteger()));
+    const Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
+    return qsCharAt(text, Params(0)->GetValue().AsInteger());
 }
 
 void TqsStringHelper::SetValue(const Variant& value)
 {
-    std::string s = qsSetCharAt(rtl::VarToStr(FParentValue), Params(0)->GetValue().AsInteger(), rtl::VarToStr(value));
-    if (FParentRef) FParentRef->SetValue(Variant(s));
+    Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
+    qsSetCharAt(text, Params(0)->GetValue().AsInteger(), value);
+    if (FParentRef) FParentRef->SetValue(text);
 }
 
 // --- class descriptor ---------------------------------------------------------------------------

@@ -205,14 +205,14 @@ void TqsVariableDesignator::SetValue(const Variant& value)
 Variant TqsStringDesignator::GetValue()
 {
     auto* sv = static_cast<TqsStringVariable*>(FRefItem);
-    return Variant(qsCharAt(sv->Str(), FRef1->GetValue().AsInteger()));
+    return qsCharAt(sv->Text(), FRef1->GetValue().AsInteger());
 }
 
 void TqsStringDesignator::SetValue(const Variant& value)
 {
     auto* sv = static_cast<TqsStringVariable*>(FRefItem);
     if (sv->IsReadOnly()) return;
-    sv->SetStr(qsSetCharAt(sv->Str(), FRef1->GetValue().AsInteger(), rtl::VarToStr(value)));
+    sv->SetCharAt(FRef1->GetValue().AsInteger(), value);
 }
 
 Variant TqsArrayDesignator::GetValue()

@@ -1,6 +1,8 @@
 #include "script/qs_isysrtti.h"
 
 #include <chrono>
+#include <cstring>
+#include <initializer_list>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -23,8 +25,62 @@ using rtl::TClassInfo;
 using rtl::TObject;
 using Handler = Variant (*)(TObject*, const TClassInfo*, const std::string&, TqsMethodHelper*);
 
-std::u16string U16(const Variant& v) { return rtl::UTF8ToUTF16(rtl::VarToStr(v)); }
-Variant FromU16(const std::u16string& s) { return Variant(rtl::UTF16ToUTF8(s)); }
+// Script texts count UTF-16 code units; a half of a character beyond
+// U+FFFF cut from its pair stays one unit (in its three-byte form) until
+// it is joined to its other half again.
+std::u16string U16(const Variant& v) { return rtl::UTF8ToUTF16KeepHalves(rtl::VarToStr(v)); }
+Variant FromU16(const std::u16string& s) { return Variant(rtl::UTF16ToUTF8KeepHalves(s)); }
+
+// The value as a text Variant: a text as it is (sharing its text and its
+// worked-out units), any other value as its text.
+Variant AsText(const Variant& v) { return v.IsString() ? v : Variant(rtl::VarToStr(v)); }
+
+// The UTF-8 text with the units of a text joined from parts, halves of a
+// pair that meet joined into their character.
+std::string Joined(std::initializer_list<std::string_view> parts)
+{
+    std::string r;
+    for (std::string_view p : parts) rtl::AppendJoiningHalves(r, p);
+    return r;
+}
+
+// Whether the text holds an unpaired surrogate half (its three-byte form).
+bool HoldsHalf(std::string_view s)
+{
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0) return true;
+    return false;
+}
+
+// Each unit in its own UTF-8 form (a pair as its two halves): texts in this
+// form match byte for byte where their units match.
+std::string UnitForm(const rtl::TextUnits& u)
+{
+    std::string r;
+    r.reserve(u.size() * 3);
+    for (size_t i = 0; i < u.size(); ++i) rtl::AppendUTF8AllowSurrogates(r, u[i]);
+    return r;
+}
+
+// The 0-based unit position of sub in s, or -1.  The search runs over the
+// UTF-8 bytes in time linear in their lengths (the C library's two-way
+// search); a text with an unpaired half is searched in the one-unit-each
+// form, where a half also matches the same half within a pair.
+int64_t FindUnits(const Variant& sub, const Variant& s)
+{
+    std::string_view needle = sub.TextRef(), hay = s.TextRef();
+    std::string needleUnits, hayUnits;
+    if (HoldsHalf(needle)) {
+        needleUnits = UnitForm(sub.Units());
+        hayUnits = UnitForm(s.Units());
+        needle = needleUnits;
+        hay = hayUnits;
+    }
+    if (needle.empty() || needle.size() > hay.size()) return -1;
+    const void* at = memmem(hay.data(), hay.size(), needle.data(), needle.size());
+    if (!at) return -1;
+    return static_cast<int64_t>(rtl::UTF16LengthKeepHalves(hay.substr(0, static_cast<size_t>(static_cast<const char*>(at) - hay.data()))));
+}
 
 [[noreturn]] void RangeError(int32_t pos)
 {
@@ -238,6 +294,15 @@ std::mt19937_64& Rng()
 }
 
 Variant P(TqsMethodHelper* c, int i) { return c->GetParam(i); }
+// A parameter's value, the parameter letting go of it: the caller's
+// variable stays the only holder of its text, so a character it changes
+// afterwards is changed in place rather than in a copy.
+Variant TakeParam(TqsMethodHelper* c, int i)
+{
+    Variant v = c->GetParam(i);
+    if (i < c->Count()) c->Params(i)->ReleaseStoredValue();
+    return v;
+}
 std::string S(TqsMethodHelper* c, int i) { return rtl::VarToStr(c->GetParam(i)); }
 
 // --- handlers ---
@@ -343,39 +408,42 @@ Variant Redimmed(Variant v, int32_t len)
 Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
     if (n == "LENGTH") {
-        Variant v = P(c, 0);
+        Variant v = TakeParam(c, 0);
         if (v.IsArray()) return Variant(v.HighBound(1) - v.LowBound(1) + 1);
-        return Variant(static_cast<int32_t>(U16(v).size()));
+        return Variant(static_cast<int32_t>(AsText(v).Units().size()));
     }
     if (n == "COPY") {
-        std::u16string s = U16(P(c, 0));
+        const Variant s = AsText(TakeParam(c, 0));
+        const rtl::TextUnits u = s.Units();
         int32_t from = P(c, 1).AsInteger(), count = P(c, 2).AsInteger();
         if (from < 1) from = 1;
-        if (count <= 0 || static_cast<size_t>(from) > s.size()) return Variant(std::string());
-        return FromU16(s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count)));
+        if (count <= 0 || static_cast<size_t>(from) > u.size()) return Variant(std::string());
+        return Variant(u.Substr(static_cast<size_t>(from - 1), static_cast<size_t>(count)));
     }
     if (n == "POS") {
-        std::u16string sub = U16(P(c, 0)), s = U16(P(c, 1));
-        if (sub.empty()) return Variant(0);
-        size_t p = s.find(sub);
-        return Variant(p == std::u16string::npos ? 0 : static_cast<int32_t>(p + 1));
+        const Variant sub = AsText(TakeParam(c, 0)), s = AsText(TakeParam(c, 1));
+        return Variant(static_cast<int32_t>(FindUnits(sub, s) + 1));
     }
     if (n == "DELETE" || n == "DELETESTR") {
-        std::u16string s = U16(P(c, 0));
+        const Variant s = AsText(P(c, 0));
+        const rtl::TextUnits u = s.Units();
         int32_t from = P(c, 1).AsInteger(), count = P(c, 2).AsInteger();
-        if (from >= 1 && static_cast<size_t>(from) <= s.size() && count > 0)
-            s.erase(static_cast<size_t>(from - 1), static_cast<size_t>(count));
-        c->SetParam(0, FromU16(s));
+        if (from >= 1 && static_cast<size_t>(from) <= u.size() && count > 0) {
+            const size_t at = static_cast<size_t>(from - 1);
+            const size_t rest = at + std::min(static_cast<size_t>(count), u.size() - at);
+            c->SetParam(0, Variant(Joined({u.Substr(0, at), u.Substr(rest, u.size() - rest)})));
+        } else {
+            c->SetParam(0, s);
+        }
         return Variant::Null();
     }
     if (n == "INSERT") {
-        const std::string subText = S(c, 0), text = S(c, 1);
-        CheckResultLength(uint64_t{subText.size()} + text.size());
-        std::u16string sub = rtl::UTF8ToUTF16(subText), s = rtl::UTF8ToUTF16(text);
+        const Variant sub = AsText(P(c, 0)), s = AsText(P(c, 1));
+        CheckResultLength(uint64_t{sub.TextRef().size()} + s.TextRef().size());
+        const rtl::TextUnits u = s.Units();
         int32_t pos = P(c, 2).AsInteger();
-        size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), s.size());
-        s.insert(at, sub);
-        c->SetParam(1, FromU16(s));
+        size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), u.size());
+        c->SetParam(1, Variant(Joined({u.Substr(0, at), sub.TextRef(), u.Substr(at, u.size() - at)})));
         return Variant::Null();
     }
     if (n == "UPPERCASE") return Variant(rtl::AnsiUpperCase(S(c, 0)));
@@ -393,29 +461,36 @@ Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper
     }
     if (n == "COMPARETEXT") return Variant(rtl::AnsiCompareText(S(c, 0), S(c, 1)));
     if (n == "CHR") {
+        // A surrogate code gives that half alone, which joins the other
+        // half when the two are put together.
         int32_t code = P(c, 0).AsInteger();
         if (code < 0 || code > 0x10FFFF) code = 0xFFFD;
         std::string r;
         if (code == 0) r.push_back('\0');
-        else rtl::AppendUTF8(r, static_cast<char32_t>(code));
+        else rtl::AppendUTF8AllowSurrogates(r, static_cast<char32_t>(code));
         return Variant(r);
     }
     if (n == "ORD") {
-        std::string s = S(c, 0);
-        if (s.empty()) return Variant(0);
-        size_t i = 0;
-        return Variant(static_cast<int32_t>(rtl::NextUTF8(s, i)));
+        // The first unit; a pair gives its character's code.
+        const Variant s = AsText(TakeParam(c, 0));
+        const rtl::TextUnits u = s.Units();
+        if (u.size() == 0) return Variant(0);
+        const char16_t first = u[0];
+        if (first >= 0xD800 && first <= 0xDBFF && u.size() > 1 && u[1] >= 0xDC00 && u[1] <= 0xDFFF)
+            return Variant(static_cast<int32_t>(0x10000 + ((first - 0xD800) << 10) + (u[1] - 0xDC00)));
+        return Variant(static_cast<int32_t>(first));
     }
     if (n == "SETLENGTH") {
         Variant v = P(c, 0);
         int32_t len = P(c, 1).AsInteger();
         if (v.IsString()) {
             // Each added character is one byte (#0); a text already longer
-            // keeps its bytes.
+            // keeps its first len units.
             CheckResultLength(static_cast<uint64_t>(std::max(len, 0)));
-            std::u16string s = U16(v);
-            s.resize(static_cast<size_t>(std::max(len, 0)), u'\0');
-            std::string out = rtl::UTF16ToUTF8(s);
+            const rtl::TextUnits u = v.Units();
+            const size_t want = static_cast<size_t>(std::max(len, 0));
+            std::string out = u.Substr(0, want);
+            if (want > u.size()) out.append(want - u.size(), '\0');
             CheckResultLength(out.size());
             c->SetParam(0, Variant(std::move(out)));
         } else if (v.IsArray()) {
@@ -544,21 +619,20 @@ Variant OtherFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelp
 
 } // namespace
 
-std::string qsCharAt(const std::string& s, int32_t pos)
+Variant qsCharAt(const Variant& text, int32_t pos)
 {
-    std::u16string u = rtl::UTF8ToUTF16(s);
+    const rtl::TextUnits u = text.Units();
     if (pos < 1 || static_cast<size_t>(pos) > u.size()) RangeError(pos);
-    return rtl::UTF16ToUTF8(u.substr(static_cast<size_t>(pos - 1), 1));
+    return Variant(u.Substr(static_cast<size_t>(pos - 1), 1));
 }
 
-std::string qsSetCharAt(const std::string& s, int32_t pos, const std::string& ch)
+void qsSetCharAt(Variant& text, int32_t pos, const Variant& ch)
 {
-    std::u16string u = rtl::UTF8ToUTF16(s);
-    if (pos < 1 || static_cast<size_t>(pos) > u.size()) RangeError(pos);
-    std::u16string c = rtl::UTF8ToUTF16(ch);
-    if (c.empty()) return s;
-    u[static_cast<size_t>(pos - 1)] = c[0];
-    return rtl::UTF16ToUTF8(u);
+    if (pos < 1 || static_cast<size_t>(pos) > text.Units().size()) RangeError(pos);
+    const Variant c = AsText(ch);
+    const rtl::TextUnits cu = c.Units();
+    if (cu.size() == 0) return;
+    text.SetUnit(static_cast<size_t>(pos - 1), cu[0]);
 }
 
 TqsSysFunctions::TqsSysFunctions(TqsScript* AScript) : TqsRTTIModule(AScript)

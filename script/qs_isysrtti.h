@@ -30,9 +30,10 @@ private:
 extern std::function<void(const std::string& Msg)> qsShowMessageHook;
 
 // Text routines of scripts count UTF-16 code units, as the script
-// strings do: the character at a 1-based position (raises ERangeError
-// outside the text) and its replacement.
-std::string qsCharAt(const std::string& s, int32_t pos);
-std::string qsSetCharAt(const std::string& s, int32_t pos, const std::string& ch);
+// strings do: the unit at a 1-based position of a text value (raises
+// ERangeError outside the text; a half of a pair is returned alone) and
+// its replacement, in place, by the first unit of ch.
+Variant qsCharAt(const Variant& text, int32_t pos);
+void qsSetCharAt(Variant& text, int32_t pos, const Variant& ch);
 
 } // namespace qs

@@ -55,10 +55,13 @@ std::string UnescapeAttribute(std::string_view s)
         char c = s[i];
         if (c == '&') {
             // "&#" followed by at least two more characters: a numeric
-            // reference up to the next ';'.
+            // reference up to the next ';'.  Only a ';' after at most
+            // seven digits can close one, so the search looks no further
+            // (a text of many "&#" stays linear).
             if (i + 3 < s.size() && s[i + 1] == '#') {
-                size_t semi = s.find(';', i + 2);
+                size_t semi = s.substr(i + 2, 8).find(';');
                 if (semi != std::string_view::npos) {
+                    semi += i + 2;
                     std::string_view digits = s.substr(i + 2, semi - i - 2);
                     if (!digits.empty() && digits.size() <= 7 &&
                         std::all_of(digits.begin(), digits.end(), IsDigit)) {
@@ -370,6 +373,7 @@ void TqsXMLReader::ReadContent(TqsXMLItem* item, int depth)
             continue;
         }
         bool empty = SplitEmpty(name, text);
+        if (FMaxItems-- <= 0) throw rtl::EOutOfMemory("Out of memory");
         TqsXMLItem* child = open->Add();
         child->SetName(name);
         child->SetText(text);
@@ -424,8 +428,55 @@ void TqsXMLWriter::WriteStart(TqsXMLItem* item, int level)
     WriteLn(line, level);
 }
 
+namespace {
+
+// Why the reader would not read the item back as it is, or nullptr.
+const char* Unwritable(const TqsXMLItem* item, bool root)
+{
+    const std::string& name = item->Name();
+    const std::string& text = item->Text();
+    const bool parent = item->Count() > 0;
+    if (name.empty()) {
+        // Only a root without children is read back without a name.
+        return !root || parent ? "its name is empty" : nullptr;
+    }
+    if (name.find_first_of(" <>") != std::string::npos) return "a name cannot hold a blank, \"<\" or \">\"";
+    if (name[0] == '/' || name.compare(0, 3, "!--") == 0) return "a name cannot begin with \"/\" or \"!--\"";
+    if ((parent || !text.empty()) && name.back() == '/')
+        return "the name of an item with attributes or children cannot end in \"/\"";
+    if (text.find_first_of("<>") != std::string::npos) return "an attribute text cannot hold \"<\" or \">\"";
+    if (parent && !text.empty() && text.back() == '/')
+        return "the attribute text of an item with children cannot end in \"/\"";
+    return nullptr;
+}
+
+// The item for a message: its name, or its place below its parent.
+std::string Described(const TqsXMLItem* item)
+{
+    if (!item->Name().empty()) return "\"" + item->Name() + "\"";
+    const TqsXMLItem* parent = item->Parent();
+    if (!parent) return "the root";
+    return "number " + std::to_string(parent->IndexOf(item) + 1) + " of " +
+           (parent->Name().empty() ? std::string("an item without a name") : "\"" + parent->Name() + "\"");
+}
+
+} // namespace
+
+void TqsXMLWriter::CheckWritable(const TqsXMLItem* root)
+{
+    std::vector<const TqsXMLItem*> pending{root};
+    while (!pending.empty()) {
+        const TqsXMLItem* item = pending.back();
+        pending.pop_back();
+        if (const char* why = Unwritable(item, item == root))
+            throw EqsXMLError("The XML item " + Described(item) + " cannot be written: " + why);
+        pending.insert(pending.end(), item->Children().rbegin(), item->Children().rend());
+    }
+}
+
 void TqsXMLWriter::WriteRootItem(TqsXMLItem* item)
 {
+    CheckWritable(item);
     // A work list of the open items with the index of the next child to
     // write: a tree of any depth is written without recursion.
     std::vector<std::pair<TqsXMLItem*, int>> open;
@@ -455,18 +506,28 @@ TqsXMLDocument::~TqsXMLDocument() { delete FRoot; }
 
 void TqsXMLDocument::Clear() { FRoot->Clear(); }
 
+void TqsXMLDocument::Read(rtl::TStream& stream, TqsXMLItem& read) const
+{
+    read.Clear();
+    TqsXMLReader reader(stream);
+    reader.SetMaxDepth(FMaxDepth);
+    reader.SetMaxItems(FMaxItems);
+    reader.ReadHeader();
+    reader.ReadRootItem(&read);
+}
+
 void TqsXMLDocument::LoadFromStream(rtl::TStream& stream)
 {
     // The document is read into a tree of its own and takes its place only
     // when the whole of it was read, so a damaged stream leaves the root as
     // the caller had it.
     TqsXMLItem read;
-    {
-        TqsXMLReader reader(stream);
-        reader.SetMaxDepth(FMaxDepth);
-        reader.ReadHeader();
-        reader.ReadRootItem(&read);
-    }
+    Read(stream, read);
+    Take(read);
+}
+
+void TqsXMLDocument::Take(TqsXMLItem& read)
+{
     FRoot->Clear();
     FRoot->SetName(read.Name());
     FRoot->SetText(read.Text());
@@ -477,6 +538,7 @@ void TqsXMLDocument::LoadFromStream(rtl::TStream& stream)
 
 void TqsXMLDocument::SaveToStream(rtl::TStream& stream)
 {
+    TqsXMLWriter::CheckWritable(FRoot);   // before the header is written
     TqsXMLWriter writer(stream);
     writer.SetAutoIndent(FAutoIndent);
     writer.WriteHeader();

@@ -107,6 +107,10 @@ public:
     // Nesting deeper than this is refused as an invalid file.
     int MaxDepth() const { return FMaxDepth; }
     void SetMaxDepth(int v) { FMaxDepth = v; }
+    // The most items a read may add below the root item; one more raises
+    // EOutOfMemory ("Out of memory").
+    int64_t MaxItems() const { return FMaxItems; }
+    void SetMaxItems(int64_t v) { FMaxItems = v; }
 
 private:
     bool ReadByte(char& c) { return FBytes.Next(c); }
@@ -118,6 +122,7 @@ private:
 
     rtl::TByteReader FBytes;
     int FMaxDepth = kqsXMLMaxDepth;
+    int64_t FMaxItems = INT64_MAX;
 };
 
 class TqsXMLWriter {
@@ -127,8 +132,17 @@ public:
     bool AutoIndent() const { return FAutoIndent; }
     void SetAutoIndent(bool v) { FAutoIndent = v; }
     void WriteHeader();
+    // Checks the tree first (CheckWritable): nothing of it is written when
+    // a part of it could not be read back.
     void WriteRootItem(TqsXMLItem* item);
     void Flush();
+    // Raises EqsXMLError naming the first item of the tree that the reader
+    // would read back otherwise: an empty name, a name with a blank, "<"
+    // or ">", a name the reader takes for a comment ("!--..."), a closing
+    // tag ("/...") or, on an item with attributes or children, an empty
+    // element ("x/"); an attribute text with "<" or ">", or one ending in
+    // "/" on an item with children.
+    static void CheckWritable(const TqsXMLItem* root);
 
 private:
     void WriteLn(std::string_view s, int level);
@@ -148,6 +162,12 @@ public:
 
     // Clears the root's children, keeping its name and attributes.
     void Clear();
+    // A load in two steps, for a caller with its own state to change in
+    // between: Read reads the document into read (its name, attribute
+    // text and children) and leaves this document unchanged, also when it
+    // raises; Take then puts that in place of the root's.
+    void Read(rtl::TStream& stream, TqsXMLItem& read) const;
+    void Take(TqsXMLItem& read);
     void LoadFromStream(rtl::TStream& stream);
     void SaveToStream(rtl::TStream& stream);
     void LoadFromFile(const std::string& fileName);
@@ -162,11 +182,15 @@ public:
     // intermediate code and grammars, whose readers recurse).
     int MaxDepth() const { return FMaxDepth; }
     void SetMaxDepth(int v) { FMaxDepth = v; }
+    // The most items a load may read (the reader's MaxItems).
+    int64_t MaxItems() const { return FMaxItems; }
+    void SetMaxItems(int64_t v) { FMaxItems = v; }
     TqsXMLItem* Root() const { return FRoot; }
 
 private:
     bool FAutoIndent = false;
     int FMaxDepth = kqsXMLMaxDepth;
+    int64_t FMaxItems = INT64_MAX;
     TqsXMLItem* FRoot;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <functional>
 
 #include <sys/mman.h>
 
@@ -337,12 +338,33 @@ int UTF8Length(std::string_view s)
     return n;
 }
 
-std::u16string UTF8ToUTF16(std::string_view s)
+namespace {
+
+// The surrogate half whose three-byte form starts at byte i of s, or 0.
+char16_t HalfAt(std::string_view s, std::size_t i)
+{
+    if (i + 2 >= s.size() || static_cast<unsigned char>(s[i]) != 0xED) return 0;
+    const unsigned char b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+    if (b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) return 0;
+    return static_cast<char16_t>(0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+}
+
+bool IsHighHalf(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowHalf(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// UTF-8 as 16-bit text; with keepHalves an unpaired half in its three-byte
+// form is that half rather than U+FFFD.
+std::u16string DecodeUTF8(std::string_view s, bool keepHalves)
 {
     std::u16string out;
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
+        if (const char16_t half = keepHalves ? HalfAt(s, i) : 0) {
+            out += half;
+            i += 3;
+            continue;
+        }
         char32_t cp = NextUTF8(s, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -354,6 +376,10 @@ std::u16string UTF8ToUTF16(std::string_view s)
     }
     return out;
 }
+
+} // namespace
+
+std::u16string UTF8ToUTF16(std::string_view s) { return DecodeUTF8(s, false); }
 
 std::string UTF16ToUTF8(std::u16string_view s)
 {
@@ -374,6 +400,56 @@ std::string UTF16ToUTF8(std::u16string_view s)
         AppendUTF8(out, c);
     }
     return out;
+}
+
+std::u16string UTF8ToUTF16KeepHalves(std::string_view s) { return DecodeUTF8(s, true); }
+
+std::size_t UTF16LengthKeepHalves(std::string_view s)
+{
+    std::size_t n = 0, i = 0;
+    while (i < s.size()) {
+        if (HalfAt(s, i)) {
+            i += 3;
+            ++n;
+        } else {
+            n += NextUTF8(s, i) >= 0x10000 ? 2 : 1;
+        }
+    }
+    return n;
+}
+
+std::string UTF16ToUTF8KeepHalves(std::u16string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (IsHighHalf(s[i]) && i + 1 < s.size() && IsLowHalf(s[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        AppendUTF8AllowSurrogates(out, c);
+    }
+    return out;
+}
+
+void AppendJoiningHalves(std::string& text, std::string_view tail)
+{
+    if (std::less_equal<const char*>()(text.data(), tail.data()) &&
+        std::less<const char*>()(tail.data(), text.data() + text.size())) {
+        const std::string copy(tail);   // a part of text itself
+        AppendJoiningHalves(text, copy);
+        return;
+    }
+    const char16_t high = text.size() >= 3 ? HalfAt(text, text.size() - 3) : 0;
+    const char16_t low = HalfAt(tail, 0);
+    if (!IsHighHalf(high) || !IsLowHalf(low)) {
+        text.append(tail);
+        return;
+    }
+    text.resize(text.size() - 3);
+    AppendUTF8(text, 0x10000 + ((char32_t{high} - 0xD800) << 10) + (char32_t{low} - 0xDC00));
+    text.append(tail.substr(3));
 }
 
 // --- numbers and text -----------------------------------------------------

@@ -82,6 +82,19 @@ char32_t NextUTF8(std::string_view s, std::size_t& i);
 // Number of code points.
 int UTF8Length(std::string_view s);
 
+// 16-bit text and UTF-8 in which an unpaired surrogate half stands in its
+// three-byte form (as AppendUTF8AllowSurrogates writes it), both ways, so
+// that a half cut from a pair survives: a half is one unit, a pair is the
+// four-byte form of its character.  Other malformed UTF-8 becomes U+FFFD.
+std::u16string UTF8ToUTF16KeepHalves(std::string_view s);
+std::string UTF16ToUTF8KeepHalves(std::u16string_view s);
+// The number of units UTF8ToUTF16KeepHalves gives.
+std::size_t UTF16LengthKeepHalves(std::string_view s);
+// Appends tail to text; a high half that ends text and a low half that
+// begins tail, each in its three-byte form, become the four-byte form of
+// their pair, so that the halves of a character cut apart join again.
+void AppendJoiningHalves(std::string& text, std::string_view tail);
+
 // --- character categories -------------------------------------------------
 
 // True for a character of the Unicode number categories: decimal digit (Nd),

@@ -1,6 +1,7 @@
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/VariantArrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -285,7 +286,11 @@ Variant Arith(ArithOp op, const Variant& a0, const Variant& b0)
     if (a0.IsArray() || b0.IsArray()) InvalidOp();
     if (a0.IsNull() || b0.IsNull()) return Variant::Null();
     if (op == ArithOp::Add && a0.ConcatenatesWith(b0))
-        return MakeString(ConcatKind(a0, b0), a0.TextRef() + b0.TextRef());
+    {
+        std::string text = a0.TextRef();
+        AppendJoiningHalves(text, b0.TextRef());
+        return MakeString(ConcatKind(a0, b0), std::move(text));
+    }
     Variant a = Numeric(a0), b = Numeric(b0);
     Cat ca = NumCat(a.VarType()), cb = NumCat(b.VarType());
     if (ca == Cat::Int && cb == Cat::Int) {
@@ -357,22 +362,99 @@ bool LogicalOperand(const Variant& v, bool& value)
 
 // --- shared text --------------------------------------------------------------
 
+struct VariantText::Data {
+    explicit Data(std::string s) : Text(std::move(s)) {}
+    std::string Text;
+    // The UTF-16 form: not worked out yet, the text itself (ASCII), or
+    // Units.
+    enum class TForm : uint8_t { None, Ascii, Units } Form = TForm::None;
+    std::u16string Units;
+    bool TextStale = false;   // a unit changed since Text was written
+
+    const std::string& Current()
+    {
+        if (TextStale) {
+            Text = UTF16ToUTF8KeepHalves(Units);
+            TextStale = false;
+        }
+        return Text;
+    }
+    void Index()
+    {
+        if (Form != TForm::None) return;
+        const bool ascii = std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            Form = TForm::Ascii;
+        } else {
+            Units = UTF8ToUTF16KeepHalves(Text);
+            Form = TForm::Units;
+        }
+    }
+    void DropIndex()
+    {
+        Form = TForm::None;
+        std::u16string().swap(Units);
+    }
+};
+
+std::string TextUnits::Substr(std::size_t from, std::size_t count) const
+{
+    from = std::min(from, FSize);
+    count = std::min(count, FSize - from);
+    if (!FUnits) return std::string(FBytes + from, count);
+    return UTF16ToUTF8KeepHalves(std::u16string_view(FUnits + from, count));
+}
+
 VariantText::VariantText(std::string s)
 {
-    if (!s.empty()) FText = std::make_shared<std::string>(std::move(s));
+    if (!s.empty()) FText = std::make_shared<Data>(std::move(s));
 }
 
 const std::string& VariantText::Get() const
 {
     static const std::string empty;
-    return FText ? *FText : empty;
+    return FText ? FText->Current() : empty;
+}
+
+VariantText::Data* VariantText::Own()
+{
+    if (!FText) FText = std::make_shared<Data>(std::string());
+    else if (FText.use_count() > 1) FText = std::make_shared<Data>(*FText);
+    return FText.get();
 }
 
 std::string& VariantText::Unshared()
 {
-    if (!FText) FText = std::make_shared<std::string>();
-    else if (FText.use_count() > 1) FText = std::make_shared<std::string>(*FText);
-    return *FText;
+    if (FText && FText.use_count() > 1) FText = std::make_shared<Data>(FText->Current());
+    Data* d = Own();
+    d->Current();
+    d->DropIndex();
+    return d->Text;
+}
+
+TextUnits VariantText::Units() const
+{
+    if (!FText) return TextUnits(nullptr, nullptr, 0);
+    Data& d = *FText;
+    d.Index();
+    if (d.Form == Data::TForm::Ascii) return TextUnits(d.Text.data(), nullptr, d.Text.size());
+    return TextUnits(nullptr, d.Units.data(), d.Units.size());
+}
+
+void VariantText::SetUnit(std::size_t i, char16_t unit)
+{
+    Data& d = *Own();
+    d.Index();
+    if (d.Form == Data::TForm::Ascii && unit < 0x80) {
+        d.Text[i] = static_cast<char>(unit);
+        return;
+    }
+    if (d.Form == Data::TForm::Ascii) {
+        d.Units.assign(d.Text.begin(), d.Text.end());
+        d.Form = Data::TForm::Units;
+    }
+    d.Units[i] = unit;
+    d.TextStale = true;
 }
 
 // --- construction -----------------------------------------------------------
@@ -584,9 +666,9 @@ bool Variant::AppendInPlace(const Variant& b)
     } else if (sb && !b.FStr.Get().empty()) {
         if (&b == this) {
             std::string& t = FStr.Unshared();
-            t.append(std::string(t));
+            AppendJoiningHalves(t, std::string(t));
         } else {
-            FStr.Unshared().append(b.FStr.Get());
+            AppendJoiningHalves(FStr.Unshared(), b.FStr.Get());
         }
     }
     FType = kind;
@@ -596,7 +678,19 @@ bool Variant::AppendInPlace(const Variant& b)
 void Variant::AppendText(std::string_view text)
 {
     if (FArray || !IsStrType(FType)) InvalidOp();
-    if (!text.empty()) FStr.Unshared().append(text);
+    if (!text.empty()) AppendJoiningHalves(FStr.Unshared(), text);
+}
+
+TextUnits Variant::Units() const
+{
+    if (FArray || !IsStrType(FType)) return TextUnits(nullptr, nullptr, 0);
+    return FStr.Units();
+}
+
+void Variant::SetUnit(std::size_t i, char16_t unit)
+{
+    if (FArray || !IsStrType(FType)) InvalidOp();
+    FStr.SetUnit(i, unit);
 }
 
 std::u16string Variant::AsU16String() const { return UTF8ToUTF16(AsString()); }

@@ -10,7 +10,9 @@
 //   - conversion of a float to an integer rounds halves to the even
 //     neighbour.
 // The three string kinds (8-bit varString, OLE varOleStr, Unicode
-// varUString) keep their kind; all hold UTF-8 text here.  Copies of a text
+// varUString) keep their kind; all hold UTF-8 text here (an unpaired
+// surrogate half in its three-byte form; "+" joins a high half and the
+// low half that follows into their character).  Copies of a text
 // value share its text until one of them changes it (copy on write), so a
 // copy costs no text copy and appending to a text nobody else holds is done
 // in place (AppendInPlace).
@@ -78,8 +80,32 @@ RTL_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError)
 // "Invalid variant type"
 RTL_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError)
 
+// A text's UTF-16 code units, read in place (valid until the text changes).
+// An unpaired surrogate half, kept in its three-byte form in the UTF-8
+// text, is one unit.
+class TextUnits {
+public:
+    TextUnits(const char* bytes, const char16_t* units, std::size_t size) : FBytes(bytes), FUnits(units), FSize(size) {}
+    std::size_t size() const { return FSize; }
+    char16_t operator[](std::size_t i) const
+    {
+        return FUnits ? FUnits[i] : static_cast<char16_t>(static_cast<unsigned char>(FBytes[i]));
+    }
+    // count units from from (both clipped to the text) as UTF-8, halves kept.
+    std::string Substr(std::size_t from, std::size_t count) const;
+
+private:
+    const char* FBytes;       // an ASCII text: one unit per byte
+    const char16_t* FUnits;   // any other text
+    std::size_t FSize;
+};
+
 // The text of a string Variant, shared by its copies until one of them
-// changes it.
+// changes it.  Its UTF-16 units are worked out on their first use and kept
+// with the text until it changes, so reading one unit, or the count of
+// them, costs no conversion of the whole text each time; a unit changed
+// in place is written back to the UTF-8 text when that is next read.  (As
+// for the text itself, the values sharing a text are used from one thread.)
 class VariantText {
 public:
     VariantText() = default;
@@ -88,9 +114,15 @@ public:
     // The text for changing: copied first while another holder shares it.
     std::string& Unshared();
     bool Shared() const { return FText && FText.use_count() > 1; }
+    TextUnits Units() const;
+    // Replaces unit i (< Units().size()), the text copied first while
+    // another holder shares it.
+    void SetUnit(std::size_t i, char16_t unit);
 
 private:
-    std::shared_ptr<std::string> FText;
+    struct Data;
+    Data* Own();
+    std::shared_ptr<Data> FText;
 };
 
 // An automation object reached by late binding (held by varDispatch).
@@ -185,6 +217,10 @@ public:
     void AppendText(std::string_view text);
     // Whether another Variant shares this value's text.
     bool SharesText() const { return FStr.Shared(); }
+    // The UTF-16 units of a string value (none for other kinds), and unit
+    // i (0-based, < Units().size()) replaced in place.
+    TextUnits Units() const;
+    void SetUnit(std::size_t i, char16_t unit);
 
     // Variant arrays.  Indexes are checked against the bounds
     // (EVariantBadIndexError); dimension numbers are 1-based.
