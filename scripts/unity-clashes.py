@@ -51,7 +51,11 @@ def internal_names(path):
                 if stack: stack.pop()
     return names
 total = 0
-for unity in sorted(glob.glob(build + '/**/Unity/unity_*_cxx.cxx', recursive=True)):
+# Only the batches the build uses: earlier configurations leave theirs behind.
+ninja = open(build + '/build.ninja', errors='replace').read()
+used = sorted(set(re.findall(r'(\S+/Unity/unity_\d+_cxx\.cxx)', ninja)))
+for unity in used:
+    if not unity.startswith('/'): unity = build + '/' + unity
     files = re.findall(r'#include "([^"]+)"', open(unity).read())
     seen = collections.defaultdict(list)
     for f in files:
