@@ -49,53 +49,6 @@ set(TEC_UNITY_ALONE
   script/gui/qs_iformsrtti.cpp
   script/gui/qs_igraphicsrtti.cpp
   script/qs_iclassesrtti_xml.cpp
-  tests/app/LunarMapTest.cpp
-  tests/chart/PlotChartRenderTest.cpp
-  tests/chart/PlotScaleTest.cpp
-  tests/chart/PlotScaleTicksTest.cpp
-  tests/compute/LunarEclipseTest.cpp
-  tests/compute/SolarEclipseTest.cpp
-  tests/controls/ExGroupBoxTest.cpp
-  tests/controls/ExPanelGroupTest.cpp
-  tests/controls/FailureInjectionTest.cpp
-  tests/controls/TabControlTest.cpp
-  tests/dbgrids/UxAppStorageListsTest.cpp
-  tests/dbgrids/UxDBGridDetailsTest.cpp
-  tests/dbgrids/UxDBGridMouseTest.cpp
-  tests/dbgrids/UxDBLookupTest.cpp
-  tests/dbgrids/UxDBRestSQLTest.cpp
-  tests/fuzz/FuzzReplayMain.cpp
-  tests/grid/ExGridClickTableTest.cpp
-  tests/grid/ExGridDimsTest.cpp
-  tests/grid/ExGridEditEndTest.cpp
-  tests/grid/ExGridEditingRulesTest.cpp
-  tests/grid/ExGridEditorsShotTest.cpp
-  tests/grid/ExGridHooksTest.cpp
-  tests/grid/ExGridInputTest.cpp
-  tests/grid/ExGridLooksTest.cpp
-  tests/grid/ExGridMessagesTest.cpp
-  tests/grid/ExGridNodesTest.cpp
-  tests/grid/ExGridPaintTest.cpp
-  tests/grid/ExGridPointerTest.cpp
-  tests/grid/ExGridRenderersTest.cpp
-  tests/grid/ExGridSortLawsTest.cpp
-  tests/gridbase/GridPopupTest.cpp
-  tests/gridbase/PictureTest.cpp
-  tests/gridio/DBExGridEditTest.cpp
-  tests/gridio/GridHTMLTest.cpp
-  tests/platform/db/DataSetEditTest.cpp
-  tests/platform/gui/WindowStateTest.cpp
-  tests/report/EndToEndTest.cpp
-  tests/report/MemoTest.cpp
-  tests/report/PictureViewsTest.cpp
-  tests/report/ReportLimitsTest.cpp
-  tests/report/ReportShowTest.cpp
-  tests/report/WideStringsTest.cpp
-  tests/reportout/CrossEditorTest.cpp
-  tests/reportout/CrossOutputTest.cpp
-  tests/reportout/PDFFallbackTest.cpp
-  tests/reportout/PDFTextReadBackTest.cpp
-  tests/script/BoundedBuiltinsTest.cpp
   tools/catalogue/CanonCheck.cpp
 )
 

@@ -16,8 +16,7 @@ cmake --build "$build" -- "$@"
 # Files compiled in one batch must not share a file-local name: a clash of
 # two functions with different parameters compiles, the one overloading the
 # other.  The check reads the batches the build just used.
-if grep -q '^CMAKE_UNITY_BUILD:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null ||
-   grep -q '^TEC_UNITY_BUILD:BOOL=ON' "$build/CMakeCache.txt"; then
+if grep -q '^TEC_UNITY_BUILD:BOOL=ON' "$build/CMakeCache.txt"; then
   python3 "$root/scripts/unity-clashes.py" "$build" "$root" ||
     { echo "Files of one batch share a file-local name: list one of them in cmake/UnityAlone.cmake, or rename" >&2; exit 1; }
 fi

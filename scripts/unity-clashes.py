@@ -32,7 +32,9 @@ def internal_names(path):
             if re.match(r'(class|struct|union|enum|friend|extern)\b.*;$', s):
                 continue
             m = re.match(r'(static\s+)?(?:inline\s+|constexpr\s+|const\s+|thread_local\s+)*[\w:<>,\s\*&]+?[\s\*&](\w+)\s*(\(|=|\[|\{|;)', s)
-            if m and (in_anon or m.group(1)) and m.group(2) not in ('return','if','while','for','switch','operator'):
+            # A namespace-scope const or constexpr variable is file-local too.
+            const_var = re.match(r'(?:static\s+)?(?:const|constexpr)\b', s) and m and m.group(3) in ('=', '{', '[', ';')
+            if m and (in_anon or m.group(1) or const_var) and m.group(2) not in ('return','if','while','for','switch','operator'):
                 if not re.match(r'(return|else|case|delete|new|throw|using|namespace|typedef)\b', s):
                     names.add(m.group(2))
         m = re.match(r'#\s*define\s+(\w+)', s)
