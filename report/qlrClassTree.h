@@ -19,6 +19,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variant.h"
 #include "report/qlrExpressionCache.h"
+#include "report/qlrGeometry.h"
 
 namespace gui {
 class TTimer;
@@ -42,12 +43,6 @@ class TqlrStyleItem;
 class IqlrProgressWindow;
 class IqlrPreviewWindow;
 
-struct TqlrRect {
-    long double Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-struct TqlrPoint {
-    long double X = 0, Y = 0;
-};
 
 // Report units per millimetre, centimetre, tenth of an inch and inch.
 constexpr long double fr01cm = 3.77953L;

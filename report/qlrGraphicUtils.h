@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include "report/qlrGeometry.h"
+
 namespace gui {
 class TBitmap;
 class TCanvas;
@@ -23,14 +25,6 @@ class TImageList;
 } // namespace gui
 
 namespace qlr {
-
-struct TqlrRect {
-    long double Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-
-struct TqlrPoint {
-    long double X = 0, Y = 0;
-};
 
 TqlrRect MakeReportRect(long double left, long double top, long double right, long double bottom);
 TqlrPoint MakeReportPoint(long double x, long double y);

@@ -13,3 +13,10 @@ if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build" -- "$@"
+# Files compiled in one batch must not share a file-local name: a clash of
+# two functions with different parameters compiles, the one overloading the
+# other.  The check reads the batches the build just used.
+if grep -q '^TEC_UNITY_BUILD:BOOL=ON' "$build/CMakeCache.txt"; then
+  python3 "$root/scripts/unity-clashes.py" "$build" "$root" ||
+    { echo "Files of one batch share a file-local name: list one of them in cmake/UnityAlone.cmake, or rename" >&2; exit 1; }
+fi

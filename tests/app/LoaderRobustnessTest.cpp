@@ -274,7 +274,7 @@ TEST_F(LoaderRobustness, EveryReaderRefusesAFileOverItsLimitAndADeviceUnread)
          "no record"},
     };
     for (const TCase& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = tectest::CpuClock::now();
         // The XML files: a nesting far beyond any of the program's (a copy
         // or a comparison of the tree could recurse over it).
         if (c.file.find(".txt") == std::string::npos && c.file.find(".version") == std::string::npos) {
@@ -298,7 +298,7 @@ TEST_F(LoaderRobustness, EveryReaderRefusesAFileOverItsLimitAndADeviceUnread)
             EXPECT_NE(device.find("not a regular file"), std::string::npos) << c.reader << ": " << device;
         }
         fs::remove(c.file);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+        EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - start).count(),
                   tectest::HangGuardSeconds(10))
             << c.reader;
     }

@@ -866,9 +866,9 @@ TEST(PlotChart, LongDashedCurvesDrawWhatShows)
     TChartFixture f;
     AddDashedCurves(*f.Chart, 300000, 3, 1e6);   // some 9 s when every dash was stroked
     gui::TBitmap bmp(470, 260, gui::TPixelFormat::pf24bit);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     f.Chart->CopyToBitmap(&bmp, false);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
     EXPECT_LT(s, tectest::HangGuardSeconds(5.0));   // about 0.4 s
     EXPECT_GT(CountDarkPixels(bmp, gui::TRect(60, 20, 400, 220)), 100);
 }

@@ -11,6 +11,7 @@
 #include "ControlsFixture.h"
 #include "controls/ExCombo.h"
 #include "platform/gui/InputSim.h"
+#include "HangGuard.h"
 
 using namespace controls;
 using namespace gui;
@@ -212,10 +213,10 @@ TEST(ExComboBox, ShownListFollowsItemsAndGrowsQuickly)
 
     c->Items()->SetSorted(false);
     c->Items()->Clear();
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = tectest::CpuClock::now();
     for (int i = 0; i < 10000; ++i) c->Items()->Add("item " + std::to_string(i));
     // A hang guard only; the benchmark reports the time.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_LT(tectest::CpuClock::now() - t0, std::chrono::seconds(20));
     c->SelectItem("item 9876");
     EXPECT_EQ(c->ItemIndex(), 9876);
     EXPECT_EQ(c->Text(), "item 9876");

@@ -13,6 +13,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/sys/DebugLog.h"
+#include "HangGuard.h"
 
 using namespace controls;
 using namespace gui;
@@ -521,9 +522,9 @@ TEST(RangeList, ParseAndFormatTable)
 TEST(RangeList, HugeRangeIsRefusedQuickly)
 {
     TRangeList l;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     EXPECT_FALSE(l.StrToList("0-2000000000,5"));
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tectest::CpuClock::now() - start).count();
     EXPECT_LT(ms, 1000);  // hang guard; the refusal itself is immediate
     EXPECT_EQ(l.Count(), 1);
     EXPECT_TRUE(l.InList(5));
@@ -540,9 +541,9 @@ TEST(RangeList, ManyLongRangesAreRefusedQuickly)
     for (int k = 0; k < 30; ++k)
         text += (text.empty() ? "" : ",") + std::to_string(k * 1000000) + "-" + std::to_string(k * 1000000 + 999999);
     TRangeList l;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     EXPECT_FALSE(l.StrToList(text));
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tectest::CpuClock::now() - start).count();
     EXPECT_LT(ms, 5000);  // hang guard; a capped list reads in well under a second
     EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
     EXPECT_TRUE(l.InList(999999));
@@ -564,10 +565,10 @@ TEST(RangeList, AddMultipleKeepsTheLimits)
     ASSERT_EQ(l.Count(), TRangeList::MaxListCount);
     EXPECT_FALSE(l.InList(2000000000));
     TRangeList fresh;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     EXPECT_FALSE(fresh.AddMultiple(0, INT32_MAX));
     EXPECT_FALSE(fresh.AddMultiple(INT32_MIN, INT32_MAX));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // hang guard
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(10));  // hang guard
     EXPECT_EQ(fresh.Count(), 0);
     // Emptying the list from the front leaves every value out of it.
     for (int i = 0; i < 1000; ++i) l.Delete(0);
@@ -713,9 +714,9 @@ TEST(ExEditPersistence, DamagedStoreLoadsWhatIsThere)
         Host h;
         auto* e = PersistingEdit(h, ini);
         e->SetText("keep");
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = tectest::CpuClock::now();
         EXPECT_NO_THROW(e->LoadPersist()) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;   // hang guard
+        EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(10)) << c.name;   // hang guard
         if (c.text) EXPECT_EQ(e->Text(), c.text) << c.name;
         else EXPECT_FALSE(e->Text().empty()) << c.name;
         std::vector<std::string> display;
@@ -736,9 +737,9 @@ TEST(ExEditPersistence, LongHistoryAndEntriesOfSeveralLines)
         // stop the rest from being saved.
         e->Lookup()->DisplayList()->Add("two\nlines");
         for (int i = 1; i < 10000; ++i) e->Lookup()->DisplayList()->Add("d" + std::to_string(i));
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = tectest::CpuClock::now();
         delete e;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));   // hang guard
+        EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(20));   // hang guard
     }
     Host h;
     auto* e = PersistingEdit(h, ini);

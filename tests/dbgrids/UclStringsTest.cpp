@@ -8,6 +8,7 @@
 #include "dbgrids/ucl/UclStrings.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/CharTypes.h"
+#include "HangGuard.h"
 
 using namespace ucl;
 using F = TTextReplaceFlag;
@@ -61,9 +62,9 @@ TEST(UclStrings, SplitTextOfManyPiecesIsOnePass)
     std::u16string text;
     for (int i = 0; i < 200000; ++i) text += u"piece" + rtl::UTF8ToUTF16(std::to_string(i)) + u";";
     std::vector<std::u16string> list;
-    auto start = std::chrono::steady_clock::now();
+    auto start = tectest::CpuClock::now();
     SplitText(text, u";", list, false);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
     ASSERT_EQ(list.size(), 200000u);
     EXPECT_EQ(list.back(), u"piece199999");
     EXPECT_LT(seconds, 2.0);

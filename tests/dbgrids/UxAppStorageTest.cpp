@@ -16,6 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 #include "dbgrids/UxTranslateString.h"
+#include "HangGuard.h"
 
 using namespace dbgrids;
 
@@ -439,10 +440,10 @@ TEST(UxAppStorage, StoredValuesOfALargeFolder)
     for (int i = 0; i < 100000; ++i) st.WriteInteger("\\Big\\v" + std::to_string(i), i);
     st.WriteInteger("\\Big\\v5\\inner", 1);  // v5 is a value and a folder
     rtl::TStringList names;
-    auto start = std::chrono::steady_clock::now();
+    auto start = tectest::CpuClock::now();
     st.GetStoredValues("\\Big", names, {TUxAppStorageEnumOption::aeoValues, TUxAppStorageEnumOption::aeoFolders,
                                          TUxAppStorageEnumOption::aeoReportRelative});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
     EXPECT_EQ(names.Count(), 100000);
     int i = names.IndexOf("v5");
     ASSERT_GE(i, 0);

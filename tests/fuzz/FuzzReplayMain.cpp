@@ -61,7 +61,9 @@ void OnCrash(int sig)
     raise(sig);
 }
 
-// Ends the process when one input runs longer than its limit.
+// Ends the process when one input costs more CPU time than its limit.  The
+// watcher looks every tenth of a second: a condition variable cannot wait on
+// the CPU clock, and a limit of seconds needs no finer step.
 class HangGuard {
 public:
     explicit HangGuard(double seconds) : seconds_(seconds), thread_([this] { Watch(); }) {}
@@ -77,7 +79,8 @@ public:
     void Arm()
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds_));
+        deadline_ = tectest::CpuClock::now() +
+                    std::chrono::duration_cast<tectest::CpuClock::duration>(std::chrono::duration<double>(seconds_));
         armed_ = true;
         wake_.notify_all();
     }
@@ -96,8 +99,9 @@ private:
                 wake_.wait(lock);
                 continue;
             }
-            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ && Clock::now() >= deadline_) {
-                std::fprintf(stderr, "\nfuzz replay: input ran over %.0f s (a hang)", seconds_);
+            wake_.wait_for(lock, std::chrono::milliseconds(100));
+            if (armed_ && !stop_ && tectest::CpuClock::now() >= deadline_) {
+                std::fprintf(stderr, "\nfuzz replay: input ran over %.0f s of CPU time (a hang)", seconds_);
                 WriteCurrent();
                 std::_Exit(3);
             }
@@ -106,7 +110,7 @@ private:
     double seconds_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    Clock::time_point deadline_{};
+    tectest::CpuClock::time_point deadline_{};
     bool armed_ = false;
     bool stop_ = false;
     std::thread thread_;

@@ -80,7 +80,7 @@ const int Values[] = {-1, 0, INT_MAX, INT_MIN};
 
 TEST_F(ExtremesFixture, EveryCallAndThePaintAfterItAtEveryExtreme)
 {
-    using clock = std::chrono::steady_clock;
+    using clock = tectest::CpuClock;
     const double guard = tectest::HangGuardSeconds(10);
     for (const Call& c : Calls)
         for (int v : Values) {

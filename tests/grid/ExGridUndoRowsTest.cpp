@@ -248,7 +248,7 @@ TEST(UndoRowsScale, SequencesOverEveryRowStayLinear)
     }
     auto* h = new gridbase::ZAdiZaviDuraRavi(&form);
     g->SetUndoRedo(h);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     h->StartSequence();
     for (int r = 1; r <= kRows; ++r) {
         h->RegisterChange(1, r, g->Cells(1, r), "u");
@@ -270,7 +270,7 @@ TEST(UndoRowsScale, SequencesOverEveryRowStayLinear)
     for (int r = 1; r <= kRows / 2; r += 997) ASSERT_NE(g->Cells(1, r), "u") << r;
     h->Redo();
     for (int r = 1; r <= kRows / 2; r += 997) ASSERT_EQ(g->Cells(1, r), "u") << r;
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
     EXPECT_LT(s, tectest::HangGuardSeconds(30)) << s;
 }
 

@@ -97,9 +97,9 @@ TEST(MarkupRobustness, OneLongWordPaintsCutOffAtTheRectangle)
             TMarkupOptions o;
             o.WordWrap = wrap;
             TMarkupResult r;
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = tectest::CpuClock::now();
             DrawMarkupText(d, cv.C(), word, gui::Rect(0, 0, 150, 40), o, r);
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double s = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
             EXPECT_LT(s, tectest::HangGuardSeconds(10.0)) << wrap;   // about 0.05 s
             EXPECT_GT(r.XSize, 150);
             // Ink reaches the rectangle's right part, and a grid cell's stays inside it.
@@ -147,9 +147,9 @@ TEST(MarkupRobustness, OneMegabyteOfMarkupInBoundedTime)
         Repeat("<font color=\"clRed\" size=\"3\">", mb),
     };
     for (const std::string& t : texts) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = tectest::CpuClock::now();
         RenderEveryWay(t);
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double s = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
         // A guard against quadratic work, not a speed test: about 4 s on an
         // idle machine, and CTest runs many tests side by side.
         EXPECT_LT(s, tectest::HangGuardSeconds(120.0)) << t.substr(0, 20);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "htmltext/GrdHTMLE.h"
+#include "HangGuard.h"
 
 using namespace htmltext;
 const TMarkupDialect P = TMarkupDialect::mdPanel;
@@ -90,9 +91,9 @@ TEST(MarkupPrepare, EscapedBracketsInOnePass)
     // (one at a time they took minutes).
     std::string many;
     for (int i = 0; i < 1000000; ++i) many += "<#x>";
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     const std::string shown = PrepareMarkup(G, many);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(shown.size(), 2000000u);
     EXPECT_EQ(shown.substr(0, 6), "#x#x#x");
 }
@@ -204,9 +205,9 @@ TEST(MarkupControlText, ClearRadioControlsAsEachRadioInTurn)
     std::string many;
     for (int i = 0; i < 20000; ++i)
         many += "<control type=\"radio\" id=\"r" + std::to_string(i) + "\" value=\"TRUE\" width=\"9\"> ";
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     const std::string cleared = ClearRadioControls(many);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(cleared.find("TRUE"), std::string::npos);
     EXPECT_NE(cleared.find("<CONTROL ID=\"r19999\" VALUE=\"FALSE\" WIDTH=\"9\" TYPE=\"RADIO\"> "), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "platform/gui/PngImage.h"
 #include "report/qlrVariables.h"
+#include "HangGuard.h"
 
 using namespace qlr;
 using namespace enginetest;
@@ -1267,11 +1268,11 @@ TEST(EngineOutput, ShiftRelationsOfTenThousandsOfObjectsComeQuickly)
         grid.push_back({(k % 100) * 3.0L, (k / 100) * 3.0L, (k % 100) * 3.0L + 3, (k / 100) * 3.0L + 3});
     for (int k = 0; k < 2000; ++k)
         rows.push_back({(k % 1000) * 0.1L, k < 1000 ? 0.0L : 20.0L, (k % 1000) * 0.1L + 100, k < 1000 ? 10.0L : 30.0L});
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = tectest::CpuClock::now();
     const auto byColumn = ShiftRelations(column);
     const auto byGrid = ShiftRelations(grid);
     const auto byRows = ShiftRelations(rows);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+    EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), 2.0);
     EXPECT_EQ(byRows[1].size(), 1000u);
     EXPECT_EQ(byColumn[0], std::vector<int>{1});
     EXPECT_EQ(byColumn[500], std::vector<int>{501});

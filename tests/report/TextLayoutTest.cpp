@@ -14,6 +14,7 @@
 #include "platform/gui/TextExtents.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
+#include "HangGuard.h"
 
 using namespace qlr;
 
@@ -279,9 +280,9 @@ TEST(ReportTextLayout, LongLinesHaveNoFixedCapacity)
     Layout l;
     std::string line(100000, 'a');
     line[50000] = ' ';
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = tectest::CpuClock::now();
     Lines lines = l.Wrap({line}, 32);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    double ms = std::chrono::duration<double, std::milli>(tectest::CpuClock::now() - t0).count();
     // 50,000 characters, a blank, 49,999 characters; four to a line.
     ASSERT_EQ(lines.size(), 12500u + 12500u);
     EXPECT_EQ(lines[12499], "aaaa");
@@ -302,9 +303,9 @@ TEST(ReportTextLayout, ManyStyleRunsAndLessThanSignsLayOutQuickly)
     std::string signs;
     for (int i = 0; i < 20000; ++i) signs += "a < b ";
     for (const auto& [text, guard] : {std::pair{runs, 10.0}, std::pair{signs, 1.0}}) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = tectest::CpuClock::now();
         const Lines lines = l.Wrap({text}, 300);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), guard);
+        EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), guard);
         EXPECT_GT(lines.size(), 100u);
     }
     // Widths per run: a bold run is measured bold, the plain text after it plain.
@@ -346,9 +347,9 @@ TEST(ReportTextLayout, LongWordsBreakAsTheWholeWordWouldAndQuickly)
     l.wordBreak = true;
     std::string cyrillic;
     for (int i = 0; i < 160000; ++i) cyrillic += i % 3 ? "\u043C" : "\u043E";
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = tectest::CpuClock::now();
     const Lines lines = l.Wrap({cyrillic}, 300);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+    EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), 3.0);
     EXPECT_GT(lines.size(), 1000u);
 }
 

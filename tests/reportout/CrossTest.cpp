@@ -31,6 +31,7 @@
 #define TEST_DATA_DIR ""
 #include "tests/report/EngineFixture.h"
 #include "CrossRigs.h"
+#include "HangGuard.h"
 
 using namespace qlr;
 using namespace crosstest;
@@ -195,10 +196,10 @@ TEST(CrossKeys, ManyDistinctRowsInSortedOrderAddQuickly)
         std::iota(keys.begin(), keys.end(), 0);
         std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
         TqlrCrossRows rows(1, Sorts(order), 1);
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = tectest::CpuClock::now();
         for (int k : keys) rows.Row({Variant(k)});
         const int first = rows.Items(0)->FIndexes[0].AsInteger();
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 12.0);
+        EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), 12.0);
         ASSERT_EQ(rows.Count(), 300000);
         EXPECT_EQ(first, order == TqlrCrossSortOrder::soAscending ? 0 : 299999);
         EXPECT_EQ(rows.Items(150000)->FIndexes[0].AsInteger(), order == TqlrCrossSortOrder::soAscending ? 150000 : 149999);
@@ -219,7 +220,7 @@ TEST(CrossKeys, FindAndItemsBetweenRecordsStayQuick)
     for (S order : {S::soAscending, S::soDescending, S::soGrouping, S::soNone}) {
         SCOPED_TRACE(static_cast<int>(order));
         TqlrCrossRows rows(2, Sorts(order, S::soAscending), 1);
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = tectest::CpuClock::now();
         int misplaced = 0;
         for (int k : keys) {
             const TqlrVariantArray key{Variant(k % 97), Variant(k)};
@@ -229,7 +230,7 @@ TEST(CrossKeys, FindAndItemsBetweenRecordsStayQuick)
             (void)rows.Items(0);
             (void)rows.Items(rows.Count() / 2);
         }
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 20.0);
+        EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), 20.0);
         EXPECT_EQ(misplaced, 0);
         ASSERT_EQ(rows.Count(), n);
         if (order == S::soAscending) {
@@ -352,12 +353,12 @@ TEST(CrossKeys, ManyDistinctRowsInArrivalAndGroupingOrderAddQuickly)
         r.view.SetRowLevels(2);
         r.view.SetRowSort(0, order);
         r.view.SetRowSort(1, order);
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = tectest::CpuClock::now();
         r.view.BeginMatrix();
         for (int i = 0; i < 20000; ++i)
             r.view.AddValue({Variant(i % 97), Variant(i)}, {Variant("c")}, {Variant(1)});
         ASSERT_EQ(r.view.Rows()->Count(), 20000);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+        EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), 3.0);
         if (order == TqlrCrossSortOrder::soGrouping) {
             EXPECT_EQ(r.view.Rows()->Items(0)->FIndexes[1].AsInteger(), 0);
             EXPECT_EQ(r.view.Rows()->Items(1)->FIndexes[1].AsInteger(), 97);

@@ -498,7 +498,7 @@ TEST(XmlWriter, WideElementsInLinearTime)
     // its interleaved comments dropped, its empty children deleted.  Each
     // step takes under half a second; the limits are only hang guards
     // (done one child at a time, the steps took minutes, 22 s and 4 s).
-    using clock = std::chrono::steady_clock;
+    using clock = tectest::CpuClock;
     const int n = 400000;
     TUtf8XmlDom doc("list");
     for (int i = 0; i < n; ++i) doc.Root()->NodeNew("p")->SetValueAsString(std::to_string(i));

@@ -94,7 +94,7 @@ TEST(XmlTree, IsEqualToLargeLists)
     b.Root()->NodeNew("item5")->SetValueAsString("later duplicate, never seen");
     a.Root()->NodeNew("\xC3\x84rger")->SetValueAsString("x");
     b.Root()->NodeNew("\xC3\xA4RGER")->SetValueAsString("X");
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     EXPECT_TRUE(a.Root()->IsEqualTo(b.Root(), {xcChildNames, xcChildValues, xcRecursive}));
     b.Root()->NodeByName("item7")->SetValueAsString("w");
     std::vector<TUtf8XmlNode*> mismatch;
@@ -106,7 +106,7 @@ TEST(XmlTree, IsEqualToLargeLists)
     EXPECT_FALSE(a.Root()->IsEqualTo(b.Root(), {xcChildNames}, &mismatch));
     ASSERT_EQ(mismatch.size(), 1u);
     EXPECT_EQ(mismatch[0]->Name(), "Item9");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(XmlTree, SortChildNodes)
@@ -229,9 +229,9 @@ TEST(XmlTree, LargeEntityBeforeManyChildren)
     for (int i = 0; i < n; ++i) children += "<c/>";
     TUtf8XmlDom doc;
     doc.ReadFromString("<!DOCTYPE r [<!ENTITY big \"" + entity + "\">]><r>&big; tail" + children + "</r>");
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     doc.ResolveEntityReferences();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(10));
     TUtf8XmlNode* r = doc.Root();
     ASSERT_EQ(r->NodeCount(), 2 * n + 1);
     EXPECT_EQ(r->Value(), "");
@@ -257,7 +257,7 @@ TEST(XmlTree, PathSearchOfADeepTree)
     for (int i = 0; i < depth; ++i) text += "</a>";
     TUtf8XmlDom doc;
     doc.ReadFromString(text);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     TUtf8XmlNode* b = doc.Root()->FindNode(path + "/B");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Value(), "deep");
@@ -266,7 +266,7 @@ TEST(XmlTree, PathSearchOfADeepTree)
     doc.Root()->FindNodes("/a/a", &all);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]->Parent(), doc.Root());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(10)));
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(10)));
 }
 
 // The cascaded name of a node 200,000 levels deep and the references of a

@@ -193,9 +193,9 @@ TEST(DrawText, LongTextsLayOutWhatShows)
             cv->Brush()->SetStyle(TBrushStyle::bsClear);
             cv->IntersectClipRect(Rect(10, 10, 110, 60));
             TRect r = Rect(10, 10, 110, 60);
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = tectest::CpuClock::now();
             cv->DrawText(text, r, c.flags);
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double s = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
             EXPECT_LT(s, tectest::HangGuardSeconds(5.0)) << c.piece << " " << c.flags;   // about 0.1 s
             return bmp;
         };

@@ -9,6 +9,7 @@
 
 #include "TestPaths.h"
 #include "platform/rtl/IniFiles.h"
+#include "HangGuard.h"
 
 using namespace rtl;
 
@@ -146,8 +147,8 @@ TEST(IniFiles, ManyValuesOfASectionInOnePass)
     std::vector<std::pair<std::string, std::string>> values;
     for (int i = 0; i < 20000; ++i) values.push_back({"key" + std::to_string(i), std::to_string(i)});
     TMemIniFile big((dir / "big.ini").string());
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     big.WriteStrings("Big", values);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));   // hang guard
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(10));   // hang guard
     EXPECT_EQ(big.ReadString("Big", "KEY19999", ""), "19999");
 }

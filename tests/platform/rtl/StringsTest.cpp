@@ -9,6 +9,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "HangGuard.h"
 
 using namespace rtl;
 
@@ -253,10 +254,10 @@ TEST(Strings, FloatToStrFAndFormatFloat)
 TEST(Strings, FormatFloatLongPicture)
 {
     const std::size_t n = 4u << 20;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = tectest::CpuClock::now();
     const std::string zeros = FormatFloat(std::string(n, '0'), 12);
     const std::string grouped = FormatFloat("#," + std::string(n, '0'), 7);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // hang guard
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(20));  // hang guard
     ASSERT_EQ(zeros.size(), n);
     EXPECT_EQ(zeros.substr(n - 3), "012");
     EXPECT_EQ(zeros.find_first_not_of('0'), n - 2);

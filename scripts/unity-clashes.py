@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Lists the file-local names (anonymous namespace, static, macros) that more than
+one file of the same unity batch defines: together they would clash or overload
+each other.  Usage: unity-clashes.py <build folder> <source root>.  Prints
+"name<TAB>file file..." per clash (paths relative to the source root) and exits 1
+when there is any.  A regular-expression reading, so it errs towards listing."""
+import re, sys, glob, collections
+build = sys.argv[1]
+root = sys.argv[2].rstrip('/') + '/'
+def internal_names(path):
+    names = set()
+    try: src = open(path, errors='replace').read()
+    except OSError: return names
+    src = re.sub(r'//[^\n]*', '', src)
+    src = re.sub(r'/\*.*?\*/', '', src, flags=re.S)
+    src = re.sub(r'"(\\.|[^"\\\n])*"', '""', src)
+    depth = 0; anon = []  # stack of brace depths where an anonymous namespace opened
+    i = 0; n = len(src)
+    lines = src.split('\n')
+    # track brace depth line by line; record definitions at depth where enclosing is anon namespace
+    stack = []  # entries: 'anon', 'ns', 'other'
+    for line in lines:
+        s = line.strip()
+        in_anon = any(k == 'anon' for k in stack) and all(k in ('anon','ns') for k in stack)
+        at_ns_scope = all(k in ('anon','ns') for k in stack)
+        if at_ns_scope and not s.startswith('#'):
+            m = re.match(r'(?:static\s+)?(?:inline\s+)?(?:constexpr\s+)?(?:const\s+)?(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)\s*(?:final\s*)?[:{]?', s)
+            if m and (in_anon) and not s.endswith(';'):
+                names.add(m.group(1))
+            m = re.match(r'using\s+(\w+)\s*=', s)
+            if m and in_anon: names.add(m.group(1))
+            if re.match(r'(class|struct|union|enum|friend|extern)\b.*;$', s):
+                continue
+            m = re.match(r'(static\s+)?(?:inline\s+|constexpr\s+|const\s+|thread_local\s+)*[\w:<>,\s\*&]+?[\s\*&](\w+)\s*(\(|=|\[|\{|;)', s)
+            # A namespace-scope const or constexpr variable is file-local too.
+            const_var = re.match(r'(?:static\s+)?(?:const|constexpr)\b', s) and m and m.group(3) in ('=', '{', '[', ';')
+            if m and (in_anon or m.group(1) or const_var) and m.group(2) not in ('return','if','while','for','switch','operator'):
+                if not re.match(r'(return|else|case|delete|new|throw|using|namespace|typedef)\b', s):
+                    names.add(m.group(2))
+        m = re.match(r'#\s*define\s+(\w+)', s)
+        if m: names.add('#' + m.group(1))
+        m = re.match(r'#\s*undef\s+(\w+)', s)
+        if m: names.discard('#' + m.group(1))
+        # update stack
+        for ch_i, ch in enumerate(line):
+            if ch == '{':
+                pre = line[:ch_i]
+                if re.search(r'namespace\s*$', pre): stack.append('anon')
+                elif re.search(r'namespace\s+[\w:]+\s*$', pre): stack.append('ns')
+                elif re.search(r'extern\s+"C"\s*$', pre): stack.append('ns')
+                else: stack.append('other')
+            elif ch == '}':
+                if stack: stack.pop()
+    return names
+total = 0
+# Only the batches the build uses: earlier configurations leave theirs behind.
+ninja = open(build + '/build.ninja', errors='replace').read()
+used = sorted(set(re.findall(r'(\S+/Unity/unity_\d+_cxx\.cxx)', ninja)))
+for unity in used:
+    if not unity.startswith('/'): unity = build + '/' + unity
+    files = re.findall(r'#include "([^"]+)"', open(unity).read())
+    seen = collections.defaultdict(list)
+    for f in files:
+        for nm in internal_names(f):
+            seen[nm].append(f)
+    for nm, fs in seen.items():
+        if len(fs) > 1:
+            total += 1
+            print(f"{nm}\t{' '.join(x[len(root):] if x.startswith(root) else x for x in fs)}")
+print("clashes:", total, file=sys.stderr)
+sys.exit(1 if total else 0)
