@@ -75,11 +75,46 @@ rtl::TStream* StreamOf(const Variant& v)
     return s ? &s->Stream() : nullptr;
 }
 
+namespace {
+
+// The most bytes a memory stream a script fills may hold, and a file or a
+// stream it loads or reads into one text: as much as a script's text
+// holds.  Beyond it the script gets "Out of memory" at once rather than the
+// process exhausting its memory.
+constexpr int64_t kMaxScriptData = static_cast<int64_t>(kMaxScriptText);
+
+[[noreturn]] void OutOfMemory() { throw rtl::EOutOfMemory("Out of memory"); }
+
+std::string ReadAllBounded(rtl::TStream& s)
+{
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const int64_t n = s.Read(buf, sizeof buf);
+        if (n <= 0) break;
+        if (static_cast<int64_t>(data.size()) + n > kMaxScriptData) OutOfMemory();
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+} // namespace
+
+std::string ReadFileBounded(const std::string& fileName)
+{
+    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    return ReadAllBounded(f);
+}
+
+std::string ReadStreamBounded(rtl::TStream& s) { return ReadAllBounded(s); }
+
 int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text)
 {
     text.clear();
-    // No more than the stream still holds is set aside for the bytes.
+    // No more than the stream still holds is set aside for the bytes, and
+    // no more than one text holds is read at all.
     count = std::min(count, s.Size() - s.Position());
+    if (count > kMaxScriptData) OutOfMemory();
     if (count <= 0) return 0;
     std::string buf(static_cast<size_t>(count), '\0');
     int64_t n = s.Read(buf.data(), count);
@@ -102,13 +137,8 @@ int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count
 
 namespace {
 
-// The most bytes a memory stream a script fills may hold, and a file or a
-// stream it loads: as much as a script's text holds.  Beyond it the script
-// gets "Out of memory" at once rather than the process exhausting its
-// memory.
-constexpr int64_t kMaxScriptData = static_cast<int64_t>(kMaxScriptText);
-
-[[noreturn]] void OutOfMemory() { throw rtl::EOutOfMemory("Out of memory"); }
+using classes::kMaxScriptData;
+using classes::OutOfMemory;
 
 // A memory stream that would grow past kMaxScriptData by writing count
 // bytes at its position is refused before it grows.  A file stream grows
@@ -119,22 +149,7 @@ void CheckGrowth(rtl::TStream& st, int64_t count)
     if (st.Position() > kMaxScriptData - std::min(count, kMaxScriptData + 1)) OutOfMemory();
 }
 
-// The whole of a file, read in pieces up to kMaxScriptData: a device or a
-// file of the process file system, whose size is unknown before it is
-// read, cannot exhaust memory.
-std::string ReadFileBounded(const std::string& fileName)
-{
-    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        const int64_t n = f.Read(buf, sizeof buf);
-        if (n <= 0) break;
-        if (static_cast<int64_t>(data.size()) + n > kMaxScriptData) OutOfMemory();
-        data.append(buf, static_cast<size_t>(n));
-    }
-    return data;
-}
+using classes::ReadFileBounded;
 
 // Components a script owns one by another nest no deeper than this: a
 // component frees (and warns) the components it owns by recursion.
@@ -147,11 +162,42 @@ void CheckOwnerDepth(const rtl::TComponent* owner)
         if (++depth >= kMaxOwnerDepth) throw rtl::EComponentError("Components nested too deep");
 }
 
-// The bytes from a stream's position to its end, refused beyond
-// kMaxScriptData.
-void CheckLoad(rtl::TStream& from)
+// Lists keep raw pointers.  With each object a script stores, its handle
+// is kept too; reading gives the object only while that handle still leads
+// to it, so an object the script freed reads as nil, also when another
+// object now lives at its address.  An item stored by the host (no handle
+// kept) is nil once freed after the script had it.
+Variant ListedObject(const void* item, int32_t ref)
 {
-    if (from.Size() - from.Position() > kMaxScriptData) OutOfMemory();
+    auto* obj = static_cast<const rtl::TObject*>(item);
+    if (ref != 0) return Variant::FromObject(rtl::HandleToObject(ref) == obj ? obj : nullptr);
+    return Variant::FromObject(rtl::LiveObject(obj));
+}
+
+// The object a script passes, with its handle.
+std::pair<rtl::TObject*, int32_t> ObjectArg(TqsMethodHelper* c, int i)
+{
+    rtl::TObject* obj = c->GetParam(i).AsObject();
+    return {obj, obj ? rtl::ObjectHandle(obj) : 0};
+}
+
+int StoreInList(rtl::TList& l, int index, TqsMethodHelper* c, int i, bool insert)
+{
+    const auto [obj, ref] = ObjectArg(c, i);
+    if (index < 0) index = l.Add(obj);
+    else if (insert) l.Insert(index, obj);
+    else l.SetItems(index, obj);
+    l.SetItemRef(index, ref);
+    return index;
+}
+
+int StoreInStrings(rtl::TStringList& l, int index, const std::string& s, TqsMethodHelper* c, int i)
+{
+    const auto [obj, ref] = ObjectArg(c, i);
+    if (index < 0) index = l.AddObject(s, obj);
+    else l.InsertObject(index, s, obj);
+    if (l.Objects(index) == obj) l.SetObjectRef(index, ref);  // not a duplicate ignored
+    return index;
 }
 
 using rtl::TClassInfo;
@@ -322,40 +368,43 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
     } else if (ClassType == ListClass()) {
         auto* l = dynamic_cast<rtl::TList*>(Instance);
         if (!l) return result;
-        if (n == "ADD") result = Variant(l->Add(Caller->GetParam(0).AsObject()));
+        if (n == "ADD") result = Variant(StoreInList(*l, -1, Caller, 0, true));
         else if (n == "CLEAR") l->Clear();
         else if (n == "DELETE") l->Delete(IntParam(Caller, 0));
         else if (n == "INDEXOF") result = Variant(l->IndexOf(Caller->GetParam(0).AsObject()));
-        else if (n == "INSERT") l->Insert(IntParam(Caller, 0), Caller->GetParam(1).AsObject());
+        else if (n == "INSERT") StoreInList(*l, IntParam(Caller, 0), Caller, 1, true);
         else if (n == "REMOVE") result = Variant(l->Remove(Caller->GetParam(0).AsObject()));
-        else if (n == "ITEMS.GET") result = Variant::FromObject(static_cast<TObject*>(l->Items(IntParam(Caller, 0))));
-        else if (n == "ITEMS.SET") l->SetItems(IntParam(Caller, 0), Caller->GetParam(1).AsObject());
+        else if (n == "ITEMS.GET") result = ListedObject(l->Items(IntParam(Caller, 0)), l->ItemRef(IntParam(Caller, 0)));
+        else if (n == "ITEMS.SET") StoreInList(*l, IntParam(Caller, 0), Caller, 1, false);
     } else if (ClassType == &classes::StringsClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return result;
         if (n == "ADD") result = Variant(l->Add(StrParam(Caller, 0)));
-        else if (n == "ADDOBJECT") result = Variant(l->AddObject(StrParam(Caller, 0), Caller->GetParam(1).AsObject()));
+        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, -1, StrParam(Caller, 0), Caller, 1));
         else if (n == "CLEAR") l->Clear();
         else if (n == "DELETE") l->Delete(IntParam(Caller, 0));
         else if (n == "INDEXOF") result = Variant(l->IndexOf(StrParam(Caller, 0)));
         else if (n == "INDEXOFNAME") result = Variant(l->IndexOfName(StrParam(Caller, 0)));
         else if (n == "INDEXOFOBJECT") result = Variant(l->IndexOfObject(Caller->GetParam(0).AsObject()));
         else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StrParam(Caller, 1));
-        else if (n == "INSERTOBJECT") l->InsertObject(IntParam(Caller, 0), StrParam(Caller, 1), Caller->GetParam(2).AsObject());
+        else if (n == "INSERTOBJECT") StoreInStrings(*l, IntParam(Caller, 0), StrParam(Caller, 1), Caller, 2);
         else if (n == "LOADFROMFILE") {
             rtl::TStringStream data(ReadFileBounded(StrParam(Caller, 0)));
             l->LoadFromStream(data);
         } else if (n == "LOADFROMSTREAM") {
-            rtl::TStream& from = StreamParam(Caller, 0);
-            CheckLoad(from);
-            l->LoadFromStream(from);
+            rtl::TStringStream data(classes::ReadStreamBounded(StreamParam(Caller, 0)));
+            l->LoadFromStream(data);
         }
         else if (n == "SAVETOFILE") l->SaveToFile(StrParam(Caller, 0));
         else if (n == "MOVE") l->Move(IntParam(Caller, 0), IntParam(Caller, 1));
         else if (n == "SAVETOSTREAM") l->SaveToStream(StreamParam(Caller, 0));
         else if (n == "NAMES.GET") result = Variant(l->Names(IntParam(Caller, 0)));
-        else if (n == "OBJECTS.GET") result = Variant::FromObject(l->Objects(IntParam(Caller, 0)));
-        else if (n == "OBJECTS.SET") l->SetObjects(IntParam(Caller, 0), Caller->GetParam(1).AsObject());
+        else if (n == "OBJECTS.GET") result = ListedObject(l->Objects(IntParam(Caller, 0)), l->ObjectRef(IntParam(Caller, 0)));
+        else if (n == "OBJECTS.SET") {
+            const auto [obj, ref] = ObjectArg(Caller, 1);
+            l->SetObjects(IntParam(Caller, 0), obj);
+            l->SetObjectRef(IntParam(Caller, 0), ref);
+        }
         else if (n == "VALUES.GET") result = Variant(l->Values(StrParam(Caller, 0)));
         else if (n == "VALUES.SET") l->SetValues(StrParam(Caller, 0), StrParam(Caller, 1));
         else if (n == "STRINGS.GET") result = Variant(l->Strings(IntParam(Caller, 0)));
@@ -403,9 +452,11 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         if (!m) return result;
         if (n == "CLEAR") m->Memory().Clear();
         else if (n == "LOADFROMSTREAM") {
+            // The whole source, from its start, as the memory stream loads it.
             rtl::TStream& from = StreamParam(Caller, 0);
-            if (from.Size() > kMaxScriptData) OutOfMemory();
-            m->Memory().LoadFromStream(from);
+            from.SetPosition(0);
+            rtl::TStringStream data(classes::ReadStreamBounded(from));
+            m->Memory().LoadFromStream(data);
         } else if (n == "LOADFROMFILE") {
             rtl::TStringStream data(ReadFileBounded(StrParam(Caller, 0)));
             m->Memory().LoadFromStream(data);

@@ -110,6 +110,13 @@ rtl::TStream* StreamOf(const Variant& v);
 int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text);
 int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count);
 
+// The whole of a file, or the rest of a stream from its position, read in
+// pieces and refused with EOutOfMemory beyond what a script's text holds:
+// a device or a file of the process file system, whose size is unknown
+// before it is read, cannot exhaust memory.
+std::string ReadFileBounded(const std::string& fileName);
+std::string ReadStreamBounded(rtl::TStream& s);
+
 } // namespace classes
 
 class TqsClassesFunctions : public TqsRTTIModule {

@@ -1,5 +1,9 @@
 #include "script/qs_iinirtti.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TypInfo.h"
@@ -56,7 +60,7 @@ void SaveIniToStream(TObject* instance, rtl::TStream* stream)
     if (!instance || !stream) return;
     rtl::TStringList lines;
     if (auto* ini = dynamic_cast<rtl::TIniFile*>(instance)) {
-        if (rtl::FileExists(ini->FileName())) lines.LoadFromFile(ini->FileName());
+        if (rtl::FileExists(ini->FileName())) lines.SetText(classes::ReadFileBounded(ini->FileName()));
     } else if (auto* mem = dynamic_cast<rtl::TMemIniFile*>(instance)) {
         mem->GetStrings(lines);
     } else {
@@ -69,15 +73,87 @@ void LoadIniFromStream(TObject* instance, rtl::TStream* stream)
 {
     if (!instance || !stream) return;
     rtl::TStringList lines;
+    rtl::TStringStream data(classes::ReadStreamBounded(*stream));
     if (auto* ini = dynamic_cast<rtl::TIniFile*>(instance)) {
-        lines.LoadFromStream(*stream);
+        lines.LoadFromStream(data);
         lines.SaveToFile(ini->FileName());
         // The file object keeps a copy of the file: read it again.
         ini->Rename(ini->FileName(), true);
     } else if (auto* mem = dynamic_cast<rtl::TMemIniFile*>(instance)) {
-        lines.LoadFromStream(*stream);
+        lines.LoadFromStream(data);
         mem->SetStrings(lines);
     }
+}
+
+// An ini object on a file read no further than a script's text bound: a
+// device or a file of the process file system cannot exhaust memory.
+template <class Ini>
+std::unique_ptr<Ini> LoadedIni(const std::string& file)
+{
+    auto ini = std::make_unique<Ini>(std::string());
+    if (!file.empty() && rtl::FileExists(file)) {
+        rtl::TStringStream data(classes::ReadFileBounded(file));
+        rtl::TStringList lines;
+        lines.LoadFromStream(data);
+        ini->SetStrings(lines);
+    }
+    ini->Rename(file, false);
+    return ini;
+}
+
+// A string list is kept in a section as the values Items0, Items1, ... and
+// Count.  Blanks around a value are dropped when it is stored or read from
+// a file, so a line with blanks at either end, or one already enclosed in
+// double quotes, is stored enclosed in double quotes: reading strips one
+// pair and gives the line back exactly.
+bool NeedsQuotes(const std::string& line)
+{
+    if (line.empty()) return false;
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    return blank(line.front()) || blank(line.back()) ||
+           (line.size() >= 2 && line.front() == '"' && line.back() == '"');
+}
+
+std::string StoredLine(const std::string& line) { return NeedsQuotes(line) ? '"' + line + '"' : line; }
+
+std::string ListLine(const std::string& value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Every line is checked before the section changes: a line the file cannot
+// hold (a line break) raises and leaves the section as it was.
+void WriteListSection(rtl::TCustomIniFile& ini, const std::string& sec, const rtl::TStringList& l, bool clear)
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(static_cast<size_t>(l.Count()) + 1);
+    for (int i = 0; i < l.Count(); ++i) values.emplace_back("Items" + std::to_string(i), StoredLine(l[i]));
+    values.emplace_back("Count", std::to_string(l.Count()));
+    if (auto* mem = dynamic_cast<rtl::TMemIniFile*>(&ini)) {
+        mem->ReplaceStrings(sec, values, clear);
+        return;
+    }
+    if (clear) ini.EraseSection(sec);
+    for (const auto& [name, value] : values) ini.WriteString(sec, name, value);
+}
+
+// Count is trusted no further than the values the section holds: a larger
+// one (a damaged file) raises before the list changes.
+void ReadListSection(const rtl::TCustomIniFile& ini, const std::string& sec, rtl::TStringList& l, bool clear)
+{
+    const int32_t count = ini.ReadInteger(sec, "Count", 0);
+    if (count > 0) {
+        rtl::TStringList names;
+        ini.ReadSection(sec, names);
+        if (count > names.Count())
+            throw rtl::EIniFileException("Section '" + sec + "' holds fewer values than its Count (" +
+                                         std::to_string(count) + ")");
+    }
+    if (clear) l.Clear();
+    rtl::TStringList lines;
+    for (int32_t i = 0; i < count; ++i) lines.Add(ListLine(ini.ReadString(sec, "Items" + std::to_string(i), "")));
+    l.AddStrings(lines);
 }
 
 } // namespace
@@ -148,8 +224,9 @@ Variant TqsIniFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassTy
     if (n == "CREATE") {
         const TClassInfo* cls = Caller->ConstructedClass();
         std::string file = StrParam(Caller, 0);
-        if (cls && cls->InheritsFrom(IniFileClass())) return Variant::FromObject(new rtl::TIniFile(file));
-        if (cls && cls->InheritsFrom(MemIniFileClass())) return Variant::FromObject(new rtl::TMemIniFile(file));
+        if (cls && cls->InheritsFrom(IniFileClass())) return Variant::FromObject(LoadedIni<rtl::TIniFile>(file).release());
+        if (cls && cls->InheritsFrom(MemIniFileClass()))
+            return Variant::FromObject(LoadedIni<rtl::TMemIniFile>(file).release());
         throw rtl::EInvalidOperation("Cannot create an instance of " + std::string(cls ? cls->Name() : "TCustomIniFile"));
     }
     auto* ini = dynamic_cast<rtl::TCustomIniFile*>(Instance);
@@ -171,22 +248,17 @@ Variant TqsIniFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassTy
         else if (n == "READBINARYSTREAM" || n == "WRITEBINARYSTREAM") {
             rtl::TStream* st = StreamParam(Caller, 2);
             if (!st) throw rtl::EInvalidOperation("A stream object is expected");
-            if (n == "READBINARYSTREAM") result = Variant(ini->ReadBinaryStream(sec, StrParam(Caller, 1), *st));
-            else ini->WriteBinaryStream(sec, StrParam(Caller, 1), *st);
+            if (n == "READBINARYSTREAM") {
+                result = Variant(ini->ReadBinaryStream(sec, StrParam(Caller, 1), *st));
+            } else {
+                rtl::TStringStream bytes(classes::ReadStreamBounded(*st));
+                ini->WriteBinaryStream(sec, StrParam(Caller, 1), bytes);
+            }
         }
         else if (n == "SECTIONEXISTS") result = Variant(ini->SectionExists(sec));
         else if (n == "VALUEEXISTS") result = Variant(ini->ValueExists(sec, StrParam(Caller, 1)));
-        else if (n == "WRITETSTRINGS") {
-            rtl::TStringList* l = ListParam(Caller, 1);
-            if (BoolParam(Caller, 2, true)) ini->EraseSection(sec);
-            for (int i = 0; i < l->Count(); ++i) ini->WriteString(sec, "Items" + std::to_string(i), l->Strings(i));
-            ini->WriteInteger(sec, "Count", l->Count());
-        } else if (n == "READTSTRINGS") {
-            rtl::TStringList* l = ListParam(Caller, 1);
-            int32_t count = ini->ReadInteger(sec, "Count", 0);
-            if (BoolParam(Caller, 2, true)) l->Clear();
-            for (int32_t i = 0; i < count; ++i) l->Add(ini->ReadString(sec, "Items" + std::to_string(i), ""));
-        }
+        else if (n == "WRITETSTRINGS") WriteListSection(*ini, sec, *ListParam(Caller, 1), BoolParam(Caller, 2, true));
+        else if (n == "READTSTRINGS") ReadListSection(*ini, sec, *ListParam(Caller, 1), BoolParam(Caller, 2, true));
         return result;
     }
     if (n == "SAVEINIFILETOSTREAM") {

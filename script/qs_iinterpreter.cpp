@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
 #include "script/qs_iilparser.h"
@@ -228,20 +229,18 @@ Variant TqsProcVariable::GetValue()
             savedRunning = main->ProgRunning();
             main->SetProgRunning(FProgram);
         }
-        FProgram->FExitCalled = false;
-        FProgram->FTerminated = false;
-        FProgram->SetIsRunning(true);
-        try {
-            FProgram->Statement()->Execute();
-        } catch (...) {
-            FProgram->FExitCalled = false;
-            FProgram->FTerminated = false;
-            FProgram->SetIsRunning(false);
-            throw;
+        TqsScript* prog = FProgram;
+        auto finish = [prog] {
+            prog->ClearLeaveRequests();
+            prog->FTerminated = false;
+            prog->SetIsRunning(false);
+        };
+        finish();
+        prog->SetIsRunning(true);
+        {
+            auto done = rtl::OnScopeExit(finish);
+            prog->Statement()->Execute();
         }
-        FProgram->FExitCalled = false;
-        FProgram->FTerminated = false;
-        FProgram->SetIsRunning(false);
     } catch (...) {
         if (main) main->SetProgRunning(savedRunning);
         FExecuting = wasExecuting;
@@ -614,22 +613,19 @@ bool TqsScript::SetILCode(rtl::TStream& Stream)
 
 void TqsScript::Execute()
 {
-    FExitCalled = false;
-    FTerminated = false;
+    // Each run starts and ends with no request to leave pending, however
+    // the last one ended.
+    auto finish = [this] {
+        ClearLeaveRequests();
+        FTerminated = false;
+        FIsRunning = false;
+    };
+    finish();
     FIsRunning = true;
     FMainProg = true;
     qsHoldMemoryReserve();
-    try {
-        FStatement->Execute();
-    } catch (...) {
-        FExitCalled = false;
-        FTerminated = false;
-        FIsRunning = false;
-        throw;
-    }
-    FExitCalled = false;
-    FTerminated = false;
-    FIsRunning = false;
+    auto done = rtl::OnScopeExit(finish);
+    FStatement->Execute();
 }
 
 bool TqsScript::Run()

@@ -333,6 +333,8 @@ public:
     bool FContinueCalled = false;
     bool FExitCalled = false;
     bool FTerminated = false;
+    // Drops pending exit, break and continue requests (an error replaces them).
+    void ClearLeaveRequests() { FExitCalled = FBreakCalled = FContinueCalled = false; }
 
 private:
     struct Entry {

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iexpression.h"
 #include "script/qs_iilparser.h"
@@ -711,12 +712,14 @@ void TqsTryStmt::Execute()
             // The error a built-in raised itself at the memory bound: the
             // memory is short all the same.
             if (dynamic_cast<const rtl::EOutOfMemory*>(&e)) ReleaseMemoryReserve();
+            p->ClearLeaveRequests();
             EnterHandler(ExceptionClassName(e), e.Message());
         } catch (const std::exception& e) {
             // An error of the C++ library that the statements' own
             // translation could not turn into the script's error (it ran
             // out of memory itself).
             if (IsOutOfMemory(e)) ReleaseMemoryReserve();
+            p->ClearLeaveRequests();
             EnterHandler(IsOutOfMemory(e) ? "EOutOfMemory" : "Exception", qsScriptErrorText(e));
         }
     } else {
@@ -745,19 +748,15 @@ void TqsTryStmt::RunFinally()
 {
     TqsScript* p = FProgram;
     const bool exitCalled = p->FExitCalled, breakCalled = p->FBreakCalled, continueCalled = p->FContinueCalled;
-    p->FExitCalled = p->FBreakCalled = p->FContinueCalled = false;
-    auto restore = [&] {
-        p->FExitCalled = p->FExitCalled || exitCalled;
-        p->FBreakCalled = p->FBreakCalled || breakCalled;
-        p->FContinueCalled = p->FContinueCalled || continueCalled;
-    };
-    try {
-        FExceptStmt->Execute();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    p->ClearLeaveRequests();
+    // An error the block raises replaces the pending requests: the code
+    // that catches it finds none set.
+    auto dropOnRaise = rtl::OnScopeExit([p] { p->ClearLeaveRequests(); });
+    FExceptStmt->Execute();
+    dropOnRaise.Dismiss();
+    p->FExitCalled = p->FExitCalled || exitCalled;
+    p->FBreakCalled = p->FBreakCalled || breakCalled;
+    p->FContinueCalled = p->FContinueCalled || continueCalled;
 }
 
 void TqsBreakStmt::Execute() { FProgram->FBreakCalled = true; }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -22,6 +23,9 @@ namespace {
 struct HandleTable {
     std::mutex Lock;
     std::unordered_map<int32_t, TObject*> Objects;
+    // The addresses of objects freed after they got a handle, until an
+    // object at the same address gets one.
+    std::unordered_set<const TObject*> Freed;
     int32_t Next = 1;
 };
 
@@ -43,6 +47,7 @@ int32_t ObjectHandle(const TObject* obj)
     if (t.Next == INT32_MAX) throw EOutOfMemory("Out of object handles");
     int32_t h = t.Next++;
     t.Objects.emplace(h, const_cast<TObject*>(obj));
+    if (!t.Freed.empty()) t.Freed.erase(obj);
     obj->FHandle = h;
     return h;
 }
@@ -56,6 +61,14 @@ TObject* HandleToObject(int32_t handle)
     return it == t.Objects.end() ? nullptr : it->second;
 }
 
+TObject* LiveObject(const TObject* obj)
+{
+    if (!obj) return nullptr;
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    return t.Freed.count(obj) ? nullptr : const_cast<TObject*>(obj);
+}
+
 void ReleaseObjectHandle(const TObject* obj)
 {
     if (obj->FHandle == -1) return;
@@ -63,6 +76,7 @@ void ReleaseObjectHandle(const TObject* obj)
         HandleTable& t = Handles();
         std::lock_guard<std::mutex> guard(t.Lock);
         t.Objects.erase(obj->FHandle);
+        t.Freed.insert(obj);
     }
     obj->FHandle = -1;  // no new handle while it is being freed
 }

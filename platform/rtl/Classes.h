@@ -49,6 +49,11 @@ private:
 int32_t ObjectHandle(const TObject* obj);
 // The live object of a handle; nullptr for 0, an unknown or a freed one.
 TObject* HandleToObject(int32_t handle);
+// A pointer a container kept: nullptr when the object at that address was
+// freed after it got a handle and no object with a handle lives there now;
+// otherwise the pointer itself.  A list keeps raw pointers, so this is how
+// a script reading one finds an object it has freed to be nil.
+TObject* LiveObject(const TObject* obj);
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 

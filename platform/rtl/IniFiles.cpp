@@ -135,12 +135,47 @@ TMemIniFile::Section* TMemIniFile::FindSection(const std::string& name)
     return const_cast<Section*>(static_cast<const TMemIniFile*>(this)->FindSection(name));
 }
 
+void TMemIniFile::SetCaseSensitive(bool value)
+{
+    FCaseSensitive = value;
+    for (Section& s : FSections) s.Indexed = false;
+}
+
+std::string TMemIniFile::Key(const std::string& name) const
+{
+    return FCaseSensitive ? name : UpperCase(name);
+}
+
+std::ptrdiff_t TMemIniFile::FindLine(const Section& s, const std::string& name) const
+{
+    if (!s.Indexed) {
+        s.Index.clear();
+        for (std::size_t i = 0; i < s.Lines.size(); ++i)
+            if (!s.Lines[i].Comment) s.Index.emplace(Key(s.Lines[i].Name), i);
+        s.Indexed = true;
+    }
+    auto it = s.Index.find(Key(name));
+    return it == s.Index.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+}
+
+void TMemIniFile::SetLine(Section& s, std::string name, std::string value)
+{
+    const std::ptrdiff_t i = FindLine(s, name);
+    if (i >= 0) {
+        s.Lines[static_cast<std::size_t>(i)].Value = std::move(value);
+        return;
+    }
+    s.Index.emplace(Key(name), s.Lines.size());
+    s.Lines.push_back({std::move(name), std::move(value), false});
+}
+
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& ident,
                                     const std::string& def) const
 {
-    if (const Section* s = FindSection(section))
-        for (const Line& l : s->Lines)
-            if (!l.Comment && Same(l.Name, ident)) return l.Value;
+    if (const Section* s = FindSection(section)) {
+        const std::ptrdiff_t i = FindLine(*s, ident);
+        if (i >= 0) return s->Lines[static_cast<std::size_t>(i)].Value;
+    }
     return def;
 }
 
@@ -166,8 +201,8 @@ TMemIniFile::Section& TMemIniFile::SectionForWriting(const std::string& section)
 {
     Section* s = FindSection(section);
     if (!s) {
-        if (FSections.empty()) FSections.push_back({"", {}});  // the leading comments
-        FSections.push_back({section, {}});
+        if (FSections.empty()) FSections.emplace_back("");  // the leading comments
+        FSections.emplace_back(section);
         s = &FSections.back();
     }
     return *s;
@@ -176,13 +211,7 @@ TMemIniFile::Section& TMemIniFile::SectionForWriting(const std::string& section)
 void TMemIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
     auto [name, v] = CheckedEntry(section, ident, value);
-    Section& s = SectionForWriting(section);
-    for (Line& l : s.Lines)
-        if (!l.Comment && Same(l.Name, name)) {
-            l.Value = v;
-            return;
-        }
-    s.Lines.push_back({name, v, false});
+    SetLine(SectionForWriting(section), std::move(name), std::move(v));
 }
 
 void TMemIniFile::WriteStrings(const std::string& section,
@@ -191,17 +220,18 @@ void TMemIniFile::WriteStrings(const std::string& section,
     if (values.empty()) return;
     CheckedEntry(section, values.front().first, values.front().second);
     Section& s = SectionForWriting(section);
-    // The first line of each name, as WriteString finds it.
-    auto key = [this](const std::string& name) { return FCaseSensitive ? name : UpperCase(name); };
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < s.Lines.size(); ++i)
-        if (!s.Lines[i].Comment) index.emplace(key(s.Lines[i].Name), i);
     for (const auto& [ident, value] : values) {
         auto [name, v] = CheckedEntry(section, ident, value);
-        const auto [it, added] = index.emplace(key(name), s.Lines.size());
-        if (added) s.Lines.push_back({std::move(name), std::move(v), false});
-        else s.Lines[it->second].Value = std::move(v);
+        SetLine(s, std::move(name), std::move(v));
     }
+}
+
+void TMemIniFile::ReplaceStrings(const std::string& section,
+                                 const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst)
+{
+    for (const auto& [ident, value] : values) CheckedEntry(section, ident, value);
+    if (eraseFirst) TMemIniFile::EraseSection(section);
+    TMemIniFile::WriteStrings(section, values);
 }
 
 void TMemIniFile::ReadSection(const std::string& section, TStringList& names) const
@@ -238,20 +268,18 @@ void TMemIniFile::EraseSection(const std::string& section)
 
 void TMemIniFile::DeleteKey(const std::string& section, const std::string& ident)
 {
-    if (Section* s = FindSection(section))
-        for (std::size_t i = 0; i < s->Lines.size(); ++i)
-            if (!s->Lines[i].Comment && Same(s->Lines[i].Name, ident)) {
-                s->Lines.erase(s->Lines.begin() + static_cast<std::ptrdiff_t>(i));
-                return;
-            }
+    if (Section* s = FindSection(section)) {
+        const std::ptrdiff_t i = FindLine(*s, ident);
+        if (i < 0) return;
+        s->Lines.erase(s->Lines.begin() + i);
+        s->Indexed = false;  // the lines after it moved
+    }
 }
 
 bool TMemIniFile::ValueExists(const std::string& section, const std::string& ident) const
 {
-    if (const Section* s = FindSection(section))
-        for (const Line& l : s->Lines)
-            if (!l.Comment && Same(l.Name, ident)) return true;
-    return false;
+    const Section* s = FindSection(section);
+    return s && FindLine(*s, ident) >= 0;
 }
 
 void TMemIniFile::GetStrings(TStringList& lines) const
@@ -270,7 +298,7 @@ void TMemIniFile::GetStrings(TStringList& lines) const
 void TMemIniFile::SetStrings(const TStringList& lines)
 {
     FSections.clear();
-    FSections.push_back({"", {}});
+    FSections.emplace_back("");
     for (int i = 0; i < lines.Count(); ++i) {
         std::string t = Trim(lines[i]);
         if (t.empty()) continue;
@@ -289,7 +317,7 @@ void TMemIniFile::SetStrings(const TStringList& lines)
                     found = true;
                     break;
                 }
-            if (!found) FSections.push_back({name, {}});
+            if (!found) FSections.emplace_back(name);
         } else {
             auto eq = t.find('=');
             std::string name = Trim(eq == std::string::npos ? t : t.substr(0, eq));
@@ -330,6 +358,13 @@ void TIniFile::WriteStrings(const std::string& section,
         UpdateFile();   // the values before the invalid one are written, as one by one
         throw;
     }
+    UpdateFile();
+}
+
+void TIniFile::ReplaceStrings(const std::string& section,
+                              const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst)
+{
+    TMemIniFile::ReplaceStrings(section, values, eraseFirst);
     UpdateFile();
 }
 

@@ -11,7 +11,9 @@
 // temporary file, so a failed write leaves the old file intact.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -98,9 +100,13 @@ public:
     // one pass: a section of many thousand values stays fast.
     virtual void WriteStrings(const std::string& section,
                               const std::vector<std::pair<std::string, std::string>>& values);
+    // Checks every value first (an invalid one raises and nothing changes),
+    // then erases the section when asked and writes the values in one pass.
+    virtual void ReplaceStrings(const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst);
 
     bool CaseSensitive() const { return FCaseSensitive; }
-    void SetCaseSensitive(bool value) { FCaseSensitive = value; }
+    void SetCaseSensitive(bool value);
     void Clear() { FSections.clear(); }
     // The file's text as lines, and back.
     void GetStrings(TStringList& lines) const;
@@ -115,10 +121,22 @@ protected:
         bool Comment = false;
     };
     struct Section {
+        explicit Section(std::string name) : Name(std::move(name)) {}
         std::string Name;
         std::vector<Line> Lines;
+        // The line of each value name (the first of a repeated one), built
+        // on the first look-up after a change that moves lines.
+        mutable std::unordered_map<std::string, std::size_t> Index;
+        mutable bool Indexed = false;
     };
     bool Same(const std::string& a, const std::string& b) const;
+    // The key a value name is indexed by: the name itself when case
+    // counts, otherwise its capitals.
+    std::string Key(const std::string& name) const;
+    // The index of the line holding the value name, or -1.
+    std::ptrdiff_t FindLine(const Section& s, const std::string& name) const;
+    // Sets the value of a name, appended as a new line when absent.
+    void SetLine(Section& s, std::string name, std::string value);
     const Section* FindSection(const std::string& name) const;
     Section* FindSection(const std::string& name);
     // The section, added at the end when missing.
@@ -137,6 +155,8 @@ public:
                      const std::string& value) override;
     void WriteStrings(const std::string& section,
                       const std::vector<std::pair<std::string, std::string>>& values) override;
+    void ReplaceStrings(const std::string& section,
+                        const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst) override;
     void EraseSection(const std::string& section) override;
     void DeleteKey(const std::string& section, const std::string& ident) override;
 };

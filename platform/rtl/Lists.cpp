@@ -1,6 +1,7 @@
 #include "platform/rtl/Lists.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -20,24 +21,36 @@ void TList::Check(int index) const
 void TList::SetCount(int count)
 {
     if (count < 0) throw EListError("List count out of bounds (" + std::to_string(count) + ")");
-    FItems.resize(static_cast<std::size_t>(count), nullptr);
+    FItems.resize(static_cast<std::size_t>(count));
 }
 
 void* TList::Items(int index) const
 {
     Check(index);
-    return FItems[static_cast<std::size_t>(index)];
+    return FItems[static_cast<std::size_t>(index)].p;
+}
+
+int32_t TList::ItemRef(int index) const
+{
+    Check(index);
+    return FItems[static_cast<std::size_t>(index)].ref;
+}
+
+void TList::SetItemRef(int index, int32_t ref)
+{
+    Check(index);
+    FItems[static_cast<std::size_t>(index)].ref = ref;
 }
 
 void TList::SetItems(int index, void* item)
 {
     Check(index);
-    FItems[static_cast<std::size_t>(index)] = item;
+    FItems[static_cast<std::size_t>(index)] = Slot{item};
 }
 
 int TList::Add(void* item)
 {
-    FItems.push_back(item);
+    FItems.push_back(Slot{item});
     return Count() - 1;
 }
 
@@ -45,7 +58,7 @@ void TList::Insert(int index, void* item)
 {
     if (index < 0 || index > Count())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    FItems.insert(FItems.begin() + index, item);
+    FItems.insert(FItems.begin() + index, Slot{item});
 }
 
 void TList::Delete(int index)
@@ -63,7 +76,7 @@ int TList::Remove(void* item)
 
 int TList::IndexOf(void* item) const
 {
-    auto it = std::find(FItems.begin(), FItems.end(), item);
+    auto it = std::find_if(FItems.begin(), FItems.end(), [item](const Slot& s) { return s.p == item; });
     return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
 }
 
@@ -87,14 +100,14 @@ void TList::Move(int from, int to)
     if (from == to) return;
     Check(from);
     Check(to);
-    void* item = FItems[static_cast<std::size_t>(from)];
+    Slot item = FItems[static_cast<std::size_t>(from)];
     FItems.erase(FItems.begin() + from);
     FItems.insert(FItems.begin() + to, item);
 }
 
 void TList::Sort(const std::function<int(void*, void*)>& compare)
 {
-    std::stable_sort(FItems.begin(), FItems.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
+    std::stable_sort(FItems.begin(), FItems.end(), [&](const Slot& a, const Slot& b) { return compare(a.p, b.p) < 0; });
 }
 
 // --- TStringList ----------------------------------------------------------
@@ -143,6 +156,19 @@ void TStringList::SetObjects(int index, TObject* obj)
 {
     CheckIndex(index);
     FItems[static_cast<std::size_t>(index)].obj = obj;
+    FItems[static_cast<std::size_t>(index)].ref = 0;
+}
+
+int32_t TStringList::ObjectRef(int index) const
+{
+    CheckIndex(index);
+    return FItems[static_cast<std::size_t>(index)].ref;
+}
+
+void TStringList::SetObjectRef(int index, int32_t ref)
+{
+    CheckIndex(index);
+    FItems[static_cast<std::size_t>(index)].ref = ref;
 }
 
 int TStringList::CompareStrings(const std::string& a, const std::string& b) const
@@ -171,7 +197,74 @@ int TStringList::AddObject(const std::string& s, TObject* obj)
 void TStringList::AddStrings(const TStringList& other)
 {
     UpdateScope update(*this);
-    for (int i = 0; i < other.Count(); ++i) AddObject(other.Strings(i), other.Objects(i));
+    AddItems(other.FItems);
+}
+
+// Unsorted, the items are appended.  Sorted, the result is the one of
+// adding them one by one, without a search and an insertion per item:
+// they are sorted once and merged with the list.  One by one, an item
+// equal to one already there is dropped (dupIgnore), refused with the
+// items before it added (dupError), or put before the equal ones
+// (dupAccept: so equal new items end in the reverse of their order).
+void TStringList::AddItems(std::vector<Item> items)
+{
+    if (items.empty()) return;
+    Changing();
+    if (!FSorted) {
+        FItems.insert(FItems.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        Changed();
+        return;
+    }
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto less = [&](std::size_t a, std::size_t b) { return CompareStrings(items[a].s, items[b].s) < 0; };
+    std::stable_sort(order.begin(), order.end(), less);
+    std::size_t refused = items.size();
+    if (FDuplicates == TDuplicates::dupError) refused = FirstRefusedDuplicate(items, order);
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t k = 0; k < order.size();) {
+        // A run of equal new items, in the order they came.
+        std::size_t end = k + 1;
+        while (end < order.size() && CompareStrings(items[order[k]].s, items[order[end]].s) == 0) ++end;
+        int at = 0;
+        if (FDuplicates == TDuplicates::dupAccept) {
+            for (std::size_t j = end; j-- > k;) sorted.push_back(std::move(items[order[j]]));
+        } else if (order[k] < refused && !Find(items[order[k]].s, at)) {
+            sorted.push_back(std::move(items[order[k]]));
+        }
+        k = end;
+    }
+    MergeSorted(std::move(sorted));
+    Changed();
+    if (refused < items.size()) throw EStringListError("String list does not allow duplicates");
+}
+
+// The input position of the first item that one-by-one adding refuses: one
+// equal to an item of the list or to an earlier new item.
+std::size_t TStringList::FirstRefusedDuplicate(const std::vector<Item>& items,
+                                               const std::vector<std::size_t>& order) const
+{
+    std::size_t first = items.size();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        int at = 0;
+        const bool sameAsBefore = k > 0 && CompareStrings(items[order[k - 1]].s, items[order[k]].s) == 0;
+        if (sameAsBefore || Find(items[order[k]].s, at)) first = std::min(first, order[k]);
+    }
+    return first;
+}
+
+// Merges sorted new items into the sorted list; a new item goes before
+// equal ones already there, as Find places it.
+void TStringList::MergeSorted(std::vector<Item> items)
+{
+    std::vector<Item> merged;
+    merged.reserve(FItems.size() + items.size());
+    std::merge(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()),
+               std::make_move_iterator(FItems.begin()), std::make_move_iterator(FItems.end()),
+               std::back_inserter(merged),
+               [&](const Item& a, const Item& b) { return CompareStrings(a.s, b.s) < 0; });
+    FItems = std::move(merged);
 }
 
 void TStringList::Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
@@ -213,6 +306,8 @@ void TStringList::Exchange(int a, int b)
 
 void TStringList::Move(int from, int to)
 {
+    // Moving an item would break the order Find relies on.
+    if (FSorted) throw EStringListError("Operation not allowed on sorted list");
     if (from == to) return;
     CheckIndex(from);
     CheckIndex(to);
@@ -372,6 +467,8 @@ void TStringList::SplitDelimited(std::string_view text, char delimiter, char quo
 {
     UpdateScope update(*this);
     Clear();
+    std::vector<Item> items;
+    auto add = [&items](std::string item) { items.push_back(Item{std::move(item), nullptr}); };
     std::size_t i = 0;
     auto isSep = [&](char c) {
         return c == delimiter || (!strict && static_cast<unsigned char>(c) <= 32 && c != 0);
@@ -399,16 +496,17 @@ void TStringList::SplitDelimited(std::string_view text, char delimiter, char quo
         } else {
             while (i < text.size() && !isSep(text[i])) item += text[i++];
         }
-        Add(item);
+        add(std::move(item));
         if (!strict)
             while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32 && text[i] != delimiter) ++i;
         if (i < text.size() && text[i] == delimiter) {
             ++i;
             if (!strict)
                 while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
-            if (i >= text.size()) Add("");  // a trailing delimiter ends an empty item
+            if (i >= text.size()) add("");  // a trailing delimiter ends an empty item
         }
     }
+    AddItems(std::move(items));
 }
 
 std::string TStringList::DelimitedText() const
@@ -445,11 +543,12 @@ void TStringList::SetText(std::string_view text)
 {
     UpdateScope update(*this);
     Clear();
+    std::vector<Item> lines;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t j = i;
         while (j < text.size() && text[j] != '\n' && text[j] != '\r') ++j;
-        Add(std::string(text.substr(i, j - i)));
+        lines.push_back(Item{std::string(text.substr(i, j - i)), nullptr});
         if (j < text.size() && text[j] == '\r') {
             ++j;
             if (j < text.size() && text[j] == '\n') ++j;
@@ -458,6 +557,7 @@ void TStringList::SetText(std::string_view text)
         }
         i = j;
     }
+    AddItems(std::move(lines));
 }
 
 void TStringList::LoadFromFile(const std::string& fileName)

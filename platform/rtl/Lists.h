@@ -2,6 +2,7 @@
 // name=value pairs, delimited texts, files).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ public:
     void SetCount(int count);
     void* Items(int index) const;
     void SetItems(int index, void* item);
+    // A number the caller keeps with an item (0 unless set; setting the
+    // item clears it): a script keeps the handle of the object it stored,
+    // to tell the object from a later one at the same address.
+    int32_t ItemRef(int index) const;
+    void SetItemRef(int index, int32_t ref);
     void* operator[](int index) const { return Items(index); }
     int Add(void* item);
     void Insert(int index, void* item);
@@ -40,7 +46,11 @@ public:
 
 private:
     void Check(int index) const;
-    std::vector<void*> FItems;
+    struct Slot {
+        void* p = nullptr;
+        int32_t ref = 0;
+    };
+    std::vector<Slot> FItems;
 };
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
@@ -57,6 +67,9 @@ public:
     const std::string& operator[](int index) const { return Strings(index); }
     TObject* Objects(int index) const;
     void SetObjects(int index, TObject* obj);
+    // A number the caller keeps with an item's object, as TList::ItemRef.
+    int32_t ObjectRef(int index) const;
+    void SetObjectRef(int index, int32_t ref);
 
     // In a sorted list Add puts the text at its place and obeys Duplicates
     // (dupError raises EStringListError "String list does not allow
@@ -71,6 +84,7 @@ public:
     void Delete(int index);
     void Clear();
     void Exchange(int a, int b);
+    // On a sorted list raises as Insert does.
     void Move(int from, int to);
     int IndexOf(const std::string& s) const;
     int IndexOfObject(TObject* obj) const;
@@ -142,9 +156,14 @@ private:
     struct Item {
         std::string s;
         TObject* obj = nullptr;
+        int32_t ref = 0;
     };
     void CheckIndex(int index) const;
     void SortItems();
+    // Adds items as one Add each would, in one pass and one sort.
+    void AddItems(std::vector<Item> items);
+    void MergeSorted(std::vector<Item> items);
+    std::size_t FirstRefusedDuplicate(const std::vector<Item>& items, const std::vector<std::size_t>& order) const;
     struct UpdateScope;
     std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;
     void SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict);

@@ -273,7 +273,8 @@ int64_t TBufferStream<Container>::Read(void* buffer, int64_t count)
 {
     if (count <= 0 || FPosition >= Size()) return 0;
     int64_t n = std::min<int64_t>(count, Size() - FPosition);
-    std::memcpy(buffer, FData.data() + FPosition, static_cast<std::size_t>(n));
+    // The buffer may be the stream's own memory (a stream loaded from itself).
+    std::memmove(buffer, FData.data() + FPosition, static_cast<std::size_t>(n));
     FPosition += n;
     return n;
 }
@@ -282,8 +283,21 @@ template <typename Container>
 int64_t TBufferStream<Container>::Write(const void* buffer, int64_t count)
 {
     if (count <= 0) return 0;
-    if (FPosition + count > Size()) FData.resize(static_cast<std::size_t>(FPosition + count));
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<std::size_t>(count));
+    if (FPosition + count > Size()) {
+        // The bytes may lie in the stream's own memory (a stream saved into
+        // itself): growing moves that memory, so they are copied first.
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        const auto* begin = reinterpret_cast<const uint8_t*>(FData.data());
+        if (bytes >= begin && bytes < begin + FData.size()) {
+            std::vector<uint8_t> copy(bytes, bytes + count);
+            FData.resize(static_cast<std::size_t>(FPosition + count));
+            std::memcpy(FData.data() + FPosition, copy.data(), static_cast<std::size_t>(count));
+            FPosition += count;
+            return count;
+        }
+        FData.resize(static_cast<std::size_t>(FPosition + count));
+    }
+    std::memmove(FData.data() + FPosition, buffer, static_cast<std::size_t>(count));
     FPosition += count;
     return count;
 }

@@ -1,0 +1,357 @@
+// String lists kept in settings sections, loaded from devices and streams,
+// objects a script freed, streams copied into themselves, and requests to
+// leave a loop that an error overtakes: each stays within its bound, keeps
+// what it held on an error, and leaves the next run as the first.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "HangGuard.h"
+#include "ScriptTestUtil.h"
+#include "platform/rtl/Files.h"
+#include "script/qs_iclassesrtti.h"
+
+using namespace qstest;
+using qs::Variant;
+
+namespace {
+
+std::unique_ptr<qs::TqsScript> FileModuleScript()
+{
+    qs::qsRegisterFileModules();
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", Variant(std::string()));
+    return s;
+}
+
+std::string RunScript(qs::TqsScript& s, const std::string& text)
+{
+    auto r = CompileAndRun(s, text);
+    if (!r.Compiled) return "compile error: " + r.ErrorMsg + " at " + r.ErrorPos;
+    if (!r.RuntimeError.empty()) return "host error: " + r.RuntimeError;
+    return Str(s, "Out");
+}
+
+std::string RunText(const std::string& text)
+{
+    auto s = FileModuleScript();
+    return RunScript(*s, text);
+}
+
+std::string TempFile(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("tec-lists-ini-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+void WriteText(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::string ReadText(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a script in a child whose address space may grow by 1 GB; answers
+// Out and whether the child's peak resident memory grew by less than
+// 400 MB (what a bound of 64 MB of data needs, with room to spare).
+std::string RunBoundedChild(const std::string& text)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        auto peakKb = [] {
+            long kb = 0;
+            std::ifstream in("/proc/self/status");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("VmHWM:", 0) == 0) kb = std::atol(line.c_str() + 6);
+            return kb;
+        };
+        if (!tectest::kSanitizedBuild) {
+            long pages = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+                std::fclose(f);
+            }
+            const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                                 (rlim_t{1} << 30);
+            rlimit lim{limit, limit};
+            ::setrlimit(RLIMIT_AS, &lim);
+        }
+        ::alarm(static_cast<unsigned>(tectest::HangGuardSeconds(120)));
+        const long before = peakKb();
+        std::string out;
+        try {
+            out = RunText(text);
+        } catch (...) {
+            out = "host exception";
+        }
+        out += (peakKb() - before) < 400 * 1024 ? " [bounded]" : " [grew past 400 MB]";
+        (void)!::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) got += " [child status " + std::to_string(status) + "]";
+    return got;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// --- string lists in settings sections -------------------------------------------
+
+// Lines with blanks at either end, quotes, the characters that start a
+// name, a comment or a section, non-Latin text and empty lines come back
+// exactly: in memory, through a file written by TIniFile, and read by a
+// fresh object.
+TEST(IniStringLists, LinesComeBackExactly)
+{
+    const std::string file = TempFile("roundtrip.ini");
+    std::filesystem::remove(file);
+    const std::string fill = "sl.Add('  indented'); sl.Add('trailing  '); sl.Add(' both '); sl.Add('');"
+                             "sl.Add('=starts with equals'); sl.Add('[bracket'); sl.Add(';semicolon');"
+                             "sl.Add('\"quoted\"'); sl.Add('\"'); sl.Add('\"\"'); sl.Add(' \"x\" ');"
+                             "sl.Add(#9 + 'tab'); sl.Add('ñandú 日本');";
+    const std::string expected = "13|  indented|trailing  | both ||=starts with equals|[bracket|;semicolon|"
+                                 "\"quoted\"|\"|\"\"| \"x\" |\ttab|ñandú 日本|";
+    const std::string dump = "Out := IntToStr(back.Count) + '|';"
+                             "for i := 0 to back.Count - 1 do Out := Out + back[i] + '|';";
+    EXPECT_EQ(RunText("var ini: TMemIniFile; sl, back: TStringList; i: Integer;\n"
+                  "begin\n ini := TMemIniFile.Create(''); sl := TStringList.Create; " + fill +
+                  "\n ini.WriteTStrings('s', sl, True); back := TStringList.Create;"
+                  " ini.ReadTStrings('s', back, True);\n " + dump + "\nend."),
+              expected);
+    EXPECT_EQ(RunText("var ini: TIniFile; sl: TStringList;\n"
+                  "begin\n ini := TIniFile.Create('" + file + "'); sl := TStringList.Create; " + fill +
+                  "\n ini.WriteTStrings('s', sl, True); ini.Free;\nend."),
+              "");
+    EXPECT_EQ(RunText("var ini: TMemIniFile; back: TStringList; i: Integer;\n"
+                  "begin\n ini := TMemIniFile.Create('" + file + "'); back := TStringList.Create;"
+                  " ini.ReadTStrings('s', back, True);\n " + dump + "\nend."),
+              expected);
+    // Lines that need nothing are stored as they are, and an ordinary value
+    // written by hand is still read without its blanks.
+    const std::string stored = ReadText(file);
+    EXPECT_NE(stored.find("Items5=[bracket\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Items0=\"  indented\"\n"), std::string::npos) << stored;
+    WriteText(file, "[s]\nName =   spaced value  \n");
+    EXPECT_EQ(RunText("var ini: TMemIniFile; begin ini := TMemIniFile.Create('" + file +
+                  "'); Out := '|' + ini.ReadString('s', 'Name', '') + '|' end."),
+              "|spaced value|");
+    std::filesystem::remove(file);
+}
+
+// A line the file cannot hold raises before anything changes: the section
+// keeps its old lines, in memory and on disk.
+TEST(IniStringLists, RefusedLineLeavesTheSectionAsItWas)
+{
+    const std::string file = TempFile("refused.ini");
+    for (const std::string cls : {"TMemIniFile", "TIniFile"}) {
+        std::filesystem::remove(file);
+        EXPECT_EQ(RunText("var ini: " + cls + "; sl, back: TStringList; i: Integer;\n"
+                      "begin\n ini := " + cls + ".Create('" + file + "'); sl := TStringList.Create;\n"
+                      " sl.Add('old1'); sl.Add('old2'); sl.Add('old3'); ini.WriteTStrings('s', sl, True);\n"
+                      " sl.Clear; sl.Add('new1'); sl.Add('a' + #13 + 'b'); sl.Add('new3');\n"
+                      " try ini.WriteTStrings('s', sl, True); Out := 'written' except Out := 'refused' end;\n"
+                      " try ini.WriteTStrings('s', sl, False); Out := Out + ' written' except Out := Out + ' refused' end;\n"
+                      " back := TStringList.Create; ini.ReadTStrings('s', back, True);\n"
+                      " for i := 0 to back.Count - 1 do Out := Out + ' ' + back[i];\nend."),
+                  "refused refused old1 old2 old3")
+            << cls;
+    }
+    EXPECT_NE(ReadText(file).find("Items2=old3"), std::string::npos);
+    std::filesystem::remove(file);
+}
+
+// A Count the section's values cannot fill (a damaged or hostile file)
+// is the script's error, caught by its own try, and the list is kept.
+TEST(IniStringLists, CountBeyondTheStoredValuesIsCaught)
+{
+    const std::string file = TempFile("count.ini");
+    for (const std::string count : {"1000", "100000000", "2147483647"}) {
+        WriteText(file, "[s]\r\nCount=" + count + "\r\nItems0=a\r\nItems1=b\r\n");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunText("var ini: TMemIniFile; sl: TStringList;\n"
+                      "begin\n ini := TMemIniFile.Create('" + file + "'); sl := TStringList.Create; sl.Add('kept');\n"
+                      " try ini.ReadTStrings('s', sl, True); Out := 'count=' + IntToStr(sl.Count)\n"
+                      " except Out := ExceptionClassName + ' ' + sl[0] end;\nend."),
+                  "EIniFileException kept")
+            << count;
+        EXPECT_LT(SecondsSince(start), tectest::HangGuardSeconds(10)) << count;
+    }
+    // A Count the values fill reads as before, missing keys as empty lines.
+    WriteText(file, "[s]\nCount=2\nItems0=a\nItems5=x\n");
+    EXPECT_EQ(RunText("var ini: TMemIniFile; sl: TStringList;\n"
+                  "begin ini := TMemIniFile.Create('" + file + "'); sl := TStringList.Create;"
+                  " ini.ReadTStrings('s', sl, True); Out := sl.CommaText end."),
+              "a,");
+    std::filesystem::remove(file);
+}
+
+// Thousands of lines are written and read in one pass each (the limit is
+// only a hang guard: one by one, they took minutes).
+TEST(IniStringLists, ManyLinesAreWrittenAndReadInOnePass)
+{
+    const std::string file = TempFile("many.ini");
+    for (const auto& [cls, lines] : {std::pair<std::string, int>{"TMemIniFile", 30000}, {"TIniFile", 3000}}) {
+        std::filesystem::remove(file);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunText("var ini: " + cls + "; sl: TStringList; i: Integer;\n"
+                      "begin\n ini := " + cls + ".Create('" + file + "'); sl := TStringList.Create;\n"
+                      " for i := 1 to " + std::to_string(lines) + " do sl.Add('line' + IntToStr(i));\n"
+                      " ini.WriteTStrings('s', sl, True); sl.Clear; ini.ReadTStrings('s', sl, True);\n"
+                      " Out := IntToStr(sl.Count) + ' ' + sl[sl.Count - 1];\nend."),
+                  std::to_string(lines) + " line" + std::to_string(lines))
+            << cls;
+        EXPECT_LT(SecondsSince(start), tectest::HangGuardSeconds(10)) << cls;
+    }
+    std::filesystem::remove(file);
+}
+
+// --- loading from devices and streams of unknown size -----------------------------
+
+// A device read whole stops at the 64 MB data bound with the script's
+// error, in every reader that takes a file or a stream of unknown size.
+TEST(BoundedLoads, DevicesStopAtTheDataBound)
+{
+    const char* bodies[] = {
+        "m := TMemIniFile.Create('/dev/zero');",
+        "m := TIniFile.Create('/dev/zero');",
+        "sl.LoadFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
+        "ms.LoadFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
+        "mi := TMemIniFile.Create(''); mi.LoadIniFileFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
+        "fi := TIniFile.Create(''); fi.LoadIniFileFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
+        "m := TMemIniFile.Create(''); m.WriteBinaryStream('s', 'b', TFileStream.Create('/dev/zero', fmOpenRead));",
+    };
+    for (const char* body : bodies)
+        EXPECT_EQ(RunBoundedChild(std::string("var m: TCustomIniFile; mi: TMemIniFile; fi: TIniFile; sl: TStringList; ms: TMemoryStream;\n"
+                                              "begin\n sl := TStringList.Create; ms := TMemoryStream.Create;\n"
+                                              " try ") +
+                                  body + " Out := 'loaded' except Out := ExceptionClassName end;\nend."),
+                  "EOutOfMemory [bounded]")
+            << body;
+}
+
+// One Read asks for no more than a script's text holds.
+TEST(BoundedLoads, StreamReadRefusesBeyondTheTextBound)
+{
+    const std::string file = TempFile("big.bin");
+    {
+        std::ofstream(file, std::ios::binary).close();
+        std::filesystem::resize_file(file, (64u << 20) + 1);
+    }
+    EXPECT_EQ(RunText("var f: TFileStream; s: String; n: Integer;\n"
+                  "begin\n f := TFileStream.Create('" + file + "', fmOpenRead);\n"
+                  " try n := f.Read(s, 2147483647); Out := 'read ' + IntToStr(n)\n"
+                  " except Out := ExceptionClassName end;\n"
+                  " f.Position := f.Size - 3; n := f.Read(s, 2147483647); Out := Out + ' ' + IntToStr(n);\nend."),
+              "EOutOfMemory 3");
+    std::filesystem::remove(file);
+}
+
+// --- objects a script freed --------------------------------------------------------
+
+// A list keeps the object after the script freed it: it reads as nil, and
+// nothing reaches the freed memory through it.
+TEST(FreedObjects, ListsReadThemAsNil)
+{
+    EXPECT_EQ(RunText("var l: TList; sl: TStringList; o, p: TStringList; i: Integer;\n"
+                  "begin\n l := TList.Create; sl := TStringList.Create;\n"
+                  " o := TStringList.Create; o.Add('payload'); l.Add(o); sl.AddObject('x', o); o.Free;\n"
+                  " for i := 1 to 50 do begin p := TStringList.Create; p.Add('other') end;\n"
+                  " if l.Items[0] = nil then Out := 'list nil' else Out := 'list ' + l.Items[0].ClassName;\n"
+                  " if sl.Objects[0] = nil then Out := Out + ', objects nil' else Out := Out + ', objects live';\n"
+                  " for i := 1 to 5 do l.Add(TStringList.Create);\n"
+                  " for i := 1 to 5 do TStringList(l.Items[i]).Free;\n"
+                  " for i := 1 to 5 do if l.Items[i] <> nil then Out := Out + ', live ' + IntToStr(i);\n"
+                  " p := TStringList.Create; p.Add('live'); l.Add(p); sl.AddObject('p', p);\n"
+                  " Out := Out + ', ' + TStringList(l.Items[6]).Strings[0] + ' ' + TStringList(sl.Objects[1]).Strings[0];\n"
+                  "end."),
+              "list nil, objects nil, live live");
+}
+
+// --- a memory stream copied into itself ---------------------------------------------
+
+TEST(StreamSelfCopy, MemoryStreamSavedIntoAndLoadedFromItself)
+{
+    EXPECT_EQ(RunText("var m: TMemoryStream; s, t: String; i: Integer;\n"
+                  "begin\n m := TMemoryStream.Create; s := '';\n"
+                  " for i := 1 to 100 do s := s + Chr(65 + i mod 26);\n"
+                  " m.Write(s, 100); m.SaveToStream(m); Out := IntToStr(m.Size);\n"
+                  " m.Position := 0; m.Read(t, 200); if t = s + s then Out := Out + ' doubled';\n"
+                  " m.LoadFromStream(m); m.Position := 0; m.Read(t, 200); if t = s + s then Out := Out + ' kept';\n"
+                  " m.Position := 50; m.CopyFrom(m, 100); Out := Out + ' ' + IntToStr(m.Size);\nend."),
+              "200 doubled kept 250");
+}
+
+// --- requests to leave that an error overtakes -------------------------------------
+
+// A break pending while a finally block raises is dropped with the error:
+// the procedure, and the next run of the whole script, run every statement.
+TEST(LeaveRequests, ErrorInFinallyLeavesNoBreakPending)
+{
+    EXPECT_EQ(RunText("var calls: Integer;\n"
+                  "procedure P(fail: Boolean);\nvar i: Integer;\nbegin\n"
+                  " Out := Out + 'a';\n Out := Out + 'b';\n"
+                  " for i := 1 to 2 do\n  try\n   break;\n  finally\n   if fail then RaiseException('boom');\n  end;\n"
+                  " Out := Out + 'c ';\nend;\n"
+                  "begin\n try P(True) except Out := Out + 'caught ' end;\n P(False);\n P(False);\n"
+                  " repeat\n  try\n   try continue finally RaiseException('x') end\n  except Out := Out + 'x ' end;\n"
+                  "  Out := Out + 'after';\n  break;\n until False;\nend."),
+              "abcaught abc abc x after");
+
+    auto s = FileModuleScript();
+    const std::string text = "var i: Integer;\nbegin\n Out := Out + 'start;';\n Out := Out + 'second;';\n"
+                             " for i := 1 to 2 do\n  try\n   break;\n  finally\n"
+                             "   if Out = 'start;second;' then RaiseException('boom');\n  end;\n"
+                             " Out := Out + 'end;';\nend.";
+    EXPECT_EQ(RunScript(*s, text), "host error: boom");
+    s->Execute();
+    EXPECT_EQ(Str(*s, "Out"), "start;second;start;second;end;");
+}
+
+// --- sorted lists ------------------------------------------------------------------------
+
+TEST(SortedScriptLists, MoveIsRefusedAndLoadsSortOnce)
+{
+    EXPECT_EQ(RunText("var sl: TStringList;\n"
+                  "begin\n sl := TStringList.Create; sl.Sorted := True; sl.Add('a'); sl.Add('b'); sl.Add('c');\n"
+                  " try sl.Move(0, 2); Out := 'moved' except Out := ExceptionMessage end;\n"
+                  " sl.Add('a'); Out := Out + ' ' + sl.CommaText;\nend."),
+              "Operation not allowed on sorted list a,b,c");
+    const std::string file = TempFile("sorted.txt");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 300000; i >= 1; --i) out << 1000000000 + i << '\n';
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunText("var sl, c: TStringList;\n"
+                  "begin\n sl := TStringList.Create; sl.Sorted := True; sl.LoadFromFile('" + file + "');\n"
+                  " c := TStringList.Create; c.Sorted := True; c.CommaText := sl.CommaText;\n"
+                  " Out := IntToStr(sl.Count) + ' ' + sl[0] + ' ' + sl[sl.Count - 1] + ' ' + IntToStr(c.Count);\nend."),
+              "300000 1000000001 1000300000 300000");
+    // A hang guard only: one insertion per line took minutes.
+    EXPECT_LT(SecondsSince(start), tectest::HangGuardSeconds(30));
+    std::filesystem::remove(file);
+}

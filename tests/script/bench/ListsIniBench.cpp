@@ -1,0 +1,119 @@
+// Costs of the string-list and settings calls a script makes over many
+// lines, at sizes ten times apart, with the growth factor of each step
+// (about 10 is linear; about 100 would be quadratic).  Reports the times
+// and always succeeds.
+//
+//   build/tests/script_lists_ini_bench
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Lists.h"
+#include "script/qs_iclassesrtti.h"
+#include "script/qs_iinterpreter.h"
+
+namespace {
+
+std::string Temp(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("tec-lists-ini-bench-" + std::to_string(::getpid()) + name))
+        .string();
+}
+
+double Seconds(const std::function<void()>& f)
+{
+    const auto t = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+void RunScript(const std::string& text)
+{
+    qs::TqsScript s(nullptr);
+    s.AddRTTI();
+    s.SetSyntaxType("PascalScript");
+    s.AddVariable("Out", "String", qs::Variant(std::string()));
+    s.SetText(text);
+    if (!s.Compile()) {
+        std::printf("  compile error: %s\n", s.ErrorMsg().c_str());
+        return;
+    }
+    try {
+        s.Execute();
+    } catch (const rtl::Exception& e) {
+        std::printf("  error: %s\n", e.Message().c_str());
+    }
+}
+
+void Row(const char* what, int sizes[3], const std::function<double(int)>& run)
+{
+    double t[3];
+    for (int i = 0; i < 3; ++i) t[i] = run(sizes[i]);
+    std::printf("%-46s | %8d %8.3f s | %8d %8.3f s | %8d %8.3f s | x%.1f x%.1f\n", what, sizes[0], t[0], sizes[1], t[1],
+                sizes[2], t[2], t[1] / std::max(t[0], 1e-6), t[2] / std::max(t[1], 1e-6));
+}
+
+std::string WriteReadScript(const std::string& cls, const std::string& file, int n)
+{
+    return "var ini: " + cls + "; sl: TStringList; i: Integer;\nbegin\n ini := " + cls + ".Create('" + file +
+           "'); sl := TStringList.Create;\n for i := 1 to " + std::to_string(n) +
+           " do sl.Add('line' + IntToStr(i));\n ini.WriteTStrings('s', sl, True); sl.Clear;"
+           " ini.ReadTStrings('s', sl, True);\nend.";
+}
+
+} // namespace
+
+int main()
+{
+    qs::qsRegisterFileModules();
+    const std::string file = Temp(".ini");
+    std::printf("%-46s | %-19s | %-19s | %-19s | growth\n", "call", "size, time", "size, time", "size, time");
+    int memSizes[3] = {3000, 30000, 300000};
+    Row("TMemIniFile WriteTStrings + ReadTStrings", memSizes, [&](int n) {
+        std::filesystem::remove(file);
+        return Seconds([&] { RunScript(WriteReadScript("TMemIniFile", file, n)); });
+    });
+    int fileSizes[3] = {300, 3000, 30000};
+    Row("TIniFile WriteTStrings + ReadTStrings", fileSizes, [&](int n) {
+        std::filesystem::remove(file);
+        return Seconds([&] { RunScript(WriteReadScript("TIniFile", file, n)); });
+    });
+    Row("TMemIniFile WriteString + ReadString per key", memSizes, [&](int n) {
+        return Seconds([&] {
+            rtl::TMemIniFile ini("");
+            for (int i = 0; i < n; ++i) ini.WriteString("s", "Key" + std::to_string(i), "v");
+            for (int i = 0; i < n; ++i) ini.ReadString("s", "Key" + std::to_string(i), "");
+        });
+    });
+    Row("sorted TStringList LoadFromFile, descending", memSizes, [&](int n) {
+        const std::string lines = Temp(".txt");
+        {
+            std::ofstream out(lines, std::ios::binary);
+            for (int i = n; i >= 1; --i) out << 1000000000 + i << '\n';
+        }
+        const double t = Seconds([&] {
+            RunScript("var sl: TStringList; begin sl := TStringList.Create; sl.Sorted := True; sl.LoadFromFile('" +
+                      lines + "') end.");
+        });
+        std::filesystem::remove(lines);
+        return t;
+    });
+    Row("sorted TStringList CommaText, descending", memSizes, [&](int n) {
+        std::string text;
+        for (int i = n; i >= 1; --i) text += (i == n ? "" : ",") + std::to_string(1000000000 + i);
+        return Seconds([&] {
+            rtl::TStringList l;
+            l.SetSorted(true);
+            l.SetCommaText(text);
+        });
+    });
+    std::filesystem::remove(file);
+    return 0;
+}
