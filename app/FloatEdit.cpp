@@ -22,11 +22,17 @@ void TFloatEdit::SetValue(long double value)
     ShowValue();
 }
 
-void TFloatEdit::ShowValue() { SetText(rtl::FloatToStrF(FValue, rtl::TFloatFormat::ffFixed, 20, FDigits)); }
+void TFloatEdit::ShowValue()
+{
+    FShownText = rtl::FloatToStrF(FValue, rtl::TFloatFormat::ffFixed, 20, FDigits);
+    SetText(FShownText);
+}
 
 bool TFloatEdit::CommitText()
 {
     const std::string text = Text();
+    // Not edited: the shown text is only the value rounded for the eye.
+    if (text == FShownText) return true;
     long double number = 0;
     bool taken = false;
     // NaN reads as a number but lies in no range: it is no value either.

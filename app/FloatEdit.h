@@ -2,7 +2,8 @@
 // fixed number of decimals.
 // Rule: any text may be typed; it becomes the value only when the edit loses
 // the focus or Value is read, and a bad text shows a message and is replaced
-// by the previous value.
+// by the previous value.  A text left as the edit showed it changes nothing:
+// the value keeps every digit it had, even one outside the range.
 //   auto* e = new TFloatEdit(form);
 //   e->SetMinValue(0.01); e->SetMaxValue(1.0); e->SetDigits(3);
 //   e->SetValue(0.5);            // text "0.500"
@@ -39,6 +40,8 @@ protected:
 private:
     void ShowValue();
     long double FValue = 0;
+    // The text ShowValue last put in the edit: the value rounded to Digits.
+    std::string FShownText;
     long double FMinValue = 0;
     long double FMaxValue = 1e99L;
     int FDigits = 3;

@@ -38,6 +38,8 @@ TLocationEclipsesDlg::TLocationEclipsesDlg(rtl::TComponent* owner, const std::st
     SG = new grid::TExStringGrid(this);
     SG->SetParent(this);
     SG->SetBounds(8, 8, 744, 320);
+    // The rows are the program's own texts, shown as written.
+    SG->SetEnableHTML(false);
     SG->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
     SG->SetFixedCols(0);
     SG->SetDefaultRowHeight(32);

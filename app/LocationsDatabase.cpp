@@ -34,7 +34,7 @@ bool TLocationsDatabase::Save(const TObserverDataList& list)
 {
     if (FBroken) return false;
     if (FFileName.empty()) FFileName = LocationsFile;
-    list.SaveToFile(FFileName);
+    list.SaveToFile(FFileName, "locations database");
     return true;
 }
 

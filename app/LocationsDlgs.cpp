@@ -61,6 +61,8 @@ TLocationsDlg::TLocationsDlg(rtl::TComponent* owner)
     SG = new grid::TExStringGrid(this);
     SG->SetParent(this);
     SG->SetBounds(8, 8, 478, 336);
+    // Place names are shown as written, never read as markup.
+    SG->SetEnableHTML(false);
     SG->SetFixedCols(0);
     // Narrow columns clip their text rather than wrap it.
     SG->SetWordWrap(false);
@@ -125,10 +127,10 @@ TLocationsDlg::~TLocationsDlg()
     }
 }
 
-void TLocationsDlg::Save()
+bool TLocationsDlg::Save()
 {
     try {
-        if (FDatabase.Save(*FLocationList) || FToldNotSaved) return;
+        if (FDatabase.Save(*FLocationList) || FToldNotSaved) return true;
         // The file could not be read at start and is left as it is: say once
         // that the changes live only as long as the program.
         FToldNotSaved = true;
@@ -136,9 +138,19 @@ void TLocationsDlg::Save()
                        "\r\nThe file stays unchanged; changes to the database are kept only until the "
                        "program ends.",
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return true;
     } catch (const std::exception& e) {
         MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return false;
     }
+}
+
+void TLocationsDlg::SaveOrDropFrom(int count)
+{
+    // A database the file could not take (its reader would refuse it) goes
+    // back to what the file holds.
+    if (Save()) return;
+    while (FLocationList->Count() > count) FLocationList->FreeAndDelete(FLocationList->Count() - 1);
 }
 
 void TLocationsDlg::SetLocationList(const TObserverDataList& list)
@@ -236,10 +248,17 @@ TObserverData* TLocationsDlg::SelectedLocation(int j) const
 
 void TLocationsDlg::MIAddClick()
 {
+    try {
+        FLocationList->CheckRoomFor(1);
+    } catch (const std::exception& e) {
+        MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return;
+    }
     auto location = AskNewLocation();
     if (!location) return;
+    const int count = FLocationList->Count();
     FLocationList->Add(location.release());
-    Save();
+    SaveOrDropFrom(count);
     RefreshGrid();
 }
 
@@ -278,9 +297,11 @@ void TLocationsDlg::MIImportClick()
     OpenDlg->InitialDir = DocumentsPath;
     OpenDlg->FileName = "";
     if (!OpenDlg->Execute()) return;
+    const int count = FLocationList->Count();
     try {
         // Read and checked whole before the database is touched: a place
-        // with impossible coordinates refuses the file, naming the place.
+        // with impossible coordinates refuses the file, naming the place;
+        // places the database has no room for refuse it too.
         TObserverDataList read;
         read.ReadFromFile(OpenDlg->FileName);
         CheckLocationCoordinates(read, OpenDlg->FileName);
@@ -289,7 +310,7 @@ void TLocationsDlg::MIImportClick()
         MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return;
     }
-    Save();
+    SaveOrDropFrom(count);
     RefreshGrid();
 }
 

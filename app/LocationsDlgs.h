@@ -60,8 +60,11 @@ public:
     void SortBy(const std::string& order);
 
 private:
-    // Writes the list; a write error is shown, not raised.
-    void Save();
+    // Writes the list; a write error is shown, not raised, and gives false.
+    bool Save();
+    // Saves; when the file refused the list, the places from index count on
+    // (those just added) are dropped again.
+    void SaveOrDropFrom(int count);
     // Makes row current, the selection that row alone.
     void SelectRow(int row);
     std::unique_ptr<TObserverDataList> FLocationList;

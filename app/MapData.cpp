@@ -162,13 +162,15 @@ void UseMapProjection(const TMapData& d)
     else if (d.Projection == compute::prjLambertAzimuthalEqualArea) compute::SetAzimuthalCenter(d.F1);
 }
 
-bool ReadMapDataFile(const std::string& fileName, TMapData& data)
+namespace {
+
+// Loads a map description file into doc and gives its root.
+xml::TWideXmlNode* LoadMapDescription(const std::string& fileName, xml::TWideXmlDom& doc)
 {
     // The XML reader's own message may quote the file's bytes: the user is
     // told what the file is not, with its path, and of a damaged map
     // description only a printable excerpt of the reason.
     CheckFileToRead(fileName, MaxMapDescriptionSize, "map description");
-    xml::TWideXmlDom doc;
     try {
         LoadXmlFileWithin(doc, fileName, MaxMapDescriptionSize, "map description");
     } catch (const std::exception& e) {
@@ -179,7 +181,24 @@ bool ReadMapDataFile(const std::string& fileName, TMapData& data)
     }
     xml::TWideXmlNode* root = doc.Root();
     if (!root) throw rtl::EReadError("\"" + fileName + "\" holds no map description.");
-    return ReadMapData(root, data);
+    return root;
+}
+
+} // namespace
+
+bool ReadMapDataFile(const std::string& fileName, TMapData& data)
+{
+    xml::TWideXmlDom doc;
+    return ReadMapData(LoadMapDescription(fileName, doc), data);
+}
+
+void ReadMapDataFileToEdit(const std::string& fileName, TMapData& data)
+{
+    xml::TWideXmlDom doc;
+    xml::TWideXmlNode* root = LoadMapDescription(fileName, doc);
+    TMapData d = data;
+    ReadMapElements(root, d, true);
+    data = d;
 }
 
 bool ReadMapDescription(const std::string& fileName, TMapData& data)
@@ -201,7 +220,7 @@ void SaveMapDataFile(const std::string& fileName, const TMapData& data)
 {
     xml::TWideXmlDom doc("MapData");
     WriteMapData(doc.Root(), data);
-    SaveXmlDocument(doc, fileName);
+    SaveXmlDocument(doc, fileName, MaxMapDescriptionSize, "map description");
 }
 
 } // namespace app

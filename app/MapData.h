@@ -74,6 +74,13 @@ void UseMapProjection(const TMapData& data);
 // Loads an XML file and reads its root element (whatever its name).
 // Errors of loading and parsing raise to the caller; data is then unchanged.
 bool ReadMapDataFile(const std::string& fileName, TMapData& data);
+// Reads every element of a map description file as the file states it,
+// for an editor that writes the file back: no check of the record (a
+// missing picture or an unknown projection keeps the file's own values)
+// and no range rule, so that what the user does not edit stays as it was.
+// Elements the file lacks keep data's values; errors raise as
+// ReadMapDataFile's do.
+void ReadMapDataFileToEdit(const std::string& fileName, TMapData& data);
 // Reads a description without validating it (the maps dialog's list
 // entries); errors of loading raise.
 bool ReadMapDescription(const std::string& fileName, TMapData& data);

@@ -283,6 +283,8 @@ TDefaultsDlg::TDefaultsDlg(rtl::TComponent* owner) : TForm(owner)
     ECEMLabelOffset = wholeEdit(cem, 100, "Label offset [\xC2\xB0]");
     TGroupBox* cet = group(174, 78, "Curves of equal time of max. eclipse");
     ECETWidth = floatEdit(cet, 22, "Width [min]");
+    // The range the options and the map reader take.
+    ECETWidth->SetMaxValue(10.0);
     ECETScale = wholeEdit(cet, 48, "Scale [min]");
     // The band's half-width is in degrees of the Sun's altitude.
     TGroupBox* vbl = group(258, 52, "Curves of limits of visibility");
@@ -318,8 +320,10 @@ void TDefaultsDlg::ShowValues()
 void TDefaultsDlg::SetMapFileName(const std::string& name)
 {
     FMapFileName = name;
+    // The file's own values, also when its picture is missing: the editor
+    // writes back what it read, with only the user's edits changed.
     MapData = StandardMapData;
-    ReadMapDataFile(name, MapData);
+    ReadMapDataFileToEdit(name, MapData);
     EDescription->SetText(MapData.Description);
     ShowValues();
     Changed = false;

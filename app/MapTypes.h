@@ -71,6 +71,8 @@ struct TMapDrawSettings {
     int32_t LELabelSize = 8;
     bool LELongLabels = false;
     TInfoPosition InfoPosition = ipBottomRight;
+
+    bool operator==(const TMapDrawSettings&) const = default;
 };
 
 // The defaults of a new document on a map: the slot colours and flags, the

@@ -232,8 +232,14 @@ void TObserverDataList::ReadFromFile(const std::string& fileName, const std::str
     read.rtl::TList::Clear();
 }
 
+void TObserverDataList::CheckRoomFor(int more) const
+{
+    if (more > MaxLocations - Count()) throw rtl::EWriteError(TooManyLocationsMessage);
+}
+
 void TObserverDataList::WriteToNode(xml::TWideXmlNode* node) const
 {
+    CheckRoomFor(0);
     node->WriteString("Name", FName);
     xml::TWideXmlNode* locations = node->NodeNew("Locations");
     for (int i = 0; i < Count(); ++i) {
@@ -250,11 +256,11 @@ void TObserverDataList::WriteToNode(xml::TWideXmlNode* node) const
     }
 }
 
-void TObserverDataList::SaveToFile(const std::string& fileName) const
+void TObserverDataList::SaveToFile(const std::string& fileName, const std::string& kind) const
 {
     xml::TWideXmlDom doc("LocationList");
     WriteToNode(doc.Root());
-    SaveXmlDocument(doc, fileName);
+    SaveXmlDocument(doc, fileName, MaxDocumentFileSize, kind);
 }
 
 void TObserverDataList::SplitPlaceCountry(const std::string& place, std::string& name, std::string& country)
@@ -326,16 +332,19 @@ std::unordered_set<std::string> TObserverDataList::PlaceKeys() const
 
 int TObserverDataList::ImportList(const TObserverDataList& other)
 {
+    // The places to add are picked first: a list they would take past the
+    // limit stays as it was.
     std::unordered_set<std::string> present = PlaceKeys();
-    int added = 0;
-    for (int i = 0; i < other.Count(); ++i) {
-        if (!present.insert(PlaceKey(other[i]->Place())).second) continue;
+    std::vector<const TObserverData*> fresh;
+    for (int i = 0; i < other.Count(); ++i)
+        if (present.insert(PlaceKey(other[i]->Place())).second) fresh.push_back(other[i]);
+    CheckRoomFor(static_cast<int>(fresh.size()));
+    for (const TObserverData* source : fresh) {
         auto o = std::make_unique<TObserverData>();
-        o->Assign(other[i]);
+        o->Assign(source);
         Add(o.release());
-        ++added;
     }
-    return added;
+    return static_cast<int>(fresh.size());
 }
 
 int TObserverDataList::ImportFromFile(const std::string& fileName)

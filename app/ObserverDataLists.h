@@ -134,17 +134,26 @@ public:
     // list of this program or is damaged; kind names the file in that
     // message ("location list", "locations database").
     void ReadFromFile(const std::string& fileName, const std::string& kind = "location list");
-    // Writes Name and a new Locations node with one Location per item.
+    // Writes Name and a new Locations node with one Location per item; a
+    // list its reader would refuse (more than MaxLocations) raises
+    // rtl::EWriteError with TooManyLocationsMessage before node is touched.
     void WriteToNode(xml::TWideXmlNode* node) const;
-    // Writes a location list file (root "LocationList") atomically.
-    void SaveToFile(const std::string& fileName) const;
+    // Writes a location list file (root "LocationList") atomically; what
+    // its reader would refuse (too many locations, too many bytes) raises
+    // with the reader's message and the file stays as it was.
+    void SaveToFile(const std::string& fileName, const std::string& kind = "location list") const;
+    // Raises rtl::EWriteError with TooManyLocationsMessage when more
+    // further locations would take the list past MaxLocations.
+    void CheckRoomFor(int more) const;
 
     // Sorts by "NAME", "COUNTRY" (country, then name), "LONGITUDE" (west to
     // east), "LATITUDE" (north to south) or "TAG" (largest first); order
     // compared in upper case; any other text leaves the order.
     void SortList(const std::string& order);
     // Adds copies of the locations of other whose place this list does not
-    // hold yet, in other's order; returns the number added.
+    // hold yet, in other's order; returns the number added.  When they
+    // would take the list past MaxLocations nothing is added and
+    // rtl::EWriteError with TooManyLocationsMessage raises.
     int ImportList(const TObserverDataList& other);
     // Reads a file into a temporary list and imports it; errors raise.
     int ImportFromFile(const std::string& fileName);

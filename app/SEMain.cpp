@@ -180,6 +180,9 @@ void TSEMainForm::CreateComponents()
     LocationsToolBar->SetShowHint(true);
     SG = new grid::TExStringGrid(this);
     SG->SetParent(LocationsPanel);
+    // Place names come from shared lists and documents: shown as written,
+    // never read as markup (a link in one would open its target on a click).
+    SG->SetEnableHTML(false);
     SG->SetAlign(TAlign::alClient);
     SG->SetColCount(2);
     SG->SetRowCount(2);

@@ -217,12 +217,20 @@ public:
     // then stays as it was).
     int CreateSolarLocationList();
     int CreateLunarLocationList();
+    // Calls visit for every place of the database as a calculation of the
+    // window: progress shown, messages pumped every ScanBatch places, and
+    // false when the user cancelled (Esc) before the end.
+    static constexpr int ScanBatch = 256;
+    bool ScanDatabase(const TObserverDataList& database, const std::function<void(const TObserverData&)>& visit);
     // Puts the found locations in place of the list; none found keeps it.
     int ReplaceLocationList(const TObserverDataList& found);
     // Scrolls the map so that map pixel (x, y) lies in the view's centre.
     void CenterViewOn(int x, int y);
     // The location commands (the actions of the category "Locations").
     void LocationsAdd();
+    // Whether more locations fit in the list; when not, says so (the list
+    // reader's message) and gives false.
+    bool HasRoomForLocations(int more);
     void LocationsAddFromDatabase();
     void LocationsClear();
     void LocationsDelete();

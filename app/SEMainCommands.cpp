@@ -531,8 +531,11 @@ void TSEMainForm::SettingsOptions()
     SettingsDlg->SetOptions(d);
     SettingsDlg->SetPageIndex(FEventType == etSolarEclipse ? 0 : 1);
     if (SettingsDlg->ShowModal() != mrOk) return;
+    const TMapDrawSettings before = d;
     const bool recompute = OptionsNeedCalculation(d, SettingsDlg->Options(d));
     TakeOptions(*SettingsDlg, d);
+    // OK without a change leaves the document as it was.
+    if (d == before) return;
     SetModified(true);
     // Locations, their names and the information box are drawn at paint time.
     if (recompute) SetStatus(stNeedCalculation);

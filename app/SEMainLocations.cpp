@@ -5,6 +5,7 @@
 // time scale and showing a location on the map.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -22,6 +23,7 @@
 #include "app/SEPaths.h"
 #include "app/TimeShiftModeDlgs.h"
 #include "compute/AstroMath.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace app {
@@ -60,9 +62,23 @@ std::string SkippedLocationsMessage(const std::vector<std::string>& places)
 
 // ------------------------------------------------------------ one location
 
+bool TSEMainForm::HasRoomForLocations(int more)
+{
+    // A list its reader would refuse is never made: the document and the
+    // configuration that hold it could not be read back.
+    try {
+        FLocationList->CheckRoomFor(more);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;
+    }
+}
+
 void TSEMainForm::LocationsAdd()
 {
     SetLocationsPanelVisible(true);
+    if (!HasRoomForLocations(1)) return;
     auto location = AskNewLocation();
     if (!location) return;
     const std::string place = location->Place();
@@ -88,6 +104,7 @@ void TSEMainForm::EditLocationAt(int x, int y)
         if (dlg.ShowModal() != mrOk) return;
         location->Assign(dlg.Location());
     } else {
+        if (!HasRoomForLocations(1)) return;
         auto added = std::make_unique<TObserverData>();
         added->SetGeoLatitude(compute::DegToRadians(lat));
         added->SetGeoLongitude(compute::DegToRadians(lon));
@@ -149,24 +166,17 @@ void TSEMainForm::LocationsAddFromDatabase()
     if (!LocationsDlg) LocationsDlg = new TLocationsDlg(this);
     if (LocationsDlg->ShowModal() != mrOk || LocationsDlg->LocationList().Count() == 0) return;
     std::vector<std::string> skipped;
-    std::string lastAdded;
-    bool added = false;
+    std::vector<const TObserverData*> fresh;
     std::unordered_set<std::string> present = FLocationList->PlaceKeys();
     for (int j = 0; TObserverData* o = LocationsDlg->SelectedLocation(j); ++j) {
-        if (!present.insert(TObserverDataList::PlaceKey(o->Place())).second) {
-            skipped.push_back(o->Place());
-            continue;
-        }
-        auto copy = std::make_unique<TObserverData>();
-        copy->Assign(o);
-        copy->OnChanged = nullptr;
-        FLocationList->Add(copy.release());
-        lastAdded = o->Place();
-        added = true;
+        if (present.insert(TObserverDataList::PlaceKey(o->Place())).second) fresh.push_back(o);
+        else skipped.push_back(o->Place());
     }
-    if (added) {
+    if (!HasRoomForLocations(static_cast<int>(fresh.size()))) return;
+    for (const TObserverData* o : fresh) AddCopy(*FLocationList, *o, o->Tag);
+    if (!fresh.empty()) {
         FillLocationTable();
-        ShowLocation(lastAdded);
+        ShowLocation(fresh.back()->Place());
         LocationsShowInMap();
     }
     if (!skipped.empty()) Inform(SkippedLocationsMessage(skipped));
@@ -309,6 +319,29 @@ bool OnMap(const TEclipseMap& map, const TObserverData& o)
 
 } // namespace
 
+bool TSEMainForm::ScanDatabase(const TObserverDataList& database, const std::function<void(const TObserverData&)>& visit)
+{
+    // Run as a calculation of the window: the progress bar moves, the
+    // window answers between batches of places, and "Cancel calculation"
+    // (Esc) stops the walk.
+    const TStatus before = FStatus;
+    SetStatus(stCalculating);
+    SetProgress(0);
+    auto restore = rtl::OnScopeExit([&] {
+        SetProgress(0);
+        SetStatus(before);
+    });
+    const int n = database.Count();
+    for (int i = 0; i < n; ++i) {
+        visit(*database[i]);
+        if ((i + 1) % ScanBatch != 0) continue;
+        SetProgress(static_cast<int>(int64_t(i + 1) * 100 / n));
+        ProcessMessages();
+        if (FStatus == stCancel) return false;
+    }
+    return true;
+}
+
 int TSEMainForm::CreateSolarLocationList()
 {
     TCreateLocationListSEDlg dlg(nullptr);
@@ -330,19 +363,19 @@ int TSEMainForm::CreateSolarLocationList()
     TObserverDataList database, found;
     if (!ReadLocationsDatabase(database, *this)) return -1;
     SetLocationsPanelVisible(true);
-    for (int i = 0; i < database.Count(); ++i) {
-        const TObserverData& o = *database[i];
+    const bool done = ScanDatabase(database, [&](const TObserverData& o) {
         compute::TSELocalCircumstances lc;
         lc.Longitude = compute::RadiansToDeg(o.GeoLongitude());
         lc.Latitude = compute::RadiansToDeg(o.GeoLatitude());
-        if (!SEE.LocalCircumstances(lc)) continue;
+        if (!SEE.LocalCircumstances(lc)) return;
         const bool visible = maximumVisible ? lc.SA2 >= 0 : (lc.SA0 >= 0 || lc.SA2 >= 0 || lc.SA4 >= 0);
-        if (!visible) continue;
+        if (!visible) return;
         // Inside the central path a place is kept whatever its magnitude.
-        if (!(lc.Magnitude > limit || lc.EclipseType == 'A' || lc.EclipseType == 'T')) continue;
-        if (inMapOnly && !OnMap(*FEclipseMap, o)) continue;
+        if (!(lc.Magnitude > limit || lc.EclipseType == 'A' || lc.EclipseType == 'T')) return;
+        if (inMapOnly && !OnMap(*FEclipseMap, o)) return;
         AddCopy(found, o, static_cast<int32_t>(std::nearbyint(static_cast<double>(lc.Magnitude) * 10000)));
-    }
+    });
+    if (!done) return -1;
     found.SortList("Tag");
     return ReplaceLocationList(found);
 }
@@ -369,16 +402,16 @@ int TSEMainForm::CreateLunarLocationList()
     TObserverDataList database, found;
     if (!ReadLocationsDatabase(database, *this)) return -1;
     SetLocationsPanelVisible(true);
-    for (int i = 0; i < database.Count(); ++i) {
-        const TObserverData& o = *database[i];
+    const bool done = ScanDatabase(database, [&](const TObserverData& o) {
         compute::TLELocalCircumstances lc;
         lc.Longitude = compute::RadiansToDeg(o.GeoLongitude());
         lc.Latitude = compute::RadiansToDeg(o.GeoLatitude());
         LEE.LocalCircumstances(lc);
-        if (!zones.count(lc.Zone)) continue;
-        if (inMapOnly && !OnMap(*FEclipseMap, o)) continue;
+        if (!zones.count(lc.Zone)) return;
+        if (inMapOnly && !OnMap(*FEclipseMap, o)) return;
         AddCopy(found, o, 0);
-    }
+    });
+    if (!done) return -1;
     found.SortList("LONGITUDE");
     return ReplaceLocationList(found);
 }

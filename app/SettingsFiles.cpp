@@ -429,7 +429,7 @@ void WriteSettings(const std::string& fileName, bool withConfiguration, const TS
         te->WriteString("PathToTE", TEPath);
     }
 
-    SaveXmlDocument(doc, fileName);
+    SaveXmlDocument(doc, fileName, MaxDocumentFileSize, withConfiguration ? "configuration file" : "document");
 }
 
 // --- TConfigurationStore -------------------------------------------------------

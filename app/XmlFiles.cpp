@@ -25,15 +25,29 @@ void SaveXmlDocument(xml::TUtf8XmlDom& doc, const std::string& fileName)
     rtl::WriteFileAtomic(fileName, XmlDocumentBytes(doc));
 }
 
+namespace {
+
+std::string TooLargeMessage(const std::string& fileName, int64_t maxBytes, const std::string& what)
+{
+    return "The " + what + " \"" + fileName + "\" is too large (more than " + std::to_string(maxBytes >> 20) + " MB).";
+}
+
+} // namespace
+
+void SaveXmlDocument(xml::TUtf8XmlDom& doc, const std::string& fileName, int64_t maxBytes, const std::string& what)
+{
+    const std::string bytes = XmlDocumentBytes(doc);
+    if (static_cast<int64_t>(bytes.size()) > maxBytes) throw rtl::EWriteError(TooLargeMessage(fileName, maxBytes, what));
+    rtl::WriteFileAtomic(fileName, bytes);
+}
+
 void CheckFileToRead(const std::string& fileName, int64_t maxBytes, const std::string& what)
 {
     struct stat st{};
     if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
     if (!S_ISREG(st.st_mode))
         throw rtl::EReadError("The " + what + " \"" + fileName + "\" is not a regular file.");
-    if (st.st_size > maxBytes)
-        throw rtl::EReadError("The " + what + " \"" + fileName + "\" is too large (more than " +
-                              std::to_string(maxBytes >> 20) + " MB).");
+    if (st.st_size > maxBytes) throw rtl::EReadError(TooLargeMessage(fileName, maxBytes, what));
 }
 
 void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, const TXmlReadLimits& limits,

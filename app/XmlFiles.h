@@ -18,6 +18,10 @@ std::string XmlDocumentBytes(xml::TUtf8XmlDom& doc);
 // Writes the document to fileName atomically; raises rtl::EFCreateError
 // naming the file when it cannot be written.
 void SaveXmlDocument(xml::TUtf8XmlDom& doc, const std::string& fileName);
+// The same for a file whose reader takes at most maxBytes: a larger
+// document is refused with the reader's message (CheckFileToRead's, what
+// naming the file's kind) and the file stays as it was.
+void SaveXmlDocument(xml::TUtf8XmlDom& doc, const std::string& fileName, int64_t maxBytes, const std::string& what);
 
 // The largest files the program reads (bytes), far above what it writes:
 // the configuration, documents, location lists and the locations database

@@ -483,14 +483,14 @@ TEST_F(MainWindow, OptionsCommandRecomputesOnlyForWhatTheMapDraws)
     EXPECT_EQ(map.InfoPosition, ipTopLeft);
     EXPECT_EQ(map.CETScale, 0);
 
-    // The magnitude step through the edit's three decimals: 4e-6 away stays
-    // within the tolerance, 4e-4 does not.
+    // A magnitude step with more decimals than the edit shows, left as
+    // shown: OK keeps it exactly and recomputes nothing.
     for (double start : {0.250004, 0.2504}) {
         map.CEMScale = start;
         Form->SetStatus(stCalculated);
         RunCommand(Form, "actSettingsSettings", [&] { Form->SettingsDlg->OKBtn->Click(); });
-        EXPECT_EQ(Form->Status(), start == 0.2504 ? stNeedCalculation : stCalculated) << start;
-        EXPECT_DOUBLE_EQ(map.CEMScale, 0.25);
+        EXPECT_EQ(Form->Status(), stCalculated) << start;
+        EXPECT_EQ(map.CEMScale, start);
     }
 
     // Cancel leaves every value; a lunar eclipse shows the lunar page.
