@@ -2,6 +2,9 @@
 // root "preparedreport").
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -175,6 +178,7 @@ void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
 {
     TqlrXMLItem* root = doc.Root();
     TqlrXMLItem* sources = root->FindItem("sourcepages");
+    std::vector<std::unordered_map<std::string, TqlrComponent*>> sourceNames(sourcePages.size());
     for (int i = 0; i < sources->Count(); ++i) {
         TqlrXMLItem* item = sources->Items(i);
         std::unique_ptr<TqlrReportPage> page(rtl::SameText(item->Name(), "TqlrDMPPage")
@@ -184,8 +188,14 @@ void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
         serializer.SetOwner(page.get());
         serializer.ReadRootComponent(page.get(), item);
         TqlrXMLSerializer writer(nullptr);
-        for (TqlrComponent* c : std::vector<TqlrComponent*>(page->AllObjects()))
+        // The dictionary names its objects by page and name: a name index
+        // (the first of a name, as a search of the page finds it) keeps a
+        // page of many objects from being searched once per entry.
+        auto& names = sourceNames.emplace_back();
+        for (TqlrComponent* c : std::vector<TqlrComponent*>(page->AllObjects())) {
             sourceText[c] = writer.WriteComponentStr(c);
+            names.emplace(rtl::UpperCase(c->Name()), c);
+        }
         sourcePages.push_back(std::move(page));
     }
 
@@ -197,8 +207,11 @@ void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
         TqlrComponent* obj = nullptr;
         if (dot != std::string::npos && dot > 4) {
             const int n = rtl::StrToIntDef(sourceName.substr(4, dot - 4), -1);
-            if (n >= 0 && n < static_cast<int>(sourcePages.size()))
-                obj = sourcePages[static_cast<std::size_t>(n)]->FindObject(sourceName.substr(dot + 1));
+            if (n >= 0 && n < static_cast<int>(sourcePages.size())) {
+                const auto& names = sourceNames[static_cast<std::size_t>(n)];
+                const auto found = names.find(rtl::UpperCase(sourceName.substr(dot + 1)));
+                if (found != names.end()) obj = found->second;
+            }
         }
         dictionary.Add(item->Name(), sourceName, obj);
     }

@@ -706,7 +706,8 @@ TEST_F(LocationDialogs, MapDefaultsWidthsAreFloatEdits)
     dlg.SetMapFileName(H("europe.map"));
     for (TFloatEdit* e : {dlg.ECEMScale, dlg.ECEMWidth, dlg.ECETWidth, dlg.EVBLWidth}) {
         EXPECT_EQ(e->Digits(), 4);
-        EXPECT_EQ(e->MaxValue(), 1.0L);
+        // The total line's width goes to 10, as in the options and the file reader.
+        EXPECT_EQ(e->MaxValue(), e == dlg.ECETWidth ? 10.0L : 1.0L);
     }
     dlg.Show();
     dlg.ECEMScale->SetText("1.5");
