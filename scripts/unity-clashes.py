@@ -14,15 +14,14 @@ def internal_names(path):
     src = re.sub(r'//[^\n]*', '', src)
     src = re.sub(r'/\*.*?\*/', '', src, flags=re.S)
     src = re.sub(r'"(\\.|[^"\\\n])*"', '""', src)
-    depth = 0; anon = []  # stack of brace depths where an anonymous namespace opened
-    i = 0; n = len(src)
-    lines = src.split('\n')
-    # track brace depth line by line; record definitions at depth where enclosing is anon namespace
-    stack = []  # entries: 'anon', 'ns', 'other'
-    for line in lines:
+    # The braces open so far, line by line: 'anon' (an anonymous namespace),
+    # 'ns' (a named one or extern "C") or 'other'; definitions count only at
+    # namespace scope.
+    stack = []
+    for line in src.split('\n'):
         s = line.strip()
-        in_anon = any(k == 'anon' for k in stack) and all(k in ('anon','ns') for k in stack)
-        at_ns_scope = all(k in ('anon','ns') for k in stack)
+        at_ns_scope = all(k in ('anon', 'ns') for k in stack)
+        in_anon = at_ns_scope and 'anon' in stack
         if at_ns_scope and not s.startswith('#'):
             m = re.match(r'(?:static\s+)?(?:inline\s+)?(?:constexpr\s+)?(?:const\s+)?(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)\s*(?:final\s*)?[:{]?', s)
             if m and (in_anon) and not s.endswith(';'):
