@@ -6,10 +6,59 @@ function(tec_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_library(${target} STATIC ${sources} ${headers})
+  tec_compile_in_batches(compiled ${target} ${sources})
+  add_library(${target} STATIC ${compiled} ${headers})
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TEC_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
+# tec_compile_in_batches(<out> <target> <sources>...)
+# Sets <out> to what <target> compiles of <sources>: their .cpp files of the
+# source tree in batches of eight, one translation unit a batch
+# (<target>_<n>.cpp in the folder's build folder, which includes its files by
+# their path from the source root), the rest as they are.  Most of a file's
+# compile time goes to parsing the same standard and project headers.  As the
+# batches name their files relative to the source root, a second clone of the
+# project compiles them to the same cached objects.
+# Files listed in cmake/UnityAlone.cmake, and files outside the source tree
+# (generated ones), are compiled on their own.  The batched files are left
+# out of the target rather than marked, because another target of the folder
+# may compile one of them on its own.
+function(tec_compile_in_batches out target)
+  if(NOT TEC_UNITY_BUILD)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(members)
+  set(compiled)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    if(path MATCHES "\\.cpp$" AND NOT relative MATCHES "^\\.\\./" AND NOT relative IN_LIST TEC_UNITY_ALONE)
+      list(APPEND members "${relative}")
+    else()
+      list(APPEND compiled "${source}")
+    endif()
+  endforeach()
+  list(LENGTH members count)
+  set(batch 0)
+  set(first 0)
+  while(first LESS count)
+    list(SUBLIST members ${first} 8 files)
+    set(text "// Generated: the files of one compile batch of ${target}.\n")
+    foreach(member IN LISTS files)
+      string(APPEND text "#include \"${member}\"\n")
+    endforeach()
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${batch}.cpp")
+    file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
+    # A file of the batch is an included file to the compiler, which would
+    # warn of each of its test fixtures in an anonymous namespace.
+    set_source_files_properties("${file}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    list(APPEND compiled "${file}")
+    math(EXPR batch "${batch} + 1")
+    math(EXPR first "${first} + 8")
+  endwhile()
+  set(${out} ${compiled} PARENT_SCOPE)
 endfunction()
 
 # tec_test(<name> SOURCES <files>... DEPS <targets>...)
@@ -23,7 +72,8 @@ endfunction()
 # name; every test case becomes its own CTest test, as before.
 function(tec_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} OBJECT ${ARG_SOURCES})
+  tec_compile_in_batches(compiled ${name} ${ARG_SOURCES})
+  add_library(${name} OBJECT ${compiled})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} tec_testmain)
   # The test code itself is compiled lightly (it builds in less than half the
   # time); the libraries it exercises keep their full optimisation.

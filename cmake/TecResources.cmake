@@ -156,10 +156,9 @@ extern \"C\" void ${anchor}()
     rtl::RegisterResources(kResources, std::size(kResources));
 }
 ")
-  # The table names are the same in every generated file: each is compiled
-  # alone (there is nothing to parse to share anyway).
-  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${files}"
-    SKIP_UNITY_BUILD_INCLUSION ON)
+  # The table names are the same in every generated file; being outside the
+  # source tree, each is compiled alone (there is nothing to parse to share).
+  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${files}")
   target_sources(${target} PRIVATE "${out}")
   target_link_libraries(${target} PUBLIC tec_rtl)
   target_link_options(${target} INTERFACE "LINKER:--undefined=${anchor}")

@@ -1,8 +1,10 @@
 # Files compiled on their own, not in a batch with the other files of their
 # target: each defines a file-local name (in an anonymous namespace, static,
 # or a macro) that another file of its batch defines too, so that together
-# they would clash or, worse, overload each other.  Checked by
-# scripts/unity-clashes.py, which lists such names for the batches as they are.
+# they would clash or, worse, overload each other, or (test files) it names
+# through `using namespace` what another file's namespace makes ambiguous.
+# Checked by scripts/unity-clashes.py, which lists such names for the batches
+# as they are; an ambiguity is a compile error of the batch.
 set(TEC_UNITY_ALONE
   app/PrnUtils.cpp
   chart/PlotChartRender.cpp
@@ -49,24 +51,59 @@ set(TEC_UNITY_ALONE
   script/gui/qs_iformsrtti.cpp
   script/gui/qs_igraphicsrtti.cpp
   script/qs_iclassesrtti_xml.cpp
+  tests/app/LunarMapTest.cpp
+  tests/app/UserFilesTrustTest.cpp
+  tests/chart/PlotChartFrameTest.cpp
+  tests/chart/PlotChartRenderTest.cpp
+  tests/chart/PlotScaleTest.cpp
+  tests/chart/PlotScaleTicksTest.cpp
+  tests/compute/LunarEclipseTest.cpp
+  tests/compute/SolarEclipseTest.cpp
+  tests/controls/ExGroupBoxTest.cpp
+  tests/controls/ExPanelGroupTest.cpp
+  tests/controls/FailureInjectionTest.cpp
+  tests/controls/TabControlTest.cpp
+  tests/dbgrids/UxAppStorageFidelityTest.cpp
+  tests/dbgrids/UxAppStorageListsTest.cpp
+  tests/dbgrids/UxDBGridDetailsTest.cpp
+  tests/dbgrids/UxDBGridMouseTest.cpp
+  tests/dbgrids/UxDBLookupTest.cpp
+  tests/dbgrids/UxDBRestSQLTest.cpp
+  tests/grid/ExGridClickTableTest.cpp
+  tests/grid/ExGridDimsTest.cpp
+  tests/grid/ExGridEditEndTest.cpp
+  tests/grid/ExGridEditingRulesTest.cpp
+  tests/grid/ExGridEditorsShotTest.cpp
+  tests/grid/ExGridHooksTest.cpp
+  tests/grid/ExGridInputTest.cpp
+  tests/grid/ExGridLooksTest.cpp
+  tests/grid/ExGridMessagesTest.cpp
+  tests/grid/ExGridNodesTest.cpp
+  tests/grid/ExGridPaintTest.cpp
+  tests/grid/ExGridPointerTest.cpp
+  tests/grid/ExGridRenderersTest.cpp
+  tests/grid/ExGridSortLawsTest.cpp
+  tests/gridbase/BaseGridPaintTest.cpp
+  tests/gridbase/GridPopupTest.cpp
+  tests/gridbase/PictureTest.cpp
+  tests/gridio/DBExGridEditTest.cpp
+  tests/gridio/GridClipboardTest.cpp
+  tests/gridio/GridHTMLTest.cpp
+  tests/gridio/GridOfficeTest.cpp
+  tests/htmltext/MarkupTextTest.cpp
+  tests/platform/db/DataSetEditTest.cpp
+  tests/platform/gui/WindowStateTest.cpp
+  tests/report/EndToEndTest.cpp
+  tests/report/MemoTest.cpp
+  tests/report/PictureViewsTest.cpp
+  tests/report/ReportLimitsTest.cpp
+  tests/report/ReportShowTest.cpp
+  tests/report/WideStringsTest.cpp
+  tests/reportout/CrossEditorTest.cpp
+  tests/reportout/CrossOutputTest.cpp
+  tests/reportout/PDFFallbackTest.cpp
+  tests/reportout/PDFTextReadBackTest.cpp
+  tests/script/BoundedBuiltinsTest.cpp
+  tests/script/ListsIniStreamsTest.cpp
   tools/catalogue/CanonCheck.cpp
 )
-
-# Source file properties belong to the folder that made the target, so the
-# mark is set in every folder of the build.
-function(tec_build_folders out dir)
-  set(folders "${dir}")
-  get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(child IN LISTS children)
-    tec_build_folders(below "${child}")
-    list(APPEND folders ${below})
-  endforeach()
-  set(${out} ${folders} PARENT_SCOPE)
-endfunction()
-
-tec_build_folders(tec_all_folders "${CMAKE_SOURCE_DIR}")
-list(TRANSFORM TEC_UNITY_ALONE PREPEND "${CMAKE_SOURCE_DIR}/")
-if(TEC_UNITY_ALONE)
-  set_source_files_properties(${TEC_UNITY_ALONE} DIRECTORY ${tec_all_folders}
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-endif()

@@ -53,11 +53,12 @@ def internal_names(path):
     return names
 total = 0
 # Only the batches the build uses: earlier configurations leave theirs behind.
+# A batch includes its files by their path from the source root.
 ninja = open(build + '/build.ninja', errors='replace').read()
-used = sorted(set(re.findall(r'(\S+/Unity/unity_\d+_cxx\.cxx)', ninja)))
-for unity in used:
-    if not unity.startswith('/'): unity = build + '/' + unity
-    files = re.findall(r'#include "([^"]+)"', open(unity).read())
+used = sorted(set(re.findall(r'(\S+/batches/\w+_\d+\.cpp)(?=[\s|])', ninja)))
+for batch in used:
+    if not batch.startswith('/'): batch = build + '/' + batch
+    files = [root + f for f in re.findall(r'#include "([^"]+)"', open(batch).read())]
     seen = collections.defaultdict(list)
     for f in files:
         for nm in internal_names(f):
