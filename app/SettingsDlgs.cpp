@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace app {
 
@@ -544,7 +545,7 @@ std::vector<TControl*> TSettingsDlg::SlotControls(int slot) const
 void TSettingsDlg::UpdateControls()
 {
     if (FUpdating) return;
-    FUpdating = true;
+    rtl::TRestoreOnExit updating(FUpdating, true);
     for (int slot = 0; slot < MapSlotCount; ++slot)
         ShowBoxes[static_cast<std::size_t>(slot)]->SetChecked(FFlags[static_cast<std::size_t>(slot)]);
     for (int slot = 0; slot < MapSlotCount; ++slot) {
@@ -557,7 +558,6 @@ void TSettingsDlg::UpdateControls()
             if (c) c->SetVisible(shown);
     }
     CBLELongLabels->SetChecked(FLELongLabels);
-    FUpdating = false;
 }
 
 void TSettingsDlg::CBShowClick(htmltext::THTMLCheckBox* box)

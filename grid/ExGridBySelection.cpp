@@ -268,7 +268,13 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
     for (int d = 0; d < n; ++d)
         if (!leaves[static_cast<std::size_t>(d)]) order.push_back(d);
     for (int d : gone) order.push_back(d);
+    // The current cell keeps its index, the rows move under it: a current
+    // row that goes is not followed to the end, from where the move back
+    // would ask every handler (and a raise there would leave it behind).
+    const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     g.PermuteRows(order);
+    FCurrent = current;
+    FAnchor = anchor;
     SetRowCountOrPlaceholder(n - k);
     FMaxRowCount = std::max(RowCount(), FMaxRowCount - k);
     if (keepRow < RowCount() - FFixedFooters) {

@@ -300,22 +300,27 @@ void TExStringGrid::UnGroup()
         // go in one removal.
         std::vector<int> gone;
         std::string value;
-        for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
-            if (IsNode(r)) {
-                value = GroupValue(r, textCol);
-                RemoveNode(DisplayToRealRow(r));
-                if (gp.MergeHeader()) SplitCells(1, r);
-            } else if (IsSummary(r)) {
-                if (gp.MergeSummary()) SplitCells(1, r);
-            } else {
-                SetCells(FGroupColumn, r, value);
-                continue;
+        // The emptied rows are told of once, when they go: a handler
+        // raising at an emptying would leave the grid half ungrouped.
+        {
+            rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+            for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
+                if (IsNode(r)) {
+                    value = GroupValue(r, textCol);
+                    RemoveNode(DisplayToRealRow(r));
+                    if (gp.MergeHeader()) SplitCells(1, r);
+                } else if (IsSummary(r)) {
+                    if (gp.MergeSummary()) SplitCells(1, r);
+                } else {
+                    SetCells(FGroupColumn, r, value);
+                    continue;
+                }
+                ClearRect(0, r, ColCount() - 1, r);
+                gone.push_back(r);
             }
-            ClearRect(0, r, ColCount() - 1, r);
-            gone.push_back(r);
         }
         // Once the header rows are out the grid is ungrouped, also when a
-        // handler raises while the current cell is placed after them.
+        // handler told of their removal raises.
         auto ungrouped = rtl::OnScopeExit([this] { FGroupColumn = -1; });
         RemoveRowSet(gone, true);
     }

@@ -376,6 +376,17 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
         } catch (...) {
         }
     });
+    // A handler raising before the value is in refuses it: back to the cell
+    // with the editor open on the text it had.  Once the value is in, the
+    // edit is over: the editor closes.
+    bool written = false;
+    auto takeBack = rtl::OnScopeExit([this, aCol, aRow, &written] {
+        try {
+            if (written) HideEditor();
+            else ReopenRefusedEdit(aCol, aRow, FOldCellText);
+        } catch (...) {
+        }
+    });
 
     if (newValue != FOldCellText || AlwaysValidate()) {
         const bool changed = newValue != FOldCellText;
@@ -396,6 +407,7 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
             SetCellText(aCol, aRow, value);
             const gui::TPoint base = BaseCell(aCol, aRow);
             if (base.X != aCol || base.Y != aRow) SetCellText(base.X, base.Y, value);
+            written = true;
         } else {
             // Back to the edited cell with the editor open: with the value the
             // event proposed, or with the old text.
@@ -407,8 +419,10 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
         }
         FOldCellText = GetRawCellText(aCol, aRow);
     }
+    written = valid;
     rememberAfterFailure.Dismiss();
     RememberCellValue(Col(), Row());
+    takeBack.Dismiss();
     return valid;
 }
 

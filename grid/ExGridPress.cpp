@@ -559,7 +559,18 @@ void TGridPress::RepaintHoveredFixedCell()
 void TExStringGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
     TGridPress p(*this, x, y);
-    p.Press(button, shift);
+    try {
+        p.Press(button, shift);
+    } catch (...) {
+        // A press a handler stops ends there: no selecting state and no
+        // captured mouse are left for a release that may never come, so
+        // that the next press starts afresh.
+        FGridState = gui::TGridState::gsNormal;
+        FMouseDown = false;
+        FMouseDownMove = false;
+        SetMouseCapture(false);
+        throw;
+    }
     if (!IsDestroying()) p.ShowCursor();
 }
 

@@ -676,7 +676,7 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
     }
     if (fromCol <= 0 && fromRow <= 0 && toCol >= ColCount() - 1 && toRow >= RowCount() - 1 && !FClearTextOnly)
         SetHasCellProps(false);
-    CellsChanged(gui::TRect(RealColIndex(fromCol), fromRow, RealColIndex(toCol), toRow));
+    ClearedCellsChanged(gui::TRect(RealColIndex(fromCol), fromRow, RealColIndex(toCol), toRow));
 }
 
 void TExStringGrid::Clear()

@@ -14,6 +14,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -714,6 +715,12 @@ std::string TExStringGrid::SpecialEditorValue()
 void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
 {
     FSpecialEditor = false;
+    // The closing control's focus loss is not an edit's end; the editing
+    // is over however the closing ends (a done handler may raise).
+    auto blockKill = rtl::OnScopeExit([this] {
+        FBlockKill = false;
+        FEditActive = false;
+    });
     FBlockKill = true;
     FStartEditChar = 0;
     const int rCol = RealColIndex(aCol);
@@ -816,6 +823,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     if (cancel && StoredCellText(rCol, aRow) != FCellCache) SetCellText(rCol, aRow, FCellCache);
     if (hadFocus && CanFocus()) SetFocus();
     if (FEditControl != TEditorType::edNormal && FEditActive) EditingDone(rCol, aRow);
+    blockKill.Dismiss();
     FBlockKill = false;
     FEditActive = false;
     RepaintCell(aCol, aRow);

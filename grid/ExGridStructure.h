@@ -152,6 +152,9 @@ public:
     // its text was validated: the editor closes and the editing ends; the
     // edited cell (display indexes) is selected again.
     void TextEditorLeftGrid(gui::TPoint cell);
+    // A key that leaves the cell validated the edit, then a handler raised
+    // before the editor closed: the edit goes on from the value as it stands.
+    void ResumeValidatedEdit() { FEditing = true; }
 
     // --- controls placed in cells (ExGridCellSelect.cpp) ---------------------------------
     // Keeps a shown cell scroll bar at the right edge of its cell (no

@@ -307,7 +307,16 @@ void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
         return;
     default: break;
     }
-    gui::TInplaceEdit::KeyDown(key, shift);
+    // A key that leaves the cell has validated the edit: a handler raising
+    // before the editor closes leaves the edit open, so that what is typed
+    // next is validated as well.
+    const bool leaves = key == gui::VK_RETURN || leftByArrow;
+    try {
+        gui::TInplaceEdit::KeyDown(key, shift);
+    } catch (...) {
+        if (leaves && Visible() && g->EditorMode()) g->ResumeValidatedEdit();
+        throw;
+    }
     // Leaving by Up or Down restarts a disjunct row selection at the new row.
     if (leftByArrow && g->MouseActions()->DisjunctRowSelect()) {
         g->ClearRowSelect();

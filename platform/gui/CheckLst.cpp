@@ -4,6 +4,7 @@
 
 #include "platform/gui/ControlsQt.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -31,13 +32,12 @@ TCheckListBox::TCheckListBox(rtl::TComponent* owner) : TCustomListBox(owner)
 void TCheckListBox::ItemsRebuilt()
 {
     QListWidget* w = ListOf(this);
-    FApplying = true;
+    rtl::TRestoreOnExit applying(FApplying, true);
     for (int i = 0; i < w->count(); ++i) {
         QListWidgetItem* it = w->item(i);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(Qt::Unchecked);
     }
-    FApplying = false;
 }
 
 bool TCheckListBox::Checked(int index) const
@@ -51,9 +51,8 @@ void TCheckListBox::SetChecked(int index, bool value)
 {
     QListWidgetItem* it = ListOf(this)->item(index);
     if (!it) throw rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
-    FApplying = true;
+    rtl::TRestoreOnExit applying(FApplying, true);
     it->setCheckState(value ? Qt::Checked : Qt::Unchecked);
-    FApplying = false;
 }
 
 void TCheckListBox::ToggleByUser(int index)

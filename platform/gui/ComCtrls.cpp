@@ -9,6 +9,7 @@
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -226,18 +227,19 @@ void TPageControl::RemovePage(TTabSheet* page)
 void TPageControl::UpdateTabs()
 {
     QTabBar* bar = PageAccess::Bar(this);
-    FSyncing = true;
-    while (bar->count() > 0) bar->removeTab(0);
-    int current = -1, n = 0;
-    for (TTabSheet* p : FPages) {
-        if (!p->TabVisible()) continue;
-        bar->addTab(QString::fromStdString(p->Caption()));
-        if (p == FActivePage) current = n;
-        ++n;
+    {
+        rtl::TRestoreOnExit syncing(FSyncing, true);
+        while (bar->count() > 0) bar->removeTab(0);
+        int current = -1, n = 0;
+        for (TTabSheet* p : FPages) {
+            if (!p->TabVisible()) continue;
+            bar->addTab(QString::fromStdString(p->Caption()));
+            if (p == FActivePage) current = n;
+            ++n;
+        }
+        bar->setCurrentIndex(current);
+        bar->setGeometry(2, 0, std::max(0, Width() - 4), bar->sizeHint().height());
     }
-    bar->setCurrentIndex(current);
-    bar->setGeometry(2, 0, std::max(0, Width() - 4), bar->sizeHint().height());
-    FSyncing = false;
     const TRect r = DisplayRect();
     for (TTabSheet* p : FPages) p->SetBounds(r.Left, r.Top, r.Width(), r.Height());
     Realign();
@@ -255,7 +257,7 @@ void TPageControl::ShowPage(TTabSheet* page)
     }
     if (old && old != page) old->SetVisible(false);
     QTabBar* bar = PageAccess::Bar(this);
-    FSyncing = true;
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     int n = 0, current = -1;
     for (TTabSheet* p : FPages) {
         if (!p->TabVisible()) continue;
@@ -263,7 +265,6 @@ void TPageControl::ShowPage(TTabSheet* page)
         ++n;
     }
     bar->setCurrentIndex(current);
-    FSyncing = false;
 }
 
 void TPageControl::SetActivePage(TTabSheet* page)

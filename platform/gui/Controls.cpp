@@ -15,6 +15,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/TabCtrls.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -553,9 +554,10 @@ void TControl::CMColorChanged(TMessage& m)
 void TControl::CMParentFontChanged(TMessage&)
 {
     if (!FParentFont || !FParent) return;
-    FUpdatingFont = true;
-    FFont->Assign(FParent->Font());
-    FUpdatingFont = false;
+    {
+        rtl::TRestoreOnExit updatingFont(FUpdatingFont, true);
+        FFont->Assign(FParent->Font());
+    }
     FParentFont = true;
 }
 

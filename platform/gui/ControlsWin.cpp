@@ -18,6 +18,7 @@
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/WindowPixels.h"
 #include "platform/sys/SystemInfo.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -399,9 +400,8 @@ void TWinControl::Update()
 void TWinControl::ScrollBy(int dx, int dy)
 {
     for (TControl* c : FControls) {
-        FAligning = true;
+        rtl::TRestoreOnExit aligning(FAligning, true);
         c->SetBounds(c->Left() + dx, c->Top() + dy, c->Width(), c->Height());
-        FAligning = false;
     }
     Invalidate();
 }

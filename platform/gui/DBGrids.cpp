@@ -8,6 +8,7 @@
 
 #include "platform/gui/ControlsTypInfo.h"
 #include "platform/gui/GuiClassInfo.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -260,9 +261,10 @@ TColumn* TDBGridColumns::Add()
 {
     // The program's first own column replaces the default ones.
     if (!FRebuilding && FState == TDBGridColumnsState::csDefault) {
-        FRebuilding = true;
-        Clear();
-        FRebuilding = false;
+        {
+            rtl::TRestoreOnExit rebuilding(FRebuilding, true);
+            Clear();
+        }
         FState = TDBGridColumnsState::csCustomized;
     }
     // The collection reports the new item while it is still being made:
@@ -802,9 +804,8 @@ void TCustomDBGrid::UpdateScrollRange()
         // The bar takes or gives back room: the rows that fit change.
         Invalidate();
         if (FLayoutLock == 0) {
-            ++FLayoutLock;
+            rtl::TCountOnExit layoutLock(FLayoutLock);
             UpdateRowCount();
-            --FLayoutLock;
         }
     }
 }
@@ -986,9 +987,8 @@ bool TCustomDBGrid::SelectCell(int aCol, int aRow)
         // The grid's rows follow the data set: move it, and the row follows.
         MoveDataSet(aRow - FCurrent.Y);
         if (aCol != FCurrent.X && aCol >= FFixedCols) {
-            FInternalMove = true;
+            rtl::TRestoreOnExit internalMove(FInternalMove, true);
             MoveColRow(aCol, FCurrent.Y, true, true);
-            FInternalMove = false;
         }
         return false;
     }
@@ -1130,9 +1130,8 @@ void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int
             FBookmarks->Clear();
         MoveToRow(cell.Y);
         if (cell.X >= FFixedCols && cell.X != FCurrent.X) {
-            FInternalMove = true;
+            rtl::TRestoreOnExit internalMove(FInternalMove, true);
             MoveColRow(cell.X, FCurrent.Y, true, true);
-            FInternalMove = false;
         }
         if (multi && shift.Contains(TShiftStateItem::ssCtrl))
             FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());

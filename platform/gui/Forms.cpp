@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <optional>
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ControlsQt.h"
@@ -22,6 +23,7 @@
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -1191,7 +1193,7 @@ void TScrollingWinControl::AlignControls(TControl* control, TRect& rect)
 void TScrollingWinControl::UpdateScrollBars()
 {
     if (FUpdating || IsDestroying() || !Data().hbar) return;
-    FUpdating = true;
+    std::optional<rtl::TRestoreOnExit<bool>> updating(std::in_place, FUpdating, true);
     if (FAutoScroll) {
         int right = 0, bottom = 0;
         for (int i = 0; i < ControlCount(); ++i) {
@@ -1244,16 +1246,15 @@ void TScrollingWinControl::UpdateScrollBars()
     vb->setSingleStep(FVert->FIncrement);
     hb->setTracking(true);
     vb->setTracking(true);
-    FUpdating = false;
+    updating.reset();
     // Positions beyond the new ranges scroll back.
     const int maxH = showH ? std::max(0, FHorz->FRange - cw) : 0;
     const int maxV = showV ? std::max(0, FVert->FRange - ch) : 0;
     if (FHorz->FPosition > maxH) FHorz->SetPosition(maxH);
     if (FVert->FPosition > maxV) FVert->SetPosition(maxV);
-    FUpdating = true;
+    rtl::TRestoreOnExit settingValues(FUpdating, true);
     hb->setValue(FHorz->FPosition);
     vb->setValue(FVert->FPosition);
-    FUpdating = false;
 }
 
 void TScrollingWinControl::PlaceBorderBandOverlay(int band)

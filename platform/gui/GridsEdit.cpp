@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace gui {
@@ -296,15 +297,27 @@ void TCustomGrid::ShowEditorChar(char16_t ch)
 
 void TCustomGrid::HideEditor()
 {
+    // The editor closes however the writing of its text or a handler told
+    // of the closing ends: a raise leaves no editor mode on a closed edit.
+    auto closed = rtl::OnScopeExit([this] {
+        FInplaceCell = {-1, -1};
+        FEditorMode = false;
+    });
     if (FInplaceEdit && FInplaceEdit->Visible()) {
-        UpdateText();
         const bool hadFocus = FInplaceEdit->Focused();
+        try {
+            UpdateText();
+        } catch (...) {
+            try {
+                FInplaceEdit->Hide();
+            } catch (...) {
+            }
+            throw;
+        }
         FInplaceEdit->Hide();
         if (hadFocus && CanFocus()) SetFocus();
         InvalidateCell(FInplaceCell.X, FInplaceCell.Y);
     }
-    FInplaceCell = {-1, -1};
-    FEditorMode = false;
 }
 
 void TCustomGrid::UpdateText()

@@ -31,6 +31,7 @@
 #include "platform/gui/GraphicsQt.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/StdCtrlsQt.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -661,14 +662,13 @@ TMemo::~TMemo() { FLines->OnChange = nullptr; }
 void TMemo::LinesChanged()
 {
     if (FSyncing) return;
-    FSyncing = true;
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     std::string text;
     for (int i = 0; i < FLines->Count(); ++i) {
         if (i) text += "\n";
         text += FLines->Strings(i);
     }
     NativeOf<QPlainTextEdit>(this)->setPlainText(Q(text));
-    FSyncing = false;
 }
 
 void TMemo::SetTextBuf(const std::string& s)
@@ -707,11 +707,10 @@ void TMemo::Dispatch(TMessage& m)
 {
     if (m.Msg == CN_COMMAND && HIWORD(m.WParam) == EN_CHANGE) {
         if (!FSyncing) {
-            FSyncing = true;
+            rtl::TRestoreOnExit syncing(FSyncing, true);
             FLines->BeginUpdate();
+            auto endUpdate = rtl::OnScopeExit([this] { FLines->EndUpdate(); });
             FLines->SetText(GetText());
-            FLines->EndUpdate();
-            FSyncing = false;
         }
         if (!FSetting) Change();
         return;
@@ -1029,10 +1028,9 @@ void TCustomComboBox::SetItemIndex(int i)
 {
     auto* w = ComboAccess::W(this);
     if (i < -1 || i >= FItems->Count()) i = -1;
-    FSyncing = true;
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     w->setCurrentIndex(i);
     if (i < 0 && w->isEditable()) w->setEditText(QString());
-    FSyncing = false;
 }
 
 void TCustomComboBox::SetDropDownCount(int n)
@@ -1345,12 +1343,11 @@ void TScrollBar::SetLargeChange(int v) { FLargeChange = v; Sync(); }
 void TScrollBar::Sync()
 {
     auto* sb = NativeOf<QScrollBar>(this);
-    FSyncing = true;
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     sb->setRange(FMin, std::max(FMin, FMax - std::max(0, FPageSize - 1)));
     sb->setPageStep(std::max(1, FPageSize > 0 ? FPageSize : FLargeChange));
     sb->setSingleStep(FSmallChange);
     sb->setValue(FPosition);
-    FSyncing = false;
 }
 
 } // namespace gui

@@ -8,6 +8,7 @@
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/StdCtrlsQt.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -42,11 +43,10 @@ void TCustomListBox::ItemsChanged()
 {
     auto* w = NativeOf<QListWidget>(this);
     const int index = w->currentRow();
-    FSyncing = true;
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     w->clear();
     for (int i = 0; i < FItems->Count(); ++i) w->addItem(Q(FItems->Strings(i)));
     if (index >= 0 && index < FItems->Count() && !FMultiSelect) w->setCurrentRow(index);
-    FSyncing = false;
 }
 
 int TCustomListBox::ItemIndex() const { return NativeOf<QListWidget>(this)->currentRow(); }
@@ -54,14 +54,13 @@ int TCustomListBox::ItemIndex() const { return NativeOf<QListWidget>(this)->curr
 void TCustomListBox::SetItemIndex(int i)
 {
     auto* w = NativeOf<QListWidget>(this);
-    FSyncing = true;
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     if (i < 0 || i >= FItems->Count()) {
         w->setCurrentRow(-1);
         w->clearSelection();
     } else {
         w->setCurrentRow(i);
     }
-    FSyncing = false;
 }
 
 void TCustomListBox::SetMultiSelect(bool v)
@@ -82,9 +81,8 @@ void TCustomListBox::SetSelected(int index, bool v)
 {
     QListWidgetItem* it = NativeOf<QListWidget>(this)->item(index);
     if (!it) throw rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
-    FSyncing = true;
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     it->setSelected(v);
-    FSyncing = false;
 }
 
 int TCustomListBox::SelCount() const

@@ -50,14 +50,18 @@ struct SortRig {
         data->First();
         form.Show();
     }
+    // Reading the records leaves the cursor where it was: a sort keeps the
+    // current record, and the run after a fault starts from it.
     std::string State()
     {
         std::string s = "index " + data->IndexFieldNames() + " sorted";
         for (const TSortField& f : grid->SortedFields()) s += " " + f.Name + (f.Order ? "+" : "-");
-        s += " record " + std::to_string(data->RecNo()) + " busy " + std::to_string(data->ControlsDisabled()) + ":";
+        const int current = data->RecNo();
+        s += " record " + std::to_string(current) + " " + data->FieldByName("Name")->AsString() + " busy " +
+             std::to_string(data->ControlsDisabled()) + ":";
         data->First();
         for (; !data->Eof(); data->Next()) s += " " + data->FieldByName("Name")->AsString();
-        data->First();
+        data->SetRecNo(current);
         return s;
     }
 };
@@ -98,6 +102,8 @@ std::vector<TInjectionCase<SortRig>> Cases()
                      };
                  },
                  SortByName, SortByNumber),
+        SortCase("TUxDBSortGrid", "OnAfterSort", "sort",
+                 [](SortRig& r, TFaultPlan& p) { r.grid->OnAfterSort = p.Handler(); }, SortByName, SortByNumber),
     };
     // Painting: the fault goes to the application's handler; the picture a
     // failed paint leaves is not compared, the next paint's is.
@@ -123,6 +129,20 @@ void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 } // namespace
 
 TEST(DataGridFailureInjection, SortAndPaintWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
+
+// A raise in OnAfterSort comes after the sort: the rows are sorted and the
+// cursor stays on the record it was on, as after a sort nobody stopped.
+TEST(DataGridFailureInjection, ARaisingAfterSortKeepsTheCurrentRecord)
+{
+    SortRig r;
+    r.data->Locate("Name", db::TFieldValue(std::string("kiwi")));
+    r.grid->OnAfterSort = [](rtl::TObject*) { throw tectest::TInjectedFault(1); };
+    EXPECT_THROW(SortByName(r), tectest::TInjectedFault);
+    EXPECT_EQ(r.data->FieldByName("Name")->AsString(), "kiwi");
+    EXPECT_EQ(r.data->RecNo(), 4);
+    EXPECT_EQ(r.data->ControlsDisabled(), 0);
+    EXPECT_TRUE(r.grid->SortOK());
+}
 
 TEST(DataGridFailureInjection, EventTableMatchesTheHeaders)
 {

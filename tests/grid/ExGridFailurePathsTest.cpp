@@ -247,6 +247,9 @@ struct TGridUnderTest {
     // Back to the starting content and settings (also after a failed run).
     void Fill()
     {
+        // An edit a raise left open writes its text back as it closes:
+        // closed first, its cell is then filled again.
+        if (G->EditorMode()) G->HideEditor();
         if (G->GroupColumn() != -1) G->UnGroup();
         G->SetFilterActive(false);
         G->Filter()->Clear();
@@ -294,6 +297,11 @@ struct TOperation {
     // after an edit): sets the refusal up.  The state a refused step leaves
     // is whole too, and a raise in that step may leave it.
     std::function<void(TGridUnderTest&)> Refuse = nullptr;
+    // For an act of several messages: the first ones alone (the typing
+    // before an Enter).  A raise in a later message's first step leaves the
+    // state they made, which is whole when the next try of that message
+    // works (a test below presses the Enter again).
+    std::function<void(TGridUnderTest&)> FirstMessages = nullptr;
 };
 
 void Nothing(TGridUnderTest&) {}
@@ -361,7 +369,8 @@ const std::vector<TOperation>& Operations()
          true,
          [](T& t) {
              t.G->OnAutoAdvance = [](rtl::TObject*, int, int, int&, int&, bool& allow) { allow = false; };
-         }},
+         },
+         [](T& t) { gui::sim::TypeText("q", t.G->InplaceEditor()); }},
     };
     return ops;
 }
@@ -370,7 +379,7 @@ const std::vector<TOperation>& Operations()
 // state after, and the picture.
 struct TReference {
     std::map<std::string, int> Calls, Again;
-    std::string Before, After, AgainAfter, Refused;
+    std::string Before, After, AgainAfter, Refused, Midway;
     // The picture after the first run and after the second.
     std::vector<gui::TColor> FirstPixels, Pixels;
 };
@@ -413,6 +422,13 @@ TReference QuietRun(const TOperation& op)
         op.Refuse(r);
         op.Act(r);
         ref.Refused = State(*r.G);
+    }
+    if (op.FirstMessages) {
+        TGridUnderTest m;
+        op.Setup(m);
+        m.Settle();
+        op.FirstMessages(m);
+        ref.Midway = State(*m.G);
     }
     return ref;
 }
@@ -486,7 +502,8 @@ std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const s
     std::string wrong;
     if (!raised && !(op.ViaMessages && !app.Seen.empty())) wrong += " swallowed;";
     const std::string state = State(*t->G);
-    if (state != ref.Before && state != ref.After && (ref.Refused.empty() || state != ref.Refused)) {
+    if (state != ref.Before && state != ref.After && (ref.Refused.empty() || state != ref.Refused) &&
+        (ref.Midway.empty() || state != ref.Midway)) {
         wrong += " half-done state:\n" + state;
         if (std::getenv("TEC_SHOW_KNOWN")) wrong += "before\n" + ref.Before + "after\n" + ref.After;
     }
@@ -512,7 +529,17 @@ std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const s
             if (end != ref.AgainAfter && end != ref.After) wrong += " other state after a second run;";
             if (picture != ref.Pixels && picture != ref.FirstPixels) wrong += " other picture after a second run;";
             if (wrong.empty()) wrong += " a second run like neither clean run;";
-            if (std::getenv("TEC_SHOW_KNOWN")) wrong += "\nsecond run ended\n" + end + "first\n" + ref.After + "second\n" + ref.AgainAfter;
+            if (std::getenv("TEC_SHOW_KNOWN")) {
+                wrong += "\nsecond run ended\n" + end + "first\n" + ref.After + "second\n" + ref.AgainAfter + "events:";
+                for (const auto& [name, n] : calls) {
+                    const auto clean = Notices(ref.Again);
+                    const auto it = clean.find(name);
+                    if (it == clean.end() || it->second != n)
+                        wrong += " " + name + " " + std::to_string(n) + "/" + std::to_string(it == clean.end() ? 0 : it->second);
+                }
+                for (const auto& [name, n] : Notices(ref.Again))
+                    if (!calls.count(name)) wrong += " " + name + " 0/" + std::to_string(n);
+            }
         }
     } catch (const std::exception& e) {
         wrong += std::string(" a second run raised ") + e.what() + ";";
@@ -525,33 +552,7 @@ std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const s
 // mend: the list shrinks as they are mended (a pair that runs whole fails
 // the test until it leaves the list).  TEC_SHOW_KNOWN=1 prints what each
 // of them leaves.
-//  - edit: a raise while the typed value is written and validated
-//    (OnSetEditText, OnCellValidate, OnCellsChanged, OnEditingDone, the
-//    display text) leaves the value in the cell with the editor still open
-//    on it: neither the cell before the edit nor the edit finished;
-//  - ungroup: a raise in OnCellsChanged while the column comes back leaves
-//    the column in and the header rows too; a raise while the current cell
-//    is placed after the header rows went leaves the grid ungrouped with the
-//    current cell on the last row instead of the first;
-//  - click: a raising OnClickCell (or a fixed-cell query after it) leaves
-//    the click's selection state behind, and the next click on the same
-//    cell fires other events.
-const std::set<std::pair<std::string, std::string>> kKnownFaults = {
-    {"click a cell", "OnClickCell"},
-    {"click a cell", "OnIsFixedCell"},
-    {"edit a cell", "OnCellValidate"},
-    {"edit a cell", "OnCellsChanged"},
-    {"edit a cell", "OnEditingDone"},
-    {"edit a cell", "OnGetDisplText"},
-    {"edit a cell", "OnGetDisplWideText"},
-    {"edit a cell", "OnSetEditText"},
-    {"ungroup", "OnCanEditCell"},
-    {"ungroup", "OnCellChanging"},
-    {"ungroup", "OnCellsChanged"},
-    {"ungroup", "OnIsFixedCell"},
-    {"ungroup", "OnRowChanging"},
-    {"ungroup", "OnSelectCell"},
-};
+const std::set<std::pair<std::string, std::string>> kKnownFaults = {};
 
 TEST(ExGridFailurePaths, ARaisingHandlerLeavesTheGridWholeAtEveryCall)
 {
@@ -724,4 +725,72 @@ TEST(ExGridFailurePaths, ARaisingFormResizeHandlerReachesItsCaller)
     g->SetColWidths(2, 50);
     EXPECT_THROW(form.OnResize(&form), TProbeFault);
     EXPECT_GT(g->ColWidths(2), 150);
+}
+
+
+
+// A handler raising while an Enter ends an edit.  Before the value is
+// validated the edit stays open on the typed text; while it is validated
+// the value is refused (the cell's text back, the editor open on it); once
+// it is in, the edit goes on from it, or (the editor's text written as it
+// closes) the editor is closed as after a refused advance.  Whatever is
+// typed next is validated, and the next Enter advances.
+TEST(ExGridFailurePaths, ARaiseWhileEnterEndsAnEditLeavesNoUnvalidatedEdit)
+{
+    struct Case {
+        const char* Event;
+        int At;
+        const char* CellAfterRaise;
+        bool EditorOpen;
+    };
+    for (const Case& c : {Case{"OnGetDisplText", 1, "q", true}, Case{"OnSetEditText", 2, "q", false},
+                          Case{"OnCellValidate", 1, "apple", true}, Case{"OnCellsChanged", 1, "apple", true}}) {
+        SCOPED_TRACE(std::string(c.Event) + " at " + std::to_string(c.At));
+        TGridUnderTest t;
+        t.G->SetFocus();
+        t.G->FocusCell(1, 3);
+        t.G->ShowEditor();
+        t.Settle();
+        gui::sim::TypeText("q", t.G->InplaceEditor());
+        t.Probes.Quiet();
+        ProbeOf(t, c.Event).RaiseAt = c.At;
+        KeyRaising(gui::VK_RETURN, t.G->InplaceEditor());
+        ASSERT_GE(ProbeOf(t, c.Event).Calls, c.At) << "the Enter did not reach the event";
+        EXPECT_EQ(t.G->Cells(1, 3), c.CellAfterRaise);
+        EXPECT_EQ(t.G->EditorMode(), c.EditorOpen);
+        EXPECT_EQ(t.G->Col(), 1);
+        t.Probes.Quiet();
+        if (!t.G->EditorMode()) t.G->ShowEditor();
+        gui::sim::TypeText("z", t.G->InplaceEditor());
+        gui::sim::KeyPress(gui::VK_RETURN, {}, t.G->InplaceEditor());
+        EXPECT_EQ(ProbeOf(t, "OnCellValidate").Calls, 1);
+        EXPECT_EQ(t.G->Cells(1, 3).back(), 'z');
+        EXPECT_EQ(t.G->Col(), 2);
+        EXPECT_FALSE(t.G->EditorMode());
+    }
+}
+
+// A raising OnClickCell stops the press it reports: the next click on
+// another cell selects it and opens no editor, as on a grid that never
+// failed.
+TEST(ExGridFailurePaths, ARaisingClickHandlerLeavesNoPressBehind)
+{
+    TGridUnderTest t;
+    t.Settle();
+    t.Probes.Quiet();
+    ProbeOf(t, "OnClickCell").RaiseAt = 1;
+    {
+        TAppExceptions app;
+        t.ClickCell(3, 4);
+        EXPECT_EQ(app.Seen.size(), 1u);
+    }
+    EXPECT_EQ(t.G->GridState(), gui::TGridState::gsNormal);
+    t.Probes.Quiet();
+    t.G->FocusCell(1, 1);
+    EXPECT_EQ(t.G->Row(), 1);
+    t.ClickCell(3, 4);
+    EXPECT_EQ(t.G->Col(), 3);
+    EXPECT_EQ(t.G->Row(), 4);
+    EXPECT_FALSE(t.G->EditorMode());
+    EXPECT_EQ(ProbeOf(t, "OnClickCell").Calls, 1);
 }

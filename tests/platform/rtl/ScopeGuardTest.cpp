@@ -1,7 +1,14 @@
 // The scope guards put state back on every way out of a scope.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "platform/rtl/ScopeGuard.h"
 
@@ -43,4 +50,82 @@ TEST(ScopeGuard, RestoreKeepsTheValueOfTheScopesStart) {
     level = 9;
   }
   EXPECT_EQ(level, 3);
+}
+
+// The libraries' sources hold no "set a flag or counter, call out, clear
+// it" written by hand; the check finds such a pair in a small source tree
+// and leaves the guarded forms alone.
+namespace scope_guard_test {
+
+struct TCheckRun {
+  int Status = -1;
+  std::string Output;
+};
+
+TCheckRun RunCheck(const std::string& root) {
+  const std::string command =
+      "python3 '" + std::string(TEC_SOURCE_DIR) + "/scripts/hand-flag-guards.py' '" + root + "' 2>&1";
+  TCheckRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) run.Output += buffer;
+  const int status = pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+} // namespace scope_guard_test
+
+TEST(ScopeGuard, NoLibraryClearsAFlagByHandAroundACall) {
+  const scope_guard_test::TCheckRun run = scope_guard_test::RunCheck(TEC_SOURCE_DIR);
+  EXPECT_EQ(run.Status, 0) << run.Output;
+}
+
+TEST(ScopeGuard, TheCheckFindsAHandClearedFlagAndCounter) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("hand-flags-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "grid");
+  std::ofstream(root / "grid" / "Sample.cpp") << R"(
+void TGrid::ByHand()
+{
+    FBusy = true;
+    if (OnChange) OnChange(this);
+    FBusy = false;
+}
+void TGrid::CountedByHand()
+{
+    ++FLock;
+    Arrange();
+    --FLock;
+}
+void TGrid::Guarded()
+{
+    rtl::TRestoreOnExit busy(FQuiet, true);
+    if (OnChange) OnChange(this);
+}
+void TGrid::Branches(int msg)
+{
+    if (msg == 1) {
+        FInside = true;
+        Repaint();
+    } else {
+        FInside = false;
+        Repaint();
+    }
+}
+void TGrid::TakenBack()
+{
+    FSorting = true;
+    auto done = rtl::OnScopeExit([this] { FSorting = false; });
+    Sort();
+}
+)";
+  const scope_guard_test::TCheckRun run = scope_guard_test::RunCheck(root.string());
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_NE(run.Output.find("ByHand: FBusy"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("CountedByHand: FLock"), std::string::npos) << run.Output;
+  for (const char* quiet : {"FQuiet", "FInside", "FSorting"})
+    EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
 }
