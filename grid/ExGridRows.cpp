@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridMergeKeep.h"
 #include "grid/ExGridHiddenRows.h"
 #include "platform/rtl/Strings.h"
 
@@ -325,6 +326,8 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(RowCount(), rowIndex, rCount),
+                        RowCount() + rCount);
         TUpdateScope lock(*this);
         ShiftHiddenRowsForInsert(rowIndex, rCount);
         InsertEmptyRows(rowIndex, rCount);
@@ -412,6 +415,8 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
     {
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveMap(RowCount(), rowIndex, rCount),
+                        RowCount() - rCount);
         TUpdateScope lock(*this);
         for (int r = rowIndex; r < rowIndex + rCount; ++r)
             for (int c = 0; c < cols; ++c) {
@@ -424,7 +429,6 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
         const bool fewerNormal = RowCount() - rCount <= TBaseGrid::FixedRows();
         MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);
-        FMaxRowCount = std::max(RowCount(), FMaxRowCount - rCount);
         if (keepRow < RowCount() - FFixedFooters) {
             TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
             if (keepTop < RowCount()) SetTopRow(std::max(keepTop, TBaseGrid::FixedRows()));
@@ -457,12 +461,22 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0) return;
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount),
+                    StoreColCount() + cCount);
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsInserted(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
     gui::TCustomGrid::SetColCount(oldCount + cCount);
+    // Columns kept beyond the count (cut by a smaller one) are emptied
+    // first: they become the new columns where the insertion appends.
+    for (int c = lastReal + 1; c <= lastReal + cCount; ++c)
+        for (int r = 0; r < RowCount(); ++r) {
+            FreeOwnCellGraphic(c, r);
+            FreeCellProperties(c, r);
+            SetRawCellText(c, r, "");
+        }
     for (int c = lastReal; c >= colIndex; --c) {
         for (int r = 0; r < RowCount(); ++r) {
             rtl::TObject* obj = GetRawObject(c, r);
@@ -529,6 +543,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount), total - cCount);
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);

@@ -409,6 +409,8 @@ protected:
     int FFixedFooters = 0;
     int FFixedRightCols = 0;
     int FFixedRowHeight = 22;
+    // The largest counts the grid had: cells up to them may hold what a
+    // cut left, emptied when the counts grow over them again.
     int FMaxRowCount = 0;
     int FMaxColCount = 0;
     int FMinRowHeight = 0, FMaxRowHeight = 0, FMinColWidth = 0, FMaxColWidth = 0;
