@@ -110,6 +110,9 @@ void TExStringGrid::SetColCount(int value)
         TMergeKeep keep(*this, TMergeKeep::TAxis::Cols,
                         store < oldStore ? TMergeKeep::RemoveMap(oldStore, store, oldStore - store) : std::vector<int>{},
                         store);
+        // Columns cut are emptied while they are inside: rows removed later
+        // would carry their cells out of reach of the emptying on growth.
+        if (store >= 0 && store < oldStore) EmptyCutCells(*this, store, oldStore, 0, RowCount());
         gui::TCustomGrid::SetColCount(value);
     }
     if (StoreColCount() > oldStore && oldStore < FMaxColCount)

@@ -279,7 +279,9 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
 {
     CloseEditorsBeforeMove();
     bool any = false;
-    for (int c = fromCol; c <= toCol; ++c) {
+    // Only real columns: a bound near the integer range overflowed the walk.
+    toCol = std::min(toCol, StoreColCount() - 1);
+    for (int c = std::max(fromCol, 0); c <= toCol; ++c) {
         if (c < 0 || c > 511 || !FVisibleCol[c] || c >= ColCount() + FNumHidden || ColCount() <= 1) continue;
         const int d = DisplColIndex(c);
         FAllColWidths[c] = static_cast<int16_t>(ColWidths(d));
@@ -429,6 +431,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
         const bool fewerNormal = RowCount() - rCount <= TBaseGrid::FixedRows();
         MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);
+        LowerMaxRowCount(rCount);
         if (keepRow < RowCount() - FFixedFooters) {
             TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
             if (keepTop < RowCount()) SetTopRow(std::max(keepTop, TBaseGrid::FixedRows()));
@@ -460,7 +463,12 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 
 void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
-    if (cCount <= 0 || colIndex < 0) return;
+    // Past the last column the columns are appended; no more columns than
+    // the grid's files and layouts take (a count near the integer range
+    // overflowed the column indexes).
+    constexpr int kMaxColumns = 16384;
+    if (cCount <= 0 || colIndex < 0 || cCount > kMaxColumns - StoreColCount()) return;
+    colIndex = std::min(colIndex, StoreColCount());
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount),
                     StoreColCount() + cCount);
     TUpdateScope lock(*this);
