@@ -477,6 +477,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
     gui::TCustomGrid::SetColCount(oldCount + cCount);
+    FMaxColCount = std::max(FMaxColCount, StoreColCount());
     // Columns kept beyond the count (cut by a smaller one) are emptied
     // first: they become the new columns where the insertion appends.
     for (int c = lastReal + 1; c <= lastReal + cCount; ++c)
