@@ -276,7 +276,7 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
     FCurrent = current;
     FAnchor = anchor;
     SetRowCountOrPlaceholder(n - k);
-    FMaxRowCount = std::max(RowCount(), FMaxRowCount - k);
+    LowerMaxRowCount(k);
     if (keepRow < RowCount() - FFixedFooters) {
         g.TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
         if (keepTop < RowCount()) g.SetTopRow(std::max(keepTop, TBaseGrid::FixedRows()));
@@ -331,7 +331,7 @@ void TExGridStructure::RemoveRowsEx(int rowIndex, int rCount)
         ResetRowStates(rowIndex, rCount);
         g.MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);
-        FMaxRowCount = std::max(RowCount(), FMaxRowCount - rCount);
+        LowerMaxRowCount(rCount);
         for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, heights[static_cast<std::size_t>(r)]);
         if (keepRow < RowCount()) {
             g.TBaseGrid::SetRow(keepRow);

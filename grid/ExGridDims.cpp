@@ -2,6 +2,7 @@
 // alignment, header lists, cell and row formatting, the current cell,
 // access by real index, tag ranges and the sizing veto of fixed cells.
 #include "grid/ExGrid.h"
+#include "grid/ExGridMergeKeep.h"
 #include "grid/ExInplaceEdit.h"
 
 #include <algorithm>
@@ -51,7 +52,15 @@ void TExStringGrid::SetRowCount(int value)
     // (A selection parked while only the fixed rows showed comes back with
     // hidden rows; nothing is parked before that.)
     FMaxRowCount = std::max(FMaxRowCount, old);  // rows other calls added count too
-    gui::TCustomGrid::SetRowCount(value);
+    {
+        // A cut takes its part of the merged blocks it reaches (the footer
+        // rows, which keep their place from the end, keep theirs).
+        std::vector<int> map = TMergeKeep::RemoveMap(old, value, std::max(0, old - value));
+        for (int k = 0; keepFooterLast && value < old && k < footers; ++k)
+            map[static_cast<std::size_t>(old - footers + k)] = value - footers + k;
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, value < old ? std::move(map) : std::vector<int>{}, value);
+        gui::TCustomGrid::SetRowCount(value);
+    }
     if (RowCount() > old && old < FMaxRowCount) {
         EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
         ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
@@ -96,7 +105,16 @@ void TExStringGrid::SetColCount(int value)
 {
     const int oldStore = StoreColCount();
     FMaxColCount = std::max(FMaxColCount, oldStore);
-    gui::TCustomGrid::SetColCount(value);
+    {
+        const int store = value + FNumHidden;
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Cols,
+                        store < oldStore ? TMergeKeep::RemoveMap(oldStore, store, oldStore - store) : std::vector<int>{},
+                        store);
+        // Columns cut are emptied while they are inside: rows removed later
+        // would carry their cells out of reach of the emptying on growth.
+        if (store >= 0 && store < oldStore) EmptyCutCells(*this, store, oldStore, 0, RowCount());
+        gui::TCustomGrid::SetColCount(value);
+    }
     if (StoreColCount() > oldStore && oldStore < FMaxColCount)
         EmptyCutCells(*this, oldStore, std::min(StoreColCount(), FMaxColCount), 0, RowCount());
     if (FFixedColAlways && FFixedColsMin < ColCount()) SetFixedCols(FFixedColsMin);

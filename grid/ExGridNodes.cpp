@@ -664,11 +664,7 @@ int TExStringGrid::GetParentRow(int aRow)
 // InsertRows moves the hidden rows below the new row down by one.
 void TExStringGrid::InsertNormalRow(int aRow) { InsertRows(RealToDisplayRow(aRow), 1, true); }
 
-void TExStringGrid::RemoveNormalRow(int aRow)
-{
-    RemoveRows(aRow, 1);
-    --FMaxRowCount;
-}
+void TExStringGrid::RemoveNormalRow(int aRow) { RemoveRows(aRow, 1); }
 
 void TExStringGrid::InsertChildRow(int aRow, int insertAt) { InsertChildRowUnder(aRow, insertAt, -1, -1); }
 
@@ -767,7 +763,6 @@ void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
         }
     }
     RemoveRowBlock(d, 1);
-    --FMaxRowCount;
 }
 
 // --- the node button --------------------------------------------------------------------

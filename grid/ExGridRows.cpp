@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridMergeKeep.h"
 #include "grid/ExGridHiddenRows.h"
 #include "platform/rtl/Strings.h"
 
@@ -278,7 +279,9 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
 {
     CloseEditorsBeforeMove();
     bool any = false;
-    for (int c = fromCol; c <= toCol; ++c) {
+    // Only real columns: a bound near the integer range overflowed the walk.
+    toCol = std::min(toCol, StoreColCount() - 1);
+    for (int c = std::max(fromCol, 0); c <= toCol; ++c) {
         if (c < 0 || c > 511 || !FVisibleCol[c] || c >= ColCount() + FNumHidden || ColCount() <= 1) continue;
         const int d = DisplColIndex(c);
         FAllColWidths[c] = static_cast<int16_t>(ColWidths(d));
@@ -325,6 +328,8 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(RowCount(), rowIndex, rCount),
+                        RowCount() + rCount);
         TUpdateScope lock(*this);
         ShiftHiddenRowsForInsert(rowIndex, rCount);
         InsertEmptyRows(rowIndex, rCount);
@@ -412,6 +417,8 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
     {
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveMap(RowCount(), rowIndex, rCount),
+                        RowCount() - rCount);
         TUpdateScope lock(*this);
         for (int r = rowIndex; r < rowIndex + rCount; ++r)
             for (int c = 0; c < cols; ++c) {
@@ -424,7 +431,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
         const bool fewerNormal = RowCount() - rCount <= TBaseGrid::FixedRows();
         MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);
-        FMaxRowCount = std::max(RowCount(), FMaxRowCount - rCount);
+        LowerMaxRowCount(rCount);
         if (keepRow < RowCount() - FFixedFooters) {
             TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
             if (keepTop < RowCount()) SetTopRow(std::max(keepTop, TBaseGrid::FixedRows()));
@@ -456,13 +463,29 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 
 void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
-    if (cCount <= 0 || colIndex < 0) return;
+    // Past the last column the columns are appended; no more columns than
+    // the grid's files and layouts take (a count near the integer range
+    // overflowed the column indexes).
+    constexpr int kMaxColumns = 16384;
+    if (cCount <= 0 || colIndex < 0 || cCount > kMaxColumns - StoreColCount()) return;
+    colIndex = std::min(colIndex, StoreColCount());
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount),
+                    StoreColCount() + cCount);
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsInserted(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
     gui::TCustomGrid::SetColCount(oldCount + cCount);
+    FMaxColCount = std::max(FMaxColCount, StoreColCount());
+    // Columns kept beyond the count (cut by a smaller one) are emptied
+    // first: they become the new columns where the insertion appends.
+    for (int c = lastReal + 1; c <= lastReal + cCount; ++c)
+        for (int r = 0; r < RowCount(); ++r) {
+            FreeOwnCellGraphic(c, r);
+            FreeCellProperties(c, r);
+            SetRawCellText(c, r, "");
+        }
     for (int c = lastReal; c >= colIndex; --c) {
         for (int r = 0; r < RowCount(); ++r) {
             rtl::TObject* obj = GetRawObject(c, r);
@@ -529,6 +552,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount), total - cCount);
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);

@@ -244,6 +244,13 @@ public:
     bool IsComCtl6() const { return FIsComCtl6; }
     bool IsLoaded() const { return FLoaded; }
     int MaxRowCountEver() const { return FMaxRowCount; }
+    // After count rows were taken out (emptied, moved past the last row):
+    // the largest count comes down with them only when no cut rows lay
+    // beyond (those keep what they held until the count grows over them).
+    void LowerMaxRowCount(int count)
+    {
+        FMaxRowCount = FMaxRowCount > RowCount() + count ? FMaxRowCount : RowCount();
+    }
     int MaxColCountEver() const { return FMaxColCount; }
     int WheelScrollLines() const { return FWheelScrl; }
     int TimerTicks() const { return FTimerTicks; }

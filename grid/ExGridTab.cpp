@@ -31,6 +31,9 @@ bool TExStringGrid::IsEditable(int aCol, int aRow)
 
 bool TExStringGrid::CanTabToCell(int aCol, int aRow)
 {
+    // A covered cell of a merged block is no stop: its block is reached at
+    // its base cell.
+    if (!IsBaseCell(RealColIndex(aCol), aRow)) return false;
     // FEditDisable: the grid edits, goEditing is only off for the current cell.
     if (Options().Contains(TGridOption::goEditing) || FEditDisable) return IsEditable(RealColIndex(aCol), aRow);
     return !IsFixed(aCol, aRow);
@@ -164,6 +167,8 @@ TTabRun TExStringGrid::TabStep(bool backward)
     } else if (TabForwardLeftRight(firstCol, endCol, lastRow)) {
         return TTabRun::trAgain;
     }
+    // A wrap to the first row or column may end in a covered cell.
+    if (!IsBaseCell(RealColIndex(Col()), Row())) SnapToBaseCell();
     // Cells that cannot be edited are stepped over.
     if ((Options().Contains(TGridOption::goEditing) || FEditDisable) && !IsEditable(RealColIndex(Col()), Row()))
         return TTabRun::trAgain;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridMergeKeep.h"
 
 namespace grid {
 
@@ -187,7 +188,12 @@ void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
     std::vector<int> shown(FControlItems.size(), -1);
     for (std::size_t i = 0; i < FControlItems.size(); ++i)
         if (!IsHiddenColumn(FControlItems[i].X)) shown[i] = RealToDisplayCol(FControlItems[i].X);
-    gui::TCustomGrid::MoveColumn(fromIndex, toIndex);
+    {
+        // The store's columns move at the given indexes.
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::MoveMap(StoreColCount(), fromIndex, toIndex),
+                        StoreColCount());
+        gui::TCustomGrid::MoveColumn(fromIndex, toIndex);
+    }
     for (std::size_t i = 0; i < FControlItems.size(); ++i)
         if (shown[i] >= 0) FControlItems[i].X = DisplayToRealCol(Moved(shown[i], fromIndex, toIndex));
 }
@@ -196,7 +202,10 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
 {
     // The footer row stays last: it is neither moved nor moved over.
     if (IsFooterRow(fromIndex) || IsFooterRow(toIndex)) return;
-    gui::TCustomGrid::MoveRow(fromIndex, toIndex);
+    {
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex), RowCount());
+        gui::TCustomGrid::MoveRow(fromIndex, toIndex);
+    }
     // The indexes are displayed rows, a control's row is a real one: a
     // control on a shown row goes where its row went; hidden rows stay.
     for (TGridControlItem& it : FControlItems) {

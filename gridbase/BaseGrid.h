@@ -389,6 +389,7 @@ protected:
 private:
     friend class TCellProperties;
     bool Inside(int c, int r) const { return c >= 0 && r >= 0 && c < StoreColCount() && r < RowCount(); }
+    void SplitBlocksOver(int c1, int r1, int c2, int r2);
     TCellProperties* CreateCellProperties(int c, int r);
     // The look a new record starts with: the grid's defaults for the cell
     // (this grid's own, without a descendant's, with baseOnly).

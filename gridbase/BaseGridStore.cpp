@@ -589,8 +589,10 @@ void TBaseGrid::SetRawCellText(int aCol, int aRow, const std::string& value)
 void TBaseGrid::MergeCells(int c, int r, int spanX, int spanY)
 {
     if (spanX < 1 || spanY < 1 || !Inside(c, r)) return;
-    spanX = std::min(spanX, ColCount() - c);
+    // Spans count real columns, hidden ones too.
+    spanX = std::min(spanX, StoreColCount() - c);
     spanY = std::min(spanY, RowCount() - r);
+    SplitBlocksOver(c, r, c + spanX - 1, r + spanY - 1);
     for (int i = c; i < c + spanX; ++i)
         for (int j = r; j < r + spanY; ++j) {
             TCellProperties* props = GetCellProperties(i, j);
@@ -611,7 +613,7 @@ void TBaseGrid::SplitCells(int c, int r)
     const gui::TPoint b = props->LocateBaseCell(c, r);
     const TCellProperties* base = FindCellProperties(b.X, b.Y);
     if (!base) return;
-    const int lastCol = std::min(b.X + base->FCellSpanX, ColCount() - 1);
+    const int lastCol = std::min(b.X + base->FCellSpanX, StoreColCount() - 1);
     const int lastRow = std::min(b.Y + base->FCellSpanY, RowCount() - 1);
     for (int i = b.X; i <= lastCol; ++i)
         for (int j = b.Y; j <= lastRow; ++j) {
@@ -623,6 +625,18 @@ void TBaseGrid::SplitCells(int c, int r)
         }
     for (int i = b.X; i <= lastCol; ++i)
         for (int j = b.Y; j <= lastRow; ++j) RepaintCell(i, j);
+}
+
+// A block made over earlier ones splits them first: a block cut in part
+// would leave cells pointing at a base cell that no longer covers them.
+void TBaseGrid::SplitBlocksOver(int c1, int r1, int c2, int r2)
+{
+    if (!FHasCellProps) return;
+    for (int j = r1; j <= r2; ++j)
+        for (int i = c1; i <= c2; ++i) {
+            const TCellProperties* p = FindCellProperties(i, j);
+            if (p && (p->FCellSpanX > 0 || p->FCellSpanY > 0)) SplitCells(i, j);
+        }
 }
 
 gui::TPoint TBaseGrid::BaseCell(int aCol, int aRow) const

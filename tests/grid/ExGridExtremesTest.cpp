@@ -1,5 +1,6 @@
 // Integer parameters of the grid's public calls that size, index or count
-// (button sizes, radio indexes, spans, levels, widths) at -1, 0, 2^31 - 1
+// (button sizes, radio indexes, spans, levels, widths, the column calls and
+// the calls on merged blocks) at -1, 0, 2^31 - 1
 // and -2^31, each followed by a paint: no call or paint hangs (10 s is ten
 // times the longest that one may take), none raises, and a cell's button
 // stays inside its cell.
@@ -70,6 +71,49 @@ const Call Calls[] = {
     {"AddNode row", [](TExStringGrid& g, int v) { g.AddNode(v, 2); }},
     {"AddImageIdx index", [](TExStringGrid& g, int v) { g.AddImageIdx(1, 1, v, TCellHAlign::haLeft, TCellVAlign::vaTop); }},
     {"AddProgressPie value", [](TExStringGrid& g, int v) { g.AddProgressPie(1, 1, gui::clRed, v); }},
+    {"SplitCells at", [](TExStringGrid& g, int v) {
+         g.MergeCells(1, 1, 2, 2);
+         g.SplitCells(v, v);
+     }},
+    {"MergeColumnCells and SplitColumnCells", [](TExStringGrid& g, int v) {
+         g.MergeColumnCells(v, true);
+         g.SplitColumnCells(v);
+     }},
+    {"MergeRowCells and SplitRowCells", [](TExStringGrid& g, int v) {
+         g.MergeRowCells(v, false);
+         g.SplitRowCells(v);
+     }},
+    {"MergeCols", [](TExStringGrid& g, int v) { g.MergeCols(v, v == 0 ? 1 : v, " "); }},
+    {"InsertCols at", [](TExStringGrid& g, int v) { g.MergeCells(1, 1, 2, 2); g.InsertCols(v, 1); }},
+    {"InsertCols count", [](TExStringGrid& g, int v) { g.InsertCols(2, v); }},
+    {"RemoveCols at and count", [](TExStringGrid& g, int v) {
+         g.MergeCells(1, 1, 2, 2);
+         g.RemoveCols(v, 1);
+         g.RemoveCols(1, v);
+     }},
+    {"HideColumns and UnHideColumns", [](TExStringGrid& g, int v) {
+         g.MergeCells(1, 1, 3, 1);
+         g.HideColumns(v, 2);
+         g.HideColumns(2, v);
+         g.UnHideColumns(v, v);
+     }},
+    {"SwapColumns", [](TExStringGrid& g, int v) { g.SwapColumns(v, 1); }},
+    // A move from or to an index outside the grid is refused with the
+    // platform grid's index error; the grid is left as it was.
+    {"MoveColumn", [](TExStringGrid& g, int v) {
+         g.MergeCells(1, 1, 2, 2);
+         EXPECT_NO_FATAL_FAILURE(try { g.MoveColumn(v, 1); } catch (const gui::EInvalidGridOperation&) {});
+     }},
+    {"MoveRow", [](TExStringGrid& g, int v) {
+         g.MergeCells(1, 1, 2, 2);
+         EXPECT_NO_FATAL_FAILURE(try { g.MoveRow(1, v); } catch (const gui::EInvalidGridOperation&) {});
+     }},
+    {"InsertRows and RemoveRows through a block", [](TExStringGrid& g, int v) {
+         g.MergeCells(1, 1, 2, 3);
+         g.InsertRows(v, 1);
+         g.RemoveRows(v, 1);
+         g.RemoveRows(2, v);
+     }},
     {"SetColWidths", [](TExStringGrid& g, int v) { g.SetColWidths(1, v); }},
     {"SetRowHeights", [](TExStringGrid& g, int v) { g.SetRowHeights(1, v); }},
 };
