@@ -2,6 +2,7 @@
 // alignment, header lists, cell and row formatting, the current cell,
 // access by real index, tag ranges and the sizing veto of fixed cells.
 #include "grid/ExGrid.h"
+#include "grid/ExGridLimits.h"
 #include "grid/ExInplaceEdit.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ void EmptyCutCells(TExStringGrid& g, int fromCol, int toCol, int fromRow, int to
 
 void TExStringGrid::SetRowCount(int value)
 {
+    CheckGridSize(StoreColCount(), int64_t{value} + NumHiddenRows());
     const int old = RowCount();
     // A count set by the caller makes a placeholder row a row of its own.
     if (value != old) ForgetPlaceholderRow();
@@ -94,6 +96,7 @@ void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
 
 void TExStringGrid::SetColCount(int value)
 {
+    CheckGridSize(int64_t{value} + FNumHidden, RowCount() + NumHiddenRows());
     const int oldStore = StoreColCount();
     FMaxColCount = std::max(FMaxColCount, oldStore);
     gui::TCustomGrid::SetColCount(value);
@@ -133,15 +136,18 @@ void TExStringGrid::SetFixedCols(int value)
     if (!Loading()) FFixedColsMin = value;
 }
 
+// Footer rows and right fixed columns are rows and columns of the grid: a
+// count beyond them is taken to all of them (a form being read sets the
+// count before the grid has its rows).
 void TExStringGrid::SetFixedFooters(int value)
 {
-    FFixedFooters = value;
+    FFixedFooters = std::max(0, Loading() ? value : std::min(value, RowCount()));
     Invalidate();
 }
 
 void TExStringGrid::SetFixedRightCols(int value)
 {
-    FFixedRightCols = value;
+    FFixedRightCols = std::max(0, Loading() ? value : std::min(value, ColCount()));
     Invalidate();
 }
 
@@ -519,6 +525,7 @@ int TExStringGrid::UnSortedRowIndex(int aRow) const
 void TExStringGrid::InsertTagInRange(const std::string& search, const std::string& tag, bool caseFlag,
                                      int fromCol, int fromRow, int toCol, int toRow)
 {
+    ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
     if (toRow < fromRow || toCol < fromCol) return;
     for (int r = fromRow; r <= toRow; ++r)
         for (int c = fromCol; c <= toCol; ++c)
@@ -529,6 +536,7 @@ void TExStringGrid::InsertTagInRange(const std::string& search, const std::strin
 
 void TExStringGrid::RemoveTagInRange(const std::string& tag, int fromCol, int fromRow, int toCol, int toRow)
 {
+    ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
     if (toRow < fromRow || toCol < fromCol) return;
     for (int r = fromRow; r <= toRow; ++r)
         for (int c = fromCol; c <= toCol; ++c)
