@@ -507,6 +507,11 @@ TEST_F(ClipFixture, SmartFill)
         {"monthly dates", "2024-10-15\r\n2024-11-15\r\n", {1, 1, 1, 5}, 5,
          "2024-10-15|2024-11-15|2024-12-15|2025-01-15|2025-02-15|"},
         {"floats", "1.5\r\n2.0\r\n", {1, 1, 1, 4}, 4, "1.5|2.0|2.5|3.0|"},
+        // The copied cells stay exactly as pasted; the series continues them
+        // (the fill wrote them again, rounded or without their time).
+        {"copied floats kept", "0.125\r\n0.25\r\n", {1, 1, 1, 4}, 4, "0.125|0.25|0.4|0.5|"},
+        {"copied date-times kept", "2024-12-18 10:30\r\n2024-12-19 10:30\r\n", {1, 1, 1, 4}, 4,
+         "2024-12-18 10:30|2024-12-19 10:30|2024-12-20|2024-12-21|"},
         {"text pattern", "a\r\nb\r\n", {1, 1, 1, 6}, 6, "a|b|a|b|a|b|"},
         // Digits in a text make no number: the copied cells repeat, unchanged.
         {"texts with digits", "A1\r\nA2\r\n", {1, 1, 1, 5}, 5, "A1|A2|A1|A2|A1|"},
