@@ -640,7 +640,15 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
     ClampToCells(c1, r1, c2, r2, g.StoreColCount(), g.RowCount());
     for (int r = r1; r <= r2; ++r)
         for (int c = c1; c <= c2; ++c) {
-            if (!textOnly && g.GetRawObject(c, r)) {
+            // A covered cell of a merged block: the block's text, held by
+            // its base cell, goes; while the block stands (its base was not
+            // cleared before it) the cell keeps the properties that make it
+            // part of the block.
+            const gui::TPoint b = g.FindCellProperties(c, r) ? g.BaseCell(c, r) : gui::TPoint(c, r);
+            const bool covered = b.X != c || b.Y != r;
+            const gui::TPoint span = covered ? g.CellSpan(c, r) : gui::TPoint(0, 0);
+            const bool inStandingBlock = span.X > 0 || span.Y > 0;
+            if (!textOnly && !inStandingBlock && g.GetRawObject(c, r)) {
                 if (nilObjects) g.SetRawObject(c, r, nullptr);
                 else {
                     g.FreeOwnCellGraphic(c, r);
@@ -648,12 +656,7 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
                 }
             }
             if (!g.GetRawCellText(c, r).empty()) g.SetRawCellText(c, r, "");
-            // A covered cell of a merged block (kept with the texts only):
-            // the block's text, held by its base cell, goes too.
-            if (textOnly && g.FindCellProperties(c, r)) {
-                const gui::TPoint b = g.BaseCell(c, r);
-                if ((b.X != c || b.Y != r) && !g.GetRawCellText(b.X, b.Y).empty()) g.SetRawCellText(b.X, b.Y, "");
-            }
+            if (covered && !g.GetRawCellText(b.X, b.Y).empty()) g.SetRawCellText(b.X, b.Y, "");
         }
 }
 
