@@ -391,15 +391,18 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
     const std::string t2 = column ? FGrid.GetCellText(FGrid.DisplayToRealCol(s.Left), s.Top + 1)
                                   : FGrid.GetCellText(FGrid.DisplayToRealCol(s.Left + 1), s.Top);
     const char dec = rtl::FormatSettings().DecimalSeparator;
-    // Every cell of the selection takes the next value of the series; the
-    // cells just pasted keep their text as it was pasted (written again
-    // they lost digits to the float format, or their time of day).
+    // Every shown cell of the selection takes the next value of the
+    // series; the cells just pasted keep their text as it was pasted
+    // (written again they lost digits to the float format, or their time
+    // of day).
     auto pasted = [&](int c, int r) {
         return c >= FPasted.Left && c <= FPasted.Right && r >= FPasted.Top && r <= FPasted.Bottom;
     };
     auto visitAll = [&](auto&& valueAt) {
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
+                // A merged block is one cell of the series, at its base.
+                if (FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) continue;
                 std::string v;
                 if (!valueAt(v)) return;
                 if (!pasted(c, r)) FillCell(c, r, v, true, s);

@@ -529,6 +529,15 @@ TEST_F(ClipFixture, SmartFill)
         G->PasteSelectionFromClipboard();
         EXPECT_EQ(Column(1, 1, c.to), c.expected);
     }
+    // A merged block takes one value of a series (it took two, its covered
+    // cell's value written over the block's).
+    G->Clear();
+    G->MergeCells(1, 3, 1, 2);  // rows 3..4 of column 1
+    gui::Clipboard()->SetAsText("1\r\n2\r\n");
+    G->SetSelection({1, 1, 1, 6});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Column(1, 1, 6), "1|2|3||4|5|");  // row 4 is the block's covered cell
+    G->SplitCells(1, 3);
     // A row pattern: a TAB b copied from one row fills a, b, a, b, a, b.
     G->Clear();
     G->SetColCount(7);
