@@ -128,6 +128,9 @@ TPasteExtent MeasurePaste(const std::string& text)
         }
         ++e.Lines;
         e.Filled += filled;
+        // An empty last field at the very end of the text (a copied row's
+        // final TAB) is not pasted, so it takes no column.
+        if (i == text.size() && i > 0 && text[i - 1] == '\t') --fields;
         e.Fields = std::max(e.Fields, fields);
         fields = 1;
         filled = false;

@@ -481,6 +481,17 @@ TEST_F(ClipFixture, APasteGrowsTheGridNoFurtherThanItsLimits)
     G->PasteTextAtCell(0, 1, lines, fields, "x" + std::string(16383, '\t') + "y");
     EXPECT_EQ(G->ColCount(), 16384);
     EXPECT_EQ(G->Cells(16383, 1), "y");
+
+    // A whole row copied pastes back into a grid at the limit: the empty
+    // field after the copy's last TAB is no column (it was counted as the
+    // 16,385th and the paste refused).
+    G->SetCells(16383, 1, "far");
+    G->SetSelection({0, 1, 16383, 1});
+    G->CopySelectionToClipboard();
+    G->SetSelection({0, 2, 0, 2});
+    EXPECT_NO_THROW(G->PasteSelectionFromClipboard());
+    EXPECT_EQ(G->ColCount(), 16384);
+    EXPECT_EQ(G->Cells(16383, 2), "far");
 }
 
 TEST_F(ClipFixture, SmartFill)
