@@ -1,7 +1,8 @@
-// The largest grid the string grid holds: as many rows, columns and cells
-// as its files save and read.  A count past them is refused before the
-// grid changes (a caller's 2^31 - 1 rows would allocate for minutes and
-// then fail).
+// The largest grid the string grid holds: twice the rows, columns and
+// cells its files save and read (a grid a little beyond those is saved by
+// no writer, each refusing it with its own message).  A count past them is
+// refused before the grid changes (a caller's 2^31 - 1 rows allocated for
+// minutes and then failed).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,9 @@
 
 namespace grid {
 
-constexpr int64_t kMaxGridRows = int64_t{1} << 24;
-constexpr int64_t kMaxGridCols = int64_t{1} << 24;
-constexpr int64_t kMaxGridCells = int64_t{1} << 27;
+constexpr int64_t kMaxGridRows = int64_t{1} << 25;
+constexpr int64_t kMaxGridCols = int64_t{1} << 25;
+constexpr int64_t kMaxGridCells = int64_t{1} << 28;
 
 // Raises EInvalidGridOperation when cols x rows passes a limit.
 inline void CheckGridSize(int64_t cols, int64_t rows)

@@ -228,7 +228,8 @@ TEST_F(ExtremesFixture, RowAndColumnCallsAtEveryExtreme)
 }
 
 // A count the grid cannot hold is refused before anything changes; the
-// largest counts it holds stay possible.
+// largest counts it holds (twice what its files save, so that a writer
+// refuses such a grid with its own message) stay possible.
 TEST_F(ExtremesFixture, CountsPastTheGridsLimitsAreRefused)
 {
     Fresh();
@@ -241,4 +242,10 @@ TEST_F(ExtremesFixture, CountsPastTheGridsLimitsAreRefused)
     EXPECT_EQ(G->Cells(1, 2), "r2");
     G->SetRowCount(1 << 20);
     EXPECT_EQ(G->RowCount(), 1 << 20);
+    G->SetColCount(2);
+    G->SetRowCount(1 << 25);
+    EXPECT_EQ(G->RowCount(), 1 << 25);
+    G->SetRowCount(8);
+    G->SetColCount((1 << 25) - 1);
+    EXPECT_EQ(G->ColCount(), (1 << 25) - 1);
 }
