@@ -136,18 +136,18 @@ void TExStringGrid::SetFixedCols(int value)
     if (!Loading()) FFixedColsMin = value;
 }
 
-// Footer rows and right fixed columns are rows and columns of the grid: a
-// count beyond them is taken to all of them (a form being read sets the
-// count before the grid has its rows).
+// Footer rows and right fixed columns count rows and columns: a count is
+// taken to 0 .. the grid's limit (not to the grid's present size, which a
+// caller may set after it).
 void TExStringGrid::SetFixedFooters(int value)
 {
-    FFixedFooters = std::max(0, Loading() ? value : std::min(value, RowCount()));
+    FFixedFooters = static_cast<int>(std::clamp<int64_t>(value, 0, kMaxGridRows));
     Invalidate();
 }
 
 void TExStringGrid::SetFixedRightCols(int value)
 {
-    FFixedRightCols = std::max(0, Loading() ? value : std::min(value, ColCount()));
+    FFixedRightCols = static_cast<int>(std::clamp<int64_t>(value, 0, kMaxGridCols));
     Invalidate();
 }
 
