@@ -219,6 +219,12 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
         oldCol = aCol;
         oldRow = aRow;
         if (!NextAdvanceCell(aCol, aRow, forward, appended)) return;
+        // A merged block is a stop at its base cell only: its covered cells
+        // are stepped over like cells that may not be edited.
+        if (IsMergedNonBaseCell(RealColIndex(aCol), aRow)) {
+            if (--budget <= 0) return;
+            continue;
+        }
         bool canEdit = true;
         CanEditBaseCell(RealColIndex(aCol), aRow, canEdit);
         if (canEdit) break;

@@ -2,6 +2,7 @@
 // alignment, header lists, cell and row formatting, the current cell,
 // access by real index, tag ranges and the sizing veto of fixed cells.
 #include "grid/ExGrid.h"
+#include "grid/ExGridLimits.h"
 #include "grid/ExGridMergeKeep.h"
 #include "grid/ExInplaceEdit.h"
 
@@ -37,6 +38,7 @@ void EmptyCutCells(TExStringGrid& g, int fromCol, int toCol, int fromRow, int to
 
 void TExStringGrid::SetRowCount(int value)
 {
+    CheckGridSize(StoreColCount(), int64_t{value} + NumHiddenRows());
     const int old = RowCount();
     // A count set by the caller makes a placeholder row a row of its own.
     if (value != old) ForgetPlaceholderRow();
@@ -103,6 +105,7 @@ void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
 
 void TExStringGrid::SetColCount(int value)
 {
+    CheckGridSize(int64_t{value} + FNumHidden, RowCount() + NumHiddenRows());
     const int oldStore = StoreColCount();
     FMaxColCount = std::max(FMaxColCount, oldStore);
     {
@@ -151,15 +154,18 @@ void TExStringGrid::SetFixedCols(int value)
     if (!Loading()) FFixedColsMin = value;
 }
 
+// Footer rows and right fixed columns count rows and columns: a count is
+// taken to 0 .. the grid's limit (not to the grid's present size, which a
+// caller may set after it).
 void TExStringGrid::SetFixedFooters(int value)
 {
-    FFixedFooters = value;
+    FFixedFooters = static_cast<int>(std::clamp<int64_t>(value, 0, kMaxGridRows));
     Invalidate();
 }
 
 void TExStringGrid::SetFixedRightCols(int value)
 {
-    FFixedRightCols = value;
+    FFixedRightCols = static_cast<int>(std::clamp<int64_t>(value, 0, kMaxGridCols));
     Invalidate();
 }
 
@@ -537,6 +543,7 @@ int TExStringGrid::UnSortedRowIndex(int aRow) const
 void TExStringGrid::InsertTagInRange(const std::string& search, const std::string& tag, bool caseFlag,
                                      int fromCol, int fromRow, int toCol, int toRow)
 {
+    ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
     if (toRow < fromRow || toCol < fromCol) return;
     for (int r = fromRow; r <= toRow; ++r)
         for (int c = fromCol; c <= toCol; ++c)
@@ -547,6 +554,7 @@ void TExStringGrid::InsertTagInRange(const std::string& search, const std::strin
 
 void TExStringGrid::RemoveTagInRange(const std::string& tag, int fromCol, int fromRow, int toCol, int toRow)
 {
+    ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
     if (toRow < fromRow || toCol < fromCol) return;
     for (int r = fromRow; r <= toRow; ++r)
         for (int c = fromCol; c <= toCol; ++c)

@@ -296,10 +296,12 @@ void TExStringGrid::RememberCellValue(int aCol, int aRow)
 {
     FOldCol = aCol;
     FOldRow = aRow;
-    FOldCellText = GetRawCellText(RealColIndex(aCol), aRow);
-    // The stored text, not the one a display hook shows.
-    FOldCellTextWide =
-        rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(StoredCellText(RealColIndex(aCol), aRow)));
+    // The stored text, not the one a display hook shows; in a merged block
+    // the block's own, held by its base cell (a covered cell's raw text is
+    // never shown).
+    const gui::TPoint b = BaseCell(RealColIndex(aCol), aRow);
+    FOldCellText = GetRawCellText(b.X, b.Y);
+    FOldCellTextWide = rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(StoredCellText(b.X, b.Y)));
     FOldModifiedValue = FModified;
 }
 
@@ -400,12 +402,13 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
         }
         if (valid) CellChanged(aCol, aRow);
         if (FCellChecker && FCellChecker->AutoMarkError()) value = FCellChecker->MarkError(aCol, aRow, value);
-        if (valid && UndoRedo()) UndoRedo()->RegisterChange(aCol, aRow, FOldCellText, value);
+        // The change is the block's: it is taken back at its base cell.
+        const gui::TPoint base = BaseCell(aCol, aRow);
+        if (valid && UndoRedo()) UndoRedo()->RegisterChange(base.X, base.Y, FOldCellText, value);
         if (valid && changed) CellsChanged(gui::TRect(aCol, aRow, aCol, aRow));
         FNewCellText = value;
         if (valid) {
             SetCellText(aCol, aRow, value);
-            const gui::TPoint base = BaseCell(aCol, aRow);
             if (base.X != aCol || base.Y != aRow) SetCellText(base.X, base.Y, value);
             written = true;
         } else {
@@ -417,7 +420,7 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
                 ShowInvalidEntryBalloon(*this);
             }
         }
-        FOldCellText = GetRawCellText(aCol, aRow);
+        FOldCellText = GetRawCellText(base.X, base.Y);
     }
     written = valid;
     rememberAfterFailure.Dismiss();

@@ -14,6 +14,7 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridMergeKeep.h"
 #include "grid/ExGridHiddenRows.h"
+#include "grid/ExGridLimits.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -277,6 +278,10 @@ void TExStringGrid::UnHideRowsAll()
 
 void TExStringGrid::HideColumns(int fromCol, int toCol)
 {
+    // Only real columns whose hidden state is kept (the first 512) hide.
+    fromCol = std::max(fromCol, 0);
+    toCol = std::min({toCol, 511, AllColCount() - 1});
+    if (toCol < fromCol) return;
     CloseEditorsBeforeMove();
     bool any = false;
     // Only real columns: a bound near the integer range overflowed the walk.
@@ -320,6 +325,7 @@ void TExStringGrid::UnHideColumns(int fromCol, int toCol)
 void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls)
 {
     if (rCount <= 0 || rowIndex < 0 || rowIndex > RowCount()) return;
+    CheckGridSize(StoreColCount(), int64_t{TotalRowCount()} + rCount);
     // Rows appended to a grid whose last row is the footer's go above it:
     // the footer row stays the last one, with its calculations.
     if (rowIndex == RowCount() && RowCount() > 0 && FFloatingFooter && FFloatingFooter->Visible() &&
@@ -463,12 +469,8 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 
 void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
-    // Past the last column the columns are appended; no more columns than
-    // the grid's files and layouts take (a count near the integer range
-    // overflowed the column indexes).
-    constexpr int kMaxColumns = 16384;
-    if (cCount <= 0 || colIndex < 0 || cCount > kMaxColumns - StoreColCount()) return;
-    colIndex = std::min(colIndex, StoreColCount());
+    if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount()) return;
+    CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount),
                     StoreColCount() + cCount);
     TUpdateScope lock(*this);
@@ -654,9 +656,18 @@ void TExStringGrid::RemoveHiddenRowsCells(int colIndex, int cCount)
 // Every real column from c1 to c2 exactly once (hidden ones included).
 static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, bool nilObjects, bool textOnly)
 {
+    ClampToCells(c1, r1, c2, r2, g.StoreColCount(), g.RowCount());
     for (int r = r1; r <= r2; ++r)
         for (int c = c1; c <= c2; ++c) {
-            if (!textOnly && g.GetRawObject(c, r)) {
+            // A covered cell of a merged block: the block's text, held by
+            // its base cell, goes; while the block stands (its base was not
+            // cleared before it) the cell keeps the properties that make it
+            // part of the block.
+            const gui::TPoint b = g.FindCellProperties(c, r) ? g.BaseCell(c, r) : gui::TPoint(c, r);
+            const bool covered = b.X != c || b.Y != r;
+            const gui::TPoint span = covered ? g.CellSpan(c, r) : gui::TPoint(0, 0);
+            const bool inStandingBlock = span.X > 0 || span.Y > 0;
+            if (!textOnly && !inStandingBlock && g.GetRawObject(c, r)) {
                 if (nilObjects) g.SetRawObject(c, r, nullptr);
                 else {
                     g.FreeOwnCellGraphic(c, r);
@@ -664,12 +675,7 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
                 }
             }
             if (!g.GetRawCellText(c, r).empty()) g.SetRawCellText(c, r, "");
-            // A covered cell of a merged block (kept with the texts only):
-            // the block's text, held by its base cell, goes too.
-            if (textOnly && g.FindCellProperties(c, r)) {
-                const gui::TPoint b = g.BaseCell(c, r);
-                if ((b.X != c || b.Y != r) && !g.GetRawCellText(b.X, b.Y).empty()) g.SetRawCellText(b.X, b.Y, "");
-            }
+            if (covered && !g.GetRawCellText(b.X, b.Y).empty()) g.SetRawCellText(b.X, b.Y, "");
         }
 }
 
@@ -684,6 +690,9 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
 {
     // Columns are displayed indexes; with SaveHiddenCells each is taken to
     // the real column it shows, so every real column shown is cleared once.
+    // The rectangle is taken to the grid's cells first.
+    ClampToCells(fromCol, fromRow, toCol, toRow, AllColCount(), RowCount());
+    if (toCol < fromCol || toRow < fromRow) return;
     if (IsDestroying()) {
         for (int r = fromRow; r <= toRow; ++r)
             for (int c = fromCol; c <= toCol; ++c)
@@ -720,38 +729,47 @@ void TExStringGrid::Clear()
 void TExStringGrid::ClearRows(int row, int count)
 {
     if (RowCount() < 1 || ColCount() < 1 || count < 1) return;
-    const int last = std::min(RowCount() - 1, row + count - 1);
+    const int last = LastOfRun(row, count, RowCount() - 1);
+    row = std::max(row, 0);
+    if (last < row) return;
     TUpdateScope lock(*this);
     ClearRealCells(*this, 0, row, ColCount() + FNumHidden - 1, last, FNilObjects, FClearTextOnly);
-    ClearedCellsChanged(gui::TRect(0, row, ColCount() + FNumHidden - 1, row + count - 1));
+    ClearedCellsChanged(gui::TRect(0, row, ColCount() + FNumHidden - 1, last));
 }
 
 void TExGridStructure::ClearCols(int colIndex, int cCount)
 {
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
+    const int last = LastOfRun(colIndex, cCount, StoreColCount() - 1);
+    colIndex = std::max(colIndex, 0);
+    if (last < colIndex) return;
     TExStringGrid::TUpdateScope lock(Self());
-    ClearRealCells(Self(), colIndex, 0, colIndex + cCount - 1, RowCount() - 1, FNilObjects, ClearTextOnly());
-    Self().ClearedCellsChanged(gui::TRect(colIndex, 0, colIndex + cCount - 1, RowCount() - 1));
+    ClearRealCells(Self(), colIndex, 0, last, RowCount() - 1, FNilObjects, ClearTextOnly());
+    Self().ClearedCellsChanged(gui::TRect(colIndex, 0, last, RowCount() - 1));
 }
 
 void TExGridStructure::ClearNormalRows(int rowIndex, int rCount)
 {
     if (RowCount() < 1 || ColCount() < 1 || rCount < 1) return;
+    const int lastRow = LastOfRun(rowIndex, rCount, RowCount() - 1);
+    rowIndex = std::max(rowIndex, 0);
+    if (lastRow < rowIndex) return;
     TExStringGrid::TUpdateScope lock(Self());
     const int lastCol = ColCount() + FNumHidden - FFixedRightCols - 1;
-    ClearRealCells(Self(), Self().FixedCols(), rowIndex, lastCol, std::min(RowCount() - 1, rowIndex + rCount - 1),
-                   FNilObjects, ClearTextOnly());
-    Self().ClearedCellsChanged(gui::TRect(Self().FixedCols(), rowIndex, lastCol, rowIndex + rCount - 1));
+    ClearRealCells(Self(), Self().FixedCols(), rowIndex, lastCol, lastRow, FNilObjects, ClearTextOnly());
+    Self().ClearedCellsChanged(gui::TRect(Self().FixedCols(), rowIndex, lastCol, lastRow));
 }
 
 void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
 {
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
+    const int lastCol = LastOfRun(colIndex, cCount, StoreColCount() - 1);
+    colIndex = std::max(colIndex, 0);
+    if (lastCol < colIndex) return;
     TExStringGrid::TUpdateScope lock(Self());
-    ClearRealCells(Self(), colIndex, Self().FixedRows(), colIndex + cCount - 1, RowCount() - FFixedFooters - 1,
-                   FNilObjects, ClearTextOnly());
-    Self().ClearedCellsChanged(
-        gui::TRect(colIndex, Self().FixedRows(), colIndex + cCount - 1, RowCount() - FFixedFooters - 1));
+    ClearRealCells(Self(), colIndex, Self().FixedRows(), lastCol, RowCount() - FFixedFooters - 1, FNilObjects,
+                   ClearTextOnly());
+    Self().ClearedCellsChanged(gui::TRect(colIndex, Self().FixedRows(), lastCol, RowCount() - FFixedFooters - 1));
 }
 
 void TExGridStructure::ClearNormalCells()
@@ -770,6 +788,9 @@ void TExGridStructure::ClearNormalCells()
 
 void TExStringGrid::RemoveDuplicates(int aCol, bool /*doCase*/)
 {
+    // A column that is not there holds no values: nothing is a duplicate
+    // (every row but the first read as the same empty value).
+    if (aCol < 0 || aCol >= ColCount()) return;
     const int c = RealColIndex(aCol);
     TUpdateScope lock(*this);
     // Values are looked up without regard to case, whatever doCase says
@@ -848,6 +869,9 @@ bool TExGridStructure::IsWideCell(int aCol, int aRow) { return GetCellText(aCol,
 
 void TExStringGrid::MergeCols(int colIndex1, int colIndex2, const std::string& separator)
 {
+    // Two columns of the grid, or nothing happens.
+    const int all = AllColCount();
+    if (colIndex1 < 0 || colIndex2 < 0 || colIndex1 >= all || colIndex2 >= all || colIndex1 == colIndex2) return;
     for (int r = TBaseGrid::FixedRows(); r < RowCount(); ++r)
         SetCellText(colIndex1, r, rtl::Trim(GetCellText(colIndex1, r) + separator + GetCellText(colIndex2, r)));
     RemoveCols(colIndex2, 1);

@@ -891,8 +891,11 @@ void TExInplaceEdit::KeyPress(char16_t& key)
         return;
     }
     const int caret = SelStart();
+    const std::string before = EditText();
     gui::TInplaceEdit::KeyPress(key);
-    if (g->EditControl() == TEditorType::edMixedCase) {
+    // Only typed text is capitalised: a key that changed nothing (the Tab
+    // or Enter that moved into the cell) leaves the text and its state.
+    if (g->EditControl() == TEditorType::edMixedCase && EditText() != before) {
         SetEditText(gridbase::CapitalizeName(EditText()));
         SetSel(caret + 1, 0);
         Change();

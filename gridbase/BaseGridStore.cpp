@@ -602,8 +602,9 @@ void TBaseGrid::MergeCells(int c, int r, int spanX, int spanY)
             props->FCellSpanX = base ? spanX - 1 : i - c;
             props->FCellSpanY = base ? spanY - 1 : j - r;
         }
-    for (int i = c; i < c + spanX; ++i)
-        for (int j = r; j < r + spanY; ++j) RepaintCell(i, j);
+    // The block's rectangle at once (one per cell summed the heights above
+    // each: quadratic in a tall block).
+    RepaintCell(c, r);
 }
 
 void TBaseGrid::SplitCells(int c, int r)
@@ -615,6 +616,8 @@ void TBaseGrid::SplitCells(int c, int r)
     if (!base) return;
     const int lastCol = std::min(b.X + base->FCellSpanX, StoreColCount() - 1);
     const int lastRow = std::min(b.Y + base->FCellSpanY, RowCount() - 1);
+    // The whole block is repainted once, while it still spans its cells.
+    RepaintCell(b.X, b.Y);
     for (int i = b.X; i <= lastCol; ++i)
         for (int j = b.Y; j <= lastRow; ++j) {
             TCellProperties* p = GetCellProperties(i, j);
@@ -623,8 +626,6 @@ void TBaseGrid::SplitCells(int c, int r)
             p->FCellSpanX = -1;
             p->FCellSpanY = -1;
         }
-    for (int i = b.X; i <= lastCol; ++i)
-        for (int j = b.Y; j <= lastRow; ++j) RepaintCell(i, j);
 }
 
 // A block made over earlier ones splits them first: a block cut in part

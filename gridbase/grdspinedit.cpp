@@ -1,5 +1,6 @@
 // grdspin: the spin cell editor's value kinds, stepping, key filter and layout.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -31,6 +32,19 @@ int NextSeparatorPos(char c, const std::string& s, int from)
     if (from <= 0) return 0;
     const std::size_t p = s.find(c, static_cast<std::size_t>(from));
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+// The separator the date text shows: the short date format's own ('/'
+// stands for the locale's date separator, any other is written as it is).
+char ShownDateSeparator()
+{
+    const rtl::TFormatSettings& fs = rtl::FormatSettings();
+    for (char f : fs.ShortDateFormat) {
+        const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(f)));
+        if (u == 'Y' || u == 'M' || u == 'D') continue;
+        return f == '/' || f == '"' || f == '\'' ? fs.DateSeparator : f;
+    }
+    return fs.DateSeparator;
 }
 
 std::string Trimmed(const std::string& s)
@@ -81,10 +95,11 @@ bool ReadDate(const std::string& text, rtl::TDateTime& v)
     std::string fmt = rtl::UpperCase(fs.ShortDateFormat);
     const std::size_t pd = fmt.find('D'), pm = fmt.find('M'), py = fmt.find('Y');
     if (pd == std::string::npos || pm == std::string::npos || py == std::string::npos) return false;
+    const char sep = ShownDateSeparator();
     std::vector<std::string> parts;
     std::string cur;
     for (char c : Trimmed(text)) {
-        if (c == fs.DateSeparator) {
+        if (c == sep) {
             parts.push_back(cur);
             cur.clear();
         } else {
@@ -290,8 +305,9 @@ void TGrdSpinEdit::StepDate(int delta)
     if (order.size() != 3) order = FUsDates ? "MDY" : "DMY";
     const std::string t = Text();
     const int c = SelStart();
-    const int p1 = Pos(fs.DateSeparator, t);
-    const int p2 = NextSeparatorPos(fs.DateSeparator, t, p1);
+    const char sep = ShownDateSeparator();
+    const int p1 = Pos(sep, t);
+    const int p2 = NextSeparatorPos(sep, t, p1);
     const rtl::TDateTime date = DateValue();
     const int field = p1 > 0 && c < p1 ? 0 : p1 > 0 && c < p2 ? 1 : 2;
     const char part = order[static_cast<std::size_t>(field)];
@@ -358,8 +374,12 @@ bool TGrdSpinEdit::AcceptsChar(char16_t& key)
     const char16_t thou = static_cast<unsigned char>(fs.ThousandSeparator);
     const char16_t tsep = static_cast<unsigned char>(fs.TimeSeparator);
     const char16_t dsep = static_cast<unsigned char>(fs.DateSeparator);
+    // A date spin takes the separator its text shows too (its format may
+    // write another than the locale's).
+    const char16_t shownSep = static_cast<unsigned char>(ShownDateSeparator());
+    const bool dateSep = FSpinType == TGrdSpinType::sptDate && key == shownSep;
     auto numberOrMinus = [](char16_t k) { return k == u'-' || rtl::IsNumberChar(k); };
-    bool ok = key == dec || key == thou || key == tsep || key == dsep || numberOrMinus(key) ||
+    bool ok = key == dec || key == thou || key == tsep || key == dsep || dateSep || numberOrMinus(key) ||
               (key < 32 && key != 13);
     auto special = [&](char16_t sep) { return sep == dec || sep == thou || sep == u'-' || sep == u'+'; };
     if (key == tsep && FSpinType != TGrdSpinType::sptTime)
@@ -368,7 +388,7 @@ bool TGrdSpinEdit::AcceptsChar(char16_t& key)
         if (!special(dsep) || FSpinType == TGrdSpinType::sptTime) ok = false;
     const std::string text = Text();
     const std::string sel = SelText();
-    if (key == u'-') {
+    if (key == u'-' && !dateSep) {
         if (SelStart() != 0) ok = false;
         if (text.find('-') != std::string::npos && sel.find('-') == std::string::npos) ok = false;
     }

@@ -2,6 +2,8 @@
 #include "gridio/GridBinary.h"
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "gridbase/ExObj.h"
 #include "platform/gui/IconImage.h"
@@ -440,6 +442,34 @@ void SetExtents(grid::TExStringGrid& g, gui::TPoint at, const std::vector<int>& 
     for (size_t i = 0; i < h.size() && at.Y + static_cast<int>(i) < g.RowCount(); ++i) g.SetRowHeights(at.Y + static_cast<int>(i), h[i]);
 }
 
+// The merged blocks of cells a stream placed stay within those cells: a
+// block the saved rectangle cut keeps the part that came with it (a base
+// cell's span is cut to the placed cells), and a covered cell whose base
+// did not come with it becomes a cell of its own (it read and wrote the
+// receiving grid's cell at its old offset).
+void KeepPlacedBlocksWhole(grid::TExStringGrid& g, const std::vector<gui::TPoint>& cells, const gui::TRect& box)
+{
+    for (const gui::TPoint& p : cells) {
+        gridbase::TCellProperties* props = g.FindCellProperties(p.X, p.Y);
+        if (!props || !props->IsBaseCell() || props->CellSpanX() < 0) continue;
+        props->SetCellSpanX(std::min(props->CellSpanX(), box.Right - p.X));
+        props->SetCellSpanY(std::min(props->CellSpanY(), box.Bottom - p.Y));
+    }
+    for (const gui::TPoint& p : cells) {
+        gridbase::TCellProperties* props = g.FindCellProperties(p.X, p.Y);
+        if (!props || props->IsBaseCell()) continue;
+        const gui::TPoint b = props->LocateBaseCell(p.X, p.Y);
+        const gridbase::TCellProperties* base =
+            b.X >= box.Left && b.Y >= box.Top ? g.FindCellProperties(b.X, b.Y) : nullptr;
+        const bool covered = base && base->IsBaseCell() && p.X <= b.X + base->CellSpanX() &&
+                             p.Y <= b.Y + base->CellSpanY();
+        if (covered) continue;
+        props->SetIsBaseCell(true);
+        props->SetCellSpanX(-1);
+        props->SetCellSpanY(-1);
+    }
+}
+
 // Reads the cell records from the stream's position; with apply false
 // nothing of the grid changes (a check that the whole stream reads).
 // Returns the columns and rows the cells reach (their largest coordinates +
@@ -490,6 +520,8 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
     }
     bool firstCell = true;
     int ox = 0, oy = 0;
+    std::vector<gui::TPoint> placedProps;
+    gui::TRect placedBox{INT_MAX, INT_MAX, -1, -1};
     while (stream.Size() - stream.Position() > 1) {
         cell->Cell.clear();
         ReadRecord(stream, cell);
@@ -509,7 +541,11 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
         const int shown = point.X + cell->Col - ox, tr = point.Y + cell->Row - oy;
         const int tc = shown >= 0 && shown < g.ColCount() ? g.DisplayToRealCol(shown) : -1;
         const bool inside = apply && tc >= 0 && tr >= 0 && tr < g.RowCount();
-        if (inside) g.SetCellText(tc, tr, cell->Cell);
+        if (inside) {
+            g.SetCellText(tc, tr, cell->Cell);
+            placedBox = {std::min(placedBox.Left, tc), std::min(placedBox.Top, tr), std::max(placedBox.Right, tc),
+                         std::max(placedBox.Bottom, tr)};
+        }
         if (cell->HasProp) {
             prop->HasGraphic = false;
             if (inside) prop->CellProperties()->Assign(g.GetCellProperties(tc, tr));
@@ -518,6 +554,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
                 prop->CellProperties()->SetOwnerCol(tc);
                 prop->CellProperties()->SetOwnerRow(tr);
                 g.GetCellProperties(tc, tr)->Assign(prop->CellProperties());
+                placedProps.push_back({tc, tr});
             }
             if (prop->HasGraphic) {
                 ReadRecord(stream, graphicIO);
@@ -593,6 +630,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
             }
         }
     }
+    if (apply && !placedProps.empty()) KeepPlacedBlocksWhole(g, placedProps, placedBox);
     if (head->FullGrid && apply && firstCell) SetExtents(g, {0, 0}, w, h);
     if (head->FullGrid && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
         throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(reach.X) + " x " +

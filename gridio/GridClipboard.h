@@ -78,6 +78,9 @@ private:
 
     grid::TExStringGrid& FGrid;
     bool FFullPaste = false;
+    // The cells the last text paste wrote (displayed columns; empty when
+    // none): a series fill continues them and leaves them as pasted.
+    gui::TRect FPasted{0, 0, -1, -1};
 };
 
 // The grid's ChangeScale after a form's scaling by m / d: FixedFont and

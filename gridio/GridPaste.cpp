@@ -128,6 +128,9 @@ TPasteExtent MeasurePaste(const std::string& text)
         }
         ++e.Lines;
         e.Filled += filled;
+        // An empty last field at the very end of the text (a copied row's
+        // final TAB) is not pasted, so it takes no column.
+        if (i == text.size() && i > 0 && text[i - 1] == '\t') --fields;
         e.Fields = std::max(e.Fields, fields);
         fields = 1;
         filled = false;
@@ -209,12 +212,14 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     lines = 0;
     fields = 0;
     int c = aCol, r = aRow, count = 0, lastCol = aCol, lastRow = aRow;
+    bool stored = false;
     const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
         if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow()) FGrid.SetColCount(c + 1);
         if (c < FGrid.ColCount() && r < rowLimit() && Editable(c, r) && Fires(c, r, value)) {
             FGrid.PasteCellText(c, r, value);
+            stored = true;
             lastCol = std::max(lastCol, c);
             lastRow = std::max(lastRow, r);
         }
@@ -258,6 +263,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     }
     if (undo) undo->StopSequence();
     const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
+    FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};
     FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
     FGrid.CellsChanged(
         gui::TRect{FGrid.DisplayToRealCol(aCol), aRow, FGrid.DisplayToRealCol(lastCol), lastRow});
@@ -312,6 +318,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
 
 int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fields)
 {
+    FPasted = gui::TRect{0, 0, -1, -1};  // set again by a text paste
     gui::TClipboard* clip = gui::Clipboard();
     const grid::TNavigation* nav = FGrid.Navigation();
     const gui::TClipboardFormat cells = grid::GridCellClipboardFormat();
@@ -387,12 +394,21 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
     const std::string t2 = column ? FGrid.GetCellText(FGrid.DisplayToRealCol(s.Left), s.Top + 1)
                                   : FGrid.GetCellText(FGrid.DisplayToRealCol(s.Left + 1), s.Top);
     const char dec = rtl::FormatSettings().DecimalSeparator;
+    // Every shown cell of the selection takes the next value of the
+    // series; the cells just pasted keep their text as it was pasted
+    // (written again they lost digits to the float format, or their time
+    // of day).
+    auto pasted = [&](int c, int r) {
+        return c >= FPasted.Left && c <= FPasted.Right && r >= FPasted.Top && r <= FPasted.Bottom;
+    };
     auto visitAll = [&](auto&& valueAt) {
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
+                // A merged block is one cell of the series, at its base.
+                if (FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) continue;
                 std::string v;
                 if (!valueAt(v)) return;
-                FillCell(c, r, v, true, s);
+                if (!pasted(c, r)) FillCell(c, r, v, true, s);
             }
     };
     if (!DateLike(t1) || !DateLike(t2)) {

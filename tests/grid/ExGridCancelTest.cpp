@@ -74,6 +74,11 @@ struct CancelFixture : testing::Test {
         G->MoveColRow(2, 2, true, false);
         G->SetFocus();
         G->ShowInplaceEdit();
+        return Control(type);
+    }
+    // The open editor of that type (nullptr when none shows).
+    gui::TWinControl* Control(TEditorType type)
+    {
         gui::TWinControl* c = nullptr;
         if (type == TEditorType::edCheckBox) c = G->EditCheck();
         else if (TExStringGrid::IsTextEditorKind(type)) c = G->InplaceEditor();
@@ -235,6 +240,41 @@ TEST_F(LeaveEditorFixture, AnEditorOpenedAndLeftWithoutAChangeLeavesTheCell)
                 }
     }
     EXPECT_EQ(changed, 0) << "of " << cases << " cases";
+}
+
+// Entered by Tab from the cell on its left (the editor opens with the move,
+// the Tab's character reaching it), then left: the cell is as it was (the
+// mixed-case editor wrote "abc" back as "Abc").
+TEST_F(LeaveEditorFixture, AnEditorEnteredByTabAndLeftLeavesTheCell)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goTabs});
+    TEditorType kind = TEditorType::edNormal;
+    G->OnGetEditorType = [&kind](rtl::TObject*, int c, int, TEditorType& e) {
+        e = c == 2 ? kind : TEditorType::edNormal;
+    };
+    std::vector<Kind> kinds(std::begin(Kinds), std::end(Kinds));
+    kinds.insert(kinds.end(), std::begin(LookKinds), std::end(LookKinds));
+    for (const Kind& k : kinds)
+        for (const char* text : {"abc", "col4", "beta", "150", "", "(1.5)", "1.23456"})
+            for (const auto& [how, leaveName] : Leaves) {
+                if (k.type == TEditorType::edRichEdit && how == Leave::Enter) continue;
+                kind = k.type;
+                if (G->SpecialEditorOpen() || G->EditorMode()) G->HideInplaceEdit();
+                G->SetCells(1, 2, "x");
+                G->SetCells(2, 2, text);
+                G->MoveColRow(1, 2, true, false);
+                G->SetFocus();
+                G->ShowInplaceEdit();
+                gui::TWinControl* left = Control(TEditorType::edNormal);
+                ASSERT_NE(left, nullptr);
+                gui::sim::KeyDown(gui::VK_TAB, {}, left);
+                gui::Application->ProcessMessages();
+                if (G->Col() != 2) continue;
+                gui::TWinControl* c = Control(k.type);
+                LeaveBy(how, c ? c : G);
+                EXPECT_EQ(G->Cells(2, 2), text) << k.name << " entered by Tab, left by " << leaveName;
+                EXPECT_EQ(G->Cells(1, 2), "x") << k.name;
+            }
 }
 
 // The same editors still store a value that was changed in them.

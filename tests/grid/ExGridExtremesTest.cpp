@@ -183,3 +183,145 @@ TEST_F(ExtremesFixture, DownInAMergedBlockCutByARemoval)
     EXPECT_LT(G->Row(), G->RowCount());
     EXPECT_NO_THROW(G->GetImage());
 }
+
+// The calls that size, count, hide, clear and index rows and columns, at
+// the same extremes: a count past the grid's limits is refused at once
+// with the grid's own error (it crashed, or froze for minutes allocating),
+// a range is taken to the cells that exist (clearing 2^31 - 1 columns of
+// an 8 x 5 grid took over 10 s), and a paint follows.
+namespace {
+
+const Call RowAndColumnCalls[] = {
+    {"InsertRows at", [](TExStringGrid& g, int v) { g.InsertRows(v, 1); }},
+    {"InsertRows count", [](TExStringGrid& g, int v) { g.InsertRows(2, v); }},
+    {"InsertRows count at the end", [](TExStringGrid& g, int v) { g.InsertRows(g.RowCount(), v); }},
+    {"RemoveRows at and count", [](TExStringGrid& g, int v) { g.RemoveRows(v, v); }},
+    {"RemoveRows count", [](TExStringGrid& g, int v) { g.RemoveRows(2, v); }},
+    {"InsertCols at", [](TExStringGrid& g, int v) { g.InsertCols(v, 1); }},
+    {"InsertCols count", [](TExStringGrid& g, int v) { g.InsertCols(2, v); }},
+    {"RemoveCols at and count", [](TExStringGrid& g, int v) { g.RemoveCols(v, v); }},
+    {"RemoveCols count", [](TExStringGrid& g, int v) { g.RemoveCols(2, v); }},
+    {"HideRows to", [](TExStringGrid& g, int v) { g.HideRows(1, v); }},
+    {"HideRows from", [](TExStringGrid& g, int v) { g.HideRows(v, 3); }},
+    {"UnHideRows to", [](TExStringGrid& g, int v) { g.HideRow(2); g.UnHideRows(0, v); }},
+    {"HideColumns to", [](TExStringGrid& g, int v) { g.HideColumns(1, v); }},
+    {"HideColumns from", [](TExStringGrid& g, int v) { g.HideColumns(v, 2); }},
+    {"UnHideColumns to", [](TExStringGrid& g, int v) { g.HideColumn(2); g.UnHideColumns(0, v); }},
+    {"ClearRect from", [](TExStringGrid& g, int v) { g.ClearRect(v, v, 3, 3); }},
+    {"ClearRect to", [](TExStringGrid& g, int v) { g.ClearRect(1, 1, v, v); }},
+    {"ClearRect 100000", [](TExStringGrid& g, int) { g.ClearRect(1, 1, 100000, 100000); }},
+    {"ClearRows", [](TExStringGrid& g, int v) { g.ClearRows(v, v); }},
+    {"ClearCols count", [](TExStringGrid& g, int v) { g.ClearCols(1, v); }},
+    {"ClearCols at", [](TExStringGrid& g, int v) { g.ClearCols(v, 2); }},
+    {"ClearNormalRows count", [](TExStringGrid& g, int v) { g.ClearNormalRows(1, v); }},
+    {"ClearNormalRows at", [](TExStringGrid& g, int v) { g.ClearNormalRows(v, 2); }},
+    {"ClearNormalCols count", [](TExStringGrid& g, int v) { g.ClearNormalCols(1, v); }},
+    {"ClearNormalCols at", [](TExStringGrid& g, int v) { g.ClearNormalCols(v, 2); }},
+    {"InsertTagInRange", [](TExStringGrid& g, int v) { g.InsertTagInRange("r", "b", false, 1, 1, v, v); }},
+    {"RemoveTagInRange", [](TExStringGrid& g, int v) { g.RemoveTagInRange("b", v, v, 3, 3); }},
+    {"RemoveDuplicates", [](TExStringGrid& g, int v) { g.RemoveDuplicates(v, true); }},
+    {"MergeCols", [](TExStringGrid& g, int v) { g.MergeCols(1, v, " "); }},
+    {"SetRowCount", [](TExStringGrid& g, int v) { g.SetRowCount(v); }},
+    {"SetColCount", [](TExStringGrid& g, int v) { g.SetColCount(v); }},
+    {"SetFixedFooters", [](TExStringGrid& g, int v) { g.SetFixedFooters(v); }},
+    {"SetFixedRightCols", [](TExStringGrid& g, int v) { g.SetFixedRightCols(v); }},
+    {"SetDefaultRowHeight", [](TExStringGrid& g, int v) { g.SetDefaultRowHeight(v); }},
+    {"SetFixedColWidth", [](TExStringGrid& g, int v) { g.SetFixedColWidth(v); }},
+    {"SetFixedRowHeight", [](TExStringGrid& g, int v) { g.SetFixedRowHeight(v); }},
+    {"SetMaxEditLength", [](TExStringGrid& g, int v) { g.SetMaxEditLength(v); }},
+    {"SetAllColWidths", [](TExStringGrid& g, int v) { g.HideColumn(2); g.SetAllColWidths(v, 30); g.GetAllColWidths(v); }},
+    {"SetRowColor", [](TExStringGrid& g, int v) { g.SetRowColor(v, gui::clRed); g.SetRowFontColor(v, gui::clRed); }},
+    {"SetCellColor", [](TExStringGrid& g, int v) { g.SetCellColor(v, v, gui::clRed); g.GetCellBrushColor(v, v); }},
+    {"Hidden row reads", [](TExStringGrid& g, int v) {
+         g.HideRow(2);
+         g.GetHiddenRowItems(v);
+         std::string s;
+         g.GetAllCells(v, v, s);
+         g.GetAllObjects(v, v);
+     }},
+    {"SelectRows", [](TExStringGrid& g, int v) { g.SelectRows(v, v); g.SelectRows(1, v); }},
+    {"SelectCols", [](TExStringGrid& g, int v) { g.SelectCols(v, v); g.SelectCols(1, v); }},
+    {"SelectRange", [](TExStringGrid& g, int v) { g.SelectRange(v, v, v, v); g.SelectRange(1, v, 1, v); }},
+    {"SelectCells", [](TExStringGrid& g, int v) { g.SelectCells(v, v, 2, 2); }},
+    {"ScrollInView", [](TExStringGrid& g, int v) { g.ScrollInView(v, v); }},
+    {"Zoom", [](TExStringGrid& g, int v) { g.Zoom(v); }},
+    {"AutoSizeCol", [](TExStringGrid& g, int v) { g.AutoSizeCol(v); }},
+    {"AutoSize paddings", [](TExStringGrid& g, int v) {
+         g.AutoSizeColumns(true, v);
+         g.AutoSizeRows(true, v);
+         g.AutoSizeCells(true, v, v);
+     }},
+    {"AutoSizeRow", [](TExStringGrid& g, int v) { g.AutoSizeRow(v, v); }},
+    {"AutoNumberCol", [](TExStringGrid& g, int v) { g.AutoNumberCol(v); }},
+    {"SwapRows and SwapColumns", [](TExStringGrid& g, int v) {
+         g.SwapRows(1, v);
+         g.SwapColumns(1, v);
+     }},
+    {"MoveRow and MoveColumn", [](TExStringGrid& g, int v) {
+         g.MoveRow(1, v);
+         g.MoveColumn(1, v);
+     }},
+    {"Group", [](TExStringGrid& g, int v) { g.Group(v); }},
+    {"SetGroupColumn", [](TExStringGrid& g, int v) { g.SetGroupColumn(v); }},
+    {"Sort", [](TExStringGrid& g, int v) { g.Sort(v, TSortDirection::sdAscending); }},
+    {"SetFilterDropDownRow", [](TExStringGrid& g, int v) { g.SetFilterDropDownRow(v); }},
+    {"AddCheckBoxColumn and AddRadioButtonColumn", [](TExStringGrid& g, int v) {
+         g.AddCheckBoxColumn(v);
+         g.AddRadioButtonColumn(v);
+     }},
+    {"Sorted row indexes", [](TExStringGrid& g, int v) {
+         g.Sort(1, TSortDirection::sdDescending);
+         g.SortedRowIndex(v);
+         g.UnSortedRowIndex(v);
+     }},
+};
+
+} // namespace
+
+TEST_F(ExtremesFixture, RowAndColumnCallsAtEveryExtreme)
+{
+    using clock = tectest::CpuClock;
+    const double guard = tectest::HangGuardSeconds(10);
+    for (const Call& c : RowAndColumnCalls)
+        for (int v : Values) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(v));
+            Fresh();
+            const auto t0 = clock::now();
+            try {
+                c.run(*G, v);
+            } catch (const gui::EInvalidGridOperation&) {
+                // a refusal: the grid is as it was
+            } catch (const std::exception& e) {
+                // A check box or radio button outside the grid is refused
+                // with its own message.
+                if (std::string(e.what()) != "Invalid cell") ADD_FAILURE() << "raised: " << e.what();
+            }
+            EXPECT_LE(G->RowCount(), 8 + 1) << "a count past the limits grew the grid";
+            EXPECT_NO_THROW(G->GetImage());
+            EXPECT_NO_THROW(G->SetCells(0, 0, "still"));
+            EXPECT_LT(std::chrono::duration<double>(clock::now() - t0).count(), guard);
+        }
+}
+
+// A count the grid cannot hold is refused before anything changes; the
+// largest counts it holds (twice what its files save, so that a writer
+// refuses such a grid with its own message) stay possible.
+TEST_F(ExtremesFixture, CountsPastTheGridsLimitsAreRefused)
+{
+    Fresh();
+    EXPECT_THROW(G->SetRowCount(INT_MAX), gui::EInvalidGridOperation);
+    EXPECT_THROW(G->SetColCount(INT_MAX), gui::EInvalidGridOperation);
+    EXPECT_THROW(G->InsertRows(2, INT_MAX), gui::EInvalidGridOperation);
+    EXPECT_THROW(G->InsertCols(2, INT_MAX - 3), gui::EInvalidGridOperation);
+    EXPECT_EQ(G->RowCount(), 8);
+    EXPECT_EQ(G->ColCount(), 5);
+    EXPECT_EQ(G->Cells(1, 2), "r2");
+    G->SetRowCount(1 << 20);
+    EXPECT_EQ(G->RowCount(), 1 << 20);
+    G->SetColCount(2);
+    G->SetRowCount(1 << 25);
+    EXPECT_EQ(G->RowCount(), 1 << 25);
+    G->SetRowCount(8);
+    G->SetColCount((1 << 25) - 1);
+    EXPECT_EQ(G->ColCount(), (1 << 25) - 1);
+}

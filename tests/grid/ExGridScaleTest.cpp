@@ -362,3 +362,26 @@ TEST_F(ScaleFixture, GroupingAGridWithHiddenRows)
     for (int r = 1; r < G->RowCount(); ++r) kinds.push_back(G->IsNode(r) ? "N" : G->IsSummary(r) ? "S" : G->Cells(0, r));
     EXPECT_EQ(kinds, (V{"N", "4", "1", "S", "N", "8", "7", "5", "S", "N", "12", "11", "10", "9", "S"}));
 }
+
+// Merging a column of 200,000 equal values into one block, and merging and
+// splitting a block of every row, on a shown grid: each repaints the block
+// once (a repaint of each of its cells summed the heights of every row
+// above it, a minute and more at this size).
+TEST_F(ScaleFixture, MergingAndSplittingABlockOfEveryRow)
+{
+    const int rows = 200000;
+    G->SetColCount(4);
+    G->SetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) G->SetCells(2, r, "same");
+    Form.Show();
+    Stopwatch w;
+    G->MergeColumnCells(2, true);
+    G->MergeCells(1, 1, 1, rows);
+    G->SplitCells(1, rows / 2);
+    EXPECT_LT(w.Ms(), kGuardMs);
+    EXPECT_EQ(G->CellSpan(2, 1).Y, rows - 1);
+    EXPECT_EQ(G->BaseCell(2, rows).Y, 1);
+    EXPECT_EQ(G->CellSpan(1, 1).Y, 0);
+    EXPECT_FALSE(G->IsMergedNonBaseCell(1, rows));
+    EXPECT_NO_THROW(G->GetImage());
+}

@@ -292,16 +292,28 @@ TEST_F(MendFixture, ShiftHomeAndEndSelectWholeRowsFromColumnZero)
     }
 }
 
-// With ClearTextOnly, clearing the covered part of a merged block clears
-// the block's text; the block stays merged.
+// Clearing the covered part of a merged block clears the block's text; the
+// block stays merged whole (without ClearTextOnly the text stayed and the
+// cleared cell left the block).  Cleared whole, the block goes.
 TEST_F(MendFixture, ClearingTheCoveredPartOfAMergedBlockClearsItsText)
 {
-    G->SetCells(1, 1, "block");
-    G->MergeCells(1, 1, 2, 2);
-    G->SetClearTextOnly(true);
-    G->ClearRect(2, 2, 2, 2);
-    EXPECT_EQ(G->Cells(1, 1), "");
-    EXPECT_TRUE(G->IsMergedCell(2, 2));
+    for (bool textOnly : {true, false}) {
+        SCOPED_TRACE(textOnly ? "text only" : "texts and properties");
+        G->SetClearTextOnly(textOnly);
+        G->SplitAllCells();
+        G->SetCells(1, 1, "block");
+        G->SetCells(2, 2, "raw");
+        G->MergeCells(1, 1, 2, 2);
+        G->ClearRect(2, 2, 2, 2);
+        EXPECT_EQ(G->Cells(1, 1), "");
+        EXPECT_TRUE(G->IsMergedCell(2, 2));
+        EXPECT_EQ(G->BaseCell(2, 2), (gui::TPoint{1, 1}));
+        G->SetCellText(2, 2, "again");
+        EXPECT_EQ(G->GetCellText(1, 1), "again");
+        G->ClearRect(1, 1, 2, 2);
+        EXPECT_EQ(G->GetCellText(2, 2), "");
+        if (!textOnly) EXPECT_FALSE(G->IsMergedCell(2, 2));
+    }
 }
 
 // ScrollInView of the last row with the search footer shown leaves the row

@@ -172,6 +172,46 @@ TEST_F(TabFixture, KeysAndShiftTabLeaveABlockRightOfAHiddenColumnWhole)
     EXPECT_EQ(At(), (gui::TPoint{1, 4}));
 }
 
+// Enter with AdvanceOnEnter steps onto a merged block once and then past
+// it, in both directions and beside a hidden column: it never rests on a
+// covered cell (top to bottom it stuck on the block's second row).
+TEST_F(TabFixture, EnterAdvancesOverAMergedBlock)
+{
+    struct Case {
+        TAdvanceDirection dir;
+        bool hideCol1;
+        gui::TPoint start;
+        const char* path;  // shown cells after each Enter
+    };
+    const Case cases[] = {
+        {TAdvanceDirection::adTopBottom, false, {3, 2}, "3,3 3,5 4,1 4,2 4,5 "},
+        {TAdvanceDirection::adTopBottom, true, {2, 2}, "2,3 2,5 3,1 3,2 3,5 "},
+        {TAdvanceDirection::adLeftRight, false, {2, 3}, "3,3 5,3 1,4 2,4 5,4 "},
+        {TAdvanceDirection::adLeftRight, true, {1, 3}, "2,3 4,3 1,4 4,4 1,5 "},
+    };
+    G->Navigation()->SetAdvanceOnEnter(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hideCol1 ? "hidden column, " : "") +
+                     (c.dir == TAdvanceDirection::adTopBottom ? "top to bottom" : "left to right"));
+        G->UnHideColumnsAll();
+        G->SplitAllCells();
+        G->Navigation()->SetAdvanceDirection(c.dir);
+        G->MergeCells(3, 3, 2, 2);  // real columns 3..4, rows 3..4
+        if (c.hideCol1) G->HideColumn(1);
+        G->MoveColRow(c.start.X, c.start.Y, true, false);
+        std::string path;
+        for (int i = 0; i < 5; ++i) {
+            G->ShowInplaceEdit();
+            gui::TWinControl* ed = G->InplaceEditor();
+            ASSERT_TRUE(ed && ed->Visible());
+            gui::sim::KeyDown(gui::VK_RETURN, {}, ed);
+            gui::Application->ProcessMessages();
+            path += std::to_string(G->Col()) + "," + std::to_string(G->Row()) + " ";
+        }
+        EXPECT_EQ(path, c.path);
+    }
+}
+
 TEST_F(TabFixture, KeyDownHandlerAndReadOnlyCells)
 {
     int calls = 0;

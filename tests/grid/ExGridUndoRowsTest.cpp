@@ -14,6 +14,7 @@
 #include "HangGuard.h"
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 
 using namespace grid;
 
@@ -228,6 +229,38 @@ TEST_F(UndoRowsFixture, APlainCheckBoxToggleIsTakenBackInItsRow)
     H->Redo();
     for (int n = 1; n < 10; ++n) EXPECT_EQ(checked(n), n == 3 || n == 5) << n;
     ExpectRows({});
+}
+
+// Typed into a merged block from any of its cells, Enter, then undone: the
+// block's own text comes back (an edit started from a covered cell put
+// back that cell's unseen raw text), and no other cell changes.
+TEST_F(UndoRowsFixture, AnEditOfAMergedBlockIsTakenBackWhereverItStarted)
+{
+    G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    Form.Show();
+    for (gui::TPoint start : {gui::TPoint{1, 2}, gui::TPoint{2, 3}, gui::TPoint{1, 3}}) {
+        SCOPED_TRACE(std::to_string(start.X) + "," + std::to_string(start.Y));
+        G->MergeCells(1, 2, 2, 2);  // columns 1..2, rows 2..3: shows "r2"
+        G->MoveColRow(start.X, start.Y, true, false);
+        G->SetFocus();
+        G->ShowInplaceEdit();
+        gui::TWinControl* ed = G->InplaceEditor();
+        ASSERT_TRUE(ed && ed->Visible());
+        gui::sim::KeyDown('A', {}, ed);
+        gui::sim::KeyDown(gui::VK_RETURN, {}, ed);
+        gui::Application->ProcessMessages();
+        G->HideInplaceEdit();
+        ASSERT_EQ(G->Cells(1, 2), "a");
+        H->Undo();
+        EXPECT_EQ(G->Cells(1, 2), "r2");
+        H->Redo();
+        EXPECT_EQ(G->Cells(1, 2), "a");
+        H->Undo();
+        G->SplitCells(1, 2);
+        ExpectRows({});
+        EXPECT_EQ(G->Cells(2, 3), "i3");
+        EXPECT_EQ(G->Cells(3, 3), "c3");
+    }
 }
 
 // At 100,000 rows a whole-grid sequence is taken back and applied again in

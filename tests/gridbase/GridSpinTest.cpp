@@ -63,6 +63,10 @@ TEST_F(SpinFixture, DateStepsTheFieldUnderTheCaret)
         // Year first, as the program's own format.
         {"yyyy/mm/dd", "2024/03/15", 1, "2025/03/15"},  {"yyyy/mm/dd", "2024/03/15", 6, "2024/04/15"},
         {"yyyy/mm/dd", "2024/03/15", 9, "2024/03/16"},
+        // A separator written in the format itself, not the locale's '/':
+        // the spin reads back the text it shows (it read no date at all).
+        {"yyyy-mm-dd", "2024-03-15", 1, "2025-03-15"},  {"yyyy-mm-dd", "2024-03-15", 6, "2024-04-15"},
+        {"yyyy-mm-dd", "2024-03-15", 9, "2024-03-16"},  {"dd.mm.yyyy", "15.03.2024", 4, "15.04.2024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.start + " @" + std::to_string(c.caret));
@@ -188,6 +192,17 @@ TEST_F(SpinFixture, CharacterFilter)
         Spin->SetSelLength(c.selLength);
         char16_t key = c.key;
         EXPECT_EQ(Spin->AcceptsChar(key), c.accepted);
+    }
+    // A date spin takes the separator its format writes ("yyyy-mm-dd"
+    // beside the locale's '/') anywhere, as well as the locale's.
+    rtl::FormatSettings().ShortDateFormat = "yyyy-mm-dd";
+    Spin->SetSpinType(TGrdSpinType::sptDate);
+    Spin->SetText("2024");
+    Spin->SetSelStart(4);
+    Spin->SetSelLength(0);
+    for (auto [key, accepted] : {std::pair{u'-', true}, std::pair{u'/', true}}) {
+        char16_t k = key;
+        EXPECT_EQ(Spin->AcceptsChar(k), accepted) << static_cast<char>(key);
     }
     // A refused character typed into the editor is dropped with a beep.
     Spin->SetSpinType(TGrdSpinType::sptFloat);

@@ -90,6 +90,37 @@ TEST_F(BinFixture, RectangleLoadedAtAPoint)
     EXPECT_EQ(H->Cells(0, 0), "kept");
 }
 
+// A rectangle that cuts merged blocks, placed elsewhere: what came of each
+// block stays merged within the placed cells, and no placed cell reads or
+// writes a cell of the receiving grid outside them (a covered cell kept
+// its offset to a base that did not come with it).
+TEST_F(BinFixture, ARectangleCuttingMergedBlocksIsPlacedWhole)
+{
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 6; ++c) {
+            G->SetCells(c, r, "g" + std::to_string(c) + std::to_string(r));
+            H->SetCells(c, r, "h" + std::to_string(c) + std::to_string(r));
+        }
+    G->MergeCells(1, 2, 2, 3);  // 1..2 x 2..4: the rectangle takes its lower right part
+    G->MergeCells(3, 4, 2, 3);  // 3..4 x 4..6: the rectangle takes its upper left cells
+    rtl::TMemoryStream s;
+    gridio::SaveRectToBinStream(*G, gui::TRect{2, 3, 3, 5}, s, true);
+    s.SetPosition(0);
+    gridio::LoadAtPointFromBinStream(*H, gui::TPoint{2, 1}, s);  // onto 2..3 x 1..3
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 2; c <= 3; ++c) {
+            const gui::TPoint b = H->BaseCell(c, r);
+            EXPECT_TRUE(b.X >= 2 && b.X <= 3 && b.Y >= 1 && b.Y <= 3) << c << "," << r << " -> " << b.X << "," << b.Y;
+        }
+    // The second block's base, placed at (3, 2), spans only the placed cell below it.
+    EXPECT_EQ(H->CellSpan(3, 2), (gui::TPoint{0, 1}));
+    EXPECT_EQ(H->BaseCell(3, 3), (gui::TPoint{3, 2}));
+    H->SetCellText(2, 1, "typed");
+    EXPECT_EQ(H->Cells(2, 1), "typed");
+    EXPECT_EQ(H->Cells(1, 0), "h10");
+    EXPECT_EQ(H->Cells(4, 4), "h44");
+}
+
 TEST_F(BinFixture, CellsOutsideTheGridAreSkipped)
 {
     G->SetCells(1, 1, "in");

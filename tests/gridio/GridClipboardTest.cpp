@@ -481,6 +481,17 @@ TEST_F(ClipFixture, APasteGrowsTheGridNoFurtherThanItsLimits)
     G->PasteTextAtCell(0, 1, lines, fields, "x" + std::string(16383, '\t') + "y");
     EXPECT_EQ(G->ColCount(), 16384);
     EXPECT_EQ(G->Cells(16383, 1), "y");
+
+    // A whole row copied pastes back into a grid at the limit: the empty
+    // field after the copy's last TAB is no column (it was counted as the
+    // 16,385th and the paste refused).
+    G->SetCells(16383, 1, "far");
+    G->SetSelection({0, 1, 16383, 1});
+    G->CopySelectionToClipboard();
+    G->SetSelection({0, 2, 0, 2});
+    EXPECT_NO_THROW(G->PasteSelectionFromClipboard());
+    EXPECT_EQ(G->ColCount(), 16384);
+    EXPECT_EQ(G->Cells(16383, 2), "far");
 }
 
 TEST_F(ClipFixture, SmartFill)
@@ -507,6 +518,11 @@ TEST_F(ClipFixture, SmartFill)
         {"monthly dates", "2024-10-15\r\n2024-11-15\r\n", {1, 1, 1, 5}, 5,
          "2024-10-15|2024-11-15|2024-12-15|2025-01-15|2025-02-15|"},
         {"floats", "1.5\r\n2.0\r\n", {1, 1, 1, 4}, 4, "1.5|2.0|2.5|3.0|"},
+        // The copied cells stay exactly as pasted; the series continues them
+        // (the fill wrote them again, rounded or without their time).
+        {"copied floats kept", "0.125\r\n0.25\r\n", {1, 1, 1, 4}, 4, "0.125|0.25|0.4|0.5|"},
+        {"copied date-times kept", "2024-12-18 10:30\r\n2024-12-19 10:30\r\n", {1, 1, 1, 4}, 4,
+         "2024-12-18 10:30|2024-12-19 10:30|2024-12-20|2024-12-21|"},
         {"text pattern", "a\r\nb\r\n", {1, 1, 1, 6}, 6, "a|b|a|b|a|b|"},
         // Digits in a text make no number: the copied cells repeat, unchanged.
         {"texts with digits", "A1\r\nA2\r\n", {1, 1, 1, 5}, 5, "A1|A2|A1|A2|A1|"},
@@ -524,6 +540,15 @@ TEST_F(ClipFixture, SmartFill)
         G->PasteSelectionFromClipboard();
         EXPECT_EQ(Column(1, 1, c.to), c.expected);
     }
+    // A merged block takes one value of a series (it took two, its covered
+    // cell's value written over the block's).
+    G->Clear();
+    G->MergeCells(1, 3, 1, 2);  // rows 3..4 of column 1
+    gui::Clipboard()->SetAsText("1\r\n2\r\n");
+    G->SetSelection({1, 1, 1, 6});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(Column(1, 1, 6), "1|2|3||4|5|");  // row 4 is the block's covered cell
+    G->SplitCells(1, 3);
     // A row pattern: a TAB b copied from one row fills a, b, a, b, a, b.
     G->Clear();
     G->SetColCount(7);

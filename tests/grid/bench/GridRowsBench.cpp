@@ -1,8 +1,9 @@
 // String grid structure speed on 100,000 x 8 cells: removing 10,000
 // scattered rows, hiding 50,000 rows and showing them all again (targets:
 // each under 1 s), clearing the grid (target under 200 ms), and the undo
-// and redo of one 100,000-cell sequence (targets under 1 s each).  Reports
-// the times and always succeeds.
+// and redo of one 100,000-cell sequence (targets under 1 s each), and
+// merging and splitting a block of every row at 10,000 and 100,000 rows
+// (about linear).  Reports the times and always succeeds.
 //
 //   build/tests/exgrid_rows_bench
 #include <chrono>
@@ -82,5 +83,30 @@ int main()
     std::printf("string grid 100,000 x 8: RemoveRows of 10,000 scattered rows %.0f ms, HideRows of 50,000 %.0f ms, "
                 "UnHideRowsAll %.0f ms (targets < 1000 ms each, rows back %s), Clear %.0f ms (target < 200 ms)\n",
                 remove, hide, unhide, intact ? "intact" : "NOT intact", clear);
+
+    // Merging a column of equal values into one block, merging a block of
+    // every row and splitting it, on a shown grid: the time should grow
+    // with the rows, about 10x from 10,000 to 100,000.
+    for (int n : {10000, 100000}) {
+        gui::TForm mergeForm(nullptr);
+        mergeForm.SetBounds(0, 0, 700, 500);
+        auto* m = new grid::TExStringGrid(&mergeForm);
+        m->SetParent(&mergeForm);
+        m->SetBounds(0, 0, 650, 450);
+        m->SetColCount(4);
+        m->SetRowCount(n + 1);
+        for (int r = 1; r <= n; ++r) m->SetCells(2, r, "same");
+        mergeForm.Show();
+        start = std::chrono::steady_clock::now();
+        m->MergeColumnCells(2, true);
+        const double column = Since(start);
+        start = std::chrono::steady_clock::now();
+        m->MergeCells(1, 1, 1, n);
+        m->SplitCells(1, n / 2);
+        const double block = Since(start);
+        std::printf("string grid %d rows: MergeColumnCells of equal values %.1f ms, MergeCells and SplitCells of a "
+                    "block of every row %.1f ms\n",
+                    n, column, block);
+    }
     return 0;
 }
