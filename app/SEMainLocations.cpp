@@ -15,6 +15,7 @@
 #include "app/CreateLocationListLEDlgs.h"
 #include "app/CreateLocationListSEDlgs.h"
 #include "app/EclipseMap.h"
+#include "app/HostCalculations.h"
 #include "app/LocationLEEclipsesDlgs.h"
 #include "app/LocationSEEclipsesDlgs.h"
 #include "app/LocationsDlgs.h"
@@ -23,7 +24,6 @@
 #include "app/SEPaths.h"
 #include "app/TimeShiftModeDlgs.h"
 #include "compute/AstroMath.h"
-#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace app {
@@ -324,22 +324,7 @@ bool TSEMainForm::ScanDatabase(const TObserverDataList& database, const std::fun
     // Run as a calculation of the window: the progress bar moves, the
     // window answers between batches of places, and "Cancel calculation"
     // (Esc) stops the walk.
-    const TStatus before = FStatus;
-    SetStatus(stCalculating);
-    SetProgress(0);
-    auto restore = rtl::OnScopeExit([&] {
-        SetProgress(0);
-        SetStatus(before);
-    });
-    const int n = database.Count();
-    for (int i = 0; i < n; ++i) {
-        visit(*database[i]);
-        if ((i + 1) % ScanBatch != 0) continue;
-        SetProgress(static_cast<int>(int64_t(i + 1) * 100 / n));
-        ProcessMessages();
-        if (FStatus == stCancel) return false;
-    }
-    return true;
+    return RunAsCalculation(*this, database.Count(), [&](int i) { visit(*database[i]); });
 }
 
 int TSEMainForm::CreateSolarLocationList()
