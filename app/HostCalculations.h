@@ -12,8 +12,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/MapTypes.h"
+#include "app/ObserverDataLists.h"
 
 namespace app {
 
@@ -47,5 +49,15 @@ private:
 // are not called).  An exception of a step leaves host at rest and passes.
 bool RunAsCalculation(TMapHost& host, int count, const std::function<void(int)>& step,
                       int batch = CalculationBatch);
+
+// The places a location list file holds, as its closing tags tell: what a
+// long read's progress is measured against (0 when the file cannot be read
+// or is too large to be read at all).
+int PlacesInFile(const std::string& fileName);
+
+// Reads a location list file into list (ReadFromFile) as steps of
+// calculation, the places read counted against total; false, with list as
+// it was, when the host's status turned stCancel.  Errors raise.
+bool ReadLocationList(TCalculation& calculation, int total, TObserverDataList& list, const std::string& fileName);
 
 } // namespace app

@@ -1,9 +1,6 @@
 #include "app/LocationsDlgs.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unordered_set>
 
 #include "app/AddLocationDlgs.h"
@@ -39,26 +36,6 @@ TMenuItem* MakeItem(rtl::TComponent* owner, TMenuItem* parent, const std::string
     if (click) item->OnClick = [click](rtl::TObject*) { click(); };
     parent->Add(item);
     return item;
-}
-
-// Raised from the reader's hook when the user stops an import: not a
-// std::exception, so that no reader takes it for a damaged file.
-struct TImportStopped {};
-
-// The places a location list file holds, as its closing tags tell: what an
-// import's progress is measured against (0 when the file cannot be read or
-// is too large to be read at all).
-int PlacesInFile(const std::string& fileName)
-{
-    std::error_code error;
-    const auto size = std::filesystem::file_size(fileName, error);
-    if (error || size > static_cast<uintmax_t>(MaxDocumentFileSize)) return 0;
-    std::ifstream in(fileName, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string tag = "</Location>";
-    int n = 0;
-    for (std::size_t p = bytes.find(tag); p != std::string::npos; p = bytes.find(tag, p + tag.size())) ++n;
-    return n;
 }
 
 } // namespace
@@ -380,13 +357,7 @@ bool TLocationsDlg::ReadNewPlaces(const std::string& fileName, std::vector<std::
     // Read and checked whole before the database is touched: a place with
     // impossible coordinates refuses the file, naming the place.
     TObserverDataList read;
-    try {
-        read.ReadFromFile(fileName, "location list", [&](int places) {
-            if (!calculation.Step(places, total)) throw TImportStopped{};
-        });
-    } catch (const TImportStopped&) {
-        return false;
-    }
+    if (!ReadLocationList(calculation, total, read, fileName)) return false;
     CheckLocationCoordinates(read, fileName);
     // The places the database does not hold yet, copied aside: a stop
     // drops the copies and the database stays as it was.

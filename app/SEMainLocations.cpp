@@ -202,10 +202,12 @@ void TSEMainForm::LocationsOpenList()
     OpenDlg->FileName = "";
     if (!OpenDlg->Execute()) return;
     SetLocationsPanelVisible(true);
-    // Read and checked aside: a file that fails leaves the list as it was.
+    // Read and checked aside, as a calculation of the window (progress,
+    // Esc): a file that fails or a read stopped leaves the list as it was.
     TObserverDataList read;
     try {
-        read.ReadFromFile(OpenDlg->FileName);
+        TCalculation calculation(*this);
+        if (!ReadLocationList(calculation, PlacesInFile(OpenDlg->FileName), read, OpenDlg->FileName)) return;
         CheckLocationCoordinates(read, OpenDlg->FileName);
     } catch (const std::exception& e) {
         ShowError(e.what());

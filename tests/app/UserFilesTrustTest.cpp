@@ -388,6 +388,7 @@ struct TImportSeen {
     int Count = -1;         // the database's places right after the import
     bool Busy = true;       // the dialog still busy after it
     bool StillOpen = false; // the dialog was still open after the stop
+    bool Stopped = false;   // the stop was made
 };
 
 // Opens the database dialog modally, imports file and stops the import at
@@ -402,7 +403,9 @@ TImportSeen ImportAndStop(TLocationsDlg& dlg, gui::TScriptedDialogService& dialo
         seen.Progress = std::max(seen.Progress, dlg.ProgressBar->Position());
         seen.BarShown |= dlg.ProgressBar->Visible();
         seen.OkEnabled |= dlg.OKBtn->Enabled();
-        if (++seen.Ticks != 3) return;
+        // Stopped once, when the bar has moved.
+        if (++seen.Ticks < 3 || seen.Progress == 0 || seen.Stopped) return;
+        seen.Stopped = true;
         switch (stop) {
         case Stop::CancelButton: dlg.CancelBtn->Click(); break;
         case Stop::EscKey: gui::sim::KeyPress(VK_ESCAPE, {}, &dlg); break;
@@ -460,6 +463,7 @@ TEST_F(DatabaseImport, ShowsProgressAndAStopKeepsTheDatabase)
             EXPECT_EQ(onDisk.Count(), 30003);
             continue;
         }
+        EXPECT_TRUE(seen.Stopped) << "the import ended before it was stopped";
         EXPECT_EQ(seen.StillOpen, stop != Stop::CloseBox);
         EXPECT_EQ(seen.Count, 3);
         ASSERT_EQ(onDisk.Count(), 3);
@@ -469,4 +473,45 @@ TEST_F(DatabaseImport, ShowsProgressAndAStopKeepsTheDatabase)
         }
         EXPECT_EQ(dlg.SG->RowCount(), 4);
     }
+}
+
+using LocationListFromFile = apptest::MainWindow;
+
+// Opening a large location list in the main window: the window answers and
+// shows progress while the file is read, and "Cancel calculation" (Esc)
+// stops the read with the list, the table and the status as they were.
+TEST_F(LocationListFromFile, ShowsProgressAndEscKeepsTheList)
+{
+    const std::string big = H("big.loc");
+    WriteList(big, "New", 30000);
+    Form->LocationList().Add(Place("Kept", 1, 1));
+    Form->FillLocationTable();
+    RunIdle();
+    const TStatus before = Form->Status();
+    TTimer timer(nullptr);
+    int ticks = 0, progress = 0;
+    bool cancelled = false;
+    timer.SetInterval(5);
+    timer.OnTimer = [&](rtl::TObject*) {
+        if (Form->Status() != stCalculating) return;
+        progress = std::max(progress, Form->ProgressBar->Position());
+        // Cancelled once, when the bar has moved.
+        if (++ticks >= 3 && progress > 0 && !cancelled) {
+            cancelled = true;
+            Form->Action("actCancelCalculation")->Execute();
+        }
+    };
+    Dialogs->FileAnswers.push_back({true, big});
+    timer.SetEnabled(true);
+    Form->Action("actLocationsOpenList")->Execute();
+    timer.SetEnabled(false);
+    EXPECT_GE(ticks, 3) << "the window did not answer while the list was read";
+    EXPECT_GT(progress, 0);
+    EXPECT_TRUE(cancelled) << "the read ended before it was cancelled";
+    ASSERT_EQ(Form->LocationList().Count(), 1);
+    EXPECT_EQ(Form->LocationList()[0]->Place(), "Kept");
+    EXPECT_EQ(Form->SG->RowCount(), 2);
+    EXPECT_EQ(Form->Status(), before);
+    EXPECT_EQ(Form->ProgressBar->Position(), 0);
+    EXPECT_TRUE(Dialogs->Calls.empty() || Dialogs->Calls.back().Text.find("damaged") == std::string::npos);
 }
