@@ -141,6 +141,27 @@ void XKeys(const std::string& arguments)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// Saves the screen's picture of the control into the screenshots folder.
+void ShotOnScreen(gui::TWinControl* control, const char* name)
+{
+    std::filesystem::create_directories(apptest::Shots);
+    gui::TPicture picture;
+    picture.SetGraphic(gui::GrabScreenImage(control).get());
+    picture.SaveToFile((apptest::Shots / name).string());
+}
+
+// Arms guard so that a modal dialog that does not close fails the test
+// instead of hanging it: after the hang guard it is aborted.
+void AbortWhenHung(gui::TTimer& guard, const std::function<gui::TCustomForm*()>& dialog)
+{
+    guard.SetInterval(static_cast<int>(tectest::HangGuardSeconds(120) * 1000));
+    guard.OnTimer = [&guard, dialog](rtl::TObject*) {
+        guard.SetEnabled(false);
+        if (gui::TCustomForm* d = dialog(); d && d->Visible()) d->SetModalResult(gui::mrAbort);
+    };
+    guard.SetEnabled(true);
+}
+
 // Pixels of the screen's picture of the grid's first data row darker than
 // the grid's lines: the text of a listed row.
 int TextPixelsOfTheFirstRow(gui::TDBGrid* grid)
@@ -174,24 +195,12 @@ TEST_F(OnXDisplay, CatalogueSortsEachPageAndAnEmptyFilterListsNothing)
     ASSERT_NE(dlg, nullptr);
     auto captionStarts = [dlg](const std::string& text) { return dlg->Caption().rfind(text, 0) == 0; };
     bool closedByCancel = false;
-    // A dialog that does not close fails the test instead of hanging it.
     gui::TTimer guard(nullptr);
-    guard.SetInterval(static_cast<int>(tectest::HangGuardSeconds(120) * 1000));
-    guard.OnTimer = [&](rtl::TObject*) {
-        guard.SetEnabled(false);
-        if (dlg->Visible()) dlg->SetModalResult(gui::mrAbort);
-    };
-    guard.SetEnabled(true);
+    AbortWhenHung(guard, [dlg] { return dlg; });
     gui::QueueInMainThread([&] {
         ASSERT_TRUE(RunUntil([&] { return dlg->Showing(); }, 60));
         RunUntil([] { return false; }, 0.5);  // the window manager places the dialog
-        const std::filesystem::path shots = apptest::Shots;
-        std::filesystem::create_directories(shots);
-        auto shot = [&](const char* name) {
-            gui::TPicture picture;
-            picture.SetGraphic(gui::GrabScreenImage(dlg).get());
-            picture.SaveToFile((shots / name).string());
-        };
+        auto shot = [&](const char* name) { ShotOnScreen(dlg, name); };
         // "Magnitude" on the solar page, then the lunar tab.
         XClickCentre(dlg->SEGrid, dlg->SEGrid->CellRect(dlg->SEGrid->DataToRawColumn(3), 0));
         EXPECT_TRUE(RunUntil([&] { return dlg->SEOrder == "Magnitude,CatNo"; }, 30));
@@ -275,26 +284,14 @@ TEST_F(OnXDisplay, DatabaseImportShowsProgressAndEscStopsIt)
     TLocationsDlg* dlg = nullptr;
     int ticks = 0, progress = 0, countAfter = -1;
     bool barShown = false, openAfterStop = false, closedByEsc = false;
-    // A dialog that does not close fails the test instead of hanging it.
     gui::TTimer guard(nullptr);
-    guard.SetInterval(static_cast<int>(tectest::HangGuardSeconds(120) * 1000));
-    guard.OnTimer = [&](rtl::TObject*) {
-        guard.SetEnabled(false);
-        if (dlg && dlg->Visible()) dlg->SetModalResult(gui::mrAbort);
-    };
-    guard.SetEnabled(true);
+    AbortWhenHung(guard, [&dlg] { return dlg; });
     gui::QueueInMainThread([&] {
         ASSERT_TRUE(RunUntil([&] { return (dlg = dynamic_cast<TLocationsDlg*>(gui::Screen->ActiveForm())) &&
                                           dlg->Showing(); }, 60));
         RunUntil([] { return false; }, 0.5);  // the window manager places the dialog
         XClickCentre(dlg->LFind, dlg->LFind->ClientRect());  // the keyboard goes to the dialog
-        const std::filesystem::path shots = apptest::Shots;
-        std::filesystem::create_directories(shots);
-        auto shot = [&](const char* name) {
-            gui::TPicture picture;
-            picture.SetGraphic(gui::GrabScreenImage(dlg).get());
-            picture.SaveToFile((shots / name).string());
-        };
+        auto shot = [&](const char* name) { ShotOnScreen(dlg, name); };
         gui::TTimer during(nullptr);
         during.SetInterval(50);
         during.OnTimer = [&](rtl::TObject*) {
