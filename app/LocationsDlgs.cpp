@@ -1,9 +1,12 @@
 #include "app/LocationsDlgs.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/AddLocationDlgs.h"
 #include "app/FileDialogsEx.h"
+#include "app/HostCalculations.h"
+#include "app/ProgressBars.h"
 #include "app/SEPaths.h"
 #include "compute/AstroMath.h"
 #include "platform/gui/ActnList.h"
@@ -37,8 +40,37 @@ TMenuItem* MakeItem(rtl::TComponent* owner, TMenuItem* parent, const std::string
 
 } // namespace
 
+// The dialog's side of a long operation: its progress bar, its Cancel
+// button (and Esc) asking to stop, and closing the window stopping it too.
+class TLocationsDlg::TOperationHost : public TMapHost {
+public:
+    explicit TOperationHost(TLocationsDlg& dlg) : FDlg(dlg) {}
+    TStatus Status() const override { return FStatus; }
+    void SetStatus(TStatus status) override
+    {
+        FStatus = status;
+        FDlg.ShowRunning(status == stCalculating || status == stCancel);
+    }
+    void SetProgress(int percent) override { FDlg.ProgressBar->SetPosition(std::clamp(percent, 0, 100)); }
+    void ProcessMessages() override
+    {
+        if (Application) Application->ProcessMessages();
+        // The window closed meanwhile (its close box): the operation stops.
+        if (FDlg.ModalResult() != mrNone && FStatus == stCalculating) FStatus = stCancel;
+    }
+    void Cancel()
+    {
+        if (FStatus == stCalculating) FStatus = stCancel;
+    }
+
+private:
+    TLocationsDlg& FDlg;
+    TStatus FStatus = stCalculated;
+};
+
 TLocationsDlg::TLocationsDlg(rtl::TComponent* owner)
-    : TForm(owner), FLocationList(std::make_unique<TObserverDataList>("Database"))
+    : TForm(owner), FLocationList(std::make_unique<TObserverDataList>("Database")),
+      FHost(std::make_unique<TOperationHost>(*this))
 {
     SetCaption("Locations database");
     SetBorderStyle(TBorderStyle::bsDialog);
@@ -106,6 +138,14 @@ TLocationsDlg::TLocationsDlg(rtl::TComponent* owner)
     CancelBtn->SetCaption("Cancel");
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(mrCancel);
+    // While an import runs, Cancel (and Esc) stops it and keeps the dialog.
+    CancelBtn->OnClick = [this](rtl::TObject*) { FHost->Cancel(); };
+
+    ProgressBar = new controls::TExProgressBar(this);
+    ProgressBar->SetParent(this);
+    ProgressBar->SetBounds(8, 356, 272, 18);
+    SetUpProgressBar(ProgressBar);
+    ProgressBar->SetVisible(false);
 
     OpenDlg = new TOpenDialogEx(this);
 
@@ -215,6 +255,7 @@ void TLocationsDlg::EFindChange()
 
 void TLocationsDlg::SGClickCell(int aRow, int aCol)
 {
+    if (Busy()) return;
     if (aRow != 0 || FLocationList->Count() == 0) return;
     static const char* const orders[] = {"Name", "Country", "Longitude", "Latitude"};
     if (aCol < 0 || aCol > 3) return;
@@ -229,6 +270,7 @@ void TLocationsDlg::SGClickCell(int aRow, int aCol)
 
 void TLocationsDlg::SGDblClick()
 {
+    if (Busy()) return;
     FSelCount = SG->CountSelectedRows();
     SetModalResult(mrOk);
 }
@@ -248,6 +290,7 @@ TObserverData* TLocationsDlg::SelectedLocation(int j) const
 
 void TLocationsDlg::MIAddClick()
 {
+    if (Busy()) return;
     try {
         FLocationList->CheckRoomFor(1);
     } catch (const std::exception& e) {
@@ -264,6 +307,7 @@ void TLocationsDlg::MIAddClick()
 
 void TLocationsDlg::MIEditClick()
 {
+    if (Busy()) return;
     const int i = SG->Row() - 1;
     if (i < 0 || i >= FLocationList->Count()) return;
     TAddLocationDlg dlg(nullptr);
@@ -277,6 +321,7 @@ void TLocationsDlg::MIEditClick()
 
 void TLocationsDlg::MIDeleteClick()
 {
+    if (Busy()) return;
     const int i = SG->Row() - 1;
     if (FLocationList->Count() == 0 || i < 0 || i >= FLocationList->Count()) return;
     if (MessageDlg("Delete location '" + FLocationList->Items(i)->Place() + "' from database?",
@@ -288,8 +333,52 @@ void TLocationsDlg::MIDeleteClick()
     RefreshGrid();
 }
 
+bool TLocationsDlg::Busy() const { return FHost->Status() == stCalculating || FHost->Status() == stCancel; }
+
+void TLocationsDlg::ShowRunning(bool running)
+{
+    // Nothing else of the dialog acts while the operation runs: the list
+    // it works on must not change under it.
+    ShowProgressRunning(ProgressBar, running);
+    ProgressBar->SetVisible(running);
+    LFind->SetVisible(!running);
+    EFind->SetVisible(!running);
+    SG->SetEnabled(!running);
+    OKBtn->SetEnabled(!running);
+    CancelBtn->SetModalResult(running ? mrNone : mrCancel);
+}
+
+bool TLocationsDlg::ReadNewPlaces(const std::string& fileName, std::vector<std::unique_ptr<TObserverData>>& fresh)
+{
+    // Reading the file, then picking its new places, as one calculation.
+    const int expected = PlacesInFile(fileName);
+    const int total = 2 * expected;
+    TCalculation calculation(*FHost);
+    // Read and checked whole before the database is touched: a place with
+    // impossible coordinates refuses the file, naming the place.
+    TObserverDataList read;
+    if (!ReadLocationList(calculation, total, read, fileName)) return false;
+    CheckLocationCoordinates(read, fileName);
+    // The places the database does not hold yet, copied aside: a stop
+    // drops the copies and the database stays as it was.
+    std::unordered_set<std::string> present = FLocationList->PlaceKeys();
+    for (int i = 0; i < read.Count(); ++i) {
+        if (present.insert(TObserverDataList::PlaceKey(read[i]->Place())).second) {
+            auto copy = std::make_unique<TObserverData>();
+            copy->Assign(read[i]);
+            fresh.push_back(std::move(copy));
+        }
+        if (!calculation.Step(expected + i + 1, total)) {
+            fresh.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TLocationsDlg::MIImportClick()
 {
+    if (Busy()) return;
     OpenDlg->Title = "Import location list";
     OpenDlg->Filter = "Location lists (*.loc)|*.loc";
     OpenDlg->FilterIndex = 1;
@@ -298,24 +387,23 @@ void TLocationsDlg::MIImportClick()
     OpenDlg->FileName = "";
     if (!OpenDlg->Execute()) return;
     const int count = FLocationList->Count();
+    std::vector<std::unique_ptr<TObserverData>> fresh;
     try {
-        // Read and checked whole before the database is touched: a place
-        // with impossible coordinates refuses the file, naming the place;
-        // places the database has no room for refuse it too.
-        TObserverDataList read;
-        read.ReadFromFile(OpenDlg->FileName);
-        CheckLocationCoordinates(read, OpenDlg->FileName);
-        FLocationList->ImportList(read);
+        if (!ReadNewPlaces(OpenDlg->FileName, fresh)) return;
+        // Places the database has no room for refuse the file.
+        FLocationList->CheckRoomFor(static_cast<int>(fresh.size()));
     } catch (const std::exception& e) {
         MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return;
     }
+    for (auto& o : fresh) FLocationList->Add(o.release());
     SaveOrDropFrom(count);
     RefreshGrid();
 }
 
 void TLocationsDlg::SortBy(const std::string& order)
 {
+    if (Busy()) return;
     FLocationList->SortList(order);
     RefreshGrid();
 }

@@ -1,6 +1,8 @@
 // TLocationsDlg: the locations database, a list kept in LocationsFile from
 // which locations are picked and which is maintained in the dialog itself
-// (add, edit, delete, import, sort, search).
+// (add, edit, delete, import, sort, search).  An import is a long
+// operation of the dialog: its progress bar shows, Cancel (Esc) stops it and
+// the database then stays as it was.
 // Rule: created once at start-up and kept to the end; every change is
 // written to the file at once, through TLocationsDatabase, so a database
 // that could not be read is never overwritten.
@@ -10,9 +12,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/LocationsDatabase.h"
+#include "app/MapTypes.h"
 #include "app/ObserverDataLists.h"
+#include "controls/ExProgressBar.h"
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -33,6 +38,8 @@ public:
     gui::TEdit* EFind;
     gui::TLabel* LFind;
     gui::TButton *OKBtn, *CancelBtn;
+    // Shown in place of the search field while an import runs.
+    controls::TExProgressBar* ProgressBar;
     TOpenDialogEx* OpenDlg;
     gui::TPopupMenu* PopupMenu;
     gui::TMenuItem *MIAdd, *MIEdit, *MISort, *MISortByName, *MISortByCountry, *MISortByLongitude,
@@ -58,8 +65,17 @@ public:
     void MIDeleteClick();
     void MIImportClick();
     void SortBy(const std::string& order);
+    // Whether a long operation (an import) runs.
+    bool Busy() const;
 
 private:
+    class TOperationHost;
+    // Reads and checks the file to import, then copies its places the
+    // database does not hold yet into fresh, as a long operation; false
+    // (fresh empty) when it was cancelled.  Errors raise.
+    bool ReadNewPlaces(const std::string& fileName, std::vector<std::unique_ptr<TObserverData>>& fresh);
+    // Shows the dialog as running a long operation or at rest again.
+    void ShowRunning(bool running);
     // Writes the list; a write error is shown, not raised, and gives false.
     bool Save();
     // Saves; when the file refused the list, the places from index count on
@@ -69,6 +85,7 @@ private:
     void SelectRow(int row);
     std::unique_ptr<TObserverDataList> FLocationList;
     TLocationsDatabase FDatabase;
+    std::unique_ptr<TOperationHost> FHost;
     bool FToldNotSaved = false;  // the unsaved-changes warning of a broken database was shown
     int FSelCount = 0;
 };

@@ -202,7 +202,8 @@ void TObserverDataList::ReadFromNode(xml::TWideXmlNode* node)
     }
 }
 
-void TObserverDataList::ReadFromFile(const std::string& fileName, const std::string& kind)
+void TObserverDataList::ReadFromFile(const std::string& fileName, const std::string& kind,
+                                     const std::function<void(int)>& onItem)
 {
     // The XML reader's own message may quote the file's bytes: the user is
     // told what the file is not, with its path, and of a damaged list of
@@ -211,7 +212,9 @@ void TObserverDataList::ReadFromFile(const std::string& fileName, const std::str
     CheckFileToRead(fileName, MaxDocumentFileSize, kind);
     xml::TWideXmlDom doc;
     try {
-        LoadXmlFileWithin(doc, fileName, LocationFileLimits(), kind);
+        TXmlReadLimits limits = LocationFileLimits();
+        limits.OnItem = onItem;
+        LoadXmlFileWithin(doc, fileName, limits, kind);
     } catch (const std::exception& e) {
         if (!rtl::FileExists(fileName)) throw;
         if (!FileStartsWithElement(fileName, "LocationList")) throw rtl::EReadError(notOurs + ".");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -133,7 +134,11 @@ public:
     // Raises rtl::EReadError naming the file when it is not a location
     // list of this program or is damaged; kind names the file in that
     // message ("location list", "locations database").
-    void ReadFromFile(const std::string& fileName, const std::string& kind = "location list");
+    // onItem, when given, is called with the number of places read so far
+    // after each (a long read shows progress; an exception it raises that
+    // is not a std::exception passes unchanged, the list unchanged too).
+    void ReadFromFile(const std::string& fileName, const std::string& kind = "location list",
+                      const std::function<void(int)>& onItem = {});
     // Writes Name and a new Locations node with one Location per item; a
     // list its reader would refuse (more than MaxLocations) raises
     // rtl::EWriteError with TooManyLocationsMessage before node is touched.

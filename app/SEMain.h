@@ -218,9 +218,9 @@ public:
     int CreateSolarLocationList();
     int CreateLunarLocationList();
     // Calls visit for every place of the database as a calculation of the
-    // window: progress shown, messages pumped every ScanBatch places, and
-    // false when the user cancelled (Esc) before the end.
-    static constexpr int ScanBatch = 256;
+    // window (RunAsCalculation): progress shown, messages pumped between
+    // batches of places, and false when the user cancelled (Esc) before
+    // the end.
     bool ScanDatabase(const TObserverDataList& database, const std::function<void(const TObserverData&)>& visit);
     // Puts the found locations in place of the list; none found keeps it.
     int ReplaceLocationList(const TObserverDataList& found);

@@ -15,6 +15,7 @@
 #include "app/CreateLocationListLEDlgs.h"
 #include "app/CreateLocationListSEDlgs.h"
 #include "app/EclipseMap.h"
+#include "app/HostCalculations.h"
 #include "app/LocationLEEclipsesDlgs.h"
 #include "app/LocationSEEclipsesDlgs.h"
 #include "app/LocationsDlgs.h"
@@ -23,7 +24,6 @@
 #include "app/SEPaths.h"
 #include "app/TimeShiftModeDlgs.h"
 #include "compute/AstroMath.h"
-#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace app {
@@ -202,10 +202,12 @@ void TSEMainForm::LocationsOpenList()
     OpenDlg->FileName = "";
     if (!OpenDlg->Execute()) return;
     SetLocationsPanelVisible(true);
-    // Read and checked aside: a file that fails leaves the list as it was.
+    // Read and checked aside, as a calculation of the window (progress,
+    // Esc): a file that fails or a read stopped leaves the list as it was.
     TObserverDataList read;
     try {
-        read.ReadFromFile(OpenDlg->FileName);
+        TCalculation calculation(*this);
+        if (!ReadLocationList(calculation, PlacesInFile(OpenDlg->FileName), read, OpenDlg->FileName)) return;
         CheckLocationCoordinates(read, OpenDlg->FileName);
     } catch (const std::exception& e) {
         ShowError(e.what());
@@ -324,22 +326,7 @@ bool TSEMainForm::ScanDatabase(const TObserverDataList& database, const std::fun
     // Run as a calculation of the window: the progress bar moves, the
     // window answers between batches of places, and "Cancel calculation"
     // (Esc) stops the walk.
-    const TStatus before = FStatus;
-    SetStatus(stCalculating);
-    SetProgress(0);
-    auto restore = rtl::OnScopeExit([&] {
-        SetProgress(0);
-        SetStatus(before);
-    });
-    const int n = database.Count();
-    for (int i = 0; i < n; ++i) {
-        visit(*database[i]);
-        if ((i + 1) % ScanBatch != 0) continue;
-        SetProgress(static_cast<int>(int64_t(i + 1) * 100 / n));
-        ProcessMessages();
-        if (FStatus == stCancel) return false;
-    }
-    return true;
+    return RunAsCalculation(*this, database.Count(), [&](int i) { visit(*database[i]); });
 }
 
 int TSEMainForm::CreateSolarLocationList()

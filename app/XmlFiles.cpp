@@ -64,8 +64,10 @@ void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, const
             throw rtl::EReadError("The " + what + " \"" + fileName + "\" nests deeper than " +
                                   std::to_string(limits.MaxDepth) + " levels.");
         if (!limits.ItemsParent.empty() && node->Parent() && node->ElementType() == xml::xeNormal &&
-            node->Parent()->Name() == limits.ItemsParent && ++items > limits.MaxItems)
-            throw rtl::EReadError(limits.TooManyItems);
+            node->Parent()->Name() == limits.ItemsParent) {
+            if (++items > limits.MaxItems) throw rtl::EReadError(limits.TooManyItems);
+            if (limits.OnItem) limits.OnItem(items);
+        }
     };
     try {
         doc.LoadFromFile(fileName);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace xml {
@@ -46,6 +47,9 @@ struct TXmlReadLimits {
     std::string ItemsParent;  // "" for none
     int MaxItems = 0;
     std::string TooManyItems;  // the error's text
+    // Called with the number of items read so far after each new one (a
+    // long read shows its progress and may stop by raising).
+    std::function<void(int)> OnItem;
 };
 // Refuses the file as CheckFileToRead does, then parses it into doc; a
 // file over a limit raises rtl::EReadError ("The <what> "<file>" nests

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "gridio/DBExGrid.h"
+#include "gridio/DBExGridShared.h"
 #include "gridbase/ExUtil.h"
 #include "grid/ExGridEditors.h"
 #include "platform/db/SQLiteDataSet.h"
@@ -20,11 +21,7 @@ using db::TFieldType;
 
 namespace {
 
-std::string Upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using dbexgrid::Upper;
 
 bool IsEditing(const db::TDataSet* ds)
 {

@@ -18,6 +18,7 @@
 #include "MainWindowFixture.h"
 #include "ShippedProgramFixture.h"
 #include "app/CatalogueDlgs.h"
+#include "app/LocationsDlgs.h"
 #include "app/ProgramStart.h"
 #include "app/SEMain.h"
 #include "app/SEMainStates.h"
@@ -140,6 +141,27 @@ void XKeys(const std::string& arguments)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// Saves the screen's picture of the control into the screenshots folder.
+void ShotOnScreen(gui::TWinControl* control, const char* name)
+{
+    std::filesystem::create_directories(apptest::Shots);
+    gui::TPicture picture;
+    picture.SetGraphic(gui::GrabScreenImage(control).get());
+    picture.SaveToFile((apptest::Shots / name).string());
+}
+
+// Arms guard so that a modal dialog that does not close fails the test
+// instead of hanging it: after the hang guard it is aborted.
+void AbortWhenHung(gui::TTimer& guard, const std::function<gui::TCustomForm*()>& dialog)
+{
+    guard.SetInterval(static_cast<int>(tectest::HangGuardSeconds(120) * 1000));
+    guard.OnTimer = [&guard, dialog](rtl::TObject*) {
+        guard.SetEnabled(false);
+        if (gui::TCustomForm* d = dialog(); d && d->Visible()) d->SetModalResult(gui::mrAbort);
+    };
+    guard.SetEnabled(true);
+}
+
 // Pixels of the screen's picture of the grid's first data row darker than
 // the grid's lines: the text of a listed row.
 int TextPixelsOfTheFirstRow(gui::TDBGrid* grid)
@@ -173,24 +195,12 @@ TEST_F(OnXDisplay, CatalogueSortsEachPageAndAnEmptyFilterListsNothing)
     ASSERT_NE(dlg, nullptr);
     auto captionStarts = [dlg](const std::string& text) { return dlg->Caption().rfind(text, 0) == 0; };
     bool closedByCancel = false;
-    // A dialog that does not close fails the test instead of hanging it.
     gui::TTimer guard(nullptr);
-    guard.SetInterval(static_cast<int>(tectest::HangGuardSeconds(120) * 1000));
-    guard.OnTimer = [&](rtl::TObject*) {
-        guard.SetEnabled(false);
-        if (dlg->Visible()) dlg->SetModalResult(gui::mrAbort);
-    };
-    guard.SetEnabled(true);
+    AbortWhenHung(guard, [dlg] { return dlg; });
     gui::QueueInMainThread([&] {
         ASSERT_TRUE(RunUntil([&] { return dlg->Showing(); }, 60));
         RunUntil([] { return false; }, 0.5);  // the window manager places the dialog
-        const std::filesystem::path shots = apptest::Shots;
-        std::filesystem::create_directories(shots);
-        auto shot = [&](const char* name) {
-            gui::TPicture picture;
-            picture.SetGraphic(gui::GrabScreenImage(dlg).get());
-            picture.SaveToFile((shots / name).string());
-        };
+        auto shot = [&](const char* name) { ShotOnScreen(dlg, name); };
         // "Magnitude" on the solar page, then the lunar tab.
         XClickCentre(dlg->SEGrid, dlg->SEGrid->CellRect(dlg->SEGrid->DataToRawColumn(3), 0));
         EXPECT_TRUE(RunUntil([&] { return dlg->SEOrder == "Magnitude,CatNo"; }, 30));
@@ -234,6 +244,87 @@ TEST_F(OnXDisplay, CatalogueSortsEachPageAndAnEmptyFilterListsNothing)
     guard.SetEnabled(false);
     EXPECT_TRUE(closedByCancel) << "one click on Cancel did not close the dialog";
     EXPECT_FALSE(dlg->Visible());
+}
+
+// The database's Import of 100,000 places on the display: the dialog shows
+// its progress while it reads, and Esc pressed on the keyboard stops it,
+// leaving the database as it was and the dialog open; a second Esc closes
+// the dialog.
+TEST_F(OnXDisplay, DatabaseImportShowsProgressAndEscStopsIt)
+{
+    if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    constexpr long double Deg = 3.14159265358979323846L / 180;
+    auto fill = [](TObserverDataList& list, const std::string& prefix, int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* o = new TObserverData;
+            o->SetPlace(prefix + " " + std::to_string(i));
+            o->SetGeoLongitude((-180 + 360.0 * i / n) * Deg);
+            o->SetGeoLatitude((-60 + 120.0 * (i % 997) / 997) * Deg);
+            list.Add(o);
+        }
+    };
+    {
+        TObserverDataList database("Database");
+        fill(database, "Kept", 2);
+        database.SaveToFile(LocationsFile);
+    }
+    const std::string big = H("import-100k.loc");
+    {
+        TObserverDataList list("L");
+        fill(list, "New", MaxLocations);
+        list.SaveToFile(big);
+    }
+    TObserverDataList none("SE");
+    Start(none);
+    TSEMainForm* f = Windows.Main;
+    ComputeAtFirstIdle();
+    ASSERT_TRUE(RunUntil([&] { return f->Status() != stNeedCalculation && f->Status() != stCalculating; }));
+    auto* dialogs = dynamic_cast<gui::TScriptedDialogService*>(&gui::GetDialogService());
+    ASSERT_NE(dialogs, nullptr);
+    TLocationsDlg* dlg = nullptr;
+    int ticks = 0, progress = 0, countAfter = -1;
+    bool barShown = false, openAfterStop = false, closedByEsc = false;
+    gui::TTimer guard(nullptr);
+    AbortWhenHung(guard, [&dlg] { return dlg; });
+    gui::QueueInMainThread([&] {
+        ASSERT_TRUE(RunUntil([&] { return (dlg = dynamic_cast<TLocationsDlg*>(gui::Screen->ActiveForm())) &&
+                                          dlg->Showing(); }, 60));
+        RunUntil([] { return false; }, 0.5);  // the window manager places the dialog
+        XClickCentre(dlg->LFind, dlg->LFind->ClientRect());  // the keyboard goes to the dialog
+        auto shot = [&](const char* name) { ShotOnScreen(dlg, name); };
+        gui::TTimer during(nullptr);
+        during.SetInterval(50);
+        during.OnTimer = [&](rtl::TObject*) {
+            if (!dlg->Busy() || ticks < 0) return;
+            progress = std::max(progress, dlg->ProgressBar->Position());
+            barShown |= dlg->ProgressBar->Showing();
+            if (++ticks < 4 || progress == 0) return;
+            shot("x-display-database-import-progress.png");
+            ticks = -ticks;  // Esc once
+            XKeys("key Escape");
+        };
+        during.SetEnabled(true);
+        dialogs->FileAnswers.push_back({true, big});
+        dlg->MIImport->Click();
+        during.SetEnabled(false);
+        countAfter = dlg->LocationList().Count();
+        openAfterStop = dlg->Showing() && dlg->ModalResult() == gui::mrNone;
+        shot("x-display-database-import-stopped.png");
+        XKeys("key Escape");
+        closedByEsc = RunUntil([&] { return dlg->ModalResult() == gui::mrCancel || !dlg->Visible(); }, 30);
+    });
+    f->Action("actLocationsAddFromDatabase")->Execute();
+    guard.SetEnabled(false);
+    EXPECT_NE(ticks, 0) << "the dialog did not answer while it imported";
+    EXPECT_LT(ticks, 0) << "the import ended before Esc was pressed";
+    EXPECT_GT(progress, 0);
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(countAfter, 2);
+    EXPECT_TRUE(openAfterStop);
+    EXPECT_TRUE(closedByEsc) << "Esc after the stop did not close the dialog";
+    TObserverDataList onDisk;
+    ASSERT_NO_THROW(onDisk.ReadFromFile(LocationsFile, "locations database"));
+    EXPECT_EQ(onDisk.Count(), 2);
 }
 
 // The field sweep of the catalogue and the location editor on the display

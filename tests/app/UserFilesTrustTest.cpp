@@ -375,3 +375,143 @@ TEST_F(LocationListFromDatabase, ShowsProgressAndCancels)
     EXPECT_EQ(Form->Status(), before);
     EXPECT_EQ(Form->ProgressBar->Position(), 0);
 }
+
+namespace userfilestrust_import {
+
+enum class Stop { None, CancelButton, EscKey, CloseBox };
+
+struct TImportSeen {
+    int Ticks = 0;          // timer ticks while the import ran
+    int Progress = 0;       // the highest position of the bar
+    bool BarShown = false;
+    bool OkEnabled = false; // OK was enabled at some tick
+    int Count = -1;         // the database's places right after the import
+    bool Busy = true;       // the dialog still busy after it
+    bool StillOpen = false; // the dialog was still open after the stop
+    bool Stopped = false;   // the stop was made
+};
+
+// Opens the database dialog modally, imports file and stops the import at
+// the third tick of a timer as stop says; the dialog is closed afterwards.
+TImportSeen ImportAndStop(TLocationsDlg& dlg, gui::TScriptedDialogService& dialogs, const std::string& file, Stop stop)
+{
+    TImportSeen seen;
+    TTimer timer(nullptr);
+    timer.SetInterval(5);
+    timer.OnTimer = [&](rtl::TObject*) {
+        if (!dlg.Busy()) return;
+        seen.Progress = std::max(seen.Progress, dlg.ProgressBar->Position());
+        seen.BarShown |= dlg.ProgressBar->Visible();
+        seen.OkEnabled |= dlg.OKBtn->Enabled();
+        // Stopped once, when the bar has moved.
+        if (++seen.Ticks < 3 || seen.Progress == 0 || seen.Stopped) return;
+        seen.Stopped = true;
+        switch (stop) {
+        case Stop::CancelButton: dlg.CancelBtn->Click(); break;
+        case Stop::EscKey: gui::sim::KeyPress(VK_ESCAPE, {}, &dlg); break;
+        case Stop::CloseBox: dlg.Close(); break;
+        case Stop::None: break;
+        }
+    };
+    dialogs.FileAnswers.push_back({true, file});
+    QueueInMainThread([&] {
+        timer.SetEnabled(true);
+        dlg.MIImport->Click();
+        timer.SetEnabled(false);
+        seen.Count = dlg.LocationList().Count();
+        seen.Busy = dlg.Busy();
+        seen.StillOpen = dlg.ModalResult() == mrNone;
+        if (seen.StillOpen) dlg.SetModalResult(mrCancel);
+    });
+    dlg.ShowModal();
+    return seen;
+}
+
+} // namespace userfilestrust_import
+
+using DatabaseImport = apptest::MainWindow;
+
+// A large list imported into the database: the dialog answers and shows
+// its progress while it reads, OK waits; Cancel and Esc stop the import and
+// keep the dialog open, closing the window stops it too, and a stopped
+// import leaves the database and its file exactly as they were.  Run to
+// its end, the import adds every new place.
+TEST_F(DatabaseImport, ShowsProgressAndAStopKeepsTheDatabase)
+{
+    using namespace userfilestrust_import;
+    WriteList(LocationsFile, "Kept", 3);
+    const std::string big = H("big.loc");
+    WriteList(big, "New", 30000);
+    for (Stop stop : {Stop::CancelButton, Stop::EscKey, Stop::CloseBox, Stop::None}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        TLocationsDlg dlg(nullptr);
+        ASSERT_EQ(dlg.LocationList().Count(), 3);
+        const TImportSeen seen = ImportAndStop(dlg, *Dialogs, big, stop);
+        EXPECT_GE(seen.Ticks, 3) << "the dialog did not answer while it imported";
+        EXPECT_GT(seen.Progress, 0);
+        EXPECT_TRUE(seen.BarShown);
+        EXPECT_FALSE(seen.OkEnabled);
+        EXPECT_FALSE(seen.Busy);
+        EXPECT_FALSE(dlg.ProgressBar->Visible());
+        EXPECT_EQ(dlg.ProgressBar->Position(), 0);
+        EXPECT_TRUE(dlg.OKBtn->Enabled());
+        EXPECT_EQ(dlg.CancelBtn->ModalResult(), mrCancel);
+        TObserverDataList onDisk;
+        ASSERT_NO_THROW(onDisk.ReadFromFile(LocationsFile, "locations database"));
+        if (stop == Stop::None) {
+            EXPECT_EQ(seen.Count, 30003);
+            EXPECT_EQ(onDisk.Count(), 30003);
+            continue;
+        }
+        EXPECT_TRUE(seen.Stopped) << "the import ended before it was stopped";
+        EXPECT_EQ(seen.StillOpen, stop != Stop::CloseBox);
+        EXPECT_EQ(seen.Count, 3);
+        ASSERT_EQ(onDisk.Count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(dlg.LocationList()[i]->Place(), "Kept " + std::to_string(i));
+            EXPECT_EQ(onDisk[i]->Place(), "Kept " + std::to_string(i));
+        }
+        EXPECT_EQ(dlg.SG->RowCount(), 4);
+    }
+}
+
+using LocationListFromFile = apptest::MainWindow;
+
+// Opening a large location list in the main window: the window answers and
+// shows progress while the file is read, and "Cancel calculation" (Esc)
+// stops the read with the list, the table and the status as they were.
+TEST_F(LocationListFromFile, ShowsProgressAndEscKeepsTheList)
+{
+    const std::string big = H("big.loc");
+    WriteList(big, "New", 30000);
+    Form->LocationList().Add(Place("Kept", 1, 1));
+    Form->FillLocationTable();
+    RunIdle();
+    const TStatus before = Form->Status();
+    TTimer timer(nullptr);
+    int ticks = 0, progress = 0;
+    bool cancelled = false;
+    timer.SetInterval(5);
+    timer.OnTimer = [&](rtl::TObject*) {
+        if (Form->Status() != stCalculating) return;
+        progress = std::max(progress, Form->ProgressBar->Position());
+        // Cancelled once, when the bar has moved.
+        if (++ticks >= 3 && progress > 0 && !cancelled) {
+            cancelled = true;
+            Form->Action("actCancelCalculation")->Execute();
+        }
+    };
+    Dialogs->FileAnswers.push_back({true, big});
+    timer.SetEnabled(true);
+    Form->Action("actLocationsOpenList")->Execute();
+    timer.SetEnabled(false);
+    EXPECT_GE(ticks, 3) << "the window did not answer while the list was read";
+    EXPECT_GT(progress, 0);
+    EXPECT_TRUE(cancelled) << "the read ended before it was cancelled";
+    ASSERT_EQ(Form->LocationList().Count(), 1);
+    EXPECT_EQ(Form->LocationList()[0]->Place(), "Kept");
+    EXPECT_EQ(Form->SG->RowCount(), 2);
+    EXPECT_EQ(Form->Status(), before);
+    EXPECT_EQ(Form->ProgressBar->Position(), 0);
+    EXPECT_TRUE(Dialogs->Calls.empty() || Dialogs->Calls.back().Text.find("damaged") == std::string::npos);
+}

@@ -1,15 +1,20 @@
 // The location lists at their users' largest sizes and at a tenth: the
 // location-table report prepared for 1,000 and 10,000 places, and 10,000
 // and 100,000 places sorted by country (the list alone, the location
-// database dialog, the main window's table).  Prints each time and the
-// growth of the larger size over the smaller; never fails on speed.
+// database dialog, the main window's table); the operations a user starts
+// on a list of 10,000 and 100,000 places.  Prints each time and the growth
+// of the larger size over the smaller; never fails on speed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../MainWindowFixture.h"
 #include "app/LocationsDlgs.h"
@@ -109,4 +114,88 @@ TEST_F(LocationScale, PlacesSortedByCountryAt10kAnd100k)
     Report("list sorted by country", sizes[0], list[0], sizes[1], list[1]);
     Report("location database dialog sorted by country", sizes[0], dialog[0], sizes[1], dialog[1]);
     Report("main window's table sorted by country", sizes[0], window[0], sizes[1], window[1]);
+}
+
+namespace location_scale_bench {
+
+// Runs queued work on the modal dialog that opens next: select every row
+// of the location database and confirm.
+void ConfirmAllOfTheDatabase()
+{
+    gui::QueueInMainThread([] {
+        auto* dlg = dynamic_cast<TLocationsDlg*>(gui::Screen->ActiveForm());
+        if (!dlg) return;
+        dlg->SG->SetSelection(gui::TGridRect{0, 1, 4, dlg->SG->RowCount() - 1});
+        dlg->OKBtn->Click();
+        dlg->SetModalResult(gui::mrOk);
+    });
+}
+
+} // namespace location_scale_bench
+
+// The operations a user starts on a large list, each timed whole at a
+// tenth of the largest size and at the largest: the database dialog
+// (open, import, search, delete) and the main window (open, save, add from
+// the database, document save and open, clear, the map's repaint).
+TEST_F(LocationScale, UserOperationsAt10kAnd100kPlaces)
+{
+    using namespace location_scale_bench;
+    const int sizes[2] = {10000, 100000};
+    std::vector<std::pair<std::string, std::array<double, 2>>> rows;
+    auto time = [&](int k, const std::string& what, const std::function<void()>& step) {
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == what; });
+        if (it == rows.end()) it = rows.insert(rows.end(), {what, {0, 0}});
+        it->second[k] = Seconds(step);
+    };
+    for (int k = 0; k < 2; ++k) {
+        const int n = sizes[k];
+        const std::string list = H("places.loc");
+        {
+            TObserverDataList places("L");
+            FillPlaces(places, n);
+            time(k, "location list written (SaveToFile)", [&] { places.SaveToFile(list); });
+            TObserverDataList read;
+            time(k, "location list read (ReadFromFile)", [&] { read.ReadFromFile(list); });
+        }
+        std::filesystem::remove(LocationsFile);
+        auto dlg = std::make_unique<TLocationsDlg>(nullptr);
+        Dialogs->FileAnswers.push_back({true, list});
+        time(k, "database dialog: Import", [&] { dlg->MIImport->Click(); });
+        dlg->Show();
+        time(k, "database dialog: search without a match", [&] { dlg->EFind->SetText("Zzz"); });
+        dlg->SG->SetRow(dlg->SG->RowCount() - 1);
+        Dialogs->MessageAnswers.clear();  // none left from the last size
+        Dialogs->MessageAnswers.push_back(gui::mrYes);
+        time(k, "database dialog: delete one place", [&] { dlg->MIDeleteClick(); });
+        dlg->Hide();
+        dlg.reset();
+        time(k, "database dialog: opened (database read)", [&] { dlg = std::make_unique<TLocationsDlg>(nullptr); });
+        time(k, "database dialog: list shown again (RefreshGrid)", [&] { dlg->RefreshGrid(); });
+        dlg.reset();
+
+        Form->LocationList().Clear();
+        Form->FillLocationTable();
+        Dialogs->FileAnswers.push_back({true, list});
+        time(k, "main window: open location list", [&] { Form->Action("actLocationsOpenList")->Execute(); });
+        time(k, "main window: map repaint", [&] { Form->Repaint(); });
+        time(k, "main window: location table filled", [&] { Form->FillLocationTable(); });
+        Dialogs->FileAnswers.push_back({true, H("saved.loc")});
+        time(k, "main window: save location list", [&] { Form->Action("actLocationsSaveList")->Execute(); });
+        const std::string doc = H("places.sec");
+        Dialogs->FileAnswers.push_back({true, doc});
+        time(k, "main window: document saved as", [&] { Form->Action("actFileSaveAs")->Execute(); });
+        Dialogs->MessageAnswers.push_back(gui::mrNo);
+        Dialogs->FileAnswers.push_back({true, doc});
+        time(k, "main window: document opened", [&] {
+            Form->Action("actFileOpen")->Execute();
+            RunIdle();
+        });
+        time(k, "main window: clear location table", [&] { Form->Action("actLocationsClear")->Execute(); });
+        Form->LocationsDlg = nullptr;
+        ConfirmAllOfTheDatabase();
+        time(k, "main window: add all from database", [&] { Form->Action("actLocationsAddFromDatabase")->Execute(); });
+        std::printf("[ bench    ] %d places in the main list after adding from the database\n",
+                    Form->LocationList().Count());
+    }
+    for (const auto& [what, s] : rows) Report(what.c_str(), sizes[0], s[0], sizes[1], s[1]);
 }
