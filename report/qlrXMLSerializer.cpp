@@ -413,8 +413,8 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
 {
     const std::string& elementName = item->Name();
     if (elementName.empty()) return;   // a tag cut off by damage
-    if (depth > kXMLMaxDepth) {
-        FErrors.Add("Invalid file format");
+    if (depth > kMaxObjectDepth) {
+        FErrors.Add(kTooDeepMessage);
         return;
     }
     const bool inherited = rtl::SameText(elementName, "inherited");
