@@ -37,6 +37,21 @@ std::string CharSub(std::string_view s, int from, int count)
     return std::string(s.substr(a, b - a));
 }
 
+// The widths of the fields written, before any line is built: one below 1
+// would leave its column's texts out, and a line at least as long as their
+// sum beyond what the reader takes is refused with the reader's message.
+void CheckFixedWidths(const std::vector<int>& widths, int fields)
+{
+    int64_t total = 0;
+    for (int k = 0; k < fields; ++k) {
+        const int w = widths[static_cast<size_t>(k)];
+        if (w < 1)
+            throw grid::ZEziDoroZezuz("Invalid field width " + std::to_string(w) + " for field " + std::to_string(k + 1));
+        total += w;
+    }
+    CheckGridLineLimit(static_cast<size_t>(total), 1);
+}
+
 // Byte offsets of character indexes in one UTF-8 line, asked for in rising
 // order: the fields of a line are found in one walk of it, not a walk from
 // its start per field.  An index below the last one asked for starts over.
@@ -447,6 +462,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
         }
         widths.push_back(w + 1);
     }
+    CheckFixedWidths(widths, c1 - c0 + 1);
     std::vector<std::string> lines;
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {

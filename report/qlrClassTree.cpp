@@ -159,8 +159,8 @@ void TqlrComponent::CheckDepthUnder(const TqlrComponent* value) const
 
 void TqlrComponent::SetParent(TqlrComponent* value)
 {
-    if (FParent != value) CheckDepthUnder(value);
     if (FParent != value) {
+        CheckDepthUnder(value);
         if (FParent) RemoveChild(FParent->FObjects, this);
         if (value) value->FObjects.push_back(this);
     }

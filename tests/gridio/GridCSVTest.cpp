@@ -1,5 +1,6 @@
 // CSV and fixed-width files: round trips under every option, delimiter
 // detection, partial and inserting reads, and fixed-width fields.
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -302,6 +303,36 @@ TEST_F(CSVFixture, FixedWidthSaveAndLoad)
         EXPECT_EQ(e.Message(), "File " + File("none.txt") + " not found");
     }
     EXPECT_THROW(TGridFiles(*G).SaveToFixed((Dir / "no" / "dir.txt").string(), widths), ZEziDoroZezuz);
+}
+
+// A field width below 1 would leave its column out of the file: refused
+// before anything is written, as are widths whose line the reader would
+// refuse (with the reader's message, before a line of that size is built).
+TEST_F(CSVFixture, FixedWidthsTheFileCannotCarryAreRefused)
+{
+    G->SetCells(1, 1, "abc");
+    G->SetCells(2, 1, "defg");
+    rtl::WriteTextFileLines(File("w.txt"), {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+    const struct {
+        std::vector<int> Widths;
+        std::string Message;
+    } cases[] = {
+        {{4, 0}, "Invalid field width 0 for field 2"},
+        {{-1, 4}, "Invalid field width -1 for field 1"},
+        {{INT_MIN, 4}, "Invalid field width " + std::to_string(INT_MIN) + " for field 1"},
+        {{1 << 28, 1}, "more than " + std::to_string(gridio::kMaxGridTextLineBytes)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        std::vector<int> widths = c.Widths;
+        try {
+            TGridFiles(*G).SaveToFixed(File("w.txt"), widths);
+            ADD_FAILURE() << "written";
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(Lines("w.txt"), std::vector<std::string>{"earlier"});
+    }
 }
 
 // The fields of a line are found in one walk of it: ten times the fields

@@ -180,6 +180,23 @@ TEST(ReportLimits, WriterRefusesFirstWithTheReadersMessage)
                            [&](const std::string& f) { doc->SaveToFile(f); }, load, kXMLTooDeepMessage});
     }
     {
+        // Elements of one file (a prepared report of many pages reaches it):
+        // refused with the limit named, not a bare "Invalid file format".
+        TqlrXMLDocument doc;
+        doc.Root()->SetName("r");
+        ExpectLimitAgrees({"elements of one file", kXMLMaxItems,
+                           [&](int n) {
+                               while (doc.Root()->Count() + 1 < n) doc.Root()->Add()->SetName("a");
+                           },
+                           [&](const std::string& f) { doc.SaveToFile(f); },
+                           [](const std::string& f) {
+                               TqlrXMLDocument back;
+                               back.LoadFromFile(f);
+                               return 1 + back.Root()->Count();
+                           },
+                           kXMLTooManyItemsMessage});
+    }
+    {
         TqlrXMLDocument doc;
         doc.Root()->SetName("a");
         // The tag of an empty element is its name, a blank, its attributes
