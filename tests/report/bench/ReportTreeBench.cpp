@@ -1,5 +1,5 @@
 // Report object trees built deep: chains of memos nested as deep as a tree
-// may go (498 levels), 10,000 and 100,000 objects of them, then saved; and
+// may go (498 levels), 9,000 and 90,000 objects of them, then saved; and
 // chains asked to go 5,000 and 50,000 levels deep, refused at the limit.
 // Prints the times and their growth for 10x the objects; never fails.
 #include <chrono>
@@ -59,9 +59,9 @@ std::pair<double, int> NestUntilRefused(int asked)
 
 int main()
 {
-    const auto small = BuildAndSave(10000, qlr::kMaxObjectDepth), large = BuildAndSave(100000, qlr::kMaxObjectDepth);
-    std::printf("chains %d deep, 10,000 objects: built %.3f s, saved %.3f s\n", qlr::kMaxObjectDepth, small.first, small.second);
-    std::printf("chains %d deep, 100,000 objects: built %.3f s (x%.1f), saved %.3f s (x%.1f)\n", qlr::kMaxObjectDepth,
+    const auto small = BuildAndSave(9000, qlr::kMaxObjectDepth), large = BuildAndSave(90000, qlr::kMaxObjectDepth);
+    std::printf("chains %d deep, 9,000 objects: built %.3f s, saved %.3f s\n", qlr::kMaxObjectDepth, small.first, small.second);
+    std::printf("chains %d deep, 90,000 objects: built %.3f s (x%.1f), saved %.3f s (x%.1f)\n", qlr::kMaxObjectDepth,
                 large.first, large.first / small.first, large.second, large.second / small.second);
     for (int asked : {5000, 50000}) {
         const auto [seconds, depth] = NestUntilRefused(asked);
