@@ -361,6 +361,10 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
     FColumnSize->Assign(src->FColumnSize.get());
     FOfficeHint->Assign(src->FOfficeHint.get());
     FFixedRowAlways = src->FFixedRowAlways;
+    // What the target held is shown again first: its counts, widths and
+    // cells then follow the source's alone.
+    UnHideRowsAll();
+    UnHideColumnsAll();
     // Counts before widths and heights, so that every column and row arrives.
     SetColCount(src->ColCount());
     SetRowCount(src->RowCount());

@@ -106,6 +106,17 @@ void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
 void TExStringGrid::SetColCount(int value)
 {
     CheckGridSize(int64_t{value} + FNumHidden, RowCount() + NumHiddenRows());
+    // A narrower grid keeps the real columns up to its last shown one: a
+    // hidden column behind that goes with the columns cut, so that the
+    // store holds every hidden column the grid counts.
+    if (FNumHidden > 0 && value < ColCount()) {
+        const int keep = value > 0 ? DisplayToRealCol(value - 1) + 1 : 0, store = StoreColCount();
+        for (int c = std::max(keep, 0); c < store && c < static_cast<int>(std::size(FVisibleCol)); ++c)
+            if (!FVisibleCol[c]) {
+                FVisibleCol[c] = true;
+                --FNumHidden;
+            }
+    }
     const int oldStore = StoreColCount();
     FMaxColCount = std::max(FMaxColCount, oldStore);
     {

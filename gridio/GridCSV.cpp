@@ -37,6 +37,52 @@ std::string CharSub(std::string_view s, int from, int count)
     return std::string(s.substr(a, b - a));
 }
 
+// The widths of the fields written, before any line is built: one below 1
+// would leave its column's texts out, and a line at least as long as their
+// sum beyond what the reader takes is refused with the reader's message.
+void CheckFixedWidths(const std::vector<int>& widths, int fields)
+{
+    int64_t total = 0;
+    for (int k = 0; k < fields; ++k) {
+        const int w = widths[static_cast<size_t>(k)];
+        if (w < 1)
+            throw grid::ZEziDoroZezuz("Invalid field width " + std::to_string(w) + " for field " + std::to_string(k + 1));
+        total += w;
+    }
+    CheckGridLineLimit(static_cast<size_t>(total), 1);
+}
+
+// Byte offsets of character indexes in one UTF-8 line, asked for in rising
+// order: the fields of a line are found in one walk of it, not a walk from
+// its start per field.  An index below the last one asked for starts over.
+class TCharCursor {
+public:
+    explicit TCharCursor(std::string_view s) : S(s) {}
+    size_t Offset(int64_t i)
+    {
+        if (i < FChar) FChar = 0, FAt = 0;
+        while (FAt < S.size() && FChar < i) {
+            ++FAt;
+            while (FAt < S.size() && (static_cast<uint8_t>(S[FAt]) & 0xC0) == 0x80) ++FAt;
+            ++FChar;
+        }
+        return FAt;
+    }
+    // The count characters from character from (a negative from counts
+    // from the line's start, the count kept).
+    std::string_view Sub(int64_t from, int64_t count)
+    {
+        const size_t a = Offset(std::max<int64_t>(from, 0));
+        const size_t b = Offset(std::max<int64_t>(from, 0) + count);
+        return S.substr(a, b - a);
+    }
+
+private:
+    std::string_view S;
+    int64_t FChar = 0;
+    size_t FAt = 0;
+};
+
 // Whether a line ends inside a quoted field.  A field is quoted only when
 // its first character is a double quote; a quote elsewhere is a stray one,
 // dropped on reading.  open says the line goes on a quoted field of the
@@ -416,6 +462,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
         }
         widths.push_back(w + 1);
     }
+    CheckFixedWidths(widths, c1 - c0 + 1);
     std::vector<std::string> lines;
     Export(grid::TGridExportState::esExportStart, -1);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
@@ -470,12 +517,14 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     const int64_t needed = FGrid.SaveStartRow() + static_cast<int64_t>(count) + FootersBeyondFile();
     if (needed > FGrid.RowCount()) FGrid.SetRowCount(static_cast<int>(needed));
     int a = FGrid.SaveStartRow();
-    for (size_t li = 0; li < count; ++li, ++a)
+    for (size_t li = 0; li < count; ++li, ++a) {
+        TCharCursor line(lines[li]);
         for (int k = 0; k < fields; ++k) {
-            std::string field = CharSub(lines[li], positions[k] - 1, positions[k + 1] - positions[k]);
+            std::string field(line.Sub(int64_t{positions[k]} - 1, int64_t{positions[k + 1]} - positions[k]));
             if (doTrim) field = rtl::Trim(field);
             if (const int c = FileToRealCol(FGrid.SaveStartCol() + k); c >= 0) FGrid.LoadCellText(c, a, field);
         }
+    }
     takeBack.Keep();
     FinishLoad();
 }

@@ -89,6 +89,41 @@ std::string EncodeForDeclaration(std::string text, const std::string& encoding)
     return out;
 }
 
+// Whether cp may start (or, with start off, continue) an XML name.  The
+// colon is left out: a prefix without its namespace is refused by readers
+// that know namespaces.
+bool IsXMLNameChar(char32_t cp, bool start)
+{
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || cp == '_') return true;
+    if (!start && ((cp >= '0' && cp <= '9') || cp == '-' || cp == '.' || cp == 0xB7 || (cp >= 0x300 && cp <= 0x36F) ||
+                   cp == 0x203F || cp == 0x2040))
+        return true;
+    return (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
+           (cp >= 0x370 && cp <= 0x37D) || (cp >= 0x37F && cp <= 0x1FFF) || cp == 0x200C || cp == 0x200D ||
+           (cp >= 0x2070 && cp <= 0x218F) || (cp >= 0x2C00 && cp <= 0x2FEF) || (cp >= 0x3001 && cp <= 0xD7FF) ||
+           (cp >= 0xF900 && cp <= 0xFDCF) || (cp >= 0xFDF0 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0xEFFFF);
+}
+
+// A list, record or field name is written as an element name: one the
+// reader cannot take back (a blank, a "<", an empty name, a character the
+// file's encoding cannot hold, which a tag cannot give as a reference) is
+// refused before anything is written.
+void CheckXMLElementName(const std::string& name, const std::string& encoding)
+{
+    bool ok = !name.empty();
+    for (size_t i = 0; ok && i < name.size();) {
+        const size_t at = i;
+        const char32_t cp = rtl::NextUTF8(name, i);
+        ok = IsXMLNameChar(cp, at == 0) && !(cp == 0xFFFD && i - at != 3);
+    }
+    if (ok && EncodeForDeclaration(name, encoding).find("&#") != std::string::npos) ok = false;
+    if (!ok) throw grid::ZEziDoroZezuz("Not an XML element name: \"" + name + "\"");
+}
+
+// An empty text that holds its field's place: the reader takes an element
+// with one child, and an empty element has none.
+constexpr std::string_view kEmptyValue = "<![CDATA[]]>";
+
 } // namespace
 
 void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listDescr,
@@ -111,6 +146,8 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         const size_t i = static_cast<size_t>(c - c0);
         names.push_back(fieldDescr && i < fieldDescr->size() ? (*fieldDescr)[i] : "FIELD" + std::to_string(i));
     }
+    for (const std::string* name : {&listDescr, &recordDescr}) CheckXMLElementName(*name, FGrid.XMLEncoding());
+    for (const std::string& name : names) CheckXMLElementName(name, FGrid.XMLEncoding());
     // Room for the whole document at once, in large pages: the tags of
     // every record and a short text per field; a document that outgrows
     // it doubles its room.
@@ -121,22 +158,26 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         if (text.size() > text.capacity() / 8 * 7) rtl::ReserveLargeText(text, 2 * text.capacity());
-        text += recordOpen;
-        for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
+        // The reader places a record's values one after another: every
+        // field holds its place (a cell a merge covers with the merge's
+        // text, as the other formats write it), and without empty cells
+        // only those behind the record's last text are left out, but for
+        // the first record's, which tell the reader the number of columns.
+        int last = FGrid.SaveEndCol();
+        if (!exportEmptyCells && r > r0)
+            while (last >= c0 && SaveText(FGrid.DisplayToRealCol(last), r).empty()) --last;
+        // A record without fields on one line: the line break inside it
+        // would be read as its value.
+        text.append(recordOpen, 0, last < c0 ? recordOpen.size() - 2 : recordOpen.size());
+        for (int c = c0; c <= last; ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
-            // A cell a merge covers is left out, unless empty cells are
-            // exported: then every cell holds its place (the covered one
-            // with the merge's text, as the other formats write it), so
-            // that the fields after it are read into their own columns.
-            if (!exportEmptyCells && !FGrid.IsBaseCell(rc, r)) continue;
             const std::string t = SaveText(rc, r);
             CheckGridCellText(t.size());
-            if (t.empty() && !exportEmptyCells) continue;
             const std::string& name = names[static_cast<size_t>(c - c0)];
             text += '<';
             text += name;
             text += '>';
-            if (t.empty() && FGrid.QuoteEmptyCells()) text += "\"\"";
+            if (t.empty()) text += exportEmptyCells && FGrid.QuoteEmptyCells() ? std::string_view("\"\"") : kEmptyValue;
             else AppendEscapedXMLField(text, t);
             text += "</";
             text += name;
@@ -204,7 +245,13 @@ public:
             FLevel = 1;
             if (FLevelToRow && i == 0 && Length(Get(rec, "childNodes")) == 0) FROff = -1;
             Process(rec);
-            if (!FLevelToRow) ++FROff;
+            if (!FLevelToRow) {
+                // A record takes its row, one without values too (the
+                // export writes a row of empty cells left out so).
+                FRows = std::max(FRows, FS + FROff + 1);
+                if (!FApply) CheckGridFileLimits(FCols, FRows);
+                ++FROff;
+            }
         }
     }
 

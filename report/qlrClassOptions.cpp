@@ -279,8 +279,10 @@ void TqlrStyles::LoadFromStream(rtl::TStream& stream)
     TqlrXMLDocument doc;
     doc.LoadFromStream(stream);
     if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
+    if (!rtl::SameText(doc.Root()->Name(), "style"))
+        throw TqlrInvalidXMLException("Not a style: the document is \"" + doc.Root()->Name() + "\"");
     Clear();
-    if (rtl::SameText(doc.Root()->Name(), "style")) LoadFromXMLItem(doc.Root(), doc.OldVersion());
+    LoadFromXMLItem(doc.Root(), doc.OldVersion());
 }
 
 void TqlrStyles::SaveToFile(const std::string& fileName)
@@ -345,8 +347,11 @@ void TqlrStyleSheet::LoadFromStream(rtl::TStream& stream)
     TqlrXMLDocument doc;
     doc.LoadFromStream(stream);
     if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
+    // Another document is no style sheet: taken as an empty one, the next
+    // save would replace it.
+    if (!rtl::SameText(doc.Root()->Name(), "stylesheet"))
+        throw TqlrInvalidXMLException("Not a style sheet: the document is \"" + doc.Root()->Name() + "\"");
     Clear();
-    if (!rtl::SameText(doc.Root()->Name(), "stylesheet")) return;
     for (int i = 0; i < doc.Root()->Count(); ++i) {
         TqlrXMLItem* child = doc.Root()->Items(i);
         if (rtl::SameText(child->Name(), "style")) Add()->LoadFromXMLItem(child, doc.OldVersion());

@@ -128,9 +128,39 @@ const std::vector<TqlrComponent*>& TqlrComponent::AllObjects()
     return FAllObjects;
 }
 
+namespace {
+
+// The levels of the tree under c, c included; without recursion.
+int TreeHeight(const TqlrComponent* c)
+{
+    int height = 0;
+    std::vector<std::pair<const TqlrComponent*, int>> pending{{c, 1}};
+    while (!pending.empty()) {
+        const auto [item, level] = pending.back();
+        pending.pop_back();
+        height = std::max(height, level);
+        for (const TqlrComponent* child : item->Objects()) pending.emplace_back(child, level + 1);
+    }
+    return height;
+}
+
+} // namespace
+
+// The tree stays within kMaxObjectDepth levels: this object and what it
+// holds under value, with value's parents above it.  Nothing changes when
+// it would not.
+void TqlrComponent::CheckDepthUnder(const TqlrComponent* value) const
+{
+    if (!value) return;
+    int depth = 0;
+    for (const TqlrComponent* p = value; p && depth <= kMaxObjectDepth; p = p->FParent) ++depth;
+    if (depth + (FObjects.empty() ? 1 : TreeHeight(this)) > kMaxObjectDepth) throw rtl::ERangeError(kTooDeepMessage);
+}
+
 void TqlrComponent::SetParent(TqlrComponent* value)
 {
     if (FParent != value) {
+        CheckDepthUnder(value);
         if (FParent) RemoveChild(FParent->FObjects, this);
         if (value) value->FObjects.push_back(this);
     }

@@ -114,6 +114,8 @@ public:
     virtual const std::vector<TqlrComponent*>& ContainerObjects() { return FObjects; }
 
     TqlrComponent* Parent() const { return FParent; }
+    // Raises ERangeError (kTooDeepMessage), nothing changed, when the tree
+    // would nest deeper than kMaxObjectDepth levels.
     virtual void SetParent(TqlrComponent* value);
     TqlrPage* Page() const;
     TqlrReport* Report() const;
@@ -219,6 +221,7 @@ protected:
 
 private:
     static void SetNextDesigning(bool designing, int flags);
+    void CheckDepthUnder(const TqlrComponent* value) const;
 
     std::unique_ptr<gui::TFont> FFont;
     std::vector<TqlrComponent*> FObjects;

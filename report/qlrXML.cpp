@@ -213,6 +213,14 @@ TqlrXMLReader::~TqlrXMLReader() = default;
 
 void TqlrXMLReader::RaiseException() { throw TqlrInvalidXMLException("Invalid file format", FLine); }
 
+void TqlrXMLReader::RaiseLimit(const std::string& message) { throw TqlrInvalidXMLException(message, FLine); }
+
+std::string XMLTagTooLargeMessage(const std::string& what)
+{
+    return "Invalid file format: a tag of more than " + std::to_string(kXMLMaxTagSize >> 20) + " MB" +
+           (what.empty() ? std::string() : " (" + what + ")");
+}
+
 void TqlrXMLReader::ReadTag(std::string& name, std::string& text)
 {
     std::string& tag = FTag;
@@ -236,7 +244,8 @@ void TqlrXMLReader::ReadTag(std::string& name, std::string& text)
                 closed = true;
                 break;
             }
-            if (c == '<' || tag.size() >= kXMLMaxTagSize) RaiseException();
+            if (c == '<') RaiseException();
+            if (tag.size() >= kXMLMaxTagSize) RaiseLimit(XMLTagTooLargeMessage());
             tag += c;
             if (tag.size() == 3 && tag == "!--") {
                 comment = true;
@@ -250,7 +259,7 @@ void TqlrXMLReader::ReadTag(std::string& name, std::string& text)
             bool ended = false;
             std::size_t length = 0;
             while (NextByte(c)) {
-                if (++length > kXMLMaxTagSize) RaiseException();
+                if (++length > kXMLMaxTagSize) RaiseLimit(XMLTagTooLargeMessage());
                 if (c == '-') {
                     hyphens = hyphens == 2 ? 0 : hyphens + 1;
                 } else if (c == '>' && hyphens == 2) {
@@ -312,7 +321,8 @@ bool TqlrXMLReader::ReadItem(TqlrXMLItem* item, bool readChildren, int depth)
     FLastName = item->FName;
     const std::string& name = item->FName;
     if (name.empty() || name[0] == '/') return false;
-    if (depth > kXMLMaxDepth || ++FItems > kXMLMaxItems) RaiseException();
+    if (depth > kXMLMaxDepth) RaiseLimit(kXMLTooDeepMessage);
+    if (++FItems > kXMLMaxItems) RaiseLimit(kXMLTooManyItemsMessage);
     if (name.back() == '/') {
         item->FName.pop_back();
         return true;
@@ -392,7 +402,8 @@ void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
 {
     // A tree built in memory deeper or larger than any reader takes is not
     // written.
-    if (depth > kXMLMaxDepth || ++FItems > kXMLMaxItems) throw TqlrInvalidXMLException("Invalid file format", 0);
+    if (depth > kXMLMaxDepth) throw TqlrInvalidXMLException(kXMLTooDeepMessage, 0);
+    if (++FItems > kXMLMaxItems) throw TqlrInvalidXMLException(kXMLTooManyItemsMessage, 0);
     bool readBack = item->Unloadable() && !item->Loaded() && FTempStream;
     if (readBack) {
         std::string text = item->Text();
@@ -416,7 +427,11 @@ void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
     // The tag as the reader counts it: what stands between "<" and ">",
     // the "/" of an empty element included.
     const std::size_t tagSize = line.size() - line.find('<') - 1 + (item->Count() == 0 && item->Value().empty());
-    if (tagSize > kXMLMaxTagSize) throw TqlrInvalidXMLException("Invalid file format", 0);
+    if (tagSize > kXMLMaxTagSize) {
+        // Which object: its element and name.
+        const std::string name = item->Prop("Name");
+        throw TqlrInvalidXMLException(XMLTagTooLargeMessage(item->Name() + (name.empty() ? "" : " \"" + name + "\"")), 0);
+    }
     if (item->Count() > 0) {
         line += '>';
         WriteLn(line);

@@ -66,16 +66,25 @@ inline constexpr const char* kCutOffMessage = "Invalid file format: the file is 
 
 // One element.  An item owns its children; deleting an item clears it and
 // takes it out of its parent.
-// The limits of a document, each refused with "Invalid file format" by the
-// reader, and by the writer before it writes what the reader would refuse:
+// The limits of a document, each refused by the reader, and by the writer
+// before it writes what the reader would refuse, with a message that says
+// which limit and where the writer found it:
 // - nesting: the root is at depth 1; reading and writing refuse deeper
 //   trees, so that no routine walking a tree runs out of stack;
 // - one tag (its name and attributes, a picture's hex text included) or
-//   comment is at most kXMLMaxTagSize bytes, refused while it is read;
+//   comment is at most kXMLMaxTagSize bytes, refused while it is read (a
+//   picture of 32 MB, a photograph of 3,800 x 2,800 true-colour pixels);
 // - one read takes at most kXMLMaxItems elements (about 1 GB in memory).
 constexpr int kXMLMaxDepth = 500;
-constexpr std::size_t kXMLMaxTagSize = std::size_t{16} << 20;
+constexpr std::size_t kXMLMaxTagSize = std::size_t{64} << 20;
 constexpr int kXMLMaxItems = 2000000;
+inline const std::string kXMLTooDeepMessage =
+    "Invalid file format: elements nested deeper than " + std::to_string(kXMLMaxDepth) + " levels";
+inline const std::string kXMLTooManyItemsMessage =
+    "Invalid file format: more than " + std::to_string(kXMLMaxItems) + " elements in one file";
+// what: the element whose tag is too large, as the writer names it (empty
+// for the reader).
+std::string XMLTagTooLargeMessage(const std::string& what = "");
 
 class TqlrXMLItem {
 public:
@@ -169,6 +178,7 @@ public:
     // keeps what it holds) and the exception names the line.
     void ReadRootItem(TqlrXMLItem* item, bool readChildren);
     [[noreturn]] void RaiseException();
+    [[noreturn]] void RaiseLimit(const std::string& message);
     // The stream ended before the last item read was closed (or before
     // any item began): the text was cut off.  Reading accepts that.
     bool CutOff() const { return FCutOff; }

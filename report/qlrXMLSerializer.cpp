@@ -18,6 +18,19 @@ using rtl::TTypeKind;
 
 namespace {
 
+// A number as a text that reads back as the same double: the general text
+// of 15 digits where it does (the form files have always held), else 17.
+std::string FloatText(long double value)
+{
+    std::string text = rtl::FloatToStr(value);
+    if (!std::isfinite(value)) return text;
+    try {
+        if (static_cast<double>(StrToFloatLenient(text)) == static_cast<double>(value)) return text;
+    } catch (const rtl::Exception&) {
+    }
+    return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, 17, 0);
+}
+
 std::string Pair(const std::string& name, const std::string& value)
 {
     return " " + name + "=\"" + value + "\"";
@@ -170,7 +183,7 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
         case TTypeKind::tkFloat: {
             long double value = prop->GetFloat(obj);
             if (all || !ancestor || std::fabs(value - prop->GetFloat(ancestor)) >= 0.000001L)
-                result += Pair(name, rtl::FloatToStr(value));
+                result += Pair(name, FloatText(value));
             break;
         }
         case TTypeKind::tkString:
@@ -413,8 +426,8 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
 {
     const std::string& elementName = item->Name();
     if (elementName.empty()) return;   // a tag cut off by damage
-    if (depth > kXMLMaxDepth) {
-        FErrors.Add("Invalid file format");
+    if (depth > kMaxObjectDepth) {
+        FErrors.Add(kTooDeepMessage);
         return;
     }
     const bool inherited = rtl::SameText(elementName, "inherited");

@@ -44,6 +44,16 @@ struct TqlrFixupItem {
 constexpr int kMaxComponents = 100000;
 inline constexpr const char* kTooManyObjectsMessage = "Invalid file format: more than 100000 objects";
 
+// The deepest a tree of report objects may be, its root at level 1.  A
+// prepared page sits two levels deep in its file (under the prepared report
+// and its list of pages): every tree the engine can make is written and
+// read back within the file's depth.  A parent refuses a child that would
+// reach beyond it (so that no routine walking a tree runs out of stack),
+// and the reader refuses a file that nests deeper, with the same message.
+constexpr int kMaxObjectDepth = kXMLMaxDepth - 2;
+inline const std::string kTooDeepMessage =
+    "Report objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels";
+
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.
 bool TooManyComponents(const TqlrXMLItem* item);

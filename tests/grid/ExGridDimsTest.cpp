@@ -260,3 +260,47 @@ TEST_F(DimFixture, RowsAndColumnsCutByACountComeBackEmpty)
     EXPECT_FALSE(G->GetRowModified(4));
     EXPECT_EQ(G->ModifiedRowCount(), 0);
 }
+
+// A narrower count keeps the real columns up to the last shown one kept,
+// the hidden ones among them still hidden; a hidden column behind it is cut
+// with the others.  Showing everything afterwards gives the kept columns'
+// texts in their places, and growing again gives empty columns.
+TEST_F(DimFixture, NarrowingWithHiddenColumnsKeepsOneConsistentGrid)
+{
+    struct TCase {
+        std::vector<int> Hidden;  // real columns, of 8
+        int Count;                // the shown count set
+        std::vector<int> Kept;    // real columns left, in order
+        std::vector<int> StillHidden;
+    };
+    const TCase cases[] = {
+        {{5}, 4, {0, 1, 2, 3}, {}},
+        {{5}, 5, {0, 1, 2, 3, 4}, {}},
+        {{2}, 4, {0, 1, 2, 3, 4}, {2}},
+        {{2, 6}, 4, {0, 1, 2, 3, 4}, {2}},
+        {{1, 2}, 1, {0}, {}},
+        {{1, 3}, 2, {0, 1, 2}, {1}},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << "hidden " << k.Hidden.size() << " first " << k.Hidden[0] << ", count " << k.Count);
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetFixedCols(0);
+        g->SetColCount(8);
+        g->SetRowCount(2);
+        for (int c = 0; c < 8; ++c) g->SetCells(c, 1, "c" + std::to_string(c));
+        for (auto it = k.Hidden.rbegin(); it != k.Hidden.rend(); ++it) g->HideColumn(*it);
+        g->SetColCount(k.Count);
+        EXPECT_EQ(g->ColCount(), k.Count);
+        EXPECT_EQ(g->NumHiddenColumns(), static_cast<int>(k.StillHidden.size()));
+        for (int c : k.StillHidden) EXPECT_TRUE(g->IsHiddenColumn(c)) << c;
+        ASSERT_NO_THROW(g->UnHideColumnsAll());
+        EXPECT_EQ(g->NumHiddenColumns(), 0);
+        const int kept = static_cast<int>(k.Kept.size());
+        EXPECT_EQ(g->ColCount(), kept);
+        for (int c = 0; c < kept; ++c) EXPECT_EQ(g->Cells(c, 1), "c" + std::to_string(k.Kept[c])) << c;
+        g->SetColCount(8);
+        for (int c = std::max(kept, g->FixedCols()); c < 8; ++c) EXPECT_EQ(g->Cells(c, 1), "") << c;
+        delete g;
+    }
+}

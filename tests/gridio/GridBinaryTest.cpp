@@ -1,5 +1,7 @@
 // The binary cell stream: record bytes, rectangles placed at a point, full
 // grids, properties, and the limits of the format.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -153,6 +155,29 @@ TEST_F(BinFixture, FullGridRestoresSizeWidthsAndHeights)
     EXPECT_EQ(H->ColWidths(2), 99);
     EXPECT_EQ(H->RowHeights(1), 40);
     EXPECT_EQ(H->Cells(3, 2), "corner");
+}
+
+// A rectangle not within the grid's cells is refused, nothing written: one
+// reaching past them would write cells the grid does not have.
+TEST_F(BinFixture, RectanglesBeyondTheGridAreRefused)
+{
+    G->SetColCount(5);
+    G->SetRowCount(5);
+    for (const gui::TRect rc : {gui::TRect{-5, -5, 2, 2}, gui::TRect{1, 1, 100, 100}, gui::TRect{3, 3, 1, 1},
+                                gui::TRect{1, 1, 5, 1}, gui::TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}}) {
+        SCOPED_TRACE(testing::Message() << rc.Left << "," << rc.Top << "," << rc.Right << "," << rc.Bottom);
+        rtl::TMemoryStream s;
+        try {
+            gridio::SaveRectToBinStream(*G, rc, s);
+            ADD_FAILURE() << "written";
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_NE(e.Message().find("is not within the grid's 5 columns and 5 rows"), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(s.Size(), 0);
+    }
+    rtl::TMemoryStream s;
+    gridio::SaveRectToBinStream(*G, gui::TRect{0, 0, 4, 4}, s);
+    EXPECT_GT(s.Size(), 0);
 }
 
 TEST_F(BinFixture, FormatLimitsAndDamagedStreams)

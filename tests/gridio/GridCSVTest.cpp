@@ -1,6 +1,8 @@
 // CSV and fixed-width files: round trips under every option, delimiter
 // detection, partial and inserting reads, and fixed-width fields.
+#include <climits>
 #include <cstring>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +303,72 @@ TEST_F(CSVFixture, FixedWidthSaveAndLoad)
         EXPECT_EQ(e.Message(), "File " + File("none.txt") + " not found");
     }
     EXPECT_THROW(TGridFiles(*G).SaveToFixed((Dir / "no" / "dir.txt").string(), widths), ZEziDoroZezuz);
+}
+
+// A field width below 1 would leave its column out of the file: refused
+// before anything is written, as are widths whose line the reader would
+// refuse (with the reader's message, before a line of that size is built).
+TEST_F(CSVFixture, FixedWidthsTheFileCannotCarryAreRefused)
+{
+    G->SetCells(1, 1, "abc");
+    G->SetCells(2, 1, "defg");
+    rtl::WriteTextFileLines(File("w.txt"), {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+    const struct {
+        std::vector<int> Widths;
+        std::string Message;
+    } cases[] = {
+        {{4, 0}, "Invalid field width 0 for field 2"},
+        {{-1, 4}, "Invalid field width -1 for field 1"},
+        {{INT_MIN, 4}, "Invalid field width " + std::to_string(INT_MIN) + " for field 1"},
+        {{1 << 28, 1}, "more than " + std::to_string(gridio::kMaxGridTextLineBytes)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        std::vector<int> widths = c.Widths;
+        try {
+            TGridFiles(*G).SaveToFixed(File("w.txt"), widths);
+            ADD_FAILURE() << "written";
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(Lines("w.txt"), std::vector<std::string>{"earlier"});
+    }
+}
+
+// The fields of a line are found in one walk of it: ten times the fields
+// per line cost about ten times the work, not a hundred (a walk from the
+// line's start per field).  A growth check on this thread's CPU time, the
+// best of three runs per size; fields of characters of one and two bytes,
+// and a first position before the line's start.
+TEST_F(CSVFixture, FixedWidthReadGrowsWithTheLineNotItsSquare)
+{
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const auto read = [&](int fields) {
+        std::string line;
+        for (int k = 0; k < fields; ++k) line += (k % 2 ? "\xC3\xA4" "bcde" : "abcde");
+        rtl::WriteTextFileLines(File("wide.txt"), std::vector<std::string>(10, line), rtl::TTextFileEncoding::tfeAnsi);
+        std::vector<int> positions{-3};
+        for (int k = 1; k <= fields; ++k) positions.push_back(1 + 5 * k);
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            TExStringGrid* g = new TExStringGrid(&Form);
+            g->SetSaveFixedCells(false);
+            const double t0 = cpu();
+            TGridFiles(*g).LoadFromFixed(File("wide.txt"), positions, false, -1);
+            best = std::min(best, cpu() - t0);
+            EXPECT_EQ(g->Cells(1, 1), "abcde\xC3\xA4" "bcd");  // from before the start: 6 - (-3) characters
+            EXPECT_EQ(g->Cells(2, 10), "\xC3\xA4" "bcde");
+            EXPECT_EQ(g->Cells(fields, 10), (fields - 1) % 2 ? "\xC3\xA4" "bcde" : "abcde");
+            delete g;
+        }
+        return best;
+    };
+    const double small = read(1000), large = read(10000);
+    EXPECT_LT(large, 35 * small) << "1,000 fields a line: " << small << " s; 10,000: " << large << " s";
 }
 
 // Greek, Cyrillic and Chinese cells survive CSV without UTF-16 and

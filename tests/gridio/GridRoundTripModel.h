@@ -86,6 +86,11 @@ struct TState {
     bool Multi = false, SaveHidden = false;
     bool SaveFixed = false;       // SaveFixedCells: the fixed row and column are written too
     bool GuessDelimiter = false;  // Delimiter 0: the CSV reader guesses it
+    bool QuoteEmpty = true;       // QuoteEmptyCells
+    // The XML export's ExportEmptyCells and its field names (empty: FIELDn;
+    // fewer names than columns: FIELDn for the rest).
+    bool XMLEmptyCells = true;
+    std::vector<std::string> XMLNames;
     int Node = -1, NodeSpan = 0;  // a contracted node: its rows after the first are hidden
     bool HiddenRow(int r) const { return HiddenRows.count(r) || (Node > 0 && r > Node && r < Node + NodeSpan); }
     bool HasTab() const
@@ -198,6 +203,14 @@ inline TState RandomState(std::mt19937& rnd)
             s.NodeSpan = 3;
         }
     }
+    s.QuoteEmpty = rnd() % 3 != 0;
+    s.XMLEmptyCells = rnd() % 2;
+    // Element names of letters beyond ASCII, marks and digits, one name
+    // twice, at times fewer than the columns.
+    static const char* names[] = {"First_name", "Gr\xC3\xB6\xC3\x9F" "e", "x.y", "_a-1", "same", "same", "\xC3\xA9t\xC3\xA9"};
+    if (rnd() % 2)
+        for (int n = static_cast<int>(rnd() % static_cast<unsigned>(s.Cols + 1)); n > 0; --n)
+            s.XMLNames.push_back(names[rnd() % std::size(names)]);
     return s;
 }
 

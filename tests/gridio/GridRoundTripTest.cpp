@@ -51,6 +51,7 @@ struct RoundTripFixture : testing::Test {
         g->SetMultilinecells(s.Multi);
         g->SetSaveHiddenCells(s.SaveHidden);
         g->SetDelimiter(s.GuessDelimiter ? '\0' : ',');
+        g->SetQuoteEmptyCells(s.QuoteEmpty);
         g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         g->Navigation()->SetAllowClipboardColGrow(true);
         g->Navigation()->SetAllowClipboardRowGrow(true);
@@ -127,7 +128,8 @@ std::string Describe(const TState& s)
     o << " merges=" << s.Merges.size() << " checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
     o << " markup=" << (s.Markup.X > 0) << " rightCols=" << s.RightCols << " footers=" << s.Footers
       << " floatingFooter=" << s.FloatFooter << " width=" << s.Width.first << ":" << s.Width.second
-      << " height=" << s.Height.first << ":" << s.Height.second;
+      << " height=" << s.Height.first << ":" << s.Height.second << " quoteEmpty=" << s.QuoteEmpty
+      << " xmlEmptyCells=" << s.XMLEmptyCells << " xmlNames=" << s.XMLNames.size();
     return o.str();
 }
 
@@ -191,6 +193,8 @@ public:
     }
     std::string Expect(TFormat f, int realCol, int realRow) const
     {
+        // Two double quotes are an empty cell only to a reader with QuoteEmptyCells.
+        if (f == TFormat::XML && !S.QuoteEmpty) return Text(f, realCol, realRow);
         return roundtrip::Expected(f, Text(f, realCol, realRow), S.Multi, f == TFormat::Fixed ? FixedWidth(realCol) : 0);
     }
 
@@ -214,7 +218,9 @@ public:
                 files.SaveToFixed(file, Widths);
                 break;
             }
-            case TFormat::XML: files.SaveToXML(file, "L", "R", nullptr, true); break;
+            case TFormat::XML:
+                files.SaveToXML(file, "L", "R", S.XMLNames.empty() ? nullptr : &S.XMLNames, S.XMLEmptyCells);
+                break;
             case TFormat::Binary: gridio::SaveToBinFile(*Src.G, file); break;
             case TFormat::Workbook: gridio::TGridOffice(*Src.G).SaveToXLS(file, true); break;
             default: break;
@@ -359,12 +365,16 @@ public:
     // settings: every cell's stored text (rich text and HTML as they are),
     // merges, check boxes and pictures, widths and heights; hidden columns
     // and rows hidden again.
-    void Assign()
+    // Into a fresh grid, or over one built from another state (its hidden
+    // columns and rows, merges and texts): the same copy either way.
+    void Assign(const TState* over = nullptr)
     {
-        SCOPED_TRACE("assign");
-        TExStringGrid* fresh = F.NewGrid(TState{});
+        SCOPED_TRACE(over ? "assign over " + Describe(*over) : std::string("assign"));
+        TExStringGrid* fresh = over ? F.Build(*over) : F.NewGrid(TState{});
         fresh->SetSaveFixedCells(true);
         fresh->Assign(Src.G);
+        EXPECT_EQ(fresh->AllColCount(), S.Cols);
+        EXPECT_EQ(fresh->NumHiddenColumns(), static_cast<int>(S.HiddenCols.size()));
         for (int c = 0; c < S.Cols; ++c) EXPECT_EQ(fresh->IsHiddenColumn(c), S.HiddenCols.count(c) == 1) << "column " << c;
         for (int r = 0; r < S.Rows; ++r) EXPECT_EQ(fresh->IsHiddenRow(r), S.HiddenRow(r)) << "row " << r;
         for (int r = 0; r < S.Rows; ++r) ASSERT_EQ(Src.G->IsHiddenRow(r), S.HiddenRow(r)) << "source row " << r;
@@ -482,6 +492,12 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         };
         for (TFormat f : files) step(roundtrip::Name(f), [&] { TRoundTrip(*this, s).File(f); });
         step("assign", [&] { TRoundTrip(*this, s).Assign(); });
+        // Over a grid of other texts, hidden columns and rows (its footer
+        // settings, which Assign does not copy, left at none).
+        TState busy = roundtrip::RandomState(rnd);
+        busy.RightCols = busy.Footers = 0;
+        busy.FloatFooter = false;
+        step("assign over a busy grid", [&] { TRoundTrip(*this, s).Assign(&busy); });
         step("cell clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd); });
         // A tab ends a field of the clipboard's text: such states stay out.
         if (!s.HasTab()) step("text clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd); });

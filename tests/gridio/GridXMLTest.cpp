@@ -74,6 +74,80 @@ TEST_F(XMLFixture, RoundTripThroughImport)
     EXPECT_EQ(h->Cells(2, 2), "&lt; \"&amp;\" $x");
 }
 
+// A record's values are read one after another: an empty cell before a
+// text holds its place whether empty cells are exported or not, and with
+// QuoteEmptyCells on or off; only empty cells behind the last text are left
+// out without ExportEmptyCells.
+TEST_F(XMLFixture, EmptyCellsKeepTheColumnsBehindThem)
+{
+    G->SetCells(1, 1, "a");
+    G->SetCells(3, 1, "c");
+    G->SetCells(2, 2, "e");
+    for (const bool exportEmpty : {false, true})
+        for (const bool quoteEmpty : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ExportEmptyCells " << exportEmpty << ", QuoteEmptyCells " << quoteEmpty);
+            G->SetQuoteEmptyCells(quoteEmpty);
+            TGridFiles(*G).SaveToXML(File("e.xml"), "L", "R", nullptr, exportEmpty);
+            gui::TForm form{nullptr};
+            auto* h = new TExStringGrid(&form);
+            h->SetParent(&form);
+            h->SetSaveFixedCells(false);
+            h->SetQuoteEmptyCells(quoteEmpty);
+            TGridFiles(*h).LoadFromXML(File("e.xml"), false);
+            for (int r = 1; r <= 2; ++r)
+                for (int c = 1; c <= 3; ++c) EXPECT_EQ(h->Cells(c, r), G->Cells(c, r)) << c << "," << r;
+        }
+}
+
+// Names are written as element names: a name the reader cannot take back
+// (or that no XML reader takes) is refused before anything is written, and
+// the earlier file stays.
+TEST_F(XMLFixture, ElementNamesTheReaderCannotTakeAreRefused)
+{
+    G->SetCells(1, 1, "ann");
+    G->SetCells(2, 1, "lee");
+    const std::string file = File("n.xml");
+    rtl::WriteTextFileLines(file, {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+    struct TCase {
+        std::string List, Record, Field;
+        std::string Refused;  // the name the message gives; empty: written and read back
+    };
+    const TCase cases[] = {
+        {"L", "R", "First name", "First name"},
+        {"L", "R", "", ""},
+        {"L", "R", "a<b", "a<b"},
+        {"L", "R", "1st", "1st"},
+        {"L", "R", "p:q", "p:q"},
+        {"L", "R", "\xE5\x90\x8D", "\xE5\x90\x8D"},  // beyond what ISO-8859-1 holds
+        {"L", "R", "bad\xFFbyte", "bad\xFFbyte"},
+        {"my list", "R", "x", "my list"},
+        {"L", "r&s", "x", "r&s"},
+        {"L", "R", "Gr\xC3\xB6\xC3\x9F" "e", ""},
+        {"L", "R", "_x.y-1", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.List + " / " + c.Record + " / " + c.Field);
+        const std::vector<std::string> names = {c.Field, "second"};
+        const bool emptyRefused = c.Field.empty();
+        try {
+            TGridFiles(*G).SaveToXML(file, c.List, c.Record, &names, true);
+            EXPECT_TRUE(c.Refused.empty() && !emptyRefused) << "written";
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_EQ(e.Message(), "Not an XML element name: \"" + (emptyRefused ? std::string() : c.Refused) + "\"");
+            EXPECT_EQ(tectest::ReadText(file), "earlier\r\n");
+            continue;
+        }
+        gui::TForm form{nullptr};
+        auto* h = new TExStringGrid(&form);
+        h->SetParent(&form);
+        h->SetSaveFixedCells(false);
+        TGridFiles(*h).LoadFromXML(file, false);
+        EXPECT_EQ(h->Cells(1, 1), "ann");
+        EXPECT_EQ(h->Cells(2, 1), "lee");
+        rtl::WriteTextFileLines(file, {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+    }
+}
+
 // The bytes follow the declared encoding: ISO-8859-1 byte for byte with a
 // character reference for what it cannot hold, UTF-8 as it is; a Greek,
 // Cyrillic or Chinese cell reads back either way.

@@ -193,7 +193,7 @@ TEST(LoaderRobustness, DeepNestingIsRefusedAndNeverOverflowsTheStack)
     for (const int depth : {kXMLMaxDepth + 1, 200000}) {
         SCOPED_TRACE(depth);
         rtl::TStringStream deep(Nested(depth, "a"));
-        EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(deep); }), "Invalid file format");
+        EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(deep); }), kXMLTooDeepMessage);
         EXPECT_EQ(doc.Root()->Name(), "kept");
         EXPECT_EQ(doc.Root()->Count(), 1);
     }
@@ -218,7 +218,7 @@ TEST(LoaderRobustness, DeepNestingIsRefusedAndNeverOverflowsTheStack)
         item->SetName("a");
     }
     rtl::TStringStream out;
-    EXPECT_EQ(ErrorOf([&] { built->SaveToStream(out); }), "Invalid file format");
+    EXPECT_EQ(ErrorOf([&] { built->SaveToStream(out); }), kXMLTooDeepMessage);
     built.reset();
 
     // A template nested as deep: the error is listed, nothing crashes.
@@ -226,7 +226,7 @@ TEST(LoaderRobustness, DeepNestingIsRefusedAndNeverOverflowsTheStack)
     report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
     rtl::TStringStream deepTemplate(Nested(200000, "TqlrMemoView"));
     report.LoadFromStream(deepTemplate);
-    EXPECT_GE(report.Errors()->IndexOf("Invalid file format (line 1)"), 0) << report.Errors()->Text();
+    EXPECT_GE(report.Errors()->IndexOf(kXMLTooDeepMessage + " (line 1)"), 0) << report.Errors()->Text();
 }
 
 // A broken declaration is the reader's own error, not a range error of the
@@ -297,7 +297,7 @@ TEST(LoaderRobustness, DamagedTemplateOverASoundOneLeavesItWhole)
     } cases[] = {
         {"cut off", good.substr(0, good.find("<TqlrMemoView")), kCutOffMessage},
         {"cut in a tag", good.substr(0, good.find("<TqlrMemoView") + 8), "Invalid file format"},
-        {"too deep", Nested(200000, "TqlrReport"), "Invalid file format (line 1)"},
+        {"too deep", Nested(200000, "TqlrReport"), kXMLTooDeepMessage + " (line 1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,11 +333,12 @@ TEST(LoaderRobustness, OversizedTagsCommentsAndElementCountsAreRefused)
     struct Case {
         const char* name;
         std::string text;
+        std::string message;
     } cases[] = {
-        {"tag name", head + "<" + longText + "/>"},
-        {"attribute", head + "<r a=\"" + longText + "\"/>"},
-        {"comment", head + "<!--" + longText + "--><r/>"},
-        {"elements", head + "<r>" + Repeated("<a/>", kXMLMaxItems) + "</r>"},
+        {"tag name", head + "<" + longText + "/>", XMLTagTooLargeMessage()},
+        {"attribute", head + "<r a=\"" + longText + "\"/>", XMLTagTooLargeMessage()},
+        {"comment", head + "<!--" + longText + "--><r/>", XMLTagTooLargeMessage()},
+        {"elements", head + "<r>" + Repeated("<a/>", kXMLMaxItems) + "</r>", kXMLTooManyItemsMessage},
     };
     TqlrXMLDocument doc;
     rtl::TStringStream small("<?xml version=\"1.0\"?><kept><child/></kept>");
@@ -345,7 +346,7 @@ TEST(LoaderRobustness, OversizedTagsCommentsAndElementCountsAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rtl::TStringStream in(c.text);
-        EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(in); }), "Invalid file format");
+        EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(in); }), c.message);
         EXPECT_EQ(doc.Root()->Name(), "kept");
         EXPECT_EQ(doc.Root()->Count(), 1);
     }

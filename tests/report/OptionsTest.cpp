@@ -173,12 +173,25 @@ TEST(ReportStyles, FilesAndSheets)
     EXPECT_EQ(sheetBack.IndexOf("b"), 1);
     EXPECT_EQ(sheetBack.Find("B")->Count(), 1);
 
-    // A style sheet file read as one style collection leaves it empty.
+    // A document of another kind raises and keeps what was loaded before
+    // (taken as empty, the next save would replace the user's file): a
+    // style sheet read as one style collection, a style or a report read
+    // as a style sheet.
     TqlrStyles wrong;
     wrong.Add()->SetName("Stale");
     sheetStream.SetPosition(0);
-    wrong.LoadFromStream(sheetStream);
-    EXPECT_EQ(wrong.Count(), 0);
+    try {
+        wrong.LoadFromStream(sheetStream);
+        ADD_FAILURE() << "a style sheet read as a style";
+    } catch (const TqlrInvalidXMLException& e) {
+        EXPECT_EQ(e.Message(), "Not a style: the document is \"stylesheet\"");
+    }
+    EXPECT_EQ(wrong.Count(), 1);
+    for (const std::string& other : {xml, std::string("<?xml version=\"1.0\"?><report/>")}) {
+        rtl::TStringStream in(other);
+        EXPECT_THROW(sheetBack.LoadFromStream(in), TqlrInvalidXMLException) << other;
+        EXPECT_EQ(sheetBack.Count(), 2);
+    }
 
     // A damaged or cut-off file raises and keeps what was loaded before.
     const std::string sheetText(sheetStream.View());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -176,7 +177,24 @@ TEST(ReportLimits, WriterRefusesFirstWithTheReadersMessage)
                                    deepest->SetName("a");
                                }
                            },
-                           [&](const std::string& f) { doc->SaveToFile(f); }, load, "Invalid file format"});
+                           [&](const std::string& f) { doc->SaveToFile(f); }, load, kXMLTooDeepMessage});
+    }
+    {
+        // Elements of one file (a prepared report of many pages reaches it):
+        // refused with the limit named, not a bare "Invalid file format".
+        TqlrXMLDocument doc;
+        doc.Root()->SetName("r");
+        ExpectLimitAgrees({"elements of one file", kXMLMaxItems,
+                           [&](int n) {
+                               while (doc.Root()->Count() + 1 < n) doc.Root()->Add()->SetName("a");
+                           },
+                           [&](const std::string& f) { doc.SaveToFile(f); },
+                           [](const std::string& f) {
+                               TqlrXMLDocument back;
+                               back.LoadFromFile(f);
+                               return 1 + back.Root()->Count();
+                           },
+                           kXMLTooManyItemsMessage});
     }
     {
         TqlrXMLDocument doc;
@@ -191,7 +209,7 @@ TEST(ReportLimits, WriterRefusesFirstWithTheReadersMessage)
                                back.LoadFromFile(f);
                                return static_cast<int>(back.Root()->Name().size() + 1 + back.Root()->Text().size() + 1);
                            },
-                           "Invalid file format"});
+                           XMLTagTooLargeMessage("a")});
     }
 }
 
@@ -249,4 +267,104 @@ TEST(ReportLimits, LargeTemplateOpensAndCopies)
     copy.AssignAll(&report);
     EXPECT_EQ(copy.AllObjects().size(), report.AllObjects().size());
     EXPECT_NE(copy.FindObject("Memo5000"), nullptr);
+}
+
+// Objects nest at most kMaxObjectDepth levels (the report at level 1): a
+// child one level deeper, or a tree moved where its leaves would be, is
+// refused where the tree is built, nothing changed; the deepest tree saves
+// and reads back, and a file nesting deeper is refused by the reader with
+// the same message.
+TEST(ReportLimits, NestingIsBoundedWhereTheTreeIsBuilt)
+{
+    auto report = std::make_unique<TqlrReport>(nullptr);
+    report->EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    auto* page = new TqlrReportPage(report.get());
+    page->SetName("Page1");
+    TqlrComponent* deepest = page;
+    for (int level = 3; level <= kMaxObjectDepth; ++level) deepest = AddMemo(deepest, level);
+    const size_t objects = report->AllObjects().size();
+    try {
+        new TqlrMemoView(deepest);
+        FAIL() << "a child one level too deep was made";
+    } catch (const rtl::ERangeError& e) {
+        EXPECT_EQ(e.Message(), kTooDeepMessage);
+    }
+    EXPECT_TRUE(deepest->Objects().empty());
+    EXPECT_EQ(report->AllObjects().size(), objects);
+    // A tree of three levels moved two levels above the deepest.
+    auto* top = AddMemo(page, 100000);
+    AddMemo(AddMemo(top, 100001), 100002);
+    TqlrComponent* target = deepest->Parent()->Parent();
+    EXPECT_THROW(top->SetParent(target), rtl::ERangeError);
+    EXPECT_EQ(top->Parent(), page);
+    EXPECT_EQ(target->Objects().size(), 1u);
+    top->SetParent(target->Parent());  // one level higher fits
+    EXPECT_EQ(top->Parent(), target->Parent());
+    delete top;
+
+    const std::string file = (tectest::ScratchDir("report-nesting") / "deep.xml").string();
+    report->SaveToFile(file);
+    TqlrReport back(nullptr);
+    back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    back.LoadFromFile(file);
+    EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    EXPECT_NE(back.FindObject("Memo" + std::to_string(kMaxObjectDepth)), nullptr);
+
+    // The same file one level deeper, as a hand-edited one could be.
+    std::string text = rtl::ReadFileBytes(file);
+    const std::string last = "Name=\"Memo" + std::to_string(kMaxObjectDepth) + "\"";
+    const size_t at = text.find(last);
+    ASSERT_NE(at, std::string::npos);
+    const size_t close = text.find("/>", at);
+    ASSERT_NE(close, std::string::npos);
+    text.replace(close, 2, "><TqlrMemoView Name=\"TooDeep\"/></TqlrMemoView>");
+    std::ofstream(file, std::ios::binary) << text;
+    TqlrReport deeper(nullptr);
+    deeper.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    deeper.LoadFromFile(file);
+    ASSERT_EQ(deeper.Errors()->Count(), 1) << deeper.Errors()->Text();
+    EXPECT_EQ(deeper.Errors()->Strings(0), kTooDeepMessage);
+    EXPECT_EQ(deeper.FindObject("TooDeep"), nullptr);
+    EXPECT_NE(deeper.FindObject("Memo" + std::to_string(kMaxObjectDepth)), nullptr);
+}
+
+// A photograph of 2,000 x 1,500 true-colour pixels (9 MB, 18 MB as the
+// file's hex text) saves and reads back; an object whose tag is beyond the
+// limit is refused with its element and name, the earlier file kept.
+TEST(ReportLimits, ALargePhotographSavesAndAnObjectTooLargeIsNamed)
+{
+    const std::string file = (tectest::ScratchDir("report-photo") / "photo.xml").string();
+    {
+        gui::TBitmap b(2000, 1500);
+        b.Canvas()->Brush()->SetColor(gui::clRed);
+        b.Canvas()->FillRect(gui::TRect(0, 0, 2000, 1500));
+        rtl::TMemoryStream bytes;
+        b.SaveToStream(bytes);
+        TqlrReport report(nullptr);
+        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        auto* page = new TqlrReportPage(&report);
+        page->SetName("Page1");
+        auto* pic = new TqlrPictureView(page);
+        pic->SetName("Picture1");
+        ASSERT_EQ(pic->LoadPictureFromStream(bytes, true), 0u);
+        ASSERT_EQ(ErrorOf([&] { report.SaveToFile(file); }), "");
+    }
+    const std::string sound = rtl::ReadFileBytes(file);
+    {
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        back.LoadFromFile(file);
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        auto* pic = dynamic_cast<TqlrPictureView*>(back.FindObject("Picture1"));
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic->Picture()->Width(), 2000);
+        EXPECT_EQ(pic->Picture()->Height(), 1500);
+    }
+    TqlrReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    auto* page = new TqlrReportPage(&report);
+    page->SetName("Page1");
+    AddMemo(page, 1)->SetText(std::string(kXMLMaxTagSize, 'x'));
+    EXPECT_EQ(ErrorOf([&] { report.SaveToFile(file); }), XMLTagTooLargeMessage("TqlrMemoView \"Memo1\""));
+    EXPECT_EQ(rtl::ReadFileBytes(file), sound);
 }

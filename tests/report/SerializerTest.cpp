@@ -285,6 +285,24 @@ TEST(ReportSerializer, TextsReadBackExactly)
     }
 }
 
+// A position reads back as the same double, also where 15 digits do not
+// hold it; a number 15 digits hold keeps its short form.
+TEST(ReportSerializer, NumbersReadBackAsTheSameDouble)
+{
+    TqlrXMLSerializer s(nullptr);
+    const long double values[] = {0.1L, 0.1 + 0.2, 123456789.123456789L, 1e308L, -1e-300L, 1.0L / 3, 2.5L, -0.0L};
+    for (const long double v : values) {
+        TqlrMemoView memo(nullptr), back(nullptr);
+        memo.SetLeft(v);
+        const std::string xml = s.ObjToXML(&memo);
+        s.XMLToObj(xml, &back);
+        EXPECT_EQ(static_cast<double>(back.Left()), static_cast<double>(v)) << xml;
+    }
+    TqlrMemoView memo(nullptr);
+    memo.SetLeft(0.1L);
+    EXPECT_NE(s.ObjToXML(&memo).find("Left=\"0.1\""), std::string::npos) << s.ObjToXML(&memo);
+}
+
 TEST(ReportSerializer, UnregisteredClassGivesOneErrorAndItsChildrenAreSkipped)
 {
     const std::string doc =

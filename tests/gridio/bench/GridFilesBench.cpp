@@ -239,6 +239,22 @@ int main()
             report(name.c_str(), ms, t->ColCount() == fields + 1 && t->Cells(fields, 2) == "x");
             delete t;
         }
+        // Fixed width: 30 lines of 3,000 and 30,000 fields of 10 characters
+        // (one walk per line: ten times the fields, ten times the time).
+        for (int fields : {3000, 30000}) {
+            std::string line;
+            for (int k = 0; k < fields; ++k) line += "abcdefghi ";
+            std::string lines;
+            for (int r = 0; r < 30; ++r) lines += line + "\r\n";
+            write(lines);
+            std::vector<int> pos;
+            for (int k = 0; k <= fields; ++k) pos.push_back(1 + 10 * k);
+            auto* t = fresh();
+            const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromFixed(other, pos, true, -1); });
+            const std::string name = "LoadFromFixed 30 lines of " + std::to_string(fields) + " fields:";
+            report(name.c_str(), ms, t->Cells(fields, 30) == "abcdefghi");
+            delete t;
+        }
         std::string text = "n,w,t\r\n\"12 inch,30,x\r\n";
         for (int r = 0; r < 100000; ++r) text += "1,2,3\r\n";
         write(text);
