@@ -91,7 +91,7 @@ int64_t FindUnits(const Variant& sub, const Variant& s)
 // before it is built.
 void CheckResultLength(uint64_t bytes)
 {
-    if (bytes > kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
+    qsCheckTextBytes(bytes);
 }
 
 // The most elements an array a script builds may hold.
@@ -224,7 +224,7 @@ double ParseDateTime(const std::string& s)
 double DateArg(const Variant& v)
 {
     const double d = v.AsDouble();
-    if (!(d > -693594.0 && d < 2958466.0)) throw rtl::EConvertError("Invalid argument to date decode");
+    rtl::CheckDateTimeRange(d);
     return d;
 }
 
@@ -401,6 +401,7 @@ Variant Redimmed(Variant v, int32_t len)
     int64_t cells = std::max<int64_t>(high - v.LowBound(dims) + 1, 0);
     for (int d = 1; d < dims; ++d) cells *= int64_t{v.HighBound(d)} - v.LowBound(d) + 1;
     if (cells > kMaxArrayCells) throw rtl::EOutOfMemory("Out of memory");
+    qsCheckValueBudget(static_cast<uint64_t>(cells) * sizeof(Variant));
     v.Redim(static_cast<int32_t>(std::max<int64_t>(high, INT32_MIN)));
     return v;
 }
@@ -610,6 +611,7 @@ Variant OtherFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelp
             cells *= len < 0 ? 0 : len;
             if (cells > kMaxArrayCells) throw rtl::EOutOfMemory("Out of memory");
         }
+        qsCheckValueBudget(static_cast<uint64_t>(cells) * sizeof(Variant));
         return rtl::VarArrayCreate(bounds, static_cast<rtl::TVarType>(P(c, 1).AsInteger()));
     }
     if (n == "VARTYPE") return Variant(static_cast<int32_t>(P(c, 0).VarType()));
