@@ -109,6 +109,44 @@ std::string ReadFileBounded(const std::string& fileName)
 
 std::string ReadStreamBounded(rtl::TStream& s) { return ReadAllBounded(s); }
 
+namespace {
+
+// The length of the UTF-8 character at i (a surrogate half in its
+// three-byte form counts, as texts keep them), or 0 for a byte that
+// starts none.
+size_t CharacterAt(std::string_view s, size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    if (c == 0xED && i + 2 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80)
+        return 3;
+    size_t next = i;
+    const char32_t cp = rtl::NextUTF8(s, next);
+    if (cp == 0xFFFD && s.substr(i, 3) != "\xEF\xBF\xBD") return 0;
+    return next - i;
+}
+
+} // namespace
+
+std::string BytesAsText(std::string data)
+{
+    size_t i = 0;
+    while (i < data.size()) {
+        const size_t n = CharacterAt(data, i);
+        if (n == 0) break;
+        i += n;
+    }
+    if (i == data.size()) return data;
+    std::string out(data, 0, i);
+    while (i < data.size()) {
+        const size_t n = CharacterAt(data, i);
+        if (n == 0) rtl::AppendUTF8(out, static_cast<unsigned char>(data[i++]));
+        else out.append(data, i, n), i += n;
+    }
+    return out;
+}
+
 void CheckLinesOf(std::string_view text)
 {
     const uint64_t lines = rtl::TStringList::LineCount(text);
@@ -413,11 +451,11 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StrParam(Caller, 1));
         else if (n == "INSERTOBJECT") StoreInStrings(*l, IntParam(Caller, 0), StrParam(Caller, 1), Caller, 2);
         else if (n == "LOADFROMFILE") {
-            rtl::TStringStream data(ReadFileBounded(StrParam(Caller, 0)));
+            rtl::TStringStream data(classes::BytesAsText(ReadFileBounded(StrParam(Caller, 0))));
             classes::CheckLinesOf(data.DataString());
             l->LoadFromStream(data);
         } else if (n == "LOADFROMSTREAM") {
-            rtl::TStringStream data(classes::ReadStreamBounded(StreamParam(Caller, 0)));
+            rtl::TStringStream data(classes::BytesAsText(classes::ReadStreamBounded(StreamParam(Caller, 0))));
             classes::CheckLinesOf(data.DataString());
             l->LoadFromStream(data);
         }

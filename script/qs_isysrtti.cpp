@@ -318,12 +318,26 @@ Variant ConvToStr(TObject*, const TClassInfo*, const std::string& n, TqsMethodHe
     return Variant(0);
 }
 
+// A number text as a script's float: a number beyond what a float holds
+// is no valid float (it would become infinity).
+bool TryFloatText(const std::string& s, double& value)
+{
+    long double v;
+    if (!rtl::TryStrToFloat(s, v)) return false;
+    value = static_cast<double>(v);
+    return std::isfinite(value) || !std::isfinite(v);
+}
+
 Variant ConvFromStr(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
     std::string s = S(c, 0);
     if (n == "STRTOINT") return Variant(rtl::StrToInt(s));
     if (n == "STRTOINT64") return Variant(static_cast<long long>(rtl::StrToInt64(s)));
-    if (n == "STRTOFLOAT") return Variant(static_cast<double>(rtl::StrToFloat(s)));
+    if (n == "STRTOFLOAT") {
+        double v;
+        if (!TryFloatText(s, v)) throw rtl::EConvertError("'" + s + "' is not a valid floating point value");
+        return Variant(v);
+    }
     if (n == "STRTODATE") return Variant(ParseDate(s));
     if (n == "STRTOTIME") return Variant(ParseTime(s));
     if (n == "STRTODATETIME") return Variant(ParseDateTime(s));
@@ -583,8 +597,8 @@ Variant OtherFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelp
         return Variant(rtl::TryStrToInt(S(c, 0), v));
     }
     if (n == "VALIDFLOAT") {
-        long double v;
-        return Variant(rtl::TryStrToFloat(S(c, 0), v));
+        double v;
+        return Variant(TryFloatText(S(c, 0), v));
     }
     if (n == "VALIDDATE") {
         Variant v = P(c, 0);

@@ -184,17 +184,21 @@ TEST(ScriptDates, ValuesBeyondTheCalendarAreRefused)
 
 // A character beyond 255 was written as its low byte (the euro sign as
 // 172) and read back as another character, with no error.  Characters up
-// to 255 stay one byte each, as stored files hold them.
+// to 255 stay one byte each, as stored files hold them, and a list loads
+// such bytes as those characters (it read "caf" and a stand-in).
 TEST(ScriptStreams, CharactersBeyondAByteAreRefused)
 {
-    EXPECT_EQ(Pascal("var M: TMemoryStream; t: String;\n"
-                     "begin M := TMemoryStream.Create;\n"
+    EXPECT_EQ(Pascal("var M: TMemoryStream; L: TStringList; t: String;\n"
+                     "begin M := TMemoryStream.Create; L := TStringList.Create;\n"
                      "  try M.Write('a€ñ', 3) except Out := ExceptionClassName end;\n"
                      "  Out := Out + ' ' + IntToStr(M.Size);\n"
                      "  M.Write('café' + Chr(255), 5); M.Position := 0; M.Read(t, 5);\n"
                      "  if t = 'café' + Chr(255) then Out := Out + ' kept';\n"
+                     "  M.Position := 0; L.LoadFromStream(M); if L[0] = t then Out := Out + ' listed';\n"
+                     "  M.Clear; L.Text := 'ñandú ' + Chr(55357); L.SaveToStream(M); M.Position := 0; L.Clear; L.LoadFromStream(M);\n"
+                     "  if L[0] = 'ñandú ' + Chr(55357) then Out := Out + ' utf8';\n"
                      "end."),
-              "EConvertError 0 kept");
+              "EConvertError 0 kept listed utf8");
 }
 
 // Each text and each array was bounded, but not all of them together:
@@ -217,4 +221,25 @@ TEST(ScriptValueBudget, ValuesAliveTogetherStopAtTheBudget)
                      "  try a := VarArrayCreate([0, 2999999], 12) except Out := Out + ' ' + ExceptionMessage end;\n"
                      "end."),
               "Out of memory within 2 Out of memory");
+}
+
+// Numbers at their limits: a text beyond a float's range was read as
+// infinity, an array bounded at the smallest integer was refused (its
+// bound less one overflowed), and a float in a settings file kept 15
+// digits, so 0.1 + 0.2 read back as 0.3 and the largest float as infinity.
+TEST(ScriptNumbers, LimitsAreKeptOrRefused)
+{
+    EXPECT_EQ(Pascal("begin try Out := FloatToStr(StrToFloat('1e309')) except Out := ExceptionClassName end;\n"
+                     "  Out := Out + ' ' + BoolToStr(ValidFloat('-1e309')) + ' ' + BoolToStr(ValidFloat('1e308')) end."),
+              "EConvertError 0 -1");
+    EXPECT_EQ(Pascal("var a: Variant; begin a := VarArrayCreate([-2147483648, -2147483648], 12); a[-2147483648] := 7;\n"
+                     "  Out := IntToStr(Length(a)) + ' ' + IntToStr(a[-2147483648]) end."),
+              "1 7");
+    EXPECT_EQ(Pascal("var ini: TMemIniFile; x, y: Double;\n"
+                     "begin ini := TMemIniFile.Create(''); x := 0.1 + 0.2; y := 1.7976931348623157e308;\n"
+                     "  ini.WriteFloat('f', 'x', x); ini.WriteFloat('f', 'y', y); ini.WriteFloat('f', 'z', 2.5);\n"
+                     "  if ini.ReadFloat('f', 'x', 0) = x then Out := 'x';\n"
+                     "  if ini.ReadFloat('f', 'y', 0) = y then Out := Out + ' y';\n"
+                     "  Out := Out + ' ' + ini.ReadString('f', 'z', '') end."),
+              "x y 2.5");
 }
