@@ -492,6 +492,7 @@ void VariantText::SetUnit(std::size_t i, char16_t unit)
     if (d.Form == Data::TForm::Ascii) {
         d.Units.assign(d.Text.begin(), d.Text.end());
         d.Form = Data::TForm::Units;
+        d.Recount();
     }
     d.Units[i] = unit;
     d.TextStale = true;
