@@ -93,6 +93,7 @@ std::string ReadAllBounded(rtl::TStream& s)
         const int64_t n = s.Read(buf, sizeof buf);
         if (n <= 0) break;
         if (static_cast<int64_t>(data.size()) + n > kMaxScriptData) OutOfMemory();
+        qsCheckValueBudget(data.size() + static_cast<uint64_t>(n));
         data.append(buf, static_cast<size_t>(n));
     }
     return data;
@@ -107,6 +108,59 @@ std::string ReadFileBounded(const std::string& fileName)
 }
 
 std::string ReadStreamBounded(rtl::TStream& s) { return ReadAllBounded(s); }
+
+namespace {
+
+// The length of the UTF-8 character at i (a surrogate half in its
+// three-byte form counts, as texts keep them), or 0 for a byte that
+// starts none.
+size_t CharacterAt(std::string_view s, size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    if (c == 0xED && i + 2 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80)
+        return 3;
+    size_t next = i;
+    const char32_t cp = rtl::NextUTF8(s, next);
+    if (cp == 0xFFFD && s.substr(i, 3) != "\xEF\xBF\xBD") return 0;
+    return next - i;
+}
+
+} // namespace
+
+std::string BytesAsText(std::string data)
+{
+    size_t i = 0;
+    while (i < data.size()) {
+        const size_t n = CharacterAt(data, i);
+        if (n == 0) break;
+        i += n;
+    }
+    if (i == data.size()) return data;
+    std::string out(data, 0, i);
+    while (i < data.size()) {
+        const size_t n = CharacterAt(data, i);
+        if (n == 0) rtl::AppendUTF8(out, static_cast<unsigned char>(data[i++]));
+        else out.append(data, i, n), i += n;
+    }
+    return out;
+}
+
+void CheckLinesOf(std::string_view text)
+{
+    const uint64_t lines = rtl::TStringList::LineCount(text);
+    qsCheckValueBudget(text.size() + lines * rtl::TStringList::LineOverhead());
+}
+
+void CheckItemsOf(std::string_view commaText)
+{
+    // Each comma or blank may end an item.
+    const uint64_t items =
+        1 + static_cast<uint64_t>(std::count_if(commaText.begin(), commaText.end(),
+                                                [](char c) { return c == ',' || static_cast<unsigned char>(c) <= 32; }));
+    qsCheckValueBudget(commaText.size() + items * rtl::TStringList::LineOverhead());
+}
 
 int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text)
 {
@@ -129,7 +183,15 @@ int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count
     int64_t n = std::min<int64_t>(count, static_cast<int64_t>(u.size()));
     if (n <= 0) return 0;
     std::string bytes(static_cast<size_t>(n), '\0');
-    for (int64_t i = 0; i < n; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(u[static_cast<size_t>(i)] & 0xFF);
+    for (int64_t i = 0; i < n; ++i) {
+        const char16_t unit = u[static_cast<size_t>(i)];
+        // One byte per character, as Read gives them back: a character
+        // beyond 255 has no byte, and nothing is written.
+        if (unit > 0xFF)
+            throw rtl::EConvertError("The character " + std::to_string(static_cast<unsigned>(unit)) + " at " +
+                                     std::to_string(i + 1) + " is beyond 255 and cannot be written as a byte");
+        bytes[static_cast<size_t>(i)] = static_cast<char>(unit);
+    }
     return s.Write(bytes.data(), n);
 }
 
@@ -389,10 +451,12 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StrParam(Caller, 1));
         else if (n == "INSERTOBJECT") StoreInStrings(*l, IntParam(Caller, 0), StrParam(Caller, 1), Caller, 2);
         else if (n == "LOADFROMFILE") {
-            rtl::TStringStream data(ReadFileBounded(StrParam(Caller, 0)));
+            rtl::TStringStream data(classes::BytesAsText(ReadFileBounded(StrParam(Caller, 0))));
+            classes::CheckLinesOf(data.DataString());
             l->LoadFromStream(data);
         } else if (n == "LOADFROMSTREAM") {
-            rtl::TStringStream data(classes::ReadStreamBounded(StreamParam(Caller, 0)));
+            rtl::TStringStream data(classes::BytesAsText(classes::ReadStreamBounded(StreamParam(Caller, 0))));
+            classes::CheckLinesOf(data.DataString());
             l->LoadFromStream(data);
         }
         else if (n == "SAVETOFILE") l->SaveToFile(StrParam(Caller, 0));
@@ -512,8 +576,14 @@ void TqsClassesFunctions::SetProp(TObject* Instance, const TClassInfo* ClassType
     if (ClassType == &classes::StringsClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return;
-        if (n == "COMMATEXT") l->SetCommaText(rtl::VarToStr(Value));
-        else if (n == "TEXT") l->SetText(rtl::VarToStr(Value));
+        const std::string text = rtl::VarToStr(Value);
+        if (n == "COMMATEXT") {
+            classes::CheckItemsOf(text);
+            l->SetCommaText(text);
+        } else if (n == "TEXT") {
+            classes::CheckLinesOf(text);
+            l->SetText(text);
+        }
     } else if (ClassType == StringListClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/rtl/Streams.h"
 #include "script/qs_xml.h"
@@ -106,7 +107,17 @@ rtl::TStream* StreamOf(const Variant& v);
 
 // Reads up to count bytes as a script string, one character per byte
 // (0-255), and writes back at most the string's characters, each as one
-// byte; both return the number of bytes moved.
+// byte; both return the number of bytes moved.  A character beyond 255
+// is refused (EConvertError) before any byte is written.
+// Refuses (EOutOfMemory) a text whose lines, or comma-separated items,
+// would take a list past the budget of the values alive (each line costs
+// the list's own bytes besides its characters), before the list changes.
+void CheckLinesOf(std::string_view text);
+// Bytes read for a list: UTF-8 as lists write it; a byte that starts no
+// UTF-8 character (a text a stream was given one byte per character) is
+// taken as the character of its code, so nothing reads as a stand-in.
+std::string BytesAsText(std::string data);
+void CheckItemsOf(std::string_view commaText);
 int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text);
 int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count);
 

@@ -184,7 +184,7 @@ void SetPropBounded(qs::TqsXMLItem* item, const std::string& name, const std::st
     uint64_t grown = uint64_t{item->Text().size()} + name.size() + value.size() + 4;
     for (char ch : value)
         if (ch == '\n' || ch == '\r' || ch == '"' || ch == '<' || ch == '>') grown += 4;
-    if (grown > qs::kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
+    qs::qsCheckTextBytes(grown);
     item->SetProp(name, value);
 }
 

@@ -1,5 +1,7 @@
 #include "script/qs_iexpression.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,10 +70,7 @@ QS_BINARY_NODE(TLessEqNode, opLessEq, Variant(a <= b))
 QS_BINARY_NODE(TGreatEqNode, opGreatEq, Variant(a >= b))
 QS_BINARY_NODE(TNonEqNode, opNonEq, Variant(a != b))
 QS_BINARY_NODE(TEqNode, opEq, Variant(a == b))
-void CheckTextLength(size_t length)
-{
-    if (length > kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
-}
+void CheckTextLength(size_t length) { qsCheckTextBytes(length); }
 
 Variant CheckedText(Variant v)
 {
@@ -239,6 +238,26 @@ TqsVarType OperandType(const Variant& v)
 }
 
 } // namespace
+
+namespace {
+std::atomic<int64_t> gValueBudget{int64_t{1} << 30};
+}
+
+int64_t qsValueBudget() { return gValueBudget.load(std::memory_order_relaxed); }
+
+void qsSetValueBudget(int64_t bytes) { gValueBudget.store(bytes, std::memory_order_relaxed); }
+
+void qsCheckValueBudget(uint64_t bytes)
+{
+    const int64_t held = std::max<int64_t>(rtl::VariantHeldBytes(), 0);
+    if (bytes > static_cast<uint64_t>(std::max<int64_t>(qsValueBudget() - held, 0))) throw rtl::EOutOfMemory("Out of memory");
+}
+
+void qsCheckTextBytes(uint64_t bytes)
+{
+    if (bytes > kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
+    qsCheckValueBudget(bytes);
+}
 
 void qsAppendValue(Variant& acc, const Variant& tail, bool strCat)
 {

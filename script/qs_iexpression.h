@@ -21,6 +21,19 @@ enum TqsOperatorType {
 // doubling loop would otherwise exhaust memory).
 constexpr size_t kMaxScriptText = 64u << 20;
 
+// The bytes all texts and arrays of the process may hold together (about
+// a gigabyte; a host may set another figure).  A script that would make a
+// value beyond it gets "Out of memory", which its try statement catches,
+// instead of the process taking its last memory.
+int64_t qsValueBudget();
+void qsSetValueBudget(int64_t bytes);
+// Refuses with EOutOfMemory a new text or array of this many bytes that
+// would take the values alive past the budget.
+void qsCheckValueBudget(uint64_t bytes);
+// Refuses a text of this many bytes: longer than one script text may be,
+// or past the budget.
+void qsCheckTextBytes(uint64_t bytes);
+
 // acc := acc + tail ("+"), or acc := acc & tail ("&", strCat): the value,
 // kind and errors those operators give, with texts appended in place where
 // acc's text is not shared.

@@ -60,7 +60,11 @@ void SaveIniToStream(TObject* instance, rtl::TStream* stream)
     if (!instance || !stream) return;
     rtl::TStringList lines;
     if (auto* ini = dynamic_cast<rtl::TIniFile*>(instance)) {
-        if (rtl::FileExists(ini->FileName())) lines.SetText(classes::ReadFileBounded(ini->FileName()));
+        if (rtl::FileExists(ini->FileName())) {
+            const std::string text = classes::ReadFileBounded(ini->FileName());
+            classes::CheckLinesOf(text);
+            lines.SetText(text);
+        }
     } else if (auto* mem = dynamic_cast<rtl::TMemIniFile*>(instance)) {
         mem->GetStrings(lines);
     } else {
@@ -74,6 +78,7 @@ void LoadIniFromStream(TObject* instance, rtl::TStream* stream)
     if (!instance || !stream) return;
     rtl::TStringList lines;
     rtl::TStringStream data(classes::ReadStreamBounded(*stream));
+    classes::CheckLinesOf(data.DataString());
     if (auto* ini = dynamic_cast<rtl::TIniFile*>(instance)) {
         lines.LoadFromStream(data);
         lines.SaveToFile(ini->FileName());
@@ -93,6 +98,7 @@ std::unique_ptr<Ini> LoadedIni(const std::string& file)
     auto ini = std::make_unique<Ini>(std::string());
     if (!file.empty() && rtl::FileExists(file)) {
         rtl::TStringStream data(classes::ReadFileBounded(file));
+        classes::CheckLinesOf(data.DataString());
         rtl::TStringList lines;
         lines.LoadFromStream(data);
         ini->SetStrings(lines);

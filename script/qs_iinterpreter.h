@@ -390,7 +390,7 @@ public:
     TqsCustomVariable* ParentRef() const { return FParentRef; }
     void SetParentRef(TqsCustomVariable* v) { FParentRef = v; }
     const Variant& ParentValue() const { return FParentValue; }
-    void SetParentValue(const Variant& v) { FParentValue = v; }
+    void SetParentValue(Variant v) { FParentValue = std::move(v); }
     TqsScript* Prog() const { return FProgram; }
     void SetProg(TqsScript* p) { FProgram = p; }
 

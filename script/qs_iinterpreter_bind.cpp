@@ -307,6 +307,9 @@ void TqsArrayHelper::SetValue(const Variant& value)
     if (!arr || !arr->IsArray()) return;
     int dims = arr->DimCount();
     if (dims < 1 || dims > 3) return;
+    // The copy of the array this helper was handed shares its cells: let
+    // it go, so the cell is written in place rather than in a copy.
+    FParentValue = Variant::Null();
     arr->SetElement(Indexes(this, dims), value);
 }
 

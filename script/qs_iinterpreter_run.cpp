@@ -2,6 +2,7 @@
 // execution of every statement class.
 #include <memory>
 #include <new>
+#include <utility>
 #include <stdexcept>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -165,7 +166,11 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             }
             if (auto* h = dynamic_cast<TqsCustomHelper*>(item)) {
                 h->SetParentRef(prev);
-                h->SetParentValue(running);
+                // A write hands the running value over instead of keeping
+                // a copy, so an array written through the helper is not
+                // shared and its element is changed in place.
+                if (last && write) h->SetParentValue(std::exchange(running, Variant::Null()));
+                else h->SetParentValue(running);
                 h->SetProg(FProgram);
             }
             prev = item;
@@ -404,7 +409,7 @@ void TqsAssignPlusStmt::Execute()
             if (strCat || head.ConcatenatesWith(r)) {
                 if (strCat) r = Variant(rtl::VarToStr(r));   // fails here, as "&" would
                 length += r.TextRef().size();
-                if (length > kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
+                qsCheckTextBytes(length);
                 pending.emplace_back(std::move(r), strCat);
                 continue;
             }

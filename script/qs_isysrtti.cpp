@@ -91,7 +91,7 @@ int64_t FindUnits(const Variant& sub, const Variant& s)
 // before it is built.
 void CheckResultLength(uint64_t bytes)
 {
-    if (bytes > kMaxScriptText) throw rtl::EOutOfMemory("Out of memory");
+    qsCheckTextBytes(bytes);
 }
 
 // The most elements an array a script builds may hold.
@@ -224,7 +224,7 @@ double ParseDateTime(const std::string& s)
 double DateArg(const Variant& v)
 {
     const double d = v.AsDouble();
-    if (!(d > -693594.0 && d < 2958466.0)) throw rtl::EConvertError("Invalid argument to date decode");
+    rtl::CheckDateTimeRange(d);
     return d;
 }
 
@@ -318,12 +318,26 @@ Variant ConvToStr(TObject*, const TClassInfo*, const std::string& n, TqsMethodHe
     return Variant(0);
 }
 
+// A number text as a script's float: a number beyond what a float holds
+// is no valid float (it would become infinity).
+bool TryFloatText(const std::string& s, double& value)
+{
+    long double v;
+    if (!rtl::TryStrToFloat(s, v)) return false;
+    value = static_cast<double>(v);
+    return std::isfinite(value) || !std::isfinite(v);
+}
+
 Variant ConvFromStr(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
     std::string s = S(c, 0);
     if (n == "STRTOINT") return Variant(rtl::StrToInt(s));
     if (n == "STRTOINT64") return Variant(static_cast<long long>(rtl::StrToInt64(s)));
-    if (n == "STRTOFLOAT") return Variant(static_cast<double>(rtl::StrToFloat(s)));
+    if (n == "STRTOFLOAT") {
+        double v;
+        if (!TryFloatText(s, v)) throw rtl::EConvertError("'" + s + "' is not a valid floating point value");
+        return Variant(v);
+    }
     if (n == "STRTODATE") return Variant(ParseDate(s));
     if (n == "STRTOTIME") return Variant(ParseTime(s));
     if (n == "STRTODATETIME") return Variant(ParseDateTime(s));
@@ -401,6 +415,7 @@ Variant Redimmed(Variant v, int32_t len)
     int64_t cells = std::max<int64_t>(high - v.LowBound(dims) + 1, 0);
     for (int d = 1; d < dims; ++d) cells *= int64_t{v.HighBound(d)} - v.LowBound(d) + 1;
     if (cells > kMaxArrayCells) throw rtl::EOutOfMemory("Out of memory");
+    qsCheckValueBudget(static_cast<uint64_t>(cells) * sizeof(Variant));
     v.Redim(static_cast<int32_t>(std::max<int64_t>(high, INT32_MIN)));
     return v;
 }
@@ -582,8 +597,8 @@ Variant OtherFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelp
         return Variant(rtl::TryStrToInt(S(c, 0), v));
     }
     if (n == "VALIDFLOAT") {
-        long double v;
-        return Variant(rtl::TryStrToFloat(S(c, 0), v));
+        double v;
+        return Variant(TryFloatText(S(c, 0), v));
     }
     if (n == "VALIDDATE") {
         Variant v = P(c, 0);
@@ -610,6 +625,7 @@ Variant OtherFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelp
             cells *= len < 0 ? 0 : len;
             if (cells > kMaxArrayCells) throw rtl::EOutOfMemory("Out of memory");
         }
+        qsCheckValueBudget(static_cast<uint64_t>(cells) * sizeof(Variant));
         return rtl::VarArrayCreate(bounds, static_cast<rtl::TVarType>(P(c, 1).AsInteger()));
     }
     if (n == "VARTYPE") return Variant(static_cast<int32_t>(P(c, 0).VarType()));

@@ -32,12 +32,11 @@ std::string EscapeAttribute(std::string_view s)
         case '<': r += "&#60;"; break;
         case '>': r += "&#62;"; break;
         case '&':
-            if (s.substr(i, 6) == "&quot;") {
-                r += "&#34;";
-                i += 5;
-            } else {
-                r += '&';
-            }
+            // An ampersand that the reader would take for the start of a
+            // reference is written as one, so every value reads back as
+            // it was stored; any other ampersand stays as it is.
+            if (s.substr(i + 1, 1) == "#" || s.substr(i + 1, 5) == "quot;") r += "&#38;";
+            else r += '&';
             break;
         default: r += c;
         }

@@ -21,7 +21,8 @@
 
 namespace qs {
 
-// Escapes LF, CR, '"', '<' and '>' as "&#NN;" and "&quot;" as "&#34;".
+// Escapes LF, CR, '"', '<' and '>' as "&#NN;", and an ampersand that would
+// start a reference ("&#", "&quot;") as "&#38;".
 std::string EscapeAttribute(std::string_view s);
 // Resolves "&#NN;" and "&quot;"; other ampersands stay.
 std::string UnescapeAttribute(std::string_view s);

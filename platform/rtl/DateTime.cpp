@@ -91,6 +91,19 @@ static void Split(TDateTime dt, int64_t& days, int64_t& msec)
     }
 }
 
+void CheckDateTimeRange(TDateTime dt)
+{
+    // A rough test first keeps Split away from values no integer holds.
+    bool valid = dt > -693595.0 && dt < 2958467.0;
+    if (valid) {
+        int64_t days, msec;
+        Split(dt, days, msec);
+        const int64_t n = days + kDelta - 1;
+        valid = n >= 0 && n <= 3652058;
+    }
+    if (!valid) throw EConvertError("Invalid argument to date decode");
+}
+
 void DecodeDate(TDateTime dt, int& year, int& month, int& day)
 {
     int64_t days, msec;
@@ -294,8 +307,24 @@ std::string FormatDateTime(std::string_view f, TDateTime dt)
     return out;
 }
 
-std::string DateToStr(TDateTime dt) { return FormatDateTime(FormatSettings().ShortDateFormat, dt); }
-std::string TimeToStr(TDateTime dt) { return FormatDateTime(FormatSettings().LongTimeFormat, dt); }
-std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
+// The value's own texts (what settings files and Variants store) refuse a
+// value that is no date, rather than writing one that reads back wrong.
+std::string DateToStr(TDateTime dt)
+{
+    CheckDateTimeRange(dt);
+    return FormatDateTime(FormatSettings().ShortDateFormat, dt);
+}
+
+std::string TimeToStr(TDateTime dt)
+{
+    CheckDateTimeRange(dt);
+    return FormatDateTime(FormatSettings().LongTimeFormat, dt);
+}
+
+std::string DateTimeToStr(TDateTime dt)
+{
+    CheckDateTimeRange(dt);
+    return FormatDateTime("c", dt);
+}
 
 } // namespace rtl

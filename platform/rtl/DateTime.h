@@ -46,6 +46,10 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result);
+// Raises EConvertError unless dt, rounded to the millisecond, falls within
+// the years 1 to 9999: what every text of a date or time checks first, so
+// no value is shown as a date it is not.
+void CheckDateTimeRange(TDateTime dt);
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
 // 1 = Sunday .. 7 = Saturday.
@@ -102,6 +106,7 @@ private:
     std::size_t FPos = 0;
     bool FLastWasHour = false;
 };
+// Raise as CheckDateTimeRange does for a value beyond the years 1 to 9999.
 std::string DateToStr(TDateTime dt);
 std::string TimeToStr(TDateTime dt);
 std::string DateTimeToStr(TDateTime dt);

@@ -1,6 +1,8 @@
 #include "platform/rtl/IniFiles.h"
 
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/rtl/Exceptions.h"
@@ -59,7 +61,13 @@ double TCustomIniFile::ReadFloat(const std::string& section, const std::string& 
 
 void TCustomIniFile::WriteFloat(const std::string& section, const std::string& ident, double value)
 {
-    WriteString(section, ident, FloatToStr(value));
+    // The usual 15-digit text where it reads back as the same number,
+    // otherwise the 17 digits that always do.
+    std::string text = FloatToStr(value);
+    double back = 0;
+    if (std::isfinite(value) && !(TryStrToFloat(text, back) && back == value))
+        text = FloatToStrF(value, TFloatFormat::ffGeneral, 17, 0);
+    WriteString(section, ident, text);
 }
 
 namespace {
@@ -110,11 +118,17 @@ TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileNa
 
 void TMemIniFile::Load()
 {
-    FSections.clear();
+    Clear();
     if (FFileName.empty() || !FileExists(FFileName)) return;
     TStringList lines;
     lines.LoadFromFile(FFileName);
     SetStrings(lines);
+}
+
+void TMemIniFile::Clear()
+{
+    FSections.clear();
+    FSectionIndex.clear();
 }
 
 bool TMemIniFile::Same(const std::string& a, const std::string& b) const
@@ -122,12 +136,25 @@ bool TMemIniFile::Same(const std::string& a, const std::string& b) const
     return FCaseSensitive ? a == b : SameText(a, b);
 }
 
+std::string TMemIniFile::Key(const std::string& name) const
+{
+    std::string key = Trim(name);
+    return FCaseSensitive ? key : UpperCase(key);
+}
+
+// --- sections ---
+
+void TMemIniFile::IndexSections()
+{
+    FSectionIndex.clear();
+    for (auto it = FSections.begin(); it != FSections.end(); ++it)
+        if (!IsLeading(it)) FSectionIndex.emplace(Key(it->Name), it);
+}
+
 const TMemIniFile::Section* TMemIniFile::FindSection(const std::string& name) const
 {
-    for (const Section& s : FSections)
-        if (&s != &FSections.front() || !s.Name.empty())
-            if (Same(s.Name, name)) return &s;
-    return nullptr;
+    auto it = FSectionIndex.find(Key(name));
+    return it == FSectionIndex.end() ? nullptr : &*it->second;
 }
 
 TMemIniFile::Section* TMemIniFile::FindSection(const std::string& name)
@@ -135,46 +162,63 @@ TMemIniFile::Section* TMemIniFile::FindSection(const std::string& name)
     return const_cast<Section*>(static_cast<const TMemIniFile*>(this)->FindSection(name));
 }
 
+TMemIniFile::Section& TMemIniFile::AddSection(std::string name)
+{
+    if (FSections.empty()) FSections.emplace_back("");  // the leading comments
+    FSections.emplace_back(std::move(name));
+    auto it = std::prev(FSections.end());
+    FSectionIndex.emplace(Key(it->Name), it);
+    return *it;
+}
+
+TMemIniFile::Section& TMemIniFile::SectionForWriting(const std::string& section)
+{
+    if (Section* s = FindSection(section)) return *s;
+    return AddSection(Trim(section));
+}
+
+bool TMemIniFile::SectionExists(const std::string& section) const { return FindSection(section) != nullptr; }
+
 void TMemIniFile::SetCaseSensitive(bool value)
 {
     FCaseSensitive = value;
+    IndexSections();
     for (Section& s : FSections) s.Indexed = false;
 }
 
-std::string TMemIniFile::Key(const std::string& name) const
-{
-    return FCaseSensitive ? name : UpperCase(name);
-}
+// --- lines ---
 
-std::ptrdiff_t TMemIniFile::FindLine(const Section& s, const std::string& name) const
+TMemIniFile::LineList::iterator TMemIniFile::FindLine(const Section& s, const std::string& name) const
 {
+    auto& lines = const_cast<LineList&>(s.Lines);
     if (!s.Indexed) {
         s.Index.clear();
-        for (std::size_t i = 0; i < s.Lines.size(); ++i)
-            if (!s.Lines[i].Comment) s.Index.emplace(Key(s.Lines[i].Name), i);
+        s.Repeats = false;
+        for (auto it = lines.begin(); it != lines.end(); ++it)
+            if (!it->Comment && !s.Index.emplace(Key(it->Name), it).second) s.Repeats = true;
         s.Indexed = true;
     }
     auto it = s.Index.find(Key(name));
-    return it == s.Index.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    return it == s.Index.end() ? lines.end() : it->second;
 }
 
 void TMemIniFile::SetLine(Section& s, std::string name, std::string value)
 {
-    const std::ptrdiff_t i = FindLine(s, name);
-    if (i >= 0) {
-        s.Lines[static_cast<std::size_t>(i)].Value = std::move(value);
+    auto line = FindLine(s, name);
+    if (line != s.Lines.end()) {
+        line->Value = std::move(value);
         return;
     }
-    s.Index.emplace(Key(name), s.Lines.size());
     s.Lines.push_back({std::move(name), std::move(value), false});
+    s.Index.emplace(Key(s.Lines.back().Name), std::prev(s.Lines.end()));
 }
 
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& ident,
                                     const std::string& def) const
 {
     if (const Section* s = FindSection(section)) {
-        const std::ptrdiff_t i = FindLine(*s, ident);
-        if (i >= 0) return s->Lines[static_cast<std::size_t>(i)].Value;
+        auto line = FindLine(*s, ident);
+        if (line != s->Lines.end()) return line->Value;
     }
     return def;
 }
@@ -196,17 +240,6 @@ std::pair<std::string, std::string> CheckedEntry(const std::string& section, con
 }
 
 } // namespace
-
-TMemIniFile::Section& TMemIniFile::SectionForWriting(const std::string& section)
-{
-    Section* s = FindSection(section);
-    if (!s) {
-        if (FSections.empty()) FSections.emplace_back("");  // the leading comments
-        FSections.emplace_back(section);
-        s = &FSections.back();
-    }
-    return *s;
-}
 
 void TMemIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
@@ -245,8 +278,8 @@ void TMemIniFile::ReadSection(const std::string& section, TStringList& names) co
 void TMemIniFile::ReadSections(TStringList& sections) const
 {
     sections.Clear();
-    for (std::size_t i = 0; i < FSections.size(); ++i)
-        if (i > 0 || !FSections[i].Name.empty()) sections.Add(FSections[i].Name);
+    for (auto it = FSections.begin(); it != FSections.end(); ++it)
+        if (!IsLeading(it)) sections.Add(it->Name);
 }
 
 void TMemIniFile::ReadSectionValues(const std::string& section, TStringList& values) const
@@ -259,35 +292,36 @@ void TMemIniFile::ReadSectionValues(const std::string& section, TStringList& val
 
 void TMemIniFile::EraseSection(const std::string& section)
 {
-    for (std::size_t i = 0; i < FSections.size(); ++i)
-        if ((i > 0 || !FSections[i].Name.empty()) && Same(FSections[i].Name, section)) {
-            FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
+    auto it = FSectionIndex.find(Key(section));
+    if (it == FSectionIndex.end()) return;
+    FSections.erase(it->second);
+    FSectionIndex.erase(it);
 }
 
 void TMemIniFile::DeleteKey(const std::string& section, const std::string& ident)
 {
-    if (Section* s = FindSection(section)) {
-        const std::ptrdiff_t i = FindLine(*s, ident);
-        if (i < 0) return;
-        s->Lines.erase(s->Lines.begin() + i);
-        s->Indexed = false;  // the lines after it moved
-    }
+    Section* s = FindSection(section);
+    if (!s) return;
+    auto line = FindLine(*s, ident);
+    if (line == s->Lines.end()) return;
+    s->Index.erase(Key(line->Name));
+    s->Lines.erase(line);
+    // Another line of the same name is now the first: look it up afresh.
+    if (s->Repeats) s->Indexed = false;
 }
 
 bool TMemIniFile::ValueExists(const std::string& section, const std::string& ident) const
 {
     const Section* s = FindSection(section);
-    return s && FindLine(*s, ident) >= 0;
+    return s && FindLine(*s, ident) != s->Lines.end();
 }
 
 void TMemIniFile::GetStrings(TStringList& lines) const
 {
     lines.Clear();
-    for (std::size_t i = 0; i < FSections.size(); ++i) {
-        const Section& s = FSections[i];
-        bool header = i > 0 || !s.Name.empty();
+    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
+        const Section& s = *it;
+        const bool header = !IsLeading(it);
         if (!header && s.Lines.empty()) continue;
         if (header) lines.Add("[" + s.Name + "]");
         for (const Line& l : s.Lines) lines.Add(l.Comment ? l.Value : l.Name + "=" + l.Value);
@@ -297,33 +331,31 @@ void TMemIniFile::GetStrings(TStringList& lines) const
 
 void TMemIniFile::SetStrings(const TStringList& lines)
 {
-    FSections.clear();
+    Clear();
     FSections.emplace_back("");
+    Section* current = &FSections.back();
     for (int i = 0; i < lines.Count(); ++i) {
         std::string t = Trim(lines[i]);
         if (t.empty()) continue;
         if (t[0] == ';' || t[0] == '#') {
-            FSections.back().Lines.push_back({"", t, true});
+            current->Lines.push_back({"", t, true});
         } else if (t[0] == '[') {
             auto close = t.find(']');
             std::string name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            // A section named twice continues the first.
-            bool found = false;
-            for (std::size_t k = 1; k < FSections.size(); ++k)
-                if (Same(FSections[k].Name, name)) {
-                    Section moved = std::move(FSections[k]);
-                    FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(k));
-                    FSections.push_back(std::move(moved));
-                    found = true;
-                    break;
-                }
-            if (!found) FSections.emplace_back(name);
+            // A section named twice continues the first, moved to the end.
+            auto found = FSectionIndex.find(Key(name));
+            if (found != FSectionIndex.end()) {
+                FSections.splice(FSections.end(), FSections, found->second);
+                current = &FSections.back();
+            } else {
+                current = &AddSection(std::move(name));
+            }
         } else {
             auto eq = t.find('=');
             std::string name = Trim(eq == std::string::npos ? t : t.substr(0, eq));
             std::string value = eq == std::string::npos ? std::string() : Trim(t.substr(eq + 1));
             // The first of a repeated name is the one read; later ones are kept as they are.
-            FSections.back().Lines.push_back({name, value, false});
+            current->Lines.push_back({name, value, false});
         }
     }
 }

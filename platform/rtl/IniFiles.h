@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -47,7 +48,7 @@ public:
     // Writes pending changes to the file.
     virtual void UpdateFile() = 0;
 
-    bool SectionExists(const std::string& section) const;
+    virtual bool SectionExists(const std::string& section) const;
     virtual bool ValueExists(const std::string& section, const std::string& ident) const;
 
     // Decimal or "$"/"0x" hexadecimal; anything else gives def.
@@ -93,6 +94,7 @@ public:
     void EraseSection(const std::string& section) override;
     void DeleteKey(const std::string& section, const std::string& ident) override;
     bool ValueExists(const std::string& section, const std::string& ident) const override;
+    bool SectionExists(const std::string& section) const override;
     void UpdateFile() override;
 
     // Writes the values of one section in order, each as WriteString would
@@ -107,7 +109,7 @@ public:
 
     bool CaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool value);
-    void Clear() { FSections.clear(); }
+    void Clear();
     // The file's text as lines, and back.
     void GetStrings(TStringList& lines) const;
     void SetStrings(const TStringList& lines);
@@ -120,30 +122,42 @@ protected:
         std::string Value;  // the comment's text for a comment
         bool Comment = false;
     };
+    using LineList = std::list<Line>;
     struct Section {
         explicit Section(std::string name) : Name(std::move(name)) {}
         std::string Name;
-        std::vector<Line> Lines;
+        LineList Lines;
         // The line of each value name (the first of a repeated one), built
-        // on the first look-up after a change that moves lines.
-        mutable std::unordered_map<std::string, std::size_t> Index;
+        // on the first look-up and kept by every change after it; built
+        // again only when a repeated name loses its first line.
+        mutable std::unordered_map<std::string, LineList::iterator> Index;
         mutable bool Indexed = false;
+        mutable bool Repeats = false;
     };
+    using SectionList = std::list<Section>;
     bool Same(const std::string& a, const std::string& b) const;
-    // The key a value name is indexed by: the name itself when case
-    // counts, otherwise its capitals.
+    // The key a section or value name is looked up by: the name without
+    // blanks at either end (as it is stored), in capitals unless case
+    // counts.
     std::string Key(const std::string& name) const;
-    // The index of the line holding the value name, or -1.
-    std::ptrdiff_t FindLine(const Section& s, const std::string& name) const;
+    // The line holding the value name, or s.Lines.end().
+    LineList::iterator FindLine(const Section& s, const std::string& name) const;
     // Sets the value of a name, appended as a new line when absent.
     void SetLine(Section& s, std::string name, std::string value);
     const Section* FindSection(const std::string& name) const;
     Section* FindSection(const std::string& name);
     // The section, added at the end when missing.
     Section& SectionForWriting(const std::string& name);
+    // A new named section at the end, indexed.
+    Section& AddSection(std::string name);
+    // The leading unnamed section of comments is not found by name.
+    bool IsLeading(const SectionList::const_iterator& s) const { return s == FSections.begin() && s->Name.empty(); }
+    void IndexSections();
     void Load();
 
-    std::vector<Section> FSections;  // a first unnamed section holds leading comments
+    SectionList FSections;  // a first unnamed section holds leading comments
+    // Each named section by its key (the first of a repeated name).
+    std::unordered_map<std::string, SectionList::iterator> FSectionIndex;
     bool FCaseSensitive = false;
 };
 

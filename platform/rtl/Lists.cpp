@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -465,8 +466,6 @@ std::string TStringList::JoinDelimited(char delimiter, char quoteChar, bool stri
 
 void TStringList::SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict)
 {
-    UpdateScope update(*this);
-    Clear();
     std::vector<Item> items;
     auto add = [&items](std::string item) { items.push_back(Item{std::move(item), nullptr}); };
     std::size_t i = 0;
@@ -506,6 +505,9 @@ void TStringList::SplitDelimited(std::string_view text, char delimiter, char quo
             if (i >= text.size()) add("");  // a trailing delimiter ends an empty item
         }
     }
+    // Only now, with every item built, the list changes.
+    UpdateScope update(*this);
+    Clear();
     AddItems(std::move(items));
 }
 
@@ -539,24 +541,45 @@ std::string TStringList::Text() const
     return out;
 }
 
+namespace {
+
+// The end of the line that starts at i, and where the next one starts.
+std::pair<std::size_t, std::size_t> LineAt(std::string_view text, std::size_t i)
+{
+    std::size_t j = i;
+    while (j < text.size() && text[j] != '\n' && text[j] != '\r') ++j;
+    std::size_t next = j;
+    if (next < text.size() && text[next] == '\r') {
+        ++next;
+        if (next < text.size() && text[next] == '\n') ++next;
+    } else if (next < text.size()) {
+        ++next;   // '\n'
+    }
+    return {j, next};
+}
+
+} // namespace
+
+std::size_t TStringList::LineCount(std::string_view text)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i = LineAt(text, i).second) ++n;
+    return n;
+}
+
+std::size_t TStringList::LineOverhead() { return sizeof(Item); }
+
 void TStringList::SetText(std::string_view text)
 {
+    std::vector<Item> lines;
+    lines.reserve(LineCount(text));
+    for (std::size_t i = 0; i < text.size();) {
+        auto [end, next] = LineAt(text, i);
+        lines.push_back(Item{std::string(text.substr(i, end - i)), nullptr});
+        i = next;
+    }
     UpdateScope update(*this);
     Clear();
-    std::vector<Item> lines;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t j = i;
-        while (j < text.size() && text[j] != '\n' && text[j] != '\r') ++j;
-        lines.push_back(Item{std::string(text.substr(i, j - i)), nullptr});
-        if (j < text.size() && text[j] == '\r') {
-            ++j;
-            if (j < text.size() && text[j] == '\n') ++j;
-        } else if (j < text.size() && text[j] == '\n') {
-            ++j;
-        }
-        i = j;
-    }
     AddItems(std::move(lines));
 }
 

@@ -127,8 +127,14 @@ public:
 
     // Lines joined by LineBreak ("\n"), the last one terminated too.
     std::string Text() const;
-    // Splits at "\n", "\r\n" or "\r".
+    // Splits at "\n", "\r\n" or "\r".  The lines are built before the
+    // list changes, so a split that fails leaves the list as it was.
     void SetText(std::string_view text);
+    // The lines SetText makes of text, and the bytes a line takes in the
+    // list besides its characters: what a caller that bounds the memory
+    // a split may take checks first.
+    static std::size_t LineCount(std::string_view text);
+    static std::size_t LineOverhead();
     const std::string& LineBreak() const { return FLineBreak; }
     void SetLineBreak(std::string lb) { FLineBreak = std::move(lb); }
 

@@ -2,6 +2,7 @@
 #include "platform/rtl/VariantArrays.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -12,13 +13,44 @@
 
 namespace rtl {
 
+namespace {
+
+// The bytes that the texts and arrays of all Variants hold together.
+std::atomic<int64_t> gHeldBytes{0};
+
+// One holder's share of gHeldBytes: set to what it holds now, given back
+// when it goes.  A copy holds nothing until it is set.
+class THeldBytes {
+public:
+    THeldBytes() = default;
+    THeldBytes(const THeldBytes&) {}
+    THeldBytes& operator=(const THeldBytes&) { return *this; }
+    ~THeldBytes() { Set(0); }
+    void Set(std::size_t bytes)
+    {
+        if (bytes == FBytes) return;
+        gHeldBytes.fetch_add(static_cast<int64_t>(bytes) - static_cast<int64_t>(FBytes), std::memory_order_relaxed);
+        FBytes = bytes;
+    }
+
+private:
+    std::size_t FBytes = 0;
+};
+
+} // namespace
+
+int64_t VariantHeldBytes() { return gHeldBytes.load(std::memory_order_relaxed); }
+
 struct Variant::ArrayData {
     TVarType ElementType = varVariant;
     std::vector<std::pair<int32_t, int32_t>> Bounds;  // low, high per dimension
     std::vector<Variant> Items;                        // last dimension varies fastest
 
+    THeldBytes Held;
+
     ArrayData() = default;
-    ArrayData(const ArrayData&) = default;
+    ArrayData(const ArrayData& o) : ElementType(o.ElementType), Bounds(o.Bounds), Items(o.Items) { Recount(); }
+    void Recount() { Held.Set(Items.capacity() * sizeof(Variant)); }
     // Arrays nested in arrays, to any depth, are freed from a work list:
     // each nested array this one holds last is taken out before it goes,
     // so no destructor runs inside another.
@@ -363,20 +395,26 @@ bool LogicalOperand(const Variant& v, bool& value)
 // --- shared text --------------------------------------------------------------
 
 struct VariantText::Data {
-    explicit Data(std::string s) : Text(std::move(s)) {}
+    explicit Data(std::string s) : Text(std::move(s)) { Recount(); }
+    Data(const Data& o) : Text(o.Text), Form(o.Form), Units(o.Units), TextStale(o.TextStale) { Recount(); }
     std::string Text;
     // The UTF-16 form: not worked out yet, the text itself (ASCII), or
     // Units.
     enum class TForm : uint8_t { None, Ascii, Units } Form = TForm::None;
     std::u16string Units;
     bool TextStale = false;   // a unit changed since Text was written
+    // Counted again whenever the text is reached, so a text changed in
+    // place through Unshared is counted from its next use on.
+    THeldBytes Held;
 
+    void Recount() { Held.Set(Text.capacity() + Units.capacity() * sizeof(char16_t)); }
     const std::string& Current()
     {
         if (TextStale) {
             Text = UTF16ToUTF8KeepHalves(Units);
             TextStale = false;
         }
+        Recount();
         return Text;
     }
     void Index()
@@ -388,12 +426,14 @@ struct VariantText::Data {
         } else {
             Units = UTF8ToUTF16KeepHalves(Text);
             Form = TForm::Units;
+            Recount();
         }
     }
     void DropIndex()
     {
         Form = TForm::None;
         std::u16string().swap(Units);
+        Recount();
     }
 };
 
@@ -452,6 +492,7 @@ void VariantText::SetUnit(std::size_t i, char16_t unit)
     if (d.Form == Data::TForm::Ascii) {
         d.Units.assign(d.Text.begin(), d.Text.end());
         d.Form = Data::TForm::Units;
+        d.Recount();
     }
     d.Units[i] = unit;
     d.TextStale = true;
@@ -799,18 +840,19 @@ void Variant::Redim(int32_t highBound)
 {
     ArrayData& a = MutableArray();
     auto& last = a.Bounds.back();
-    if (highBound < last.first - 1) throw EVariantBadIndexError("Variant or safe array index out of bounds");
+    if (int64_t{highBound} < int64_t{last.first} - 1) throw EVariantBadIndexError("Variant or safe array index out of bounds");
     std::size_t outer = 1;
     for (std::size_t d = 0; d + 1 < a.Bounds.size(); ++d)
         outer *= static_cast<std::size_t>(a.Bounds[d].second - a.Bounds[d].first + 1);
-    std::size_t oldLen = static_cast<std::size_t>(last.second - last.first + 1);
-    std::size_t newLen = static_cast<std::size_t>(highBound - last.first + 1);
+    std::size_t oldLen = static_cast<std::size_t>(int64_t{last.second} - last.first + 1);
+    std::size_t newLen = static_cast<std::size_t>(int64_t{highBound} - last.first + 1);
     Variant blank = a.ElementType == varVariant ? Variant() : Variant().AsType(a.ElementType);
     std::vector<Variant> items(outer * newLen, blank);
     for (std::size_t o = 0; o < outer; ++o)
         for (std::size_t k = 0; k < std::min(oldLen, newLen); ++k)
             items[o * newLen + k] = std::move(a.Items[o * oldLen + k]);
     a.Items = std::move(items);
+    a.Recount();
     last.second = highBound;
 }
 
@@ -863,15 +905,18 @@ Variant VarArrayCreate(const std::vector<int32_t>& bounds, TVarType elementType)
     data->ElementType = elementType;
     std::size_t count = 1;
     for (std::size_t k = 0; k < bounds.size(); k += 2) {
-        if (bounds[k + 1] < bounds[k] - 1) throw EVariantBadIndexError("Variant or safe array index out of bounds");
+        // In 64 bits: the bounds may be any 32-bit values.
+        const int64_t length = int64_t{bounds[k + 1]} - bounds[k] + 1;
+        if (length < 0) throw EVariantBadIndexError("Variant or safe array index out of bounds");
         data->Bounds.emplace_back(bounds[k], bounds[k + 1]);
-        count *= static_cast<std::size_t>(bounds[k + 1] - bounds[k] + 1);
+        count *= static_cast<std::size_t>(length);
     }
     // A large array (a sheet's cells) is filled in large pages where the
     // system offers them: reserved first, so that nothing is touched yet.
     data->Items.reserve(count);
     AdviseLargePages(data->Items.data(), count * sizeof(Variant));
     data->Items.assign(count, blank);
+    data->Recount();
     VariantAccess::SetArray(v, std::move(data));
     return v;
 }

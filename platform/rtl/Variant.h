@@ -135,6 +135,11 @@ public:
     virtual Variant Call(const std::string& name, const std::vector<Variant>& args) = 0;
 };
 
+// The bytes the texts and arrays of all Variants of the process hold
+// together (their storage, not counting copies that share it): what a
+// caller that bounds the memory of the values it makes checks.
+int64_t VariantHeldBytes();
+
 class Variant {
 public:
     Variant() = default;

@@ -114,6 +114,32 @@ int main()
             l.SetCommaText(text);
         });
     });
+    Row("TMemIniFile DeleteKey of every other key", memSizes, [&](int n) {
+        rtl::TMemIniFile ini("");
+        for (int i = 0; i < n; ++i) ini.WriteString("s", "Key" + std::to_string(i), "v");
+        return Seconds([&] {
+            for (int i = 0; i < n; i += 2) ini.DeleteKey("s", "Key" + std::to_string(i));
+        });
+    });
+    Row("TMemIniFile WriteString + ReadString per section", memSizes, [&](int n) {
+        return Seconds([&] {
+            rtl::TMemIniFile ini("");
+            for (int i = 0; i < n; ++i) ini.WriteString("s" + std::to_string(i), "k", "v");
+            for (int i = 0; i < n; ++i) ini.ReadString("s" + std::to_string(i), "k", "");
+        });
+    });
+    Row("script TStringList.Text of n line feeds", memSizes, [&](int n) {
+        return Seconds([&] {
+            RunScript("var L: TStringList; s: String; i: Integer; begin s := ''; for i := 1 to " + std::to_string(n) +
+                      " do s := s + #10; L := TStringList.Create; L.Text := s end.");
+        });
+    });
+    Row("script array cell writes a[i] := i", memSizes, [&](int n) {
+        return Seconds([&] {
+            RunScript("var a: Variant; i: Integer; begin a := VarArrayCreate([0, " + std::to_string(n - 1) +
+                      "], 12); for i := 0 to " + std::to_string(n - 1) + " do a[i] := i end.");
+        });
+    });
     std::filesystem::remove(file);
     return 0;
 }

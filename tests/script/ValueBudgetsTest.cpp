@@ -1,0 +1,245 @@
+// Values a script makes and shows: text constants come out as written in
+// every language, array cells are written in place, texts split into list
+// lines are bounded and a refused split keeps the list, date texts refuse
+// values beyond the calendar, stream bytes hold characters up to 255 only,
+// and all texts and arrays alive together stay within one budget that the
+// script's own try statement answers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "GrowthFactor.h"
+#include "ScriptTestUtil.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "script/qs_iclassesrtti.h"
+#include "script/qs_iexpression.h"
+#include "script/qs_xml.h"
+
+namespace ValueBudgetsTest {
+
+using qs::Variant;
+
+std::unique_ptr<qs::TqsScript> Script(const std::string& lang)
+{
+    qs::qsRegisterFileModules();
+    auto s = qstest::NewScript(lang);
+    s->AddVariable("Out", "String", Variant(std::string()));
+    return s;
+}
+
+// Out of a script, or what went wrong.
+std::string RunIn(const std::string& lang, const std::string& text)
+{
+    auto s = Script(lang);
+    auto r = qstest::CompileAndRun(*s, text);
+    if (!r.Compiled) return "compile error: " + r.ErrorMsg + " at " + r.ErrorPos;
+    if (!r.RuntimeError.empty()) return "host error: " + r.RuntimeError;
+    return qstest::Str(*s, "Out");
+}
+
+std::string Pascal(const std::string& text) { return RunIn("PascalScript", text); }
+
+// The budget of the values alive set to what the process holds now plus
+// extra bytes, for the life of the object.
+class TBudget {
+public:
+    explicit TBudget(int64_t extra) : FOld(qs::qsValueBudget()) { qs::qsSetValueBudget(rtl::VariantHeldBytes() + extra); }
+    ~TBudget() { qs::qsSetValueBudget(FOld); }
+
+private:
+    int64_t FOld;
+};
+
+std::string TempFile(const std::string& name)
+{
+    return "/tmp/tec-value-budgets-" + std::to_string(::getpid()) + "-" + name;
+}
+
+} // namespace ValueBudgetsTest
+
+using namespace ValueBudgetsTest;
+
+// Constants went through the intermediate code's attribute texts, whose
+// reader took "&quot;" and "&#N;" for references: "[&#65;]" came out as
+// "[A]" and "&#0;" cut the text.
+TEST(ScriptConstants, TextsComeOutAsTheyAreWritten)
+{
+    const std::string text = "[&quot;] [&#65;] [&#10;x] [&amp;] [&#0;] [&#38;] [&] [&#] [a&&quot;b]";
+    const struct {
+        const char* Lang;
+        std::string Program;
+    } cases[] = {
+        {"PascalScript", "begin Out := '" + text + "' end."},
+        {"C++Script", "{ Out = \"" + text + "\"; }"},
+        {"JScript", "Out = \"" + text + "\";"},
+        {"BasicScript", "Out = \"" + text + "\"\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunIn(c.Lang, c.Program), text) << c.Lang;
+    for (const std::string& value : {text, std::string("&quot;&#34;&#x41;&"), std::string("<\"\r\n>")})
+        EXPECT_EQ(qs::UnescapeAttribute(qs::EscapeAttribute(value)), value) << value;
+}
+
+// Each write of a cell copied the whole array, which the running value
+// of the designator still shared: 100,000 writes took 40 s.
+TEST(ScriptArrays, CellWritesGrowLinearly)
+{
+    const struct {
+        const char* Lang;
+        const char* Program;
+    } cases[] = {
+        {"PascalScript", "var a: Variant; i: Integer; begin a := VarArrayCreate([0, N - 1], 12);\n"
+                         "for i := 0 to N - 1 do a[i] := i; Out := IntToStr(a[N - 1]) end."},
+        {"JScript", "var a, i; a = VarArrayCreate([0, N - 1], 12); for (i = 0; i < N; i++) a[i] = i; Out = a[N - 1];"},
+    };
+    for (const auto& c : cases) {
+        auto run = [&](int n) {
+            auto s = Script(c.Lang);
+            s->AddVariable("N", "Integer", Variant(n));
+            s->SetText(c.Program);
+            EXPECT_TRUE(s->Compile()) << c.Lang << ": " << s->ErrorMsg();
+            const double seconds = tectest::CpuSeconds([&] { s->Execute(); });
+            EXPECT_EQ(qstest::Str(*s, "Out"), std::to_string(n - 1)) << c.Lang;
+            return seconds;
+        };
+        EXPECT_LT(tectest::GrowthOverTenfold(run, 10000), 50) << c.Lang;
+    }
+}
+
+// A text split into the lines or items of a list cost one string and one
+// item per line (64 MB of line feeds: 94 s, then out of memory), and the
+// list was cleared before the new lines were built.  Now a split the
+// budget cannot hold is refused up front, and the list keeps its lines.
+TEST(ScriptLists, SplitsBeyondTheBudgetAreRefusedAndKeepTheList)
+{
+    const std::string file = TempFile("lines.txt");
+    std::ofstream(file, std::ios::binary) << std::string(2000000, '\n');
+    auto removeFile = rtl::OnScopeExit([&] { std::remove(file.c_str()); });
+    TBudget budget(16 << 20);
+    const char* splits[] = {
+        "L.Text := s",
+        "L.CommaText := StringOfCommas",
+        "L.LoadFromFile(FileName)",
+        "M := TMemoryStream.Create; M.LoadFromFile(FileName); L.LoadFromStream(M)",
+    };
+    for (const char* split : splits) {
+        auto s = Script("PascalScript");
+        s->AddVariable("FileName", "String", Variant(file));
+        s->AddVariable("StringOfCommas", "String", Variant(std::string(2000000, ',')));
+        auto r = qstest::CompileAndRun(*s, std::string("var L: TStringList; M: TMemoryStream; s: String; i: Integer;\n"
+                                                       "begin\n"
+                                                       "  s := #10; for i := 1 to 21 do s := s + s;\n"
+                                                       "  L := TStringList.Create; L.Add('keep1'); L.Add('keep2'); L.Add('keep3');\n"
+                                                       "  try ") +
+                                               split + " except Out := ExceptionMessage end;\n"
+                                                       "  Out := Out + ' ' + IntToStr(L.Count) + ' ' + L.CommaText;\n"
+                                                       "end.");
+        ASSERT_TRUE(r.Compiled) << split << ": " << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "") << split;
+        EXPECT_EQ(qstest::Str(*s, "Out"), "Out of memory 3 keep1,keep2,keep3") << split;
+    }
+}
+
+// Within the budget a split of a million lines is whole.
+TEST(ScriptLists, AMillionLinesWithinTheBudget)
+{
+    EXPECT_EQ(Pascal("var L: TStringList; s: String; i: Integer;\n"
+                     "begin s := 'a' + #13#10; for i := 1 to 20 do s := s + s;\n"
+                     "  L := TStringList.Create; L.Text := s; Out := IntToStr(L.Count) + L[1048575] end."),
+              "1048576a");
+}
+
+// Date texts of values beyond the years 1 to 9999 came out as
+// "0000-00-00" (also in settings files, which then read back the
+// default); a time that rounds into the year 10000 as well.  Each is the
+// script's error now, and nothing is written.
+TEST(ScriptDates, ValuesBeyondTheCalendarAreRefused)
+{
+    const char* cases[] = {
+        "Out := DateToStr(1e308)",
+        "Out := TimeToStr(-1e308)",
+        "Out := DateTimeToStr(2958465.999999999)",
+        "d := EncodeDate(9999, 12, 31) + 1; Out := VarToStr(d)",
+        "d := EncodeDate(9999, 12, 31); d := d - 5000000; s := d; Out := s",
+        "ini.WriteDate('d', 'a', 1e308)",
+        "ini.WriteDateTime('d', 'a', 4000000.5)",
+        "ini.WriteTime('d', 'a', 1e308)",
+        "ini.WriteDate('d', 'a', -800000)",
+    };
+    for (const char* c : cases) {
+        EXPECT_EQ(Pascal(std::string("var ini: TMemIniFile; d: Variant; s: String;\n"
+                                     "begin ini := TMemIniFile.Create('');\n"
+                                     "  try ") +
+                         c + " except Out := ExceptionClassName end;\n"
+                             "  if ini.ValueExists('d', 'a') then Out := Out + ' written'\n"
+                             "end."),
+                  "EConvertError")
+            << c;
+    }
+    EXPECT_EQ(Pascal("begin Out := DateToStr(EncodeDate(9999, 12, 31)) + ' ' + DateToStr(EncodeDate(1, 1, 1)) end."),
+              "9999-12-31 0001-01-01");
+}
+
+// A character beyond 255 was written as its low byte (the euro sign as
+// 172) and read back as another character, with no error.  Characters up
+// to 255 stay one byte each, as stored files hold them, and a list loads
+// such bytes as those characters (it read "caf" and a stand-in).
+TEST(ScriptStreams, CharactersBeyondAByteAreRefused)
+{
+    EXPECT_EQ(Pascal("var M: TMemoryStream; L: TStringList; t: String;\n"
+                     "begin M := TMemoryStream.Create; L := TStringList.Create;\n"
+                     "  try M.Write('a€ñ', 3) except Out := ExceptionClassName end;\n"
+                     "  Out := Out + ' ' + IntToStr(M.Size);\n"
+                     "  M.Write('café' + Chr(255), 5); M.Position := 0; M.Read(t, 5);\n"
+                     "  if t = 'café' + Chr(255) then Out := Out + ' kept';\n"
+                     "  M.Position := 0; L.LoadFromStream(M); if L[0] = t then Out := Out + ' listed';\n"
+                     "  M.Clear; L.Text := 'ñandú ' + Chr(55357); L.SaveToStream(M); M.Position := 0; L.Clear; L.LoadFromStream(M);\n"
+                     "  if L[0] = 'ñandú ' + Chr(55357) then Out := Out + ' utf8';\n"
+                     "end."),
+              "EConvertError 0 kept listed utf8");
+}
+
+// Each text and each array was bounded, but not all of them together:
+// texts of 2 MB kept in the cells of an array took what the process had.
+// The budget counts every text and array alive; freeing them gives their
+// bytes back.
+TEST(ScriptValueBudget, ValuesAliveTogetherStopAtTheBudget)
+{
+    TBudget budget(32 << 20);
+    EXPECT_EQ(Pascal("var a: Variant; s: String; i, n: Integer;\n"
+                     "begin\n"
+                     "  s := 'x'; for i := 1 to 21 do s := s + s;\n"
+                     "  a := VarArrayCreate([0, 99], 12); n := 0;\n"
+                     "  try for i := 0 to 99 do begin a[i] := s + IntToStr(i); n := n + 1 end\n"
+                     "  except Out := ExceptionMessage end;\n"
+                     "  if (n > 8) and (n < 16) then Out := Out + ' within';\n"
+                     "  a := 0;\n"
+                     "  for i := 0 to 20 do s := s + IntToStr(i) + ' ';\n"
+                     "  Out := Out + ' ' + IntToStr(Length(s) div 1000000);\n"
+                     "  try a := VarArrayCreate([0, 2999999], 12) except Out := Out + ' ' + ExceptionMessage end;\n"
+                     "end."),
+              "Out of memory within 2 Out of memory");
+}
+
+// Numbers at their limits: a text beyond a float's range was read as
+// infinity, an array bounded at the smallest integer was refused (its
+// bound less one overflowed), and a float in a settings file kept 15
+// digits, so 0.1 + 0.2 read back as 0.3 and the largest float as infinity.
+TEST(ScriptNumbers, LimitsAreKeptOrRefused)
+{
+    EXPECT_EQ(Pascal("begin try Out := FloatToStr(StrToFloat('1e309')) except Out := ExceptionClassName end;\n"
+                     "  Out := Out + ' ' + BoolToStr(ValidFloat('-1e309')) + ' ' + BoolToStr(ValidFloat('1e308')) end."),
+              "EConvertError 0 -1");
+    EXPECT_EQ(Pascal("var a: Variant; begin a := VarArrayCreate([-2147483648, -2147483648], 12); a[-2147483648] := 7;\n"
+                     "  Out := IntToStr(Length(a)) + ' ' + IntToStr(a[-2147483648]) end."),
+              "1 7");
+    EXPECT_EQ(Pascal("var ini: TMemIniFile; x, y: Double;\n"
+                     "begin ini := TMemIniFile.Create(''); x := 0.1 + 0.2; y := 1.7976931348623157e308;\n"
+                     "  ini.WriteFloat('f', 'x', x); ini.WriteFloat('f', 'y', y); ini.WriteFloat('f', 'z', 2.5);\n"
+                     "  if ini.ReadFloat('f', 'x', 0) = x then Out := 'x';\n"
+                     "  if ini.ReadFloat('f', 'y', 0) = y then Out := Out + ' y';\n"
+                     "  Out := Out + ' ' + ini.ReadString('f', 'z', '') end."),
+              "x y 2.5");
+}
