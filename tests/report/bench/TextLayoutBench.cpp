@@ -2,7 +2,8 @@
 // characters; then texts of 30,000, 300,000 and 3,000,000 characters of
 // several kinds (long words with word break, Latin and Cyrillic; style runs
 // and "<" signs with tags allowed; plain words) on the 600-dpi layout, with
-// the growth of each step.  Prints the times, never fails.
+// the growth of each step (the best of three runs).  Prints the times,
+// never fails.
 #include <algorithm>
 #include <iterator>
 #include <chrono>
@@ -78,6 +79,20 @@ const Kind kKinds[] = {
     {"plain words, word break", u"The eclipse of the Sun ", false, true},
 };
 
+// The shortest of three runs, in ms: other processes on the machine only
+// ever lengthen a run.
+template <class F>
+double BestOfThree(F run)
+{
+    double best = 1e300;
+    for (int k = 0; k < 3; ++k) {
+        const auto t0 = Clock::now();
+        run();
+        best = std::min(best, Ms(Clock::now() - t0));
+    }
+    return best;
+}
+
 // Each kind at 10x steps: the layout (SetText) and, with tags allowed,
 // the text without its tags (DeleteTags) as a memo's plain text is made.
 void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKind)
@@ -89,16 +104,13 @@ void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKin
         double previous = 0, previousStrip = 0;
         for (std::size_t length : lengths) {
             const std::u16string text = Repeat(kind.piece, length);
-            auto t0 = Clock::now();
-            l.dt.SetText({text});
-            const double ms = Ms(Clock::now() - t0);
+            const double ms = BestOfThree([&] { l.dt.SetText({text}); });
             std::printf("%-44s %8zu characters: %9.1f ms (%zu lines)", kind.name, length, ms, l.dt.Lines().size());
             if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
             previous = ms;
             if (kind.tags) {
-                t0 = Clock::now();
-                const std::size_t plain = l.dt.DeleteTags(text).size();
-                const double strip = Ms(Clock::now() - t0);
+                std::size_t plain = 0;
+                const double strip = BestOfThree([&] { plain = l.dt.DeleteTags(text).size(); });
                 std::printf("; tags removed in %.1f ms (%zu left)", strip, plain);
                 if (previousStrip > 0) std::printf(", growth %.1fx", strip / std::max(previousStrip, 1e-3));
                 previousStrip = strip;
