@@ -453,14 +453,12 @@ bool IsHyphenCandidate(const std::u16string& w, int i)
     return false;
 }
 
-// For each index k (0-based) of w, the index of the first vowel at or
-// after it (w.size() when none): one pass from the end, so that whether a
-// part of the word holds a vowel costs nothing per position.
-std::vector<std::size_t> NextVowels(const std::u16string& w)
+// The index (0-based) of the first vowel of w at or after from, w.size()
+// when there is none.
+std::size_t FirstVowelFrom(const std::u16string& w, std::size_t from)
 {
-    std::vector<std::size_t> next(w.size() + 1, w.size());
-    for (std::size_t k = w.size(); k-- > 0;) next[k] = In(w[k], kVowels) ? k : next[k + 1];
-    return next;
+    while (from < w.size() && !In(w[from], kVowels)) ++from;
+    return from;
 }
 
 // How far after a break the rules look for a vowel.
@@ -473,17 +471,18 @@ std::vector<int> HyphenPositions(const std::u16string& w)
     std::vector<int> result;
     const int len = static_cast<int>(w.size());
     if (len < 4) return result;
-    const std::vector<std::size_t> nextVowel = NextVowels(w);
     // Both sides of a break hold two characters or more and a vowel; the
-    // rest is read no further than the look ahead.
-    auto headHasVowel = [&](std::size_t i) { return i >= 2 && nextVowel[0] < i; };
-    auto restHasVowel = [&](std::size_t i) {
-        const std::size_t restEnd = std::min(w.size(), i + kRestLookAhead);
-        return restEnd - i >= 2 && nextVowel[i] < restEnd;
-    };
+    // rest is read no further than the look ahead.  The first vowel of the
+    // rest only moves on as the break does: one pass over the word.
+    const std::size_t firstVowel = FirstVowelFrom(w, 0);
+    std::size_t restVowel = 0;
     for (int i = 1; i <= len; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        if (IsHyphenCandidate(w, i) && headHasVowel(at) && restHasVowel(at)) result.push_back(i);
+        if (restVowel < at) restVowel = FirstVowelFrom(w, at);
+        const std::size_t restEnd = std::min(w.size(), at + kRestLookAhead);
+        const bool headHasVowel = at >= 2 && firstVowel < at;
+        const bool restHasVowel = restEnd - at >= 2 && restVowel < restEnd;
+        if (headHasVowel && restHasVowel && IsHyphenCandidate(w, i)) result.push_back(i);
     }
     return result;
 }

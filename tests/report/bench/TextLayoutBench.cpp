@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 
@@ -126,6 +130,14 @@ void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKin
 // printed) at those lengths only, for a profiler.
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Large blocks stay with the allocator between runs: given back to the
+    // system after each, the next run pays a page fault for every page of
+    // its per-character tags again (most of a 3,000,000-character run on a
+    // virtual machine), and the figures would show that, not the layout.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     qlr::TqlrDrawText::Lock();
     Layout l;
     if (argc > 2) {
