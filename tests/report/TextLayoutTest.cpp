@@ -452,6 +452,58 @@ TEST(ReportTextLayout, EveryStepGrowsLinearlyWithTheText)
     EXPECT_LT(positions, kLinearGrowthBound) << "break positions";
 }
 
+namespace {
+
+// The parts a memo gives a text split over pages of its height, as the
+// engine draws them.
+std::vector<std::string> PagesOfMemo(const std::string& text, bool wordBreak)
+{
+    TqlrMemoView memo(nullptr);
+    memo.SetBounds(0, 0, 300, 200);
+    memo.Font()->SetName("Courier New");
+    memo.SetWordBreak(wordBreak);
+    memo.SetText(text);
+    memo.InitPart();
+    std::vector<std::string> pages;
+    do {
+        memo.DrawPart();
+        pages.push_back(memo.Text());
+    } while (!pages.back().empty() && pages.size() < 100000);
+    pages.pop_back();
+    return pages;
+}
+
+} // namespace
+
+// A paragraph split over many pages: each part is the lines the whole
+// paragraph's layout gives that page (a page's lines are words joined by
+// the blanks between them; the blank a page ends at goes to neither), and
+// each part costs what its page holds, not the rest of the paragraph.
+TEST(ReportTextLayout, AParagraphSplitOverPagesIsLaidOutAPageAtATime)
+{
+    std::string paragraph;
+    const char* words[] = {"eclipse", "of", "the", "Sun", "totality", "a", "contact", "umbra"};
+    for (int i = 0; paragraph.size() < 60000; ++i) paragraph += std::string(words[(i * 5) % 8]) + " ";
+    paragraph += "end";
+    for (bool wordBreak : {false, true}) {
+        SCOPED_TRACE(wordBreak);
+        Layout whole;
+        whole.wordBreak = wordBreak;
+        const Lines lines = whole.Wrap({paragraph}, 300 - 4, 200 - 2);
+        const std::vector<std::string> pages = PagesOfMemo(paragraph, wordBreak);
+        ASSERT_GT(pages.size(), 10u);
+        const std::size_t perPage = (lines.size() + pages.size() - 1) / pages.size();
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            std::string expected;
+            for (std::size_t l = p * perPage; l < std::min(lines.size(), (p + 1) * perPage); ++l)
+                expected += (expected.empty() ? "" : " ") + lines[l];
+            ASSERT_EQ(pages[p], expected) << "page " << p;
+        }
+    }
+    const double growth = TenfoldGrowth(20000, [&](std::size_t length) { PagesOfMemo(RepeatedTo("eclipse of the Sun ", length), false); });
+    EXPECT_LT(growth, kLinearGrowthBound) << "parts of a long paragraph";
+}
+
 TEST(ReportTextLayout, SpreadIncrementsHalvesRecursively)
 {
     std::vector<int> a(8, 0);

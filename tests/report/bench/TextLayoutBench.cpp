@@ -124,10 +124,33 @@ void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKin
     }
 }
 
+// One paragraph split over pages by a memo as the engine splits it: a part
+// of a page's height drawn, the rest kept for the next page, until none is
+// left.
+void PrintPagedParagraph()
+{
+    for (std::size_t length : {std::size_t(30000), std::size_t(300000)}) {
+        qlr::TqlrMemoView memo(nullptr);
+        memo.SetBounds(0, 0, 300, 1000);
+        memo.Font()->SetName("Arial");
+        memo.SetText(rtl::UTF16ToUTF8(Repeat(u"The eclipse of the Sun ", length)));
+        const auto t0 = Clock::now();
+        memo.InitPart();
+        int pages = 0;
+        do {
+            memo.DrawPart();
+            ++pages;
+        } while (!memo.Text().empty() && pages < 100000);
+        std::printf("one paragraph of %zu characters split over %d pages: %.1f ms\n", length, pages,
+                    Ms(Clock::now() - t0));
+    }
+}
+
 } // namespace
 
 // With arguments "<kind> <length>...": that kind (0-based, in the order
-// printed) at those lengths only, for a profiler.
+// printed) at those lengths only, for a profiler; with "pages" the paged
+// paragraph only.
 int main(int argc, char** argv)
 {
 #ifdef __GLIBC__
@@ -140,13 +163,16 @@ int main(int argc, char** argv)
 #endif
     qlr::TqlrDrawText::Lock();
     Layout l;
-    if (argc > 2) {
+    if (argc == 2 && std::string(argv[1]) == "pages") {
+        PrintPagedParagraph();
+    } else if (argc > 2) {
         std::vector<std::size_t> lengths;
         for (int i = 2; i < argc; ++i) lengths.push_back(std::stoul(argv[i]));
         PrintGrowth(l, lengths, std::stoi(argv[1]));
     } else {
         PrintFixedFigures(l);
         PrintGrowth(l, {30000, 300000, 3000000}, -1);
+        PrintPagedParagraph();
     }
     qlr::TqlrDrawText::Unlock();
     return 0;
