@@ -129,7 +129,8 @@ void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKin
 // left.
 void PrintPagedParagraph()
 {
-    for (std::size_t length : {std::size_t(30000), std::size_t(300000)}) {
+    double previous = 0;
+    for (std::size_t length : {std::size_t(30000), std::size_t(300000), std::size_t(3000000)}) {
         qlr::TqlrMemoView memo(nullptr);
         memo.SetBounds(0, 0, 300, 1000);
         memo.Font()->SetName("Arial");
@@ -141,8 +142,11 @@ void PrintPagedParagraph()
             memo.DrawPart();
             ++pages;
         } while (!memo.Text().empty() && pages < 100000);
-        std::printf("one paragraph of %zu characters split over %d pages: %.1f ms\n", length, pages,
-                    Ms(Clock::now() - t0));
+        const double ms = Ms(Clock::now() - t0);
+        std::printf("one paragraph of %zu characters split over %d pages: %.1f ms", length, pages, ms);
+        if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
+        std::printf("\n");
+        previous = ms;
     }
 }
 
