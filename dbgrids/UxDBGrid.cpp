@@ -3,6 +3,7 @@
 #include "dbgrids/UxDBGrid.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "dbgrids/UxAppStoragePropertyEngineDB.h"
@@ -453,7 +454,9 @@ int TUxDBGrid::FixedCols() const
 
 void TUxDBGrid::SetFixedCols(int value)
 {
-    value = std::max(0, value);
+    // Kept for when the data set opens (then at most all columns but one);
+    // held where adding the indicator column cannot overflow.
+    value = std::clamp(value, 0, std::numeric_limits<int>::max() - 1);
     FFixedCols = value;
     ApplyFixedCols();
 }

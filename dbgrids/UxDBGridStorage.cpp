@@ -27,14 +27,19 @@ namespace {
 // every property and a place in the layout, and no form shows thousands.
 constexpr int kMaxStoredColumns = 1000;
 
-// The widest column a stored layout may give: a wider one is a damaged
-// entry (no screen shows it, a cell billions of pixels wide takes minutes
-// to paint, and the grid's sum of widths would overflow), so the column
-// keeps its width as for a non-number.
-constexpr int kMaxStoredColumnWidth = 32767;
+// Refuses a collection of more columns than a grid takes, reading or
+// writing: what is written can always be read back.
+void CheckStoredColumnCount(int count, const std::string& path)
+{
+    if (count > kMaxStoredColumns)
+        throw EUXLAppStorageError("Too many columns (" + std::to_string(count) + ") at '" + path + "': at most " +
+                                  std::to_string(kMaxStoredColumns));
+}
 
 } // namespace
 
+// A stored width beyond the widest column is refused by the column itself
+// (TColumn::SetWidth), which then shows its default width.
 void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage* storage, const std::string& path,
                                                             rtl::TObject* object, rtl::TObject* property,
                                                             bool recursive, bool clearFirst)
@@ -42,20 +47,10 @@ void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage*
     (void)recursive;
     auto* grid = dynamic_cast<TCustomDBGrid*>(object);
     auto* columns = dynamic_cast<TDBGridColumns*>(property);
-    if (columns && storage->ListStored(path, "Item")) {
-        const int count = storage->ReadItemCount(path, "Item");
-        if (count > kMaxStoredColumns)
-            throw EUXLAppStorageError("Too many columns (" + std::to_string(count) + ") at '" + path + "': at most " +
-                                      std::to_string(kMaxStoredColumns));
-    }
+    if (columns && storage->ListStored(path, "Item")) CheckStoredColumnCount(storage->ReadItemCount(path, "Item"), path);
     if (grid) grid->BeginLayout();
     try {
-        if (columns) {
-            storage->ReadCollection(path, columns, clearFirst, "Item");
-            // A damaged width gives the column its default one.
-            for (int i = 0; i < columns->Count(); ++i)
-                if (columns->Items(i)->Width() > kMaxStoredColumnWidth) columns->Items(i)->SetWidth(-1);
-        }
+        if (columns) storage->ReadCollection(path, columns, clearFirst, "Item");
     } catch (...) {
         if (grid) grid->EndLayout();
         throw;
@@ -69,7 +64,10 @@ void TUxAppStoragePropertyDBGridColumnsEngine::WriteProperty(TUxCustomAppStorage
 {
     (void)object;
     (void)recursive;
-    if (auto* columns = dynamic_cast<TDBGridColumns*>(property)) storage->WriteCollection(path, columns, "Item");
+    if (auto* columns = dynamic_cast<TDBGridColumns*>(property)) {
+        CheckStoredColumnCount(columns->Count(), path);
+        storage->WriteCollection(path, columns, "Item");
+    }
 }
 
 void RegisterDBGridColumnsEngine()
@@ -125,7 +123,7 @@ void TUxDBGrid::LoadColumnsLayout(TUxCustomAppStorage* storage, const std::strin
             item.Target = WordAsInt(s, 1, column->Index());
             const int width = WordAsInt(s, 2, column->Width());
             // A hidden column was stored with -1: it keeps its width.
-            if (width >= 0 && width <= kMaxStoredColumnWidth) column->SetWidth(width);
+            if (width >= 0 && width <= TColumn::MaxWidth) column->SetWidth(width);
             column->SetVisible(NthWord(2, s, ", ") != "-1");
         }
         items.push_back(item);

@@ -364,9 +364,11 @@ void TqlrCustomMemoView::InitPart()
 
 namespace {
 // The offset just after the first count lines of text (a line ends at CR,
-// LF or CR LF), or npos when the text has no more than count lines.
-std::size_t AfterLines(const std::u16string& text, long long count)
+// LF or CR LF), or npos when the text has no more than count lines or they
+// end past limit (the text is read no further).
+std::size_t AfterLines(std::u16string_view text, long long count, std::size_t limit)
 {
+    text = text.substr(0, std::min(text.size(), limit));
     std::size_t at = 0;
     for (long long k = 0; k < count; ++k) {
         at = text.find_first_of(u"\r\n", at);
@@ -376,6 +378,39 @@ std::size_t AfterLines(const std::u16string& text, long long count)
     }
     return at;
 }
+// How many characters past the start of a line can change where the line
+// before it ends (the hyphenation reads that far ahead).
+constexpr std::size_t kLineCutLookAhead = 300;
+
+// Whether the layout of the start of a text gives the same first fit lines,
+// and the same start of what does not fit, as the whole text would: it has
+// a line after the first one that does not fit, and text far enough past
+// its start for every cut before it.
+bool StartDecidesThePart(const TqlrDrawText& dt, std::size_t fit)
+{
+    if (dt.Lines().size() < fit + 2 || dt.Tags().Items.size() < fit + 2) return false;
+    const TqlrHTMLTags& tags = dt.Tags().Items[fit + 1];
+    if (tags.empty()) return false;
+    const std::size_t laidOut = dt.GetInBoundsText().size();
+    return static_cast<std::size_t>(std::max(1, tags.front().Position)) + kLineCutLookAhead <= laidOut;
+}
+
+// A length of text (at most budget) that ends neither inside a line end nor
+// between the halves of a character beyond 16 bits, nor just before a line
+// end (the line end then goes with it).
+std::size_t CutWithin(std::u16string_view text, std::size_t budget)
+{
+    std::size_t k = std::min(text.size(), budget);
+    auto isBreak = [&](std::size_t at) { return text[at] == u'\r' || text[at] == u'\n'; };
+    if (k > 0 && k < text.size() && text[k - 1] >= 0xD800 && text[k - 1] <= 0xDBFF) ++k;
+    if (k < text.size() && isBreak(k)) {
+        k += text[k] == u'\r' && k + 1 < text.size() && text[k + 1] == u'\n' ? 2 : 1;
+    } else if (k > 0 && k < text.size() && text[k - 1] == u'\r' && text[k] == u'\n') {
+        ++k;
+    }
+    return k;
+}
+
 } // namespace
 
 long double TqlrCustomMemoView::DrawPart()
@@ -386,35 +421,56 @@ long double TqlrCustomMemoView::DrawPart()
     gui::TBitmap scratch(1, 1);
     // Every source line takes at least one laid-out line, so only as many
     // source lines as the memo's height holds, plus one, can matter for this
-    // part: the rest is set aside and joined to what does not fit, so that a
-    // long text split over many pages is laid out once, not once per page.
-    // A memo that takes its width from its text lays all of it out.
-    std::u16string later;
+    // part; and of a long paragraph only its start: the text is laid out
+    // from the start of the part, doubling the length taken until the lines
+    // of this part are decided, and what is not taken is joined to what
+    // does not fit.  So a long text split over many pages costs each page
+    // what the page holds.  A memo that takes its width from its text lays
+    // all of it out.
+    long long fitLines = -1;
     if (!FAutoWidth) {
         SetupFontAndOptions(dt);
         SetColor(savedColor);
         TqlrStretcheable::PrepareDeviceRect(nullptr, 1, 1, 0, 0);
         const gui::TRect area = TextArea(1, 1);
         const long double lineHeight = dt.LineHeight();
-        if (lineHeight > 0) {
-            const long double fit = std::floor((area.Bottom - area.Top + 1) / lineHeight);
-            const std::size_t cut = AfterLines(FPartMemo, static_cast<long long>(std::clamp<long double>(fit, 0, 1e9)) + 2);
-            if (cut != std::u16string::npos) later = FPartMemo.substr(cut);
-        }
+        if (lineHeight > 0)
+            fitLines = static_cast<long long>(std::clamp<long double>(std::floor((area.Bottom - area.Top + 1) / lineHeight), 0, 1e9));
     }
-    FText = rtl::UTF16ToUTF8(later.empty() ? FPartMemo : FPartMemo.substr(0, FPartMemo.size() - later.size()));
-    SetupLayout(dt, 1, 1, 0, 0, scratch.Canvas());
+    const std::u16string_view whole(FPartMemo);
+    std::size_t taken = whole.size();
+    for (std::size_t budget = 8192;; budget *= 2) {
+        if (fitLines >= 0) {
+            const std::size_t lines = AfterLines(whole, fitLines + 2, budget + 2);
+            taken = CutWithin(lines == std::u16string::npos ? whole : whole.substr(0, lines), budget);
+        }
+        FText = rtl::UTF16ToUTF8(whole.substr(0, taken));
+        SetupLayout(dt, 1, 1, 0, 0, scratch.Canvas());
+        // Done when all there is to take was taken (the budget did not cut
+        // it), or when the start taken decides this part.
+        if (taken == whole.size() || taken < budget || StartDecidesThePart(dt, static_cast<std::size_t>(fitLines)))
+            break;
+    }
     bool paraBreak = false;
     std::u16string rest = dt.GetOutBoundsText(paraBreak);
-    if (!later.empty() && rest.empty()) {
+    if (taken < whole.size() && rest.empty()) {
         // Cannot happen while every source line takes a laid-out line; lay
-        // the whole text out rather than lose the part set aside.
+        // the whole text out rather than lose the part not taken.
         FText = rtl::UTF16ToUTF8(FPartMemo);
         SetupLayout(dt, 1, 1, 0, 0, scratch.Canvas());
         rest = dt.GetOutBoundsText(paraBreak);
-        later.clear();
+        taken = whole.size();
     }
-    FPartMemo = rest + later;
+    if (taken < whole.size()) {
+        // A line cut inside was ended by the layout: it goes on after the
+        // text taken, which stays where it is, behind what did not fit.
+        const char16_t lastTaken = whole[taken - 1];
+        if (lastTaken != u'\r' && lastTaken != u'\n' && rest.size() >= 2 && rest.compare(rest.size() - 2, 2, u"\r\n") == 0)
+            rest.resize(rest.size() - 2);
+        FPartMemo.replace(0, taken, rest);
+    } else {
+        FPartMemo = std::move(rest);
+    }
     FText = rtl::UTF16ToUTF8(dt.GetInBoundsText());
     while (FText.size() >= 2 && FText.compare(FText.size() - 2, 2, "\r\n") == 0) FText.resize(FText.size() - 2);
     FLastParaBreak = paraBreak;

@@ -82,14 +82,6 @@ bool In(char16_t c, const std::u16string& set)
     return set.find(c) != std::u16string::npos;
 }
 
-bool ContainsVowel(std::u16string_view s)
-{
-    if (s.size() < 2) return false;
-    for (char16_t c : s)
-        if (In(c, kVowels)) return true;
-    return false;
-}
-
 } // namespace
 
 // --- tags --------------------------------------------------------------------
@@ -146,121 +138,211 @@ void TqlrHTMLTagsList::RecordCharTag()
     Items.back().push_back(t);
 }
 
+namespace {
+
+// The keywords that make a tag only where their text first occurs in the
+// upper-cased line.
+enum TTagKeyword { kwSub, kwSup, kwNoWrap, kwStrike, kwFont, kwFontColor, kwCount };
+constexpr std::u16string_view kKeywordText[kwCount] = {u"SUB>", u"SUP>", u"NOWRAP>", u"STRIKE>", u"FONT>",
+                                                       u"FONT COLOR"};
+
+// One source line read once from start to end: the character at the
+// reading point, what follows it, and the text kept so far.  A tag is
+// skipped, every other character copied to the kept text, so each
+// character is read and moved once whatever the number of tags.
+class TTagScanner {
+public:
+    explicit TTagScanner(const std::u16string& source) : FSource(source) { FKept.reserve(source.size()); }
+
+    bool AtEnd() const { return FNext >= FSource.size(); }
+    // Whether the line holds a character offset places after the reading point.
+    bool Has(std::size_t offset) const { return FNext + offset < FSource.size(); }
+    // That character (0 past the end).
+    char16_t At(std::size_t offset) const { return Has(offset) ? FSource[FNext + offset] : u'\0'; }
+    char16_t UpperAt(std::size_t offset) const { return Upper(At(offset)); }
+    // Where c first occurs at or after offset (offsets from the reading
+    // point), npos when it does not.
+    std::size_t Find(char16_t c, std::size_t offset) const
+    {
+        const std::size_t at = FSource.find(c, FNext + offset);
+        return at == std::u16string::npos ? at : at - FNext;
+    }
+    std::u16string_view Slice(std::size_t from, std::size_t to) const
+    {
+        return std::u16string_view(FSource).substr(FNext + from, to - from);
+    }
+    // The keyword starts at offset and its text occurs nowhere before: an
+    // earlier occurrence holds no "<", so it lies wholly in the kept text,
+    // where Keep has noted it.
+    bool KeywordAt(TTagKeyword keyword, std::size_t offset) const
+    {
+        const std::u16string_view text = kKeywordText[keyword];
+        if (FPassed[keyword] || !Has(offset + text.size() - 1)) return false;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            if (UpperAt(offset + k) != text[k]) return false;
+        return true;
+    }
+
+    void Skip(std::size_t length) { FNext += length; }
+    void Keep()
+    {
+        FKept.push_back(FSource[FNext++]);
+        NotePassedKeywords();
+    }
+    std::u16string TakeKept() { return std::move(FKept); }
+
+private:
+    // Marks the keywords whose text ends with the character just kept.
+    void NotePassedKeywords()
+    {
+        const char16_t last = Upper(FKept.back());
+        if (last != u'>' && last != u'R') return;
+        for (int k = 0; k < kwCount; ++k)
+            if (!FPassed[k] && EndsWithKeyword(kKeywordText[k])) FPassed[k] = true;
+    }
+    bool EndsWithKeyword(std::u16string_view text) const
+    {
+        if (FKept.size() < text.size()) return false;
+        const std::size_t from = FKept.size() - text.size();
+        for (std::size_t k = 0; k < text.size(); ++k)
+            if (Upper(FKept[from + k]) != text[k]) return false;
+        return true;
+    }
+
+    const std::u16string& FSource;
+    std::size_t FNext = 0;
+    std::u16string FKept;
+    bool FPassed[kwCount] = {};
+};
+
+// The tag steps, tried in this order at a "<": each applies its tag to the
+// running state of the list and gives the tag's length, or 0 when the text
+// there is not its tag.
+
+// "<b>", "<i>", "<u>".
+std::size_t StyleOnTag(TqlrHTMLTagsList& state, const TTagScanner& at)
+{
+    switch (at.UpperAt(1)) {
+    case u'B': state.Style.Include(gui::TFontStyle::fsBold); return 3;
+    case u'I': state.Style.Include(gui::TFontStyle::fsItalic); return 3;
+    case u'U': state.Style.Include(gui::TFontStyle::fsUnderline); return 3;
+    default: return 0;
+    }
+}
+
+// "<sub>", "<sup>": the small size, lowered or not.
+std::size_t SmallOnTag(TqlrHTMLTagsList& state, const TTagScanner& at)
+{
+    const bool sub = at.KeywordAt(kwSub, 1);
+    if (!sub && !at.KeywordAt(kwSup, 1)) return 0;
+    state.Size = Round(state.DefSize / 1.5L);
+    state.AddY = sub ? 1 : 0;
+    return 5;
+}
+
+std::size_t NoWrapOnTag(TqlrHTMLTagsList& state, const TTagScanner& at)
+{
+    if (!at.KeywordAt(kwNoWrap, 1)) return 0;
+    state.DontWRAP = true;
+    return 8;
+}
+
+std::size_t StrikeOnTag(TqlrHTMLTagsList& state, const TTagScanner& at)
+{
+    if (!at.KeywordAt(kwStrike, 1)) return 0;
+    state.Style.Include(gui::TFontStyle::fsStrikeOut);
+    return 8;
+}
+
+// "</b>", "</i>", "</u>", "</strike>", "</nowrap>", "</font>", "</sub>", "</sup>".
+std::size_t ClosingTag(TqlrHTMLTagsList& state, const TTagScanner& at)
+{
+    if (at.Has(3) && at.At(3) == u'>') {
+        switch (at.UpperAt(2)) {
+        case u'B': state.Style.Exclude(gui::TFontStyle::fsBold); return 4;
+        case u'I': state.Style.Exclude(gui::TFontStyle::fsItalic); return 4;
+        case u'U': state.Style.Exclude(gui::TFontStyle::fsUnderline); return 4;
+        default: return 0;
+        }
+    }
+    if (at.KeywordAt(kwStrike, 2)) {
+        state.Style.Exclude(gui::TFontStyle::fsStrikeOut);
+        return 9;
+    }
+    if (at.KeywordAt(kwNoWrap, 2)) {
+        state.DontWRAP = false;
+        return 9;
+    }
+    if (at.KeywordAt(kwFont, 2)) {
+        state.Color = state.DefColor;
+        return 7;
+    }
+    if (at.KeywordAt(kwSub, 2) || at.KeywordAt(kwSup, 2)) {
+        state.Size = state.DefSize;
+        state.AddY = 0;
+        return 6;
+    }
+    return 0;
+}
+
+// The colour of a font tag's value: "#RRGGBB" in double quotes (stored with
+// red and blue exchanged), or a colour name without its "cl".
+bool FontTagColor(const std::string& value, gui::TColor& color)
+{
+    if (value.size() > 3 && value[0] == '"' && value[1] == '#' && value.back() == '"') {
+        const int rgb = rtl::StrToInt("$" + value.substr(2, value.size() - 3));
+        color = static_cast<gui::TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+        return true;
+    }
+    return !value.empty() && ColorByName("cl" + value, color);
+}
+
+// "<font color" then anything up to "=", blanks, and the value up to ">".
+std::size_t FontColorTag(TqlrHTMLTagsList& state, const TTagScanner& at)
+{
+    if (!at.KeywordAt(kwFontColor, 1)) return 0;
+    const std::size_t eq = at.Find(u'=', 1 + kKeywordText[kwFontColor].size());
+    const std::size_t close = eq == std::u16string::npos ? eq : at.Find(u'>', eq);
+    if (close == std::u16string::npos) return 0;
+    std::size_t valueStart = eq + 1;
+    while (valueStart < close && at.At(valueStart) == u' ') ++valueStart;
+    gui::TColor color = 0;
+    if (!FontTagColor(rtl::UTF16ToUTF8(at.Slice(valueStart, close)), color)) return 0;
+    state.Color = color;
+    return close + 1;
+}
+
+// The tag that starts at the reading point, applied; its length, 0 when none.
+std::size_t InterpretTag(TqlrHTMLTagsList& state, const TTagScanner& at)
+{
+    if (at.Has(2) && at.At(2) == u'>') return StyleOnTag(state, at);
+    if (at.Has(4) && at.At(4) == u'>') return SmallOnTag(state, at);
+    if (at.Has(7) && at.UpperAt(1) == u'N') return NoWrapOnTag(state, at);
+    if (at.Has(1) && at.UpperAt(1) == u'S') return StrikeOnTag(state, at);
+    if (at.Has(1) && at.At(1) == u'/') return ClosingTag(state, at);
+    return FontColorTag(state, at);
+}
+
+} // namespace
+
 void TqlrHTMLTagsList::ExpandHTMLTags(std::u16string& s)
 {
-    std::size_t i = 1;  // 1-based
-    auto at = [&s](std::size_t k) -> char16_t { return s[k - 1]; };
-    // A keyword makes a tag only where it first occurs in the upper-cased
-    // text. Keywords hold no "<", so an earlier occurrence lies wholly in
-    // the text already passed, which tags never change: the keywords met
-    // there are noted as i passes them, instead of searching every time.
-    static constexpr std::u16string_view kKeywords[] = {u"SUB>", u"SUP>", u"NOWRAP>", u"STRIKE>", u"FONT>",
-                                                        u"FONT COLOR"};
-    bool passed[std::size(kKeywords)] = {};
-    auto matchesAt = [&](std::u16string_view keyword, std::size_t where) {
-        if (where < 1 || where - 1 + keyword.size() > s.size()) return false;
-        for (std::size_t k = 0; k < keyword.size(); ++k)
-            if (Upper(s[where - 1 + k]) != keyword[k]) return false;
-        return true;
-    };
-    auto notePassed = [&](std::size_t last) {
-        const char16_t c = Upper(at(last));
-        if (c != u'>' && c != u'R') return;
-        for (std::size_t k = 0; k < std::size(kKeywords); ++k)
-            if (!passed[k] && last >= kKeywords[k].size())
-                passed[k] = matchesAt(kKeywords[k], last + 1 - kKeywords[k].size());
-    };
-    while (i <= s.size()) {
-        std::size_t tagLength = 0;
-        if (AllowTags && at(i) == u'<') {
-            const std::size_t len = s.size();
-            auto keywordAt = [&](std::u16string_view keyword, std::size_t where) {
-                const std::size_t k = static_cast<std::size_t>(
-                    std::find(std::begin(kKeywords), std::end(kKeywords), keyword) - std::begin(kKeywords));
-                return !passed[k] && matchesAt(keyword, where);
-            };
-            if (len >= i + 2 && at(i + 2) == u'>') {
-                switch (Upper(at(i + 1))) {
-                case u'B': Style.Include(gui::TFontStyle::fsBold); tagLength = 3; break;
-                case u'I': Style.Include(gui::TFontStyle::fsItalic); tagLength = 3; break;
-                case u'U': Style.Include(gui::TFontStyle::fsUnderline); tagLength = 3; break;
-                default: break;
-                }
-            } else if (len >= i + 4 && at(i + 4) == u'>') {
-                if (keywordAt(u"SUB>", i + 1)) {
-                    Size = Round(DefSize / 1.5L);
-                    AddY = 1;
-                    tagLength = 5;
-                } else if (keywordAt(u"SUP>", i + 1)) {
-                    Size = Round(DefSize / 1.5L);
-                    AddY = 0;
-                    tagLength = 5;
-                }
-            } else if (len >= i + 7 && Upper(at(i + 1)) == u'N') {
-                if (keywordAt(u"NOWRAP>", i + 1)) {
-                    DontWRAP = true;
-                    tagLength = 8;
-                }
-            } else if (len >= i + 1 && Upper(at(i + 1)) == u'S') {
-                if (keywordAt(u"STRIKE>", i + 1)) {
-                    Style.Include(gui::TFontStyle::fsStrikeOut);
-                    tagLength = 8;
-                }
-            } else if (len >= i + 1 && at(i + 1) == u'/') {
-                if (len >= i + 3 && at(i + 3) == u'>') {
-                    switch (Upper(at(i + 2))) {
-                    case u'B': Style.Exclude(gui::TFontStyle::fsBold); tagLength = 4; break;
-                    case u'I': Style.Exclude(gui::TFontStyle::fsItalic); tagLength = 4; break;
-                    case u'U': Style.Exclude(gui::TFontStyle::fsUnderline); tagLength = 4; break;
-                    default: break;
-                    }
-                } else if (keywordAt(u"STRIKE>", i + 2)) {
-                    Style.Exclude(gui::TFontStyle::fsStrikeOut);
-                    tagLength = 9;
-                } else if (keywordAt(u"NOWRAP>", i + 2)) {
-                    DontWRAP = false;
-                    tagLength = 9;
-                } else if (keywordAt(u"FONT>", i + 2)) {
-                    Color = DefColor;
-                    tagLength = 7;
-                } else if (keywordAt(u"SUB>", i + 2) || keywordAt(u"SUP>", i + 2)) {
-                    Size = DefSize;
-                    AddY = 0;
-                    tagLength = 6;
-                }
-            } else if (keywordAt(u"FONT COLOR", i + 1)) {
-                std::size_t eq = s.find(u'=', i + 10);
-                std::size_t close = eq == std::u16string::npos ? eq : s.find(u'>', eq);
-                if (close != std::u16string::npos) {
-                    std::size_t v = eq + 1;
-                    while (v < close && s[v] == u' ') ++v;
-                    std::string value = rtl::UTF16ToUTF8(s.substr(v, close - v));
-                    gui::TColor color = 0;
-                    bool ok = false;
-                    if (value.size() > 3 && value[0] == '"' && value[1] == '#' && value.back() == '"') {
-                        int rgb = rtl::StrToInt("$" + value.substr(2, value.size() - 3));
-                        color = static_cast<gui::TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
-                        ok = true;
-                    } else if (!value.empty()) {
-                        ok = ColorByName("cl" + value, color);
-                    }
-                    if (ok) {
-                        Color = color;
-                        tagLength = close + 1 - (i - 1);
-                    }
-                }
-            }
-        }
+    // At most one tag per character of s (one for an empty s).
+    if (Items.empty()) BeginLine();
+    Items.back().reserve(Items.back().size() + s.size() + 1);
+    TTagScanner scan(s);
+    while (!scan.AtEnd()) {
+        const std::size_t tagLength = AllowTags && scan.At(0) == u'<' ? InterpretTag(*this, scan) : 0;
         if (tagLength > 0) {
-            s.erase(i - 1, tagLength);
+            scan.Skip(tagLength);
             Position += static_cast<int>(tagLength);
         } else {
             RecordCharTag();
-            if (AllowTags) notePassed(i);
-            ++i;
+            scan.Keep();
             ++Position;
         }
     }
+    s = scan.TakeKept();
     if (s.empty()) {
         RecordCharTag();
         s = u" ";
@@ -356,25 +438,51 @@ int TqlrHTMLTagsList::MeasureCharWidths(const std::u16string& line, std::vector<
 
 // --- hyphenation ---------------------------------------------------------------------
 
+namespace {
+
+// Whether the break after position i (1-based) of the upper-case word w
+// follows the consonant and vowel rules.
+bool IsHyphenCandidate(const std::u16string& w, int i)
+{
+    const int len = static_cast<int>(w.size());
+    auto W = [&w](int k) { return w[static_cast<std::size_t>(k - 1)]; };
+    if (In(W(i), kConsonants)) return i == len || (!In(W(i + 1), kVowels) && !In(W(i + 1), kSigns));
+    if (In(W(i), kVowels))
+        return (i == len || W(i + 1) != u'Й') &&
+               !(i < len - 2 && In(W(i + 1), kConsonants) && W(i + 2) == W(i + 1) && In(W(i + 3), kVowels));
+    return false;
+}
+
+// The index (0-based) of the first vowel of w at or after from, w.size()
+// when there is none.
+std::size_t FirstVowelFrom(const std::u16string& w, std::size_t from)
+{
+    while (from < w.size() && !In(w[from], kVowels)) ++from;
+    return from;
+}
+
+// How far after a break the rules look for a vowel.
+constexpr std::size_t kRestLookAhead = 255;
+
+} // namespace
+
 std::vector<int> HyphenPositions(const std::u16string& w)
 {
     std::vector<int> result;
     const int len = static_cast<int>(w.size());
     if (len < 4) return result;
-    auto W = [&w](int k) { return w[static_cast<std::size_t>(k - 1)]; };
+    // Both sides of a break hold two characters or more and a vowel; the
+    // rest is read no further than the look ahead.  The first vowel of the
+    // rest only moves on as the break does: one pass over the word.
+    const std::size_t firstVowel = FirstVowelFrom(w, 0);
+    std::size_t restVowel = 0;
     for (int i = 1; i <= len; ++i) {
-        bool candidate = false;
-        if (In(W(i), kConsonants)) {
-            candidate = i == len || (!In(W(i + 1), kVowels) && !In(W(i + 1), kSigns));
-        } else if (In(W(i), kVowels)) {
-            candidate = (i == len || W(i + 1) != u'Й') &&
-                        !(i < len - 2 && In(W(i + 1), kConsonants) && W(i + 2) == W(i + 1) && In(W(i + 3), kVowels));
-        }
-        if (!candidate) continue;
-        std::u16string_view all(w);
-        if (ContainsVowel(all.substr(0, static_cast<std::size_t>(i))) &&
-            ContainsVowel(all.substr(static_cast<std::size_t>(i), 255)))
-            result.push_back(i);
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (restVowel < at) restVowel = FirstVowelFrom(w, at);
+        const std::size_t restEnd = std::min(w.size(), at + kRestLookAhead);
+        const bool headHasVowel = at >= 2 && firstVowel < at;
+        const bool restHasVowel = restEnd - at >= 2 && restVowel < restEnd;
+        if (headHasVowel && restHasVowel && IsHyphenCandidate(w, i)) result.push_back(i);
     }
     return result;
 }
@@ -620,24 +728,38 @@ void TqlrDrawText::WrapSourceLine(const std::u16string& source, int fullWidth, i
     FHTMLTags.BeginLine();
     std::u16string s = source;
     FHTMLTags.ExpandHTMLTags(s);
-    FHTMLTags.Position += 2;
-    const int n = static_cast<int>(s.size());
+    FHTMLTags.Position += 2;  // the line end
     const int tagLine = FHTMLTags.Count() - 1;
-    if (n < 2 || !FWordWrap) {
-        AddLine(s);
-        const TqlrHTMLTags& tags = FHTMLTags.LineAt(tagLine);
-        if (!tags.empty() && !tags.front().Default) FCanvas->Font()->SetStyle(tags.front().Style);
+    if (s.size() < 2 || !FWordWrap) {
+        AddLineAsItIs(s, tagLine);
         return;
     }
-    int total = FHTMLTags.MeasureCharWidths(s, FWidths, true, spacing, tagLine, *FCanvas);
+    const int total = FHTMLTags.MeasureCharWidths(s, FWidths, true, spacing, tagLine, *FCanvas);
     if (total < firstWidth) {
         AddLine(s);
         return;
     }
-    // The tags of the whole line: splitting moves tags between lines but
-    // never changes a tag's DontWRAP, so the blank rule reads them here;
-    // the splits are made in one pass at the end.
-    const TqlrHTMLTags tagsOfLine = FHTMLTags.Items.back();
+    CutIntoLines(s, fullWidth, firstWidth);
+}
+
+// A line that is not wrapped; the layout font takes the style of its first
+// tag when that brings a change.
+void TqlrDrawText::AddLineAsItIs(const std::u16string& line, int tagLine)
+{
+    AddLine(line);
+    const TqlrHTMLTags& tags = FHTMLTags.LineAt(tagLine);
+    if (!tags.empty() && !tags.front().Default) FCanvas->Font()->SetStyle(tags.front().Style);
+}
+
+// The expanded line s, its cumulative widths in FWidths, cut into lines
+// that fit: the first at firstWidth, the others at fullWidth.  The tags
+// are split along in one pass at the end.
+void TqlrDrawText::CutIntoLines(const std::u16string& s, int fullWidth, int firstWidth)
+{
+    const int n = static_cast<int>(s.size());
+    // The tags of the whole line, which the blank rule reads: they stay in
+    // place until the splits are made.
+    const TqlrHTMLTags& tagsOfLine = FHTMLTags.Items.back();
     const TLineCutter cutter{s, FWidths, n, FWordBreak};
     auto isBreakBlank = [&](int k) {
         if (s[static_cast<std::size_t>(k - 1)] != u' ') return false;
@@ -793,7 +915,11 @@ std::u16string TqlrDrawText::GetWrappedText() const
 
 std::u16string TqlrDrawText::DeleteTags(std::u16string txt)
 {
-    TqlrHTMLTagsList scratch = FHTMLTags;
+    // The running state without the laid-out lines' tags: copying those
+    // would cost the size of the whole layout at every call.
+    TqlrHTMLTagsList scratch;
+    scratch.AllowTags = FHTMLTags.AllowTags;
+    scratch.SetDefaults(FHTMLTags.DefColor, FHTMLTags.DefSize, FHTMLTags.DefStyle);
     scratch.BeginLine();
     scratch.ExpandHTMLTags(txt);
     return txt;

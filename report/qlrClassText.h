@@ -110,6 +110,8 @@ public:
 private:
     static int LayoutPixels(long double units);
     void WrapSourceLine(const std::u16string& line, int fullWidth, int firstWidth, int spacing);
+    void AddLineAsItIs(const std::u16string& line, int tagLine);
+    void CutIntoLines(const std::u16string& line, int fullWidth, int firstWidth);
     void AddLine(const std::u16string& line);
     void PaintLine(gui::TCanvas* canvas, int index, TqlrHAlign align, int wd, int y, int x, double cosA,
                    double sinA);

@@ -25,6 +25,13 @@ namespace {
 
 constexpr int LayoutGap = 26;
 
+// A zoom from a caller or the report's settings as the preview takes it:
+// none at all (NaN) leaves the current one, the smallest is a quarter.
+long double TakenZoom(long double value, long double current)
+{
+    return std::isnan(value) ? current : std::max(value, 0.25L);
+}
+
 uint32_t SteadyTicks()
 {
     using namespace std::chrono;
@@ -202,7 +209,7 @@ void TqlrPreview::Init()
         SetOutlineVisible(o->OutlineVisible);
         SetThumbnailVisible(o->ThumbnailVisible);
         FZoomMode = o->ZoomMode;
-        FZoom = o->Zoom;
+        FZoom = TakenZoom(o->Zoom, FZoom);
     }
     RelayoutPages();
     RebuildOutlineTree();
@@ -247,8 +254,8 @@ void TqlrPreview::SetPosition(int pageN, int top)
 
 void TqlrPreview::SetZoom(long double value)
 {
-    if (std::isnan(value)) return;  // no zoom at all: the current one stays
-    FZoom = std::max(value, 0.25L);
+    if (std::isnan(value)) return;
+    FZoom = TakenZoom(value, FZoom);
     FZoomMode = TqlrZoomMode::zmDefault;
     RelayoutPages();
 }

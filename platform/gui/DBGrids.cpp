@@ -170,6 +170,7 @@ int TColumn::Width() const
 
 void TColumn::SetWidth(int value)
 {
+    if (value < 0 || value > MaxWidth) value = -1;
     if (value == FWidth) return;
     FWidth = value;
     ChangedLayout();
@@ -607,12 +608,12 @@ TField* TCustomDBGrid::Fields(int index) const
 
 int TCustomDBGrid::DefaultColumnWidth(TField* field) const
 {
-    if (!field) return FDefaultColWidth;
+    if (!field) return std::clamp(FDefaultColWidth, 0, TColumn::MaxWidth);
     TFontMeasure m(Font());
     // In 64 bits and bounded: a field's display width may be any number.
-    const int64_t digits = std::clamp<int64_t>(int64_t(field->DisplayWidth()) * m.Width("0") + 8, 0, 1 << 20);
+    const int64_t digits = std::clamp<int64_t>(int64_t(field->DisplayWidth()) * m.Width("0") + 8, 0, TColumn::MaxWidth);
     TFontMeasure t(FTitleFont.get());
-    return std::max(static_cast<int>(digits), t.Width(field->DisplayLabel()) + 8);
+    return std::min(std::max(static_cast<int>(digits), t.Width(field->DisplayLabel()) + 8), TColumn::MaxWidth);
 }
 
 bool TCustomDBGrid::CanEditShow() const
@@ -902,7 +903,7 @@ void TCustomDBGrid::ColWidthsChanged()
     // A width set by the user (mouse or code) stays with its column.
     for (int i = 0; i < FColumns->Count(); ++i) {
         int w = ColWidths(DataToRawColumn(i));
-        if (w >= 0) FColumns->Items(i)->FWidth = w;
+        if (w >= 0) FColumns->Items(i)->FWidth = w <= TColumn::MaxWidth ? w : -1;
     }
 }
 

@@ -77,8 +77,15 @@ public:
     void SetFieldName(const std::string& value);
     // The data set's field of that name while the data set is open, else nullptr.
     db::TField* Field() const;
-    // The set width, else one wide enough for the field's DisplayWidth.
+    // The widest a column is: no screen shows a wider one, a cell billions
+    // of pixels wide takes minutes to paint, and the grid's sums of widths
+    // would overflow.
+    static constexpr int MaxWidth = 32767;
+    // The set width, else one wide enough for the field's DisplayWidth (at
+    // most MaxWidth).
     int Width() const;
+    // A width above MaxWidth, or below 0, sets none: the column shows its
+    // default width, as for a damaged stored width.
     void SetWidth(int value);
     bool Visible() const { return FVisible; }
     void SetVisible(bool value);

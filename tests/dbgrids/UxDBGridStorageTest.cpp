@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "dbgrids/UxAppStoragePropertyEngineDB.h"
@@ -346,6 +347,88 @@ TEST_F(StoreFixture, AStoredColumnTooWideTakesTheDefaultWidth)
     ASSERT_EQ(Grid->Columns()->Count(), 2);
     EXPECT_EQ(Grid->Columns()->Items(0)->Width(), defaultWidth);
     EXPECT_EQ(Grid->Columns()->Items(1)->Width(), 32767);
+    Form->Show();
+    Grid->GetImage();
+}
+
+// A grid of more columns than a reader takes is refused by the writer first,
+// with the reader's message, and nothing of its columns is written; the
+// most the reader takes goes through both.
+TEST_F(StoreFixture, TheWriterRefusesTheColumnCountTheReaderRefuses)
+{
+    auto messageOf = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const EUXLAppStorageError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    for (int i = 0; i < 1001; ++i) Grid->Columns()->Add()->SetFieldName(i % 2 ? "DT" : "CatNo");
+    const std::string written = messageOf([&] { Storage.WritePersistent("S", Grid); });
+    EXPECT_FALSE(Storage.ValueStored("S\\Columns\\Count"));
+    EXPECT_FALSE(Storage.ValueStored("S\\Columns\\Item0\\FieldName"));
+    // The same collection stored by other means is what the reader refuses.
+    for (int i = 0; i < 1001; ++i)
+        Storage.WriteString("S\\Columns\\Item" + std::to_string(i) + "\\FieldName", i % 2 ? "DT" : "CatNo");
+    Storage.WriteInteger("S\\Columns\\Count", 1001);
+    rtl::TStringList butName;
+    butName.Add("Name");
+    const std::string read = messageOf([&] { Storage.ReadPersistent("S", Grid, true, true, &butName); });
+    EXPECT_EQ(written, read);
+    EXPECT_NE(written.find("Too many columns (1001)"), std::string::npos) << written;
+
+    Grid->Columns()->Delete(1000);
+    Storage.DeleteSubTree("S");
+    Storage.WritePersistent("S", Grid);
+    Grid->Columns()->Clear();
+    Storage.ReadPersistent("S", Grid, true, true, &butName);
+    EXPECT_EQ(Grid->Columns()->Count(), 1000);
+}
+
+// One limit of a column's width on every path: a column never holds a
+// width beyond the widest (it shows its default one instead), so what a
+// column shows is what every writer writes and every reader gives back,
+// and a damaged stored width read through the published properties gives
+// the default width as through the Columns engine.
+TEST_F(StoreFixture, AColumnsWidthComesBackAsShownThroughEveryPath)
+{
+    Customize();
+    TColumn* a = Grid->Columns()->Items(0);
+    const int defaultWidth = [&] {
+        a->SetWidth(-1);
+        return a->Width();
+    }();
+    rtl::TStringList butName;
+    butName.Add("Name");
+    struct Path {
+        const char* name;
+        std::function<void()> write, read;
+    } paths[] = {
+        {"column layout", [&] { Grid->SaveToAppStore(&Storage, "L"); }, [&] { Grid->LoadFromAppStore(&Storage, "L"); }},
+        {"published properties", [&] { Storage.WritePersistent("P", Grid); },
+         [&] { Storage.ReadPersistent("P", Grid, true, true, &butName); }},
+    };
+    for (int set : {40000, TColumn::MaxWidth, 0, 57, std::numeric_limits<int>::max(), -5}) {
+        for (const Path& path : paths) {
+            SCOPED_TRACE(std::string(path.name) + " " + std::to_string(set));
+            a = Grid->Columns()->Items(0);
+            a->SetWidth(set);
+            const int shown = a->Width();
+            EXPECT_LE(shown, TColumn::MaxWidth);
+            if (set > TColumn::MaxWidth || set < 0) EXPECT_EQ(shown, defaultWidth);
+            path.write();
+            Grid->Columns()->Items(0)->SetWidth(50);
+            path.read();
+            EXPECT_EQ(Grid->Columns()->Items(0)->Width(), shown);
+        }
+    }
+    // A damaged width read through the published properties.
+    Grid->Columns()->Items(0)->SetWidth(42);
+    Storage.WritePersistent("D", Grid);
+    Storage.WriteInteger("D\\Columns\\Item0\\Width", 2147483647);
+    Storage.ReadPersistent("D", Grid, true, true, &butName);
+    EXPECT_EQ(Grid->Columns()->Items(0)->Width(), defaultWidth);
     Form->Show();
     Grid->GetImage();
 }

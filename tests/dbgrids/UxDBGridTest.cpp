@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "GridOnForm.h"
@@ -399,6 +400,34 @@ TEST_F(GridFixture, OptionsRewriteKeepsSelectionFixedColumnsAndCurrentColumn)
     }
     Grid->SetOptions(Grid->Options() - TDBGridOptions{O::dgMultiSelect});
     EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+}
+
+// Any number of fixed columns is taken: while the data set is open it stops
+// at all columns but one, and the grid goes on working (columns added, the
+// data set reopened, painting, a sane number set again).
+TEST_F(GridFixture, TheLargestFixedColumnCountIsTakenAndTheGridGoesOn)
+{
+    Form->Show();
+    for (const char* name : {"CatNo", "Saros", "Name"}) Grid->Columns()->Add()->SetFieldName(name);
+    for (int count : {std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 1, 1000}) {
+        SCOPED_TRACE(count);
+        EXPECT_NO_THROW(Grid->SetFixedCols(count));
+        EXPECT_EQ(Grid->FixedCols(), Grid->ColCount() - 1 - Grid->IndicatorOffset());
+        EXPECT_NO_THROW(Grid->Columns()->Add()->SetFieldName("Name"));
+        EXPECT_NO_THROW({
+            Data->Close();
+            Data->Open();
+        });
+        EXPECT_NO_THROW(Grid->GetImage());
+        EXPECT_NO_THROW(Grid->SetFixedCols(1));
+        EXPECT_EQ(Grid->FixedCols(), 1);
+    }
+    // Set while the data set is closed, applied when it opens.
+    Data->Close();
+    EXPECT_NO_THROW(Grid->SetFixedCols(std::numeric_limits<int>::max()));
+    EXPECT_NO_THROW(Data->Open());
+    EXPECT_EQ(Grid->FixedCols(), Grid->ColCount() - 1 - Grid->IndicatorOffset());
+    EXPECT_NO_THROW(Grid->GetImage());
 }
 
 // Every cell of a multi-selected record is drawn highlighted, wherever the

@@ -7,11 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/gui/FontService.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/TextExtents.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "HangGuard.h"
@@ -351,6 +358,150 @@ TEST(ReportTextLayout, LongWordsBreakAsTheWholeWordWouldAndQuickly)
     const Lines lines = l.Wrap({cyrillic}, 300);
     EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), 3.0);
     EXPECT_GT(lines.size(), 1000u);
+}
+
+namespace {
+
+// The CPU time of one call of run, the call repeated until 50 ms have
+// passed, the best of three such rounds (other processes only slow a round).
+double CpuSecondsPerCall(const std::function<void()>& run)
+{
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        const auto t0 = tectest::CpuClock::now();
+        int calls = 0;
+        double spent = 0;
+        do {
+            run();
+            ++calls;
+            spent = std::chrono::duration<double>(tectest::CpuClock::now() - t0).count();
+        } while (spent < 0.05);
+        best = std::min(best, spent / calls);
+    }
+    return best;
+}
+
+// How much longer a call takes on an input ten times as long: about 10
+// when the cost is linear, about 100 when it is quadratic.  A ratio, not a
+// time, so it does not depend on the machine's speed.  Large blocks are
+// kept by the allocator between calls: given back to the system at every
+// call, a block over its mapping threshold costs a page fault per page, in
+// the longer input only, and the ratio would measure that.
+double TenfoldGrowth(std::size_t length, const std::function<void(std::size_t)>& run)
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const auto restore = rtl::OnScopeExit([] {
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    });
+#endif
+    const double shorter = CpuSecondsPerCall([&] { run(length); });
+    const double longer = CpuSecondsPerCall([&] { run(10 * length); });
+    return longer / shorter;
+}
+
+constexpr double kLinearGrowthBound = 20;
+
+std::string RepeatedTo(const std::string& piece, std::size_t length)
+{
+    std::string text;
+    while (text.size() < length) text += piece;
+    text.resize(length);
+    return text;
+}
+
+} // namespace
+
+// Every step of the layout (tags, measuring, wrapping, hyphenation) and the
+// removal of tags cost time in proportion to the text's length: the time
+// for ten times the text grows about tenfold, never a hundredfold.
+TEST(ReportTextLayout, EveryStepGrowsLinearlyWithTheText)
+{
+    if (tectest::kSanitizedBuild) GTEST_SKIP() << "growth is measured on the ordinary build";
+    struct Case {
+        const char* name;
+        std::string piece;  // repeated to the length; whole pieces are ASCII or two-byte Cyrillic
+        bool tags, wordBreak;
+    } cases[] = {
+        {"bold runs", "sun <b>eclip</b> ", true, false},
+        {"tags inside words, word break", "ec<b>li</b>pse ", true, true},
+        {"small, colour and strike tags", "x<sub>2</sub><font color=red>r</font><strike>s</strike> ", true, false},
+        {"\"<\" opening no tag", "a < b ", true, false},
+        {"one Cyrillic word, word break", "\u0437\u0430\u0442\u043C\u0435\u043D\u0438\u0435", false, true},
+        {"words, word break", "The eclipse of the Sun ", false, true},
+    };
+    for (const Case& c : cases) {
+        Layout l;
+        l.tags = c.tags;
+        l.wordBreak = c.wordBreak;
+        const double layout = TenfoldGrowth(30000, [&](std::size_t length) { l.Wrap({RepeatedTo(c.piece, length)}, 300); });
+        EXPECT_LT(layout, kLinearGrowthBound) << c.name << ": layout";
+        if (!c.tags) continue;
+        const double strip = TenfoldGrowth(30000, [&](std::size_t length) {
+            l.dt.DeleteTags(rtl::UTF8ToUTF16(RepeatedTo(c.piece, length)));
+        });
+        EXPECT_LT(strip, kLinearGrowthBound) << c.name << ": tags removed";
+    }
+    // Break positions of a word with no vowel for long stretches, as a line
+    // in a wide box gives it.
+    const double positions = TenfoldGrowth(2000, [](std::size_t length) {
+        HyphenPositions(std::u16string(length, u'\u0421') + u"\u0410");
+    });
+    EXPECT_LT(positions, kLinearGrowthBound) << "break positions";
+}
+
+namespace {
+
+// The parts a memo gives a text split over pages of its height, as the
+// engine draws them.
+std::vector<std::string> PagesOfMemo(const std::string& text, bool wordBreak)
+{
+    TqlrMemoView memo(nullptr);
+    memo.SetBounds(0, 0, 300, 200);
+    memo.Font()->SetName("Courier New");
+    memo.SetWordBreak(wordBreak);
+    memo.SetText(text);
+    memo.InitPart();
+    std::vector<std::string> pages;
+    do {
+        memo.DrawPart();
+        pages.push_back(memo.Text());
+    } while (!pages.back().empty() && pages.size() < 100000);
+    pages.pop_back();
+    return pages;
+}
+
+} // namespace
+
+// A paragraph split over many pages: each part is the lines the whole
+// paragraph's layout gives that page (a page's lines are words joined by
+// the blanks between them; the blank a page ends at goes to neither), and
+// each part costs what its page holds, not the rest of the paragraph.
+TEST(ReportTextLayout, AParagraphSplitOverPagesIsLaidOutAPageAtATime)
+{
+    std::string paragraph;
+    const char* words[] = {"eclipse", "of", "the", "Sun", "totality", "a", "contact", "umbra"};
+    for (int i = 0; paragraph.size() < 60000; ++i) paragraph += std::string(words[(i * 5) % 8]) + " ";
+    paragraph += "end";
+    for (bool wordBreak : {false, true}) {
+        SCOPED_TRACE(wordBreak);
+        Layout whole;
+        whole.wordBreak = wordBreak;
+        const Lines lines = whole.Wrap({paragraph}, 300 - 4, 200 - 2);
+        const std::vector<std::string> pages = PagesOfMemo(paragraph, wordBreak);
+        ASSERT_GT(pages.size(), 10u);
+        const std::size_t perPage = (lines.size() + pages.size() - 1) / pages.size();
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            std::string expected;
+            for (std::size_t l = p * perPage; l < std::min(lines.size(), (p + 1) * perPage); ++l)
+                expected += (expected.empty() ? "" : " ") + lines[l];
+            ASSERT_EQ(pages[p], expected) << "page " << p;
+        }
+    }
+    const double growth = TenfoldGrowth(20000, [&](std::size_t length) { PagesOfMemo(RepeatedTo("eclipse of the Sun ", length), false); });
+    EXPECT_LT(growth, kLinearGrowthBound) << "parts of a long paragraph";
 }
 
 TEST(ReportTextLayout, SpreadIncrementsHalvesRecursively)

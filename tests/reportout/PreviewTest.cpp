@@ -161,6 +161,32 @@ TEST_F(PreviewFixture, ZoomRulesAndTheZoomBox)
     EXPECT_NEAR(static_cast<double>(P()->Zoom()), 0.75, 1e-9);
 }
 
+
+// A zoom kept in the report's preview settings (a stored template may hold
+// any number) follows the rules of SetZoom when the preview opens: NaN
+// leaves the preview's own zoom, below a quarter is a quarter, and the
+// pages are painted.
+TEST_F(PreviewFixture, AZoomFromTheReportsSettingsFollowsTheZoomRules)
+{
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const long double inf = std::numeric_limits<long double>::infinity();
+    for (long double stored : {nan, 0.0L, -3.0L, inf, -inf}) {
+        Report.PreviewOptions()->Zoom = stored;
+        Report.PreviewOptions()->ZoomMode = TqlrZoomMode::zmDefault;
+        Open(2);
+        const long double zoom = P()->Zoom();
+        EXPECT_TRUE(std::isfinite(zoom)) << static_cast<double>(stored);
+        EXPECT_GE(zoom, 0.25L) << static_cast<double>(stored);
+        auto image = P()->GetImage();
+        int white = 0;
+        for (int y = 0; y < image->Height(); y += 4)
+            for (int x = 0; x < image->Width(); x += 4)
+                if ((image->Canvas()->Pixels(x, y) & 0xFFFFFF) == 0xFFFFFF) ++white;
+        EXPECT_GT(white, 100) << "a page is painted at the zoom from " << static_cast<double>(stored);
+        delete Form;
+        Form = nullptr;
+    }
+}
 TEST_F(PreviewFixture, WholePageAndPageWidthFollowTheWorkspace)
 {
     Open(2);

@@ -1,91 +1,183 @@
-// Laying out 10,000 memo texts of 200 characters, one line of 100,000
-// characters and one long word with word break (16,000 and 160,000
-// characters, Latin and Cyrillic) on the 600-dpi layout; prints the times,
+// Laying out 10,000 memo texts of 200 characters and one line of 100,000
+// characters; then texts of 30,000, 300,000 and 3,000,000 characters of
+// several kinds (long words with word break, Latin and Cyrillic; style runs
+// and "<" signs with tags allowed; plain words) on the 600-dpi layout, with
+// the growth of each step (the best of three runs).  Prints the times,
 // never fails.
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 
-int main()
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::u16string Repeat(const std::u16string& piece, std::size_t length)
 {
-    using Clock = std::chrono::steady_clock;
-    auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::u16string text;
+    text.reserve(length + piece.size());
+    while (text.size() < length) text += piece;
+    text.resize(length);
+    return text;
+}
+
+struct Layout {
     qlr::TqlrDrawText dt;
     gui::TFont font;
-    font.SetName("Arial");
-    font.SetSize(10);
-    qlr::TqlrDrawText::Lock();
-    dt.SetFont(&font);
-    dt.SetOptions(true, false, false, false, true, true, 0);
-    dt.SetGaps(0, 0, 2);
-    gui::TRect r(0, 0, 300, 1000);
-    dt.SetDimensions(1, 1, 1, r, r);
+    Layout()
+    {
+        font.SetName("Arial");
+        font.SetSize(10);
+        dt.SetFont(&font);
+        dt.SetGaps(0, 0, 2);
+        gui::TRect r(0, 0, 300, 1000);
+        dt.SetDimensions(1, 1, 1, r, r);
+    }
+    void Options(bool tags, bool wordBreak) { dt.SetOptions(true, tags, false, wordBreak, true, true, 0); }
+};
+
+// One kind of text and the options it is laid out with.
+struct Kind {
+    const char* name;
+    std::u16string piece;
+    bool tags, wordBreak;
+};
+
+void PrintFixedFigures(Layout& l)
+{
     const std::u16string words = u"The total eclipse of the Sun is visible from a narrow path ";
-    std::u16string text;
-    while (text.size() < 200) text += words;
-    text.resize(200);
+    l.Options(false, false);
+    const std::u16string text = Repeat(words, 200);
     auto t0 = Clock::now();
     std::size_t lines = 0;
     for (int i = 0; i < 10000; ++i) {
-        dt.SetText({text});
-        lines += dt.Lines().size();
+        l.dt.SetText({text});
+        lines += l.dt.Lines().size();
     }
-    auto t1 = Clock::now();
-    std::u16string longLine;
-    while (longLine.size() < 100000) longLine += words;
-    longLine.resize(100000);
-    dt.SetText({longLine});
-    auto t2 = Clock::now();
-    // One paragraph of 100,000 characters with 10,000 bold runs, and one
-    // with 20,000 "<" that open no tag, tags allowed.
-    dt.SetOptions(true, true, false, false, true, true, 0);
-    std::u16string runs;  // 100,000 characters shown
-    for (int i = 0; i < 10000; ++i) runs += u"sun <b>eclip</b> ";
-    auto t3 = Clock::now();
-    dt.SetText({runs});
-    auto t4 = Clock::now();
-    std::u16string signs;
-    for (int i = 0; i < 20000; ++i) signs += u"a < b ";
-    dt.SetText({signs});
-    auto t5 = Clock::now();
-    // One word with word break at 10x steps, Latin and Cyrillic: the
-    // hyphenation looks only as far as a line can use, so the time grows
-    // with the word's length, not with its square.
-    dt.SetOptions(true, false, false, true, true, true, 0);
-    struct WordTime {
-        const char* script;
-        std::size_t length;
-        double ms;
-        std::size_t lines;
-    };
-    std::vector<WordTime> wordTimes;
-    for (const auto& [script, letters] :
-         {std::pair<const char*, std::u16string>{"Latin", u"eclipse"}, {"Cyrillic", u"\u0437\u0430\u0442\u043C\u0435\u043D\u0438\u0435"}}) {
-        for (std::size_t length : {std::size_t(16000), std::size_t(160000)}) {
-            std::u16string word;
-            while (word.size() < length) word += letters;
-            word.resize(length);
-            const auto w0 = Clock::now();
-            dt.SetText({word});
-            wordTimes.push_back({script, length, ms(Clock::now() - w0), dt.Lines().size()});
+    std::printf("10,000 texts of 200 characters: %.1f ms (%zu lines; target under 1000 ms)\n", Ms(Clock::now() - t0),
+                lines);
+    t0 = Clock::now();
+    l.dt.SetText({Repeat(words, 100000)});
+    std::printf("one line of 100,000 characters: %.1f ms (%zu lines; target under 200 ms)\n", Ms(Clock::now() - t0),
+                l.dt.Lines().size());
+}
+
+const Kind kKinds[] = {
+    {"one Latin word, word break", u"eclipse", false, true},
+    {"one Cyrillic word, word break", u"\u0437\u0430\u0442\u043C\u0435\u043D\u0438\u0435", false, true},
+    {"bold runs \"sun <b>eclip</b> \", tags", u"sun <b>eclip</b> ", true, false},
+    {"\"ec<b>li</b>pse \", tags and word break", u"ec<b>li</b>pse ", true, true},
+    {"\"a < b \" opening no tag, tags", u"a < b ", true, false},
+    {"plain words, word break", u"The eclipse of the Sun ", false, true},
+};
+
+// The shortest of three runs, in ms: other processes on the machine only
+// ever lengthen a run.
+template <class F>
+double BestOfThree(F run)
+{
+    double best = 1e300;
+    for (int k = 0; k < 3; ++k) {
+        const auto t0 = Clock::now();
+        run();
+        best = std::min(best, Ms(Clock::now() - t0));
+    }
+    return best;
+}
+
+// Each kind at 10x steps: the layout (SetText) and, with tags allowed,
+// the text without its tags (DeleteTags) as a memo's plain text is made.
+void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKind)
+{
+    for (int k = 0; k < static_cast<int>(std::size(kKinds)); ++k) {
+        if (onlyKind >= 0 && k != onlyKind) continue;
+        const Kind& kind = kKinds[k];
+        l.Options(kind.tags, kind.wordBreak);
+        double previous = 0, previousStrip = 0;
+        for (std::size_t length : lengths) {
+            const std::u16string text = Repeat(kind.piece, length);
+            const double ms = BestOfThree([&] { l.dt.SetText({text}); });
+            std::printf("%-44s %8zu characters: %9.1f ms (%zu lines)", kind.name, length, ms, l.dt.Lines().size());
+            if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
+            previous = ms;
+            if (kind.tags) {
+                std::size_t plain = 0;
+                const double strip = BestOfThree([&] { plain = l.dt.DeleteTags(text).size(); });
+                std::printf("; tags removed in %.1f ms (%zu left)", strip, plain);
+                if (previousStrip > 0) std::printf(", growth %.1fx", strip / std::max(previousStrip, 1e-3));
+                previousStrip = strip;
+            }
+            std::printf("\n");
         }
     }
-    qlr::TqlrDrawText::Unlock();
-    for (std::size_t k = 0; k < wordTimes.size(); ++k) {
-        std::printf("one %s word of %zu characters, word break: %.1f ms (%zu lines)", wordTimes[k].script, wordTimes[k].length,
-                    wordTimes[k].ms, wordTimes[k].lines);
-        if (k % 2 == 1) std::printf("; growth %.1fx for 10x the length", wordTimes[k].ms / std::max(wordTimes[k - 1].ms, 1e-3));
+}
+
+// One paragraph split over pages by a memo as the engine splits it: a part
+// of a page's height drawn, the rest kept for the next page, until none is
+// left.
+void PrintPagedParagraph()
+{
+    double previous = 0;
+    for (std::size_t length : {std::size_t(30000), std::size_t(300000), std::size_t(3000000)}) {
+        qlr::TqlrMemoView memo(nullptr);
+        memo.SetBounds(0, 0, 300, 1000);
+        memo.Font()->SetName("Arial");
+        memo.SetText(rtl::UTF16ToUTF8(Repeat(u"The eclipse of the Sun ", length)));
+        const auto t0 = Clock::now();
+        memo.InitPart();
+        int pages = 0;
+        do {
+            memo.DrawPart();
+            ++pages;
+        } while (!memo.Text().empty() && pages < 100000);
+        const double ms = Ms(Clock::now() - t0);
+        std::printf("one paragraph of %zu characters split over %d pages: %.1f ms", length, pages, ms);
+        if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
         std::printf("\n");
+        previous = ms;
     }
-    std::printf("10,000 texts of 200 characters: %.1f ms (%zu lines; target under 1000 ms)\n", ms(t1 - t0), lines);
-    std::printf("one line of 100,000 characters: %.1f ms (%zu lines; target under 200 ms)\n", ms(t2 - t1),
-                dt.Lines().size());
-    std::printf("one paragraph of 100,000 characters with 10,000 bold runs: %.1f ms\n", ms(t4 - t3));
-    std::printf("one paragraph with 20,000 \"<\" opening no tag: %.1f ms\n", ms(t5 - t4));
+}
+
+} // namespace
+
+// With arguments "<kind> <length>...": that kind (0-based, in the order
+// printed) at those lengths only, for a profiler; with "pages" the paged
+// paragraph only.
+int main(int argc, char** argv)
+{
+#ifdef __GLIBC__
+    // Large blocks stay with the allocator between runs: given back to the
+    // system after each, the next run pays a page fault for every page of
+    // its per-character tags again (most of a 3,000,000-character run on a
+    // virtual machine), and the figures would show that, not the layout.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+    qlr::TqlrDrawText::Lock();
+    Layout l;
+    if (argc == 2 && std::string(argv[1]) == "pages") {
+        PrintPagedParagraph();
+    } else if (argc > 2) {
+        std::vector<std::size_t> lengths;
+        for (int i = 2; i < argc; ++i) lengths.push_back(std::stoul(argv[i]));
+        PrintGrowth(l, lengths, std::stoi(argv[1]));
+    } else {
+        PrintFixedFigures(l);
+        PrintGrowth(l, {30000, 300000, 3000000}, -1);
+        PrintPagedParagraph();
+    }
+    qlr::TqlrDrawText::Unlock();
     return 0;
 }
