@@ -154,8 +154,7 @@ std::string SiblingNotStartedMessage(const std::string& program);
 // blanks to one blank.
 void CleanFileName(std::string& text);
 // The most bytes of a file name the program makes from user text (a place
-// name): below the file systems' 255, with room for the temporary that a
-// save writes beside the file ("." + name + 7 bytes).
+// name): well within the 255 bytes a file name may have.
 constexpr std::size_t MaxMadeFileNameBytes = 200;
 // Shortens a file name (no folder) longer than maxBytes: its part before
 // the extension is cut at a character boundary and ends in "~" and eight
