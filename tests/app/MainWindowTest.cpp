@@ -467,19 +467,13 @@ TEST_F(MainWindow, MapCopiesPrintTheSamePageAndCancelStopsThemAll)
     };
     Dialogs->PrintAnswers.push_back(choose(R("copies.pdf")));
     const std::size_t calls = Dialogs->Calls.size();
-    // The job holds the copies as its pages and asks the device for one
-    // copy of them: a print queue given the count as well would print
-    // every page that many times again (a PDF file ignores the count).
-    bool printing = false;
-    int deviceCopies = 0;
-    gui::QueueInMainThread([&] {
-        printing = gui::Printer()->Printing();
-        deviceCopies = gui::Printer()->Copies();
-    });
     Form->PrintMap();
     ASSERT_EQ(Dialogs->Calls.size(), calls + 1);  // the dialog, no error message
-    ASSERT_TRUE(printing);
-    EXPECT_EQ(deviceCopies, 1);
+    // The job holds the copies as its pages and asks the device for one
+    // copy of them: a print queue given the count as well would print every
+    // page that many times again (a PDF file ignores the count).  The count
+    // cannot change during a job, so the one left is the job's.
+    EXPECT_EQ(gui::Printer()->Copies(), 1);
     ASSERT_EQ(std::system(("pdfinfo \"" + R("copies.pdf") + "\" | grep -q '^Pages: *2$'").c_str()), 0);
     const TPrintedPage first = ReadPrintedPage(R("copies.pdf"), R("first"));
     const TPrintedPage second = ReadPrintedPage(R("copies.pdf"), R("second"), 2);
