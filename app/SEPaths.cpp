@@ -1,5 +1,6 @@
 #include "app/SEPaths.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
