@@ -98,7 +98,8 @@ std::string PrintMapProgressCaption(long long done, long long total)
 // --- the map ----------------------------------------------------------------
 
 TEclipseMap::TEclipseMap(TMapHost* host)
-    : FHost(host ? host : &FOwnHost), FMap(std::make_unique<TBitmap>()), FCETData(std::make_unique<TCETData>())
+    : FHost(host ? host : &FOwnHost), FMap(std::make_unique<TBitmap>()), FCETData(std::make_unique<TCETData>()),
+      FLabels(std::make_unique<TLocationLabels>())
 {
 }
 
@@ -182,6 +183,7 @@ TOverlayContext TEclipseMap::Overlays(const TObserverDataList* locations) const
     c.Heading = &Heading;
     c.Locations = locations;
     c.Notices = Notices;
+    c.Labels = FLabels.get();
     return c;
 }
 

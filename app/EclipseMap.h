@@ -117,6 +117,8 @@ private:
     TBasicMapHost FOwnHost;
     std::unique_ptr<gui::TBitmap> FMap;
     std::unique_ptr<TCETData> FCETData;
+    // The location labels of the last paint, kept for the next.
+    std::unique_ptr<TLocationLabels> FLabels;
     int FLastPassRows = 0;
 };
 

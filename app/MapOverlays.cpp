@@ -1,6 +1,7 @@
 #include "app/MapOverlays.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "app/MapView.h"
@@ -82,6 +83,102 @@ void DrawSprite(TCanvas& c, int x, int y, TSprite& sprite)
 
 int MapFontScale(int mapWidth) { return mapWidth <= 2000 ? 0 : (mapWidth - 2000) / 200; }
 
+namespace {
+
+// Back from byte n to the start of its UTF-8 character.
+std::size_t CharacterStart(const std::string& text, std::size_t n)
+{
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+// What the labels' measures depend on besides the text.
+std::string FontKey(const TFont& f)
+{
+    std::string key = f.Name() + "|" + std::to_string(f.Height()) + "|" + std::to_string(f.PixelsPerInch()) + "|" +
+                      std::to_string(f.Orientation()) + "|" + std::to_string(static_cast<int>(f.Pitch())) + "|" +
+                      std::to_string(f.Charset()) + "|";
+    for (TFontStyle style : {TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut})
+        key += f.Style().Contains(style) ? '1' : '0';
+    return key;
+}
+
+// Pixels a label is measured and drawn beyond the edge it must reach: the
+// steps are measured one by one, and their sum may fall short of the
+// whole by what kerning across the steps takes.
+int LabelSpare(int digitHeight) { return 4 * std::max(digitHeight, 4); }
+
+// Whether the box (left, top) .. (right, bottom) reaches into clip.
+bool Overlaps(const TRect& clip, int left, int top, int right, int bottom)
+{
+    return left < clip.Right && right > clip.Left && top < clip.Bottom && bottom > clip.Top;
+}
+
+} // namespace
+
+void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
+{
+    constexpr std::size_t step = 32;
+    label.Text.clear();
+    label.Cuts.clear();
+    std::size_t from = 0;
+    int reached = 0;
+    while (from < text.size() && reached < width) {
+        std::size_t to = from + step >= text.size() ? text.size() : CharacterStart(text, from + step);
+        if (to <= from) to = std::min(text.size(), from + step);   // no character start in reach
+        reached += c.TextWidth(text.substr(from, to - from));
+        label.Cuts.push_back({to, reached});
+        from = to;
+    }
+    label.Text = text.substr(0, from);
+}
+
+std::string TLocationLabels::TLabel::Reaching(int width) const
+{
+    for (const TCut& cut : Cuts)
+        if (cut.Width >= width) return cut.End == Text.size() ? Text : Text.substr(0, cut.End);
+    return Text;
+}
+
+void TLocationLabels::Make(TLabel& label, TCanvas& c, const TObserverData& o)
+{
+    ++FMade;
+    label.Location = &o;
+    label.PlaceHash = std::hash<std::string>()(o.Place());
+    label.Latitude = o.GeoLatitude();
+    label.Longitude = o.GeoLongitude();
+    label.OnMap = GeoToPixel(FMap, static_cast<double>(compute::RadiansToDeg(label.Latitude)),
+                             static_cast<double>(compute::RadiansToDeg(label.Longitude)), label.X, label.Y);
+    label.Text.clear();
+    label.Cuts.clear();
+    if (!label.OnMap || !FNames) return;
+    std::string name, country;
+    TObserverDataList::SplitPlaceCountry(o.Place(), name, country);
+    MeasureLabel(c, name, FMap.Width - (label.X + 6) + LabelSpare(FDigitHeight), label);
+}
+
+const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, const TMapData& map,
+                                                                     const TObserverDataList& list, bool names)
+{
+    std::string fontKey = FontKey(*c.Font());
+    if (fontKey != FFontKey || !(map == FMap) || names != FNames) {
+        FFontKey = std::move(fontKey);
+        FMap = map;
+        FNames = names;
+        FDigitHeight = c.TextHeight("0");
+        FLabels.clear();
+    }
+    FLabels.resize(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const TObserverData& o = *list[i];
+        TLabel& label = FLabels[static_cast<std::size_t>(i)];
+        if (label.Location != &o || label.Latitude != o.GeoLatitude() || label.Longitude != o.GeoLongitude() ||
+            label.PlaceHash != std::hash<std::string>()(o.Place()))
+            Make(label, c, o);
+    }
+    return FLabels;
+}
+
 void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
 {
     const TMapDrawSettings& s = *ctx.Settings;
@@ -90,21 +187,27 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     c.Pen()->SetColor(clNavy);
     c.Pen()->SetWidth(1);
     c.Font()->SetColor(s.Colors[slotLocationNames]);
-    for (int i = 0; i < ctx.Locations->Count(); ++i) {
-        const TObserverData* o = (*ctx.Locations)[i];
-        int x = 0, y = 0;
-        if (!GeoToPixel(*ctx.Map, static_cast<double>(compute::RadiansToDeg(o->GeoLatitude())),
-                        static_cast<double>(compute::RadiansToDeg(o->GeoLongitude())), x, y))
-            continue;
+    TLocationLabels own;
+    TLocationLabels& labels = ctx.Labels ? *ctx.Labels : own;
+    const bool names = s.Flags[slotLocationNames];
+    const std::vector<TLocationLabels::TLabel>& all = labels.Update(c, *ctx.Map, *ctx.Locations, names);
+    // Only what reaches the part being painted is drawn.
+    const TRect clip = c.ClipRect();
+    const int textTop = labels.DigitHeight() / 2;
+    const int textHeight = std::max(labels.DigitHeight(), 1);
+    for (const TLocationLabels::TLabel& l : all) {
+        if (!l.OnMap) continue;
+        // The text's box with a line's height to spare for overhanging glyphs.
+        const int right = std::max(l.X + 4, l.X + 6 + l.Width() + textHeight);
+        const int top = std::min(l.Y - 3, l.Y - textTop - textHeight);
+        const int bottom = std::max(l.Y + 4, l.Y - textTop + 2 * textHeight);
+        if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;
         c.Brush()->SetStyle(TBrushStyle::bsSolid);
         c.Brush()->SetColor(s.Colors[slotLocations]);
-        c.Ellipse(x - 3, y - 3, x + 4, y + 4);
+        c.Ellipse(l.X - 3, l.Y - 3, l.X + 4, l.Y + 4);
         c.Brush()->SetStyle(TBrushStyle::bsClear);
-        if (s.Flags[slotLocationNames]) {
-            std::string name, country;
-            TObserverDataList::SplitPlaceCountry(o->Place(), name, country);
-            c.TextOut(x + 6, y - c.TextHeight("0") / 2, name);
-        }
+        if (names && !l.Text.empty())
+            c.TextOut(l.X + 6, l.Y - textTop, l.Reaching(clip.Right - (l.X + 6) + LabelSpare(textHeight)));
     }
 }
 

@@ -4,7 +4,9 @@
 // marker), on any canvas: the paint box, the export or the print bitmap.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "app/MapTypes.h"
 #include "platform/gui/Graphics.h"
@@ -31,6 +33,58 @@ void DrawSprite(gui::TCanvas& canvas, int x, int y, TSprite& sprite);
 // point per 200 pixels.
 int MapFontScale(int mapWidth);
 
+class TObserverData;
+
+// The locations as the map draws them: each one's pixel and its name cut
+// where it passes the map's right edge, measured in steps of about 32
+// bytes.  Measured once per change of a location, the map or the font and
+// reused by every paint, which draws of each name only the steps that reach
+// into the part being painted: a paint costs what shows, not the length of
+// the names.
+class TLocationLabels {
+public:
+    // The first End bytes of a label's text are Width pixels wide.
+    struct TCut {
+        std::size_t End = 0;
+        int Width = 0;
+    };
+    struct TLabel {
+        const TObserverData* Location = nullptr;
+        std::size_t PlaceHash = 0;   // of the place the label was made from
+        long double Latitude = 0, Longitude = 0;
+        bool OnMap = false;          // GeoToPixel succeeded
+        int X = 0, Y = 0;
+        std::string Text;            // the name without its country, up to the map's edge
+        std::vector<TCut> Cuts;      // ascending; the last one is the whole Text
+        int Width() const { return Cuts.empty() ? 0 : Cuts.back().Width; }
+        // The part of Text that covers width pixels (all of it when narrower).
+        std::string Reaching(int width) const;
+    };
+    // Brings the labels up to date with the list, the map and the canvas's
+    // font; names false leaves every Text empty.
+    const std::vector<TLabel>& Update(gui::TCanvas& canvas, const TMapData& map, const TObserverDataList& list,
+                                      bool names);
+    // Height of "0" in the font of the last Update.
+    int DigitHeight() const { return FDigitHeight; }
+    // Labels made (measured) since this object was created.
+    long long Made() const { return FMade; }
+
+private:
+    void Make(TLabel& label, gui::TCanvas& canvas, const TObserverData& location);
+
+    std::string FFontKey;
+    TMapData FMap;
+    bool FNames = false;
+    int FDigitHeight = 0;
+    long long FMade = 0;
+    std::vector<TLabel> FLabels;
+};
+
+// Cuts text into steps of whole characters of about 32 bytes, measured on
+// the canvas, up to the first step that reaches width (all of it when it
+// is narrower): label gets the text so far and the steps' ends and widths.
+void MeasureLabel(const gui::TCanvas& canvas, const std::string& text, int width, TLocationLabels::TLabel& label);
+
 // What the overlays read besides the settings.
 struct TOverlayContext {
     const TMapData* Map = nullptr;
@@ -38,6 +92,8 @@ struct TOverlayContext {
     const TEclipseHeading* Heading = nullptr;
     const TObserverDataList* Locations = nullptr;  // may be null
     std::string Notices;
+    // The labels kept between paints; null: measured for this drawing only.
+    TLocationLabels* Labels = nullptr;
 };
 
 void DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);

@@ -373,6 +373,9 @@ void TSEMainForm::PrintMap()
     PrintDlg->Copies = 1;
     if (!PrintDlg->Execute()) return;
     TPrinter* printer = Printer();
+    // The copies are printed here, one page each; a copy count left on the
+    // printer would make a print queue repeat them all again (n x n sheets).
+    printer->SetCopies(1);
     printer->SetOrientation(FEclipseMap->MapData.Height < FEclipseMap->MapData.Width
                                 ? TPrinterOrientation::poLandscape
                                 : TPrinterOrientation::poPortrait);

@@ -1,5 +1,8 @@
 #include "app/SEPaths.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <iostream>
 
 #include "app/uFileInfo.h"
@@ -208,8 +211,17 @@ int StartSibling(const std::string& fileName)
     if (sys::TWindowSockets::Exists(TEWindowClass)) return 2;
     if (!PathsQuestion("Tolmira Ephemeris is currently not running.\r\nDo you wish to start it?", ApplicationTitle))
         return -1;
-    SiblingLauncher(TEPath + TEExecutableName, fileName);
+    const std::string program = TEPath + TEExecutableName;
+    if (!SiblingLauncher(program, fileName)) {
+        PathsErrorMessage(SiblingNotStartedMessage(program), ApplicationTitle);
+        return -2;
+    }
     return 1;
+}
+
+std::string SiblingNotStartedMessage(const std::string& program)
+{
+    return "Tolmira Ephemeris could not be started:\r\n" + program;
 }
 
 void CleanFileName(std::string& text)
@@ -222,6 +234,22 @@ void CleanFileName(std::string& text)
     for (char ch : text)
         if (!(ch == ' ' && !out.empty() && out.back() == ' ')) out += ch;
     text = std::move(out);
+}
+
+void LimitFileName(std::string& name, std::size_t maxBytes)
+{
+    if (name.size() <= maxBytes) return;
+    uint32_t hash = 2166136261u;   // FNV-1a over the whole name
+    for (unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "~%08x", static_cast<unsigned>(hash));
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot != std::string::npos && name.size() - dot <= 8 ? name.substr(dot) : "";
+    const std::size_t room = maxBytes > extension.size() + 9 ? maxBytes - extension.size() - 9 : 0;
+    std::size_t cut = std::min(room, name.size() - extension.size());
+    // Not inside a UTF-8 sequence: back to the start of the character.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut) + mark + extension;
 }
 
 bool CopyFileTo(const std::string& source, const std::string& destination)

@@ -16,6 +16,7 @@
 // exists in the runtime folder.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -141,14 +142,25 @@ void ApplyConfiguredSibling(bool autoDetect, const std::string& storedPath);
 // 2 when it is running (its window socket exists), without asking; else
 // asks "Tolmira Ephemeris is currently not running.\r\nDo you wish to start
 // it?" and on Yes starts TEPath + "te" with the file as its one argument
-// (1), on No returns -1.
+// (1), on No returns -1.  A sibling the system cannot start (the launcher
+// says no) is reported through PathsErrorMessage with
+// SiblingNotStartedMessage and gives -2.
 int StartSibling(const std::string& fileName);
+std::string SiblingNotStartedMessage(const std::string& program);
 
 // --- files -------------------------------------------------------------------
 
 // Replaces each of * ? " % / \ < > : | by "_", then shrinks every run of
 // blanks to one blank.
 void CleanFileName(std::string& text);
+// The most bytes of a file name the program makes from user text (a place
+// name): well within the 255 bytes a file name may have.
+constexpr std::size_t MaxMadeFileNameBytes = 200;
+// Shortens a file name (no folder) longer than maxBytes: its part before
+// the extension is cut at a character boundary and ends in "~" and eight
+// hex digits of the whole name, so names that differ only past the cut
+// stay different.  A name within the limit is left as it is.
+void LimitFileName(std::string& name, std::size_t maxBytes = MaxMadeFileNameBytes);
 // Copies a file, replacing the destination; false when it failed.
 bool CopyFileTo(const std::string& source, const std::string& destination);
 

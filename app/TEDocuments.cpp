@@ -326,6 +326,7 @@ std::string GeneratedFileName(long double maximumJD, const std::string& typeWord
 {
     std::string name = UTDateText(maximumJD) + " - " + typeWord + kind + location.Place() + ".tlx";
     CleanFileName(name);
+    LimitFileName(name);
     return name;
 }
 

@@ -138,6 +138,7 @@ enum class TTEHandOver {
     thoPipe,            // sent as one message through the pipe
     thoStarted,         // saved; the sibling was started with the file
     thoDeclined,        // saved; the user declined to start the sibling
+    thoNotStarted,      // saved; the user agreed, but the sibling could not be started (and was told)
     thoNotConnected,    // saved; the sibling runs but its pipe did not answer
     thoWindowMessage,   // saved into the older sibling's drop folder and announced
     thoNotAnnounced     // saved for the older sibling, whose window closed before the message went

@@ -170,6 +170,7 @@ TTEHandOver RunInTE(const TTEContext& context, std::string* fileName)
             return TTEHandOver::thoNotConnected;
         case 1: return TTEHandOver::thoStarted;
         case -1: return TTEHandOver::thoDeclined;
+        case -2: return TTEHandOver::thoNotStarted;
         default: return TTEHandOver::thoNothing;
         }
     }
@@ -186,6 +187,7 @@ TTEHandOver RunInTE(const TTEContext& context, std::string* fileName)
                                                                                  : TTEHandOver::thoNotAnnounced;
     case 1: return TTEHandOver::thoStarted;
     case -1: return TTEHandOver::thoDeclined;
+    case -2: return TTEHandOver::thoNotStarted;
     default: return TTEHandOver::thoNothing;
     }
 }

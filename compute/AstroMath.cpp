@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -131,14 +132,31 @@ void LatitudeToText(const TDMS& dms, std::string& text) { AngleWithSideToText(dm
 
 void LongitudeToText(const TDMS& dms, std::string& text) { AngleWithSideToText(dms, " W", " E", text); }
 
-void ParsePosition(const std::string& text, char& letter, TDMS& dms)
-{
-    std::string s = rtl::Trim(text);
-    s = rtl::StringReplace(s, "\u00B0", " ");
-    s = rtl::StringReplace(s, "'", " ");
+namespace {
 
-    // Items are separated by runs of blanks (one pass: a text of a million
-    // blanks is split as fast as a short one); the count is 1 + runs.
+// 1 + the number of runs of separators (blanks, degree signs and
+// apostrophes, which the items are split at).
+std::size_t PositionItemCount(std::string_view s)
+{
+    std::size_t count = 1;
+    bool afterSeparator = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool degree = s[i] == '\xC2' && i + 1 < s.size() && s[i + 1] == '\xB0';
+        if (s[i] == ' ' || s[i] == '\'' || degree) {
+            if (!afterSeparator) ++count;
+            afterSeparator = true;
+            if (degree) ++i;
+        } else {
+            afterSeparator = false;
+        }
+    }
+    return count;
+}
+
+// The items between the runs of blanks, in one pass (a run of a million
+// blanks costs no more than one).
+std::vector<std::string> SplitPositionItems(const std::string& s)
+{
     std::vector<std::string> items(1);
     bool afterBlank = false;
     for (char ch : s) {
@@ -151,10 +169,27 @@ void ParsePosition(const std::string& text, char& letter, TDMS& dms)
             afterBlank = false;
         }
     }
-    const int count = static_cast<int>(items.size());
+    return items;
+}
+
+} // namespace
+
+void ParsePosition(const std::string& text, char& letter, TDMS& dms)
+{
+    // Degree signs and apostrophes become blanks, and items are separated
+    // by runs of blanks; the count is 1 + runs.  It is taken on the text
+    // as it stands (rtl::Trim's ends cut off), so a text of millions of
+    // items is refused without a copy of it or its items.
+    std::string_view trimmed = text;
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
+    const std::size_t count = PositionItemCount(trimmed);
     if (count < 2 || count > 4)
-        throw rtl::EConvertError(
-            rtl::Format("invalid number of arguments in position-string (%d)", count));
+        throw rtl::EConvertError(rtl::Format("invalid number of arguments in position-string (%d)", count));
+    std::string s = rtl::Trim(text);
+    s = rtl::StringReplace(s, "\u00B0", " ");
+    s = rtl::StringReplace(s, "'", " ");
+    const std::vector<std::string> items = SplitPositionItems(s);
 
     const std::string last = rtl::UpperCase(items.back());
     if (last.size() != 1 || std::string("ENSW").find(last[0]) == std::string::npos)

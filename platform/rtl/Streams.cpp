@@ -214,7 +214,11 @@ TAtomicFileStream::TAtomicFileStream(const std::string& fileName)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
         return;
     }
-    std::string pattern = DirectoryOf(FTarget) + "." + NameOf(FTarget) + ".XXXXXX";
+    // The temporary's name is the target's, cut so that with its dot and
+    // suffix it stays within the 255 bytes a file name may have: a target
+    // named up to that limit can be saved too.
+    constexpr std::size_t nameLimit = 255, added = 8;
+    std::string pattern = DirectoryOf(FTarget) + "." + NameOf(FTarget).substr(0, nameLimit - added) + ".XXXXXX";
     FHandle = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (FHandle < 0)
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));

@@ -10,8 +10,9 @@ namespace sys {
 class TProcessLauncher {
 public:
     // Starts program with the arguments (passed as they are, no shell) in
-    // a new session.  True when the program file is executable and the
-    // start was handed to the system; what the program does afterwards is
+    // a new session.  True when the system runs the program (its exec
+    // succeeded); false for a file that is missing, not executable or not
+    // a program the system can run.  What the program does afterwards is
     // not watched.
     static bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 };

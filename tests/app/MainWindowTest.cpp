@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "HangWatch.h"
 #include "MainWindowFixture.h"
 #include "report/qlrDsgnIntf.h"
 #include "reportout/qlrExportPDF.h"
@@ -423,8 +424,35 @@ TEST_F(MainWindow, PrintsTheMapIntoThePdfTheDialogChose)
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-// Copies: the same page once per copy; Cancel in the progress dialog
-// during the first copy stops the job, so no copy is printed.
+// 20,000 places with names of 1,000 bytes: a repaint of the main window
+// draws of the locations only what shows in it, measured once, and answers
+// at once (each repaint drew and shaped every whole name: seconds each).
+TEST_F(MainWindow, RepaintsWithManyLongPlaceNamesDrawWhatShows)
+{
+    constexpr long double Deg = 3.14159265358979323846L / 180;
+    Form->SetBounds(40, 40, 720, 520);
+    TObserverDataList& list = Form->LocationList();
+    for (int i = 0; i < 20000; ++i) {
+        auto* o = new TObserverData;
+        o->SetPlace(std::string(1000, 'W') + std::to_string(i) + " (USA)");
+        o->SetGeoLatitude((-60 + i % 120) * Deg);
+        o->SetGeoLongitude((-170 + i / 120 % 340) * Deg);
+        list.Add(o);
+    }
+    Form->EclipseMap().Settings.Flags[slotLocations] = true;
+    Form->EclipseMap().Settings.Flags[slotLocationNames] = true;
+    ASSERT_TRUE(Form->GetImage());   // the labels are measured here, once
+    tectest::THangWatch watch("20 repaints with 20000 long place names", 40);
+    for (int k = 0; k < 20; ++k) {
+        Form->Invalidate();
+        ASSERT_TRUE(Form->GetImage());
+    }
+    watch.Done();
+}
+
+// Copies: the same page once per copy, in one job of one device copy;
+// Cancel in the progress dialog during the first copy stops the job, so no
+// copy is printed.
 TEST_F(MainWindow, MapCopiesPrintTheSamePageAndCancelStopsThemAll)
 {
     Form->OpenCommandLineDocument(WriteDocument(0, 9561));
@@ -441,6 +469,11 @@ TEST_F(MainWindow, MapCopiesPrintTheSamePageAndCancelStopsThemAll)
     const std::size_t calls = Dialogs->Calls.size();
     Form->PrintMap();
     ASSERT_EQ(Dialogs->Calls.size(), calls + 1);  // the dialog, no error message
+    // The job holds the copies as its pages and asks the device for one
+    // copy of them: a print queue given the count as well would print every
+    // page that many times again (a PDF file ignores the count).  The count
+    // cannot change during a job, so the one left is the job's.
+    EXPECT_EQ(gui::Printer()->Copies(), 1);
     ASSERT_EQ(std::system(("pdfinfo \"" + R("copies.pdf") + "\" | grep -q '^Pages: *2$'").c_str()), 0);
     const TPrintedPage first = ReadPrintedPage(R("copies.pdf"), R("first"));
     const TPrintedPage second = ReadPrintedPage(R("copies.pdf"), R("second"), 2);

@@ -267,6 +267,122 @@ TEST(MapOverlays, NoMarkerMeansNothingInTheCorner)
     EXPECT_EQ(maptest::PixelAt(target, 93, 93), gui::clRed);
 }
 
+namespace mapviewtest {
+
+constexpr long double DegToRad = 3.14159265358979323846L / 180;
+
+// Places on a grid over the map, every third with a name of hundreds of
+// characters (wide letters, accented letters), the rest short.
+void LabelledPlaces(TObserverDataList& list, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        auto* o = new TObserverData;
+        std::string name = "P" + std::to_string(i);
+        if (i % 3 == 1) name = std::string(600, 'W') + name;
+        if (i % 3 == 2) for (int k = 0; k < 200; ++k) name += "\u00E9a";
+        o->SetPlace(name + " (Country)");
+        o->SetGeoLatitude((-60 + (i * 37) % 120) * DegToRad);
+        o->SetGeoLongitude((-170 + (i * 53) % 340) * DegToRad);
+        list.Add(o);
+    }
+}
+
+// The locations as drawn with every whole name, the reference the cut
+// labels must match wherever they show.
+void DrawWholeNames(gui::TCanvas& c, const TMapData& map, const TMapDrawSettings& s, const TObserverDataList& list)
+{
+    c.Pen()->SetStyle(gui::TPenStyle::psSolid);
+    c.Pen()->SetColor(gui::clNavy);
+    c.Pen()->SetWidth(1);
+    c.Font()->SetColor(s.Colors[slotLocationNames]);
+    for (int i = 0; i < list.Count(); ++i) {
+        int x = 0, y = 0;
+        if (!GeoToPixel(map, static_cast<double>(compute::RadiansToDeg(list[i]->GeoLatitude())),
+                        static_cast<double>(compute::RadiansToDeg(list[i]->GeoLongitude())), x, y))
+            continue;
+        c.Brush()->SetStyle(gui::TBrushStyle::bsSolid);
+        c.Brush()->SetColor(s.Colors[slotLocations]);
+        c.Ellipse(x - 3, y - 3, x + 4, y + 4);
+        c.Brush()->SetStyle(gui::TBrushStyle::bsClear);
+        std::string name, country;
+        TObserverDataList::SplitPlaceCountry(list[i]->Place(), name, country);
+        c.TextOut(x + 6, y - c.TextHeight("0") / 2, name);
+    }
+}
+
+} // namespace mapviewtest
+
+// Labels cut where they leave the map and where they leave the part being
+// painted show exactly what the whole names show, on the whole map and
+// in a clipped part of it, with the labels kept from one drawing to the
+// next.
+TEST(MapOverlays, CutLabelsShowWhatWholeNamesShow)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 150);
+    TLocationLabels labels;
+    TOverlayContext ctx = m.Overlays(&list);
+    ctx.Labels = &labels;
+    const gui::TRect parts[] = {{0, 0, m.MapData.Width, m.MapData.Height}, {300, 200, 900, 600}, {1500, 0, 1920, 300}};
+    for (const gui::TRect& part : parts) {
+        gui::TBitmap cut, whole;
+        cut.Assign(&m.Map());
+        whole.Assign(&m.Map());
+        for (gui::TBitmap* b : {&cut, &whole}) b->Canvas()->IntersectClipRect(part);
+        DrawLocations(*cut.Canvas(), ctx);
+        mapviewtest::DrawWholeNames(*whole.Canvas(), m.MapData, m.Settings, list);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(cut, whole, &differences)) << differences << " pixels differ in part "
+                                                                   << part.Left << "," << part.Top;
+    }
+    // Every label was measured once, for the first drawing.
+    EXPECT_EQ(labels.Made(), list.Count());
+}
+
+// A label is measured when its location, the map or the font changes,
+// never again for a paint that changes nothing; the text it keeps ends
+// a little past the map's right edge, however long the name.
+TEST(MapOverlays, LabelsAreMeasuredOncePerChange)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 30);
+    gui::TBitmap target(m.MapData.Width, m.MapData.Height);
+    gui::TCanvas& c = *target.Canvas();
+    TLocationLabels labels;
+    const auto& all = labels.Update(c, m.MapData, list, true);
+    EXPECT_EQ(labels.Made(), 30);
+    int cut = 0;
+    for (const TLocationLabels::TLabel& l : all) {
+        if (!l.OnMap) continue;
+        std::string name, country;
+        TObserverDataList::SplitPlaceCountry(l.Location->Place(), name, country);
+        EXPECT_EQ(name.compare(0, l.Text.size(), l.Text), 0);
+        if (l.Text.size() == name.size()) continue;
+        ++cut;
+        const int edge = m.MapData.Width - (l.X + 6);
+        EXPECT_GE(c.TextWidth(l.Text), edge) << name.substr(0, 20);
+        EXPECT_LT(c.TextWidth(l.Text), edge + 400) << name.substr(0, 20);
+    }
+    EXPECT_GT(cut, 10);
+    labels.Update(c, m.MapData, list, true);
+    EXPECT_EQ(labels.Made(), 30);
+    list[4]->SetPlace("Renamed (Country)");
+    list[7]->SetGeoLatitude(list[7]->GeoLatitude() / 2);
+    labels.Update(c, m.MapData, list, true);
+    EXPECT_EQ(labels.Made(), 32);
+    EXPECT_EQ(labels.Update(c, m.MapData, list, true)[4].Text, "Renamed");
+    c.Font()->SetSize(c.Font()->Size() + 4);
+    labels.Update(c, m.MapData, list, true);
+    EXPECT_EQ(labels.Made(), 62);
+    list.FreeAndDelete(0);
+    EXPECT_EQ(labels.Update(c, m.MapData, list, true).size(), 29u);
+}
+
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)
 {
     TMapData narrow = GeneralMapData;

@@ -244,6 +244,43 @@ TEST_F(PathsTest, StartSiblingAsksOnlyWhenItIsNotRunning)
     EXPECT_EQ(asked, 2);
 }
 
+// A sibling the system cannot run is no start: the user is told which
+// program failed, and the caller hears -2 instead of "started".
+TEST_F(PathsTest, SiblingThatCannotBeStartedIsReported)
+{
+    const std::string dir = InstallSibling("opt/te", "4.2.0.0");
+    app::InitPaths(Setup("opt/tec"));
+    app::PathsQuestion = [](const std::string&, const std::string&) { return true; };
+    std::vector<std::string> told;
+    app::PathsErrorMessage = [&](const std::string& text, const std::string& caption) {
+        told.push_back(caption + ": " + text);
+    };
+    const std::string tell = "Tolmira Eclipse Calculator: " + app::SiblingNotStartedMessage(dir + "te");
+    EXPECT_NE(tell.find(dir + "te"), std::string::npos);
+    struct Case {
+        const char* what;
+        const char* body;
+        bool executable;
+    } cases[] = {
+        {"not executable", "#!/bin/sh\nexit 0\n", false},
+        {"not a program", "\x7f" "ELF garbage", true},
+    };
+    for (const Case& c : cases) {
+        told.clear();
+        WriteText(dir + "te", c.body, c.executable);
+        if (!c.executable)
+            fs::permissions(dir + "te", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::remove);
+        EXPECT_EQ(app::StartSibling(dir + "doc.tlx"), -2) << c.what;
+        EXPECT_EQ(told, std::vector<std::string>{tell}) << c.what;
+    }
+    // The runnable sibling is started and nothing is reported.
+    told.clear();
+    WriteText(dir + "te", "#!/bin/sh\nexit 0\n", true);
+    EXPECT_EQ(app::StartSibling(dir + "doc.tlx"), 1);
+    EXPECT_TRUE(told.empty());
+}
+
 TEST_F(PathsTest, DefaultQuestionAnswersNo)
 {
     InstallSibling("opt/te", "4.2.0.0");

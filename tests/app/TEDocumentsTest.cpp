@@ -450,6 +450,39 @@ TEST_F(TEDocumentTest, CreateAllPutsEachDocumentIntoTheFolderOfItsMaximumsDate)
     EXPECT_NE(apptest::ReadBytes(tokyo), "old");
 }
 
+// Place names longer than a file name may be: every document is written,
+// under a shortened name (cut at a character, kept apart by a mark of the
+// whole name) that its SFN repeats; short names stay as they were.
+TEST_F(TEDocumentTest, CreateAllWritesEveryPlaceWhoseNameIsTooLongForAFileName)
+{
+    const std::string longName = std::string(300, 'L') + " (USA)";
+    const std::string wide = std::string(1000, 'W');
+    std::string accented;
+    for (int i = 0; i < 150; ++i) accented += "\u00E9";   // two bytes each
+    const std::vector<std::string> places = {"Short 0 (USA)", longName, wide + "1 (USA)", wide + "2 (USA)",
+                                             "x" + accented + " (France)"};
+    for (const std::string& p : places) Locations.Add(Place(p, 96.8L, 32.75L, 139, 20, 1013.25L, -21600, ""));
+    CreateAllTEDocuments(Context);
+    const fs::path folder = fs::path(TEDocumentsPath) / "Solar Eclipse of 2024-04-08";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        names.push_back(name);
+        EXPECT_LE(name.size(), MaxMadeFileNameBytes) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".tlx") << name;
+        EXPECT_TRUE(Has(apptest::ReadBytes(e.path()), "<SFN>" + name + "</SFN>")) << name;
+        // Whole characters only: the name is valid UTF-8 up to its end.
+        for (std::size_t i = 0; i < name.size();) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            const std::size_t len = c < 0x80 ? 1 : c >= 0xE0 ? 3 : 2;
+            ASSERT_LE(i + len, name.size()) << name;
+            i += len;
+        }
+    }
+    EXPECT_EQ(names.size(), places.size());
+    EXPECT_TRUE(fs::exists(folder / "2024-04-08 - Total Solar Eclipse - Short 0 (USA).tlx"));
+}
+
 TEST_F(TEDocumentTest, CreateAllMakesTheLunarFolderAlsoWhereTheMoonIsBelowTheHorizon)
 {
     Context.EventType = TEEventLunar;

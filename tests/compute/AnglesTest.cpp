@@ -233,3 +233,39 @@ TEST(Angles, PositionWithMillionsOfBlanksReadsAtOnce)
     char letter = ' ';
     EXPECT_THROW(ParsePosition(spread({"1", "2", "3", "4", "N"}), letter, d), rtl::EConvertError);
 }
+
+// A text of millions of items is refused by its count, named exactly, before
+// any item is split off (splitting 16 million items first took seconds and
+// hundreds of MB).
+TEST(Angles, PositionWithMillionsOfItemsIsRefusedByItsCount)
+{
+    const std::size_t n = 16u << 20;
+    std::string text;
+    text.reserve(2 * n + 1);
+    for (std::size_t i = 0; i < n; ++i) text += "1 ";
+    text += "N";
+    TDMS d;
+    d.Deg = 10;
+    char letter = ' ';
+    tectest::THangWatch watch("ParsePosition of " + std::to_string(n + 1) + " items", 2);
+    try {
+        ParseLatitude(text, d);
+        ADD_FAILURE() << "accepted";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_EQ(e.Message(), "invalid number of arguments in position-string (" + std::to_string(n + 1) + ")");
+    }
+    EXPECT_THROW(ParsePosition(text, letter, d), rtl::EConvertError);
+    // Degree signs and apostrophes separate as blanks do, runs of them once.
+    std::string signs;
+    for (std::size_t i = 0; i < (1u << 20); ++i) signs += i % 2 ? "1\u00B0 " : "1''";
+    signs += "N";
+    try {
+        ParsePosition(signs, letter, d);
+        ADD_FAILURE() << "accepted";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_EQ(e.Message(), "invalid number of arguments in position-string (" + std::to_string((1u << 20) + 1) + ")");
+    }
+    watch.Done();
+    EXPECT_EQ(d.Deg, 10);
+    EXPECT_EQ(letter, ' ');
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +166,15 @@ TEST(AtomicFileStream, ReplacesOnlyOnCommit)
 
     WriteFileAtomic(file, [](TStream& out) { out.WriteString("whole"); });
     EXPECT_EQ(ReadFileBytes(file), "whole");
+
+    // A name of the most bytes a file name may have is saved as well.
+    const std::string longest = std::string(251, 'n') + ".txt";
+    WriteFileAtomic(dir + longest, "long");
+    EXPECT_EQ(ReadFileBytes(dir + longest), "long");
+    std::vector<std::string> entries = tectest::FolderEntries(dir);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"doc.txt", longest}));
+    ASSERT_TRUE(DeleteFile(dir + longest));
 
     // The rename fails (the target is a folder): the temporary goes too.
     ForceDirectories(dir + "folder");

@@ -226,6 +226,12 @@ TEST_F(XdgTest, DetachedStartRunsTheProgramWithItsArguments)
     WriteText(Home / "not-executable", "x");
     EXPECT_FALSE(sys::TProcessLauncher::StartDetached(H("not-executable"), {}));
     EXPECT_FALSE(sys::TProcessLauncher::StartDetached(H("missing"), {}));
+    // Executable files the system cannot run: no start either.
+    for (const char* body : {"\x7f" "ELF garbage", "no interpreter line"}) {
+        WriteText(Home / "not-a-program", body);
+        fs::permissions(Home / "not-a-program", fs::perms::owner_all);
+        EXPECT_FALSE(sys::TProcessLauncher::StartDetached(H("not-a-program"), {})) << body;
+    }
 }
 
 } // namespace
