@@ -57,10 +57,8 @@ void TExStringGrid::SetRowCount(int value)
     {
         // A cut takes its part of the merged blocks it reaches (the footer
         // rows, which keep their place from the end, keep theirs).
-        std::vector<int> map = TMergeKeep::RemoveMap(old, value, std::max(0, old - value));
-        for (int k = 0; keepFooterLast && value < old && k < footers; ++k)
-            map[static_cast<std::size_t>(old - footers + k)] = value - footers + k;
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, value < old ? std::move(map) : std::vector<int>{}, value);
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows,
+                        value < old ? TMergeKeep::RemoveMap(old, value, old - value) : TLineMap{});
         gui::TCustomGrid::SetRowCount(value);
     }
     if (RowCount() > old && old < FMaxRowCount) {
@@ -122,8 +120,7 @@ void TExStringGrid::SetColCount(int value)
     {
         const int store = value + FNumHidden;
         TMergeKeep keep(*this, TMergeKeep::TAxis::Cols,
-                        store < oldStore ? TMergeKeep::RemoveMap(oldStore, store, oldStore - store) : std::vector<int>{},
-                        store);
+                        store < oldStore ? TMergeKeep::RemoveMap(oldStore, store, oldStore - store) : TLineMap{});
         // Columns cut are emptied while they are inside: rows removed later
         // would carry their cells out of reach of the emptying on growth.
         if (store >= 0 && store < oldStore) EmptyCutCells(*this, store, oldStore, 0, RowCount());

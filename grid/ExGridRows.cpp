@@ -334,8 +334,7 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(RowCount(), rowIndex, rCount),
-                        RowCount() + rCount);
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(RowCount(), rowIndex, rCount));
         TUpdateScope lock(*this);
         ShiftHiddenRowsForInsert(rowIndex, rCount);
         InsertEmptyRows(rowIndex, rCount);
@@ -423,8 +422,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
     {
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveMap(RowCount(), rowIndex, rCount),
-                        RowCount() - rCount);
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveMap(RowCount(), rowIndex, rCount));
         TUpdateScope lock(*this);
         for (int r = rowIndex; r < rowIndex + rCount; ++r)
             for (int c = 0; c < cols; ++c) {
@@ -471,8 +469,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount()) return;
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
-    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount),
-                    StoreColCount() + cCount);
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsInserted(colIndex, cCount);
@@ -554,7 +551,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
-    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount), total - cCount);
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);

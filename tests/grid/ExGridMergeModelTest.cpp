@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "HangGuard.h"
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
@@ -718,6 +720,42 @@ TEST_F(MergeCaseFixture, TabStepsOverTheCoveredCellsOfATallBlock)
     gui::sim::KeyPress(gui::VK_TAB, gui::TShiftState{gui::TShiftStateItem::ssShift}, G);
     EXPECT_EQ(G->Col(), 1);
     EXPECT_EQ(G->Row(), 2);
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// The CPU seconds of n AddRow calls on a 10-column grid with one coloured
+// cell and one block: the blocks are kept through each insertion.
+double AddRowSeconds(int n)
+{
+    gui::TForm form{nullptr};
+    auto* g = new TExStringGrid(&form);
+    g->SetColCount(10);
+    g->SetRowCount(4);
+    g->SetCellColor(1, 0, 0x0000FF);
+    g->MergeCells(2, 1, 3, 2);
+    const auto t0 = tectest::CpuClock::now();
+    for (int k = 0; k < n; ++k) g->AddRow();
+    const double s = std::chrono::duration<double>(tectest::CpuClock::now() - t0).count();
+    EXPECT_EQ(g->CellSpan(2, 1), gui::TPoint(2, 1));
+    EXPECT_EQ(g->BaseCell(4, 2), gui::TPoint(2, 1));
+    delete g;
+    return s;
+}
+
+// An insertion reads only the blocks it reaches, not every cell of the grid:
+// ten times the rows take about ten times the time (every cell read on
+// each insertion made it a hundred times).
+TEST_F(MergeCaseFixture, AddingRowsBesideABlockGrowsLinearly)
+{
+    AddRowSeconds(500);  // warm-up
+    double small = 1e9;
+    for (int k = 0; k < 3; ++k) small = std::min(small, AddRowSeconds(2000));
+    const double large = AddRowSeconds(20000);
+    std::cout << "[ merge keep ] AddRow x2,000 " << small << " s, x20,000 " << large << " s\n";
+    EXPECT_LT(large, 30 * std::max(small, 1e-3));
 }
 
 } // namespace mergemodel
