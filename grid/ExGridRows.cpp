@@ -366,23 +366,26 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
         const bool after = static_cast<std::size_t>(i) < afterAbove.size() && afterAbove[static_cast<std::size_t>(i)] && d > 0;
         realAt[static_cast<std::size_t>(i)] = after ? DisplayToRealRow(d - 1) + 1 : DisplayToRealRow(d);
     }
+    // The new rows are appended, then put in place by a permutation.
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n + k));
+    placed.reserve(static_cast<std::size_t>(k));
+    for (int d = 0, i = 0; d <= n; ++d) {
+        for (; i < k && (at[static_cast<std::size_t>(i)] <= d || d == n); ++i) {
+            placed.push_back(static_cast<int>(order.size()));
+            order.push_back(n + i);
+        }
+        if (d < n) order.push_back(d);
+    }
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
+        // A block the new rows go inside widens over them, as in InsertRows.
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(n, order));
         TUpdateScope lock(*this);
         if (NumHiddenRows() > 0)
             for (int i = k; i-- > 0;) FGridItems->ShiftFrom(realAt[static_cast<std::size_t>(i)], 1);
-        InsertEmptyRows(n, k);  // appended: the permutation below places them
-        std::vector<int> order;
-        order.reserve(static_cast<std::size_t>(n + k));
-        placed.reserve(static_cast<std::size_t>(k));
-        for (int d = 0, i = 0; d <= n; ++d) {
-            for (; i < k && (at[static_cast<std::size_t>(i)] <= d || d == n); ++i) {
-                placed.push_back(static_cast<int>(order.size()));
-                order.push_back(n + i);
-            }
-            if (d < n) order.push_back(d);
-        }
+        InsertEmptyRows(n, k);
         PermuteRows(order);
         RowsCameBack();
         FCurrent = current;

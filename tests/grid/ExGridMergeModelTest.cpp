@@ -675,6 +675,23 @@ TEST_F(MergeCaseFixture, BlocksFollowTheRowsAndColumnsAroundThem)
         {"a column moved over it moves it", [](TExStringGrid& g) { g.MoveColumn(0, 5); }, {0, 2, 2, 3}, {0, 2}},
         {"a count cutting it narrows it", [](TExStringGrid& g) { g.SetRowCount(3); }, {1, 2, 2, 1}, {1, 2}},
         {"a column count cutting it narrows it", [](TExStringGrid& g) { g.SetColCount(2); }, {1, 2, 1, 3}, {1, 2}},
+        // The removals and insertions of a set of rows keep it as RemoveRows
+        // and InsertRows do.
+        {"a duplicate row removed inside narrows it",
+         [](TExStringGrid& g) {
+             g.SetCells(5, 3, "5,2");
+             g.RemoveDuplicates(5, true);
+         },
+         {1, 2, 2, 2}, {1, 2}},
+        {"a checked row removed inside narrows it",
+         [](TExStringGrid& g) {
+             g.AddCheckBoxColumn(0);
+             g.SetCheckBoxState(0, 3, true);
+             g.SetCheckBoxState(0, 6, true);
+             g.RemoveCheckedRows(0, true);
+         },
+         {1, 2, 2, 2}, {1, 2}},
+        {"a child row inserted inside widens it", [](TExStringGrid& g) { g.InsertChildRow(3, 0); }, {1, 2, 2, 4}, {1, 2}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
