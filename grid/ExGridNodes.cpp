@@ -641,7 +641,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
 
 int TExStringGrid::GetParentRow(int aRow)
 {
-    if (FNumNodes == 0) return -1;
+    if (FNumNodes == 0 || aRow < 0 || aRow >= RowCount()) return -1;
     int level = 65535, result = -1;
     if (NodeGraphic(aRow)) {
         level = GetNodeLevel(aRow);
@@ -682,7 +682,11 @@ int TExStringGrid::ParentRowFrom(int d, int hint)
 
 void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint)
 {
+    // A row that is not in the grid, or a place past its rows, changes nothing.
+    if (aRow < 0 || aRow >= TotalRowCount()) return;
     const int d = RealToDisplayRow(aRow);
+    const long long place = static_cast<long long>(d) + (NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
+    if (place < 0 || place > RowCount()) return;
     // A row inserted at a node row goes into that node's own group (its
     // span grows), not into the group around it.
     const int p = NodeGraphic(d) ? d : ParentRowFrom(d, parentHint);
@@ -738,6 +742,7 @@ void TExStringGrid::RemoveChildRow(int aRow) { RemoveChildRowUnder(aRow, -1, -1)
 
 void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
 {
+    if (aRow < 0 || aRow >= TotalRowCount()) return;
     const int d = RealToDisplayRow(aRow);
     const int real = DisplayToRealRow(d);
     for (TGridControlItem& ci : FControlItems)
