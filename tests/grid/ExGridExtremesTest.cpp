@@ -87,7 +87,10 @@ const Call Calls[] = {
      }},
     {"MergeCols", [](TExStringGrid& g, int v) { g.MergeCols(v, v == 0 ? 1 : v, " "); }},
     {"InsertCols at", [](TExStringGrid& g, int v) { g.MergeCells(1, 1, 2, 2); g.InsertCols(v, 1); }},
-    {"InsertCols count", [](TExStringGrid& g, int v) { g.InsertCols(2, v); }},
+    // A count past the grid's limits is refused with the grid's own error.
+    {"InsertCols count", [](TExStringGrid& g, int v) {
+         EXPECT_NO_FATAL_FAILURE(try { g.InsertCols(2, v); } catch (const gui::EInvalidGridOperation&) {});
+     }},
     {"RemoveCols at and count", [](TExStringGrid& g, int v) {
          g.MergeCells(1, 1, 2, 2);
          g.RemoveCols(v, 1);
