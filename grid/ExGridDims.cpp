@@ -7,6 +7,7 @@
 #include "grid/ExInplaceEdit.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "htmltext/GrdHTMLE.h"
 
@@ -34,6 +35,18 @@ void EmptyCutCells(TExStringGrid& g, int fromCol, int toCol, int fromRow, int to
         }
 }
 
+// Where the rows go when the count changes from old to value, the last
+// footers rows keeping their place from the end: no map for a growth
+// without them.
+TLineMap RowCountMap(int old, int value, int footers)
+{
+    if (footers == 0) return value < old ? TMergeKeep::RemoveMap(old, value, old - value) : TLineMap{};
+    TLineMap map(old);
+    map.Keep(0, std::min(old, value) - footers, 0);
+    map.Keep(old - footers, footers, value - footers);
+    return map;
+}
+
 } // namespace
 
 void TExStringGrid::SetRowCount(int value)
@@ -54,13 +67,12 @@ void TExStringGrid::SetRowCount(int value)
     // (A selection parked while only the fixed rows showed comes back with
     // hidden rows; nothing is parked before that.)
     FMaxRowCount = std::max(FMaxRowCount, old);  // rows other calls added count too
-    {
-        // A cut takes its part of the merged blocks it reaches (the footer
-        // rows, which keep their place from the end, keep theirs).
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows,
-                        value < old ? TMergeKeep::RemoveMap(old, value, old - value) : TLineMap{});
-        gui::TCustomGrid::SetRowCount(value);
-    }
+    // A cut takes its part of the merged blocks it reaches; the footer rows
+    // keep their place from the end, their blocks with them.  The blocks are
+    // merged again once the footer rows have moved.
+    std::optional<TMergeKeep> keep;
+    keep.emplace(*this, TMergeKeep::TAxis::Rows, RowCountMap(old, value, keepFooterLast ? footers : 0));
+    gui::TCustomGrid::SetRowCount(value);
     if (RowCount() > old && old < FMaxRowCount) {
         EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
         ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
@@ -80,6 +92,7 @@ void TExStringGrid::SetRowCount(int value)
             MoveFooterRowTo(old - footers + i, value - footers + i, footerHeights[static_cast<std::size_t>(i)]);
         }
     }
+    keep.reset();
     // Rows cut lose their marks and flags (the modified and selected rows
     // counted them).
     if (RowCount() < old) ResetRowStates(RowCount(), old - RowCount());

@@ -776,3 +776,30 @@ TEST_F(MergeCaseFixture, AddingRowsBesideABlockGrowsLinearly)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// With the floating footer on the last row, a count change moves the
+// footer row to the new end: a block on it goes along, and a data block the
+// cut reaches ends above the footer row (it spanned over it, and the
+// footer's block was left behind).
+TEST_F(MergeCaseFixture, TheFooterRowsBlockMovesWithItsRowOnACountChange)
+{
+    G->FloatingFooter()->SetVisible(true);
+    G->MergeCells(0, 6, 3, 1);  // the footer row, columns 0..2
+    G->MergeCells(4, 3, 1, 3);  // column 4, rows 3..5
+    G->SetRowCount(5);
+    EXPECT_EQ(At(2, 4), (Block{0, 4, 3, 1}));
+    EXPECT_EQ(G->GetCellText(1, 4), "0,6");
+    EXPECT_EQ(At(4, 3), (Block{4, 3, 1, 1}));
+    EXPECT_EQ(At(4, 4), (Block{4, 4, 1, 1}));
+    EXPECT_EQ(G->GetCellText(4, 4), "4,6");
+    G->SetRowCount(9);
+    EXPECT_EQ(At(2, 8), (Block{0, 8, 3, 1}));
+    EXPECT_EQ(G->GetCellText(2, 8), "0,6");
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(At(c, r), (Block{c, r, 1, 1})) << c << "," << r;
+    EXPECT_NO_THROW(G->GetImage());
+}
+
+} // namespace mergemodel
