@@ -152,6 +152,10 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     // The placeholder of a grid whose rows are all hidden is no row to hide.
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
     CloseEditorsBeforeMove();
+    // The shown rows close up: a block the hidden rows were part of keeps
+    // its shown rows, as after a removal.
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows,
+                    TMergeKeep::RemoveMap(RowCount(), d, static_cast<int>(toHide.size())));
     TUpdateScope lock(*this);
     const bool single = toHide.size() == 1;
     // Many records: the index is built again once, after the merge below,
@@ -172,6 +176,28 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     HiddenRowsChangedForFooters();
 }
 
+namespace {
+
+// Where the shown rows go when the hidden rows of items (sorted by real
+// row, from real row fromRow, shown from display row d) come back.
+TLineMap UnHideMap(int rowCount, const std::vector<TGridItem*>& items, int fromRow, int d)
+{
+    TLineMap map(rowCount);
+    map.Keep(0, d, 0);
+    int shown = d, x = fromRow;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const int idx = items[k]->Idx();
+        // The shown rows between the previous hidden one and this one.
+        map.Keep(shown, idx - x, shown + static_cast<int>(k));
+        shown += idx - x;
+        x = idx + 1;
+    }
+    map.Keep(shown, rowCount - shown, shown + static_cast<int>(items.size()));
+    return map;
+}
+
+} // namespace
+
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
 {
     if (toRow < fromRow || !IsHiddenRow(fromRow)) return;
@@ -187,6 +213,9 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     std::sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
     const int d = fromRow - before;
     const int n = static_cast<int>(items.size());
+    // The rows come back between the shown ones: a block around them widens
+    // over them, as over inserted rows.
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, UnHideMap(RowCount(), items, fromRow, d));
     InsertEmptyRows(d, n);
     // Shown rows of the range now stand after the n empty rows; walking the
     // range upward, each row goes to d + (real row - fromRow), hidden ones

@@ -803,3 +803,25 @@ TEST_F(MergeCaseFixture, TheFooterRowsBlockMovesWithItsRowOnACountChange)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// A row hidden inside a block leaves the block its shown rows (its covered
+// cells named the row above the block's base); shown again, the row is
+// inside the block again.
+TEST_F(MergeCaseFixture, ARowHiddenInsideABlockNarrowsItAndComesBackInside)
+{
+    G->MergeCells(1, 2, 2, 4);  // columns 1..2, rows 2..5
+    G->HideRow(3);
+    EXPECT_EQ(At(1, 2), (Block{1, 2, 2, 3}));
+    for (int r = 2; r <= 4; ++r) EXPECT_EQ(At(2, r), (Block{1, 2, 2, 3})) << r;
+    EXPECT_EQ(At(1, 5), (Block{1, 5, 1, 1}));
+    EXPECT_NO_THROW(G->GetImage());
+    G->UnHideRow(3);
+    EXPECT_EQ(At(2, 5), (Block{1, 2, 2, 4}));
+    EXPECT_EQ(G->GetCellText(2, 5), "1,2");
+    EXPECT_EQ(G->GetRawCellText(1, 3), "1,3");
+    EXPECT_EQ(At(1, 6), (Block{1, 6, 1, 1}));
+}
+
+} // namespace mergemodel
