@@ -9,6 +9,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
+#include "grid/ExGridMergeKeep.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Format.h"
 
@@ -541,6 +542,14 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
         }
     }
     const int cols = StoreColCount();
+    // The shown rows close up: a block the hidden rows were part of keeps
+    // its shown rows, as after a removal.
+    std::vector<int> leaving;
+    for (int d : displayRows)
+        if (d >= 0 && d < rows) leaving.push_back(d);
+    std::sort(leaving.begin(), leaving.end());
+    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+    TMergeKeep blocks(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(rows, leaving));
     std::vector<char> gone(static_cast<std::size_t>(rows), 0);
     // The records' index is built once, after the batch: kept current, it
     // would take each record in place (a move of the entries after it).
@@ -604,6 +613,20 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
     }
     const int n = static_cast<int>(items.size());
     const int cols = StoreColCount();
+    // The rows come back between the shown ones: a block around them widens
+    // over them, as over inserted rows.
+    TLineMap map(rows);
+    for (int k = 0, from = 0; k <= n; ++k) {
+        // The shown rows before the k-th row that comes back.
+        int to = rows;
+        if (k < n) {
+            const int idx = items[static_cast<std::size_t>(k)]->Idx();
+            to = static_cast<int>(std::lower_bound(real.begin(), real.end(), idx) - real.begin());
+        }
+        map.Keep(from, to - from, from + k);
+        from = to;
+    }
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, std::move(map));
     gui::TCustomGrid::SetRowCount(rows + n);
     // Slots beyond the old count may keep cells of removed rows.
     for (int r = rows; r < rows + n; ++r)

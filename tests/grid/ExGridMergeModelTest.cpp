@@ -825,3 +825,23 @@ TEST_F(MergeCaseFixture, ARowHiddenInsideABlockNarrowsItAndComesBackInside)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// A node contracted inside a block: the block keeps its shown rows, and
+// widens over the node's rows again when it is expanded.
+TEST_F(MergeCaseFixture, ANodeContractedInsideABlockNarrowsItAndComesBackInside)
+{
+    G->AddNode(2, 3);           // rows 2..4
+    G->MergeCells(3, 1, 1, 6);  // column 3, rows 1..6
+    G->ContractNode(2);
+    ASSERT_EQ(G->RowCount(), 5);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(At(3, r), (Block{3, 1, 1, 4})) << r;
+    EXPECT_NO_THROW(G->GetImage());
+    G->ExpandNode(2);
+    ASSERT_EQ(G->RowCount(), 7);
+    for (int r = 1; r <= 6; ++r) EXPECT_EQ(At(3, r), (Block{3, 1, 1, 6})) << r;
+    EXPECT_EQ(G->GetRawCellText(3, 4), "3,4");
+}
+
+} // namespace mergemodel
