@@ -845,3 +845,26 @@ TEST_F(MergeCaseFixture, ANodeContractedInsideABlockNarrowsItAndComesBackInside)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// Rows a filter hides inside a block: the block keeps its shown rows, and
+// widens over them again when the filter is taken off.
+TEST_F(MergeCaseFixture, RowsFilteredOutInsideABlockComeBackInside)
+{
+    for (int r = 1; r < 7; ++r) G->SetCells(5, r, r == 3 || r == 4 ? "gone" : "keep");
+    G->MergeCells(3, 1, 1, 6);  // column 3, rows 1..6
+    TFilterData* f = G->Filter()->Add();
+    f->SetColumn(5);
+    f->SetCondition("keep");
+    G->SetFilterActive(true);
+    ASSERT_EQ(G->RowCount(), 5);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(At(3, r), (Block{3, 1, 1, 4})) << r;
+    EXPECT_NO_THROW(G->GetImage());
+    G->SetFilterActive(false);
+    ASSERT_EQ(G->RowCount(), 7);
+    for (int r = 1; r <= 6; ++r) EXPECT_EQ(At(3, r), (Block{3, 1, 1, 6})) << r;
+    EXPECT_EQ(G->GetRawCellText(3, 4), "3,4");
+}
+
+} // namespace mergemodel
