@@ -292,6 +292,8 @@ void TExStringGrid::UnHideRowsAll()
     std::vector<int> order(static_cast<std::size_t>(total));
     for (int x = 0, shown = 0, k = 0; x < total; ++x)
         order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
+    // A block around the rows that come back widens over them.
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(old, order));
     PermuteRows(order);
     for (TGridItem* it : items) RestoreHiddenRow(*this, *it, it->Idx());
     std::vector<int> shownAgain;

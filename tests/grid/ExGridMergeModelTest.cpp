@@ -811,17 +811,22 @@ namespace mergemodel {
 // inside the block again.
 TEST_F(MergeCaseFixture, ARowHiddenInsideABlockNarrowsItAndComesBackInside)
 {
-    G->MergeCells(1, 2, 2, 4);  // columns 1..2, rows 2..5
-    G->HideRow(3);
-    EXPECT_EQ(At(1, 2), (Block{1, 2, 2, 3}));
-    for (int r = 2; r <= 4; ++r) EXPECT_EQ(At(2, r), (Block{1, 2, 2, 3})) << r;
-    EXPECT_EQ(At(1, 5), (Block{1, 5, 1, 1}));
-    EXPECT_NO_THROW(G->GetImage());
-    G->UnHideRow(3);
-    EXPECT_EQ(At(2, 5), (Block{1, 2, 2, 4}));
-    EXPECT_EQ(G->GetCellText(2, 5), "1,2");
-    EXPECT_EQ(G->GetRawCellText(1, 3), "1,3");
-    EXPECT_EQ(At(1, 6), (Block{1, 6, 1, 1}));
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "UnHideRowsAll" : "UnHideRow");
+        MergeGrid f;
+        f.G->MergeCells(1, 2, 2, 4);  // columns 1..2, rows 2..5
+        f.G->HideRow(3);
+        EXPECT_EQ(f.At(1, 2), (Block{1, 2, 2, 3}));
+        for (int r = 2; r <= 4; ++r) EXPECT_EQ(f.At(2, r), (Block{1, 2, 2, 3})) << r;
+        EXPECT_EQ(f.At(1, 5), (Block{1, 5, 1, 1}));
+        EXPECT_NO_THROW(f.G->GetImage());
+        if (all) f.G->UnHideRowsAll();
+        else f.G->UnHideRow(3);
+        EXPECT_EQ(f.At(2, 5), (Block{1, 2, 2, 4}));
+        EXPECT_EQ(f.G->GetCellText(2, 5), "1,2");
+        EXPECT_EQ(f.G->GetRawCellText(1, 3), "1,3");
+        EXPECT_EQ(f.At(1, 6), (Block{1, 6, 1, 1}));
+    }
 }
 
 } // namespace mergemodel
