@@ -186,11 +186,11 @@ TLineMap UnHideMap(int rowCount, const std::vector<TGridItem*>& items, int fromR
     map.Keep(0, d, 0);
     int shown = d, x = fromRow;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        const int idx = items[k]->Idx();
         // The shown rows between the previous hidden one and this one.
-        map.Keep(shown, idx - x, shown + static_cast<int>(k));
-        shown += idx - x;
-        x = idx + 1;
+        const int idx = items[k]->Idx(), between = std::max(0, idx - x);
+        map.Keep(shown, between, shown + static_cast<int>(k));
+        shown += between;
+        x = std::max(x, idx + 1);
     }
     map.Keep(shown, rowCount - shown, shown + static_cast<int>(items.size()));
     return map;
