@@ -52,6 +52,7 @@ TLineMap RowCountMap(int old, int value, int footers)
 void TExStringGrid::SetRowCount(int value)
 {
     CheckGridSize(StoreColCount(), int64_t{value} + NumHiddenRows());
+    value = std::max(value, 1);  // a grid keeps one row, with its cells
     const int old = RowCount();
     // A count set by the caller makes a placeholder row a row of its own.
     if (value != old) ForgetPlaceholderRow();
@@ -117,6 +118,7 @@ void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
 void TExStringGrid::SetColCount(int value)
 {
     CheckGridSize(int64_t{value} + FNumHidden, RowCount() + NumHiddenRows());
+    value = std::max(value, 1);  // a grid keeps one column, with its cells
     // A narrower grid keeps the real columns up to its last shown one: a
     // hidden column behind that goes with the columns cut, so that the
     // store holds every hidden column the grid counts.

@@ -873,3 +873,25 @@ TEST_F(MergeCaseFixture, RowsFilteredOutInsideABlockComeBackInside)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// A count of 0 leaves the one row or column a grid keeps as it was: its
+// cells and its block (it was emptied and its block split).
+TEST_F(MergeCaseFixture, ACountOfZeroKeepsTheFirstLinesBlock)
+{
+    G->MergeCells(1, 0, 3, 1);  // row 0, columns 1..3
+    G->SetRowCount(0);
+    ASSERT_EQ(G->RowCount(), 1);
+    EXPECT_EQ(At(3, 0), (Block{1, 0, 3, 1}));
+    EXPECT_EQ(G->GetCellText(3, 0), "1,0");
+    MergeGrid f;
+    f.G->MergeCells(0, 1, 1, 3);  // column 0, rows 1..3
+    f.G->SetColCount(0);
+    ASSERT_EQ(f.G->ColCount(), 1);
+    EXPECT_EQ(f.At(0, 3), (Block{0, 1, 1, 3}));
+    EXPECT_EQ(f.G->GetRawCellText(0, 2), "0,2");
+    EXPECT_NO_THROW(f.G->GetImage());
+}
+
+} // namespace mergemodel
