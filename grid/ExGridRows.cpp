@@ -877,8 +877,9 @@ void TExGridStructure::MergeRowCells(int rowIndex, bool mainMerge)
 
 void TExGridStructure::SplitRowCells(int rowIndex)
 {
+    // Blocks span real columns: the walk goes over the hidden ones too.
     int c = 0;
-    while (c < ColCount() - FFixedRightCols - 1) {
+    while (c < StoreColCount() - FFixedRightCols - 1) {
         const gui::TPoint span = CellSpan(c, rowIndex);
         if (IsBaseCell(c, rowIndex) && span.X > 0) {
             SplitCells(c, rowIndex);

@@ -895,3 +895,18 @@ TEST_F(MergeCaseFixture, ACountOfZeroKeepsTheFirstLinesBlock)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// SplitRowCells splits a row's blocks up to its last real column, also
+// beside a hidden column (the last block stayed merged).
+TEST_F(MergeCaseFixture, SplitRowCellsBesideAHiddenColumn)
+{
+    G->HideColumn(0);
+    G->MergeCells(4, 2, 2, 1);  // real columns 4..5
+    G->MergeCells(1, 2, 2, 1);  // real columns 1..2
+    G->SplitRowCells(2);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(At(c, 2), (Block{c, 2, 1, 1})) << c;
+}
+
+} // namespace mergemodel
