@@ -271,7 +271,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
 {
     if (aCol1 == aCol2 || aCol1 < 0 || aCol2 < 0 || aCol1 >= AllColCount() || aCol2 >= AllColCount()) return;
     CloseEditorsBeforeMove();
-    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::SwapMap(AllColCount(), aCol1, aCol2), AllColCount());
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::SwapMap(AllColCount(), aCol1, aCol2));
     TUpdateScope lock(*this);
     for (int r = 0; r < RowCount(); ++r) {
         const std::string t = GetRawCellText(aCol1, r);
@@ -330,7 +330,7 @@ void TExStringGrid::SwapRows(int aRow1, int aRow2)
     if (aRow1 == aRow2 || aRow1 < 0 || aRow2 < 0 || aRow1 >= RowCount() || aRow2 >= RowCount()) return;
     if (IsFooterRow(aRow1) || IsFooterRow(aRow2)) return;  // the footer row stays last
     CloseEditorsBeforeMove();
-    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::SwapMap(RowCount(), aRow1, aRow2), RowCount());
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::SwapMap(RowCount(), aRow1, aRow2));
     ExchangeRowData(aRow1, aRow2);
     for (int c = 0; c < StoreColCount(); ++c) {
         if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, aRow1))) p->SetOwnerRow(aRow1);

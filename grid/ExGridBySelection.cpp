@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridMergeKeep.h"
 
 namespace grid {
 
@@ -244,39 +245,44 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
     }
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
-    std::vector<int> goneReal;
-    goneReal.reserve(gone.size());
-    for (int d : gone) {
-        goneReal.push_back(real[static_cast<std::size_t>(d)]);
-        for (int c = 0; c < cols; ++c) {
-            g.FreeOwnCellGraphic(c, d);
-            FreeCellProperties(c, d);
-            SetRawCellText(c, d, "");
+    {
+        // The blocks the removed rows cross keep their other rows, as in
+        // RemoveRows.
+        TMergeKeep keep(g, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(n, gone));
+        std::vector<int> goneReal;
+        goneReal.reserve(gone.size());
+        for (int d : gone) {
+            goneReal.push_back(real[static_cast<std::size_t>(d)]);
+            for (int c = 0; c < cols; ++c) {
+                g.FreeOwnCellGraphic(c, d);
+                FreeCellProperties(c, d);
+                SetRawCellText(c, d, "");
+            }
+            ResetRowStates(d, 1);
         }
-        ResetRowStates(d, 1);
+        // A hidden row moves up by the removed rows above it.
+        for (int i = 0; i < FGridItems->Count(); ++i) {
+            TGridItem* it = FGridItems->Items(i);
+            const auto below = std::lower_bound(goneReal.begin(), goneReal.end(), it->Idx()) - goneReal.begin();
+            if (below > 0) it->SetIdx(it->Idx() - static_cast<int>(below));
+        }
+        std::vector<char> leaves(static_cast<std::size_t>(n), 0);
+        for (int d : gone) leaves[static_cast<std::size_t>(d)] = 1;
+        std::vector<int> order;
+        order.reserve(static_cast<std::size_t>(n));
+        for (int d = 0; d < n; ++d)
+            if (!leaves[static_cast<std::size_t>(d)]) order.push_back(d);
+        for (int d : gone) order.push_back(d);
+        // The current cell keeps its index, the rows move under it: a current
+        // row that goes is not followed to the end, from where the move back
+        // would ask every handler (and a raise there would leave it behind).
+        const gui::TGridCoord current = FCurrent, anchor = FAnchor;
+        g.PermuteRows(order);
+        FCurrent = current;
+        FAnchor = anchor;
+        SetRowCountOrPlaceholder(n - k);
+        LowerMaxRowCount(k);
     }
-    // A hidden row moves up by the removed rows above it.
-    for (int i = 0; i < FGridItems->Count(); ++i) {
-        TGridItem* it = FGridItems->Items(i);
-        const auto below = std::lower_bound(goneReal.begin(), goneReal.end(), it->Idx()) - goneReal.begin();
-        if (below > 0) it->SetIdx(it->Idx() - static_cast<int>(below));
-    }
-    std::vector<char> leaves(static_cast<std::size_t>(n), 0);
-    for (int d : gone) leaves[static_cast<std::size_t>(d)] = 1;
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(n));
-    for (int d = 0; d < n; ++d)
-        if (!leaves[static_cast<std::size_t>(d)]) order.push_back(d);
-    for (int d : gone) order.push_back(d);
-    // The current cell keeps its index, the rows move under it: a current
-    // row that goes is not followed to the end, from where the move back
-    // would ask every handler (and a raise there would leave it behind).
-    const gui::TGridCoord current = FCurrent, anchor = FAnchor;
-    g.PermuteRows(order);
-    FCurrent = current;
-    FAnchor = anchor;
-    SetRowCountOrPlaceholder(n - k);
-    LowerMaxRowCount(k);
     if (keepRow < RowCount() - FFixedFooters) {
         g.TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
         if (keepTop < RowCount()) g.SetTopRow(std::max(keepTop, TBaseGrid::FixedRows()));

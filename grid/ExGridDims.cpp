@@ -7,6 +7,7 @@
 #include "grid/ExInplaceEdit.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "htmltext/GrdHTMLE.h"
 
@@ -34,11 +35,24 @@ void EmptyCutCells(TExStringGrid& g, int fromCol, int toCol, int fromRow, int to
         }
 }
 
+// Where the rows go when the count changes from old to value, the last
+// footers rows keeping their place from the end: no map for a growth
+// without them.
+TLineMap RowCountMap(int old, int value, int footers)
+{
+    if (footers == 0) return value < old ? TMergeKeep::RemoveMap(old, value, old - value) : TLineMap{};
+    TLineMap map(old);
+    map.Keep(0, std::min(old, value) - footers, 0);
+    map.Keep(old - footers, footers, value - footers);
+    return map;
+}
+
 } // namespace
 
 void TExStringGrid::SetRowCount(int value)
 {
     CheckGridSize(StoreColCount(), int64_t{value} + NumHiddenRows());
+    value = std::max(value, 1);  // a grid keeps one row, with its cells
     const int old = RowCount();
     // A count set by the caller makes a placeholder row a row of its own.
     if (value != old) ForgetPlaceholderRow();
@@ -54,15 +68,12 @@ void TExStringGrid::SetRowCount(int value)
     // (A selection parked while only the fixed rows showed comes back with
     // hidden rows; nothing is parked before that.)
     FMaxRowCount = std::max(FMaxRowCount, old);  // rows other calls added count too
-    {
-        // A cut takes its part of the merged blocks it reaches (the footer
-        // rows, which keep their place from the end, keep theirs).
-        std::vector<int> map = TMergeKeep::RemoveMap(old, value, std::max(0, old - value));
-        for (int k = 0; keepFooterLast && value < old && k < footers; ++k)
-            map[static_cast<std::size_t>(old - footers + k)] = value - footers + k;
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, value < old ? std::move(map) : std::vector<int>{}, value);
-        gui::TCustomGrid::SetRowCount(value);
-    }
+    // A cut takes its part of the merged blocks it reaches; the footer rows
+    // keep their place from the end, their blocks with them.  The blocks are
+    // merged again once the footer rows have moved.
+    std::optional<TMergeKeep> keep;
+    keep.emplace(*this, TMergeKeep::TAxis::Rows, RowCountMap(old, value, keepFooterLast ? footers : 0));
+    gui::TCustomGrid::SetRowCount(value);
     if (RowCount() > old && old < FMaxRowCount) {
         EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
         ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
@@ -82,6 +93,7 @@ void TExStringGrid::SetRowCount(int value)
             MoveFooterRowTo(old - footers + i, value - footers + i, footerHeights[static_cast<std::size_t>(i)]);
         }
     }
+    keep.reset();
     // Rows cut lose their marks and flags (the modified and selected rows
     // counted them).
     if (RowCount() < old) ResetRowStates(RowCount(), old - RowCount());
@@ -106,6 +118,7 @@ void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
 void TExStringGrid::SetColCount(int value)
 {
     CheckGridSize(int64_t{value} + FNumHidden, RowCount() + NumHiddenRows());
+    value = std::max(value, 1);  // a grid keeps one column, with its cells
     // A narrower grid keeps the real columns up to its last shown one: a
     // hidden column behind that goes with the columns cut, so that the
     // store holds every hidden column the grid counts.
@@ -122,8 +135,7 @@ void TExStringGrid::SetColCount(int value)
     {
         const int store = value + FNumHidden;
         TMergeKeep keep(*this, TMergeKeep::TAxis::Cols,
-                        store < oldStore ? TMergeKeep::RemoveMap(oldStore, store, oldStore - store) : std::vector<int>{},
-                        store);
+                        store < oldStore ? TMergeKeep::RemoveMap(oldStore, store, oldStore - store) : TLineMap{});
         // Columns cut are emptied while they are inside: rows removed later
         // would carry their cells out of reach of the emptying on growth.
         if (store >= 0 && store < oldStore) EmptyCutCells(*this, store, oldStore, 0, RowCount());

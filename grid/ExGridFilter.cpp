@@ -11,6 +11,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
+#include "grid/ExGridMergeKeep.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/PopupWindow.h"
 #include "platform/rtl/Strings.h"
@@ -137,6 +138,14 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
         TUpdateScope lock(*this);
         const std::vector<int> hidden = HiddenIdxSorted();
         const int n = RowCount();
+        // The shown rows close up: a block the hidden rows were part of
+        // keeps its shown rows, as after a removal.
+        std::vector<int> leaving;
+        for (int d : rows)
+            if (d >= 0 && d < n && !IsPlaceholderRow(d)) leaving.push_back(d);
+        std::sort(leaving.begin(), leaving.end());
+        leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(n, leaving));
         std::vector<char> leaves(static_cast<std::size_t>(n), 0);
         std::size_t p = 0;
         // The index is built again once when next read, not updated in place
@@ -208,6 +217,9 @@ void TExStringGrid::UnHideRowList()
     int next = 0;
     for (int& o : order)
         if (o == -1) o = next++;
+    // The rows come back between the shown ones: a block around them widens
+    // over them, as over inserted rows.
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(old, order));
     PermuteRows(order);
     RowsCameBack();
     HiddenRowsChangedForFooters();

@@ -3,31 +3,110 @@
 #include "grid/ExGridMergeKeep.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace grid {
 
-TMergeKeep::TMergeKeep(gridbase::TBaseGrid& grid, TAxis axis, std::vector<int> map, int newSize)
-    : FGrid(grid), FAxis(axis), FMap(std::move(map)), FReached(static_cast<std::size_t>(std::max(newSize, 0)), 0)
+// --- TLineMap --------------------------------------------------------------------------
+
+void TLineMap::Keep(int oldStart, int count, int newStart)
 {
-    // No map: nothing changes on this axis.
-    if (FMap.empty()) return;
-    for (int m : FMap)
-        if (m >= 0 && m < newSize) FReached[static_cast<std::size_t>(m)] = 1;
-    ReadAndSplit();
+    if (count <= 0) return;
+    FSet = true;
+    const TRun run{oldStart, count, newStart};
+    FRuns.push_back(run);
+    const auto at = std::upper_bound(FByNewLine.begin(), FByNewLine.end(), run,
+                                     [](const TRun& a, const TRun& b) { return a.NewStart < b.NewStart; });
+    FByNewLine.insert(at, run);
 }
 
-// Only a grid that has cell properties can hold a block.
-void TMergeKeep::ReadAndSplit()
+std::vector<int> TLineMap::Seams() const
 {
-    if (!FGrid.HasCellProps()) return;
-    const int cols = FGrid.StoreColCount(), rows = FGrid.RowCount();
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const gridbase::TCellProperties* p = FGrid.FindCellProperties(c, r);
-            if (p && p->IsBaseCell() && (p->CellSpanX() > 0 || p->CellSpanY() > 0))
-                FBlocks.push_back({c, r, std::max(p->CellSpanX(), 0) + 1, std::max(p->CellSpanY(), 0) + 1});
+    std::vector<int> seams;
+    auto add = [&](int line) {
+        if (line > 0 && line < FOldSize && (seams.empty() || seams.back() != line)) seams.push_back(line);
+    };
+    for (const TRun& r : FRuns) {
+        add(r.OldStart);
+        add(r.OldStart + r.Count);
+    }
+    return seams;
+}
+
+// Whether an old line went to a new line in [from, to).
+bool TLineMap::Reached(int from, int to) const
+{
+    const auto it = std::lower_bound(FByNewLine.begin(), FByNewLine.end(), from,
+                                     [](const TRun& r, int line) { return r.NewStart + r.Count <= line; });
+    return it != FByNewLine.end() && it->NewStart < to;
+}
+
+bool TLineMap::Remap(int& start, int& length) const
+{
+    const int end = start + length;
+    int first = -1, last = -1;
+    auto run = std::lower_bound(FRuns.begin(), FRuns.end(), start,
+                                [](const TRun& r, int line) { return r.OldStart + r.Count <= line; });
+    for (; run != FRuns.end() && run->OldStart < end; ++run) {
+        const int from = std::max(start, run->OldStart), to = std::min(end, run->OldStart + run->Count);
+        const int newFrom = run->NewStart + (from - run->OldStart);
+        if (first < 0) {
+            first = newFrom;
+        } else if (newFrom <= last || Reached(last + 1, newFrom)) {
+            return false;
         }
+        last = newFrom + (to - from) - 1;
+    }
+    if (first < 0) return false;
+    start = first;
+    length = last - first + 1;
+    return true;
+}
+
+// --- TMergeKeep ------------------------------------------------------------------------
+
+TMergeKeep::TMergeKeep(gridbase::TBaseGrid& grid, TAxis axis, TLineMap map)
+    : FGrid(grid), FAxis(axis), FMap(std::move(map))
+{
+    // No map: nothing changes on this axis; no properties: no block.
+    if (FMap.Empty() || !FGrid.HasCellProps()) return;
+    ReadBlocks();
+    Split();
+}
+
+void TMergeKeep::ReadBlocks()
+{
+    for (int line : FMap.Seams()) ReadBlocksAcross(line);
+    std::sort(FBlocks.begin(), FBlocks.end(),
+              [](const TBlock& a, const TBlock& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; });
+    FBlocks.erase(std::unique(FBlocks.begin(), FBlocks.end(),
+                              [](const TBlock& a, const TBlock& b) { return a.Row == b.Row && a.Col == b.Col; }),
+                  FBlocks.end());
+}
+
+// The blocks that hold both line - 1 and line: a covered cell on the line
+// whose base cell lies on an earlier line.
+void TMergeKeep::ReadBlocksAcross(int line)
+{
+    const bool rows = FAxis == TAxis::Rows;
+    const int across = rows ? FGrid.StoreColCount() : FGrid.RowCount();
+    for (int i = 0; i < across; ++i) {
+        const int c = rows ? i : line, r = rows ? line : i;
+        const gridbase::TCellProperties* p = FGrid.FindCellProperties(c, r);
+        if (!p || p->IsBaseCell() || p->CellSpanX() < 0 || p->CellSpanY() < 0) continue;
+        if ((rows ? p->CellSpanY() : p->CellSpanX()) == 0) continue;
+        const int bc = c - p->CellSpanX(), br = r - p->CellSpanY();
+        const gridbase::TCellProperties* base = FGrid.FindCellProperties(bc, br);
+        if (!base || !base->IsBaseCell() || (base->CellSpanX() <= 0 && base->CellSpanY() <= 0)) continue;
+        const TBlock b{bc, br, std::max(base->CellSpanX(), 0) + 1, std::max(base->CellSpanY(), 0) + 1};
+        FBlocks.push_back(b);
+        // The rest of the block on this line has the same base.
+        i = std::max(i, (rows ? b.Col + b.Width : b.Row + b.Height) - 1);
+    }
+}
+
+void TMergeKeep::Split()
+{
+    const int cols = FGrid.StoreColCount(), rows = FGrid.RowCount();
     for (const TBlock& b : FBlocks)
         for (int r = b.Row; r < std::min(b.Row + b.Height, rows); ++r)
             for (int c = b.Col; c < std::min(b.Col + b.Width, cols); ++c)
@@ -38,69 +117,102 @@ void TMergeKeep::ReadAndSplit()
                 }
 }
 
-// The block's lines after the change, when they stayed in order with only
-// inserted lines between them.
-bool TMergeKeep::Remap(int& start, int& length) const
-{
-    int first = -1, last = -1;
-    for (int l = start; l < start + length && l < static_cast<int>(FMap.size()); ++l) {
-        const int m = FMap[static_cast<std::size_t>(l)];
-        if (m < 0) continue;
-        if (last >= 0) {
-            if (m <= last) return false;
-            for (int p = last + 1; p < m; ++p)
-                if (FReached[static_cast<std::size_t>(p)]) return false;
-        } else {
-            first = m;
-        }
-        last = m;
-    }
-    if (first < 0) return false;
-    start = first;
-    length = last - first + 1;
-    return true;
-}
-
 TMergeKeep::~TMergeKeep()
 {
     for (TBlock b : FBlocks) {
-        const bool kept = FAxis == TAxis::Rows ? Remap(b.Row, b.Height) : Remap(b.Col, b.Width);
+        const bool kept = FAxis == TAxis::Rows ? FMap.Remap(b.Row, b.Height) : FMap.Remap(b.Col, b.Width);
         if (kept && (b.Width > 1 || b.Height > 1)) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
     }
 }
 
-std::vector<int> TMergeKeep::InsertMap(int size, int at, int count)
+// --- the usual maps --------------------------------------------------------------------
+
+TLineMap TMergeKeep::InsertMap(int size, int at, int count)
 {
-    std::vector<int> m(static_cast<std::size_t>(std::max(size, 0)));
-    for (int x = 0; x < size; ++x) m[static_cast<std::size_t>(x)] = x < at ? x : x + count;
+    TLineMap m(size);
+    at = std::clamp(at, 0, std::max(size, 0));
+    m.Keep(0, at, 0);
+    m.Keep(at, size - at, at + std::max(count, 0));
     return m;
 }
 
-std::vector<int> TMergeKeep::RemoveMap(int size, int at, int count)
+TLineMap TMergeKeep::RemoveMap(int size, int at, int count)
 {
-    std::vector<int> m(static_cast<std::size_t>(std::max(size, 0)));
-    for (int x = 0; x < size; ++x) m[static_cast<std::size_t>(x)] = x < at ? x : x < at + count ? -1 : x - count;
+    TLineMap m(size);
+    at = std::clamp(at, 0, std::max(size, 0));
+    const int end = std::min(size, at + std::max(count, 0));
+    m.Keep(0, at, 0);
+    m.Keep(end, size - end, at);
     return m;
 }
 
-std::vector<int> TMergeKeep::MoveMap(int size, int from, int to)
+TLineMap TMergeKeep::MoveMap(int size, int from, int to)
 {
-    std::vector<int> m(static_cast<std::size_t>(std::max(size, 0)));
-    std::iota(m.begin(), m.end(), 0);
-    if (from < 0 || to < 0 || from >= size || to >= size) return m;
-    for (int x = 0; x < size; ++x) {
-        if (x == from) m[static_cast<std::size_t>(x)] = to;
-        else if (from < to && x > from && x <= to) m[static_cast<std::size_t>(x)] = x - 1;
-        else if (to < from && x >= to && x < from) m[static_cast<std::size_t>(x)] = x + 1;
+    TLineMap m(size);
+    if (from < 0 || to < 0 || from >= size || to >= size || from == to) {
+        m.Keep(0, size, 0);
+    } else if (from < to) {
+        m.Keep(0, from, 0);
+        m.Keep(from, 1, to);
+        m.Keep(from + 1, to - from, from);
+        m.Keep(to + 1, size - to - 1, to + 1);
+    } else {
+        m.Keep(0, to, 0);
+        m.Keep(to, from - to, to + 1);
+        m.Keep(from, 1, to);
+        m.Keep(from + 1, size - from - 1, from + 1);
     }
     return m;
 }
 
-std::vector<int> TMergeKeep::SwapMap(int size, int a, int b)
+TLineMap TMergeKeep::SwapMap(int size, int a, int b)
 {
-    std::vector<int> m(static_cast<std::size_t>(std::max(size, 0)));
-    std::iota(m.begin(), m.end(), 0);
-    if (a >= 0 && b >= 0 && a < size && b < size) std::swap(m[static_cast<std::size_t>(a)], m[static_cast<std::size_t>(b)]);
+    if (a > b) std::swap(a, b);
+    TLineMap m(size);
+    if (a < 0 || b >= size || a == b) {
+        m.Keep(0, size, 0);
+    } else {
+        m.Keep(0, a, 0);
+        m.Keep(a, 1, b);
+        m.Keep(a + 1, b - a - 1, a + 1);
+        m.Keep(b, 1, a);
+        m.Keep(b + 1, size - b - 1, b + 1);
+    }
+    return m;
+}
+
+TLineMap TMergeKeep::RemoveSetMap(int size, const std::vector<int>& removed)
+{
+    TLineMap m(size);
+    int from = 0, gone = 0;
+    for (int x : removed) {
+        if (x < from || x >= size) continue;
+        m.Keep(from, x - from, from - gone);
+        from = x + 1;
+        ++gone;
+    }
+    m.Keep(from, size - from, from - gone);
+    return m;
+}
+
+TLineMap TMergeKeep::OrderMap(int size, const std::vector<int>& order)
+{
+    struct TRunAt {
+        int OldStart, Count, NewStart;
+    };
+    std::vector<TRunAt> runs;
+    for (int j = 0; j < static_cast<int>(order.size()); ++j) {
+        const int old = order[static_cast<std::size_t>(j)];
+        if (old < 0 || old >= size) continue;
+        if (!runs.empty() && runs.back().OldStart + runs.back().Count == old &&
+            runs.back().NewStart + runs.back().Count == j)
+            ++runs.back().Count;
+        else
+            runs.push_back({old, 1, j});
+    }
+    std::sort(runs.begin(), runs.end(), [](const TRunAt& a, const TRunAt& b) { return a.OldStart < b.OldStart; });
+    TLineMap m(size);
+    for (const TRunAt& r : runs) m.Keep(r.OldStart, r.Count, r.NewStart);
     return m;
 }
 

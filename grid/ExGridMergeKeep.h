@@ -2,18 +2,22 @@
 // rows or columns.  The cells' properties, which hold the merge data, move
 // with their cells; a block that rows or columns were inserted into,
 // removed from, moved through or cut off by a count would be left with
-// cells that point at the wrong base cell.  TMergeKeep reads the blocks and
-// splits them before the change, and merges them again after it:
+// cells that point at the wrong base cell.  TMergeKeep reads the blocks the
+// change reaches and splits them before the change, and merges them again
+// after it:
 // - lines inserted inside a block (after its first line, up to its last)
 //   widen it; lines removed from it take their part of it, and a block left
 //   one cell is no block;
 // - a block whose lines stay side by side in order moves whole; one whose
 //   lines were taken apart, or got another line between them, stays split
 //   (every cell keeps its own text).
+// A block that lies within one run of lines moving together is not read at
+// all: its covered cells hold their distance from the base cell, which the
+// move keeps.  Only the lines at the ends of the runs are looked at, so the
+// cost follows the change, not the grid's size.
 //
 //   {
-//       TMergeKeep keep(grid, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(grid.RowCount(), at, n),
-//                       grid.RowCount() + n);
+//       TMergeKeep keep(grid, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(grid.RowCount(), at, n));
 //       ... insert the rows ...
 //   }   // the blocks are merged again here
 #pragma once
@@ -24,34 +28,70 @@
 
 namespace grid {
 
+// Where each old line goes, as runs of old lines that move together: old
+// lines oldStart .. oldStart + count - 1 go to newStart ..; an old line in
+// no run is gone.  A new index that no run reaches is an inserted line.
+class TLineMap {
+public:
+    // No map: nothing changes on the axis.
+    TLineMap() = default;
+    explicit TLineMap(int oldSize) : FOldSize(oldSize), FSet(true) {}
+    // Runs are added in the order of their old lines, without overlap; runs
+    // whose new lines overlap are not supported.
+    void Keep(int oldStart, int count, int newStart);
+
+    bool Empty() const { return !FSet; }
+    int OldSize() const { return FOldSize; }
+    // The old lines where a run starts or ends: a block crosses a change
+    // only over one of these.
+    std::vector<int> Seams() const;
+    // The block's lines after the change, when they stayed in order with
+    // only inserted lines between them.
+    bool Remap(int& start, int& length) const;
+
+private:
+    struct TRun {
+        int OldStart, Count, NewStart;
+    };
+    bool Reached(int from, int to) const;
+
+    int FOldSize = 0;
+    bool FSet = false;
+    std::vector<TRun> FRuns;       // by old line
+    std::vector<TRun> FByNewLine;  // by new line
+};
+
 class TMergeKeep {
 public:
     enum class TAxis { Rows, Cols };
-    // map[old line] is the line's index after the change (-1: gone); a new
-    // index that no old line reaches is an inserted line.  An empty map
-    // leaves the blocks alone.
-    TMergeKeep(gridbase::TBaseGrid& grid, TAxis axis, std::vector<int> map, int newSize);
+    // An empty map leaves the blocks alone.
+    TMergeKeep(gridbase::TBaseGrid& grid, TAxis axis, TLineMap map);
     ~TMergeKeep();
     TMergeKeep(const TMergeKeep&) = delete;
     TMergeKeep& operator=(const TMergeKeep&) = delete;
 
     // The maps of the usual changes of size lines.
-    static std::vector<int> InsertMap(int size, int at, int count);
-    static std::vector<int> RemoveMap(int size, int at, int count);
-    static std::vector<int> MoveMap(int size, int from, int to);
-    static std::vector<int> SwapMap(int size, int a, int b);
+    static TLineMap InsertMap(int size, int at, int count);
+    static TLineMap RemoveMap(int size, int at, int count);
+    static TLineMap MoveMap(int size, int from, int to);
+    static TLineMap SwapMap(int size, int a, int b);
+    // Lines removed at the given sorted, distinct indexes.
+    static TLineMap RemoveSetMap(int size, const std::vector<int>& removed);
+    // order[new line] is the old line there (an index of size or more: an
+    // inserted line); each old line appears once.
+    static TLineMap OrderMap(int size, const std::vector<int>& order);
 
 private:
     struct TBlock {
         int Col, Row, Width, Height;
     };
-    void ReadAndSplit();
-    bool Remap(int& start, int& length) const;
+    void ReadBlocks();
+    void ReadBlocksAcross(int line);
+    void Split();
 
     gridbase::TBaseGrid& FGrid;
     TAxis FAxis;
-    std::vector<int> FMap;
-    std::vector<char> FReached;  // by new index: an old line went there
+    TLineMap FMap;
     std::vector<TBlock> FBlocks;
 };
 

@@ -9,6 +9,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
+#include "grid/ExGridMergeKeep.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Format.h"
 
@@ -541,6 +542,14 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
         }
     }
     const int cols = StoreColCount();
+    // The shown rows close up: a block the hidden rows were part of keeps
+    // its shown rows, as after a removal.
+    std::vector<int> leaving;
+    for (int d : displayRows)
+        if (d >= 0 && d < rows) leaving.push_back(d);
+    std::sort(leaving.begin(), leaving.end());
+    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+    TMergeKeep blocks(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(rows, leaving));
     std::vector<char> gone(static_cast<std::size_t>(rows), 0);
     // The records' index is built once, after the batch: kept current, it
     // would take each record in place (a move of the entries after it).
@@ -604,6 +613,20 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
     }
     const int n = static_cast<int>(items.size());
     const int cols = StoreColCount();
+    // The rows come back between the shown ones: a block around them widens
+    // over them, as over inserted rows.
+    TLineMap map(rows);
+    for (int k = 0, from = 0; k <= n; ++k) {
+        // The shown rows before the k-th row that comes back.
+        int to = rows;
+        if (k < n) {
+            const int idx = items[static_cast<std::size_t>(k)]->Idx();
+            to = static_cast<int>(std::lower_bound(real.begin(), real.end(), idx) - real.begin());
+        }
+        map.Keep(from, to - from, from + k);
+        from = to;
+    }
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, std::move(map));
     gui::TCustomGrid::SetRowCount(rows + n);
     // Slots beyond the old count may keep cells of removed rows.
     for (int r = rows; r < rows + n; ++r)
@@ -641,7 +664,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
 
 int TExStringGrid::GetParentRow(int aRow)
 {
-    if (FNumNodes == 0) return -1;
+    if (FNumNodes == 0 || aRow < 0 || aRow >= RowCount()) return -1;
     int level = 65535, result = -1;
     if (NodeGraphic(aRow)) {
         level = GetNodeLevel(aRow);
@@ -682,7 +705,11 @@ int TExStringGrid::ParentRowFrom(int d, int hint)
 
 void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint)
 {
+    // A row that is not in the grid, or a place past its rows, changes nothing.
+    if (aRow < 0 || aRow >= TotalRowCount()) return;
     const int d = RealToDisplayRow(aRow);
+    const long long place = static_cast<long long>(d) + (NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
+    if (place < 0 || place > RowCount()) return;
     // A row inserted at a node row goes into that node's own group (its
     // span grows), not into the group around it.
     const int p = NodeGraphic(d) ? d : ParentRowFrom(d, parentHint);
@@ -738,6 +765,7 @@ void TExStringGrid::RemoveChildRow(int aRow) { RemoveChildRowUnder(aRow, -1, -1)
 
 void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
 {
+    if (aRow < 0 || aRow >= TotalRowCount()) return;
     const int d = RealToDisplayRow(aRow);
     const int real = DisplayToRealRow(d);
     for (TGridControlItem& ci : FControlItems)

@@ -152,6 +152,10 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     // The placeholder of a grid whose rows are all hidden is no row to hide.
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
     CloseEditorsBeforeMove();
+    // The shown rows close up: a block the hidden rows were part of keeps
+    // its shown rows, as after a removal.
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows,
+                    TMergeKeep::RemoveMap(RowCount(), d, static_cast<int>(toHide.size())));
     TUpdateScope lock(*this);
     const bool single = toHide.size() == 1;
     // Many records: the index is built again once, after the merge below,
@@ -172,6 +176,28 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     HiddenRowsChangedForFooters();
 }
 
+namespace {
+
+// Where the shown rows go when the hidden rows of items (sorted by real
+// row, from real row fromRow, shown from display row d) come back.
+TLineMap UnHideMap(int rowCount, const std::vector<TGridItem*>& items, int fromRow, int d)
+{
+    TLineMap map(rowCount);
+    map.Keep(0, d, 0);
+    int shown = d, x = fromRow;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        // The shown rows between the previous hidden one and this one.
+        const int idx = items[k]->Idx(), between = std::max(0, idx - x);
+        map.Keep(shown, between, shown + static_cast<int>(k));
+        shown += between;
+        x = std::max(x, idx + 1);
+    }
+    map.Keep(shown, rowCount - shown, shown + static_cast<int>(items.size()));
+    return map;
+}
+
+} // namespace
+
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
 {
     if (toRow < fromRow || !IsHiddenRow(fromRow)) return;
@@ -187,6 +213,9 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     std::sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
     const int d = fromRow - before;
     const int n = static_cast<int>(items.size());
+    // The rows come back between the shown ones: a block around them widens
+    // over them, as over inserted rows.
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, UnHideMap(RowCount(), items, fromRow, d));
     InsertEmptyRows(d, n);
     // Shown rows of the range now stand after the n empty rows; walking the
     // range upward, each row goes to d + (real row - fromRow), hidden ones
@@ -263,6 +292,8 @@ void TExStringGrid::UnHideRowsAll()
     std::vector<int> order(static_cast<std::size_t>(total));
     for (int x = 0, shown = 0, k = 0; x < total; ++x)
         order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
+    // A block around the rows that come back widens over them.
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(old, order));
     PermuteRows(order);
     for (TGridItem* it : items) RestoreHiddenRow(*this, *it, it->Idx());
     std::vector<int> shownAgain;
@@ -334,8 +365,7 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(RowCount(), rowIndex, rCount),
-                        RowCount() + rCount);
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(RowCount(), rowIndex, rCount));
         TUpdateScope lock(*this);
         ShiftHiddenRowsForInsert(rowIndex, rCount);
         InsertEmptyRows(rowIndex, rCount);
@@ -367,23 +397,26 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
         const bool after = static_cast<std::size_t>(i) < afterAbove.size() && afterAbove[static_cast<std::size_t>(i)] && d > 0;
         realAt[static_cast<std::size_t>(i)] = after ? DisplayToRealRow(d - 1) + 1 : DisplayToRealRow(d);
     }
+    // The new rows are appended, then put in place by a permutation.
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n + k));
+    placed.reserve(static_cast<std::size_t>(k));
+    for (int d = 0, i = 0; d <= n; ++d) {
+        for (; i < k && (at[static_cast<std::size_t>(i)] <= d || d == n); ++i) {
+            placed.push_back(static_cast<int>(order.size()));
+            order.push_back(n + i);
+        }
+        if (d < n) order.push_back(d);
+    }
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
+        // A block the new rows go inside widens over them, as in InsertRows.
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(n, order));
         TUpdateScope lock(*this);
         if (NumHiddenRows() > 0)
             for (int i = k; i-- > 0;) FGridItems->ShiftFrom(realAt[static_cast<std::size_t>(i)], 1);
-        InsertEmptyRows(n, k);  // appended: the permutation below places them
-        std::vector<int> order;
-        order.reserve(static_cast<std::size_t>(n + k));
-        placed.reserve(static_cast<std::size_t>(k));
-        for (int d = 0, i = 0; d <= n; ++d) {
-            for (; i < k && (at[static_cast<std::size_t>(i)] <= d || d == n); ++i) {
-                placed.push_back(static_cast<int>(order.size()));
-                order.push_back(n + i);
-            }
-            if (d < n) order.push_back(d);
-        }
+        InsertEmptyRows(n, k);
         PermuteRows(order);
         RowsCameBack();
         FCurrent = current;
@@ -423,8 +456,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
     {
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveMap(RowCount(), rowIndex, rCount),
-                        RowCount() - rCount);
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveMap(RowCount(), rowIndex, rCount));
         TUpdateScope lock(*this);
         for (int r = rowIndex; r < rowIndex + rCount; ++r)
             for (int c = 0; c < cols; ++c) {
@@ -471,8 +503,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount()) return;
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
-    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount),
-                    StoreColCount() + cCount);
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsInserted(colIndex, cCount);
@@ -554,7 +585,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
-    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount), total - cCount);
+    TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);
@@ -846,8 +877,9 @@ void TExGridStructure::MergeRowCells(int rowIndex, bool mainMerge)
 
 void TExGridStructure::SplitRowCells(int rowIndex)
 {
+    // Blocks span real columns: the walk goes over the hidden ones too.
     int c = 0;
-    while (c < ColCount() - FFixedRightCols - 1) {
+    while (c < StoreColCount() - FFixedRightCols - 1) {
         const gui::TPoint span = CellSpan(c, rowIndex);
         if (IsBaseCell(c, rowIndex) && span.X > 0) {
             SplitCells(c, rowIndex);

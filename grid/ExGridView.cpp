@@ -190,8 +190,7 @@ void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
         if (!IsHiddenColumn(FControlItems[i].X)) shown[i] = RealToDisplayCol(FControlItems[i].X);
     {
         // The store's columns move at the given indexes.
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::MoveMap(StoreColCount(), fromIndex, toIndex),
-                        StoreColCount());
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::MoveMap(StoreColCount(), fromIndex, toIndex));
         gui::TCustomGrid::MoveColumn(fromIndex, toIndex);
     }
     for (std::size_t i = 0; i < FControlItems.size(); ++i)
@@ -203,7 +202,7 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
     // The footer row stays last: it is neither moved nor moved over.
     if (IsFooterRow(fromIndex) || IsFooterRow(toIndex)) return;
     {
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex), RowCount());
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex));
         gui::TCustomGrid::MoveRow(fromIndex, toIndex);
     }
     // The indexes are displayed rows, a control's row is a real one: a

@@ -6,7 +6,9 @@
 // stays inside its cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <climits>
 #include <functional>
 #include <string>
@@ -85,7 +87,7 @@ const Call Calls[] = {
      }},
     {"MergeCols", [](TExStringGrid& g, int v) { g.MergeCols(v, v == 0 ? 1 : v, " "); }},
     {"InsertCols at", [](TExStringGrid& g, int v) { g.MergeCells(1, 1, 2, 2); g.InsertCols(v, 1); }},
-    // A count past the grid's limits is refused with the grid's index error.
+    // A count past the grid's limits is refused with the grid's own error.
     {"InsertCols count", [](TExStringGrid& g, int v) {
          EXPECT_NO_FATAL_FAILURE(try { g.InsertCols(2, v); } catch (const gui::EInvalidGridOperation&) {});
      }},
@@ -327,4 +329,36 @@ TEST_F(ExtremesFixture, CountsPastTheGridsLimitsAreRefused)
     G->SetRowCount(8);
     G->SetColCount((1 << 25) - 1);
     EXPECT_EQ(G->ColCount(), (1 << 25) - 1);
+}
+
+// The node calls at a row outside the grid answer at once and change
+// nothing: they walked back from the row given, one row at a time (seconds
+// at 2^31 - 1), and InsertChildRow appended a row.  The time of one call
+// far outside is compared with a hundred calls at the last row.
+TEST_F(ExtremesFixture, NodeCallsAtARowOutsideTheGrid)
+{
+    using clock = tectest::CpuClock;
+    auto seconds = [](clock::time_point t0) { return std::chrono::duration<double>(clock::now() - t0).count(); };
+    const std::function<void(TExStringGrid&, int)> calls[] = {
+        [](TExStringGrid& g, int row) { EXPECT_EQ(g.GetParentRow(row), -1); },
+        [](TExStringGrid& g, int row) { g.InsertChildRow(row, 0); },
+        [](TExStringGrid& g, int row) { g.InsertChildRow(2, row); },
+        [](TExStringGrid& g, int row) { g.RemoveChildRow(row); },
+    };
+    for (std::size_t k = 0; k < std::size(calls); ++k) {
+        SCOPED_TRACE(k);
+        Fresh();
+        G->AddNode(2, 4);
+        auto t0 = clock::now();
+        for (int n = 0; n < 100; ++n) G->GetParentRow(7);
+        const double near = seconds(t0);
+        for (int row : {INT_MAX, INT_MAX - 1, INT_MIN, 8 + 1}) {
+            t0 = clock::now();
+            calls[k](*G, row);
+            EXPECT_LT(seconds(t0), 20 * std::max(near, 0.005)) << row;
+            EXPECT_EQ(G->RowCount(), 8) << row;
+            EXPECT_EQ(G->GetNodeSpan(2), 4) << row;
+            EXPECT_EQ(G->Cells(1, 7), "r7") << row;
+        }
+    }
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "HangGuard.h"
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
@@ -673,6 +675,23 @@ TEST_F(MergeCaseFixture, BlocksFollowTheRowsAndColumnsAroundThem)
         {"a column moved over it moves it", [](TExStringGrid& g) { g.MoveColumn(0, 5); }, {0, 2, 2, 3}, {0, 2}},
         {"a count cutting it narrows it", [](TExStringGrid& g) { g.SetRowCount(3); }, {1, 2, 2, 1}, {1, 2}},
         {"a column count cutting it narrows it", [](TExStringGrid& g) { g.SetColCount(2); }, {1, 2, 1, 3}, {1, 2}},
+        // The removals and insertions of a set of rows keep it as RemoveRows
+        // and InsertRows do.
+        {"a duplicate row removed inside narrows it",
+         [](TExStringGrid& g) {
+             g.SetCells(5, 3, "5,2");
+             g.RemoveDuplicates(5, true);
+         },
+         {1, 2, 2, 2}, {1, 2}},
+        {"a checked row removed inside narrows it",
+         [](TExStringGrid& g) {
+             g.AddCheckBoxColumn(0);
+             g.SetCheckBoxState(0, 3, true);
+             g.SetCheckBoxState(0, 6, true);
+             g.RemoveCheckedRows(0, true);
+         },
+         {1, 2, 2, 2}, {1, 2}},
+        {"a child row inserted inside widens it", [](TExStringGrid& g) { g.InsertChildRow(3, 0); }, {1, 2, 2, 4}, {1, 2}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -718,6 +737,176 @@ TEST_F(MergeCaseFixture, TabStepsOverTheCoveredCellsOfATallBlock)
     gui::sim::KeyPress(gui::VK_TAB, gui::TShiftState{gui::TShiftStateItem::ssShift}, G);
     EXPECT_EQ(G->Col(), 1);
     EXPECT_EQ(G->Row(), 2);
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// The CPU seconds of n AddRow calls on a 10-column grid with one coloured
+// cell and one block: the blocks are kept through each insertion.
+double AddRowSeconds(int n)
+{
+    gui::TForm form{nullptr};
+    auto* g = new TExStringGrid(&form);
+    g->SetColCount(10);
+    g->SetRowCount(4);
+    g->SetCellColor(1, 0, 0x0000FF);
+    g->MergeCells(2, 1, 3, 2);
+    const auto t0 = tectest::CpuClock::now();
+    for (int k = 0; k < n; ++k) g->AddRow();
+    const double s = std::chrono::duration<double>(tectest::CpuClock::now() - t0).count();
+    EXPECT_EQ(g->CellSpan(2, 1), gui::TPoint(2, 1));
+    EXPECT_EQ(g->BaseCell(4, 2), gui::TPoint(2, 1));
+    delete g;
+    return s;
+}
+
+// An insertion reads only the blocks it reaches, not every cell of the grid:
+// ten times the rows take about ten times the time (every cell read on
+// each insertion made it a hundred times).
+TEST_F(MergeCaseFixture, AddingRowsBesideABlockGrowsLinearly)
+{
+    AddRowSeconds(500);  // warm-up
+    double small = 1e9;
+    for (int k = 0; k < 3; ++k) small = std::min(small, AddRowSeconds(2000));
+    const double large = AddRowSeconds(20000);
+    std::cout << "[ merge keep ] AddRow x2,000 " << small << " s, x20,000 " << large << " s\n";
+    EXPECT_LT(large, 30 * std::max(small, 1e-3));
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// With the floating footer on the last row, a count change moves the
+// footer row to the new end: a block on it goes along, and a data block the
+// cut reaches ends above the footer row (it spanned over it, and the
+// footer's block was left behind).
+TEST_F(MergeCaseFixture, TheFooterRowsBlockMovesWithItsRowOnACountChange)
+{
+    G->FloatingFooter()->SetVisible(true);
+    G->MergeCells(0, 6, 3, 1);  // the footer row, columns 0..2
+    G->MergeCells(4, 3, 1, 3);  // column 4, rows 3..5
+    G->SetRowCount(5);
+    EXPECT_EQ(At(2, 4), (Block{0, 4, 3, 1}));
+    EXPECT_EQ(G->GetCellText(1, 4), "0,6");
+    EXPECT_EQ(At(4, 3), (Block{4, 3, 1, 1}));
+    EXPECT_EQ(At(4, 4), (Block{4, 4, 1, 1}));
+    EXPECT_EQ(G->GetCellText(4, 4), "4,6");
+    G->SetRowCount(9);
+    EXPECT_EQ(At(2, 8), (Block{0, 8, 3, 1}));
+    EXPECT_EQ(G->GetCellText(2, 8), "0,6");
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(At(c, r), (Block{c, r, 1, 1})) << c << "," << r;
+    EXPECT_NO_THROW(G->GetImage());
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// A row hidden inside a block leaves the block its shown rows (its covered
+// cells named the row above the block's base); shown again, the row is
+// inside the block again.
+TEST_F(MergeCaseFixture, ARowHiddenInsideABlockNarrowsItAndComesBackInside)
+{
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "UnHideRowsAll" : "UnHideRow");
+        MergeGrid f;
+        f.G->MergeCells(1, 2, 2, 4);  // columns 1..2, rows 2..5
+        f.G->HideRow(3);
+        EXPECT_EQ(f.At(1, 2), (Block{1, 2, 2, 3}));
+        for (int r = 2; r <= 4; ++r) EXPECT_EQ(f.At(2, r), (Block{1, 2, 2, 3})) << r;
+        EXPECT_EQ(f.At(1, 5), (Block{1, 5, 1, 1}));
+        EXPECT_NO_THROW(f.G->GetImage());
+        if (all) f.G->UnHideRowsAll();
+        else f.G->UnHideRow(3);
+        EXPECT_EQ(f.At(2, 5), (Block{1, 2, 2, 4}));
+        EXPECT_EQ(f.G->GetCellText(2, 5), "1,2");
+        EXPECT_EQ(f.G->GetRawCellText(1, 3), "1,3");
+        EXPECT_EQ(f.At(1, 6), (Block{1, 6, 1, 1}));
+    }
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// A node contracted inside a block: the block keeps its shown rows, and
+// widens over the node's rows again when it is expanded.
+TEST_F(MergeCaseFixture, ANodeContractedInsideABlockNarrowsItAndComesBackInside)
+{
+    G->AddNode(2, 3);           // rows 2..4
+    G->MergeCells(3, 1, 1, 6);  // column 3, rows 1..6
+    G->ContractNode(2);
+    ASSERT_EQ(G->RowCount(), 5);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(At(3, r), (Block{3, 1, 1, 4})) << r;
+    EXPECT_NO_THROW(G->GetImage());
+    G->ExpandNode(2);
+    ASSERT_EQ(G->RowCount(), 7);
+    for (int r = 1; r <= 6; ++r) EXPECT_EQ(At(3, r), (Block{3, 1, 1, 6})) << r;
+    EXPECT_EQ(G->GetRawCellText(3, 4), "3,4");
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// Rows a filter hides inside a block: the block keeps its shown rows, and
+// widens over them again when the filter is taken off.
+TEST_F(MergeCaseFixture, RowsFilteredOutInsideABlockComeBackInside)
+{
+    for (int r = 1; r < 7; ++r) G->SetCells(5, r, r == 3 || r == 4 ? "gone" : "keep");
+    G->MergeCells(3, 1, 1, 6);  // column 3, rows 1..6
+    TFilterData* f = G->Filter()->Add();
+    f->SetColumn(5);
+    f->SetCondition("keep");
+    G->SetFilterActive(true);
+    ASSERT_EQ(G->RowCount(), 5);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(At(3, r), (Block{3, 1, 1, 4})) << r;
+    EXPECT_NO_THROW(G->GetImage());
+    G->SetFilterActive(false);
+    ASSERT_EQ(G->RowCount(), 7);
+    for (int r = 1; r <= 6; ++r) EXPECT_EQ(At(3, r), (Block{3, 1, 1, 6})) << r;
+    EXPECT_EQ(G->GetRawCellText(3, 4), "3,4");
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// A count of 0 leaves the one row or column a grid keeps as it was: its
+// cells and its block (it was emptied and its block split).
+TEST_F(MergeCaseFixture, ACountOfZeroKeepsTheFirstLinesBlock)
+{
+    G->MergeCells(1, 0, 3, 1);  // row 0, columns 1..3
+    G->SetRowCount(0);
+    ASSERT_EQ(G->RowCount(), 1);
+    EXPECT_EQ(At(3, 0), (Block{1, 0, 3, 1}));
+    EXPECT_EQ(G->GetCellText(3, 0), "1,0");
+    MergeGrid f;
+    f.G->MergeCells(0, 1, 1, 3);  // column 0, rows 1..3
+    f.G->SetColCount(0);
+    ASSERT_EQ(f.G->ColCount(), 1);
+    EXPECT_EQ(f.At(0, 3), (Block{0, 1, 1, 3}));
+    EXPECT_EQ(f.G->GetRawCellText(0, 2), "0,2");
+    EXPECT_NO_THROW(f.G->GetImage());
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// SplitRowCells splits a row's blocks up to its last real column, also
+// beside a hidden column (the last block stayed merged).
+TEST_F(MergeCaseFixture, SplitRowCellsBesideAHiddenColumn)
+{
+    G->HideColumn(0);
+    G->MergeCells(4, 2, 2, 1);  // real columns 4..5
+    G->MergeCells(1, 2, 2, 1);  // real columns 1..2
+    G->SplitRowCells(2);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(At(c, 2), (Block{c, 2, 1, 1})) << c;
 }
 
 } // namespace mergemodel

@@ -3,7 +3,8 @@
 // each under 1 s), clearing the grid (target under 200 ms), and the undo
 // and redo of one 100,000-cell sequence (targets under 1 s each), and
 // merging and splitting a block of every row at 10,000 and 100,000 rows
-// (about linear).  Reports the times and always succeeds.
+// (about linear), and appending rows beside a block at 3,000, 30,000 and
+// 300,000 rows (about linear).  Reports the times and always succeeds.
 //
 //   build/tests/exgrid_rows_bench
 #include <chrono>
@@ -107,6 +108,29 @@ int main()
         std::printf("string grid %d rows: MergeColumnCells of equal values %.1f ms, MergeCells and SplitCells of a "
                     "block of every row %.1f ms\n",
                     n, column, block);
+    }
+
+    // AddRow on a 10-column grid with one coloured cell and one block, and
+    // InsertRows and MoveRow in the middle of it: the blocks are kept
+    // through each change at a cost that grows with the change, not with the
+    // grid (AddRow about 10x per 10x rows).
+    for (int n : {3000, 30000, 300000}) {
+        gui::TForm addForm(nullptr);
+        auto* a = new grid::TExStringGrid(&addForm);
+        a->SetColCount(10);
+        a->SetRowCount(4);
+        a->SetCellColor(1, 0, 0x0000FF);
+        a->MergeCells(2, 1, 3, 2);
+        start = std::chrono::steady_clock::now();
+        for (int k = 0; k < n; ++k) a->AddRow();
+        const double add = Since(start);
+        start = std::chrono::steady_clock::now();
+        for (int k = 0; k < 200; ++k) a->InsertRows(n / 2, 1);
+        for (int k = 0; k < 200; ++k) a->MoveRow(n / 2, n / 2 + 10);
+        const double middle = Since(start);
+        std::printf("string grid 10 columns, one block: AddRow x %d %.1f ms; 200 InsertRows and 200 MoveRow at "
+                    "the middle %.1f ms\n",
+                    n, add, middle);
     }
     return 0;
 }
