@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "GrowthFactor.h"
 #include "HangGuard.h"
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
@@ -753,9 +753,9 @@ double AddRowSeconds(int n)
     g->SetRowCount(4);
     g->SetCellColor(1, 0, 0x0000FF);
     g->MergeCells(2, 1, 3, 2);
-    const auto t0 = tectest::CpuClock::now();
-    for (int k = 0; k < n; ++k) g->AddRow();
-    const double s = std::chrono::duration<double>(tectest::CpuClock::now() - t0).count();
+    const double s = tectest::CpuSeconds([&] {
+        for (int k = 0; k < n; ++k) g->AddRow();
+    });
     EXPECT_EQ(g->CellSpan(2, 1), gui::TPoint(2, 1));
     EXPECT_EQ(g->BaseCell(4, 2), gui::TPoint(2, 1));
     delete g;
@@ -768,11 +768,7 @@ double AddRowSeconds(int n)
 TEST_F(MergeCaseFixture, AddingRowsBesideABlockGrowsLinearly)
 {
     AddRowSeconds(500);  // warm-up
-    double small = 1e9;
-    for (int k = 0; k < 3; ++k) small = std::min(small, AddRowSeconds(2000));
-    const double large = AddRowSeconds(20000);
-    std::cout << "[ merge keep ] AddRow x2,000 " << small << " s, x20,000 " << large << " s\n";
-    EXPECT_LT(large, 30 * std::max(small, 1e-3));
+    EXPECT_LT(tectest::GrowthOverTenfold(AddRowSeconds, 2000), 30) << "AddRow x2,000 against x20,000";
 }
 
 } // namespace mergemodel

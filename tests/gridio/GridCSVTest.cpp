@@ -2,10 +2,10 @@
 // detection, partial and inserting reads, and fixed-width fields.
 #include <climits>
 #include <cstring>
-#include <ctime>
 
 #include <gtest/gtest.h>
 
+#include "GrowthFactor.h"
 #include "TestPaths.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/Forms.h"
@@ -337,38 +337,27 @@ TEST_F(CSVFixture, FixedWidthsTheFileCannotCarryAreRefused)
 
 // The fields of a line are found in one walk of it: ten times the fields
 // per line cost about ten times the work, not a hundred (a walk from the
-// line's start per field).  A growth check on this thread's CPU time, the
-// best of three runs per size; fields of characters of one and two bytes,
-// and a first position before the line's start.
+// line's start per field).  A growth check on the CPU time of the read;
+// fields of characters of one and two bytes, and a first position before
+// the line's start.
 TEST_F(CSVFixture, FixedWidthReadGrowsWithTheLineNotItsSquare)
 {
-    const auto cpu = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    };
     const auto read = [&](int fields) {
         std::string line;
         for (int k = 0; k < fields; ++k) line += (k % 2 ? "\xC3\xA4" "bcde" : "abcde");
         rtl::WriteTextFileLines(File("wide.txt"), std::vector<std::string>(10, line), rtl::TTextFileEncoding::tfeAnsi);
         std::vector<int> positions{-3};
         for (int k = 1; k <= fields; ++k) positions.push_back(1 + 5 * k);
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            TExStringGrid* g = new TExStringGrid(&Form);
-            g->SetSaveFixedCells(false);
-            const double t0 = cpu();
-            TGridFiles(*g).LoadFromFixed(File("wide.txt"), positions, false, -1);
-            best = std::min(best, cpu() - t0);
-            EXPECT_EQ(g->Cells(1, 1), "abcde\xC3\xA4" "bcd");  // from before the start: 6 - (-3) characters
-            EXPECT_EQ(g->Cells(2, 10), "\xC3\xA4" "bcde");
-            EXPECT_EQ(g->Cells(fields, 10), (fields - 1) % 2 ? "\xC3\xA4" "bcde" : "abcde");
-            delete g;
-        }
-        return best;
+        TExStringGrid* g = new TExStringGrid(&Form);
+        g->SetSaveFixedCells(false);
+        const double seconds = tectest::CpuSeconds([&] { TGridFiles(*g).LoadFromFixed(File("wide.txt"), positions, false, -1); });
+        EXPECT_EQ(g->Cells(1, 1), "abcde\xC3\xA4" "bcd");  // from before the start: 6 - (-3) characters
+        EXPECT_EQ(g->Cells(2, 10), "\xC3\xA4" "bcde");
+        EXPECT_EQ(g->Cells(fields, 10), (fields - 1) % 2 ? "\xC3\xA4" "bcde" : "abcde");
+        delete g;
+        return seconds;
     };
-    const double small = read(1000), large = read(10000);
-    EXPECT_LT(large, 35 * small) << "1,000 fields a line: " << small << " s; 10,000: " << large << " s";
+    EXPECT_LT(tectest::GrowthOverTenfold(read, 1000), 35) << "fields a line: 1,000 against 10,000";
 }
 
 // Greek, Cyrillic and Chinese cells survive CSV without UTF-16 and

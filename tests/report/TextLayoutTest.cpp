@@ -11,16 +11,12 @@
 #include <chrono>
 #include <functional>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "platform/gui/FontService.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/TextExtents.h"
-#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
+#include "GrowthFactor.h"
 #include "HangGuard.h"
 
 using namespace qlr;
@@ -362,44 +358,11 @@ TEST(ReportTextLayout, LongWordsBreakAsTheWholeWordWouldAndQuickly)
 
 namespace {
 
-// The CPU time of one call of run, the call repeated until 50 ms have
-// passed, the best of three such rounds (other processes only slow a round).
-double CpuSecondsPerCall(const std::function<void()>& run)
-{
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        const auto t0 = tectest::CpuClock::now();
-        int calls = 0;
-        double spent = 0;
-        do {
-            run();
-            ++calls;
-            spent = std::chrono::duration<double>(tectest::CpuClock::now() - t0).count();
-        } while (spent < 0.05);
-        best = std::min(best, spent / calls);
-    }
-    return best;
-}
-
 // How much longer a call takes on an input ten times as long: about 10
-// when the cost is linear, about 100 when it is quadratic.  A ratio, not a
-// time, so it does not depend on the machine's speed.  Large blocks are
-// kept by the allocator between calls: given back to the system at every
-// call, a block over its mapping threshold costs a page fault per page, in
-// the longer input only, and the ratio would measure that.
+// when the cost is linear, about 100 when it is quadratic.
 double TenfoldGrowth(std::size_t length, const std::function<void(std::size_t)>& run)
 {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const auto restore = rtl::OnScopeExit([] {
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
-        mallopt(M_TRIM_THRESHOLD, 128 << 10);
-    });
-#endif
-    const double shorter = CpuSecondsPerCall([&] { run(length); });
-    const double longer = CpuSecondsPerCall([&] { run(10 * length); });
-    return longer / shorter;
+    return tectest::TenfoldGrowthPerCall(length, run);
 }
 
 constexpr double kLinearGrowthBound = 20;
