@@ -5,7 +5,15 @@
 // TEC_X_DISPLAY; skipped without it.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -26,6 +34,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/WindowPixels.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using namespace app;
 
@@ -325,6 +334,84 @@ TEST_F(OnXDisplay, DatabaseImportShowsProgressAndEscStopsIt)
     TObserverDataList onDisk;
     ASSERT_NO_THROW(onDisk.ReadFromFile(LocationsFile, "locations database"));
     EXPECT_EQ(onDisk.Count(), 2);
+}
+
+// The output of a shell command, its last line break dropped.
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The first visible window whose title matches, polled until the hang
+// guard passes; 0 when none appears.
+unsigned long WaitForWindow(const std::string& title, double guardSeconds)
+{
+    unsigned long id = 0;
+    RunUntil([&] {
+        const std::string ids = CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+        id = ids.empty() ? 0 : std::stoul(ids.substr(0, ids.find('\n')));
+        return id != 0;
+    }, guardSeconds);
+    return id;
+}
+
+// The program itself, started on the display as a new user starts it (a
+// fresh home), F9 pressed on the keyboard: the catalogue dialog runs its
+// modal loop in the program, and the screen where the dialog lies must
+// show what the dialog's window holds, not a black client area.  The
+// screen is read as it is, nothing forced to paint first.
+TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
+{
+    if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    const std::filesystem::path home = H("newuser");
+    std::filesystem::create_directories(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+    const std::string program = std::string(TEC_RUNTIME_DIR) + "/tolmira-eclipse";
+    const std::string pid = CommandOutput("HOME='" + home.string() + "' XDG_RUNTIME_DIR='" + (home / "run").string() +
+                                          "' '" + program + "' >'" + (home / "program.log").string() +
+                                          "' 2>&1 & echo $!");
+    ASSERT_FALSE(pid.empty());
+    auto stop = rtl::OnScopeExit([&] { std::system(("kill " + pid + " 2>/dev/null").c_str()); });
+    ASSERT_NE(WaitForWindow("^Tolmira Eclipse Calculator$", 120), 0u) << "the main window did not appear";
+    unsigned long dialog = 0;
+    RunUntil([&] {   // the start-up work done, the keyboard reaches the main window
+        XKeys("key F9");
+        return (dialog = WaitForWindow("Solar Eclipse Catalogue", 2)) != 0;
+    }, 120);
+    ASSERT_NE(dialog, 0u) << "F9 opened no catalogue";
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QImage own, seen;
+    int differ = -1, lit = 0;
+    const bool whole = RunUntil([&] {
+        own = screen->grabWindow(dialog).toImage().convertToFormat(QImage::Format_RGB32);
+        // Where the window lies on the screen (inside the window manager's frame).
+        std::map<std::string, int> g;
+        std::istringstream in(CommandOutput("xwininfo -id " + std::to_string(dialog)));
+        for (std::string line; std::getline(in, line);)
+            if (auto colon = line.find("Absolute upper-left "); colon != std::string::npos)
+                g[line.substr(colon + 20, 1)] = std::atoi(line.c_str() + line.find(':') + 1);
+        seen = screen->grabWindow(0, g["X"], g["Y"], own.width(), own.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        if (own.isNull() || seen.size() != own.size()) return false;
+        differ = lit = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x) {
+                differ += own.pixel(x, y) != seen.pixel(x, y);
+                lit += qGray(own.pixel(x, y)) > 64;
+            }
+        return differ < own.width() * own.height() / 100 && lit > own.width() * own.height() / 2;
+    }, 60);
+    std::filesystem::create_directories(apptest::Shots);
+    seen.save(QString::fromStdString((apptest::Shots / "x-display-program-catalogue-on-screen.png").string()));
+    EXPECT_TRUE(whole) << differ << " of " << own.width() * own.height()
+                       << " screen pixels differ from the dialog window's own; lit in its own: " << lit;
 }
 
 // The field sweep of the catalogue and the location editor on the display
