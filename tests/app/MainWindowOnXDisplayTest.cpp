@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <cstdlib>
@@ -362,11 +364,47 @@ unsigned long WaitForWindow(const std::string& title, double guardSeconds)
     return id;
 }
 
+// The screen's pixels in a rectangle as the display shows them: the root
+// window's image read as it is (xwd), not composed from the windows' own
+// contents as a copy with their inferiors would be.
+QImage ScreenArea(int left, int top, int width, int height)
+{
+    const std::string dump = CommandOutput("mktemp");
+    std::system(("xwd -root -screen -silent > '" + dump + "'").c_str());
+    std::ifstream in(dump, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(dump);
+    if (data.size() < 100) return {};
+    auto field = [&](int i) {
+        const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + 4 * i;
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    };
+    const uint32_t headerSize = field(0), screenWidth = field(4), screenHeight = field(5), littleEndian = field(7) == 0,
+                   bytesPerPixel = field(11) / 8, bytesPerLine = field(12), colours = field(19);
+    const size_t pixels = headerSize + size_t(colours) * 12;
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int sx = left + x, sy = top + y;
+            if (sx < 0 || sy < 0 || uint32_t(sx) >= screenWidth || uint32_t(sy) >= screenHeight) continue;
+            const size_t at = pixels + size_t(sy) * bytesPerLine + size_t(sx) * bytesPerPixel;
+            if (at + bytesPerPixel > data.size()) continue;
+            uint32_t v = 0;
+            for (uint32_t k = 0; k < bytesPerPixel; ++k) {
+                const uint32_t byte = static_cast<unsigned char>(data[at + k]);
+                v |= littleEndian ? byte << (8 * k) : byte << (8 * (bytesPerPixel - 1 - k));
+            }
+            out.setPixel(x, y, 0xff000000u | (v & 0xffffffu));
+        }
+    return out;
+}
+
 // The program itself, started on the display as a new user starts it (a
 // fresh home), F9 pressed on the keyboard: the catalogue dialog runs its
 // modal loop in the program, and the screen where the dialog lies must
 // show what the dialog's window holds, not a black client area.  The
-// screen is read as it is, nothing forced to paint first.
+// screen is read as the display shows it, nothing forced to paint first.
 TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
 {
     if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
@@ -398,7 +436,7 @@ TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
         for (std::string line; std::getline(in, line);)
             if (auto colon = line.find("Absolute upper-left "); colon != std::string::npos)
                 g[line.substr(colon + 20, 1)] = std::atoi(line.c_str() + line.find(':') + 1);
-        seen = screen->grabWindow(0, g["X"], g["Y"], own.width(), own.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        seen = ScreenArea(g["X"], g["Y"], own.width(), own.height());
         if (own.isNull() || seen.size() != own.size()) return false;
         differ = lit = 0;
         for (int y = 0; y < own.height(); ++y)
