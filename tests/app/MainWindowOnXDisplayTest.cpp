@@ -364,50 +364,124 @@ unsigned long WaitForWindow(const std::string& title, double guardSeconds)
     return id;
 }
 
-// The screen's pixels in a rectangle as the display shows them: the root
-// window's image read as it is (xwd), not composed from the windows' own
-// contents as a copy with their inferiors would be.
-QImage ScreenArea(int left, int top, int width, int height)
-{
-    const std::string dump = CommandOutput("mktemp");
-    std::system(("xwd -root -screen -silent > '" + dump + "'").c_str());
-    std::ifstream in(dump, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(dump);
-    if (data.size() < 100) return {};
-    auto field = [&](int i) {
-        const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + 4 * i;
+// The screen as the display shows it: the server's screen memory, kept in
+// the xwd format in the file that run_on_x_display.sh names.  Not a read
+// through the server: xwd -root composes its dump from the windows' own
+// contents when they use colormaps of their own (Qt's windows do), and
+// showed a dialog black that the display showed whole; a grab of the root
+// window may have the server paint windows first.
+class ScreenFile {
+public:
+    static std::string Path()
+    {
+        const char* path = std::getenv("TEC_X_SCREEN_FILE");
+        return path ? path : "";
+    }
+
+    // The pixels in a rectangle of the screen, black outside the screen;
+    // a null image when the file cannot be read.
+    static QImage Area(int left, int top, int width, int height)
+    {
+        ScreenFile screen;
+        if (!screen.Read()) return {};
+        QImage out(width, height, QImage::Format_RGB32);
+        out.fill(Qt::black);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (screen.Inside(left + x, top + y)) out.setPixel(x, y, screen.Pixel(left + x, top + y));
+        return out;
+    }
+
+private:
+    std::string Data;
+    uint32_t Width = 0, Height = 0, BytesPerPixel = 0, BytesPerLine = 0, RedMask = 0, GreenMask = 0, BlueMask = 0;
+    bool LittleEndian = true;
+    size_t Pixels = 0;
+
+    // The header's 32-bit fields are big-endian.
+    uint32_t Field(int i) const
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(Data.data()) + 4 * i;
         return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-    };
-    const uint32_t headerSize = field(0), screenWidth = field(4), screenHeight = field(5), littleEndian = field(7) == 0,
-                   bytesPerPixel = field(11) / 8, bytesPerLine = field(12), colours = field(19);
-    const size_t pixels = headerSize + size_t(colours) * 12;
-    QImage out(width, height, QImage::Format_RGB32);
-    out.fill(Qt::black);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int sx = left + x, sy = top + y;
-            if (sx < 0 || sy < 0 || uint32_t(sx) >= screenWidth || uint32_t(sy) >= screenHeight) continue;
-            const size_t at = pixels + size_t(sy) * bytesPerLine + size_t(sx) * bytesPerPixel;
-            if (at + bytesPerPixel > data.size()) continue;
-            uint32_t v = 0;
-            for (uint32_t k = 0; k < bytesPerPixel; ++k) {
-                const uint32_t byte = static_cast<unsigned char>(data[at + k]);
-                v |= littleEndian ? byte << (8 * k) : byte << (8 * (bytesPerPixel - 1 - k));
-            }
-            out.setPixel(x, y, 0xff000000u | (v & 0xffffffu));
+    }
+
+    bool Read()
+    {
+        std::ifstream in(Path(), std::ios::binary);
+        Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (Data.size() < 100) return false;
+        Width = Field(4), Height = Field(5), LittleEndian = Field(7) == 0, BytesPerPixel = Field(11) / 8,
+        BytesPerLine = Field(12), RedMask = Field(14), GreenMask = Field(15), BlueMask = Field(16);
+        Pixels = Field(0) + size_t(Field(19)) * 12;
+        return BytesPerPixel >= 3 && BytesPerPixel <= 4 && Pixels + size_t(Height) * BytesPerLine <= Data.size();
+    }
+
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && uint32_t(x) < Width && uint32_t(y) < Height; }
+
+    static uint32_t Channel(uint32_t v, uint32_t mask)
+    {
+        if (!mask) return 0;
+        while (!(mask & 1)) mask >>= 1, v >>= 1;
+        return v & mask & 0xff;
+    }
+
+    QRgb Pixel(int x, int y) const
+    {
+        const size_t at = Pixels + size_t(y) * BytesPerLine + size_t(x) * BytesPerPixel;
+        uint32_t v = 0;
+        for (uint32_t k = 0; k < BytesPerPixel; ++k) {
+            const uint32_t byte = static_cast<unsigned char>(Data[at + k]);
+            v |= LittleEndian ? byte << (8 * k) : byte << (8 * (BytesPerPixel - 1 - k));
         }
-    return out;
-}
+        return qRgb(Channel(v, RedMask), Channel(v, GreenMask), Channel(v, BlueMask));
+    }
+};
+
+// How the screen shows a window of another program: its own contents (the
+// window's image, read from the window) against the screen where it lies.
+struct TWindowOnScreen {
+    QImage Own, Seen;
+    int Left = 0, Top = 0, Differ = -1, Lit = 0;
+
+    void Read(unsigned long window)
+    {
+        Own = QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+        std::map<std::string, int> at;   // inside the window manager's frame
+        std::istringstream in(CommandOutput("xwininfo -id " + std::to_string(window)));
+        for (std::string line; std::getline(in, line);)
+            if (auto label = line.find("Absolute upper-left "); label != std::string::npos)
+                at[line.substr(label + 20, 1)] = std::atoi(line.c_str() + line.find(':') + 1);
+        Left = at["X"], Top = at["Y"];
+        ReadScreen();
+    }
+    // The screen again where the window lay when it was read.
+    void ReadScreen()
+    {
+        Seen = ScreenFile::Area(Left, Top, Own.width(), Own.height());
+        Differ = Lit = 0;
+        if (Own.isNull() || Seen.size() != Own.size()) return void(Differ = -1);
+        for (int y = 0; y < Own.height(); ++y)
+            for (int x = 0; x < Own.width(); ++x) {
+                Differ += Own.pixel(x, y) != Seen.pixel(x, y);
+                Lit += qGray(Own.pixel(x, y)) > 64;
+            }
+    }
+    int Area() const { return Own.width() * Own.height(); }
+    // The screen shows the window's contents (the pointer may lie over it)
+    // and they are not a black or empty area.
+    bool Whole() const { return Differ >= 0 && Differ < Area() / 100 && Lit > Area() / 2; }
+};
 
 // The program itself, started on the display as a new user starts it (a
-// fresh home), F9 pressed on the keyboard: the catalogue dialog runs its
-// modal loop in the program, and the screen where the dialog lies must
-// show what the dialog's window holds, not a black client area.  The
-// screen is read as the display shows it, nothing forced to paint first.
+// fresh home), its windows opened by the keyboard: the main window, then
+// each modal dialog in its modal loop and closed again by Esc.  The screen,
+// read as the display shows it with nothing forced to paint first, shows
+// what each window holds, not a black client area; once a dialog is
+// closed, its contents are gone from the screen.
 TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
 {
     if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    if (ScreenFile::Path().empty()) GTEST_SKIP() << "no screen file (run through run_on_x_display.sh)";
     const std::filesystem::path home = H("newuser");
     std::filesystem::create_directories(home / "run");
     std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
@@ -417,39 +491,43 @@ TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
                                           "' 2>&1 & echo $!");
     ASSERT_FALSE(pid.empty());
     auto stop = rtl::OnScopeExit([&] { std::system(("kill " + pid + " 2>/dev/null").c_str()); });
-    ASSERT_NE(WaitForWindow("^Tolmira Eclipse Calculator$", 120), 0u) << "the main window did not appear";
-    unsigned long dialog = 0;
-    RunUntil([&] {   // the start-up work done, the keyboard reaches the main window
-        XKeys("key F9");
-        return (dialog = WaitForWindow("Solar Eclipse Catalogue", 2)) != 0;
-    }, 120);
-    ASSERT_NE(dialog, 0u) << "F9 opened no catalogue";
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    QImage own, seen;
-    int differ = -1, lit = 0;
-    const bool whole = RunUntil([&] {
-        own = screen->grabWindow(dialog).toImage().convertToFormat(QImage::Format_RGB32);
-        // Where the window lies on the screen (inside the window manager's frame).
-        std::map<std::string, int> g;
-        std::istringstream in(CommandOutput("xwininfo -id " + std::to_string(dialog)));
-        for (std::string line; std::getline(in, line);)
-            if (auto colon = line.find("Absolute upper-left "); colon != std::string::npos)
-                g[line.substr(colon + 20, 1)] = std::atoi(line.c_str() + line.find(':') + 1);
-        seen = ScreenArea(g["X"], g["Y"], own.width(), own.height());
-        if (own.isNull() || seen.size() != own.size()) return false;
-        differ = lit = 0;
-        for (int y = 0; y < own.height(); ++y)
-            for (int x = 0; x < own.width(); ++x) {
-                differ += own.pixel(x, y) != seen.pixel(x, y);
-                lit += qGray(own.pixel(x, y)) > 64;
-            }
-        return differ < own.width() * own.height() / 100 && lit > own.width() * own.height() / 2;
-    }, 60);
+    const unsigned long main = WaitForWindow("^Tolmira Eclipse Calculator$", 120);
+    ASSERT_NE(main, 0u) << "the main window did not appear";
     std::filesystem::create_directories(apptest::Shots);
-    seen.save(QString::fromStdString((apptest::Shots / "x-display-program-catalogue-on-screen.png").string()));
-    EXPECT_TRUE(whole) << differ << " of " << own.width() * own.height()
-                       << " screen pixels differ from the dialog window's own; lit in its own: " << lit;
+    auto save = [](const QImage& image, const std::string& name) {
+        image.save(QString::fromStdString((apptest::Shots / name).string()));
+    };
+
+    TWindowOnScreen seen;
+    EXPECT_TRUE(RunUntil([&] { return seen.Read(main), seen.Whole(); }, 120))
+        << "main window: " << seen.Differ << " of " << seen.Area() << " screen pixels differ from its own";
+    save(seen.Seen, "x-display-program-main-on-screen.png");
+
+    const struct {
+        const char *Keys, *Title, *Shot;
+    } dialogs[] = {
+        {"key F9", "^Solar Eclipse Catalogue", "x-display-program-catalogue-on-screen.png"},
+        {"key ctrl+p", "^Print$", "x-display-program-print-on-screen.png"},
+        {"key alt+s o", "^Options$", "x-display-program-options-on-screen.png"},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.Title);
+        unsigned long dialog = 0;
+        RunUntil([&] {   // the start-up work done, the keyboard reaches the main window
+            XKeys("windowactivate --sync " + std::to_string(main) + " " + d.Keys);
+            return (dialog = WaitForWindow(d.Title, 2)) != 0;
+        }, 120);
+        ASSERT_NE(dialog, 0u) << d.Keys << " opened no dialog";
+        const bool whole = RunUntil([&] { return seen.Read(dialog), seen.Whole(); }, 60);
+        save(seen.Seen, d.Shot);
+        EXPECT_TRUE(whole) << seen.Differ << " of " << seen.Area()
+                           << " screen pixels differ from the dialog window's own; lit in its own: " << seen.Lit;
+        // Closed, it leaves the screen: the screen file follows the display.
+        XKeys("key Escape");
+        EXPECT_TRUE(RunUntil([&] { return seen.ReadScreen(), seen.Differ > seen.Area() / 2; }, 60))
+            << "after Esc the screen still shows the dialog";
+        ASSERT_TRUE(RunUntil([&] { return WaitForWindow(d.Title, 0) == 0; }, 60)) << "Esc left the dialog open";
+    }
 }
 
 // The field sweep of the catalogue and the location editor on the display
