@@ -7,7 +7,8 @@
 # format that the server keeps as the display shows it: a check reads the
 # screen from there, since a screen read through the server (xwd -root, a
 # grab of the root window) can be composed from the windows' own contents
-# and then shows what the display does not.
+# and then shows what the display does not.  The pointer is not drawn, so
+# that it cannot lie over the pixels a check compares.
 # Usage: run_on_x_display.sh <program> [arguments...]
 # Exit: the program's; 77 (skipped) when Xvfb or openbox is not installed
 # or the program skipped its tests.
@@ -68,7 +69,7 @@ whole_line() { [ -s "$1" ] && [ -z "$(tail -c 1 "$1")" ]; }
 # The server picks a free display and writes its number once it accepts
 # connections.
 mkdir -p "$work/screen"
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -fbdir "$work/screen" 3>"$work/display" >"$work/server.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -nocursor -fbdir "$work/screen" 3>"$work/display" >"$work/server.log" 2>&1 &
 server_pid=$!
 if ! wait_until "$server_pid" "the X server" whole_line "$work/display"; then
     cat "$work/server.log" >&2
