@@ -491,8 +491,9 @@ struct TWindowOnScreen {
 };
 
 // The program itself, started on the display as a new user starts it (a
-// fresh home), its windows opened by the keyboard: the main window, then
-// each modal dialog in its modal loop and closed again by Esc.  The screen,
+// fresh home), its windows opened by the keyboard: the main window, each
+// modal dialog in its modal loop and closed again by Esc, then the
+// location table.  The screen,
 // read as the display shows it with nothing forced to paint first, shows
 // what each window holds, not a black client area; once a dialog is
 // closed, its contents are gone from the screen.
@@ -545,6 +546,15 @@ TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
             << "after Esc the screen still shows the dialog";
         ASSERT_TRUE(RunUntil([&] { return WaitForWindow(d.Title, 0) == 0; }, 60)) << "Esc left the dialog open";
     }
+
+    // The location table, a panel that is no dialog, shown by Ctrl+L: the
+    // main window changes and the screen shows the change.
+    seen.Read(main);
+    const QImage withoutTable = seen.Own;
+    XKeys("windowactivate --sync " + std::to_string(main) + " key ctrl+l");
+    EXPECT_TRUE(RunUntil([&] { return seen.Read(main), seen.Own != withoutTable && seen.Whole(); }, 60))
+        << "location table: " << seen.Differ << " of " << seen.Area() << " screen pixels differ from the window's own";
+    save(seen.Seen, "x-display-program-location-table-on-screen.png");
 }
 
 // The field sweep of the catalogue and the location editor on the display
