@@ -2,10 +2,21 @@
 // manager, not the program, gives the window its maximised size after it
 // is shown, and the screen shows what the display composes.  Run through
 // run_on_x_display.sh, which starts the display and names it in
-// TEC_X_DISPLAY; skipped without it.
+// TEC_X_DISPLAY and its screen memory in TEC_X_SCREEN_FILE; skipped without
+// them.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -25,7 +36,8 @@
 #include "app/SEPaths.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
-#include "platform/gui/WindowPixels.h"
+#include "platform/gui/QtBridge.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using namespace app;
 
@@ -47,11 +59,100 @@ bool RunUntil(const std::function<bool()>& done, double guardSeconds = 120)
     return true;
 }
 
+// The screen as the display shows it: the server's screen memory, kept in
+// the xwd format in the file that run_on_x_display.sh names.  Not a read
+// through the server: xwd -root composes its dump from the windows' own
+// contents when they use colormaps of their own (Qt's windows do), and
+// showed a dialog black that the display showed whole; a grab of a window
+// reads the window's own contents, whether the screen shows them or not.
+class ScreenFile {
+public:
+    static std::string Path()
+    {
+        const char* path = std::getenv("TEC_X_SCREEN_FILE");
+        return path ? path : "";
+    }
+
+    // The pixels in a rectangle of the screen, black outside the screen;
+    // a null image when the file cannot be read.
+    static QImage Area(int left, int top, int width, int height)
+    {
+        ScreenFile screen;
+        if (!screen.Read()) return {};
+        QImage out(width, height, QImage::Format_RGB32);
+        out.fill(Qt::black);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (screen.Inside(left + x, top + y)) out.setPixel(x, y, screen.Pixel(left + x, top + y));
+        return out;
+    }
+
+private:
+    std::string Data;
+    uint32_t Width = 0, Height = 0, BytesPerPixel = 0, BytesPerLine = 0, RedMask = 0, GreenMask = 0, BlueMask = 0;
+    bool LittleEndian = true;
+    size_t Pixels = 0;
+
+    // The header's 32-bit fields are big-endian.
+    uint32_t Field(int i) const
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(Data.data()) + 4 * i;
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    }
+
+    bool Read()
+    {
+        std::ifstream in(Path(), std::ios::binary);
+        Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (Data.size() < 100) return false;
+        Width = Field(4), Height = Field(5), LittleEndian = Field(7) == 0, BytesPerPixel = Field(11) / 8,
+        BytesPerLine = Field(12), RedMask = Field(14), GreenMask = Field(15), BlueMask = Field(16);
+        Pixels = Field(0) + size_t(Field(19)) * 12;
+        return BytesPerPixel >= 3 && BytesPerPixel <= 4 && Pixels + size_t(Height) * BytesPerLine <= Data.size();
+    }
+
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && uint32_t(x) < Width && uint32_t(y) < Height; }
+
+    static uint32_t Channel(uint32_t v, uint32_t mask)
+    {
+        if (!mask) return 0;
+        while (!(mask & 1)) mask >>= 1, v >>= 1;
+        return v & mask & 0xff;
+    }
+
+    QRgb Pixel(int x, int y) const
+    {
+        const size_t at = Pixels + size_t(y) * BytesPerLine + size_t(x) * BytesPerPixel;
+        uint32_t v = 0;
+        for (uint32_t k = 0; k < BytesPerPixel; ++k) {
+            const uint32_t byte = static_cast<unsigned char>(Data[at + k]);
+            v |= LittleEndian ? byte << (8 * k) : byte << (8 * (BytesPerPixel - 1 - k));
+        }
+        return qRgb(Channel(v, RedMask), Channel(v, GreenMask), Channel(v, BlueMask));
+    }
+};
+
+// The screen where the control's client area lies, as the display shows it:
+// nothing is painted for the read, so a picture the program has not yet
+// handed to the screen, or one the screen never shows, is seen as it is.
+std::unique_ptr<gui::TBitmap> ScreenImage(gui::TWinControl* control)
+{
+    if (!control || !control->Showing()) return nullptr;
+    const gui::TPoint at = control->ClientToScreen({0, 0});
+    QImage area = ScreenFile::Area(at.X, at.Y, control->ClientWidth(), control->ClientHeight());
+    if (area.isNull()) return nullptr;
+    auto bmp = std::make_unique<gui::TBitmap>(std::max(1, area.width()), std::max(1, area.height()),
+                                              gui::TPixelFormat::pf32bit);
+    QImage& img = gui::qt::Image(*bmp);
+    img = area.convertToFormat(img.format());
+    return bmp;
+}
+
 // Pixels of the top rows of the control's screen picture that differ from
 // the control's own painting.
 int DifferingPixels(gui::TWinControl* control, int rows)
 {
-    auto seen = gui::GrabScreenImage(control);
+    auto seen = ScreenImage(control);
     auto own = control->GetImage();
     if (!seen || !own) return rows * control->Width();
     int differ = 0;
@@ -70,6 +171,7 @@ protected:
         HomeFixture::SetUp();
         const char* display = std::getenv("TEC_X_DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X display (run through run_on_x_display.sh)";
+        if (ScreenFile::Path().empty()) GTEST_SKIP() << "no screen file (run through run_on_x_display.sh)";
         if (!std::filesystem::exists(apptest::CatalogueFile)) GTEST_SKIP() << "no catalogue built";
         // Before the application object exists: it connects to the display.
         Env.Set("DISPLAY", std::string(display));
@@ -112,7 +214,7 @@ TEST_F(OnXDisplay, LocationsPanelShownAtStartIsWholeOnTheScreen)
     int differ = 0;
     const bool whole = RunUntil([&] { return (differ = DifferingPixels(f->LocationsPanel, rows)) < allowed; }, 60);
     gui::TPicture picture;
-    picture.SetGraphic(gui::GrabScreenImage(f).get());
+    picture.SetGraphic(ScreenImage(f).get());
     std::filesystem::create_directories(apptest::Shots);
     picture.SaveToFile((apptest::Shots / "x-display-start-with-locations-panel.png").string());
     EXPECT_TRUE(whole) << differ << " of the panel's top pixels differ from its own painting";
@@ -146,7 +248,7 @@ void ShotOnScreen(gui::TWinControl* control, const char* name)
 {
     std::filesystem::create_directories(apptest::Shots);
     gui::TPicture picture;
-    picture.SetGraphic(gui::GrabScreenImage(control).get());
+    picture.SetGraphic(ScreenImage(control).get());
     picture.SaveToFile((apptest::Shots / name).string());
 }
 
@@ -166,7 +268,7 @@ void AbortWhenHung(gui::TTimer& guard, const std::function<gui::TCustomForm*()>&
 // the grid's lines: the text of a listed row.
 int TextPixelsOfTheFirstRow(gui::TDBGrid* grid)
 {
-    auto seen = gui::GrabScreenImage(grid);
+    auto seen = ScreenImage(grid);
     if (!seen) return -1;
     const gui::TRect first = grid->CellRect(grid->DataToRawColumn(0), 1);
     int dark = 0;
@@ -325,6 +427,134 @@ TEST_F(OnXDisplay, DatabaseImportShowsProgressAndEscStopsIt)
     TObserverDataList onDisk;
     ASSERT_NO_THROW(onDisk.ReadFromFile(LocationsFile, "locations database"));
     EXPECT_EQ(onDisk.Count(), 2);
+}
+
+// The output of a shell command, its last line break dropped.
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The first visible window whose title matches, polled until the hang
+// guard passes; 0 when none appears.
+unsigned long WaitForWindow(const std::string& title, double guardSeconds)
+{
+    unsigned long id = 0;
+    RunUntil([&] {
+        const std::string ids = CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+        id = ids.empty() ? 0 : std::stoul(ids.substr(0, ids.find('\n')));
+        return id != 0;
+    }, guardSeconds);
+    return id;
+}
+
+// How the screen shows a window of another program: its own contents (the
+// window's image, read from the window) against the screen where it lies.
+struct TWindowOnScreen {
+    QImage Own, Seen;
+    int Left = 0, Top = 0, Differ = -1, Lit = 0;
+
+    void Read(unsigned long window)
+    {
+        Own = QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+        std::map<std::string, int> at;   // inside the window manager's frame
+        std::istringstream in(CommandOutput("xwininfo -id " + std::to_string(window)));
+        for (std::string line; std::getline(in, line);)
+            if (auto label = line.find("Absolute upper-left "); label != std::string::npos)
+                at[line.substr(label + 20, 1)] = std::atoi(line.c_str() + line.find(':') + 1);
+        Left = at["X"], Top = at["Y"];
+        ReadScreen();
+    }
+    // The screen again where the window lay when it was read.
+    void ReadScreen()
+    {
+        Seen = ScreenFile::Area(Left, Top, Own.width(), Own.height());
+        Differ = Lit = 0;
+        if (Own.isNull() || Seen.size() != Own.size()) return void(Differ = -1);
+        for (int y = 0; y < Own.height(); ++y)
+            for (int x = 0; x < Own.width(); ++x) {
+                Differ += Own.pixel(x, y) != Seen.pixel(x, y);
+                Lit += qGray(Own.pixel(x, y)) > 64;
+            }
+    }
+    int Area() const { return Own.width() * Own.height(); }
+    // The screen shows the window's contents (the pointer may lie over it)
+    // and they are not a black or empty area.
+    bool Whole() const { return Differ >= 0 && Differ < Area() / 100 && Lit > Area() / 2; }
+};
+
+// The program itself, started on the display as a new user starts it (a
+// fresh home), its windows opened by the keyboard: the main window, each
+// modal dialog in its modal loop and closed again by Esc, then the
+// location table.  The screen,
+// read as the display shows it with nothing forced to paint first, shows
+// what each window holds, not a black client area; once a dialog is
+// closed, its contents are gone from the screen.
+TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
+{
+    if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    const std::filesystem::path home = H("newuser");
+    std::filesystem::create_directories(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+    const std::string program = std::string(TEC_RUNTIME_DIR) + "/tolmira-eclipse";
+    const std::string pid = CommandOutput("HOME='" + home.string() + "' XDG_RUNTIME_DIR='" + (home / "run").string() +
+                                          "' '" + program + "' >'" + (home / "program.log").string() +
+                                          "' 2>&1 & echo $!");
+    ASSERT_FALSE(pid.empty());
+    auto stop = rtl::OnScopeExit([&] { std::system(("kill " + pid + " 2>/dev/null").c_str()); });
+    const unsigned long main = WaitForWindow("^Tolmira Eclipse Calculator$", 120);
+    ASSERT_NE(main, 0u) << "the main window did not appear";
+    std::filesystem::create_directories(apptest::Shots);
+    auto save = [](const QImage& image, const std::string& name) {
+        image.save(QString::fromStdString((apptest::Shots / name).string()));
+    };
+
+    TWindowOnScreen seen;
+    EXPECT_TRUE(RunUntil([&] { return seen.Read(main), seen.Whole(); }, 120))
+        << "main window: " << seen.Differ << " of " << seen.Area() << " screen pixels differ from its own";
+    save(seen.Seen, "x-display-program-main-on-screen.png");
+
+    const struct {
+        const char *Keys, *Title, *Shot;
+    } dialogs[] = {
+        {"key F9", "^Solar Eclipse Catalogue", "x-display-program-catalogue-on-screen.png"},
+        {"key ctrl+p", "^Print$", "x-display-program-print-on-screen.png"},
+        {"key alt+s o", "^Options$", "x-display-program-options-on-screen.png"},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.Title);
+        unsigned long dialog = 0;
+        RunUntil([&] {   // the start-up work done, the keyboard reaches the main window
+            XKeys("windowactivate --sync " + std::to_string(main) + " " + d.Keys);
+            return (dialog = WaitForWindow(d.Title, 2)) != 0;
+        }, 120);
+        ASSERT_NE(dialog, 0u) << d.Keys << " opened no dialog";
+        const bool whole = RunUntil([&] { return seen.Read(dialog), seen.Whole(); }, 60);
+        save(seen.Seen, d.Shot);
+        EXPECT_TRUE(whole) << seen.Differ << " of " << seen.Area()
+                           << " screen pixels differ from the dialog window's own; lit in its own: " << seen.Lit;
+        // Closed, it leaves the screen: the screen file follows the display.
+        XKeys("key Escape");
+        EXPECT_TRUE(RunUntil([&] { return seen.ReadScreen(), seen.Differ > seen.Area() / 2; }, 60))
+            << "after Esc the screen still shows the dialog";
+        ASSERT_TRUE(RunUntil([&] { return WaitForWindow(d.Title, 0) == 0; }, 60)) << "Esc left the dialog open";
+    }
+
+    // The location table, a panel that is no dialog, shown by Ctrl+L: the
+    // main window changes and the screen shows the change.
+    seen.Read(main);
+    const QImage withoutTable = seen.Own;
+    XKeys("windowactivate --sync " + std::to_string(main) + " key ctrl+l");
+    EXPECT_TRUE(RunUntil([&] { return seen.Read(main), seen.Own != withoutTable && seen.Whole(); }, 60))
+        << "location table: " << seen.Differ << " of " << seen.Area() << " screen pixels differ from the window's own";
+    save(seen.Seen, "x-display-program-location-table-on-screen.png");
 }
 
 // The field sweep of the catalogue and the location editor on the display

@@ -3,6 +3,12 @@
 # virtual X server on a free display and openbox managing it, the program
 # with DISPLAY and TEC_X_DISPLAY naming that display; both are stopped
 # afterwards (only the processes started here, by their ids).
+# TEC_X_SCREEN_FILE names the server's screen memory, a file in the xwd
+# format that the server keeps as the display shows it: a check reads the
+# screen from there, since a screen read through the server (xwd -root, a
+# grab of the root window) can be composed from the windows' own contents
+# and then shows what the display does not.  The pointer is not drawn, so
+# that it cannot lie over the pixels a check compares.
 # Usage: run_on_x_display.sh <program> [arguments...]
 # Exit: the program's; 77 (skipped) when Xvfb or openbox is not installed
 # or the program skipped its tests.
@@ -62,7 +68,8 @@ whole_line() { [ -s "$1" ] && [ -z "$(tail -c 1 "$1")" ]; }
 
 # The server picks a free display and writes its number once it accepts
 # connections.
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" >"$work/server.log" 2>&1 &
+mkdir -p "$work/screen"
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -nocursor -fbdir "$work/screen" 3>"$work/display" >"$work/server.log" 2>&1 &
 server_pid=$!
 if ! wait_until "$server_pid" "the X server" whole_line "$work/display"; then
     cat "$work/server.log" >&2
@@ -83,7 +90,7 @@ if ! wait_until "$wm_pid" "the window manager" test -e "$work/wm-ready"; then
 fi
 
 # The program in the background, so that a signal stops it too.
-DISPLAY="$display" TEC_X_DISPLAY="$display" "$@" >"$work/program.log" 2>&1 &
+DISPLAY="$display" TEC_X_DISPLAY="$display" TEC_X_SCREEN_FILE="$work/screen/Xvfb_screen0" "$@" >"$work/program.log" 2>&1 &
 program_pid=$!
 wait "$program_pid"
 status=$?
