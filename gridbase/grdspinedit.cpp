@@ -479,8 +479,13 @@ void TGrdSpinEdit::Dispatch(TMessage& m)
         if (FExcelStyleDecimalSeparator && m.WParam == '.' && (m.LParam & (LPARAM(1) << 22)))
             m.WParam = static_cast<unsigned char>(DecimalSep());
         break;
+    // Every message that changes the text is refused with the editor off
+    // or read-only, as typing is.
     case WM_CUT:
     case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
         if (!FEditorEnabled || ReadOnly()) return;
         break;
     case CM_ENTER:
