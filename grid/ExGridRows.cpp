@@ -864,13 +864,20 @@ void TExGridStructure::SplitColumnCells(int colIndex)
 
 void TExGridStructure::MergeRowCells(int rowIndex, bool mainMerge)
 {
+    // The walk compares shown neighbours; a block from one shown column to
+    // another covers the hidden columns between them (spans count real
+    // columns), up to the last real one.
     const int last = ColCount() - FFixedRightCols - 1;
     int start = TBaseGrid::FixedCols();
+    auto text = [&](int shown) { return GetCellText(RealColIndex(shown), rowIndex); };
     for (int c = TBaseGrid::FixedCols() + 1; c <= last + 1; ++c) {
-        const bool ends = c > last || GetCellText(c, rowIndex) != GetCellText(c - 1, rowIndex) ||
-                          (!mainMerge && !ColSpanIdentical(c, c - 1));
+        const bool ends = c > last || text(c) != text(c - 1) ||
+                          (!mainMerge && !ColSpanIdentical(RealColIndex(c), RealColIndex(c - 1)));
         if (!ends) continue;
-        if (c - start >= 2) MergeCells(start, rowIndex, c - start, 1);
+        if (c - start >= 2) {
+            const int from = RealColIndex(start);
+            MergeCells(from, rowIndex, RealColIndex(c - 1) - from + 1, 1);
+        }
         start = c;
     }
 }
