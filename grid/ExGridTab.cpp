@@ -11,22 +11,6 @@ namespace grid {
 using gui::TGridOption;
 using gui::TShiftStateItem;
 
-namespace {
-
-// Whether a shown cell stands for its block as a stop: a plain cell, a base
-// cell, or the first shown cell of a block whose base column is hidden (the
-// cell the keys snap to).
-bool IsBlockStop(const TExStringGrid& g, int shownCol, int aRow)
-{
-    const int real = g.RealColIndex(shownCol);
-    const gui::TPoint b = g.BaseCell(real, aRow);
-    if (b.Y != aRow) return false;
-    int first = b.X;
-    while (first < real && g.IsHiddenColumn(first)) ++first;
-    return first == real;
-}
-
-} // namespace
 
 int TExStringGrid::FirstNavigableCol() const
 {
@@ -49,8 +33,8 @@ bool TExStringGrid::IsEditable(int aCol, int aRow)
 bool TExStringGrid::CanTabToCell(int aCol, int aRow)
 {
     // A covered cell of a merged block is no stop: its block is reached at
-    // its base cell.
-    if (!IsBlockStop(*this, aCol, aRow)) return false;
+    // its base cell, or at its first shown cell when the base column is hidden.
+    if (!IsShownBlockStart(RealColIndex(aCol), aRow)) return false;
     // FEditDisable: the grid edits, goEditing is only off for the current cell.
     if (Options().Contains(TGridOption::goEditing) || FEditDisable) return IsEditable(RealColIndex(aCol), aRow);
     return !IsFixed(aCol, aRow);
@@ -151,12 +135,12 @@ TTabRun TExStringGrid::TabStep(bool backward)
     } else if (backward) {
         if (Col() > firstCol) {
             int i = 1;
-            while (!(Col() - i < firstCol || (IsBlockStop(*this, Col() - i, Row()) && CanTabToCell(Col() - i, Row()))))
+            while (!(Col() - i < firstCol || (IsShownBlockStart(RealColIndex(Col() - i), Row()) && CanTabToCell(Col() - i, Row()))))
                 ++i;
             if (Col() - i < firstCol) {
                 const int r = Row() > fixedRows ? Row() - 1 : lastRow;
                 SelectOneCell(LastTabCol(r), r);
-                if (!IsBlockStop(*this, Col(), Row())) SnapToBaseCell();
+                if (!IsShownBlockStart(RealColIndex(Col()), Row())) SnapToBaseCell();
             } else {
                 SetCol(Col() - i);
             }
@@ -164,7 +148,7 @@ TTabRun TExStringGrid::TabStep(bool backward)
             // The last cell of the row above that takes the focus: a base cell.
             const int r = Row() > fixedRows ? Row() - 1 : lastRow;
             int i = 1;
-            while (!(endCol - i < fixedCols || (IsBlockStop(*this, endCol - i, r) && CanTabToCell(endCol - i, r))))
+            while (!(endCol - i < fixedCols || (IsShownBlockStart(RealColIndex(endCol - i), r) && CanTabToCell(endCol - i, r))))
                 ++i;
             const int c = std::max(endCol - i, fixedCols);
             MoveColRow(c, r, true, true);
@@ -185,7 +169,7 @@ TTabRun TExStringGrid::TabStep(bool backward)
         return TTabRun::trAgain;
     }
     // A wrap to the first row or column may end in a covered cell.
-    if (!IsBlockStop(*this, Col(), Row())) SnapToBaseCell();
+    if (!IsShownBlockStart(RealColIndex(Col()), Row())) SnapToBaseCell();
     // Cells that cannot be edited are stepped over.
     if ((Options().Contains(TGridOption::goEditing) || FEditDisable) && !IsEditable(RealColIndex(Col()), Row()))
         return TTabRun::trAgain;
@@ -243,7 +227,7 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
         return false;
     }
     int i = firstCol;
-    while (i < ColCount() && !(IsBlockStop(*this, i, Row() + 1) && CanTabToCell(i, Row() + 1))) ++i;
+    while (i < ColCount() && !(IsShownBlockStart(RealColIndex(i), Row() + 1) && CanTabToCell(i, Row() + 1))) ++i;
     if (i >= ColCount()) {
         MoveColRow(fixedCols, Row() + 1, true, true);
         return true;

@@ -942,3 +942,26 @@ TEST_F(MergeCaseFixture, MergeRowCellsBesideAndOverHiddenColumns)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// Clearing a block's base column, but not all of it: its other cells stay
+// cells of their own, none naming the base whose properties went.
+TEST_F(MergeCaseFixture, ClearingABlocksBaseLeavesNoCellNamingIt)
+{
+    const std::pair<const char*, std::function<void(TExStringGrid&)>> clears[] = {
+        {"ClearCols", [](TExStringGrid& g) { g.ClearCols(1, 1); }},
+        {"ClearNormalCols", [](TExStringGrid& g) { g.ClearNormalCols(1, 1); }},
+        {"ClearRect", [](TExStringGrid& g) { g.ClearRect(1, 2, 1, 3); }},
+    };
+    for (const auto& [name, clear] : clears) {
+        SCOPED_TRACE(name);
+        G->SplitAllCells();
+        G->MergeCells(1, 2, 3, 2);  // columns 1..3, rows 2..3
+        clear(*G);
+        for (int r = 2; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) EXPECT_EQ(At(c, r), (Block{c, r, 1, 1})) << c << "," << r;
+    }
+}
+
+} // namespace mergemodel

@@ -5,9 +5,13 @@
 // shown cell.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "GridBlockCheck.h"
+#include "TestPaths.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
@@ -153,6 +157,30 @@ TEST_F(HiddenBlockFixture, CopyTakesTheShownBlockWhole)
         EXPECT_EQ(s.Bottom, 2);
         delete g;
     }
+}
+
+// A text file read back into the grid it came from: what is read into the
+// first shown cell of a block whose base column is hidden is the block's
+// text (it went into that cell alone, and the block kept its old text).
+TEST_F(HiddenBlockFixture, TextReadIntoABlockWithAHiddenBaseIsTheBlocksText)
+{
+    const std::string file = (tectest::ScratchDir("gridio-hidden-blocks") / "block.csv").string();
+    TExStringGrid* g = NewGrid(5, 3);
+    g->MergeCells(1, 1, 3, 1);
+    g->SetCells(1, 1, "old");
+    g->HideColumn(1);
+    gridio::TGridFiles(*g).SaveToCSV(file, false);
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    const std::string changed = std::regex_replace(text.str(), std::regex("old"), "new");
+    ASSERT_NE(changed, text.str());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
+    gridio::TGridFiles(*g).LoadFromCSV(file, -1);
+    EXPECT_EQ(g->GetCellText(g->DisplayToRealCol(1), 1), "new");
+    g->UnHideColumnsAll();
+    EXPECT_EQ(g->GetCellText(1, 1), "new");
+    EXPECT_EQ(g->CellSpan(1, 1), (gui::TPoint{2, 0}));
+    delete g;
 }
 
 } // namespace gridhiddenblocks
