@@ -182,6 +182,10 @@ public:
     int DisplColIndex(int aCol) const override;
     int RealColIndex(int aCol) const override;
     bool IsHiddenColumn(int aCol) const { return aCol >= 0 && aCol <= 511 && !FVisibleCol[aCol]; }
+    // Whether the cell (real column) stands for its block where it shows: a
+    // plain or base cell, or the first shown cell of a block whose base
+    // column is hidden.
+    bool IsShownBlockStart(int aCol, int aRow) const;
     int NumHiddenColumns() const { return FNumHidden; }
     int StoreColCount() const override { return ColCount() + FNumHidden; }
 

@@ -372,6 +372,15 @@ int TExStringGrid::DisplColIndex(int aCol) const
     return d;
 }
 
+bool TExStringGrid::IsShownBlockStart(int aCol, int aRow) const
+{
+    const gui::TPoint b = BaseCell(aCol, aRow);
+    if (b.Y != aRow) return false;
+    int first = b.X;
+    while (first < aCol && IsHiddenColumn(first)) ++first;
+    return first == aCol;
+}
+
 int TExStringGrid::RealColIndex(int aCol) const
 {
     if (FNumHidden == 0 || aCol < 0 || aCol >= 512) return aCol;

@@ -196,6 +196,11 @@ void TExStringGrid::LoadCellText(int aCol, int aRow, const std::string& text)
     std::string value = text;
     if (OnLoadCell) OnLoadCell(this, aCol, aRow, value);
     SetRawCellText(aCol, aRow, value);
+    // The first shown cell of a block whose base column is hidden stands for
+    // the block (writers wrote the block's text there): what is read there
+    // is the block's text, held by its base.
+    const gui::TPoint b = BaseCell(aCol, aRow);
+    if (b.X != aCol && IsShownBlockStart(aCol, aRow)) SetRawCellText(b.X, b.Y, value);
 }
 
 // A black pen would leave every pixel as it is under XOR; white inverts

@@ -699,6 +699,9 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
             const gui::TPoint span = covered ? g.CellSpan(c, r) : gui::TPoint(0, 0);
             const bool inStandingBlock = span.X > 0 || span.Y > 0;
             if (!textOnly && !inStandingBlock && g.GetRawObject(c, r)) {
+                // A base whose block reaches past the cleared cells is split
+                // first: its cells outside would name a base that is gone.
+                if (!covered && g.IsMergedCell(c, r)) g.SplitCells(c, r);
                 if (nilObjects) g.SetRawObject(c, r, nullptr);
                 else {
                     g.FreeOwnCellGraphic(c, r);
@@ -864,13 +867,20 @@ void TExGridStructure::SplitColumnCells(int colIndex)
 
 void TExGridStructure::MergeRowCells(int rowIndex, bool mainMerge)
 {
+    // The walk compares shown neighbours; a block from one shown column to
+    // another covers the hidden columns between them (spans count real
+    // columns), up to the last real one.
     const int last = ColCount() - FFixedRightCols - 1;
     int start = TBaseGrid::FixedCols();
+    auto text = [&](int shown) { return GetCellText(RealColIndex(shown), rowIndex); };
     for (int c = TBaseGrid::FixedCols() + 1; c <= last + 1; ++c) {
-        const bool ends = c > last || GetCellText(c, rowIndex) != GetCellText(c - 1, rowIndex) ||
-                          (!mainMerge && !ColSpanIdentical(c, c - 1));
+        const bool ends = c > last || text(c) != text(c - 1) ||
+                          (!mainMerge && !ColSpanIdentical(RealColIndex(c), RealColIndex(c - 1)));
         if (!ends) continue;
-        if (c - start >= 2) MergeCells(start, rowIndex, c - start, 1);
+        if (c - start >= 2) {
+            const int from = RealColIndex(start);
+            MergeCells(from, rowIndex, RealColIndex(c - 1) - from + 1, 1);
+        }
         start = c;
     }
 }

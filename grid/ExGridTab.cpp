@@ -11,6 +11,7 @@ namespace grid {
 using gui::TGridOption;
 using gui::TShiftStateItem;
 
+
 int TExStringGrid::FirstNavigableCol() const
 {
     return TBaseGrid::FixedCols() == 0 && FNumNodes > 0 ? 1 : TBaseGrid::FixedCols();
@@ -32,8 +33,8 @@ bool TExStringGrid::IsEditable(int aCol, int aRow)
 bool TExStringGrid::CanTabToCell(int aCol, int aRow)
 {
     // A covered cell of a merged block is no stop: its block is reached at
-    // its base cell.
-    if (!IsBaseCell(RealColIndex(aCol), aRow)) return false;
+    // its base cell, or at its first shown cell when the base column is hidden.
+    if (!IsShownBlockStart(RealColIndex(aCol), aRow)) return false;
     // FEditDisable: the grid edits, goEditing is only off for the current cell.
     if (Options().Contains(TGridOption::goEditing) || FEditDisable) return IsEditable(RealColIndex(aCol), aRow);
     return !IsFixed(aCol, aRow);
@@ -134,12 +135,12 @@ TTabRun TExStringGrid::TabStep(bool backward)
     } else if (backward) {
         if (Col() > firstCol) {
             int i = 1;
-            while (!(Col() - i < firstCol || (IsBaseCell(RealColIndex(Col() - i), Row()) && CanTabToCell(Col() - i, Row()))))
+            while (!(Col() - i < firstCol || (IsShownBlockStart(RealColIndex(Col() - i), Row()) && CanTabToCell(Col() - i, Row()))))
                 ++i;
             if (Col() - i < firstCol) {
                 const int r = Row() > fixedRows ? Row() - 1 : lastRow;
                 SelectOneCell(LastTabCol(r), r);
-                if (!IsBaseCell(RealColIndex(Col()), Row())) SnapToBaseCell();
+                if (!IsShownBlockStart(RealColIndex(Col()), Row())) SnapToBaseCell();
             } else {
                 SetCol(Col() - i);
             }
@@ -147,7 +148,7 @@ TTabRun TExStringGrid::TabStep(bool backward)
             // The last cell of the row above that takes the focus: a base cell.
             const int r = Row() > fixedRows ? Row() - 1 : lastRow;
             int i = 1;
-            while (!(endCol - i < fixedCols || (IsBaseCell(RealColIndex(endCol - i), r) && CanTabToCell(endCol - i, r))))
+            while (!(endCol - i < fixedCols || (IsShownBlockStart(RealColIndex(endCol - i), r) && CanTabToCell(endCol - i, r))))
                 ++i;
             const int c = std::max(endCol - i, fixedCols);
             MoveColRow(c, r, true, true);
@@ -168,7 +169,7 @@ TTabRun TExStringGrid::TabStep(bool backward)
         return TTabRun::trAgain;
     }
     // A wrap to the first row or column may end in a covered cell.
-    if (!IsBaseCell(RealColIndex(Col()), Row())) SnapToBaseCell();
+    if (!IsShownBlockStart(RealColIndex(Col()), Row())) SnapToBaseCell();
     // Cells that cannot be edited are stepped over.
     if ((Options().Contains(TGridOption::goEditing) || FEditDisable) && !IsEditable(RealColIndex(Col()), Row()))
         return TTabRun::trAgain;
@@ -226,7 +227,7 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
         return false;
     }
     int i = firstCol;
-    while (i < ColCount() && !(IsBaseCell(RealColIndex(i), Row() + 1) && CanTabToCell(i, Row() + 1))) ++i;
+    while (i < ColCount() && !(IsShownBlockStart(RealColIndex(i), Row() + 1) && CanTabToCell(i, Row() + 1))) ++i;
     if (i >= ColCount()) {
         MoveColRow(fixedCols, Row() + 1, true, true);
         return true;

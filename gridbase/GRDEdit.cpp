@@ -194,8 +194,13 @@ void TGrdEditBtn::Dispatch(TMessage& m)
     case WM_CHAR:
         if (!FEditorEnabled) return;  // dropped without a sound
         break;
+    // Every message that changes the text is refused with the editor off
+    // or read-only, as typing is.
     case WM_CUT:
     case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
         if (!FEditorEnabled || ReadOnly()) return;
         break;
     case CM_ENTER:

@@ -1,7 +1,9 @@
 // grdspin: the spin cell editor's value kinds, stepping, key filter and layout.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -147,12 +149,17 @@ bool ReadTime(const std::string& text, rtl::TDateTime& v)
     return rtl::TryEncodeTime(h, n, s, 0, v);
 }
 
+// The calendar runs from year 1 to year 9999: a step that would leave it
+// leaves the date as it is (the date encoding refuses such years).
+bool InCalendar(int year) { return year >= 1 && year <= 9999; }
+
 // Same day and month, the year moved; a day the year lacks raises the
 // date error.
 rtl::TDateTime ShiftYear(int delta, rtl::TDateTime date)
 {
     int y = 0, m = 0, d = 0;
     rtl::DecodeDate(date, y, m, d);
+    if (!InCalendar(y + delta)) return date;
     return rtl::EncodeDate(y + delta, m, d) + (date - std::floor(date));
 }
 
@@ -162,9 +169,24 @@ rtl::TDateTime ShiftMonth(int delta, rtl::TDateTime date)
     rtl::DecodeDate(date, y, m, d);
     int month = m - 1 + delta;
     y += month >= 0 ? month / 12 : -((11 - month) / 12);
+    if (!InCalendar(y)) return date;
     month = ((month % 12) + 12) % 12 + 1;
     d = std::min(d, rtl::DaysInMonth(y, month));
     return rtl::EncodeDate(y, month, d) + (date - std::floor(date));
+}
+
+rtl::TDateTime ShiftDay(int delta, rtl::TDateTime date)
+{
+    const double day = std::floor(date) + delta;
+    if (day < rtl::EncodeDate(1, 1, 1) || day > rtl::EncodeDate(9999, 12, 31)) return date;
+    return date + delta;
+}
+
+// An integer stepped without overflow: it stops at the ends of int.
+int StepInt(int v, int64_t delta)
+{
+    const int64_t sum = v + delta;
+    return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -311,7 +333,7 @@ void TGrdSpinEdit::StepDate(int delta)
     const rtl::TDateTime date = DateValue();
     const int field = p1 > 0 && c < p1 ? 0 : p1 > 0 && c < p2 ? 1 : 2;
     const char part = order[static_cast<std::size_t>(field)];
-    const rtl::TDateTime next = part == 'M' ? ShiftMonth(delta, date) : part == 'D' ? date + delta : ShiftYear(delta, date);
+    const rtl::TDateTime next = part == 'M' ? ShiftMonth(delta, date) : part == 'D' ? ShiftDay(delta, date) : ShiftYear(delta, date);
     SetDateValue(next);
 }
 
@@ -339,7 +361,7 @@ void TGrdSpinEdit::StepUp(bool page)
         return;
     }
     switch (FSpinType) {
-    case TGrdSpinType::sptNormal: SetValue(Value() + FIncrement); break;
+    case TGrdSpinType::sptNormal: SetValue(StepInt(Value(), FIncrement)); break;
     case TGrdSpinType::sptFloat: SetFloatValue(FloatValue() + (page ? 1.0 : FIncrementFloat)); break;
     case TGrdSpinType::sptDate: StepDate(1); break;
     case TGrdSpinType::sptTime: StepTime(true); break;
@@ -353,7 +375,7 @@ void TGrdSpinEdit::StepDown(bool page)
         return;
     }
     switch (FSpinType) {
-    case TGrdSpinType::sptNormal: SetValue(Value() - FIncrement); break;
+    case TGrdSpinType::sptNormal: SetValue(StepInt(Value(), -int64_t{FIncrement})); break;
     case TGrdSpinType::sptFloat: SetFloatValue(FloatValue() - (page ? 1.0 : FIncrementFloat)); break;
     case TGrdSpinType::sptDate: StepDate(-1); break;
     case TGrdSpinType::sptTime: StepTime(false); break;
@@ -457,8 +479,13 @@ void TGrdSpinEdit::Dispatch(TMessage& m)
         if (FExcelStyleDecimalSeparator && m.WParam == '.' && (m.LParam & (LPARAM(1) << 22)))
             m.WParam = static_cast<unsigned char>(DecimalSep());
         break;
+    // Every message that changes the text is refused with the editor off
+    // or read-only, as typing is.
     case WM_CUT:
     case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
         if (!FEditorEnabled || ReadOnly()) return;
         break;
     case CM_ENTER:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gridbase/ExObj.h"
+#include "gridio/GridShownBlock.h"
 #include "platform/gui/IconImage.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
@@ -287,6 +288,23 @@ std::vector<int> SplitNumbers(const std::string& s)
     return v;
 }
 
+// A block's span and a covered cell's offset count the columns written,
+// which are the shown ones (a block over a hidden column would otherwise
+// reach a column further on reading).
+void WriteShownBlock(const grid::TExStringGrid& g, int realCol, int row, gridbase::TCellProperties& props)
+{
+    if (!g.IsMergedCell(realCol, row)) return;
+    const TShownBlock b = ShownBlock(g, realCol, row);
+    props.SetIsBaseCell(b.Base);
+    if (!b.Merged()) {
+        props.SetCellSpanX(-1);
+        props.SetCellSpanY(-1);
+    } else {
+        props.SetCellSpanX(b.Base ? b.Span.X : b.Offset.X);
+        props.SetCellSpanY(b.Base ? b.Span.Y : b.Offset.Y);
+    }
+}
+
 } // namespace
 
 void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
@@ -354,6 +372,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             WriteRecord(stream, cell);
             if (p) {
                 prop->CellProperties()->Assign(p);
+                WriteShownBlock(g, rc, r, *prop->CellProperties());
                 grid::TCellGraphic* graphic = g.GetCellGraphic(rc, r);
                 prop->HasGraphic = SavesGraphic(graphic);
                 WriteRecord(stream, prop);
@@ -451,31 +470,25 @@ void SetExtents(grid::TExStringGrid& g, gui::TPoint at, const std::vector<int>& 
     for (size_t i = 0; i < h.size() && at.Y + static_cast<int>(i) < g.RowCount(); ++i) g.SetRowHeights(at.Y + static_cast<int>(i), h[i]);
 }
 
-// The merged blocks of cells a stream placed stay within those cells: a
-// block the saved rectangle cut keeps the part that came with it (a base
-// cell's span is cut to the placed cells), and a covered cell whose base
-// did not come with it becomes a cell of its own (it read and wrote the
-// receiving grid's cell at its old offset).
-void KeepPlacedBlocksWhole(grid::TExStringGrid& g, const std::vector<gui::TPoint>& cells, const gui::TRect& box)
+// A block the stream brought, by the shown column of its first cell: its
+// span counts shown columns, as written.
+struct TPlacedBlock {
+    int Shown, Row, Real;
+    int SpanX, SpanY;
+};
+
+// The placed cells are plain until every cell is read; then each block the
+// stream brought is merged again over the real columns its shown ones are
+// in the receiving grid.  A block the saved rectangle cut keeps the part
+// that came with it, and a covered cell whose base did not come with it
+// stays a cell of its own.
+void MergePlacedBlocks(grid::TExStringGrid& g, const std::vector<TPlacedBlock>& blocks, const gui::TRect& box)
 {
-    for (const gui::TPoint& p : cells) {
-        gridbase::TCellProperties* props = g.FindCellProperties(p.X, p.Y);
-        if (!props || !props->IsBaseCell() || props->CellSpanX() < 0) continue;
-        props->SetCellSpanX(std::min(props->CellSpanX(), box.Right - p.X));
-        props->SetCellSpanY(std::min(props->CellSpanY(), box.Bottom - p.Y));
-    }
-    for (const gui::TPoint& p : cells) {
-        gridbase::TCellProperties* props = g.FindCellProperties(p.X, p.Y);
-        if (!props || props->IsBaseCell()) continue;
-        const gui::TPoint b = props->LocateBaseCell(p.X, p.Y);
-        const gridbase::TCellProperties* base =
-            b.X >= box.Left && b.Y >= box.Top ? g.FindCellProperties(b.X, b.Y) : nullptr;
-        const bool covered = base && base->IsBaseCell() && p.X <= b.X + base->CellSpanX() &&
-                             p.Y <= b.Y + base->CellSpanY();
-        if (covered) continue;
-        props->SetIsBaseCell(true);
-        props->SetCellSpanX(-1);
-        props->SetCellSpanY(-1);
+    for (const TPlacedBlock& b : blocks) {
+        const int lastShown = static_cast<int>(std::min<int64_t>(int64_t{b.Shown} + b.SpanX, box.Right));
+        const int lastRow = static_cast<int>(std::min<int64_t>(int64_t{b.Row} + b.SpanY, box.Bottom));
+        if (lastShown == b.Shown && lastRow == b.Row) continue;
+        g.MergeCells(b.Real, b.Row, g.DisplayToRealCol(lastShown) - b.Real + 1, lastRow - b.Row + 1);
     }
 }
 
@@ -529,7 +542,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
     }
     bool firstCell = true;
     int ox = 0, oy = 0;
-    std::vector<gui::TPoint> placedProps;
+    std::vector<TPlacedBlock> placedBlocks;
     gui::TRect placedBox{INT_MAX, INT_MAX, -1, -1};
     while (stream.Size() - stream.Position() > 1) {
         cell->Cell.clear();
@@ -551,8 +564,13 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
         const int tc = shown >= 0 && shown < g.ColCount() ? g.DisplayToRealCol(shown) : -1;
         const bool inside = apply && tc >= 0 && tr >= 0 && tr < g.RowCount();
         if (inside) {
+            // A block of the grid that a placed cell lands in is split first,
+            // as MergeCells does: its other cells would name a base the
+            // stream overwrote.  The stream's own blocks are merged at the
+            // end, so every block met here is the grid's.
+            if (g.IsMergedCell(tc, tr)) g.SplitCells(tc, tr);
             g.SetCellText(tc, tr, cell->Cell);
-            placedBox = {std::min(placedBox.Left, tc), std::min(placedBox.Top, tr), std::max(placedBox.Right, tc),
+            placedBox = {std::min(placedBox.Left, shown), std::min(placedBox.Top, tr), std::max(placedBox.Right, shown),
                          std::max(placedBox.Bottom, tr)};
         }
         if (cell->HasProp) {
@@ -562,8 +580,13 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
             if (inside) {
                 prop->CellProperties()->SetOwnerCol(tc);
                 prop->CellProperties()->SetOwnerRow(tr);
-                g.GetCellProperties(tc, tr)->Assign(prop->CellProperties());
-                placedProps.push_back({tc, tr});
+                gridbase::TCellProperties* placed = g.GetCellProperties(tc, tr);
+                placed->Assign(prop->CellProperties());
+                if (placed->IsBaseCell() && (placed->CellSpanX() > 0 || placed->CellSpanY() > 0))
+                    placedBlocks.push_back({shown, tr, tc, std::max(0, placed->CellSpanX()), std::max(0, placed->CellSpanY())});
+                placed->SetIsBaseCell(true);
+                placed->SetCellSpanX(-1);
+                placed->SetCellSpanY(-1);
             }
             if (prop->HasGraphic) {
                 ReadRecord(stream, graphicIO);
@@ -639,7 +662,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
             }
         }
     }
-    if (apply && !placedProps.empty()) KeepPlacedBlocksWhole(g, placedProps, placedBox);
+    if (apply) MergePlacedBlocks(g, placedBlocks, placedBox);
     if (head->FullGrid && apply && firstCell) SetExtents(g, {0, 0}, w, h);
     if (head->FullGrid && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
         throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(reach.X) + " x " +

@@ -1,5 +1,6 @@
 // GridClipboard: copying and cutting cells.
 #include "gridio/GridClipboard.h"
+#include "gridio/GridShownBlock.h"
 
 #include <cmath>
 #include <functional>
@@ -225,19 +226,17 @@ void TGridClipboard::ExpandSelectionToMergedCells()
     // Every merge that crosses the selection's edge is taken whole (a copy
     // of part of a merge would paste cells pointing at a base left behind);
     // taking one may reach another, so until nothing changes.  The
-    // selection is in shown columns, merges in real ones.
+    // selection is in shown columns, and so are the blocks as taken here.
     gui::TGridRect s = FGrid.Selection();
     bool merged = false;
     auto take = [&](int col, int row) {
-        const int c = FGrid.DisplayToRealCol(col);
-        if (!FGrid.IsMergedCell(c, row)) return false;
-        const gui::TPoint b = FGrid.BaseCell(c, row);
-        const gui::TPoint span = FGrid.CellSpan(b.X, b.Y);
+        const TShownBlock b = ShownBlock(FGrid, FGrid.DisplayToRealCol(col), row);
+        if (!b.Merged()) return false;
         const gui::TGridRect before = s;
-        s.Left = std::min(s.Left, FGrid.RealToDisplayCol(b.X));
-        s.Top = std::min(s.Top, b.Y);
-        s.Right = std::max(s.Right, FGrid.RealToDisplayCol(b.X + span.X));
-        s.Bottom = std::max(s.Bottom, b.Y + span.Y);
+        s.Left = std::min(s.Left, col - b.Offset.X);
+        s.Top = std::min(s.Top, row - b.Offset.Y);
+        s.Right = std::max(s.Right, col - b.Offset.X + b.Span.X);
+        s.Bottom = std::max(s.Bottom, row - b.Offset.Y + b.Span.Y);
         return before != s;
     };
     for (bool grown = true; grown;) {

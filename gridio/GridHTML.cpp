@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "gridio/GridFiles.h"
+#include "gridio/GridShownBlock.h"
 #include "htmltext/GrdHTMLE.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/ImgList.h"
@@ -302,7 +303,11 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         body += "<tr>";
         for (int c = c0; c < FGrid.ColCount(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
-            if (!FGrid.IsBaseCell(rc, r)) continue;
+            // Blocks as shown: a hidden column is not written, so it takes
+            // no part of a span, and a block whose base column is hidden
+            // starts at its first shown cell.
+            const TShownBlock block = ShownBlock(FGrid, rc, r);
+            if (!block.Base) continue;
             // A cell that looks like the one above it takes its class
             // without building the text again.
             TLastLook& last = lastInColumn[static_cast<size_t>(c)];
@@ -318,7 +323,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
             body += "<td class=\"c";
             body += std::to_string(cls);
             body += '"';
-            const gui::TPoint span = FGrid.CellSpan(rc, r);
+            const gui::TPoint span = block.Span;
             if (span.X > 0) body += " colspan=\"" + std::to_string(span.X + 1) + "\"";
             if (span.Y > 0) body += " rowspan=\"" + std::to_string(span.Y + 1) + "\"";
             if (!last.Look.WordWrap) body += xhtml ? " nowrap=\"nowrap\"" : " nowrap";

@@ -12,6 +12,7 @@
 #include "gridbase/ExUtil.h"
 #include "gridio/GridPrint.h"
 #include "gridio/GridPrintRun.h"
+#include "gridio/GridShownBlock.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/ImgList.h"
 
@@ -82,6 +83,7 @@ void StretchListImage(gui::TCanvas* cv, const gui::TImageList& images, int index
 struct TGridPrinter::TCellBox {
     int C = 0, ACol = 0, Row = 0;
     gui::TPoint Ext{};
+    bool Base = true;  // a plain cell or its block's first shown cell
     int Left = 0, Right = 0, Top = 0, Bottom = 0, N = 0, Pc = 0, RowH = 0, Y = 0;
 };
 
@@ -292,7 +294,11 @@ int TGridPrinter::PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRo
         b.Row = aRow;
         b.RowH = rowH;
         b.Y = y;
-        const gui::TPoint ext = FGrid.CellExt(b.ACol, aRow);
+        // Blocks as shown: hidden columns take no width, and a block whose
+        // base column is hidden is drawn from its first shown cell.
+        const TShownBlock block = ShownBlock(FGrid, b.ACol, aRow);
+        const gui::TPoint ext = block.Ext();
+        b.Base = block.Base;
         b.Ext = {std::max(0, ext.X), std::max(0, ext.Y)};
         for (int k = 0; k <= b.Ext.X && c + k < static_cast<int>(FMaxWidths.size()); ++k)
             b.N += FMaxWidths[c + k] + run.D;
@@ -309,7 +315,7 @@ int TGridPrinter::PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRo
         if (b.Right > run.W) b.Right = FIndents[run.L + 1];  // cut at the strip's end
         b.Top = y;
         b.Bottom = y - b.Pc;
-        const bool base = FGrid.IsBaseCell(b.ACol, aRow);
+        const bool base = b.Base;
         if (base) DrawCellContent(run, b);
         if (FGrid.OnCustomCellDraw && base) {
             // The handler draws in device units with the print font at the page's scale.
@@ -649,7 +655,7 @@ void TGridPrinter::DrawCellBorders(TRun& run, const TCellBox& b)
     }
     if (b.Ext.X > 0) set -= grid::TCellBorders{TCellBorder::cbLeft, TCellBorder::cbRight};
     if (b.Ext.Y > 0) set -= grid::TCellBorders{TCellBorder::cbTop, TCellBorder::cbBottom};
-    const bool base = FGrid.IsBaseCell(b.ACol, b.Row);
+    const bool base = b.Base;
     if (base && (FPS.Borders == TPrintBorders::pbSingle || FPS.Borders == TPrintBorders::pbDouble))
         set += grid::TCellBorders{TCellBorder::cbTop, TCellBorder::cbLeft};
     // The cell lines take the run's pen style (BorderStyle), as the page frame does.

@@ -281,6 +281,13 @@ bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local, QWid
     return done;
 }
 
+bool ReadOnlyText(QWidget* w)
+{
+    if (auto* le = qobject_cast<QLineEdit*>(w)) return le->isReadOnly();
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) return pe->isReadOnly();
+    return false;
+}
+
 // Text an input method commits is typed text: each character goes to the
 // control as WM_CHAR with the native handling held back, and only those
 // that reach the default handling are committed to the native window (an
@@ -289,6 +296,9 @@ bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local, QWid
 bool HandleInputMethod(TWinControl* c, IBridge* b, QInputMethodEvent* ie)
 {
     if (!b || ie->commitString().isEmpty()) return b ? b->NativeEvent(ie) : false;
+    // A read-only edit takes no text from an input method, as it takes no
+    // typing (its WM_CHAR handling may write a character itself).
+    if (ReadOnlyText(b->Widget())) return true;
     QPointer<QWidget> guard(b->Widget());
     QString passed;
     for (const QChar ch : ie->commitString()) {

@@ -625,16 +625,22 @@ bool TCustomEdit::NativeMessage(TMessage& m)
     case EM_GETMODIFY: m.Result = le->isModified() ? 1 : 0; return true;
     case EM_SETMODIFY: le->setModified(m.WParam != 0); return true;
     case EM_CANUNDO: m.Result = le->isUndoAvailable() ? 1 : 0; return true;
-    case EM_UNDO: case WM_UNDO: le->undo(); m.Result = 1; return true;
+    // A read-only edit refuses the messages that change its text (a cut
+    // only copies), as it refuses the keys.
+    case EM_UNDO: case WM_UNDO:
+        if (ReadOnly()) { m.Result = 0; return true; }
+        le->undo();
+        m.Result = 1;
+        return true;
     case EM_SETPASSWORDCHAR: SetPasswordChar(static_cast<char16_t>(m.WParam)); return true;
     case EM_SCROLLCARET: return true;
     case EM_GETLINECOUNT: m.Result = 1; return true;
     case EM_LINEFROMCHAR: case EM_LINEINDEX: m.Result = 0; return true;
     case EM_LINELENGTH: m.Result = static_cast<LRESULT>(le->text().size()); return true;
-    case WM_CUT: le->cut(); return true;
+    case WM_CUT: if (ReadOnly()) le->copy(); else le->cut(); return true;
     case WM_COPY: le->copy(); return true;
-    case WM_PASTE: NativePaste(le); return true;
-    case WM_CLEAR: le->del(); return true;
+    case WM_PASTE: if (!ReadOnly()) NativePaste(le); return true;
+    case WM_CLEAR: if (!ReadOnly()) le->del(); return true;
     case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(le->text().toStdString().size()); return true;
     case WM_GETTEXT: m.Result = CopyOut(le->text().toStdString(), m.LParam, m.WParam); return true;
     case WM_SETTEXT: SetText(TextArg(m.LParam)); m.Result = 1; return true;
@@ -798,11 +804,16 @@ bool TMemo::NativeMessage(TMessage& m)
     case EM_GETMODIFY: m.Result = doc->isModified() ? 1 : 0; return true;
     case EM_SETMODIFY: doc->setModified(m.WParam != 0); return true;
     case EM_CANUNDO: m.Result = doc->isUndoAvailable() ? 1 : 0; return true;
-    case EM_UNDO: case WM_UNDO: pe->undo(); m.Result = 1; return true;
-    case WM_CUT: pe->cut(); return true;
+    // As the one-line edit: read-only refuses what changes the text.
+    case EM_UNDO: case WM_UNDO:
+        if (ReadOnly()) { m.Result = 0; return true; }
+        pe->undo();
+        m.Result = 1;
+        return true;
+    case WM_CUT: if (ReadOnly()) pe->copy(); else pe->cut(); return true;
     case WM_COPY: pe->copy(); return true;
-    case WM_PASTE: NativePaste(pe); return true;
-    case WM_CLEAR: pe->textCursor().removeSelectedText(); return true;
+    case WM_PASTE: if (!ReadOnly()) NativePaste(pe); return true;
+    case WM_CLEAR: if (!ReadOnly()) pe->textCursor().removeSelectedText(); return true;
     case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(GetText().size()); return true;
     case WM_GETTEXT: m.Result = CopyOut(GetText(), m.LParam, m.WParam); return true;
     case WM_SETTEXT: SetText(TextArg(m.LParam)); m.Result = 1; return true;

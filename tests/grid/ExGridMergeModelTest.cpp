@@ -906,3 +906,58 @@ TEST_F(MergeCaseFixture, SplitRowCellsBesideAHiddenColumn)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// MergeRowCells compares shown neighbours and merges up to the last real
+// column; a block between two shown columns covers the hidden ones there.
+TEST_F(MergeCaseFixture, MergeRowCellsBesideAndOverHiddenColumns)
+{
+    struct Case {
+        const char* Name;
+        int Hidden;
+        const char* Texts;  // row 2, by real column
+        std::vector<Block> Want;
+    };
+    const Case cases[] = {
+        {"the first column hidden", 0, "yxxxxx", {{1, 2, 5, 1}}},
+        {"a column hidden inside", 3, "yxxzxx", {{1, 2, 5, 1}}},
+        {"the last column hidden", 5, "xxxxxy", {{0, 2, 5, 1}}},
+        {"hidden between two runs", 2, "xxxzzz", {{0, 2, 2, 1}, {3, 2, 3, 1}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        G->UnHideColumnsAll();
+        G->SplitRowCells(2);
+        for (int c = 0; c < 6; ++c) G->SetCells(c, 2, std::string(1, k.Texts[c]));
+        G->HideColumn(k.Hidden);
+        G->MergeRowCells(2, true);
+        for (const Block& b : k.Want)
+            for (int c = b.C; c < b.C + b.W; ++c) EXPECT_EQ(At(c, 2), b) << c;
+    }
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// Clearing a block's base column, but not all of it: its other cells stay
+// cells of their own, none naming the base whose properties went.
+TEST_F(MergeCaseFixture, ClearingABlocksBaseLeavesNoCellNamingIt)
+{
+    const std::pair<const char*, std::function<void(TExStringGrid&)>> clears[] = {
+        {"ClearCols", [](TExStringGrid& g) { g.ClearCols(1, 1); }},
+        {"ClearNormalCols", [](TExStringGrid& g) { g.ClearNormalCols(1, 1); }},
+        {"ClearRect", [](TExStringGrid& g) { g.ClearRect(1, 2, 1, 3); }},
+    };
+    for (const auto& [name, clear] : clears) {
+        SCOPED_TRACE(name);
+        G->SplitAllCells();
+        G->MergeCells(1, 2, 3, 2);  // columns 1..3, rows 2..3
+        clear(*G);
+        for (int r = 2; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) EXPECT_EQ(At(c, r), (Block{c, r, 1, 1})) << c << "," << r;
+    }
+}
+
+} // namespace mergemodel

@@ -310,3 +310,35 @@ TEST_F(TabFixture, TypedCellValues)
     EXPECT_DOUBLE_EQ(v, 1234.5);
     EXPECT_EQ(written, "0,25");
 }
+
+// A block whose base column is hidden is a stop at its first shown cell,
+// forward and back, beside other blocks that keep their base shown.
+TEST_F(TabFixture, TabStopsOnABlockWhoseBaseColumnIsHidden)
+{
+    struct Case {
+        const char* Name;
+        bool Backward;
+        int From;
+        const char* Path;  // shown cells after each Tab
+    };
+    const Case cases[] = {
+        {"forward", false, 1, "2,2 4,2 1,3 "},
+        {"backward", true, 4, "2,2 1,2 4,1 "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        G->UnHideColumnsAll();
+        G->SplitAllCells();
+        G->MergeCells(2, 2, 3, 1);  // real columns 2..4 of row 2
+        G->MergeCells(1, 1, 2, 1);  // real columns 1..2 of row 1: its base stays shown
+        G->HideColumn(2);           // shown 2 is real 3, the block's first shown cell
+        G->MoveColRow(k.From, 2, true, false);
+        std::string path;
+        for (int i = 0; i < 3; ++i) {
+            gui::sim::KeyPress(gui::VK_TAB, k.Backward ? gui::TShiftState{TShiftStateItem::ssShift} : gui::TShiftState{}, G);
+            gui::Application->ProcessMessages();
+            path += std::to_string(G->Col()) + "," + std::to_string(G->Row()) + " ";
+        }
+        EXPECT_EQ(path, k.Path);
+    }
+}

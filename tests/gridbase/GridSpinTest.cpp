@@ -2,6 +2,8 @@
 // kind and caret field under day-first and month-first dates, the typed
 // character filter, the editor switched off and read-only, and the arrows'
 // repeat timing on the manual clock, layout, glyphs and faces.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "TestFormatSettings.h"
@@ -78,6 +80,63 @@ TEST_F(SpinFixture, DateStepsTheFieldUnderTheCaret)
         EXPECT_EQ(Spin->Text(), c.up);
         EXPECT_EQ(Spin->SelStart(), c.caret);  // the caret stays in its field
     }
+}
+
+// Every kind stepped at its ends: the calendar's first and last day, the
+// ends of int, the bounds, midnight; a step never raises and never leaves
+// the range (year 0 and 10000 cannot be encoded; int wrapped around).
+TEST_F(SpinFixture, StepsAtTheEndsOfEveryKind)
+{
+    struct Case {
+        TGrdSpinType type;
+        const char* format;  // the short date format, for dates
+        const char* start;
+        int caret;
+        uint16_t key;
+        const char* after;
+    };
+    const TGrdSpinType date = TGrdSpinType::sptDate, num = TGrdSpinType::sptNormal, flt = TGrdSpinType::sptFloat,
+                       tim = TGrdSpinType::sptTime;
+    const Case cases[] = {
+        {date, "yyyy-mm-dd", "0001-01-01", 1, VK_DOWN, "0001-01-01"}, {date, "yyyy-mm-dd", "0001-01-01", 6, VK_DOWN, "0001-01-01"},
+        {date, "yyyy-mm-dd", "0001-01-01", 9, VK_DOWN, "0001-01-01"}, {date, "yyyy-mm-dd", "0001-06-15", 1, VK_DOWN, "0001-06-15"},
+        {date, "yyyy-mm-dd", "0001-01-01", 9, VK_NEXT, "0001-01-01"}, {date, "yyyy-mm-dd", "0001-01-01", 9, VK_UP, "0001-01-02"},
+        {date, "yyyy-mm-dd", "9999-12-31", 1, VK_UP, "9999-12-31"},   {date, "yyyy-mm-dd", "9999-12-31", 6, VK_UP, "9999-12-31"},
+        {date, "yyyy-mm-dd", "9999-12-31", 9, VK_UP, "9999-12-31"},   {date, "yyyy-mm-dd", "9999-12-31", 9, VK_PRIOR, "9999-12-31"},
+        {date, "yyyy-mm-dd", "9999-06-15", 6, VK_UP, "9999-07-15"},   {date, "yyyy-mm-dd", "9999-12-31", 9, VK_DOWN, "9999-12-30"},
+        {date, "dd/mm/yyyy", "01/01/0001", 0, VK_DOWN, "01/01/0001"}, {date, "dd/mm/yyyy", "31/12/9999", 4, VK_UP, "31/12/9999"},
+        {date, "mm/dd/yyyy", "12/31/9999", 4, VK_UP, "12/31/9999"},
+        {num, "", "2147483647", 0, VK_UP, "2147483647"},              {num, "", "-2147483648", 0, VK_DOWN, "-2147483648"},
+        {num, "", "2147483646", 0, VK_PRIOR, "2147483647"},
+        {flt, "", "1.7976931348623157e308", 0, VK_PRIOR, "1.79769313486232E308"},
+        {tim, "", "23:59:59", 7, VK_UP, "00:00:00"},                  {tim, "", "00:00:00", 7, VK_DOWN, "23:59:59"},
+        {tim, "", "00:00:00", 1, VK_DOWN, "23:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " \"" + c.start + "\" @" + std::to_string(c.caret) + " key " + std::to_string(c.key));
+        rtl::FormatSettings().ShortDateFormat = c.format;
+        // Integers and floats without bounds (equal bounds do not clamp).
+        Spin->SetMinValue(0);
+        Spin->SetMaxValue(0);
+        Spin->SetMinFloatValue(0);
+        Spin->SetMaxFloatValue(0);
+        Spin->SetSpinType(c.type);
+        Spin->SetText(c.start);
+        Caret(c.caret);
+        EXPECT_NO_THROW(Key(c.key));
+        EXPECT_EQ(Spin->Text(), c.after);
+    }
+    // With an increment of the whole int range, from both ends.
+    Spin->SetSpinType(TGrdSpinType::sptNormal);
+    Spin->SetIncrement(INT_MAX);
+    Spin->SetText("-5");
+    Key(VK_DOWN);
+    EXPECT_EQ(Spin->Value(), INT_MIN);
+    Key(VK_UP);
+    Key(VK_UP);
+    EXPECT_EQ(Spin->Value(), INT_MAX - 1);
+    Key(VK_UP);
+    EXPECT_EQ(Spin->Value(), INT_MAX);
 }
 
 TEST_F(SpinFixture, TimeNumberAndFloatSteps)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "GridBlockCheck.h"
 #include "gridio/GridBinary.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
@@ -121,6 +122,42 @@ TEST_F(BinFixture, ARectangleCuttingMergedBlocksIsPlacedWhole)
     EXPECT_EQ(H->Cells(2, 1), "typed");
     EXPECT_EQ(H->Cells(1, 0), "h10");
     EXPECT_EQ(H->Cells(4, 4), "h44");
+}
+
+// Cells placed over a block of the receiving grid split it first, as
+// MergeCells does: its other cells would name a base the stream overwrote
+// (or keep covering a placed cell).
+TEST_F(BinFixture, PlacedCellsSplitTheBlocksTheyLandIn)
+{
+    struct TCase {
+        gui::TPoint At;
+        bool SourceBlock;
+        gui::TPoint LeftPlain;  // a cell of the old block outside the placed ones
+    };
+    const TCase cases[] = {{{1, 1}, false, {4, 4}}, {{1, 1}, true, {4, 2}}, {{4, 4}, false, {2, 2}}, {{4, 4}, true, {3, 4}}};
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(std::to_string(k.At.X) + "," + std::to_string(k.At.Y) + (k.SourceBlock ? " with a block" : ""));
+        TExStringGrid* src = new TExStringGrid(&Form);
+        TExStringGrid* dst = new TExStringGrid(&Form);
+        for (TExStringGrid* g : {src, dst}) {
+            g->SetColCount(7);
+            g->SetRowCount(7);
+        }
+        if (k.SourceBlock) src->MergeCells(1, 1, 2, 2);
+        dst->SetCells(2, 2, "old block");
+        dst->MergeCells(2, 2, 3, 3);  // 2..4 x 2..4
+        rtl::TMemoryStream s;
+        gridio::SaveRectToBinStream(*src, gui::TRect{1, 1, 2, 2}, s, true);
+        s.SetPosition(0);
+        gridio::LoadAtPointFromBinStream(*dst, k.At, s);
+        EXPECT_EQ(blockcheck::Faults(*dst), "");
+        EXPECT_FALSE(dst->IsMergedCell(k.LeftPlain.X, k.LeftPlain.Y));
+        EXPECT_EQ(dst->CellSpan(k.At.X, k.At.Y), k.SourceBlock ? (gui::TPoint{1, 1}) : (gui::TPoint{0, 0}));
+        for (int r = k.At.Y; r <= k.At.Y + 1; ++r)
+            for (int c = k.At.X; c <= k.At.X + 1; ++c) EXPECT_EQ(dst->BaseCell(c, r), k.SourceBlock ? k.At : (gui::TPoint{c, r}));
+        delete src;
+        delete dst;
+    }
 }
 
 TEST_F(BinFixture, CellsOutsideTheGridAreSkipped)

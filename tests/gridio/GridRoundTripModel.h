@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -160,7 +161,7 @@ inline TState RandomState(std::mt19937& rnd)
         const int r = 1 + static_cast<int>(rnd() % (dataRows - 1));
         if (static_cast<int>(s.HiddenRows.size()) + 2 < dataRows) s.HiddenRows.insert(r);
     }
-    // A vertical merge (columns are not merged across hidden ones).
+    // A vertical merge in a shown column.
     if (rnd() % 3 == 0) {
         const int c = 1 + static_cast<int>(rnd() % (dataCols - 1)), r = 1 + static_cast<int>(rnd() % (dataRows - 2));
         if (!s.HiddenCols.count(c) && !s.HiddenRows.count(r) && !s.HiddenRows.count(r + 1)) {
@@ -168,11 +169,38 @@ inline TState RandomState(std::mt19937& rnd)
             s.Text[r + 1][c].clear();
         }
     }
+    // A block across columns, at times beside or over the hidden ones (its
+    // base column, a column inside, its last column, or one next to it),
+    // which hide after it is made: writers write it over its shown columns.
+    if (rnd() % 2 == 0 && dataCols >= 4) {
+        const int w = 2 + static_cast<int>(rnd() % 2), h = 1 + static_cast<int>(rnd() % 2);
+        int c = 1 + static_cast<int>(rnd() % (dataCols - w));
+        if (!s.HiddenCols.empty() && rnd() % 3 != 0) {
+            // Near a hidden column: from two before it to on it.
+            const int hidden = *std::next(s.HiddenCols.begin(), static_cast<long>(rnd() % s.HiddenCols.size()));
+            c = std::clamp(hidden - static_cast<int>(rnd() % static_cast<unsigned>(w + 1)), 1, dataCols - w);
+        }
+        const int r = 1 + static_cast<int>(rnd() % (dataRows - h));
+        bool free = true;
+        for (int k = r; k < r + h; ++k) free &= !s.HiddenRows.count(k);
+        for (const auto& m : s.Merges)
+            free &= c + w <= m.Col || m.Col + m.SpanX <= c || r + h <= m.Row || m.Row + m.SpanY <= r;
+        // At least one of its columns stays shown.
+        int shown = 0;
+        for (int k = c; k < c + w; ++k) shown += s.HiddenCols.count(k) ? 0 : 1;
+        if (free && shown > 0) {
+            s.Merges.push_back({c, r, w, h});
+            for (int j = r; j < r + h; ++j)
+                for (int k = c; k < c + w; ++k)
+                    if (j != r || k != c) s.Text[j][k].clear();
+        }
+    }
     auto emptyCell = [&]() -> gui::TPoint {
         for (int tries = 0; tries < 20; ++tries) {
             const int c = 1 + static_cast<int>(rnd() % (dataCols - 1)), r = 1 + static_cast<int>(rnd() % (dataRows - 1));
             bool merged = false;
-            for (const auto& m : s.Merges) merged |= c == m.Col && (r == m.Row || r == m.Row + 1);
+            for (const auto& m : s.Merges)
+                merged |= c >= m.Col && c < m.Col + m.SpanX && r >= m.Row && r < m.Row + m.SpanY;
             bool used = s.Picture.X == c && s.Picture.Y == r;
             for (const auto& ch : s.Checks) used |= ch.first.X == c && ch.first.Y == r;
             if (s.Text[r][c].empty() && !merged && !used) return {c, r};

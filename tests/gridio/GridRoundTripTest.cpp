@@ -14,6 +14,7 @@
 #include <sstream>
 #include <utility>
 
+#include "GridBlockCheck.h"
 #include "GridRoundTripModel.h"
 #include "TestPaths.h"
 #include "gridbase/ExUtil.h"
@@ -125,7 +126,9 @@ std::string Describe(const TState& s)
     o << "hiddenRows=";
     for (int r : s.HiddenRows) o << r << ' ';
     o << "node=" << s.Node << " saveFixed=" << s.SaveFixed << " guessDelimiter=" << s.GuessDelimiter;
-    o << " merges=" << s.Merges.size() << " checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
+    o << " merges=";
+    for (const auto& m : s.Merges) o << m.Col << "," << m.Row << ":" << m.SpanX << "x" << m.SpanY << ' ';
+    o << "checks=" << s.Checks.size() << " picture=" << (s.Picture.X > 0);
     o << " markup=" << (s.Markup.X > 0) << " rightCols=" << s.RightCols << " footers=" << s.Footers
       << " floatingFooter=" << s.FloatFooter << " width=" << s.Width.first << ":" << s.Width.second
       << " height=" << s.Height.first << ":" << s.Height.second << " quoteEmpty=" << s.QuoteEmpty
@@ -300,6 +303,7 @@ public:
                                      << ": " << Show(got) << " vs " << Show(want);
             }
         CheckGraphics(f, *fresh, cols);
+        CheckBlocks(f, *fresh, cols, rows);
         if (S.HiddenCols.empty()) CheckExtents(f, *fresh, true);
         delete fresh;
         // The same grid: written cells as the format gives them, every other
@@ -312,14 +316,68 @@ public:
         const auto after = RoundTripFixture::AllTexts(*Src.G);
         ASSERT_EQ(after.size(), static_cast<size_t>(S.Rows)) << "rows after reading into the same grid";
         ASSERT_EQ(after[0].size(), static_cast<size_t>(S.Cols)) << "columns after reading into the same grid";
+        if (f == TFormat::Binary) EXPECT_EQ(blockcheck::Faults(*Src.G), "") << "same grid";
         for (int r = 1; r < S.Rows; ++r)
             for (int c = 1; c < S.Cols; ++c) {
+                // A cell of a block reads the block's text: what was read
+                // into its first shown cell (its base, or the cell standing
+                // for a hidden base).
+                const TState::TMerge* m = BlockOf(c, r);
                 std::string want = Src.Before[r][c];
-                if (writtenRows.count(r) && written.count(c)) want = Expect(f, c, r);
+                if (f == TFormat::Binary && OutsideShownBlock(c, r)) want.clear();
+                else if (m && written.count(FirstShown(*m)) && writtenRows.count(m->Row)) want = Expect(f, FirstShown(*m), m->Row);
+                else if (writtenRows.count(r) && written.count(c)) want = Expect(f, c, r);
                 const std::string& got = after[r][c];
                 EXPECT_EQ(got, want) << "same grid real cell " << c << "," << r << ": " << Show(got) << " vs "
                                      << Show(want);
             }
+    }
+
+    // A hidden cell of a block beside its shown columns (its hidden base,
+    // or hidden columns after its last shown one): the cell stream brings
+    // the block over its shown columns, and such a cell is then an empty
+    // cell of its own (the block's text went with the block: clearing the
+    // shown cells cleared it, the stream put it in the first shown cell).
+    bool OutsideShownBlock(int c, int r) const
+    {
+        const TState::TMerge* m = BlockOf(c, r);
+        if (!m || !S.HiddenCols.count(c)) return false;
+        int last = m->Col + m->SpanX - 1;
+        while (last > m->Col && S.HiddenCols.count(last)) --last;
+        return c < FirstShown(*m) || c > last;
+    }
+    // The block a cell is in, if any.
+    const TState::TMerge* BlockOf(int c, int r) const
+    {
+        for (const auto& m : S.Merges)
+            if (c >= m.Col && c < m.Col + m.SpanX && r >= m.Row && r < m.Row + m.SpanY) return &m;
+        return nullptr;
+    }
+    int FirstShown(const TState::TMerge& m) const
+    {
+        int first = m.Col;
+        while (first < m.Col + m.SpanX - 1 && S.HiddenCols.count(first)) ++first;
+        return first;
+    }
+
+    // The cell stream carries blocks over the columns it writes: each comes
+    // back over the written columns it had, and every cell of a block names
+    // a base that covers it.
+    void CheckBlocks(TFormat f, TExStringGrid& g, const std::vector<int>& cols, const std::vector<int>& rows)
+    {
+        if (f != TFormat::Binary) return;
+        EXPECT_EQ(blockcheck::Faults(g), "") << "fresh grid";
+        for (const auto& m : S.Merges) {
+            std::vector<int> at;  // the fresh columns of the block's written ones
+            for (size_t k = 0; k < cols.size(); ++k)
+                if (cols[k] >= m.Col && cols[k] < m.Col + m.SpanX) at.push_back(static_cast<int>(k) + 1);
+            const auto row = std::find(rows.begin(), rows.end(), m.Row);
+            if (at.empty() || row == rows.end()) continue;
+            const int r = static_cast<int>(row - rows.begin()) + 1;
+            EXPECT_EQ(g.BaseCell(at.front(), r), (gui::TPoint{at.front(), r})) << "block " << m.Col << "," << m.Row;
+            EXPECT_EQ(g.CellSpan(at.front(), r), (gui::TPoint{static_cast<int>(at.size()) - 1, m.SpanY - 1}))
+                << "block " << m.Col << "," << m.Row;
+        }
     }
 
     // The cell stream carries pictures and check boxes with their state.

@@ -1,0 +1,186 @@
+// Merged blocks beside and under hidden columns, through every writer that
+// writes blocks: the cell stream (and the reader placing it), HTML and the
+// private clipboard.  Writers write the shown columns, so a block's span
+// counts those only; a block whose base column is hidden starts at its first
+// shown cell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "GridBlockCheck.h"
+#include "TestPaths.h"
+#include "gridio/GridBinary.h"
+#include "gridio/GridClipboard.h"
+#include "gridio/GridFiles.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/Streams.h"
+
+using namespace grid;
+
+namespace gridhiddenblocks {
+
+struct HiddenBlockFixture : testing::Test {
+    gui::TForm Form{nullptr};
+    HiddenBlockFixture() { Form.SetBounds(0, 0, 600, 500); }
+    TExStringGrid* NewGrid(int cols, int rows)
+    {
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetColCount(cols);
+        g->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) g->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
+        return g;
+    }
+    // The texts of a row by shown column.
+    static std::string ShownTexts(TExStringGrid& g, int r)
+    {
+        std::string s;
+        for (int d = 0; d < g.ColCount(); ++d) s += g.GetCellText(g.DisplayToRealCol(d), r) + "|";
+        return s;
+    }
+};
+
+// A block over real columns, the columns hidden after it was made; in every
+// case the shown row reads: fixed, a block of two shown columns, two plain.
+struct TBlockCase {
+    const char* Name;
+    int Col, Width;
+    std::vector<int> Hidden;
+};
+const TBlockCase kBlockCases[] = {
+    {"hidden under the block", 1, 3, {2}},
+    {"the base column hidden", 1, 3, {1}},
+    {"the last column hidden", 1, 3, {3}},
+    {"hidden left beside the block", 2, 2, {1}},
+    {"hidden right beside the block", 1, 2, {3}},
+    {"two hidden, one under and one beside", 1, 3, {2, 5}},
+};
+const char* const kShownRows = ". B2x2 - . . \n. - - . . \n";
+
+TEST_F(HiddenBlockFixture, CellStreamWritesBlocksInTheColumnsItWrites)
+{
+    for (const TBlockCase& k : kBlockCases) {
+        SCOPED_TRACE(k.Name);
+        const int cols = 6 + static_cast<int>(k.Hidden.size()) - 1;
+        TExStringGrid* src = NewGrid(cols, 4);
+        src->MergeCells(k.Col, 1, k.Width, 2);
+        for (auto it = k.Hidden.rbegin(); it != k.Hidden.rend(); ++it) src->HideColumn(*it);
+        rtl::TMemoryStream s;
+        gridio::SaveToBinStream(*src, s);
+        // Into a fresh grid, and over a grid whose own block the stream's cells cut.
+        for (bool busy : {false, true}) {
+            TExStringGrid* fresh = NewGrid(3, 3);
+            if (busy) fresh->MergeCells(2, 2, 2, 2);
+            s.SetPosition(0);
+            gridio::LoadFromBinStream(*fresh, s);
+            EXPECT_EQ(blockcheck::Faults(*fresh), "") << busy;
+            EXPECT_EQ(blockcheck::Shown(*fresh, 1, 2), kShownRows) << busy;
+            for (int r = 1; r < 3; ++r) EXPECT_EQ(ShownTexts(*fresh, r), ShownTexts(*src, r)) << busy;
+            delete fresh;
+        }
+        delete src;
+    }
+}
+
+// The reader agrees: a span in shown columns placed into a grid with a
+// hidden column under it covers that column too, as a block made over the
+// shown cells there would.
+TEST_F(HiddenBlockFixture, CellStreamReadIntoHiddenColumnsCoversThem)
+{
+    TExStringGrid* src = NewGrid(5, 3);
+    src->MergeCells(1, 1, 3, 1);  // shown and real 1..3
+    rtl::TMemoryStream s;
+    gridio::SaveToBinStream(*src, s);
+    TExStringGrid* dst = NewGrid(7, 3);
+    dst->HideColumn(2);
+    s.SetPosition(0);
+    gridio::LoadFromBinStream(*dst, s);
+    EXPECT_EQ(blockcheck::Faults(*dst), "");
+    EXPECT_EQ(blockcheck::Shown(*dst, 1, 2), ". B3x1 - - . \n. . . . . \n");
+    EXPECT_EQ(dst->CellSpan(1, 1), (gui::TPoint{3, 0}));  // real 1..4, the hidden 2 among them
+    EXPECT_EQ(dst->GetCellText(2, 2), "2,2");             // the hidden column's other cells keep their texts
+    delete src;
+    delete dst;
+}
+
+// Each HTML row takes as many table columns as the grid shows.
+TEST_F(HiddenBlockFixture, HTMLSpansCountTheShownColumns)
+{
+    for (const TBlockCase& k : kBlockCases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(6 + static_cast<int>(k.Hidden.size()) - 1, 4);
+        g->SetSaveFixedCells(true);
+        g->MergeCells(k.Col, 1, k.Width, 2);
+        g->SetCells(k.Col, 1, "block");
+        for (auto it = k.Hidden.rbegin(); it != k.Hidden.rend(); ++it) g->HideColumn(*it);
+        const std::string html = gridio::TGridFiles(*g).SaveToHTMLString("");
+        const std::regex tr("<tr>(.*?)</tr>"), td("<td([^>]*)>"), colspan("colspan=\"([0-9]+)\"");
+        int row = 0;
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), tr); it != std::sregex_iterator(); ++it, ++row) {
+            const std::string cells = (*it)[1];
+            int taken = 0;
+            for (auto t = std::sregex_iterator(cells.begin(), cells.end(), td); t != std::sregex_iterator(); ++t) {
+                std::smatch m;
+                const std::string attrs = (*t)[1];
+                taken += std::regex_search(attrs, m, colspan) ? std::stoi(m[1]) : 1;
+            }
+            // The block's second row takes its columns through the rowspan above.
+            EXPECT_EQ(taken, row == 2 ? g->ColCount() - 2 : g->ColCount()) << "row " << row << ": " << cells;
+        }
+        EXPECT_EQ(row, 4);
+        EXPECT_NE(html.find("colspan=\"2\" rowspan=\"2\""), std::string::npos);
+        EXPECT_NE(html.find(">block</td>"), std::string::npos) << html;
+        delete g;
+    }
+}
+
+// Copying a cell of such a block takes the block whole, as shown: the
+// selection widens to its shown columns, no further.
+TEST_F(HiddenBlockFixture, CopyTakesTheShownBlockWhole)
+{
+    for (const TBlockCase& k : kBlockCases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(6 + static_cast<int>(k.Hidden.size()) - 1, 4);
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+        g->MergeCells(k.Col, 1, k.Width, 2);
+        for (auto it = k.Hidden.rbegin(); it != k.Hidden.rend(); ++it) g->HideColumn(*it);
+        g->SetSelection({2, 2, 2, 2});
+        gridio::TGridClipboard(*g).CopySelectionToClipboard();
+        const gui::TGridRect s = g->Selection();
+        EXPECT_EQ(s.Left, 1);
+        EXPECT_EQ(s.Right, 2);
+        EXPECT_EQ(s.Top, 1);
+        EXPECT_EQ(s.Bottom, 2);
+        delete g;
+    }
+}
+
+// A text file read back into the grid it came from: what is read into the
+// first shown cell of a block whose base column is hidden is the block's
+// text (it went into that cell alone, and the block kept its old text).
+TEST_F(HiddenBlockFixture, TextReadIntoABlockWithAHiddenBaseIsTheBlocksText)
+{
+    const std::string file = (tectest::ScratchDir("gridio-hidden-blocks") / "block.csv").string();
+    TExStringGrid* g = NewGrid(5, 3);
+    g->MergeCells(1, 1, 3, 1);
+    g->SetCells(1, 1, "old");
+    g->HideColumn(1);
+    gridio::TGridFiles(*g).SaveToCSV(file, false);
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    const std::string changed = std::regex_replace(text.str(), std::regex("old"), "new");
+    ASSERT_NE(changed, text.str());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
+    gridio::TGridFiles(*g).LoadFromCSV(file, -1);
+    EXPECT_EQ(g->GetCellText(g->DisplayToRealCol(1), 1), "new");
+    g->UnHideColumnsAll();
+    EXPECT_EQ(g->GetCellText(1, 1), "new");
+    EXPECT_EQ(g->CellSpan(1, 1), (gui::TPoint{2, 0}));
+    delete g;
+}
+
+} // namespace gridhiddenblocks
