@@ -1,5 +1,6 @@
 // GridClipboard: copying and cutting cells.
 #include "gridio/GridClipboard.h"
+#include "grid/ExGridExportRun.h"
 
 #include <cmath>
 #include <functional>
@@ -112,16 +113,10 @@ std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
 void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
 {
     FGrid.SetClipTopLeft({rect.Left, rect.Top});
-    FGrid.ExportNotification(TGridExportState::esExportStart, -1);
-    try {
-        PutRectOnClipboard(rect, disjunct);
-    } catch (...) {
-        // A copy that fails half-way still ends its export run: a data-aware
-        // grid goes back to its record and shows its controls again.
-        FGrid.ExportNotification(TGridExportState::esExportDone, -1);
-        throw;
-    }
-    FGrid.ExportNotification(TGridExportState::esExportDone, -1);
+    // A copy that fails half-way still ends its export run: a data-aware
+    // grid goes back to its record and shows its controls again.
+    grid::TExportRun run(FGrid);
+    PutRectOnClipboard(rect, disjunct);
 }
 
 // The rows announced and walked twice (measured, then built), the text put

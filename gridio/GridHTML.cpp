@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "gridio/GridFiles.h"
+#include "grid/ExGridExportRun.h"
 #include "htmltext/GrdHTMLE.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/ImgList.h"
@@ -338,8 +339,10 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         FHTMLHeaderWritten = true;
         r0 = 1;
     }
-    Export(grid::TGridExportState::esExportStart, -1);
-    try {
+    {
+        // A picture that cannot be written ends the export run all the same:
+        // a data-aware grid goes back to its record before the error passes on.
+        grid::TExportRun run(FGrid);
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
             const size_t before = body.size();
@@ -354,13 +357,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
                 rtl::ReserveLargeText(body, body.size() + (body.size() - before) * 2 * rest + 65536);
             }
         }
-    } catch (...) {
-        // A picture that cannot be written ends the export run all the same:
-        // a data-aware grid goes back to its record before the error passes on.
-        Export(grid::TGridExportState::esExportDone, -1);
-        throw;
     }
-    Export(grid::TGridExportState::esExportDone, -1);
 
     std::string doc;
     if (hs->XHTML()) {

@@ -52,6 +52,40 @@ TEST(ScopeGuard, RestoreKeepsTheValueOfTheScopesStart) {
   EXPECT_EQ(level, 3);
 }
 
+// An action that calls out may raise: left normally, its exception reaches
+// the caller; left by another exception, it still runs and the first
+// exception is the one the caller sees (no second one ends the program).
+TEST(ScopeGuard, AnActionThatCallsOutRaisesOnlyWhenNothingElseIsInFlight) {
+  struct TFirst : std::runtime_error {
+    TFirst() : std::runtime_error("first") {}
+  };
+  int runs = 0;
+  auto leaveNormally = [&] {
+    auto end = rtl::OnScopeExitCallingOut([&] {
+      ++runs;
+      throw std::logic_error("from the action");
+    });
+  };
+  EXPECT_THROW(leaveNormally(), std::logic_error);
+  EXPECT_EQ(runs, 1);
+  auto leaveByRaise = [&] {
+    auto end = rtl::OnScopeExitCallingOut([&] {
+      ++runs;
+      throw std::logic_error("from the action");
+    });
+    throw TFirst();
+  };
+  EXPECT_THROW(leaveByRaise(), TFirst);
+  EXPECT_EQ(runs, 2);
+  {
+    auto once = rtl::OnScopeExitCallingOut([&] { ++runs; });
+    once.Run();
+    auto never = rtl::OnScopeExitCallingOut([&] { ++runs; });
+    never.Dismiss();
+  }
+  EXPECT_EQ(runs, 3);
+}
+
 // The libraries' sources hold no "set a flag or counter, call out, clear
 // it" written by hand; the check finds such a pair in a small source tree
 // and leaves the guarded forms alone.
