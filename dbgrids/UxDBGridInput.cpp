@@ -151,6 +151,8 @@ void TUxDBGrid::TabToNextColumn(bool forward)
     if (!AnotherColumnTakesTab(start)) return;  // nothing changes: no record move, no append
     int c = start;
     BeginLayout();
+    // A record move's handlers may raise: the layout ends all the same.
+    auto laidOut = rtl::OnScopeExitCallingOut([this] { EndLayout(); });
     for (;;) {
         c += forward ? 1 : -1;
         if (c >= count) {
@@ -165,12 +167,11 @@ void TUxDBGrid::TabToNextColumn(bool forward)
         }
         if (c == start) break;
         if (Columns()->Items(c)->Showing() && TabStops(DataToRawColumn(c))) {
-            EndLayout();
+            laidOut.Run();
             SetSelectedIndex(c);
             return;
         }
     }
-    EndLayout();
 }
 
 bool TUxDBGrid::AnotherColumnTakesTab(int start)

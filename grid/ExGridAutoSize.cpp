@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "grid/ExGrid.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 #include "grid/ExGridMergeKeep.h"
 #include "platform/gui/Forms.h"
 

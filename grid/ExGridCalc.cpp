@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 
 namespace grid {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "grid/ExGrid.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 #include "gridbase/ExUtil.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/rtl/Strings.h"

@@ -1,6 +1,6 @@
 // GridBinary: the binary cell stream on the component-stream encoding.
 #include "gridio/GridBinary.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 
 #include <algorithm>
 #include <climits>

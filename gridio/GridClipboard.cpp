@@ -1,6 +1,6 @@
 // GridClipboard: copying and cutting cells.
 #include "gridio/GridClipboard.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 
 #include <cmath>
 #include <functional>
@@ -273,7 +273,7 @@ void TGridClipboard::CutToClipboard()
     TGridUpdate update(FGrid);
     // Every emptied cell goes into the history: one Undo brings the cut back.
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
-    if (undo) undo->StartSequence();
+    auto sequenceEnds = grid::UndoSequence(undo);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
@@ -283,7 +283,7 @@ void TGridClipboard::CutToClipboard()
         }
         if (FGrid.ShowModified()->Enabled()) FGrid.SetRowModified(r, true);
     }
-    if (undo) undo->StopSequence();
+    sequenceEnds.Run();
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
 }
 
@@ -299,7 +299,7 @@ void TGridClipboard::CutSelectionToClipboard()
         const gui::TGridRect s = FGrid.Selection();
         const bool always = FGrid.Navigation()->AllowClipboardAlways();
         gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
-        if (undo) undo->StartSequence();
+        auto sequenceEnds = grid::UndoSequence(undo);
         for (int c = s.Left; c <= s.Right; ++c) {
             const int rc = FGrid.RealColIndex(c);
             for (int r = s.Top; r <= s.Bottom; ++r) {
@@ -311,7 +311,6 @@ void TGridClipboard::CutSelectionToClipboard()
         if (modified)
             for (int r = s.Top; r <= s.Bottom; ++r) FGrid.SetRowModified(r, true);
         if (FGrid.Navigation()->AllowFmtClipboard()) FGrid.FreeCellPropertiesRect(s.Left, s.Top, s.Right, s.Bottom);
-        if (undo) undo->StopSequence();
     }
     update.reset();
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);

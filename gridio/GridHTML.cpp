@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "gridio/GridFiles.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 #include "htmltext/GrdHTMLE.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/ImgList.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "gridio/GridFiles.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"

@@ -1,6 +1,6 @@
 // GridOffice: spreadsheet, document and database exchange by late binding.
 #include "gridio/GridOffice.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 
 #include <charconv>
 

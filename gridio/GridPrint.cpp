@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "gridio/GridPrintRun.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "gridio/GridFiles.h"
-#include "grid/ExGridExportRun.h"
+#include "grid/ExGridRunScopes.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"

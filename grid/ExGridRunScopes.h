@@ -1,3 +1,5 @@
+// Runs over a grid that must end however they end.
+//
 // One export run (a save, a copy, a print, a search, an autosize, a sum)
 // announced to the grid: esExportStart when it is made, esExportDone when
 // its scope ends however it ends.  A data-aware grid walks its records in
@@ -40,5 +42,16 @@ private:
     int FUncaught = std::uncaught_exceptions();
     bool FEnded = false;
 };
+
+// Opens an undo sequence (changes undone together) and closes it when the
+// scope ends: a handler raising on the way must not leave it open, or every
+// later change would join it.
+[[nodiscard]] inline auto UndoSequence(gridbase::ZAdiZaviDuraRavi* undo)
+{
+    if (undo) undo->StartSequence();
+    return rtl::OnScopeExitCallingOut([undo] {
+        if (undo) undo->StopSequence();
+    });
+}
 
 } // namespace grid
