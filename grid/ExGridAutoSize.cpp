@@ -165,7 +165,7 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
         }
     }
     UpdateAlwaysScrollBars(true);
-    run.End();
+    run.Finish();
 }
 
 void TExStringGrid::AutoSizeCells(bool doFixedCells, int paddingX, int paddingY)

@@ -81,7 +81,7 @@ void WalkColumn(TExStringGrid& g, int aCol, int fromRow, int toRow, Add&& add)
         } catch (const ZEziDoroZezuz&) {
         }
     }
-    run.End();
+    run.Finish();
 }
 
 // Minimum or maximum: the start cell's value when it is a number (an empty

@@ -223,7 +223,7 @@ gui::TPoint TExStringGrid::Find(gui::TPoint startCell, const std::string& s, TFi
     FindCore(startCell, s, result, findParams, false, u"");
     // The data-aware grid restores its position when nothing was found (or
     // a handler raised) and keeps the found record otherwise.
-    run.End(result.X == -1 ? TGridExportState::esExportDone : TGridExportState::esExportFail);
+    run.Finish(result.X == -1 ? TGridExportState::esExportDone : TGridExportState::esExportFail);
     return result;
 }
 

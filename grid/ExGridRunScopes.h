@@ -26,11 +26,11 @@ public:
     // on its way to the caller unless another exception already is.
     ~TExportRun() noexcept(false)
     {
-        if (!FEnded) rtl::RunExitCallingOut(FUncaught, [this] { End(TGridExportState::esExportDone); });
+        if (!FEnded) rtl::RunExitCallingOut(FUncaught, [this] { Finish(TGridExportState::esExportDone); });
     }
     // Ends the run now: done, or esExportFail for a search that found (the
     // data-aware grid keeps the record found).
-    void End(TGridExportState state = TGridExportState::esExportDone)
+    void Finish(TGridExportState state = TGridExportState::esExportDone)
     {
         if (FEnded) return;
         FEnded = true;

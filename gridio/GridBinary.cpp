@@ -392,7 +392,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
         }
         progress.Report(r, std::max(1, rect.Bottom - rect.Top));
     }
-    run.End();
+    run.Finish();
 }
 
 void SaveToBinStream(grid::TExStringGrid& g, rtl::TStream& stream)

@@ -354,7 +354,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         lines.push_back(std::move(line));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
     }
-    run.End();
+    run.Finish();
     if (FGrid.OemConvert() && !unicode) WriteOemLines(fileName, lines);
     else WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
@@ -483,7 +483,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
         CheckGridLineLimit(line.size(), lines.size() + 1);
         lines.push_back(std::move(line));
     }
-    run.End();
+    run.Finish();
     try {
         WriteGridTextLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
     } catch (const rtl::EStreamError&) {

@@ -373,7 +373,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
         }
         progress.Report(r, std::max(1, FGrid.SaveRowCount() - 1));
     }
-    run.End();
+    run.Finish();
     WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
 
@@ -485,7 +485,7 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
         }
     }
     out.Flush();
-    run.End();
+    run.Finish();
 }
 
 namespace {

@@ -225,7 +225,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
                 rtl::VarArrayPutElement(values, r - oy + 1, c - ox + 1, Variant(std::move(t)));
             }
         }
-        run.End();
+        run.Finish();
         const std::string address = "A" + std::to_string(startRow) + ":" + ColumnLetters(cols) +
                                     std::to_string(startRow + rows - 1);
         Put(Call(sheet, "Range", {address}), "Value", values);

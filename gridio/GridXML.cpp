@@ -188,7 +188,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         progress.Report(r, std::max(1, r1 - r0));
     }
     text += "</" + listDescr + ">\r\n";
-    run.End();
+    run.Finish();
     try {
         WriteGridFile(fileName, EncodeForDeclaration(std::move(text), FGrid.XMLEncoding()));
     } catch (const rtl::EFCreateError&) {

@@ -38,9 +38,6 @@ WORD_PAIRS = (("Begin", "End"), ("Disable", "Enable"), ("Lock", "Unlock"), ("Sta
 # (file relative to the root, function name or "*" for every function of the
 # file, first call of the pair): why it is no fault.
 ALLOWED = {
-    ("platform/gui/MetafileEmf.cpp", "*", "Begin"):
-        "a record's start and length in a byte buffer; nothing between calls a caller, and a failed write "
-        "drops the whole buffer",
     ("platform/rtl/ComponentStream.cpp", "*", "WriteListBegin"):
         "a list's markers in a stream; a raise abandons the stream, no state is left behind",
     ("platform/rtl/ComponentStream.cpp", "*", "ReadListBegin"):

@@ -5,33 +5,15 @@
 // a small source tree and leaves the guarded forms alone.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/common/SourceCheck.h"
+
 namespace call_pair_check_test {
-
-struct TCheckRun {
-  int Status = -1;
-  std::string Output;
-};
-
-TCheckRun RunCheck(const std::string& root) {
-  const std::string command =
-      "python3 '" + std::string(TEC_SOURCE_DIR) + "/scripts/call-pair-guards.py' '" + root + "' 2>&1";
-  TCheckRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.Output += buffer;
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 bool Reports(const std::string& output, const std::string& function) {
   return output.find(": TSample::" + function + ":") != std::string::npos;
@@ -40,7 +22,7 @@ bool Reports(const std::string& output, const std::string& function) {
 } // namespace call_pair_check_test
 
 TEST(CallPairCheck, NoLibraryUndoesACallPairByHandAroundACall) {
-  const call_pair_check_test::TCheckRun run = call_pair_check_test::RunCheck(TEC_SOURCE_DIR);
+  const tectest::TSourceCheckRun run = tectest::RunSourceCheck("call-pair-guards.py", TEC_SOURCE_DIR);
   EXPECT_EQ(run.Status, 0) << run.Output;
 }
 
@@ -118,7 +100,7 @@ void TSample::NothingBetween()
     EndUpdate();
 }
 )";
-  const call_pair_check_test::TCheckRun run = call_pair_check_test::RunCheck(root.string());
+  const tectest::TSourceCheckRun run = tectest::RunSourceCheck("call-pair-guards.py", root.string());
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
   for (const char* f : {"ControlsByHand", "UpdateByHand", "ProgressByHand"})

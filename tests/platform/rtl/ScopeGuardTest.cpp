@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "tests/common/SourceCheck.h"
 
 namespace {
 
@@ -91,28 +92,14 @@ TEST(ScopeGuard, AnActionThatCallsOutRaisesOnlyWhenNothingElseIsInFlight) {
 // and leaves the guarded forms alone.
 namespace scope_guard_test {
 
-struct TCheckRun {
-  int Status = -1;
-  std::string Output;
-};
-
-TCheckRun RunCheck(const std::string& root) {
-  const std::string command =
-      "python3 '" + std::string(TEC_SOURCE_DIR) + "/scripts/hand-flag-guards.py' '" + root + "' 2>&1";
-  TCheckRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.Output += buffer;
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+tectest::TSourceCheckRun RunCheck(const std::string& root) {
+  return tectest::RunSourceCheck("hand-flag-guards.py", root);
 }
 
 } // namespace scope_guard_test
 
 TEST(ScopeGuard, NoLibraryClearsAFlagByHandAroundACall) {
-  const scope_guard_test::TCheckRun run = scope_guard_test::RunCheck(TEC_SOURCE_DIR);
+  const tectest::TSourceCheckRun run = scope_guard_test::RunCheck(TEC_SOURCE_DIR);
   EXPECT_EQ(run.Status, 0) << run.Output;
 }
 
@@ -155,7 +142,7 @@ void TGrid::TakenBack()
     Sort();
 }
 )";
-  const scope_guard_test::TCheckRun run = scope_guard_test::RunCheck(root.string());
+  const tectest::TSourceCheckRun run = scope_guard_test::RunCheck(root.string());
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
   EXPECT_NE(run.Output.find("ByHand: FBusy"), std::string::npos) << run.Output;
