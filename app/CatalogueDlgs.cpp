@@ -446,6 +446,7 @@ void TCatalogueDlg::SetUpGrid(dbgrids::TUxDBSortGrid* grid, TEventType page)
     const char* magnitude = page == etSolarEclipse ? "Magnitude" : "MagUmbra";
     const char* fields[7] = {"CatNo", "DT", "Type", magnitude, "Gamma", "Saros", "k"};
     grid->BeginLayout();
+    auto laidOut = rtl::OnScopeExitCallingOut([grid] { grid->EndLayout(); });
     for (int c = 0; c < 7; ++c) {
         TColumn* column = grid->Columns()->Add();
         column->SetFieldName(fields[c]);
@@ -454,7 +455,7 @@ void TCatalogueDlg::SetUpGrid(dbgrids::TUxDBSortGrid* grid, TEventType page)
         column->SetAlignment(ColumnAlignments[c]);
         column->SetWidth(ColumnWidths[c]);
     }
-    grid->EndLayout();
+    laidOut.Run();
     grid->OnTitleClick = [this, page](TColumn* column) { TitleClick(page, column->Index()); };
 }
 

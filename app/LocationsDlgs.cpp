@@ -12,6 +12,7 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace app {
 
@@ -207,6 +208,7 @@ void TLocationsDlg::RefreshGrid()
     // The selection survives a refresh where the rows still exist.
     const TGridRect selection = SG->Selection();
     SG->BeginUpdate();
+    auto updated = rtl::OnScopeExitCallingOut([this] { SG->EndUpdate(); });
     SG->Clear();
     SG->SetColCount(5);
     SG->SetRowCount(std::max(2, n + 1));
@@ -232,7 +234,6 @@ void TLocationsDlg::RefreshGrid()
     }
     if (selection.Top >= 1 && selection.Bottom < SG->RowCount() && selection.Top <= selection.Bottom)
         SG->SetSelection(TGridRect{0, selection.Top, 4, selection.Bottom});
-    SG->EndUpdate();
 }
 
 void TLocationsDlg::SelectRow(int row)

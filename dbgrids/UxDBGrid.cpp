@@ -756,22 +756,22 @@ void TUxDBGrid::ApplyMinColumnWidth()
 {
     if (FMinColumnWidth <= 0 || FAutoSizeColumns) return;
     BeginLayout();
+    auto laidOut = rtl::OnScopeExitCallingOut([this] { EndLayout(); });
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
         if (c->Showing() && c->Width() < FMinColumnWidth) c->SetWidth(FMinColumnWidth);
     }
-    EndLayout();
 }
 
 void TUxDBGrid::ApplyMaxColumnWidth()
 {
     if (FMaxColumnWidth <= 0 || FAutoSizeColumns) return;
     BeginLayout();
+    auto laidOut = rtl::OnScopeExitCallingOut([this] { EndLayout(); });
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
         if (c->Showing() && c->Width() > FMaxColumnWidth) c->SetWidth(FMaxColumnWidth);
     }
-    EndLayout();
 }
 
 void TUxDBGrid::DoAutoSizeColumns()
@@ -843,6 +843,7 @@ void TUxDBGrid::InitializeColumnsWidth(int minWidth, int maxWidth, const std::ve
     if (collectMin && !widths.empty()) FMinColumnWidth = widths.front();
     if (collectMax && !widths.empty()) FMaxColumnWidth = widths.front();
     BeginLayout();
+    auto laidOut = rtl::OnScopeExitCallingOut([this] { EndLayout(); });
     size_t k = 0;
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* c = Columns()->Items(i);
@@ -865,7 +866,7 @@ void TUxDBGrid::InitializeColumnsWidth(int minWidth, int maxWidth, const std::ve
         if (!collectMax && FMaxColumnWidth > 0) width = std::min(width, FMaxColumnWidth);
         c->SetWidth(width);
     }
-    EndLayout();
+    laidOut.Run();
     FAutoSizeColumns = wasAuto;
     DoAutoSizeColumns();
 }

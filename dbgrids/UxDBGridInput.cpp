@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/db/DataSetScopes.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
@@ -32,18 +33,17 @@ void TUxDBGrid::SelectAll()
     if (!FMultiSelect || !DataLink()->Active()) return;
     db::TDataSet* ds = DataSource()->DataSet();
     if (ds->IsEmpty()) return;
-    ds->DisableControls();
-    db::TBookmark here = ds->GetBookmark();
-    // Collected first and added in one step (records already selected
-    // would make adding them one by one slow on a large table).
-    std::vector<db::TBookmark> marks;
-    for (ds->First(); !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
-    SelectedRows()->SelectBookmarks(std::move(marks));
-    try {
-        ds->GotoBookmark(here);
-    } catch (...) {
+    {
+        // The walk only looks: a handler raising on the way leaves nothing
+        // selected and the data set on its record, its controls back.
+        db::TControlsDisabledScope quiet(ds);
+        db::TRecordReturnScope back(ds);
+        // Collected first and added in one step (records already selected
+        // would make adding them one by one slow on a large table).
+        std::vector<db::TBookmark> marks;
+        for (ds->First(); !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
+        SelectedRows()->SelectBookmarks(std::move(marks));
     }
-    ds->EnableControls();
     Invalidate();
 }
 
@@ -151,6 +151,8 @@ void TUxDBGrid::TabToNextColumn(bool forward)
     if (!AnotherColumnTakesTab(start)) return;  // nothing changes: no record move, no append
     int c = start;
     BeginLayout();
+    // A record move's handlers may raise: the layout ends all the same.
+    auto laidOut = rtl::OnScopeExitCallingOut([this] { EndLayout(); });
     for (;;) {
         c += forward ? 1 : -1;
         if (c >= count) {
@@ -165,12 +167,11 @@ void TUxDBGrid::TabToNextColumn(bool forward)
         }
         if (c == start) break;
         if (Columns()->Items(c)->Showing() && TabStops(DataToRawColumn(c))) {
-            EndLayout();
+            laidOut.Run();
             SetSelectedIndex(c);
             return;
         }
     }
-    EndLayout();
 }
 
 bool TUxDBGrid::AnotherColumnTakesTab(int start)
@@ -626,22 +627,19 @@ void TUxDBGrid::SelectUpToClicked()
     const int step = ds->CompareBookmarks(last, clicked) < 0 ? 1 : -1;
     // Collected on the walk and added in one step: a walk backwards would
     // otherwise put each record at the front of the list.
+    // A raising handler on the walk leaves the selection as it was and the
+    // clicked record current.
     std::vector<db::TBookmark> marks;
-    ds->DisableControls();
-    try {
+    db::TControlsDisabledScope quiet(ds);
+    {
+        db::TRecordReturnScope back(ds);
         ds->GotoBookmark(last);
         while (ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 && !(step > 0 ? ds->Eof() : ds->Bof())) {
             marks.push_back(ds->GetBookmark());
             ds->MoveBy(step);
         }
-        ds->GotoBookmark(clicked);
-    } catch (...) {
-        // The controls must not stay frozen.
-        ds->EnableControls();
-        throw;
     }
     SelectedRows()->SelectBookmarks(std::move(marks));
-    ds->EnableControls();
 }
 
 bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)

@@ -5,6 +5,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Monitors.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dbgrids {
 
@@ -110,9 +111,10 @@ void TfrmSelectColumn::FillList()
         texts.push_back(caption);
     }
     clbList->Items()->BeginUpdate();
+    auto updated = rtl::OnScopeExitCallingOut([this] { clbList->Items()->EndUpdate(); });
     for (std::size_t i = 0; i < entries.size(); ++i)
         clbList->Items()->AddObject(texts[i], reinterpret_cast<rtl::TObject*>(static_cast<intptr_t>(entries[i].Column)));
-    clbList->Items()->EndUpdate();
+    updated.Run();
     for (std::size_t i = 0; i < entries.size(); ++i) clbList->SetChecked(static_cast<int>(i), entries[i].Ticked);
     if (!entries.empty()) clbList->SetItemIndex(0);
     // The form fits the items, up to a list of 400 pixels.

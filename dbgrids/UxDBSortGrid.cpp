@@ -5,6 +5,7 @@
 #include "dbgrids/ucl/UclStrings.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -22,14 +23,18 @@ public:
         if (Screen) Screen->SetCursor(crHourGlass);
         FDataSet->DisableControls();
     }
-    ~TBusy()
+    // Enabling the controls tells the linked grids, whose handlers may raise.
+    ~TBusy() noexcept(false)
     {
-        FDataSet->EnableControls();
-        if (Screen) Screen->SetCursor(crDefault);
+        auto cursor = rtl::OnScopeExit([] {
+            if (Screen) Screen->SetCursor(crDefault);
+        });
+        rtl::RunExitCallingOut(FUncaught, [this] { FDataSet->EnableControls(); });
     }
 
 private:
     db::TDataSet* FDataSet;
+    int FUncaught = std::uncaught_exceptions();
 };
 
 std::string PropText(rtl::TObject* obj, const char* name, bool preferStrings = false)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "grid/ExGridMergeKeep.h"
 #include "platform/gui/Forms.h"
 
@@ -147,7 +148,7 @@ void TExStringGrid::SizeRowToLines(int aRow, int lines, int extra)
 void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
 {
     if (RowCount() == 0) return;
-    ExportNotification(TGridExportState::esExportStart, -1);
+    TExportRun run(*this);
     TBulkSizing bulk(*this);
     for (int r = doFixedRows ? 0 : FixedRows(); r < RowCount(); ++r) {
         ExportNotification(TGridExportState::esExportNewRow, r);
@@ -164,7 +165,7 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
         }
     }
     UpdateAlwaysScrollBars(true);
-    ExportNotification(TGridExportState::esExportDone, -1);
+    run.Finish();
 }
 
 void TExStringGrid::AutoSizeCells(bool doFixedCells, int paddingX, int paddingY)

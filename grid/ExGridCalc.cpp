@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 
 namespace grid {
 
@@ -58,7 +59,7 @@ void WalkColumn(TExStringGrid& g, int aCol, int fromRow, int toRow, Add&& add)
     const int last = real ? g.AllRowCount() - 1 : g.RowCount() - 1;
     fromRow = std::max(fromRow, 0);
     toRow = std::min(toRow, last);
-    g.ExportNotification(TGridExportState::esExportStart, -1);
+    TExportRun run(g);
     for (int r = fromRow; r <= toRow; ++r) {
         int d = r;
         bool isHidden = false;
@@ -80,7 +81,7 @@ void WalkColumn(TExStringGrid& g, int aCol, int fromRow, int toRow, Add&& add)
         } catch (const ZEziDoroZezuz&) {
         }
     }
-    g.ExportNotification(TGridExportState::esExportDone, -1);
+    run.Finish();
 }
 
 // Minimum or maximum: the start cell's value when it is a number (an empty

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "gridbase/ExUtil.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/rtl/Strings.h"
@@ -217,12 +218,12 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
 
 gui::TPoint TExStringGrid::Find(gui::TPoint startCell, const std::string& s, TFindParams findParams)
 {
-    ExportNotification(TGridExportState::esExportStart, -1);
+    TExportRun run(*this);
     gui::TPoint result;
     FindCore(startCell, s, result, findParams, false, u"");
-    // The data-aware grid restores its position when nothing was found and
-    // keeps the found record otherwise.
-    ExportNotification(result.X == -1 ? TGridExportState::esExportDone : TGridExportState::esExportFail, -1);
+    // The data-aware grid restores its position when nothing was found (or
+    // a handler raised) and keeps the found record otherwise.
+    run.Finish(result.X == -1 ? TGridExportState::esExportDone : TGridExportState::esExportFail);
     return result;
 }
 

@@ -14,6 +14,7 @@
 
 #include "grid/ExEditLink.h"
 #include "gridbase/ExUtil.h"
+#include "platform/db/DataSetScopes.h"
 #include "platform/gui/GuiClassInfo.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -550,14 +551,8 @@ namespace {
 template <class F>
 void WithControlsDisabled(db::TDataSet* ds, F fn)
 {
-    ds->DisableControls();
-    try {
-        fn();
-    } catch (...) {
-        ds->EnableControls();
-        throw;
-    }
-    ds->EnableControls();
+    db::TControlsDisabledScope quiet(ds);
+    fn();
 }
 
 } // namespace
@@ -904,31 +899,26 @@ void TDBExGrid::LoadAllRecords()
     // The fields of the columns are found once, not once per record.
     std::vector<db::TField*> fields;
     for (int c = 0; c < FColumnCollection->Count(); ++c) fields.push_back(c >= off ? ColumnField(c) : nullptr);
-    const db::TBookmark bm = ds->GetBookmark();
-    ds->DisableControls();
-    try {
-        ds->First();
-        int row = FixedRows();
-        while (!ds->Eof()) {
-            if (row >= RowCount()) TExStringGrid::SetRowCount(row + 1);
-            for (int c = off; c < FColumnCollection->Count(); ++c) {
-                // The text is written also when reading the value fails.
-                std::string text;
-                try {
-                    text = LoadedCellText(FColumnCollection->Items(c), fields[c], c, row);
-                } catch (const std::exception&) {
-                }
-                SetCells(c, row, text);
+    // However the walk ends, the data set is back on its record with its
+    // controls enabled.
+    db::TControlsDisabledScope quiet(ds);
+    db::TRecordReturnScope back(ds);
+    ds->First();
+    int row = FixedRows();
+    while (!ds->Eof()) {
+        if (row >= RowCount()) TExStringGrid::SetRowCount(row + 1);
+        for (int c = off; c < FColumnCollection->Count(); ++c) {
+            // The text is written also when reading the value fails.
+            std::string text;
+            try {
+                text = LoadedCellText(FColumnCollection->Items(c), fields[c], c, row);
+            } catch (const std::exception&) {
             }
-            ++row;
-            ds->Next();
+            SetCells(c, row, text);
         }
-        if (!bm.empty()) ds->GotoBookmark(bm);
-    } catch (...) {
-        ds->EnableControls();
-        throw;
+        ++row;
+        ds->Next();
     }
-    ds->EnableControls();
 }
 
 // The text a full load writes into a cell of the current record; a check

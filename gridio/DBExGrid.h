@@ -698,6 +698,7 @@ private:
     void StartExport(db::TDataSet* ds);
     void ExportRow(db::TDataSet* ds, grid::TGridExportState state, int aRow);
     void EndExport(db::TDataSet* ds);
+    void ReleaseExportControls(db::TDataSet* ds);
     void RestoreLinkWindow();
     int FMustEnableControls = 0;
     int FSelRow = 0;

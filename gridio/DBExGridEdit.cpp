@@ -8,6 +8,7 @@
 #include "gridio/DBExGridShared.h"
 #include "gridbase/ExUtil.h"
 #include "grid/ExGridEditors.h"
+#include "platform/db/DataSetScopes.h"
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/JpegImage.h"
@@ -305,16 +306,16 @@ void TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
     db::TDataSet* lds = field->LookupDataSet();
     // A closed lookup data set offers no entries.
     if (!lds || !lds->Active() || !LinkedDataSet()) return;
-    lds->DisableControls();
-    const db::TBookmark bm = lds->GetBookmark();
+    // The walk only reads: however it ends, the lookup data set is back on
+    // its record with its controls enabled.
+    db::TControlsDisabledScope quiet(lds);
+    db::TRecordReturnScope back(lds);
     db::TField* result = lds->FindField(field->LookupResultField());
     db::TField* key = lds->FindField(field->LookupKeyFields());
     for (lds->First(); !lds->Eof(); lds->Next()) {
         list.Add(result ? result->AsString() : std::string());
         FLookupKeys.push_back(key ? key->AsString() : std::string());
     }
-    if (!bm.empty()) lds->GotoBookmark(bm);
-    lds->EnableControls();
 }
 
 std::string TDBExGrid::LookupKeyOf(int tag) const

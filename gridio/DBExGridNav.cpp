@@ -5,6 +5,7 @@
 
 #include "gridio/DBExGrid.h"
 #include "platform/gui/Messages.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gridio {
 
@@ -902,30 +903,40 @@ void TDBExGrid::EndExport(db::TDataSet* ds)
     FExporting = false;
     FSelExport = false;
     FExportRow = -1;
-    if (!FOldPosition.empty()) {
-        if (ds->BookmarkValid(FOldPosition)) {
-            TRecordMoveKeepsRows keepRows(*this);
-            ds->GotoBookmark(FOldPosition);
+    {
+        // Controls and updates come back however the way back to the old
+        // record ends (its AfterScroll may raise; so may an earlier run's).
+        auto updates = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+        auto controls = rtl::OnScopeExitCallingOut([this, ds] { ReleaseExportControls(ds); });
+        if (!FOldPosition.empty()) {
+            const db::TBookmark position = std::move(FOldPosition);
+            FOldPosition.clear();
+            if (ds->BookmarkValid(position)) {
+                TRecordMoveKeepsRows keepRows(*this);
+                ds->GotoBookmark(position);
+            }
+            {
+                TNoRowRecount noRecount(*this);
+                controls.Run();
+            }
+            RestoreLinkWindow();
+            if (FOldIsEOF) ds->Next();
+            if (FOldIsBOF) ds->Prior();
         }
-        FOldPosition.clear();
-        {
-            TNoRowRecount noRecount(*this);
-            --FMustEnableControls;
-            ds->EnableControls();
-        }
-        RestoreLinkWindow();
-        if (FOldIsEOF) ds->Next();
-        if (FOldIsBOF) ds->Prior();
     }
-    if (FMustEnableControls > 0 && ds->ControlsDisabled()) {
-        --FMustEnableControls;
-        ds->EnableControls();
-    }
-    EndUpdate();
     SyncRowWithRecord();
     if (FOldTopRow >= 0 && FDataSetType == TDataSetType::dtSequenced) {
         TRowMoveKeepsRecord keep(*this);
         SetTopRow(FOldTopRow);
+    }
+}
+
+// The data set's controls, disabled when the run started, enabled again once.
+void TDBExGrid::ReleaseExportControls(db::TDataSet* ds)
+{
+    if (FMustEnableControls > 0 && ds->ControlsDisabled()) {
+        --FMustEnableControls;
+        ds->EnableControls();
     }
 }
 
@@ -954,12 +965,11 @@ void TDBExGrid::EndFailedExport(db::TDataSet* ds)
     FSelExport = false;
     FExportRow = -1;
     FOldPosition.clear();
-    if (FMustEnableControls > 0 && ds->ControlsDisabled()) {
+    {
+        auto updates = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
         TNoRowRecount noRecount(*this);
-        --FMustEnableControls;
-        ds->EnableControls();
+        ReleaseExportControls(ds);
     }
-    EndUpdate();
     SyncRowWithRecord();
 }
 

@@ -1,5 +1,6 @@
 // GridBinary: the binary cell stream on the component-stream encoding.
 #include "gridio/GridBinary.h"
+#include "grid/ExGridRunScopes.h"
 
 #include <algorithm>
 #include <climits>
@@ -359,7 +360,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     }
     WriteRecord(stream, head);
     TProgressReporter progress(g.OnFileProgress, &g);
-    g.ExportNotification(grid::TGridExportState::esExportStart, -1);
+    grid::TExportRun run(g);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         g.ExportNotification(grid::TGridExportState::esExportNewRow, r);
         for (int c = rect.Left; c <= rect.Right; ++c) {
@@ -410,7 +411,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
         }
         progress.Report(r, std::max(1, rect.Bottom - rect.Top));
     }
-    g.ExportNotification(grid::TGridExportState::esExportDone, -1);
+    run.Finish();
 }
 
 void SaveToBinStream(grid::TExStringGrid& g, rtl::TStream& stream)

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "gridio/GridFiles.h"
+#include "grid/ExGridRunScopes.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -322,7 +323,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     };
     const bool java = FGrid.JavaCSV();
     TProgressReporter progress(Progress(), &FGrid);
-    Export(grid::TGridExportState::esExportStart, -1);
+    grid::TExportRun run(FGrid);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;
@@ -353,7 +354,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         lines.push_back(std::move(line));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
     }
-    Export(grid::TGridExportState::esExportDone, -1);
+    run.Finish();
     if (FGrid.OemConvert() && !unicode) WriteOemLines(fileName, lines);
     else WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
@@ -464,7 +465,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     }
     CheckFixedWidths(widths, c1 - c0 + 1);
     std::vector<std::string> lines;
-    Export(grid::TGridExportState::esExportStart, -1);
+    grid::TExportRun run(FGrid);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;
@@ -482,7 +483,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
         CheckGridLineLimit(line.size(), lines.size() + 1);
         lines.push_back(std::move(line));
     }
-    Export(grid::TGridExportState::esExportDone, -1);
+    run.Finish();
     try {
         WriteGridTextLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
     } catch (const rtl::EStreamError&) {

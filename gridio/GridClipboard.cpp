@@ -1,6 +1,7 @@
 // GridClipboard: copying and cutting cells.
 #include "gridio/GridClipboard.h"
 #include "gridio/GridShownBlock.h"
+#include "grid/ExGridRunScopes.h"
 
 #include <cmath>
 #include <functional>
@@ -113,16 +114,10 @@ std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
 void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
 {
     FGrid.SetClipTopLeft({rect.Left, rect.Top});
-    FGrid.ExportNotification(TGridExportState::esExportStart, -1);
-    try {
-        PutRectOnClipboard(rect, disjunct);
-    } catch (...) {
-        // A copy that fails half-way still ends its export run: a data-aware
-        // grid goes back to its record and shows its controls again.
-        FGrid.ExportNotification(TGridExportState::esExportDone, -1);
-        throw;
-    }
-    FGrid.ExportNotification(TGridExportState::esExportDone, -1);
+    // A copy that fails half-way still ends its export run: a data-aware
+    // grid goes back to its record and shows its controls again.
+    grid::TExportRun run(FGrid);
+    PutRectOnClipboard(rect, disjunct);
 }
 
 // The rows announced and walked twice (measured, then built), the text put
@@ -277,7 +272,7 @@ void TGridClipboard::CutToClipboard()
     TGridUpdate update(FGrid);
     // Every emptied cell goes into the history: one Undo brings the cut back.
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
-    if (undo) undo->StartSequence();
+    auto sequenceEnds = grid::UndoSequence(undo);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
@@ -287,7 +282,7 @@ void TGridClipboard::CutToClipboard()
         }
         if (FGrid.ShowModified()->Enabled()) FGrid.SetRowModified(r, true);
     }
-    if (undo) undo->StopSequence();
+    sequenceEnds.Run();
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
 }
 
@@ -303,7 +298,7 @@ void TGridClipboard::CutSelectionToClipboard()
         const gui::TGridRect s = FGrid.Selection();
         const bool always = FGrid.Navigation()->AllowClipboardAlways();
         gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
-        if (undo) undo->StartSequence();
+        auto sequenceEnds = grid::UndoSequence(undo);
         for (int c = s.Left; c <= s.Right; ++c) {
             const int rc = FGrid.RealColIndex(c);
             for (int r = s.Top; r <= s.Bottom; ++r) {
@@ -315,7 +310,6 @@ void TGridClipboard::CutSelectionToClipboard()
         if (modified)
             for (int r = s.Top; r <= s.Bottom; ++r) FGrid.SetRowModified(r, true);
         if (FGrid.Navigation()->AllowFmtClipboard()) FGrid.FreeCellPropertiesRect(s.Left, s.Top, s.Right, s.Bottom);
-        if (undo) undo->StopSequence();
     }
     update.reset();
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);

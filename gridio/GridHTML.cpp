@@ -6,6 +6,7 @@
 
 #include "gridio/GridFiles.h"
 #include "gridio/GridShownBlock.h"
+#include "grid/ExGridRunScopes.h"
 #include "htmltext/GrdHTMLE.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/ImgList.h"
@@ -343,8 +344,10 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         FHTMLHeaderWritten = true;
         r0 = 1;
     }
-    Export(grid::TGridExportState::esExportStart, -1);
-    try {
+    {
+        // A picture that cannot be written ends the export run all the same:
+        // a data-aware grid goes back to its record before the error passes on.
+        grid::TExportRun run(FGrid);
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
             const size_t before = body.size();
@@ -359,13 +362,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
                 rtl::ReserveLargeText(body, body.size() + (body.size() - before) * 2 * rest + 65536);
             }
         }
-    } catch (...) {
-        // A picture that cannot be written ends the export run all the same:
-        // a data-aware grid goes back to its record before the error passes on.
-        Export(grid::TGridExportState::esExportDone, -1);
-        throw;
     }
-    Export(grid::TGridExportState::esExportDone, -1);
 
     std::string doc;
     if (hs->XHTML()) {

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "gridio/GridFiles.h"
+#include "grid/ExGridRunScopes.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -361,7 +362,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
     }
     TProgressReporter progress(Progress(), &FGrid);
     const int r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
-    Export(grid::TGridExportState::esExportStart, -1);
+    grid::TExportRun run(FGrid);
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= c1; ++c) {
@@ -372,7 +373,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
         }
         progress.Report(r, std::max(1, FGrid.SaveRowCount() - 1));
     }
-    Export(grid::TGridExportState::esExportDone, -1);
+    run.Finish();
     WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
 
@@ -475,7 +476,7 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
     for (int i = 0; i < FGrid.ColCount(); ++i)
         out.Line("cw " + std::to_string(i) + "," + std::to_string(FGrid.ColWidths(i)));
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
-    Export(grid::TGridExportState::esExportStart, -1);
+    grid::TExportRun run(FGrid);
     for (int r = r0; r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
@@ -484,7 +485,7 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
         }
     }
     out.Flush();
-    Export(grid::TGridExportState::esExportDone, -1);
+    run.Finish();
 }
 
 namespace {
@@ -612,8 +613,8 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
     } restore{cursor};
     std::vector<std::string> lines;
     if (append && rtl::FileExists(fileName)) lines = rtl::ReadTextFileLines(fileName);
+    // The export run ends with the try block, before the lines are written.
     auto write = [&] {
-        Export(grid::TGridExportState::esExportDone, -1);
         rtl::WriteTextFileLines(fileName, lines,
                                 unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
     };
@@ -626,7 +627,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         const int r0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
         // One integer per column: long lines and wide grids keep their alignment.
         const std::vector<int> widths = ColumnTextWidths(c0, c1, hidden);
-        Export(grid::TGridExportState::esExportStart, -1);
+        grid::TExportRun run(FGrid);
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
             std::string main;

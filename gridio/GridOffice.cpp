@@ -1,5 +1,6 @@
 // GridOffice: spreadsheet, document and database exchange by late binding.
 #include "gridio/GridOffice.h"
+#include "grid/ExGridRunScopes.h"
 
 #include <charconv>
 
@@ -213,7 +214,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         const int ox = fixed ? 0 : FGrid.FixedCols(), oy = fixed ? 0 : FGrid.FixedRows();
         const int rows = FGrid.RowCount() - oy, cols = FGrid.ColCount() - ox;
         Variant values = rtl::VarArrayCreate({1, rows, 1, cols}, rtl::varVariant);
-        FGrid.ExportNotification(grid::TGridExportState::esExportStart, -1);
+        grid::TExportRun run(FGrid);
         for (int r = oy; r < FGrid.RowCount(); ++r) {
             FGrid.ExportNotification(grid::TGridExportState::esExportNewRow, r);
             for (int c = ox; c < FGrid.ColCount(); ++c) {
@@ -224,7 +225,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
                 rtl::VarArrayPutElement(values, r - oy + 1, c - ox + 1, Variant(std::move(t)));
             }
         }
-        FGrid.ExportNotification(grid::TGridExportState::esExportDone, -1);
+        run.Finish();
         const std::string address = "A" + std::to_string(startRow) + ":" + ColumnLetters(cols) +
                                     std::to_string(startRow + rows - 1);
         Put(Call(sheet, "Range", {address}), "Value", values);

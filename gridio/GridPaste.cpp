@@ -15,6 +15,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
+#include "grid/ExGridRunScopes.h"
 
 namespace gridio {
 
@@ -208,7 +209,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit());
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
-    if (undo) undo->StartSequence();
+    auto sequenceEnds = grid::UndoSequence(undo);
     lines = 0;
     fields = 0;
     int c = aCol, r = aRow, count = 0, lastCol = aCol, lastRow = aRow;
@@ -261,7 +262,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
             if (r == rowLimit() && nav->AllowClipboardRowGrow()) FGrid.SetRowCount(FGrid.RowCount() + 1);
         }
     }
-    if (undo) undo->StopSequence();
+    sequenceEnds.Run();
     const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
     FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};
     FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());

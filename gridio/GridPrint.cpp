@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "gridio/GridPrintRun.h"
+#include "grid/ExGridRunScopes.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
@@ -436,40 +437,12 @@ void TGridPrinter::PrintSelectedRows(gui::TPrinter& printer)
     PrintRange(printer, gui::TGridRect{0, 0, FGrid.ColCount() - 1, FGrid.RowCount() - 1}, true);
 }
 
-namespace {
-
-// Tells the grid the export is done however the run ends.  A grid hook
-// raising there reaches the caller after a whole run; after a failed one
-// the first exception goes on and the second is not told.
-struct TExportDone {
-    grid::TExStringGrid& G;
-    int Unwinding = std::uncaught_exceptions();
-    explicit TExportDone(grid::TExStringGrid& g) : G(g) {}
-    TExportDone(const TExportDone&) = delete;
-    TExportDone& operator=(const TExportDone&) = delete;
-    ~TExportDone() noexcept(false)
-    {
-        if (std::uncaught_exceptions() == Unwinding) {
-            G.ExportNotification(grid::TGridExportState::esExportDone, -1);
-            return;
-        }
-        try {
-            G.ExportNotification(grid::TGridExportState::esExportDone, -1);
-        } catch (...) {
-        }
-    }
-};
-
-} // namespace
-
 void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, bool selectedOnly)
 {
-    FGrid.ExportNotification(grid::TGridExportState::esExportStart, -1);
-    struct TDone : TExportDone {
-        gui::TPrinter*& P;
-        TDone(grid::TExStringGrid& g, gui::TPrinter*& p) : TExportDone(g), P(p) {}
-        ~TDone() noexcept(false) { P = nullptr; }
-    } done{FGrid, FPrinter};
+    // The grid is told the export is done however the run ends (see
+    // grid::TExportRun), after the printer is let go.
+    grid::TExportRun run(FGrid);
+    auto release = rtl::OnScopeExit([this] { FPrinter = nullptr; });
     TKeepMeasures keep(FKept);
     FRect = InGrid(FGrid, r);
     if (IsEmptyRange(FRect)) {
@@ -513,12 +486,8 @@ void TGridPrinter::PrintPreviewSelectedRows(gui::TCanvas* canvas, const gui::TRe
 void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayRect, bool selectedOnly,
                                 const gui::TGridRect& r)
 {
-    FGrid.ExportNotification(grid::TGridExportState::esExportStart, -1);
-    struct TDone : TExportDone {
-        bool& Preview;
-        TDone(grid::TExStringGrid& g, bool& preview) : TExportDone(g), Preview(preview) {}
-        ~TDone() noexcept(false) { Preview = false; }
-    } done{FGrid, FIsPreview};
+    grid::TExportRun run(FGrid);
+    auto previewEnds = rtl::OnScopeExit([this] { FIsPreview = false; });
     TKeepMeasures keep(FKept);
     FIsPreview = true;
     FRect = InGrid(FGrid, r);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "gridio/GridFiles.h"
+#include "grid/ExGridRunScopes.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -154,7 +155,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     size_t perRecord = recordOpen.size() + recordClose.size();
     for (const std::string& name : names) perRecord += 2 * name.size() + 5 + 2 + 16;
     rtl::ReserveLargeText(text, text.size() + static_cast<size_t>(std::max(0, r1 - r0 + 1)) * perRecord + 4096);
-    Export(grid::TGridExportState::esExportStart, -1);
+    grid::TExportRun run(FGrid);
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         if (text.size() > text.capacity() / 8 * 7) rtl::ReserveLargeText(text, 2 * text.capacity());
@@ -187,7 +188,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         progress.Report(r, std::max(1, r1 - r0));
     }
     text += "</" + listDescr + ">\r\n";
-    Export(grid::TGridExportState::esExportDone, -1);
+    run.Finish();
     try {
         WriteGridFile(fileName, EncodeForDeclaration(std::move(text), FGrid.XMLEncoding()));
     } catch (const rtl::EFCreateError&) {

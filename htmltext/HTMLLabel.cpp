@@ -6,6 +6,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace htmltext {
 
@@ -77,10 +78,11 @@ void THTMLLabel::SetHTMLText(const rtl::TStringList* value)
 
 void THTMLLabel::ReplaceText(const std::string& markup)
 {
+    // The text's change handlers may raise: the update ends all the same.
     FHTMLText->BeginUpdate();
+    auto updated = rtl::OnScopeExitCallingOut([this] { FHTMLText->EndUpdate(); });
     FHTMLText->Clear();
     FHTMLText->Add(markup);
-    FHTMLText->EndUpdate();
 }
 
 void THTMLLabel::HTMLTextChanged()

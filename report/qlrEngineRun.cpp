@@ -173,47 +173,50 @@ bool TqlrEngine::Initialize()
 
 void TqlrEngine::Finalize()
 {
+    // The run ends and the pages finish (the preview stops running) however
+    // the data sets' closing ends: their handlers may raise.
+    auto ended = rtl::OnScopeExit([this] {
+        Running = false;
+        // The template is reloaded after a run: nothing of it may be kept.
+        FPage = nullptr;
+        FCurBand = nullptr;
+        FVMasterBand = nullptr;
+    });
+    auto finish = rtl::OnScopeExitCallingOut([this] {
+        if (Pages()) Pages()->Finish();
+    });
     Report()->DataSets()->Finalize();
-    if (Pages()) Pages()->Finish();
-    Running = false;
-    // The template is reloaded after a run: nothing of it may be kept.
-    FPage = nullptr;
-    FCurBand = nullptr;
-    FVMasterBand = nullptr;
 }
 
 bool TqlrEngine::Run()
 {
     bool result = false;
-    try {
-        if (Initialize()) {
-            TqlrReport* report = Report();
-            report->DataSets()->Initialize();
-            for (TqlrReportPage* page : ReportPages(report)) {
-                if (Pages()) Pages()->AddSourcePage(page);
-                FAggregates->AddItems(page, PageSubBands(page), PageSubBands(page, true));
-            }
-            FinalPass = !DoublePass();
-            TotalPages = 0;
-            if (Pages()) Pages()->BeginPass();
-            RunReportPages();
-            if (DoublePass()) {
-                TotalPages = Pages() ? Pages()->GetCount() : 0;
-                if (Pages()) {
-                    Pages()->CurPage = Pages()->GetCount() - 1;
-                    Pages()->ClearFirstPassPages();
-                }
-                FAggregates->ClearValues();
-                FinalPass = true;
-                RunReportPages();
-            }
-            result = true;
+    // Finalized however the run ends; a raise of its own there gives way to
+    // the run's.
+    auto finalize = rtl::OnScopeExitCallingOut([this] { Finalize(); });
+    if (Initialize()) {
+        TqlrReport* report = Report();
+        report->DataSets()->Initialize();
+        for (TqlrReportPage* page : ReportPages(report)) {
+            if (Pages()) Pages()->AddSourcePage(page);
+            FAggregates->AddItems(page, PageSubBands(page), PageSubBands(page, true));
         }
-    } catch (...) {
-        Finalize();
-        throw;
+        FinalPass = !DoublePass();
+        TotalPages = 0;
+        if (Pages()) Pages()->BeginPass();
+        RunReportPages();
+        if (DoublePass()) {
+            TotalPages = Pages() ? Pages()->GetCount() : 0;
+            if (Pages()) {
+                Pages()->CurPage = Pages()->GetCount() - 1;
+                Pages()->ClearFirstPassPages();
+            }
+            FAggregates->ClearValues();
+            FinalPass = true;
+            RunReportPages();
+        }
+        result = true;
     }
-    Finalize();
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
 #include "report/qlrRes.h"
@@ -59,10 +60,18 @@ struct PrintJob {
     TqlrDuplexMode LastDuplex = TqlrDuplexMode::dmNone;
     bool HaveLast = false;
     bool Aborted = false;
+    bool DocBegun = false;   // BeginDoc called (Started follows with the first page done)
+
+    void BeginDoc()
+    {
+        if (DocBegun) return;
+        Printer->BeginDoc();
+        DocBegun = true;
+    }
 
     void Abort()
     {
-        if (Started && !Aborted) Printer->Abort();
+        if (DocBegun && !Aborted) Printer->Abort();
         Aborted = true;
     }
 
@@ -142,7 +151,7 @@ struct PrintJob {
             SheetWidth = Printer->PaperWidth();
             SheetHeight = Printer->PaperHeight();
         }
-        if (!Started) Printer->BeginDoc();
+        BeginDoc();
         Printer->BeginPage();
         long double fx = 1, fy = 1;
         if (scale) {
@@ -194,7 +203,7 @@ struct PrintJob {
         if (!Started || orientation != LastOrientation)
             Printer->SetPrintParams(Options->PrintOnSheet, SheetWidth, SheetHeight, orientation, bin,
                                     static_cast<int>(duplex), copies);
-        if (!Started) Printer->BeginDoc();
+        BeginDoc();
 
         const gui::TPoint dpi = Printer->DPI();
         const long double w = (turned ? SheetHeight : SheetWidth) * dpi.X / 25.4L;
@@ -262,7 +271,7 @@ struct PrintJob {
                                     turned ? gui::TPrinterOrientation::poLandscape
                                            : gui::TPrinterOrientation::poPortrait,
                                     firstBin, static_cast<int>(duplex), 1);
-            Printer->BeginDoc();
+            BeginDoc();
             Started = true;
         }
         const gui::TPoint dpi = Printer->DPI();
@@ -314,6 +323,10 @@ struct PrintJob {
         Entries = PageList.Count() > 0 ? PageList.Count() : Pages->GetCount();
         Report->SetTerminated(false);
         Report->InternalOnProgressStart(TqlrProgressType::ptPrinting);
+        // However the job ends, the progress stops; a page or progress
+        // handler raising aborts the document begun.
+        auto stop = rtl::OnScopeExitCallingOut([this] { Report->InternalOnProgressStop(TqlrProgressType::ptPrinting); });
+        auto abort = rtl::OnScopeExitCallingOut([this] { Abort(); });
         if (Options->Collate) {
             for (int copy = 1; copy <= Copies; ++copy) {
                 Pass(copy);
@@ -328,8 +341,8 @@ struct PrintJob {
         } else {
             Pass(1);
         }
-        if (Started && !Aborted) Printer->EndDoc();
-        Report->InternalOnProgressStop(TqlrProgressType::ptPrinting);
+        abort.Dismiss();
+        if (DocBegun && !Aborted) Printer->EndDoc();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "report/qlrClass.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrRes.h"
@@ -129,9 +130,15 @@ void TqlrReport::InternalOnProgress(TqlrProgressType type, int progress)
 void TqlrReport::InternalOnProgressStop(TqlrProgressType type)
 {
     if (FEngineOptions->EnableThreadSafe) return;
-    if (OnProgressStop) OnProgressStop(this, type, 0);
-    if (UsesProgressWindow(this, type)) FProgress.reset();
-    if (FPreview && type == TqlrProgressType::ptRunning) FPreview->InternalOnProgressStop(this, type, 0);
+    {
+        // The progress window closes and the preview stops running however
+        // the caller's handler ends.
+        auto stop = rtl::OnScopeExitCallingOut([this, type] {
+            if (UsesProgressWindow(this, type)) FProgress.reset();
+            if (FPreview && type == TqlrProgressType::ptRunning) FPreview->InternalOnProgressStop(this, type, 0);
+        });
+        if (OnProgressStop) OnProgressStop(this, type, 0);
+    }
     PumpMessages(this);
 }
 

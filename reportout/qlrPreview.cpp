@@ -18,6 +18,7 @@
 #include "reportout/qlrPageSettings.h"
 #include "reportout/qlrPreviewForm.h"
 #include "reportout/qlrReportDialogs.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
 
@@ -390,6 +391,7 @@ void TqlrPreview::RelayoutPages()
 void TqlrPreview::RebuildOutlineTree()
 {
     FOutlineTree->BeginUpdate();
+    auto updated = rtl::OnScopeExitCallingOut([this] { FOutlineTree->EndUpdate(); });
     FOutlineTree->Clear();
     if (PreviewPages && PreviewPages->Outline()) {
         TqlrCustomOutline* outline = PreviewPages->Outline();
@@ -411,7 +413,7 @@ void TqlrPreview::RebuildOutlineTree()
         walk(nullptr);
         if (Report && Report->PreviewOptions()->OutlineExpand) FOutlineTree->FullExpand();
     }
-    FOutlineTree->EndUpdate();
+    updated.Run();
     if (FOutlineTree->Count() > 0) FOutlineTree->SetTopItem(FOutlineTree->Item(0));
 }
 

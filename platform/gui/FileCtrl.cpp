@@ -6,6 +6,7 @@
 #include <fnmatch.h>
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -56,9 +57,10 @@ void TFileListBox::Update()
             }
     }
     Items()->BeginUpdate();
+    auto updated = rtl::OnScopeExitCallingOut([this] { Items()->EndUpdate(); });
     Items()->Clear();
     for (const std::string& n : names) Items()->Add(n);
-    Items()->EndUpdate();
+    updated.Run();
     TCustomListBox::Update();
 }
 

@@ -12,11 +12,14 @@
 //   }                                                // all three undone here
 //
 // The guards are neither copyable nor movable: each belongs to the scope
-// that made it.  The action run at exit must not raise (it runs while an
-// exception may be in flight); Dismiss() cancels it on the one path that
+// that made it.  The action of OnScopeExit must not raise (it runs while an
+// exception may be in flight); an action that itself calls out to a caller
+// (EnableControls, EndUpdate, EndDoc, a progress stop) goes in
+// OnScopeExitCallingOut.  Dismiss() cancels the action on the one path that
 // must keep the state.
 #pragma once
 
+#include <exception>
 #include <utility>
 
 namespace rtl {
@@ -41,6 +44,57 @@ private:
 template <class F>
 [[nodiscard]] TScopeExit<F> OnScopeExit(F action) {
   return TScopeExit<F>(std::move(action));
+}
+
+// Runs an action that may raise when the scope ends, unless dismissed.  Left
+// normally, the action's exception reaches the caller as any other would;
+// left by an exception, the action still runs and an exception of its own
+// is dropped, so that the first one goes on to the caller (two in flight
+// would end the program).
+// Runs the exit action of a guard made while `uncaught` exceptions were in
+// flight: the action's own exception goes on only when the scope is left
+// normally.  For guards written as classes of their own.
+template <class F>
+void RunExitCallingOut(int uncaught, F&& action) {
+  if (std::uncaught_exceptions() == uncaught) {
+    action();
+    return;
+  }
+  try {
+    action();
+  } catch (...) {
+  }
+}
+
+template <class F>
+class TScopeExitCallingOut {
+public:
+  explicit TScopeExitCallingOut(F action)
+      : FAction(std::move(action)), FUncaught(std::uncaught_exceptions()) {}
+  TScopeExitCallingOut(const TScopeExitCallingOut&) = delete;
+  TScopeExitCallingOut& operator=(const TScopeExitCallingOut&) = delete;
+  ~TScopeExitCallingOut() noexcept(false) {
+    if (!FActive) return;
+    FActive = false;
+    RunExitCallingOut(FUncaught, FAction);
+  }
+  void Dismiss() { FActive = false; }
+  // Runs the action now (and not again at exit), letting it raise.
+  void Run() {
+    if (!FActive) return;
+    FActive = false;
+    FAction();
+  }
+
+private:
+  F FAction;
+  int FUncaught;
+  bool FActive = true;
+};
+
+template <class F>
+[[nodiscard]] TScopeExitCallingOut<F> OnScopeExitCallingOut(F action) {
+  return TScopeExitCallingOut<F>(std::move(action));
 }
 
 // Sets a variable for the scope and gives it back its earlier value at exit.

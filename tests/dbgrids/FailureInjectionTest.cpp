@@ -124,11 +124,53 @@ std::vector<TInjectionCase<SortRig>> Cases()
     return cases;
 }
 
+// Selecting every record walks the data set: a raising AfterScroll leaves
+// nothing selected, the data set on its record and its controls enabled.
+struct SelectRig {
+    gui::TForm form{nullptr};
+    db::TMemDataSet* data;
+    TUxDBGrid* grid;
+    SelectRig()
+    {
+        form.SetBounds(0, 0, 420, 260);
+        data = new db::TMemDataSet(&form);
+        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        for (int i = 0; i < 10; ++i) data->AppendRecord({std::string("n") + std::to_string(i)});
+        data->Open();
+        auto* source = new db::TDataSource(&form);
+        source->SetDataSet(data);
+        grid = new TUxDBGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 400, 240);
+        grid->SetDataSource(source);
+        grid->SetOptions(grid->Options() + gui::TDBGridOptions{gui::TDBGridOption::dgMultiSelect});
+        data->SetRecNo(5);
+        form.Show();
+    }
+    std::string State()
+    {
+        return "record " + std::to_string(data->RecNo()) + " selected " + std::to_string(grid->SelCount()) +
+               " controls " + (data->ControlsDisabled() ? "disabled" : "enabled");
+    }
+};
+
+std::vector<TInjectionCase<SelectRig>> SelectCases()
+{
+    auto c = tectest::MakeCase<SelectRig>(
+        "TUxDBGrid", "AfterScroll (the data set)", "select all",
+        [](SelectRig& r, TFaultPlan& p) { r.data->AfterScroll = p.Handler(); },
+        [](SelectRig& r) { r.grid->SelectAll(); }, [](SelectRig& r) { r.grid->UnselectAll(); });
+    c.Paint = [](SelectRig& r) { r.grid->GetImage(); };
+    return {c};
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 } // namespace
 
 TEST(DataGridFailureInjection, SortAndPaintWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
+
+TEST(DataGridFailureInjection, SelectAllWithARaisingAfterScroll) { tectest::RunCases(SelectCases(), Fail); }
 
 // A raise in OnAfterSort comes after the sort: the rows are sorted and the
 // cursor stays on the record it was on, as after a sort nobody stopped.

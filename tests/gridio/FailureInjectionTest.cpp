@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -204,6 +205,114 @@ std::vector<TInjectionCase<DataRig>> DataCases()
     };
 }
 
+// -- runs of the data grid through its records: a save, an autosize, a sum
+// and a search walk the records with the data set's controls disabled and
+// the grid's updates held; a handler raising on the way leaves both given
+// back and the data set on the record it was on.
+
+struct RunRig : DataRig {
+    std::filesystem::path dir = tectest::ScratchDir("gridio-failure-runs");
+    RunRig()
+    {
+        for (int i = 8; i < 30; ++i) data->AppendRecord({std::string("n" + std::to_string(i)), int64_t(1900 + i * 7)});
+        data->SetRecNo(17);
+    }
+    std::string State()
+    {
+        return DataRig::State() + " controls " + (data->ControlsDisabled() ? "disabled" : "enabled") + " updates " +
+               std::to_string(grid->UpdateCount());
+    }
+};
+
+// A lookup column whose list is read from a data set of three colours.
+class TLookupGrid : public TDBExGrid {
+public:
+    using TDBExGrid::TDBExGrid;
+    void ResolveEditor(int aCol, int aRow)
+    {
+        grid::TEditorType editor = grid::TEditorType::edNormal;
+        ResolveEditorType(aCol, aRow, editor);
+    }
+};
+
+struct LookupRig {
+    gui::TForm form{nullptr};
+    db::TMemDataSet* data;
+    db::TMemDataSet* colours;
+    TLookupGrid* grid;
+    LookupRig()
+    {
+        form.SetBounds(0, 0, 500, 400);
+        colours = new db::TMemDataSet(&form);
+        colours->AddFieldDef("Code", db::TFieldType::ftString, 1);
+        colours->AddFieldDef("Colour", db::TFieldType::ftString, 10);
+        for (const char* c : {"YYellow", "NNavy", "RRed"})
+            colours->AppendRecord({std::string(c, 1), std::string(c + 1)});
+        colours->Open();
+        colours->SetRecNo(2);
+        data = new db::TMemDataSet(&form);
+        data->AddFieldDef("Flag", db::TFieldType::ftString, 1);
+        data->AddLookupField("FlagName", db::TFieldType::ftString, 10, "Flag", colours, "Code", "Colour");
+        for (const char* f : {"Y", "R", "N"}) data->AppendRecord({std::string(f)});
+        auto* source = new db::TDataSource(&form);
+        source->SetDataSet(data);
+        grid = new TLookupGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 460, 360);
+        gui::TGridOptions o = grid->Options();
+        o.Include(gui::TGridOption::goEditing);
+        grid->SetOptions(o);
+        grid->SetDataSource(source);
+        data->Open();
+        form.Show();
+        grid->SetFocus();
+    }
+    std::string State()
+    {
+        return "colours on " + std::to_string(colours->RecNo()) + " controls " +
+               (colours->ControlsDisabled() ? "disabled" : "enabled");
+    }
+    // The lookup column: the last one.
+    void OpenLookupEditor() { grid->ResolveEditor(grid->ColCount() - 1, grid->FixedRows()); }
+};
+
+std::vector<TInjectionCase<RunRig>> RunCases()
+{
+    using Arm = std::function<void(RunRig&, TFaultPlan&)>;
+    const Arm onSave = [](RunRig& r, TFaultPlan& p) { r.grid->OnSaveCell = p.Handler(); };
+    const Arm onColor = [](RunRig& r, TFaultPlan& p) { r.grid->OnGetCellColor = p.Handler(); };
+    const Arm onText = [](RunRig& r, TFaultPlan& p) { r.grid->OnGetDisplText = p.Handler(); };
+    auto saveCSV = [](RunRig& r) { TGridFiles(*r.grid).SaveToCSV((r.dir / "g.csv").string(), false); };
+    auto save = [](RunRig& r) { TGridFiles(*r.grid).SaveToFile((r.dir / "g.txt").string(), false); };
+    auto autosize = [](RunRig& r) { r.grid->AutoSizeRows(false, 0); };
+    auto sum = [](RunRig& r) { r.grid->ColumnSum(2, 1, r.grid->RowCount() - 1); };
+    auto find = [](RunRig& r) { r.grid->Find({-1, -1}, "not there", {}); };
+    auto add = [](std::string event, std::string operation, Arm arm, std::function<void(RunRig&)> run) {
+        auto c = tectest::MakeCase<RunRig>("TDBExGrid", std::move(event), std::move(operation), std::move(arm),
+                                           std::move(run));
+        c.Paint = [](RunRig& r) { r.grid->GetImage(); };
+        c.MaxInjections = 6;
+        return c;
+    };
+    return {
+        add("OnSaveCell", "save CSV", onSave, saveCSV),
+        add("OnSaveCell", "save the native file", onSave, save),
+        add("OnGetCellColor", "autosize the rows", onColor, autosize),
+        add("OnGetDisplText", "sum a column", onText, sum),
+        add("OnGetDisplText", "search with no match", onText, find),
+    };
+}
+
+std::vector<TInjectionCase<LookupRig>> LookupCases()
+{
+    auto c = tectest::MakeCase<LookupRig>(
+        "TDBExGrid", "AfterScroll (the lookup data set)", "open a lookup column's editor",
+        [](LookupRig& r, TFaultPlan& p) { r.colours->AfterScroll = p.Handler(); },
+        [](LookupRig& r) { r.OpenLookupEditor(); });
+    c.Paint = [](LookupRig& r) { r.grid->GetImage(); };
+    return {c};
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 } // namespace
@@ -213,6 +322,12 @@ TEST(GridFilesFailureInjection, SaveAndLoadWithRaisingEvents) { tectest::RunCase
 TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::RunCases(PrintCases(), Fail); }
 
 TEST(GridFilesFailureInjection, DataGridWithRaisingEvents) { tectest::RunCases(DataCases(), Fail); }
+
+TEST(GridFilesFailureInjection, DataGridRunsThroughTheRecordsWithRaisingEvents)
+{
+    tectest::RunCases(RunCases(), Fail);
+    tectest::RunCases(LookupCases(), Fail);
+}
 
 TEST(GridFilesFailureInjection, EventTableMatchesTheHeaders)
 {

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "PreparedPagesFixture.h"
+#include "RecordingPrinter.h"
 #include "tests/common/FailureInjection.h"
 
 using namespace enginetest;
@@ -86,10 +88,63 @@ std::vector<TInjectionCase<ReportRig>> ReportCases()
     };
 }
 
+// Printing three prepared pages: a page or progress handler raising leaves
+// no document open (ended or aborted) and the progress stopped; the next
+// print prints the same sheets.
+struct PrintRig {
+    qlrtest::PagesFixture f;
+    qlrtest::ServicesScope services;
+    int starts = 0, stops = 0;
+    PrintRig()
+    {
+        f.Pages->AddSourcePage(f.Page);
+        for (int i = 0; i < 3; ++i) {
+            f.Pages->AddPage(f.Page);
+            f.Memo->SetText("Page " + std::to_string(i + 1));
+            f.Pages->AddObject(f.Band);
+        }
+        f.Report.PrintOptions()->ShowDialog = false;
+        f.Report.OnProgressStart = [this](TqlrReport*, TqlrProgressType, int) { ++starts; };
+        f.Report.OnProgressStop = [this](TqlrReport*, TqlrProgressType, int) { ++stops; };
+    }
+    std::string State()
+    {
+        const auto& printer = services.Printer();
+        const int open = printer.Count("BeginDoc") - printer.Count("EndDoc") - printer.Count("Abort");
+        return "documents open " + std::to_string(open) + " progress running " + std::to_string(starts - stops);
+    }
+};
+
+std::vector<TInjectionCase<PrintRig>> PrintCases()
+{
+    auto add = [](std::string event, std::function<void(PrintRig&, TFaultPlan&)> arm) {
+        auto c = tectest::MakeCase<PrintRig>("TqlrReport", std::move(event), "print the prepared pages", std::move(arm),
+                                             [](PrintRig& r) { r.f.Report.Print(); });
+        c.MaxInjections = 4;
+        return c;
+    };
+    return {
+        add("OnPrintPage", [](PrintRig& r, TFaultPlan& p) { r.f.Report.OnPrintPage = p.Handler(); }),
+        add("OnProgress", [](PrintRig& r, TFaultPlan& p) { r.f.Report.OnProgress = p.Handler(); }),
+        add("OnPrintReport", [](PrintRig& r, TFaultPlan& p) { r.f.Report.OnPrintReport = p.Handler(); }),
+        add("OnProgressStart",
+            [](PrintRig& r, TFaultPlan& p) { r.f.Report.OnProgressStart = Before(p, r.f.Report.OnProgressStart); }),
+        // The rig counts the stop before the plan raises in it: the stop was told.
+        add("OnProgressStop",
+            [](PrintRig& r, TFaultPlan& p) {
+                r.f.Report.OnProgressStop = [&p, inner = r.f.Report.OnProgressStop](auto&&... args) {
+                    inner(args...);
+                    p.Hit();
+                };
+            }),
+    };
+}
+
 std::set<std::pair<std::string, std::string>> Driven()
 {
     std::set<std::pair<std::string, std::string>> driven;
     for (const auto& c : ReportCases()) driven.insert({c.Class, c.Event});
+    for (const auto& c : PrintCases()) driven.insert({c.Class, c.Event});
     return driven;
 }
 
@@ -101,6 +156,12 @@ TEST(ReportFailureInjection, PrepareWithRaisingEvents)
         SCOPED_TRACE(c.Class + "." + c.Event);
         for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
     }
+}
+
+TEST(ReportFailureInjection, PrintWithRaisingEvents)
+{
+    for (const auto& c : PrintCases())
+        for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
 }
 
 TEST(ReportFailureInjection, EventTablesMatchTheHeaders)

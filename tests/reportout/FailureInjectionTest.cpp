@@ -102,11 +102,43 @@ std::vector<TInjectionCase<PreviewRig>> Cases()
     };
 }
 
+// Preparing pages into the preview: a progress handler raising leaves the
+// preview not running (its Print, Export and saving work again) with the
+// pages prepared.
+struct PreparingRig : PreviewRig {
+    std::string State()
+    {
+        return "running " + std::to_string(P()->Running()) + " pages " + std::to_string(P()->PageCount());
+    }
+    void Prepare()
+    {
+        auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+        auto* page = dynamic_cast<TqlrReportPage*>(report.GetPages(0));
+        pages->Clear();
+        pages->Initialize();
+        pages->AddSourcePage(page);
+        for (int i = 0; i < 2; ++i) pages->AddPage(page);
+        pages->Finish();
+    }
+};
+
+std::vector<TInjectionCase<PreparingRig>> PreparingCases()
+{
+    auto c = tectest::MakeCase<PreparingRig>(
+        "TqlrReport", "OnProgressStop", "prepare pages into the preview",
+        [](PreparingRig& r, TFaultPlan& p) { r.report.OnProgressStop = p.Handler(); },
+        [](PreparingRig& r) { r.Prepare(); });
+    c.Paint = [](PreparingRig& r) { r.form->GetFormImage(); };
+    return {c};
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 } // namespace
 
 TEST(ReportOutputFailureInjection, PageChangesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
+
+TEST(ReportOutputFailureInjection, PreparingWithARaisingProgressStop) { tectest::RunCases(PreparingCases(), Fail); }
 
 TEST(ReportOutputFailureInjection, EventTableMatchesTheHeaders)
 {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/rtl/ScopeGuard.h"
+#include "tests/common/SourceCheck.h"
 
 namespace {
 
@@ -52,33 +53,53 @@ TEST(ScopeGuard, RestoreKeepsTheValueOfTheScopesStart) {
   EXPECT_EQ(level, 3);
 }
 
+// An action that calls out may raise: left normally, its exception reaches
+// the caller; left by another exception, it still runs and the first
+// exception is the one the caller sees (no second one ends the program).
+TEST(ScopeGuard, AnActionThatCallsOutRaisesOnlyWhenNothingElseIsInFlight) {
+  struct TFirst : std::runtime_error {
+    TFirst() : std::runtime_error("first") {}
+  };
+  int runs = 0;
+  auto leaveNormally = [&] {
+    auto end = rtl::OnScopeExitCallingOut([&] {
+      ++runs;
+      throw std::logic_error("from the action");
+    });
+  };
+  EXPECT_THROW(leaveNormally(), std::logic_error);
+  EXPECT_EQ(runs, 1);
+  auto leaveByRaise = [&] {
+    auto end = rtl::OnScopeExitCallingOut([&] {
+      ++runs;
+      throw std::logic_error("from the action");
+    });
+    throw TFirst();
+  };
+  EXPECT_THROW(leaveByRaise(), TFirst);
+  EXPECT_EQ(runs, 2);
+  {
+    auto once = rtl::OnScopeExitCallingOut([&] { ++runs; });
+    once.Run();
+    auto never = rtl::OnScopeExitCallingOut([&] { ++runs; });
+    never.Dismiss();
+  }
+  EXPECT_EQ(runs, 3);
+}
+
 // The libraries' sources hold no "set a flag or counter, call out, clear
 // it" written by hand; the check finds such a pair in a small source tree
 // and leaves the guarded forms alone.
 namespace scope_guard_test {
 
-struct TCheckRun {
-  int Status = -1;
-  std::string Output;
-};
-
-TCheckRun RunCheck(const std::string& root) {
-  const std::string command =
-      "python3 '" + std::string(TEC_SOURCE_DIR) + "/scripts/hand-flag-guards.py' '" + root + "' 2>&1";
-  TCheckRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.Output += buffer;
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+tectest::TSourceCheckRun RunCheck(const std::string& root) {
+  return tectest::RunSourceCheck("hand-flag-guards.py", root);
 }
 
 } // namespace scope_guard_test
 
 TEST(ScopeGuard, NoLibraryClearsAFlagByHandAroundACall) {
-  const scope_guard_test::TCheckRun run = scope_guard_test::RunCheck(TEC_SOURCE_DIR);
+  const tectest::TSourceCheckRun run = scope_guard_test::RunCheck(TEC_SOURCE_DIR);
   EXPECT_EQ(run.Status, 0) << run.Output;
 }
 
@@ -121,7 +142,7 @@ void TGrid::TakenBack()
     Sort();
 }
 )";
-  const scope_guard_test::TCheckRun run = scope_guard_test::RunCheck(root.string());
+  const tectest::TSourceCheckRun run = scope_guard_test::RunCheck(root.string());
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
   EXPECT_NE(run.Output.find("ByHand: FBusy"), std::string::npos) << run.Output;

@@ -1,0 +1,57 @@
+// Runs over a grid that must end however they end.
+//
+// One export run (a save, a copy, a print, a search, an autosize, a sum)
+// announced to the grid: esExportStart when it is made, esExportDone when
+// its scope ends however it ends.  A data-aware grid walks its records in
+// between with the data set's controls disabled and its updates held: a
+// handler raising on the way must still give them back, and the record.
+#pragma once
+
+#include <exception>
+
+#include "grid/ExGrid.h"
+#include "platform/rtl/ScopeGuard.h"
+
+namespace grid {
+
+class TExportRun {
+public:
+    explicit TExportRun(TExStringGrid& grid) : FGrid(grid)
+    {
+        FGrid.ExportNotification(TGridExportState::esExportStart, -1);
+    }
+    TExportRun(const TExportRun&) = delete;
+    TExportRun& operator=(const TExportRun&) = delete;
+    // The end of the run tells the data set's controls, which may raise:
+    // on its way to the caller unless another exception already is.
+    ~TExportRun() noexcept(false)
+    {
+        if (!FEnded) rtl::RunExitCallingOut(FUncaught, [this] { Finish(TGridExportState::esExportDone); });
+    }
+    // Ends the run now: done, or esExportFail for a search that found (the
+    // data-aware grid keeps the record found).
+    void Finish(TGridExportState state = TGridExportState::esExportDone)
+    {
+        if (FEnded) return;
+        FEnded = true;
+        FGrid.ExportNotification(state, -1);
+    }
+
+private:
+    TExStringGrid& FGrid;
+    int FUncaught = std::uncaught_exceptions();
+    bool FEnded = false;
+};
+
+// Opens an undo sequence (changes undone together) and closes it when the
+// scope ends: a handler raising on the way must not leave it open, or every
+// later change would join it.
+[[nodiscard]] inline auto UndoSequence(gridbase::ZAdiZaviDuraRavi* undo)
+{
+    if (undo) undo->StartSequence();
+    return rtl::OnScopeExitCallingOut([undo] {
+        if (undo) undo->StopSequence();
+    });
+}
+
+} // namespace grid
