@@ -50,9 +50,19 @@ TExTabSheet::TExTabSheet(rtl::TComponent* owner) : TCustomControl(owner)
 
 TExTabSheet::~TExTabSheet()
 {
-    if (FExPageControl) {
-        if (FExPageControl->FUndockingPage == this) FExPageControl->FUndockingPage = nullptr;
-        FExPageControl->DetachSheet(this);
+    TExPageControl* pc = FExPageControl;
+    if (!pc) return;
+    if (pc->FUndockingPage == this) pc->FUndockingPage = nullptr;
+    // A sheet being destroyed cannot pass a raise on to its caller: a change
+    // handler raising as the next page comes goes to the application's
+    // handler, and the sheet leaves the control all the same.
+    try {
+        pc->DetachSheet(this);
+    } catch (...) {
+        FExPageControl = nullptr;
+        pc->FPages.erase(std::remove(pc->FPages.begin(), pc->FPages.end(), this), pc->FPages.end());
+        if (pc->FActivePage == this) pc->FActivePage = nullptr;
+        if (Application) Application->HandleException(this);
     }
 }
 
@@ -498,31 +508,34 @@ bool TExPageControl::CanChange()
     return result;
 }
 
+// The count goes up and down on every call, whatever the control's state:
+// a handler that hides or shows the control between the two calls cannot
+// leave it counted.  Only the drawing held back depends on the state, and
+// it comes back with the last EndUpdate.
 void TExPageControl::BeginUpdate()
 {
-    if (!Visible() || IsLoading()) return;
     ++FUpdateCount;
+    if (FRedrawOff || !Visible() || IsLoading()) return;
     Perform(WM_SETREDRAW, 0, 0);
+    FRedrawOff = true;
 }
 
 void TExPageControl::EndUpdate()
 {
-    if (!Visible()) return;
-    if (FUpdateCount > 0) --FUpdateCount;
-    if (FUpdateCount == 0) {
-        Perform(WM_SETREDRAW, 1, 0);
-        Invalidate();
-    }
+    if (FUpdateCount <= 0) return;
+    ResumeDrawingAt(FUpdateCount - 1);
 }
 
 void TExPageControl::ResumeDrawingAt(int count)
 {
     if (FUpdateCount <= count) return;
     FUpdateCount = count;
-    if (count == 0) {
+    if (count > 0) return;
+    if (FRedrawOff) {
         Perform(WM_SETREDRAW, 1, 0);
-        Invalidate();
+        FRedrawOff = false;
     }
+    if (Visible()) Invalidate();
 }
 
 TExTabSheet* TExPageControl::FindNextPage(TExTabSheet* curPage, bool goForward, bool checkTabVisible) const

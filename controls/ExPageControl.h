@@ -316,6 +316,7 @@ private:
     void MarginChanged(TMarginSize newValue, TMarginSize oldValue, int index);
     void NotifyTabsChanged();
     void CloseActiveTab();
+    void TakeOutClosedSheet(TExTabSheet* sheet);
     void InvalidateTab(int pageIndex);
     int ImagesExtent(bool sideTabs) const;
     bool SideTabs() const;
@@ -372,6 +373,7 @@ private:
     std::unique_ptr<gui::TBitmap> FCloseGlyph;
     bool FFullRefresh = false;
     int FUpdateCount = 0;
+    bool FRedrawOff = false;  // BeginUpdate switched the drawing off
     TClosePosition FClosePosition = TClosePosition::cpLeft;
     bool FClosedOnPress = false, FGlyphPressed = false;
     // The press being handled: the change check looks at its point.

@@ -15,8 +15,15 @@
 // that made it.  The action run at exit must not raise (it runs while an
 // exception may be in flight); Dismiss() cancels it on the one path that
 // must keep the state.
+//
+// An action that calls out itself (an EndUpdate that recounts footers
+// through a caller's handler, a re-arrangement that fires resizes) goes in
+// OnScopeExitCallingOut instead: left normally, the scope runs it and its
+// raise reaches the caller; left by a raise, it still runs, and a second
+// raise from it is dropped, the first one being on its way to the caller.
 #pragma once
 
+#include <exception>
 #include <utility>
 
 namespace rtl {
@@ -41,6 +48,58 @@ private:
 template <class F>
 [[nodiscard]] TScopeExit<F> OnScopeExit(F action) {
   return TScopeExit<F>(std::move(action));
+}
+
+// Runs steps that may call out from a destructor: their raise goes on to
+// the caller, unless the scope is being left by a raise already (then that
+// first one reaches the caller and theirs is dropped).  A guard whose
+// destructor calls out keeps one made with it and declares the destructor
+// noexcept(false).
+class TCallOutGate {
+public:
+  template <class F>
+  void Run(F&& action) const {
+    if (std::uncaught_exceptions() == FUnwinding) {
+      action();
+      return;
+    }
+    try {
+      action();
+    } catch (...) {
+      // The raise that ends the scope reaches the caller; this one cannot.
+    }
+  }
+
+private:
+  int FUnwinding = std::uncaught_exceptions();
+};
+
+// Runs an action that may call out (and raise) when the scope ends, unless
+// dismissed.  Its destructor may raise, so it must not be held where a
+// destructor cannot (std::optional, a noexcept function, a destructor that
+// is not noexcept(false) itself).
+template <class F>
+class TCallOutOnExit {
+public:
+  explicit TCallOutOnExit(F action) : FAction(std::move(action)) {}
+  TCallOutOnExit(const TCallOutOnExit&) = delete;
+  TCallOutOnExit& operator=(const TCallOutOnExit&) = delete;
+  ~TCallOutOnExit() noexcept(false) {
+    if (!FActive) return;
+    FActive = false;
+    FGate.Run(FAction);
+  }
+  void Dismiss() { FActive = false; }
+
+private:
+  F FAction;
+  bool FActive = true;
+  TCallOutGate FGate;
+};
+
+template <class F>
+[[nodiscard]] TCallOutOnExit<F> OnScopeExitCallingOut(F action) {
+  return TCallOutOnExit<F>(std::move(action));
 }
 
 // Sets a variable for the scope and gives it back its earlier value at exit.
