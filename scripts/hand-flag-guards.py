@@ -359,8 +359,8 @@ def calls_in(text):
 
 
 def contained(text):
-    """The text with the bodies of try blocks that catch everything blanked
-    (a raise there goes no further)."""
+    """The text with the bodies of try blocks that catch everything and
+    raise nothing again blanked (a raise there goes no further)."""
     out, pos = [], 0
     for m in re.finditer(r"\btry\s*\{", text):
         if m.start() < pos:
@@ -369,7 +369,14 @@ def contained(text):
         while i < len(text) and depth:
             depth += {"{": 1, "}": -1}.get(text[i], 0)
             i += 1
-        if re.match(r"\s*catch\s*\(\s*\.\.\.\s*\)", text[i:]):
+        handler = re.match(r"\s*catch\s*\(\s*\.\.\.\s*\)\s*\{", text[i:])
+        if handler:
+            depth, k = 1, i + handler.end()
+            while k < len(text) and depth:
+                depth += {"{": 1, "}": -1}.get(text[k], 0)
+                k += 1
+            if re.search(r"\bthrow\b", text[i + handler.end():k]):
+                continue  # the raise goes on
             out.append(text[pos:m.end()])
             out.append(re.sub(r"[^\n]", " ", text[m.end():i - 1]))
             pos = i - 1
