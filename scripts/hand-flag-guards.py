@@ -56,8 +56,6 @@ ALLOWED = {
 # (file, function): a noexcept action that calls out, or a pair counted on
 # one side only, known and allowed, with the reason.
 ALLOWED_CALLOUTS = {
-    ("controls/ExEdit.cpp", "TExEdit::~TExEdit"):
-        "the list hidden is the edit's own lookup popup, which carries no caller's handler",
 }
 
 # (file, function): found in libraries other than the grid, its base, the
@@ -426,6 +424,15 @@ class CallGraph:
                     self.member_types.setdefault((cls, m.group(2)), m.group(1))
         self.memo = {}
 
+    def ancestors(self, cls):
+        found, todo = set(), list(self.bases.get(cls, ()))
+        while todo:
+            c = todo.pop()
+            if c not in found:
+                found.add(c)
+                todo.extend(self.bases.get(c, ()))
+        return found
+
     def family(self, cls):
         """The class, the classes it is built on, and those built on it."""
         found, todo = set(), [cls]
@@ -455,7 +462,7 @@ class CallGraph:
             obj = dyn if dyn and receiver in self.family(dyn) else receiver
             classes = self.family(receiver)
         else:
-            typ = next((self.member_types[(c, receiver)] for c in self.family(caller.cls)
+            typ = next((self.member_types[(c, receiver)] for c in sorted(self.family(caller.cls))
                         if (c, receiver) in self.member_types), None) if caller.cls else None
             typ = typ or self.types.get(caller.rel.rsplit(".", 1)[0], {}).get(receiver) or \
                 self.unique_types.get(receiver)
@@ -463,9 +470,12 @@ class CallGraph:
                 return []
             obj, classes = typ, self.family(typ)
         result = []
-        for c in classes:
+        for c in sorted(classes):
             if c:
-                result.extend((g, obj) for g in self.methods.get((c, name), []))
+                # A method found in a class built on the object's class runs
+                # on an object of that class (a virtual overridden there).
+                runs_on = c if obj and c != obj and obj in self.ancestors(c) else obj
+                result.extend((g, runs_on) for g in self.methods.get((c, name), []))
         if not result and "" in classes:  # a free function only when no method has the name
             result.extend((g, "") for g in self.methods.get(("", name), []))
         return result

@@ -867,7 +867,7 @@ TEST(ExGridFailurePaths, ARaisingCompareInAHeaderClickSortKeepsTheMergedBlocks)
 
 // A raise in the footer recount that ends a bulk change reaches the
 // caller (it ended the program), and the grid is unlocked and counts its
-// footer again at the next change.
+// footer again at the next bulk change.
 TEST(ExGridFailurePaths, ARaisingFooterRecountAtTheEndOfABulkChangeReachesTheCaller)
 {
     const std::vector<std::pair<const char*, std::function<void(TExStringGrid&)>>> ops = {
@@ -890,7 +890,7 @@ TEST(ExGridFailurePaths, ARaisingFooterRecountAtTheEndOfABulkChangeReachesTheCal
         EXPECT_THROW(op(*t.G), TProbeFault);
         EXPECT_EQ(t.G->UpdateCount(), 0);
         t.Probes.Quiet();
-        t.G->SetCells(4, 1, "3");
+        t.G->ClearRows(6, 1);
         EXPECT_GE(ProbeOf(t, "OnFooterCalc").Calls, 1);
     }
 }
