@@ -775,13 +775,8 @@ void TExGridStructure::ClearCols(int colIndex, int cCount)
     colIndex = std::max(colIndex, 0);
     if (last < colIndex) return;
     TExStringGrid::TUpdateScope lock(Self());
-    // A floating footer's row keeps its calculations: only its text goes,
-    // and the recount at the end writes the new results.
-    const int lastRow = RowCount() - 1;
-    const bool footer = FloatingFooter() && FloatingFooter()->Visible() && IsFooterRow(lastRow) && lastRow >= FixedRows();
-    ClearRealCells(Self(), colIndex, 0, last, footer ? lastRow - 1 : lastRow, FNilObjects, ClearTextOnly());
-    if (footer) ClearRealCells(Self(), colIndex, lastRow, last, lastRow, FNilObjects, true);
-    Self().ClearedCellsChanged(gui::TRect(colIndex, 0, last, lastRow));
+    ClearRealCells(Self(), colIndex, 0, last, RowCount() - 1, FNilObjects, ClearTextOnly());
+    Self().ClearedCellsChanged(gui::TRect(colIndex, 0, last, RowCount() - 1));
 }
 
 void TExGridStructure::ClearNormalRows(int rowIndex, int rCount)

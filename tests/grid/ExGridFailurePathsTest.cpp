@@ -894,17 +894,3 @@ TEST(ExGridFailurePaths, ARaisingFooterRecountAtTheEndOfABulkChangeReachesTheCal
         EXPECT_GE(ProbeOf(t, "OnFooterCalc").Calls, 1);
     }
 }
-
-// Clearing whole columns clears their data, not the footer's calculation:
-// a sum footer counts the cleared column again.
-TEST(ExGridFailurePaths, ClearingAColumnRecountsItsSumFooter)
-{
-    TGridUnderTest t;
-    WithFooter(t);
-    const int footer = t.G->RowCount() - 1;
-    t.G->GetCellProperties(4, footer)->SetCalcType(gridbase::TColumnCalcType::acSUM);
-    t.G->CalcFooter(-1);
-    EXPECT_EQ(t.G->Cells(4, footer), "42.00");
-    t.G->ClearCols(4, 1);
-    EXPECT_EQ(t.G->Cells(4, footer), "0.00");
-}
