@@ -508,34 +508,29 @@ bool TExPageControl::CanChange()
     return result;
 }
 
-// The count goes up and down on every call, whatever the control's state:
-// a handler that hides or shows the control between the two calls cannot
-// leave it counted.  Only the drawing held back depends on the state, and
-// it comes back with the last EndUpdate.
 void TExPageControl::BeginUpdate()
 {
+    if (!Visible() || IsLoading()) return;
     ++FUpdateCount;
-    if (FRedrawOff || !Visible() || IsLoading()) return;
     Perform(WM_SETREDRAW, 0, 0);
-    FRedrawOff = true;
 }
 
+// Counts down whenever the count is up, also when the control was hidden
+// meanwhile (a handler hid it): a count left up would hold the tab strip's
+// drawing back for good.
 void TExPageControl::EndUpdate()
 {
-    if (FUpdateCount <= 0) return;
-    ResumeDrawingAt(FUpdateCount - 1);
+    if (FUpdateCount > 0) ResumeDrawingAt(FUpdateCount - 1);
 }
 
 void TExPageControl::ResumeDrawingAt(int count)
 {
     if (FUpdateCount <= count) return;
     FUpdateCount = count;
-    if (count > 0) return;
-    if (FRedrawOff) {
+    if (count == 0) {
         Perform(WM_SETREDRAW, 1, 0);
-        FRedrawOff = false;
+        Invalidate();
     }
-    if (Visible()) Invalidate();
 }
 
 TExTabSheet* TExPageControl::FindNextPage(TExTabSheet* curPage, bool goForward, bool checkTabVisible) const

@@ -373,7 +373,6 @@ private:
     std::unique_ptr<gui::TBitmap> FCloseGlyph;
     bool FFullRefresh = false;
     int FUpdateCount = 0;
-    bool FRedrawOff = false;  // BeginUpdate switched the drawing off
     TClosePosition FClosePosition = TClosePosition::cpLeft;
     bool FClosedOnPress = false, FGlyphPressed = false;
     // The press being handled: the change check looks at its point.

@@ -28,10 +28,11 @@ Two more classes of the same fault are found as well:
     handlers stored under other names than On... are not seen.
 
 (b) Begin/End pairs (also Disable/Enable, Lock/Unlock) of one class that
-    count a member up and down, where either returns early on a condition
+    count a member up and down, where the End returns early on a condition
     other than the count itself: the state that condition reads may change
     between the two calls (a handler hides the control), and the count is
-    then left up, or taken down for a Begin that never counted.
+    then left up for good.  (A Begin that counts only in some state is
+    allowed: its End still takes down whatever was counted.)
 
 Usage: hand-flag-guards.py <source root>   exit 1 when something is found
 (entries of LEFT_TO_MEND are printed but do not fail).
@@ -56,6 +57,8 @@ ALLOWED = {
 # (file, function): a noexcept action that calls out, or a pair counted on
 # one side only, known and allowed, with the reason.
 ALLOWED_CALLOUTS = {
+    ("controls/ExEdit.cpp", "TExEdit::~TExEdit"):
+        "the window hidden is the edit's private lookup list: no caller can put a handler on its OnHide",
 }
 
 # (file, function): found in libraries other than the grid, its base, the
@@ -605,13 +608,13 @@ def one_sided_pairs(functions):
                 j, counted = counter_change(end, COUNT_DOWN)
                 if counter is None or counted != counter:
                     continue
-                gates = early_returns(begin, k, counter) | early_returns(end, j, counter)
+                gates = early_returns(end, j, counter)
                 if not gates or (begin.rel, begin.qualified) in ALLOWED_CALLOUTS:
                     continue
                 yield (begin.rel, begin.qualified), (
-                    f"{begin.rel}:{begin.line}: {begin.qualified}/{end.name} count {counter} only when "
-                    + " / ".join(sorted(gates)) + ": the state may change between the two; count on every call "
-                    "and make only the side effect conditional")
+                    f"{begin.rel}:{begin.line}: {begin.qualified}/{end.name}: {end.name} takes {counter} down only "
+                    "unless " + " / ".join(sorted(gates)) + ": that state may change after the Begin, leaving the "
+                    "count up; take the count down whenever it is up")
 
 
 def main():

@@ -232,7 +232,7 @@ void TPages::EndDrawing()
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
   for (const char* found : {"TEnd::operator", "TUnlock::~TUnlock", "TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Recount -> OnFooterCalc",
-                            "TPages::BeginUpdate/EndUpdate count FUpdateCount"})
+                            "TPages::BeginUpdate/EndUpdate: EndUpdate takes FUpdateCount down only unless !Visible()"})
     EXPECT_NE(run.Output.find(found), std::string::npos) << found << " not reported:\n" << run.Output;
   for (const char* quiet : {"TQuietEnd", "BeginDrawing"})
     EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
