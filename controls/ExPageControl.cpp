@@ -50,9 +50,19 @@ TExTabSheet::TExTabSheet(rtl::TComponent* owner) : TCustomControl(owner)
 
 TExTabSheet::~TExTabSheet()
 {
-    if (FExPageControl) {
-        if (FExPageControl->FUndockingPage == this) FExPageControl->FUndockingPage = nullptr;
-        FExPageControl->DetachSheet(this);
+    TExPageControl* pc = FExPageControl;
+    if (!pc) return;
+    if (pc->FUndockingPage == this) pc->FUndockingPage = nullptr;
+    // A sheet being destroyed cannot pass a raise on to its caller: a change
+    // handler raising as the next page comes goes to the application's
+    // handler, and the sheet leaves the control all the same.
+    try {
+        pc->DetachSheet(this);
+    } catch (...) {
+        FExPageControl = nullptr;
+        pc->FPages.erase(std::remove(pc->FPages.begin(), pc->FPages.end(), this), pc->FPages.end());
+        if (pc->FActivePage == this) pc->FActivePage = nullptr;
+        if (Application) Application->HandleException(this);
     }
 }
 
@@ -505,14 +515,12 @@ void TExPageControl::BeginUpdate()
     Perform(WM_SETREDRAW, 0, 0);
 }
 
+// Counts down whenever the count is up, also when the control was hidden
+// meanwhile (a handler hid it): a count left up would hold the tab strip's
+// drawing back for good.
 void TExPageControl::EndUpdate()
 {
-    if (!Visible()) return;
-    if (FUpdateCount > 0) --FUpdateCount;
-    if (FUpdateCount == 0) {
-        Perform(WM_SETREDRAW, 1, 0);
-        Invalidate();
-    }
+    if (FUpdateCount > 0) ResumeDrawingAt(FUpdateCount - 1);
 }
 
 void TExPageControl::ResumeDrawingAt(int count)

@@ -316,6 +316,7 @@ private:
     void MarginChanged(TMarginSize newValue, TMarginSize oldValue, int index);
     void NotifyTabsChanged();
     void CloseActiveTab();
+    void TakeOutClosedSheet(TExTabSheet* sheet);
     void InvalidateTab(int pageIndex);
     int ImagesExtent(bool sideTabs) const;
     bool SideTabs() const;

@@ -97,8 +97,15 @@ void TExPageControl::CloseActiveTab()
     TExTabSheet* next = FindNextPage(sheet, true, true);
     if (!sheet->AskCanClose()) return;
     sheet->FireClose();
+    // Told closed, the sheet goes, also when a change handler raises as the
+    // next page comes.
+    auto takeOut = rtl::OnScopeExitCallingOut([this, sheet] { TakeOutClosedSheet(sheet); });
     SetActivePage(next);
     NotifyTabsChanged();
+}
+
+void TExPageControl::TakeOutClosedSheet(TExTabSheet* sheet)
+{
     FHoverClosedButton = false;
     if (FFreeOnClose) {
         delete sheet;

@@ -309,7 +309,7 @@ void TExPanelGroup::Clear()
     {
         rtl::TCountOnExit updating(FUpdateCount);
         DisableAlign();
-        auto align = rtl::OnScopeExit([this] { EnableAlign(); });
+        auto align = rtl::OnScopeExitCallingOut([this] { EnableAlign(); });  // aligning fires resizes
         for (TCustomExPanel* p : children) delete p;
     }
     FPanels.clear();
@@ -388,7 +388,7 @@ void TExPanelGroup::ArrangePanels()
     // Each panel placed would realign every child of the group; align once
     // when all are placed.
     DisableAlign();
-    auto align = rtl::OnScopeExit([this] { EnableAlign(); });
+    auto align = rtl::OnScopeExitCallingOut([this] { EnableAlign(); });  // aligning fires resizes
     if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal();
     else ArrangeVertical();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/ExPanel.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -103,11 +104,15 @@ void TCustomExPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int 
     const int s = ButtonSize(false);
     if (FCaption->CloseButton() && Inside(CloseRect(s), x, y)) {
         SetVisible(false);
+        // Hidden, the panel is closed: its group closes the gap (and a
+        // FreeOnClose panel is freed once this message has been handled,
+        // so that nothing below the handler chain meets a freed panel)
+        // however OnClose ends.
+        auto closed = rtl::OnScopeExitCallingOut([this] {
+            Synchronize();
+            if (FFreeOnClose) ReleaseLater();
+        });
         if (OnClose) OnClose(this);
-        Synchronize();
-        // Freed once this message has been handled: nothing below the
-        // handler chain may meet a freed panel.
-        if (FFreeOnClose) ReleaseLater();
         return;
     }
     // The caller may free the panel in any event below; keep a handle to ask.

@@ -1245,6 +1245,8 @@ public:
     // The sort of a left-button release on the header's sort row; true
     // when it sorted.  moveEnded: the release ended a column drag.
     bool HeaderClickSort(int x, int y, gui::TShiftState shift, bool moveEnded);
+    void ClickSortRows(int rc, gui::TShiftState shift);
+    void MergeColumnsAgain();
 
     // Nodes: collapsible row groups; node rows carry a ctNode graphic in
     // column 0.  The operations marked real in the implementation take real

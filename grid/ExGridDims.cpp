@@ -7,7 +7,6 @@
 #include "grid/ExInplaceEdit.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "htmltext/GrdHTMLE.h"
 
@@ -71,29 +70,29 @@ void TExStringGrid::SetRowCount(int value)
     // A cut takes its part of the merged blocks it reaches; the footer rows
     // keep their place from the end, their blocks with them.  The blocks are
     // merged again once the footer rows have moved.
-    std::optional<TMergeKeep> keep;
-    keep.emplace(*this, TMergeKeep::TAxis::Rows, RowCountMap(old, value, keepFooterLast ? footers : 0));
-    gui::TCustomGrid::SetRowCount(value);
-    if (RowCount() > old && old < FMaxRowCount) {
-        EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
-        ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
-    }
-    if (FFixedRowAlways && FFixedRowsMin < RowCount()) SetFixedRows(FFixedRowsMin);
-    FMaxRowCount = std::max(FMaxRowCount, value);
-    SetNormalRowCount(value);
-    InvalidateFooterPanel();
-    UpdateVertScrollProportional();
-    UpdateHorzScrollProportional();
-    UpdateAlwaysScrollBars(false);
-    if (keepFooterLast) {
-        // Moved one by one from the end the count goes to, so that no
-        // footer row is written over before it has moved.
-        for (int k = 0; k < footers; ++k) {
-            const int i = value > old ? footers - 1 - k : k;
-            MoveFooterRowTo(old - footers + i, value - footers + i, footerHeights[static_cast<std::size_t>(i)]);
+    {
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, RowCountMap(old, value, keepFooterLast ? footers : 0));
+        gui::TCustomGrid::SetRowCount(value);
+        if (RowCount() > old && old < FMaxRowCount) {
+            EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
+            ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
+        }
+        if (FFixedRowAlways && FFixedRowsMin < RowCount()) SetFixedRows(FFixedRowsMin);
+        FMaxRowCount = std::max(FMaxRowCount, value);
+        SetNormalRowCount(value);
+        InvalidateFooterPanel();
+        UpdateVertScrollProportional();
+        UpdateHorzScrollProportional();
+        UpdateAlwaysScrollBars(false);
+        if (keepFooterLast) {
+            // Moved one by one from the end the count goes to, so that no
+            // footer row is written over before it has moved.
+            for (int k = 0; k < footers; ++k) {
+                const int i = value > old ? footers - 1 - k : k;
+                MoveFooterRowTo(old - footers + i, value - footers + i, footerHeights[static_cast<std::size_t>(i)]);
+            }
         }
     }
-    keep.reset();
     // Rows cut lose their marks and flags (the modified and selected rows
     // counted them).
     if (RowCount() < old) ResetRowStates(RowCount(), old - RowCount());

@@ -409,6 +409,7 @@ void TExStringGrid::DoFilterDone()
 
 void TExStringGrid::FilterDropListSelect(int itemIndex)
 {
+    auto closed = rtl::OnScopeExit([this] { FFilterCol = -1; });  // however a handler ends
     if (CanFocus()) SetFocus();
     if (FFilterCol >= 0 && FFilterCol < ColCount() && FDropList && itemIndex >= 0 &&
         itemIndex < FDropList->Items()->Count() && itemIndex < FFilterList->Count()) {
@@ -416,17 +417,31 @@ void TExStringGrid::FilterDropListSelect(int itemIndex)
         const std::size_t eq = s.find('=');
         const std::string friendly = eq == std::string::npos ? s : s.substr(0, eq);
         std::string condition = eq == std::string::npos ? s : s.substr(eq + 1);
+        const bool wasActive = FilterActive();
+        const int items = FFilter->Count();
+        TFilterData* column = FFilter->FindOrAddColumn(FFilterCol);
+        const std::string oldCondition = column->Condition();
         if (AutoFilterUpdate()) SetFilterActive(false);
-        if (OnFilterSelect) OnFilterSelect(this, FFilterCol, itemIndex, friendly, condition);
-        FFilter->FindOrAddColumn(FFilterCol)->SetCondition(condition);
+        // A handler that raises before the filter is on again keeps the
+        // filter as it was: its condition back, on again when it was on.
+        try {
+            if (OnFilterSelect) OnFilterSelect(this, FFilterCol, itemIndex, friendly, condition);
+            column->SetCondition(condition);
+            if (AutoFilterUpdate()) {
+                SetFixedRowAlways(true);
+                SetFilterActive(true);
+            }
+        } catch (...) {
+            if (FFilter->Count() > items) FFilter->Delete(items);  // the column's item was new
+            else column->SetCondition(oldCondition);
+            if (FilterActive() != wasActive) SetFilterActive(wasActive);
+            throw;
+        }
         if (AutoFilterUpdate()) {
-            SetFixedRowAlways(true);
-            SetFilterActive(true);
             if (RowCount() != FixedRows() && RowCount() != 1) SetRow(FixedRows());
             DoFilterDone();
         }
     }
-    FFilterCol = -1;
 }
 
 TDropList* TExStringGrid::DropList()

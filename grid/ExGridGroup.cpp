@@ -20,22 +20,22 @@ const std::string kNoValue = "\xC3\xBF\xC3\xBE";
 
 // Grouping's update: the grid locked, and ExpandOne off while the rows of
 // groups are inserted and removed (each expands its group, which with
-// ExpandOne would contract every other group under the walk).
+// ExpandOne would contract every other group under the walk).  Undone in
+// the reverse order; the unlock may recount footers through a caller's
+// handler, whose raise reaches the caller.
 struct TGroupScope {
-    TExStringGrid& G;
-    bool& Flag;
-    bool ExpandOne;
-    TGroupScope(TExStringGrid& g, bool& flag) : G(g), Flag(flag), ExpandOne(g.CellNode()->ExpandOne())
+    TGridUpdateScope Lock;
+    rtl::TScopeExit<std::function<void()>> ExpandOne;
+    rtl::TRestoreOnExit<bool> Grouping;
+    TGroupScope(TExStringGrid& g, bool& flag)
+        : Lock(g), ExpandOne(KeepExpandOne(g)), Grouping(flag, true)
     {
-        G.BeginUpdate();
-        G.CellNode()->SetExpandOne(false);
-        Flag = true;
     }
-    ~TGroupScope()
+    static std::function<void()> KeepExpandOne(TExStringGrid& g)
     {
-        Flag = false;
-        G.CellNode()->SetExpandOne(ExpandOne);
-        G.EndUpdate();
+        const bool kept = g.CellNode()->ExpandOne();
+        g.CellNode()->SetExpandOne(false);
+        return [&g, kept] { g.CellNode()->SetExpandOne(kept); };
     }
 };
 

@@ -117,12 +117,14 @@ void TMergeKeep::Split()
                 }
 }
 
-TMergeKeep::~TMergeKeep()
+TMergeKeep::~TMergeKeep() noexcept(false)
 {
-    for (TBlock b : FBlocks) {
-        const bool kept = FAxis == TAxis::Rows ? FMap.Remap(b.Row, b.Height) : FMap.Remap(b.Col, b.Width);
-        if (kept && (b.Width > 1 || b.Height > 1)) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
-    }
+    FGate.Run([this] {
+        for (TBlock b : FBlocks) {
+            const bool kept = FAxis == TAxis::Rows ? FMap.Remap(b.Row, b.Height) : FMap.Remap(b.Col, b.Width);
+            if (kept && (b.Width > 1 || b.Height > 1)) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
+        }
+    });
 }
 
 // --- the usual maps --------------------------------------------------------------------

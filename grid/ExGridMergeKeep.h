@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gridbase/BaseGrid.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -66,7 +67,7 @@ public:
     enum class TAxis { Rows, Cols };
     // An empty map leaves the blocks alone.
     TMergeKeep(gridbase::TBaseGrid& grid, TAxis axis, TLineMap map);
-    ~TMergeKeep();
+    ~TMergeKeep() noexcept(false);  // merging again may call out
     TMergeKeep(const TMergeKeep&) = delete;
     TMergeKeep& operator=(const TMergeKeep&) = delete;
 
@@ -93,6 +94,7 @@ private:
     TAxis FAxis;
     TLineMap FMap;
     std::vector<TBlock> FBlocks;
+    rtl::TCallOutGate FGate;
 };
 
 } // namespace grid

@@ -307,6 +307,11 @@ void TExStringGrid::RememberCellValue(int aCol, int aRow)
 
 void TExStringGrid::CellsChanged(const gui::TRect& r)
 {
+    // The footers follow the change also when a handler below raises.
+    auto recount = rtl::OnScopeExitCallingOut([this] {
+        if (FUpdateCount > 0) FFooterPending = true;
+        else CalcFooter(-1);
+    });
     if (OnCellsChanged) OnCellsChanged(this, r);
     // In list order, each notifier still registered when its turn comes: one
     // that an earlier one unregistered or freed meanwhile hears nothing.
@@ -314,9 +319,7 @@ void TExStringGrid::CellsChanged(const gui::TRect& r)
     for (TGridChangeNotifier* n : notifiers)
         if (std::find(FNotifierList.begin(), FNotifierList.end(), n) != FNotifierList.end()) n->CellsChanged(r);
     // A bulk change inside an update bracket sends one notice per step but
-    // the footers are recounted once, when the bracket ends.
-    if (FUpdateCount > 0) FFooterPending = true;
-    else CalcFooter(-1);
+    // the footers are recounted once, when the bracket ends (above).
 }
 
 void TExStringGrid::FlushFooterRecount()

@@ -488,13 +488,16 @@ struct TScratchRows {
         for (int r = rows; r < rows + 3; ++r) Empty(r);
         G.SetNormalRowCount(rows);
     }
-    ~TScratchRows()
+    ~TScratchRows() noexcept(false)
     {
-        const int rows = G.RowCount() - 3;
-        for (int r = rows; r < rows + 3; ++r) Empty(r);
-        G.gui::TCustomGrid::SetRowCount(rows);
-        G.SetNormalRowCount(rows);
+        Gate.Run([this] {
+            const int rows = G.RowCount() - 3;
+            for (int r = rows; r < rows + 3; ++r) Empty(r);
+            G.gui::TCustomGrid::SetRowCount(rows);
+            G.SetNormalRowCount(rows);
+        });
     }
+    rtl::TCallOutGate Gate;  // emptying the rows may reach the editor's look
     // Objects there are only copies (or leftovers of removed rows): the
     // slots are emptied without freeing them.
     void Empty(int r)

@@ -1,7 +1,6 @@
 // Sorting of TExStringGrid: a release on the header's sort row sorts by the
 // column, or toggles the direction of the column sorted last.
 #include <algorithm>
-#include <optional>
 
 #include "grid/ExGrid.h"
 #include "platform/gui/ExtCtrls.h"
@@ -40,13 +39,42 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
     const uint64_t start = gui::TTimer::ClockNow();
     const bool keepLeft = Options().Contains(gui::TGridOption::goRowSelect) && FNavigation->KeepHorizScroll();
     const int left = LeftCol();
-    // Unlocked also when a compare event raises.
-    std::optional<TUpdateScope> lock;
-    if (keepLeft) lock.emplace(*this);
-    // Merged columns are split for the sort and merged again over the new order.
-    const bool remerge = ss.AutoColumnMerge();
-    if (remerge)
-        for (int col = 0; col < ColCount(); ++col) SplitColumnCells(col);
+    {
+        // Unlocked also when a compare event raises (kept left: locked while sorting).
+        TUpdateScope lock(*this, keepLeft);
+        // Merged columns are split for the sort and merged again over the new
+        // order.  A compare that raises leaves the rows as before: the sort
+        // settings go back to theirs and the columns are merged again.
+        const bool remerge = ss.AutoColumnMerge();
+        if (remerge)
+            for (int col = 0; col < ColCount(); ++col) SplitColumnCells(col);
+        const int column = ss.Column();
+        const TSortDirection direction = ss.Direction();
+        const std::string indexes = FSortIndexes->SaveToString();
+        try {
+            ClickSortRows(rc, shift);
+        } catch (...) {
+            ss.SetColumn(column);
+            ss.SetDirection(direction);
+            FSortIndexes->LoadFromString(indexes);
+            if (remerge) MergeColumnsAgain();
+            throw;
+        }
+        if (remerge) MergeColumnsAgain();
+        if (keepLeft) SetLeftCol(left);
+    }
+    FSortTime = static_cast<int>(gui::TTimer::ClockNow() - start);
+    Invalidate();
+    if (OnClickSort) OnClickSort(this, ss.Column());
+    return true;
+}
+
+// A header click's sort: by the sort indexes (shift adds a column or turns
+// its direction), or by the column, turning the direction of the column
+// sorted last (or undoing its sort, with UndoSort).
+void TExStringGrid::ClickSortRows(int rc, gui::TShiftState shift)
+{
+    TSortSettings& ss = *FSortSettings;
     const bool initAscending = ss.InitSortDirection() == TSortDirection::sdAscending;
     if (ss.IndexShow()) {
         gridbase::TSortIndexList& list = *FSortIndexes;
@@ -83,16 +111,11 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
             else QSort();
         }
     }
-    if (remerge)
-        for (int i = 0; i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
-    if (keepLeft) {
-        SetLeftCol(left);
-        lock.reset();
-    }
-    FSortTime = static_cast<int>(gui::TTimer::ClockNow() - start);
-    Invalidate();
-    if (OnClickSort) OnClickSort(this, ss.Column());
-    return true;
+}
+
+void TExStringGrid::MergeColumnsAgain()
+{
+    for (int i = 0; i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
 }
 
 } // namespace grid

@@ -20,12 +20,14 @@ struct TGridEndUpdate {
 
 // BeginUpdate now (when lock), EndUpdate when the scope ends, also when an
 // event handler raises half-way: a bulk step never leaves the grid locked
-// (it would paint no more).  The shared scope guard with the grid's update
-// as its action.
-class TGridUpdateScope : public rtl::TScopeExit<TGridEndUpdate> {
+// (it would paint no more).  EndUpdate may call out (a floating footer is
+// recounted through OnFooterCalc), so the guard is one that may raise: its
+// raise reaches the caller, and while another raise leaves the scope the
+// grid is unlocked all the same.
+class TGridUpdateScope : public rtl::TCallOutOnExit<TGridEndUpdate> {
 public:
     explicit TGridUpdateScope(TExStringGrid& grid, bool lock = true)
-        : rtl::TScopeExit<TGridEndUpdate>(Begin(grid, lock))
+        : rtl::TCallOutOnExit<TGridEndUpdate>(Begin(grid, lock))
     {
     }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "grid/ExGridRunState.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -174,15 +175,17 @@ public:
     class TBulkSizing {
     public:
         explicit TBulkSizing(TExGridStructure& grid) : G(grid) { ++G.FBulkSizing; }
-        ~TBulkSizing()
+        // Placing the controls may call out (their resize handlers).
+        ~TBulkSizing() noexcept(false)
         {
-            if (--G.FBulkSizing == 0) G.PlacePendingControls();
+            if (--G.FBulkSizing == 0) Gate.Run([this] { G.PlacePendingControls(); });
         }
         TBulkSizing(const TBulkSizing&) = delete;
         TBulkSizing& operator=(const TBulkSizing&) = delete;
 
     private:
         TExGridStructure& G;
+        rtl::TCallOutGate Gate;
     };
 
     // --- the balloon window (ExGridHints.cpp) -------------------------------------------

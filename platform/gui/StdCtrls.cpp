@@ -715,7 +715,7 @@ void TMemo::Dispatch(TMessage& m)
         if (!FSyncing) {
             rtl::TRestoreOnExit syncing(FSyncing, true);
             FLines->BeginUpdate();
-            auto endUpdate = rtl::OnScopeExit([this] { FLines->EndUpdate(); });
+            auto endUpdate = rtl::OnScopeExitCallingOut([this] { FLines->EndUpdate(); });  // fires OnChange
             FLines->SetText(GetText());
         }
         if (!FSetting) Change();

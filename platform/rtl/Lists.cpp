@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
@@ -115,10 +116,13 @@ void TList::Sort(const std::function<int(void*, void*)>& compare)
 
 // Brackets a change of many items; the update ends even when an item is
 // refused (a sorted list with dupError raises), so OnChange keeps firing.
+// The end fires OnChange, whose raise reaches the caller unless the
+// refusal is already on its way.
 struct TStringList::UpdateScope {
     explicit UpdateScope(TStringList& list) : l(list) { l.BeginUpdate(); }
-    ~UpdateScope() { l.EndUpdate(); }
+    ~UpdateScope() noexcept(false) { gate.Run([this] { l.EndUpdate(); }); }
     TStringList& l;
+    rtl::TCallOutGate gate;
 };
 
 TStringList::TStringList(std::initializer_list<std::string> items)

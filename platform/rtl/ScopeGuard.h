@@ -13,10 +13,15 @@
 //
 // The guards are neither copyable nor movable: each belongs to the scope
 // that made it.  The action of OnScopeExit must not raise (it runs while an
-// exception may be in flight); an action that itself calls out to a caller
-// (EnableControls, EndUpdate, EndDoc, a progress stop) goes in
-// OnScopeExitCallingOut.  Dismiss() cancels the action on the one path that
-// must keep the state.
+// exception may be in flight); Dismiss() cancels the action on the one path
+// that must keep the state.
+//
+// An action that calls out itself (EnableControls, an EndUpdate that
+// recounts footers through a caller's handler, EndDoc, a progress stop, a
+// re-arrangement that fires resizes) goes in OnScopeExitCallingOut instead:
+// left normally, the scope runs it and its raise reaches the caller; left by
+// a raise, it still runs, and a second raise from it is dropped, the first
+// one being on its way to the caller.
 #pragma once
 
 #include <exception>
@@ -46,14 +51,32 @@ template <class F>
   return TScopeExit<F>(std::move(action));
 }
 
-// Runs an action that may raise when the scope ends, unless dismissed.  Left
-// normally, the action's exception reaches the caller as any other would;
-// left by an exception, the action still runs and an exception of its own
-// is dropped, so that the first one goes on to the caller (two in flight
-// would end the program).
-// Runs the exit action of a guard made while `uncaught` exceptions were in
-// flight: the action's own exception goes on only when the scope is left
-// normally.  For guards written as classes of their own.
+// Runs steps that may call out from a destructor: their raise goes on to
+// the caller, unless the scope is being left by a raise already (then that
+// first one reaches the caller and theirs is dropped: two in flight would end
+// the program).  A guard whose destructor calls out keeps one made with it
+// and declares the destructor noexcept(false).
+class TCallOutGate {
+public:
+  template <class F>
+  void Run(F&& action) const {
+    if (std::uncaught_exceptions() == FUnwinding) {
+      action();
+      return;
+    }
+    try {
+      action();
+    } catch (...) {
+      // The raise that ends the scope reaches the caller; this one cannot.
+    }
+  }
+
+private:
+  int FUnwinding = std::uncaught_exceptions();
+};
+
+// The same for a guard that counted the exceptions in flight itself when it
+// was made (`uncaught`, from std::uncaught_exceptions()).
 template <class F>
 void RunExitCallingOut(int uncaught, F&& action) {
   if (std::uncaught_exceptions() == uncaught) {
@@ -66,17 +89,20 @@ void RunExitCallingOut(int uncaught, F&& action) {
   }
 }
 
+// Runs an action that may call out (and raise) when the scope ends, unless
+// dismissed.  Its destructor may raise, so it must not be held where a
+// destructor cannot (std::optional, a noexcept function, a destructor that
+// is not noexcept(false) itself).
 template <class F>
-class TScopeExitCallingOut {
+class TCallOutOnExit {
 public:
-  explicit TScopeExitCallingOut(F action)
-      : FAction(std::move(action)), FUncaught(std::uncaught_exceptions()) {}
-  TScopeExitCallingOut(const TScopeExitCallingOut&) = delete;
-  TScopeExitCallingOut& operator=(const TScopeExitCallingOut&) = delete;
-  ~TScopeExitCallingOut() noexcept(false) {
+  explicit TCallOutOnExit(F action) : FAction(std::move(action)) {}
+  TCallOutOnExit(const TCallOutOnExit&) = delete;
+  TCallOutOnExit& operator=(const TCallOutOnExit&) = delete;
+  ~TCallOutOnExit() noexcept(false) {
     if (!FActive) return;
     FActive = false;
-    RunExitCallingOut(FUncaught, FAction);
+    FGate.Run(FAction);
   }
   void Dismiss() { FActive = false; }
   // Runs the action now (and not again at exit), letting it raise.
@@ -88,13 +114,13 @@ public:
 
 private:
   F FAction;
-  int FUncaught;
   bool FActive = true;
+  TCallOutGate FGate;
 };
 
 template <class F>
-[[nodiscard]] TScopeExitCallingOut<F> OnScopeExitCallingOut(F action) {
-  return TScopeExitCallingOut<F>(std::move(action));
+[[nodiscard]] TCallOutOnExit<F> OnScopeExitCallingOut(F action) {
+  return TCallOutOnExit<F>(std::move(action));
 }
 
 // Sets a variable for the scope and gives it back its earlier value at exit.

@@ -18,6 +18,7 @@
 #include "controls/ExPanel.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/StepPause.h"
 #include "tests/common/FailureInjection.h"
 
@@ -86,6 +87,7 @@ struct PanelRig {
 struct GroupRig {
     NoDelay noDelay;
     controls_test::Host host{400, 500};
+    AppErrors errors;
     TExPanelGroup* group;
     std::vector<TCustomExPanel*> panels;
     GroupRig()
@@ -106,7 +108,7 @@ struct GroupRig {
     {
         std::string s = "w=" + Num(group->Width());
         for (auto* p : panels)
-            s += " [" + Num(p->Collaps()) + " " + Num(p->Left()) + "," + Num(p->Top()) + " " + Num(p->Width()) + "x" +
+            s += " [" + Num(p->Visible()) + Num(p->Collaps()) + " " + Num(p->Left()) + "," + Num(p->Top()) + " " + Num(p->Width()) + "x" +
                  Num(p->Height()) + "]";
         return s;
     }
@@ -125,7 +127,9 @@ struct PageRig {
     }
     std::string State()
     {
-        return "active=" + Num(host.pc->ActivePageIndex()) + " updates=" + Num(host.pc->UpdateCount());
+        std::string pages;
+        for (auto* sheet : host.sheets) pages += sheet->ExPageControl() ? "+" : "-";
+        return "active=" + Num(host.pc->ActivePageIndex()) + " updates=" + Num(host.pc->UpdateCount()) + " pages=" + pages;
     }
     void Paint() { ASSERT_NE(host.Image(), nullptr); }
 };
@@ -264,6 +268,29 @@ std::vector<TInjectionCase<GroupRig>> GroupCases()
         c.Undo = [](GroupRig& r) { r.group->OpenAllPanels(); };
         list.push_back(c);
     }
+    {
+        // The panel is hidden before OnClose: the group closes the gap
+        // however the handler ends.
+        auto c = Case<GroupRig>("TCustomExPanel", "OnClose", "close a grouped panel by its button");
+        c.Make = [] {
+            auto r = std::make_unique<GroupRig>();
+            r->host.Show();
+            r->panels[1]->Caption()->SetCloseButton(true);
+            return r;
+        };
+        c.Arm = [](GroupRig& r, TFaultPlan& p) { r.panels[1]->OnClose = p.Handler(); };
+        c.Run = [](GroupRig& r) {
+            TCustomExPanel* mid = r.panels[1];
+            sim::Click(mid, mid->Width() - 2 - 6, 2 + 6);
+            Application->ProcessMessages();
+        };
+        c.Undo = [](GroupRig& r) {
+            r.panels[1]->SetVisible(true);
+            r.panels[1]->Synchronize();
+        };
+        c.ErrorPath = [](GroupRig& r) { return r.errors.Take(); };
+        list.push_back(c);
+    }
     return list;
 }
 
@@ -291,6 +318,34 @@ std::vector<TInjectionCase<PageRig>> PageCases()
     add("TExTabSheet", "OnHide", [](PageRig& r, TFaultPlan& p) {
         for (auto* s : r.host.sheets) s->OnHide = p.Handler();
     });
+    // Closing the first tab by its glyph: told closed (OnClose), the sheet
+    // is gone, also when the change to the next page raises.
+    auto closeFirst = [&](const char* cls, const char* event, std::function<void(PageRig&, TFaultPlan&)> arm) {
+        auto c = Case<PageRig>(cls, event, "close a tab by its glyph");
+        c.Make = [] {
+            auto r = std::make_unique<PageRig>();
+            r->host.sheets[0]->SetShowClose(true);
+            Application->ProcessMessages();
+            return r;
+        };
+        c.Arm = std::move(arm);
+        c.Run = [](PageRig& r) {
+            const TRect tab = r.host.pc->PageTabRect(0);
+            sim::Click(r.host.pc, tab.Left + 6, tab.Top + 7);
+            Application->ProcessMessages();
+        };
+        c.Undo = [](PageRig& r) {
+            r.host.pc->OpenClosedTab("Sheet1");
+            r.host.sheets[0]->SetPageIndex(0);
+            r.host.pc->SetActivePageIndex(0);
+        };
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    };
+    closeFirst("TExPageControl", "OnChange", [](PageRig& r, TFaultPlan& p) { r.host.pc->OnChange = p.Handler(); });
+    closeFirst("TExTabSheet", "OnClose", [](PageRig& r, TFaultPlan& p) { r.host.sheets[0]->OnClose = p.Handler(); });
+    closeFirst("TExTabSheet", "OnCanClose",
+               [](PageRig& r, TFaultPlan& p) { r.host.sheets[0]->OnCanClose = p.Handler(); });
     {
         auto c = Case<PageRig>("TExPageControl", "OnDrawTab", "paint");
         c.Make = make;
@@ -387,6 +442,74 @@ TEST(ControlsFailureInjection, CaptionPanel) { RunAll(PanelCases()); }
 TEST(ControlsFailureInjection, PanelGroup) { RunAll(GroupCases()); }
 TEST(ControlsFailureInjection, PageControlAndSheets) { RunAll(PageCases()); }
 TEST(ControlsFailureInjection, Edit) { RunAll(EditCases()); }
+
+// A change handler that hides the multi-line page control (and may raise
+// too): shown again, nothing stays held back and the tab strip paints as on
+// a control that was never hidden.
+TEST(ControlsFailureInjection, AHandlerHidingThePageControlHoldsNoDrawingBack)
+{
+    enum class TWhich { Change, CanChange };
+    auto tabStrip = [](TWhich which, bool hide, bool raise) {
+        PageRig r;
+        int calls = 0;
+        auto handler = [&r, &calls, hide, raise] {
+            if (++calls != 1) return;
+            if (hide) r.host.pc->SetVisible(false);
+            if (raise) throw tectest::TInjectedFault(1);
+        };
+        if (which == TWhich::Change) r.host.pc->OnChange = [handler](rtl::TObject*) { handler(); };
+        else r.host.pc->OnCanChange = [handler](rtl::TObject*, int, int, bool&) { handler(); };
+        r.host.ClickTab(1);
+        r.host.pc->SetVisible(true);
+        Application->ProcessMessages();
+        EXPECT_EQ(r.host.pc->UpdateCount(), 0);
+        r.host.ClickTab(2);
+        EXPECT_EQ(r.host.pc->ActivePageIndex(), 2);
+        EXPECT_EQ(r.host.pc->UpdateCount(), 0);
+        r.host.pc->Invalidate();
+        auto img = r.host.Image();
+        std::vector<TColor> px;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < controls_test::kW; ++x) px.push_back(r.host.Px(*img, x, y));
+        return px;
+    };
+    for (TWhich which : {TWhich::Change, TWhich::CanChange})
+        for (bool raise : {false, true}) {
+            SCOPED_TRACE(std::string(which == TWhich::Change ? "OnChange" : "OnCanChange") + (raise ? " raising" : ""));
+            EXPECT_TRUE(tabStrip(which, true, raise) == tabStrip(which, false, false));
+        }
+}
+
+// Freeing the active sheet while the focus is in it: the focus moves to
+// the next page, whose enter handler raises.  A destructor cannot pass the
+// raise on: it goes to the application's handler, the sheet is out of the
+// control, and the control works on.
+TEST(ControlsFailureInjection, FreeingTheActiveSheetWithARaisingHandlerLeavesTheControlWhole)
+{
+    PageRig r;
+    auto* edit = new TEdit(&r.host.form);
+    edit->SetParent(r.host.sheets[0]);
+    edit->SetBounds(10, 10, 80, 20);
+    r.host.pc->SetActivePageIndex(0);
+    edit->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(r.host.form.ActiveControl(), edit);
+    int raised = 0;
+    for (auto* s : r.host.sheets)
+        s->OnEnter = [&raised](rtl::TObject*) {
+            ++raised;
+            throw tectest::TInjectedFault(1);
+        };
+    delete r.host.sheets[0];
+    r.host.sheets.erase(r.host.sheets.begin());
+    ASSERT_GE(raised, 1) << "freeing the sheet reached no handler";
+    EXPECT_TRUE(r.errors.Take());
+    EXPECT_EQ(r.host.pc->PageCount(), 2);
+    for (auto* s : r.host.sheets) s->OnEnter = nullptr;
+    r.host.ClickTab(1);
+    EXPECT_EQ(r.host.pc->ActivePageIndex(), 1);
+    r.Paint();
+}
 
 // Every event declared in the headers is in the table, driven by a case
 // above or marked with the reason it is not.

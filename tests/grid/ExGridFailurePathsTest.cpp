@@ -142,9 +142,9 @@ const std::vector<Row>& EventTable()
     QUIET(OnRowSize, kMouse),
     EV(OnCustomFilter),
     EV(OnFilterProgress),
-    QUIET(OnFilterSelect, kFooters),
-    QUIET(OnFilterDone, kFooters),
-    QUIET(OnFooterCalc, kFooters),
+    EV(OnFilterSelect),
+    EV(OnFilterDone),
+    EV(OnFooterCalc),
     QUIET(OnFooterPaint, kFooters),
     QUIET(OnCreatedFloatingFooter, kFooters),
     QUIET(OnSearchEditChange, kEditors),
@@ -209,6 +209,10 @@ std::string State(TExStringGrid& g)
         for (int c = 0; c < g.ColCount(); ++c) s << "|" << g.Cells(c, r);
         s << "\n";
     }
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c)
+            if (g.CellSpan(c, r).Y > 0 || g.CellSpan(c, r).X > 0)
+                s << "merged " << c << "," << r << " +" << g.CellSpan(c, r).X << "," << g.CellSpan(c, r).Y << "\n";
     for (int i = 0; i < g.NumHiddenRows(); ++i) {
         const TGridItem* item = g.GridItems()->Items(i);
         s << "hidden " << item->Idx() << ":";
@@ -251,6 +255,10 @@ struct TGridUnderTest {
         // closed first, its cell is then filled again.
         if (G->EditorMode()) G->HideEditor();
         if (G->GroupColumn() != -1) G->UnGroup();
+        if (G->MergedColumns()->Count() > 0) {
+            G->MergedColumns()->Clear();
+            G->MergedColumnsChange();
+        }
         G->SetFilterActive(false);
         G->Filter()->Clear();
         G->UnHideRowsAll();
@@ -306,6 +314,34 @@ struct TOperation {
 
 void Nothing(TGridUnderTest&) {}
 
+// A floating footer (a row of its own) whose last column is counted by
+// OnFooterCalc.
+void WithFooter(TGridUnderTest& t)
+{
+    t.G->SetRowCount(kRows + 1);
+    t.G->FloatingFooter()->SetVisible(true);
+    t.G->GetCellProperties(kCols - 1, t.G->RowCount() - 1)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+}
+
+// Sorting by a header click with column 4 merged over runs of equal
+// values (merged again over the new order).  Clicks are not repeated in
+// the table: a second one soon after is a double click.
+void WithMergedColumn(TGridUnderTest& t)
+{
+    for (int r = 1; r < kRows; ++r) t.G->SetCells(4, r, r <= 3 ? "m" : "n");
+    t.G->SortSettings()->SetShow(true);
+    t.G->SortSettings()->SetAutoColumnMerge(true);
+    if (!t.G->MergedColumns()->HasValue(4)) t.G->MergedColumns()->Add(4);
+    t.G->MergedColumnsChange();
+}
+
+// A filter on column 2, with the drop-down of column 1 to choose another.
+void WithFilter(TGridUnderTest& t)
+{
+    t.G->Filter()->FindOrAddColumn(2)->SetCondition("y");
+    t.G->SetFilterActive(true);
+}
+
 const std::vector<TOperation>& Operations()
 {
     using T = TGridUnderTest;
@@ -348,6 +384,14 @@ const std::vector<TOperation>& Operations()
          },
          [](T& t) { t.G->PasteSelectionFromClipboard(); }},
         {"find", Nothing, [](T& t) { t.G->FindFirst("lime", {}); }},
+        {"clear rows under a footer", WithFooter, [](T& t) { t.G->ClearRows(2, 3); }},
+        {"group under a footer", WithFooter, [](T& t) { t.G->Group(2); }},
+        {"choose in the filter drop-down", WithFilter,
+         [](T& t) {
+             t.G->ShowFilterDropDown(1);
+             gui::sim::KeyPress(gui::VK_RETURN, {}, t.G->DropList());
+         },
+         true},
         {"auto size", Nothing, [](T& t) { t.G->AutoSizeColumns(false, 4); }},
         {"paint", Nothing, [](T& t) { t.G->GetImage(); }, true},
         {"Enter advance", [](T& t) { t.G->SetFocus(); },
@@ -793,4 +837,60 @@ TEST(ExGridFailurePaths, ARaisingClickHandlerLeavesNoPressBehind)
     EXPECT_EQ(t.G->Row(), 4);
     EXPECT_FALSE(t.G->EditorMode());
     EXPECT_EQ(ProbeOf(t, "OnClickCell").Calls, 1);
+}
+
+// A compare raising in a header-click sort with merged columns: the rows,
+// the merged blocks and the sort column are as before the click.
+TEST(ExGridFailurePaths, ARaisingCompareInAHeaderClickSortKeepsTheMergedBlocks)
+{
+    for (int at : {1, 3}) {
+        SCOPED_TRACE(at);
+        TGridUnderTest t;
+        WithMergedColumn(t);
+        t.Settle();
+        const std::string before = State(*t.G);
+        ASSERT_NE(before.find("merged 4,1 +0,2"), std::string::npos) << before;
+        t.Probes.Quiet();
+        ProbeOf(t, "OnCustomCompare").RaiseAt = at;
+        {
+            TAppExceptions app;
+            t.ClickCell(2, 0);
+            EXPECT_EQ(app.Seen.size(), 1u);
+        }
+        EXPECT_EQ(State(*t.G), before);
+        EXPECT_EQ(t.G->SortSettings()->Column(), -1);
+        t.Probes.Quiet();
+        t.G->Sort(2, TSortDirection::sdAscending);
+        EXPECT_EQ(t.G->Cells(2, 1), "x");
+    }
+}
+
+// A raise in the footer recount that ends a bulk change reaches the
+// caller (it ended the program), and the grid is unlocked and counts its
+// footer again at the next bulk change.
+TEST(ExGridFailurePaths, ARaisingFooterRecountAtTheEndOfABulkChangeReachesTheCaller)
+{
+    const std::vector<std::pair<const char*, std::function<void(TExStringGrid&)>>> ops = {
+        {"clear rows", [](TExStringGrid& g) { g.ClearRows(2, 2); }},
+        {"clear normal cells", [](TExStringGrid& g) { g.ClearNormalCells(); }},
+        {"group", [](TExStringGrid& g) { g.Group(2); }},
+        {"clear selection",
+         [](TExStringGrid& g) {
+             g.SetSelection(gui::TGridRect{1, 2, 2, 4});
+             g.ClearSelection();
+         }},
+    };
+    for (const auto& [name, op] : ops) {
+        SCOPED_TRACE(name);
+        TGridUnderTest t;
+        WithFooter(t);
+        t.Settle();
+        t.Probes.Quiet();
+        ProbeOf(t, "OnFooterCalc").RaiseAt = 1;
+        EXPECT_THROW(op(*t.G), TProbeFault);
+        EXPECT_EQ(t.G->UpdateCount(), 0);
+        t.Probes.Quiet();
+        t.G->ClearRows(6, 1);
+        EXPECT_GE(ProbeOf(t, "OnFooterCalc").Calls, 1);
+    }
 }

@@ -150,3 +150,114 @@ void TGrid::TakenBack()
   for (const char* quiet : {"FQuiet", "FInside", "FSorting"})
     EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
 }
+
+// A guard whose action calls out: left normally, the action's raise reaches
+// the caller; left by a raise, the action still runs and that first raise
+// is the one the caller gets (no second raise ends the program).
+TEST(ScopeGuard, ACallingOutGuardRaisesOnlyWhenNothingElseDoes) {
+  int runs = 0;
+  auto raising = [&] {
+    ++runs;
+    throw std::logic_error("from the action");
+  };
+  try {
+    auto end = rtl::OnScopeExitCallingOut(raising);
+  } catch (const std::logic_error&) {
+    runs += 10;
+  }
+  EXPECT_EQ(runs, 11);
+  try {
+    auto end = rtl::OnScopeExitCallingOut(raising);
+    throw std::runtime_error("from the scope");
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "from the scope");
+  }
+  EXPECT_EQ(runs, 12);
+  {
+    auto end = rtl::OnScopeExitCallingOut(raising);
+    end.Dismiss();
+  }
+  EXPECT_EQ(runs, 12);
+}
+
+// The check also finds actions that may not raise yet reach a caller's
+// event (a destructor, an OnScopeExit action, the action of a guard built
+// on TScopeExit), and Begin/End pairs that count only under a condition.
+TEST(ScopeGuard, TheCheckFindsCallingOutGuardsAndOneSidedCounts) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("calling-out-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "grid");
+  std::ofstream(root / "grid" / "Sample.h") << R"(
+class TGrid : public TBase {
+public:
+    void EndUpdate();
+    void Recount() { if (OnFooterCalc) OnFooterCalc(this); }
+    void Quiet() { FCount = 0; }
+};
+struct TEnd {
+    TGrid* G;
+    void operator()() const;
+};
+class TLockScope : public rtl::TScopeExit<TEnd> {
+};
+)";
+  std::ofstream(root / "grid" / "Sample.cpp") << R"(
+void TGrid::EndUpdate()
+{
+    if (FUpdateCount <= 0) return;
+    --FUpdateCount;
+    Recount();
+}
+void TEnd::operator()() const
+{
+    G->EndUpdate();
+}
+struct TUnlock {
+    TGrid& G;
+    ~TUnlock() { G.EndUpdate(); }
+};
+struct TQuietEnd {
+    TGrid& G;
+    ~TQuietEnd() { G.Quiet(); }
+};
+void TGrid::Arrange()
+{
+    auto done = rtl::OnScopeExit([this] { Recount(); });
+    auto calm = rtl::OnScopeExit([this] { Quiet(); });
+    auto fine = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+}
+void TPages::BeginUpdate()
+{
+    if (!Visible() || IsLoading()) return;
+    ++FUpdateCount;
+    Perform(0);
+}
+void TPages::EndUpdate()
+{
+    if (!Visible()) return;
+    if (FUpdateCount > 0) --FUpdateCount;
+}
+void TPages::BeginDrawing()
+{
+    ++FDrawLock;
+    if (!Visible()) return;
+    Perform(0);
+}
+void TPages::EndDrawing()
+{
+    if (FDrawLock <= 0) return;
+    --FDrawLock;
+}
+)";
+  const scope_guard_test::TCheckRun run = scope_guard_test::RunCheck(root.string());
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  for (const char* found : {"TEnd::operator", "TUnlock::~TUnlock", "TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Recount -> OnFooterCalc",
+                            "TPages::BeginUpdate/EndUpdate: EndUpdate takes FUpdateCount down only unless !Visible()"})
+    EXPECT_NE(run.Output.find(found), std::string::npos) << found << " not reported:\n" << run.Output;
+  for (const char* quiet : {"TQuietEnd", "BeginDrawing"})
+    EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
+  // The guard that may raise is no finding: two lambdas of Arrange are, one.
+  EXPECT_EQ(run.Output.find("TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Quiet"),
+            std::string::npos);
+}
