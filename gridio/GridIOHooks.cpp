@@ -124,6 +124,8 @@ bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r)
     return false;
 }
 
+} // namespace
+
 // Every cell of the source into g at its real row and column, fixed ones
 // and hidden ones included, whatever either grid's save settings: what the
 // source holds, not what its files would (rich text and HTML as stored,
@@ -155,6 +157,8 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
     g.SetNumNodes(nodes);
     g.Invalidate();
 }
+
+namespace {
 
 class TGridIOHooksImpl : public grid::TGridIOHooks {
 public:
