@@ -55,6 +55,8 @@ struct StoppedFixture : testing::Test {
         s += "\n";
         for (int r = 0; r < g.AllRowCount(); ++r)
             if (const rtl::TStringList* kept = g.GetHiddenRowItems(r)) s += "hidden row " + std::to_string(r) + ": " + kept->Text();
+        for (int i = 0; i < g.NumHiddenRows(); ++i)
+            s += "hidden row height " + std::to_string(g.GridItems()->Items(i)->Height()) + "\n";
         for (int r = 0; r < g.RowCount(); ++r) {
             s += "h" + std::to_string(g.RowHeights(r));
             for (int c = 0; c < g.AllColCount(); ++c) s += " [" + g.GetRawCellText(c, r) + "]";
@@ -117,6 +119,7 @@ TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
              g.AddCheckBox(1, 8, true, false);
              g.MergeCells(2, 7, 2, 2);
              g.SetRowHeights(9, 40);
+             g.SetRowHeights(6, 33);
              g.SetColWidths(3, 90);
              g.HideRow(6);
          }},
