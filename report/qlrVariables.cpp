@@ -160,6 +160,7 @@ void TqlrVariables::LoadFromStream(rtl::TStream& stream)
     // as they were.
     TqlrXMLDocument doc;
     doc.LoadFromStream(stream);
+    if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
     if (!rtl::SameText(doc.Root()->Name(), "variables"))
         throw TqlrInvalidXMLException("Not a variables file: the document is \"" + doc.Root()->Name() + "\"");
     LoadFromXMLItem(doc.Root(), doc.OldVersion());
