@@ -218,6 +218,22 @@ std::vector<std::string> ReadOemLines(const std::string& fileName)
     return rtl::SplitTextLines(ReadCSVText(fileName, true));
 }
 
+// The text as OEM bytes (ConvertToOem); a text the OEM page cannot hold
+// (it would read back with "?" or another character) is refused, naming
+// its cell, before anything is written.
+void ToOemOrRefuse(std::string& t, int aCol, int aRow)
+{
+    const bool ascii = std::all_of(t.begin(), t.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    if (ascii) return;
+    const std::string text = t;
+    gridbase::ConvertToOem(t);
+    std::string back = t;
+    gridbase::ConvertFromOem(back);
+    if (back != text)
+        throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) +
+                                  "] holds characters the OEM code page cannot hold");
+}
+
 // A field's line breaks so that the field stays on its line: each (CR LF,
 // a lone CR or a lone LF) as character 11, the field quoted; with JavaCSV
 // as "~".  Both read back as CR LF, the grid's own line break.  Returns
@@ -333,7 +349,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
             CheckGridCellText(CSVStoredSize(text));
             std::string t = gridbase::DoubleQuoteMarks(text);
             // The field goes out as OEM bytes, which the reader converts back.
-            if (FGrid.OemConvert()) gridbase::ConvertToOem(t);
+            if (FGrid.OemConvert()) ToOemOrRefuse(t, c, r);
             bool quoted = false;
             if (FGrid.AlwaysQuotes() || (!holdsDelimiter(t) && Has(t, '"'))) {
                 t = '"' + t + '"';

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,9 +90,11 @@ std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLin
 void CheckGridExtent(int64_t pixels);
 
 // A load a handler stops half-way (OnLoadCell or OnFileProgress raising)
-// is taken back: the grid gets its size, column widths and cell texts
-// back, as they were before the load.  Keep() once the load is whole (or
-// the grid is gone).
+// or a file error ends is taken back: the grid gets back what it held
+// before the load, kept in a scratch grid (CopyAllCells): its size, fixed
+// rows and columns, widths and heights, hidden rows and columns, every
+// cell's text and properties (merges, check boxes, pictures).  Keep() once
+// the load is whole (or the grid is gone).
 class TLoadTakeBack {
 public:
     explicit TLoadTakeBack(grid::TExStringGrid& grid);
@@ -102,11 +105,15 @@ public:
 
 private:
     grid::TExStringGrid& FGrid;
-    int FCols, FRows, FStored;
-    std::vector<int> FWidths;
-    std::vector<std::string> FTexts;  // FStored columns by FRows rows
+    std::unique_ptr<grid::TExStringGrid> FCopy;
+    int FFixedCols, FFixedRows;
     bool FKept = false;
 };
+
+// Every cell of src into g at its real row and column, fixed and hidden
+// ones included, with its properties and graphic; src's hidden rows and
+// columns hidden in g too.  g's fixed rows and columns are left as they are.
+void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src);
 
 // Round(100 * r / d) with halves to even, fired only when it changes.
 class TProgressReporter {

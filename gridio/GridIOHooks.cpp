@@ -1,6 +1,8 @@
 // GridIOHooks: gridio/'s answer to the string grid's hook interface.
 #include "gridio/GridIOHooks.h"
 
+#include <unordered_map>
+
 #include "grid/ExGrid.h"
 #include "grid/ExGridSteps.h"
 #include "gridbase/ExObj.h"
@@ -103,11 +105,14 @@ void CopyProperties(grid::TExStringGrid& g, int aCol, int aRow, grid::TExStringG
 
 // One real row of the source into the same row of g: every cell's stored
 // text and properties as the source holds them (a hidden row in its store),
-// a shown row's height.  Returns whether the row is hidden.
-bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r)
+// the row's height (a hidden row's from hiddenHeights, by real row).
+// Returns whether the row is hidden.
+bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std::unordered_map<int, int>& hiddenHeights)
 {
     const int cols = src.AllColCount();
     if (const rtl::TStringList* kept = src.GetHiddenRowItems(r)) {
+        // The height the row has again when it is shown.
+        if (const auto h = hiddenHeights.find(r); h != hiddenHeights.end()) g.SetRowHeights(r, h->second);
         for (int c = 0; c < cols && c < kept->Count(); ++c) {
             if (const auto* p = dynamic_cast<const gridbase::TCellProperties*>(kept->Objects(c)))
                 CopyProperties(g, c, r, src, *p);
@@ -124,6 +129,8 @@ bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r)
     return false;
 }
 
+} // namespace
+
 // Every cell of the source into g at its real row and column, fixed ones
 // and hidden ones included, whatever either grid's save settings: what the
 // source holds, not what its files would (rich text and HTML as stored,
@@ -138,11 +145,16 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
     g.SetColCount(cols);
     g.SetRowCount(rows);
     for (int c = 0; c < cols; ++c) g.SetColWidths(c, src.GetAllColWidths(c));
+    std::unordered_map<int, int> hiddenHeights;
+    for (int i = 0; i < src.NumHiddenRows(); ++i) {
+        const grid::TGridItem* item = src.GridItems()->Items(i);
+        hiddenHeights.emplace(item->Idx(), item->Height());
+    }
     std::vector<int> hiddenRows;
     {
         grid::TExStringGrid::TUpdateScope lock(g);
         for (int r = 0; r < rows; ++r)
-            if (CopyRow(g, src, r)) hiddenRows.push_back(r);
+            if (CopyRow(g, src, r, hiddenHeights)) hiddenRows.push_back(r);
     }
     // From the last up: every index is still the real one when it is hidden.
     for (auto it = hiddenRows.rbegin(); it != hiddenRows.rend(); ++it) g.HideRow(*it);
@@ -155,6 +167,8 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
     g.SetNumNodes(nodes);
     g.Invalidate();
 }
+
+namespace {
 
 class TGridIOHooksImpl : public grid::TGridIOHooks {
 public:

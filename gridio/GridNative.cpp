@@ -314,26 +314,26 @@ private:
 } // namespace
 
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
-    : FGrid(grid), FCols(grid.ColCount()), FRows(grid.RowCount()), FStored(grid.AllColCount())
+    : FGrid(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
+      FFixedRows(grid.TBaseGrid::FixedRows())
 {
-    FWidths.reserve(static_cast<size_t>(FCols));
-    for (int c = 0; c < FCols; ++c) FWidths.push_back(grid.ColWidths(c));
-    FTexts.reserve(static_cast<size_t>(FStored) * static_cast<size_t>(FRows));
-    for (int c = 0; c < FStored; ++c)
-        for (int r = 0; r < FRows; ++r) FTexts.push_back(grid.GetRawCellText(c, r));
+    // No fixed cells in the copy: a grid of one row or column keeps it.
+    FCopy->SetFixedCols(0);
+    FCopy->SetFixedRows(0);
+    CopyAllCells(*FCopy, grid);
 }
 
 TLoadTakeBack::~TLoadTakeBack()
 {
     if (FKept) return;
     try {
-        FGrid.SetColCount(FCols);
-        FGrid.SetRowCount(FRows);
-        for (int c = 0; c < FCols && c < FGrid.ColCount(); ++c) FGrid.SetColWidths(c, FWidths[static_cast<size_t>(c)]);
-        const int stored = std::min(FStored, FGrid.AllColCount());
-        for (int c = 0; c < stored; ++c)
-            for (int r = 0; r < FRows; ++r)
-                FGrid.SetRawCellText(c, r, FTexts[static_cast<size_t>(c) * static_cast<size_t>(FRows) + static_cast<size_t>(r)]);
+        // A load may have left fewer rows or columns than the hidden ones
+        // stand at: room for them first, so that they can be shown.
+        FGrid.SetRowCount(std::max(FGrid.RowCount(), FCopy->AllRowCount()));
+        FGrid.SetColCount(std::max(FGrid.ColCount(), FCopy->AllColCount()));
+        CopyAllCells(FGrid, *FCopy);
+        if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
+        if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
         FGrid.Invalidate();
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
@@ -669,7 +669,9 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
             for (std::string& l : more) lines.push_back(std::move(l));
         }
     } catch (...) {
-        write();
+        // The end is announced also when a step fails, but the earlier
+        // file is kept: a cut-off table would take its place.
+        Export(grid::TGridExportState::esExportDone, -1);
         throw;
     }
     write();

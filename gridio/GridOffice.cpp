@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "gridio/GridFiles.h"
 #include "gridio/OfficeServers.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
@@ -115,6 +116,9 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
         FGrid.CellsChanged(gui::TRect{0, 0, FGrid.ColCount(), FGrid.RowCount()});
         FGrid.CalcFooter(-1);
     };
+    // A sheet that stops half-way (a damaged value, a raising OnLoadCell)
+    // leaves the grid as it was.
+    TLoadTakeBack takeBack(FGrid);
     try {
         const Variant book = Call(Get(app, "WorkBooks"), "Open", {fileName});
         Variant sheet;
@@ -158,6 +162,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
                     FGrid.LoadCellText(FGrid.DisplayToRealCol(j + ox - 1), i + oy - 1, text);
                 }
         }
+        takeBack.Keep();
         Call(book, "Close", {false});
     } catch (...) {
         QuitQuietly(app);
@@ -300,6 +305,9 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
     Call(rs, "Open", {sql});
     const int n = Get(Get(rs, "Fields"), "Count").AsInteger();
     const int fc = FGrid.FixedCols(), fr = FGrid.FixedRows();
+    // A record that stops the load (a raising OnLoadCell, a failing fetch)
+    // leaves the grid as it was.
+    TLoadTakeBack takeBack(FGrid);
     FGrid.SetColCount(n + fc);
     if (fr > 0)
         for (int i = 0; i < n; ++i)
@@ -329,6 +337,7 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
         Call(rs, "MoveNext");
         ++r;
     }
+    takeBack.Keep();
     Call(rs, "Close");
     Call(conn, "Close");
 }

@@ -1,6 +1,8 @@
 // GridPrintSettings: the full print options and their INI file.
 #include "gridio/GridPrintSettings.h"
 
+#include <string_view>
+
 #include "gridbase/ExUtil.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/gui/GraphicsTypInfo.h"
@@ -177,6 +179,68 @@ void ReadFont(const rtl::TCustomIniFile& ini, const std::string& sec, const std:
 
 std::string YesNo(bool v) { return v ? "Y" : "N"; }
 
+// Texts are written escaped, so that they read back exactly: a backslash
+// as "\\", a CR LF as "\n", any other control character as "\xHH", and the
+// whole in double quotes where it starts or ends with a blank or starts
+// with a quote (the file's values lose their end blanks).  The section
+// says so with TextEscapes=Y; a section without it was written before and
+// is read as it was then (texts as they stand, "\n" in the title lines a
+// line break).
+const char* const kEscapesKey = "TextEscapes";
+
+std::string EscapeText(std::string_view text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        if (ch == '\\') {
+            out += "\\\\";
+        } else if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\\n";
+            ++i;
+        } else if (ch < 0x20 || ch == 0x7F) {
+            out += "\\x";
+            out += hex[ch >> 4];
+            out += hex[ch & 0xF];
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    if (!out.empty() && (out.front() == ' ' || out.back() == ' ' || out.front() == '"')) out = '"' + out + '"';
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// What EscapeText wrote; a backslash before anything else stays as it is.
+std::string UnescapeText(std::string_view value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        const std::string_view rest = value.substr(i);
+        if (rest.size() >= 2 && rest[0] == '\\' && (rest[1] == '\\' || rest[1] == 'n')) {
+            out += rest[1] == 'n' ? "\r\n" : "\\";
+            ++i;
+        } else if (rest.size() >= 4 && rest[0] == '\\' && rest[1] == 'x' && HexDigit(rest[2]) >= 0 && HexDigit(rest[3]) >= 0) {
+            out += static_cast<char>(HexDigit(rest[2]) * 16 + HexDigit(rest[3]));
+            i += 3;
+        } else {
+            out += rest[0];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void SavePrintSettings(grid::TExStringGrid& grid, const std::string& key, const std::string& section)
@@ -204,8 +268,8 @@ void SavePrintSettings(grid::TExStringGrid& grid, const std::string& key, const 
     ini.WriteInteger(s, "PageNr", static_cast<int>(ps.PageNr));
     ini.WriteInteger(s, "Title", static_cast<int>(ps.Title));
     ini.WriteInteger(s, "Time", static_cast<int>(ps.Time));
-    ini.WriteString(s, "DateFormat", ps.DateFormat);
-    ini.WriteString(s, "TitleText", ps.TitleText);
+    ini.WriteString(s, "DateFormat", EscapeText(ps.DateFormat));
+    ini.WriteString(s, "TitleText", EscapeText(ps.TitleText));
     ini.WriteInteger(s, "FooterSize", ps.FooterSize);
     ini.WriteInteger(s, "HeaderSize", ps.HeaderSize);
     ini.WriteInteger(s, "LeftSize", ps.LeftSize);
@@ -214,13 +278,14 @@ void SavePrintSettings(grid::TExStringGrid& grid, const std::string& key, const 
     WriteFont(ini, s, "Font", ps.Font());
     WriteFont(ini, s, "HeaderFont", ps.HeaderFont());
     WriteFont(ini, s, "FooterFont", ps.FooterFont());
-    ini.WriteString(s, "PageNumSep", ps.PageNumSep);
-    ini.WriteString(s, "PageSuffix", ps.PageSuffix);
-    ini.WriteString(s, "PagePrefix", ps.PagePrefix);
+    ini.WriteString(s, "PageNumSep", EscapeText(ps.PageNumSep));
+    ini.WriteString(s, "PageSuffix", EscapeText(ps.PageSuffix));
+    ini.WriteString(s, "PagePrefix", EscapeText(ps.PagePrefix));
     ini.WriteInteger(s, "Orientation", static_cast<int>(ps.Orientation));
     std::string lines;
     for (int i = 0; i < ps.TitleLines()->Count(); ++i) lines += ps.TitleLines()->Strings(i) + "\r\n";
-    ini.WriteString(s, "TitleLines", gridbase::CRToEscapedNewlines(lines));
+    ini.WriteString(s, "TitleLines", EscapeText(lines));
+    ini.WriteString(s, kEscapesKey, "Y");
     ini.UpdateFile();
 }
 
@@ -230,6 +295,11 @@ void LoadPrintSettings(grid::TExStringGrid& grid, const std::string& key, const 
     const rtl::TMemIniFile ini(key);
     const std::string& s = section;
     auto yes = [&](const char* k, const char* def) { return ini.ReadString(s, k, def) == "Y"; };
+    const bool escaped = yes(kEscapesKey, "N");
+    auto text = [&](const char* k) {
+        const std::string v = ini.ReadString(s, k, "");
+        return escaped ? UnescapeText(v) : v;
+    };
     auto ordinal = [&](const char* k, int lo, int hi, auto& field) {
         const int v = ini.ReadInteger(s, k, 0);
         if (v >= lo && v <= hi) field = static_cast<std::decay_t<decltype(field)>>(v);
@@ -258,8 +328,8 @@ void LoadPrintSettings(grid::TExStringGrid& grid, const std::string& key, const 
     ps.PageNr = position("PageNr");
     ps.Title = position("Title");
     ps.Time = position("Time");
-    ps.DateFormat = ini.ReadString(s, "DateFormat", "");
-    ps.TitleText = ini.ReadString(s, "TitleText", "");
+    ps.DateFormat = text("DateFormat");
+    ps.TitleText = text("TitleText");
     ps.FooterSize = ini.ReadInteger(s, "FooterSize", 100);
     ps.HeaderSize = ini.ReadInteger(s, "HeaderSize", 100);
     ps.LeftSize = ini.ReadInteger(s, "LeftSize", 100);
@@ -268,11 +338,12 @@ void LoadPrintSettings(grid::TExStringGrid& grid, const std::string& key, const 
     ReadFont(ini, s, "Font", ps.Font());
     ReadFont(ini, s, "HeaderFont", ps.HeaderFont());
     ReadFont(ini, s, "FooterFont", ps.FooterFont());
-    ps.PageNumSep = ini.ReadString(s, "PageNumSep", "");
-    ps.PageSuffix = ini.ReadString(s, "PageSuffix", "");
-    ps.PagePrefix = ini.ReadString(s, "PagePrefix", "");
+    ps.PageNumSep = text("PageNumSep");
+    ps.PageSuffix = text("PageSuffix");
+    ps.PagePrefix = text("PagePrefix");
     ordinal("Orientation", 0, 1, ps.Orientation);
-    ps.TitleLines()->SetText(gridbase::EscapedNewlinesToCR(ini.ReadString(s, "TitleLines", "")));
+    const std::string lines = ini.ReadString(s, "TitleLines", "");
+    ps.TitleLines()->SetText(escaped ? UnescapeText(lines) : gridbase::EscapedNewlinesToCR(lines));
 }
 
 } // namespace gridio

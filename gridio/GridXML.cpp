@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "gridio/GridFiles.h"
+#include "gridio/XmlDomServer.h"
 #include "grid/ExGridRunScopes.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -59,15 +60,29 @@ std::string UnescapeXMLField(std::string text)
     return out;
 }
 
-// The file's bytes in the encoding its declaration names: UTF-8 as it is;
-// ISO-8859-1 byte for byte up to U+00FF; any other name the Windows ANSI
-// page.  A character the encoding cannot hold is written as a character
-// reference, so that nothing turns into "?".
+// The name the declaration gives: a spelling of UTF-8 or ISO-8859-1 the
+// writer takes (XMLBytesOf) as the name every reader knows, any other as
+// it is.
+std::string DeclaredEncodingName(const std::string& encoding)
+{
+    switch (XMLBytesOf(encoding)) {
+    case TXMLBytes::xbUTF8: return "UTF-8";
+    case TXMLBytes::xbLatin1: return "ISO-8859-1";
+    case TXMLBytes::xbAnsi: break;
+    }
+    return encoding;
+}
+
+// The file's bytes in the encoding its declaration names (XMLBytesOf):
+// UTF-8 as it is; ISO-8859-1 byte for byte for U+00A0..U+00FF; any other
+// name the Windows ANSI page.  A character the encoding cannot hold is
+// written as a character reference, so that nothing turns into "?"; so are
+// U+0080..U+009F in ISO-8859-1, whose bytes readers take in the ANSI page.
 std::string EncodeForDeclaration(std::string text, const std::string& encoding)
 {
-    const std::string name = rtl::UpperCase(encoding);
-    if (name == "UTF-8" || name == "UTF8") return text;
-    const bool latin1 = name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1";
+    const TXMLBytes bytes = XMLBytesOf(encoding);
+    if (bytes == TXMLBytes::xbUTF8) return text;
+    const bool latin1 = bytes == TXMLBytes::xbLatin1;
     const auto nonAscii = [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; };
     const auto first = std::find_if(text.begin(), text.end(), nonAscii);
     if (first == text.end()) return text;  // ASCII is the same bytes in every encoding named
@@ -78,7 +93,7 @@ std::string EncodeForDeclaration(std::string text, const std::string& encoding)
         const char32_t cp = rtl::NextUTF8(text, i);
         if (cp < 0x80) {
             out += static_cast<char>(cp);
-        } else if (latin1 && cp <= 0xFF) {
+        } else if (latin1 && cp >= 0xA0 && cp <= 0xFF) {
             out += static_cast<char>(cp);
         } else if (std::string b = latin1 ? std::string() : rtl::UTF8ToCodePage(text.substr(at, i - at), rtl::AnsiCodePage());
                    b.size() == 1 && b != "?") {
@@ -132,7 +147,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
                            bool exportEmptyCells)
 {
     // The document is built as one text (CR LF line ends), then encoded.
-    std::string text = "<?xml version=\"1.0\" encoding=\"" + FGrid.XMLEncoding() + "\" ?>\r\n";
+    std::string text = "<?xml version=\"1.0\" encoding=\"" + DeclaredEncodingName(FGrid.XMLEncoding()) + "\" ?>\r\n";
     text += "<" + listDescr + ">\r\n";
     const std::string recordOpen = "<" + recordDescr + ">\r\n", recordClose = "</" + recordDescr + ">\r\n";
     TProgressReporter progress(Progress(), &FGrid);

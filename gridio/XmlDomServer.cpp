@@ -5,6 +5,7 @@
 #include "gridio/XmlDomServer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <deque>
 #include <memory>
@@ -75,9 +76,26 @@ using TreePtr = std::shared_ptr<const TDocumentTree>;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsBlankOnly(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlank); }
 
+// The encoding name the declaration at the start of the document gives,
+// empty without one.
+std::string DeclaredEncoding(const std::string& bytes)
+{
+    if (bytes.compare(0, 2, "<?") != 0) return {};
+    const size_t end = bytes.find("?>");
+    const std::string decl = bytes.substr(0, end == std::string::npos ? 0 : end);
+    const size_t at = rtl::UpperCase(decl).find("ENCODING");
+    if (at == std::string::npos) return {};
+    const size_t q = decl.find_first_of("\"'", at);
+    if (q == std::string::npos) return {};
+    const size_t close = decl.find(decl[q], q + 1);
+    return close == std::string::npos ? std::string() : decl.substr(q + 1, close - q - 1);
+}
+
 // The document's bytes as UTF-8, decoded as the xml/ library decodes them:
 // a byte-order mark names UTF-16 or UTF-8; without one a declaration naming
 // UTF-8 keeps the bytes, anything else is read in the Windows ANSI page.
+// UTF-8 is recognized by every spelling the grid's writer takes
+// (XMLBytesOf: "UTF8", "utf-8", ...), where the library knows "UTF-8" alone.
 std::string DecodeDocument(std::string bytes)
 {
     auto starts = [&](std::string_view s) { return bytes.compare(0, s.size(), s) == 0; };
@@ -94,17 +112,8 @@ std::string DecodeDocument(std::string bytes)
     if (starts("\xEF\xBB\xBF")) return bytes;
     if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return bytes;
-    if (starts("<?")) {
-        const size_t end = bytes.find("?>");
-        const std::string decl = rtl::UpperCase(bytes.substr(0, end == std::string::npos ? 0 : end));
-        const size_t at = decl.find("ENCODING");
-        if (at != std::string::npos) {
-            const size_t q = decl.find_first_of("\"'", at);
-            if (q != std::string::npos && decl.compare(q + 1, 5, "UTF-8") == 0 && q + 6 < decl.size() &&
-                decl[q + 6] == decl[q])
-                return bytes;
-        }
-    }
+    const std::string name = DeclaredEncoding(bytes);
+    if (!name.empty() && XMLBytesOf(name) == TXMLBytes::xbUTF8) return bytes;
     return xml::CodePageToUtf8(bytes);
 }
 
@@ -503,6 +512,18 @@ private:
 };
 
 } // namespace
+
+TXMLBytes XMLBytesOf(std::string_view encodingName)
+{
+    std::string key;
+    for (const char ch : encodingName)
+        if (ch != '-' && ch != '_' && ch != ' ') key += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (key == "UTF8") return TXMLBytes::xbUTF8;
+    if (key == "ISO88591" || key == "LATIN1" || key == "L1" || key == "ISOLATIN1" || key == "ISOIR100" || key == "CP819" ||
+        key == "IBM819")
+        return TXMLBytes::xbLatin1;
+    return TXMLBytes::xbAnsi;
+}
 
 void RegisterXmlDomServer()
 {

@@ -340,7 +340,8 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
-    bool CheckTemplateText(rtl::TStream& stream);
+    bool CheckTemplateText(rtl::TStream& stream, bool refuseDamage);
+    static bool IsTemplateRoot(const std::string& name);
     bool FHasForeignObjects = false;
     rtl::Variant DoGet(const std::string& name);
     rtl::Variant DoAggregate(const std::string& func, qs::TqsMethodHelper* caller);

@@ -51,9 +51,10 @@ TqlrCrypterClass SetCrypterClass(TqlrCrypterClass cls)
 }
 
 // Reads the XML text aside, without building objects, and puts the stream
-// back; false, with the error in the list, when the text is damaged or
-// cut off.
-bool TqlrReport::CheckTemplateText(rtl::TStream& stream)
+// back; false, with the error in the list, when the document is of another
+// kind (its root no report class), or when refuseDamage is set and the
+// text is damaged or cut off.
+bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage)
 {
     const int64_t start = stream.Position();
     TqlrXMLItem aside;
@@ -68,9 +69,24 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream)
         error = e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message();
     }
     stream.SetPosition(start);
-    if (error.empty()) return true;
+    if (!IsTemplateRoot(aside.Name())) {
+        FErrors->Add("Not a report template: the document is \"" + aside.Name() + "\"");
+        if (!error.empty()) FErrors->Add(error);
+        return false;
+    }
+    if (error.empty() || !refuseDamage) return true;
     FErrors->Add(error);
     return false;
+}
+
+// A template's root names a report class, or "inherited" for a report
+// written as its parent's difference; an empty name is a text too damaged
+// to tell.
+bool TqlrReport::IsTemplateRoot(const std::string& name)
+{
+    if (name.empty() || rtl::SameText(name, "inherited")) return true;
+    const rtl::TClassInfo* cls = rtl::GetClass(name);
+    return cls && cls->InheritsFrom(TqlrReport::StaticClassInfo());
 }
 
 // A template is read within the limits of its document (nesting 500, a
@@ -117,9 +133,9 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         }
     }
     rtl::TStream& stream = *input;
-    // A damaged text loaded over a template leaves it whole, its password
-    // too; the errors say what was wrong.
-    FLoadRefused = !Objects().empty() && !CheckTemplateText(stream);
+    // A document of another kind, or a damaged text loaded over a template,
+    // leaves it whole, its password too; the errors say what was wrong.
+    FLoadRefused = !CheckTemplateText(stream, !Objects().empty());
     if (FLoadRefused) {
         FReportOptions->Password = password;
         if (wasDecrypted) {

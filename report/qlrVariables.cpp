@@ -156,11 +156,14 @@ void TqlrVariables::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
 void TqlrVariables::LoadFromStream(rtl::TStream& stream)
 {
     // The whole document is read before the list is cleared: a damaged
-    // file raises and leaves the variables as they were.
+    // file, or a document of another kind, raises and leaves the variables
+    // as they were.
     TqlrXMLDocument doc;
     doc.LoadFromStream(stream);
-    Clear();
-    if (rtl::SameText(doc.Root()->Name(), "variables")) LoadFromXMLItem(doc.Root(), doc.OldVersion());
+    if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
+    if (!rtl::SameText(doc.Root()->Name(), "variables"))
+        throw TqlrInvalidXMLException("Not a variables file: the document is \"" + doc.Root()->Name() + "\"");
+    LoadFromXMLItem(doc.Root(), doc.OldVersion());
 }
 
 void TqlrVariables::LoadFromFile(const std::string& fileName)

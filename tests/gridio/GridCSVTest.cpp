@@ -396,10 +396,28 @@ TEST_F(CSVFixture, NonLatinTextInPlainFiles)
 
     // OEM files hold the OEM page's bytes: "Ä" is 0x8E in page 437.
     G->SetCells(1, 1, "\xC3\x84");
+    G->SetCells(2, 1, "");
+    G->SetCells(3, 1, "");
     G->SetOemConvert(true);
     H->SetOemConvert(true);
     TGridFiles(*G).SaveToCSV(File("o.csv"), false);
     EXPECT_EQ(tectest::ReadText(File("o.csv")).substr(0, 1), "\x8E");
     TGridFiles(*H).LoadFromCSV(File("o.csv"), -1);
     EXPECT_EQ(H->Cells(1, 1), "\xC3\x84");
+
+    // A text the OEM page cannot hold is refused, naming its cell, and the
+    // file saved before stays: the euro sign, CJK, U+2028, U+0085, a
+    // leading byte-order mark.
+    const std::string saved = tectest::ReadText(File("o.csv"));
+    for (const char* text : {"5 \xE2\x82\xAC", "\xE6\x97\xA5\xE6\x9C\xAC", "a\xE2\x80\xA8" "b", "a\xC2\x85" "b", "\xEF\xBB\xBFx"}) {
+        SCOPED_TRACE(text);
+        G->SetCells(2, 1, text);
+        try {
+            TGridFiles(*G).SaveToCSV(File("o.csv"), false);
+            ADD_FAILURE() << "saved";
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_EQ(std::string(e.what()), "Cell [2, 1] holds characters the OEM code page cannot hold");
+        }
+        EXPECT_EQ(tectest::ReadText(File("o.csv")), saved);
+    }
 }

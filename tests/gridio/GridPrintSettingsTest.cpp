@@ -161,6 +161,49 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
     }
 }
 
+// Every text setting reads back exactly: blanks at its ends, backslashes
+// that look like escapes, line breaks, tabs and quotes.  A file written
+// before texts were escaped reads as it did.
+TEST_F(PrintSettingsFixture, TextsReadBackExactly)
+{
+    const std::vector<std::string> texts = {"Page ", " of total", " / ", " ", "C:\\new\\table", "\\\\server\\n",
+                                            "two\r\nlines", "lf\nonly", "\ttab\t", "\"quoted\"", "\"", "\\x41 stays",
+                                            "ends with backslash\\", ""};
+    const std::string f = (Dir / "texts.ini").string();
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        TPrintSettings& p = PS();
+        p.PagePrefix = t;
+        p.PageSuffix = t + "x";
+        p.PageNumSep = t;
+        p.DateFormat = t;
+        p.TitleText = t;
+        p.TitleLines()->Clear();
+        p.TitleLines()->Add(t);
+        p.TitleLines()->Add("next");
+        SavePrintSettings(*G, f, "Grid");
+        auto* h = new grid::TExStringGrid(&Form);
+        LoadPrintSettings(*h, f, "Grid");
+        const TPrintSettings& q = *PrintSettingsOf(*h);
+        EXPECT_EQ(q.PagePrefix, t);
+        EXPECT_EQ(q.PageSuffix, t + "x");
+        EXPECT_EQ(q.PageNumSep, t);
+        EXPECT_EQ(q.DateFormat, t);
+        EXPECT_EQ(q.TitleText, t);
+        if (t.find_first_of("\r\n") == std::string::npos) {
+            ASSERT_EQ(q.TitleLines()->Count(), 2);
+            EXPECT_EQ(q.TitleLines()->Strings(0), t);
+            EXPECT_EQ(q.TitleLines()->Strings(1), "next");
+        }
+        delete h;
+    }
+    // Written before: texts as they stand, "\n" a title line's end.
+    LoadPrintSettings(*G, Ini("[S]\nPagePrefix=C:\\new\nTitleLines=A\\nB\\n\n"), "S");
+    EXPECT_EQ(PS().PagePrefix, "C:\\new");
+    ASSERT_EQ(PS().TitleLines()->Count(), 2);
+    EXPECT_EQ(PS().TitleLines()->Strings(1), "B");
+}
+
 namespace {
 
 // A component publishing a grid's print settings, as a form stream holds them.

@@ -172,6 +172,29 @@ TEST_F(XMLFixture, BytesFollowTheDeclaredEncoding)
     }
 }
 
+// Every spelling of an encoding name the writer takes, the reader takes the
+// same way: non-Latin text, the C1 controls ISO-8859-1 holds and characters
+// it does not hold read back whole.
+TEST_F(XMLFixture, EveryEncodingNameReadsBackWhatWasWritten)
+{
+    const std::vector<std::string> texts = {"Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC", "caf\xC3\xA9",
+                                            "\xC2\x85 \xC2\x80 \xC2\x9F", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80"};
+    for (const char* name : {"UTF-8", "utf-8", "UTF8", "utf8", "Utf_8", "ISO-8859-1", "iso-8859-1", "ISO8859-1",
+                             "ISO_8859-1", "Latin1", "latin-1", "LATIN1", "Windows-1252", "cp1252"}) {
+        SCOPED_TRACE(name);
+        G->SetXMLEncoding(name);
+        G->SetRowCount(static_cast<int>(texts.size()) + 1);
+        for (size_t i = 0; i < texts.size(); ++i) G->SetCells(1, 1 + static_cast<int>(i), texts[i]);
+        TGridFiles(*G).SaveToXML(File("enc.xml"), "LIST", "REC", nullptr, false);
+        gui::TForm form{nullptr};
+        auto* h = new TExStringGrid(&form);
+        h->SetParent(&form);
+        h->SetSaveFixedCells(false);
+        TGridFiles(*h).LoadFromXML(File("enc.xml"), false);
+        for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(h->Cells(1, 1 + static_cast<int>(i)), texts[i]) << i;
+    }
+}
+
 TEST_F(XMLFixture, ImportAttributesAndNestedLevels)
 {
     Write("attr.xml", "<list>\n <item id=\"1\" name=\"one\"/>\n <item id=\"2\" name=\"two &amp; more\"/>\n</list>\n");

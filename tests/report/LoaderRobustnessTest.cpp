@@ -298,6 +298,14 @@ TEST(LoaderRobustness, DamagedTemplateOverASoundOneLeavesItWhole)
         {"cut off", good.substr(0, good.find("<TqlrMemoView")), kCutOffMessage},
         {"cut in a tag", good.substr(0, good.find("<TqlrMemoView") + 8), "Invalid file format"},
         {"too deep", Nested(200000, "TqlrReport"), kXMLTooDeepMessage + " (line 1)"},
+        // Well-formed documents of another kind.
+        {"variables file", "<?xml version=\"1.0\"?><variables><item Name=\"Title\" Value=\"x\"/></variables>",
+         "Not a report template: the document is \"variables\""},
+        {"prepared report", "<?xml version=\"1.0\"?><preparedreport><previewpages/></preparedreport>",
+         "Not a report template: the document is \"preparedreport\""},
+        {"a page alone", "<?xml version=\"1.0\"?><TqlrReportPage Name=\"P\"/>",
+         "Not a report template: the document is \"TqlrReportPage\""},
+        {"html", "<?xml version=\"1.0\"?><html><body>hi</body></html>", "Not a report template: the document is \"html\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,6 +322,17 @@ TEST(LoaderRobustness, DamagedTemplateOverASoundOneLeavesItWhole)
         ASSERT_TRUE(f.Report.LoadFromFile(badFile));
         EXPECT_EQ(f.Report.AllObjects().size(), objects);
         EXPECT_EQ(f.Report.FileName(), goodFile);
+    }
+    // An empty report refuses a document of another kind too, and takes
+    // no file name from it (a later save would overwrite that file).
+    {
+        TqlrReport empty(nullptr);
+        empty.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(empty.Objects().empty());
+        std::ofstream(badFile, std::ios::binary) << cases[3].text;
+        ASSERT_TRUE(empty.LoadFromFile(badFile));
+        EXPECT_EQ(empty.FileName(), "");
+        EXPECT_EQ(empty.Errors()->Text().find("Not a report template"), 0u) << empty.Errors()->Text();
     }
     // A sound text still replaces the template.
     rtl::TStringStream other("<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"Only\"/></TqlrReport>");

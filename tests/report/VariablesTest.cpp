@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Streams.h"
 #include "report/qlrVariables.h"
+#include "report/qlrXML.h"
 
 using namespace qlr;
 
@@ -92,12 +93,17 @@ TEST(ReportVariables, FileRoundTrip)
     EXPECT_EQ(five.AsString(), "5");
     EXPECT_EQ(back.GetVariable("Text").AsString(), "a \"quoted\" & <b>");
 
-    // Another root leaves the list empty.
-    rtl::TMemoryStream other;
-    other.WriteString("<?xml version=\"1.0\"?><stylesheet><item Name=\"A\"/></stylesheet>");
-    other.SetPosition(0);
-    back.LoadFromStream(other);
-    EXPECT_EQ(back.Count(), 0);
+    // A document of another kind (another root, or none) is refused and
+    // the list stays.
+    for (const char* text : {"<?xml version=\"1.0\"?><stylesheet><item Name=\"A\"/></stylesheet>",
+                             "<?xml version=\"1.0\"?><TqlrReport><item Name=\"A\"/></TqlrReport>", ""}) {
+        SCOPED_TRACE(text);
+        rtl::TMemoryStream other;
+        other.WriteString(text);
+        other.SetPosition(0);
+        EXPECT_THROW(back.LoadFromStream(other), TqlrInvalidXMLException);
+        EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text]");
+    }
 
     // A damaged file raises and leaves the variables as they were.
     back.SetVariable("Kept", rtl::Variant(7));
@@ -105,7 +111,7 @@ TEST(ReportVariables, FileRoundTrip)
     damaged.WriteString("<?xml version=\"1.0\"?><variables><item Name=\"A\"/><item Na");
     damaged.SetPosition(0);
     EXPECT_ANY_THROW(back.LoadFromStream(damaged));
-    EXPECT_EQ(Names(back), "[Kept]");
+    EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text][Kept]");
 }
 
 TEST(ReportVariables, ArrayKeysAsText)

@@ -1,0 +1,204 @@
+// A load stopped half-way, by a raising OnLoadCell, gives the grid back
+// exactly as it held it: size, fixed cells, widths and heights, hidden rows
+// and columns, merges, check boxes and texts, for every reader.  A save
+// stopped by a raising OnSaveCell keeps the earlier file byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include "TestPaths.h"
+#include "gridio/GridFiles.h"
+#include "gridio/GridIOHooks.h"
+#include "gridio/GridOffice.h"
+#include "platform/db/SQLiteEditTable.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/Streams.h"
+
+using grid::TExStringGrid;
+using gridio::TGridFiles;
+using gridio::TGridOffice;
+
+namespace GridStoppedLoadTest {
+
+struct StoppedFixture : testing::Test {
+    gui::TForm Form{nullptr};
+    std::filesystem::path Dir = tectest::ScratchDir("gridio-stopped");
+    StoppedFixture()
+    {
+        gridio::InstallGridIOHooks();
+        Form.SetBounds(0, 0, 600, 500);
+    }
+    std::string File(const std::string& name) const { return (Dir / name).string(); }
+    TExStringGrid* NewGrid(int cols, int rows)
+    {
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetColCount(cols);
+        g->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) g->SetCells(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
+        return g;
+    }
+
+    // Everything a load may touch, shown and hidden.
+    static std::string State(TExStringGrid& g)
+    {
+        std::string s = std::to_string(g.ColCount()) + "x" + std::to_string(g.RowCount()) + " of " +
+                        std::to_string(g.AllColCount()) + "x" + std::to_string(g.AllRowCount()) + " fixed " +
+                        std::to_string(g.FixedCols()) + "," + std::to_string(g.FixedRows()) + "\n";
+        for (int c = 0; c < g.AllColCount(); ++c)
+            s += (g.IsHiddenColumn(c) ? " hidden w" : " w") + std::to_string(g.GetAllColWidths(c));
+        s += "\n";
+        for (int r = 0; r < g.AllRowCount(); ++r)
+            if (const rtl::TStringList* kept = g.GetHiddenRowItems(r)) s += "hidden row " + std::to_string(r) + ": " + kept->Text();
+        for (int i = 0; i < g.NumHiddenRows(); ++i)
+            s += "hidden row height " + std::to_string(g.GridItems()->Items(i)->Height()) + "\n";
+        for (int r = 0; r < g.RowCount(); ++r) {
+            s += "h" + std::to_string(g.RowHeights(r));
+            for (int c = 0; c < g.AllColCount(); ++c) s += " [" + g.GetRawCellText(c, r) + "]";
+            for (int c = 0; c < g.ColCount(); ++c) {
+                const gui::TPoint span = g.CellSpan(c, r);
+                if (span.X || span.Y) s += " span(" + std::to_string(c) + ")=" + std::to_string(span.X) + "," + std::to_string(span.Y);
+                bool checked = false;
+                if (g.GetCheckBoxState(c, r, checked)) s += " box(" + std::to_string(c) + ")=" + std::to_string(checked);
+            }
+            s += "\n";
+        }
+        return s;
+    }
+};
+
+using Holding = std::function<void(TExStringGrid&)>;
+using Loader = std::function<void(TExStringGrid&)>;
+
+// A load stopped at its 1st or 2nd cell, over grids that hold hidden
+// columns beyond the file's, merges, check boxes, row heights and a hidden
+// row: the grid is as it was, and the same load then works whole.
+TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
+{
+    rtl::TMemoryStream stream;
+    {
+        TExStringGrid* src = NewGrid(3, 3);
+        TGridFiles files(*src);
+        files.SaveToCSV(File("a.csv"), false);
+        files.SaveToFile(File("a.txt"), false);
+        files.SaveToStream(stream);
+        files.SaveToXML(File("a.xml"), "list", "rec", nullptr, true);
+        std::vector<int> widths;
+        files.SaveToFixed(File("a.fix"), widths);
+        TGridOffice(*src).SaveToXLS(File("a.xlsx"), true);
+        delete src;
+        std::filesystem::remove(File("a.sqlite"));
+        db::ExecuteSQLiteScript(File("a.sqlite"), "CREATE TABLE Sites(Name TEXT, Lat REAL);"
+                                                  "INSERT INTO Sites VALUES('Greenwich', 51.4779), ('Quito', -0.22), ('Oslo', 59.9);");
+    }
+    const std::vector<std::pair<const char*, Loader>> loaders = {
+        {"CSV", [&](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("a.csv"), -1); }},
+        {"CSV insert", [&](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("a.csv"), -1); }},
+        {"native file", [&](TExStringGrid& g) { TGridFiles(g).LoadFromFile(File("a.txt")); }},
+        {"native stream",
+         [&](TExStringGrid& g) {
+             stream.SetPosition(0);
+             TGridFiles(g).LoadFromStream(stream);
+         }},
+        {"fixed width", [&](TExStringGrid& g) { TGridFiles(g).LoadFromFixed(File("a.fix"), {1, 6, 11, 16}, true, -1); }},
+        {"XML", [&](TExStringGrid& g) { TGridFiles(g).LoadFromXML(File("a.xml"), false); }},
+        {"workbook", [&](TExStringGrid& g) { TGridOffice(g).LoadFromXLS(File("a.xlsx")); }},
+        {"database table", [&](TExStringGrid& g) { TGridOffice(g).LoadFromMDBTable(File("a.sqlite"), "Sites"); }},
+        {"database query",
+         [&](TExStringGrid& g) { TGridOffice(g).LoadFromMDBSQL(File("a.sqlite"), "SELECT Name, Lat FROM Sites"); }},
+    };
+    const std::vector<std::pair<const char*, Holding>> holdings = {
+        {"a hidden column beyond the file's", [](TExStringGrid& g) { g.HideColumn(4); }},
+        {"merge, check box, heights, hidden row",
+         [](TExStringGrid& g) {
+             g.AddCheckBox(1, 8, true, false);
+             g.MergeCells(2, 7, 2, 2);
+             g.SetRowHeights(9, 40);
+             g.SetRowHeights(6, 33);
+             g.SetColWidths(3, 90);
+             g.HideRow(6);
+         }},
+        {"no fixed cells", [](TExStringGrid& g) {
+             g.SetFixedCols(0);
+             g.SetFixedRows(0);
+         }},
+    };
+    for (const auto& [loaderName, load] : loaders)
+        for (const auto& [holdingName, hold] : holdings)
+            for (int stopAt : {1, 2}) {
+                SCOPED_TRACE(std::string(loaderName) + ", " + holdingName + ", stopped at call " + std::to_string(stopAt));
+                TExStringGrid* g = NewGrid(6, 12);
+                hold(*g);
+                const std::string before = State(*g);
+                int calls = 0;
+                g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) {
+                    if (++calls == stopAt) throw std::runtime_error("stop");
+                };
+                EXPECT_THROW(load(*g), std::runtime_error);
+                EXPECT_EQ(State(*g), before);
+                g->OnLoadCell = nullptr;
+                load(*g);
+                EXPECT_NE(State(*g), before) << "the load works whole afterwards";
+                delete g;
+            }
+}
+
+// Every writer that takes its texts through OnSaveCell, stopped at its
+// first or a middle cell, keeps the file saved before it byte for byte and
+// leaves nothing beside it.
+TEST_F(StoppedFixture, EveryWriterStoppedHalfWayKeepsTheEarlierFile)
+{
+    using Writer = std::function<void(TExStringGrid&, const std::string&)>;
+    const std::vector<std::tuple<const char*, const char*, Writer>> writers = {
+        {"native file", "txt", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToFile(f, false); }},
+        {"ASCII", "asc", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToASCII(f, false); }},
+        {"ASCII unicode", "asc", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToASCII(f, true); }},
+        {"ASCII append", "asc", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).AppendToASCII(f, false); }},
+        {"CSV", "csv", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToCSV(f, false); }},
+        {"CSV append", "csv", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).AppendToCSV(f, false); }},
+        {"fixed width", "fix",
+         [](TExStringGrid& g, const std::string& f) {
+             std::vector<int> widths;
+             TGridFiles(g).SaveToFixed(f, widths);
+         }},
+        {"XML", "xml", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToXML(f, "l", "r", nullptr, true); }},
+        {"HTML", "htm", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToHTML(f, false); }},
+        {"HTML append", "htm", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).AppendToHTML(f); }},
+        {"workbook", "xlsx", [](TExStringGrid& g, const std::string& f) { TGridOffice(g).SaveToXLS(f, true); }},
+        {"workbook sheet", "xlsx", [](TExStringGrid& g, const std::string& f) { TGridOffice(g).SaveToXLSSheet(f, "Data"); }},
+        {"document", "docx", [](TExStringGrid& g, const std::string& f) { TGridOffice(g).SaveToDOC(f, true); }},
+        {"document append", "docx", [](TExStringGrid& g, const std::string& f) { TGridOffice(g).AppendToDoc(f, ""); }},
+    };
+    int k = 0;
+    for (const auto& [name, ext, save] : writers)
+        for (int stopAt : {1, 20}) {
+            SCOPED_TRACE(std::string(name) + ", stopped at call " + std::to_string(stopAt));
+            const auto dir = Dir / ("w" + std::to_string(++k));
+            std::filesystem::create_directories(dir);
+            const std::string f = (dir / (std::string("out.") + ext)).string();
+            TExStringGrid* g = NewGrid(4, 30);
+            // The appending writers add to a file that is there.
+            if (std::string(name) == "CSV append") std::ofstream(f, std::ios::binary) << "a,b\r\n";
+            if (std::string(name) == "document append") TGridOffice(*g).SaveToDOC(f, true);
+            save(*g, f);
+            const std::string before = tectest::ReadText(f);
+            ASSERT_FALSE(before.empty());
+            for (int r = 0; r < 30; ++r)
+                for (int c = 0; c < 4; ++c) g->SetCells(c, r, "new" + std::to_string(c));
+            int calls = 0;
+            g->OnSaveCell = [&](rtl::TObject*, int, int, std::string&) {
+                if (++calls == stopAt) throw std::runtime_error("stop");
+            };
+            EXPECT_THROW(save(*g, f), std::runtime_error);
+            EXPECT_EQ(tectest::ReadText(f), before);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+            delete g;
+        }
+}
+
+} // namespace GridStoppedLoadTest
