@@ -287,6 +287,7 @@ void TExPanelStyler::SetStyle(TExPanelStyle v)
     FStyle = v;
     TExPanelSettings& s = *FSettings;
     s.BeginUpdate();
+    auto updated = rtl::OnScopeExitCallingOut([&s] { s.EndUpdate(); });
     if (v != TExPanelStyle::psCustom) {
         const auto i = static_cast<std::size_t>(v);
         const TBodyPreset& b = kBody[i];
@@ -328,7 +329,6 @@ void TExPanelStyler::SetStyle(TExPanelStyle v)
         st.SetBevelInner(t.bevelInner);
         st.Font()->SetColor(t.font);
     }
-    s.EndUpdate();
 }
 
 // ------------------------------------------------- a panel taking settings

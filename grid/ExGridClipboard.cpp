@@ -79,8 +79,7 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     int count = 0;
     TUpdateScope lock(*this);
     // One Undo takes back the whole paste.
-    gridbase::ZAdiZaviDuraRavi* undo = UndoRedo();
-    if (undo) undo->StartSequence();
+    auto sequenceEnds = UndoSequence(UndoRedo());
     for (const std::string& line : BlockLines(text)) {
         const int row = aRow + lines++;
         fields = 0;
@@ -95,7 +94,6 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
             start = tab + 1;
         }
     }
-    if (undo) undo->StopSequence();
     return count;
 }
 

@@ -610,19 +610,21 @@ private:
         TExRichEdit* re = grid.InplaceRichEdit();
         re->SetParent(&grid);
         re->SetBounds(r.Left, r.Top, w, h);
-        // Filling the editor does not grow the row.
-        re->Lock();
-        grid.CellToRich(rCol, aRow, re);
-        if (grid.Navigation()->EditSelectAll()) re->SelectAll();
-        re->SetVisible(true);
-        re->SetEnabled(true);
-        gui::TRect format{2, 2, w - 2, h - 2};
-        re->Perform(gui::EM_SETRECT, 0, reinterpret_cast<gui::LPARAM>(&format));
-        Colour(re);
-        if (re->CanFocus()) re->SetFocus();
-        Filled();
-        PostStart(re);
-        re->Unlock();
+        {
+            // Filling the editor does not grow the row, however the filling ends.
+            re->Lock();
+            auto unlock = rtl::OnScopeExitCallingOut([re] { re->Unlock(); });
+            grid.CellToRich(rCol, aRow, re);
+            if (grid.Navigation()->EditSelectAll()) re->SelectAll();
+            re->SetVisible(true);
+            re->SetEnabled(true);
+            gui::TRect format{2, 2, w - 2, h - 2};
+            re->Perform(gui::EM_SETRECT, 0, reinterpret_cast<gui::LPARAM>(&format));
+            Colour(re);
+            if (re->CanFocus()) re->SetFocus();
+            Filled();
+            PostStart(re);
+        }
         grid.FEditCtrl = re;
     }
 

@@ -52,13 +52,6 @@ ALLOWED = {
         "a page of the print job: a raise aborts the whole document (the job's guard), which ends its page",
 }
 
-# Pairs found in folders another change mends: reported as pending, not failed.
-PENDING = {
-    ("controls/ExPanelStyler.cpp", "TExPanelStyler::SetStyle", "BeginUpdate"),
-    ("grid/ExGridClipboard.cpp", "TExStringGrid::PasteTextAtCell", "StartSequence"),
-    ("grid/ExGridSpecial.cpp", "RichEdit", "Lock"),
-}
-
 # A call that undoes the first call as well as the second does.
 ALTERNATES = {"EndDoc": ("Abort",)}
 
@@ -119,7 +112,7 @@ def findings(root):
                 rel = os.path.relpath(path, root)
                 with open(path, encoding="utf-8", errors="replace") as stream:
                     text = flags.strip_comments_and_strings(stream.read())
-                for name, _, body in flags.bodies(text):
+                for name, _, body, _head in flags.bodies(text):
                     yield from body_pairs(rel, name, body, pairs)
 
 
@@ -190,12 +183,9 @@ def call_between(body, k, end, j, pair):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..")
     found = []
-    for key, line in findings(root):
-        if key in PENDING:
-            print("pending: " + line)
-        else:
-            found.append(line)
-            print(line)
+    for _key, line in findings(root):
+        found.append(line)
+        print(line)
     if found:
         print(f"{len(found)} call pair(s) undone by hand around a call: use rtl::OnScopeExitCallingOut or a "
               "scope class (or allow one with its reason)", file=sys.stderr)
