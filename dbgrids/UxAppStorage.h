@@ -437,8 +437,10 @@ protected:
     rtl::TFormatSettings CachedFormatSettings;
 
 private:
-    std::string EncryptValue(const std::string& value);
-    std::string DecryptValue(const std::string& value);
+    // Both take the value by value: a read hands over the text it got from
+    // the back-end, and a value without encryption passes through uncopied.
+    std::string EncryptValue(std::string value);
+    std::string DecryptValue(std::string value);
     template <typename T, typename F>
     T UnderConversionRule(T def, F&& read);
     const rtl::TFormatSettings& StorageFormatSettings();

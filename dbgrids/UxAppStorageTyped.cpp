@@ -383,17 +383,16 @@ T TUxCustomAppStorage::UnderConversionRule(T def, F&& read)
 // The encrypted text is the Base64 of the value's UTF-8 bytes, so that
 // every character comes back (an 8-bit code page would turn the others
 // into "?").
-std::string TUxCustomAppStorage::EncryptValue(const std::string& value)
+std::string TUxCustomAppStorage::EncryptValue(std::string value)
 {
     if (!OnEncryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
-    std::string v = value;
-    OnEncryptPropertyValue(v);
-    return ucl::MimeEncodeText(v);
+    OnEncryptPropertyValue(value);
+    return ucl::MimeEncodeText(value);
 }
 
 // Bytes that are not UTF-8 were written in the ANSI code page (the form
 // older files hold) and are read as such.
-std::string TUxCustomAppStorage::DecryptValue(const std::string& value)
+std::string TUxCustomAppStorage::DecryptValue(std::string value)
 {
     if (!OnDecryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
     std::string v = ucl::MimeDecodeText(value);

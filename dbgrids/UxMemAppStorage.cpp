@@ -83,12 +83,12 @@ const TUxMemAppStorage::TValue* TUxMemAppStorage::FindValue(const std::string& p
     return it == f->Values.end() ? nullptr : &it->second.second;
 }
 
-void TUxMemAppStorage::Store(const std::string& path, const TValue& v)
+void TUxMemAppStorage::Store(const std::string& path, TValue v)
 {
     std::string key, name;
     SplitAbsolutePath(path, key, name);
     TFolder* f = FindFolder(key, true);
-    f->Values[Upper(name)] = {name, v};
+    f->Values[Upper(name)] = {name, std::move(v)};
 }
 
 std::string TUxMemAppStorage::RawText(const std::string& absolutePath) const
@@ -183,7 +183,7 @@ void TUxMemAppStorage::NativeWriteInteger(const std::string& path, int32_t value
     TValue v;
     v.Kind = 'i';
     v.Int = value;
-    Store(path, v);
+    Store(path, std::move(v));
 }
 
 long double TUxMemAppStorage::NativeReadFloat(const std::string& path, long double def)
@@ -209,7 +209,7 @@ void TUxMemAppStorage::NativeWriteFloat(const std::string& path, long double val
     TValue v;
     v.Kind = 'f';
     v.Float = value;
-    Store(path, v);
+    Store(path, std::move(v));
 }
 
 std::string TUxMemAppStorage::NativeReadString(const std::string& path, const std::string& def)
@@ -226,7 +226,7 @@ void TUxMemAppStorage::NativeWriteString(const std::string& path, const std::str
     TValue v;
     v.Kind = 's';
     v.Text = value;
-    Store(path, v);
+    Store(path, std::move(v));
 }
 
 int TUxMemAppStorage::NativeReadBinary(const std::string& path, void* buf, int bufSize)
@@ -244,7 +244,7 @@ void TUxMemAppStorage::NativeWriteBinary(const std::string& path, const void* bu
     TValue v;
     v.Kind = 'b';
     v.Text.assign(static_cast<const char*>(buf), static_cast<size_t>(bufSize > 0 ? bufSize : 0));
-    Store(path, v);
+    Store(path, std::move(v));
 }
 
 } // namespace dbgrids

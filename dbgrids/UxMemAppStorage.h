@@ -79,7 +79,7 @@ public:
 private:
     TFolder* FindFolder(const std::string& key, bool create);
     const TValue* FindValue(const std::string& path);
-    void Store(const std::string& path, const TValue& v);
+    void Store(const std::string& path, TValue v);
     TFolder FRootFolder;
 };
 

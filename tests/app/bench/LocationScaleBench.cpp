@@ -20,6 +20,7 @@
 #include "app/LocationsDlgs.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClassPages.h"
+#include "tests/common/BenchMode.h"
 
 using namespace app;
 
@@ -55,6 +56,10 @@ double Seconds(const std::function<void()>& step)
 
 void Report(const char* what, int small, double smallSeconds, int large, double largeSeconds)
 {
+    if (tectest::QuickBench()) {
+        std::printf("[ bench    ] %-44s %7d: %8.3f s\n", what, small, smallSeconds);
+        return;
+    }
     std::printf("[ bench    ] %-44s %7d: %8.3f s  %7d: %8.3f s  growth %5.1fx for %dx the size\n", what, small,
                 smallSeconds, large, largeSeconds, largeSeconds / std::max(smallSeconds, 1e-9), large / small);
 }
@@ -76,7 +81,7 @@ TEST_F(LocationScale, TableReportPreparedFor1kAnd10kPlaces)
     RunIdle();
     double seconds[2] = {};
     const int sizes[2] = {1000, 10000};
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < tectest::BenchSizes(2); ++k) {
         FillPlaces(Form->LocationList(), sizes[k]);
         const double fill = Seconds([&] { Form->FillLocationTable(); });
         seconds[k] = Seconds([&] {
@@ -93,7 +98,7 @@ TEST_F(LocationScale, PlacesSortedByCountryAt10kAnd100k)
 {
     const int sizes[2] = {10000, 100000};
     double list[2] = {}, dialog[2] = {}, window[2] = {};
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < tectest::BenchSizes(2); ++k) {
         TObserverDataList places("SE");
         FillPlaces(places, sizes[k]);
         list[k] = Seconds([&] { places.SortList("Country"); });
@@ -147,7 +152,7 @@ TEST_F(LocationScale, UserOperationsAt10kAnd100kPlaces)
         if (it == rows.end()) it = rows.insert(rows.end(), {what, {0, 0}});
         it->second[k] = Seconds(step);
     };
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < tectest::BenchSizes(2); ++k) {
         const int n = sizes[k];
         const std::string list = H("places.loc");
         {

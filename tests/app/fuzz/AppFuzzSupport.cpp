@@ -23,11 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& bytes)
+void WriteFile(const std::string& path, const char* bytes, std::size_t size)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes, static_cast<std::streamsize>(size));
 }
+
+void WriteFile(const std::string& path, const std::string& bytes) { WriteFile(path, bytes.data(), bytes.size()); }
 
 std::string ReadFile(const std::string& path)
 {
@@ -68,7 +70,7 @@ const std::string& Folder()
 std::string WriteInput(const std::string& name, const uint8_t* data, std::size_t size)
 {
     const std::string path = Folder() + name;
-    WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
+    WriteFile(path, reinterpret_cast<const char*>(data), size);
     return path;
 }
 

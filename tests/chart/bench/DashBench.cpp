@@ -1,6 +1,7 @@
 // A chart of a million dashed curves: short ones in view, long ones that
 // cross the view, and ones wholly outside it, each painted into a bitmap
-// once.  Reports its times and never fails.
+// once.  Reports its times and never fails.  The quick mode paints ten
+// thousand curves of each kind.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "chart/PlotChart.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 using namespace chart;
 
@@ -33,7 +35,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int n = argc > 1 ? std::atoi(argv[1]) : tectest::QuickBench() ? 10000 : 1000000;
     auto form = std::make_unique<gui::TForm>(nullptr);
     form->SetBounds(0, 0, 840, 640);
     auto* c = new TPlotChart(form.get());

@@ -4,7 +4,8 @@
 // Targets: each call under 1 s.  Reports the times and always succeeds.
 //
 //   build/tests/exgrid_whole_bench
-//   EXGRID_WHOLE_ROWS=10000   another row count
+//   EXGRID_WHOLE_ROWS=10000   another row count (10,000 in the quick mode
+//                             that TEC_BENCH_QUICK=1 selects)
 //   EXGRID_WHOLE_ONLY=Remove  only the calls whose name holds the text
 //   EXGRID_WHOLE_SKIP=a,b     leave out the calls whose name holds a or b
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "gridio/GridFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/BenchMode.h"
 
 using grid::TExStringGrid;
 
@@ -262,6 +264,7 @@ bool Wanted(const std::string& name)
 int main()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (tectest::QuickBench()) Rows = 10000;
     if (const char* rows = std::getenv("EXGRID_WHOLE_ROWS")) Rows = std::max(100, std::atoi(rows));
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 900, 700);

@@ -9,6 +9,7 @@
 // succeeds.
 //
 //   build/tests/gridio_clipboard_bench
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +24,14 @@
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
-constexpr int kRows = 100000;
+// 10,000 rows in the quick mode, the private format over as many.
+const int kRows = tectest::QuickBench() ? 10000 : 100000;
+const int kFormatRows = std::min(65000, kRows);
+const std::string kLastCell = "r" + std::to_string(kRows) + "c10";
 
 grid::TExStringGrid* MakeGrid(gui::TForm& form, int rows, bool filled)
 {
@@ -72,6 +77,7 @@ int main()
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 640, 480);
     std::printf("(target: each call under 1000 ms)\n");
+    if (tectest::QuickBench()) std::printf("quick mode: %d rows where the names say 100,000 or 65,000\n", kRows);
 
     auto* src = MakeGrid(form, kRows, true);
     src->SetSelection({1, 1, 10, kRows});
@@ -81,30 +87,30 @@ int main()
     auto* dst = MakeGrid(form, kRows, false);
     dst->SetSelection({1, 1, 1, 1});
     Time("PasteSelectionFromClipboard into 100,000 rows", [&] { gridio::TGridClipboard(*dst).PasteSelectionFromClipboard(); },
-         [&] { return Expect(dst, 10, kRows, "r100000c10"); });
+         [&] { return Expect(dst, 10, kRows, kLastCell); });
 
     auto* grow = MakeGrid(form, 1, false);
     grow->SetSelection({1, 1, 1, 1});
     Time("PasteSelectionFromClipboard into 2 rows, growing", [&] { gridio::TGridClipboard(*grow).PasteSelectionFromClipboard(); },
-         [&] { return grow->RowCount() == kRows + 1 ? Expect(grow, 10, kRows, "r100000c10") : "rows " + std::to_string(grow->RowCount()); });
+         [&] { return grow->RowCount() == kRows + 1 ? Expect(grow, 10, kRows, kLastCell) : "rows " + std::to_string(grow->RowCount()); });
 
     auto* whole = MakeGrid(form, 1, false);
     whole->SetSaveFixedCells(false);  // pasted at (1, 1)
     Time("PasteFromClipboard into 2 rows, growing", [&] { gridio::TGridClipboard(*whole).PasteFromClipboard(); },
-         [&] { return Expect(whole, 10, kRows, "r100000c10"); });
+         [&] { return Expect(whole, 10, kRows, kLastCell); });
 
     auto* insert = MakeGrid(form, 1, false);
     insert->Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
     insert->SetSelection({1, 1, 1, 1});
     Time("paste with paInsert, 100,000 rows inserted", [&] { gridio::TGridClipboard(*insert).PasteSelectionFromClipboard(); },
-         [&] { return Expect(insert, 10, kRows, "r100000c10"); });
+         [&] { return Expect(insert, 10, kRows, kLastCell); });
 
     auto* undo = new gridbase::ZAdiZaviDuraRavi(&form);
     dst->SetUndoRedo(undo);
     dst->SetSelection({1, 1, 10, kRows});
     Time("CutSelectionToClipboard 100,000 x 10, undo linked", [&] { gridio::TGridClipboard(*dst).CutSelectionToClipboard(); },
          [&] { return Expect(dst, 10, kRows, ""); });
-    Time("  one undo of that cut", [&] { undo->Undo(); }, [&] { return Expect(dst, 10, kRows, "r100000c10"); });
+    Time("  one undo of that cut", [&] { undo->Undo(); }, [&] { return Expect(dst, 10, kRows, kLastCell); });
     dst->SetUndoRedo(nullptr);
     Time("CutToClipboard (save range) 100,000 x 10", [&] { gridio::TGridClipboard(*dst).CutToClipboard(); },
          [&] { return Expect(dst, 10, kRows, ""); });
@@ -115,7 +121,7 @@ int main()
     gui::Clipboard()->SetAsText("1\r\n2\r\n");
     fill->SetSelection({1, 1, 1, kRows});
     Time("number series down 100,000 rows", [&] { fill->PasteSelectionFromClipboard(); },
-         [&] { return Expect(fill, 1, kRows, "100000"); });
+         [&] { return Expect(fill, 1, kRows, std::to_string(kRows)); });
     gui::Clipboard()->SetAsText("v");
     fill->SetSelection({1, 1, 10, kRows});
     Time("one value over 100,000 x 10", [&] { fill->PasteSelectionFromClipboard(); },
@@ -131,13 +137,13 @@ int main()
 
     // The private cell format reaches 65,535 rows.
     src->Navigation()->SetAllowFmtClipboard(true);
-    src->SetSelection({1, 1, 10, 65000});
+    src->SetSelection({1, 1, 10, kFormatRows});
     Time("copy with the private format, 65,000 x 10", [&] { gridio::TGridClipboard(*src).CopySelectionToClipboard(); });
     auto* fmt = MakeGrid(form, 1, false);
     fmt->Navigation()->SetAllowFmtClipboard(true);
     fmt->SetSelection({1, 1, 1, 1});
     Time("paste of the private format, 65,000 x 10", [&] { gridio::TGridClipboard(*fmt).PasteSelectionFromClipboard(); },
-         [&] { return Expect(fmt, 10, 65000, "r65000c10"); });
+         [&] { return Expect(fmt, 10, kFormatRows, "r" + std::to_string(kFormatRows) + "c10"); });
     src->Navigation()->SetAllowFmtClipboard(false);
 
     const auto dir = std::filesystem::temp_directory_path() /
@@ -146,7 +152,7 @@ int main()
     const std::string file = (dir / "grid.html").string();
     std::string html;
     Time("SaveToHTMLString 100,000 x 10", [&] { html = gridio::TGridFiles(*src).SaveToHTMLString(""); },
-         [&] { return html.find(">r100000c10</td>") != std::string::npos ? "" : "last cell missing"; });
+         [&] { return html.find(">" + kLastCell + "</td>") != std::string::npos ? "" : "last cell missing"; });
     Time("SaveToHTML 100,000 x 10", [&] { gridio::TGridFiles(*src).SaveToHTML(file, false); });
     Time("AppendToHTML 100,000 x 10 to that file", [&] { gridio::TGridFiles(*src).AppendToHTML(file); });
     src->HTMLSettings()->SetXHTML(true);

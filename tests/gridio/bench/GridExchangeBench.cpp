@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gridio/GridClipboard.h"
 #include "gridio/GridIOHooks.h"
@@ -24,6 +25,7 @@
 #include "gridio/GridPrint.h"
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -76,11 +78,16 @@ int main()
     const double xls = Since(start);
     std::filesystem::remove(file);
 
-    // 100,000 rows: copy as HTML, then a workbook of 100,000 x 11 saved and loaded back.
-    auto* big = MakeGrid(form, 100000);
-    for (int r = 0; r <= 100000; ++r)
+    // 100,000 rows: copy as HTML, then a workbook of 100,000 x 11 saved and
+    // loaded back (10,000 rows and one run of the smallest workbook in the
+    // quick mode).
+    const bool quick = tectest::QuickBench();
+    const int bigRows = quick ? 10000 : 100000;
+    if (quick) std::printf("quick mode: %d rows where the names say 100,000\n", bigRows);
+    auto* big = MakeGrid(form, bigRows);
+    for (int r = 0; r <= bigRows; ++r)
         for (int c = 0; c <= 10; ++c) big->SetCells(c, r, c % 2 ? std::to_string(r * c) : "t" + std::to_string(r));
-    big->SetSelection({1, 1, 10, 100000});
+    big->SetSelection({1, 1, 10, bigRows});
     start = std::chrono::steady_clock::now();
     gridio::TGridClipboard(*big).CopyToClipBoardAsHTML();
     const double html = Since(start);
@@ -88,9 +95,10 @@ int main()
     // Workbooks of 10,000, 50,000 and 100,000 rows x 11 columns saved and loaded back.
     std::string books;
     char line[300];
-    for (const int rows : {10000, 50000, 100000}) {
+    const int workbookRows[] = {10000, 50000, 100000};
+    for (const int rows : std::vector<int>(workbookRows, workbookRows + tectest::BenchSizes(3))) {
         grid::TExStringGrid* src = big;
-        if (rows != 100000) {
+        if (rows != bigRows) {
             src = MakeGrid(form, rows);
             for (int r = 0; r <= rows; ++r)
                 for (int c = 0; c <= 10; ++c) src->SetCells(c, r, c % 2 ? std::to_string(r * c) : "t" + std::to_string(r));
@@ -101,7 +109,7 @@ int main()
         double save = 0, saveCpu = 0, load = 0, loadCpu = 0, saveBest = 1e9, loadBest = 1e9;
         auto* back = MakeGrid(form, 1);
         back->SetSaveFixedCells(true);
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < (quick ? 1 : 3); ++run) {
             start = std::chrono::steady_clock::now();
             std::clock_t cpu = std::clock();
             gridio::TGridOffice(*src).SaveToXLS(file, true);

@@ -1,6 +1,6 @@
 // Printing a long grid: the page count, a preview of the first and of a
-// late page, and a full print to PDF, at 100,000 rows.  Reports figures,
-// never fails.
+// late page, and a full print to PDF, at 100,000 rows (10,000 in the quick
+// mode).  Reports figures, never fails.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridPrint.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ double Since(std::chrono::steady_clock::time_point start)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int rows = argc > 1 ? std::atoi(argv[1]) : tectest::QuickBench() ? 10000 : 100000;
     gridio::InstallGridIOHooks();
     gui::TForm form(nullptr);
     auto* g = new grid::TExStringGrid(&form);

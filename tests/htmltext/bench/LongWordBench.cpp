@@ -9,6 +9,7 @@
 
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Graphics.h"
+#include "tests/common/BenchMode.h"
 
 using namespace htmltext;
 
@@ -43,7 +44,7 @@ int main()
     c.Font()->SetHeight(-13);
     std::size_t sizes[] = {1u << 20, 16u << 20, 300u << 20};
     const int first = std::getenv("TEC_BENCH_FROM") ? std::atoi(std::getenv("TEC_BENCH_FROM")) : 0;
-    const int count = std::getenv("TEC_BENCH_HUGE") ? 3 : 2;
+    const int count = std::getenv("TEC_BENCH_HUGE") ? 3 : tectest::BenchSizes(2);
     for (int k = first; k < count; ++k) {
         const std::string word(sizes[k], 'w');
         std::printf("word of %zu MB\n", sizes[k] >> 20);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reportout/qlrCross.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ int main()
         const int small = columns ? 10000 : 30000;
         for (const auto& [name, order] : orders) {
             double previous = 0;
-            for (int n : {small, small * 10}) {
+            const int sizes[] = {small, small * 10};
+            for (int n : std::vector<int>(sizes, sizes + tectest::BenchSizes(2))) {
                 double end = 0;
                 const double add = Fill(order, n, columns, end);
                 char growth[16] = "";
@@ -108,7 +110,8 @@ int main()
     std::printf("\n%-8s %-10s %8s %12s %8s\n", "reads", "order", "count", "Row+Find+Items s", "growth");
     for (const auto& [name, order] : orders) {
         double previous = 0;
-        for (int n : {3000, 30000, 300000}) {
+        const int sizes[] = {3000, 30000, 300000};
+        for (int n : std::vector<int>(sizes, sizes + tectest::BenchSizes(3))) {
             const double s = FillInterleaved(order, n);
             char growth[16] = "";
             if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previous);
