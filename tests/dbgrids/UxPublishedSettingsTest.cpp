@@ -297,10 +297,10 @@ TEST(PublishedSettings, ThePageModeGridsColumnsComeBackFromTheStorage)
         const std::string written = Layout(g);
         dbgrids::TUxMemAppStorage storage(nullptr);
         storage.WritePersistent("G", g);
+        THost other;
         gridio::TDBExGrid* target = g;
         if (c.columns) {
-            target = new gridio::TDBExGrid(&host);
-            target->SetParent(&host);
+            target = NewGrid<gridio::TDBExGrid>(other);
             if (c.columns > 2) Lay(target, c.columns, 1);
         }
         storage.ReadPersistent("G", target);
@@ -320,8 +320,8 @@ TEST(PublishedSettings, AStoredColumnCountBelowItsItemsReadsSafely)
     dbgrids::TUxMemAppStorage storage(nullptr);
     storage.WritePersistent("G", g);
     storage.WriteInteger("G\\ColCount", 2);
-    auto* fresh = new gridio::TDBExGrid(&host);
-    fresh->SetParent(&host);
+    THost other;
+    auto* fresh = NewGrid<gridio::TDBExGrid>(other);
     storage.ReadPersistent("G", fresh);
     EXPECT_EQ(fresh->Columns()->Count(), fresh->ColCount() + fresh->NumHiddenColumns());
     EXPECT_EQ(fresh->Columns()->Items(1)->FieldName(), "F1");
