@@ -228,6 +228,9 @@ TEST(PublishedSettings, EverySettingComesBackAsWrittenThroughStreamAndStorage)
         for (const TPropInfo* p : PropertiesOf(c)) {
             const bool ordinal = IsOrdinal(p->Kind());
             if (!p->IsWritable() || (!ordinal && !IsText(p->Kind())) || p->Name() == "Name") continue;
+            // The platform's stream reader gives a control read no parent, so its tab order
+            // (a place among the parent's controls) is not kept there: left to that reader.
+            const bool parentless = p->Name() == "TabOrder";
             std::vector<int64_t> values;
             if (ordinal) {
                 THost host;
@@ -238,6 +241,7 @@ TEST(PublishedSettings, EverySettingComesBackAsWrittenThroughStreamAndStorage)
             }
             for (int64_t v : values)
                 for (TPath path : {TPath::FormStream, TPath::Storage, TPath::StorageSameObject}) {
+                    if (parentless && path == TPath::FormStream) continue;
                     std::string wanted;
                     const std::string got = RoundTrip(c, p, path, v, text, wanted);
                     if (wanted.empty()) continue;
