@@ -12,6 +12,7 @@
 #include "dbgrids/UxDBGrid.h"
 #include "dbgrids/UxDBLookup.h"
 #include "dbgrids/UxDBSortGrid.h"
+#include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxMemAppStorage.h"
 #include "gridio/DBExGrid.h"
 #include "gridio/GridIOHooks.h"
@@ -51,6 +52,15 @@ G* NewGrid(THost& host)
     g->SetName("Probe");
     g->SetParent(&host);
     return g;
+}
+
+// A component that is no control, owned by the form.
+template <class C>
+C* NewComponent(THost& host)
+{
+    auto* c = new C(&host);
+    c->SetName("Probe");
+    return c;
 }
 
 template <class G>
@@ -98,6 +108,20 @@ std::vector<TCase> Cases()
          [](rtl::TComponent* c) -> rtl::TPersistent* {
              auto* g = AsGrid<TDBExGrid>(c);
              return g && g->Columns()->Count() > 1 ? g->Columns()->Items(1) : nullptr;
+         }},
+        {"TExStringGrid", [](THost& h) { return NewGrid<grid::TExStringGrid>(h); }, self},
+        {"TColumnTitle",
+         [](THost& h) -> rtl::TPersistent* { return NewGrid<TUxDBGrid>(h)->Columns()->Add()->Title(); },
+         [](rtl::TComponent* c) -> rtl::TPersistent* {
+             auto* g = AsGrid<TUxDBGrid>(c);
+             return g && g->Columns()->Count() > 0 ? g->Columns()->Items(0)->Title() : nullptr;
+         }},
+        {"TUxFormPlacement", [](THost& h) { return NewComponent<dbgrids::TUxFormPlacement>(h); }, self},
+        {"TUxWinMinMaxInfo",
+         [](THost& h) -> rtl::TPersistent* { return NewComponent<dbgrids::TUxFormPlacement>(h)->MinMaxInfo(); },
+         [](rtl::TComponent* c) -> rtl::TPersistent* {
+             auto* p = dynamic_cast<dbgrids::TUxFormPlacement*>(c);
+             return p ? p->MinMaxInfo() : nullptr;
          }},
         {"TPrintSettings",
          [](THost& h) -> rtl::TPersistent* { return gridio::PrintSettingsOf(*NewGrid<TDBExGrid>(h)); },
