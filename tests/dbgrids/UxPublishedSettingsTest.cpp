@@ -354,3 +354,23 @@ TEST(PublishedSettings, AStoredColumnCountBelowItsItemsReadsSafely)
     EXPECT_EQ(fresh->Columns()->Count(), fresh->ColCount() + fresh->NumHiddenColumns());
     EXPECT_EQ(fresh->Columns()->Items(1)->FieldName(), "F1");
 }
+
+// A stored layout that fails to read part-way leaves the grid as it was: item count,
+// column count, headers and widths.
+TEST(PublishedSettings, APageModeLayoutThatFailsToReadChangesNothing)
+{
+    THost host;
+    auto* g = NewGrid<gridio::TDBExGrid>(host);
+    Lay(g, 6, 2);
+    dbgrids::TUxMemAppStorage storage(nullptr);
+    storage.WritePersistent("G", g);
+    storage.WriteString("G\\Columns\\Item4\\Width", "wide");  // part-way through the items
+    for (int columns : {3, 9}) {
+        THost other;
+        auto* target = NewGrid<gridio::TDBExGrid>(other);
+        Lay(target, columns, 5);
+        const std::string before = Layout(target);
+        EXPECT_THROW(storage.ReadPersistent("G", target), std::exception) << columns;
+        EXPECT_EQ(Layout(target), before) << columns;
+    }
+}
