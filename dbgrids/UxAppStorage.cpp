@@ -1,6 +1,7 @@
 // The application storage: paths, resolution through sub-storages, the
 // structure operations, updates and enumeration.
 #include "dbgrids/UxAppStorage.h"
+#include "dbgrids/UxAppStoragePropertyEngineDB.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -269,6 +270,7 @@ TUxCustomAppStorage::TUxCustomAppStorage(rtl::TComponent* owner)
       FSubStorages(std::make_unique<TUxAppSubStorages>(this))
 {
     FInternalTranslateStringEngine = new TUxTranslateString(this);
+    RegisterDBGridColumnsEngine();  // the grids' Columns are read and written whole
 }
 
 void TUxCustomAppStorage::FlushForDestruction()

@@ -360,6 +360,14 @@ public:
     virtual void WriteItemCount(const std::string& path, int count, const std::string& itemName);
     virtual std::string ItemNameIndexPath(const std::string& itemName, int index) const;
     int ReadStringList(const std::string& path, rtl::TStringList* sl, bool clearFirst = true, const std::string& itemName = "Item");
+    // Reads a collection whose items keep their places (one per column of a grid):
+    // stored item i into item i. begin(count) starts the read with at least count
+    // items and keeps them; finish(n) ends it with n items (the stored count when the
+    // read succeeds, the count before it on an error). With clearFirst a setting an
+    // item does not store takes its declared default.
+    int ReadCollectionInPlace(const std::string& path, rtl::TCollection* list, bool clearFirst,
+                              const std::function<void(int)>& begin, const std::function<void(int)>& finish,
+                              const std::string& itemName = "Item");
     void WriteStringList(const std::string& path, rtl::TStringList* sl, const std::string& itemName = "Item");
     int ReadWideStringList(const std::string& path, TUxWideStrings* sl, bool clearFirst = true, const std::string& itemName = "Item");
     void WriteWideStringList(const std::string& path, TUxWideStrings* sl, const std::string& itemName = "Item");

@@ -390,6 +390,46 @@ int TUxCustomAppStorage::ReadCollection(const std::string& path, rtl::TCollectio
     return count;
 }
 
+namespace {
+
+// A setting that an item does not store holds its declared default.
+void TakeDeclaredDefaults(rtl::TCollectionItem* item)
+{
+    for (const rtl::TPropInfo* p : item->ClassType()->Properties()) {
+        const rtl::TTypeKind k = p->Kind();
+        const bool ordinal = k == rtl::TTypeKind::tkInteger || k == rtl::TTypeKind::tkChar ||
+                             k == rtl::TTypeKind::tkWChar || k == rtl::TTypeKind::tkEnumeration ||
+                             k == rtl::TTypeKind::tkSet || k == rtl::TTypeKind::tkInt64;
+        if (ordinal && p->HasDefault() && p->IsWritable()) p->SetOrd(item, p->Default());
+    }
+}
+
+} // namespace
+
+int TUxCustomAppStorage::ReadCollectionInPlace(const std::string& path, rtl::TCollection* list, bool clearFirst,
+                                               const std::function<void(int)>& begin,
+                                               const std::function<void(int)>& finish, const std::string& itemName)
+{
+    if (!ListStored(path, itemName) && StorageOptions()->DefaultIfValueNotExists()) return list->Count();
+    const int count = StoredItemCount(path, itemName);
+    InReadTransaction([&] {
+        const int before = list->Count();
+        begin(count);
+        StageRead([] {}, [finish, before] { finish(before); });
+        ReadPersistent(path, list, true, false, nullptr);
+        ReadListItems(path, list, count, [clearFirst](TUxCustomAppStorage* sender, const std::string& p,
+                                                      rtl::TObject* l, int i, const std::string& name) {
+            auto* c = dynamic_cast<rtl::TCollection*>(l);
+            if (!c || i >= c->Count()) return;
+            rtl::TCollectionItem* item = c->Items(i);
+            if (clearFirst) sender->StageRead([item] { TakeDeclaredDefaults(item); });
+            sender->ReadPersistent(Join(p, sender->ItemNameIndexPath(name, i)), item, true, true, nullptr);
+        }, itemName);
+        StageRead([finish, count] { finish(count); });
+    });
+    return count;
+}
+
 void TUxCustomAppStorage::WriteCollection(const std::string& path, rtl::TCollection* list, const std::string& itemName)
 {
     WriteList(path, list, list->Count(),

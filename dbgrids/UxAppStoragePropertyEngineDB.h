@@ -23,6 +23,18 @@ public:
                        rtl::TObject* property, bool recursive) override;
 };
 
+// The page-mode data grid's Columns: one item per grid column, read in place (stored
+// item i into the item of column i) so that widths and settings stay with their column.
+class TUxAppStoragePropertyDBExGridColumnsEngine : public TUxAppStoragePropertyBaseEngine {
+public:
+    bool Supports(rtl::TObject* object, rtl::TObject* property) override;
+    void ReadProperty(TUxCustomAppStorage* storage, const std::string& path, rtl::TObject* object,
+                      rtl::TObject* property, bool recursive, bool clearFirst) override;
+    void WriteProperty(TUxCustomAppStorage* storage, const std::string& path, rtl::TObject* object,
+                       rtl::TObject* property, bool recursive) override;
+};
+
+// Registers both engines (every storage does on construction).
 void RegisterDBGridColumnsEngine();
 
 } // namespace dbgrids

@@ -7,6 +7,7 @@
 #include "dbgrids/UxDBUtils.h"
 #include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxUtils.h"
+#include "gridio/DBExGrid.h"
 #include "platform/rtl/Strings.h"
 
 namespace dbgrids {
@@ -70,9 +71,47 @@ void TUxAppStoragePropertyDBGridColumnsEngine::WriteProperty(TUxCustomAppStorage
     }
 }
 
+// --- the page-mode grid's Columns engine -------------------------------------
+
+bool TUxAppStoragePropertyDBExGridColumnsEngine::Supports(rtl::TObject* object, rtl::TObject* property)
+{
+    (void)object;
+    return dynamic_cast<gridio::TDBGridColumnCollection*>(property) != nullptr;
+}
+
+void TUxAppStoragePropertyDBExGridColumnsEngine::ReadProperty(TUxCustomAppStorage* storage, const std::string& path,
+                                                              rtl::TObject* object, rtl::TObject* property,
+                                                              bool recursive, bool clearFirst)
+{
+    (void)object;
+    (void)recursive;
+    auto* columns = dynamic_cast<gridio::TDBGridColumnCollection*>(property);
+    if (!columns) return;
+    if (storage->ListStored(path, "Item")) CheckStoredColumnCount(storage->ReadItemCount(path, "Item"), path);
+    auto begin = [columns](int count) {
+        columns->BeginInPlaceRead();
+        while (columns->Count() < count) columns->rtl::TCollection::Add();
+    };
+    auto finish = [columns](int count) { columns->EndInPlaceRead(count); };
+    storage->ReadCollectionInPlace(path, columns, clearFirst, begin, finish, "Item");
+}
+
+void TUxAppStoragePropertyDBExGridColumnsEngine::WriteProperty(TUxCustomAppStorage* storage, const std::string& path,
+                                                               rtl::TObject* object, rtl::TObject* property,
+                                                               bool recursive)
+{
+    (void)object;
+    (void)recursive;
+    if (auto* columns = dynamic_cast<gridio::TDBGridColumnCollection*>(property)) {
+        CheckStoredColumnCount(columns->Count(), path);
+        storage->WriteCollection(path, columns, "Item");
+    }
+}
+
 void RegisterDBGridColumnsEngine()
 {
     static const bool registered = [] {
+        RegisterPropertyEngine<TUxAppStoragePropertyDBExGridColumnsEngine>();
         RegisterPropertyEngine<TUxAppStoragePropertyDBGridColumnsEngine>();
         return true;
     }();

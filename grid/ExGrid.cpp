@@ -36,7 +36,23 @@ struct TFormResizeHandler {
 };
 } // namespace
 
-RTL_PUBLISHED(TExStringGrid) {}
+// The string grid's layout and its print settings; a form stream or a storage keeps
+// them (the print settings are read into the grid's own object).
+RTL_PUBLISHED(TExStringGrid)
+{
+    using G = TExStringGrid;
+    c.Property("ColCount", [](G& g) { return g.ColCount(); }, [](G& g, int v) { g.SetColCount(v); });
+    c.Property("RowCount", [](G& g) { return g.RowCount(); }, [](G& g, int v) { g.SetRowCount(v); });
+    c.Property("FixedCols", [](G& g) { return g.FixedCols(); }, [](G& g, int v) { g.SetFixedCols(v); });
+    c.Property("FixedRows", [](G& g) { return g.FixedRows(); }, [](G& g, int v) { g.SetFixedRows(v); });
+    c.Property("DefaultColWidth", [](G& g) { return g.DefaultColWidth(); },
+               [](G& g, int v) { g.SetDefaultColWidth(v); });
+    c.Property("DefaultRowHeight", [](G& g) { return g.DefaultRowHeight(); },
+               [](G& g, int v) { g.SetDefaultRowHeight(v); });
+    c.Property("PrintSettings", [](G& g) { return g.PrintSettings(); }, [](G& g, TPrintSettings* v) {
+        if (v && g.PrintSettings() && v != g.PrintSettings()) g.PrintSettings()->Assign(v);
+    });
+}
 RTL_PUBLISHED(TGridChangeNotifier) {}
 
 namespace {

@@ -2,8 +2,10 @@
 // cell rectangles.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "gridbase/BaseGrid.h"
+#include "platform/gui/GuiClassInfo.h"
 #include "platform/rtl/Strings.h"
 
 namespace gridbase {
@@ -86,7 +88,24 @@ RTL_PUBLISHED(TCellProperties)
     c.Property("Control", &P::Control, &P::SetControl);
 }
 
-RTL_PUBLISHED(TBaseGrid)
+namespace {
+void DeclareBaseGrid(rtl::TClassDecl<TBaseGrid>& c);
+}
+
+// Below the platform's custom control, so that a grid's place, size, font and
+// colour are described with its own settings.
+const rtl::TClassInfo& TBaseGrid::StaticClassInfo()
+{
+    static const rtl::TClassInfo& info = [] {
+        gui::DescribeGuiClasses();
+        const rtl::TClassInfo& parent = rtl::typinfo_detail::ExternalClassInfo(typeid(gui::TCustomControl));
+        return std::cref(rtl::TClassDecl<TBaseGrid>::Build("TBaseGrid", &parent, &DeclareBaseGrid));
+    }();
+    return info;
+}
+
+namespace {
+void DeclareBaseGrid(rtl::TClassDecl<TBaseGrid>& c)
 {
     using G = TBaseGrid;
     c.Property("ActiveRowShow", &G::ActiveRowShow, &G::SetActiveRowShow).Default(false);
@@ -99,6 +118,7 @@ RTL_PUBLISHED(TBaseGrid)
     c.Event("OnGetDisplWideText", &G::OnGetDisplWideText);
     c.Property("UndoRedo", &G::UndoRedo, &G::SetUndoRedo);
 }
+} // namespace
 
 // --- TCellProperties ---------------------------------------------------------
 

@@ -137,7 +137,8 @@ RTL_PUBLISHED(TDBGridColumnItem)
     c.Property("HeaderAlignment", &I::HeaderAlignment, &I::SetHeaderAlignment).Default(grid::TAlignment::taLeftJustify);
     c.Property("SortStyle", &I::SortStyle, &I::SetSortStyle).Default(grid::TSortStyle::ssAutomatic);
     c.Property("Borders", &I::Borders, &I::SetBorders).Default(grid::TCellBorders{});
-    c.Property("PrintBorders", &I::PrintBorders, &I::SetPrintBorders).Default(grid::TCellBorders{});
+    // Always stored: a fresh column prints all four borders.
+    c.Property("PrintBorders", &I::PrintBorders, &I::SetPrintBorders);
     c.Property("PictureStretch", &I::PictureStretch, &I::SetPictureStretch)
         .Default(grid::TStretchMode::StretchWithAspectRatio);
     c.Property("FieldName", &TDBGridColumnItem::FieldName, &TDBGridColumnItem::SetFieldName);
@@ -173,7 +174,8 @@ RTL_PUBLISHED(TDBGridColumnItem)
     c.Property("ReadOnly", &TDBGridColumnItem::ReadOnly, &TDBGridColumnItem::SetReadOnly).Default(false);
     c.Property("Tag", &TDBGridColumnItem::Tag, &TDBGridColumnItem::SetTag).Default(0);
     c.Property("Name", &TDBGridColumnItem::Name, &TDBGridColumnItem::SetName);
-    c.Property("Width", &TDBGridColumnItem::Width, &TDBGridColumnItem::SetWidth).Default(50);
+    // Always stored: a fresh column is as wide as the grid's default column width.
+    c.Property("Width", &TDBGridColumnItem::Width, &TDBGridColumnItem::SetWidth);
     c.Property("EditMask", &TDBGridColumnItem::EditMask, &TDBGridColumnItem::SetEditMask);
     c.Property("EditLength", &TDBGridColumnItem::EditLength, &TDBGridColumnItem::SetEditLength).Default(0);
     c.Property("Fixed", &TDBGridColumnItem::Fixed, &TDBGridColumnItem::SetFixed).Default(false);
@@ -209,8 +211,9 @@ RTL_ENUM(TEditPostMode, "epCell", "epRow")
 RTL_PUBLISHED(TDBExGrid)
 {
     using G = TDBExGrid;
-    c.Property("AutoCreateColumns", &G::AutoCreateColumns, &G::SetAutoCreateColumns).Default(false);
-    c.Property("AutoRemoveColumns", &G::AutoRemoveColumns, &G::SetAutoRemoveColumns).Default(false);
+    // Always stored: both start True.
+    c.Property("AutoCreateColumns", &G::AutoCreateColumns, &G::SetAutoCreateColumns);
+    c.Property("AutoRemoveColumns", &G::AutoRemoveColumns, &G::SetAutoRemoveColumns);
     c.Property("ColCount", [](G& g) { return g.ColCount(); }, [](G& g, int v) { g.SetColCount(v); });
     c.Property("Columns", &G::Columns, &G::SetColumns);
     c.Property("DataSource", &G::DataSource, &G::SetDataSource);

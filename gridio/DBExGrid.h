@@ -276,6 +276,12 @@ public:
     void SetOrganization();
     // Moves every column whose DefIdx is below its index back to DefIdx.
     void ResetOrganization();
+    // While a reader fills the items in place (each item belongs to the grid column
+    // at its index): no item is deleted when the grid's column count changes.
+    // EndInPlaceRead gives the collection `count` items (none changed when -1) and
+    // the grid as many columns.
+    void BeginInPlaceRead() { ++FInPlaceReads; }
+    void EndInPlaceRead(int count);
 
 protected:
     void Update(rtl::TCollectionItem* item) override;
@@ -284,6 +290,7 @@ private:
     friend class TDBExGrid;
     TDBExGrid* FOwner;
     bool FNoRecursiveUpdate = false;
+    int FInPlaceReads = 0;
 };
 
 using TCellValidateDBEvent = std::function<void(rtl::TObject* sender, int aCol, int aRow, std::string& value,

@@ -331,8 +331,20 @@ void TDBGridColumnCollection::SetOrganization()
     rtl::TRestoreOnExit noRecursion(FNoRecursiveUpdate, true);
     const int want = FOwner->ColCount() + FOwner->NumHiddenColumns();
     while (Count() < want) TCollection::Add();
-    while (Count() > want && Count() > 0) Delete(Count() - 1);
+    while (Count() > want && Count() > 0 && FInPlaceReads == 0) Delete(Count() - 1);
     for (int i = 0; i < Count(); ++i) Items(i)->FDefIdx = i;
+}
+
+void TDBGridColumnCollection::EndInPlaceRead(int count)
+{
+    if (FInPlaceReads > 0) --FInPlaceReads;
+    if (count >= 0) {
+        BeginUpdate();
+        while (Count() > count) Delete(Count() - 1);
+        while (Count() < count) TCollection::Add();
+        EndUpdate();
+    }
+    SetOrganization();  // a count the grid cannot take (below its fixed columns) is made whole again
 }
 
 void TDBGridColumnCollection::ResetOrganization()

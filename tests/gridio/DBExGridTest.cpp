@@ -775,7 +775,11 @@ TEST(DBExGridColumns, PublishedSettingsAndDefaults)
         const char* Name;
         int64_t Value;
     };
-    for (const Default& d : {Default{"Width", 50}, Default{"SpinStep", 1}, Default{"PrintColor", 16777215},
+    // A fresh column is as wide as the grid's columns and prints all four borders:
+    // these two are always stored, so that any width or border set comes back.
+    for (const char* name : {"Width", "PrintBorders"})
+        EXPECT_FALSE(rtl::GetPropInfo(*item, name)->HasDefault()) << name;
+    for (const Default& d : {Default{"SpinStep", 1}, Default{"PrintColor", 16777215},
                              Default{"ProgressColor", 255}, Default{"ProgressTextBKColor", 255},
                              Default{"UseLookupEditor", 1}, Default{"Tag", 0}, Default{"ReadOnly", 0}}) {
         const rtl::TPropInfo* p = rtl::GetPropInfo(*item, d.Name);

@@ -1,0 +1,376 @@
+// Every published setting of the data-aware grids, their items and the page-mode
+// grid (with its print settings), driven by the type information: declared stream
+// defaults are the values a fresh object starts with, and each setting moved off its
+// value or set to its declared default comes back as written through a form stream
+// and through an application storage, into a fresh object and into the same one.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbgrids/UxDBGrid.h"
+#include "dbgrids/UxDBLookup.h"
+#include "dbgrids/UxDBSortGrid.h"
+#include "dbgrids/UxFormPlacement.h"
+#include "dbgrids/UxMemAppStorage.h"
+#include "gridio/DBExGrid.h"
+#include "gridio/GridIOHooks.h"
+#include "gridio/GridPrintSettings.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TypInfo.h"
+
+namespace UxPublishedSettingsTest {
+
+using rtl::TPropInfo;
+using K = rtl::TTypeKind;
+
+// A form that streams every component it owns.
+class THost : public gui::TForm {
+public:
+    THost() : gui::TForm(nullptr) { SetName("Host"); }
+    void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent*) override
+    {
+        for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+    }
+};
+
+// One published class: how to build it on a form, and where it is in a component read back.
+struct TCase {
+    const char* Name;
+    std::function<rtl::TPersistent*(THost&)> Make;
+    std::function<rtl::TPersistent*(rtl::TComponent*)> Find;
+};
+
+template <class G>
+G* NewGrid(THost& host)
+{
+    gridio::InstallGridIOHooks();
+    auto* g = new G(&host);
+    g->SetName("Probe");
+    g->SetParent(&host);
+    return g;
+}
+
+// A component that is no control, owned by the form.
+template <class C>
+C* NewComponent(THost& host)
+{
+    auto* c = new C(&host);
+    c->SetName("Probe");
+    return c;
+}
+
+template <class G>
+G* AsGrid(rtl::TComponent* c)
+{
+    return dynamic_cast<G*>(c);
+}
+
+std::vector<TCase> Cases()
+{
+    using dbgrids::TUxDBGrid;
+    using gridio::TDBExGrid;
+    auto self = [](rtl::TComponent* c) -> rtl::TPersistent* { return c; };
+    return {
+        {"TUxDBGrid", [](THost& h) { return NewGrid<TUxDBGrid>(h); }, self},
+        {"TUxDBSortGrid", [](THost& h) { return NewGrid<dbgrids::TUxDBSortGrid>(h); }, self},
+        {"TUxDBLookupList", [](THost& h) { return NewGrid<dbgrids::TUxDBLookupList>(h); }, self},
+        {"TDBExGrid", [](THost& h) { return NewGrid<TDBExGrid>(h); }, self},
+        {"TColumn",
+         [](THost& h) -> rtl::TPersistent* {
+             auto* c = NewGrid<TUxDBGrid>(h)->Columns()->Add();
+             c->SetFieldName("A");
+             return c;
+         },
+         [](rtl::TComponent* c) -> rtl::TPersistent* {
+             auto* g = AsGrid<TUxDBGrid>(c);
+             return g && g->Columns()->Count() > 0 ? g->Columns()->Items(0) : nullptr;
+         }},
+        {"TUxDBGridControl",
+         [](THost& h) -> rtl::TPersistent* {
+             auto* e = NewGrid<TUxDBGrid>(h)->EditControls()->Add();
+             e->SetControlName("E");
+             return e;
+         },
+         [](rtl::TComponent* c) -> rtl::TPersistent* {
+             auto* g = AsGrid<TUxDBGrid>(c);
+             return g && g->EditControls()->Count() > 0 ? g->EditControls()->Items(0) : nullptr;
+         }},
+        {"TDBGridColumnItem",
+         [](THost& h) -> rtl::TPersistent* {
+             auto* g = NewGrid<TDBExGrid>(h);
+             g->SetColCount(3);
+             return g->Columns()->Items(1);
+         },
+         [](rtl::TComponent* c) -> rtl::TPersistent* {
+             auto* g = AsGrid<TDBExGrid>(c);
+             return g && g->Columns()->Count() > 1 ? g->Columns()->Items(1) : nullptr;
+         }},
+        {"TExStringGrid", [](THost& h) { return NewGrid<grid::TExStringGrid>(h); }, self},
+        {"TColumnTitle",
+         [](THost& h) -> rtl::TPersistent* { return NewGrid<TUxDBGrid>(h)->Columns()->Add()->Title(); },
+         [](rtl::TComponent* c) -> rtl::TPersistent* {
+             auto* g = AsGrid<TUxDBGrid>(c);
+             return g && g->Columns()->Count() > 0 ? g->Columns()->Items(0)->Title() : nullptr;
+         }},
+        {"TUxFormPlacement", [](THost& h) { return NewComponent<dbgrids::TUxFormPlacement>(h); }, self},
+        {"TUxWinMinMaxInfo",
+         [](THost& h) -> rtl::TPersistent* { return NewComponent<dbgrids::TUxFormPlacement>(h)->MinMaxInfo(); },
+         [](rtl::TComponent* c) -> rtl::TPersistent* {
+             auto* p = dynamic_cast<dbgrids::TUxFormPlacement*>(c);
+             return p ? p->MinMaxInfo() : nullptr;
+         }},
+        {"TPrintSettings",
+         [](THost& h) -> rtl::TPersistent* { return gridio::PrintSettingsOf(*NewGrid<TDBExGrid>(h)); },
+         [](rtl::TComponent* c) -> rtl::TPersistent* {
+             auto* g = AsGrid<TDBExGrid>(c);
+             return g ? gridio::PrintSettingsOf(*g) : nullptr;
+         }},
+    };
+}
+
+bool IsOrdinal(K k)
+{
+    return k == K::tkInteger || k == K::tkChar || k == K::tkWChar || k == K::tkEnumeration || k == K::tkSet ||
+           k == K::tkInt64;
+}
+
+bool IsText(K k) { return k == K::tkString || k == K::tkLString || k == K::tkUString || k == K::tkWString; }
+
+// A value of the property other than v: the next enumeration value, another set,
+// a larger number.
+int64_t Moved(const TPropInfo* p, int64_t v)
+{
+    if (p->Kind() == K::tkEnumeration) {
+        const rtl::TTypeInfo* t = p->PropType();
+        int64_t lo = 0, hi = static_cast<int64_t>(t->EnumNames.size()) - 1;
+        if (t->EnumMax >= t->EnumMin) {
+            lo = t->EnumMin;
+            hi = t->EnumMax;
+        }
+        return v >= hi ? lo : v + 1;
+    }
+    if (p->Kind() == K::tkSet) return v ^ 1;
+    if (p->Kind() == K::tkChar || p->Kind() == K::tkWChar) return v == 'x' ? 'y' : 'x';
+    return v + 3;
+}
+
+// A value as the property reads it, for messages and comparison.
+std::string ValueOf(const TPropInfo* p, const rtl::TPersistent* o)
+{
+    return IsText(p->Kind()) ? "'" + p->GetStr(o) + "'" : std::to_string(p->GetOrd(o));
+}
+
+void Assign(const TPropInfo* p, rtl::TPersistent* o, const std::string& text, int64_t ord)
+{
+    if (IsText(p->Kind())) p->SetStr(o, text);
+    else p->SetOrd(o, ord);
+}
+
+enum class TPath { FormStream, Storage, StorageSameObject };
+const char* PathName(TPath path)
+{
+    return path == TPath::FormStream ? "form stream" : path == TPath::Storage ? "storage, fresh object"
+                                                                               : "storage, same object";
+}
+
+// Sets one property (to `ord`, or `text` for a text), keeps the form by `path`, reads
+// it back and gives the value read ("" when the value could not be set).
+std::string RoundTrip(const TCase& c, const TPropInfo* p, TPath path, int64_t ord, const std::string& text,
+                      std::string& wanted)
+{
+    rtl::TMemoryStream stream;
+    dbgrids::TUxMemAppStorage storage(nullptr);
+    THost host;
+    rtl::TPersistent* o = c.Make(host);
+    if (!p->IsStored(o)) return wanted = "";  // declared as never kept
+    const std::string fresh = ValueOf(p, o);
+    try {
+        Assign(p, o, text, ord);
+    } catch (const std::exception&) {
+        return wanted = "";  // a value the setting refuses is not a round trip
+    }
+    wanted = ValueOf(p, o);
+    rtl::TComponent* probe = host.FindComponent("Probe");
+    if (path == TPath::FormStream) {
+        rtl::WriteComponentToStream(stream, &host);
+        stream.SetPosition(0);
+        THost read;
+        rtl::ReadComponentFromStream(stream, &read);
+        rtl::TPersistent* target = c.Find(read.FindComponent("Probe"));
+        return target ? ValueOf(p, target) : "<object lost>";
+    }
+    storage.WritePersistent("G", probe);
+    if (path == TPath::StorageSameObject) {
+        try {
+            Assign(p, o, fresh.substr(fresh[0] == '\'' ? 1 : 0, fresh.size() - (fresh[0] == '\'' ? 2 : 0)),
+                   IsText(p->Kind()) ? 0 : std::stoll(fresh));
+        } catch (const std::exception&) {
+        }
+        storage.ReadPersistent("G", probe);
+        rtl::TPersistent* target = c.Find(probe);
+        return target ? ValueOf(p, target) : "<object lost>";
+    }
+    THost other;
+    c.Make(other);
+    storage.ReadPersistent("G", other.FindComponent("Probe"));
+    rtl::TPersistent* target = c.Find(other.FindComponent("Probe"));
+    return target ? ValueOf(p, target) : "<object lost>";
+}
+
+std::vector<const TPropInfo*> PropertiesOf(const TCase& c)
+{
+    THost host;
+    return c.Make(host)->ClassType()->Properties();
+}
+
+} // namespace UxPublishedSettingsTest
+
+using namespace UxPublishedSettingsTest;
+
+// A value equal to a declared default is not written: a fresh object must start with it,
+// or that value is lost on reading.
+TEST(PublishedSettings, DeclaredDefaultsAreTheValuesAFreshObjectStartsWith)
+{
+    for (const TCase& c : Cases()) {
+        THost host;
+        rtl::TPersistent* o = c.Make(host);
+        for (const TPropInfo* p : o->ClassType()->Properties()) {
+            if (!p->HasDefault() || !IsOrdinal(p->Kind())) continue;
+            EXPECT_EQ(p->GetOrd(o), p->Default()) << c.Name << "." << p->Name();
+        }
+    }
+}
+
+TEST(PublishedSettings, EverySettingComesBackAsWrittenThroughStreamAndStorage)
+{
+    const std::string text = "Z\xC3\xA9 \xD0\x97 \xF0\x9F\x8C\x91 x;\"=,\\y";
+    for (const TCase& c : Cases()) {
+        for (const TPropInfo* p : PropertiesOf(c)) {
+            const bool ordinal = IsOrdinal(p->Kind());
+            if (!p->IsWritable() || (!ordinal && !IsText(p->Kind())) || p->Name() == "Name") continue;
+            // The platform's stream reader gives a control read no parent, so its tab order
+            // (a place among the parent's controls) is not kept there: left to that reader.
+            const bool parentless = p->Name() == "TabOrder";
+            std::vector<int64_t> values;
+            if (ordinal) {
+                THost host;
+                values.push_back(Moved(p, p->GetOrd(c.Make(host))));
+                if (p->HasDefault()) values.push_back(p->Default());
+            } else {
+                values.push_back(0);
+            }
+            for (int64_t v : values)
+                for (TPath path : {TPath::FormStream, TPath::Storage, TPath::StorageSameObject}) {
+                    if (parentless && path == TPath::FormStream) continue;
+                    std::string wanted;
+                    const std::string got = RoundTrip(c, p, path, v, text, wanted);
+                    if (wanted.empty()) continue;
+                    EXPECT_EQ(got, wanted) << c.Name << "." << p->Name() << " set to " << v << ", " << PathName(path);
+                }
+        }
+    }
+}
+
+// What the grid publishes: its place and size, the string grid's settings and the
+// print settings, so that a form keeps them.
+TEST(PublishedSettings, ThePageModeGridDescribesItsBoundsGridAndPrintSettings)
+{
+    const rtl::TClassInfo& info = gridio::TDBExGrid::StaticClassInfo();
+    for (const char* name : {"Left", "Top", "Width", "Height", "ColCount", "RowCount", "FixedCols", "FixedRows",
+                             "DefaultColWidth", "DefaultRowHeight", "PrintSettings", "Columns", "GridLineWidth"})
+        EXPECT_NE(info.FindProperty(name), nullptr) << name;
+}
+
+namespace UxPublishedSettingsTest {
+
+// The page-mode grid's columns as a text: count, then each item's header, field and width.
+std::string Layout(gridio::TDBExGrid* g)
+{
+    std::string s = std::to_string(g->ColCount()) + " columns, " + std::to_string(g->Columns()->Count()) + " items:";
+    for (int i = 0; i < g->Columns()->Count(); ++i) {
+        auto* c = g->Columns()->Items(i);
+        s += " [" + c->Header() + " " + c->FieldName() + " " + std::to_string(c->Width()) + "]";
+    }
+    return s;
+}
+
+void Lay(gridio::TDBExGrid* g, int columns, int widen)
+{
+    g->SetColCount(columns);
+    for (int i = 1; i < columns; ++i) {
+        g->Columns()->Items(i)->SetHeader("H" + std::to_string(i));
+        g->Columns()->Items(i)->SetFieldName("F" + std::to_string(i));
+        g->Columns()->Items(i)->SetWidth(70 + widen * i);
+    }
+}
+
+} // namespace UxPublishedSettingsTest
+
+// The page-mode grid's column layout kept in an application storage comes back exactly,
+// whatever columns the grid it is read into has.
+TEST(PublishedSettings, ThePageModeGridsColumnsComeBackFromTheStorage)
+{
+    struct {
+        const char* into;
+        int columns;  // of the grid read into; 0: the grid written itself
+    } cases[] = {{"the same grid", 0}, {"a fresh grid", 2}, {"a grid built the same way", 4}, {"a wider grid", 7}};
+    for (const auto& c : cases) {
+        THost host;
+        auto* g = NewGrid<gridio::TDBExGrid>(host);
+        Lay(g, 4, 3);
+        const std::string written = Layout(g);
+        dbgrids::TUxMemAppStorage storage(nullptr);
+        storage.WritePersistent("G", g);
+        THost other;
+        gridio::TDBExGrid* target = g;
+        if (c.columns) {
+            target = NewGrid<gridio::TDBExGrid>(other);
+            if (c.columns > 2) Lay(target, c.columns, 1);
+        }
+        storage.ReadPersistent("G", target);
+        EXPECT_EQ(Layout(target), written) << c.into;
+        target->SetColWidths(2, 90);  // the grid goes on working
+        EXPECT_EQ(target->Columns()->Items(2)->Width(), 90) << c.into;
+    }
+}
+
+// A stored column count that disagrees with the stored items reads without harm: the
+// items decide.
+TEST(PublishedSettings, AStoredColumnCountBelowItsItemsReadsSafely)
+{
+    THost host;
+    auto* g = NewGrid<gridio::TDBExGrid>(host);
+    Lay(g, 5, 2);
+    dbgrids::TUxMemAppStorage storage(nullptr);
+    storage.WritePersistent("G", g);
+    storage.WriteInteger("G\\ColCount", 2);
+    THost other;
+    auto* fresh = NewGrid<gridio::TDBExGrid>(other);
+    storage.ReadPersistent("G", fresh);
+    EXPECT_EQ(fresh->Columns()->Count(), fresh->ColCount() + fresh->NumHiddenColumns());
+    EXPECT_EQ(fresh->Columns()->Items(1)->FieldName(), "F1");
+}
+
+// A stored layout that fails to read part-way leaves the grid as it was: item count,
+// column count, headers and widths.
+TEST(PublishedSettings, APageModeLayoutThatFailsToReadChangesNothing)
+{
+    THost host;
+    auto* g = NewGrid<gridio::TDBExGrid>(host);
+    Lay(g, 6, 2);
+    dbgrids::TUxMemAppStorage storage(nullptr);
+    storage.WritePersistent("G", g);
+    storage.WriteString("G\\Columns\\Item4\\Width", "wide");  // part-way through the items
+    for (int columns : {3, 9}) {
+        THost other;
+        auto* target = NewGrid<gridio::TDBExGrid>(other);
+        Lay(target, columns, 5);
+        const std::string before = Layout(target);
+        EXPECT_THROW(storage.ReadPersistent("G", target), std::exception) << columns;
+        EXPECT_EQ(Layout(target), before) << columns;
+    }
+}
