@@ -378,13 +378,8 @@ void TSEMainForm::CreateActions()
     AddAction("actLocationsRunInTE", "R&un in Tolmira Ephemeris", scNone, [this] { RunInTE(TEContext()); });
     AddAction("actLocationsSaveAsTEDocument", "Create Tolmira Ephemeris Docu&ment", scNone,
               [this] { SaveTEDocumentForSelection(TEContext()); });
-    AddAction("actLocationsCreateAllTEDocuments", "Create TE Documents (complete list)", ShortCut('A', ctrlAlt), [this] {
-        try {
-            CreateAllTEDocuments(TEContext());
-        } catch (const std::exception& e) {
-            ShowError(e.what());
-        }
-    });
+    AddAction("actLocationsCreateAllTEDocuments", "Create TE Documents (complete list)", ShortCut('A', ctrlAlt),
+              [this] { LocationsCreateAllTEDocuments(); });
     AddAction("actHelpDocumentation", "&Documentation", ShortCut(VK_F1, none), [] {
         const std::string help = ProgramPath + HelpFileName;
         // The message says which of the two is missing: the manual or the

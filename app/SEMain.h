@@ -237,6 +237,9 @@ public:
     void LocationsEdit();
     void LocationsFind();
     void LocationsOpenList();
+    // One sibling document per place, run as a calculation of the window
+    // (progress, Esc); a stop says how many were written.
+    void LocationsCreateAllTEDocuments();
     void LocationsSaveList();
     // order: "Name", "Country", "Latitude", "Longitude" or "Tag".
     void LocationsSort(const std::string& order);

@@ -22,6 +22,7 @@
 #include "app/MapView.h"
 #include "app/SEMain.h"
 #include "app/SEPaths.h"
+#include "app/TEDocuments.h"
 #include "app/TimeShiftModeDlgs.h"
 #include "compute/AstroMath.h"
 #include "platform/rtl/Strings.h"
@@ -219,6 +220,22 @@ void TSEMainForm::LocationsOpenList()
     FillLocationTable();
     InvalidateMap();
     SetModified(true);
+}
+
+void TSEMainForm::LocationsCreateAllTEDocuments()
+{
+    if (Status() == stCalculating) return;   // a run or a map is under way
+    TTEDocumentsRun run;
+    try {
+        // One look at the messages per document: each takes milliseconds.
+        TCalculation calculation(*this, 1);
+        run = CreateAllTEDocuments(TEContext(),
+                                   [&](int done, int total) { return calculation.Step(done, total); });
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return;
+    }
+    if (run.Stopped) Inform(TEDocumentsStoppedText(run));
 }
 
 void TSEMainForm::LocationsSaveList()

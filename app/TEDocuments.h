@@ -127,7 +127,19 @@ void SaveTEDocumentForSelection(const TTEContext& context);
 // creating the folder; existing files are replaced.  Stops with
 // rtl::EInOutError when a folder cannot be made, and with the XML
 // library's error when a file cannot be written; what was written stays.
-void CreateAllTEDocuments(const TTEContext& context);
+// Each file is replaced whole or not at all.  The places are those of the
+// list when the call starts (the list may change while step pumps the
+// messages); after each place step(done, total) is called, and a false
+// answer stops the run there.
+struct TTEDocumentsRun {
+    int Written = 0;   // documents written
+    int Places = 0;    // places of the list
+    bool Stopped = false;
+};
+using TTEDocumentsStep = std::function<bool(int done, int total)>;
+TTEDocumentsRun CreateAllTEDocuments(const TTEContext& context, const TTEDocumentsStep& step = {});
+// "Stopped: 12 of 3000 documents written." for a run stopped half-way.
+std::string TEDocumentsStoppedText(const TTEDocumentsRun& run);
 // True when the context's pipe client is connected or connects to the
 // local pipe within TEConnectWait.
 bool ConnectTEClient(const TTEContext& context);

@@ -2,6 +2,7 @@
 // hand-over to the running or started sibling.
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "app/ObserverDataLists.h"
 #include "app/Pipes.h"
@@ -112,22 +113,61 @@ void SaveTEDocumentForSelection(const TTEContext& context)
     else SaveSolarTEDocument(context, TEDocumentsPath, fileName, true, se, *location);
 }
 
-void CreateAllTEDocuments(const TTEContext& context)
+namespace {
+
+// The places of the list as they are now, for a run that pumps messages
+// while the user may edit the list.
+std::vector<std::unique_ptr<TObserverData>> PlacesNow(const TObserverDataList& list)
 {
-    if (!TEFound || !context.Locations) return;
-    for (int i = 0; i < context.Locations->Count(); ++i) {
-        const TObserverData& location = *context.Locations->Items(i);
-        TSELocalCircumstances se;
-        TLELocalCircumstances le;
-        if (!TELocalCircumstances(context, location, se, le)) continue;
-        const std::string folder = TEDocumentsPath + (Lunar(context) ? "Lunar Eclipse of " : "Solar Eclipse of ") +
-                                   UTDateText(Lunar(context) ? le.JD[3] : se.JD2) + "/";
-        if (!rtl::DirectoryExists(folder) && !rtl::ForceDirectories(folder))
-            throw rtl::EInOutError("Cannot create the folder \"" + folder + "\".");
-        std::string fileName;
-        if (Lunar(context)) SaveLunarTEDocument(context, folder, fileName, false, le, location);
-        else SaveSolarTEDocument(context, folder, fileName, false, se, location);
+    std::vector<std::unique_ptr<TObserverData>> places;
+    places.reserve(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        auto copy = std::make_unique<TObserverData>();
+        copy->Assign(list.Items(i));
+        copy->OnChanged = nullptr;
+        places.push_back(std::move(copy));
     }
+    return places;
+}
+
+// Writes the document of one place into the folder of its maximum's date;
+// true when one was written (none where the eclipse is not seen).
+bool CreateTEDocument(const TTEContext& context, const TObserverData& location)
+{
+    TSELocalCircumstances se;
+    TLELocalCircumstances le;
+    if (!TELocalCircumstances(context, location, se, le)) return false;
+    const std::string folder = TEDocumentsPath + (Lunar(context) ? "Lunar Eclipse of " : "Solar Eclipse of ") +
+                               UTDateText(Lunar(context) ? le.JD[3] : se.JD2) + "/";
+    if (!rtl::DirectoryExists(folder) && !rtl::ForceDirectories(folder))
+        throw rtl::EInOutError("Cannot create the folder \"" + folder + "\".");
+    std::string fileName;
+    return Lunar(context) ? SaveLunarTEDocument(context, folder, fileName, false, le, location)
+                          : SaveSolarTEDocument(context, folder, fileName, false, se, location);
+}
+
+} // namespace
+
+TTEDocumentsRun CreateAllTEDocuments(const TTEContext& context, const TTEDocumentsStep& step)
+{
+    TTEDocumentsRun run;
+    if (!TEFound || !context.Locations) return run;
+    const auto places = PlacesNow(*context.Locations);
+    run.Places = static_cast<int>(places.size());
+    for (int i = 0; i < run.Places; ++i) {
+        if (CreateTEDocument(context, *places[static_cast<std::size_t>(i)])) ++run.Written;
+        if (step && !step(i + 1, run.Places) && i + 1 < run.Places) {
+            run.Stopped = true;
+            break;
+        }
+    }
+    return run;
+}
+
+std::string TEDocumentsStoppedText(const TTEDocumentsRun& run)
+{
+    return "Stopped: " + std::to_string(run.Written) + " of " + std::to_string(run.Places) +
+           " documents written.";
 }
 
 bool ConnectTEClient(const TTEContext& context)

@@ -22,6 +22,7 @@
 #include "compute/AstroBase.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/PngImage.h"
@@ -700,6 +701,69 @@ TEST_F(WindowFiles, SiblingCommandsFollowTheListAndTheSibling)
     EXPECT_EQ(peer.Count(), 1u);
     Form->TEClient->Disconnect(true);
     ResetPathsHandlers();
+}
+
+// "Create TE Documents (complete list)" over a long list: the window answers and shows its progress
+// while the documents are written; Esc (by key or by "Cancel calculation")
+// stops the run, says how many were written, and leaves only whole files.
+// Run to its end it writes one document per place and says nothing.
+TEST_F(WindowFiles, AllSiblingDocumentsShowProgressAndEscStopsThem)
+{
+    Start();
+    OpenThreePlaces("many.sec");
+    TEFound = true;
+    TEDocumentsPath = R("te-documents") + "/";
+    const int places = 400;
+    Form->LocationList().Clear();
+    for (int i = 0; i < places; ++i)
+        Form->LocationList().Add(tlxtest::Place("Place " + std::to_string(i) + " (USA)", 96.8L + i * 0.001L, 32.75L,
+                                                139, 20, 1013.25L, -21600, ""));
+    Form->FillLocationTable();
+    const fs::path folder = TEDocumentsPath + "Solar Eclipse of 2024-04-08";
+    auto filesIn = [&] {
+        int tlx = 0, other = 0;
+        if (fs::exists(folder))
+            for (const auto& e : fs::directory_iterator(folder)) (e.path().extension() == ".tlx" ? tlx : other)++;
+        return std::pair<int, int>(tlx, other);
+    };
+    enum class Stop { EscKey, CancelAction, None };
+    for (Stop stop : {Stop::EscKey, Stop::CancelAction, Stop::None}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        fs::remove_all(folder);
+        Dialogs->Calls.clear();
+        const TStatus before = Form->Status();
+        int ticks = 0, progress = 0;
+        bool stopped = false;
+        gui::TTimer timer(nullptr);
+        timer.SetInterval(5);
+        timer.OnTimer = [&](rtl::TObject*) {
+            if (Form->Status() != stCalculating) return;
+            progress = std::max(progress, Form->ProgressBar->Position());
+            if (++ticks < 3 || progress == 0 || stopped || stop == Stop::None) return;
+            stopped = true;
+            if (stop == Stop::EscKey) gui::sim::KeyPress(gui::VK_ESCAPE, {}, Form);
+            else Form->Action("actCancelCalculation")->Execute();
+        };
+        timer.SetEnabled(true);
+        Form->Action("actLocationsCreateAllTEDocuments")->Execute();
+        timer.SetEnabled(false);
+        EXPECT_GE(ticks, 3) << "the window did not answer while the documents were written";
+        EXPECT_GT(progress, 0);
+        EXPECT_EQ(Form->Status(), before);
+        EXPECT_EQ(Form->ProgressBar->Position(), 0);
+        const auto [written, other] = filesIn();
+        EXPECT_EQ(other, 0) << "a half written file was left";
+        if (stop == Stop::None) {
+            EXPECT_EQ(written, places);
+            EXPECT_EQ(Messages(), 0);
+            continue;
+        }
+        ASSERT_TRUE(stopped) << "the run ended before it was stopped";
+        EXPECT_LT(written, places);
+        ASSERT_FALSE(Dialogs->Calls.empty());
+        EXPECT_EQ(Dialogs->Calls.back().Text,
+                  "Stopped: " + std::to_string(written) + " of " + std::to_string(places) + " documents written.");
+    }
 }
 
 } // namespace
