@@ -249,7 +249,7 @@ void TPages::EndDrawing()
     --FDrawLock;
 }
 )";
-  const scope_guard_test::TCheckRun run = scope_guard_test::RunCheck(root.string());
+  const tectest::TSourceCheckRun run = scope_guard_test::RunCheck(root.string());
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
   for (const char* found : {"TEnd::operator", "TUnlock::~TUnlock", "TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Recount -> OnFooterCalc",
