@@ -209,6 +209,7 @@ void CheckGrowth(rtl::TStream& st, int64_t count)
 {
     if (dynamic_cast<rtl::TFileStream*>(&st) || count <= 0) return;
     if (st.Position() > kMaxScriptData - std::min(count, kMaxScriptData + 1)) OutOfMemory();
+    qsCheckValueBudget(static_cast<uint64_t>(std::max<int64_t>(st.Position() + count - st.Size(), 0)));
 }
 
 using classes::ReadFileBounded;
@@ -279,6 +280,15 @@ T* ObjParam(TqsMethodHelper* c, int i)
     return dynamic_cast<T*>(c->GetParam(i).AsObject());
 }
 std::string StrParam(TqsMethodHelper* c, int i) { return rtl::VarToStr(c->GetParam(i)); }
+
+// A text parameter that a list stores: refused first when it would take
+// the values past the budget (a list's lines count with them).
+std::string StoredParam(TqsMethodHelper* c, int i)
+{
+    std::string s = StrParam(c, i);
+    qsCheckValueBudget(s.size());
+    return s;
+}
 int32_t IntParam(TqsMethodHelper* c, int i) { return c->GetParam(i).AsInteger(); }
 
 rtl::TStream& StreamParam(TqsMethodHelper* c, int i)
@@ -421,7 +431,16 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         else if (n == "CLASSNAME" && Instance) result = Variant(Instance->ClassName());
     } else if (ClassType == PersistentClass()) {
         auto* p = dynamic_cast<rtl::TPersistent*>(Instance);
-        if (p && n == "ASSIGN") p->Assign(ObjParam<rtl::TPersistent>(Caller, 0));
+        if (p && n == "ASSIGN") {
+            rtl::TPersistent* from = ObjParam<rtl::TPersistent>(Caller, 0);
+            // The lines a list takes over count with the values.
+            if (auto* lines = dynamic_cast<rtl::TStringList*>(from)) {
+                uint64_t bytes = 0;
+                for (int i = 0; i < lines->Count(); ++i) bytes += lines->Strings(i).size();
+                qsCheckValueBudget(bytes);
+            }
+            p->Assign(from);
+        }
     } else if (ClassType == CollectionClass()) {
         auto* c = dynamic_cast<rtl::TCollection*>(Instance);
         if (!c) return result;
@@ -441,15 +460,15 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
     } else if (ClassType == &classes::StringsClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return result;
-        if (n == "ADD") result = Variant(l->Add(StrParam(Caller, 0)));
-        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, -1, StrParam(Caller, 0), Caller, 1));
+        if (n == "ADD") result = Variant(l->Add(StoredParam(Caller, 0)));
+        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, -1, StoredParam(Caller, 0), Caller, 1));
         else if (n == "CLEAR") l->Clear();
         else if (n == "DELETE") l->Delete(IntParam(Caller, 0));
         else if (n == "INDEXOF") result = Variant(l->IndexOf(StrParam(Caller, 0)));
         else if (n == "INDEXOFNAME") result = Variant(l->IndexOfName(StrParam(Caller, 0)));
         else if (n == "INDEXOFOBJECT") result = Variant(l->IndexOfObject(Caller->GetParam(0).AsObject()));
-        else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StrParam(Caller, 1));
-        else if (n == "INSERTOBJECT") StoreInStrings(*l, IntParam(Caller, 0), StrParam(Caller, 1), Caller, 2);
+        else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StoredParam(Caller, 1));
+        else if (n == "INSERTOBJECT") StoreInStrings(*l, IntParam(Caller, 0), StoredParam(Caller, 1), Caller, 2);
         else if (n == "LOADFROMFILE") {
             rtl::TStringStream data(classes::BytesAsText(ReadFileBounded(StrParam(Caller, 0))));
             classes::CheckLinesOf(data.DataString());
@@ -470,9 +489,9 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             l->SetObjectRef(IntParam(Caller, 0), ref);
         }
         else if (n == "VALUES.GET") result = Variant(l->Values(StrParam(Caller, 0)));
-        else if (n == "VALUES.SET") l->SetValues(StrParam(Caller, 0), StrParam(Caller, 1));
+        else if (n == "VALUES.SET") l->SetValues(StoredParam(Caller, 0), StoredParam(Caller, 1));
         else if (n == "STRINGS.GET") result = Variant(l->Strings(IntParam(Caller, 0)));
-        else if (n == "STRINGS.SET") l->SetStrings(IntParam(Caller, 0), StrParam(Caller, 1));
+        else if (n == "STRINGS.SET") l->SetStrings(IntParam(Caller, 0), StoredParam(Caller, 1));
     } else if (ClassType == StringListClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return result;

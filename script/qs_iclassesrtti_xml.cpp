@@ -308,7 +308,12 @@ void SetXml(rtl::TObject* Instance, const std::string& n, const Variant& Value)
     if (!obj || !obj->Forest()) return;
     if (n == "DATA") obj->Item()->SetData(reinterpret_cast<void*>(static_cast<intptr_t>(Value.AsInteger())));
     else if (n == "NAME") obj->Item()->SetName(rtl::VarToStr(Value));
-    else if (n == "TEXT") obj->Item()->SetText(rtl::VarToStr(Value));
+    else if (n == "TEXT") {
+        // The item's text counts with the values: refused first past the budget.
+        std::string text = rtl::VarToStr(Value);
+        qs::qsCheckValueBudget(text.size());
+        obj->Item()->SetText(std::move(text));
+    }
 }
 
 } // namespace qs::classes

@@ -66,7 +66,11 @@ public:
     const std::string& Name() const { return FName; }
     void SetName(std::string v) { FName = std::move(v); }
     const std::string& Text() const { return FText; }
-    void SetText(std::string v) { FText = std::move(v); }
+    void SetText(std::string v)
+    {
+        FText = std::move(v);
+        Counted();
+    }
     void* Data() const { return FData; }
     void SetData(void* d) { FData = d; }
     TqsXMLItem* Parent() const { return FParent; }
@@ -86,6 +90,10 @@ private:
     std::string FName;
     TqsXMLItem* FParent = nullptr;
     std::string FText;
+    // The text counts in the bytes values hold (VariantHeldBytes): a
+    // script's trees are bounded with its other values.
+    rtl::THeldShare FHeld;
+    void Counted() { FHeld.Set(FText.size()); }
 };
 
 // Raised for every format error: "Invalid file format".
