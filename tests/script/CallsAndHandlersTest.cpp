@@ -115,12 +115,12 @@ TEST(RecursiveCalls, SavedTextLocalsShareTheirText)
                      "function F(n: Integer): Integer;\n"
                      "var loc: String;\n"
                      "begin loc := big;\n"
-                     "  if n > 0 then Result := F(n - 1) + 1 else Result := Length(Copy(loc, 1, 1000000));\n"
+                     "  if n > 0 then Result := F(n - 1) + 1 else Result := Length(loc + 'x');\n"
                      "end;\n"
                      "var s: String; i: Integer;\n"
                      "begin " + Doubling(23) + " big := s; s := '';\n"
                      "  try Out := IntToStr(F(50)) except Out := ExceptionMessage end; end."),
-              "1000050");
+              "8388659");
 }
 
 // Reading units of non-Latin texts built their index outside the budget;
