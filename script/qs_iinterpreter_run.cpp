@@ -762,6 +762,9 @@ void TqsTryStmt::Execute()
         try {
             ExecuteList();
         } catch (...) {
+            // The block runs while the error is on its way: it may be the
+            // value budget's, so it gets the room an except block gets.
+            TqsHandlerAllowance allowance;
             RunFinally();
             throw;
         }

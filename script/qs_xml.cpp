@@ -153,6 +153,7 @@ TqsXMLItem* TqsXMLItem::FindItem(std::string_view name)
     if (i >= 0) return FItems[static_cast<size_t>(i)];
     TqsXMLItem* item = Add();
     item->FName = std::string(name);
+    item->Counted();
     return item;
 }
 

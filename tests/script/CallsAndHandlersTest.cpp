@@ -144,6 +144,15 @@ TEST(ScriptBudgetHandlers, HandlerRunsAfterTheBudgetIsReached)
     EXPECT_EQ(out.rfind("caught after ", 0), 0u) << out;
     EXPECT_NE(out.find(": Out of memory"), std::string::npos) << out;
     EXPECT_LE(rtl::VariantHeldBytes(), qs::qsValueBudget() + qs::kHandlerAllowance);
+    // A finally block on the error's way out gets the same room.
+    EXPECT_EQ(Pascal("var sl: TStringList; s: String; i, n: Integer;\n"
+                     "begin " + Doubling(20) + "  sl := TStringList.Create;\n"
+                     "  try try for i := 1 to 100 do sl.Add(s + IntToStr(i));\n"
+                     "    finally sl.Add(s + s); Out := 'cleaned'; end;\n"
+                     "  except Out := Out + ' ' + ExceptionMessage; end;\n"
+                     "  sl.Free;\n"
+                     "end."),
+              "cleaned Out of memory");
 }
 
 // A message holding the whole of a long text was longer than a text the
@@ -161,7 +170,7 @@ TEST(ScriptBudgetHandlers, MessagesAreShort)
 // error: 250 texts of 8 MB in a string list took 2.5 GB.
 TEST(ScriptBudgetHandlers, EveryStoreCountsAgainstTheBudget)
 {
-    const std::string make = "var sl: TStringList; st: TMemoryStream; r, it: TqsXMLItem; s: String; i, n: Integer;\n"
+    const std::string make = "var sl, c: TStringList; st: TMemoryStream; r, it: TqsXMLItem; s: String; i, n: Integer;\n"
                              "begin " + Doubling(20) + "  n := 0;\n";
     const std::string report = "  Out := 'no error';\n"
                                "  except Out := IntToStr(n) + ' ' + ExceptionMessage; end;\n";
@@ -183,6 +192,18 @@ TEST(ScriptBudgetHandlers, EveryStoreCountsAgainstTheBudget)
                             "  for i := 1 to 100 do begin st.Position := st.Size + 1048576; st.Write(s, 1); n := i; end;\n" + report + " st.Free;"},
         {"XML item texts", "r := TqsXMLItem.Create; try\n"
                            "  for i := 1 to 100 do begin it := r.Add; it.Text := s + IntToStr(i); n := i; end;\n" + report + " r.Free;"},
+        {"XML item names", "r := TqsXMLItem.Create; try\n"
+                           "  for i := 1 to 100 do begin it := r.Add; it.Name := s + IntToStr(i); n := i; end;\n" + report + " r.Free;"},
+        {"string list Values[]", "sl := TStringList.Create; try\n"
+                                 "  for i := 1 to 100 do begin sl.Values['k' + IntToStr(i)] := s; n := i; end;\n" + report + " sl.Free;"},
+        {"string list AddObject", "sl := TStringList.Create; try\n"
+                                  "  for i := 1 to 100 do begin sl.AddObject(s + IntToStr(i), nil); n := i; end;\n" + report + " sl.Free;"},
+        {"string list Assign", "sl := TStringList.Create; sl.Add(s); try\n"
+                               "  for i := 1 to 100 do begin c := TStringList.Create; c.Assign(sl); n := i; end;\n" + report + " sl.Free;"},
+        {"settings values", "try\n"
+                            "  with TMemIniFile.Create('') do\n"
+                            "    for i := 1 to 100 do begin WriteString('a', 'k' + IntToStr(i), s); n := i; end;\n" + report},
+
     };
     for (const auto& c : cases) {
         TBudget budget(32 << 20);
