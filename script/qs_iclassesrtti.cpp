@@ -177,22 +177,33 @@ int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text)
     return n;
 }
 
+// The first count characters of text, one byte each, read from the UTF-8
+// text itself (no more of it than is written).
 int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count)
 {
-    std::u16string u = rtl::UTF8ToUTF16(text);
-    int64_t n = std::min<int64_t>(count, static_cast<int64_t>(u.size()));
-    if (n <= 0) return 0;
-    std::string bytes(static_cast<size_t>(n), '\0');
-    for (int64_t i = 0; i < n; ++i) {
-        const char16_t unit = u[static_cast<size_t>(i)];
+    if (count <= 0 || text.empty()) return 0;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(text.size()))));
+    size_t i = 0;
+    while (static_cast<int64_t>(bytes.size()) < count && i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            bytes.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const size_t at = i;
+        const char32_t cp = rtl::NextUTF8(text, i);
         // One byte per character, as Read gives them back: a character
         // beyond 255 has no byte, and nothing is written.
-        if (unit > 0xFF)
+        if (cp > 0xFF) {
+            const char16_t unit = rtl::UTF8ToUTF16KeepHalves(std::string_view(text).substr(at, 4))[0];
             throw rtl::EConvertError("The character " + std::to_string(static_cast<unsigned>(unit)) + " at " +
-                                     std::to_string(i + 1) + " is beyond 255 and cannot be written as a byte");
-        bytes[static_cast<size_t>(i)] = static_cast<char>(unit);
+                                     std::to_string(bytes.size() + 1) + " is beyond 255 and cannot be written as a byte");
+        }
+        bytes.push_back(static_cast<char>(cp));
     }
-    return s.Write(bytes.data(), n);
+    return s.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 } // namespace classes
