@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "ScriptTestUtil.h"
+#include "FileModulesTestUtil.h"
 #include "platform/rtl/NativeStack.h"
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iexpression.h"
@@ -20,36 +20,10 @@ namespace CallsAndHandlersTest {
 
 using qs::Variant;
 
-std::unique_ptr<qs::TqsScript> Script(const std::string& lang)
-{
-    qs::qsRegisterFileModules();
-    auto s = qstest::NewScript(lang);
-    s->AddVariable("Out", "String", Variant(std::string()));
-    return s;
-}
-
-// Out of a script, or what went wrong.
-std::string RunIn(const std::string& lang, const std::string& text)
-{
-    auto s = Script(lang);
-    auto r = qstest::CompileAndRun(*s, text);
-    if (!r.Compiled) return "compile error: " + r.ErrorMsg + " at " + r.ErrorPos;
-    if (!r.RuntimeError.empty()) return "host error: " + r.RuntimeError;
-    return qstest::Str(*s, "Out");
-}
-
+std::unique_ptr<qs::TqsScript> Script(const std::string& lang) { return qstest::FileModulesScript(lang); }
+std::string RunIn(const std::string& lang, const std::string& text) { return qstest::RunOut(lang, text); }
 std::string Pascal(const std::string& text) { return RunIn("PascalScript", text); }
-
-// The value budget set to what the process holds now plus extra bytes,
-// for the life of the object.
-class TBudget {
-public:
-    explicit TBudget(int64_t extra) : FOld(qs::qsValueBudget()) { qs::qsSetValueBudget(rtl::VariantHeldBytes() + extra); }
-    ~TBudget() { qs::qsSetValueBudget(FOld); }
-
-private:
-    int64_t FOld;
-};
+using TBudget = qstest::TValueBudget;
 
 // A text of 2^power x's, made by the script into s.
 std::string Doubling(int power)
@@ -58,7 +32,6 @@ std::string Doubling(int power)
 }
 
 std::string Nested(int depth) { return std::string(static_cast<size_t>(depth), '(') + "1" + std::string(static_cast<size_t>(depth), ')'); }
-
 
 // The saved locals of the running invocation were put back over what the
 // inner call had written to the caller's variables: a counter passed on
