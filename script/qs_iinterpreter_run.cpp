@@ -309,7 +309,7 @@ void TqsStatement::RunLine()
     CountStep();
     ++gLineNotices;
     for (TqsScript* p = FProgram; p; p = p->Parent())
-        if (p->OnRunLine) {
+        if (p->OnRunLine && p->FLineHookHeld == 0) {
             p->OnRunLine(FProgram, FUnitName, FSourcePos);
             return;
         }
