@@ -177,22 +177,33 @@ int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text)
     return n;
 }
 
+// The first count characters of text, one byte each, read from the UTF-8
+// text itself (no more of it than is written).
 int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count)
 {
-    std::u16string u = rtl::UTF8ToUTF16(text);
-    int64_t n = std::min<int64_t>(count, static_cast<int64_t>(u.size()));
-    if (n <= 0) return 0;
-    std::string bytes(static_cast<size_t>(n), '\0');
-    for (int64_t i = 0; i < n; ++i) {
-        const char16_t unit = u[static_cast<size_t>(i)];
+    if (count <= 0 || text.empty()) return 0;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(text.size()))));
+    size_t i = 0;
+    while (static_cast<int64_t>(bytes.size()) < count && i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            bytes.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const size_t at = i;
+        const char32_t cp = rtl::NextUTF8(text, i);
         // One byte per character, as Read gives them back: a character
         // beyond 255 has no byte, and nothing is written.
-        if (unit > 0xFF)
+        if (cp > 0xFF) {
+            const char16_t unit = rtl::UTF8ToUTF16KeepHalves(std::string_view(text).substr(at, 4))[0];
             throw rtl::EConvertError("The character " + std::to_string(static_cast<unsigned>(unit)) + " at " +
-                                     std::to_string(i + 1) + " is beyond 255 and cannot be written as a byte");
-        bytes[static_cast<size_t>(i)] = static_cast<char>(unit);
+                                     std::to_string(bytes.size() + 1) + " is beyond 255 and cannot be written as a byte");
+        }
+        bytes.push_back(static_cast<char>(cp));
     }
-    return s.Write(bytes.data(), n);
+    return s.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 } // namespace classes
@@ -209,6 +220,7 @@ void CheckGrowth(rtl::TStream& st, int64_t count)
 {
     if (dynamic_cast<rtl::TFileStream*>(&st) || count <= 0) return;
     if (st.Position() > kMaxScriptData - std::min(count, kMaxScriptData + 1)) OutOfMemory();
+    qsCheckValueBudget(static_cast<uint64_t>(std::max<int64_t>(st.Position() + count - st.Size(), 0)));
 }
 
 using classes::ReadFileBounded;
@@ -279,6 +291,15 @@ T* ObjParam(TqsMethodHelper* c, int i)
     return dynamic_cast<T*>(c->GetParam(i).AsObject());
 }
 std::string StrParam(TqsMethodHelper* c, int i) { return rtl::VarToStr(c->GetParam(i)); }
+
+// A text parameter that a list stores: refused first when it would take
+// the values past the budget (a list's lines count with them).
+std::string StoredParam(TqsMethodHelper* c, int i)
+{
+    std::string s = StrParam(c, i);
+    qsCheckValueBudget(s.size());
+    return s;
+}
 int32_t IntParam(TqsMethodHelper* c, int i) { return c->GetParam(i).AsInteger(); }
 
 rtl::TStream& StreamParam(TqsMethodHelper* c, int i)
@@ -421,7 +442,16 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         else if (n == "CLASSNAME" && Instance) result = Variant(Instance->ClassName());
     } else if (ClassType == PersistentClass()) {
         auto* p = dynamic_cast<rtl::TPersistent*>(Instance);
-        if (p && n == "ASSIGN") p->Assign(ObjParam<rtl::TPersistent>(Caller, 0));
+        if (p && n == "ASSIGN") {
+            rtl::TPersistent* from = ObjParam<rtl::TPersistent>(Caller, 0);
+            // The lines a list takes over count with the values.
+            if (auto* lines = dynamic_cast<rtl::TStringList*>(from)) {
+                uint64_t bytes = 0;
+                for (int i = 0; i < lines->Count(); ++i) bytes += lines->Strings(i).size();
+                qsCheckValueBudget(bytes);
+            }
+            p->Assign(from);
+        }
     } else if (ClassType == CollectionClass()) {
         auto* c = dynamic_cast<rtl::TCollection*>(Instance);
         if (!c) return result;
@@ -441,15 +471,15 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
     } else if (ClassType == &classes::StringsClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return result;
-        if (n == "ADD") result = Variant(l->Add(StrParam(Caller, 0)));
-        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, -1, StrParam(Caller, 0), Caller, 1));
+        if (n == "ADD") result = Variant(l->Add(StoredParam(Caller, 0)));
+        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, -1, StoredParam(Caller, 0), Caller, 1));
         else if (n == "CLEAR") l->Clear();
         else if (n == "DELETE") l->Delete(IntParam(Caller, 0));
         else if (n == "INDEXOF") result = Variant(l->IndexOf(StrParam(Caller, 0)));
         else if (n == "INDEXOFNAME") result = Variant(l->IndexOfName(StrParam(Caller, 0)));
         else if (n == "INDEXOFOBJECT") result = Variant(l->IndexOfObject(Caller->GetParam(0).AsObject()));
-        else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StrParam(Caller, 1));
-        else if (n == "INSERTOBJECT") StoreInStrings(*l, IntParam(Caller, 0), StrParam(Caller, 1), Caller, 2);
+        else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StoredParam(Caller, 1));
+        else if (n == "INSERTOBJECT") StoreInStrings(*l, IntParam(Caller, 0), StoredParam(Caller, 1), Caller, 2);
         else if (n == "LOADFROMFILE") {
             rtl::TStringStream data(classes::BytesAsText(ReadFileBounded(StrParam(Caller, 0))));
             classes::CheckLinesOf(data.DataString());
@@ -470,9 +500,9 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             l->SetObjectRef(IntParam(Caller, 0), ref);
         }
         else if (n == "VALUES.GET") result = Variant(l->Values(StrParam(Caller, 0)));
-        else if (n == "VALUES.SET") l->SetValues(StrParam(Caller, 0), StrParam(Caller, 1));
+        else if (n == "VALUES.SET") l->SetValues(StoredParam(Caller, 0), StoredParam(Caller, 1));
         else if (n == "STRINGS.GET") result = Variant(l->Strings(IntParam(Caller, 0)));
-        else if (n == "STRINGS.SET") l->SetStrings(IntParam(Caller, 0), StrParam(Caller, 1));
+        else if (n == "STRINGS.SET") l->SetStrings(IntParam(Caller, 0), StoredParam(Caller, 1));
     } else if (ClassType == StringListClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return result;

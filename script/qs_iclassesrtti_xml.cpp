@@ -176,6 +176,15 @@ rtl::TStream& StreamParam(TqsMethodHelper* c, int i)
 
 Variant Obj(rtl::TObject* o) { return Variant::FromObject(o); }
 
+// A name or text an item stores: it counts with the values, so it is
+// refused first when it would take them past the budget.
+std::string StoredValue(const Variant& value)
+{
+    std::string s = rtl::VarToStr(value);
+    qs::qsCheckValueBudget(s.size());
+    return s;
+}
+
 // An attribute set on an item: refused when the item's attribute text,
 // with the value escaped (a line end, quote or angle bracket takes five
 // characters), would pass what a script's text may hold.
@@ -307,8 +316,8 @@ void SetXml(rtl::TObject* Instance, const std::string& n, const Variant& Value)
     auto* obj = dynamic_cast<TqsXMLItem*>(Instance);
     if (!obj || !obj->Forest()) return;
     if (n == "DATA") obj->Item()->SetData(reinterpret_cast<void*>(static_cast<intptr_t>(Value.AsInteger())));
-    else if (n == "NAME") obj->Item()->SetName(rtl::VarToStr(Value));
-    else if (n == "TEXT") obj->Item()->SetText(rtl::VarToStr(Value));
+    else if (n == "NAME") obj->Item()->SetName(StoredValue(Value));
+    else if (n == "TEXT") obj->Item()->SetText(StoredValue(Value));
 }
 
 } // namespace qs::classes

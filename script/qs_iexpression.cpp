@@ -241,6 +241,12 @@ TqsVarType OperandType(const Variant& v)
 
 namespace {
 std::atomic<int64_t> gValueBudget{int64_t{1} << 30};
+// The budget an except block running on this thread may use (0: none runs).
+thread_local int64_t tHandlerBudget = 0;
+
+// Every text of the process that builds its UTF-16 units, or copies itself
+// to be changed, asks the budget first.
+const bool kTextGrowthChecked = (rtl::SetVariantGrowthCheck(&qsCheckValueBudget), true);
 }
 
 int64_t qsValueBudget() { return gValueBudget.load(std::memory_order_relaxed); }
@@ -250,8 +256,17 @@ void qsSetValueBudget(int64_t bytes) { gValueBudget.store(bytes, std::memory_ord
 void qsCheckValueBudget(uint64_t bytes)
 {
     const int64_t held = std::max<int64_t>(rtl::VariantHeldBytes(), 0);
-    if (bytes > static_cast<uint64_t>(std::max<int64_t>(qsValueBudget() - held, 0))) throw rtl::EOutOfMemory("Out of memory");
+    const int64_t budget = std::max(qsValueBudget(), tHandlerBudget);
+    if (bytes > static_cast<uint64_t>(std::max<int64_t>(budget - held, 0))) throw rtl::EOutOfMemory("Out of memory");
 }
+
+TqsHandlerAllowance::TqsHandlerAllowance() : FOuter(tHandlerBudget)
+{
+    const int64_t held = std::max<int64_t>(rtl::VariantHeldBytes(), 0);
+    tHandlerBudget = std::max(FOuter, std::max(held, qsValueBudget()) + kHandlerAllowance);
+}
+
+TqsHandlerAllowance::~TqsHandlerAllowance() { tHandlerBudget = FOuter; }
 
 void qsCheckTextBytes(uint64_t bytes)
 {

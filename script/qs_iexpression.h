@@ -33,6 +33,22 @@ void qsCheckValueBudget(uint64_t bytes);
 // Refuses a text of this many bytes: longer than one script text may be,
 // or past the budget.
 void qsCheckTextBytes(uint64_t bytes);
+// Room the budget gives an except block above what the values held when
+// it started: the handler that reports "Out of memory" can always make
+// its message and the few values it needs.
+constexpr int64_t kHandlerAllowance = int64_t{16} << 20;
+// While the object lives, the budget on this thread is at least what the
+// values hold now plus kHandlerAllowance (an except block runs under one).
+class TqsHandlerAllowance {
+public:
+    TqsHandlerAllowance();
+    ~TqsHandlerAllowance();
+    TqsHandlerAllowance(const TqsHandlerAllowance&) = delete;
+    TqsHandlerAllowance& operator=(const TqsHandlerAllowance&) = delete;
+
+private:
+    int64_t FOuter;
+};
 
 // acc := acc + tail ("+"), or acc := acc & tail ("&", strCat): the value,
 // kind and errors those operators give, with texts appended in place where

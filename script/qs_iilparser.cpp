@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/NativeStack.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
 #include "script/qs_ibasic.h"
@@ -26,6 +27,13 @@ namespace qs {
 constexpr int kMaxGrammarDepth = 200000;
 constexpr std::uintptr_t kMaxGrammarStack = 4u << 20;
 const char* const kNestingTooDeep = "Nesting too deep";
+
+// The stack the grammar may take from where parsing starts: kMaxGrammarStack,
+// but never more than half of what the thread has left there (a thread
+// with a small stack, or a script compiled while another one runs deep),
+// so that the steps after it, which recurse over what it accepted, have
+// as much again.
+std::uintptr_t GrammarStackAllowed() { return std::min<std::uintptr_t>(kMaxGrammarStack, rtl::NativeStackLeft() / 2); }
 // Compiling takes some 150 bytes of memory per byte of script text (the
 // intermediate code, then the statements built from it); a longer text is
 // refused with a compile error, so that a runaway script cannot take
@@ -290,6 +298,7 @@ void TqsILParser::EmitUses(size_t mark)
         std::vector<std::string> unitLines;
         TqsILParser sub(FProgram);
         sub.FStackBase = FStackTop;
+        sub.FStackAllowed = FStackAllowed;
         sub.FUnitName = unitName;
         sub.SelectLanguage(FLangName);
         sub.FUsesList.Assign(&FUsesList);
@@ -322,9 +331,14 @@ void TqsILParser::EmitUses(size_t mark)
 bool TqsILParser::Run(const TqsGrammarElem* E)
 {
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (FDepth == 0) FStackTop = FStackBase ? FStackBase : frame;
+    if (FDepth == 0 && !FStackBase) {
+        FStackTop = frame;
+        FStackAllowed = GrammarStackAllowed();
+    } else if (FDepth == 0) {
+        FStackTop = FStackBase;
+    }
     const std::uintptr_t used = FStackTop > frame ? FStackTop - frame : frame - FStackTop;
-    if (FDepth >= kMaxGrammarDepth || used > kMaxGrammarStack) throw rtl::Exception(kNestingTooDeep);
+    if (FDepth >= kMaxGrammarDepth || used > FStackAllowed) throw rtl::Exception(kNestingTooDeep);
     ++FDepth;
     struct DepthGuard {
         int& d;

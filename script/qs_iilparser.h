@@ -165,6 +165,8 @@ private:
     // For the parser of an included unit: the including parser's stack top,
     // so that a chain of units shares one stack budget.
     std::uintptr_t FStackBase = 0;
+    // The stack the grammar rules may take, learnt where parsing starts.
+    std::uintptr_t FStackAllowed = 0;
     int FFurthest = 1;
 };
 

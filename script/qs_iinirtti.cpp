@@ -8,6 +8,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TypInfo.h"
 #include "script/qs_iclassesrtti.h"
+#include "script/qs_iexpression.h"
 
 namespace qs {
 
@@ -285,7 +286,13 @@ Variant TqsIniFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassTy
     else if (n == "SETSTRINGS" && m) m->SetStrings(*ListParam(Caller, 0));
     if (n == "CLEAR" || n == "GETSTRINGS" || n == "SETSTRINGS") return result;
     std::string sec = StrParam(Caller, 0);
-    if (n == "WRITESTRING") ini->WriteString(sec, StrParam(Caller, 1), StrParam(Caller, 2));
+    if (n == "WRITESTRING") {
+        // The value stays in memory with the file's other lines, counted
+        // with the values: refused first past the budget.
+        std::string ident = StrParam(Caller, 1), value = StrParam(Caller, 2);
+        qsCheckValueBudget(sec.size() + ident.size() + value.size());
+        ini->WriteString(sec, ident, value);
+    }
     else if (n == "READSTRING") result = Variant(ini->ReadString(sec, StrParam(Caller, 1), StrParam(Caller, 2)));
     else if (n == "READSECTIONVALUESEX") {
         rtl::TStringList* out = ListParam(Caller, 1);

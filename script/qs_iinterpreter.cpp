@@ -649,13 +649,7 @@ Variant TqsScript::Evaluate(const std::string& Expression)
     if (!chainHasModules) temp->AddRTTI();
     temp->SetParent(context);
     temp->OnGetVarValue = context->OnGetVarValue;
-    TqsRunLineEvent savedRunLine = OnRunLine;
-    OnRunLine = nullptr;
-    struct Restore {
-        TqsScript* s;
-        TqsRunLineEvent& saved;
-        ~Restore() { s->OnRunLine = saved; }
-    } restore{this, savedRunLine};
+    rtl::TCountOnExit holdLineHook(FLineHookHeld);
     temp->SetSyntaxType(FSyntaxType);
     std::string text;
     if (rtl::AnsiSameText(FSyntaxType, "PascalScript"))

@@ -327,6 +327,10 @@ public:
     TqsGetUnitEvent OnGetUnit;
     TqsRunLineEvent OnRunLine;
     TqsGetVariableValueEvent OnGetVarValue;
+    // Set while Evaluate runs: the line hook is passed over (its parent's
+    // is called instead) without being taken away, so a hook that
+    // evaluates a watch is not freed while it runs.
+    int FLineHookHeld = 0;
 
     // Loop and exit requests of the running statements.
     bool FBreakCalled = false;

@@ -111,6 +111,21 @@ void TqsDesignator::ResolveLateBinding()
     Borrow(d.get());
 }
 
+namespace {
+
+// The values of a called item's var parameters, each with the caller's
+// expression it goes back to.
+std::vector<std::pair<TqsCustomVariable*, Variant>> VarResults(TqsCustomVariable* item, TqsDesignatorItem* step)
+{
+    std::vector<std::pair<TqsCustomVariable*, Variant>> results;
+    for (int j = 0; j < item->Count() && j < step->Count(); ++j)
+        if (item->Params(j)->IsVarParam())
+            if (auto* e = static_cast<TqsCustomVariable*>(step->Item(j))) results.emplace_back(e, item->Params(j)->GetValue());
+    return results;
+}
+
+} // namespace
+
 Variant TqsDesignator::Walk(bool write, const Variant& value)
 {
     if (FLateBindingXmlSource) ResolveLateBinding();
@@ -137,8 +152,10 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
                 if (dynamic_cast<TqsVariable*>(v) || dynamic_cast<TqsParamItem*>(v))
                     saved.emplace_back(v, *v->PValue());
             }
+            // A text is kept shared with the running local (copy on write),
+            // not copied: a deep recursion costs no text per level.
             for (auto& [v, val] : saved)
-                if (auto* sv = dynamic_cast<TqsStringVariable*>(v)) val = Variant(sv->Str());
+                if (auto* sv = dynamic_cast<TqsStringVariable*>(v)) val = sv->Text();
         }
         auto restore = [&saved]() {
             for (auto& [v, val] : saved) {
@@ -180,14 +197,17 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
                 item->SetNeedResult(last ? FNeedResult : true);
                 running = item->GetValue();
             }
-            for (int j = 0; j < item->Count() && j < step->Count(); ++j)
-                if (item->Params(j)->IsVarParam())
-                    if (auto* e = static_cast<TqsCustomVariable*>(step->Item(j))) e->SetValue(item->Params(j)->GetValue());
+            // The var parameters' results are taken before the running
+            // invocation's locals come back, and written to the caller's
+            // variables after: a recursive call passing its own local or
+            // var parameter on must see the inner call's result there.
+            std::vector<std::pair<TqsCustomVariable*, Variant>> results = VarResults(item, step);
+            restore();
+            for (auto& [e, val] : results) e->SetValue(val);
         } catch (...) {
             restore();
             throw;
         }
-        restore();
     }
     return running;
 }
@@ -289,7 +309,7 @@ void TqsStatement::RunLine()
     CountStep();
     ++gLineNotices;
     for (TqsScript* p = FProgram; p; p = p->Parent())
-        if (p->OnRunLine) {
+        if (p->OnRunLine && p->FLineHookHeld == 0) {
             p->OnRunLine(FProgram, FUnitName, FSourcePos);
             return;
         }
@@ -700,6 +720,17 @@ std::string ExceptionClassName(const rtl::Exception& e)
     return out.empty() ? std::string("Exception") : out;
 }
 
+// An error message as the except block gets it: at most kMaxMessage bytes,
+// cut at a character's start, "..." marking the cut.
+std::string ShortMessage(const std::string& message)
+{
+    constexpr size_t kMaxMessage = 4096;
+    if (message.size() <= kMaxMessage) return message;
+    size_t end = kMaxMessage;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+    return message.substr(0, end) + "...";
+}
+
 } // namespace
 
 void TqsTryStmt::Execute()
@@ -731,6 +762,9 @@ void TqsTryStmt::Execute()
         try {
             ExecuteList();
         } catch (...) {
+            // The block runs while the error is on its way: it may be the
+            // value budget's, so it gets the room an except block gets.
+            TqsHandlerAllowance allowance;
             RunFinally();
             throw;
         }
@@ -739,10 +773,14 @@ void TqsTryStmt::Execute()
 }
 
 // Gives the except block the error's class and message, then runs it.
+// The block may use a little more than the value budget (it may run
+// because the budget was reached), and the message it gets is short
+// enough to be joined with other texts.
 void TqsTryStmt::EnterHandler(const std::string& className, const std::string& message)
 {
+    TqsHandlerAllowance allowance;
     FProgram->SetVariable("ExceptionClassName", Variant(className));
-    FProgram->SetVariable("ExceptionMessage", Variant(message));
+    FProgram->SetVariable("ExceptionMessage", Variant(ShortMessage(message)));
     FExceptStmt->Execute();
 }
 

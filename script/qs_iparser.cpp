@@ -27,6 +27,16 @@ void SplitPair(const std::string& v, std::string& open, std::string& close)
     }
 }
 
+// A character code of a text constant (#n, \xn) appended as run time's
+// Chr appends it: a surrogate half is kept, and a low half after a high
+// half joins it into their character.
+void AppendCharacterCode(std::string& text, char32_t code)
+{
+    std::string one;
+    rtl::AppendUTF8AllowSurrogates(one, code);
+    rtl::AppendJoiningHalves(text, one);
+}
+
 } // namespace
 
 TqsParser::TqsParser() { Clear(); }
@@ -271,7 +281,7 @@ std::string TqsParser::GetString()
                             ++p;
                             ++digits;
                         }
-                        if (digits > 0) rtl::AppendUTF8(piece, static_cast<char32_t>(code));
+                        if (digits > 0) AppendCharacterCode(piece, static_cast<char32_t>(code));
                         break;
                     }
                     default: piece += e; p += 2; break;
@@ -285,7 +295,7 @@ std::string TqsParser::GetString()
                 FPosition = open;
                 break;
             }
-            value += piece;
+            rtl::AppendJoiningHalves(value, piece);
             any = true;
             FPosition = p;
         } else if (c == '#') {
@@ -301,7 +311,7 @@ std::string TqsParser::GetString()
                 num = "$" + num.substr(FHexSequence.size());
             int64_t code = 0;
             if (!rtl::TryStrToInt64(num, code) || code < 0 || code > 0x10FFFF) code = 0xFFFD;
-            rtl::AppendUTF8(value, static_cast<char32_t>(code));
+            AppendCharacterCode(value, static_cast<char32_t>(code));
             any = true;
         } else {
             break;

@@ -153,6 +153,7 @@ TqsXMLItem* TqsXMLItem::FindItem(std::string_view name)
     if (i >= 0) return FItems[static_cast<size_t>(i)];
     TqsXMLItem* item = Add();
     item->FName = std::string(name);
+    item->Counted();
     return item;
 }
 
@@ -205,6 +206,7 @@ void TqsXMLItem::SetProp(std::string_view name, std::string_view value)
     }
     if (p > 0 && FText[p - 1] != ' ') ins.insert(ins.begin(), ' ');
     FText.insert(p, ins);
+    Counted();
 }
 
 int TqsXMLItem::IndexOf(const TqsXMLItem* item) const
@@ -229,12 +231,14 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
         pending.pop_back();
         to->FName = from->FName;
         to->FText = from->FText;
+        to->Counted();
         to->FData = from->FData;
         for (const TqsXMLItem* child : from->FItems) pending.emplace_back(child, to->Add());
     }
     Clear();
     FName = std::move(copy.FName);
     FText = std::move(copy.FText);
+    Counted();
     FData = copy.FData;
     FItems = std::move(copy.FItems);
     copy.FItems.clear();

@@ -64,9 +64,17 @@ public:
     void SetProp(std::string_view name, std::string_view value);
 
     const std::string& Name() const { return FName; }
-    void SetName(std::string v) { FName = std::move(v); }
+    void SetName(std::string v)
+    {
+        FName = std::move(v);
+        Counted();
+    }
     const std::string& Text() const { return FText; }
-    void SetText(std::string v) { FText = std::move(v); }
+    void SetText(std::string v)
+    {
+        FText = std::move(v);
+        Counted();
+    }
     void* Data() const { return FData; }
     void SetData(void* d) { FData = d; }
     TqsXMLItem* Parent() const { return FParent; }
@@ -86,6 +94,10 @@ private:
     std::string FName;
     TqsXMLItem* FParent = nullptr;
     std::string FText;
+    // The name and text count in the bytes values hold (VariantHeldBytes):
+    // a script's trees are bounded with its other values.
+    rtl::THeldShare FHeld;
+    void Counted() { FHeld.Set(FName.size() + FText.size()); }
 };
 
 // Raised for every format error: "Invalid file format".

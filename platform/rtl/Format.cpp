@@ -15,10 +15,35 @@ namespace {
     throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
 }
 
+bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Widths and precisions count characters, not the bytes of their UTF-8
+// form.
+std::size_t CharacterCount(std::string_view s)
+{
+    std::size_t n = 0;
+    for (char c : s) n += StartsCharacter(c) ? 1 : 0;
+    return n;
+}
+
+// The first count characters of s, never cut inside one.
+void KeepCharacters(std::string& s, int count)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!StartsCharacter(s[i])) continue;
+        if (seen++ == static_cast<std::size_t>(count)) {
+            s.resize(i);
+            return;
+        }
+    }
+}
+
 std::string Pad(std::string s, int width, bool left)
 {
-    if (width > static_cast<int>(s.size())) {
-        std::string fill(static_cast<std::size_t>(width) - s.size(), ' ');
+    const std::size_t chars = CharacterCount(s);
+    if (width > 0 && static_cast<std::size_t>(width) > chars) {
+        std::string fill(static_cast<std::size_t>(width) - chars, ' ');
         s = left ? s + fill : fill + s;
     }
     return s;
@@ -186,7 +211,7 @@ std::string FormatImpl(std::string_view fmt, std::initializer_list<TFormatArg> a
         case 's':
             if (a.kind() != K::String) Invalid(fmt);
             text = a.AsString();
-            if (prec >= 0 && prec < static_cast<int>(text.size())) text.resize(static_cast<std::size_t>(prec));
+            if (prec >= 0) KeepCharacters(text, prec);
             break;
         case 'p':
             if (a.kind() != K::Pointer && a.kind() != K::UInt && a.kind() != K::Int) Invalid(fmt);

@@ -206,7 +206,7 @@ void TMemIniFile::SetLine(Section& s, std::string name, std::string value)
 {
     auto line = FindLine(s, name);
     if (line != s.Lines.end()) {
-        line->Value = std::move(value);
+        line->SetValue(std::move(value));
         return;
     }
     s.Lines.push_back({std::move(name), std::move(value), false});

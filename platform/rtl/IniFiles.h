@@ -117,10 +117,24 @@ public:
     void Rename(const std::string& fileName, bool reload);
 
 protected:
+    // A line's texts count in the bytes values hold (VariantHeldBytes): a
+    // script's settings are bounded with its other values.
     struct Line {
+        Line(std::string name, std::string value, bool comment)
+            : Name(std::move(name)), Value(std::move(value)), Comment(comment)
+        {
+            Counted();
+        }
+        void SetValue(std::string value)
+        {
+            Value = std::move(value);
+            Counted();
+        }
+        void Counted() { Held.Set(Name.size() + Value.size()); }
         std::string Name;   // empty for a comment
         std::string Value;  // the comment's text for a comment
         bool Comment = false;
+        THeldShare Held;
     };
     using LineList = std::list<Line>;
     struct Section {

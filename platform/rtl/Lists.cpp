@@ -147,7 +147,7 @@ void TStringList::SetStrings(int index, const std::string& s)
     if (FSorted) throw EStringListError("Operation not allowed on sorted list");
     CheckIndex(index);
     Changing();
-    FItems[static_cast<std::size_t>(index)].s = s;
+    FItems[static_cast<std::size_t>(index)].SetText(s);
     Changed();
 }
 
@@ -447,7 +447,7 @@ void TStringList::SetValues(const std::string& name, const std::string& value)
         Add(line);
     } else {
         Changing();
-        FItems[static_cast<std::size_t>(i)].s = line;
+        FItems[static_cast<std::size_t>(i)].SetText(line);
         Changed();
     }
 }

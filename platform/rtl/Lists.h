@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/HeldBytes.h"
 
 namespace rtl {
 
@@ -159,10 +160,29 @@ protected:
     void Changing();
 
 private:
+    // A line's text counts in the bytes values hold (VariantHeldBytes):
+    // a script's lists are bounded with its other values.
     struct Item {
+        Item(std::string text, TObject* o = nullptr, int32_t r = 0) : s(std::move(text)), obj(o), ref(r) { Count(); }
+        Item(const Item& o) : s(o.s), obj(o.obj), ref(o.ref) { Count(); }
+        Item(Item&&) noexcept = default;
+        Item& operator=(const Item& o)
+        {
+            s = o.s, obj = o.obj, ref = o.ref;
+            Count();
+            return *this;
+        }
+        Item& operator=(Item&&) noexcept = default;
+        void SetText(const std::string& text)
+        {
+            s = text;
+            Count();
+        }
+        void Count() { held.Set(s.size()); }
         std::string s;
         TObject* obj = nullptr;
         int32_t ref = 0;
+        THeldShare held;
     };
     void CheckIndex(int index) const;
     void SortItems();

@@ -297,9 +297,11 @@ int64_t TBufferStream<Container>::Write(const void* buffer, int64_t count)
             FData.resize(static_cast<std::size_t>(FPosition + count));
             std::memcpy(FData.data() + FPosition, copy.data(), static_cast<std::size_t>(count));
             FPosition += count;
+            Counted();
             return count;
         }
         FData.resize(static_cast<std::size_t>(FPosition + count));
+        Counted();
     }
     std::memmove(FData.data() + FPosition, buffer, static_cast<std::size_t>(count));
     FPosition += count;
@@ -321,6 +323,7 @@ void TBufferStream<Container>::SetSize(int64_t newSize)
 {
     if (newSize < 0) newSize = 0;
     FData.resize(static_cast<std::size_t>(newSize));
+    Counted();
     if (FPosition > newSize) FPosition = newSize;
 }
 
@@ -329,7 +332,8 @@ template class TBufferStream<std::string>;
 
 void TMemoryStream::Clear()
 {
-    FData.clear();
+    std::vector<uint8_t>().swap(FData);
+    Counted();
     FPosition = 0;
 }
 
@@ -338,6 +342,7 @@ void TMemoryStream::LoadFromStream(TStream& stream)
     stream.SetPosition(0);
     int64_t n = stream.Size();
     FData.resize(static_cast<std::size_t>(n));
+    Counted();
     stream.ReadBuffer(FData.data(), n);
     FPosition = 0;
 }

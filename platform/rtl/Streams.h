@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/HeldBytes.h"
+
 namespace rtl {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -128,9 +130,12 @@ public:
 
 protected:
     TBufferStream() = default;
-    explicit TBufferStream(Container data) : FData(std::move(data)) {}
+    explicit TBufferStream(Container data) : FData(std::move(data)) { Counted(); }
     Container FData;
     int64_t FPosition = 0;
+    // The buffer counts in the bytes values hold (VariantHeldBytes).
+    THeldShare FHeld;
+    void Counted() { FHeld.Set(FData.capacity()); }
 };
 
 extern template class TBufferStream<std::vector<uint8_t>>;

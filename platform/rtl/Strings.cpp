@@ -129,6 +129,24 @@ static char32_t MapCase(char32_t cp, bool upper)
     return cp;
 }
 
+// The character at i for case mapping and comparing, advancing i: a
+// surrogate half in its three-byte form is that half, and any other byte
+// that starts no character is 0x110000 + the byte, so texts that differ
+// in such bytes neither compare equal nor lose them to U+FFFD.
+static char32_t NextKeepingHalves(std::string_view s, std::size_t& i)
+{
+    const std::size_t at = i;
+    const char32_t c = NextUTF8(s, i);
+    if (c != 0xFFFD || s.substr(at, 3) == "\xEF\xBF\xBD") return c;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    if (byte(at) == 0xED && at + 2 < s.size() && (byte(at + 1) & 0xE0) == 0xA0 && (byte(at + 2) & 0xC0) == 0x80) {
+        i = at + 3;
+        return 0xD000 | ((byte(at + 1) & 0x3Fu) << 6) | (byte(at + 2) & 0x3Fu);
+    }
+    i = at + 1;
+    return 0x110000 + byte(at);
+}
+
 static std::string MapCaseUTF8(std::string_view s, bool upper)
 {
     std::string out;
@@ -140,7 +158,11 @@ static std::string MapCaseUTF8(std::string_view s, bool upper)
             ++i;
             continue;
         }
-        AppendUTF8(out, MapCase(NextUTF8(s, i), upper));
+        const std::size_t at = i;
+        const char32_t c = NextKeepingHalves(s, i);
+        if (c >= 0xD800 && c <= 0xDFFF) out.append(s.substr(at, i - at));
+        else if (c >= 0x110000) out += static_cast<char>(c - 0x110000);
+        else AppendUTF8(out, MapCase(c, upper));
     }
     return out;
 }
@@ -172,8 +194,8 @@ int AnsiCompareText(std::string_view a, std::string_view b)
 {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        char32_t ca = MapCase(NextUTF8(a, i), false);
-        char32_t cb = MapCase(NextUTF8(b, j), false);
+        char32_t ca = MapCase(NextKeepingHalves(a, i), false);
+        char32_t cb = MapCase(NextKeepingHalves(b, j), false);
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     if (i >= a.size() && j >= b.size()) return 0;

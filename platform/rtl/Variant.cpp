@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/HeldBytes.h"
 #include "platform/rtl/LargeText.h"
 #include "platform/rtl/Strings.h"
 
@@ -40,6 +41,19 @@ private:
 } // namespace
 
 int64_t VariantHeldBytes() { return gHeldBytes.load(std::memory_order_relaxed); }
+
+void THeldShare::Add(int64_t delta) noexcept { gHeldBytes.fetch_add(delta, std::memory_order_relaxed); }
+
+namespace {
+std::atomic<TVariantGrowthCheck> gGrowthCheck{nullptr};
+
+void CheckGrowth(uint64_t bytes)
+{
+    if (TVariantGrowthCheck check = gGrowthCheck.load(std::memory_order_relaxed)) check(bytes);
+}
+} // namespace
+
+void SetVariantGrowthCheck(TVariantGrowthCheck check) { gGrowthCheck.store(check, std::memory_order_relaxed); }
 
 struct Variant::ArrayData {
     TVarType ElementType = varVariant;
@@ -424,6 +438,7 @@ struct VariantText::Data {
         if (ascii) {
             Form = TForm::Ascii;
         } else {
+            CheckGrowth(Text.size() * sizeof(char16_t));
             Units = UTF8ToUTF16KeepHalves(Text);
             Form = TForm::Units;
             Recount();
@@ -458,14 +473,22 @@ const std::string& VariantText::Get() const
 
 VariantText::Data* VariantText::Own()
 {
-    if (!FText) FText = std::make_shared<Data>(std::string());
-    else if (FText.use_count() > 1) FText = std::make_shared<Data>(*FText);
+    if (!FText) {
+        FText = std::make_shared<Data>(std::string());
+    } else if (FText.use_count() > 1) {
+        CheckGrowth(FText->Text.size() + FText->Units.size() * sizeof(char16_t));
+        FText = std::make_shared<Data>(*FText);
+    }
     return FText.get();
 }
 
 std::string& VariantText::Unshared()
 {
-    if (FText && FText.use_count() > 1) FText = std::make_shared<Data>(FText->Current());
+    if (FText && FText.use_count() > 1) {
+        const std::string& text = FText->Current();
+        CheckGrowth(text.size());
+        FText = std::make_shared<Data>(text);
+    }
     Data* d = Own();
     d->Current();
     d->DropIndex();
@@ -490,6 +513,7 @@ void VariantText::SetUnit(std::size_t i, char16_t unit)
         return;
     }
     if (d.Form == Data::TForm::Ascii) {
+        CheckGrowth(d.Text.size() * sizeof(char16_t));
         d.Units.assign(d.Text.begin(), d.Text.end());
         d.Form = Data::TForm::Units;
         d.Recount();

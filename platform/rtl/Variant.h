@@ -139,6 +139,11 @@ public:
 // together (their storage, not counting copies that share it): what a
 // caller that bounds the memory of the values it makes checks.
 int64_t VariantHeldBytes();
+// Called with the bytes a text is about to take to build its UTF-16 units
+// or to copy itself before a change; it may raise to refuse them (the
+// script interpreter checks its value budget).  None by default.
+using TVariantGrowthCheck = void (*)(uint64_t bytes);
+void SetVariantGrowthCheck(TVariantGrowthCheck check);
 
 class Variant {
 public:

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "GrowthFactor.h"
-#include "ScriptTestUtil.h"
+#include "FileModulesTestUtil.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iexpression.h"
@@ -22,36 +22,10 @@ namespace ValueBudgetsTest {
 
 using qs::Variant;
 
-std::unique_ptr<qs::TqsScript> Script(const std::string& lang)
-{
-    qs::qsRegisterFileModules();
-    auto s = qstest::NewScript(lang);
-    s->AddVariable("Out", "String", Variant(std::string()));
-    return s;
-}
-
-// Out of a script, or what went wrong.
-std::string RunIn(const std::string& lang, const std::string& text)
-{
-    auto s = Script(lang);
-    auto r = qstest::CompileAndRun(*s, text);
-    if (!r.Compiled) return "compile error: " + r.ErrorMsg + " at " + r.ErrorPos;
-    if (!r.RuntimeError.empty()) return "host error: " + r.RuntimeError;
-    return qstest::Str(*s, "Out");
-}
-
+std::unique_ptr<qs::TqsScript> Script(const std::string& lang) { return qstest::FileModulesScript(lang); }
+std::string RunIn(const std::string& lang, const std::string& text) { return qstest::RunOut(lang, text); }
 std::string Pascal(const std::string& text) { return RunIn("PascalScript", text); }
-
-// The budget of the values alive set to what the process holds now plus
-// extra bytes, for the life of the object.
-class TBudget {
-public:
-    explicit TBudget(int64_t extra) : FOld(qs::qsValueBudget()) { qs::qsSetValueBudget(rtl::VariantHeldBytes() + extra); }
-    ~TBudget() { qs::qsSetValueBudget(FOld); }
-
-private:
-    int64_t FOld;
-};
+using TBudget = qstest::TValueBudget;
 
 std::string TempFile(const std::string& name)
 {

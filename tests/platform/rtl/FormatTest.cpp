@@ -122,3 +122,24 @@ TEST(Format, LocaleSeparatorsOnlyInNumbers)
     EXPECT_EQ(Format(comma, "%s:%d", "a.b,c", 1234), "a.b,c:1234");
     EXPECT_EQ(Format("%.2n", 1234.5), "1,234.50");
 }
+
+// Widths and precisions of texts count characters: a character of two,
+// three or four bytes pads as one and is never cut apart.
+TEST(Format, TextWidthsCountCharacters)
+{
+    struct Case {
+        std::string result;
+        const char* expected;
+    } cases[] = {
+        {Format("%.1s", "\xC3\xA9"), "\xC3\xA9"},                                  // é
+        {Format("%.1s", "\xE6\x97\xA5\xE6\x9C\xAC"), "\xE6\x97\xA5"},              // 日本 -> 日
+        {Format("%.2s", "\xC3\xA9\xF0\x9F\x98\x80x"), "\xC3\xA9\xF0\x9F\x98\x80"},  // é😀x -> é😀
+        {Format("%.0s", "\xC3\xA9"), ""},
+        {Format("%6s|", "\xE6\x97\xA5\xE6\x9C\xAC"), "    \xE6\x97\xA5\xE6\x9C\xAC|"},
+        {Format("%-5s|", "\xC3\xB1"), "\xC3\xB1    |"},
+        {Format("%5.1s|", "\xC3\xA9\xC3\xA9"), "    \xC3\xA9|"},
+        {Format("%2s|", "\xF0\x9F\x98\x80"), " \xF0\x9F\x98\x80|"},
+        {Format("%-6s|", "abc"), "abc   |"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result, c.expected);
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "HangGuard.h"
 
@@ -263,4 +264,26 @@ TEST(Strings, FormatFloatLongPicture)
     EXPECT_EQ(zeros.find_first_not_of('0'), n - 2);
     EXPECT_EQ(grouped.size(), n + (n - 1) / 3);
     EXPECT_EQ(grouped.substr(grouped.size() - 7), "000,007");
+}
+
+// Surrogate halves kept in their three-byte form, and stray bytes, were
+// all read as U+FFFD: two different halves compared equal, a sorted list
+// kept one of them, and case mapping replaced them.
+TEST(Strings, HalvesAndStrayBytesKeepTheirPlaceInOrderAndCase)
+{
+    const std::string high = "\xED\xA0\x80", low = "\xED\xB0\x80", high2 = "\xED\xA0\x81";
+    const std::string replacement = "\xEF\xBF\xBD", stray = "\xFF", stray2 = "\xFE";
+    const std::vector<std::string> texts{high, low, high2, replacement, stray, stray2, "a", "B"};
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            const int ab = AnsiCompareText(a, b), ba = AnsiCompareText(b, a);
+            EXPECT_EQ(ab == 0, a == b) << a << " / " << b;
+            EXPECT_EQ(ab < 0, ba > 0) << a << " / " << b;
+        }
+    TStringList sorted;
+    sorted.SetSorted(true);
+    for (const auto& t : texts) sorted.Add(t);
+    EXPECT_EQ(sorted.Count(), static_cast<int>(texts.size()));
+    EXPECT_EQ(AnsiUpperCase("x" + high + "y" + stray + "\xC3\xA9"), "X" + high + "Y" + stray + "\xC3\x89");
+    EXPECT_EQ(AnsiLowerCase("X" + low + "Z"), "x" + low + "z");
 }
