@@ -252,14 +252,12 @@ void TCustomPlotChart::EqualRanges(std::bitset<17> layers, bool x, bool y)
         yLo = std::min(yLo, r.YLo);
         yHi = std::max(yHi, r.YHi);
     }
-    const bool saved = FAutoRedraw;
-    FAutoRedraw = false;
+    rtl::TRestoreOnExit quiet(FAutoRedraw, false);
     for (int i = 1; i <= MaxLayers; ++i) {
         if (!layers.test(static_cast<std::size_t>(i))) continue;
         const TLayerRange r = LayerRange(i);
         SetRange(i, x ? xLo : r.XLo, y ? yLo : r.YLo, x ? xHi : r.XHi, y ? yHi : r.YHi);
     }
-    FAutoRedraw = saved;
 }
 
 void TCustomPlotChart::ConfineZoomRange(double xLo, double yLo, double xHi, double yHi)

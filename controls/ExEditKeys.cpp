@@ -178,10 +178,8 @@ bool TExEdit::DecimalRules(char16_t& ch, TMessage& m)
     }
     // 6. The sign toggles.
     if (ch == u'-' && sl == 0) {
-        const int keep = FPrecision;
-        FPrecision = 0;
+        rtl::TRestoreOnExit noDecimals(FPrecision, 0);
         ToggleSign();
-        FPrecision = keep;
         return true;
     }
     // 7. Typed; money regroups its thousands.

@@ -835,39 +835,40 @@ void TUxDBGrid::DoAutoSizeColumns()
 
 void TUxDBGrid::InitializeColumnsWidth(int minWidth, int maxWidth, const std::vector<int>& widths, bool checkTitles)
 {
-    bool wasAuto = FAutoSizeColumns;
-    FAutoSizeColumns = false;
-    bool collectMin = minWidth < 0, collectMax = maxWidth < 0;
-    if (minWidth > 0) FMinColumnWidth = minWidth;
-    if (maxWidth > 0) FMaxColumnWidth = maxWidth;
-    if (collectMin && !widths.empty()) FMinColumnWidth = widths.front();
-    if (collectMax && !widths.empty()) FMaxColumnWidth = widths.front();
-    BeginLayout();
-    auto laidOut = rtl::OnScopeExitCallingOut([this] { EndLayout(); });
-    size_t k = 0;
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumn* c = Columns()->Items(i);
-        if (!c->Showing()) continue;
-        int v = widths.empty() ? 0 : widths[std::min(k, widths.size() - 1)];
-        ++k;
-        if (collectMin && v > 0) FMinColumnWidth = std::min(FMinColumnWidth, v);
-        if (collectMax && v > 0) FMaxColumnWidth = std::max(FMaxColumnWidth, v);
-        int width;
-        if (v > 0) {
-            width = v;
-            if (checkTitles && Options().Contains(O::dgTitles)) {
-                Canvas()->SetFont(c->Title()->Font());
-                width = std::max(width, Canvas()->TextWidth(c->Title()->Caption()) + 4);
+    {
+        // Sized by the given widths, not by the contents, until the end.
+        rtl::TRestoreOnExit notAuto(FAutoSizeColumns, false);
+        bool collectMin = minWidth < 0, collectMax = maxWidth < 0;
+        if (minWidth > 0) FMinColumnWidth = minWidth;
+        if (maxWidth > 0) FMaxColumnWidth = maxWidth;
+        if (collectMin && !widths.empty()) FMinColumnWidth = widths.front();
+        if (collectMax && !widths.empty()) FMaxColumnWidth = widths.front();
+        BeginLayout();
+        auto laidOut = rtl::OnScopeExitCallingOut([this] { EndLayout(); });
+        size_t k = 0;
+        for (int i = 0; i < Columns()->Count(); ++i) {
+            TColumn* c = Columns()->Items(i);
+            if (!c->Showing()) continue;
+            int v = widths.empty() ? 0 : widths[std::min(k, widths.size() - 1)];
+            ++k;
+            if (collectMin && v > 0) FMinColumnWidth = std::min(FMinColumnWidth, v);
+            if (collectMax && v > 0) FMaxColumnWidth = std::max(FMaxColumnWidth, v);
+            int width;
+            if (v > 0) {
+                width = v;
+                if (checkTitles && Options().Contains(O::dgTitles)) {
+                    Canvas()->SetFont(c->Title()->Font());
+                    width = std::max(width, Canvas()->TextWidth(c->Title()->Caption()) + 4);
+                }
+            } else {
+                width = DefaultColumnWidth(c->Field());
             }
-        } else {
-            width = DefaultColumnWidth(c->Field());
+            if (!collectMin && FMinColumnWidth > 0) width = std::max(width, FMinColumnWidth);
+            if (!collectMax && FMaxColumnWidth > 0) width = std::min(width, FMaxColumnWidth);
+            c->SetWidth(width);
         }
-        if (!collectMin && FMinColumnWidth > 0) width = std::max(width, FMinColumnWidth);
-        if (!collectMax && FMaxColumnWidth > 0) width = std::min(width, FMaxColumnWidth);
-        c->SetWidth(width);
+        laidOut.Run();
     }
-    laidOut.Run();
-    FAutoSizeColumns = wasAuto;
     DoAutoSizeColumns();
 }
 

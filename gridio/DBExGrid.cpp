@@ -540,11 +540,9 @@ void TDBExGrid::Recount()
     int rows = records + FixedRows();
     const bool empty = rows < FixedRows() + 1;
     if (empty) rows = FixedRows() + 1;
-    const bool was = FInternalCall;
-    FInternalCall = true;
+    rtl::TRestoreOnExit internal(FInternalCall, true);
     TExStringGrid::SetRowCount(rows);
     if (empty) ClearRows(FixedRows(), 1);
-    FInternalCall = was;
 }
 
 namespace {

@@ -284,10 +284,15 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
     }
     if (exists || exceptionIfNotFound) {
         rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+        // A refused or failed load keeps the name the report had.
         const std::string previous = FFileName;
         FFileName = fileName;
+        bool loaded = false;
+        const auto keepName = rtl::OnScopeExit([&] {
+            if (!loaded) FFileName = previous;
+        });
         LoadFromStream(stream);
-        if (FLoadRefused) FFileName = previous;
+        loaded = !FLoadRefused;
     }
     return exists;
 }

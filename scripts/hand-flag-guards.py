@@ -177,6 +177,7 @@ def findings(root):
                     text = strip_comments_and_strings(stream.read())
                 for name, _, body, _ in bodies(text):
                     yield from pairs(rel, name, body)
+                    yield from saved_pairs(rel, name, body)
 
 
 def matches(pattern, text):
@@ -212,6 +213,41 @@ def pairs(rel, name, body):
                         reported.add(member)
                         yield f"{rel}:{body[k][0]}: {name}: {member} set, {callee}() called, cleared at line {body[j][0]} by hand"
                     break
+
+
+SAVE = re.compile(r"\b(?:const\s+)?[A-Za-z_][\w:<>]*\s+([a-z]\w*)\s*=\s*(F[A-Z]\w*)\s*;")
+
+
+def saved_pairs(rel, name, body):
+    """A member saved in a local, set, a call made, then given back from the
+    local by hand: the same fault as a flag cleared by hand."""
+    reported = guarded_members(body)
+    for k, (_, text) in enumerate(body):
+        for m in SAVE.finditer(text):
+            local, member = m.group(1), m.group(2)
+            if member in reported or in_guard_or_catch(body, k):
+                continue
+            restore = re.compile(r"(?<![\w.>])" + member + r"\s*=\s*" + local + r"\s*;")
+            for j in range(k, len(body)):
+                line = body[j][1][m.end():] if j == k else body[j][1]
+                hit = restore.search(line)
+                if not hit:
+                    continue
+                if in_guard_or_catch(body, j) or not same_block(body, k, m.end(), j):
+                    break
+                # Set in between (not only copied back out, as a value
+                # handed to a call and taken from it is).
+                setting = re.compile(r"(?<![\w.>])" + member + r"\s*=(?!=)\s*(?!" + local + r"\s*;)")
+                between = [body[n][1][m.end():] if n == k else body[n][1] for n in range(k, j)]
+                between.append(line[:hit.start()])
+                if not any(setting.search(t) for t in between):
+                    break
+                callee = first_call(body, k, m.end(), j)
+                if callee and (rel, name, member) not in ALLOWED:
+                    reported.add(member)
+                    yield (f"{rel}:{body[k][0]}: {name}: {member} saved in {local}, {callee}() called, "
+                           f"given back at line {body[j][0]} by hand")
+                break
 
 
 def same_block(body, k, end, j):

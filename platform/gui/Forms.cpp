@@ -1134,8 +1134,18 @@ public:
     {
         if (e->type() == QEvent::MouseButtonRelease && FControl) {
             const HWND h = FControl->Handle();
-            QMetaObject::invokeMethod(this, [h, msg = FMsg] { SendMessage(h, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0); },
-                                      Qt::QueuedConnection);
+            // Sent later from the event loop: a raising handler goes to the
+            // application's handler, not out of whatever pumps messages next.
+            QMetaObject::invokeMethod(
+                this,
+                [h, msg = FMsg] {
+                    try {
+                        SendMessage(h, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+                    } catch (...) {
+                        Application->HandleException(nullptr);
+                    }
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

@@ -1,4 +1,5 @@
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/ScopeGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -856,14 +857,13 @@ void TReader::ReadProperty(TPersistent* instance)
         return;
     }
     // Not published: one of the object's defined properties?
-    std::string savedName = FPropName;
-    bool savedCan = FCanHandle;
-    FPropName = last;
-    FCanHandle = true;
-    DefineAll(obj, *this);
-    bool handled = !FCanHandle;
-    FPropName = savedName;
-    FCanHandle = savedCan;
+    bool handled = false;
+    {
+        rtl::TRestoreOnExit name(FPropName, last);
+        rtl::TRestoreOnExit canHandle(FCanHandle, true);
+        DefineAll(obj, *this);
+        handled = !FCanHandle;
+    }
     if (!handled) notFound(last);
 }
 

@@ -16,6 +16,8 @@
 #include "PageControlFixture.h"
 #include "controls/ExEdit.h"
 #include "controls/ExPanel.h"
+#include "controls/ExScrollBox.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
@@ -513,6 +515,35 @@ TEST(ControlsFailureInjection, FreeingTheActiveSheetWithARaisingHandlerLeavesThe
 
 // Every event declared in the headers is in the table, driven by a case
 // above or marked with the reason it is not.
+// The end of a scroll-bar drag reaches the caller from the event loop: a
+// raising handler goes to the application's handler, not out of whatever
+// call pumps the messages next.
+TEST(ControlsFailureInjection, ARaisingScrollEndGoesToTheApplicationsHandler)
+{
+    std::string handled;
+    Application->OnException = [&](rtl::TObject*, const std::exception& e) { handled = e.what(); };
+    controls_test::Host h;
+    auto* box = new TExScrollBox(&h.form);
+    box->SetParent(&h.form);
+    box->SetBounds(10, 10, 150, 150);
+    auto* tall = new TPanel(&h.form);
+    tall->SetParent(box);
+    tall->SetBounds(0, 0, 120, 900);
+    box->OnVScrollEnd = [](rtl::TObject*) { throw std::runtime_error("scroll end raised"); };
+    h.Show();
+    ASSERT_TRUE(box->VertScrollBar()->IsScrollBarVisible());
+    const int x = box->Width() - box->VertScrollBar()->Size() / 2 - 1;
+    EXPECT_NO_THROW({
+        sim::MouseDown(box, TMouseButton::mbLeft, x, 30);
+        for (int y = 34; y <= 60; y += 4) sim::MouseMove(box, x, y, {TShiftStateItem::ssLeft});
+        sim::MouseUp(box, TMouseButton::mbLeft, x, 60);
+        Application->ProcessMessages();
+    });
+    EXPECT_EQ(handled, "scroll end raised");
+    box->OnVScrollEnd = nullptr;
+    Application->OnException = nullptr;
+}
+
 TEST(ControlsFailureInjection, EventTableMatchesTheHeaders)
 {
     std::set<std::pair<std::string, std::string>> driven;

@@ -329,6 +329,39 @@ TEST(GridFilesFailureInjection, DataGridRunsThroughTheRecordsWithRaisingEvents)
     tectest::RunCases(LookupCases(), Fail);
 }
 
+// Deleting the last record empties the grid's rows; a change handler
+// raising then must not leave the grid counting as if inside its own call,
+// where moving the row no longer moves the record.
+TEST(GridFilesFailureInjection, ARaiseWhileTheLastRecordGoesLeavesRowsFollowingRecords)
+{
+    gui::TForm form{nullptr};
+    form.SetBounds(0, 0, 500, 400);
+    auto* data = new db::TMemDataSet(&form);
+    data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+    data->AppendRecord({std::string("only")});
+    auto* source = new db::TDataSource(&form);
+    source->SetDataSet(data);
+    auto* grid = new TDBExGrid(&form);
+    grid->SetParent(&form);
+    grid->SetBounds(0, 0, 460, 360);
+    grid->SetDataSource(source);
+    data->Open();
+    form.Show();
+    grid->OnCellsChanged = [](rtl::TObject*, const gui::TRect&) { throw std::runtime_error("raised"); };
+    try {
+        data->Delete();
+    } catch (const std::exception&) {
+        // The raise may reach the caller; the grid must stay whole either way.
+    }
+    grid->OnCellsChanged = nullptr;
+    for (int i = 0; i < 6; ++i) data->AppendRecord({std::string("m" + std::to_string(i))});
+    data->First();
+    for (int step : {2, 4, 2}) {
+        grid->SetRow(grid->FixedRows() + step);
+        EXPECT_EQ(data->RecNo(), step + 1) << "row " << grid->FixedRows() + step;
+    }
+}
+
 TEST(GridFilesFailureInjection, EventTableMatchesTheHeaders)
 {
     std::set<std::pair<std::string, std::string>> driven;

@@ -141,13 +141,27 @@ void TGrid::TakenBack()
     auto done = rtl::OnScopeExit([this] { FSorting = false; });
     Sort();
 }
+void TGrid::SavedByHand(int rows)
+{
+    const bool was = FInternal;
+    FInternal = true;
+    SetRowCount(rows);
+    FInternal = was;
+}
+void TGrid::CopiedInAndOut(int x)
+{
+    TRect hover = FHover;
+    Measure(x, &hover);
+    FHover = hover;
+}
 )";
   const tectest::TSourceCheckRun run = scope_guard_test::RunCheck(root.string());
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
   EXPECT_NE(run.Output.find("ByHand: FBusy"), std::string::npos) << run.Output;
   EXPECT_NE(run.Output.find("CountedByHand: FLock"), std::string::npos) << run.Output;
-  for (const char* quiet : {"FQuiet", "FInside", "FSorting"})
+  EXPECT_NE(run.Output.find("SavedByHand: FInternal saved in was"), std::string::npos) << run.Output;
+  for (const char* quiet : {"FQuiet", "FInside", "FSorting", "FHover"})
     EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
 }
 
