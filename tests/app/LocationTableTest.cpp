@@ -126,22 +126,33 @@ protected:
     }
     grid::TExStringGrid* SG() { return Form->SG; }
     std::string Cell(int c, int r) { return SG()->Cells(c, r); }
-    TCellProperties* Props(int c, int r) { return SG()->FindCellProperties(c, r); }
-    bool Bold(int c, int r)
+    // What a cell is painted with, the selection aside, from whichever
+    // source the grid takes it (stored properties or its paint events).
+    struct TShownLook {
+        TColor Brush = clNone, Font = clNone;
+        bool Bold = false;
+        TAlignment Align = TAlignment::taLeftJustify;
+    };
+    TShownLook Shown(int c, int r)
     {
-        TCellProperties* p = Props(c, r);
-        return p && p->FontStyle().Contains(TFontStyle::fsBold);
+        TBrush brush;
+        TFont font;
+        TColor to = clNone, mirror = clNone, mirrorTo = clNone;
+        TShownLook look;
+        gridbase::TVAlignment va{};
+        bool ww = false;
+        gridbase::TCellGradientDirection gd{};
+        grid::TGridDrawState state;
+        SG()->GetVisualProperties(c, r, state, false, false, false, brush, to, mirror, mirrorTo, font, look.Align, va,
+                                  ww, gd);
+        look.Brush = brush.Color();
+        look.Font = font.Color();
+        look.Bold = font.Style().Contains(TFontStyle::fsBold);
+        return look;
     }
-    TColor FontColor(int c, int r)
-    {
-        TCellProperties* p = Props(c, r);
-        return p ? p->FontColor() : clNone;
-    }
-    TAlignment Alignment(int c, int r)
-    {
-        TCellProperties* p = Props(c, r);
-        return p ? p->Alignment() : TAlignment::taLeftJustify;
-    }
+    bool Bold(int c, int r) { return Shown(c, r).Bold; }
+    TColor FontColor(int c, int r) { return Shown(c, r).Font; }
+    TAlignment Alignment(int c, int r) { return Shown(c, r).Align; }
     // A location list file with these places.
     std::string WriteList(const std::string& name, std::initializer_list<TPlace> places)
     {
@@ -286,8 +297,8 @@ TEST_F(LocationTable, TotalSolarEclipseAtPublishedPlaces)
     EXPECT_EQ(Alignment(1, 3), TAlignment::taLeftJustify);
     EXPECT_EQ(Form->LocationList()[2]->Tag, 0);
     // Light and white rows.
-    EXPECT_EQ(SG()->GetCellBrushColor(0, 1), TColor(0xF0FAFF));
-    EXPECT_EQ(SG()->GetCellBrushColor(0, 2), clWhite);
+    EXPECT_EQ(Shown(0, 1).Brush, TColor(0xF0FAFF));
+    EXPECT_EQ(Shown(0, 2).Brush, clWhite);
 
     Form->SetLocationsPanelVisible(true);
     Form->LocationsPanel->SetBounds(10, 300, 740, 190);
@@ -467,7 +478,7 @@ TEST_F(LocationTable, LongListRowsShowTheirOwnPlaces)
         std::vector<TRowShot> rows;
         for (int r = 1; r <= n; ++r) {
             rows.push_back(shot(r));
-            EXPECT_EQ(SG()->GetCellBrushColor(SG()->ColCount() - 1, r), r % 2 == 1 ? TColor(0xF0FAFF) : clWhite) << r;
+            EXPECT_EQ(Shown(SG()->ColCount() - 1, r).Brush, r % 2 == 1 ? TColor(0xF0FAFF) : clWhite) << r;
         }
         std::set<bool> merged;
         for (int i = 0; i < n; i += 13) {
