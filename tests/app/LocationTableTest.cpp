@@ -15,6 +15,7 @@
 #include <set>
 
 #include "CanonFiles.h"
+#include "GrowthFactor.h"
 #include "GridHeaderCheck.h"
 #include "MainWindowFixture.h"
 #include "app/AddLocationDlgs.h"
@@ -494,6 +495,92 @@ TEST_F(LocationTable, LongListRowsShowTheirOwnPlaces)
         // Places with and without an eclipse were both compared.
         EXPECT_EQ(merged.size(), 2u);
     }
+}
+
+// The table's look comes from the grid's paint events and one record per
+// place: no data cell holds a property object, and the painted pixels are
+// those of the same look stored cell by cell as the rules say it (rows
+// alternately light, data columns right-aligned, contacts grey below the
+// horizon and black above, a central row bold, the note of a place
+// without eclipse grey).
+TEST_F(LocationTable, RowsPaintAsTheirLookStoredCellByCellWithoutAnObjectPerCell)
+{
+    Form->SetLocationsPanelVisible(true);
+    Form->LocationsPanel->SetBounds(10, 150, 760, 420);
+    auto paint = [&] {
+        gui::Application->ProcessMessages();
+        auto bmp = std::make_unique<TBitmap>();
+        bmp->SetSize(SG()->Width(), SG()->Height());
+        SG()->PaintTo(bmp->Canvas(), 0, 0);
+        std::vector<TColor> px;
+        for (int y = 0; y < SG()->Height(); ++y)
+            for (int x = 0; x < SG()->Width(); ++x) px.push_back(bmp->Canvas()->Pixels(x, y));
+        return px;
+    };
+    auto storeCellByCell = [&] {
+        for (int r = 1; r < SG()->RowCount(); ++r) {
+            SG()->SetRowColor(r, r % 2 == 1 ? TColor(0xF0FAFF) : clWhite);
+            if (SG()->IsMergedCell(1, r)) {
+                SG()->SetCellFontColor(1, r, Grey);
+                continue;
+            }
+            const std::vector<std::string> mag = Lines(Cell(1, r));
+            const bool central = mag.size() == 2 && (mag[1] == "T" || mag[1] == "A");
+            for (int c = 0; c < SG()->ColCount(); ++c) {
+                if (c > 0) SG()->SetCellAlignment(c, r, TAlignment::taRightJustify);
+                const std::vector<std::string> lines = Lines(Cell(c, r));
+                if (c > 1 && lines.size() == 2 && lines[1].ends_with("\xC2\xB0"))
+                    SG()->SetCellFontColor(c, r, std::stod(lines[1]) < 0 ? Grey : clBlack);
+                if (central) SG()->SetCellFontStyle(c, r, {TFontStyle::fsBold});
+            }
+        }
+    };
+    for (const char* date : {"2024 Apr 08", "2022 Oct 25"}) {
+        SCOPED_TRACE(date);
+        Select(etSolarEclipse, date);
+        Form->SetTimeShiftMode(tsmNone);
+        SetPlaces({Findlay, {"Sea east of the Azores", 40, 30}, {"Tokyo (Japan)", 35.7, -139.7, 32400}, Daytona,
+                   {"Moscow (Russia)", 55.75, -37.62, 10800}, {"Sea near the Marquesas", -10, 150}});
+        SG()->SetRow(SG()->RowCount() - 1);   // the selection off the rows compared
+        ASSERT_GE(SG()->VisibleRowCount(), 6);
+        for (int r = 1; r < SG()->RowCount(); ++r)
+            for (int c = 0; c < SG()->ColCount(); ++c)
+                if (!SG()->IsMergedCell(c, r)) EXPECT_EQ(SG()->FindCellProperties(c, r), nullptr) << c << "," << r;
+        const std::vector<TColor> shown = paint();
+        const auto cellEvent = SG()->OnGetCellColor;
+        const auto alignEvent = SG()->OnGetAlignment;
+        SG()->OnGetCellColor = nullptr;
+        SG()->OnGetAlignment = nullptr;
+        EXPECT_NE(paint(), shown) << "the look does not show in the pixels";
+        storeCellByCell();
+        EXPECT_TRUE(paint() == shown);
+        SG()->OnGetCellColor = cellEvent;
+        SG()->OnGetAlignment = alignEvent;
+    }
+}
+
+// Filling the table costs the same per place at 1,000 and 10,000 places
+// (CPU time, the solver's work included) and stores no property object
+// for the cells of a place with circumstances.
+TEST_F(LocationTable, FillGrowsLinearlyWithThePlaces)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    tectest::TKeepLargeBlocks keep;
+    auto fill = [&](int n) {
+        TObserverDataList& list = Form->LocationList();
+        list.Clear();
+        for (int i = 0; i < n; ++i) list.Add(MakePlace({"Place", 25 + (i % 40) * 0.5, 70 + (i / 40 % 40) * 1.0, -18000}));
+        return tectest::CpuSeconds([&] { Form->FillLocationTable(); });
+    };
+    EXPECT_LT(tectest::GrowthOverTenfold(fill, 1000), 50);
+    ASSERT_EQ(SG()->RowCount(), 10001);
+    int shown = 0;
+    for (int r = 1; r < SG()->RowCount(); r += 7) {
+        if (SG()->IsMergedCell(1, r)) continue;
+        ++shown;
+        for (int c = 0; c < SG()->ColCount(); ++c) ASSERT_EQ(SG()->FindCellProperties(c, r), nullptr) << c << "," << r;
+    }
+    EXPECT_GT(shown, 0);
 }
 
 // ------------------------------------------------------------------ commands
