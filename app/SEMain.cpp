@@ -212,6 +212,12 @@ void TSEMainForm::CreateComponents()
     SG->SetScrollBars(TScrollStyle::ssBoth);
     SG->OnClick = [this](rtl::TObject* s) { SGClick(s); };
     SG->OnDblClick = [this](rtl::TObject* s) { SGDblClick(s); };
+    SG->OnGetCellColor = [this](rtl::TObject*, int r, int c, grid::TGridDrawState, TBrush* b, TFont* f) {
+        LocationCellLook(r, c, *b, *f);
+    };
+    SG->OnGetAlignment = [this](rtl::TObject*, int r, int c, TAlignment& h, gridbase::TVAlignment&) {
+        LocationCellAlignment(r, c, h);
+    };
     // The table's time scale is named under it, clear of the panel's edge.
     auto* timeShiftRow = new TPanel(this);
     timeShiftRow->SetParent(LocationsPanel);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -211,6 +212,20 @@ public:
     void FillTotalLunarTable();
     void FillPartialLunarTable();
     void FillPenumbralLunarTable();
+    // How one row of the location table looks beyond its texts: the grid
+    // asks for colours, fonts and alignment while it paints (the handlers
+    // below), so a fill stores one small record per place rather than a
+    // property object per cell.  Columns are bits of Grey and Black.
+    struct TLocationRowLook {
+        uint16_t Grey = 0;       // contacts below the horizon, durations of phases not seen
+        uint16_t Black = 0;      // the other contacts and durations
+        bool Shown = false;      // circumstances shown: columns 1 .. last right-aligned
+        bool Note = false;       // columns 1 .. last merged into a grey note
+        bool Bold = false;       // a central eclipse
+    };
+    std::vector<TLocationRowLook> FLocationRowLooks;
+    void LocationCellLook(int row, int col, gui::TBrush& brush, gui::TFont& font) const;
+    void LocationCellAlignment(int row, int col, gui::TAlignment& align) const;
     // The list of database locations from which the current eclipse is
     // seen, after the criteria dialog: the number found, -1 when the
     // dialog was cancelled or the database could not be read (the list

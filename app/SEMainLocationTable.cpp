@@ -138,44 +138,44 @@ struct TRowTexts {
     }
 };
 
-// Columns 1 .. last merged into one grey cell saying why nothing is shown.
-void NotVisibleRow(grid::TExStringGrid* sg, int r, const std::string& text)
+using TRowLook = TSEMainForm::TLocationRowLook;
+
+// Columns 1 .. last merged into one cell saying why nothing is shown (grey
+// and left-aligned through the row's look).
+void NotVisibleRow(grid::TExStringGrid* sg, int r, const std::string& text, TRowLook& look)
 {
     sg->MergeCells(1, r, sg->ColCount() - 1, 1);
     sg->SetCells(1, r, text);
-    sg->SetCellFontColor(1, r, Grey);
-    sg->SetCellFontStyle(1, r, {});
-    sg->SetCellAlignment(1, r, TAlignment::taLeftJustify);
+    look.Note = true;
 }
 
-// Row r = i + 1 for location i: row colour, the place, then the cells of a
-// visible row right-aligned, or the merged note of a place without one.
-void WriteRow(grid::TExStringGrid* sg, int i, const TRowTexts& row, const std::string& notVisible)
+// Row r = i + 1 for location i: the place, then the cells of a visible
+// row, or the merged note of a place without one; colours, fonts and
+// alignment go into the row's look.
+void WriteRow(grid::TExStringGrid* sg, int i, const TRowTexts& row, const std::string& notVisible, TRowLook& look)
 {
     const int r = i + 1;
-    sg->SetRowColor(r, i % 2 == 0 ? LightRow : clWhite);
     sg->SetCells(0, r, row.Place);
     if (!row.Visible) {
-        NotVisibleRow(sg, r, notVisible);
+        NotVisibleRow(sg, r, notVisible, look);
         return;
     }
+    look.Shown = true;
+    look.Bold = row.Bold;
     const int cols = sg->ColCount();
-    for (int c = 1; c < cols; ++c) sg->SetCellAlignment(c, r, TAlignment::taRightJustify);
     for (int c = 1; c < cols && c <= static_cast<int>(row.Cells.size()); ++c) {
         const TRowCell& cell = row.Cells[static_cast<std::size_t>(c - 1)];
         if (cell.Set) sg->SetCells(c, r, cell.Text);
-        if (cell.HasFontColor) sg->SetCellFontColor(c, r, cell.FontColor);
+        if (cell.HasFontColor) (cell.FontColor == Grey ? look.Grey : look.Black) |= static_cast<uint16_t>(1u << c);
     }
-    if (row.Bold)
-        for (int c = 0; c < cols; ++c) sg->SetCellFontStyle(c, r, {TFontStyle::fsBold});
 }
 
 // Works out every location's row with compute (on all cores for a long
 // list; compute only reads the location and the eclipse) and writes the
 // rows into the grid in list order on this thread, each location's Tag
 // with its row.
-void FillRows(grid::TExStringGrid* sg, TObserverDataList& list, int cols, const std::string& notVisible,
-              const std::function<void(const TObserverData&, TRowTexts&)>& compute)
+void FillRows(grid::TExStringGrid* sg, TObserverDataList& list, std::vector<TRowLook>& looks, int cols,
+              const std::string& notVisible, const std::function<void(const TObserverData&, TRowTexts&)>& compute)
 {
     const int n = list.Count();
     constexpr int Chunk = 64;
@@ -199,7 +199,7 @@ void FillRows(grid::TExStringGrid* sg, TObserverDataList& list, int cols, const 
             for (std::size_t j = 0; j < rows.size(); ++j) {
                 const int i = k * Chunk + static_cast<int>(j);
                 list.Items(i)->Tag = rows[j].Tag;
-                WriteRow(sg, i, rows[j], notVisible);
+                WriteRow(sg, i, rows[j], notVisible, looks[static_cast<std::size_t>(i)]);
             }
             return true;
         });
@@ -243,6 +243,8 @@ void TSEMainForm::FillLocationTable()
     TFineAccuracy fine;
     // One repaint for the whole fill, not one per cell written.
     SG->BeginUpdate();
+    // Every row starts plain: its layout fills in what it shows.
+    FLocationRowLooks.assign(static_cast<std::size_t>(FLocationList->Count()), TLocationRowLook());
     try {
         bool filled = false;
         if (FEventType == etSolarEclipse) {
@@ -266,11 +268,7 @@ void TSEMainForm::FillLocationTable()
             // the rows still match the list the commands work on.
             FEclipseMap->ClearMarker();
             StartTable(SG, FLocationList->Count(), {{"Location", 180}}, false);
-            for (int i = 0; i < FLocationList->Count(); ++i) {
-                const TObserverData& o = *FLocationList->Items(i);
-                SG->SetRowColor(i + 1, i % 2 == 0 ? LightRow : clWhite);
-                SG->SetCells(0, i + 1, LocationText(o));
-            }
+            for (int i = 0; i < FLocationList->Count(); ++i) SG->SetCells(0, i + 1, LocationText(*FLocationList->Items(i)));
         }
     } catch (...) {
         SG->EndUpdate();
@@ -292,7 +290,7 @@ void TSEMainForm::FillCentralSolarTable()
     StartTable(SG, FLocationList->Count(), headers, false);
     const compute::TSolarEclipse& see = SEE;
     const int mode = FTimeShiftMode;
-    FillRows(SG, *FLocationList, static_cast<int>(headers.size()), "no eclipse visible",
+    FillRows(SG, *FLocationList, FLocationRowLooks, static_cast<int>(headers.size()), "no eclipse visible",
              [&see, mode](const TObserverData& o, TRowTexts& row) {
                  compute::TSELocalCircumstances lc;
                  const bool solved = SolveSolar(see, o, lc);
@@ -323,7 +321,7 @@ void TSEMainForm::FillPartialSolarTable()
     StartTable(SG, FLocationList->Count(), headers, false);
     const compute::TSolarEclipse& see = SEE;
     const int mode = FTimeShiftMode;
-    FillRows(SG, *FLocationList, static_cast<int>(headers.size()), "no eclipse visible",
+    FillRows(SG, *FLocationList, FLocationRowLooks, static_cast<int>(headers.size()), "no eclipse visible",
              [&see, mode](const TObserverData& o, TRowTexts& row) {
                  compute::TSELocalCircumstances lc;
                  const bool solved = SolveSolar(see, o, lc);
@@ -358,14 +356,15 @@ struct TLunarPhase {
 };
 
 // One lunar layout: the contacts shown, then the phases' durations.
-void FillLunarTable(grid::TExStringGrid* sg, TObserverDataList& list, const compute::TLunarEclipse& lee, int mode,
-                    const std::vector<int>& contacts, const std::vector<TLunarPhase>& phases, const char* notVisible)
+void FillLunarTable(grid::TExStringGrid* sg, TObserverDataList& list, std::vector<TRowLook>& looks,
+                    const compute::TLunarEclipse& lee, int mode, const std::vector<int>& contacts,
+                    const std::vector<TLunarPhase>& phases, const char* notVisible)
 {
     std::vector<THeader> headers{{"Location", 180}};
     for (int k : contacts) headers.push_back(LunarContactHeaders[k]);
     for (const TLunarPhase& p : phases) headers.push_back(p.Header);
     StartTable(sg, list.Count(), headers, true);
-    FillRows(sg, list, static_cast<int>(headers.size()), notVisible,
+    FillRows(sg, list, looks, static_cast<int>(headers.size()), notVisible,
              [&lee, mode, &contacts, &phases](const TObserverData& o, TRowTexts& row) {
                  compute::TLELocalCircumstances lc;
                  lc.Longitude = compute::RadiansToDeg(o.GeoLongitude());
@@ -403,21 +402,40 @@ TLunarPhase TotalPhase(const compute::TLunarEclipse& lee)
 void TSEMainForm::FillTotalLunarTable()
 {
     FEclipseMap->ClearMarker();
-    FillLunarTable(SG, *FLocationList, LEE, FTimeShiftMode, {P1, U1, U2, GE, U3, U4, P4},
+    FillLunarTable(SG, *FLocationList, FLocationRowLooks, LEE, FTimeShiftMode, {P1, U1, U2, GE, U3, U4, P4},
                    {PenumbralPhase(LEE), PartialPhase(LEE), TotalPhase(LEE)}, "no eclipse visible");
 }
 
 void TSEMainForm::FillPartialLunarTable()
 {
     FEclipseMap->ClearMarker();
-    FillLunarTable(SG, *FLocationList, LEE, FTimeShiftMode, {P1, U1, GE, U4, P4},
+    FillLunarTable(SG, *FLocationList, FLocationRowLooks, LEE, FTimeShiftMode, {P1, U1, GE, U4, P4},
                    {PenumbralPhase(LEE), PartialPhase(LEE)}, "no eclipse visible");
 }
 
 void TSEMainForm::FillPenumbralLunarTable()
 {
     FEclipseMap->ClearMarker();
-    FillLunarTable(SG, *FLocationList, LEE, FTimeShiftMode, {P1, GE, P4}, {PenumbralPhase(LEE)}, "no eclipse");
+    FillLunarTable(SG, *FLocationList, FLocationRowLooks, LEE, FTimeShiftMode, {P1, GE, P4}, {PenumbralPhase(LEE)}, "no eclipse");
+}
+
+void TSEMainForm::LocationCellLook(int row, int col, TBrush& brush, TFont& font) const
+{
+    const int i = row - 1;
+    if (i < 0 || i >= static_cast<int>(FLocationRowLooks.size())) return;
+    const TLocationRowLook& look = FLocationRowLooks[static_cast<std::size_t>(i)];
+    brush.SetColor(i % 2 == 0 ? LightRow : clWhite);
+    const uint16_t bit = col >= 0 && col < 16 ? static_cast<uint16_t>(1u << col) : 0;
+    if ((look.Note && col == 1) || (look.Grey & bit)) font.SetColor(Grey);
+    else if (look.Black & bit) font.SetColor(clBlack);
+    if (look.Bold) font.SetStyle({TFontStyle::fsBold});
+}
+
+void TSEMainForm::LocationCellAlignment(int row, int col, TAlignment& align) const
+{
+    const int i = row - 1;
+    if (i < 0 || i >= static_cast<int>(FLocationRowLooks.size()) || col < 1) return;
+    if (FLocationRowLooks[static_cast<std::size_t>(i)].Shown) align = TAlignment::taRightJustify;
 }
 
 void TSEMainForm::SGClick(rtl::TObject*)

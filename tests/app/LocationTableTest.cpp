@@ -15,6 +15,7 @@
 #include <set>
 
 #include "CanonFiles.h"
+#include "GrowthFactor.h"
 #include "GridHeaderCheck.h"
 #include "MainWindowFixture.h"
 #include "app/AddLocationDlgs.h"
@@ -126,22 +127,33 @@ protected:
     }
     grid::TExStringGrid* SG() { return Form->SG; }
     std::string Cell(int c, int r) { return SG()->Cells(c, r); }
-    TCellProperties* Props(int c, int r) { return SG()->FindCellProperties(c, r); }
-    bool Bold(int c, int r)
+    // What a cell is painted with, the selection aside, from whichever
+    // source the grid takes it (stored properties or its paint events).
+    struct TShownLook {
+        TColor Brush = clNone, Font = clNone;
+        bool Bold = false;
+        TAlignment Align = TAlignment::taLeftJustify;
+    };
+    TShownLook Shown(int c, int r)
     {
-        TCellProperties* p = Props(c, r);
-        return p && p->FontStyle().Contains(TFontStyle::fsBold);
+        TBrush brush;
+        TFont font;
+        TColor to = clNone, mirror = clNone, mirrorTo = clNone;
+        TShownLook look;
+        gridbase::TVAlignment va{};
+        bool ww = false;
+        gridbase::TCellGradientDirection gd{};
+        grid::TGridDrawState state;
+        SG()->GetVisualProperties(c, r, state, false, false, false, brush, to, mirror, mirrorTo, font, look.Align, va,
+                                  ww, gd);
+        look.Brush = brush.Color();
+        look.Font = font.Color();
+        look.Bold = font.Style().Contains(TFontStyle::fsBold);
+        return look;
     }
-    TColor FontColor(int c, int r)
-    {
-        TCellProperties* p = Props(c, r);
-        return p ? p->FontColor() : clNone;
-    }
-    TAlignment Alignment(int c, int r)
-    {
-        TCellProperties* p = Props(c, r);
-        return p ? p->Alignment() : TAlignment::taLeftJustify;
-    }
+    bool Bold(int c, int r) { return Shown(c, r).Bold; }
+    TColor FontColor(int c, int r) { return Shown(c, r).Font; }
+    TAlignment Alignment(int c, int r) { return Shown(c, r).Align; }
     // A location list file with these places.
     std::string WriteList(const std::string& name, std::initializer_list<TPlace> places)
     {
@@ -286,8 +298,8 @@ TEST_F(LocationTable, TotalSolarEclipseAtPublishedPlaces)
     EXPECT_EQ(Alignment(1, 3), TAlignment::taLeftJustify);
     EXPECT_EQ(Form->LocationList()[2]->Tag, 0);
     // Light and white rows.
-    EXPECT_EQ(SG()->GetCellBrushColor(0, 1), TColor(0xF0FAFF));
-    EXPECT_EQ(SG()->GetCellBrushColor(0, 2), clWhite);
+    EXPECT_EQ(Shown(0, 1).Brush, TColor(0xF0FAFF));
+    EXPECT_EQ(Shown(0, 2).Brush, clWhite);
 
     Form->SetLocationsPanelVisible(true);
     Form->LocationsPanel->SetBounds(10, 300, 740, 190);
@@ -467,7 +479,7 @@ TEST_F(LocationTable, LongListRowsShowTheirOwnPlaces)
         std::vector<TRowShot> rows;
         for (int r = 1; r <= n; ++r) {
             rows.push_back(shot(r));
-            EXPECT_EQ(SG()->GetCellBrushColor(SG()->ColCount() - 1, r), r % 2 == 1 ? TColor(0xF0FAFF) : clWhite) << r;
+            EXPECT_EQ(Shown(SG()->ColCount() - 1, r).Brush, r % 2 == 1 ? TColor(0xF0FAFF) : clWhite) << r;
         }
         std::set<bool> merged;
         for (int i = 0; i < n; i += 13) {
@@ -483,6 +495,92 @@ TEST_F(LocationTable, LongListRowsShowTheirOwnPlaces)
         // Places with and without an eclipse were both compared.
         EXPECT_EQ(merged.size(), 2u);
     }
+}
+
+// The table's look comes from the grid's paint events and one record per
+// place: no data cell holds a property object, and the painted pixels are
+// those of the same look stored cell by cell as the rules say it (rows
+// alternately light, data columns right-aligned, contacts grey below the
+// horizon and black above, a central row bold, the note of a place
+// without eclipse grey).
+TEST_F(LocationTable, RowsPaintAsTheirLookStoredCellByCellWithoutAnObjectPerCell)
+{
+    Form->SetLocationsPanelVisible(true);
+    Form->LocationsPanel->SetBounds(10, 150, 760, 420);
+    auto paint = [&] {
+        gui::Application->ProcessMessages();
+        auto bmp = std::make_unique<TBitmap>();
+        bmp->SetSize(SG()->Width(), SG()->Height());
+        SG()->PaintTo(bmp->Canvas(), 0, 0);
+        std::vector<TColor> px;
+        for (int y = 0; y < SG()->Height(); ++y)
+            for (int x = 0; x < SG()->Width(); ++x) px.push_back(bmp->Canvas()->Pixels(x, y));
+        return px;
+    };
+    auto storeCellByCell = [&] {
+        for (int r = 1; r < SG()->RowCount(); ++r) {
+            SG()->SetRowColor(r, r % 2 == 1 ? TColor(0xF0FAFF) : clWhite);
+            if (SG()->IsMergedCell(1, r)) {
+                SG()->SetCellFontColor(1, r, Grey);
+                continue;
+            }
+            const std::vector<std::string> mag = Lines(Cell(1, r));
+            const bool central = mag.size() == 2 && (mag[1] == "T" || mag[1] == "A");
+            for (int c = 0; c < SG()->ColCount(); ++c) {
+                if (c > 0) SG()->SetCellAlignment(c, r, TAlignment::taRightJustify);
+                const std::vector<std::string> lines = Lines(Cell(c, r));
+                if (c > 1 && lines.size() == 2 && lines[1].ends_with("\xC2\xB0"))
+                    SG()->SetCellFontColor(c, r, std::stod(lines[1]) < 0 ? Grey : clBlack);
+                if (central) SG()->SetCellFontStyle(c, r, {TFontStyle::fsBold});
+            }
+        }
+    };
+    for (const char* date : {"2024 Apr 08", "2022 Oct 25"}) {
+        SCOPED_TRACE(date);
+        Select(etSolarEclipse, date);
+        Form->SetTimeShiftMode(tsmNone);
+        SetPlaces({Findlay, {"Sea east of the Azores", 40, 30}, {"Tokyo (Japan)", 35.7, -139.7, 32400}, Daytona,
+                   {"Moscow (Russia)", 55.75, -37.62, 10800}, {"Sea near the Marquesas", -10, 150}});
+        SG()->SetRow(SG()->RowCount() - 1);   // the selection off the rows compared
+        ASSERT_GE(SG()->VisibleRowCount(), 6);
+        for (int r = 1; r < SG()->RowCount(); ++r)
+            for (int c = 0; c < SG()->ColCount(); ++c)
+                if (!SG()->IsMergedCell(c, r)) EXPECT_EQ(SG()->FindCellProperties(c, r), nullptr) << c << "," << r;
+        const std::vector<TColor> shown = paint();
+        const auto cellEvent = SG()->OnGetCellColor;
+        const auto alignEvent = SG()->OnGetAlignment;
+        SG()->OnGetCellColor = nullptr;
+        SG()->OnGetAlignment = nullptr;
+        EXPECT_NE(paint(), shown) << "the look does not show in the pixels";
+        storeCellByCell();
+        EXPECT_TRUE(paint() == shown);
+        SG()->OnGetCellColor = cellEvent;
+        SG()->OnGetAlignment = alignEvent;
+    }
+}
+
+// Filling the table costs the same per place at 1,000 and 10,000 places
+// (CPU time, the solver's work included) and stores no property object
+// for the cells of a place with circumstances.
+TEST_F(LocationTable, FillGrowsLinearlyWithThePlaces)
+{
+    Select(etSolarEclipse, "2024 Apr 08");
+    tectest::TKeepLargeBlocks keep;
+    auto fill = [&](int n) {
+        TObserverDataList& list = Form->LocationList();
+        list.Clear();
+        for (int i = 0; i < n; ++i) list.Add(MakePlace({"Place", 25 + (i % 40) * 0.5, 70 + (i / 40 % 40) * 1.0, -18000}));
+        return tectest::CpuSeconds([&] { Form->FillLocationTable(); });
+    };
+    EXPECT_LT(tectest::GrowthOverTenfold(fill, 1000), 50);
+    ASSERT_EQ(SG()->RowCount(), 10001);
+    int shown = 0;
+    for (int r = 1; r < SG()->RowCount(); r += 7) {
+        if (SG()->IsMergedCell(1, r)) continue;
+        ++shown;
+        for (int c = 0; c < SG()->ColCount(); ++c) ASSERT_EQ(SG()->FindCellProperties(c, r), nullptr) << c << "," << r;
+    }
+    EXPECT_GT(shown, 0);
 }
 
 // ------------------------------------------------------------------ commands
