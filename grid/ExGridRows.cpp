@@ -136,6 +136,24 @@ void TExStringGrid::DeleteHiddenRowBlock(int d, int n)
     SetRowCountOrPlaceholder(RowCount() - n);
 }
 
+std::vector<rtl::TStringList*> TExStringGrid::ParkedRowCells()
+{
+    std::vector<rtl::TStringList*> rows;
+    for (int i = 0; i < NumHiddenRows(); ++i)
+        if (rtl::TStringList* cells = FGridItems->Items(i)->Items()) rows.push_back(cells);
+    return rows;
+}
+
+void TExStringGrid::DropHiddenRowsFrom(int realRow)
+{
+    std::vector<rtl::TCollectionItem*> gone;
+    for (int i = 0; i < NumHiddenRows(); ++i)
+        if (FGridItems->Items(i)->Idx() >= realRow) gone.push_back(FGridItems->Items(i));
+    if (gone.empty()) return;
+    FGridItems->DeleteItems(gone);
+    HiddenRowsChangedForFooters();
+}
+
 void TExStringGrid::HideRows(int fromRow, int toRow)
 {
     // Only real rows can be hidden: the part of the range outside them is
