@@ -1442,7 +1442,10 @@ protected:
     // afterAbove[i] is set, right after the shown row above (the hidden
     // rows between stay below the new row).  Answers the new rows' display
     // rows, in at's order.
-    std::vector<int> InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove = {});
+    // With splitBlocks a block the new rows go inside is split (grouping's
+    // header and summary rows belong to no block).
+    std::vector<int> InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove = {},
+                                  bool splitBlocks = false);
     void DeleteHiddenRowBlock(int d, int n);
     int StoreColOfShown(int aCol) const;
     // Drops the hidden rows at or after real row realRow with their cells.

@@ -51,7 +51,7 @@ bool TLineMap::Remap(int& start, int& length) const
         const int newFrom = run->NewStart + (from - run->OldStart);
         if (first < 0) {
             first = newFrom;
-        } else if (newFrom <= last || Reached(last + 1, newFrom)) {
+        } else if (newFrom <= last || Reached(last + 1, newFrom) || (FSplitAtInserted && newFrom != last + 1)) {
             return false;
         }
         last = newFrom + (to - from) - 1;

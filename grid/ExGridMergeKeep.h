@@ -42,6 +42,8 @@ public:
     // whose new lines overlap are not supported.
     void Keep(int oldStart, int count, int newStart);
 
+    // Inserted lines between a block's lines split it instead of widening it.
+    void SplitAtInserted() { FSplitAtInserted = true; }
     bool Empty() const { return !FSet; }
     int OldSize() const { return FOldSize; }
     // The old lines where a run starts or ends: a block crosses a change
@@ -59,6 +61,7 @@ private:
 
     int FOldSize = 0;
     bool FSet = false;
+    bool FSplitAtInserted = false;
     std::vector<TRun> FRuns;       // by old line
     std::vector<TRun> FByNewLine;  // by new line
 };

@@ -1148,3 +1148,110 @@ TEST_F(MergeCaseFixture, ABlockOnAHiddenRowFollowsTheColumnCalls)
 }
 
 } // namespace mergemodel
+
+namespace mergemodel {
+
+// Sorting moves whole rows: a block whose rows stay side by side in order
+// moves with them; one whose rows are taken apart is split, every cell
+// keeping its own text.  A single-column sort moves one column's cells: a
+// block holding that column is split unless its rows all stayed.
+TEST_F(MergeCaseFixture, SortsKeepABlockWhoseRowsStayTogetherAndSplitTheOthers)
+{
+    // Column 0's keys: ascending, rows 5, 6, 2, 3, 4, 1.
+    const char* const keys[] = {"", "c", "b1", "b2", "b3", "a1", "a2"};
+    auto byColumn0 = [](TExStringGrid& g) {
+        g.SortSettings()->SetColumn(0);
+        g.QSort();
+    };
+    struct Case {
+        const char* Name;
+        Block Merged;
+        std::function<void(TExStringGrid&)> Sort;
+        gui::TPoint WantAt;
+        Block Want;
+        const char* Text;  // the text shown there
+    };
+    const Case cases[] = {
+        {"QSort, rows kept together", {2, 2, 2, 3}, byColumn0, {3, 5}, {2, 3, 2, 3}, "2,2"},
+        {"QSort, rows taken apart", {2, 1, 1, 2}, byColumn0, {2, 6}, {2, 6, 1, 1}, "2,1"},
+        {"QSortIndexed",
+         {2, 2, 1, 3},
+         [](TExStringGrid& g) {
+             g.SortIndexes()->Add(0);
+             g.QSortIndexed();
+         },
+         {2, 4},
+         {2, 3, 1, 3},
+         "2,2"},
+        {"SortByColumn", {1, 4, 1, 2}, [](TExStringGrid& g) { g.SortByColumn(0); }, {1, 5}, {1, 5, 1, 1}, "1,4"},
+        {"QSort then QUnSort",
+         {2, 2, 1, 3},
+         [&](TExStringGrid& g) {
+             byColumn0(g);
+             g.QUnSort();
+         },
+         {2, 4},
+         {2, 2, 1, 3},
+         "2,2"},
+        {"single column, a block holding it", {0, 2, 2, 1},
+         [&](TExStringGrid& g) {
+             g.SortSettings()->SetSingleColumn(true);
+             byColumn0(g);
+         },
+         {1, 2}, {1, 2, 1, 1}, "1,2"},
+        {"single column, a block beside it", {1, 2, 2, 3},
+         [&](TExStringGrid& g) {
+             g.SortSettings()->SetSingleColumn(true);
+             byColumn0(g);
+         },
+         {2, 4}, {1, 2, 2, 3}, "1,2"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        MergeGrid f;
+        for (int r = 1; r < 7; ++r) f.G->SetCells(0, r, keys[r]);
+        f.G->MergeCells(k.Merged.C, k.Merged.R, k.Merged.W, k.Merged.H);
+        k.Sort(*f.G);
+        EXPECT_EQ(f.Broken(), "");
+        EXPECT_EQ(f.At(k.WantAt.X, k.WantAt.Y), k.Want);
+        EXPECT_EQ(f.G->GetCellText(k.WantAt.X, k.WantAt.Y), k.Text);
+        EXPECT_NO_THROW(f.G->GetImage());
+    }
+    // A larger grid: many blocks, random keys.
+    MergeGrid f;
+    f.G->SetRowCount(400);
+    std::mt19937 rng(7);
+    for (int r = 1; r < 400; ++r) f.G->SetCells(0, r, std::to_string(rng() % 50));
+    for (int r = 3; r + 2 < 400; r += 9) f.G->MergeCells(3, r, 1 + r % 2, 2 + r % 3);
+    f.G->SortSettings()->SetColumn(0);
+    f.G->QSort();
+    EXPECT_EQ(f.Broken(), "");
+}
+
+// Grouping sorts and puts header rows between the groups: a block whose
+// rows are one group's stays whole (its header goes above it); one whose
+// rows fall in several groups is split, every cell with its own text, and
+// no header row lands inside a block.  UnGroup leaves the same.
+TEST_F(MergeCaseFixture, GroupingKeepsABlockOfOneGroupAndSplitsTheOthers)
+{
+    for (bool oneGroup : {false, true}) {
+        SCOPED_TRACE(oneGroup ? "the block's rows one group" : "every row a group");
+        MergeGrid f;
+        // Rows 1..3 one group, unsorted (an unstable sort may exchange
+        // equal rows).
+        if (oneGroup) {
+            f.G->SortSettings()->SetAutoSortForGrouping(false);
+            for (int r = 1; r < 7; ++r) f.G->SetCells(1, r, r <= 3 ? "A" : "B");
+        }
+        f.G->MergeCells(2, 1, 3, 3);  // columns 2..4, rows 1..3
+        f.G->Group(1);
+        EXPECT_EQ(f.Broken(), "");
+        f.G->UnGroup();
+        EXPECT_EQ(f.Broken(), "");
+        EXPECT_EQ(f.At(3, 2), oneGroup ? (Block{2, 1, 3, 3}) : (Block{3, 2, 1, 1}));
+        EXPECT_EQ(f.G->GetCellText(2, 1), "2,1");
+        EXPECT_EQ(f.G->GetCellText(3, 2), oneGroup ? "2,1" : "3,2");
+    }
+}
+
+} // namespace mergemodel
