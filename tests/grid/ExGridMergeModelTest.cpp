@@ -1030,6 +1030,13 @@ TEST_F(MergeCaseFixture, ACountCutTakesTheHiddenRowsPastItAsTheShownOnes)
         });
         EXPECT_EQ(f.G->RowCount(), 7);
     }
+    // A contracted node's rows past the cut go with it.
+    G->AddNode(3, 3);  // rows 3..5
+    G->ContractNode(3);
+    G->SetRowCount(3);
+    EXPECT_NO_THROW(G->ExpandAll());
+    EXPECT_EQ(G->NumHiddenRows(), 0);
+    EXPECT_EQ(G->RowCount(), 3);
 }
 
 } // namespace mergemodel
