@@ -188,6 +188,7 @@ public:
     bool IsShownBlockStart(int aCol, int aRow) const;
     int NumHiddenColumns() const { return FNumHidden; }
     int StoreColCount() const override { return ColCount() + FNumHidden; }
+    std::vector<rtl::TStringList*> ParkedRowCells() override;
 
     // --- hidden rows and columns (ExGridRows.cpp) -------------------------------
     // Real indexes; the last shown column is never hidden.
@@ -1441,8 +1442,14 @@ protected:
     // afterAbove[i] is set, right after the shown row above (the hidden
     // rows between stay below the new row).  Answers the new rows' display
     // rows, in at's order.
-    std::vector<int> InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove = {});
+    // With splitBlocks a block the new rows go inside is split (grouping's
+    // header and summary rows belong to no block).
+    std::vector<int> InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove = {},
+                                  bool splitBlocks = false);
     void DeleteHiddenRowBlock(int d, int n);
+    int StoreColOfShown(int aCol) const;
+    // Drops the hidden rows at or after real row realRow with their cells.
+    void DropHiddenRowsFrom(int realRow);
     void ShiftHiddenRowsForInsert(int d, int n);
     void ShiftHiddenRowsForRemove(int d, int n);
     // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).

@@ -178,36 +178,47 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
 {
     TExStringGrid& g = Self();
     if (rows.empty()) return;
+    const int n = RowCount();
+    std::vector<int> leaving;
+    for (int d : rows)
+        if (d >= 0 && d < n && !IsPlaceholderRow(d)) leaving.push_back(d);
+    std::sort(leaving.begin(), leaving.end());
+    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+    if (leaving.empty()) return;
     g.HideEditor();
     TExStringGrid::TUpdateScope lock(g);
-    const std::vector<int> hidden = g.HiddenIdxSorted();
-    const int n = RowCount();
-    std::vector<char> leaves(static_cast<std::size_t>(n), 0);
-    std::size_t p = 0;
-    int count = 0;
-    for (int d : rows) {
-        if (d < 0 || d >= n || leaves[static_cast<std::size_t>(d)] || IsPlaceholderRow(d)) continue;
-        // The real index: d plus the hidden rows at or before it.
-        int real = d + static_cast<int>(p);
-        while (p < hidden.size() && hidden[p] <= real) real = d + static_cast<int>(++p);
-        leaves[static_cast<std::size_t>(d)] = 1;
-        ++count;
-        TGridItem* item = FGridItems->Add();
-        item->SetIdx(real);
-        ParkRow(*item, d);
-    }
-    if (count == 0) return;
+    // The shown rows close up: a block the hidden rows were part of keeps
+    // its shown rows, as after a removal.
+    TMergeKeep keep(g, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(n, leaving));
+    ParkDisplayRows(leaving);
     // The rows that stay close up; the emptied ones go behind them.
+    std::vector<char> leaves(static_cast<std::size_t>(n), 0);
+    for (int d : leaving) leaves[static_cast<std::size_t>(d)] = 1;
     std::vector<int> order;
     order.reserve(static_cast<std::size_t>(n));
     for (int d = 0; d < n; ++d)
         if (!leaves[static_cast<std::size_t>(d)]) order.push_back(d);
-    for (int d = 0; d < n; ++d)
-        if (leaves[static_cast<std::size_t>(d)]) order.push_back(d);
+    for (int d : leaving) order.push_back(d);
     g.PermuteRows(order);
-    SetRowCountOrPlaceholder(n - count);
+    SetRowCountOrPlaceholder(n - static_cast<int>(leaving.size()));
     FGridItems->SortByIdx();
     HiddenRowsChangedForFooters();
+}
+
+// Records each display row of rows (ascending) as a hidden row of its real
+// index, with its cells.
+void TExGridStructure::ParkDisplayRows(const std::vector<int>& rows)
+{
+    const std::vector<int> hidden = Self().HiddenIdxSorted();
+    std::size_t p = 0;
+    for (int d : rows) {
+        // The real index: d plus the hidden rows at or before it.
+        int real = d + static_cast<int>(p);
+        while (p < hidden.size() && hidden[p] <= real) real = d + static_cast<int>(++p);
+        TGridItem* item = FGridItems->Add();
+        item->SetIdx(real);
+        ParkRow(*item, d);
+    }
 }
 
 void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)

@@ -67,6 +67,12 @@ void TExStringGrid::SetRowCount(int value)
     // (A selection parked while only the fixed rows showed comes back with
     // hidden rows; nothing is parked before that.)
     FMaxRowCount = std::max(FMaxRowCount, old);  // rows other calls added count too
+    // Hidden rows past the last shown row kept go with the shown rows the
+    // cut takes (their records would name rows the grid no longer has).
+    if (value < old) {
+        const int lastKept = (keepFooterLast ? value - footers : value) - 1;
+        DropHiddenRowsFrom(lastKept < 0 ? 0 : DisplayToRealRow(lastKept) + 1);
+    }
     // A cut takes its part of the merged blocks it reaches; the footer rows
     // keep their place from the end, their blocks with them.  The blocks are
     // merged again once the footer rows have moved.

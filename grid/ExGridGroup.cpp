@@ -229,7 +229,7 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
     // insertion may raise before InsertRowSet returns).
     placed.clear();
     for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
-    InsertRowSet(at, afterAbove);
+    InsertRowSet(at, afterAbove, true);
     std::size_t k = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (gp.Summary() && i > 0) StyleGroupSummary(placed[k++]);
@@ -433,7 +433,7 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
         if (run.Parent >= 0) added[static_cast<std::size_t>(run.Parent)] += gp.Summary() ? 2 : 1;
     }
     GrowEnclosingNodes(*this, parent, added);
-    const std::vector<int> placed = InsertRowSet(at, afterAbove);
+    const std::vector<int> placed = InsertRowSet(at, afterAbove, true);
     std::size_t k = 0;
     for (const TGroupRun& run : runs) {
         const int h = placed[k++];

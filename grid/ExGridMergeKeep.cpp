@@ -51,7 +51,7 @@ bool TLineMap::Remap(int& start, int& length) const
         const int newFrom = run->NewStart + (from - run->OldStart);
         if (first < 0) {
             first = newFrom;
-        } else if (newFrom <= last || Reached(last + 1, newFrom)) {
+        } else if (newFrom <= last || Reached(last + 1, newFrom) || (FSplitAtInserted && newFrom != last + 1)) {
             return false;
         }
         last = newFrom + (to - from) - 1;
@@ -70,7 +70,34 @@ TMergeKeep::TMergeKeep(gridbase::TBaseGrid& grid, TAxis axis, TLineMap map)
     // No map: nothing changes on this axis; no properties: no block.
     if (FMap.Empty() || !FGrid.HasCellProps()) return;
     ReadBlocks();
+    if (FAxis == TAxis::Cols) ReadParkedBlocks();
     Split();
+}
+
+TMergeKeep::TMergeKeep(gridbase::TBaseGrid& grid, TEveryBlock every)
+    : FGrid(grid), FAxis(TAxis::Rows), FEvery(true)
+{
+    if (!FGrid.HasCellProps()) return;
+    ReadEveryBlock(every.OnlyCol);
+    Split();
+}
+
+void TMergeKeep::SetMap(TLineMap map, bool inPlaceOnly)
+{
+    FMap = std::move(map);
+    FInPlaceOnly = inPlaceOnly;
+}
+
+void TMergeKeep::ReadEveryBlock(int onlyCol)
+{
+    const int cols = FGrid.StoreColCount(), rows = FGrid.RowCount();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const gridbase::TCellProperties* p = FGrid.FindCellProperties(c, r);
+            if (!p || !p->IsBaseCell() || (p->CellSpanX() <= 0 && p->CellSpanY() <= 0)) continue;
+            const TBlock b{c, r, std::max(p->CellSpanX(), 0) + 1, std::max(p->CellSpanY(), 0) + 1};
+            if (onlyCol < 0 || (onlyCol >= b.Col && onlyCol < b.Col + b.Width)) FBlocks.push_back(b);
+        }
 }
 
 void TMergeKeep::ReadBlocks()
@@ -104,8 +131,33 @@ void TMergeKeep::ReadBlocksAcross(int line)
     }
 }
 
+// The blocks of hidden rows that hold both column line - 1 and line, for
+// each seam line.
+void TMergeKeep::ReadParkedBlocks()
+{
+    const std::vector<int> seams = FMap.Seams();
+    for (rtl::TStringList* cells : FGrid.ParkedRowCells())
+        for (int line : seams) {
+            if (line >= cells->Count()) break;
+            const auto* p = dynamic_cast<const gridbase::TCellProperties*>(cells->Objects(line));
+            if (!p || p->IsBaseCell() || p->CellSpanX() <= 0 || p->CellSpanY() != 0) continue;
+            const int bc = line - p->CellSpanX();
+            const auto* base = dynamic_cast<const gridbase::TCellProperties*>(cells->Objects(bc));
+            if (!base || !base->IsBaseCell() || base->CellSpanX() <= 0 || base->CellSpanY() != 0) continue;
+            if (!FParked.empty() && FParked.back().Cells == cells && FParked.back().Col == bc) continue;
+            FParked.push_back({cells, bc, base->CellSpanX() + 1});
+        }
+}
+
 void TMergeKeep::Split()
 {
+    for (const TParkedBlock& b : FParked)
+        for (int c = b.Col; c < std::min(b.Col + b.Width, b.Cells->Count()); ++c)
+            if (auto* p = dynamic_cast<gridbase::TCellProperties*>(b.Cells->Objects(c))) {
+                p->SetIsBaseCell(true);
+                p->SetCellSpanX(-1);
+                p->SetCellSpanY(-1);
+            }
     const int cols = FGrid.StoreColCount(), rows = FGrid.RowCount();
     for (const TBlock& b : FBlocks)
         for (int r = b.Row; r < std::min(b.Row + b.Height, rows); ++r)
@@ -121,10 +173,29 @@ TMergeKeep::~TMergeKeep() noexcept(false)
 {
     FGate.Run([this] {
         for (TBlock b : FBlocks) {
-            const bool kept = FAxis == TAxis::Rows ? FMap.Remap(b.Row, b.Height) : FMap.Remap(b.Col, b.Width);
+            bool kept = true;
+            if (FEvery && !FMap.Empty()) {
+                const TBlock was = b;
+                kept = FMap.Remap(b.Row, b.Height) && (!FInPlaceOnly || (b.Row == was.Row && b.Height == was.Height));
+            } else if (!FEvery) {
+                kept = FAxis == TAxis::Rows ? FMap.Remap(b.Row, b.Height) : FMap.Remap(b.Col, b.Width);
+            }
             if (kept && (b.Width > 1 || b.Height > 1)) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
         }
+        for (TParkedBlock b : FParked)
+            if (FMap.Remap(b.Col, b.Width) && b.Width > 1) MergeParked(b);
     });
+}
+
+void TMergeKeep::MergeParked(const TParkedBlock& b)
+{
+    for (int c = b.Col; c < std::min(b.Col + b.Width, b.Cells->Count()); ++c)
+        if (gridbase::TCellProperties* p = FGrid.ParkedCellProperties(*b.Cells, c)) {
+            const bool base = c == b.Col;
+            p->SetIsBaseCell(base);
+            p->SetCellSpanX(base ? b.Width - 1 : c - b.Col);
+            p->SetCellSpanY(0);
+        }
 }
 
 // --- the usual maps --------------------------------------------------------------------

@@ -14,7 +14,8 @@
 // A block that lies within one run of lines moving together is not read at
 // all: its covered cells hold their distance from the base cell, which the
 // move keeps.  Only the lines at the ends of the runs are looked at, so the
-// cost follows the change, not the grid's size.
+// cost follows the change, not the grid's size.  A change of the columns
+// keeps the blocks of hidden rows too.
 //
 //   {
 //       TMergeKeep keep(grid, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(grid.RowCount(), at, n));
@@ -41,6 +42,8 @@ public:
     // whose new lines overlap are not supported.
     void Keep(int oldStart, int count, int newStart);
 
+    // Inserted lines between a block's lines split it instead of widening it.
+    void SplitAtInserted() { FSplitAtInserted = true; }
     bool Empty() const { return !FSet; }
     int OldSize() const { return FOldSize; }
     // The old lines where a run starts or ends: a block crosses a change
@@ -58,6 +61,7 @@ private:
 
     int FOldSize = 0;
     bool FSet = false;
+    bool FSplitAtInserted = false;
     std::vector<TRun> FRuns;       // by old line
     std::vector<TRun> FByNewLine;  // by new line
 };
@@ -67,6 +71,16 @@ public:
     enum class TAxis { Rows, Cols };
     // An empty map leaves the blocks alone.
     TMergeKeep(gridbase::TBaseGrid& grid, TAxis axis, TLineMap map);
+    // Every block of the rows (with OnlyCol >= 0: those holding that store
+    // column) split now, for a change whose map is known only at its end
+    // (a sort): SetMap tells it; without one they come back where they were.
+    struct TEveryBlock {
+        int OnlyCol = -1;
+    };
+    TMergeKeep(gridbase::TBaseGrid& grid, TEveryBlock every);
+    // inPlaceOnly: a block comes back only where its rows all stayed (one
+    // column's cells moved, the block's other cells did not).
+    void SetMap(TLineMap map, bool inPlaceOnly);
     ~TMergeKeep() noexcept(false);  // merging again may call out
     TMergeKeep(const TMergeKeep&) = delete;
     TMergeKeep& operator=(const TMergeKeep&) = delete;
@@ -86,14 +100,24 @@ private:
     struct TBlock {
         int Col, Row, Width, Height;
     };
+    // A block on a hidden row: one row high (hiding splits taller ones).
+    struct TParkedBlock {
+        rtl::TStringList* Cells;
+        int Col, Width;
+    };
     void ReadBlocks();
+    void ReadEveryBlock(int onlyCol);
     void ReadBlocksAcross(int line);
+    void ReadParkedBlocks();
     void Split();
+    void MergeParked(const TParkedBlock& b);
 
     gridbase::TBaseGrid& FGrid;
     TAxis FAxis;
     TLineMap FMap;
     std::vector<TBlock> FBlocks;
+    std::vector<TParkedBlock> FParked;
+    bool FEvery = false, FInPlaceOnly = false;
     rtl::TCallOutGate FGate;
 };
 

@@ -136,6 +136,24 @@ void TExStringGrid::DeleteHiddenRowBlock(int d, int n)
     SetRowCountOrPlaceholder(RowCount() - n);
 }
 
+std::vector<rtl::TStringList*> TExStringGrid::ParkedRowCells()
+{
+    std::vector<rtl::TStringList*> rows;
+    for (int i = 0; i < NumHiddenRows(); ++i)
+        if (rtl::TStringList* cells = FGridItems->Items(i)->Items()) rows.push_back(cells);
+    return rows;
+}
+
+void TExStringGrid::DropHiddenRowsFrom(int realRow)
+{
+    std::vector<rtl::TCollectionItem*> gone;
+    for (int i = 0; i < NumHiddenRows(); ++i)
+        if (FGridItems->Items(i)->Idx() >= realRow) gone.push_back(FGridItems->Items(i));
+    if (gone.empty()) return;
+    FGridItems->DeleteItems(gone);
+    HiddenRowsChangedForFooters();
+}
+
 void TExStringGrid::HideRows(int fromRow, int toRow)
 {
     // Only real rows can be hidden: the part of the range outside them is
@@ -384,7 +402,8 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     if (!IsDestroying()) CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
 }
 
-std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove)
+std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove,
+                                             bool splitBlocks)
 {
     std::vector<int> placed;
     const int n = RowCount(), k = static_cast<int>(at.size());
@@ -411,8 +430,11 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
-        // A block the new rows go inside widens over them, as in InsertRows.
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(n, order));
+        // A block the new rows go inside widens over them, as in InsertRows
+        // (or is split, with splitBlocks).
+        TLineMap map = TMergeKeep::OrderMap(n, order);
+        if (splitBlocks) map.SplitAtInserted();
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, std::move(map));
         TUpdateScope lock(*this);
         if (NumHiddenRows() > 0)
             for (int i = k; i-- > 0;) FGridItems->ShiftFrom(realAt[static_cast<std::size_t>(i)], 1);

@@ -527,7 +527,7 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
     const std::vector<int> controls = ControlRowSlots(false);
     {
         TScratchRows scratch(*this);
-        TSortJournal journal(*this);
+        TSortJournal journal(*this, true);
         QuickSortRange(aCol, left, right);
         journal.Finish();
     }
@@ -541,7 +541,7 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
     const std::vector<int> controls = ControlRowSlots(false);
     {
         TScratchRows scratch(*this);
-        TSortJournal journal(*this);
+        TSortJournal journal(*this, true);
         QuickSortIndexedRange(left, right);
         journal.Finish();
     }
@@ -595,7 +595,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         // The rows' moves tell nobody; the clears after the sort do again,
         // also when a compare handler raised half-way.
         rtl::TRestoreOnExit blockCellChange(FBlockCellChange, kind == TSortKind::skColumn || FBlockCellChange);
-        TSortJournal journal(*this);
+        TSortJournal journal(*this, true);
         switch (kind) {
         case TSortKind::skColumn:
             if (first < last) QuickSortRange(FSortSettings->Column(), first, last);

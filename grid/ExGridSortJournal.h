@@ -2,10 +2,12 @@
 // TExStringGrid::FSortJournal), shared by sorting and grouping.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridMergeKeep.h"
 
 namespace grid {
 
@@ -14,9 +16,24 @@ namespace grid {
 // back in reverse order, so that the rows stand as before it, never half
 // sorted.  Finish() keeps the order reached and hands the exchanges on to
 // the journal around it (a grouping that sorts first).
+//
+// A sort's journal (keepBlocks) also keeps the merged blocks: they are split
+// before the first exchange, and at Finish() a block whose rows stayed
+// side by side in order comes back where its rows went; one whose rows
+// were taken apart stays split.  A single-column sort moves one column's
+// cells: a block holding that column comes back only where its rows all
+// stayed.  A sort taken back gives every block back where it was.
 class TExStringGrid::TSortJournal {
 public:
-    explicit TSortJournal(TExStringGrid& g) : G(g), Outer(g.FSortJournal) { G.FSortJournal = &Swaps; }
+    explicit TSortJournal(TExStringGrid& g, bool keepBlocks = false) : G(g), Outer(g.FSortJournal)
+    {
+        if (keepBlocks) {
+            SingleColumn = G.FSortSettings->SingleColumn();
+            Rows = G.RowCount();
+            Blocks.emplace(G, TMergeKeep::TEveryBlock{SingleColumn ? G.RealColIndex(G.FSortSettings->Column()) : -1});
+        }
+        G.FSortJournal = &Swaps;
+    }
     TSortJournal(const TSortJournal&) = delete;
     TSortJournal& operator=(const TSortJournal&) = delete;
     ~TSortJournal()
@@ -30,6 +47,10 @@ public:
                     G.SortSwapRows(it->first, it->second);
                 } catch (...) {
                 }
+            try {
+                Blocks.reset();
+            } catch (...) {
+            }
         }
         G.FSortJournal = Outer;
     }
@@ -37,13 +58,29 @@ public:
     {
         Finished = true;
         if (Outer) Outer->insert(Outer->end(), Swaps.begin(), Swaps.end());
+        if (!Blocks) return;
+        Blocks->SetMap(TMergeKeep::OrderMap(Rows, Order()), SingleColumn);
+        Blocks.reset();
     }
 
 private:
+    // order[row] is the row that stood there before the sort.
+    std::vector<int> Order() const
+    {
+        std::vector<int> order(static_cast<std::size_t>(Rows));
+        for (int r = 0; r < Rows; ++r) order[static_cast<std::size_t>(r)] = r;
+        for (const auto& [a, b] : Swaps)
+            if (a >= 0 && b >= 0 && a < Rows && b < Rows) std::swap(order[static_cast<std::size_t>(a)], order[static_cast<std::size_t>(b)]);
+        return order;
+    }
+
     TExStringGrid& G;
     std::vector<std::pair<int, int>>* Outer;
     std::vector<std::pair<int, int>> Swaps;
     bool Finished = false;
+    bool SingleColumn = false;
+    int Rows = 0;
+    std::optional<TMergeKeep> Blocks;
 };
 
 } // namespace grid

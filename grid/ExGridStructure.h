@@ -241,6 +241,7 @@ protected:
     // Hides the display rows (ascending, each once) in one pass, with the
     // result of HideRows of each from the bottom up.
     void HideDisplayRows(const std::vector<int>& rows);
+    void ParkDisplayRows(const std::vector<int>& rows);
     // Removes the display rows (ascending, each once) in one pass, with the
     // result of RemoveRows of each, one by one from the bottom up, or from
     // the top down with topDown: the cells-changed notices name each row

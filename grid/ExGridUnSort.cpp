@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridSortJournal.h"
 
 namespace grid {
 
@@ -66,7 +67,11 @@ void TExStringGrid::QUnSort()
             }
         }
     };
-    range(0, RowCount() - 1);
+    {
+        TSortJournal journal(*this, true);
+        range(0, RowCount() - 1);
+        journal.Finish();
+    }
     ControlsFollowRowSlots(controls);
 }
 

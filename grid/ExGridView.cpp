@@ -178,6 +178,13 @@ int Moved(int x, int from, int to)
 }
 } // namespace
 
+// The store column of shown column aCol; an index outside the shown
+// columns is passed on as it is (the move does nothing with it).
+int TExStringGrid::StoreColOfShown(int aCol) const
+{
+    return aCol >= 0 && aCol < ColCount() ? RealColIndex(aCol) : aCol;
+}
+
 void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
 {
     if (FColumnOrder.empty()) SetColumnOrder();
@@ -189,8 +196,9 @@ void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
     for (std::size_t i = 0; i < FControlItems.size(); ++i)
         if (!IsHiddenColumn(FControlItems[i].X)) shown[i] = RealToDisplayCol(FControlItems[i].X);
     {
-        // The store's columns move at the given indexes.
-        TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::MoveMap(StoreColCount(), fromIndex, toIndex));
+        // The store's columns move at the real indexes of the shown ones.
+        TMergeKeep keep(*this, TMergeKeep::TAxis::Cols,
+                        TMergeKeep::MoveMap(StoreColCount(), StoreColOfShown(fromIndex), StoreColOfShown(toIndex)));
         gui::TCustomGrid::MoveColumn(fromIndex, toIndex);
     }
     for (std::size_t i = 0; i < FControlItems.size(); ++i)

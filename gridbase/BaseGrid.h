@@ -353,6 +353,12 @@ public:
     // Columns whose cells the property store serves: ColCount, and in a
     // descendant that hides columns beyond ColCount also the hidden ones.
     virtual int StoreColCount() const { return ColCount(); }
+    // The cells of the rows kept outside the slots (hidden rows), each list
+    // by store column, with their properties as objects.
+    virtual std::vector<rtl::TStringList*> ParkedRowCells() { return {}; }
+    // The properties of cell c of such a row, made (owned by the grid) when
+    // the cell has none.
+    TCellProperties* ParkedCellProperties(rtl::TStringList& cells, int c);
     // Draws the cell's content inside rect: here GetCellText centred on one line.
     virtual void DrawCellText(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect,
                               gui::TGridDrawState state);

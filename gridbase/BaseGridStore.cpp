@@ -373,6 +373,16 @@ TCellProperties* TBaseGrid::CreateDetachedCellProperties(int c, int r)
     return props;
 }
 
+TCellProperties* TBaseGrid::ParkedCellProperties(rtl::TStringList& cells, int c)
+{
+    if (c < 0 || c >= cells.Count()) return nullptr;
+    if (auto* props = dynamic_cast<TCellProperties*>(cells.Objects(c))) return props;
+    if (cells.Objects(c)) return nullptr;
+    TCellProperties* props = CreateDetachedCellProperties(c, 0);
+    cells.SetObjects(c, props);
+    return props;
+}
+
 void TBaseGrid::SetDefaultLook(TCellProperties* props, int c, int r, bool baseOnly)
 {
     gui::TFont font;

@@ -51,6 +51,7 @@ int EnvInt(const char* name, int fallback)
 struct Block {
     int C = 0, R = 0, W = 1, H = 1;
     bool operator==(const Block& o) const { return C == o.C && R == o.R && W == o.W && H == o.H; }
+    bool operator!=(const Block& o) const { return !(*this == o); }
     bool operator<(const Block& o) const { return R != o.R ? R < o.R : C < o.C; }
     bool Holds(int c, int r) const { return c >= C && c < C + W && r >= R && r < R + H; }
 };
@@ -624,6 +625,29 @@ struct MergeGrid {
         const gui::TPoint b = G->BaseCell(c, r), span = G->CellSpan(c, r);
         return {b.X, b.Y, std::max(span.X, 0) + 1, std::max(span.Y, 0) + 1};
     }
+    // The cells whose block does not hold them or whose place lies in
+    // another cell's block, by store column and shown row ("" when every
+    // block is whole).
+    std::string Broken() const
+    {
+        std::ostringstream out;
+        const int cols = G->StoreColCount(), rows = G->RowCount();
+        std::vector<std::vector<int>> covers(static_cast<std::size_t>(rows), std::vector<int>(static_cast<std::size_t>(cols), 0));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const Block b = At(c, r);
+                if (b.C != c || b.R != r) continue;
+                for (int y = r; y < std::min(rows, r + b.H); ++y)
+                    for (int x = c; x < std::min(cols, c + b.W); ++x) ++covers[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const Block b = At(c, r);
+                if (!b.Holds(c, r) || At(b.C, b.R) != b || covers[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] != 1)
+                    out << c << "," << r << " names " << b << "; ";
+            }
+        return out.str();
+    }
 };
 
 struct MergeCaseFixture : testing::Test, MergeGrid {};
@@ -957,6 +981,283 @@ TEST_F(MergeCaseFixture, ClearingABlocksBaseLeavesNoCellNamingIt)
         clear(*G);
         for (int r = 2; r <= 3; ++r)
             for (int c = 1; c <= 3; ++c) EXPECT_EQ(At(c, r), (Block{c, r, 1, 1})) << c << "," << r;
+    }
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// A count cut takes the hidden rows past the last shown row it keeps, with
+// their cells, as it takes the shown rows there; hidden rows before that
+// stay hidden and come back in their place.  Showing them never raises and
+// the calls after it go through.
+TEST_F(MergeCaseFixture, ACountCutTakesTheHiddenRowsPastItAsTheShownOnes)
+{
+    struct Case {
+        const char* Name;
+        int Hidden;            // the real row hidden
+        std::vector<int> Cuts; // SetRowCount by so many rows, in turn
+        std::vector<std::string> Want;  // column 0 after UnHideRowsAll
+    };
+    const Case cases[] = {
+        {"a hidden row past the cut goes", 4, {3}, {"0,0", "0,1", "0,2"}},
+        {"cut row by row past it", 4, {1, 1, 1}, {"0,0", "0,1", "0,2"}},
+        {"the hidden row right after the last kept row goes", 3, {3}, {"0,0", "0,1", "0,2"}},
+        {"a hidden row before the cut stays", 2, {3}, {"0,0", "0,1", "0,2", "0,3"}},
+        {"a hidden last row goes with the row above it", 6, {1}, {"0,0", "0,1", "0,2", "0,3", "0,4"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        MergeGrid f;
+        f.G->MergeCells(1, 1, 1, 6);  // column 1, rows 1..6
+        f.G->HideRow(k.Hidden);
+        for (int cut : k.Cuts) f.G->SetRowCount(f.G->RowCount() - cut);
+        ASSERT_NO_THROW(f.G->UnHideRowsAll());
+        EXPECT_EQ(f.G->NumHiddenRows(), 0);
+        std::vector<std::string> col0;
+        for (int r = 0; r < f.G->RowCount(); ++r) col0.push_back(f.G->GetRawCellText(0, r));
+        EXPECT_EQ(col0, k.Want);
+        // Rows that come back through a larger count are empty.
+        f.G->SetRowCount(7);
+        for (int r = static_cast<int>(k.Want.size()); r < 7; ++r) EXPECT_EQ(f.G->GetRawCellText(0, r), "") << r;
+        EXPECT_NO_THROW({
+            f.G->InsertRows(1, 1);
+            f.G->RemoveRows(1, 1);
+            f.G->HideRow(2);
+            f.G->UnHideRowsAll();
+            f.G->GetImage();
+        });
+        EXPECT_EQ(f.G->RowCount(), 7);
+    }
+    // A contracted node's rows past the cut go with it.
+    G->AddNode(3, 3);  // rows 3..5
+    G->ContractNode(3);
+    G->SetRowCount(3);
+    EXPECT_NO_THROW(G->ExpandAll());
+    EXPECT_EQ(G->NumHiddenRows(), 0);
+    EXPECT_EQ(G->RowCount(), 3);
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// Beside a hidden column the moves name shown columns and the store moves
+// the real ones: every block stays whole or is split, and a block whose
+// columns stay side by side moves with them.
+TEST_F(MergeCaseFixture, ColumnMovesBesideAHiddenColumnKeepTheBlocks)
+{
+    for (int from = 0; from < 5; ++from)
+        for (int to = 0; to < 5; ++to) {
+            SCOPED_TRACE(testing::Message() << "MoveColumn(" << from << "," << to << ")");
+            MergeGrid f;
+            f.G->HideColumn(1);
+            f.G->MergeCells(3, 2, 2, 1);  // columns 3..4
+            f.G->MergeCells(5, 1, 1, 3);  // column 5, rows 1..3
+            f.G->MoveColumn(from, to);
+            EXPECT_EQ(f.Broken(), "");
+            EXPECT_NO_THROW(f.G->GetImage());
+        }
+    // Moved past the block and put back through the recorded order.
+    MergeGrid f;
+    f.G->SetColumnOrder();
+    f.G->HideColumn(1);
+    f.G->MergeCells(3, 2, 2, 1);
+    f.G->MoveColumn(0, 4);
+    EXPECT_EQ(f.At(3, 2), (Block{2, 2, 2, 1}));
+    f.G->ResetColumnOrder();
+    EXPECT_EQ(f.Broken(), "");
+    EXPECT_EQ(f.At(4, 2), (Block{3, 2, 2, 1}));
+    EXPECT_EQ(f.G->GetCellText(4, 2), "3,2");
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// Rows hidden by the selection leave a block its shown rows, as HideRow
+// does, and shown again they are inside it again; text typed into the
+// narrowed block is the block's text afterwards.
+TEST_F(MergeCaseFixture, RowsHiddenByTheSelectionNarrowABlockAndComeBackInside)
+{
+    struct Case {
+        const char* Name;
+        bool Selected;  // HideSelectedRows, else HideUnSelectedRows
+        int Top, Bottom;
+        Block Narrowed;  // the block at the shown row 2's cell (column 1)
+        gui::TPoint Typed;  // a shown cell of the narrowed block
+        Block Back;         // the block at cell (2,5) once every row is shown
+    };
+    // Rows hidden above a block's first shown row come back outside it.
+    const Case cases[] = {
+        {"a selected row inside", true, 3, 3, {1, 2, 2, 3}, {2, 3}, {1, 2, 2, 4}},
+        {"the rows outside a selection in the block", false, 4, 6, {1, 1, 2, 2}, {2, 2}, {1, 4, 2, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        MergeGrid f;
+        f.G->MergeCells(1, 2, 2, 4);  // columns 1..2, rows 2..5
+        gui::TGridRect sel;
+        sel.Left = 0;
+        sel.Right = 5;
+        sel.Top = k.Top;
+        sel.Bottom = k.Bottom;
+        f.G->SetSelection(sel);
+        if (k.Selected) f.G->HideSelectedRows();
+        else f.G->HideUnSelectedRows();
+        EXPECT_EQ(f.Broken(), "");
+        EXPECT_EQ(f.At(k.Typed.X, k.Typed.Y), k.Narrowed);
+        f.G->SetCellText(k.Typed.X, k.Typed.Y, "W");
+        f.G->UnHideRowsAll();
+        EXPECT_EQ(f.Broken(), "");
+        EXPECT_EQ(f.At(2, 5), k.Back);
+        EXPECT_EQ(f.G->GetCellText(2, 5), "W");
+    }
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// A block on a hidden row follows the column calls as a shown row's block
+// does; shown again it is whole, its base cell's text its text.
+TEST_F(MergeCaseFixture, ABlockOnAHiddenRowFollowsTheColumnCalls)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Change;
+        Block Want;  // the block at cell (WantAt, 3)
+        int WantAt;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"a column inserted inside widens it", [](TExStringGrid& g) { g.InsertCols(2, 1); }, {1, 3, 4, 1}, 4, "1,3"},
+        {"a column removed inside narrows it", [](TExStringGrid& g) { g.RemoveCols(2, 1); }, {1, 3, 2, 1}, 2, "1,3"},
+        {"a column moved past it moves it", [](TExStringGrid& g) { g.MoveColumn(4, 0); }, {2, 3, 3, 1}, 4, "1,3"},
+        {"a column moved out of it splits it", [](TExStringGrid& g) { g.MoveColumn(2, 0); }, {3, 3, 1, 1}, 3, "3,3"},
+        {"its columns swapped split it", [](TExStringGrid& g) { g.SwapColumns(1, 5); }, {3, 3, 1, 1}, 3, "3,3"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        MergeGrid f;
+        f.G->MergeCells(1, 3, 3, 1);  // columns 1..3 of row 3
+        f.G->MergeCells(4, 4, 2, 2);  // a shown block beside it
+        f.G->HideRow(3);
+        k.Change(*f.G);
+        EXPECT_EQ(f.Broken(), "");
+        f.G->UnHideRowsAll();
+        EXPECT_EQ(f.Broken(), "");
+        EXPECT_EQ(f.At(k.WantAt, 3), k.Want);
+        EXPECT_EQ(f.G->GetCellText(k.WantAt, 3), k.Text);
+        EXPECT_NO_THROW(f.G->GetImage());
+    }
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// Sorting moves whole rows: a block whose rows stay side by side in order
+// moves with them; one whose rows are taken apart is split, every cell
+// keeping its own text.  A single-column sort moves one column's cells: a
+// block holding that column is split unless its rows all stayed.
+TEST_F(MergeCaseFixture, SortsKeepABlockWhoseRowsStayTogetherAndSplitTheOthers)
+{
+    // Column 0's keys: ascending, rows 5, 6, 2, 3, 4, 1.
+    const char* const keys[] = {"", "c", "b1", "b2", "b3", "a1", "a2"};
+    auto byColumn0 = [](TExStringGrid& g) {
+        g.SortSettings()->SetColumn(0);
+        g.QSort();
+    };
+    struct Case {
+        const char* Name;
+        Block Merged;
+        std::function<void(TExStringGrid&)> Sort;
+        gui::TPoint WantAt;
+        Block Want;
+        const char* Text;  // the text shown there
+    };
+    const Case cases[] = {
+        {"QSort, rows kept together", {2, 2, 2, 3}, byColumn0, {3, 5}, {2, 3, 2, 3}, "2,2"},
+        {"QSort, rows taken apart", {2, 1, 1, 2}, byColumn0, {2, 6}, {2, 6, 1, 1}, "2,1"},
+        {"QSortIndexed",
+         {2, 2, 1, 3},
+         [](TExStringGrid& g) {
+             g.SortIndexes()->Add(0);
+             g.QSortIndexed();
+         },
+         {2, 4},
+         {2, 3, 1, 3},
+         "2,2"},
+        {"SortByColumn", {1, 4, 1, 2}, [](TExStringGrid& g) { g.SortByColumn(0); }, {1, 5}, {1, 5, 1, 1}, "1,4"},
+        {"QSort then QUnSort",
+         {2, 2, 1, 3},
+         [&](TExStringGrid& g) {
+             byColumn0(g);
+             g.QUnSort();
+         },
+         {2, 4},
+         {2, 2, 1, 3},
+         "2,2"},
+        {"single column, a block holding it", {0, 2, 2, 1},
+         [&](TExStringGrid& g) {
+             g.SortSettings()->SetSingleColumn(true);
+             byColumn0(g);
+         },
+         {1, 2}, {1, 2, 1, 1}, "1,2"},
+        {"single column, a block beside it", {1, 2, 2, 3},
+         [&](TExStringGrid& g) {
+             g.SortSettings()->SetSingleColumn(true);
+             byColumn0(g);
+         },
+         {2, 4}, {1, 2, 2, 3}, "1,2"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        MergeGrid f;
+        for (int r = 1; r < 7; ++r) f.G->SetCells(0, r, keys[r]);
+        f.G->MergeCells(k.Merged.C, k.Merged.R, k.Merged.W, k.Merged.H);
+        k.Sort(*f.G);
+        EXPECT_EQ(f.Broken(), "");
+        EXPECT_EQ(f.At(k.WantAt.X, k.WantAt.Y), k.Want);
+        EXPECT_EQ(f.G->GetCellText(k.WantAt.X, k.WantAt.Y), k.Text);
+        EXPECT_NO_THROW(f.G->GetImage());
+    }
+    // A larger grid: many blocks, random keys.
+    MergeGrid f;
+    f.G->SetRowCount(400);
+    std::mt19937 rng(7);
+    for (int r = 1; r < 400; ++r) f.G->SetCells(0, r, std::to_string(rng() % 50));
+    for (int r = 3; r + 2 < 400; r += 9) f.G->MergeCells(3, r, 1 + r % 2, 2 + r % 3);
+    f.G->SortSettings()->SetColumn(0);
+    f.G->QSort();
+    EXPECT_EQ(f.Broken(), "");
+}
+
+// Grouping sorts and puts header rows between the groups: a block whose
+// rows are one group's stays whole (its header goes above it); one whose
+// rows fall in several groups is split, every cell with its own text, and
+// no header row lands inside a block.  UnGroup leaves the same.
+TEST_F(MergeCaseFixture, GroupingKeepsABlockOfOneGroupAndSplitsTheOthers)
+{
+    for (bool oneGroup : {false, true}) {
+        SCOPED_TRACE(oneGroup ? "the block's rows one group" : "every row a group");
+        MergeGrid f;
+        // Rows 1..3 one group, unsorted (an unstable sort may exchange
+        // equal rows).
+        if (oneGroup) {
+            f.G->SortSettings()->SetAutoSortForGrouping(false);
+            for (int r = 1; r < 7; ++r) f.G->SetCells(1, r, r <= 3 ? "A" : "B");
+        }
+        f.G->MergeCells(2, 1, 3, 3);  // columns 2..4, rows 1..3
+        f.G->Group(1);
+        EXPECT_EQ(f.Broken(), "");
+        f.G->UnGroup();
+        EXPECT_EQ(f.Broken(), "");
+        EXPECT_EQ(f.At(3, 2), oneGroup ? (Block{2, 1, 3, 3}) : (Block{3, 2, 1, 1}));
+        EXPECT_EQ(f.G->GetCellText(2, 1), "2,1");
+        EXPECT_EQ(f.G->GetCellText(3, 2), oneGroup ? "2,1" : "3,2");
     }
 }
 
