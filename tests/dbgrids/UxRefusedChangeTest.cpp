@@ -13,6 +13,8 @@
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Collections.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
 
 namespace UxRefusedChangeTest {
 
@@ -166,6 +168,46 @@ TEST_F(PageModeGridOnForm, ReadWhoseAssignmentRaisesLeavesTheGridAsBefore)
         g->SetColCount(2);  // no in-place read left on: the items follow
         EXPECT_EQ(g->Columns()->Count(), 2);
         delete g;
+    }
+}
+
+// A form that streams the components it owns.
+class TStreamedForm : public gui::TForm {
+public:
+    TStreamedForm() : gui::TForm(nullptr) { SetName("Host"); }
+    void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent*) override
+    {
+        for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+    }
+};
+
+// A hidden column is written with every item: read into a fresh form, the
+// grid has them all, shown, each with its header and width.
+TEST(PageModeGridStream, HiddenColumnReadsBackWithEveryItem)
+{
+    gridio::InstallGridIOHooks();
+    TStreamedForm form;
+    auto* g = new gridio::TDBExGrid(&form);
+    g->SetName("Grid");
+    g->SetParent(&form);
+    g->SetColCount(5);
+    for (int i = 0; i < 5; ++i) {
+        g->Columns()->Items(i)->SetHeader("H" + std::to_string(i));
+        g->Columns()->Items(i)->SetWidth(50 + i);
+    }
+    g->HideColumn(2);
+    rtl::TMemoryStream stream;
+    rtl::WriteComponentToStream(stream, &form);
+    stream.SetPosition(0);
+    TStreamedForm read;
+    ASSERT_NO_THROW(rtl::ReadComponentFromStream(stream, &read));
+    auto* r = dynamic_cast<gridio::TDBExGrid*>(read.FindComponent("Grid"));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Columns()->Count(), 5);
+    EXPECT_EQ(r->ColCount() + r->NumHiddenColumns(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(r->Columns()->Items(i)->Header(), "H" + std::to_string(i)) << i;
+        EXPECT_EQ(r->Columns()->Items(i)->Width(), 50 + i) << i;
     }
 }
 
