@@ -356,9 +356,9 @@ void TDBGridColumnCollection::EndInPlaceRead(int count)
     if (FInPlaceReads > 0) --FInPlaceReads;
     if (count >= 0) {
         BeginUpdate();
+        auto updates = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
         while (Count() > count) Delete(Count() - 1);
         while (Count() < count) TCollection::Add();
-        EndUpdate();
     }
     SetOrganization();  // a count the grid cannot take (below its fixed columns) is made whole again
 }
