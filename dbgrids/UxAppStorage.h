@@ -470,13 +470,18 @@ private:
     // the undo steps run and the object is as it was.  (Property engines
     // and objects that store themselves assign as they read.)
     struct TReadTransaction {
-        std::vector<std::function<void()>> Commits, Rollbacks;
+        // Undos[i] puts back the value Commits[i] assigns (empty: nothing to put back).
+        std::vector<std::function<void()>> Commits, Undos, Rollbacks;
     };
     void InReadTransaction(const std::function<void()>& body);
+    void RollBackRead(TReadTransaction& t, bool assigning) noexcept;
     void ReadPropertyValue(const std::string& path, rtl::TPersistent* obj, const rtl::TPropInfo* prop, bool recursive,
                            bool clearFirst);
-    // Runs commit now outside a read, else when the read succeeds.
-    void StageRead(std::function<void()> commit, std::function<void()> rollback = nullptr);
+    // Runs commit now outside a read, else when the read succeeds; rollback
+    // undoes what the read built if it fails, undo puts back the value commit
+    // assigns if assigning fails.
+    void StageRead(std::function<void()> commit, std::function<void()> rollback = nullptr,
+                   std::function<void()> undo = nullptr);
     TReadTransaction* FReadTransaction = nullptr;
 
     std::string FCurPath;

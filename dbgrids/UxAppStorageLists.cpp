@@ -414,8 +414,9 @@ int TUxCustomAppStorage::ReadCollectionInPlace(const std::string& path, rtl::TCo
     const int count = StoredItemCount(path, itemName);
     InReadTransaction([&] {
         const int before = list->Count();
-        begin(count);
+        // Staged first: a begin that fails part-way is ended too.
         StageRead([] {}, [finish, before] { finish(before); });
+        begin(count);
         ReadPersistent(path, list, true, false, nullptr);
         ReadListItems(path, list, count, [clearFirst](TUxCustomAppStorage* sender, const std::string& p,
                                                       rtl::TObject* l, int i, const std::string& name) {

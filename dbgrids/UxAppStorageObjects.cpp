@@ -75,6 +75,17 @@ bool IsComponentReference(const rtl::TObject* obj, const rtl::TObject* sub)
     return component && component->Owner() != obj;
 }
 
+// Puts back the value get() gives now, should it differ then: a setter that
+// also changes another value (ShowHint clears ParentShowHint) is not
+// called where nothing is to be put back.
+template <class Get, class Set>
+std::function<void()> PutBack(Get get, Set set)
+{
+    return [get, set, old = get()] {
+        if (!(get() == old)) set(old);
+    };
+}
+
 bool EnginesRegistered()
 {
     TUxAppStoragePropertyEngineList* l = RegisteredPropertyEngines();
@@ -95,20 +106,47 @@ void TUxCustomAppStorage::InReadTransaction(const std::function<void()>& body)
         body();
     } catch (...) {
         FReadTransaction = nullptr;
-        for (auto it = t.Rollbacks.rbegin(); it != t.Rollbacks.rend(); ++it) (*it)();
+        RollBackRead(t, false);
         throw;
     }
     FReadTransaction = nullptr;
-    for (const auto& commit : t.Commits) commit();
+    try {
+        for (const auto& commit : t.Commits) commit();
+    } catch (...) {
+        RollBackRead(t, true);
+        throw;
+    }
 }
 
-void TUxCustomAppStorage::StageRead(std::function<void()> commit, std::function<void()> rollback)
+void TUxCustomAppStorage::RollBackRead(TReadTransaction& t, bool assigning) noexcept
+{
+    // Once assigning began, every value the read was to assign goes
+    // back, in the order read (the order they are written in, which a
+    // setter that clamps another, as a column count does the fixed columns,
+    // needs), then what the read built while it ran. A step that cannot go
+    // back does not stop the others: the error reported is the one that
+    // failed the read.
+    auto quietly = [](const std::function<void()>& step) {
+        if (!step) return;
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    if (assigning)
+        for (const auto& undo : t.Undos) quietly(undo);
+    for (auto it = t.Rollbacks.rbegin(); it != t.Rollbacks.rend(); ++it) quietly(*it);
+}
+
+void TUxCustomAppStorage::StageRead(std::function<void()> commit, std::function<void()> rollback,
+                                    std::function<void()> undo)
 {
     if (!FReadTransaction) {
         commit();
         return;
     }
     FReadTransaction->Commits.push_back(std::move(commit));
+    FReadTransaction->Undos.push_back(std::move(undo));
     if (rollback) FReadTransaction->Rollbacks.push_back(std::move(rollback));
 }
 
@@ -213,43 +251,48 @@ void TUxCustomAppStorage::ReadPropertyValue(const std::string& path, rtl::TPersi
     case TTypeKind::tkWChar:
     case TTypeKind::tkEnumeration: {
         const int64_t v = ReadEnumeration(path, type, prop->GetOrd(obj));
-        StageRead([=] { prop->SetOrd(obj, v); });
+        StageRead([=] { prop->SetOrd(obj, v); }, nullptr, PutBack([=] { return prop->GetOrd(obj); }, [=](int64_t old) { prop->SetOrd(obj, old); }));
         return;
     }
     case TTypeKind::tkFloat: {
         const long double v = type->IsDateTime
                                   ? ReadDateTime(path, static_cast<rtl::TDateTime>(prop->GetFloat(obj)))
                                   : ReadFloat(path, prop->GetFloat(obj));
-        StageRead([=] { prop->SetFloat(obj, v); });
+        StageRead([=] { prop->SetFloat(obj, v); }, nullptr,
+                  PutBack([=] { return prop->GetFloat(obj); }, [=](long double old) { prop->SetFloat(obj, old); }));
         return;
     }
     case TTypeKind::tkString:
     case TTypeKind::tkLString:
     case TTypeKind::tkUString: {
         std::string v = ReadString(path, prop->GetStr(obj));
-        StageRead([=] { prop->SetStr(obj, v); });
+        StageRead([=] { prop->SetStr(obj, v); }, nullptr, PutBack([=] { return prop->GetStr(obj); }, [=](const std::string& old) { prop->SetStr(obj, old); }));
         return;
     }
     case TTypeKind::tkWString: {
         std::string v = rtl::UTF16ToUTF8(ReadWideString(path, rtl::UTF8ToUTF16(prop->GetStr(obj))));
-        StageRead([=] { prop->SetStr(obj, v); });
+        StageRead([=] { prop->SetStr(obj, v); }, nullptr, PutBack([=] { return prop->GetStr(obj); }, [=](const std::string& old) { prop->SetStr(obj, old); }));
         return;
     }
     case TTypeKind::tkSet: {
         const auto v = static_cast<int64_t>(ReadSet(path, type, static_cast<uint64_t>(prop->GetOrd(obj))));
-        StageRead([=] { prop->SetOrd(obj, v); });
+        StageRead([=] { prop->SetOrd(obj, v); }, nullptr, PutBack([=] { return prop->GetOrd(obj); }, [=](int64_t old) { prop->SetOrd(obj, old); }));
         return;
     }
     case TTypeKind::tkVariant: {
         std::string v = ReadString(path, VariantText(prop->GetVariant(obj)));
-        StageRead([=] { prop->SetVariant(obj, rtl::Variant(v)); });
+        StageRead([=] { prop->SetVariant(obj, rtl::Variant(v)); }, nullptr,
+                  [=, old = prop->GetVariant(obj)] {
+                      if (VariantText(prop->GetVariant(obj)) != VariantText(old)) prop->SetVariant(obj, old);
+                  });
         return;
     }
     case TTypeKind::tkInt64: {
         std::string s = ReadString(path, rtl::IntToStr(prop->GetOrd(obj)));
         int64_t v = 0;
         if (rtl::TryStrToInt64(s, v)) {
-            StageRead([=] { prop->SetOrd(obj, v); });
+            StageRead([=] { prop->SetOrd(obj, v); }, nullptr,
+                      PutBack([=] { return prop->GetOrd(obj); }, [=](int64_t old) { prop->SetOrd(obj, old); }));
         } else if (!StorageOptions()->DefaultIfReadConvertError()) {
             throw rtl::EConvertError(QuotedValue(s) + " is not a valid integer value");
         }

@@ -220,6 +220,7 @@ private:
     db::TField* FField = nullptr;
     std::string FFieldName;
     int FWidth = 50;
+    bool FWidthPending = false;  // FWidth waits for the grid to reach this column
     grid::TAlignment FAlignment = grid::TAlignment::taLeftJustify;
     std::string FHeader;
     grid::TSortStyle FSortStyle = grid::TSortStyle::ssAutomatic;
@@ -285,6 +286,7 @@ public:
 
 protected:
     void Update(rtl::TCollectionItem* item) override;
+    void ApplyPendingWidths();
 
 private:
     friend class TDBExGrid;

@@ -107,13 +107,17 @@ void TDBGridColumnItem::SetField(db::TField* value)
 int TDBGridColumnItem::Width() const
 {
     TDBExGrid* g = Grid();
-    return g ? g->GetAllColWidths(Index()) : FWidth;
+    return g && !FWidthPending ? g->GetAllColWidths(Index()) : FWidth;
 }
 
 void TDBGridColumnItem::SetWidth(int value)
 {
     FWidth = value;
-    if (TDBExGrid* g = Grid()) g->SetAllColWidths(Index(), value);
+    TDBExGrid* g = Grid();
+    // An item ahead of the grid's columns (a stream reads the items after
+    // the count of shown columns) keeps its width until its column exists.
+    FWidthPending = g && Index() >= g->StoreColCount();
+    if (g && !FWidthPending) g->SetAllColWidths(Index(), value);
 }
 
 void TDBGridColumnItem::SetHeader(const std::string& value)
@@ -322,7 +326,18 @@ void TDBGridColumnCollection::Update(rtl::TCollectionItem* item)
     if (FNoRecursiveUpdate || !FOwner) return;
     const int n = Count() - FOwner->NumHiddenColumns();
     if (FOwner->ColCount() != n && n > FOwner->FixedCols()) FOwner->TExStringGrid::SetColCount(n);
+    ApplyPendingWidths();
     FOwner->Invalidate();
+}
+
+void TDBGridColumnCollection::ApplyPendingWidths()
+{
+    for (int i = 0; i < Count() && i < FOwner->StoreColCount(); ++i) {
+        TDBGridColumnItem* item = Items(i);
+        if (!item->FWidthPending) continue;
+        item->FWidthPending = false;
+        FOwner->SetAllColWidths(i, item->FWidth);
+    }
 }
 
 void TDBGridColumnCollection::SetOrganization()
@@ -333,6 +348,7 @@ void TDBGridColumnCollection::SetOrganization()
     while (Count() < want) TCollection::Add();
     while (Count() > want && Count() > 0 && FInPlaceReads == 0) Delete(Count() - 1);
     for (int i = 0; i < Count(); ++i) Items(i)->FDefIdx = i;
+    ApplyPendingWidths();
 }
 
 void TDBGridColumnCollection::EndInPlaceRead(int count)

@@ -105,7 +105,12 @@ TCollectionItem* TCollection::Add()
 TCollectionItem* TCollection::Insert(int index)
 {
     TCollectionItem* item = Add();
-    item->SetIndex(index);
+    try {
+        item->SetIndex(index);
+    } catch (...) {
+        delete item;  // refused where it was to go: nothing is added
+        throw;
+    }
     return item;
 }
 
@@ -245,8 +250,32 @@ void TCollection::InsertItem(TCollectionItem* item)
     FItems.push_back(item);
     item->FCollection = this;
     item->FID = FNextID++;
-    Notify(item, TCollectionNotification::cnAdded);
-    Changed();
+    bool announced = false;
+    try {
+        Notify(item, TCollectionNotification::cnAdded);
+        announced = true;
+        Changed();
+    } catch (...) {
+        TakeBackRefusedItem(item, announced);
+        throw;
+    }
+}
+
+void TCollection::TakeBackRefusedItem(TCollectionItem* item, bool announced) noexcept
+{
+    // The owner refused the new item: it leaves the list at once, so the
+    // caller's failed construction leaves no pointer to freed memory behind.
+    // An owner that took the notice hears of the removal; its own errors
+    // there give way to the refusal being reported.
+    auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+    if (it != FItems.rend()) FItems.erase(std::next(it).base());
+    item->FCollection = nullptr;
+    if (!announced) return;
+    try {
+        Notify(item, TCollectionNotification::cnExtracting);
+        Changed();
+    } catch (...) {
+    }
 }
 
 void TCollection::RemoveItem(TCollectionItem* item)

@@ -98,6 +98,7 @@ private:
     friend class TCollectionItem;
     void InsertItem(TCollectionItem* item);
     void RemoveItem(TCollectionItem* item);
+    void TakeBackRefusedItem(TCollectionItem* item, bool announced) noexcept;
 
     const TClassInfo* FItemClass;
     // A deque: deleting the first item (a bounded history dropping its
