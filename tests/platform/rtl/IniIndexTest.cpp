@@ -172,6 +172,9 @@ TEST(IniIndex, KeysAndSectionsGrowLinearly)
             (void)ini.SectionExists("s1");
         });
     };
-    EXPECT_LT(tectest::GrowthOverTenfold(deletes, 3000), 50);
-    EXPECT_LT(tectest::GrowthOverTenfold(sections, 10000), 50);
+    // Sizes whose larger step still fits the processor's caches (a larger
+    // one measured the caches of a busy machine, up to ninety times), the
+    // least of five runs: a walk per look-up still gives a hundredfold.
+    EXPECT_LT(tectest::GrowthOverTenfold(deletes, 1000, 5), 50);
+    EXPECT_LT(tectest::GrowthOverTenfold(sections, 2000, 5), 50);
 }
