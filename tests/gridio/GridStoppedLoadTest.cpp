@@ -1,12 +1,14 @@
 // A load stopped half-way, by a raising OnLoadCell, gives the grid back
 // exactly as it held it: size, fixed cells, widths and heights, hidden rows
-// and columns, merges, check boxes and texts, for every reader.  A save
+// and columns, merges, check boxes and texts, contracted nodes, the very
+// pictures and cell objects its cells held, for every reader.  A save
 // stopped by a raising OnSaveCell keeps the earlier file byte for byte.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -44,6 +46,22 @@ struct StoppedFixture : testing::Test {
         return g;
     }
 
+    static std::string Address(const void* p)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%p", p);
+        return text;
+    }
+    // The objects a cell refers to, by address: its graphic's and the caller's.
+    static std::string Objects(TExStringGrid& g, int c, int r)
+    {
+        std::string s;
+        if (const auto* graphic = g.GetCellGraphic(c, r))
+            s += " gfx(" + std::to_string(c) + ")=" + Address(graphic->CellBitmap()) + "," + Address(graphic->CellIcon());
+        if (const rtl::TObject* object = g.GetCellObject(c, r)) s += " obj(" + std::to_string(c) + ")=" + Address(object);
+        return s;
+    }
+
     // Everything a load may touch, shown and hidden.
     static std::string State(TExStringGrid& g)
     {
@@ -65,7 +83,9 @@ struct StoppedFixture : testing::Test {
                 if (span.X || span.Y) s += " span(" + std::to_string(c) + ")=" + std::to_string(span.X) + "," + std::to_string(span.Y);
                 bool checked = false;
                 if (g.GetCheckBoxState(c, r, checked)) s += " box(" + std::to_string(c) + ")=" + std::to_string(checked);
+                s += Objects(g, c, r);
             }
+            if (g.IsNode(r)) s += " node " + std::to_string(g.GetNodeState(r));
             s += "\n";
         }
         return s;
@@ -123,6 +143,20 @@ TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
              g.SetColWidths(3, 90);
              g.HideRow(6);
          }},
+        {"owned pictures, the caller's cell objects",
+         [](TExStringGrid& g) {
+             static rtl::TObject mine;
+             g.CreateBitmap(2, 3, false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop)->SetWidth(11);
+             g.CreateBitmap(2, 4, false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop)->SetWidth(22);
+             g.CreatePicture(3, 5, false, grid::TStretchMode::noStretch, 0, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop);
+             g.SetCellObject(2, 3, &mine);
+             g.SetCellObject(4, 9, &mine);
+         }},
+        {"a contracted node",
+         [](TExStringGrid& g) {
+             g.AddNode(2, 3);
+             g.ContractNode(2);
+         }},
         {"no fixed cells", [](TExStringGrid& g) {
              g.SetFixedCols(0);
              g.SetFixedRows(0);
@@ -141,6 +175,13 @@ TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
                 };
                 EXPECT_THROW(load(*g), std::runtime_error);
                 EXPECT_EQ(State(*g), before);
+                // A contracted node still opens.
+                TExStringGrid* control = NewGrid(6, 12);
+                hold(*control);
+                control->ExpandAll();
+                g->ExpandAll();
+                EXPECT_EQ(g->RowCount(), control->RowCount());
+                delete control;
                 g->OnLoadCell = nullptr;
                 load(*g);
                 EXPECT_NE(State(*g), before) << "the load works whole afterwards";
