@@ -15,6 +15,7 @@
 #include "gridio/GridPrintSettings.h"
 #include "gridio/OfficeServers.h"
 #include "gridio/XmlDomServer.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gridio {
 
@@ -252,7 +253,12 @@ public:
     void LoadColSizes(grid::TExStringGrid& g) override { gridio::LoadColSizes(g); }
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
-        CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
+        // The cells are copied whole before a change handler hears of it.
+        {
+            rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
+            CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
+        }
+        g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
     }
     std::unique_ptr<grid::TPrintSettings> CreatePrintSettings(grid::TExStringGrid& g) override
     {

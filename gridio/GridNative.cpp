@@ -330,6 +330,9 @@ TLoadTakeBack::~TLoadTakeBack()
     auto settle = rtl::OnScopeExit([this] { SettleLentObjects(FGone ? nullptr : &FGrid, *FCopy); });
     if (FKept || FGone) return;
     try {
+        // A change handler that raises is not told of the restore's steps:
+        // they run whole.
+        rtl::TRestoreOnExit quiet(FGrid.CellChangeNoticesHeld(), true);
         // A load may have left fewer rows or columns than the hidden ones
         // stand at: room for them first, so that they can be shown.
         FGrid.SetRowCount(std::max(FGrid.RowCount(), FCopy->AllRowCount()));

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "TestPaths.h"
+#include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
@@ -240,6 +242,64 @@ TEST_F(StoppedFixture, EveryWriterStoppedHalfWayKeepsTheEarlierFile)
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
             delete g;
         }
+}
+
+// A change handler that raises at its 1st, 2nd or 3rd notice, during a
+// load or while a stopped load is taken back: the grid is as before the
+// load or as the load leaves it, never wiped, and it then loads again.
+TEST_F(StoppedFixture, ARaisingChangeHandlerLeavesTheGridBeforeOrAfter)
+{
+    {
+        TExStringGrid* src = NewGrid(4, 4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) src->SetCells(c, r, "s" + std::to_string(c) + std::to_string(r));
+        gridio::SaveToBinFile(*src, File("a.bin"));
+        TGridFiles(*src).SaveToCSV(File("a.csv"), false);
+        delete src;
+    }
+    const auto assign = [&](TExStringGrid& g) {
+        std::unique_ptr<TExStringGrid> src(NewGrid(4, 4));
+        g.Assign(src.get());
+    };
+    const auto binary = [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("a.bin")); };
+    const auto csv = [&](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("a.csv"), -1); };
+    // Whether OnLoadCell stops the load at its 2nd call too.
+    const std::vector<std::tuple<const char*, Loader, bool>> loaders = {
+        {"cell stream", binary, false},
+        {"Assign", assign, false},
+        {"CSV", csv, false},
+        {"CSV stopped, taken back", csv, true},
+    };
+    for (const auto& [name, load, stopped] : loaders) {
+        std::unique_ptr<TExStringGrid> whole(NewGrid(6, 12));
+        load(*whole);
+        const std::string after = State(*whole);
+        for (int raiseAt : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(name) + ", change handler raising at call " + std::to_string(raiseAt));
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            const std::string before = State(*g);
+            int loads = 0, changes = 0;
+            if (stopped)
+                g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) {
+                    if (++loads == 2) throw std::runtime_error("stop");
+                };
+            g->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) {
+                if (++changes == raiseAt) throw std::logic_error("handler");
+            };
+            try {
+                load(*g);
+            } catch (const std::exception&) {
+            }
+            const std::string now = State(*g);
+            EXPECT_TRUE(now == (stopped ? before : after) || now == before) << now;
+            g->OnLoadCell = nullptr;
+            changes = 0;
+            g->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) { ++changes; };
+            load(*g);
+            EXPECT_EQ(State(*g), after);
+            EXPECT_GT(changes, 0) << "the next load is told";
+        }
+    }
 }
 
 } // namespace GridStoppedLoadTest
