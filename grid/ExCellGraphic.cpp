@@ -64,6 +64,7 @@ RTL_PUBLISHED(TCellGraphic)
 
 TCellGraphic::~TCellGraphic()
 {
+    if (FObjectHeld) return;
     switch (FCellType) {
     case TCellType::ctBitmap:
     case TCellType::ctRadio:

@@ -88,6 +88,11 @@ public:
     void SetCellTransparent(bool v) { FCellTransparent = v; }
     bool CellCreated() const { return FCellCreated; }
     void SetCellCreated(bool v) { FCellCreated = v; }
+    // While set, the record frees nothing: its owned object is held by
+    // whoever set it (a load's take-back), and given back with the flag
+    // cleared.  Assign leaves it as it is.
+    bool ObjectHeld() const { return FObjectHeld; }
+    void SetObjectHeld(bool v) { FObjectHeld = v; }
     bool CellBoolean() const { return FCellBoolean; }
     void SetCellBoolean(bool v) { FCellBoolean = v; }
     int CellAngle() const { return FCellAngle; }
@@ -149,6 +154,7 @@ private:
     int FCellIndex = 0;
     bool FCellTransparent = false;
     bool FCellCreated = false;
+    bool FObjectHeld = false;
     bool FCellBoolean = false;
     int FCellAngle = 0;
     double FCellValue = 0;

@@ -372,6 +372,11 @@ public:
     // The notice that ends a clearing of the rectangle: CellsChanged, unless
     // the grid is being destroyed or FBlockCellChange holds it back.
     void ClearedCellsChanged(const gui::TRect& r);
+    // The flag that holds back the notices of clearing, for a caller that
+    // rebuilds the cells whole and then tells once (CellsChanged), so that a
+    // raising handler meets a grid that is whole:
+    //   rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
+    bool& CellChangeNoticesHeld() { return FBlockCellChange; }
 
     // The change notifiers the grid informs (not owned; kept once each).
     // A notifier freed while registered leaves the list by itself.

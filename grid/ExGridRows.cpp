@@ -776,8 +776,7 @@ void TExStringGrid::Clear()
         TUpdateScope lock(*this);
         ClearRealCells(*this, 0, 0, ColCount() + FNumHidden - 1, RowCount() - 1, FNilObjects, FClearTextOnly);
         if (!FClearTextOnly && NumHiddenRows() == 0) SetHasCellProps(false);
-        if (!IsDestroying())
-            CellsChanged(gui::TRect(0, 0, ColCount() + FNumHidden - 1, RowCount() - 1));
+        ClearedCellsChanged(gui::TRect(0, 0, ColCount() + FNumHidden - 1, RowCount() - 1));
     }
     SearchInc.clear();
 }

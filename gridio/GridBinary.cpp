@@ -1,5 +1,6 @@
 // GridBinary: the binary cell stream on the component-stream encoding.
 #include "gridio/GridBinary.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridRunScopes.h"
 
 #include <algorithm>
@@ -689,13 +690,18 @@ void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord
 
 void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
 {
-    LoadAtPointFromBinStream(g, gui::TPoint{0, 0}, stream);
-    // The node count follows the node cells the stream brought.
-    int nodes = 0;
-    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
-        if (g.GetCellType(0, r) == grid::TCellType::ctNode) ++nodes;
-    g.SetNumNodes(nodes);
-    if (nodes > 0) g.RepaintCol(0);
+    // The cells are loaded whole before a change handler hears of it.
+    {
+        rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
+        LoadAtPointFromBinStream(g, gui::TPoint{0, 0}, stream);
+        // The node count follows the node cells the stream brought.
+        int nodes = 0;
+        for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+            if (g.GetCellType(0, r) == grid::TCellType::ctNode) ++nodes;
+        g.SetNumNodes(nodes);
+        if (nodes > 0) g.RepaintCol(0);
+    }
+    g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
 }
 
 void LoadFromBinFile(grid::TExStringGrid& g, const std::string& fileName)

@@ -93,8 +93,8 @@ void CheckGridExtent(int64_t pixels);
 // or a file error ends is taken back: the grid gets back what it held
 // before the load, kept in a scratch grid (CopyAllCells): its size, fixed
 // rows and columns, widths and heights, hidden rows and columns, every
-// cell's text and properties (merges, check boxes, pictures).  Keep() once
-// the load is whole (or the grid is gone).
+// cell's text and properties (merges, check boxes, pictures), the very
+// objects cells refer to (lent, not copied).  Keep() once the load is whole.
 class TLoadTakeBack {
 public:
     explicit TLoadTakeBack(grid::TExStringGrid& grid);
@@ -102,18 +102,36 @@ public:
     TLoadTakeBack& operator=(const TLoadTakeBack&) = delete;
     ~TLoadTakeBack();
     void Keep() { FKept = true; }
+    // The grid was freed during the load: nothing to give back.
+    void GridGone() { FGone = true; }
 
 private:
     grid::TExStringGrid& FGrid;
     std::unique_ptr<grid::TExStringGrid> FCopy;
     int FFixedCols, FFixedRows;
     bool FKept = false;
+    bool FGone = false;
+};
+
+// What CopyAllCells does with the objects cells refer to.
+enum class TCellObjects {
+    // The objects a graphic owns copied; the caller's cell objects stay
+    // with the source.
+    Copied,
+    // The very objects, graphics' and callers', referred to by both grids;
+    // both graphics hold theirs (free nothing) until SettleLentObjects.
+    Lent,
 };
 
 // Every cell of src into g at its real row and column, fixed and hidden
 // ones included, with its properties and graphic; src's hidden rows and
 // columns hidden in g too.  g's fixed rows and columns are left as they are.
-void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src);
+void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects how);
+
+// Ends a lending between g and lender: g's graphics own again what they
+// hold; what g no longer holds (everything, for a g that is gone: nullptr)
+// is freed with the lender's graphics.
+void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender);
 
 // Round(100 * r / d) with halves to even, fired only when it changes.
 class TProgressReporter {

@@ -2,6 +2,7 @@
 #include "gridio/GridIOHooks.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridSteps.h"
@@ -14,6 +15,7 @@
 #include "gridio/GridPrintSettings.h"
 #include "gridio/OfficeServers.h"
 #include "gridio/XmlDomServer.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gridio {
 
@@ -71,15 +73,23 @@ rtl::TObject* CopyOwnedObject(grid::TExStringGrid& g, const rtl::TObject* from)
 }
 
 // The cell graphic from into a new graphic of g's cell: kind and
-// parameters, a copy of the object it owns, the caller's objects it only
-// refers to referred to again.  Graphics shared between cells (row and
-// virtual check boxes) come from the grid's own settings and are not copied.
-void CopyGraphic(grid::TExStringGrid& g, int aCol, int aRow, const grid::TCellGraphic& from)
+// parameters, the caller's objects it only refers to referred to again, and
+// the object it owns copied, or lent (the very object, held by both
+// records).  Graphics shared between cells (row and virtual check boxes)
+// come from the grid's own settings and are not copied.
+void CopyGraphic(grid::TExStringGrid& g, int aCol, int aRow, grid::TCellGraphic& from, TCellObjects how)
 {
     if (from.CellType() == grid::TCellType::ctVirtCheckBox || from.CellType() == grid::TCellType::ctRowCheckBox) return;
     grid::TCellGraphic* to = g.CreateCellGraphic(aCol, aRow);
     to->Assign(&from);
     to->SetCellVar(from.CellVar());
+    if (how == TCellObjects::Lent) {
+        from.SetObjectHeld(true);
+        to->SetObjectHeld(true);
+        to->SetCellBitmap(from.CellBitmap());
+        to->SetCellIcon(from.CellIcon());
+        return;
+    }
     const bool ownsIcon = from.CellType() == grid::TCellType::ctIcon && from.CellCreated();
     to->SetCellBitmap(OwnsBitmap(from) ? CopyOwnedObject(g, from.CellBitmap()) : from.CellBitmap());
     to->SetCellIcon(ownsIcon ? CopyOwnedObject(g, from.CellIcon()) : from.CellIcon());
@@ -87,9 +97,9 @@ void CopyGraphic(grid::TExStringGrid& g, int aCol, int aRow, const grid::TCellGr
 
 // The properties of a source cell into g's cell (aCol, aRow): look, merge,
 // editor, calculation and graphic.  The caller's cell object stays with the
-// source.
+// source when copied, and is referred to by both when lent.
 void CopyProperties(grid::TExStringGrid& g, int aCol, int aRow, grid::TExStringGrid& src,
-                    const gridbase::TCellProperties& from)
+                    const gridbase::TCellProperties& from, TCellObjects how)
 {
     gridbase::TCellProperties* to = g.GetCellProperties(aCol, aRow);
     if (!to) return;
@@ -99,23 +109,25 @@ void CopyProperties(grid::TExStringGrid& g, int aCol, int aRow, grid::TExStringG
     to->SetBrushColorTo(from.BrushColorTo());
     to->SetGradientDirection(from.GradientDirection());
     to->SetCalcType(from.CalcType());
-    if (const auto* graphic = dynamic_cast<const grid::TCellGraphic*>(src.GetPropertiesGraphic(&from)))
-        CopyGraphic(g, aCol, aRow, *graphic);
+    if (how == TCellObjects::Lent) to->SetCellObject(from.CellObject());
+    if (auto* graphic = dynamic_cast<grid::TCellGraphic*>(src.GetPropertiesGraphic(&from)))
+        CopyGraphic(g, aCol, aRow, *graphic, how);
 }
 
 // One real row of the source into the same row of g: every cell's stored
 // text and properties as the source holds them (a hidden row in its store),
 // the row's height (a hidden row's from hiddenHeights, by real row).
 // Returns whether the row is hidden.
-bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std::unordered_map<int, int>& hiddenHeights)
+bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std::unordered_map<int, const grid::TGridItem*>& hiddenItems,
+             TCellObjects how)
 {
     const int cols = src.AllColCount();
     if (const rtl::TStringList* kept = src.GetHiddenRowItems(r)) {
         // The height the row has again when it is shown.
-        if (const auto h = hiddenHeights.find(r); h != hiddenHeights.end()) g.SetRowHeights(r, h->second);
+        if (const auto h = hiddenItems.find(r); h != hiddenItems.end()) g.SetRowHeights(r, h->second->Height());
         for (int c = 0; c < cols && c < kept->Count(); ++c) {
             if (const auto* p = dynamic_cast<const gridbase::TCellProperties*>(kept->Objects(c)))
-                CopyProperties(g, c, r, src, *p);
+                CopyProperties(g, c, r, src, *p, how);
             g.SetRawCellText(c, r, kept->Strings(c));
         }
         return true;
@@ -123,7 +135,7 @@ bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std:
     const int d = src.RealToDisplayRow(r);
     g.SetRowHeights(r, src.RowHeights(d));
     for (int c = 0; c < cols; ++c) {
-        if (const gridbase::TCellProperties* p = src.FindCellProperties(c, d)) CopyProperties(g, c, r, src, *p);
+        if (const gridbase::TCellProperties* p = src.FindCellProperties(c, d)) CopyProperties(g, c, r, src, *p, how);
         g.SetRawCellText(c, r, src.GetRawCellText(c, d));
     }
     return false;
@@ -135,8 +147,8 @@ bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std:
 // and hidden ones included, whatever either grid's save settings: what the
 // source holds, not what its files would (rich text and HTML as stored,
 // check boxes, merges, pictures; every text whole, Multilinecells or not).  The source's hidden columns and rows
-// are hidden in g too (a contracted node's rows as plain hidden rows).
-void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
+// are hidden in g too, a contracted node's rows as its own.
+void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects how)
 {
     g.UnHideRowsAll();
     g.UnHideColumnsAll();
@@ -145,19 +157,23 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
     g.SetColCount(cols);
     g.SetRowCount(rows);
     for (int c = 0; c < cols; ++c) g.SetColWidths(c, src.GetAllColWidths(c));
-    std::unordered_map<int, int> hiddenHeights;
+    std::unordered_map<int, const grid::TGridItem*> hiddenItems;
     for (int i = 0; i < src.NumHiddenRows(); ++i) {
         const grid::TGridItem* item = src.GridItems()->Items(i);
-        hiddenHeights.emplace(item->Idx(), item->Height());
+        hiddenItems.emplace(item->Idx(), item);
     }
     std::vector<int> hiddenRows;
     {
         grid::TExStringGrid::TUpdateScope lock(g);
         for (int r = 0; r < rows; ++r)
-            if (CopyRow(g, src, r, hiddenHeights)) hiddenRows.push_back(r);
+            if (CopyRow(g, src, r, hiddenItems, how)) hiddenRows.push_back(r);
     }
     // From the last up: every index is still the real one when it is hidden.
     for (auto it = hiddenRows.rbegin(); it != hiddenRows.rend(); ++it) g.HideRow(*it);
+    // The level says whose the hidden row is (a contracted node's, which
+    // expanding it shows again) and its tree level.
+    for (int r : hiddenRows)
+        if (grid::TGridItem* item = g.GridItems()->ItemOfRow(r)) item->SetLevel(hiddenItems.at(r)->Level());
     for (int c = cols - 1; c >= 0; --c)
         if (src.IsHiddenColumn(c)) g.HideColumn(c);
     // The node count follows the node cells copied.
@@ -166,6 +182,47 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src)
         if (g.GetCellType(0, r) == grid::TCellType::ctNode) ++nodes;
     g.SetNumNodes(nodes);
     g.Invalidate();
+}
+
+namespace {
+
+// Every cell graphic g holds, in shown and hidden rows and columns.
+template <class F>
+void ForEachCellGraphic(grid::TExStringGrid& g, F f)
+{
+    const int cols = g.AllColCount();
+    const auto visit = [&](const gridbase::TCellProperties* p) {
+        if (auto* graphic = dynamic_cast<grid::TCellGraphic*>(g.GetPropertiesGraphic(p))) f(*graphic);
+    };
+    for (int r = 0; r < g.AllRowCount(); ++r) {
+        if (const rtl::TStringList* kept = g.GetHiddenRowItems(r)) {
+            for (int c = 0; c < cols && c < kept->Count(); ++c)
+                visit(dynamic_cast<const gridbase::TCellProperties*>(kept->Objects(c)));
+            continue;
+        }
+        const int d = g.RealToDisplayRow(r);
+        for (int c = 0; c < cols; ++c)
+            if (const gridbase::TCellProperties* p = g.FindCellProperties(c, d)) visit(p);
+    }
+}
+
+} // namespace
+
+void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender)
+{
+    std::unordered_set<const rtl::TObject*> inGrid;
+    if (g) ForEachCellGraphic(*g, [&](grid::TCellGraphic& graphic) {
+        if (!graphic.ObjectHeld()) return;
+        graphic.SetObjectHeld(false);
+        inGrid.insert(graphic.CellBitmap());
+        inGrid.insert(graphic.CellIcon());
+    });
+    // What g no longer holds is the lender's to free.
+    ForEachCellGraphic(lender, [&](grid::TCellGraphic& graphic) {
+        const bool given = (graphic.CellBitmap() && inGrid.count(graphic.CellBitmap())) ||
+                           (graphic.CellIcon() && inGrid.count(graphic.CellIcon()));
+        if (!given) graphic.SetObjectHeld(false);
+    });
 }
 
 namespace {
@@ -196,7 +253,12 @@ public:
     void LoadColSizes(grid::TExStringGrid& g) override { gridio::LoadColSizes(g); }
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
-        CopyAllCells(g, const_cast<grid::TExStringGrid&>(source));
+        // The cells are copied whole before a change handler hears of it.
+        {
+            rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
+            CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
+        }
+        g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
     }
     std::unique_ptr<grid::TPrintSettings> CreatePrintSettings(grid::TExStringGrid& g) override
     {

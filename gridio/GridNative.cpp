@@ -9,6 +9,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -320,18 +321,23 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
     // No fixed cells in the copy: a grid of one row or column keeps it.
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
-    CopyAllCells(*FCopy, grid);
+    CopyAllCells(*FCopy, grid, TCellObjects::Lent);
 }
 
 TLoadTakeBack::~TLoadTakeBack()
 {
-    if (FKept) return;
+    // Whatever happens here, the lent objects end up owned once.
+    auto settle = rtl::OnScopeExit([this] { SettleLentObjects(FGone ? nullptr : &FGrid, *FCopy); });
+    if (FKept || FGone) return;
     try {
+        // A change handler that raises is not told of the restore's steps:
+        // they run whole.
+        rtl::TRestoreOnExit quiet(FGrid.CellChangeNoticesHeld(), true);
         // A load may have left fewer rows or columns than the hidden ones
         // stand at: room for them first, so that they can be shown.
         FGrid.SetRowCount(std::max(FGrid.RowCount(), FCopy->AllRowCount()));
         FGrid.SetColCount(std::max(FGrid.ColCount(), FCopy->AllColCount()));
-        CopyAllCells(FGrid, *FCopy);
+        CopyAllCells(FGrid, *FCopy, TCellObjects::Lent);
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
         FGrid.Invalidate();
@@ -457,7 +463,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             FGrid.LoadCellText(rc, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
         if (!messages.Pump()) {
-            takeBack.Keep();  // the grid is gone
+            takeBack.GridGone();
             return;
         }
     }

@@ -1,16 +1,20 @@
 // A load stopped half-way, by a raising OnLoadCell, gives the grid back
 // exactly as it held it: size, fixed cells, widths and heights, hidden rows
-// and columns, merges, check boxes and texts, for every reader.  A save
+// and columns, merges, check boxes and texts, contracted nodes, the very
+// pictures and cell objects its cells held, for every reader.  A save
 // stopped by a raising OnSaveCell keeps the earlier file byte for byte.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "TestPaths.h"
+#include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
@@ -44,6 +48,22 @@ struct StoppedFixture : testing::Test {
         return g;
     }
 
+    static std::string Address(const void* p)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%p", p);
+        return text;
+    }
+    // The objects a cell refers to, by address: its graphic's and the caller's.
+    static std::string Objects(TExStringGrid& g, int c, int r)
+    {
+        std::string s;
+        if (const auto* graphic = g.GetCellGraphic(c, r))
+            s += " gfx(" + std::to_string(c) + ")=" + Address(graphic->CellBitmap()) + "," + Address(graphic->CellIcon());
+        if (const rtl::TObject* object = g.GetCellObject(c, r)) s += " obj(" + std::to_string(c) + ")=" + Address(object);
+        return s;
+    }
+
     // Everything a load may touch, shown and hidden.
     static std::string State(TExStringGrid& g)
     {
@@ -65,7 +85,9 @@ struct StoppedFixture : testing::Test {
                 if (span.X || span.Y) s += " span(" + std::to_string(c) + ")=" + std::to_string(span.X) + "," + std::to_string(span.Y);
                 bool checked = false;
                 if (g.GetCheckBoxState(c, r, checked)) s += " box(" + std::to_string(c) + ")=" + std::to_string(checked);
+                s += Objects(g, c, r);
             }
+            if (g.IsNode(r)) s += " node " + std::to_string(g.GetNodeState(r));
             s += "\n";
         }
         return s;
@@ -123,6 +145,20 @@ TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
              g.SetColWidths(3, 90);
              g.HideRow(6);
          }},
+        {"owned pictures, the caller's cell objects",
+         [](TExStringGrid& g) {
+             static rtl::TObject mine;
+             g.CreateBitmap(2, 3, false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop)->SetWidth(11);
+             g.CreateBitmap(2, 4, false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop)->SetWidth(22);
+             g.CreatePicture(3, 5, false, grid::TStretchMode::noStretch, 0, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop);
+             g.SetCellObject(2, 3, &mine);
+             g.SetCellObject(4, 9, &mine);
+         }},
+        {"a contracted node",
+         [](TExStringGrid& g) {
+             g.AddNode(2, 3);
+             g.ContractNode(2);
+         }},
         {"no fixed cells", [](TExStringGrid& g) {
              g.SetFixedCols(0);
              g.SetFixedRows(0);
@@ -141,6 +177,13 @@ TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
                 };
                 EXPECT_THROW(load(*g), std::runtime_error);
                 EXPECT_EQ(State(*g), before);
+                // A contracted node still opens.
+                TExStringGrid* control = NewGrid(6, 12);
+                hold(*control);
+                control->ExpandAll();
+                g->ExpandAll();
+                EXPECT_EQ(g->RowCount(), control->RowCount());
+                delete control;
                 g->OnLoadCell = nullptr;
                 load(*g);
                 EXPECT_NE(State(*g), before) << "the load works whole afterwards";
@@ -199,6 +242,64 @@ TEST_F(StoppedFixture, EveryWriterStoppedHalfWayKeepsTheEarlierFile)
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
             delete g;
         }
+}
+
+// A change handler that raises at its 1st, 2nd or 3rd notice, during a
+// load or while a stopped load is taken back: the grid is as before the
+// load or as the load leaves it, never wiped, and it then loads again.
+TEST_F(StoppedFixture, ARaisingChangeHandlerLeavesTheGridBeforeOrAfter)
+{
+    {
+        TExStringGrid* src = NewGrid(4, 4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) src->SetCells(c, r, "s" + std::to_string(c) + std::to_string(r));
+        gridio::SaveToBinFile(*src, File("a.bin"));
+        TGridFiles(*src).SaveToCSV(File("a.csv"), false);
+        delete src;
+    }
+    const auto assign = [&](TExStringGrid& g) {
+        std::unique_ptr<TExStringGrid> src(NewGrid(4, 4));
+        g.Assign(src.get());
+    };
+    const auto binary = [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("a.bin")); };
+    const auto csv = [&](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("a.csv"), -1); };
+    // Whether OnLoadCell stops the load at its 2nd call too.
+    const std::vector<std::tuple<const char*, Loader, bool>> loaders = {
+        {"cell stream", binary, false},
+        {"Assign", assign, false},
+        {"CSV", csv, false},
+        {"CSV stopped, taken back", csv, true},
+    };
+    for (const auto& [name, load, stopped] : loaders) {
+        std::unique_ptr<TExStringGrid> whole(NewGrid(6, 12));
+        load(*whole);
+        const std::string after = State(*whole);
+        for (int raiseAt : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(name) + ", change handler raising at call " + std::to_string(raiseAt));
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            const std::string before = State(*g);
+            int loads = 0, changes = 0;
+            if (stopped)
+                g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) {
+                    if (++loads == 2) throw std::runtime_error("stop");
+                };
+            g->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) {
+                if (++changes == raiseAt) throw std::logic_error("handler");
+            };
+            try {
+                load(*g);
+            } catch (const std::exception&) {
+            }
+            const std::string now = State(*g);
+            EXPECT_TRUE(now == (stopped ? before : after) || now == before) << now;
+            g->OnLoadCell = nullptr;
+            changes = 0;
+            g->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) { ++changes; };
+            load(*g);
+            EXPECT_EQ(State(*g), after);
+            EXPECT_GT(changes, 0) << "the next load is told";
+        }
+    }
 }
 
 } // namespace GridStoppedLoadTest
