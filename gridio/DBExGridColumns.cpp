@@ -333,8 +333,10 @@ void TDBGridColumnCollection::Update(rtl::TCollectionItem* item)
 void TDBGridColumnCollection::ApplyPendingWidths()
 {
     for (int i = 0; i < Count() && i < FOwner->StoreColCount(); ++i) {
-        TDBGridColumnItem* item = Items(i);
-        if (!item->FWidthPending) continue;
+        // An item announces itself from its base's constructor: while it is
+        // still being made it is no column item yet, and has no width kept.
+        auto* item = dynamic_cast<TDBGridColumnItem*>(TCollection::Items(i));
+        if (!item || !item->FWidthPending) continue;
         item->FWidthPending = false;
         FOwner->SetAllColWidths(i, item->FWidth);
     }
