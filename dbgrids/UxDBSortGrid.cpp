@@ -29,12 +29,12 @@ public:
         auto cursor = rtl::OnScopeExit([] {
             if (Screen) Screen->SetCursor(crDefault);
         });
-        rtl::RunExitCallingOut(FUncaught, [this] { FDataSet->EnableControls(); });
+        FGate.Run([this] { FDataSet->EnableControls(); });
     }
 
 private:
     db::TDataSet* FDataSet;
-    int FUncaught = std::uncaught_exceptions();
+    rtl::TCallOutGate FGate;
 };
 
 std::string PropText(rtl::TObject* obj, const char* name, bool preferStrings = false)

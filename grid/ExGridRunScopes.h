@@ -7,8 +7,6 @@
 // handler raising on the way must still give them back, and the record.
 #pragma once
 
-#include <exception>
-
 #include "grid/ExGrid.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -26,7 +24,7 @@ public:
     // on its way to the caller unless another exception already is.
     ~TExportRun() noexcept(false)
     {
-        if (!FEnded) rtl::RunExitCallingOut(FUncaught, [this] { Finish(TGridExportState::esExportDone); });
+        if (!FEnded) FGate.Run([this] { Finish(TGridExportState::esExportDone); });
     }
     // Ends the run now: done, or esExportFail for a search that found (the
     // data-aware grid keeps the record found).
@@ -39,7 +37,7 @@ public:
 
 private:
     TExStringGrid& FGrid;
-    int FUncaught = std::uncaught_exceptions();
+    rtl::TCallOutGate FGate;
     bool FEnded = false;
 };
 

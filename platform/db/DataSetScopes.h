@@ -13,8 +13,6 @@
 // scope ends normally and is dropped when another one is already on its way.
 #pragma once
 
-#include <exception>
-
 #include "platform/db/DataSet.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -27,12 +25,12 @@ public:
     TControlsDisabledScope& operator=(const TControlsDisabledScope&) = delete;
     ~TControlsDisabledScope() noexcept(false)
     {
-        rtl::RunExitCallingOut(FUncaught, [this] { FDataSet->EnableControls(); });
+        FGate.Run([this] { FDataSet->EnableControls(); });
     }
 
 private:
     TDataSet* FDataSet;
-    int FUncaught = std::uncaught_exceptions();
+    rtl::TCallOutGate FGate;
 };
 
 class TRecordReturnScope {
@@ -44,7 +42,7 @@ public:
     ~TRecordReturnScope() noexcept(false)
     {
         if (FKeep || FBookmark.empty()) return;
-        rtl::RunExitCallingOut(FUncaught, [this] {
+        FGate.Run([this] {
             if (FDataSet->Active() && FDataSet->BookmarkValid(FBookmark)) FDataSet->GotoBookmark(FBookmark);
         });
     }
@@ -55,7 +53,7 @@ public:
 private:
     TDataSet* FDataSet;
     TBookmark FBookmark;
-    int FUncaught = std::uncaught_exceptions();
+    rtl::TCallOutGate FGate;
     bool FKeep = false;
 };
 

@@ -75,20 +75,6 @@ private:
   int FUnwinding = std::uncaught_exceptions();
 };
 
-// The same for a guard that counted the exceptions in flight itself when it
-// was made (`uncaught`, from std::uncaught_exceptions()).
-template <class F>
-void RunExitCallingOut(int uncaught, F&& action) {
-  if (std::uncaught_exceptions() == uncaught) {
-    action();
-    return;
-  }
-  try {
-    action();
-  } catch (...) {
-  }
-}
-
 // Runs an action that may call out (and raise) when the scope ends, unless
 // dismissed.  Its destructor may raise, so it must not be held where a
 // destructor cannot (std::optional, a noexcept function, a destructor that
