@@ -358,13 +358,6 @@ TEST(ReportTextLayout, LongWordsBreakAsTheWholeWordWouldAndQuickly)
 
 namespace {
 
-// How much longer a call takes on an input ten times as long: about 10
-// when the cost is linear, about 100 when it is quadratic.
-double TenfoldGrowth(std::size_t length, const std::function<void(std::size_t)>& run)
-{
-    return tectest::TenfoldGrowthPerCall(length, run);
-}
-
 constexpr double kLinearGrowthBound = 20;
 
 std::string RepeatedTo(const std::string& piece, std::size_t length)
@@ -399,17 +392,17 @@ TEST(ReportTextLayout, EveryStepGrowsLinearlyWithTheText)
         Layout l;
         l.tags = c.tags;
         l.wordBreak = c.wordBreak;
-        const double layout = TenfoldGrowth(30000, [&](std::size_t length) { l.Wrap({RepeatedTo(c.piece, length)}, 300); });
+        const double layout = tectest::TenfoldGrowthPerCall(30000, [&](std::size_t length) { l.Wrap({RepeatedTo(c.piece, length)}, 300); });
         EXPECT_LT(layout, kLinearGrowthBound) << c.name << ": layout";
         if (!c.tags) continue;
-        const double strip = TenfoldGrowth(30000, [&](std::size_t length) {
+        const double strip = tectest::TenfoldGrowthPerCall(30000, [&](std::size_t length) {
             l.dt.DeleteTags(rtl::UTF8ToUTF16(RepeatedTo(c.piece, length)));
         });
         EXPECT_LT(strip, kLinearGrowthBound) << c.name << ": tags removed";
     }
     // Break positions of a word with no vowel for long stretches, as a line
     // in a wide box gives it.
-    const double positions = TenfoldGrowth(2000, [](std::size_t length) {
+    const double positions = tectest::TenfoldGrowthPerCall(2000, [](std::size_t length) {
         HyphenPositions(std::u16string(length, u'\u0421') + u"\u0410");
     });
     EXPECT_LT(positions, kLinearGrowthBound) << "break positions";
@@ -463,7 +456,7 @@ TEST(ReportTextLayout, AParagraphSplitOverPagesIsLaidOutAPageAtATime)
             ASSERT_EQ(pages[p], expected) << "page " << p;
         }
     }
-    const double growth = TenfoldGrowth(20000, [&](std::size_t length) { PagesOfMemo(RepeatedTo("eclipse of the Sun ", length), false); });
+    const double growth = tectest::TenfoldGrowthPerCall(20000, [&](std::size_t length) { PagesOfMemo(RepeatedTo("eclipse of the Sun ", length), false); });
     EXPECT_LT(growth, kLinearGrowthBound) << "parts of a long paragraph";
 }
 
