@@ -9,9 +9,12 @@
 //     gui::PaintPending(grid);                   // paints only the strip
 //     auto shown = gui::GrabShownImage(grid);    // what the backing store holds
 //     auto seen = gui::GrabScreenImage(form);    // what the screen shows
+//     auto other = gui::GrabDisplayWindow(id);   // another program's window
+//     auto shown = gui::ReadScreenFileArea(path, {0, 0, 640, 480});
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/gui/Controls.h"
 
@@ -36,5 +39,15 @@ std::unique_ptr<TBitmap> GrabShownImage(TWinControl* control);
 // the window's last flushed backing store); nullptr when the control is
 // not shown or the screen gives no picture.
 std::unique_ptr<TBitmap> GrabScreenImage(TWinControl* control);
+
+// Any window on the display, this program's or another's, read from the
+// window itself by its id; nullptr when there is no such window.
+std::unique_ptr<TBitmap> GrabDisplayWindow(unsigned long windowId);
+
+// An area of the screen as a display server's screen-memory file holds it
+// (the xwd format an X server keeps with -fbdir): what the display shows,
+// with nothing asked to paint first.  Black outside the screen; nullptr
+// when the file cannot be read or is not such a file.
+std::unique_ptr<TBitmap> ReadScreenFileArea(const std::string& path, const TRect& area);
 
 } // namespace gui

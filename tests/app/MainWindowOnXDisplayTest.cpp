@@ -6,16 +6,11 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
-
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <cstdlib>
 #include <functional>
@@ -36,7 +31,7 @@
 #include "app/SEPaths.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
-#include "platform/gui/QtBridge.h"
+#include "platform/gui/WindowPixels.h"
 #include "platform/rtl/ScopeGuard.h"
 
 using namespace app;
@@ -59,78 +54,17 @@ bool RunUntil(const std::function<bool()>& done, double guardSeconds = 120)
     return true;
 }
 
-// The screen as the display shows it: the server's screen memory, kept in
-// the xwd format in the file that run_on_x_display.sh names.  Not a read
-// through the server: xwd -root composes its dump from the windows' own
-// contents when they use colormaps of their own (Qt's windows do), and
-// showed a dialog black that the display showed whole; a grab of a window
-// reads the window's own contents, whether the screen shows them or not.
-class ScreenFile {
-public:
-    static std::string Path()
-    {
-        const char* path = std::getenv("TEC_X_SCREEN_FILE");
-        return path ? path : "";
-    }
-
-    // The pixels in a rectangle of the screen, black outside the screen;
-    // a null image when the file cannot be read.
-    static QImage Area(int left, int top, int width, int height)
-    {
-        ScreenFile screen;
-        if (!screen.Read()) return {};
-        QImage out(width, height, QImage::Format_RGB32);
-        out.fill(Qt::black);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (screen.Inside(left + x, top + y)) out.setPixel(x, y, screen.Pixel(left + x, top + y));
-        return out;
-    }
-
-private:
-    std::string Data;
-    uint32_t Width = 0, Height = 0, BytesPerPixel = 0, BytesPerLine = 0, RedMask = 0, GreenMask = 0, BlueMask = 0;
-    bool LittleEndian = true;
-    size_t Pixels = 0;
-
-    // The header's 32-bit fields are big-endian.
-    uint32_t Field(int i) const
-    {
-        const auto* b = reinterpret_cast<const unsigned char*>(Data.data()) + 4 * i;
-        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-    }
-
-    bool Read()
-    {
-        std::ifstream in(Path(), std::ios::binary);
-        Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (Data.size() < 100) return false;
-        Width = Field(4), Height = Field(5), LittleEndian = Field(7) == 0, BytesPerPixel = Field(11) / 8,
-        BytesPerLine = Field(12), RedMask = Field(14), GreenMask = Field(15), BlueMask = Field(16);
-        Pixels = Field(0) + size_t(Field(19)) * 12;
-        return BytesPerPixel >= 3 && BytesPerPixel <= 4 && Pixels + size_t(Height) * BytesPerLine <= Data.size();
-    }
-
-    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && uint32_t(x) < Width && uint32_t(y) < Height; }
-
-    static uint32_t Channel(uint32_t v, uint32_t mask)
-    {
-        if (!mask) return 0;
-        while (!(mask & 1)) mask >>= 1, v >>= 1;
-        return v & mask & 0xff;
-    }
-
-    QRgb Pixel(int x, int y) const
-    {
-        const size_t at = Pixels + size_t(y) * BytesPerLine + size_t(x) * BytesPerPixel;
-        uint32_t v = 0;
-        for (uint32_t k = 0; k < BytesPerPixel; ++k) {
-            const uint32_t byte = static_cast<unsigned char>(Data[at + k]);
-            v |= LittleEndian ? byte << (8 * k) : byte << (8 * (BytesPerPixel - 1 - k));
-        }
-        return qRgb(Channel(v, RedMask), Channel(v, GreenMask), Channel(v, BlueMask));
-    }
-};
+// The file holding the display's screen memory (xwd format), named by
+// run_on_x_display.sh.  The screen is read from there, not through the
+// server: xwd -root composes its dump from the windows' own contents when
+// they use colormaps of their own (the toolkit's windows do), and showed a
+// dialog black that the display showed whole; a grab of a window reads the
+// window's own contents, whether the screen shows them or not.
+std::string ScreenFilePath()
+{
+    const char* path = std::getenv("TEC_X_SCREEN_FILE");
+    return path ? path : "";
+}
 
 // The screen where the control's client area lies, as the display shows it:
 // nothing is painted for the read, so a picture the program has not yet
@@ -139,13 +73,33 @@ std::unique_ptr<gui::TBitmap> ScreenImage(gui::TWinControl* control)
 {
     if (!control || !control->Showing()) return nullptr;
     const gui::TPoint at = control->ClientToScreen({0, 0});
-    QImage area = ScreenFile::Area(at.X, at.Y, control->ClientWidth(), control->ClientHeight());
-    if (area.isNull()) return nullptr;
-    auto bmp = std::make_unique<gui::TBitmap>(std::max(1, area.width()), std::max(1, area.height()),
-                                              gui::TPixelFormat::pf32bit);
-    QImage& img = gui::qt::Image(*bmp);
-    img = area.convertToFormat(img.format());
-    return bmp;
+    return gui::ReadScreenFileArea(ScreenFilePath(),
+                                   {at.X, at.Y, at.X + control->ClientWidth(), at.Y + control->ClientHeight()});
+}
+
+// A pixel of a 32-bit bitmap as 0xRRGGBB.
+uint32_t Rgb(const gui::TBitmap& b, int x, int y)
+{
+    return reinterpret_cast<const uint32_t*>(b.ScanLine(y))[x] & 0xffffff;
+}
+
+bool SameImage(const gui::TBitmap* a, const gui::TBitmap* b)
+{
+    if (!a || !b) return a == b;
+    if (a->Width() != b->Width() || a->Height() != b->Height()) return false;
+    for (int y = 0; y < a->Height(); ++y)
+        for (int x = 0; x < a->Width(); ++x)
+            if (Rgb(*a, x, y) != Rgb(*b, x, y)) return false;
+    return true;
+}
+
+void SaveShot(const gui::TBitmap* image, const std::string& name)
+{
+    if (!image) return;
+    std::filesystem::create_directories(apptest::Shots);
+    gui::TPicture picture;
+    picture.SetGraphic(image);
+    picture.SaveToFile((apptest::Shots / name).string());
 }
 
 // Pixels of the top rows of the control's screen picture that differ from
@@ -171,7 +125,7 @@ protected:
         HomeFixture::SetUp();
         const char* display = std::getenv("TEC_X_DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X display (run through run_on_x_display.sh)";
-        if (ScreenFile::Path().empty()) GTEST_SKIP() << "no screen file (run through run_on_x_display.sh)";
+        if (ScreenFilePath().empty()) GTEST_SKIP() << "no screen file (run through run_on_x_display.sh)";
         if (!std::filesystem::exists(apptest::CatalogueFile)) GTEST_SKIP() << "no catalogue built";
         // Before the application object exists: it connects to the display.
         Env.Set("DISPLAY", std::string(display));
@@ -213,10 +167,7 @@ TEST_F(OnXDisplay, LocationsPanelShownAtStartIsWholeOnTheScreen)
     const int allowed = rows * f->LocationsPanel->Width() / 100;
     int differ = 0;
     const bool whole = RunUntil([&] { return (differ = DifferingPixels(f->LocationsPanel, rows)) < allowed; }, 60);
-    gui::TPicture picture;
-    picture.SetGraphic(ScreenImage(f).get());
-    std::filesystem::create_directories(apptest::Shots);
-    picture.SaveToFile((apptest::Shots / "x-display-start-with-locations-panel.png").string());
+    SaveShot(ScreenImage(f).get(), "x-display-start-with-locations-panel.png");
     EXPECT_TRUE(whole) << differ << " of the panel's top pixels differ from its own painting";
 }
 
@@ -246,10 +197,7 @@ void XKeys(const std::string& arguments)
 // Saves the screen's picture of the control into the screenshots folder.
 void ShotOnScreen(gui::TWinControl* control, const char* name)
 {
-    std::filesystem::create_directories(apptest::Shots);
-    gui::TPicture picture;
-    picture.SetGraphic(ScreenImage(control).get());
-    picture.SaveToFile((apptest::Shots / name).string());
+    SaveShot(ScreenImage(control).get(), name);
 }
 
 // Arms guard so that a modal dialog that does not close fails the test
@@ -458,12 +406,12 @@ unsigned long WaitForWindow(const std::string& title, double guardSeconds)
 // How the screen shows a window of another program: its own contents (the
 // window's image, read from the window) against the screen where it lies.
 struct TWindowOnScreen {
-    QImage Own, Seen;
+    std::unique_ptr<gui::TBitmap> Own, Seen;
     int Left = 0, Top = 0, Differ = -1, Lit = 0;
 
     void Read(unsigned long window)
     {
-        Own = QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+        Own = gui::GrabDisplayWindow(window);
         std::map<std::string, int> at;   // inside the window manager's frame
         std::istringstream in(CommandOutput("xwininfo -id " + std::to_string(window)));
         for (std::string line; std::getline(in, line);)
@@ -475,16 +423,18 @@ struct TWindowOnScreen {
     // The screen again where the window lay when it was read.
     void ReadScreen()
     {
-        Seen = ScreenFile::Area(Left, Top, Own.width(), Own.height());
+        Seen = Own ? gui::ReadScreenFileArea(ScreenFilePath(), {Left, Top, Left + Own->Width(), Top + Own->Height()})
+                   : nullptr;
         Differ = Lit = 0;
-        if (Own.isNull() || Seen.size() != Own.size()) return void(Differ = -1);
-        for (int y = 0; y < Own.height(); ++y)
-            for (int x = 0; x < Own.width(); ++x) {
-                Differ += Own.pixel(x, y) != Seen.pixel(x, y);
-                Lit += qGray(Own.pixel(x, y)) > 64;
+        if (!Own || !Seen) return void(Differ = -1);
+        for (int y = 0; y < Own->Height(); ++y)
+            for (int x = 0; x < Own->Width(); ++x) {
+                const uint32_t own = Rgb(*Own, x, y);
+                Differ += own != Rgb(*Seen, x, y);
+                Lit += (((own >> 16) & 0xff) * 11 + ((own >> 8) & 0xff) * 16 + (own & 0xff) * 5) / 32 > 64;
             }
     }
-    int Area() const { return Own.width() * Own.height(); }
+    int Area() const { return Own ? Own->Width() * Own->Height() : 0; }
     // The screen shows the window's contents (the pointer may lie over it)
     // and they are not a black or empty area.
     bool Whole() const { return Differ >= 0 && Differ < Area() / 100 && Lit > Area() / 2; }
@@ -511,15 +461,11 @@ TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
     auto stop = rtl::OnScopeExit([&] { std::system(("kill " + pid + " 2>/dev/null").c_str()); });
     const unsigned long main = WaitForWindow("^Tolmira Eclipse Calculator$", 120);
     ASSERT_NE(main, 0u) << "the main window did not appear";
-    std::filesystem::create_directories(apptest::Shots);
-    auto save = [](const QImage& image, const std::string& name) {
-        image.save(QString::fromStdString((apptest::Shots / name).string()));
-    };
 
     TWindowOnScreen seen;
     EXPECT_TRUE(RunUntil([&] { return seen.Read(main), seen.Whole(); }, 120))
         << "main window: " << seen.Differ << " of " << seen.Area() << " screen pixels differ from its own";
-    save(seen.Seen, "x-display-program-main-on-screen.png");
+    SaveShot(seen.Seen.get(), "x-display-program-main-on-screen.png");
 
     const struct {
         const char *Keys, *Title, *Shot;
@@ -537,7 +483,7 @@ TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
         }, 120);
         ASSERT_NE(dialog, 0u) << d.Keys << " opened no dialog";
         const bool whole = RunUntil([&] { return seen.Read(dialog), seen.Whole(); }, 60);
-        save(seen.Seen, d.Shot);
+        SaveShot(seen.Seen.get(), d.Shot);
         EXPECT_TRUE(whole) << seen.Differ << " of " << seen.Area()
                            << " screen pixels differ from the dialog window's own; lit in its own: " << seen.Lit;
         // Closed, it leaves the screen: the screen file follows the display.
@@ -550,11 +496,11 @@ TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
     // The location table, a panel that is no dialog, shown by Ctrl+L: the
     // main window changes and the screen shows the change.
     seen.Read(main);
-    const QImage withoutTable = seen.Own;
+    const std::unique_ptr<gui::TBitmap> withoutTable = std::move(seen.Own);
     XKeys("windowactivate --sync " + std::to_string(main) + " key ctrl+l");
-    EXPECT_TRUE(RunUntil([&] { return seen.Read(main), seen.Own != withoutTable && seen.Whole(); }, 60))
+    EXPECT_TRUE(RunUntil([&] { return seen.Read(main), !SameImage(seen.Own.get(), withoutTable.get()) && seen.Whole(); }, 60))
         << "location table: " << seen.Differ << " of " << seen.Area() << " screen pixels differ from the window's own";
-    save(seen.Seen, "x-display-program-location-table-on-screen.png");
+    SaveShot(seen.Seen.get(), "x-display-program-location-table-on-screen.png");
 }
 
 // The field sweep of the catalogue and the location editor on the display

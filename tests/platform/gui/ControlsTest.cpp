@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
@@ -387,6 +393,62 @@ TEST(Controls, ScreenImageShowsWhatLiesOverAControl)
     EXPECT_EQ(GrabScreenImage(&form)->Canvas()->Pixels(130, 100), clBlue);
     form.Hide();
     EXPECT_EQ(GrabScreenImage(below), nullptr);
+}
+
+// A screen-memory file as an X server keeps it: a 100-byte header of
+// big-endian fields, one colour-table entry, then rows of pixels padded to
+// BytesPerLine, with the given byte order and channel masks.
+std::string ScreenFileBytes(int width, int height, bool littleEndian, int bytesPerPixel,
+                            uint32_t (*pixel)(int x, int y))
+{
+    const uint32_t perLine = uint32_t(width * bytesPerPixel + 3) / 4 * 4;
+    uint32_t header[25] = {};
+    header[0] = 100, header[4] = uint32_t(width), header[5] = uint32_t(height), header[7] = littleEndian ? 0 : 1;
+    header[11] = uint32_t(bytesPerPixel * 8), header[12] = perLine;
+    header[14] = 0xff0000, header[15] = 0x00ff00, header[16] = 0x0000ff, header[19] = 1;
+    std::string out;
+    for (uint32_t v : header)
+        for (int k = 3; k >= 0; --k) out += char((v >> (8 * k)) & 0xff);
+    out += std::string(12, '\0');
+    for (int y = 0; y < height; ++y) {
+        std::string line(perLine, '\0');
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < bytesPerPixel; ++k) {
+                const int shift = 8 * (littleEndian ? k : bytesPerPixel - 1 - k);
+                line[size_t(x * bytesPerPixel + k)] = char((pixel(x, y) >> shift) & 0xff);
+            }
+        out += line;
+    }
+    return out;
+}
+
+// The screen as the file holds it, in either byte order and pixel size;
+// black outside the screen; nothing for a short or inconsistent file.
+TEST(ScreenFileArea, ReadsThePixelsTheFileHoldsAndRefusesADamagedFile)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("screen-" + std::to_string(::getpid()) + ".xwd");
+    auto write = [&](const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+    auto pattern = [](int x, int y) -> uint32_t { return uint32_t(x * 40) << 16 | uint32_t(y * 50) << 8 | 0x17; };
+    for (bool little : {true, false})
+        for (int bytes : {3, 4}) {
+            SCOPED_TRACE(std::to_string(bytes) + (little ? " little" : " big"));
+            write(ScreenFileBytes(5, 4, little, bytes, pattern));
+            auto area = ReadScreenFileArea(path.string(), {3, 2, 7, 5});   // reaches past the right edge
+            ASSERT_NE(area, nullptr);
+            ASSERT_EQ(area->Width(), 4);
+            ASSERT_EQ(area->Height(), 3);
+            EXPECT_EQ(area->Canvas()->Pixels(0, 0), RGB(120, 100, 0x17));   // screen (3, 2)
+            EXPECT_EQ(area->Canvas()->Pixels(1, 1), RGB(160, 150, 0x17));   // screen (4, 3)
+            EXPECT_EQ(area->Canvas()->Pixels(2, 0), clBlack);               // beyond the screen
+            EXPECT_EQ(area->Canvas()->Pixels(0, 2), clBlack);
+        }
+    std::string whole = ScreenFileBytes(5, 4, true, 4, pattern);
+    for (const std::string& damaged : {whole.substr(0, whole.size() - 1), whole.substr(0, 60), std::string()}) {
+        write(damaged);
+        EXPECT_EQ(ReadScreenFileArea(path.string(), {0, 0, 2, 2}), nullptr) << damaged.size() << " bytes";
+    }
+    EXPECT_EQ(ReadScreenFileArea((path.string() + ".none"), {0, 0, 2, 2}), nullptr);
+    std::filesystem::remove(path);
 }
 
 } // namespace
