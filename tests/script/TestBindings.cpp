@@ -1,6 +1,12 @@
 #include "TestBindings.h"
 
 #include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "script/qs_iinterpreter.h"
+#include "script/qs_isysrtti.h"
 
 namespace qstest {
 
@@ -60,6 +66,29 @@ TTestModule::TTestModule(qs::TqsScript* s) : qs::TqsRTTIModule(s)
         c->AddEvent("OnChange", &qs::qsEventFactory<qs::TqsNotifyEvent>);
     }
 }
+
+namespace {
+
+// The modules a script gets are the process's: each test starts from the
+// list (and the message hook) as the process began, whatever an earlier
+// test in the same process registered, so that a whole executable run in
+// one process gives what one process per test gives.
+class TModulesPerTest : public ::testing::EmptyTestEventListener {
+    std::vector<qs::TqsRTTIModuleClass> Start;
+    void OnTestProgramStart(const ::testing::UnitTest&) override { Start = *qs::GetRTTIModuleList(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        *qs::GetRTTIModuleList() = Start;
+        qs::qsShowMessageHook = nullptr;
+    }
+};
+
+const bool modulesPerTest = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TModulesPerTest);
+    return true;
+}();
+
+} // namespace
 
 void RegisterTestModule()
 {
