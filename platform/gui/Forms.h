@@ -372,6 +372,10 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // Takes back a Terminate that no running loop has met (its main form
+    // closed outside Run): the next modal loop or Run starts afresh.  For a
+    // host that starts its program again in the same process.
+    void CancelTerminate() { FTerminated = false; }
     // Handles every waiting message and returns; may be called from inside
     // handlers (long loops keep the program responsive through it).
     void ProcessMessages();
