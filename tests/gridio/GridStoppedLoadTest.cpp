@@ -292,6 +292,9 @@ TEST_F(StoppedFixture, ARaisingChangeHandlerLeavesTheGridBeforeOrAfter)
         std::unique_ptr<TExStringGrid> whole(NewGrid(6, 12));
         load(*whole);
         const std::string after = State(*whole);
+        // A paste that inserts rows adds them again at every call.
+        load(*whole);
+        const std::string twice = State(*whole);
         for (int raiseAt : {1, 2, 3}) {
             SCOPED_TRACE(std::string(name) + ", change handler raising at call " + std::to_string(raiseAt));
             std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
@@ -314,7 +317,7 @@ TEST_F(StoppedFixture, ARaisingChangeHandlerLeavesTheGridBeforeOrAfter)
             changes = 0;
             g->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) { ++changes; };
             load(*g);
-            EXPECT_EQ(State(*g), after);
+            EXPECT_EQ(State(*g), now == before ? after : twice);
             EXPECT_GT(changes, 0) << "the next load is told";
         }
     }
