@@ -1159,7 +1159,8 @@ TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
             for (int64_t i = 0; i < z.before; ++i) earlier += "x\r\n";
             gridio::WriteWholeFile(file, earlier);
             const std::string appended = refused([&] { gridio::TGridFiles(*g).AppendToCSV(file, false); });
-            EXPECT_EQ(gridio::ReadWholeFile(file), earlier);
+            // Compared whole (a failing EXPECT_EQ would diff 100,000 lines).
+            EXPECT_TRUE(gridio::ReadWholeFile(file) == earlier) << "the file changed";
             // The file the append would have made, for the reader.
             std::string row = "x";
             for (int64_t c = 1; c < z.cols; ++c) row += ",x";
