@@ -692,6 +692,7 @@ void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
 {
     // The cells are loaded whole before a change handler hears of it.
     {
+        const TRunningLoad running(g);
         rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
         LoadAtPointFromBinStream(g, gui::TPoint{0, 0}, stream);
         // The node count follows the node cells the stream brought.

@@ -319,8 +319,24 @@ char TGridFiles::DetectDelimiter(const std::string& line1, const std::string& li
 
 // --------------------------------------------------------------- writing
 
+namespace {
+
+// A delimiter the reader cannot split a line at: a quote opens quoted
+// fields, a line break ends the record, and a byte of a multi-byte
+// character would cut characters apart.
+void CheckCSVDelimiter(char d)
+{
+    const auto b = static_cast<unsigned char>(d);
+    if (d == '"' || d == '\r' || d == '\n' || b >= 0x80)
+        throw grid::ZEziDoroZezuz("Invalid CSV delimiter: character " + std::to_string(b) +
+                                  " cannot separate fields (a quote, a line break or a byte of a multi-byte character)");
+}
+
+} // namespace
+
 void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append)
 {
+    CheckCSVDelimiter(FGrid.Delimiter());
     std::vector<std::string> lines;
     // Appending needs the file: a missing one fails here, before anything is written.
     if (append) lines = FGrid.OemConvert() ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
@@ -371,6 +387,9 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
     }
     run.Finish();
+    // The earlier lines and the new ones make one file: it is checked whole,
+    // as its reader will check it (the grid alone may be within the limits).
+    if (append) CheckCSVFile(lines);
     if (FGrid.OemConvert() && !unicode) WriteOemLines(fileName, lines);
     else WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
@@ -398,6 +417,13 @@ void TGridFiles::CheckCSVLimits(const std::vector<std::string>& records, char d,
     CheckGridFileLimits(static_cast<int64_t>(fields) + FGrid.FixedCols(), std::max<int64_t>(rows, FGrid.RowCount()));
 }
 
+void TGridFiles::CheckCSVFile(const std::vector<std::string>& lines)
+{
+    if (lines.empty()) return;
+    const char d = FGrid.Delimiter() ? FGrid.Delimiter() : DetectDelimiter(lines[0], lines.size() > 1 ? lines[1] : std::string());
+    CheckCSVLimits(JoinQuotedLineBreaks(lines, d), d, -1, false);
+}
+
 std::string TGridFiles::CSVFieldUnquoted(std::string_view raw)
 {
     std::string field(raw);
@@ -418,6 +444,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
+    CheckCSVDelimiter(FGrid.Delimiter());
     const std::vector<std::string> raw = rtl::SplitTextLines(ReadCSVText(fileName, FGrid.OemConvert()));
     if (raw.empty()) throw rtl::Exception("File is empty");
     // The detected delimiter is used for this read only.

@@ -89,6 +89,21 @@ std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLin
 // writers and readers alike.
 void CheckGridExtent(int64_t pixels);
 
+// Marks a grid as loading for its lifetime: a second load into it (one
+// started from a handler of the first) raises ZEziDoroZezuz before it
+// changes anything, so that the first never keeps half of its file and
+// reports success.  Every take-back holds one.
+class TRunningLoad {
+public:
+    explicit TRunningLoad(const grid::TExStringGrid& grid);
+    TRunningLoad(const TRunningLoad&) = delete;
+    TRunningLoad& operator=(const TRunningLoad&) = delete;
+    ~TRunningLoad();
+
+private:
+    const grid::TExStringGrid* FGrid;
+};
+
 // A load a handler stops half-way (OnLoadCell or OnFileProgress raising)
 // or a file error ends is taken back: the grid gets back what it held
 // before the load, kept in a scratch grid (CopyAllCells): its size, fixed
@@ -107,6 +122,7 @@ public:
 
 private:
     grid::TExStringGrid& FGrid;
+    TRunningLoad FRunning;
     std::unique_ptr<grid::TExStringGrid> FCopy;
     int FFixedCols, FFixedRows;
     bool FKept = false;
@@ -241,6 +257,8 @@ private:
     void WriteCSV(const std::string& fileName, bool unicode, bool append);
     void ReadCSV(const std::string& fileName, int maxRows, bool insert);
     void CheckCSVLimits(const std::vector<std::string>& records, char d, int maxRows, bool insert);
+    // The lines of a whole CSV file, checked as LoadFromCSV checks them.
+    void CheckCSVFile(const std::vector<std::string>& lines);
     // A CSV field's cell text: quotes unescaped, encoded breaks restored.
     // A field's text with its quotes undone, its line break marks kept.
     static std::string CSVFieldUnquoted(std::string_view raw);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <chrono>
 
+#include <unordered_set>
+
 #include "gridio/GridFiles.h"
 #include "grid/ExGridRunScopes.h"
 #include "platform/gui/Forms.h"
@@ -314,8 +316,26 @@ private:
 
 } // namespace
 
+namespace {
+
+std::unordered_set<const grid::TExStringGrid*>& GridsLoading()
+{
+    static std::unordered_set<const grid::TExStringGrid*> grids;
+    return grids;
+}
+
+} // namespace
+
+TRunningLoad::TRunningLoad(const grid::TExStringGrid& grid) : FGrid(&grid)
+{
+    if (!GridsLoading().insert(FGrid).second)
+        throw grid::ZEziDoroZezuz("A load into this grid is already running: a load or paste cannot start from inside it");
+}
+
+TRunningLoad::~TRunningLoad() { GridsLoading().erase(FGrid); }
+
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
-    : FGrid(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
+    : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
       FFixedRows(grid.TBaseGrid::FixedRows())
 {
     // No fixed cells in the copy: a grid of one row or column keeps it.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <cstdint>
 
 #include "gridio/GridBinary.h"
@@ -291,7 +292,11 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     stream.SetPosition(0);
     const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     bool begun = false;
+    // A paste a handler stops half-way is taken back as a stopped load is:
+    // the grid as it was before the sound block began to change it.
+    std::optional<TLoadTakeBack> takeBack;
     auto growAndInsert = [&] {
+        takeBack.emplace(FGrid);
         FGrid.BeforePaste();
         begun = true;
         if (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert) return;
@@ -306,14 +311,20 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     TGridUpdate update(FGrid);
     try {
         LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream, growAndInsert);
+        takeBack->Keep();
     } catch (...) {
+        takeBack.reset();
         if (begun) FGrid.AfterPaste();
         throw;
     }
+    takeBack.reset();
     const gui::TRect pasted{aCol, aRow, aCol + head->ColCount - 1, aRow + head->RowCount - 1};
     const bool same = head->ID == static_cast<int32_t>(FGrid.Handle());
     FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
     FGrid.AfterPaste();
+    // The change handler hears of the block as of a text paste.
+    FGrid.CellsChanged(gui::TRect{FGrid.DisplayToRealCol(aCol), aRow,
+                                  FGrid.DisplayToRealCol(std::min(pasted.Right, FGrid.ColCount() - 1)), pasted.Bottom});
     return head->ColCount * head->RowCount;
 }
 

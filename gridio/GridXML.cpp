@@ -369,7 +369,7 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     TLoadTakeBack takeBack(FGrid);
     TXMLImport(FGrid, levelToRow, true, RightColsBeyondFile(), FootersBeyondFile()).Run(root, check.Size());
     takeBack.Keep();
-    FGrid.CalcFooter(-1);
+    FinishLoad();
 }
 
 } // namespace gridio

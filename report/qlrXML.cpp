@@ -619,14 +619,7 @@ std::string StrToXML(std::string_view s)
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         switch (c) {
-        case '&':
-            if (s.compare(i + 1, 5, "quot;") == 0) {
-                out += "&#34;";
-                i += 5;
-            } else {
-                out += "&#38;";
-            }
-            break;
+        case '&': out += "&#38;"; break;
         case '\r': out += "&#13;"; break;
         case '\n': out += "&#10;"; break;
         case '"': out += "&#34;"; break;

@@ -312,7 +312,8 @@ private:
 };
 
 // The six characters CR, LF, '"', '&', '<', '>' as decimal character
-// references; an "&quot;" already in the text becomes "&#34;".
+// references; every '&' is escaped, so that a text holding "&quot;" reads
+// back as written.
 std::string StrToXML(std::string_view s);
 // Decimal character references and &quot; &amp; &lt; &gt; decoded; other
 // references stay as text.  A decimal reference that is no number raises

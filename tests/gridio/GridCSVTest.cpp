@@ -2,6 +2,7 @@
 // detection, partial and inserting reads, and fixed-width fields.
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,40 @@ TEST_F(CSVFixture, WrittenForms)
     EXPECT_EQ(Lines("w.csv").size(), 2u);
     EXPECT_EQ(Lines("w.csv")[1].substr(0, 2), ",\"");
     EXPECT_THROW(TGridFiles(*G).AppendToCSV(File("missing.csv"), false), rtl::EFOpenError);
+}
+
+// A delimiter the reader cannot split at (a quote, CR, LF, a byte of a
+// multi-byte character) is refused by the writer, the appender and the
+// reader alike, with the file and the grid as they were.
+TEST_F(CSVFixture, DelimitersTheReaderCannotSplitAtAreRefused)
+{
+    Fill(G);
+    rtl::WriteTextFileLines(File("old.csv"), {"a,b"}, rtl::TTextFileEncoding::tfeAnsi);
+    const std::vector<std::string> old = Lines("old.csv");
+    H->SetCells(1, 1, "kept");
+    for (char d : {'"', '\r', '\n', '\xC3', '\x80'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(d)));
+        G->SetDelimiter(d);
+        H->SetDelimiter(d);
+        std::filesystem::remove(File("new.csv"));
+        const std::string want = "Invalid CSV delimiter: character " + std::to_string(static_cast<unsigned char>(d));
+        for (const auto& call : std::vector<std::function<void()>>{
+                 [&] { TGridFiles(*G).SaveToCSV(File("new.csv"), false); },
+                 [&] { TGridFiles(*G).AppendToCSV(File("old.csv"), false); },
+                 [&] { TGridFiles(*H).LoadFromCSV(File("old.csv"), -1); },
+                 [&] { TGridFiles(*H).InsertFromCSV(File("old.csv"), -1); }}) {
+            try {
+                call();
+                ADD_FAILURE() << "not refused";
+            } catch (const rtl::Exception& e) {
+                EXPECT_TRUE(e.Message().starts_with(want)) << e.Message();
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(File("new.csv")));
+        EXPECT_EQ(Lines("old.csv"), old);
+        EXPECT_EQ(H->Cells(1, 1), "kept");
+        EXPECT_EQ(H->RowCount(), 4);
+    }
 }
 
 TEST(CSVDelimiter, DetectionTable)

@@ -393,14 +393,13 @@ TEST_F(NativeFixture, LoadersEndWithCellsChangedAndFooters)
     struct Case {
         const char* name;
         std::function<void()> load;
-        bool changed;
     } cases[] = {
-        {"LoadFromFile", [&] { TGridFiles(*H).LoadFromFile(File("l.txt")); }, true},
-        {"LoadFromStream", [&] { stream.SetPosition(0); TGridFiles(*H).LoadFromStream(stream); }, true},
-        {"LoadFromCSV", [&] { TGridFiles(*H).LoadFromCSV(File("l.csv"), -1); }, true},
-        {"InsertFromCSV", [&] { TGridFiles(*H).InsertFromCSV(File("l.csv"), -1); }, true},
-        {"LoadFromFixed", [&] { TGridFiles(*H).LoadFromFixed(File("l.fix"), {1, 3, 5, 7, 9}, true, -1); }, true},
-        {"LoadFromXML", [&] { TGridFiles(*H).LoadFromXML(File("l.xml"), false); }, false},
+        {"LoadFromFile", [&] { TGridFiles(*H).LoadFromFile(File("l.txt")); }},
+        {"LoadFromStream", [&] { stream.SetPosition(0); TGridFiles(*H).LoadFromStream(stream); }},
+        {"LoadFromCSV", [&] { TGridFiles(*H).LoadFromCSV(File("l.csv"), -1); }},
+        {"InsertFromCSV", [&] { TGridFiles(*H).InsertFromCSV(File("l.csv"), -1); }},
+        {"LoadFromFixed", [&] { TGridFiles(*H).LoadFromFixed(File("l.fix"), {1, 3, 5, 7, 9}, true, -1); }},
+        {"LoadFromXML", [&] { TGridFiles(*H).LoadFromXML(File("l.xml"), false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,17 +410,13 @@ TEST_F(NativeFixture, LoadersEndWithCellsChangedAndFooters)
         H->SetRowCount(20);
         events.clear();
         c.load();
-        ASSERT_GE(events.size(), c.changed ? 2u : 1u);
+        ASSERT_GE(events.size(), 2u);
         EXPECT_EQ(events.back(), "footer");
         // The last change told is the whole grid (its notifiers recount
         // the footers too, before the load's own recount).
         const std::string whole = "changed 0,0," + std::to_string(H->ColCount()) + "," + std::to_string(H->RowCount());
         const auto last = std::find_if(events.rbegin(), events.rend(), [](const std::string& e) { return e != "footer"; });
-        if (c.changed) {
-            ASSERT_NE(last, events.rend());
-            EXPECT_EQ(*last, whole);
-        } else {
-            EXPECT_EQ(std::count(events.begin(), events.end(), whole), 0);
-        }
+        ASSERT_NE(last, events.rend());
+        EXPECT_EQ(*last, whole);
     }
 }

@@ -1125,16 +1125,20 @@ TEST_F(RoundTripFixture, WritersRefuseWhatTheirReadersRefuseWithTheSameMessage)
 // the header such a grid would have; the CSV writer refuses with the
 // message its reader gives for as many records and fields.  (Nothing of the
 // grid is written; a grid of 2^24 rows takes about a second to size.)
+// An append to a CSV file is refused for the file it would make, though
+// the grid alone is within the limits, and leaves the file as it was.
 TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
 {
     const int64_t rowLimit = gridio::kMaxGridFileRows, colLimit = gridio::kMaxGridFileCols;
     const struct {
         const char* name;
         int64_t cols, rows;  // saved columns and rows
+        int64_t before = 0;  // lines already in the CSV file appended to
     } sizes[] = {
         {"rows", 1, rowLimit + 1},
         {"columns", colLimit + 1, 1},
         {"cells", 1 << 14, (gridio::kMaxGridFileCells >> 14) + 1},
+        {"cells of a CSV append", 1000, 1, gridio::kMaxGridFileCells / 1001 + 1},
     };
     const std::string file = File("size");
     for (const auto& z : sizes) {
@@ -1150,6 +1154,22 @@ TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
             }
             return std::string();
         };
+        if (z.before > 0) {
+            std::string earlier;
+            for (int64_t i = 0; i < z.before; ++i) earlier += "x\r\n";
+            gridio::WriteWholeFile(file, earlier);
+            const std::string appended = refused([&] { gridio::TGridFiles(*g).AppendToCSV(file, false); });
+            // Compared whole (a failing EXPECT_EQ would diff 100,000 lines).
+            EXPECT_TRUE(gridio::ReadWholeFile(file) == earlier) << "the file changed";
+            // The file the append would have made, for the reader.
+            std::string row = "x";
+            for (int64_t c = 1; c < z.cols; ++c) row += ",x";
+            gridio::WriteWholeFile(file, earlier + row + "\r\n");
+            EXPECT_EQ(refused([&] { gridio::TGridFiles(*g).LoadFromCSV(file, -1); }), appended);
+            EXPECT_TRUE(appended.starts_with("Invalid grid file: a grid of " + std::to_string(z.cols + 1) + " x ")) << appended;
+            delete g;
+            continue;
+        }
         const std::string header = std::to_string(z.cols) + "," + std::to_string(z.rows);
         std::filesystem::remove(file);
         const std::string native = refused([&] { gridio::TGridFiles(*g).SaveToFile(file, false); });

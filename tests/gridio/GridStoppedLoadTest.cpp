@@ -247,6 +247,7 @@ TEST_F(StoppedFixture, EveryWriterStoppedHalfWayKeepsTheEarlierFile)
 // A change handler that raises at its 1st, 2nd or 3rd notice, during a
 // load or while a stopped load is taken back: the grid is as before the
 // load or as the load leaves it, never wiped, and it then loads again.
+// A paste of the grid's own cell block is a load at a cell.
 TEST_F(StoppedFixture, ARaisingChangeHandlerLeavesTheGridBeforeOrAfter)
 {
     {
@@ -255,25 +256,45 @@ TEST_F(StoppedFixture, ARaisingChangeHandlerLeavesTheGridBeforeOrAfter)
             for (int c = 0; c < 4; ++c) src->SetCells(c, r, "s" + std::to_string(c) + std::to_string(r));
         gridio::SaveToBinFile(*src, File("a.bin"));
         TGridFiles(*src).SaveToCSV(File("a.csv"), false);
+        TGridFiles(*src).SaveToXML(File("a.xml"), "list", "rec", nullptr, true);
+        // The grid's own cell block on the clipboard, for the paste below.
+        src->Navigation()->SetAllowFmtClipboard(true);
+        src->SetSelection({1, 1, 3, 3});
+        src->CopySelectionToClipboard();
         delete src;
     }
+    const auto paste = [&](TExStringGrid& g) {
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        g.Navigation()->SetAllowFmtClipboard(true);
+        // Inserted rows are announced before the cells are placed: a
+        // handler raising there stops the paste half-way.
+        g.Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+        g.SetSelection({2, 2, 2, 2});
+        g.PasteSelectionFromClipboard();
+    };
     const auto assign = [&](TExStringGrid& g) {
         std::unique_ptr<TExStringGrid> src(NewGrid(4, 4));
         g.Assign(src.get());
     };
     const auto binary = [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("a.bin")); };
     const auto csv = [&](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("a.csv"), -1); };
+    const auto xml = [&](TExStringGrid& g) { TGridFiles(g).LoadFromXML(File("a.xml"), false); };
     // Whether OnLoadCell stops the load at its 2nd call too.
     const std::vector<std::tuple<const char*, Loader, bool>> loaders = {
         {"cell stream", binary, false},
         {"Assign", assign, false},
         {"CSV", csv, false},
         {"CSV stopped, taken back", csv, true},
+        {"XML", xml, false},
+        {"private clipboard paste", paste, false},
     };
     for (const auto& [name, load, stopped] : loaders) {
         std::unique_ptr<TExStringGrid> whole(NewGrid(6, 12));
         load(*whole);
         const std::string after = State(*whole);
+        // A paste that inserts rows adds them again at every call.
+        load(*whole);
+        const std::string twice = State(*whole);
         for (int raiseAt : {1, 2, 3}) {
             SCOPED_TRACE(std::string(name) + ", change handler raising at call " + std::to_string(raiseAt));
             std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
@@ -296,10 +317,65 @@ TEST_F(StoppedFixture, ARaisingChangeHandlerLeavesTheGridBeforeOrAfter)
             changes = 0;
             g->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) { ++changes; };
             load(*g);
-            EXPECT_EQ(State(*g), after);
+            EXPECT_EQ(State(*g), now == before ? after : twice);
             EXPECT_GT(changes, 0) << "the next load is told";
         }
     }
+}
+
+} // namespace GridStoppedLoadTest
+
+namespace GridStoppedLoadTest {
+
+// A load started into the same grid from inside a load's OnLoadCell is
+// refused before it changes anything: the outer load is then taken back
+// and raises, or, when the handler swallows the refusal, loads its whole
+// file (it reported success with 8 of 50 rows kept).
+TEST_F(StoppedFixture, ALoadStartedInsideALoadIsRefused)
+{
+    {
+        std::unique_ptr<TExStringGrid> src(NewGrid(4, 50));
+        TGridFiles(*src).SaveToCSV(File("outer.csv"), false);
+        std::unique_ptr<TExStringGrid> other(NewGrid(3, 3));
+        TGridFiles(*other).SaveToCSV(File("inner.csv"), false);
+        gridio::SaveToBinFile(*other, File("inner.bin"));
+    }
+    const auto outer = [&](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("outer.csv"), -1); };
+    std::unique_ptr<TExStringGrid> whole(NewGrid(6, 12));
+    outer(*whole);
+    const std::string after = State(*whole);
+    const std::vector<std::pair<const char*, Loader>> inners = {
+        {"CSV", [&](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("inner.csv"), -1); }},
+        {"cell stream", [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("inner.bin")); }},
+    };
+    for (const auto& [name, inner] : inners)
+        for (bool swallow : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (swallow ? ", refusal swallowed" : ""));
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            const std::string before = State(*g);
+            int calls = 0;
+            std::string refusal;
+            g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) {
+                if (++calls != 9) return;
+                try {
+                    inner(*g);
+                } catch (const grid::ZEziDoroZezuz& e) {
+                    refusal = e.Message();
+                    if (!swallow) throw;
+                }
+            };
+            if (swallow) {
+                outer(*g);
+                EXPECT_EQ(State(*g), after);
+            } else {
+                EXPECT_THROW(outer(*g), grid::ZEziDoroZezuz);
+                EXPECT_EQ(State(*g), before);
+            }
+            EXPECT_EQ(refusal, "A load into this grid is already running: a load or paste cannot start from inside it");
+            // Once the outer load is over, the inner one runs.
+            g->OnLoadCell = nullptr;
+            EXPECT_NO_THROW(inner(*g));
+        }
 }
 
 } // namespace GridStoppedLoadTest

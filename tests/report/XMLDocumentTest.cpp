@@ -410,8 +410,8 @@ TEST(ReportXMLTexts, StrToXML)
     const std::pair<std::string, std::string> cases[] = {
         {"a&b", "a&#38;b"},
         {longText + "&" + longText, longText + "&#38;" + longText},
-        {"say &quot;hi&quot;", "say &#34;hi&#34;"},
-        {longText + "&quot;", longText + "&#34;"},
+        {"say &quot;hi&quot;", "say &#38;quot;hi&#38;quot;"},
+        {longText + "&quot;", longText + "&#38;quot;"},
         {"<\r\n>\"", "&#60;&#13;&#10;&#62;&#34;"},
         {"plain 'text' \xD0\xB4", "plain 'text' \xD0\xB4"},
         {"", ""},
@@ -432,7 +432,7 @@ TEST(ReportXMLTexts, XMLToStr)
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(XMLToStr(in), out) << in;
     EXPECT_THROW(XMLToStr("&#x41;"), rtl::EConvertError);
-    for (const std::string& s : {std::string("a\"b&c<d>\r\n"), std::string(50, '&')})
+    for (const std::string& s : {std::string("a\"b&c<d>\r\n"), std::string(50, '&'), std::string("&quot;&amp;&#38;")})
         EXPECT_EQ(XMLToStr(StrToXML(s)), s);
 }
 
