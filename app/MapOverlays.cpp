@@ -144,11 +144,9 @@ void TLocationLabels::Make(TLabel& label, TCanvas& c, const TObserverData& o)
 {
     ++FMade;
     label.Location = &o;
-    label.PlaceHash = std::hash<std::string>()(o.Place());
-    label.Latitude = o.GeoLatitude();
-    label.Longitude = o.GeoLongitude();
-    label.OnMap = GeoToPixel(FMap, static_cast<double>(compute::RadiansToDeg(label.Latitude)),
-                             static_cast<double>(compute::RadiansToDeg(label.Longitude)), label.X, label.Y);
+    label.Revision = o.Revision();
+    label.OnMap = GeoToPixel(FMap, static_cast<double>(compute::RadiansToDeg(o.GeoLatitude())),
+                             static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())), label.X, label.Y);
     label.Text.clear();
     label.Cuts.clear();
     if (!label.OnMap || !FNames) return;
@@ -167,15 +165,19 @@ const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, 
         FNames = names;
         FDigitHeight = c.TextHeight("0");
         FLabels.clear();
+        ++FVersion;
     }
-    FLabels.resize(static_cast<std::size_t>(list.Count()));
+    if (FLabels.size() != static_cast<std::size_t>(list.Count())) {
+        FLabels.resize(static_cast<std::size_t>(list.Count()));
+        ++FVersion;
+    }
+    const long long made = FMade;
     for (int i = 0; i < list.Count(); ++i) {
         const TObserverData& o = *list[i];
         TLabel& label = FLabels[static_cast<std::size_t>(i)];
-        if (label.Location != &o || label.Latitude != o.GeoLatitude() || label.Longitude != o.GeoLongitude() ||
-            label.PlaceHash != std::hash<std::string>()(o.Place()))
-            Make(label, c, o);
+        if (label.Location != &o || label.Revision != o.Revision()) Make(label, c, o);
     }
+    if (FMade != made) ++FVersion;
     return FLabels;
 }
 
@@ -209,6 +211,38 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
         if (names && !l.Text.empty())
             c.TextOut(l.X + 6, l.Y - textTop, l.Reaching(clip.Right - (l.X + 6) + LabelSpare(textHeight)));
     }
+}
+
+const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
+                                       const TOverlayContext& ctx)
+{
+    const TMapDrawSettings& s = *ctx.Settings;
+    if (!s.Flags[slotLocations] || !ctx.Locations) return map;
+    TKey key;
+    key.MapChanges = mapChanges;
+    key.Map = *ctx.Map;
+    key.Font = FontKey(font);
+    key.Names = s.Flags[slotLocationNames];
+    key.Marker = s.Colors[slotLocations];
+    key.Text = s.Colors[slotLocationNames];
+    // A map picture of another size or content starts the layer afresh;
+    // the labels are measured on the layer's own canvas (a target of
+    // another resolution would measure them anew on every paint).
+    const bool mapChanged = !(key.MapChanges == FKey.MapChanges && key.Map == FKey.Map);
+    if (mapChanged || FLayer.Empty()) FLayer.Assign(&map);
+    TCanvas& c = *FLayer.Canvas();
+    if (key.Font != FKey.Font) c.Font()->Assign(&font);
+    c.Font()->SetColor(key.Text);
+    FLabels.Update(c, *ctx.Map, *ctx.Locations, key.Names);
+    key.Labels = FLabels.Version();
+    if (key == FKey) return FLayer;
+    if (!mapChanged) FLayer.Assign(&map);   // the old places' pixels go
+    TOverlayContext own = ctx;
+    own.Labels = &FLabels;
+    DrawLocations(c, own);
+    FKey = std::move(key);
+    ++FRenewals;
+    return FLayer;
 }
 
 void DrawInfoBox(TCanvas& c, const TOverlayContext& ctx)
