@@ -192,7 +192,7 @@ TOverlayContext TEclipseMap::Overlays(const TObserverDataList* locations) const
 void TEclipseMap::PaintMap(TCanvas& canvas, const TObserverDataList* locations)
 {
     const TOverlayContext c = Overlays(locations);
-    canvas.Draw(0, 0, &FLayer->Compose(*FMap, FMapChanges, *canvas.Font(), c));
+    canvas.Draw(0, 0, &FLayer->Compose(*FMap, FMapChanges, *canvas.Font(), canvas.ClipRect(), c));
     DrawInfoBox(canvas, c);
     DrawNotice(canvas, c);
     if (MarkerPos.X != -1 || MarkerPos.Y != -1) DrawSprite(canvas, MarkerPos.X, MarkerPos.Y, LocationMarkerSprite);
@@ -202,7 +202,8 @@ std::unique_ptr<TBitmap> TEclipseMap::MapPicture(const TObserverDataList* locati
 {
     auto picture = std::make_unique<TBitmap>();
     const TOverlayContext c = Overlays(locations);
-    picture->Assign(&FLayer->Compose(*FMap, FMapChanges, *picture->Canvas()->Font(), c));
+    const TRect whole{0, 0, FMap->Width(), FMap->Height()};
+    picture->Assign(&FLayer->Compose(*FMap, FMapChanges, *picture->Canvas()->Font(), whole, c));
     DrawInfoBox(*picture->Canvas(), c);
     DrawNotice(*picture->Canvas(), c);
     return picture;

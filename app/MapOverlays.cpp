@@ -108,6 +108,13 @@ std::string FontKey(const TFont& f)
 // whole by what kerning across the steps takes.
 int LabelSpare(int digitHeight) { return 4 * std::max(digitHeight, 4); }
 
+TRect Intersection(const TRect& a, const TRect& b)
+{
+    const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                  std::min(a.Bottom, b.Bottom)};
+    return r.Right > r.Left && r.Bottom > r.Top ? r : TRect{};
+}
+
 // Whether the box (left, top) .. (right, bottom) reaches into clip.
 bool Overlaps(const TRect& clip, int left, int top, int right, int bottom)
 {
@@ -214,7 +221,7 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
 }
 
 const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
-                                       const TOverlayContext& ctx)
+                                       const TRect& part, const TOverlayContext& ctx)
 {
     const TMapDrawSettings& s = *ctx.Settings;
     if (!s.Flags[slotLocations] || !ctx.Locations) return map;
@@ -225,9 +232,8 @@ const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges,
     key.Names = s.Flags[slotLocationNames];
     key.Marker = s.Colors[slotLocations];
     key.Text = s.Colors[slotLocationNames];
-    // A map picture of another size or content starts the layer afresh;
-    // the labels are measured on the layer's own canvas (a target of
-    // another resolution would measure them anew on every paint).
+    // The labels are measured on the layer's own canvas: a target of
+    // another resolution would have them measured anew on every paint.
     const bool mapChanged = !(key.MapChanges == FKey.MapChanges && key.Map == FKey.Map);
     if (mapChanged || FLayer.Empty()) FLayer.Assign(&map);
     TCanvas& c = *FLayer.Canvas();
@@ -235,12 +241,19 @@ const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges,
     c.Font()->SetColor(key.Text);
     FLabels.Update(c, *ctx.Map, *ctx.Locations, key.Names);
     key.Labels = FLabels.Version();
-    if (key == FKey) return FLayer;
-    if (!mapChanged) FLayer.Assign(&map);   // the old places' pixels go
+    const TRect wanted = Intersection(part, {0, 0, map.Width(), map.Height()});
+    const bool held = wanted.Left >= FPart.Left && wanted.Top >= FPart.Top && wanted.Right <= FPart.Right &&
+                      wanted.Bottom <= FPart.Bottom;
+    if (key == FKey && (held || wanted.IsEmpty())) return FLayer;
+    if (!mapChanged) FLayer.Assign(&map);   // the old locations' pixels go
+    c.SelectClipRgn(nullptr);
+    c.IntersectClipRect(wanted);
     TOverlayContext own = ctx;
     own.Labels = &FLabels;
     DrawLocations(c, own);
+    c.SelectClipRgn(nullptr);
     FKey = std::move(key);
+    FPart = wanted;
     ++FRenewals;
     return FLayer;
 }

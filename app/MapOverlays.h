@@ -103,15 +103,18 @@ void DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);
 
 // The map picture with the locations drawn in, kept between paints: each
 // paint copies it instead of drawing thousands of markers and labels.  It
-// is renewed when anything it shows changes: the map picture (its change
-// count), the map's description (size, projection, centre), a place added,
-// removed, moved or renamed, the location settings or the font.
+// holds the locations of the part last painted (the whole map for a saved
+// picture) and is renewed when a paint reaches beyond that part or anything
+// it shows changes: the map picture (its change count), the map's
+// description (size, projection, centre), a place added, removed, moved or
+// renamed, the location settings or the font.
 class TLocationLayer {
 public:
-    // The map as DrawLocations draws the context's locations over it in
-    // font; the map itself when no locations are drawn.
+    // The map with the context's locations drawn over it in font, as
+    // DrawLocations draws them, correct within part; the map itself when no
+    // locations are drawn.
     const gui::TBitmap& Compose(const gui::TBitmap& map, long long mapChanges, const gui::TFont& font,
-                                const TOverlayContext& context);
+                                const gui::TRect& part, const TOverlayContext& context);
     // The labels the layer draws (and the overlays measure by).
     TLocationLabels& Labels() { return FLabels; }
     const TLocationLabels& Labels() const { return FLabels; }
@@ -133,6 +136,7 @@ private:
     gui::TBitmap FLayer;
     TLocationLabels FLabels;
     TKey FKey;
+    gui::TRect FPart;   // where the layer holds the locations
     long long FRenewals = 0;
 };
 void DrawInfoBox(gui::TCanvas& canvas, const TOverlayContext& context);

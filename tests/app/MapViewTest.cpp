@@ -391,11 +391,12 @@ namespace mapviewtest {
 // every location drawn over it on the target, the box, the notice and the
 // marker.
 std::unique_ptr<gui::TBitmap> PaintedDirectly(const TEclipseMap& m, const TObserverDataList& list,
-                                              const gui::TFont& font)
+                                              const gui::TFont& font, const gui::TRect& part)
 {
     auto b = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
     gui::TCanvas& c = *b->Canvas();
     c.Font()->Assign(&font);
+    c.IntersectClipRect(part);
     c.Draw(0, 0, &m.Map());
     TOverlayContext ctx = m.Overlays(&list);
     ctx.Labels = nullptr;   // measured afresh
@@ -406,10 +407,12 @@ std::unique_ptr<gui::TBitmap> PaintedDirectly(const TEclipseMap& m, const TObser
     return b;
 }
 
-std::unique_ptr<gui::TBitmap> Painted(TEclipseMap& m, const TObserverDataList& list, const gui::TFont& font)
+std::unique_ptr<gui::TBitmap> Painted(TEclipseMap& m, const TObserverDataList& list, const gui::TFont& font,
+                                      const gui::TRect& part)
 {
     auto b = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
     b->Canvas()->Font()->Assign(&font);
+    b->Canvas()->IntersectClipRect(part);
     m.PaintMap(*b->Canvas(), &list);
     return b;
 }
@@ -429,12 +432,17 @@ TEST(LocationLayer, PaintShowsWhatDrawingEachTimeShowsAfterEveryChange)
     TObserverDataList list;
     mapviewtest::LabelledPlaces(list, 60);
     gui::TFont font;
+    // The part painted: the window's view of the map, or all of it.
+    gui::TRect part{200, 100, 900, 600};
     struct TChange {
         const char* What;
         std::function<void()> Make;
     };
     const TChange changes[] = {
         {"nothing", [] {}},
+        {"a smaller part", [&] { part = {300, 200, 700, 500}; }},
+        {"another part", [&] { part = {1000, 300, 1700, 800}; }},
+        {"the whole map", [&] { part = {0, 0, 4000, 4000}; }},
         {"a place added", [&] {
              auto* o = new TObserverData;
              o->SetPlace("Added (Here)");
@@ -466,8 +474,8 @@ TEST(LocationLayer, PaintShowsWhatDrawingEachTimeShowsAfterEveryChange)
     };
     for (const TChange& change : changes) {
         change.Make();
-        const auto painted = mapviewtest::Painted(m, list, font);
-        const auto direct = mapviewtest::PaintedDirectly(m, list, font);
+        const auto painted = mapviewtest::Painted(m, list, font, part);
+        const auto direct = mapviewtest::PaintedDirectly(m, list, font, part);
         long long differences = 0;
         EXPECT_TRUE(maptest::SamePixels(*painted, *direct, &differences))
             << differences << " pixels differ after: " << change.What;
@@ -484,12 +492,13 @@ TEST(LocationLayer, RepaintWithNothingChangedDrawsNoLocationAgain)
     TObserverDataList list;
     mapviewtest::LabelledPlaces(list, 40);
     gui::TBitmap target(m.MapData.Width, m.MapData.Height);
-    m.PaintMap(*target.Canvas(), &list);
+    m.MapPicture(&list);
     const TLocationLayer& layer = m.LocationLayer();
     ASSERT_EQ(layer.Renewals(), 1);
     const long long made = layer.Labels().Made();
     for (int k = 0; k < 3; ++k) m.PaintMap(*target.Canvas(), &list);
-    m.MapPicture(&list);
+    target.Canvas()->IntersectClipRect({100, 100, 500, 400});   // a part of what the layer holds
+    m.PaintMap(*target.Canvas(), &list);
     EXPECT_EQ(layer.Renewals(), 1);
     EXPECT_EQ(layer.Labels().Made(), made);
     // One rename renews the layer once and measures that one label.

@@ -138,12 +138,16 @@ TEST_F(LocationScale, MapRepaintWith20kLongPlaceNames)
     }
     Form->EclipseMap().Settings.Flags[slotLocations] = true;
     Form->EclipseMap().Settings.Flags[slotLocationNames] = true;
-    const double first = Seconds([&] { Form->Repaint(); });
+    auto paint = [&] {
+        Form->Invalidate();
+        ASSERT_TRUE(Form->GetImage());
+    };
+    const double first = Seconds(paint);
     const double again = Seconds([&] {
-        for (int k = 0; k < 5; ++k) Form->Repaint();
+        for (int k = 0; k < 5; ++k) paint();
     }) / 5;
     list[100]->SetPlace("Renamed (USA)");
-    const double renamed = Seconds([&] { Form->Repaint(); });
+    const double renamed = Seconds(paint);
     std::printf("[ bench    ] map paint, 20000 places of 1000 bytes: first %.3f s, repaint %.3f s, "
                 "after a rename %.3f s\n", first, again, renamed);
 }
