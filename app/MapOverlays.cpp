@@ -188,6 +188,44 @@ const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, 
     return FLabels;
 }
 
+namespace {
+
+// The pixels of a location's marker (the canvas's 7 x 7 ellipse, navy pen,
+// the brush in fill), relative to the location: drawn once on a white and
+// on a black ground, the pixels that agree are the marker's.  Setting them
+// costs a fraction of drawing 100,000 ellipses, with the same result.
+struct TMarkerPixel {
+    int DX, DY;
+    TColor Color;
+};
+
+std::vector<TMarkerPixel> MarkerPixels(TColor fill)
+{
+    constexpr int size = 11, centre = 5;
+    TBitmap grounds[2] = {TBitmap(size, size), TBitmap(size, size)};
+    const TColor groundColors[2] = {clWhite, clBlack};
+    for (int k = 0; k < 2; ++k) {
+        TCanvas& g = *grounds[k].Canvas();
+        g.Brush()->SetStyle(TBrushStyle::bsSolid);
+        g.Brush()->SetColor(groundColors[k]);
+        g.FillRect({0, 0, size, size});
+        g.Pen()->SetStyle(TPenStyle::psSolid);
+        g.Pen()->SetColor(clNavy);
+        g.Pen()->SetWidth(1);
+        g.Brush()->SetColor(fill);
+        g.Ellipse(centre - 3, centre - 3, centre + 4, centre + 4);
+    }
+    std::vector<TMarkerPixel> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const TColor on = grounds[0].Canvas()->Pixels(x, y);
+            if (on == grounds[1].Canvas()->Pixels(x, y)) pixels.push_back({x - centre, y - centre, on});
+        }
+    return pixels;
+}
+
+} // namespace
+
 void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
 {
     const TMapDrawSettings& s = *ctx.Settings;
@@ -204,6 +242,9 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     const TRect clip = c.ClipRect();
     const int textTop = labels.DigitHeight() / 2;
     const int textHeight = std::max(labels.DigitHeight(), 1);
+    const std::vector<TMarkerPixel> marker = MarkerPixels(s.Colors[slotLocations]);
+    c.Brush()->SetColor(s.Colors[slotLocations]);
+    c.Brush()->SetStyle(TBrushStyle::bsClear);
     for (const TLocationLabels::TLabel& l : all) {
         if (!l.OnMap) continue;
         // The text's box with a line's height to spare for overhanging glyphs.
@@ -211,10 +252,7 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
         const int top = std::min(l.Y - 3, l.Y - textTop - textHeight);
         const int bottom = std::max(l.Y + 4, l.Y - textTop + 2 * textHeight);
         if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;
-        c.Brush()->SetStyle(TBrushStyle::bsSolid);
-        c.Brush()->SetColor(s.Colors[slotLocations]);
-        c.Ellipse(l.X - 3, l.Y - 3, l.X + 4, l.Y + 4);
-        c.Brush()->SetStyle(TBrushStyle::bsClear);
+        for (const TMarkerPixel& p : marker) c.SetPixels(l.X + p.DX, l.Y + p.DY, p.Color);
         if (names && !l.Text.empty())
             c.TextOut(l.X + 6, l.Y - textTop, l.Reaching(clip.Right - (l.X + 6) + LabelSpare(textHeight)));
     }
