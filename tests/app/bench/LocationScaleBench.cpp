@@ -127,17 +127,8 @@ TEST_F(LocationScale, PlacesSortedByCountryAt10kAnd100k)
 TEST_F(LocationScale, MapRepaintWith20kLongPlaceNames)
 {
     Form->SetBounds(40, 40, 720, 520);
+    apptest::ShowManyLongNamedPlaces(*Form);
     TObserverDataList& list = Form->LocationList();
-    list.Clear();
-    for (int i = 0; i < 20000; ++i) {
-        auto* o = new TObserverData;
-        o->SetPlace(std::string(1000, 'W') + std::to_string(i) + " (USA)");
-        o->SetGeoLatitude((-60 + i % 120) * Deg);
-        o->SetGeoLongitude((-170 + i / 120 % 340) * Deg);
-        list.Add(o);
-    }
-    Form->EclipseMap().Settings.Flags[slotLocations] = true;
-    Form->EclipseMap().Settings.Flags[slotLocationNames] = true;
     auto paint = [&] {
         Form->Invalidate();
         ASSERT_TRUE(Form->GetImage());
