@@ -99,7 +99,7 @@ std::string PrintMapProgressCaption(long long done, long long total)
 
 TEclipseMap::TEclipseMap(TMapHost* host)
     : FHost(host ? host : &FOwnHost), FMap(std::make_unique<TBitmap>()), FCETData(std::make_unique<TCETData>()),
-      FLabels(std::make_unique<TLocationLabels>())
+      FLayer(std::make_unique<TLocationLayer>())
 {
 }
 
@@ -109,7 +109,7 @@ void TEclipseMap::SetHost(TMapHost* host) { FHost = host ? host : &FOwnHost; }
 
 void TEclipseMap::LoadMap()
 {
-    LoadMapPicture(MapData, ResourceMapMode, GreyScaleMap, *FMap);
+    LoadMapPicture(MapData, ResourceMapMode, GreyScaleMap, ChangingMap());
     FHost->MapSizeChanged(MapData.Width, MapData.Height);
 }
 
@@ -149,6 +149,7 @@ void TEclipseMap::StartCalculation(const std::string& title, long double gamma, 
 
 void TEclipseMap::FailCalculation()
 {
+    ++FMapChanges;   // whatever was drawn before the failure
     Progress(0);
     FHost->SetStatus(stCancelled);
     FHost->ShowError(CalculationErrorMessage);
@@ -165,6 +166,7 @@ void TEclipseMap::DrawGreatestEclipseMarker(gui::TCanvas& c, double lat, double 
 
 void TEclipseMap::EndCalculation()
 {
+    ++FMapChanges;   // the overlays drawn into the map
     if (FHost->Status() == stCancel) {
         FHost->SetStatus(stCancelled);
         LoadMap();
@@ -183,15 +185,14 @@ TOverlayContext TEclipseMap::Overlays(const TObserverDataList* locations) const
     c.Heading = &Heading;
     c.Locations = locations;
     c.Notices = Notices;
-    c.Labels = FLabels.get();
+    c.Labels = &FLayer->Labels();
     return c;
 }
 
 void TEclipseMap::PaintMap(TCanvas& canvas, const TObserverDataList* locations)
 {
-    canvas.Draw(0, 0, FMap.get());
     const TOverlayContext c = Overlays(locations);
-    DrawLocations(canvas, c);
+    canvas.Draw(0, 0, &FLayer->Compose(*FMap, FMapChanges, *canvas.Font(), canvas.ClipRect(), c));
     DrawInfoBox(canvas, c);
     DrawNotice(canvas, c);
     if (MarkerPos.X != -1 || MarkerPos.Y != -1) DrawSprite(canvas, MarkerPos.X, MarkerPos.Y, LocationMarkerSprite);
@@ -200,9 +201,9 @@ void TEclipseMap::PaintMap(TCanvas& canvas, const TObserverDataList* locations)
 std::unique_ptr<TBitmap> TEclipseMap::MapPicture(const TObserverDataList* locations)
 {
     auto picture = std::make_unique<TBitmap>();
-    picture->Assign(FMap.get());
     const TOverlayContext c = Overlays(locations);
-    DrawLocations(*picture->Canvas(), c);
+    const TRect whole{0, 0, FMap->Width(), FMap->Height()};
+    picture->Assign(&FLayer->Compose(*FMap, FMapChanges, *picture->Canvas()->Font(), whole, c));
     DrawInfoBox(*picture->Canvas(), c);
     DrawNotice(*picture->Canvas(), c);
     return picture;

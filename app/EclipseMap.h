@@ -33,8 +33,14 @@ public:
     TEclipseMap& operator=(const TEclipseMap&) = delete;
 
     // --- state (the main window's fields of the same names) --------------
-    gui::TBitmap& Map() { return *FMap; }
+    // The map picture; whoever takes it to change it counts as a change.
+    gui::TBitmap& Map() { return ChangingMap(); }
     const gui::TBitmap& Map() const { return *FMap; }
+    // Grows with every change of the map picture: what is drawn from it
+    // (the location layer) is renewed when the count moved.
+    long long MapChanges() const { return FMapChanges; }
+    // The map with its locations as the paint copies it.
+    const TLocationLayer& LocationLayer() const { return *FLayer; }
     TMapData MapData = GeneralMapData;
     TResourceMapMode ResourceMapMode = rmmNormal;
     bool GreyScaleMap = false;
@@ -95,6 +101,12 @@ public:
     void ClearMarker() { MarkerPos = {-1, -1}; }
 
 private:
+    // The map picture for writing into: counted as a change.
+    gui::TBitmap& ChangingMap()
+    {
+        ++FMapChanges;
+        return *FMap;
+    }
     void Invalidate();
     void Progress(int percent);
     void FailCalculation();
@@ -117,8 +129,9 @@ private:
     TBasicMapHost FOwnHost;
     std::unique_ptr<gui::TBitmap> FMap;
     std::unique_ptr<TCETData> FCETData;
-    // The location labels of the last paint, kept for the next.
-    std::unique_ptr<TLocationLabels> FLabels;
+    long long FMapChanges = 0;
+    // The map with its locations, kept between paints.
+    std::unique_ptr<TLocationLayer> FLayer;
     int FLastPassRows = 0;
 };
 

@@ -269,7 +269,7 @@ void TEclipseMap::CalculateLunarEclipseMap(const TLunarEclipse& lee)
                          lee.Saros(), lee.Lunation(), lee.deltaT(), lee.JD());
 
         const TMapDrawSettings& s = Settings;
-        TCanvas& c = *FMap->Canvas();
+        TCanvas& c = *ChangingMap().Canvas();
         c.Pen()->SetMode(TPenMode::pmCopy);
         c.Font()->SetColor(s.Colors[slotLunarLabels]);
         c.Font()->SetSize(s.LELabelSize);
@@ -314,7 +314,7 @@ void TEclipseMap::CalculateLunarEclipseMap(const TLunarEclipse& lee)
             if (y == ym && p.ByRuns && static_cast<int>(row.State.size()) == p.W &&
                 std::find(row.State.begin(), row.State.end(), -2) == row.State.end())
                 middle = row.State;
-            std::copy(row.Pixels.begin(), row.Pixels.end(), FMap->ScanLine(y));
+            std::copy(row.Pixels.begin(), row.Pixels.end(), ChangingMap().ScanLine(y));
             Progress(static_cast<int>(rtl::Round(static_cast<long double>(y) * 100 / p.H)));
             if (y % 200 == 0) Invalidate();
             FHost->ProcessMessages();

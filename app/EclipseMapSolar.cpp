@@ -737,7 +737,7 @@ void TEclipseMap::CalculateSolarEclipseMap(const TSolarEclipse& see)
         std::function<void(int, TSolarRow&)> compute = [&p](int r, TSolarRow& row) { ComputeSolarRow(p, r, row); };
         std::function<bool(int, TSolarRow&)> merge = [&](int r, TSolarRow& row) {
             const int y = p.RowY(r);
-            uint8_t* line = FMap->ScanLine(y);
+            uint8_t* line = ChangingMap().ScanLine(y);
             for (int x = 0; x < p.W; ++x) {
                 const int slot = row.Slot[x];
                 if (slot < 0) continue;
@@ -766,7 +766,7 @@ void TEclipseMap::CalculateSolarEclipseMap(const TSolarEclipse& see)
 
 void TEclipseMap::DrawSolarOverlays(const TSolarEclipse& see)
 {
-    TCanvas& c = *FMap->Canvas();
+    TCanvas& c = *ChangingMap().Canvas();
     const TMapDrawSettings& s = Settings;
     const std::string type = see.EclipseType();
     if (s.Flags[slotCentralLine] && !type.empty() && (type[0] == 'A' || type[0] == 'T' || type[0] == 'H'))

@@ -54,6 +54,13 @@ TLocationEclipsesDlg::TLocationEclipsesDlg(rtl::TComponent* owner, const std::st
     SG->SetWordWrap(false);
     SG->SetScrollBars(TScrollStyle::ssBoth);
     SG->OnDblClick = [this](rtl::TObject*) { SGDblClick(); };
+    SG->OnGetCellColor = [this](rtl::TObject*, int r, int c, grid::TGridDrawState, TBrush* b, TFont* f) {
+        CellLook(r, c, *b, *f);
+    };
+    // Listed rows are right-aligned from column 1 on, as the headers.
+    SG->OnGetAlignment = [this](rtl::TObject*, int r, int c, TAlignment& h, gridbase::TVAlignment&) {
+        if (r >= 1 && r <= static_cast<int>(FRowLooks.size()) && c >= 1) h = TAlignment::taRightJustify;
+    };
 
     auto edit = [this](int x, const std::string& label, bool isSigned) {
         auto* e = new controls::TExEdit(this);
@@ -264,6 +271,7 @@ void TLocationEclipsesDlg::SearchEclipses()
     PrepareGrid();
     for (int c = 1; c < SG->ColCount(); ++c) SG->SetCellAlignment(c, 0, TAlignment::taRightJustify);
     FCatNoList.clear();
+    FRowLooks.clear();
     ProgressBar->SetMax(FNumEvents);
     ShowProgressRunning(ProgressBar, true);
     const int z0 = FTimeShiftMode == 1 ? FLocation->MeanLocalTimeShift()
@@ -279,8 +287,7 @@ void TLocationEclipsesDlg::SearchEclipses()
                 ++count;
                 FCatNoList.push_back(CurrentCatNo());
                 if (count > 1) SG->SetRowCount(SG->RowCount() + 1);
-                SG->SetRowColor(count, count % 2 == 1 ? clWhite : TColor(0xF0FAFF));
-                for (int c = 1; c < SG->ColCount(); ++c) SG->SetCellAlignment(c, count, TAlignment::taRightJustify);
+                FRowLooks.emplace_back();
                 FillRow(count, z0);
                 const auto now = std::chrono::steady_clock::now();
                 if (now - lastPaint >= std::chrono::milliseconds(50)) {
@@ -316,7 +323,17 @@ void TLocationEclipsesDlg::ContactCell(int c, int r, long double jd, long double
     std::string time;
     compute::TimeRecToText(rec, true, time);
     SG->SetCells(c, r, time + "\r\n" + rtl::FloatToStrF(altitude, rtl::TFloatFormat::ffFixed, 15, 1) + "\xC2\xB0");
-    SG->SetCellFontColor(c, r, altitude >= 0 ? clBlack : Grey);
+    (altitude >= 0 ? RowLook(r).Black : RowLook(r).Grey) |= 1u << c;
+}
+
+void TLocationEclipsesDlg::CellLook(int row, int col, TBrush& brush, TFont& font) const
+{
+    if (row < 1 || row > static_cast<int>(FRowLooks.size()) || col < 0 || col >= 32) return;
+    const TRowLook& look = FRowLooks[static_cast<std::size_t>(row - 1)];
+    brush.SetColor(row % 2 == 1 ? clWhite : TColor(0xF0FAFF));
+    if (look.Grey & (1u << col)) font.SetColor(Grey);
+    else if (look.Black & (1u << col)) font.SetColor(clBlack);
+    if (look.Bold) font.SetStyle({TFontStyle::fsBold});
 }
 
 void TLocationEclipsesDlg::OKBtnClick()

@@ -120,12 +120,22 @@ protected:
     // A contact cell: hh:mm:ss in zone z, CR LF, the altitude with one
     // decimal; grey below the horizon.
     void ContactCell(int c, int r, long double jd, long double altitude, int z);
+    // How listed row r looks beyond its texts, read while the grid paints
+    // (no property object per cell): columns in black or grey (bits), bold.
+    struct TRowLook {
+        uint32_t Black = 0;
+        uint32_t Grey = 0;
+        bool Bold = false;
+    };
+    TRowLook& RowLook(int r) { return FRowLooks[static_cast<std::size_t>(r - 1)]; }
 
     std::unique_ptr<TObserverData> FLocation;
 
 private:
     std::vector<double> FEclipseTimes;   // JDE by catalogue number - 1
     std::vector<int32_t> FCatNoList;
+    std::vector<TRowLook> FRowLooks;   // of rows 1 .. the rows listed
+    void CellLook(int row, int col, gui::TBrush& brush, gui::TFont& font) const;
     bool FCatalogueAvailable = false;
     bool FSearching = false;
     bool FStopSearch = false;

@@ -88,7 +88,7 @@ void TLocationLEEclipsesDlg::FillRow(int r, int z)
     const std::string& type = LE.EclipseType();
     SG->SetCells(3, r, type == "T" ? "total" : (type == "P" ? "partial" : "penumbral"));
     SG->SetCells(4, r, rtl::FloatToStrF(LE.MagUmbra(), rtl::TFloatFormat::ffFixed, 15, 3));
-    for (int c = 0; c <= 4; ++c) SG->SetCellFontColor(c, r, clBlack);
+    RowLook(r).Black |= 0x1F;   // columns 0 .. 4
     // Contacts 0..6 (P1, U1, U2, greatest, U3, U4, P4) in columns 5..11,
     // those the eclipse's kind has.
     static const std::vector<int> total{0, 1, 2, 3, 4, 5, 6}, partial{0, 1, 3, 5, 6}, penumbral{0, 3, 6};

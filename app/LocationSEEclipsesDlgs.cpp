@@ -70,7 +70,7 @@ void TLocationSEEclipsesDlg::FillRow(int r, int z)
         compute::FormatDHMS(text, lc.JD3 - lc.JD1);
         if (text.rfind("0:", 0) == 0) text.erase(0, 2);
         SG->SetCells(10, r, lc.SA1 >= 0 && lc.SA3 >= 0 ? text : "(" + text + ")");
-        for (int c = 0; c < 11; ++c) SG->SetCellFontStyle(c, r, {TFontStyle::fsBold});
+        RowLook(r).Bold = true;
     }
 }
 

@@ -107,6 +107,9 @@ TLocationsDlg::TLocationsDlg(rtl::TComponent* owner)
     SG->OnGetAlignment = [](rtl::TObject*, int, int aCol, TAlignment& hAlign, gridbase::TVAlignment&) {
         if (aCol >= 2 && aCol <= 4) hAlign = TAlignment::taRightJustify;
     };
+    SG->OnGetCellColor = [this](rtl::TObject*, int aRow, int, grid::TGridDrawState, TBrush* brush, TFont*) {
+        if (aRow >= 1 && aRow <= FShadedRows) brush->SetColor(aRow % 2 == 1 ? TColor(0xF0FAFF) : clWhite);
+    };
     SG->OnDblClick = [this](rtl::TObject*) { SGDblClick(); };
     SG->SetPopupMenu(PopupMenu);
     // The menu's Del works wherever the focus is in the grid.
@@ -220,10 +223,10 @@ void TLocationsDlg::RefreshGrid()
         SG->SetColWidths(c, widths[c]);
         SG->SetCells(c, 0, headers[c]);
     }
+    FShadedRows = n;
     for (int i = 0; i < n; ++i) {
         const TObserverData* o = FLocationList->Items(i);
         const int r = i + 1;
-        SG->SetRowColor(r, i % 2 == 0 ? TColor(0xF0FAFF) : clWhite);
         std::string name, country;
         TObserverDataList::SplitPlaceCountry(o->Place(), name, country);
         SG->SetCells(0, r, name);

@@ -69,6 +69,9 @@ public:
     bool Busy() const;
 
 private:
+    // Rows 1 .. FShadedRows hold places: alternate rows are tinted while
+    // the grid paints (no property object per cell).
+    int FShadedRows = 0;
     class TOperationHost;
     // Reads and checks the file to import, then copies its places the
     // database does not hold yet into fresh, as a long operation; false

@@ -108,6 +108,13 @@ std::string FontKey(const TFont& f)
 // whole by what kerning across the steps takes.
 int LabelSpare(int digitHeight) { return 4 * std::max(digitHeight, 4); }
 
+TRect Intersection(const TRect& a, const TRect& b)
+{
+    const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                  std::min(a.Bottom, b.Bottom)};
+    return r.Right > r.Left && r.Bottom > r.Top ? r : TRect{};
+}
+
 // Whether the box (left, top) .. (right, bottom) reaches into clip.
 bool Overlaps(const TRect& clip, int left, int top, int right, int bottom)
 {
@@ -144,11 +151,9 @@ void TLocationLabels::Make(TLabel& label, TCanvas& c, const TObserverData& o)
 {
     ++FMade;
     label.Location = &o;
-    label.PlaceHash = std::hash<std::string>()(o.Place());
-    label.Latitude = o.GeoLatitude();
-    label.Longitude = o.GeoLongitude();
-    label.OnMap = GeoToPixel(FMap, static_cast<double>(compute::RadiansToDeg(label.Latitude)),
-                             static_cast<double>(compute::RadiansToDeg(label.Longitude)), label.X, label.Y);
+    label.Revision = o.Revision();
+    label.OnMap = GeoToPixel(FMap, static_cast<double>(compute::RadiansToDeg(o.GeoLatitude())),
+                             static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())), label.X, label.Y);
     label.Text.clear();
     label.Cuts.clear();
     if (!label.OnMap || !FNames) return;
@@ -167,17 +172,59 @@ const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, 
         FNames = names;
         FDigitHeight = c.TextHeight("0");
         FLabels.clear();
+        ++FVersion;
     }
-    FLabels.resize(static_cast<std::size_t>(list.Count()));
+    if (FLabels.size() != static_cast<std::size_t>(list.Count())) {
+        FLabels.resize(static_cast<std::size_t>(list.Count()));
+        ++FVersion;
+    }
+    const long long made = FMade;
     for (int i = 0; i < list.Count(); ++i) {
         const TObserverData& o = *list[i];
         TLabel& label = FLabels[static_cast<std::size_t>(i)];
-        if (label.Location != &o || label.Latitude != o.GeoLatitude() || label.Longitude != o.GeoLongitude() ||
-            label.PlaceHash != std::hash<std::string>()(o.Place()))
-            Make(label, c, o);
+        if (label.Location != &o || label.Revision != o.Revision()) Make(label, c, o);
     }
+    if (FMade != made) ++FVersion;
     return FLabels;
 }
+
+namespace {
+
+// The pixels of a location's marker (the canvas's 7 x 7 ellipse, navy pen,
+// the brush in fill), relative to the location: drawn once on a white and
+// on a black ground, the pixels that agree are the marker's.  Setting them
+// costs a fraction of drawing 100,000 ellipses, with the same result.
+struct TMarkerPixel {
+    int DX, DY;
+    TColor Color;
+};
+
+std::vector<TMarkerPixel> MarkerPixels(TColor fill)
+{
+    constexpr int size = 11, centre = 5;
+    TBitmap grounds[2] = {TBitmap(size, size), TBitmap(size, size)};
+    const TColor groundColors[2] = {clWhite, clBlack};
+    for (int k = 0; k < 2; ++k) {
+        TCanvas& g = *grounds[k].Canvas();
+        g.Brush()->SetStyle(TBrushStyle::bsSolid);
+        g.Brush()->SetColor(groundColors[k]);
+        g.FillRect({0, 0, size, size});
+        g.Pen()->SetStyle(TPenStyle::psSolid);
+        g.Pen()->SetColor(clNavy);
+        g.Pen()->SetWidth(1);
+        g.Brush()->SetColor(fill);
+        g.Ellipse(centre - 3, centre - 3, centre + 4, centre + 4);
+    }
+    std::vector<TMarkerPixel> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const TColor on = grounds[0].Canvas()->Pixels(x, y);
+            if (on == grounds[1].Canvas()->Pixels(x, y)) pixels.push_back({x - centre, y - centre, on});
+        }
+    return pixels;
+}
+
+} // namespace
 
 void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
 {
@@ -195,6 +242,9 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     const TRect clip = c.ClipRect();
     const int textTop = labels.DigitHeight() / 2;
     const int textHeight = std::max(labels.DigitHeight(), 1);
+    const std::vector<TMarkerPixel> marker = MarkerPixels(s.Colors[slotLocations]);
+    c.Brush()->SetColor(s.Colors[slotLocations]);
+    c.Brush()->SetStyle(TBrushStyle::bsClear);
     for (const TLocationLabels::TLabel& l : all) {
         if (!l.OnMap) continue;
         // The text's box with a line's height to spare for overhanging glyphs.
@@ -202,13 +252,48 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
         const int top = std::min(l.Y - 3, l.Y - textTop - textHeight);
         const int bottom = std::max(l.Y + 4, l.Y - textTop + 2 * textHeight);
         if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;
-        c.Brush()->SetStyle(TBrushStyle::bsSolid);
-        c.Brush()->SetColor(s.Colors[slotLocations]);
-        c.Ellipse(l.X - 3, l.Y - 3, l.X + 4, l.Y + 4);
-        c.Brush()->SetStyle(TBrushStyle::bsClear);
+        for (const TMarkerPixel& p : marker) c.SetPixels(l.X + p.DX, l.Y + p.DY, p.Color);
         if (names && !l.Text.empty())
             c.TextOut(l.X + 6, l.Y - textTop, l.Reaching(clip.Right - (l.X + 6) + LabelSpare(textHeight)));
     }
+}
+
+const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
+                                       const TRect& part, const TOverlayContext& ctx)
+{
+    const TMapDrawSettings& s = *ctx.Settings;
+    if (!s.Flags[slotLocations] || !ctx.Locations) return map;
+    TKey key;
+    key.MapChanges = mapChanges;
+    key.Map = *ctx.Map;
+    key.Font = FontKey(font);
+    key.Names = s.Flags[slotLocationNames];
+    key.Marker = s.Colors[slotLocations];
+    key.Text = s.Colors[slotLocationNames];
+    // The labels are measured on the layer's own canvas: a target of
+    // another resolution would have them measured anew on every paint.
+    const bool mapChanged = !(key.MapChanges == FKey.MapChanges && key.Map == FKey.Map);
+    if (mapChanged || FLayer.Empty()) FLayer.Assign(&map);
+    TCanvas& c = *FLayer.Canvas();
+    if (key.Font != FKey.Font) c.Font()->Assign(&font);
+    c.Font()->SetColor(key.Text);
+    FLabels.Update(c, *ctx.Map, *ctx.Locations, key.Names);
+    key.Labels = FLabels.Version();
+    const TRect wanted = Intersection(part, {0, 0, map.Width(), map.Height()});
+    const bool held = wanted.Left >= FPart.Left && wanted.Top >= FPart.Top && wanted.Right <= FPart.Right &&
+                      wanted.Bottom <= FPart.Bottom;
+    if (key == FKey && (held || wanted.IsEmpty())) return FLayer;
+    if (!mapChanged) FLayer.Assign(&map);   // the old locations' pixels go
+    c.SelectClipRgn(nullptr);
+    c.IntersectClipRect(wanted);
+    TOverlayContext own = ctx;
+    own.Labels = &FLabels;
+    DrawLocations(c, own);
+    c.SelectClipRgn(nullptr);
+    FKey = std::move(key);
+    FPart = wanted;
+    ++FRenewals;
+    return FLayer;
 }
 
 void DrawInfoBox(TCanvas& c, const TOverlayContext& ctx)

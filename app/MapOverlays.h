@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,7 @@ public:
     };
     struct TLabel {
         const TObserverData* Location = nullptr;
-        std::size_t PlaceHash = 0;   // of the place the label was made from
-        long double Latitude = 0, Longitude = 0;
+        std::uint64_t Revision = 0;  // of the location the label was made from
         bool OnMap = false;          // GeoToPixel succeeded
         int X = 0, Y = 0;
         std::string Text;            // the name without its country, up to the map's edge
@@ -68,6 +68,8 @@ public:
     int DigitHeight() const { return FDigitHeight; }
     // Labels made (measured) since this object was created.
     long long Made() const { return FMade; }
+    // Changes with every Update that changed a label or their number.
+    long long Version() const { return FVersion; }
 
 private:
     void Make(TLabel& label, gui::TCanvas& canvas, const TObserverData& location);
@@ -77,6 +79,7 @@ private:
     bool FNames = false;
     int FDigitHeight = 0;
     long long FMade = 0;
+    long long FVersion = 0;
     std::vector<TLabel> FLabels;
 };
 
@@ -97,6 +100,45 @@ struct TOverlayContext {
 };
 
 void DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);
+
+// The map picture with the locations drawn in, kept between paints: each
+// paint copies it instead of drawing thousands of markers and labels.  It
+// holds the locations of the part last painted (the whole map for a saved
+// picture) and is renewed when a paint reaches beyond that part or anything
+// it shows changes: the map picture (its change count), the map's
+// description (size, projection, centre), a place added, removed, moved or
+// renamed, the location settings or the font.
+class TLocationLayer {
+public:
+    // The map with the context's locations drawn over it in font, as
+    // DrawLocations draws them, correct within part; the map itself when no
+    // locations are drawn.
+    const gui::TBitmap& Compose(const gui::TBitmap& map, long long mapChanges, const gui::TFont& font,
+                                const gui::TRect& part, const TOverlayContext& context);
+    // The labels the layer draws (and the overlays measure by).
+    TLocationLabels& Labels() { return FLabels; }
+    const TLocationLabels& Labels() const { return FLabels; }
+    // Times the locations were drawn into the layer.
+    long long Renewals() const { return FRenewals; }
+
+private:
+    // Everything the layer's pixels depend on besides the places.
+    struct TKey {
+        long long MapChanges = -1;
+        TMapData Map;
+        std::string Font;
+        bool Names = false;
+        gui::TColor Marker = gui::clNone, Text = gui::clNone;
+        long long Labels = -1;
+        bool operator==(const TKey&) const = default;
+    };
+
+    gui::TBitmap FLayer;
+    TLocationLabels FLabels;
+    TKey FKey;
+    gui::TRect FPart;   // where the layer holds the locations
+    long long FRenewals = 0;
+};
 void DrawInfoBox(gui::TCanvas& canvas, const TOverlayContext& context);
 void DrawNotice(gui::TCanvas& canvas, const TOverlayContext& context);
 // The smallest font size the notice line shrinks to; narrower maps clip it.

@@ -1,6 +1,7 @@
 #include "app/ObserverDataLists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -17,6 +18,16 @@ namespace app {
 
 // --- TObserverData -----------------------------------------------------------
 
+namespace {
+
+std::uint64_t NextObserverRevision()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
+
 TObserverData::TObserverData()
     : FPressure(1010),
       FTemperature(20),
@@ -25,12 +36,14 @@ TObserverData::TObserverData()
       FGeoElevation(50),
       FPlace("Berlin (Germany)"),
       FStdTimeZone(3600),
-      FDSTs("202-003###203-010###199600000600")
+      FDSTs("202-003###203-010###199600000600"),
+      FRevision(NextObserverRevision())
 {
 }
 
 void TObserverData::Changed()
 {
+    FRevision = NextObserverRevision();
     if (OnChanged) OnChanged(this);
 }
 

@@ -57,6 +57,11 @@ public:
     int32_t Tag = 0;
     // Called with this location after a property changed.
     rtl::TNotifyEvent OnChanged;
+    // A stamp new with every change of this location and unique among all
+    // locations ever made: a location that is the same object with the
+    // same stamp is unchanged (drawings of the places keep what they made
+    // from each one by it).
+    std::uint64_t Revision() const { return FRevision; }
 
     // Copies every field, OnChanged and Tag included, then calls OnChanged.
     void Assign(const TObserverData* source);
@@ -85,6 +90,7 @@ private:
     std::string FPlace;
     int32_t FStdTimeZone;
     std::string FDSTs;
+    std::uint64_t FRevision;
 };
 
 // The most locations a list, document or database read may hold; a read of

@@ -134,7 +134,8 @@ protected:
         bool Bold = false;
         TAlignment Align = TAlignment::taLeftJustify;
     };
-    TShownLook Shown(int c, int r)
+    TShownLook Shown(int c, int r) { return Shown(SG(), c, r); }
+    static TShownLook Shown(grid::TExStringGrid* g, int c, int r)
     {
         TBrush brush;
         TFont font;
@@ -144,7 +145,7 @@ protected:
         bool ww = false;
         gridbase::TCellGradientDirection gd{};
         grid::TGridDrawState state;
-        SG()->GetVisualProperties(c, r, state, false, false, false, brush, to, mirror, mirrorTo, font, look.Align, va,
+        g->GetVisualProperties(c, r, state, false, false, false, brush, to, mirror, mirrorTo, font, look.Align, va,
                                   ww, gd);
         look.Brush = brush.Color();
         look.Font = font.Color();
@@ -1221,18 +1222,14 @@ TEST_F(LocationTable, SolarEclipsesOfFindlayFromTheLocationCommand)
         EXPECT_NEAR(std::stod(Lines(g->Cells(4, 1))[1]), 56.3, 0.15);
         EXPECT_NEAR(std::stod(Lines(g->Cells(6, 1))[1]), 50.3, 0.15);
         EXPECT_NEAR(std::stod(Lines(g->Cells(8, 1))[1]), 39.6, 0.15);
-        for (int c = 0; c < 11; ++c) {
-            TCellProperties* p = g->FindCellProperties(c, 1);
-            EXPECT_TRUE(p && p->FontStyle().Contains(TFontStyle::fsBold)) << c;
-        }
+        for (int c = 0; c < 11; ++c) EXPECT_TRUE(Shown(g, c, 1).Bold) << c;
         // Partial rows: no inner contacts, no central duration, regular.
         int partial = 0;
         for (int r = 2; r < g->RowCount(); ++r) {
             if (Lines(g->Cells(3, r))[1] != "P") continue;
             ++partial;
             for (int c : {5, 7, 10}) EXPECT_EQ(g->Cells(c, r), "") << r;
-            TCellProperties* p = g->FindCellProperties(0, r);
-            EXPECT_FALSE(p && p->FontStyle().Contains(TFontStyle::fsBold)) << r;
+            EXPECT_FALSE(Shown(g, 0, r).Bold) << r;
         }
         EXPECT_GT(partial, 0);
         first = g->Cells(0, 1);
@@ -1282,9 +1279,7 @@ TEST_F(LocationTable, LunarEclipsesListPenumbralOnesOnlyWithTheBox)
         for (int c = 5; c <= 11; ++c) {
             if (le.SG->Cells(c, r).empty()) continue;
             const double alt = std::stod(Lines(le.SG->Cells(c, r))[1]);
-            TCellProperties* p = le.SG->FindCellProperties(c, r);
-            ASSERT_NE(p, nullptr);
-            EXPECT_EQ(p->FontColor(), alt < 0 ? Grey : clBlack);
+            EXPECT_EQ(Shown(le.SG, c, r).Font, alt < 0 ? Grey : clBlack);
         }
     }
     // Showing searches from the catalogue's position: the start year again.
@@ -1302,6 +1297,118 @@ TEST_F(LocationTable, LunarEclipsesListPenumbralOnesOnlyWithTheBox)
 // The solar list searches with the solvers' finer iteration limit and
 // leaves the coarser one behind, as the location table does; the lunar
 // list does not touch it.
+namespace {
+
+// The grid's pixels as it paints now.
+std::vector<TColor> GridPixels(grid::TExStringGrid* sg)
+{
+    gui::Application->ProcessMessages();
+    TBitmap bmp;
+    bmp.SetSize(sg->Width(), sg->Height());
+    sg->PaintTo(bmp.Canvas(), 0, 0);
+    std::vector<TColor> px;
+    for (int y = 0; y < sg->Height(); ++y)
+        for (int x = 0; x < sg->Width(); ++x) px.push_back(bmp.Canvas()->Pixels(x, y));
+    return px;
+}
+
+// The grid paints with its look-up events as it painted with the look stored
+// cell by cell (store), and no data cell holds a property object.
+void ExpectPaintsAsStoredCellByCell(grid::TExStringGrid* sg, const std::function<void()>& store)
+{
+    ASSERT_GE(sg->RowCount(), 4);
+    for (int r = 1; r < sg->RowCount(); ++r)
+        for (int c = 0; c < sg->ColCount(); ++c) EXPECT_EQ(sg->FindCellProperties(c, r), nullptr) << c << "," << r;
+    sg->SetRow(sg->RowCount() - 1);   // the selection off the rows compared
+    const std::vector<TColor> shown = GridPixels(sg);
+    sg->OnGetCellColor = nullptr;
+    sg->OnGetAlignment = nullptr;
+    EXPECT_NE(GridPixels(sg), shown) << "the look does not show in the pixels";
+    store();
+    const std::vector<TColor> stored = GridPixels(sg);
+    long long differ = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (stored[i] != shown[i] && differ++ < 3)
+            ADD_FAILURE() << "pixel " << i % sg->Width() << "," << i / sg->Width() << ": " << shown[i] << " vs "
+                          << stored[i];
+    EXPECT_EQ(differ, 0);
+}
+
+} // namespace
+
+// The eclipse lists of one place and the location database colour their
+// rows while the grid paints, from one record per row: the same pixels as
+// the look stored in every cell (rows alternately tinted, columns from 1
+// on right-aligned, contacts grey below the horizon and black above, a
+// central solar eclipse bold, the lunar list's first five columns black).
+TEST_F(LocationTable, DialogRowsPaintAsTheirLookStoredCellByCell)
+{
+    TObserverData findlay;
+    findlay.SetPlace(Findlay.Name);
+    findlay.SetGeoLatitude(Findlay.Lat * Deg);
+    findlay.SetGeoLongitude(Findlay.Lon * Deg);
+    auto storeList = [](grid::TExStringGrid* sg, bool solar) {
+        for (int r = 1; r < sg->RowCount(); ++r) {
+            sg->SetRowColor(r, r % 2 == 1 ? clWhite : TColor(0xF0FAFF));
+            const std::vector<std::string> mag = Lines(sg->Cells(3, r));
+            const bool central = solar && mag.size() == 2 && (mag[1] == "T" || mag[1] == "A");
+            for (int c = 0; c < sg->ColCount(); ++c) {
+                if (c > 0) sg->SetCellAlignment(c, r, TAlignment::taRightJustify);
+                const std::vector<std::string> lines = Lines(sg->Cells(c, r));
+                if (lines.size() == 2 && lines[1].ends_with("\xC2\xB0"))
+                    sg->SetCellFontColor(c, r, std::stod(lines[1]) < 0 ? Grey : clBlack);
+                if (!solar && c <= 4) sg->SetCellFontColor(c, r, clBlack);
+                if (central) sg->SetCellFontStyle(c, r, {TFontStyle::fsBold});
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("solar");
+        TLocationSEEclipsesDlg se(nullptr);
+        se.SetLocation(&findlay);
+        se.SetTimeShiftMode(tsmNone);
+        se.SetNumEvents(8);
+        se.SetYearStart(2024);
+        se.Show();   // lists from the start year
+        std::set<std::string> kinds;
+        std::string dates;
+        for (int r = 1; r < se.SG->RowCount(); ++r) {
+            kinds.insert(Lines(se.SG->Cells(3, r)).back());
+            dates += se.SG->Cells(0, r) + " " + Lines(se.SG->Cells(3, r)).back() + "; ";
+        }
+        EXPECT_TRUE((kinds.count("T") || kinds.count("A")) && kinds.count("P"))
+            << "central and partial rows both compared: " << dates;
+        ExpectPaintsAsStoredCellByCell(se.SG, [&] { storeList(se.SG, true); });
+    }
+    {
+        SCOPED_TRACE("lunar");
+        TLocationLEEclipsesDlg le(nullptr);
+        le.SetLocation(&findlay);
+        le.SetTimeShiftMode(tsmNone);
+        le.SetNumEvents(6);
+        le.SetYearStart(2024);
+        le.Show();
+        ExpectPaintsAsStoredCellByCell(le.SG, [&] { storeList(le.SG, false); });
+    }
+    {
+        SCOPED_TRACE("database");
+        TLocationsDlg dlg(nullptr);
+        TObserverDataList places;
+        for (int i = 0; i < 12; ++i) {
+            places.Add(MakePlace({"Place", 10.0 + i, 20.0 - i, 3600}));
+            places[i]->SetPlace("Place " + std::to_string(i) + " (Land)");
+        }
+        dlg.SetLocationList(places);
+        dlg.Show();
+        ExpectPaintsAsStoredCellByCell(dlg.SG, [&] {
+            for (int r = 0; r < dlg.SG->RowCount(); ++r) {
+                if (r > 0) dlg.SG->SetRowColor(r, r % 2 == 1 ? TColor(0xF0FAFF) : clWhite);
+                for (int c = 2; c <= 4; ++c) dlg.SG->SetCellAlignment(c, r, TAlignment::taRightJustify);
+            }
+        });
+    }
+}
+
 TEST_F(LocationTable, EclipseListsSetTheSolverLimitAsTheTableDoes)
 {
     TObserverData place;

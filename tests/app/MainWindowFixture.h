@@ -91,4 +91,22 @@ protected:
     TCatalogueDlg* Catalogue = nullptr;
 };
 
+// Fills the main window's list with 20,000 places with names of 1,000
+// bytes over the whole map and shows their names: a paint's worst case.
+inline void ShowManyLongNamedPlaces(app::TSEMainForm& form)
+{
+    constexpr long double Deg = 3.14159265358979323846L / 180;
+    app::TObserverDataList& list = form.LocationList();
+    list.Clear();
+    for (int i = 0; i < 20000; ++i) {
+        auto* o = new app::TObserverData;
+        o->SetPlace(std::string(1000, 'W') + std::to_string(i) + " (USA)");
+        o->SetGeoLatitude((-60 + i % 120) * Deg);
+        o->SetGeoLongitude((-170 + i / 120 % 340) * Deg);
+        list.Add(o);
+    }
+    form.EclipseMap().Settings.Flags[app::slotLocations] = true;
+    form.EclipseMap().Settings.Flags[app::slotLocationNames] = true;
+}
+
 } // namespace apptest

@@ -429,18 +429,8 @@ TEST_F(MainWindow, PrintsTheMapIntoThePdfTheDialogChose)
 // at once (each repaint drew and shaped every whole name: seconds each).
 TEST_F(MainWindow, RepaintsWithManyLongPlaceNamesDrawWhatShows)
 {
-    constexpr long double Deg = 3.14159265358979323846L / 180;
     Form->SetBounds(40, 40, 720, 520);
-    TObserverDataList& list = Form->LocationList();
-    for (int i = 0; i < 20000; ++i) {
-        auto* o = new TObserverData;
-        o->SetPlace(std::string(1000, 'W') + std::to_string(i) + " (USA)");
-        o->SetGeoLatitude((-60 + i % 120) * Deg);
-        o->SetGeoLongitude((-170 + i / 120 % 340) * Deg);
-        list.Add(o);
-    }
-    Form->EclipseMap().Settings.Flags[slotLocations] = true;
-    Form->EclipseMap().Settings.Flags[slotLocationNames] = true;
+    apptest::ShowManyLongNamedPlaces(*Form);
     ASSERT_TRUE(Form->GetImage());   // the labels are measured here, once
     tectest::THangWatch watch("20 repaints with 20000 long place names", 40);
     for (int k = 0; k < 20; ++k) {

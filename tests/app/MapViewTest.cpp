@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "MapTestUtil.h"
 #include "TestPaths.h"
@@ -381,6 +383,130 @@ TEST(MapOverlays, LabelsAreMeasuredOncePerChange)
     EXPECT_EQ(labels.Made(), 62);
     list.FreeAndDelete(0);
     EXPECT_EQ(labels.Update(c, m.MapData, list, true).size(), 29u);
+}
+
+namespace mapviewtest {
+
+// The paint as it was before the locations were kept in a layer: the map,
+// every location drawn over it on the target, the box, the notice and the
+// marker.
+std::unique_ptr<gui::TBitmap> PaintedDirectly(const TEclipseMap& m, const TObserverDataList& list,
+                                              const gui::TFont& font, const gui::TRect& part)
+{
+    auto b = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
+    gui::TCanvas& c = *b->Canvas();
+    c.Font()->Assign(&font);
+    c.IntersectClipRect(part);
+    c.Draw(0, 0, &m.Map());
+    TOverlayContext ctx = m.Overlays(&list);
+    ctx.Labels = nullptr;   // measured afresh
+    DrawLocations(c, ctx);
+    DrawInfoBox(c, ctx);
+    DrawNotice(c, ctx);
+    if (m.MarkerPos.X != -1) DrawSprite(c, m.MarkerPos.X, m.MarkerPos.Y, LocationMarkerSprite);
+    return b;
+}
+
+std::unique_ptr<gui::TBitmap> Painted(TEclipseMap& m, const TObserverDataList& list, const gui::TFont& font,
+                                      const gui::TRect& part)
+{
+    auto b = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
+    b->Canvas()->Font()->Assign(&font);
+    b->Canvas()->IntersectClipRect(part);
+    m.PaintMap(*b->Canvas(), &list);
+    return b;
+}
+
+} // namespace mapviewtest
+
+// The paint copies the map with its locations kept from the last paint: it
+// shows what drawing every location on each paint showed, and each input
+// of the locations' drawing, changed alone, renews the kept picture (a
+// stale one shows the old places).
+TEST(LocationLayer, PaintShowsWhatDrawingEachTimeShowsAfterEveryChange)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    m.MarkerPos = {400, 300};
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 60);
+    gui::TFont font;
+    // The part painted: the window's view of the map, or all of it.
+    gui::TRect part{200, 100, 900, 600};
+    struct TChange {
+        const char* What;
+        std::function<void()> Make;
+    };
+    const TChange changes[] = {
+        {"nothing", [] {}},
+        {"a smaller part", [&] { part = {300, 200, 700, 500}; }},
+        {"another part", [&] { part = {1000, 300, 1700, 800}; }},
+        {"the whole map", [&] { part = {0, 0, 4000, 4000}; }},
+        {"a place added", [&] {
+             auto* o = new TObserverData;
+             o->SetPlace("Added (Here)");
+             o->SetGeoLatitude(0.2);
+             o->SetGeoLongitude(0.3);
+             list.Add(o);
+         }},
+        {"a place moved", [&] { list[3]->SetGeoLongitude(list[3]->GeoLongitude() + 0.2); }},
+        {"a place renamed", [&] { list[0]->SetPlace("Renamed (Land)"); }},
+        {"a place removed", [&] { list.FreeAndDelete(5); }},
+        {"two places swapped", [&] { list.Exchange(0, 1); }},
+        {"names off", [&] { m.Settings.Flags[slotLocationNames] = false; }},
+        {"names on", [&] { m.Settings.Flags[slotLocationNames] = true; }},
+        {"marker colour", [&] { m.Settings.Colors[slotLocations] = gui::clLime; }},
+        {"name colour", [&] { m.Settings.Colors[slotLocationNames] = gui::clRed; }},
+        {"font", [&] { font.SetSize(font.Size() + 3); }},
+        {"map picture drawn on", [&] {
+             m.Map().Canvas()->Brush()->SetColor(gui::clYellow);
+             m.Map().Canvas()->FillRect({0, 0, 900, 500});
+         }},
+        {"projection", [&] { m.MapData.Projection = compute::prjPlateCarree; }},
+        {"centre", [&] { m.MapData.dLon = 120; }},
+        {"size", [&] {
+             m.MapData = StandardMapData;
+             m.LoadMap();
+         }},
+        {"locations off", [&] { m.Settings.Flags[slotLocations] = false; }},
+        {"locations on", [&] { m.Settings.Flags[slotLocations] = true; }},
+    };
+    for (const TChange& change : changes) {
+        change.Make();
+        const auto painted = mapviewtest::Painted(m, list, font, part);
+        const auto direct = mapviewtest::PaintedDirectly(m, list, font, part);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(*painted, *direct, &differences))
+            << differences << " pixels differ after: " << change.What;
+    }
+}
+
+// A repaint with nothing changed copies the kept picture: no label is
+// measured and no location drawn again; the saved picture uses it too.
+TEST(LocationLayer, RepaintWithNothingChangedDrawsNoLocationAgain)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 40);
+    gui::TBitmap target(m.MapData.Width, m.MapData.Height);
+    m.MapPicture(&list);
+    const TLocationLayer& layer = m.LocationLayer();
+    ASSERT_EQ(layer.Renewals(), 1);
+    const long long made = layer.Labels().Made();
+    for (int k = 0; k < 3; ++k) m.PaintMap(*target.Canvas(), &list);
+    target.Canvas()->IntersectClipRect({100, 100, 500, 400});   // a part of what the layer holds
+    m.PaintMap(*target.Canvas(), &list);
+    EXPECT_EQ(layer.Renewals(), 1);
+    EXPECT_EQ(layer.Labels().Made(), made);
+    // One rename renews the layer once and measures that one label.
+    list[2]->SetPlace("Other (Land)");
+    m.PaintMap(*target.Canvas(), &list);
+    m.PaintMap(*target.Canvas(), &list);
+    EXPECT_EQ(layer.Renewals(), 2);
+    EXPECT_EQ(layer.Labels().Made(), made + 1);
 }
 
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)

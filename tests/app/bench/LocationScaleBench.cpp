@@ -121,6 +121,52 @@ TEST_F(LocationScale, PlacesSortedByCountryAt10kAnd100k)
     Report("main window's table sorted by country", sizes[0], window[0], sizes[1], window[1]);
 }
 
+// The main window's map with 20,000 places of 1,000-byte names: the
+// first paint, a repaint with nothing changed (the mean of five) and a
+// repaint after one place was renamed.
+TEST_F(LocationScale, MapRepaintWith20kLongPlaceNames)
+{
+    Form->SetBounds(40, 40, 720, 520);
+    apptest::ShowManyLongNamedPlaces(*Form);
+    TObserverDataList& list = Form->LocationList();
+    auto paint = [&] {
+        Form->Invalidate();
+        ASSERT_TRUE(Form->GetImage());
+    };
+    const double first = Seconds(paint);
+    const double again = Seconds([&] {
+        for (int k = 0; k < 5; ++k) paint();
+    }) / 5;
+    list[100]->SetPlace("Renamed (USA)");
+    const double renamed = Seconds(paint);
+    std::printf("[ bench    ] map paint, 20000 places of 1000 bytes: first %.3f s, repaint %.3f s, "
+                "after a rename %.3f s\n", first, again, renamed);
+}
+
+// A document of 10,000 and of 100,000 places opened as the user opens it:
+// read, applied, the table filled and the map computed.
+TEST_F(LocationScale, DocumentOpenedAt10kAnd100kPlaces)
+{
+    const int sizes[2] = {10000, 100000};
+    double opened[2] = {};
+    for (int k = 0; k < tectest::BenchSizes(2); ++k) {
+        FillPlaces(Form->LocationList(), sizes[k]);
+        const std::string doc = H("open" + std::to_string(k) + ".sec");
+        Dialogs->FileAnswers.push_back({true, doc});
+        Form->Action("actFileSaveAs")->Execute();
+        Form->LocationList().Clear();
+        Form->FillLocationTable();
+        Dialogs->MessageAnswers.push_back(gui::mrNo);
+        Dialogs->FileAnswers.push_back({true, doc});
+        opened[k] = Seconds([&] {
+            Form->Action("actFileOpen")->Execute();
+            RunIdle();
+        });
+        EXPECT_EQ(Form->LocationList().Count(), sizes[k]);
+    }
+    Report("document opened (read, table, map)", sizes[0], opened[0], sizes[1], opened[1]);
+}
+
 namespace location_scale_bench {
 
 // Runs queued work on the modal dialog that opens next: select every row
