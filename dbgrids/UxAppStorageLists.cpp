@@ -426,7 +426,7 @@ int TUxCustomAppStorage::ReadCollectionInPlace(const std::string& path, rtl::TCo
             if (clearFirst) sender->StageRead([item] { TakeDeclaredDefaults(item); });
             sender->ReadPersistent(Join(p, sender->ItemNameIndexPath(name, i)), item, true, true, nullptr);
         }, itemName);
-        StageRead([finish, count] { finish(count); });
+        StageRead([finish, count] { finish(count); }, nullptr, nullptr, true);
     });
     return count;
 }
