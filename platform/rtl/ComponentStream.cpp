@@ -206,7 +206,7 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo* prop)
     case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString:
     case TTypeKind::tkUString: {
         std::string s = prop->GetStr(instance);
-        if (s.empty()) return;
+        if (s.empty() && !prop->HasStoredTest()) return;
         WritePropName(prop->Name());
         WriteString(s);
         return;

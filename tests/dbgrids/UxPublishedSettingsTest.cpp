@@ -567,3 +567,16 @@ TEST(PublishedSettings, AnInheritedHintSettingComesBackInherited)
         EXPECT_TRUE(target->ShowHint()) << PathName(path);
     }
 }
+
+// A text emptied comes back empty through a form stream, also where the object starts
+// with a text of its own.
+TEST(PublishedSettings, EveryEmptiedTextComesBackEmpty)
+{
+    for (const TCase& c : Cases())
+        for (const TPropInfo* p : PropertiesOf(c)) {
+            if (!p->IsWritable() || !IsText(p->Kind()) || p->Name() == "Name") continue;
+            std::string wanted;
+            const std::string got = RoundTrip(c, p, TPath::FormStream, 0, "", wanted);
+            if (!wanted.empty()) EXPECT_EQ(got, wanted) << c.Name << "." << p->Name();
+        }
+}
