@@ -469,19 +469,29 @@ private:
     // When every value was read the assignments run in order; on an error
     // the undo steps run and the object is as it was.  (Property engines
     // and objects that store themselves assign as they read.)
+    // A commit with an undo step assigns one value: one that raises is tried
+    // again after the others (a sibling read later may be what makes it
+    // possible), so the order values are read in does not decide whether
+    // they can be assigned; so is the end of a collection read in place.  While the assignments run, the components read
+    // are reading (csReading): a setter does not adjust a value to a sibling
+    // that is still to come.
     struct TReadTransaction {
         // Undos[i] puts back the value Commits[i] assigns (empty: nothing to put back).
         std::vector<std::function<void()>> Commits, Undos, Rollbacks;
+        std::vector<bool> Retry;  // Retry[i]: Commits[i] may be tried again
+        std::vector<rtl::TComponent*> Components;
     };
     void InReadTransaction(const std::function<void()>& body);
+    void CommitRead(TReadTransaction& t);
     void RollBackRead(TReadTransaction& t, bool assigning) noexcept;
     void ReadPropertyValue(const std::string& path, rtl::TPersistent* obj, const rtl::TPropInfo* prop, bool recursive,
                            bool clearFirst);
     // Runs commit now outside a read, else when the read succeeds; rollback
     // undoes what the read built if it fails, undo puts back the value commit
     // assigns if assigning fails.
+    // A commit with an undo, or marked retry, is tried again when it raises.
     void StageRead(std::function<void()> commit, std::function<void()> rollback = nullptr,
-                   std::function<void()> undo = nullptr);
+                   std::function<void()> undo = nullptr, bool retry = false);
     TReadTransaction* FReadTransaction = nullptr;
 
     std::string FCurPath;

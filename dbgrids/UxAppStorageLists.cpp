@@ -104,6 +104,22 @@ void TUxCustomAppStorage::WriteList(const std::string& path, rtl::TObject* list,
 
 // ------------------------------------------------------------ string lists
 
+namespace {
+
+// Puts back the lines sl holds now (a read whose later assignment fails).
+std::function<void()> PutBackLines(rtl::TStringList* sl)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < sl->Count(); ++i) lines.push_back((*sl)[i]);
+    return [sl, lines = std::move(lines)] {
+        TUpdateGuard<rtl::TStringList> guard(sl);
+        sl->Clear();
+        for (const std::string& line : lines) sl->Add(line);
+    };
+}
+
+} // namespace
+
 int TUxCustomAppStorage::ReadStringList(const std::string& path, rtl::TStringList* sl, bool clearFirst,
                                         const std::string& itemName)
 {
@@ -124,15 +140,15 @@ int TUxCustomAppStorage::ReadStringList(const std::string& path, rtl::TStringLis
                 TUpdateGuard<rtl::TStringList> guard(sl);
                 if (clearFirst) sl->Clear();
                 for (const std::string& text : texts) sl->Add(text);
-            });
+            }, nullptr, PutBackLines(sl));
         });
         return count;
     }
     if (ValueStored(path)) {
         std::string text = ReadString(path, "");
-        StageRead([sl, text] { sl->SetText(text); });
+        StageRead([sl, text] { sl->SetText(text); }, nullptr, PutBackLines(sl));
     } else if (clearFirst) {
-        StageRead([sl] { sl->Clear(); });
+        StageRead([sl] { sl->Clear(); }, nullptr, PutBackLines(sl));
     }
     return sl->Count();  // read inside an object's read: the count before it ends
 }
@@ -426,7 +442,7 @@ int TUxCustomAppStorage::ReadCollectionInPlace(const std::string& path, rtl::TCo
             if (clearFirst) sender->StageRead([item] { TakeDeclaredDefaults(item); });
             sender->ReadPersistent(Join(p, sender->ItemNameIndexPath(name, i)), item, true, true, nullptr);
         }, itemName);
-        StageRead([finish, count] { finish(count); });
+        StageRead([finish, count] { finish(count); }, nullptr, nullptr, true);
     });
     return count;
 }

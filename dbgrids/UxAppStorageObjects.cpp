@@ -2,8 +2,10 @@
 // per property, named after it.
 #include "dbgrids/UxAppStorage.h"
 
+#include <exception>
 #include <vector>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
@@ -110,12 +112,64 @@ void TUxCustomAppStorage::InReadTransaction(const std::function<void()>& body)
         throw;
     }
     FReadTransaction = nullptr;
+    std::vector<rtl::TComponent*> marked;
+    auto unmark = rtl::OnScopeExit([&marked] {
+        for (rtl::TComponent* c : marked) c->SetComponentStateFlag(rtl::TComponentStateItem::csReading, false);
+    });
+    for (rtl::TComponent* c : t.Components)
+        if (!c->ComponentState().Contains(rtl::TComponentStateItem::csReading)) {
+            c->SetComponentStateFlag(rtl::TComponentStateItem::csReading, true);
+            marked.push_back(c);
+        }
     try {
-        for (const auto& commit : t.Commits) commit();
+        CommitRead(t);
     } catch (...) {
         RollBackRead(t, true);
         throw;
     }
+}
+
+namespace {
+
+// Runs steps[i] for each i in order; a step that raises and may be tried
+// again (retry(i)) is, after the others, round after round while a round
+// gets one through.  Raises the first error of the last round.
+template <class Retry>
+void RunRetrying(const std::vector<std::function<void()>>& steps, Retry retry)
+{
+    std::vector<std::size_t> refused;
+    std::exception_ptr error;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i]) continue;
+        try {
+            steps[i]();
+        } catch (...) {
+            if (!retry(i)) throw;
+            if (!error) error = std::current_exception();
+            refused.push_back(i);
+        }
+    }
+    while (!refused.empty()) {
+        std::vector<std::size_t> still;
+        std::exception_ptr first;
+        for (std::size_t i : refused) {
+            try {
+                steps[i]();
+            } catch (...) {
+                if (!first) first = std::current_exception();
+                still.push_back(i);
+            }
+        }
+        if (still.size() == refused.size()) std::rethrow_exception(first);
+        refused = std::move(still);
+    }
+}
+
+} // namespace
+
+void TUxCustomAppStorage::CommitRead(TReadTransaction& t)
+{
+    RunRetrying(t.Commits, [&t](std::size_t i) { return t.Retry[i]; });
 }
 
 void TUxCustomAppStorage::RollBackRead(TReadTransaction& t, bool assigning) noexcept
@@ -133,18 +187,23 @@ void TUxCustomAppStorage::RollBackRead(TReadTransaction& t, bool assigning) noex
         } catch (...) {
         }
     };
-    if (assigning)
-        for (const auto& undo : t.Undos) quietly(undo);
+    if (assigning) {
+        try {
+            RunRetrying(t.Undos, [](std::size_t) { return true; });
+        } catch (...) {
+        }
+    }
     for (auto it = t.Rollbacks.rbegin(); it != t.Rollbacks.rend(); ++it) quietly(*it);
 }
 
 void TUxCustomAppStorage::StageRead(std::function<void()> commit, std::function<void()> rollback,
-                                    std::function<void()> undo)
+                                    std::function<void()> undo, bool retry)
 {
     if (!FReadTransaction) {
         commit();
         return;
     }
+    FReadTransaction->Retry.push_back(retry || undo != nullptr);
     FReadTransaction->Commits.push_back(std::move(commit));
     FReadTransaction->Undos.push_back(std::move(undo));
     if (rollback) FReadTransaction->Rollbacks.push_back(std::move(rollback));
@@ -171,6 +230,7 @@ void TUxCustomAppStorage::ReadPersistent(const std::string& path, rtl::TPersiste
 {
     if (!obj) return;
     InReadTransaction([&] {
+        if (auto* component = dynamic_cast<rtl::TComponent*>(obj)) FReadTransaction->Components.push_back(component);
         if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->ReadFromAppStorage(this, path);
         for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
             ReadProperty(Join(path, TranslatePropertyName(obj, n, true)), obj, n, recursive, clearFirst);

@@ -486,6 +486,25 @@ int TUxDBLookupList::ItemHeight() const
     return std::max(static_cast<int>(scratch.Canvas()->GetTextMetrics().tmHeight), FItemHeight);
 }
 
+void TUxDBLookupList::SetItemHeight(int value)
+{
+    FItemHeight = value;
+    if (Reading()) FitRowsToHeight(Height());
+    else SetRowCount(FRowCount);
+}
+
+bool TUxDBLookupList::Reading() const
+{
+    return ComponentState().Contains(rtl::TComponentStateItem::csReading) ||
+           ComponentState().Contains(rtl::TComponentStateItem::csLoading);
+}
+
+void TUxDBLookupList::FitRowsToHeight(int height)
+{
+    FRowCount = std::clamp((height - 2 * BorderSize()) / std::max(1, ItemHeight()), 1, 50);
+    FLookupLink->SetBufferCount(std::max(1, FRowCount - EmptyRows()));
+}
+
 void TUxDBLookupList::SetRowCount(int value)
 {
     FRowCount = std::clamp(value, 1, 50);
@@ -503,7 +522,8 @@ void TUxDBLookupList::SetBorderStyle(TBorderStyle value)
     if (value != TBorderStyle::bsNone) value = TBorderStyle::bsSingle;
     if (value == FBorderStyle) return;
     FBorderStyle = value;
-    SetRowCount(FRowCount);
+    if (Reading()) FitRowsToHeight(Height());
+    else SetRowCount(FRowCount);
     Invalidate();
 }
 
@@ -521,12 +541,10 @@ void TUxDBLookupList::SetBounds(int left, int top, int width, int height)
     }
     {
         rtl::TRestoreOnExit sizing(FSizing, true);
-        const int border = 2 * BorderSize();
-        const int item = ItemHeight();
-        const int rows = std::max(1, (height - border) / item);
-        FRowCount = std::min(rows, 50);
-        TUxLookupControl::SetBounds(left, top, width, border + FRowCount * item);
-        FLookupLink->SetBufferCount(std::max(1, FRowCount - EmptyRows()));
+        FitRowsToHeight(height);
+        // Snapped to whole rows, but for a height being read.
+        if (!Reading()) height = 2 * BorderSize() + FRowCount * ItemHeight();
+        TUxLookupControl::SetBounds(left, top, width, height);
     }
     ListSourceChanged();
 }

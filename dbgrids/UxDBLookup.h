@@ -188,7 +188,8 @@ public:
     // Pixels the frame takes on each side (0, 1 or 2).
     int BorderSize() const;
     int ItemHeight() const;
-    void SetItemHeight(int value) { FItemHeight = value; SetRowCount(FRowCount); }
+    // Sizes the list to its rows; while the list is read its height is kept.
+    void SetItemHeight(int value);
     // The row of the lookup data set's current record in the window.
     int RecordIndex() const { return FRecordIndex; }
     int RecordCount() const { return FRecordCount; }
@@ -254,6 +255,11 @@ protected:
     void MoveAndSelect(int delta);
 
 private:
+    // While a form stream or a storage reads the list, its height is kept as
+    // read and the rows follow it: the item height or frame read later does
+    // not size the list again (the height was stored sized to its rows).
+    bool Reading() const;
+    void FitRowsToHeight(int height);
     int FRowCount = 7;
     int FItemHeight = 0;
     gui::TBorderStyle FBorderStyle = gui::TBorderStyle::bsSingle;

@@ -177,7 +177,8 @@ RTL_PUBLISHED(TUxFormPlacement)
     using P = TUxFormPlacement;
     c.Property("Active", &P::Active, &P::SetActive).Default(true);
     c.Property("AppStorage", &P::AppStorage, &P::SetAppStorage);
-    c.Property("AppStoragePath", &P::AppStoragePath, &P::SetAppStoragePath);
+    c.Property("AppStoragePath", &P::AppStoragePath, &P::SetAppStoragePath)
+        .Stored([](P& p) { return p.AppStoragePath() != "%FORM_NAME%\\"; });  // an emptied one too
     c.Property("Options", &P::Options, &P::SetOptions)
         .Default(TPlacementOptions{TPlacementOption::fpState, TPlacementOption::fpSize, TPlacementOption::fpLocation});
     c.Property("Version", &P::Version, &P::SetVersion).Default(0);

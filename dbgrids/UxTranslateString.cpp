@@ -31,7 +31,8 @@ std::string FileNameOnly(const std::string& path)
 RTL_PUBLISHED(TUxTranslateString)
 {
     using T = TUxTranslateString;
-    c.Property("DateFormat", &T::DateFormat, &T::SetDateFormat);
+    c.Property("DateFormat", &T::DateFormat, &T::SetDateFormat)
+        .Stored([](T& t) { return t.DateFormat() != "dd_mm_yyyy"; });  // an emptied one too
     c.Property("DateTimeFormat", &T::DateTimeFormat, &T::SetDateTimeFormat);
     c.Property("LeftDelimiter", &T::LeftDelimiter, &T::SetLeftDelimiter);
     c.Property("RightDelimiter", &T::RightDelimiter, &T::SetRightDelimiter);

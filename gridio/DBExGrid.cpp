@@ -168,8 +168,11 @@ RTL_PUBLISHED(TDBGridColumnItem)
         .Default(0x0000FF);
     c.Property("HeaderFont", &TDBGridColumnItem::HeaderFont, &TDBGridColumnItem::SetHeaderFont);
     c.Property("Header", &TDBGridColumnItem::Header, &TDBGridColumnItem::SetHeader);
-    c.Property("CheckTrue", &TDBGridColumnItem::CheckTrue, &TDBGridColumnItem::SetCheckTrue);
-    c.Property("CheckFalse", &TDBGridColumnItem::CheckFalse, &TDBGridColumnItem::SetCheckFalse);
+    // Kept unless at their start values, emptied ones too.
+    c.Property("CheckTrue", &TDBGridColumnItem::CheckTrue, &TDBGridColumnItem::SetCheckTrue)
+        .Stored([](TDBGridColumnItem& i) { return i.CheckTrue() != "Y"; });
+    c.Property("CheckFalse", &TDBGridColumnItem::CheckFalse, &TDBGridColumnItem::SetCheckFalse)
+        .Stored([](TDBGridColumnItem& i) { return i.CheckFalse() != "N"; });
     c.Property("HTMLTemplate", &TDBGridColumnItem::HTMLTemplate, &TDBGridColumnItem::SetHTMLTemplate);
     c.Property("ReadOnly", &TDBGridColumnItem::ReadOnly, &TDBGridColumnItem::SetReadOnly).Default(false);
     c.Property("Tag", &TDBGridColumnItem::Tag, &TDBGridColumnItem::SetTag).Default(0);

@@ -278,9 +278,12 @@ public:
     // Moves every column whose DefIdx is below its index back to DefIdx.
     void ResetOrganization();
     // While a reader fills the items in place (each item belongs to the grid column
-    // at its index): no item is deleted when the grid's column count changes.
-    // EndInPlaceRead gives the collection `count` items (none changed when -1) and
-    // the grid as many columns.
+    // at its index): no item is deleted when the grid's column count changes, and
+    // an item added does not widen the grid yet (the row count read with the items
+    // may be what lets the grid take them).  EndInPlaceRead gives the collection
+    // `count` items (none changed when -1) and the grid as many columns; one the
+    // grid cannot take yet raises with nothing changed, the read still on, so
+    // that the reader can end it again once its other values are assigned.
     void BeginInPlaceRead() { ++FInPlaceReads; }
     void EndInPlaceRead(int count);
 

@@ -323,7 +323,7 @@ bool TDBGridColumnCollection::HasFieldsDefined() const
 void TDBGridColumnCollection::Update(rtl::TCollectionItem* item)
 {
     TCollection::Update(item);
-    if (FNoRecursiveUpdate || !FOwner) return;
+    if (FNoRecursiveUpdate || !FOwner || FInPlaceReads > 0) return;
     const int n = Count() - FOwner->NumHiddenColumns();
     if (FOwner->ColCount() != n && n > FOwner->FixedCols()) FOwner->TExStringGrid::SetColCount(n);
     ApplyPendingWidths();
@@ -355,6 +355,10 @@ void TDBGridColumnCollection::SetOrganization()
 
 void TDBGridColumnCollection::EndInPlaceRead(int count)
 {
+    if (count >= 0 && FOwner && FInPlaceReads > 0) {
+        const int n = count - FOwner->NumHiddenColumns();
+        if (n > FOwner->FixedCols() && FOwner->ColCount() < n) FOwner->TExStringGrid::SetColCount(n);
+    }
     if (FInPlaceReads > 0) --FInPlaceReads;
     if (count >= 0) {
         BeginUpdate();

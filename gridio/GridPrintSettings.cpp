@@ -45,7 +45,9 @@ RTL_PUBLISHED(TPrintSettings)
     field("HeaderSize", &P::HeaderSize).Default(0);
     field("Time", &P::Time).Default(TPrintPosition::ppNone);
     field("Date", &P::Date).Default(TPrintPosition::ppNone);
-    field("DateFormat", &P::DateFormat);
+    // Texts are always written, emptied ones too (their start values are not empty).
+    auto always = [](P&) { return true; };
+    field("DateFormat", &P::DateFormat).Stored(always);
     field("PageNr", &P::PageNr).Default(TPrintPosition::ppNone);
     field("Title", &P::Title).Default(TPrintPosition::ppNone);
     field("TitleText", &P::TitleText);
@@ -76,7 +78,7 @@ RTL_PUBLISHED(TPrintSettings)
     field("UseFixedWidth", &P::UseFixedWidth).Default(false);
     field("FitToPage", &P::FitToPage).Default(TFitToPage::fpNever);
     field("JobName", &P::JobName);
-    field("PageNumSep", &P::PageNumSep);
+    field("PageNumSep", &P::PageNumSep).Stored(always);
     field("NoAutoSize", &P::NoAutoSize).Default(false);
     field("NoAutoSizeRow", &P::NoAutoSizeRow).Default(false);
     field("PrintGraphics", &P::PrintGraphics).Default(false);

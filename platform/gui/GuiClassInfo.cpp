@@ -124,8 +124,11 @@ struct TDescriptors {
             c.Property("Left", &TControl::Left, &TControl::SetLeft);
             c.Property("ParentColor", &TControl::ParentColor, &TControl::SetParentColor);
             c.Property("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
+            // ShowHint before ParentShowHint: setting it clears ParentShowHint, which is
+            // read after it; an inherited ShowHint is not the control's own to keep.
+            c.Property("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
+                .Stored([](TControl& t) { return !t.ParentShowHint(); });
             c.Property("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint);
-            c.Property("ShowHint", &TControl::ShowHint, &TControl::SetShowHint);
             c.Property("Top", &TControl::Top, &TControl::SetTop);
             c.Property("Visible", &TControl::Visible, &TControl::SetVisible);
             c.Property("Width", &TControl::Width, &TControl::SetWidth);

@@ -206,7 +206,7 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo* prop)
     case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString:
     case TTypeKind::tkUString: {
         std::string s = prop->GetStr(instance);
-        if (s.empty()) return;
+        if (s.empty() && !prop->HasStoredTest()) return;
         WritePropName(prop->Name());
         WriteString(s);
         return;
@@ -828,8 +828,34 @@ TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner)
 
 void TReader::ReadProperties(TPersistent* instance)
 {
-    while (!EndOfList()) ReadProperty(instance);
-    ReadListEnd();
+    std::vector<Deferred> deferred;
+    {
+        TRestoreOnExit keep(FDeferred, &deferred);
+        while (!EndOfList()) ReadProperty(instance);
+        ReadListEnd();
+    }
+    while (!deferred.empty()) {
+        std::vector<Deferred> refused;
+        for (Deferred& d : deferred) {
+            try {
+                d.Set();
+            } catch (...) {
+                refused.push_back({std::move(d.Set), std::current_exception()});
+            }
+        }
+        if (refused.size() == deferred.size()) std::rethrow_exception(refused.front().Error);
+        deferred = std::move(refused);
+    }
+}
+
+void TReader::Assign(std::function<void()> set)
+{
+    try {
+        set();
+    } catch (...) {
+        if (!FDeferred) throw;
+        FDeferred->push_back({std::move(set), std::current_exception()});
+    }
 }
 
 void TReader::ReadProperty(TPersistent* instance)
@@ -876,17 +902,21 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop)
         return;
     }
     switch (t->Kind) {
-    case TTypeKind::tkInteger: case TTypeKind::tkInt64:
-        prop->SetOrd(instance, ReadInteger());
+    case TTypeKind::tkInteger: case TTypeKind::tkInt64: {
+        const int64_t v = ReadInteger();
+        Assign([=] { prop->SetOrd(instance, v); });
         break;
+    }
     case TTypeKind::tkChar: case TTypeKind::tkWChar: {
         TValueType next = NextValue();
         if (next == TValueType::vaInt8 || next == TValueType::vaInt16 || next == TValueType::vaInt32) {
-            prop->SetOrd(instance, ReadInteger());
+            const int64_t v = ReadInteger();
+            Assign([=] { prop->SetOrd(instance, v); });
         } else {
             std::string s = ReadString();
             std::size_t i = 0;
-            prop->SetOrd(instance, s.empty() ? 0 : static_cast<int64_t>(NextUTF8(s, i)));
+            const int64_t v = s.empty() ? 0 : static_cast<int64_t>(NextUTF8(s, i));
+            Assign([=] { prop->SetOrd(instance, v); });
         }
         break;
     }
@@ -895,21 +925,29 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop)
         if (next == TValueType::vaInt8 || next == TValueType::vaInt16 || next == TValueType::vaInt32) {
             int64_t v = ReadInteger();
             if (v < 0 || v >= static_cast<int64_t>(t->EnumNames.size())) InvalidValue();
-            prop->SetOrd(instance, v);
+            Assign([=] { prop->SetOrd(instance, v); });
         } else {
             int64_t v = GetEnumValue(t, ReadIdent());
             if (v < 0) InvalidValue();
-            prop->SetOrd(instance, v);
+            Assign([=] { prop->SetOrd(instance, v); });
         }
         break;
     }
-    case TTypeKind::tkSet: prop->SetOrd(instance, static_cast<int64_t>(ReadSet(t))); break;
-    case TTypeKind::tkFloat: prop->SetFloat(instance, ReadFloat()); break;
+    case TTypeKind::tkSet: {
+        const auto v = static_cast<int64_t>(ReadSet(t));
+        Assign([=] { prop->SetOrd(instance, v); });
+        break;
+    }
+    case TTypeKind::tkFloat: {
+        const auto v = ReadFloat();
+        Assign([=] { prop->SetFloat(instance, v); });
+        break;
+    }
     case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString:
     case TTypeKind::tkUString:
-        prop->SetStr(instance, ReadString());
+        Assign([instance, prop, v = ReadString()] { prop->SetStr(instance, v); });
         break;
-    case TTypeKind::tkVariant: prop->SetVariant(instance, ReadVariant()); break;
+    case TTypeKind::tkVariant: Assign([instance, prop, v = ReadVariant()] { prop->SetVariant(instance, v); }); break;
     case TTypeKind::tkClass:
         switch (NextValue()) {
         case TValueType::vaNil:

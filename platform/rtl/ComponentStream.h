@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +182,11 @@ private:
     };
     TComponent* ReadComponent(TComponent* component, TComponent* owner);
     void ReadPropValue(TPersistent* instance, const TPropInfo* prop);
+    // Assigns a value read: one the object refuses now is kept and tried
+    // again once the object's other properties are read (a sibling later in
+    // the stream may be what makes it possible); refused again, it raises.
+    void Assign(std::function<void()> set);
+    void AssignDeferred();
     void ResolveFixups();
     [[noreturn]] void InvalidValue();
     void ReadBytes(void* p, int64_t n) { FStream.ReadBuffer(p, n); }
@@ -189,6 +195,11 @@ private:
     int64_t FMaxString = INT32_MAX;
     int FNesting = 0;
     std::vector<Fixup> FFixups;
+    struct Deferred {
+        std::function<void()> Set;
+        std::exception_ptr Error;
+    };
+    std::vector<Deferred>* FDeferred = nullptr;  // the object being read's, while its properties are
     std::vector<TComponent*> FLoaded;
     std::string FPropName;  // the defined property being looked for
     bool FCanHandle = false;

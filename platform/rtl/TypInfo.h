@@ -195,6 +195,9 @@ public:
     bool IsWritable() const { return FWritable; }
     // The stored test (true when none was declared).
     bool IsStored(const TObject* obj) const { return !FStored || FStored(obj); }
+    // Whether a stored test was declared: a text with one is written even
+    // when empty (one whose start value is not empty is kept emptied).
+    bool HasStoredTest() const { return FStored != nullptr; }
     bool HasDefault() const { return FHasDefault; }
     int64_t Default() const { return FDefault; }
     // Where the property is read, written and tested for storing, as one

@@ -99,6 +99,26 @@ public:
 };
 class TSelfAndProps : public TSelfStored, public IStoredObjectPublishedProps {};
 
+// Lines, then a limit the object refuses past 10.
+class TLinesThenLimit : public rtl::TPersistent {
+    RTL_CLASS(TLinesThenLimit, rtl::TPersistent)
+public:
+    rtl::TStringList* Lines() const { return const_cast<rtl::TStringList*>(&FLines); }
+    int Limit() const { return FLimit; }
+    void SetLimit(int v)
+    {
+        if (v > 10) throw rtl::Exception("limit refused");
+        FLimit = v;
+    }
+    rtl::TStringList FLines;
+    int FLimit = 1;
+};
+RTL_PUBLISHED(TLinesThenLimit)
+{
+    c.Property("Lines", &TLinesThenLimit::Lines);
+    c.Property("Limit", &TLinesThenLimit::Limit, &TLinesThenLimit::SetLimit);
+}
+
 } // namespace storage_test
 
 using namespace storage_test;
@@ -514,4 +534,30 @@ TEST(UxTranslateString, MissingVersionInformationIsToldOncePerValue)
               "The Default Root Value \"APPL_NAME\" has been replaced with \"MyUXLApplication\".\n"
               "Please change the value in the FileVersionInfo Project Properties.");
     gui::SetDialogService(std::move(previous));
+}
+
+// A read whose later value is refused puts the lines it had read back, in each form a
+// list is stored in (items, one text, none with clearFirst).
+TEST(UxAppStorageLists, ARefusedReadPutsTheLinesBack)
+{
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        TUxMemAppStorage st(nullptr);
+        TLinesThenLimit written;
+        written.Lines()->Add("new 1");
+        written.Lines()->Add("new 2");
+        st.WritePersistent("O", &written);
+        if (form == 1) {
+            st.DeleteSubTree("O\\Lines");
+            st.WriteString("O\\Lines", "one text");
+        } else if (form == 2) {
+            st.DeleteSubTree("O\\Lines");
+        }
+        st.WriteInteger("O\\Limit", 11);
+        TLinesThenLimit target;
+        target.Lines()->Add("old");
+        EXPECT_ANY_THROW(st.ReadPersistent("O", &target, true, true));
+        ASSERT_EQ(target.Lines()->Count(), 1);
+        EXPECT_EQ((*target.Lines())[0], "old");
+    }
 }

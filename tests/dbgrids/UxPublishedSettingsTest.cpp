@@ -374,3 +374,209 @@ TEST(PublishedSettings, APageModeLayoutThatFailsToReadChangesNothing)
         EXPECT_EQ(Layout(target), before) << columns;
     }
 }
+
+namespace UxPublishedSettingsTest {
+
+// A whole-object state: every ordinal and text setting with its value.
+using TState = std::vector<std::pair<const TPropInfo*, std::string>>;
+
+TState StateOf(rtl::TPersistent* o)
+{
+    TState s;
+    for (const TPropInfo* p : o->ClassType()->Properties())
+        if (p->IsWritable() && (IsOrdinal(p->Kind()) || IsText(p->Kind()))) s.emplace_back(p, ValueOf(p, o));
+    return s;
+}
+
+// Every integer setting of o moved well off its value and every text set (each value
+// the object takes).
+void MoveEverySetting(rtl::TPersistent* o)
+{
+    for (const TPropInfo* p : o->ClassType()->Properties()) {
+        if (!p->IsWritable() || p->Name() == "Tag" || p->Name() == "Name") continue;
+        try {
+            if (p->Kind() == K::tkInteger) p->SetOrd(o, p->GetOrd(o) + 27);
+            else if (IsText(p->Kind())) p->SetStr(o, "T" + p->Name() + "\\");
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+} // namespace UxPublishedSettingsTest
+
+// A layout written with every count and size moved reads back into an object of the
+// same class that starts with one of its integer settings at an extreme (a grid of
+// 10,000,000 rows or columns, a size of 2): whatever the object held, and in whatever
+// order the reader assigns, what was written comes back.
+TEST(PublishedSettings, ALayoutReadsBackIntoAnObjectStartingAtTheExtremes)
+{
+    for (const TCase& c : Cases()) {
+        THost host;
+        rtl::TPersistent* written = c.Make(host);
+        MoveEverySetting(written);
+        const TState want = StateOf(written);
+        dbgrids::TUxMemAppStorage storage(nullptr);
+        storage.WritePersistent("G", host.FindComponent("Probe"));
+        rtl::TMemoryStream stream;
+        rtl::WriteComponentToStream(stream, &host);
+        for (const TPropInfo* extreme : PropertiesOf(c)) {
+            if (!extreme->IsWritable() || extreme->Kind() != K::tkInteger) continue;
+            // (The page-mode grid builds an item per column: 10,000,000 of them take
+            // minutes, so its columns start at 100,000.)
+            const bool itemPerColumn = std::string(c.Name) == "TDBExGrid" && extreme->Name() == "ColCount";
+            for (int64_t start : {int64_t{2}, int64_t{itemPerColumn ? 100'000 : 10'000'000}})
+                for (TPath path : {TPath::FormStream, TPath::Storage}) {
+                    THost other;
+                    rtl::TPersistent* target = c.Make(other);
+                    try {
+                        extreme->SetOrd(target, start);
+                    } catch (const std::exception&) {
+                        continue;  // a start the object refuses
+                    }
+                    const std::string where = std::string(c.Name) + " starting with " + extreme->Name() + " " +
+                                              std::to_string(start) + ", " + PathName(path);
+                    try {
+                        if (path == TPath::FormStream) {
+                            stream.SetPosition(0);
+                            rtl::ReadComponentFromStream(stream, &other);
+                        } else {
+                            storage.ReadPersistent("G", other.FindComponent("Probe"));
+                        }
+                    } catch (const std::exception& e) {
+                        ADD_FAILURE() << where << ": " << e.what();
+                        continue;
+                    }
+                    target = c.Find(other.FindComponent("Probe"));
+                    ASSERT_NE(target, nullptr) << where;
+                    for (const auto& [p, value] : want) {
+                        // A form stream leaves out a value at its declared default.
+                        const bool inStream = p->IsStored(written) &&
+                                              (!p->HasDefault() || !IsOrdinal(p->Kind()) ||
+                                               value != std::to_string(p->Default()));
+                        if (path == TPath::FormStream && (!inStream || p->Name() == "TabOrder")) continue;
+                        EXPECT_EQ(ValueOf(p, target), value) << where << ": " << p->Name();
+                    }
+                }
+        }
+    }
+}
+
+namespace UxPublishedSettingsTest {
+
+// Reads what host holds into other, by the form stream or the storage.
+void ReadInto(THost& host, THost& other, TPath path)
+{
+    if (path == TPath::FormStream) {
+        rtl::TMemoryStream stream;
+        rtl::WriteComponentToStream(stream, &host);
+        stream.SetPosition(0);
+        rtl::ReadComponentFromStream(stream, &other);
+        return;
+    }
+    dbgrids::TUxMemAppStorage storage(nullptr);
+    storage.WritePersistent("G", host.FindComponent("Probe"));
+    storage.ReadPersistent("G", other.FindComponent("Probe"));
+}
+
+template <class G>
+void WideIntoTall(TPath path)
+{
+    THost host;
+    auto* g = NewGrid<G>(host);
+    g->SetColCount(30);
+    g->SetRowCount(100);
+    THost other;
+    auto* tall = NewGrid<G>(other);
+    tall->SetColCount(2);
+    tall->SetRowCount(10'000'000);
+    ASSERT_NO_THROW(ReadInto(host, other, path)) << PathName(path);
+    EXPECT_EQ(tall->ColCount(), 30) << PathName(path);
+    EXPECT_EQ(tall->RowCount(), 100) << PathName(path);
+}
+
+} // namespace UxPublishedSettingsTest
+
+// 30 columns x 100 rows read into a grid of 2 x 10,000,000: the column count read first
+// would pass the cell limit with the rows the grid has; with the rows read it does not.
+TEST(PublishedSettings, AWideLayoutReadsIntoATallGrid)
+{
+    for (TPath path : {TPath::FormStream, TPath::Storage}) {
+        WideIntoTall<grid::TExStringGrid>(path);
+        WideIntoTall<gridio::TDBExGrid>(path);
+    }
+}
+
+// A value the object refuses whatever else is read still fails the read, and the object
+// is as it was.
+TEST(PublishedSettings, ARefusedValueStillFailsTheReadAndChangesNothing)
+{
+    THost host;
+    auto* g = NewGrid<grid::TExStringGrid>(host);
+    g->SetColCount(6);
+    g->SetRowCount(9);
+    dbgrids::TUxMemAppStorage storage(nullptr);
+    storage.WritePersistent("G", g);
+    storage.WriteInteger("G\\FixedCols", 40);
+    THost other;
+    auto* target = NewGrid<grid::TExStringGrid>(other);
+    target->SetColCount(3);
+    target->SetRowCount(4'000'000);
+    EXPECT_THROW(storage.ReadPersistent("G", target), std::exception);
+    EXPECT_EQ(target->ColCount(), 3);
+    EXPECT_EQ(target->RowCount(), 4'000'000);
+    EXPECT_EQ(target->FixedCols(), 1);
+}
+
+// A lookup list's height is stored sized to its rows: read back, item height and frame
+// read after it do not size it again.
+TEST(PublishedSettings, ALookupListsHeightComesBackAsStored)
+{
+    for (TPath path : {TPath::FormStream, TPath::Storage})
+        for (int itemHeight : {50, 9}) {
+            THost host;
+            auto* l = NewGrid<dbgrids::TUxDBLookupList>(host);
+            l->SetItemHeight(itemHeight);
+            l->SetHeight(354);
+            const int written = l->Height(), rows = l->RowCount();
+            THost other;
+            auto* target = NewGrid<dbgrids::TUxDBLookupList>(other);
+            target->SetItemHeight(30);
+            ReadInto(host, other, path);
+            EXPECT_EQ(target->Height(), written) << PathName(path) << ", item height " << itemHeight;
+            EXPECT_EQ(target->RowCount(), rows) << PathName(path) << ", item height " << itemHeight;
+            target->SetItemHeight(20);  // sized to its rows again once read
+            EXPECT_EQ(target->Height(), rows * 20 + 2 * target->BorderSize()) << PathName(path);
+        }
+}
+
+// A control that takes its hint setting from its form keeps doing so once read back.
+TEST(PublishedSettings, AnInheritedHintSettingComesBackInherited)
+{
+    for (TPath path : {TPath::FormStream, TPath::Storage}) {
+        THost host;
+        host.SetShowHint(true);
+        auto* g = NewGrid<grid::TExStringGrid>(host);
+        g->SetShowHint(false);
+        g->SetParentShowHint(true);
+        THost other;
+        other.SetShowHint(true);
+        auto* target = NewGrid<grid::TExStringGrid>(other);
+        target->SetShowHint(false);
+        ReadInto(host, other, path);
+        EXPECT_TRUE(target->ParentShowHint()) << PathName(path);
+        EXPECT_TRUE(target->ShowHint()) << PathName(path);
+    }
+}
+
+// A text emptied comes back empty through a form stream, also where the object starts
+// with a text of its own.
+TEST(PublishedSettings, EveryEmptiedTextComesBackEmpty)
+{
+    for (const TCase& c : Cases())
+        for (const TPropInfo* p : PropertiesOf(c)) {
+            if (!p->IsWritable() || !IsText(p->Kind()) || p->Name() == "Name") continue;
+            std::string wanted;
+            const std::string got = RoundTrip(c, p, TPath::FormStream, 0, "", wanted);
+            if (!wanted.empty()) EXPECT_EQ(got, wanted) << c.Name << "." << p->Name();
+        }
+}

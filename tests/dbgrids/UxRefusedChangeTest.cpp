@@ -121,7 +121,9 @@ TEST_F(PageModeGridOnForm, ColumnRefusedAtTheCellLimitLeavesNoItemAndTheFormClos
     Form.reset();  // frees the grid and its columns
 }
 
-TEST_F(PageModeGridOnForm, FailedWideReadLeavesTheGridAndTheFormClosesCleanly)
+// A wide layout read into a tall grid: the row count read with it lets the grid
+// take its columns; afterwards the items follow the grid and the form closes cleanly.
+TEST_F(PageModeGridOnForm, WideReadIntoATallGridTakesTheLayoutAndTheFormClosesCleanly)
 {
     dbgrids::TUxMemAppStorage storage(nullptr);
     {
@@ -134,9 +136,10 @@ TEST_F(PageModeGridOnForm, FailedWideReadLeavesTheGridAndTheFormClosesCleanly)
     gridio::TDBExGrid* g = NewGrid();
     g->SetColCount(2);
     g->SetRowCount(10000000);
-    const std::string before = State(g);
-    EXPECT_ANY_THROW(storage.ReadPersistent("G", g));
-    EXPECT_EQ(State(g), before);
+    EXPECT_NO_THROW(storage.ReadPersistent("G", g));
+    EXPECT_EQ(g->ColCount(), 30);
+    EXPECT_EQ(g->RowCount(), 100);
+    EXPECT_EQ(g->Columns()->Count(), 30);
     g->SetColCount(3);  // the in-place read is over: the items follow the grid again
     EXPECT_EQ(g->Columns()->Count(), 3);
     Form.reset();
@@ -147,7 +150,7 @@ TEST_F(PageModeGridOnForm, FailedWideReadLeavesTheGridAndTheFormClosesCleanly)
 TEST_F(PageModeGridOnForm, ReadWhoseAssignmentRaisesLeavesTheGridAsBefore)
 {
     const std::pair<const char*, int> damaged[] = {
-        {"FixedCols", 99}, {"FixedCols", -1}, {"ColCount", -1}, {"RowCount", -1}, {"RowCount", 2147483647}};
+        {"FixedCols", 99}, {"FixedCols", -1}, {"RowCount", -1}, {"RowCount", 2147483647}};
     for (const auto& [name, value] : damaged) {
         SCOPED_TRACE(std::string(name) + " " + std::to_string(value));
         gridio::TDBExGrid* g = NewGrid();
@@ -169,6 +172,22 @@ TEST_F(PageModeGridOnForm, ReadWhoseAssignmentRaisesLeavesTheGridAsBefore)
         EXPECT_EQ(g->Columns()->Count(), 2);
         delete g;
     }
+}
+
+// A stored column count the grid takes as 1 (-1) with 7 items stored: the items
+// decide, whatever order the counts are assigned in.
+TEST_F(PageModeGridOnForm, AStoredColumnCountBelowOneTakesTheItemsCount)
+{
+    gridio::TDBExGrid* g = NewGrid();
+    g->SetColCount(7);
+    for (int i = 0; i < 7; ++i) g->Columns()->Items(i)->SetHeader("H" + std::to_string(i));
+    dbgrids::TUxMemAppStorage storage(nullptr);
+    storage.WritePersistent("G", g);
+    const std::string written = State(g);
+    storage.WriteInteger(R"(G\ColCount)", -1);
+    g->SetColCount(3);
+    storage.ReadPersistent("G", g);
+    EXPECT_EQ(State(g), written);
 }
 
 // A form that streams the components it owns.
