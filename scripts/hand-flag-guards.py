@@ -145,23 +145,36 @@ def bodies(text):
             head = ""
 
 
+def guard_or_catch_lines(body):
+    """For each line of the body, whether it lies in a catch block or a
+    lambda (a guard's body): one pass over the body, kept for the body
+    last asked about (each body is asked about line by line, several times)."""
+    if _guard_lines[0] is not body:
+        depth_stack = []
+        flags = []
+        for _, text in body:
+            opener = None
+            if re.search(r"\bcatch\s*\(", text):
+                opener = "catch"
+            elif re.search(r"\]\s*(\([^)]*\))?\s*(mutable\s*)?\{", text):
+                opener = "lambda"
+            for ch in text:
+                if ch == "{":
+                    depth_stack.append(opener)
+                    opener = None
+                elif ch == "}" and depth_stack:
+                    depth_stack.pop()
+            flags.append(any(kind in ("catch", "lambda") for kind in depth_stack))
+        _guard_lines[0], _guard_lines[1] = body, flags
+    return _guard_lines[1]
+
+
+_guard_lines = [None, None]
+
+
 def in_guard_or_catch(body, index):
     """Whether line index of the body lies in a catch block or a lambda (a guard's body)."""
-    depth_stack = []
-    for k in range(index + 1):
-        text = body[k][1]
-        opener = None
-        if re.search(r"\bcatch\s*\(", text):
-            opener = "catch"
-        elif re.search(r"\]\s*(\([^)]*\))?\s*(mutable\s*)?\{", text):
-            opener = "lambda"
-        for ch in text:
-            if ch == "{":
-                depth_stack.append(opener)
-                opener = None
-            elif ch == "}" and depth_stack:
-                depth_stack.pop()
-    return any(kind in ("catch", "lambda") for kind in depth_stack)
+    return guard_or_catch_lines(body)[index]
 
 
 def findings(root):
