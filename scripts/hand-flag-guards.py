@@ -475,15 +475,22 @@ class CallGraph:
                     cls = max(inside, key=lambda c: c[0])[2]
                     self.member_types.setdefault((cls, m.group(2)), m.group(1))
         self.memo = {}
+        self.ancestors_of = {}
 
     def ancestors(self, cls):
+        """The classes cls is built on (the bases never change once read,
+        so each class's are gathered once)."""
+        known = self.ancestors_of.get(cls)
+        if known is not None:
+            return known
         found, todo = set(), list(self.bases.get(cls, ()))
         while todo:
             c = todo.pop()
             if c not in found:
                 found.add(c)
                 todo.extend(self.bases.get(c, ()))
-        return found
+        self.ancestors_of[cls] = frozenset(found)
+        return self.ancestors_of[cls]
 
     def family(self, cls):
         """The class, the classes it is built on, and those built on it."""
