@@ -145,23 +145,36 @@ def bodies(text):
             head = ""
 
 
+def guard_or_catch_lines(body):
+    """For each line of the body, whether it lies in a catch block or a
+    lambda (a guard's body): one pass over the body, kept for the body
+    last asked about (each body is asked about line by line, several times)."""
+    if _guard_lines[0] is not body:
+        depth_stack = []
+        flags = []
+        for _, text in body:
+            opener = None
+            if re.search(r"\bcatch\s*\(", text):
+                opener = "catch"
+            elif re.search(r"\]\s*(\([^)]*\))?\s*(mutable\s*)?\{", text):
+                opener = "lambda"
+            for ch in text:
+                if ch == "{":
+                    depth_stack.append(opener)
+                    opener = None
+                elif ch == "}" and depth_stack:
+                    depth_stack.pop()
+            flags.append(any(kind in ("catch", "lambda") for kind in depth_stack))
+        _guard_lines[0], _guard_lines[1] = body, flags
+    return _guard_lines[1]
+
+
+_guard_lines = [None, None]
+
+
 def in_guard_or_catch(body, index):
     """Whether line index of the body lies in a catch block or a lambda (a guard's body)."""
-    depth_stack = []
-    for k in range(index + 1):
-        text = body[k][1]
-        opener = None
-        if re.search(r"\bcatch\s*\(", text):
-            opener = "catch"
-        elif re.search(r"\]\s*(\([^)]*\))?\s*(mutable\s*)?\{", text):
-            opener = "lambda"
-        for ch in text:
-            if ch == "{":
-                depth_stack.append(opener)
-                opener = None
-            elif ch == "}" and depth_stack:
-                depth_stack.pop()
-    return any(kind in ("catch", "lambda") for kind in depth_stack)
+    return guard_or_catch_lines(body)[index]
 
 
 def findings(root):
@@ -462,15 +475,22 @@ class CallGraph:
                     cls = max(inside, key=lambda c: c[0])[2]
                     self.member_types.setdefault((cls, m.group(2)), m.group(1))
         self.memo = {}
+        self.ancestors_of = {}
 
     def ancestors(self, cls):
+        """The classes cls is built on (the bases never change once read,
+        so each class's are gathered once)."""
+        known = self.ancestors_of.get(cls)
+        if known is not None:
+            return known
         found, todo = set(), list(self.bases.get(cls, ()))
         while todo:
             c = todo.pop()
             if c not in found:
                 found.add(c)
                 todo.extend(self.bases.get(c, ()))
-        return found
+        self.ancestors_of[cls] = frozenset(found)
+        return self.ancestors_of[cls]
 
     def family(self, cls):
         """The class, the classes it is built on, and those built on it."""

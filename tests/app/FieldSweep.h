@@ -238,6 +238,9 @@ private:
         gui::TCustomForm* ours = nullptr;
         bool acting = false;
         gui::TApplicationEvents hook(nullptr);
+        // An idle hook that acted does not let the loop wait for the next
+        // event: what it did (a modal result set, a click) is looked at
+        // at once, not when some timer next fires.
         hook.OnIdle = [&](rtl::TObject*, bool& done) {
             done = true;
             if (acting) return;
@@ -248,15 +251,18 @@ private:
                 if (!ours) {
                     ours = f;
                     act(f);
+                    done = false;
                     return;
                 }
                 if (f != ours) {
                     f->SetModalResult(gui::mrCancel);
+                    done = false;
                 } else if (f->ModalResult() == gui::mrNone) {
                     // The dialog refused to close after the act (its close
                     // query said no): it stayed open, so it is left.
                     stayedOpen = true;
                     Leave(f);
+                    done = false;
                 }
             }
         };
