@@ -466,35 +466,38 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
                 if (!pasted(c, r)) FillCell(c, r, v, true, s);
             }
     };
+    // The pasted block repeated; cells filled earlier feed later ones.
+    auto repeatPattern = [&] {
+        if (column) {
+            const int rc = FGrid.DisplayToRealCol(s.Left);
+            for (int r = s.Top + n - 1; r <= s.Bottom; ++r)
+                FillCell(s.Left, r, FGrid.StoredCellText(rc, r - n + 1), false, s);
+        } else {
+            for (int c = s.Left + n - 1; c <= s.Right; ++c)
+                FillCell(c, s.Top, FGrid.StoredCellText(FGrid.DisplayToRealCol(c - n + 1), s.Top), false, s);
+        }
+        return false;
+    };
     if (!DateLike(t1) || !DateLike(t2)) {
         if (t1.find(dec) == std::string::npos && t2.find(dec) == std::string::npos) {
             int64_t a = 0, b = 0;
-            if (WholeNumber(t1, a) && WholeNumber(t2, b)) {
-                int64_t v = a, step = 0;
-                if (__builtin_sub_overflow(b, a, &step)) return true;
-                // The series stops before it would pass the integer range.
-                bool inRange = true;
-                visitAll([&](std::string& out) {
-                    if (!inRange) return false;
-                    out = std::to_string(v);
-                    inRange = !__builtin_add_overflow(v, step, &v);
-                    return true;
-                });
+            if (!WholeNumber(t1, a) || !WholeNumber(t2, b)) return repeatPattern();
+            int64_t v = a, step = 0;
+            if (__builtin_sub_overflow(b, a, &step)) return true;
+            // The series stops before it would pass the integer range.
+            bool inRange = true;
+            visitAll([&](std::string& out) {
+                if (!inRange) return false;
+                out = std::to_string(v);
+                inRange = !__builtin_add_overflow(v, step, &v);
                 return true;
-            }
-            // The pasted block repeated; cells filled earlier feed later ones.
-            if (column) {
-                const int rc = FGrid.DisplayToRealCol(s.Left);
-                for (int r = s.Top + n - 1; r <= s.Bottom; ++r)
-                    FillCell(s.Left, r, FGrid.StoredCellText(rc, r - n + 1), false, s);
-            } else {
-                for (int c = s.Left + n - 1; c <= s.Right; ++c)
-                    FillCell(c, s.Top, FGrid.StoredCellText(FGrid.DisplayToRealCol(c - n + 1), s.Top), false, s);
-            }
-            return false;
+            });
+            return true;
         }
+        // Two finite numbers make a series; a text beside a number repeats.
         double a = 0, b = 0;
-        if (!rtl::TryStrToFloat(t1, a) || !rtl::TryStrToFloat(t2, b)) return true;
+        if (!rtl::TryStrToFloat(t1, a) || !rtl::TryStrToFloat(t2, b) || !std::isfinite(a) || !std::isfinite(b))
+            return repeatPattern();
         // The series stops before a value past the range of doubles.
         double v = a;
         const double step = b - a;
@@ -531,6 +534,10 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fi
     TGridUpdate update(FGrid);
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
     bool series = false;
+    // One copied cell comes as its text and a tab: one value, however the
+    // empty field after the tab is counted.
+    const bool oneCell = FPasted.Left == FPasted.Right && FPasted.Top == FPasted.Bottom;
+    if (n == 2 && lines == 1 && oneCell) n = 1;
     if (n == 1 && cells > 1) {
         FGrid.BeforePaste();
         const int rc0 = FGrid.DisplayToRealCol(s.Left);

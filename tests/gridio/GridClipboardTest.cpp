@@ -512,6 +512,7 @@ TEST_F(ClipFixture, SmartFill)
         {"falling series", "10\r\n7\r\n", {1, 1, 1, 4}, 4, "10|7|4|1|"},
         {"single value", "x", {1, 1, 1, 4}, 5, "x|x|x|x|o|"},
         {"single copied cell", "x\t", {1, 1, 1, 4}, 5, "x|x|x|x|o|"},
+        {"single copied number", "0.5\t", {1, 1, 1, 4}, 5, "0.5|0.5|0.5|0.5|o|"},
         {"exact block, no fill", "1\r\n2\r\n", {1, 1, 1, 2}, 4, "1|2|o|o|"},
         {"weekly dates", "2024-12-18\r\n2024-12-25\r\n", {1, 1, 1, 4}, 4,
          "2024-12-18|2024-12-25|2025-01-01|2025-01-08|"},
@@ -539,7 +540,8 @@ TEST_F(ClipFixture, SmartFill)
         {"times with seconds", "23:59:30\r\n23:59:45\r\n", {1, 1, 1, 4}, 4, "23:59:30|23:59:45|00:00:00|00:00:15|"},
         // Numbers stop before they leave the doubles; "+-5" is no number.
         {"floats past the largest", "1.0e308\r\n1.7e308\r\n", {1, 1, 1, 4}, 4, "1.0e308|1.7e308|o|o|"},
-        {"a float and nan", "1.5\r\nnan\r\n", {1, 1, 1, 4}, 4, "1.5|nan|o|o|"},
+        {"a float and nan", "1.5\r\nnan\r\n", {1, 1, 1, 4}, 4, "1.5|nan|1.5|nan|"},
+        {"a float and a word", "0.5\r\nx\r\n", {1, 1, 1, 4}, 4, "0.5|x|0.5|x|"},
         {"signs doubled", "+-5\r\n+-6\r\n", {1, 1, 1, 4}, 4, "+-5|+-6|+-5|+-6|"},
         {"text pattern", "a\r\nb\r\n", {1, 1, 1, 6}, 6, "a|b|a|b|a|b|"},
         // Digits in a text make no number: the copied cells repeat, unchanged.
