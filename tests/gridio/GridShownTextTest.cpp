@@ -143,6 +143,11 @@ TEST_F(ShownTextFixture, OperationsThatKeepEveryStoredText)
              EXPECT_TRUE(f.G->CheckGrid(false));
              f.G->SetCellChecker(nullptr);
          }},
+        {"cells merged and split",
+         [](auto& f) {
+             f.G->MergeCells(1, 1, 2, 2);
+             f.G->SplitCells(1, 1);
+         }},
         {"rows inserted and removed",
          [](auto& f) {
              f.G->InsertRows(2, 2);
