@@ -344,6 +344,16 @@ TEST_F(ShownTextFixture, OperationsThatWriteStoredTexts)
                 {{2, 6}, "<hi>y</hi>"}});
     }
     {
+        SCOPED_TRACE("a highlight over a merged block");
+        G->MergeCells(1, 1, 1, 2);  // "0.5" over "0.25"
+        G->HilightInGrid(false, false, "5");
+        G->SplitCells(1, 1);
+        expect({{{1, 1}, "0.<hi>5</hi>"},
+                {{1, 4}, "0.7<hi>5</hi>"},
+                {{1, 5}, "1.<hi>5</hi>"},
+                {{4, 6}, "0.<hi>5</hi>"}});
+    }
+    {
         SCOPED_TRACE("two columns merged");
         G->MergeCols(2, 3, "/");
         Cells want;
