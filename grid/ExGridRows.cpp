@@ -683,6 +683,8 @@ void TExStringGrid::ShiftColumnsLeft(int colIndex, int cCount, int total)
         if (c + cCount <= 512) {
             FVisibleCol[c] = FVisibleCol[c + cCount];
             FAllColWidths[c] = FAllColWidths[c + cCount];
+        } else if (c <= 512) {
+            FVisibleCol[c] = true;  // a column from past the flags is shown
         }
     }
     for (int c = std::max(colIndex, total - cCount); c < total; ++c)

@@ -156,6 +156,18 @@ TEST_F(HiddenFixture, ColumnInsertionsNearTheLastHiddenFlag)
         EXPECT_EQ(G->Cells(moved, 1), std::to_string(c.hide) + ":1");
         EXPECT_EQ(G->Cells(G->ColCount() - 1, 1), "599:1");
     }
+    // A removal brings columns from past the flags into them: they show.
+    Build(2, 600);
+    G->HideColumn(511);
+    G->RemoveCols(100, 5);
+    EXPECT_EQ(G->NumHiddenColumns(), 1);
+    EXPECT_TRUE(G->IsHiddenColumn(506));
+    EXPECT_FALSE(G->IsHiddenColumn(511));
+    EXPECT_EQ(G->ColCount(), 594);
+    G->UnHideColumnsAll();
+    EXPECT_EQ(G->ColCount(), 595);
+    EXPECT_EQ(G->Cells(506, 1), "511:1");
+    EXPECT_EQ(G->Cells(511, 1), "516:1");
 }
 
 TEST_F(HiddenFixture, ClearOpensContractedNodesFirst)
