@@ -675,6 +675,11 @@ public:
     // The text a cell (real column) holds, of its merged block's base cell:
     // not the shown text that OnGetDisplText gives.
     std::string StoredCellText(int aCol, int aRow);
+    // Rewrites the stored text of every cell of the range (a merged block
+    // once, through its base cell) with change(stored text); a cell whose
+    // text comes back the same is not written.
+    void RewriteStoredTexts(int fromCol, int fromRow, int toCol, int toRow,
+                            const std::function<std::string(const std::string&)>& change);
     // OnEllipsClick on the current cell; its answer (the text by default).
     virtual std::string DoEllipsClick(const std::string& text);
     // The grid's own editors, made on first use.

@@ -149,7 +149,7 @@ void TExStringGrid::ClickRadioGroup(int aCol, int aRow, int x, int y)
     // the others their index.
     if (g->CellIndex() < 0) SetCellText(base.X, base.Y, captions->Strings(chosen));
     else SetRadioIdx(base.X, base.Y, chosen);
-    SetCellText(base.X, base.Y, GetCellText(base.X, base.Y));
+    SetCellText(base.X, base.Y, GetRawCellText(base.X, base.Y));
     if (OnRadioClick) OnRadioClick(this, base.X, base.Y, chosen);
 }
 

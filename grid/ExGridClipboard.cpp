@@ -13,7 +13,7 @@ void TExStringGrid::PasteCellText(int aCol, int aRow, const std::string& value)
     const int rc = DisplayToRealCol(aCol);
     // The history names the cell as the text accessors take it (the real
     // column), so that Undo writes back where the paste wrote.
-    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->RegisterChange(rc, aRow, GetCellText(rc, aRow), value);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->RegisterChange(rc, aRow, StoredCellText(rc, aRow), value);
     if (HasCheckBox(rc, aRow)) SetCheckBoxState(rc, aRow, value == CheckTrue());
     else SetCellText(rc, aRow, value);
     if (rc != aCol) RepaintCell(aCol, aRow);

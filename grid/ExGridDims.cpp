@@ -7,6 +7,7 @@
 #include "grid/ExInplaceEdit.h"
 
 #include <algorithm>
+#include <set>
 
 #include "htmltext/GrdHTMLE.h"
 
@@ -577,25 +578,35 @@ int TExStringGrid::UnSortedRowIndex(int aRow) const
     return p < 0 ? n : p;
 }
 
+void TExStringGrid::RewriteStoredTexts(int fromCol, int fromRow, int toCol, int toRow,
+                                       const std::function<std::string(const std::string&)>& change)
+{
+    ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
+    std::set<std::pair<int, int>> blocksDone;
+    for (int r = fromRow; r <= toRow; ++r)
+        for (int c = fromCol; c <= toCol; ++c) {
+            const gui::TPoint b = BaseCell(c, r);
+            const gui::TPoint span = CellSpan(b.X, b.Y);
+            if ((span.X > 0 || span.Y > 0) && !blocksDone.insert({b.X, b.Y}).second) continue;
+            const std::string stored = GetRawCellText(b.X, b.Y);
+            std::string changed = change(stored);
+            if (changed != stored) SetCellText(b.X, b.Y, changed);
+        }
+}
+
 void TExStringGrid::InsertTagInRange(const std::string& search, const std::string& tag, bool caseFlag,
                                      int fromCol, int fromRow, int toCol, int toRow)
 {
-    ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
-    if (toRow < fromRow || toCol < fromCol) return;
-    for (int r = fromRow; r <= toRow; ++r)
-        for (int c = fromCol; c <= toCol; ++c)
-            SetCellText(c, r,
-                        htmltext::InsertTagAroundMatches(htmltext::TMarkupDialect::mdGrid, GetCellText(c, r),
-                                                         search, tag, caseFlag));
+    RewriteStoredTexts(fromCol, fromRow, toCol, toRow, [&](const std::string& stored) {
+        return htmltext::InsertTagAroundMatches(htmltext::TMarkupDialect::mdGrid, stored, search, tag, caseFlag);
+    });
 }
 
 void TExStringGrid::RemoveTagInRange(const std::string& tag, int fromCol, int fromRow, int toCol, int toRow)
 {
-    ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
-    if (toRow < fromRow || toCol < fromCol) return;
-    for (int r = fromRow; r <= toRow; ++r)
-        for (int c = fromCol; c <= toCol; ++c)
-            SetCellText(c, r, htmltext::RemoveTagPairs(htmltext::TMarkupDialect::mdGrid, GetCellText(c, r), tag));
+    RewriteStoredTexts(fromCol, fromRow, toCol, toRow, [&](const std::string& stored) {
+        return htmltext::RemoveTagPairs(htmltext::TMarkupDialect::mdGrid, stored, tag);
+    });
 }
 
 // ------------------------------------------------------------- sizing veto

@@ -275,7 +275,8 @@ int TExStringGrid::Replace(const std::string& origStr, const std::string& newStr
 // Rewrites the cell a search found: with fnIncludeHiddenRows its row is a
 // real row (a hidden row's kept cell is rewritten where it is kept); every
 // cell of a merged block writes the block's base cell, which is rewritten
-// once.  False when that cell was rewritten already.
+// once.  False when that cell was rewritten already or its text holds no
+// occurrence to replace.
 bool TExStringGrid::ReplaceInFoundCell(gui::TPoint at, const std::string& origStr, const std::string& newStr,
                                        TFindParams findParams, std::set<std::pair<int, int>>& rewritten)
 {
@@ -284,7 +285,9 @@ bool TExStringGrid::ReplaceInFoundCell(gui::TPoint at, const std::string& origSt
     if (findParams.Contains(FP::fnIncludeHiddenRows) && NumHiddenRows() > 0) {
         if (rtl::TStringList* kept = GetHiddenRowItems(at.Y)) {
             if (rc < 0 || rc >= kept->Count() || !rewritten.insert({rc, at.Y}).second) return false;
-            kept->SetStrings(rc, rtl::StringReplace(kept->Strings(rc), origStr, newStr, true, true));
+            const std::string replaced = rtl::StringReplace(kept->Strings(rc), origStr, newStr, true, true);
+            if (replaced == kept->Strings(rc)) return false;
+            kept->SetStrings(rc, replaced);
             return true;
         }
         row = RealToDisplayRow(at.Y);
@@ -292,7 +295,12 @@ bool TExStringGrid::ReplaceInFoundCell(gui::TPoint at, const std::string& origSt
     int baseCol = rc, baseRow = row;
     ResolveBaseCell(rc, row, baseCol, baseRow);
     if (!rewritten.insert({baseCol, DisplayToRealRow(baseRow)}).second) return false;
-    SetCellText(rc, row, rtl::StringReplace(GetCellText(rc, row), origStr, newStr, true, true));
+    // The stored text is rewritten (the search may have matched the shown
+    // text or a condition): a cell it leaves as it was is not counted.
+    const std::string stored = GetRawCellText(baseCol, baseRow);
+    const std::string replaced = rtl::StringReplace(stored, origStr, newStr, true, true);
+    if (replaced == stored) return false;
+    SetCellText(baseCol, baseRow, replaced);
     if (ShowModified()->Enabled()) SetRowModified(row, true);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
@@ -14,9 +15,6 @@
 namespace grid {
 
 namespace {
-
-// A value no cell holds: the walk's "previous value" before the first row.
-const std::string kNoValue = "\xC3\xBF\xC3\xBE";
 
 // Grouping's update: the grid locked, and ExpandOne off while the rows of
 // groups are inserted and removed (each expands its group, which with
@@ -198,7 +196,7 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
     const TGrouping& gp = *FGrouping;
     const int textCol = colIndex == 1 ? 2 : 1;
     std::vector<TGroupRun> runs;
-    std::string prev = kNoValue;
+    std::optional<std::string> prev;  // none before the first row
     for (int a = FixedRows(); a < RowCount() - FFixedFooters; ++a) {
         std::string v = Cells(colIndex, a);
         if (v != prev) runs.push_back({a, 0, v, -1});
@@ -397,10 +395,10 @@ std::vector<TGroupRun> TExStringGrid::SubGroupRuns(int colIndex)
 {
     std::vector<TGroupRun> runs;
     const std::vector<int> parent = NodeParents(*this);
-    std::string prev = kNoValue;
+    std::optional<std::string> prev;  // none after a node or summary row
     for (int r = FixedRows() + 1; r < RowCount() - FFixedFooters; ++r) {
         if (IsNode(r) || IsSummary(r)) {
-            prev = kNoValue;
+            prev.reset();
             continue;
         }
         std::string v = Cells(colIndex, r);

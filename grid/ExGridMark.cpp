@@ -139,13 +139,15 @@ void TExStringGrid::SetCellChecker(gridbase::TExStringGridCheck* v)
 bool TExStringGrid::CheckCell(int aCol, int aRow)
 {
     if (!FCellChecker) return true;
-    const std::string orig = GetCellText(aCol, aRow);
+    // The checker reads and corrects the stored text, not the shown one.
+    const std::string orig = StoredCellText(aCol, aRow);
     if (FCellChecker->GotoCell()) MoveColRow(aCol, aRow, true, true);
     std::string s = orig;
     if (FCellChecker->UseCorrect()) s = FCellChecker->Correct(aCol, aRow, orig);
     if (FCellChecker->UseMarkError()) s = FCellChecker->MarkError(aCol, aRow, orig);
+    if (s == orig) return true;
     SetCellText(aCol, aRow, s);
-    return s == orig;
+    return false;
 }
 
 bool TExStringGrid::CheckCells(int fromCol, int fromRow, int toCol, int toRow)

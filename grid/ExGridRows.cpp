@@ -525,6 +525,11 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount()) return;
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
+    // A hidden column keeps its flag only among the first 512: one the
+    // insertion would push past them is shown first, so that it stays
+    // reachable.
+    for (int c = std::max(colIndex, 512 - cCount); c <= 511 && FNumHidden > 0; ++c)
+        if (IsHiddenColumn(c)) UnHideColumn(c);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
@@ -678,6 +683,8 @@ void TExStringGrid::ShiftColumnsLeft(int colIndex, int cCount, int total)
         if (c + cCount <= 512) {
             FVisibleCol[c] = FVisibleCol[c + cCount];
             FAllColWidths[c] = FAllColWidths[c + cCount];
+        } else if (c <= 512) {
+            FVisibleCol[c] = true;  // a column from past the flags is shown
         }
     }
     for (int c = std::max(colIndex, total - cCount); c < total; ++c)
@@ -936,7 +943,7 @@ void TExStringGrid::MergeCols(int colIndex1, int colIndex2, const std::string& s
     const int all = AllColCount();
     if (colIndex1 < 0 || colIndex2 < 0 || colIndex1 >= all || colIndex2 >= all || colIndex1 == colIndex2) return;
     for (int r = TBaseGrid::FixedRows(); r < RowCount(); ++r)
-        SetCellText(colIndex1, r, rtl::Trim(GetCellText(colIndex1, r) + separator + GetCellText(colIndex2, r)));
+        SetCellText(colIndex1, r, rtl::Trim(StoredCellText(colIndex1, r) + separator + StoredCellText(colIndex2, r)));
     RemoveCols(colIndex2, 1);
 }
 

@@ -679,7 +679,10 @@ bool TExStringGrid::SortLine(int aCol, int aRow1, int aRow2)
     for (;;) {
         const int r = CompareCells(aCol, aRow1, aRow2, FSortSettings->Direction());
         if (r == FSortDir) {
+            // The exchange keeps the merged blocks as every sort does.
+            TSortJournal journal(*this, true);
             SortSwapRows(aRow1, aRow2);
+            journal.Finish();
             return true;
         }
         if (r != 0) return false;

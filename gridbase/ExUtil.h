@@ -174,12 +174,11 @@ std::string ExtractNumberText(std::string_view text);
 // written.  An impossible date raises EConvertError.
 rtl::TDateTime ParseMDYDate(std::string_view text);
 rtl::TDateTime ParseDMYDate(std::string_view text);
-// The next date of a series.  Only days: date + days; only years: the same
-// day years later; only months: the month moved by months read as a signed
-// 16-bit count (65535 is one month back), the day kept; otherwise date +
-// step.  An impossible date (31 April) raises EConvertError.
-rtl::TDateTime AddDateStep(uint16_t years, uint16_t months, uint16_t days, rtl::TDateTime date,
-                           rtl::TDateTime step);
+// The next date of a series; every count is signed (-1 is one back).  Only
+// days: date + days; only years: the same day years later; only months: the
+// month moved by months with the year carried, the day kept; otherwise
+// date + step.  An impossible date (31 April) raises EConvertError.
+rtl::TDateTime AddDateStep(int years, int months, int days, rtl::TDateTime date, rtl::TDateTime step);
 // "mcdonald" -> "McDonald", "john smith iii" -> "John Smith III".
 std::string CapitalizeName(std::string_view text);
 // The HTML fragment wrapped in the clipboard HTML header; the offsets count

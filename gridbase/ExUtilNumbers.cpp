@@ -151,19 +151,18 @@ rtl::TDateTime ParseMDYDate(std::string_view text) { return ParseDate(text, true
 
 rtl::TDateTime ParseDMYDate(std::string_view text) { return ParseDate(text, false); }
 
-rtl::TDateTime AddDateStep(uint16_t years, uint16_t months, uint16_t days, rtl::TDateTime date,
-                           rtl::TDateTime step)
+rtl::TDateTime AddDateStep(int years, int months, int days, rtl::TDateTime date, rtl::TDateTime step)
 {
     int y = 0, m = 0, d = 0;
     rtl::DecodeDate(date, y, m, d);
     if (days != 0 && years == 0 && months == 0) return date + days;
     if (years != 0 && months == 0 && days == 0) return rtl::EncodeDate(y + years, m, d);
     if (months != 0 && years == 0 && days == 0) {
-        // 16-bit arithmetic: 65535 is one month back.  Steps beyond a year
-        // carry whole years instead of giving a month number past 12.
-        int total = y * 12 + (m - 1) + static_cast<int16_t>(months);
-        int year = total >= 0 ? total / 12 : -((-total + 11) / 12);
-        int month = total - year * 12 + 1;
+        // Steps beyond a year carry whole years instead of giving a month
+        // number past 12.
+        const int64_t total = int64_t{y} * 12 + (m - 1) + months;
+        if (total < 0 || total >= int64_t{10000} * 12) throw rtl::EConvertError("Invalid date");
+        const int year = static_cast<int>(total / 12), month = static_cast<int>(total % 12) + 1;
         return rtl::EncodeDate(year, month, d);
     }
     return date + step;

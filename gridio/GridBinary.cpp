@@ -307,6 +307,13 @@ void WriteShownBlock(const grid::TExStringGrid& g, int realCol, int row, gridbas
     }
 }
 
+// The text a cell stream keeps for a cell: its shown text with
+// SaveVirtCells, else the text it holds.
+std::string StreamCellText(grid::TExStringGrid& g, int realCol, int aRow)
+{
+    return g.SaveVirtCells() ? g.GetCellText(realCol, aRow) : g.StoredCellText(realCol, aRow);
+}
+
 } // namespace
 
 void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
@@ -329,7 +336,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     std::vector<int> real;
     for (int c = rect.Left; c <= rect.Right; ++c) real.push_back(g.DisplayToRealCol(c));
     for (int r = rect.Top; r <= rect.Bottom; ++r)
-        for (int rc : real) CheckGridCellText(g.GetCellText(rc, r).size(), "Invalid cell stream");
+        for (int rc : real) CheckGridCellText(StreamCellText(g, rc, r).size(), "Invalid cell stream");
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
     auto* cell = new TGridCellIO(&owner);
@@ -368,7 +375,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             const int rc = real[static_cast<size_t>(c - rect.Left)];
             cell->Col = static_cast<uint16_t>(c);
             cell->Row = static_cast<uint16_t>(r);
-            cell->Cell = g.GetCellText(rc, r);
+            cell->Cell = StreamCellText(g, rc, r);
             const gridbase::TCellProperties* p = g.FindCellProperties(rc, r);
             cell->HasProp = p != nullptr;
             WriteRecord(stream, cell);

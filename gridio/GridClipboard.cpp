@@ -50,13 +50,13 @@ void RecordCleared(grid::TExStringGrid& g, gridbase::ZAdiZaviDuraRavi* undo, con
     }
     std::vector<std::string> before;
     for (int r = fromRow; r <= toRow; ++r)
-        for (int c : cols) before.push_back(g.GetCellText(c, r));
+        for (int c : cols) before.push_back(g.StoredCellText(c, r));
     clear();
     std::size_t k = 0;
     for (int r = fromRow; r <= toRow; ++r)
         for (int c : cols) {
             const std::string& was = before[k++];
-            const std::string now = g.GetCellText(c, r);
+            const std::string now = g.StoredCellText(c, r);
             if (now != was) undo->RegisterChange(c, r, was, now);
         }
 }
@@ -277,7 +277,7 @@ void TGridClipboard::CutToClipboard()
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol(); ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
             if (!always && !FGrid.IsEditable(rc, r)) continue;
-            if (undo) undo->RegisterChange(rc, r, FGrid.GetCellText(rc, r), "");
+            if (undo) undo->RegisterChange(rc, r, FGrid.StoredCellText(rc, r), "");
             FGrid.SetCellText(rc, r, "");
         }
         if (FGrid.ShowModified()->Enabled()) FGrid.SetRowModified(r, true);
@@ -303,7 +303,7 @@ void TGridClipboard::CutSelectionToClipboard()
             const int rc = FGrid.RealColIndex(c);
             for (int r = s.Top; r <= s.Bottom; ++r) {
                 if (!always && !FGrid.IsEditable(rc, r)) continue;
-                if (undo) undo->RegisterChange(rc, r, FGrid.GetCellText(rc, r), "");
+                if (undo) undo->RegisterChange(rc, r, FGrid.StoredCellText(rc, r), "");
                 FGrid.SetCellText(rc, r, "");
             }
         }

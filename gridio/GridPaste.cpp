@@ -1,6 +1,7 @@
 // GridClipboard: pasting cells and the smart fill of a larger selection.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -57,6 +58,8 @@ bool WholeNumber(const std::string& t, int64_t& v)
 {
     const std::string n = rtl::Trim(t);
     if (n.empty()) return false;
+    // A plus sign is followed by a digit ("+-5" is no number).
+    if (n[0] == '+' && (n.size() < 2 || n[1] < '0' || n[1] > '9')) return false;
     const char* first = n.data() + (n[0] == '+' ? 1 : 0);
     const auto res = std::from_chars(first, n.data() + n.size(), v);
     return res.ec == std::errc() && res.ptr == n.data() + n.size();
@@ -169,6 +172,57 @@ bool DateLike(const std::string& t)
 {
     return gridbase::HasTwoDateSeparators(t) || t.find(rtl::FormatSettings().TimeSeparator) != std::string::npos;
 }
+
+// A series of dates, times or date-times continuing two pasted values.
+// Dates alone step by their calendar difference (years, months or days,
+// each signed); a value with a time of day steps by the real difference.
+// Values are written as the first one is: date, time or both, the time
+// with seconds when it was written with them.
+class TDateSeries {
+public:
+    TDateSeries(const std::string& t1, const std::string& t2, double d1, double d2) : FFirst(d1), FStep(d2 - d1)
+    {
+        const rtl::TFormatSettings& fs = rtl::FormatSettings();
+        const bool hasDate = t1.find(fs.DateSeparator) != std::string::npos;
+        const bool hasTime = t1.find(fs.TimeSeparator) != std::string::npos ||
+                             t2.find(fs.TimeSeparator) != std::string::npos;
+        FClock = !hasDate;
+        FCalendar = hasDate && !hasTime;
+        const std::string time =
+            std::count(t1.begin(), t1.end(), fs.TimeSeparator) >= 2 ? fs.LongTimeFormat : fs.ShortTimeFormat;
+        FFormat = !hasDate ? time : hasTime ? fs.ShortDateFormat + " " + time : fs.ShortDateFormat;
+        if (FCalendar) {
+            int y1, m1, dd1, y2, m2, dd2;
+            rtl::DecodeDate(d1, y1, m1, dd1);
+            rtl::DecodeDate(d2, y2, m2, dd2);
+            FYears = y2 - y1;
+            FMonths = m2 - m1;
+            FDays = dd2 - dd1;
+        }
+    }
+    // The value k steps after the first, from the value before it; false
+    // when the series cannot go on (no such date, or past the calendar).
+    bool Next(int k, double& v) const
+    {
+        try {
+            v = FCalendar ? gridbase::AddDateStep(FYears, FMonths, FDays, v, FStep) : RoundedToMs(FFirst + k * FStep);
+        } catch (const rtl::Exception&) {
+            return false;
+        }
+        if (FClock) v -= std::floor(v);  // times of day go round the clock
+        return std::isfinite(v) && v >= kFirstDay && v < kPastLastDay;
+    }
+    std::string Text(double v) const { return rtl::FormatDateTime(FFormat, v); }
+
+private:
+    static double RoundedToMs(double v) { return std::round(v * 86400000.0) / 86400000.0; }
+    // 0001-01-01 and the day after 9999-12-31 as day counts.
+    static constexpr double kFirstDay = -693593.0, kPastLastDay = 2958466.0;
+    double FFirst, FStep;
+    bool FClock = false, FCalendar = false;
+    int FYears = 0, FMonths = 0, FDays = 0;
+    std::string FFormat;
+};
 
 } // namespace
 
@@ -402,9 +456,9 @@ void TGridClipboard::FillCell(int c, int r, std::string value, bool exemptTopLef
 bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
 {
     const bool column = s.Left == s.Right;
-    const std::string t1 = FGrid.GetCellText(FGrid.DisplayToRealCol(s.Left), s.Top);
-    const std::string t2 = column ? FGrid.GetCellText(FGrid.DisplayToRealCol(s.Left), s.Top + 1)
-                                  : FGrid.GetCellText(FGrid.DisplayToRealCol(s.Left + 1), s.Top);
+    const std::string t1 = FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left), s.Top);
+    const std::string t2 = column ? FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left), s.Top + 1)
+                                  : FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left + 1), s.Top);
     const char dec = rtl::FormatSettings().DecimalSeparator;
     // Every shown cell of the selection takes the next value of the
     // series; the cells just pasted keep their text as it was pasted
@@ -423,38 +477,43 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
                 if (!pasted(c, r)) FillCell(c, r, v, true, s);
             }
     };
+    // The pasted block repeated; cells filled earlier feed later ones.
+    auto repeatPattern = [&] {
+        if (column) {
+            const int rc = FGrid.DisplayToRealCol(s.Left);
+            for (int r = s.Top + n - 1; r <= s.Bottom; ++r)
+                FillCell(s.Left, r, FGrid.StoredCellText(rc, r - n + 1), false, s);
+        } else {
+            for (int c = s.Left + n - 1; c <= s.Right; ++c)
+                FillCell(c, s.Top, FGrid.StoredCellText(FGrid.DisplayToRealCol(c - n + 1), s.Top), false, s);
+        }
+        return false;
+    };
     if (!DateLike(t1) || !DateLike(t2)) {
         if (t1.find(dec) == std::string::npos && t2.find(dec) == std::string::npos) {
             int64_t a = 0, b = 0;
-            if (WholeNumber(t1, a) && WholeNumber(t2, b)) {
-                int64_t v = a, step = 0;
-                if (__builtin_sub_overflow(b, a, &step)) return true;
-                // The series stops before it would pass the integer range.
-                bool inRange = true;
-                visitAll([&](std::string& out) {
-                    if (!inRange) return false;
-                    out = std::to_string(v);
-                    inRange = !__builtin_add_overflow(v, step, &v);
-                    return true;
-                });
+            if (!WholeNumber(t1, a) || !WholeNumber(t2, b)) return repeatPattern();
+            int64_t v = a, step = 0;
+            if (__builtin_sub_overflow(b, a, &step)) return true;
+            // The series stops before it would pass the integer range.
+            bool inRange = true;
+            visitAll([&](std::string& out) {
+                if (!inRange) return false;
+                out = std::to_string(v);
+                inRange = !__builtin_add_overflow(v, step, &v);
                 return true;
-            }
-            // The pasted block repeated; cells filled earlier feed later ones.
-            if (column) {
-                const int rc = FGrid.DisplayToRealCol(s.Left);
-                for (int r = s.Top + n - 1; r <= s.Bottom; ++r)
-                    FillCell(s.Left, r, FGrid.GetCellText(rc, r - n + 1), false, s);
-            } else {
-                for (int c = s.Left + n - 1; c <= s.Right; ++c)
-                    FillCell(c, s.Top, FGrid.GetCellText(FGrid.DisplayToRealCol(c - n + 1), s.Top), false, s);
-            }
-            return false;
+            });
+            return true;
         }
+        // Two finite numbers make a series; a text beside a number repeats.
         double a = 0, b = 0;
-        if (!rtl::TryStrToFloat(t1, a) || !rtl::TryStrToFloat(t2, b)) return true;
+        if (!rtl::TryStrToFloat(t1, a) || !rtl::TryStrToFloat(t2, b) || !std::isfinite(a) || !std::isfinite(b))
+            return repeatPattern();
+        // The series stops before a value past the range of doubles.
         double v = a;
         const double step = b - a;
         visitAll([&](std::string& out) {
+            if (!std::isfinite(v) || !std::isfinite(step)) return false;
             out = rtl::Format(FGrid.FloatFormat(), v);
             v += step;
             return true;
@@ -468,25 +527,14 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
     } catch (const rtl::Exception&) {
         return true;
     }
-    int y1, m1, dd1, y2, m2, dd2;
-    rtl::DecodeDate(d1, y1, m1, dd1);
-    rtl::DecodeDate(d2, y2, m2, dd2);
-    const auto dy = static_cast<uint16_t>(y2 - y1), dm = static_cast<uint16_t>(m2 - m1),
-               ddays = static_cast<uint16_t>(dd2 - dd1);
-    const double step = d2 - d1;
-    const bool timeOnly = t1.find(rtl::FormatSettings().DateSeparator) == std::string::npos;
+    const TDateSeries series(t1, t2, d1, d2);
     double v = d1;
-    bool stop = false;
+    int k = 0;
+    bool more = true;
     visitAll([&](std::string& out) {
-        if (stop) return false;
-        out = rtl::FormatDateTime(timeOnly ? rtl::FormatSettings().LongTimeFormat
-                                           : rtl::FormatSettings().ShortDateFormat,
-                                  v);
-        try {
-            v = gridbase::AddDateStep(dy, dm, ddays, v, step);
-        } catch (const rtl::Exception&) {
-            stop = true;  // an impossible next date ends the fill after this value
-        }
+        if (!more) return false;
+        out = series.Text(v);
+        more = series.Next(++k, v);
         return true;
     });
     return true;
@@ -497,10 +545,14 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fi
     TGridUpdate update(FGrid);
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
     bool series = false;
+    // One copied cell comes as its text and a tab: one value, however the
+    // empty field after the tab is counted.
+    const bool oneCell = FPasted.Left == FPasted.Right && FPasted.Top == FPasted.Bottom;
+    if (n == 2 && lines == 1 && oneCell) n = 1;
     if (n == 1 && cells > 1) {
         FGrid.BeforePaste();
         const int rc0 = FGrid.DisplayToRealCol(s.Left);
-        std::string v = FGrid.GetCellText(rc0, s.Top);
+        std::string v = FGrid.StoredCellText(rc0, s.Top);
         bool state = false;
         // GetCheckBoxState takes a real row.
         if (FGrid.GetCheckBoxState(rc0, FGrid.DisplayToRealRow(s.Top), state))

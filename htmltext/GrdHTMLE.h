@@ -107,13 +107,13 @@ int ReadMarkupCoordinate(const std::string& text, bool* valid = nullptr);
 std::string DecodeHTMLEntities(const std::string& text);
 std::string EncodeHTMLEntities(const std::string& text);
 std::string EncodeNonBreakingSpaces(const std::string& text);
-// Encloses every occurrence of search in the shown text in <tag> ... </tag>.
-// An empty search text matches nothing.
+// Encloses every occurrence of search in the shown text in <tag> ... </tag>;
+// the rest of the markup stays as it is (a match after a "<" that is text
+// stays without tags).  An empty search text matches nothing.
 std::string InsertTagAroundMatches(TMarkupDialect dialect, const std::string& markup,
                                    const std::string& search, const std::string& tag,
                                    bool caseSensitive);
-// Removes every <tag> and </tag> (ASCII case ignored); grid: "&lt;" and
-// "&gt;" turn back into "<" and ">".
+// Removes every <tag> and </tag> (ASCII case ignored) and nothing else.
 std::string RemoveTagPairs(TMarkupDialect dialect, const std::string& markup, const std::string& tag);
 std::string StripTagsForMatching(const std::string& markup);
 // 1-based position in markup where shown character n begins; length + 1

@@ -428,23 +428,44 @@ char32_t FoldCodePoint(char32_t cp, TMarkupDialect dialect)
 
 } // namespace
 
-std::string InsertTagAroundMatches(TMarkupDialect dialect, const std::string& markup,
-                                   const std::string& search, const std::string& tag,
-                                   bool caseSensitive)
+namespace {
+
+// The shown text of markup (tags left out, as ShownBoundaries reads them)
+// and the first offset where no tag may go in: a "<" with no ">" after it
+// is text, and a tag written after it would turn it into a tag's start.
+struct TShownText {
+    std::string Text;
+    std::size_t TagLimit;
+};
+
+TShownText ShownTextOf(const std::string& markup)
 {
-    // An empty search text matches nothing (a search for it would never
-    // move on).
-    if (search.empty() || markup.empty()) return markup;
-    std::string shown = StripTagsForMatching(markup);
-    std::string work = markup;
-    std::string needle = search;
-    if (dialect == TMarkupDialect::mdGrid && shown.find_first_of("<>") != std::string::npos) {
-        auto esc = [](const std::string& s) { return ReplaceAll(ReplaceAll(s, "<", "&lt;"), ">", "&gt;"); };
-        shown = esc(shown);
-        work = shown;
-        needle = esc(needle);
+    TShownText t{{}, markup.size()};
+    bool inTag = false;
+    const std::size_t lastGt = markup.rfind('>');
+    for (std::size_t i = 0; i < markup.size(); ++i) {
+        const char c = markup[i];
+        if (inTag) {
+            if (c == '>') inTag = false;
+            continue;
+        }
+        if (c == '<') {
+            if (lastGt != std::string::npos && lastGt > i) {
+                inTag = true;
+                continue;
+            }
+            t.TagLimit = std::min(t.TagLimit, i);
+        }
+        t.Text += c;
     }
-    // Matches in the shown text, as byte ranges.
+    return t;
+}
+
+// Byte ranges of the needle in the shown text; without case, code points
+// folded one by one keep the byte positions of the text.
+std::vector<std::pair<std::size_t, std::size_t>> FindMatches(TMarkupDialect dialect, const std::string& shown,
+                                                             const std::string& needle, bool caseSensitive)
+{
     std::vector<std::pair<std::size_t, std::size_t>> matches;
     if (caseSensitive) {
         std::size_t p = shown.find(needle);
@@ -452,61 +473,77 @@ std::string InsertTagAroundMatches(TMarkupDialect dialect, const std::string& ma
             matches.emplace_back(p, needle.size());
             p = shown.find(needle, p + needle.size());
         }
-    } else {
-        // Code points folded one by one keep the byte positions of the text.
-        struct CP { std::size_t pos; char32_t cp; };
-        std::vector<CP> hay;
-        for (std::size_t i = 0; i < shown.size();) {
-            std::size_t at = i;
-            char32_t c = rtl::NextUTF8(shown, i);
-            if (i == at) ++i;
-            hay.push_back({at, FoldCodePoint(c, dialect)});
-        }
-        std::vector<char32_t> pat;
-        for (std::size_t i = 0; i < needle.size();) {
-            std::size_t at = i;
-            char32_t c = rtl::NextUTF8(needle, i);
-            if (i == at) ++i;
-            pat.push_back(FoldCodePoint(c, dialect));
-        }
-        std::size_t k = 0;
-        while (k + pat.size() <= hay.size()) {
-            bool eq = true;
-            for (std::size_t j = 0; j < pat.size() && eq; ++j) eq = hay[k + j].cp == pat[j];
-            if (!eq) { ++k; continue; }
-            std::size_t from = hay[k].pos;
-            std::size_t to = k + pat.size() < hay.size() ? hay[k + pat.size()].pos : shown.size();
-            matches.emplace_back(from, to - from);
-            k += pat.size();
-        }
+        return matches;
     }
-    if (matches.empty()) return work;
+    struct CP { std::size_t pos; char32_t cp; };
+    std::vector<CP> hay;
+    for (std::size_t i = 0; i < shown.size();) {
+        std::size_t at = i;
+        char32_t c = rtl::NextUTF8(shown, i);
+        if (i == at) ++i;
+        hay.push_back({at, FoldCodePoint(c, dialect)});
+    }
+    std::vector<char32_t> pat;
+    for (std::size_t i = 0; i < needle.size();) {
+        std::size_t at = i;
+        char32_t c = rtl::NextUTF8(needle, i);
+        if (i == at) ++i;
+        pat.push_back(FoldCodePoint(c, dialect));
+    }
+    std::size_t k = 0;
+    while (k + pat.size() <= hay.size()) {
+        bool eq = true;
+        for (std::size_t j = 0; j < pat.size() && eq; ++j) eq = hay[k + j].cp == pat[j];
+        if (!eq) { ++k; continue; }
+        std::size_t from = hay[k].pos;
+        std::size_t to = k + pat.size() < hay.size() ? hay[k + pat.size()].pos : shown.size();
+        matches.emplace_back(from, to - from);
+        k += pat.size();
+    }
+    return matches;
+}
+
+} // namespace
+
+std::string InsertTagAroundMatches(TMarkupDialect dialect, const std::string& markup,
+                                   const std::string& search, const std::string& tag,
+                                   bool caseSensitive)
+{
+    // An empty search text matches nothing (a search for it would never
+    // move on).  Only the tags go in: every other byte of the markup stays,
+    // so that RemoveTagPairs gives the markup back exactly.
+    if (search.empty() || markup.empty()) return markup;
+    const TShownText shown = ShownTextOf(markup);
+    const auto matches = FindMatches(dialect, shown.Text, search, caseSensitive);
+    if (matches.empty()) return markup;
     // Tags go where the shown characters start and end; a closing tag and
     // the next opening tag at the same place are written in that order, so
-    // that adjacent matches make two separate pairs.
-    std::vector<std::size_t> bound = ShownBoundaries(work);
+    // that adjacent matches make two separate pairs.  A match reaching past
+    // a text "<" stays without tags.
+    std::vector<std::size_t> bound = ShownBoundaries(markup);
     const std::size_t count = bound.size() - 1;
     auto at = [&](std::size_t shownIndex) {
-        return shownIndex < count ? bound[shownIndex] : work.size();
+        return shownIndex < count ? bound[shownIndex] : markup.size();
     };
     const std::string open = "<" + tag + ">", close = "</" + tag + ">";
     std::string out;
-    out.reserve(work.size() + matches.size() * (open.size() + close.size()));
+    out.reserve(markup.size() + matches.size() * (open.size() + close.size()));
     std::size_t copied = 0;
     for (const auto& [b, n] : matches) {
         std::size_t o = std::max(at(b), copied);
-        out.append(work, copied, o - copied);
-        out += open;
         std::size_t c = std::max(at(b + n), o);
-        out.append(work, o, c - o);
+        if (c > shown.TagLimit) break;
+        out.append(markup, copied, o - copied);
+        out += open;
+        out.append(markup, o, c - o);
         out += close;
         copied = c;
     }
-    out.append(work, copied, std::string::npos);
+    out.append(markup, copied, std::string::npos);
     return out;
 }
 
-std::string RemoveTagPairs(TMarkupDialect dialect, const std::string& markup, const std::string& tag)
+std::string RemoveTagPairs(TMarkupDialect, const std::string& markup, const std::string& tag)
 {
     std::string s = markup;
     for (const std::string& t : {"<" + tag + ">", "</" + tag + ">"}) {
@@ -521,7 +558,6 @@ std::string RemoveTagPairs(TMarkupDialect dialect, const std::string& markup, co
         out.append(s, p, std::string::npos);
         s.swap(out);
     }
-    if (dialect == TMarkupDialect::mdGrid) s = ReplaceAll(ReplaceAll(s, "&lt;", "<"), "&gt;", ">");
     return s;
 }
 

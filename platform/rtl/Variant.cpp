@@ -204,9 +204,12 @@ bool TextToDate(const std::string& text, double& result)
     {
         std::size_t j = 0;
         int parts[3] = {-1, -1, -1};
+        std::size_t digits[3] = {0, 0, 0};
         int n = 0;
         for (; n < 3; ++n) {
+            const std::size_t from = j;
             parts[n] = ReadNumber(s, j);
+            digits[n] = j - from;
             if (parts[n] < 0) break;
             if (n < 2) {
                 if (j < s.size() && (s[j] == fs.DateSeparator || s[j] == '-' || s[j] == '/' || s[j] == '.')) ++j;
@@ -215,12 +218,15 @@ bool TextToDate(const std::string& text, double& result)
         }
         if (n == 3) {
             int y = 0, m = 0, d = 0;
+            std::size_t yearDigits = 0;
             for (int k = 0; k < 3; ++k) {
-                if (order[k] == 'y') y = parts[k];
+                if (order[k] == 'y') y = parts[k], yearDigits = digits[k];
                 else if (order[k] == 'm') m = parts[k];
                 else d = parts[k];
             }
-            if (y < 100) y += y < 50 ? 2000 : 1900;
+            // A year of one or two digits falls in 1950..2049; one written
+            // with more ("0001") is taken as written.
+            if (yearDigits <= 2) y += y < 50 ? 2000 : 1900;
             TDateTime dt;
             if (!TryEncodeDate(y, m, d, dt)) return false;
             date = dt;

@@ -174,6 +174,34 @@ TEST_F(FindFixture, ReplaceEndsAndChangesEachCellOnce)
     EXPECT_EQ(G->Replace("zzz", "y", {}), 0);
 }
 
+// A cell found by a condition, through its shown text or with its tags
+// left out, may hold no occurrence of the text to replace: it is left as it
+// is and not counted.
+TEST_F(FindFixture, ReplaceCountsOnlyTheCellsItChanges)
+{
+    G->SetCells(1, 1, "apple");
+    G->SetCells(1, 2, "<b>q</b>w");
+    G->SetCells(1, 3, "0.5");
+    G->OnGetDisplText = [](rtl::TObject*, int aCol, int aRow, std::string& value) {
+        if (aCol == 1 && aRow == 3) value = "50 %";
+    };
+    const struct {
+        const char *Search, *By;
+        TFindParams Params;
+    } cases[] = {
+        {"a*", "X", {FP::fnMatchRegular}},
+        {"qw", "X", {FP::fnIgnoreHTMLTags}},
+        {"50", "60", {}},
+        {"5", "5", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Search);
+        EXPECT_EQ(G->Replace(c.Search, c.By, c.Params), 0);
+        EXPECT_EQ(G->GetRawCellText(1, 1) + "|" + G->GetRawCellText(1, 2) + "|" + G->GetRawCellText(1, 3),
+                  "apple|<b>q</b>w|0.5");
+    }
+}
+
 // Replace over a merged block, hidden rows and texts of several bytes per
 // character: each stored cell is rewritten once, where it is kept, and the
 // count says how many were.

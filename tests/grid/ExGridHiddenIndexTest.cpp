@@ -133,6 +133,43 @@ TEST_F(HiddenFixture, OutOfRangeHideRequestsLeaveTheGridIntact)
     }
 }
 
+// Hidden columns keep their flags among the first 512: an insertion that
+// would push one past them shows it, one that keeps it inside leaves it
+// hidden; every column stays reachable.
+TEST_F(HiddenFixture, ColumnInsertionsNearTheLastHiddenFlag)
+{
+    struct Case {
+        int hide, insertAt, count;
+        bool staysHidden;
+    };
+    for (const Case& c : {Case{510, 1, 5, false}, Case{500, 1, 5, true}, Case{511, 511, 1, false}, Case{511, 512, 3, true}}) {
+        SCOPED_TRACE(std::to_string(c.hide) + " +" + std::to_string(c.count) + " at " + std::to_string(c.insertAt));
+        Build(2, 600);
+        G->HideColumn(c.hide);
+        G->InsertCols(c.insertAt, c.count);
+        const int moved = c.hide >= c.insertAt ? c.hide + c.count : c.hide;
+        EXPECT_EQ(G->NumHiddenColumns(), c.staysHidden ? 1 : 0);
+        EXPECT_EQ(G->IsHiddenColumn(moved), c.staysHidden);
+        EXPECT_EQ(G->ColCount(), 600 + c.count - (c.staysHidden ? 1 : 0));
+        G->UnHideColumnsAll();
+        EXPECT_EQ(G->ColCount(), 600 + c.count);
+        EXPECT_EQ(G->Cells(moved, 1), std::to_string(c.hide) + ":1");
+        EXPECT_EQ(G->Cells(G->ColCount() - 1, 1), "599:1");
+    }
+    // A removal brings columns from past the flags into them: they show.
+    Build(2, 600);
+    G->HideColumn(511);
+    G->RemoveCols(100, 5);
+    EXPECT_EQ(G->NumHiddenColumns(), 1);
+    EXPECT_TRUE(G->IsHiddenColumn(506));
+    EXPECT_FALSE(G->IsHiddenColumn(511));
+    EXPECT_EQ(G->ColCount(), 594);
+    G->UnHideColumnsAll();
+    EXPECT_EQ(G->ColCount(), 595);
+    EXPECT_EQ(G->Cells(506, 1), "511:1");
+    EXPECT_EQ(G->Cells(511, 1), "516:1");
+}
+
 TEST_F(HiddenFixture, ClearOpensContractedNodesFirst)
 {
     Build(8, 3);

@@ -1212,6 +1212,10 @@ TEST_F(MergeCaseFixture, SortsKeepABlockWhoseRowsStayTogetherAndSplitTheOthers)
              byColumn0(g);
          },
          {2, 4}, {1, 2, 2, 3}, "1,2"},
+        {"SortLine, a block's row exchanged", {2, 2, 1, 2}, [](TExStringGrid& g) { EXPECT_TRUE(g.SortLine(0, 1, 2)); },
+         {2, 1}, {2, 1, 1, 1}, "2,2"},
+        {"SortLine beside a block", {2, 3, 1, 2}, [](TExStringGrid& g) { EXPECT_TRUE(g.SortLine(0, 1, 2)); },
+         {2, 4}, {2, 3, 1, 2}, "2,3"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);

@@ -435,6 +435,64 @@ TEST_F(GroupFixture, SubGroupSummaryRowsTakeTheSummaryLook)
     EXPECT_EQ(merged, 3);
 }
 
+// Any text groups like any other, also the two characters a cell is least
+// likely to hold, in the first row and as the smallest value.
+TEST_F(GroupFixture, EveryCellTextGroupsAsAValue)
+{
+    const std::string odd = "\xC3\xBF\xC3\xBE", odd2 = "\xC3\xBF\xC3\xBF";
+    struct Case {
+        V Kinds;
+        bool Sorted;
+        V Headers;  // the group headers: span and value
+    } cases[] = {
+        {{odd, "", "", "B", "B"}, false, {"N2|" + odd, "N3|", "N3|B"}},
+        {{odd2, odd, odd2, odd, odd2}, true, {"N3|" + odd, "N4|" + odd2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kinds[0] + (c.Sorted ? " sorted" : ""));
+        G->UnGroup();
+        G->SetColCount(3);
+        G->SetRowCount(6);
+        for (int r = 1; r <= 5; ++r) G->SetCells(1, r, "d" + std::to_string(r)), G->SetCells(2, r, c.Kinds[r - 1]);
+        G->SortSettings()->SetAutoSortForGrouping(c.Sorted);
+        G->Group(2);
+        V headers;
+        for (const std::string& line : Structure())
+            if (line[0] == 'N') headers.push_back(line);
+        EXPECT_EQ(headers, c.Headers);
+        G->UnGroup();
+        V rows;
+        for (int r = 1; r < G->RowCount(); ++r) rows.push_back(G->Cells(1, r) + "|" + G->Cells(2, r));
+        std::sort(rows.begin(), rows.end());
+        V want;
+        for (int r = 1; r <= 5; ++r) want.push_back("d" + std::to_string(r) + "|" + c.Kinds[r - 1]);
+        EXPECT_EQ(rows, want);
+    }
+}
+
+// A sub-group starting right after a group header with the same rare text
+// keeps its own run and gives every value back.
+TEST_F(GroupFixture, SubGroupValuesComeBackWhateverTheirText)
+{
+    const std::string odd = "\xC3\xBF\xC3\xBE";
+    const V kinds{"A", "A", "B", "B", "B"}, subs{"x", "x", odd, "y", "y"};
+    G->SetRowCount(6);
+    for (int r = 1; r <= 5; ++r) {
+        G->SetCells(1, r, kinds[r - 1]);
+        G->SetCells(2, r, subs[r - 1]);
+        G->SetCells(3, r, "d" + std::to_string(r));
+    }
+    G->SortSettings()->SetAutoSortForGrouping(false);
+    G->Group(1);
+    G->SubGroup(1);
+    EXPECT_EQ(Structure(), (V{"N4|A|", "N3||x", "-||d1", "-||d2", "N6|B|", "N2||" + odd, "-||d3", "N3||y", "-||d4", "-||d5"}));
+    G->SubUnGroup(1);
+    G->UnGroup();
+    V rows;
+    for (int r = 1; r < G->RowCount(); ++r) rows.push_back(G->Cells(1, r) + "|" + G->Cells(2, r) + "|" + G->Cells(3, r));
+    EXPECT_EQ(rows, (V{"A|x|d1", "A|x|d2", "B|" + odd + "|d3", "B|y|d4", "B|y|d5"}));
+}
+
 TEST_F(NodeFixture, SubGroupWithoutAnyDataRowGivesTheLastRowAHeader)
 {
     G->SetRowCount(4);

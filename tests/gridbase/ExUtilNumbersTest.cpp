@@ -86,18 +86,23 @@ TEST(DateSteps, AddDateStep)
 {
     const rtl::TDateTime dec15 = EncodeDate(2010, 12, 15);
     EXPECT_EQ(AddDateStep(0, 1, 0, dec15, 0), EncodeDate(2011, 1, 15));
-    EXPECT_EQ(AddDateStep(0, 65535, 0, EncodeDate(2011, 1, 15), 0), dec15);
-    EXPECT_EQ(AddDateStep(0, 65535, 0, EncodeDate(2011, 3, 15), 0), EncodeDate(2011, 2, 15));
+    EXPECT_EQ(AddDateStep(0, -1, 0, EncodeDate(2011, 1, 15), 0), dec15);
+    EXPECT_EQ(AddDateStep(0, -1, 0, EncodeDate(2011, 3, 15), 0), EncodeDate(2011, 2, 15));
     // Steps of a year or more carry whole years.
     EXPECT_EQ(AddDateStep(0, 13, 0, dec15, 0), EncodeDate(2012, 1, 15));
-    EXPECT_EQ(AddDateStep(0, 65534, 0, EncodeDate(2011, 1, 15), 0), EncodeDate(2010, 11, 15));
-    EXPECT_EQ(AddDateStep(0, 65523, 0, EncodeDate(2011, 1, 15), 0), EncodeDate(2009, 12, 15));
+    EXPECT_EQ(AddDateStep(0, -2, 0, EncodeDate(2011, 1, 15), 0), EncodeDate(2010, 11, 15));
+    EXPECT_EQ(AddDateStep(0, -13, 0, EncodeDate(2011, 1, 15), 0), EncodeDate(2009, 12, 15));
     EXPECT_EQ(AddDateStep(2, 0, 0, dec15, 0), EncodeDate(2012, 12, 15));
     EXPECT_EQ(AddDateStep(0, 0, 20, dec15, 0), EncodeDate(2011, 1, 4));
     EXPECT_EQ(AddDateStep(1, 1, 0, dec15, 7.5), dec15 + 7.5);
     EXPECT_EQ(AddDateStep(0, 0, 0, dec15, 1), dec15 + 1);
     EXPECT_THROW(AddDateStep(0, 1, 0, EncodeDate(2011, 3, 31), 0), rtl::EConvertError);
     EXPECT_THROW(AddDateStep(1, 0, 0, EncodeDate(2012, 2, 29), 0), rtl::EConvertError);
+    // Counts are signed and not cut to 16 bits.
+    EXPECT_EQ(AddDateStep(0, 0, -1, dec15, 0), EncodeDate(2010, 12, 14));
+    EXPECT_EQ(AddDateStep(-1, 0, 0, dec15, 0), EncodeDate(2009, 12, 15));
+    EXPECT_EQ(AddDateStep(0, 0, 70000, dec15, 0), dec15 + 70000);
+    EXPECT_THROW(AddDateStep(0, -1, 0, EncodeDate(1, 1, 15), 0), rtl::EConvertError);
 }
 
 TEST(Names, CapitalizeName)

@@ -512,6 +512,7 @@ TEST_F(ClipFixture, SmartFill)
         {"falling series", "10\r\n7\r\n", {1, 1, 1, 4}, 4, "10|7|4|1|"},
         {"single value", "x", {1, 1, 1, 4}, 5, "x|x|x|x|o|"},
         {"single copied cell", "x\t", {1, 1, 1, 4}, 5, "x|x|x|x|o|"},
+        {"single copied number", "0.5\t", {1, 1, 1, 4}, 5, "0.5|0.5|0.5|0.5|o|"},
         {"exact block, no fill", "1\r\n2\r\n", {1, 1, 1, 2}, 4, "1|2|o|o|"},
         {"weekly dates", "2024-12-18\r\n2024-12-25\r\n", {1, 1, 1, 4}, 4,
          "2024-12-18|2024-12-25|2025-01-01|2025-01-08|"},
@@ -522,7 +523,26 @@ TEST_F(ClipFixture, SmartFill)
         // (the fill wrote them again, rounded or without their time).
         {"copied floats kept", "0.125\r\n0.25\r\n", {1, 1, 1, 4}, 4, "0.125|0.25|0.4|0.5|"},
         {"copied date-times kept", "2024-12-18 10:30\r\n2024-12-19 10:30\r\n", {1, 1, 1, 4}, 4,
-         "2024-12-18 10:30|2024-12-19 10:30|2024-12-20|2024-12-21|"},
+         "2024-12-18 10:30|2024-12-19 10:30|2024-12-20 10:30|2024-12-21 10:30|"},
+        // Date series run backwards by their signed calendar difference and
+        // stop at the ends of the calendar.
+        {"one day back", "2024-03-15\r\n2024-03-14\r\n", {1, 1, 1, 4}, 4, "2024-03-15|2024-03-14|2024-03-13|2024-03-12|"},
+        {"one month back", "2024-03-15\r\n2024-02-15\r\n", {1, 1, 1, 4}, 4, "2024-03-15|2024-02-15|2024-01-15|2023-12-15|"},
+        {"one year back", "2024-03-15\r\n2023-03-15\r\n", {1, 1, 1, 3}, 3, "2024-03-15|2023-03-15|2022-03-15|"},
+        {"back past the first day", "0001-01-02\r\n0001-01-01\r\n", {1, 1, 1, 4}, 4, "0001-01-02|0001-01-01|o|o|"},
+        {"on past the last day", "9999-12-30\r\n9999-12-31\r\n", {1, 1, 1, 4}, 4, "9999-12-30|9999-12-31|o|o|"},
+        // Date-times step by their real difference, written with their time.
+        {"hourly date-times", "2024-12-18 10:30\r\n2024-12-18 11:30\r\n", {1, 1, 1, 4}, 4,
+         "2024-12-18 10:30|2024-12-18 11:30|2024-12-18 12:30|2024-12-18 13:30|"},
+        {"two hours over midnight", "2024-12-18 23:00\r\n2024-12-19 01:00\r\n", {1, 1, 1, 4}, 4,
+         "2024-12-18 23:00|2024-12-19 01:00|2024-12-19 03:00|2024-12-19 05:00|"},
+        {"times back past midnight", "01:00\r\n00:30\r\n", {1, 1, 1, 4}, 4, "01:00|00:30|00:00|23:30|"},
+        {"times with seconds", "23:59:30\r\n23:59:45\r\n", {1, 1, 1, 4}, 4, "23:59:30|23:59:45|00:00:00|00:00:15|"},
+        // Numbers stop before they leave the doubles; "+-5" is no number.
+        {"floats past the largest", "1.0e308\r\n1.7e308\r\n", {1, 1, 1, 4}, 4, "1.0e308|1.7e308|o|o|"},
+        {"a float and nan", "1.5\r\nnan\r\n", {1, 1, 1, 4}, 4, "1.5|nan|1.5|nan|"},
+        {"a float and a word", "0.5\r\nx\r\n", {1, 1, 1, 4}, 4, "0.5|x|0.5|x|"},
+        {"signs doubled", "+-5\r\n+-6\r\n", {1, 1, 1, 4}, 4, "+-5|+-6|+-5|+-6|"},
         {"text pattern", "a\r\nb\r\n", {1, 1, 1, 6}, 6, "a|b|a|b|a|b|"},
         // Digits in a text make no number: the copied cells repeat, unchanged.
         {"texts with digits", "A1\r\nA2\r\n", {1, 1, 1, 5}, 5, "A1|A2|A1|A2|A1|"},

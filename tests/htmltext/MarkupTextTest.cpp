@@ -123,14 +123,34 @@ TEST(MarkupHighlight, InsertAndRemoveTags)
     // An empty search text matches nothing and returns at once.
     EXPECT_EQ(InsertTagAroundMatches(P, "abc", "", "hi", true), "abc");
     EXPECT_EQ(InsertTagAroundMatches(G, "abc", "", "hi", false), "abc");
-    // A stray "<" in a grid cell: the cell becomes escaped text, and the
-    // removal gives the "<" back.
-    std::string hi = InsertTagAroundMatches(G, "1 < 2", "2", "hi", true);
-    EXPECT_EQ(hi, "1 &lt; <hi>2</hi>");
-    EXPECT_EQ(RemoveTagPairs(G, hi, "hi"), "1 < 2");
     EXPECT_EQ(RemoveTagPairs(P, "<HI>a</Hi><hi>b</hi>", "hi"), "ab");
-    // A "<" without ">" is searched unchanged.
-    EXPECT_EQ(InsertTagAroundMatches(P, "a<b", "b", "hi", true), "a<<hi>b</hi>");
+    // A "<" that is text would become a tag's start with a tag after it:
+    // matches before it are tagged, those after it are not.
+    EXPECT_EQ(InsertTagAroundMatches(G, "1 < 2", "2", "hi", true), "1 < 2");
+    EXPECT_EQ(InsertTagAroundMatches(G, "1 < 2", "1", "hi", true), "<hi>1</hi> < 2");
+    EXPECT_EQ(InsertTagAroundMatches(P, "a<b", "b", "hi", true), "a<b");
+}
+
+// Tagging and taking the tags away again gives back exactly the markup:
+// entities, other tags and lone "<" or ">" stay as they were.
+TEST(MarkupHighlight, TaggingThenUntaggingGivesTheMarkupBack)
+{
+    const struct {
+        const char *Markup, *Search, *Tagged;
+    } cases[] = {
+        {"x &lt; y", "x", "<hi>x</hi> &lt; y"},
+        {"Tom &amp; Jerry &gt; Spike", "Jerry", "Tom &amp; <hi>Jerry</hi> &gt; Spike"},
+        {"<b>x</b> 3>2", "x", "<hi><b>x</hi></b> 3>2"},
+        {"<b>x</b> 3>2", "2", "<b>x</b> 3><hi>2</hi>"},
+        {"a<b", "a", "<hi>a</hi><b"},
+        {"x &lt; y", "q", "x &lt; y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Markup);
+        const std::string tagged = InsertTagAroundMatches(G, c.Markup, c.Search, "hi", false);
+        EXPECT_EQ(tagged, c.Tagged);
+        EXPECT_EQ(RemoveTagPairs(G, tagged, "hi"), c.Markup);
+    }
     EXPECT_EQ(StripTagsForMatching("x>y<b>z"), "x>y<b>z");
     EXPECT_EQ(StripTagsForMatching("<b>z</b>"), "z");
     EXPECT_EQ(MarkupPosOfPlainChar("a<b>b</b>c", 2), 2);

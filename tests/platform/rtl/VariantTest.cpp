@@ -222,6 +222,11 @@ TEST(Variant, ConversionsToBooleanFloatTextAndDate)
     EXPECT_DOUBLE_EQ(Variant("2024-03-05 06:00").AsDate(), EncodeDate(2024, 3, 5) + 0.25);
     EXPECT_DOUBLE_EQ(Variant("45000.5").AsDate(), 45000.5);
     EXPECT_THROW(Variant("2024-13-05").AsDate(), EVariantTypeCastError);
+    // Only a year of one or two digits is read into 1950..2049.
+    EXPECT_DOUBLE_EQ(Variant("0001-01-02").AsDate(), EncodeDate(1, 1, 2));
+    EXPECT_DOUBLE_EQ(Variant("0099-12-31").AsDate(), EncodeDate(99, 12, 31));
+    EXPECT_DOUBLE_EQ(Variant("24-03-05").AsDate(), EncodeDate(2024, 3, 5));
+    EXPECT_DOUBLE_EQ(Variant("99-03-05").AsDate(), EncodeDate(1999, 3, 5));
 
     // AsType converts and checks ranges.
     EXPECT_TRUE(SameValue(Variant("12").AsType(varByte), Variant(uint8_t{12})));
