@@ -3,6 +3,7 @@
 // closed pages by name.
 
 #include "controls/ExPageControl.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
@@ -94,14 +95,25 @@ void TExPageControl::CloseActiveTab()
 {
     TExTabSheet* sheet = FActivePage;
     if (!sheet) return;
-    TExTabSheet* next = FindNextPage(sheet, true, true);
-    if (!sheet->AskCanClose()) return;
+    // A caller's handler may free the sheet or the whole control (delete the
+    // closed sheet in its OnClose): nothing freed is touched after it.
+    rtl::TFreeWatch self(this), closing(sheet);
+    if (!sheet->AskCanClose() || self.Gone() || closing.Gone()) return;
     sheet->FireClose();
+    if (self.Gone()) return;
+    if (closing.Gone()) {
+        // Its removal chose the next page already.
+        NotifyTabsChanged();
+        return;
+    }
+    TExTabSheet* next = FindNextPage(sheet, true, true);
     // Told closed, the sheet goes, also when a change handler raises as the
-    // next page comes.
-    auto takeOut = rtl::OnScopeExitCallingOut([this, sheet] { TakeOutClosedSheet(sheet); });
+    // next page comes (unless a handler freed it or the control).
+    auto takeOut = rtl::OnScopeExitCallingOut([this, sheet, &self, &closing] {
+        if (!self.Gone() && !closing.Gone()) TakeOutClosedSheet(sheet);
+    });
     SetActivePage(next);
-    NotifyTabsChanged();
+    if (!self.Gone()) NotifyTabsChanged();
 }
 
 void TExPageControl::TakeOutClosedSheet(TExTabSheet* sheet)

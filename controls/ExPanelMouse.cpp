@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/ExPanel.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Dialogs.h"
@@ -108,7 +109,11 @@ void TCustomExPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int 
         // FreeOnClose panel is freed once this message has been handled,
         // so that nothing below the handler chain meets a freed panel)
         // however OnClose ends.
-        auto closed = rtl::OnScopeExitCallingOut([this] {
+        // A handler that frees the panel (removes it from its group) has
+        // taken it out already: nothing more is done with it.
+        rtl::TFreeWatch self(this);
+        auto closed = rtl::OnScopeExitCallingOut([this, &self] {
+            if (self.Gone()) return;
             Synchronize();
             if (FFreeOnClose) ReleaseLater();
         });

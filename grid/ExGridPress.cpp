@@ -14,6 +14,7 @@
 #include "grid/ExGridSettings.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -28,7 +29,9 @@ void TExGridState::SetFixedDropDownMenu(gui::TPopupMenu* menu)
 void TGridPress::Press(TMouseButton button, gui::TShiftState shift)
 {
     G.SetSpinClickStart(false, false);
+    rtl::TFreeWatch grid(&G);
     PressSteps(button, shift);
+    if (grid.Gone()) return;   // a caller's handler freed the grid
     // Several steps hand the press to the class library; a row or column
     // drag it started there is taken up here, whichever step it was, so
     // that the release moves the row or column pressed and no other.

@@ -91,7 +91,7 @@ public:
     {
         FForm->Preview()->Report = nullptr;
         FForm->Preview()->PreviewPages = nullptr;
-        FForm->Release();
+        rtl::CallOutWhileDestroying(FForm, [this] { FForm->Release(); });
     }
     TqlrCustomPreview* Preview() override { return FForm->Preview(); }
     void Init() override { FForm->Init(); }
@@ -185,6 +185,7 @@ void RegisterReportOutput() { RegisterOutputServices(std::make_unique<TReportOut
 // The cross-tab's classes, editor, script bindings and texts are known from
 // start-up on, also to templates that name the class without code using it.
 #include "reportout/qlrCross.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 namespace {
