@@ -57,7 +57,10 @@ bool TExStringGrid::CellControlPress(int c, int r, int x, int y)
     }
     if (!HasButton(rc, r)) return false;
     HideInplaceEdit();
+    // A caller's handler told of the move may free the grid: the press ends.
+    rtl::TFreeWatch self(this);
     if (!IsFixed(c, r)) MoveColRow(c, r, true, true);
+    if (self.Gone()) return true;
     gui::TRect b;
     GetCellControlRect(c, r, b);
     if (!(x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom)) return false;
@@ -117,6 +120,7 @@ bool TExStringGrid::CellCheckPress(int c, int r, int x, int y, gui::TShiftState 
     bool state = false;
     GetCheckBoxState(rc, DisplayToRealRow(r), state);
     if (!FNavigation->AlwaysEdit()) MoveColRow(c, r, true, true);
+    if (self.Gone()) return true;
     if (check && OnCheckBoxClick) OnCheckBoxClick(this, c, r, state);
     if (self.Gone()) return true;
     if (HideFocusRect()) RepaintCell(c, r);

@@ -76,8 +76,11 @@ void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
         return;
     }
     if (FixedInsidePress(button, shift)) return;
+    rtl::TFreeWatch grid(&G);
     InheritedPress(button, shift);
+    if (grid.Gone()) return;
     ClickCell(button, shift);
+    if (grid.Gone()) return;   // a caller's click handler freed the grid
     RepaintMovedHeader();
     FixedCellEditPress(button, shift);
     RightClickSelect(button, shift);

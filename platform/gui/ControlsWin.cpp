@@ -869,7 +869,10 @@ bool TWinControl::DoKeyDown(TMessage& m)
     if (form && form != this && form->KeyPreview() && form->DoKeyDown(m)) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         uint16_t key = static_cast<uint16_t>(m.WParam);
+        // A caller's key handler may free the control: the key is then done.
+        rtl::TFreeWatch self(this);
         KeyDown(key, KeyDataToShiftState(m.LParam));
+        if (self.Gone()) return true;
         m.WParam = key;
         if (key == 0) return true;
     }
@@ -882,7 +885,10 @@ bool TWinControl::DoKeyPress(TMessage& m)
     if (form && form != this && form->KeyPreview() && form->DoKeyPress(m)) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         char16_t key = static_cast<char16_t>(m.WParam);
+        // A caller's key handler may free the control: the key is then done.
+        rtl::TFreeWatch self(this);
         KeyPress(key);
+        if (self.Gone()) return true;
         m.WParam = key;
         if (key == 0) return true;
     }
@@ -895,7 +901,9 @@ bool TWinControl::DoKeyUp(TMessage& m)
     if (form && form != this && form->KeyPreview() && form->DoKeyUp(m)) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         uint16_t key = static_cast<uint16_t>(m.WParam);
+        rtl::TFreeWatch self(this);
         KeyUp(key, KeyDataToShiftState(m.LParam));
+        if (self.Gone()) return true;
         m.WParam = key;
         if (key == 0) return true;
     }
