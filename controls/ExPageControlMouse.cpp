@@ -43,10 +43,17 @@ void TExPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, in
 {
     TExTabSheet* before = FActivePage;
     FMouseDownPos = {x, y};
+    // A caller's change handler may free the control during the press.
+    rtl::TFreeWatch self(this);
     {
-        rtl::TRestoreOnExit pressing(FInMouseDown, true);
+        const bool was = FInMouseDown;
+        FInMouseDown = true;
+        auto pressing = rtl::OnScopeExit([this, &self, was] {
+            if (!self.Gone()) FInMouseDown = was;
+        });
         TDockSite::MouseDown(button, shift, x, y);
     }
+    if (self.Gone()) return;
     FClosedOnPress = false;
     FGlyphPressed = false;
     // Only the glyph of the tab that was already active reacts; a press on

@@ -504,7 +504,9 @@ void TCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int x,
             const int i = IndexOfTabAt(x, y);
             if (i >= 0) {
                 if (TabStop() && CanFocus() && !Focused()) SetFocus();
+                rtl::TFreeWatch self(this);
                 UserSelect(i);
+                if (self.Gone()) return;   // a caller's change handler freed the control
             }
         }
     }
