@@ -904,7 +904,9 @@ void TExPageControl::Dispatch(TMessage& m)
         break;
     }
     case WM_LBUTTONDOWN: {
+        rtl::TFreeWatch self(this);
         TDockSite::Dispatch(m);
+        if (self.Gone()) return;   // a caller's change handler freed the control
         // A press on a docked form's tab begins dragging it; released
         // outside the control it floats (MouseUp).
         FDragClient = nullptr;

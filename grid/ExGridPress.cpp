@@ -437,10 +437,16 @@ void TGridPress::InheritedPress(TMouseButton button, gui::TShiftState shift)
     const int topRow = G.TopRow();
     const bool edge = OnCell() && EdgeCell();
     G.FOldKeepLeftCol = G.LeftCol();
+    rtl::TFreeWatch grid(&G);
     {
-        rtl::TRestoreOnExit editStart(G.FEditStart, true);
+        const bool was = G.FEditStart;
+        G.FEditStart = true;
+        auto editStart = rtl::OnScopeExit([this, &grid, was] {
+            if (!grid.Gone()) G.FEditStart = was;
+        });
         G.TBaseGrid::MouseDown(button, shift, X, Y);
     }
+    if (grid.Gone()) return;   // a caller's handler told of the move freed the grid
     if (InFixedRows() && G.GridState() == gui::TGridState::gsColSizing) {
         // A header press on a column border sizes the column: its release
         // is no click (OnClick).
@@ -564,6 +570,7 @@ void TGridPress::RepaintHoveredFixedCell()
 
 void TExStringGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
+    rtl::TFreeWatch self(this);
     TGridPress p(*this, x, y);
     try {
         p.Press(button, shift);
@@ -571,13 +578,15 @@ void TExStringGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, 
         // A press a handler stops ends there: no selecting state and no
         // captured mouse are left for a release that may never come, so
         // that the next press starts afresh.
-        FGridState = gui::TGridState::gsNormal;
-        FMouseDown = false;
-        FMouseDownMove = false;
-        SetMouseCapture(false);
+        if (!self.Gone()) {
+            FGridState = gui::TGridState::gsNormal;
+            FMouseDown = false;
+            FMouseDownMove = false;
+            SetMouseCapture(false);
+        }
         throw;
     }
-    if (!IsDestroying()) p.ShowCursor();
+    if (!self.Gone()) p.ShowCursor();
 }
 
 } // namespace grid
