@@ -7,6 +7,7 @@
 #include "reportout/qlrPrinter.h"
 #include "reportout/qlrProgress.h"
 #include "reportout/qlrReportDialogs.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -185,7 +186,6 @@ void RegisterReportOutput() { RegisterOutputServices(std::make_unique<TReportOut
 // The cross-tab's classes, editor, script bindings and texts are known from
 // start-up on, also to templates that name the class without code using it.
 #include "reportout/qlrCross.h"
-#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 namespace {
