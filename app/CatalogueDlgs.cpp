@@ -100,9 +100,9 @@ std::optional<int> FirstListedYear(db::TDataSet& dataSet, int year)
     std::optional<int64_t> best;
     std::vector<int64_t> years;
     dataSet.DisableControls();
-    auto enable = rtl::OnScopeExit([&] { dataSet.EnableControls(); });
+    auto enable = rtl::OnScopeExitCallingOut([&] { dataSet.EnableControls(); });
     const db::TBookmark at = dataSet.GetBookmark();
-    auto back = rtl::OnScopeExit([&] { if (dataSet.BookmarkValid(at)) dataSet.GotoBookmark(at); });
+    auto back = rtl::OnScopeExitCallingOut([&] { if (dataSet.BookmarkValid(at)) dataSet.GotoBookmark(at); });
     db::TField* dt = dataSet.FieldByName("DT");
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         years.clear();
@@ -200,6 +200,7 @@ void DrawCataloguePreview(db::TDataSet& dataSet, TEventType eventType, gui::TBit
 #include "app/SEPaths.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Messages.h"
+#include "platform/rtl/Destruction.h"
 
 namespace app {
 
@@ -419,8 +420,8 @@ TCatalogueDlg::~TCatalogueDlg()
     Timer->SetEnabled(false);
     SEDataSource->OnDataChange = nullptr;
     LEDataSource->OnDataChange = nullptr;
-    SETable->Close();
-    LETable->Close();
+    rtl::CallOutWhileDestroying(this, [this] { SETable->Close(); });
+    rtl::CallOutWhileDestroying(this, [this] { LETable->Close(); });
 }
 
 void TCatalogueDlg::SetUpGrid(dbgrids::TUxDBSortGrid* grid, TEventType page)

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/XmlFiles.h"
+#include "platform/rtl/Destruction.h"
 
 namespace app {
 
@@ -19,8 +20,10 @@ TCalculation::TCalculation(TMapHost& host, int batch)
 
 TCalculation::~TCalculation()
 {
-    FHost.SetProgress(0);
-    FHost.SetStatus(FBefore);
+    rtl::CallOutWhileDestroying(nullptr, [this] {
+        FHost.SetProgress(0);
+        FHost.SetStatus(FBefore);
+    });
 }
 
 bool TCalculation::Step(int done, int total)

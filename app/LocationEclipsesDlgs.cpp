@@ -14,6 +14,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace app {
 
@@ -163,7 +164,7 @@ TLocationEclipsesDlg::TLocationEclipsesDlg(rtl::TComponent* owner, const std::st
 TLocationEclipsesDlg::~TLocationEclipsesDlg()
 {
     FStopSearch = true;
-    if (CBE) CBE->Close();
+    if (CBE) rtl::CallOutWhileDestroying(this, [this] { CBE->Close(); });
 }
 
 void TLocationEclipsesDlg::SetCatNo(int32_t value)

@@ -17,6 +17,7 @@
 #include "compute/DatesAndTimes.h"
 #include "platform/rtl/Strings.h"
 #include "reportout/qlrFileDialogs.h"
+#include "platform/rtl/Destruction.h"
 
 namespace app {
 
@@ -76,7 +77,7 @@ TSEMainForm::~TSEMainForm()
 {
     // The configuration is written while the window's members still live,
     // however the window is freed.
-    BeforeDestruction();
+    rtl::CallOutWhileDestroying(this, [this] { BeforeDestruction(); });
     if (SEMainForm == this) SEMainForm = nullptr;
     qlr::SetFileDialogHook(nullptr);
 }

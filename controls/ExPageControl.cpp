@@ -10,6 +10,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
@@ -440,23 +441,36 @@ void TExPageControl::SwitchActivePage(TExTabSheet* page)
             return;
         }
     }
+    // The sheets' OnShow and OnHide may free a sheet or the whole control:
+    // each step goes on only with what is still there.
+    rtl::TFreeWatch self(this), shown(page);
+    auto gone = [&] { return self.Gone() || shown.Gone(); };
     page->BringToFront();
     page->SetVisible(true);
+    // A handler that freed the active sheet made this page active already.
+    if (gone() || page == FActivePage) return;
     if (form && FActivePage && form->ActiveControl() == FActivePage) {
         try {
             if (page->CanFocus()) form->SetActiveControl(page);
             else form->SetActiveControl(this);
         } catch (const rtl::Exception&) {
         }
+        if (gone()) return;
     }
     TExTabSheet* old = FActivePage;
+    rtl::TFreeWatch left(old);
     if (old) old->SetVisible(false);
+    if (gone()) return;
     // A page left showing by SetActivePage(nil) goes as well: only the
     // active page is visible.
-    for (TExTabSheet* p : FPages)
+    const std::vector<TExTabSheet*> pages = FPages;
+    for (TExTabSheet* p : pages) {
+        if (std::find(FPages.begin(), FPages.end(), p) == FPages.end()) continue;
         if (p != page && p->Visible()) p->SetVisible(false);
+        if (gone()) return;
+    }
     FActivePage = page;
-    UpdateActiveTab(old);
+    if (!left.Gone()) UpdateActiveTab(old);
     UpdateActiveTab(page);
     if (form && form->ActiveControl() == page) page->SelectFirstControl();
 }
@@ -480,8 +494,9 @@ void TExPageControl::Change()
 
 void TExPageControl::NotifyTabsChanged()
 {
+    rtl::TFreeWatch self(this);
     if (OnChange) OnChange(this);
-    Invalidate();
+    if (!self.Gone()) Invalidate();
 }
 
 bool TExPageControl::CanChange()
@@ -494,15 +509,17 @@ bool TExPageControl::CanChange()
         if (target < 0) target = PageCount() - 1;
     }
     bool allow = true;
+    // A caller's handler may free the control: the change is then off.
+    rtl::TFreeWatch self(this);
     {
         // The drawing held back when the change began resumes however the
         // handler ends.
-        auto resume = rtl::OnScopeExit([this] {
-            if (MultiLine()) EndUpdate();
+        auto resume = rtl::OnScopeExit([this, &self] {
+            if (!self.Gone() && MultiLine()) EndUpdate();
         });
         if (OnCanChange) OnCanChange(this, ActivePageIndex(), target, allow);
     }
-    if (!allow) return false;
+    if (!allow || self.Gone()) return false;
     const bool result = TDockSite::CanChange();
     if (result && MultiLine()) BeginUpdate();
     return result;
@@ -797,19 +814,24 @@ void TExPageControl::Dispatch(TMessage& m)
         break;
     case CN_NOTIFY: {
         const auto* hdr = reinterpret_cast<const TNMHdr*>(m.LParam);
+        // A caller's change handler may free the control: nothing freed is
+        // touched on the way out.
+        rtl::TFreeWatch self(this);
         if (hdr && hdr->code == TCN_SELCHANGING && MultiLine()) {
             // The drawing stays held back until the change ends (TCN_SELCHANGE);
             // a raising handler ends the change here, so nothing stays held.
             const int held = FUpdateCount;
             BeginUpdate();
-            auto unwind = rtl::OnScopeExit([this, held] { ResumeDrawingAt(held); });
+            auto unwind = rtl::OnScopeExit([this, held, &self] {
+                if (!self.Gone()) ResumeDrawingAt(held);
+            });
             TDockSite::Dispatch(m);
             unwind.Dismiss();
             return;
         }
         if (hdr && hdr->code == TCN_SELCHANGE) {
-            auto resume = rtl::OnScopeExit([this] {
-                if (MultiLine()) EndUpdate();
+            auto resume = rtl::OnScopeExit([this, &self] {
+                if (!self.Gone() && MultiLine()) EndUpdate();
             });
             TDockSite::Dispatch(m);
             return;
@@ -882,7 +904,9 @@ void TExPageControl::Dispatch(TMessage& m)
         break;
     }
     case WM_LBUTTONDOWN: {
+        rtl::TFreeWatch self(this);
         TDockSite::Dispatch(m);
+        if (self.Gone()) return;   // a caller's change handler freed the control
         // A press on a docked form's tab begins dragging it; released
         // outside the control it floats (MouseUp).
         FDragClient = nullptr;

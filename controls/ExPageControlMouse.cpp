@@ -3,6 +3,7 @@
 // closed pages by name.
 
 #include "controls/ExPageControl.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
@@ -42,10 +43,17 @@ void TExPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, in
 {
     TExTabSheet* before = FActivePage;
     FMouseDownPos = {x, y};
+    // A caller's change handler may free the control during the press.
+    rtl::TFreeWatch self(this);
     {
-        rtl::TRestoreOnExit pressing(FInMouseDown, true);
+        const bool was = FInMouseDown;
+        FInMouseDown = true;
+        auto pressing = rtl::OnScopeExit([this, &self, was] {
+            if (!self.Gone()) FInMouseDown = was;
+        });
         TDockSite::MouseDown(button, shift, x, y);
     }
+    if (self.Gone()) return;
     FClosedOnPress = false;
     FGlyphPressed = false;
     // Only the glyph of the tab that was already active reacts; a press on
@@ -94,14 +102,25 @@ void TExPageControl::CloseActiveTab()
 {
     TExTabSheet* sheet = FActivePage;
     if (!sheet) return;
-    TExTabSheet* next = FindNextPage(sheet, true, true);
-    if (!sheet->AskCanClose()) return;
+    // A caller's handler may free the sheet or the whole control (delete the
+    // closed sheet in its OnClose): nothing freed is touched after it.
+    rtl::TFreeWatch self(this), closing(sheet);
+    if (!sheet->AskCanClose() || self.Gone() || closing.Gone()) return;
     sheet->FireClose();
+    if (self.Gone()) return;
+    if (closing.Gone()) {
+        // Its removal chose the next page already.
+        NotifyTabsChanged();
+        return;
+    }
+    TExTabSheet* next = FindNextPage(sheet, true, true);
     // Told closed, the sheet goes, also when a change handler raises as the
-    // next page comes.
-    auto takeOut = rtl::OnScopeExitCallingOut([this, sheet] { TakeOutClosedSheet(sheet); });
+    // next page comes (unless a handler freed it or the control).
+    auto takeOut = rtl::OnScopeExitCallingOut([this, sheet, &self, &closing] {
+        if (!self.Gone() && !closing.Gone()) TakeOutClosedSheet(sheet);
+    });
     SetActivePage(next);
-    NotifyTabsChanged();
+    if (!self.Gone()) NotifyTabsChanged();
 }
 
 void TExPageControl::TakeOutClosedSheet(TExTabSheet* sheet)

@@ -14,6 +14,7 @@
 #include "platform/gui/StepPause.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
@@ -432,8 +433,14 @@ void TCustomExPanel::SetChildrenVisible(bool visible)
 
 void TCustomExPanel::SetCollaps(bool v)
 {
-    if (FCollaps && !v && OnMaximize) OnMaximize(this);
-    if (v && !FCollaps && OnMinimize) OnMinimize(this);
+    {
+        // A caller's handler may free the panel here too.
+        rtl::TFreeWatch self(this);
+        if (FCollaps && !v && OnMaximize) OnMaximize(this);
+        if (self.Gone()) return;
+        if (v && !FCollaps && OnMinimize) OnMinimize(this);
+        if (self.Gone()) return;
+    }
     if (FCollapsing) return;
     // A handler or a message pumped during the animation may free the panel:
     // the loop stops as soon as it learns so and touches nothing after.
@@ -506,6 +513,7 @@ bool TCustomExPanel::AnimateCollaps(bool v, const TAliveGuard& guard)
     if (v) {
         FFullHeight = top ? Height() : Width();
         if (FAutoHideChildren) SetChildrenVisible(false);
+        if (!guard.alive) return false;
         FOldColor = Color();
         if (N > 0) {
             SetColor(FCollapsColor);
@@ -524,8 +532,9 @@ bool TCustomExPanel::AnimateCollaps(bool v, const TAliveGuard& guard)
         }
     }
     SetFinalExtent(v);
+    if (!guard.alive) return false;
     if (!v && FAutoHideChildren) SetChildrenVisible(true);
-    return true;
+    return guard.alive;
 }
 
 void TCustomExPanel::SetFinalExtent(bool collapsed)

@@ -2,8 +2,10 @@
 // it in columns or side by side, with a scroll bar when they do not fit.
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "controls/ExPanel.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -139,22 +141,30 @@ void TExPanelGroup::OpenAllPanels()
 
 void TExPanelGroup::CloseAllPanels()
 {
+    rtl::TFreeWatch self(this);
     SetAllCollaps(true);
-    Invalidate();
+    if (!self.Gone()) Invalidate();
 }
 
 void TExPanelGroup::SetAllCollaps(bool v)
 {
+    // A caller's handler may free a panel (remove it from the group) or the
+    // group itself: each is watched, and nothing freed is touched.
+    rtl::TFreeWatch self(this);
     std::vector<TCustomExPanel*> list;
     std::vector<bool> was;
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> watches;
     for (int i = 0; i < ControlCount(); ++i)
         if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) {
             list.push_back(p);
             was.push_back(p->Collaps());
+            watches.push_back(std::make_unique<rtl::TFreeWatch>(p));
         }
+    auto there = [&](std::size_t i) { return !self.Gone() && !watches[i]->Gone(); };
     BeginUpdate();
     try {
-        for (TCustomExPanel* p : list) p->SetCollaps(v);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (there(i)) list[i]->SetCollaps(v);
     } catch (...) {
         // A panel's handler raised: every panel goes back to the state it
         // had, so that the group is as before the call.  Faults raised again
@@ -166,11 +176,11 @@ void TExPanelGroup::SetAllCollaps(bool v)
             }
         };
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i]->Collaps() != was[i]) quietly([&] { list[i]->SetCollaps(was[i]); });
-        quietly([this] { EndUpdate(); });
+            if (there(i) && list[i]->Collaps() != was[i]) quietly([&] { list[i]->SetCollaps(was[i]); });
+        if (!self.Gone()) quietly([this] { EndUpdate(); });
         throw;
     }
-    EndUpdate();
+    if (!self.Gone()) EndUpdate();
 }
 
 void TExPanelGroup::BeginUpdate()

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/ExPanel.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Dialogs.h"
@@ -103,16 +104,21 @@ void TCustomExPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int 
     bool toggle = FCaption->MinMaxCaption() && FCaption->Visible();
     const int s = ButtonSize(false);
     if (FCaption->CloseButton() && Inside(CloseRect(s), x, y)) {
-        SetVisible(false);
         // Hidden, the panel is closed: its group closes the gap (and a
         // FreeOnClose panel is freed once this message has been handled,
         // so that nothing below the handler chain meets a freed panel)
-        // however OnClose ends.
-        auto closed = rtl::OnScopeExitCallingOut([this] {
+        // however OnClose ends, and also when a sibling's handler raises as
+        // the hidden panel's space is given away.  A handler that frees the
+        // panel (removes it from its group) has taken it out already:
+        // nothing more is done with it.
+        rtl::TFreeWatch self(this);
+        auto closed = rtl::OnScopeExitCallingOut([this, &self] {
+            if (self.Gone()) return;
             Synchronize();
             if (FFreeOnClose) ReleaseLater();
         });
-        if (OnClose) OnClose(this);
+        SetVisible(false);
+        if (!self.Gone() && OnClose) OnClose(this);
         return;
     }
     // The caller may free the panel in any event below; keep a handle to ask.

@@ -14,6 +14,7 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Destruction.h"
 
 namespace dbgrids {
 
@@ -47,7 +48,7 @@ TUxDBGrid::TUxDBGrid(rtl::TComponent* owner) : TUxExDBGrid(owner)
 TUxDBGrid::~TUxDBGrid()
 {
     // An embedded control must not keep this grid's window procedure.
-    LeaveControl();
+    rtl::CallOutWhileDestroying(this, [this] { LeaveControl(); });
     if (FIniLink) {
         FIniLink->OnSave = nullptr;
         FIniLink->OnLoad = nullptr;

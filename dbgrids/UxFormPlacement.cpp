@@ -8,6 +8,7 @@
 #include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace dbgrids {
 
@@ -268,7 +269,7 @@ TUxFormPlacement::~TUxFormPlacement()
     for (TUxIniLink* link : links) link->SetStorage(nullptr);
     // Unhooked before the form's limits are asked for again.
     FWinHook->SetControl(nullptr);
-    if (form && !form->IsDestroying()) UpdateSizeLimits(form);
+    if (form && !form->IsDestroying()) rtl::CallOutWhileDestroying(this, [this, form] { UpdateSizeLimits(form); });
 }
 
 void TUxFormPlacement::SetAppStorage(TUxCustomAppStorage* value)

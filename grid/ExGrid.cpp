@@ -13,6 +13,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Themes.h"
 #include "platform/sys/SystemInfo.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -226,8 +227,8 @@ TExStringGrid::~TExStringGrid()
 {
     // The drag loop must not find the freed grid's target.
     if (FDropTargetOK) RevokeGridDropTarget();
-    ReleaseFormResize();
-    if (FColumnSize->Save()) SaveColSizes();
+    rtl::CallOutWhileDestroying(this, [this] { ReleaseFormResize(); });
+    if (FColumnSize->Save()) rtl::CallOutWhileDestroying(this, [this] { SaveColSizes(); });
     if (FGridTimerID) gui::KillTimer(Handle(), FGridTimerID);
     FClearTextOnly = false;
     // Cells beyond the current counts (rows cut, columns hidden) may hold
@@ -239,10 +240,14 @@ TExStringGrid::~TExStringGrid()
     const int rows = std::max(RowCount(), FMaxRowCount);
     const int cols = std::max(ColCount() + FNumHidden, FMaxColCount);
     if (rows > 0 && cols > 0 && HasCellProps()) {
-        gui::TCustomGrid::BeginUpdate();
-        if (rows > RowCount()) gui::TCustomGrid::SetRowCount(rows);
-        if (cols > ColCount()) gui::TCustomGrid::SetColCount(cols);
-        ClearRect(0, 0, cols - 1, rows - 1);
+        // Growing the counts closes an open editor, whose text goes to the
+        // caller's handlers.
+        rtl::CallOutWhileDestroying(this, [&] {
+            gui::TCustomGrid::BeginUpdate();
+            if (rows > RowCount()) gui::TCustomGrid::SetRowCount(rows);
+            if (cols > ColCount()) gui::TCustomGrid::SetColCount(cols);
+        });
+        rtl::CallOutWhileDestroying(this, [&] { ClearRect(0, 0, cols - 1, rows - 1); });
     }
     // The base class frees whatever records remain.
 }

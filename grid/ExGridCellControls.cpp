@@ -3,6 +3,7 @@
 // on; Enter, Space or a click (press and release) clicks a cell button.
 #include "grid/ExGrid.h"
 #include "grid/ExGridSettings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -14,6 +15,9 @@ void TExStringGrid::CellControlKey(uint16_t key)
     bool canEdit = Options().Contains(gui::TGridOption::goEditing) || FMouseActions->RangeSelectAndEdit();
     CanEditBaseCell(rc, row, canEdit);
     const bool space = key == gui::VK_SPACE;
+    // A caller's click handler may free the grid (or drop the row): nothing
+    // more is done with a freed grid.
+    rtl::TFreeWatch self(this);
     if ((canEdit || ControlLook()->CheckAlwaysActive()) && space && HasCheckBox(rc, row)) {
         ToggleCellCheck(rc, row, true);
         if (ShowModified()->Enabled()) {
@@ -23,18 +27,22 @@ void TExStringGrid::CellControlKey(uint16_t key)
         bool state = false;
         GetCheckBoxState(rc, DisplayToRealRow(row), state);
         if (OnCheckBoxClick) OnCheckBoxClick(this, rc, row, state);
+        if (self.Gone()) return;
     }
     if ((canEdit || ControlLook()->RadioAlwaysActive()) && space && IsRadio(rc, row)) {
         ToggleRadio(rc, row, true);
         int idx = -1;
         GetRadioIdx(rc, row, idx);
         if (OnRadioClick) OnRadioClick(this, rc, row, idx);
+        if (self.Gone()) return;
     }
     if ((canEdit || ControlLook()->RadioAlwaysActive()) && space && HasRadioButton(rc, row)) {
         SetRadioButtonColumnIndex(rc, row);
         if (OnRadioButtonClick) OnRadioButtonClick(this, rc, row);
+        if (self.Gone()) return;
     }
     if (canEdit && HasButton(rc, row) && OnButtonClick) OnButtonClick(this, rc, row);
+    if (self.Gone()) return;
     RepaintCell(Col(), row);
 }
 
@@ -49,7 +57,10 @@ bool TExStringGrid::CellControlPress(int c, int r, int x, int y)
     }
     if (!HasButton(rc, r)) return false;
     HideInplaceEdit();
+    // A caller's handler told of the move may free the grid: the press ends.
+    rtl::TFreeWatch self(this);
     if (!IsFixed(c, r)) MoveColRow(c, r, true, true);
+    if (self.Gone()) return true;
     gui::TRect b;
     GetCellControlRect(c, r, b);
     if (!(x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom)) return false;
@@ -93,9 +104,12 @@ bool TExStringGrid::CellCheckPress(int c, int r, int x, int y, gui::TShiftState 
         return false;
     HideInplaceEdit();
     if (CanFocus()) SetFocus();
+    // A caller's handler may free the grid: the press ends with it.
+    rtl::TFreeWatch self(this);
     if (radio) {
         ToggleCellRadioButton(rc, r, true);
         if (OnRadioButtonClick) OnRadioButtonClick(this, c, r);
+        if (self.Gone()) return true;
     } else {
         ToggleCellCheck(rc, r, true);
     }
@@ -106,14 +120,16 @@ bool TExStringGrid::CellCheckPress(int c, int r, int x, int y, gui::TShiftState 
     bool state = false;
     GetCheckBoxState(rc, DisplayToRealRow(r), state);
     if (!FNavigation->AlwaysEdit()) MoveColRow(c, r, true, true);
+    if (self.Gone()) return true;
     if (check && OnCheckBoxClick) OnCheckBoxClick(this, c, r, state);
+    if (self.Gone()) return true;
     if (HideFocusRect()) RepaintCell(c, r);
     if (check && r < TBaseGrid::FixedRows() && FMouseActions->CheckAllCheck()) {
         if (state) CheckAll(rc);
         else UnCheckAll(rc);
     }
     if (OnMouseDown) OnMouseDown(this, gui::TMouseButton::mbLeft, shift, x, y);
-    Click();
+    if (!self.Gone()) Click();
     return true;
 }
 

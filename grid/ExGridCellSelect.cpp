@@ -10,6 +10,7 @@
 #include "gridbase/ExUtil.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -189,8 +190,10 @@ void TExGridStructure::DisjunctCellSpaceUp(gui::TShiftState shift)
 
 void TExGridStructure::SelectionMoved(const gui::TGridRect& oldSel)
 {
+    // The move's notices (OnRowChanged, OnSelectionChanged) may free the grid.
+    rtl::TFreeWatch self(this);
     TExGridSlots::SelectionMoved(oldSel);
-    FCellTakenOut = {-1, -1};
+    if (!self.Gone()) FCellTakenOut = {-1, -1};
 }
 
 // A selection of several cells (a drag, or Shift) joins the list whole.

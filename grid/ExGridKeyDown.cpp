@@ -15,6 +15,7 @@
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -95,7 +96,11 @@ void TGridKeyDown::Run()
     if (RangeEditStart()) return;
     FocusSearchEdit();
     if (EnterOnLockedCell() || EnterOnReadOnlyCell()) return;
-    CellControls();
+    {
+        rtl::TFreeWatch grid(&G);
+        CellControls();
+        if (grid.Gone()) return;   // a caller's click handler freed the grid
+    }
     if (HomeEnd()) return;
     NodeKeys();
     if (RowSelectScroll() || Tab()) return;

@@ -14,6 +14,7 @@
 #include "grid/ExGridSettings.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -28,7 +29,9 @@ void TExGridState::SetFixedDropDownMenu(gui::TPopupMenu* menu)
 void TGridPress::Press(TMouseButton button, gui::TShiftState shift)
 {
     G.SetSpinClickStart(false, false);
+    rtl::TFreeWatch grid(&G);
     PressSteps(button, shift);
+    if (grid.Gone()) return;   // a caller's handler freed the grid
     // Several steps hand the press to the class library; a row or column
     // drag it started there is taken up here, whichever step it was, so
     // that the release moves the row or column pressed and no other.
@@ -73,8 +76,11 @@ void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
         return;
     }
     if (FixedInsidePress(button, shift)) return;
+    rtl::TFreeWatch grid(&G);
     InheritedPress(button, shift);
+    if (grid.Gone()) return;
     ClickCell(button, shift);
+    if (grid.Gone()) return;   // a caller's click handler freed the grid
     RepaintMovedHeader();
     FixedCellEditPress(button, shift);
     RightClickSelect(button, shift);
@@ -431,10 +437,16 @@ void TGridPress::InheritedPress(TMouseButton button, gui::TShiftState shift)
     const int topRow = G.TopRow();
     const bool edge = OnCell() && EdgeCell();
     G.FOldKeepLeftCol = G.LeftCol();
+    rtl::TFreeWatch grid(&G);
     {
-        rtl::TRestoreOnExit editStart(G.FEditStart, true);
+        const bool was = G.FEditStart;
+        G.FEditStart = true;
+        auto editStart = rtl::OnScopeExit([this, &grid, was] {
+            if (!grid.Gone()) G.FEditStart = was;
+        });
         G.TBaseGrid::MouseDown(button, shift, X, Y);
     }
+    if (grid.Gone()) return;   // a caller's handler told of the move freed the grid
     if (InFixedRows() && G.GridState() == gui::TGridState::gsColSizing) {
         // A header press on a column border sizes the column: its release
         // is no click (OnClick).
@@ -558,6 +570,7 @@ void TGridPress::RepaintHoveredFixedCell()
 
 void TExStringGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
+    rtl::TFreeWatch self(this);
     TGridPress p(*this, x, y);
     try {
         p.Press(button, shift);
@@ -565,13 +578,15 @@ void TExStringGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, 
         // A press a handler stops ends there: no selecting state and no
         // captured mouse are left for a release that may never come, so
         // that the next press starts afresh.
-        FGridState = gui::TGridState::gsNormal;
-        FMouseDown = false;
-        FMouseDownMove = false;
-        SetMouseCapture(false);
+        if (!self.Gone()) {
+            FGridState = gui::TGridState::gsNormal;
+            FMouseDown = false;
+            FMouseDownMove = false;
+            SetMouseCapture(false);
+        }
         throw;
     }
-    if (!IsDestroying()) p.ShowCursor();
+    if (!self.Gone()) p.ShowCursor();
 }
 
 } // namespace grid

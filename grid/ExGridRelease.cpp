@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "grid/ExGridSettings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -34,15 +35,20 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
         return;
     }
     if (EndFixedSizing() || EndSelectionResize(button, shift)) return;
+    // A caller's click, button or selection handler may free the grid:
+    // nothing more is done with it then.
+    rtl::TFreeWatch grid(&G);
     if (button == TMouseButton::mbLeft && G.FPushedCellButton.X >= 0 && G.CellButtonRelease(Col, Row, X, Y)) {
-        G.FMouseDown = false;
+        if (!grid.Gone()) G.FMouseDown = false;
         return;
     }
+    if (grid.Gone()) return;
     gui::TGridState state = G.GridState();
     if (button == TMouseButton::mbLeft && CancelSizingBeyondEdge(state)) state = gui::TGridState::gsNormal;
     DisjunctRelease(button);
     GroupRelease(button);
     G.TBaseGrid::MouseUp(button, shift, X, Y);
+    if (grid.Gone()) return;
     RepaintMovedHeader(movedColumn);
     G.FMouseDown = false;
     if (G.FCtrlDown) {
@@ -57,14 +63,17 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
     const bool left = button == TMouseButton::mbLeft;
     if (left && OnCell()) G.DisjunctCellRelease(Col, Row, shift);
     if (left && OnCell() && state != gui::TGridState::gsColMoving) ControlMouseUp();
+    if (grid.Gone()) return;
     // A release on the header's sort row sorts by the column.
     if (left && OnCell()) G.HeaderClickSort(X, Y, shift, state == gui::TGridState::gsColMoving);
+    if (grid.Gone()) return;
     if (button == TMouseButton::mbRight && OnCell() && G.OnRightClickCell) G.OnRightClickCell(&G, Row, Col);
+    if (grid.Gone()) return;
     // The selection is compared with the one at the press.
     const gui::TGridRect sel = G.Selection();
     const bool selecting = left || (button == TMouseButton::mbRight && G.MouseActions()->SelectOnRightClick());
     if (selecting && !(sel == G.FPressSelection)) G.SelectionChanged(sel.Left, sel.Top, sel.Right, sel.Bottom);
-    G.RememberCellValue(G.Col(), G.Row());
+    if (!grid.Gone()) G.RememberCellValue(G.Col(), G.Row());
 }
 
 // A column border released beyond the right edge (a row border beyond the
@@ -224,9 +233,10 @@ void TGridPress::ControlMouseUp()
 
 void TExStringGrid::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
+    rtl::TFreeWatch self(this);
     TGridPress p(*this, x, y);
     p.Release(button, shift);
-    if (!IsDestroying()) p.ShowCursor();
+    if (!self.Gone()) p.ShowCursor();
 }
 
 } // namespace grid

@@ -19,6 +19,7 @@
 #include "report/qlrUtils.h"
 #include "report/qlrVariables.h"
 #include "report/qlrXMLSerializer.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -402,7 +403,7 @@ TqlrReport::~TqlrReport()
     FPreviewForm.reset();
     // Children go while the report is still whole: their destructors may
     // look up the report.
-    Clear();
+    rtl::CallOutWhileDestroying(this, [this] { Clear(); });
     DestroyComponents();
 }
 

@@ -13,6 +13,7 @@
 #include "report/qlrRes.h"
 #include "report/qlrXML.h"
 #include "report/qlrXMLSerializer.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -98,7 +99,7 @@ TqlrComponent::~TqlrComponent()
         RemoveChild(FParent->FObjects, this);
         FParent = nullptr;
     }
-    Clear();
+    rtl::CallOutWhileDestroying(this, [this] { Clear(); });
     FFont->OnChange = nullptr;
 }
 

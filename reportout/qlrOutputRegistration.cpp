@@ -7,6 +7,7 @@
 #include "reportout/qlrPrinter.h"
 #include "reportout/qlrProgress.h"
 #include "reportout/qlrReportDialogs.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -91,7 +92,7 @@ public:
     {
         FForm->Preview()->Report = nullptr;
         FForm->Preview()->PreviewPages = nullptr;
-        FForm->Release();
+        rtl::CallOutWhileDestroying(FForm, [this] { FForm->Release(); });
     }
     TqlrCustomPreview* Preview() override { return FForm->Preview(); }
     void Init() override { FForm->Init(); }

@@ -61,33 +61,10 @@ ALLOWED_CALLOUTS = {
         "the window hidden is the edit's private lookup list: no caller can put a handler on its OnHide",
 }
 
-# (file, function): found in libraries other than the grid, its base, the
-# controls and the platform, left to the engineers of those libraries.
-DESTRUCTION = ("a component's destructor fires callers' events (OnDestroy, notifications, re-alignment, the "
-               "editor's queries); a raise there reaches no caller: the error path of destruction is one decision "
-               "for every component")
-OTHER = "another library, left to its engineers"
-LEFT_TO_MEND = {
-    ("grid/ExGrid.cpp", "TExStringGrid::~TExStringGrid"): DESTRUCTION,
-    ("platform/gui/ComCtrls.cpp", "TTabSheet::~TTabSheet"): DESTRUCTION,
-    ("platform/gui/Controls.cpp", "TControl::~TControl"): DESTRUCTION,
-    ("platform/gui/ControlsWin.cpp", "TWinControl::~TWinControl"): DESTRUCTION,
-    ("platform/gui/Forms.cpp", "TCustomForm::~TCustomForm"): DESTRUCTION,
-    ("platform/rtl/Classes.cpp", "TComponent::~TComponent"): DESTRUCTION,
-    ("platform/rtl/Collections.cpp", "TCollectionItem::~TCollectionItem"): DESTRUCTION,
-    ("dbgrids/UxDBGrid.cpp", "TUxDBGrid::~TUxDBGrid"): OTHER,
-    ("dbgrids/UxDBSortGrid.cpp", "TBusy::~TBusy"): OTHER,
-    ("dbgrids/UxFormPlacement.cpp", "TUxFormPlacement::~TUxFormPlacement"): OTHER,
-    ("gridio/GridClipboard.h", "TGridUpdate::~TGridUpdate"): OTHER,
-    ("report/qlrClassObjects.cpp", "TqlrReport::~TqlrReport"): OTHER,
-    ("report/qlrClassTree.cpp", "TqlrComponent::~TqlrComponent"): OTHER,
-    ("reportout/qlrOutputRegistration.cpp", "TPreviewWindow::~TPreviewWindow"): OTHER,
-    ("app/CatalogueDlgs.cpp", "FirstListedYear"): OTHER,
-    ("app/CatalogueDlgs.cpp", "TCatalogueDlg::~TCatalogueDlg"): OTHER,
-    ("app/HostCalculations.cpp", "TCalculation::~TCalculation"): OTHER,
-    ("app/LocationEclipsesDlgs.cpp", "TLocationEclipsesDlg::~TLocationEclipsesDlg"): OTHER,
-    ("app/SEMain.cpp", "TSEMainForm::~TSEMainForm"): OTHER,
-}
+# (file, function): an action that may not raise yet calls out, known and
+# left for later, with the reason.  Empty: every component's destruction hands
+# a raise of its steps to the application's handler (rtl::CallOutWhileDestroying).
+LEFT_TO_MEND = {}
 
 MAX_DEPTH = 6
 
@@ -408,9 +385,15 @@ def calls_in(text):
     return seen
 
 
+DESTROYING_STEP = re.compile(r"\bCallOutWhileDestroying\s*\([^;{]*?\[[^\]]*\]\s*(?:\([^)]*\))?\s*(?:mutable\s*)?\{")
+
+
 def contained(text):
     """The text with the bodies of try blocks that catch everything and
-    raise nothing again blanked (a raise there goes no further)."""
+    raise nothing again blanked (a raise there goes no further), and those
+    of the steps given to rtl::CallOutWhileDestroying (which hands a raise
+    to the application's handler)."""
+    text = blank_destroying_steps(text)
     out, pos = [], 0
     for m in re.finditer(r"\btry\s*\{", text):
         if m.start() < pos:
@@ -430,6 +413,22 @@ def contained(text):
             out.append(text[pos:m.end()])
             out.append(re.sub(r"[^\n]", " ", text[m.end():i - 1]))
             pos = i - 1
+    out.append(text[pos:])
+    return "".join(out)
+
+
+def blank_destroying_steps(text):
+    out, pos = [], 0
+    for m in DESTROYING_STEP.finditer(text):
+        if m.start() < pos:
+            continue
+        depth, i = 1, m.end()
+        while i < len(text) and depth:
+            depth += {"{": 1, "}": -1}.get(text[i], 0)
+            i += 1
+        out.append(text[pos:m.end()])
+        out.append(re.sub(r"[^\n]", " ", text[m.end():i - 1]))
+        pos = i - 1
     out.append(text[pos:])
     return "".join(out)
 

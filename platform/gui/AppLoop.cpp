@@ -21,6 +21,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/HintWindow.h"
 #include "platform/gui/QtBridge.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Files.h"
 
 namespace gui {
@@ -59,7 +60,14 @@ struct TApplication::Impl {
     int idleDepth = 0;
 };
 
-TApplication::TApplication() : rtl::TComponent(nullptr), FImpl(std::make_unique<Impl>()) {}
+TApplication::TApplication() : rtl::TComponent(nullptr), FImpl(std::make_unique<Impl>())
+{
+    // A raise from a component's destruction (a re-aligned sibling's
+    // OnResize, a form's OnDestroy) is reported as one from a message is.
+    rtl::SetDestructionErrorHandler([](rtl::TObject* sender) {
+        if (Application) Application->HandleException(sender);
+    });
+}
 
 TApplication::~TApplication() = default;
 

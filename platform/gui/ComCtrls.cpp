@@ -9,6 +9,7 @@
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
@@ -119,7 +120,8 @@ TTabSheet::TTabSheet(rtl::TComponent* owner) : TWinControl(owner)
 
 TTabSheet::~TTabSheet()
 {
-    if (FPageControl) FPageControl->RemovePage(this);
+    if (TPageControl* control = FPageControl)
+        rtl::CallOutWhileDestroying(this, [this, control] { control->RemovePage(this); });
 }
 
 void TTabSheet::SetParent(TWinControl* parent)

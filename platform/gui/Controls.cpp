@@ -15,6 +15,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/TabCtrls.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
@@ -66,7 +67,7 @@ TControl::~TControl()
     if (gMouseControl == this) gMouseControl = nullptr;
     qtw::DragControlGone(this);
     FActionLink.reset();
-    if (FParent) FParent->RemoveControl(this);
+    if (TWinControl* parent = FParent) rtl::CallOutWhileDestroying(this, [this, parent] { parent->RemoveControl(this); });
 }
 
 void TControl::Notification(rtl::TComponent* component, rtl::TOperation operation)
@@ -469,28 +470,37 @@ void TControl::WMMouse(TMessage& m, TMouseButton button, bool down, bool dbl)
 {
     const int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
     TShiftState shift = KeysToShiftState(static_cast<uint32_t>(m.WParam));
+    // A caller's click, double-click or mouse handler may free the control
+    // (a "close" button, a panel removed from its group): nothing more is
+    // done with it then.
+    rtl::TFreeWatch self(this);
     if (down) {
         SendCancelMode(this);
         DefaultHandler(m);
+        if (self.Gone()) return;
         if (button == TMouseButton::mbLeft) {
             if (FControlStyle.Contains(TControlStyleItem::csCaptureMouse)) SetMouseCapture(true);
             if (dbl) {
                 if (FControlStyle.Contains(TControlStyleItem::csClickEvents)) DblClick();
+                if (self.Gone()) return;
             } else if (FControlStyle.Contains(TControlStyleItem::csClickEvents)) {
                 FControlState.Include(TControlStateItem::csClicked);
             }
         }
         if (dbl) shift.Include(TShiftStateItem::ssDouble);
         if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) MouseDown(button, shift, x, y);
+        if (self.Gone()) return;
         if (button == TMouseButton::mbLeft && !dbl && FDragMode == TDragMode::dmAutomatic && !Dragging())
             qtw::BeginAutoDrag(this, ClientToScreen({x, y}));
     } else {
         DefaultHandler(m);
+        if (self.Gone()) return;
         if (button == TMouseButton::mbLeft) {
             if (FControlStyle.Contains(TControlStyleItem::csCaptureMouse)) SetMouseCapture(false);
             if (FControlState.Contains(TControlStateItem::csClicked)) {
                 FControlState.Exclude(TControlStateItem::csClicked);
                 if (ClientRect().Contains({x, y})) Click();
+                if (self.Gone()) return;
             }
         }
         if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) MouseUp(button, shift, x, y);

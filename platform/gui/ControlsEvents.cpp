@@ -28,6 +28,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/GraphicsQt.h"
 #include "platform/gui/QtBridge.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -356,6 +357,9 @@ bool HandleKey(TWinControl* c, IBridge* b, QKeyEvent* ke, QWidget* guardWidget)
     if (ke->isAutoRepeat()) kd |= LPARAM(1) << 30;
     if (!press) kd |= KF_UP_BIT | (LPARAM(1) << 30);
     QPointer<QWidget> guard(guardWidget);
+    // A caller's key handler may free the control (its window may outlive it
+    // for a moment): each step asks both.
+    rtl::TFreeWatch alive(c);
 
     if (!press) {
         if (!vk) return b ? b->NativeEvent(ke) : false;
@@ -371,11 +375,11 @@ bool HandleKey(TWinControl* c, IBridge* b, QKeyEvent* ke, QWidget* guardWidget)
     auto deliverKey = [&](uint32_t cnMsg, uint32_t wmMsg, WPARAM w, TMessage& m) {
         TMessage cn{cnMsg, w, kd, 0};
         Deliver(c, cn);
-        if (!guard) return Step::Gone;
+        if (!guard || alive.Gone()) return Step::Gone;
         if (cn.Result != 0) return Step::Taken;
         m = TMessage{wmMsg, w, kd, 0};
         const NativeContext ctx = DeliverNative(c, b, ke, m, true);
-        if (!guard) return Step::Gone;
+        if (!guard || alive.Gone()) return Step::Gone;
         return ctx.reachedDefault ? Step::Reached : Step::Handled;
     };
 
@@ -425,7 +429,7 @@ bool HandleKey(TWinControl* c, IBridge* b, QKeyEvent* ke, QWidget* guardWidget)
             auto* f = c->Data().filter.get();
             guardWidget->removeEventFilter(f);
             QCoreApplication::sendEvent(guardWidget, &ne);
-            if (guard) guardWidget->installEventFilter(f);
+            if (guard && !alive.Gone()) guardWidget->installEventFilter(f);
         }
         return true;
     }

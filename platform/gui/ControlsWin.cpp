@@ -18,6 +18,7 @@
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/WindowPixels.h"
 #include "platform/sys/SystemInfo.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
@@ -273,15 +274,15 @@ TWinControl::~TWinControl()
 {
     Destroying();
     if (TCustomForm* f = GetParentForm()) {
-        if (f != this) f->DefocusControl(this, true);
+        if (f != this) rtl::CallOutWhileDestroying(this, [this, f] { f->DefocusControl(this, true); });
     }
     while (!FControls.empty()) {
         TControl* c = FControls.back();
-        RemoveControl(c);
+        rtl::CallOutWhileDestroying(this, [this, c] { RemoveControl(c); });
         delete c;
     }
     FImpl->widgetGoing = true;
-    if (FParent) FParent->RemoveControl(this);
+    if (TWinControl* parent = FParent) rtl::CallOutWhileDestroying(this, [this, parent] { parent->RemoveControl(this); });
     qtw::UnregisterTarget(FHandle);
     FHandle = 0;
     if (FImpl->bridge) FImpl->bridge->Control = nullptr;
@@ -434,28 +435,35 @@ void TWinControl::InsertControl(TControl* control)
 
 void TWinControl::RemoveControl(TControl* control)
 {
-    auto it = std::find(FControls.begin(), FControls.end(), control);
-    if (it == FControls.end()) return;
-    if (TCustomForm* f = GetParentForm())
-        if (control->IsWindowed()) f->DefocusControl(static_cast<TWinControl*>(control), true);
-    FControls.erase(it);
-    if (control->IsWindowed()) {
-        auto* wc = static_cast<TWinControl*>(control);
-        FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), wc), FTabList.end());
-        // A window whose widget its destructor deletes right after is left
-        // where it is: the deletion takes it out of its parent.  Moving it
-        // out of the window first would walk the window's whole focus chain
-        // once per child, which made removing many children quadratic.  (A
-        // window merely on its way out is still moved: its parent may go
-        // first and would take the widget with it.)
-        if (wc->FImpl->widget && !IsDestroying() && !wc->FImpl->widgetGoing) {
-            wc->FImpl->widget->hide();
-            wc->FImpl->widget->setParent(nullptr);
-        }
-    } else if (FImpl->client && !IsDestroying()) {
-        FImpl->client->update(QRect(control->Left(), control->Top(), control->Width(), control->Height()));
+    if (std::find(FControls.begin(), FControls.end(), control) == FControls.end()) return;
+    {
+        // Out of the list however the focus move ends: a control being freed
+        // cannot stay behind.
+        auto detach = rtl::OnScopeExitCallingOut([this, control] {
+            auto it = std::find(FControls.begin(), FControls.end(), control);
+            if (it != FControls.end()) FControls.erase(it);
+            control->FParent = nullptr;
+            if (control->IsWindowed()) {
+                auto* wc = static_cast<TWinControl*>(control);
+                FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), wc), FTabList.end());
+                // A window whose widget its destructor deletes right after is
+                // left where it is: the deletion takes it out of its parent.
+                // Moving it out of the window first would walk the window's
+                // whole focus chain once per child, which made removing many
+                // children quadratic.  (A window merely on its way out is
+                // still moved: its parent may go first and would take the
+                // widget with it.)
+                if (wc->FImpl->widget && !IsDestroying() && !wc->FImpl->widgetGoing) {
+                    wc->FImpl->widget->hide();
+                    wc->FImpl->widget->setParent(nullptr);
+                }
+            } else if (FImpl->client && !IsDestroying()) {
+                FImpl->client->update(QRect(control->Left(), control->Top(), control->Width(), control->Height()));
+            }
+        });
+        if (TCustomForm* f = GetParentForm())
+            if (control->IsWindowed()) f->DefocusControl(static_cast<TWinControl*>(control), true);
     }
-    control->FParent = nullptr;
     if (!IsDestroying()) {
         Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(control), 0);
         if (control->Align() != TAlign::alNone) DoAlign(nullptr);
@@ -861,7 +869,10 @@ bool TWinControl::DoKeyDown(TMessage& m)
     if (form && form != this && form->KeyPreview() && form->DoKeyDown(m)) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         uint16_t key = static_cast<uint16_t>(m.WParam);
+        // A caller's key handler may free the control: the key is then done.
+        rtl::TFreeWatch self(this);
         KeyDown(key, KeyDataToShiftState(m.LParam));
+        if (self.Gone()) return true;
         m.WParam = key;
         if (key == 0) return true;
     }
@@ -874,7 +885,10 @@ bool TWinControl::DoKeyPress(TMessage& m)
     if (form && form != this && form->KeyPreview() && form->DoKeyPress(m)) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         char16_t key = static_cast<char16_t>(m.WParam);
+        // A caller's key handler may free the control: the key is then done.
+        rtl::TFreeWatch self(this);
         KeyPress(key);
+        if (self.Gone()) return true;
         m.WParam = key;
         if (key == 0) return true;
     }
@@ -887,7 +901,9 @@ bool TWinControl::DoKeyUp(TMessage& m)
     if (form && form != this && form->KeyPreview() && form->DoKeyUp(m)) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         uint16_t key = static_cast<uint16_t>(m.WParam);
+        rtl::TFreeWatch self(this);
         KeyUp(key, KeyDataToShiftState(m.LParam));
+        if (self.Gone()) return true;
         m.WParam = key;
         if (key == 0) return true;
     }

@@ -23,6 +23,7 @@
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
@@ -240,7 +241,7 @@ void SendDestroyMessages(TWinControl* w)
 
 TCustomForm::~TCustomForm()
 {
-    if (!FDestroyCalled) BeforeDestruction();
+    if (!FDestroyCalled) rtl::CallOutWhileDestroying(this, [this] { BeforeDestruction(); });
     SendDestroyMessages(this);
     if (FForm->frame) FForm->frame->FForm = nullptr;
     if (Application->MainForm() == this) Application->SetMainForm(nullptr);

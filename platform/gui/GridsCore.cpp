@@ -1,6 +1,7 @@
 // TCustomGrid: counts, sizes, the layout of the cells in view, the current
 // cell and selection, scrolling and the keyboard.
 #include "platform/gui/Grids.h"
+#include "platform/rtl/Destruction.h"
 
 #include <algorithm>
 
@@ -320,17 +321,23 @@ void TCustomGrid::MoveColRow(int aCol, int aRow, bool moveAnchor, bool show)
     if (!SelectCell(aCol, aRow)) return;
     TGridRect oldSel = Selection();
     TGridCoord oldCurrent = FCurrent;
+    // The caller's handlers told of the move may free the grid.
+    rtl::TFreeWatch self(this);
     // The editor's text belongs to the cell being left.
     if (FEditorMode && (aCol != FCurrent.X || aRow != FCurrent.Y)) {
         UpdateText();
+        if (self.Gone()) return;
         if (!FOptions.Contains(TGridOption::goAlwaysShowEditor)) HideEditor();
+        if (self.Gone()) return;
     }
     FCurrent = {aCol, aRow};
     // With range selection the anchor stays, also in row-select mode
     // (several whole rows selected at once).
     if (moveAnchor || !FOptions.Contains(TGridOption::goRangeSelect)) FAnchor = FCurrent;
     if (show) ClampInView(FCurrent);
+    if (self.Gone()) return;
     SelectionMoved(oldSel);
+    if (self.Gone()) return;
     InvalidateCell(oldCurrent.X, oldCurrent.Y);
     InvalidateCell(aCol, aRow);
 }

@@ -1,6 +1,7 @@
 // TCustomGrid: scroll bars and their messages, the mouse (selecting,
 // sizing and moving columns and rows, clicks on fixed cells).
 #include "platform/gui/Grids.h"
+#include "platform/rtl/Destruction.h"
 
 #include <algorithm>
 
@@ -361,7 +362,9 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
                            !FOptions.Contains(TGridOption::goRowSelect)) {
                     ShowEditor();
                 } else {
+                    rtl::TFreeWatch self(this);
                     MoveColRow(cell.X, cell.Y, !shift.Contains(TShiftStateItem::ssShift), true);
+                    if (self.Gone()) return;   // a caller's handler freed the grid
                     UpdateEdit();
                     FGridState = TGridState::gsSelecting;
                 }

@@ -11,6 +11,7 @@
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -474,7 +475,14 @@ LRESULT TCustomTabControl::Notify(int code)
 bool TCustomTabControl::UserSelect(int index)
 {
     if (index < 0 || index >= FTabs.Count() || index == FTabIndex) return false;
-    if (Notify(TCN_SELCHANGING) != 0) return false;
+    // A caller's change handler may free the control.
+    rtl::TFreeWatch self(this);
+    const int count = FTabs.Count();
+    const std::string caption = FTabs.Strings(index);
+    rtl::TObject* const page = FTabs.Objects(index);
+    if (Notify(TCN_SELCHANGING) != 0 || self.Gone()) return false;
+    // A handler that changed the tabs (freed a page) leaves the choice stale.
+    if (FTabs.Count() != count || FTabs.Strings(index) != caption || FTabs.Objects(index) != page) return false;
     FTabIndex = index;
     SelectionMoved();
     Notify(TCN_SELCHANGE);
@@ -496,7 +504,9 @@ void TCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int x,
             const int i = IndexOfTabAt(x, y);
             if (i >= 0) {
                 if (TabStop() && CanFocus() && !Focused()) SetFocus();
+                rtl::TFreeWatch self(this);
                 UserSelect(i);
+                if (self.Gone()) return;   // a caller's change handler freed the control
             }
         }
     }

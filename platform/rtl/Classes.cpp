@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace rtl {
@@ -151,14 +153,18 @@ TComponent::~TComponent()
     // pointer to this object.
     while (!FFreeNotifies.empty()) {
         TComponent* c = FFreeNotifies.back();
-        c->Notification(this, TOperation::opRemove);
+        CallOutWhileDestroying(this, [&] { c->Notification(this, TOperation::opRemove); });
         if (!FFreeNotifies.empty() && FFreeNotifies.back() == c) {
             FFreeNotifies.pop_back();
             c->RemoveNotification(this);
         }
     }
     DestroyComponents();
-    if (FOwner) FOwner->RemoveComponent(this);
+    if (FOwner) {
+        TComponent* owner = FOwner;
+        CallOutWhileDestroying(this, [&] { owner->Notification(this, TOperation::opRemove); });
+        if (FOwner == owner) owner->Remove(this);
+    }
 }
 
 TComponent* TComponent::Components(int index) const
@@ -302,8 +308,11 @@ void TComponent::InsertComponent(TComponent* component)
 void TComponent::RemoveComponent(TComponent* component)
 {
     if (!component || component->FOwner != this) return;
+    // Taken out however a component told of it ends.
+    auto remove = OnScopeExit([this, component] {
+        if (component->FOwner == this) Remove(component);
+    });
     Notification(component, TOperation::opRemove);
-    Remove(component);
 }
 
 void TComponent::DestroyComponents()
@@ -311,9 +320,8 @@ void TComponent::DestroyComponents()
     while (!FComponents.empty()) {
         TComponent* instance = FComponents.back();
         if (instance->FComponentState.Contains(TComponentStateItem::csFreeNotification))
-            RemoveComponent(instance);
-        else
-            Remove(instance);
+            CallOutWhileDestroying(this, [&] { Notification(instance, TOperation::opRemove); });
+        if (instance->FOwner == this) Remove(instance);
         delete instance;
     }
 }
@@ -414,6 +422,30 @@ void TComponent::EndLoading()
 {
     SetComponentState(TComponentStateItem::csLoading, false);
     Loaded();
+}
+
+// --- the error path of destruction ---------------------------------------
+
+namespace {
+std::function<void(TObject*)>& DestructionErrorHandler()
+{
+    static std::function<void(TObject*)> handler;
+    return handler;
+}
+} // namespace
+
+void SetDestructionErrorHandler(std::function<void(TObject* sender)> handler)
+{
+    DestructionErrorHandler() = std::move(handler);
+}
+
+void HandOnDestructionError(TObject* sender) noexcept
+{
+    try {
+        if (DestructionErrorHandler()) DestructionErrorHandler()(sender);
+    } catch (...) {
+        // The error handler's own raise has nowhere to go from a destructor.
+    }
 }
 
 } // namespace rtl

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
+
 namespace rtl {
 
 RTL_PUBLISHED(TCollectionItem) {}
@@ -21,7 +24,8 @@ TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collec
 
 TCollectionItem::~TCollectionItem()
 {
-    if (FCollection) FCollection->RemoveItem(this);
+    if (TCollection* collection = FCollection)
+        CallOutWhileDestroying(this, [this, collection] { collection->RemoveItem(this); });
 }
 
 void TCollectionItem::SetCollection(TCollection* value)
@@ -280,18 +284,23 @@ void TCollection::TakeBackRefusedItem(TCollectionItem* item, bool announced) noe
 
 void TCollection::RemoveItem(TCollectionItem* item)
 {
-    Notify(item, TCollectionNotification::cnExtracting);
-    // The last item first: Clear and the destructor free the items from
-    // the end, which keeps emptying the list linear.
-    if (!FItems.empty() && FItems.back() == item) {
-        FItems.pop_back();
-    } else if (!FItems.empty() && FItems.front() == item) {
-        FItems.pop_front();
-    } else {
-        auto it = std::find(FItems.begin(), FItems.end(), item);
-        if (it != FItems.end()) FItems.erase(it);
+    {
+        // Taken out however the notice ends (an item being freed cannot
+        // stay).  The last item first: Clear and the destructor free the
+        // items from the end, which keeps emptying the list linear.
+        auto takeOut = rtl::OnScopeExit([this, item] {
+            if (!FItems.empty() && FItems.back() == item) {
+                FItems.pop_back();
+            } else if (!FItems.empty() && FItems.front() == item) {
+                FItems.pop_front();
+            } else {
+                auto it = std::find(FItems.begin(), FItems.end(), item);
+                if (it != FItems.end()) FItems.erase(it);
+            }
+            item->FCollection = nullptr;
+        });
+        Notify(item, TCollectionNotification::cnExtracting);
     }
-    item->FCollection = nullptr;
     Changed();
 }
 

@@ -36,7 +36,9 @@ struct TInjectedFault : std::runtime_error {
     explicit TInjectedFault(int call) : std::runtime_error("injected fault at call " + std::to_string(call)) {}
 };
 
-// Counts the calls of one event handler and raises on the chosen one.
+// Counts the calls of one event handler and raises on the chosen one, or
+// (the freeing mode) frees on it what the case names: the component, or the
+// sheet, panel or row the event is about, as a caller's handler may.
 class TFaultPlan {
 public:
     void RaiseOn(int call)
@@ -44,14 +46,31 @@ public:
         FRaiseOn = call;
         FCalls = 0;
     }
-    void Disarm() { RaiseOn(0); }
+    void FreeOn(int call, std::function<void()> free)
+    {
+        RaiseOn(0);
+        FFreeOn = call;
+        FFree = std::move(free);
+    }
+    void Disarm()
+    {
+        RaiseOn(0);
+        FFreeOn = 0;
+        FFree = nullptr;
+    }
     int Calls() const { return FCalls; }
     void Hit()
     {
         ++FCalls;
         if (FCalls == FRaiseOn) throw TInjectedFault(FCalls);
+        if (FCalls == FFreeOn && FFree) {
+            const std::function<void()> free = std::move(FFree);
+            free();
+        }
     }
-    // A handler for any event signature returning nothing.
+    // A handler for any event signature returning nothing.  It touches
+    // nothing of itself after Hit: the handler's slot may have gone with
+    // the component it freed.
     auto Handler()
     {
         return [this](auto&&...) { Hit(); };
@@ -60,6 +79,8 @@ public:
 private:
     int FRaiseOn = 0;
     int FCalls = 0;
+    int FFreeOn = 0;
+    std::function<void()> FFree;
 };
 
 template <class F>
@@ -77,6 +98,10 @@ struct TInjectionCase {
     // True (and clears its record) when a fault went to the component's own
     // error path instead of the caller; empty when it always reaches the caller.
     std::function<bool(F&)> ErrorPath;
+    // The freeing mode: what a handler frees (the component, or the sheet,
+    // panel or row the event is about), leaving the rig knowing it is gone;
+    // empty where freeing is nothing a caller of this event would do.
+    std::function<void(F&)> Free;
     int MaxInjections = 12;   // calls beyond this are not injected one by one
     // The error path keeps what was done before the fault (a failed run's
     // pages): the state after a fault is not compared, only the next run's.
@@ -141,6 +166,49 @@ TInjectionResult RunInjection(const TInjectionCase<F>& c)
             if (c.Paint) c.Paint(*f);
         } catch (const std::exception& e) {
             problem(k, std::string("a later operation raised: ") + e.what());
+        }
+        if (c.ErrorPath) c.ErrorPath(*f);
+        f.reset();
+    }
+    return result;
+}
+
+// The freeing mode of a case: for every k, a fresh rig whose handler frees
+// (c.Free) on its k-th call.  The operation must end without touching what
+// was freed (the sanitizers see it) and without an exception; the rig then
+// paints and is destroyed cleanly.
+template <class F>
+TInjectionResult RunFreeing(const TInjectionCase<F>& c)
+{
+    TInjectionResult result;
+    auto problem = [&](int k, const std::string& text) {
+        result.Problems.push_back(c.Class + "." + c.Event + " / " + c.Operation + " freeing at call " + std::to_string(k) +
+                                  ": " + text);
+    };
+    {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        c.Run(*f);
+        result.Calls = plan.Calls();
+    }
+    if (result.Calls == 0) problem(0, "the operation does not fire the event");
+    const int last = std::min(result.Calls, c.MaxInjections);
+    for (int k = 1; k <= last; ++k) {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        F* rig = f.get();
+        plan.FreeOn(k, [&c, rig] { c.Free(*rig); });
+        try {
+            c.Run(*f);
+        } catch (const std::exception& e) {
+            problem(k, std::string("an exception reached the caller: ") + e.what());
+        }
+        try {
+            if (c.Paint) c.Paint(*f);
+        } catch (const std::exception& e) {
+            problem(k, std::string("painting raised: ") + e.what());
         }
         if (c.ErrorPath) c.ErrorPath(*f);
         f.reset();

@@ -31,14 +31,27 @@ struct TProbeFault : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Counts one handler's calls; raises on the call numbered RaiseAt (0: never).
+// Counts one handler's calls; raises on the call numbered RaiseAt (0: never),
+// or, in the freeing mode, runs Free on the call numbered FreeAt: the
+// handler frees the component it is called from, as a caller may.
 struct TFaultProbe {
     std::string Name;
     int Calls = 0;
     int RaiseAt = 0;
-    void Hit()
+    int FreeAt = 0;
+    std::function<void()> Free;
+    // True when this call freed the component (the handler then returns at
+    // once: its slot went with the component).
+    bool Hit()
     {
-        if (++Calls == RaiseAt) throw TProbeFault(Name + " raised on its call " + std::to_string(Calls));
+        ++Calls;
+        if (Calls == RaiseAt) throw TProbeFault(Name + " raised on its call " + std::to_string(Calls));
+        if (Calls == FreeAt && Free) {
+            const std::function<void()> free = std::move(Free);
+            free();
+            return true;
+        }
+        return false;
     }
 };
 
@@ -49,7 +62,10 @@ template <class R, class... Args>
 void WrapWithProbe(std::function<R(Args...)>& slot, TFaultProbe& probe)
 {
     slot = [&probe, earlier = slot](Args... args) -> R {
-        probe.Hit();
+        if (probe.Hit()) {
+            if constexpr (!std::is_void_v<R>) return R{};
+            else return;
+        }
         if (earlier) return earlier(std::forward<Args>(args)...);
         if constexpr (!std::is_void_v<R>) return R{};
     };
@@ -113,7 +129,11 @@ struct TProbeSet {
     explicit TProbeSet(const std::vector<TEventRow<C>>& table)
     {
         Probes.reserve(table.size());
-        for (const auto& row : table) Probes.push_back({row.Name});
+        for (const auto& row : table) {
+            TFaultProbe probe;
+            probe.Name = row.Name;
+            Probes.push_back(std::move(probe));
+        }
     }
     void Wrap(C& c, const std::vector<TEventRow<C>>& table)
     {
@@ -124,6 +144,8 @@ struct TProbeSet {
         for (auto& p : Probes) {
             p.Calls = 0;
             p.RaiseAt = 0;
+            p.FreeAt = 0;
+            p.Free = nullptr;
         }
     }
     std::map<std::string, int> Calls() const

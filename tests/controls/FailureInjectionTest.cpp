@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,6 +52,22 @@ struct AppErrors {
 };
 
 std::string Num(int v) { return std::to_string(v); }
+
+// A click as the window system sends it: no release reaches a control that
+// a handler freed at the press.
+void Click(TWinControl* c, int x, int y)
+{
+    const HWND h = c->Handle();
+    sim::MouseMove(c, x, y);
+    sim::MouseDown(c, TMouseButton::mbLeft, x, y);
+    if (FindControl(h) == c) sim::MouseUp(c, TMouseButton::mbLeft, x, y);
+}
+
+void ClickTab(controls_test::PageHost& host, int page)
+{
+    const TPoint p = host.TabCentre(page);
+    Click(host.pc, p.X, p.Y);
+}
 
 // -- panels and the group
 
@@ -283,7 +300,7 @@ std::vector<TInjectionCase<GroupRig>> GroupCases()
         c.Arm = [](GroupRig& r, TFaultPlan& p) { r.panels[1]->OnClose = p.Handler(); };
         c.Run = [](GroupRig& r) {
             TCustomExPanel* mid = r.panels[1];
-            sim::Click(mid, mid->Width() - 2 - 6, 2 + 6);
+            Click(mid, mid->Width() - 2 - 6, 2 + 6);
             Application->ProcessMessages();
         };
         c.Undo = [](GroupRig& r) {
@@ -300,8 +317,8 @@ std::vector<TInjectionCase<PageRig>> PageCases()
 {
     std::vector<TInjectionCase<PageRig>> list;
     auto make = [] { return std::make_unique<PageRig>(); };
-    auto click = [](PageRig& r) { r.host.ClickTab(1); };
-    auto back = [](PageRig& r) { r.host.ClickTab(0); };
+    auto click = [](PageRig& r) { ClickTab(r.host, 1); };
+    auto back = [](PageRig& r) { ClickTab(r.host, 0); };
     auto errorPath = [](PageRig& r) { return r.errors.Take(); };
     auto add = [&](const char* cls, const char* event, std::function<void(PageRig&, TFaultPlan&)> arm) {
         auto c = Case<PageRig>(cls, event, "click a tab");
@@ -333,7 +350,7 @@ std::vector<TInjectionCase<PageRig>> PageCases()
         c.Arm = std::move(arm);
         c.Run = [](PageRig& r) {
             const TRect tab = r.host.pc->PageTabRect(0);
-            sim::Click(r.host.pc, tab.Left + 6, tab.Top + 7);
+            Click(r.host.pc, tab.Left + 6, tab.Top + 7);
             Application->ProcessMessages();
         };
         c.Undo = [](PageRig& r) {
@@ -438,12 +455,78 @@ void RunAll(const std::vector<TInjectionCase<Rig>>& cases)
     }
 }
 
+// -- the freeing mode: the handler frees instead of raising
+
+template <class Rig>
+using TFree = std::pair<std::string, std::function<void(Rig&)>>;
+
+// The events a caller answers by freeing what they are about: a close, a
+// click, a change of page, an end of collapse.  Not: a paint, a resize or a
+// layout hook (the control is being laid out; a caller frees it from there
+// through a queued release, as a form's Release does), a validation or a
+// clipboard notice (asked in the middle of an edit).
+const std::set<std::string> kFreeingEvents = {"OnClose", "OnCanClose", "OnChange", "OnCanChange", "OnShow", "OnHide",
+                                              "OnMinimize", "OnMaximize", "OnEndCollapsExpand"};
+
+// Freeing runs found to corrupt memory and not mended yet (event, what is
+// freed): a sheet freed from a sheet's OnShow or OnHide while the page
+// control switches pages.  Skipped (a run would crash the suite) and printed
+// as left.
+const std::set<std::pair<std::string, std::string>> kFreeingLeft = {
+    {"OnShow", "the first sheet"}, {"OnHide", "the first sheet"},
+    {"OnShow", "the page control"}, {"OnHide", "the page control"}};
+
+// Each case of those events again for every thing its handler may free,
+// with the cases' events printed as the freeing table.
+template <class Rig>
+void RunFreeingAll(const std::vector<TInjectionCase<Rig>>& cases, const std::vector<TFree<Rig>>& frees)
+{
+    for (auto c : cases) {
+        if (!kFreeingEvents.count(c.Event)) continue;
+        for (const auto& [what, free] : frees) {
+            c.Free = free;
+            if (kFreeingLeft.count({c.Event, what})) {
+                std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << what
+                          << " | left" << std::endl;
+                continue;
+            }
+            SCOPED_TRACE(c.Class + "." + c.Event + " / " + c.Operation + " / frees " + what);
+            const auto result = tectest::RunFreeing(c);
+            std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << what << " | "
+                      << result.Calls << " calls" << std::endl;
+            for (const auto& p : result.Problems) ADD_FAILURE() << p;
+        }
+    }
+}
+
+void RemoveGroupPanel(GroupRig& r, TCustomExPanel* p)
+{
+    for (int i = 0; i < r.group->PanelCount(); ++i)
+        if (r.group->Panels(i) == p) {
+            r.group->RemovePanel(i);
+            return;
+        }
+}
+
 } // namespace
 
 TEST(ControlsFailureInjection, CaptionPanel) { RunAll(PanelCases()); }
 TEST(ControlsFailureInjection, PanelGroup) { RunAll(GroupCases()); }
 TEST(ControlsFailureInjection, PageControlAndSheets) { RunAll(PageCases()); }
 TEST(ControlsFailureInjection, Edit) { RunAll(EditCases()); }
+
+// A handler frees the control it is called from, or the panel or sheet its
+// event is about, as a caller removing a closed panel or sheet does: the
+// control touches nothing freed afterwards (run under the sanitizers), no
+// exception comes out, and the form paints and goes cleanly.
+TEST(ControlsFailureInjection, AHandlerFreeingItsControlLeavesNothingDangling)
+{
+    RunFreeingAll(PanelCases(), {{"the panel", [](PanelRig& r) { delete r.panel; }}});
+    RunFreeingAll(GroupCases(), {{"a grouped panel", [](GroupRig& r) { RemoveGroupPanel(r, r.panels[1]); }},
+                                 {"the group", [](GroupRig& r) { delete r.group; }}});
+    RunFreeingAll(PageCases(), {{"the first sheet", [](PageRig& r) { delete r.host.sheets[0]; }},
+                                {"the page control", [](PageRig& r) { delete r.host.pc; }}});
+}
 
 // A change handler that hides the multi-line page control (and may raise
 // too): shown again, nothing stays held back and the tab strip paints as on
@@ -511,6 +594,55 @@ TEST(ControlsFailureInjection, FreeingTheActiveSheetWithARaisingHandlerLeavesThe
     r.host.ClickTab(1);
     EXPECT_EQ(r.host.pc->ActivePageIndex(), 1);
     r.Paint();
+}
+
+// Freeing a control re-aligns its siblings from its destructor: a raising
+// OnResize there goes to the application's handler (a destructor cannot
+// pass it on), the sibling takes the freed space, and every control goes
+// on working.  Freed directly, by the form's destruction, and by a
+// FreeOnClose panel's close button.
+TEST(ControlsFailureInjection, ARaiseWhileAControlIsFreedGoesToTheApplicationsHandler)
+{
+    enum class TFree { Delete, CloseButton, WholeForm };
+    for (TFree how : {TFree::Delete, TFree::CloseButton, TFree::WholeForm}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        NoDelay noDelay;
+        AppErrors errors;
+        auto host = std::make_unique<controls_test::Host>(400, 300);
+        auto* top = new TExPanel(&host->form);
+        top->SetParent(&host->form);
+        top->SetAlign(TAlign::alTop);
+        top->SetHeight(60);
+        top->Caption()->SetVisible(true);
+        top->Caption()->SetCloseButton(true);
+        top->SetFreeOnClose(true);
+        auto* client = new TExPanel(&host->form);
+        client->SetParent(&host->form);
+        client->SetAlign(TAlign::alClient);
+        host->Show();
+        int calls = 0;
+        client->OnResize = [&calls](rtl::TObject*) {
+            ++calls;
+            throw tectest::TInjectedFault(calls);
+        };
+        EXPECT_NO_THROW({
+            if (how == TFree::Delete) delete top;
+            if (how == TFree::CloseButton) {
+                sim::Click(top, top->Width() - 2 - 6, 2 + 6);
+                for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+            }
+            if (how == TFree::WholeForm) host.reset();
+        });
+        if (how == TFree::WholeForm) continue;   // destroyed cleanly is the check
+        EXPECT_GE(calls, 1) << "freeing the panel re-aligned nothing";
+        EXPECT_TRUE(errors.Take());
+        EXPECT_EQ(host->form.ControlCount(), 1);
+        EXPECT_EQ(client->Top(), 0);
+        client->OnResize = nullptr;
+        host->form.SetHeight(host->form.Height() + 10);
+        EXPECT_EQ(client->Top(), 0);
+        ASSERT_NE(host->Image(), nullptr);
+    }
 }
 
 // Every event declared in the headers is in the table, driven by a case

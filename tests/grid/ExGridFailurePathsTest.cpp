@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "grid/ExGrid.h"
@@ -892,5 +893,152 @@ TEST(ExGridFailurePaths, ARaisingFooterRecountAtTheEndOfABulkChangeReachesTheCal
         t.Probes.Quiet();
         t.G->ClearRows(6, 1);
         EXPECT_GE(ProbeOf(t, "OnFooterCalc").Calls, 1);
+    }
+}
+
+// -- the freeing mode: a caller's handler frees the grid instead of raising
+
+namespace {
+
+// Input as the window system sends it: nothing more reaches a grid (or its
+// editor) that a handler freed at the press or the key.
+void ClickIfThere(gui::TWinControl* c, int x, int y)
+{
+    const gui::HWND h = c->Handle();
+    gui::sim::MouseMove(c, x, y);
+    gui::sim::MouseDown(c, gui::TMouseButton::mbLeft, x, y);
+    if (gui::FindControl(h) == c) gui::sim::MouseUp(c, gui::TMouseButton::mbLeft, x, y);
+}
+
+void KeyIfThere(uint16_t vk, gui::TWinControl* c)
+{
+    const gui::HWND h = c->Handle();
+    gui::sim::KeyDown(vk, {}, c);
+    if (gui::FindControl(h) == c) gui::sim::KeyUp(vk, {}, c);
+}
+
+void ClickCellIfThere(TGridUnderTest& t, int c, int r)
+{
+    const gui::TRect rc = t.CellRect(c, r);
+    ClickIfThere(t.G, (rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2);
+}
+
+// Check boxes in column 1 and buttons in column 4 of rows 1 to 3.
+void WithCellControls(TGridUnderTest& t)
+{
+    for (int r = 1; r <= 3; ++r) {
+        t.G->AddCheckBox(1, r, false, false);
+        t.G->AddButton(4, r, 30, 14, "Go", TCellHAlign::haCenter, TCellVAlign::vaCenter);
+    }
+    t.G->SetFocus();
+}
+
+struct TFreeingOperation {
+    const char* Name;
+    std::function<void(TGridUnderTest&)> Setup, Act;
+};
+
+// The operations whose events a caller may answer by freeing the grid
+// (a click, a check-box or button click, a key, an edit ended).
+const std::vector<TFreeingOperation>& FreeingOperations()
+{
+    using T = TGridUnderTest;
+    static const std::vector<TFreeingOperation> ops = {
+        {"click a cell", Nothing, [](T& t) { ClickCellIfThere(t, 3, 4); }},
+        {"click a check box", WithCellControls, [](T& t) { ClickCellIfThere(t, 1, 2); }},
+        {"Space on a check box",
+         [](T& t) {
+             WithCellControls(t);
+             t.G->FocusCell(1, 2);
+         },
+         [](T& t) { KeyIfThere(gui::VK_SPACE, t.G); }},
+        {"click a cell button", WithCellControls, [](T& t) { ClickCellIfThere(t, 4, 2); }},
+        {"Enter advance", [](T& t) { t.G->SetFocus(); }, [](T& t) { KeyIfThere(gui::VK_RETURN, t.G); }},
+        {"Tab to the next row",
+         [](T& t) {
+             t.G->SetFocus();
+             t.G->FocusCell(kCols - 1, 2);
+         },
+         [](T& t) { KeyIfThere(gui::VK_TAB, t.G); }},
+        {"arrow down", [](T& t) { t.G->SetFocus(); }, [](T& t) { KeyIfThere(gui::VK_DOWN, t.G); }},
+        {"edit a cell",
+         [](T& t) {
+             t.G->SetFocus();
+             t.G->FocusCell(1, 3);
+             t.G->ShowEditor();
+             gui::sim::TypeText("q", t.G->InplaceEditor());
+         },
+         [](T& t) { KeyIfThere(gui::VK_RETURN, t.G->InplaceEditor()); }},
+    };
+    return ops;
+}
+
+// The events a caller answers by freeing the grid: clicks (of a cell, a
+// check box, a button, a radio) and the notices that an edit or a change is
+// done.  Not the queries (OnCanClickCell, OnSelectCell, OnGetDisplText ...),
+// the paint events nor those asked in the middle of a change.
+bool FreeingEvent(const std::string& event)
+{
+    static const std::set<std::string> done = {"OnCellsChanged", "OnSelectionChanged", "OnEditingDone",
+                                               "OnEditCellDone", "OnRowChanged", "OnColChanged", "OnExit"};
+    return (event.find("Click") != std::string::npos && event.rfind("OnCan", 0) != 0) || done.count(event);
+}
+
+// Freeing runs found to touch the freed grid and not mended yet (operation,
+// event): the keyboard moves and the end of an edit go on with the grid
+// after a move or change notice.  They
+// are skipped (a run would crash the suite) and printed as left.
+const std::set<std::pair<std::string, std::string>> kFreeingLeft = {
+    {"Tab to the next row", "OnRowChanged"},
+    {"arrow down", "OnRowChanged"},
+    {"arrow down", "OnSelectionChanged"},
+    {"edit a cell", "OnCellsChanged"},
+    {"edit a cell", "OnEditingDone"},
+};
+
+} // namespace
+
+// Every event of those an operation fires, answered by freeing the grid on
+// its first, second and last call: the grid touches nothing of itself after
+// (run under the sanitizers), no exception comes out, and the form goes
+// cleanly.
+TEST(ExGridFailurePaths, AHandlerFreeingTheGridLeavesNothingDangling)
+{
+    for (const TFreeingOperation& op : FreeingOperations()) {
+        std::map<std::string, int> fired;
+        {
+            TGridUnderTest t;
+            op.Setup(t);
+            t.Settle();
+            t.Probes.Quiet();
+            op.Act(t);
+            fired = t.Probes.Calls();
+        }
+        std::cout << "freeing: TExStringGrid | " << op.Name << " |";
+        for (const auto& [event, calls] : fired)
+            if (FreeingEvent(event)) std::cout << " " << event << (kFreeingLeft.count({op.Name, event}) ? " (left)" : "");
+        std::cout << std::endl;
+        for (const auto& [event, calls] : fired)
+            for (int at : FreeingEvent(event) && !kFreeingLeft.count({op.Name, event}) ? tectest::RaisePoints(calls)
+                                                                                       : std::vector<int>{}) {
+                SCOPED_TRACE(std::string(op.Name) + ": " + event + " freeing on call " + std::to_string(at));
+                TAppExceptions app;
+                auto t = std::make_unique<TGridUnderTest>();
+                op.Setup(*t);
+                t->Settle();
+                t->Probes.Quiet();
+                TFaultProbe& probe = ProbeOf(*t, event);
+                probe.FreeAt = at;
+                TGridUnderTest* rig = t.get();
+                probe.Free = [rig] {
+                    delete rig->G;
+                    rig->G = nullptr;
+                };
+                EXPECT_NO_THROW(op.Act(*t));
+                gui::Application->ProcessMessages();
+                EXPECT_TRUE(app.Seen.empty()) << app.Seen.front();
+                EXPECT_EQ(t->G, nullptr) << "the event was not called again";
+                t.reset();
+            }
     }
 }

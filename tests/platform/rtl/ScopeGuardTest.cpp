@@ -234,6 +234,13 @@ struct TQuietEnd {
     TGrid& G;
     ~TQuietEnd() { G.Quiet(); }
 };
+TGrid::~TGrid()
+{
+    Recount();
+}
+struct THandedOnGrid : public TGrid {
+    ~THandedOnGrid() { rtl::CallOutWhileDestroying(this, [this] { Recount(); }); }
+};
 void TGrid::Arrange()
 {
     auto done = rtl::OnScopeExit([this] { Recount(); });
@@ -266,10 +273,13 @@ void TPages::EndDrawing()
   const tectest::TSourceCheckRun run = scope_guard_test::RunCheck(root.string());
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
-  for (const char* found : {"TEnd::operator", "TUnlock::~TUnlock", "TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Recount -> OnFooterCalc",
+  // A component's destructor reaching an event is found, unless the step
+  // hands its raise on through CallOutWhileDestroying.
+  for (const char* found : {"TEnd::operator", "TUnlock::~TUnlock", "TGrid::~TGrid may not raise, yet calls out: TGrid::Recount",
+                            "TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Recount -> OnFooterCalc",
                             "TPages::BeginUpdate/EndUpdate: EndUpdate takes FUpdateCount down only unless !Visible()"})
     EXPECT_NE(run.Output.find(found), std::string::npos) << found << " not reported:\n" << run.Output;
-  for (const char* quiet : {"TQuietEnd", "BeginDrawing"})
+  for (const char* quiet : {"TQuietEnd", "BeginDrawing", "THandedOnGrid"})
     EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
   // The guard that may raise is no finding: two lambdas of Arrange are, one.
   EXPECT_EQ(run.Output.find("TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Quiet"),
