@@ -136,6 +136,7 @@ private:
     template <typename S>
     S* NewStmt(TqsXMLItem* E, TqsScript* P);
     [[noreturn]] void Error(const std::string& Msg);
+    void CheckNesting();
 
     std::string FErrorPos;
     std::shared_ptr<TqsGrammar> FGrammar;
@@ -169,6 +170,11 @@ private:
     std::uintptr_t FStackAllowed = 0;
     int FFurthest = 1;
 };
+
+// The compilers' error for code nested deeper than the stack they may take,
+// and that stack: learnt where a compile starts.
+extern const char* const kNestingTooDeep;
+std::uintptr_t GrammarStackAllowed();
 
 // Registers the four built-in grammars (JScript, BasicScript, C++Script,
 // PascalScript, in this order) once; the interpreter calls it on first use.
