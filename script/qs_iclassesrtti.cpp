@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/Collections.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
@@ -91,7 +92,8 @@ std::string ReadAllBounded(rtl::TStream& s)
     char buf[65536];
     for (;;) {
         const int64_t n = s.Read(buf, sizeof buf);
-        if (n <= 0) break;
+        if (n < 0) throw rtl::EReadError("Stream read error");
+        if (n == 0) break;
         if (static_cast<int64_t>(data.size()) + n > kMaxScriptData) OutOfMemory();
         qsCheckValueBudget(data.size() + static_cast<uint64_t>(n));
         data.append(buf, static_cast<size_t>(n));
@@ -101,10 +103,13 @@ std::string ReadAllBounded(rtl::TStream& s)
 
 } // namespace
 
+// Only a regular file is read: a device or a pipe named by a script could
+// hold it up or never end.
 std::string ReadFileBounded(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    return ReadAllBounded(f);
+    std::string data = rtl::ReadRegularFile(fileName, static_cast<size_t>(kMaxScriptData));
+    qsCheckValueBudget(data.size());
+    return data;
 }
 
 std::string ReadStreamBounded(rtl::TStream& s) { return ReadAllBounded(s); }

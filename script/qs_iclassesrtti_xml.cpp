@@ -303,7 +303,7 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
         else if (n == "SAVETOFILE") doc->Document().SaveToFile(StrParam(Caller, 0));
         else if (n == "LOADFROMSTREAM") LoadXml(*doc, StreamParam(Caller, 0));
         else if (n == "LOADFROMFILE") {
-            rtl::TFileStream f(StrParam(Caller, 0), rtl::fmOpenRead | rtl::fmShareDenyWrite);
+            rtl::TStringStream f(ReadFileBounded(StrParam(Caller, 0)));
             LoadXml(*doc, f);
         }
         else if (n == "ROOT") result = Obj(doc->Forest().Wrap(doc->Document().Root()));

@@ -50,11 +50,16 @@ void TqsILParser::SetPos(TqsXMLItem* E)
 // conversion stops with the compiler's own error once it has taken the
 // stack the compiler may take (learnt where the conversion starts), so
 // that code written by hand or cut short cannot exhaust the stack.
-void TqsILParser::CheckNesting()
+rtl::TCountOnExit<int> TqsILParser::EnterNesting()
 {
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const std::uintptr_t used = FStackTop > frame ? FStackTop - frame : frame - FStackTop;
-    if (used > FStackAllowed) throw rtl::Exception(kNestingTooDeep);
+    if (FILDepth == 0) {
+        FILStackTop = frame;
+        FILStackAllowed = GrammarStackAllowed();
+    }
+    const std::uintptr_t used = FILStackTop > frame ? FILStackTop - frame : frame - FILStackTop;
+    if (used > FILStackAllowed) throw rtl::Exception(kNestingTooDeep);
+    return rtl::TCountOnExit<int>(FILDepth);
 }
 
 // A statement at the element's position; its line is marked as holding code.
@@ -74,8 +79,6 @@ S* TqsILParser::NewStmt(TqsXMLItem* E, TqsScript* P)
 void TqsILParser::ParseILScript()
 {
     FWithList.clear();
-    FStackTop = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    FStackAllowed = GrammarStackAllowed();
     if (FProgram) FProgram->SetErrorUnit("");
     FUnitName.clear();
     try {
@@ -629,7 +632,7 @@ void TqsILParser::DoStatement(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
         {"var", &TqsILParser::DoVarStmt},         {"const", &TqsILParser::DoConstStmt},
         {"procedure", &TqsILParser::DoRoutineBody}, {"function", &TqsILParser::DoRoutineBody},
     };
-    CheckNesting();
+    const auto nesting = EnterNesting();
     const std::string n = Lower(E->Name());
     SetPos(E);
     for (const auto& [kind, step] : kKinds)
@@ -801,7 +804,7 @@ void TqsILParser::DoConstStmt(TqsXMLItem* E, TqsScript* P, TqsStatement*) { DoCo
 // the position the expression reports.
 TqsExpression* TqsILParser::DoExpression(TqsXMLItem* E, TqsScript* P)
 {
-    CheckNesting();
+    const auto nesting = EnterNesting();
     SetPos(E);
     auto e = std::make_unique<TqsExpression>(P);
     e->SetSourcePos(E->Prop("pos"));
@@ -828,7 +831,7 @@ TqsExpression* TqsILParser::DoExpression(TqsXMLItem* E, TqsScript* P)
 // other than ")" is dropped.
 void TqsILParser::AddExprItems(TqsExpression* Expr, TqsXMLItem* E, TqsScript* P)
 {
-    CheckNesting();
+    const auto nesting = EnterNesting();
     const int n = E->Count();
     for (int i = 0; i < n; ++i) {
         TqsXMLItem* c = E->Items(i);
@@ -953,7 +956,7 @@ struct TqsILParser::TDsgnBuild {
 // member is resolved by the type of the item before it.
 TqsDesignator* TqsILParser::DoDesignator(TqsXMLItem* Element, TqsScript* P, TqsEmitOp EmitOp)
 {
-    CheckNesting();
+    const auto nesting = EnterNesting();
     TDsgnBuild b{Element, P, std::make_unique<TqsDesignator>(P), {}, false};
     const auto& ch = Element->Children();
     for (size_t i = 0; i < ch.size() && !b.LateBound; ++i) {
