@@ -116,6 +116,27 @@ std::string ReadStreamBounded(rtl::TStream& s) { return ReadAllBounded(s); }
 
 namespace {
 
+std::string WrittenBounded(const std::function<void(rtl::TStream&)>& write)
+{
+    rtl::TLimitedStringStream out(kMaxScriptData, [] { OutOfMemory(); });
+    write(out);
+    return out.DataString();
+}
+
+} // namespace
+
+void SaveBounded(const std::string& fileName, const std::function<void(rtl::TStream&)>& write)
+{
+    rtl::WriteFileAtomic(fileName, WrittenBounded(write));
+}
+
+void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& write)
+{
+    to.WriteString(WrittenBounded(write));
+}
+
+namespace {
+
 // The length of the UTF-8 character at i (a surrogate half in its
 // three-byte form counts, as texts keep them), or 0 for a byte that
 // starts none.
@@ -494,9 +515,9 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             classes::CheckLinesOf(data.DataString());
             l->LoadFromStream(data);
         }
-        else if (n == "SAVETOFILE") l->SaveToFile(StrParam(Caller, 0));
+        else if (n == "SAVETOFILE") classes::SaveBounded(StrParam(Caller, 0), [l](rtl::TStream& s) { l->SaveToStream(s); });
         else if (n == "MOVE") l->Move(IntParam(Caller, 0), IntParam(Caller, 1));
-        else if (n == "SAVETOSTREAM") l->SaveToStream(StreamParam(Caller, 0));
+        else if (n == "SAVETOSTREAM") classes::SaveBounded(StreamParam(Caller, 0), [l](rtl::TStream& s) { l->SaveToStream(s); });
         else if (n == "NAMES.GET") result = Variant(l->Names(IntParam(Caller, 0)));
         else if (n == "OBJECTS.GET") result = ListedObject(l->Objects(IntParam(Caller, 0)), l->ObjectRef(IntParam(Caller, 0)));
         else if (n == "OBJECTS.SET") {

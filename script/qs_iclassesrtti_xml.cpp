@@ -299,8 +299,9 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
         }
         auto* doc = dynamic_cast<TqsXMLDocument*>(Instance);
         if (!doc) return result;
-        if (n == "SAVETOSTREAM") doc->Document().SaveToStream(StreamParam(Caller, 0));
-        else if (n == "SAVETOFILE") doc->Document().SaveToFile(StrParam(Caller, 0));
+        const auto save = [doc](rtl::TStream& s) { doc->Document().SaveToStream(s); };
+        if (n == "SAVETOSTREAM") SaveBounded(StreamParam(Caller, 0), save);
+        else if (n == "SAVETOFILE") SaveBounded(StrParam(Caller, 0), save);
         else if (n == "LOADFROMSTREAM") LoadXml(*doc, StreamParam(Caller, 0));
         else if (n == "LOADFROMFILE") {
             rtl::TStringStream f(ReadFileBounded(StrParam(Caller, 0)));

@@ -377,6 +377,15 @@ std::string TStringStream::ReadString(int64_t count)
     return r;
 }
 
+int64_t TLimitedStringStream::Write(const void* buffer, int64_t count)
+{
+    if (count > 0 && count > FLimit - FPosition) {
+        FRefuse();
+        throw EWriteError("Stream write error");   // when refuse did not raise
+    }
+    return TStringStream::Write(buffer, count);
+}
+
 // --- TByteReader -----------------------------------------------------------
 
 TByteReader::TByteReader(TStream& stream, int bufferSize)

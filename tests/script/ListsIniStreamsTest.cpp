@@ -232,12 +232,11 @@ TEST(IniStringLists, ManyLinesAreWrittenAndReadInOnePass)
 // --- loading from devices and streams of unknown size -----------------------------
 
 // A device read whole stops at the 64 MB data bound with the script's
-// error, in every reader that takes a file or a stream of unknown size.
+// error, in every reader that takes a stream of unknown size (loads by
+// file name refuse a device at once).
 TEST(BoundedLoads, DevicesStopAtTheDataBound)
 {
     const char* bodies[] = {
-        "m := TMemIniFile.Create('/dev/zero');",
-        "m := TIniFile.Create('/dev/zero');",
         "sl.LoadFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
         "ms.LoadFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
         "mi := TMemIniFile.Create(''); mi.LoadIniFileFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
