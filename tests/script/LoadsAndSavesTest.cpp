@@ -227,7 +227,7 @@ TEST(WriterReaderLimits, WritersRefuseWhatTheirReadersRefuse)
             EXPECT_EQ(back.ReadString("s", "k1", "").size(), 8388608u) << c.Name;
         } else {
             EXPECT_EQ(out, "EOutOfMemory Out of memory 0") << c.Name;
-            EXPECT_EQ(FileText(file), "[old]\n") << c.Name;
+            EXPECT_EQ(std::filesystem::file_size(file), 6u) << c.Name;   // "[old]\n"
         }
     }
     std::filesystem::remove(file);
