@@ -1,6 +1,7 @@
 #include "script/qs_iclassesrtti.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Files.h"
@@ -281,21 +282,25 @@ std::pair<rtl::TObject*, int32_t> ObjectArg(TqsMethodHelper* c, int i)
     return {obj, obj ? rtl::ObjectHandle(obj) : 0};
 }
 
-int StoreInList(rtl::TList& l, int index, TqsMethodHelper* c, int i, bool insert)
+// Without an index the object is added at the end; a given index, a
+// negative one too, is checked by the list.
+int StoreInList(rtl::TList& l, std::optional<int> at, TqsMethodHelper* c, int i, bool insert)
 {
     const auto [obj, ref] = ObjectArg(c, i);
-    if (index < 0) index = l.Add(obj);
-    else if (insert) l.Insert(index, obj);
-    else l.SetItems(index, obj);
+    int index = 0;
+    if (!at) index = l.Add(obj);
+    else if (insert) l.Insert(index = *at, obj);
+    else l.SetItems(index = *at, obj);
     l.SetItemRef(index, ref);
     return index;
 }
 
-int StoreInStrings(rtl::TStringList& l, int index, const std::string& s, TqsMethodHelper* c, int i)
+int StoreInStrings(rtl::TStringList& l, std::optional<int> at, const std::string& s, TqsMethodHelper* c, int i)
 {
     const auto [obj, ref] = ObjectArg(c, i);
-    if (index < 0) index = l.AddObject(s, obj);
-    else l.InsertObject(index, s, obj);
+    int index = 0;
+    if (!at) index = l.AddObject(s, obj);
+    else l.InsertObject(index = *at, s, obj);
     if (l.Objects(index) == obj) l.SetObjectRef(index, ref);  // not a duplicate ignored
     return index;
 }
@@ -486,7 +491,7 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
     } else if (ClassType == ListClass()) {
         auto* l = dynamic_cast<rtl::TList*>(Instance);
         if (!l) return result;
-        if (n == "ADD") result = Variant(StoreInList(*l, -1, Caller, 0, true));
+        if (n == "ADD") result = Variant(StoreInList(*l, std::nullopt, Caller, 0, true));
         else if (n == "CLEAR") l->Clear();
         else if (n == "DELETE") l->Delete(IntParam(Caller, 0));
         else if (n == "INDEXOF") result = Variant(l->IndexOf(Caller->GetParam(0).AsObject()));
@@ -498,7 +503,7 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return result;
         if (n == "ADD") result = Variant(l->Add(StoredParam(Caller, 0)));
-        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, -1, StoredParam(Caller, 0), Caller, 1));
+        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, std::nullopt, StoredParam(Caller, 0), Caller, 1));
         else if (n == "CLEAR") l->Clear();
         else if (n == "DELETE") l->Delete(IntParam(Caller, 0));
         else if (n == "INDEXOF") result = Variant(l->IndexOf(StrParam(Caller, 0)));

@@ -269,6 +269,27 @@ TEST(BoundedLoads, StreamReadRefusesBeyondTheTextBound)
     std::filesystem::remove(file);
 }
 
+// --- list indexes -----------------------------------------------------------------
+
+// A negative index stood for "add": Insert(-3, o), Items[-7] := o and
+// InsertObject(-2, ...) appended without a word.
+TEST(ListIndexes, NegativeIndexesAreOutOfBounds)
+{
+    const struct {
+        const char* Call;
+        const char* Index;
+    } cases[] = {{"l.Insert(-3, o)", "-3"}, {"l.Items[-7] := o", "-7"}, {"sl.InsertObject(-2, 'x', o)", "-2"},
+                 {"sl.Insert(-1, 'x')", "-1"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RunText(std::string("var l: TList; sl, o: TStringList;\n"
+                                      "begin\n l := TList.Create; sl := TStringList.Create; o := TStringList.Create;\n"
+                                      " l.Add(o); sl.Add('a');\n try ") +
+                          c.Call + "; Out := 'stored' except Out := ExceptionMessage end;\n"
+                                   " Out := Out + ' ' + IntToStr(l.Count) + ' ' + IntToStr(sl.Count);\nend."),
+                  std::string("List index out of bounds (") + c.Index + ") 1 1")
+            << c.Call;
+}
+
 // --- objects a script freed --------------------------------------------------------
 
 // A list keeps the object after the script freed it: it reads as nil, and
