@@ -269,6 +269,23 @@ TEST(BoundedLoads, StreamReadRefusesBeyondTheTextBound)
     std::filesystem::remove(file);
 }
 
+// --- list round trips -------------------------------------------------------------
+
+// The loads drop a byte-order mark the writer never wrote: a first line
+// beginning with U+FEFF lost it through a file and through a stream.
+TEST(ListRoundTrips, FirstLineBeginningWithAByteOrderMark)
+{
+    const std::string file = TempFile("mark.txt");
+    EXPECT_EQ(RunText("var a, b, c: TStringList; m: TMemoryStream;\n"
+                      "begin\n a := TStringList.Create; a.Add(Chr($FEFF) + 'x'); a.Add('y');\n"
+                      " a.SaveToFile('" + file + "'); b := TStringList.Create; b.LoadFromFile('" + file + "');\n"
+                      " m := TMemoryStream.Create; a.SaveToStream(m); m.Position := 0;\n"
+                      " c := TStringList.Create; c.LoadFromStream(m);\n"
+                      " Out := BoolToStr(b.Text = a.Text) + ' ' + BoolToStr(c.Text = a.Text) + ' ' + IntToStr(Ord(b[0][1]));\nend."),
+              "-1 -1 65279");
+    std::filesystem::remove(file);
+}
+
 // --- list indexes -----------------------------------------------------------------
 
 // A negative index stood for "add": Insert(-3, o), Items[-7] := o and

@@ -186,6 +186,12 @@ TEST(ScriptXmlTexts, WhatTheWriterWritesTheReaderReadsBack)
         {"x/", "", false, ""},
         {"ok", "v=\"1\" /", false, ""},
         {"ñ.ü-1", "v=\"&#62;\"", true, ""},
+        // A text beginning with a blank lost it: the blank was taken for
+        // the one between name and text.
+        {"ok", " lead", false, ""},
+        {"ok", "  lead", true, ""},
+        {"ok", "trail ", false, ""},
+        {"ok", "trail ", true, "The XML item \"ok\" cannot be written: the attribute text of an item with children cannot end in a blank"},
     };
     for (const Case& c : cases) {
         qs::TqsXMLDocument d;
