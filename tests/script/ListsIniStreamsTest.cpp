@@ -6,11 +6,13 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -250,6 +252,30 @@ TEST(BoundedLoads, DevicesStopAtTheDataBound)
                                   body + " Out := 'loaded' except Out := ExceptionClassName end;\nend."),
                   "EOutOfMemory [bounded]")
             << body;
+}
+
+// Every load by file name and a unit of "uses": a pipe with no writer held
+// the script up forever, a device was read until the data bound.
+TEST(NonRegularFiles, AreRefusedWithoutWaiting)
+{
+    const std::string fifo = TempFile("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(RunBoundedChild("var sl: TStringList; ms: TMemoryStream; x: TqsXMLDocument; m: TCustomIniFile;\n"
+                                  "procedure T(n: String); begin Out := Out + n + ':' + ExceptionClassName + ' '; end;\n"
+                                  "begin\n sl := TStringList.Create; ms := TMemoryStream.Create; x := TqsXMLDocument.Create;\n"
+                                  " try sl.LoadFromFile('" + file + "') except T('list') end;\n"
+                                  " try ms.LoadFromFile('" + file + "') except T('stream') end;\n"
+                                  " try x.LoadFromFile('" + file + "') except T('xml') end;\n"
+                                  " try m := TMemIniFile.Create('" + file + "') except T('mem ini') end;\n"
+                                  " try m := TIniFile.Create('" + file + "') except T('ini') end;\nend."),
+                  "list:EFOpenError stream:EFOpenError xml:EFOpenError mem ini:EFOpenError ini:EFOpenError  [bounded]")
+            << file;
+        EXPECT_EQ(RunBoundedChild("uses '" + file + "'; begin Out := 'ran'; end."),
+                  "compile error: Cannot open file \"" + file + "\". Not a regular file at 1:1 [bounded]")
+            << file;
+    }
+    std::filesystem::remove(fifo);
 }
 
 // One Read asks for no more than a script's text holds.

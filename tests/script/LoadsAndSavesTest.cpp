@@ -1,11 +1,8 @@
 // Loads and saves of the file modules: a read error raises and keeps what
-// the caller held, a device or a pipe is refused without waiting, every
-// writer refuses what its reader would refuse, and two settings objects on
-// one file see each other's writes.
+// the caller held, every writer refuses what its reader would refuse, and
+// two settings objects on one file see each other's writes.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,7 +10,6 @@
 #include <fstream>
 
 #include "FileModulesTestUtil.h"
-#include "HangGuard.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
 #include "script/qs_xml.h"
@@ -32,37 +28,6 @@ std::string FileText(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Out of a Pascal script run in a child process, which the hang guard ends
-// when a load waits forever.
-std::string RunInChild(const std::string& text)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::alarm(static_cast<unsigned>(tectest::HangGuardSeconds(30)));
-        std::string out;
-        try {
-            out = RunOut("PascalScript", text);
-        } catch (...) {
-            out = "host exception";
-        }
-        (void)!::write(fds[1], out.data(), out.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) got += " [child status " + std::to_string(status) + "]";
-    return got;
 }
 
 // A stream whose reads fail (an I/O error) once k bytes were read.
@@ -152,32 +117,6 @@ TEST(ReadErrors, StreamFailingPartWayRaises)
     TFailingStream memoryStream("abcdefgh", 4);
     EXPECT_THROW(memory.LoadFromStream(memoryStream), rtl::EReadError);
     EXPECT_EQ(memory.View(), "kept");
-}
-
-// --- devices and pipes ----------------------------------------------------------------
-
-// Every load by file name and a unit of "uses": a pipe with no writer held
-// the script up forever, a device was read until the data bound.
-TEST(NonRegularFiles, AreRefusedWithoutWaiting)
-{
-    const std::string fifo = TempPath("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
-        EXPECT_EQ(RunInChild("var sl: TStringList; ms: TMemoryStream; x: TqsXMLDocument; m: TCustomIniFile;\n"
-                             "procedure T(n: String); begin Out := Out + n + ':' + ExceptionClassName + ' '; end;\n"
-                             "begin\n sl := TStringList.Create; ms := TMemoryStream.Create; x := TqsXMLDocument.Create;\n"
-                             " try sl.LoadFromFile('" + file + "') except T('list') end;\n"
-                             " try ms.LoadFromFile('" + file + "') except T('stream') end;\n"
-                             " try x.LoadFromFile('" + file + "') except T('xml') end;\n"
-                             " try m := TMemIniFile.Create('" + file + "') except T('mem ini') end;\n"
-                             " try m := TIniFile.Create('" + file + "') except T('ini') end;\nend."),
-                  "list:EFOpenError stream:EFOpenError xml:EFOpenError mem ini:EFOpenError ini:EFOpenError ")
-            << file;
-        EXPECT_EQ(RunInChild("uses '" + file + "'; begin Out := 'ran'; end."),
-                  "compile error: Cannot open file \"" + file + "\". Not a regular file at 1:1")
-            << file;
-    }
-    std::filesystem::remove(fifo);
 }
 
 // --- writers and readers agree ----------------------------------------------------------
