@@ -507,6 +507,23 @@ TextUnits VariantText::Units() const
 void VariantText::Append(std::string_view text)
 {
     if (text.empty()) return;
+    if (FText && FText.use_count() > 1) {
+        // The copy made for the change holds the result exactly: a text
+        // made by one append takes no room to grow.
+        Data& o = *FText;
+        const std::string& current = o.Current();
+        CheckGrowth(current.size() + text.size() + o.Units.size() * sizeof(char16_t));
+        std::string copy;
+        copy.reserve(current.size() + text.size());
+        copy = current;
+        auto d = std::make_shared<Data>(std::move(copy));
+        d->Form = o.Form;
+        if (o.Form == Data::TForm::Units) {
+            d->Units.reserve(o.Units.size() + text.size());
+            d->Units = o.Units;
+        }
+        FText = std::move(d);
+    }
     Data& d = *Own();
     d.Current();
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
