@@ -35,6 +35,27 @@ bool QuotedField(std::string_view f)
     return true;
 }
 
+// The TAB that ends the field of line starting at from, or npos.  A field
+// that opens with a quote runs to its closing quote (doubled quotes inside
+// it are one): the TABs it holds are its text.  Without a closing quote
+// the first TAB ends it.
+size_t FieldEnd(std::string_view line, size_t from)
+{
+    size_t after = from;
+    if (from < line.size() && line[from] == '"') {
+        for (size_t i = from + 1; i < line.size(); ++i) {
+            if (line[i] != '"') continue;
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+                ++i;
+                continue;
+            }
+            after = i + 1;
+            break;
+        }
+    }
+    return line.find('\t', after);
+}
+
 // The field unquoted as a pasted field holding a line feed, or quoted as
 // the copy quotes one.
 std::string UnquoteField(std::string f)
@@ -120,23 +141,20 @@ struct TPasteExtent {
 TPasteExtent MeasurePaste(const std::string& text)
 {
     TPasteExtent e;
-    int64_t fields = 1;
-    bool filled = false;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '\r') {
-            fields += text[i] == '\t';
-            filled = true;
-            continue;
-        }
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\r', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        int64_t fields = 1;
+        for (size_t t = FieldEnd(line, 0); t != std::string::npos; t = FieldEnd(line, t + 1)) ++fields;
         ++e.Lines;
-        e.Filled += filled;
+        e.Filled += !line.empty();
         // An empty last field at the very end of the text (a copied row's
         // final TAB) is not pasted, so it takes no column.
-        if (i == text.size() && i > 0 && text[i - 1] == '\t') --fields;
+        if (end == text.size() && end > 0 && text[end - 1] == '\t') --fields;
         e.Fields = std::max(e.Fields, fields);
-        fields = 1;
-        filled = false;
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = end + 1;
+        if (start < text.size() && text[start] == '\n') ++start;
     }
     return e;
 }
@@ -244,7 +262,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         if (!line.empty() && insert) FGrid.InsertRows(r, 1, true);
         fields = 1;
         size_t f = 0;
-        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', f)) {
+        for (size_t tab = FieldEnd(line, 0); tab != std::string::npos; tab = FieldEnd(line, f)) {
             ++fields;
             store(line.substr(f, tab - f));
             ++count;
