@@ -13,6 +13,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
@@ -183,6 +184,27 @@ void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const st
                std::to_string(kMaxGridFileCells));
 }
 
+// A paste a handler stops half-way is taken back as a stopped load is: the
+// grid as it was before the paste began to change it.  Only the outermost
+// paste of a clipboard object takes the grid's copy.
+class TPasteTakeBack {
+public:
+    TPasteTakeBack(TExStringGrid& g, bool& held)
+    {
+        if (held) return;
+        FTakeBack.emplace(g);
+        FHeld.emplace(held, true);
+    }
+    void Keep()
+    {
+        if (FTakeBack) FTakeBack->Keep();
+    }
+
+private:
+    std::optional<TLoadTakeBack> FTakeBack;
+    std::optional<rtl::TRestoreOnExit<bool>> FHeld;
+};
+
 bool DateLike(const std::string& t)
 {
     return gridbase::HasTwoDateSeparators(t) || t.find(rtl::FormatSettings().TimeSeparator) != std::string::npos;
@@ -226,6 +248,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
     };
     CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit());
+    TPasteTakeBack takeBack(FGrid, FTakeBackHeld);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
@@ -281,6 +304,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
             if (r == rowLimit() && nav->AllowClipboardRowGrow()) FGrid.SetRowCount(FGrid.RowCount() + 1);
         }
     }
+    takeBack.Keep();
     sequenceEnds.Run();
     const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
     FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};
@@ -310,11 +334,10 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     stream.SetPosition(0);
     const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     bool begun = false;
-    // A paste a handler stops half-way is taken back as a stopped load is:
-    // the grid as it was before the sound block began to change it.
-    std::optional<TLoadTakeBack> takeBack;
+    // Taken back from where the sound block begins to change the grid.
+    std::optional<TPasteTakeBack> takeBack;
     auto growAndInsert = [&] {
-        takeBack.emplace(FGrid);
+        takeBack.emplace(FGrid, FTakeBackHeld);
         FGrid.BeforePaste();
         begun = true;
         if (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert) return;
@@ -510,13 +533,12 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
     return true;
 }
 
-void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fields)
+// The pasted value in every cell of the selection; the after-paste hook
+// runs also when a handler stops the fill.
+void TGridClipboard::FillWithOneValue(const gui::TGridRect& s)
 {
-    TGridUpdate update(FGrid);
-    const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
-    bool series = false;
-    if (n == 1 && cells > 1) {
-        FGrid.BeforePaste();
+    FGrid.BeforePaste();
+    try {
         const int rc0 = FGrid.DisplayToRealCol(s.Left);
         std::string v = FGrid.GetCellText(rc0, s.Top);
         bool state = false;
@@ -531,7 +553,20 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fi
                 FGrid.PasteCellText(c, r, value);
                 FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), gui::TRect{c, r, c, r}, TExStringGrid::TClipOperation::coCopy);
             }
+    } catch (...) {
         FGrid.AfterPaste();
+        throw;
+    }
+    FGrid.AfterPaste();
+}
+
+void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fields)
+{
+    TGridUpdate update(FGrid);
+    const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
+    bool series = false;
+    if (n == 1 && cells > 1) {
+        FillWithOneValue(s);
     } else if (n >= 2 && (s.Left == s.Right || s.Top == s.Bottom)) {
         series = SeriesFill(s, n);
     }
@@ -560,9 +595,13 @@ void TGridClipboard::PasteSelectionFromClipboard()
         const gui::TGridRect s = FGrid.Selection();
         int lines = 0, fields = 0;
         const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);
-        const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
+        // A fill stopped half-way takes the paste before it back too.
+        std::optional<TPasteTakeBack> takeBack;
+        if (FGrid.Navigation()->AllowSmartClipboard() && cells > 1) takeBack.emplace(FGrid, FTakeBackHeld);
+        const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines, fields);
+        if (takeBack) takeBack->Keep();
     });
 }
 
