@@ -100,8 +100,12 @@ struct TSheetReading {
         if (type == "inlineStr") {
             if (!hasIs) return;
             value = std::move(inlineText);
-        } else if (!hasV || type == "e") {
-            return;  // errors and empty cells are not kept
+        } else if (!hasV) {
+            // An empty cell with a format stays in the used range.
+            if (!style.empty() && style != "0") Cells.MarkFormatted(r, col);
+            return;
+        } else if (type == "e") {
+            value = std::move(v);  // an error keeps its text (#N/A)
         } else if (type == "s") {
             size_t i = 0;
             if (!ReadIndex(TrimBlanks(v), i) || i >= Shared.size()) IncorrectFile();
@@ -245,6 +249,33 @@ void TSheetCells::BeginDense(const gui::TRect& r)
 }
 
 bool TSheetCells::Bounds(gui::TRect& r) const
+{
+    gui::TRect values;
+    const bool any = ValueBounds(values);
+    if (!FFormatted) {
+        if (any) r = values;
+        return any;
+    }
+    r = *FFormatted;
+    if (any) {
+        r.Left = std::min(r.Left, values.Left);
+        r.Top = std::min(r.Top, values.Top);
+        r.Right = std::max(r.Right, values.Right);
+        r.Bottom = std::max(r.Bottom, values.Bottom);
+    }
+    return true;
+}
+
+void TSheetCells::MarkFormatted(int row, int col)
+{
+    if (!FFormatted) FFormatted = gui::TRect{col, row, col, row};
+    FFormatted->Left = std::min(FFormatted->Left, col);
+    FFormatted->Top = std::min(FFormatted->Top, row);
+    FFormatted->Right = std::max(FFormatted->Right, col);
+    FFormatted->Bottom = std::max(FFormatted->Bottom, row);
+}
+
+bool TSheetCells::ValueBounds(gui::TRect& r) const
 {
     if (FBlock) {
         if (FBlockState == bkUnknown) {
