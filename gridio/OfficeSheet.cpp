@@ -63,6 +63,15 @@ std::string RunTexts(TXmlPullReader& x)
     }
 }
 
+// r grown to hold other as well.
+void Widen(gui::TRect& r, const gui::TRect& other)
+{
+    r.Left = std::min(r.Left, other.Left);
+    r.Top = std::min(r.Top, other.Top);
+    r.Right = std::max(r.Right, other.Right);
+    r.Bottom = std::max(r.Bottom, other.Bottom);
+}
+
 struct TSheetReading {
     const std::vector<Variant>& Shared;
     const std::vector<bool>& DateStyle;
@@ -257,22 +266,15 @@ bool TSheetCells::Bounds(gui::TRect& r) const
         return any;
     }
     r = *FFormatted;
-    if (any) {
-        r.Left = std::min(r.Left, values.Left);
-        r.Top = std::min(r.Top, values.Top);
-        r.Right = std::max(r.Right, values.Right);
-        r.Bottom = std::max(r.Bottom, values.Bottom);
-    }
+    if (any) Widen(r, values);
     return true;
 }
 
 void TSheetCells::MarkFormatted(int row, int col)
 {
-    if (!FFormatted) FFormatted = gui::TRect{col, row, col, row};
-    FFormatted->Left = std::min(FFormatted->Left, col);
-    FFormatted->Top = std::min(FFormatted->Top, row);
-    FFormatted->Right = std::max(FFormatted->Right, col);
-    FFormatted->Bottom = std::max(FFormatted->Bottom, row);
+    const gui::TRect cell{col, row, col, row};
+    if (FFormatted) Widen(*FFormatted, cell);
+    else FFormatted = cell;
 }
 
 bool TSheetCells::ValueBounds(gui::TRect& r) const
