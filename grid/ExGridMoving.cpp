@@ -128,6 +128,9 @@ void TExStringGrid::ColumnMovedData(int fromIndex, int toIndex)
 void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
 {
     const int realFrom = RealColIndex(fromIndex), realTo = RealColIndex(toIndex);
+    // Columns added since the order was recorded stand in their own places.
+    if (!FColumnOrder.empty())
+        for (int c = static_cast<int>(FColumnOrder.size()); c < AllColCount(); ++c) FColumnOrder.push_back(c);
     const int order = static_cast<int>(FColumnOrder.size());
     if (realFrom < order && realTo < order) {
         const int entry = FColumnOrder[static_cast<std::size_t>(realFrom)];

@@ -80,11 +80,15 @@ private:
     bool Editable(int aCol, int aRow);
     bool Fires(int aCol, int aRow, std::string& value);
     void SmartFill(const gui::TGridRect& s, int n, int lines, int fields);
+    void FillWithOneValue(const gui::TGridRect& s);
     bool SeriesFill(const gui::TGridRect& s, int n);
     void FillCell(int c, int r, std::string value, bool exemptTopLeft, const gui::TGridRect& s);
 
     grid::TExStringGrid& FGrid;
     bool FFullPaste = false;
+    // A paste of this object holds the take-back: the pastes a smart fill
+    // makes inside it share that one.
+    bool FTakeBackHeld = false;
     // The cells the last text paste wrote (displayed columns; empty when
     // none): a series fill continues them and leaves them as pasted.
     gui::TRect FPasted{0, 0, -1, -1};

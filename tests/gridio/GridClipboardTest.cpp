@@ -117,6 +117,35 @@ TEST_F(ClipFixture, CopiedText)
               "a\tb\tc\r\n\"line1\nline2\"\tbold\t<b>open\r\n\xce\x94x\t\t\r\n");
 }
 
+// A cell holding a TAB goes quoted as one holding a line break does, and
+// the paste reads it as one field: the cells after it stay in their columns.
+TEST_F(ClipFixture, CellsHoldingTabsComeBackWhole)
+{
+    const struct {
+        const char* a;
+        const char* copied;
+    } cases[] = {
+        {"a\tb", "\"a\tb\"\tc\td\t"},
+        {"\t", "\"\t\"\tc\td\t"},
+        {"say \"x\"\t\"y\"", "\"say \"\"x\"\"\t\"\"y\"\"\"\tc\td\t"},
+        {"tab\tand\nbreak", "\"tab\tand\nbreak\"\tc\td\t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a);
+        G->Clear();
+        Fill(1, 1, {c.a});
+        G->SetCells(2, 1, "c");
+        G->SetCells(3, 1, "d");
+        G->SetCells(4, 4, "kept");
+        G->SetSelection({1, 1, 3, 1});
+        Clip().CopySelectionToClipboard();
+        EXPECT_EQ(gui::Clipboard()->AsText(), c.copied);
+        G->SetSelection({1, 4, 1, 4});
+        Clip().PasteSelectionFromClipboard();
+        EXPECT_EQ(Row(4, 1, 4), Row(1, 1, 3) + "kept|");
+    }
+}
+
 TEST_F(ClipFixture, MergedCornersAndDisjunctRows)
 {
     G->MergeCells(1, 1, 2, 2);  // columns 1..2, rows 1..2
@@ -400,6 +429,8 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
         {"drops", "1\t2\t3\t4\t5\t6\t7\r\n", false, false, 8, 6, 5, "1|2|3|", "o|||"},
         {"inserts", "p\r\nq\r\n", true, true, 3, 6, 3, "p|", "q|"},
         {"quoted break", "\"x\ny\"\tz\r\n", true, false, 3, 6, 4, "x\ny|z|", "o||"},
+        {"quoted tab", "\"x\ty\"\tz\r\n", true, false, 3, 6, 4, "x\ty|z|", "o||"},
+        {"quote then tab", "\"x\"y\tz\r\n", true, false, 3, 6, 4, "\"x\"y|z|", "o||"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -94,13 +94,6 @@ struct TState {
     std::vector<std::string> XMLNames;
     int Node = -1, NodeSpan = 0;  // a contracted node: its rows after the first are hidden
     bool HiddenRow(int r) const { return HiddenRows.count(r) || (Node > 0 && r > Node && r < Node + NodeSpan); }
-    bool HasTab() const
-    {
-        for (const auto& row : Text)
-            for (const std::string& t : row)
-                if (t.find('\t') != std::string::npos) return true;
-        return false;
-    }
 };
 
 // Pieces of cell texts: line breaks of each kind, tabs and quotes, the
