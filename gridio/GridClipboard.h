@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gridio {
 
@@ -31,12 +32,15 @@ namespace gridio {
 class TGridUpdate {
 public:
     explicit TGridUpdate(grid::TExStringGrid& grid) : FGrid(grid) { FGrid.BeginUpdate(); }
-    ~TGridUpdate() { FGrid.EndUpdate(); }
+    // The end recounts footers through the caller's handler: its raise
+    // reaches the caller (dropped only while another one is on its way).
+    ~TGridUpdate() noexcept(false) { FGate.Run([this] { FGrid.EndUpdate(); }); }
     TGridUpdate(const TGridUpdate&) = delete;
     TGridUpdate& operator=(const TGridUpdate&) = delete;
 
 private:
     grid::TExStringGrid& FGrid;
+    rtl::TCallOutGate FGate;
 };
 
 class TGridClipboard {

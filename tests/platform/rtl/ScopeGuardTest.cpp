@@ -214,6 +214,17 @@ struct TEnd {
 };
 class TLockScope : public rtl::TScopeExit<TEnd> {
 };
+class TList {
+public:
+    void EndChanges() { if (FOnChange) FOnChange(this); }
+    std::function<void(TList*)> FOnChange;
+};
+template <typename L>
+struct TListGuard {
+    L* List;
+    explicit TListGuard(L* l) : List(l) {}
+    ~TListGuard() { List->EndChanges(); }
+};
 )";
   std::ofstream(root / "grid" / "Sample.cpp") << R"(
 void TGrid::EndUpdate()
@@ -239,6 +250,22 @@ void TGrid::Arrange()
     auto done = rtl::OnScopeExit([this] { Recount(); });
     auto calm = rtl::OnScopeExit([this] { Quiet(); });
     auto fine = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+}
+void TGrid::Import()
+{
+    struct TUpdate {
+        TGrid& G;
+        ~TUpdate() { G.EndUpdate(); }
+    } update{*this};
+    Read();
+}
+void TGrid::Export()
+{
+    struct TMayRaise {
+        TGrid& G;
+        ~TMayRaise() noexcept(false) { G.EndUpdate(); }
+    } update{*this};
+    Write();
 }
 void TPages::BeginUpdate()
 {
@@ -267,9 +294,11 @@ void TPages::EndDrawing()
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
   for (const char* found : {"TEnd::operator", "TUnlock::~TUnlock", "TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Recount -> OnFooterCalc",
-                            "TPages::BeginUpdate/EndUpdate: EndUpdate takes FUpdateCount down only unless !Visible()"})
+                            "TPages::BeginUpdate/EndUpdate: EndUpdate takes FUpdateCount down only unless !Visible()",
+                            "TListGuard::~TListGuard may not raise, yet calls out: TList::EndChanges -> FOnChange",
+                            "TGrid::Import (its local ~TUpdate) may not raise, yet calls out: TGrid::EndUpdate"})
     EXPECT_NE(run.Output.find(found), std::string::npos) << found << " not reported:\n" << run.Output;
-  for (const char* quiet : {"TQuietEnd", "BeginDrawing"})
+  for (const char* quiet : {"TQuietEnd", "BeginDrawing", "TGrid::Export"})
     EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
   // The guard that may raise is no finding: two lambdas of Arrange are, one.
   EXPECT_EQ(run.Output.find("TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Quiet"),
