@@ -604,3 +604,16 @@ TEST(UxAppStorageLists, AChangeHandlerThatRaisesLeavesTheListWhole)
         EXPECT_TRUE(!c.always || error == "refused by the handler") << error;
     }
 }
+
+// An object whose deeper values lie past the storage's path depth is refused
+// before any of its values is written.
+TEST(UxAppStorageLists, AnObjectTooDeepIsRefusedBeforeAnythingIsWritten)
+{
+    TUxMemAppStorage st(nullptr);
+    std::string path = "a";
+    for (int i = 1; i < TUxCustomAppStorage::kMaxPathDepth - 1; ++i) path += "\\a";
+    storage_test::TSample sample;
+    sample.SetWidth(7);  // one level down: within the depth
+    EXPECT_THROW(st.WritePersistent(path, &sample), EUXLAppStorageError);
+    EXPECT_FALSE(st.ValueStored(path + "\\Width"));
+}
