@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridSortJournal.h"
 #include "grid/ExGridSortText.h"
 #include "platform/gui/ExtCtrls.h"
@@ -567,26 +568,20 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     const int oldRow = Row();
     const std::vector<int> controls = ControlRowSlots(keep0);
     BeginUpdate();
-    struct TRestore {
-        TExStringGrid& G;
-        std::vector<std::string>& Texts;
-        std::vector<rtl::TObject*>& Objects;
-        int Top;
-        ~TRestore()
-        {
-            if (!Texts.empty()) {
-                for (int r = 0; r < static_cast<int>(Texts.size()); ++r) G.SetRawObject(0, r, nullptr);
-                for (int r = 0; r < static_cast<int>(Texts.size()); ++r) {
-                    G.SetRawCellText(0, r, Texts[static_cast<std::size_t>(r)]);
-                    G.SetRawObject(0, r, Objects[static_cast<std::size_t>(r)]);
-                    if (auto* p = dynamic_cast<TCellProperties*>(Objects[static_cast<std::size_t>(r)]))
-                        p->SetOwnerRow(r);
-                }
+    // Both run however the sort ends; their calls out may raise (to the
+    // caller, unless a raise is on its way already).
+    auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+    auto restore = rtl::OnScopeExitCallingOut([this, &texts0, &objects0, top] {
+        if (!texts0.empty()) {
+            for (int r = 0; r < static_cast<int>(texts0.size()); ++r) SetRawObject(0, r, nullptr);
+            for (int r = 0; r < static_cast<int>(texts0.size()); ++r) {
+                SetRawCellText(0, r, texts0[static_cast<std::size_t>(r)]);
+                SetRawObject(0, r, objects0[static_cast<std::size_t>(r)]);
+                if (auto* p = dynamic_cast<TCellProperties*>(objects0[static_cast<std::size_t>(r)])) p->SetOwnerRow(r);
             }
-            if (G.Navigation()->KeepScrollOnSort()) G.SetTopRow(std::min(Top, std::max(0, G.RowCount() - 1)));
-            G.EndUpdate();
         }
-    } restore{*this, texts0, objects0, top};
+        if (Navigation()->KeepScrollOnSort()) SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
+    });
     FSortRow = oldRow;
     const int first = FixedRows(), last = rows - FFixedFooters - 1;
     {

@@ -32,12 +32,9 @@ namespace gridio {
 class TGridUpdate {
 public:
     explicit TGridUpdate(grid::TExStringGrid& grid) : FGrid(grid) { FGrid.BeginUpdate(); }
-    // The repaint at the end lays out cell controls, which may reach a
-    // caller's handler: its raise goes on, unless one is already on its way.
-    ~TGridUpdate() noexcept(false)
-    {
-        FGate.Run([this] { FGrid.EndUpdate(); });
-    }
+    // The end recounts footers through the caller's handler: its raise
+    // reaches the caller (dropped only while another one is on its way).
+    ~TGridUpdate() noexcept(false) { FGate.Run([this] { FGrid.EndUpdate(); }); }
     TGridUpdate(const TGridUpdate&) = delete;
     TGridUpdate& operator=(const TGridUpdate&) = delete;
 

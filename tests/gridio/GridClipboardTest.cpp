@@ -2,6 +2,7 @@
 // format between grids, cut with undo, paste with growth and smart fill,
 // the clipboard keys and the selection-resize drag, a clipboard held by
 // another program.
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -1087,4 +1088,32 @@ TEST_F(ClipFixture, CutAndPasteWithLooksAndOneUndoPerPaste)
     undo->Undo();
     EXPECT_EQ(Column(4, 1, 3), "a|b|c|");
     G->SetUndoRedo(nullptr);
+}
+
+// A footer handler that raises when a paste recounts the footers reaches the
+// caller (the program goes on); the grid keeps working and recounts again.
+TEST_F(ClipFixture, AFooterHandlerThatRaisesAfterAPasteReachesTheCaller)
+{
+    G->SetColCount(3);
+    G->SetRowCount(5);
+    G->FloatingFooter()->SetVisible(true);
+    G->GetCellProperties(2, G->RowCount() - 1)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+    int calls = 0;
+    bool refuse = true;
+    G->OnFooterCalc = [&](rtl::TObject*, int, int, std::string& value) {
+        ++calls;
+        if (refuse) throw std::runtime_error("footer refused");
+        value = "recounted";
+    };
+    calls = 0;
+    G->SetCol(1);
+    G->SetRow(1);
+    gui::Clipboard()->SetAsText("7\n8");
+    EXPECT_THROW(Clip().PasteFromClipboard(), std::runtime_error);
+    EXPECT_GT(calls, 0);
+    // The update ended: the next paste recounts at once.
+    refuse = false;
+    gui::Clipboard()->SetAsText("9");
+    Clip().PasteFromClipboard();
+    EXPECT_EQ(G->Cells(2, G->RowCount() - 1), "recounted");
 }
