@@ -390,6 +390,11 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
         return i >= 0 && i < static_cast<int>(slot.size()) ? slot[static_cast<std::size_t>(i)] : -1;
     };
     TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
+    // For grouping, texts the compare holds equal ("1", "01") are ordered
+    // by text, so that each text's rows make one run (the pivot row then
+    // holds the stored texts, not shown ones).
+    const bool tiesByText =
+        FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
     // CompareRows, the first column's cells read from the keys.
     auto compare = [&](int a, int b) {
         int col = aCol;
@@ -406,6 +411,10 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
                 const TSortDirection direction = FSortSettings->Direction();
                 r = moves.Column(*this, slotOf(col), a, b, direction, FCompares,
                                  [&] { return CompareCells(col, a, b, direction); });
+            }
+            if (r == 0 && col == aCol && tiesByText) {
+                moves.Need(a, b);
+                r = Sign(GetRawCellText(col, a).compare(GetRawCellText(col, b)));
             }
             if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2) return r;
             ++col;
@@ -445,6 +454,11 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
         for (std::size_t k = 0; k < keyed.size(); ++k)
             if (keyed[k] == cols[d]) slot[d] = static_cast<int>(k);
     TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
+    // For grouping, texts the compare holds equal ("1", "01") are ordered
+    // by text, so that each text's rows make one run (the pivot row then
+    // holds the stored texts, not shown ones).
+    const bool tiesByText =
+        FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
     // CompareRowsIndexed(0, a, b) == 1, with the keys.
     auto after = [&](int a, int b) {
         if (moves.Copies(a, b)) {

@@ -480,7 +480,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));
         const int r = LenientNumber(gridbase::CutLeadingField(line, ","));
         if (const int rc = FileToRealCol(c); rc >= 0 && r >= 0 && r < FGrid.RowCount())
-            FGrid.LoadCellText(rc, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
+            FGrid.LoadCellText(rc, r, gridbase::DecodeCellLineBreaks(line, true));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
         if (!messages.Pump()) {
             takeBack.GridGone();
@@ -577,7 +577,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
 
 } // namespace
 
-void TGridFiles::LoadFromStream(rtl::TStream& stream, bool wholeTexts)
+void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
 {
     // A malformed number refuses the whole grid: the stream goes back to
     // where it was and the grid keeps its cells and size.
@@ -602,7 +602,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool wholeTexts)
         // The stream holds the shown columns in shown order.
         const int tc = ShownToRealCol(sc + cell.Col), tr = sr + cell.Row;
         if (tc >= 0 && tr >= 0 && tr < FGrid.RowCount())
-            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, wholeTexts || FGrid.Multilinecells()));
+            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, true));
     }
     takeBack.Keep();
     FinishLoad();

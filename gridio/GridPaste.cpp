@@ -1,7 +1,9 @@
 // GridClipboard: pasting cells and the smart fill of a larger selection.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -492,6 +494,31 @@ void TGridClipboard::FillCell(int c, int r, std::string value, bool exemptTopLef
     FGrid.PasteCellText(c, r, value);
 }
 
+namespace {
+
+// The digits after the decimal separator of a number as written; -1 for a
+// number with an exponent (its decimals say nothing of its precision).
+int DecimalPlaces(const std::string& t, char dec)
+{
+    if (t.find_first_of("eE") != std::string::npos) return -1;
+    const std::size_t at = t.find(dec);
+    if (at == std::string::npos) return 0;
+    std::size_t n = 0;
+    while (at + 1 + n < t.size() && std::isdigit(static_cast<unsigned char>(t[at + 1 + n]))) ++n;
+    return static_cast<int>(std::min<std::size_t>(n, 30));
+}
+
+std::string FixedDecimals(double v, int places, char dec)
+{
+    char buf[384];
+    std::snprintf(buf, sizeof buf, "%.*f", places, v);
+    std::string out = buf;
+    if (dec != '.') std::replace(out.begin(), out.end(), '.', dec);
+    return out;
+}
+
+} // namespace
+
 // The series fill of a single column or row: true when a number or date
 // series was written (no further paste follows it).
 bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
@@ -550,13 +577,16 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
         double a = 0, b = 0;
         if (!rtl::TryStrToFloat(t1, a) || !rtl::TryStrToFloat(t2, b) || !std::isfinite(a) || !std::isfinite(b))
             return repeatPattern();
-        // The series stops before a value past the range of doubles.
-        double v = a;
+        // The series stops before a value past the range of doubles.  Its
+        // values have as many decimals as the copied cells (the float
+        // format would round a series of small steps to one value).
+        const int places = std::max(DecimalPlaces(t1, dec), DecimalPlaces(t2, dec));
         const double step = b - a;
+        int k = 0;
         visitAll([&](std::string& out) {
+            const double v = a + step * k++;
             if (!std::isfinite(v) || !std::isfinite(step)) return false;
-            out = rtl::Format(FGrid.FloatFormat(), v);
-            v += step;
+            out = places >= 0 ? FixedDecimals(v, places, dec) : rtl::Format(FGrid.FloatFormat(), v);
             return true;
         });
         return true;

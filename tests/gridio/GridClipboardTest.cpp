@@ -553,7 +553,11 @@ TEST_F(ClipFixture, SmartFill)
         {"floats", "1.5\r\n2.0\r\n", {1, 1, 1, 4}, 4, "1.5|2.0|2.5|3.0|"},
         // The copied cells stay exactly as pasted; the series continues them
         // (the fill wrote them again, rounded or without their time).
-        {"copied floats kept", "0.125\r\n0.25\r\n", {1, 1, 1, 4}, 4, "0.125|0.25|0.4|0.5|"},
+        {"copied floats kept", "0.125\r\n0.25\r\n", {1, 1, 1, 4}, 4, "0.125|0.25|0.375|0.500|"},
+        // A series is written with as many decimals as its copied cells
+        // have (the float format's one decimal wrote 0.0 and 0.01 as 0.0).
+        {"thousandths", "0.001\r\n0.002\r\n", {1, 1, 1, 6}, 6, "0.001|0.002|0.003|0.004|0.005|0.006|"},
+        {"decimals of the longer", "2\r\n2.75\r\n", {1, 1, 1, 4}, 4, "2|2.75|3.50|4.25|"},
         {"copied date-times kept", "2024-12-18 10:30\r\n2024-12-19 10:30\r\n", {1, 1, 1, 4}, 4,
          "2024-12-18 10:30|2024-12-19 10:30|2024-12-20 10:30|2024-12-21 10:30|"},
         // Date series run backwards by their signed calendar difference and
