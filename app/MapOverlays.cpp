@@ -258,11 +258,14 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     }
 }
 
-const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
-                                       const TRect& part, const TOverlayContext& ctx)
+TLocationLayer::TPicture TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
+                                                 const TRect& part, const TOverlayContext& ctx)
 {
     const TMapDrawSettings& s = *ctx.Settings;
-    if (!s.Flags[slotLocations] || !ctx.Locations) return map;
+    const TRect wanted = Intersection(part, {0, 0, map.Width(), map.Height()});
+    // With nothing to draw over the map, the map itself is painted.
+    if (!s.Flags[slotLocations] || !ctx.Locations || ctx.Locations->Count() == 0 || wanted.IsEmpty())
+        return {&map, {0, 0}};
     TKey key;
     key.MapChanges = mapChanges;
     key.Map = *ctx.Map;
@@ -272,28 +275,34 @@ const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges,
     key.Text = s.Colors[slotLocationNames];
     // The labels are measured on the layer's own canvas: a target of
     // another resolution would have them measured anew on every paint.
-    const bool mapChanged = !(key.MapChanges == FKey.MapChanges && key.Map == FKey.Map);
-    if (mapChanged || FLayer.Empty()) FLayer.Assign(&map);
     TCanvas& c = *FLayer.Canvas();
     if (key.Font != FKey.Font) c.Font()->Assign(&font);
     c.Font()->SetColor(key.Text);
     FLabels.Update(c, *ctx.Map, *ctx.Locations, key.Names);
     key.Labels = FLabels.Version();
-    const TRect wanted = Intersection(part, {0, 0, map.Width(), map.Height()});
     const bool held = wanted.Left >= FPart.Left && wanted.Top >= FPart.Top && wanted.Right <= FPart.Right &&
                       wanted.Bottom <= FPart.Bottom;
-    if (key == FKey && (held || wanted.IsEmpty())) return FLayer;
-    if (!mapChanged) FLayer.Assign(&map);   // the old locations' pixels go
+    if (!(key == FKey && held)) {
+        Renew(map, wanted, ctx);
+        FKey = std::move(key);
+    }
+    return {&FLayer, {FPart.Left, FPart.Top}};
+}
+
+void TLocationLayer::Renew(const TBitmap& map, const TRect& wanted, const TOverlayContext& ctx)
+{
+    FLayer.SetPixelFormat(map.PixelFormat());   // the labels' pixels as on the map
+    FLayer.SetSize(wanted.Width(), wanted.Height());
+    TCanvas& c = *FLayer.Canvas();
     c.SelectClipRgn(nullptr);
-    c.IntersectClipRect(wanted);
+    c.SetWindowOrg(wanted.Left, wanted.Top);   // drawn in the map's coordinates
+    c.Draw(0, 0, &map);                        // only the part on the layer is copied
+    FPixelsCopied += 1LL * wanted.Width() * wanted.Height();
     TOverlayContext own = ctx;
     own.Labels = &FLabels;
     DrawLocations(c, own);
-    c.SelectClipRgn(nullptr);
-    FKey = std::move(key);
     FPart = wanted;
     ++FRenewals;
-    return FLayer;
 }
 
 void DrawInfoBox(TCanvas& c, const TOverlayContext& ctx)

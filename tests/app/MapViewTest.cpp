@@ -509,6 +509,47 @@ TEST(LocationLayer, RepaintWithNothingChangedDrawsNoLocationAgain)
     EXPECT_EQ(layer.Labels().Made(), made + 1);
 }
 
+// A renewal of the layer costs the part painted, not the map: on the wide
+// map a window scrolled strip by strip copies each strip once, and shows
+// what drawing every location shows; with no places the map is painted as
+// it is, the layer never renewed.
+TEST(LocationLayer, RenewalCopiesOnlyThePartPainted)
+{
+    TEclipseMap m;
+    m.MapData = StandardMapData;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    const TLocationLayer& layer = m.LocationLayer();
+    TObserverDataList list;
+    gui::TFont font;
+    gui::TBitmap target(m.MapData.Width, m.MapData.Height);
+    auto paint = [&](const gui::TRect& part) {   // as the paint box paints: its font set first
+        target.Canvas()->Font()->Assign(&font);
+        target.Canvas()->SelectClipRgn(nullptr);
+        target.Canvas()->IntersectClipRect(part);
+        m.PaintMap(*target.Canvas(), &list);
+    };
+    constexpr int stripWidth = 16, height = 800, strips = 6;
+    auto strip = [&](int k) { return gui::TRect{1200 + stripWidth * k, 0, 1200 + stripWidth * (k + 1), height}; };
+    const gui::TRect shown{0, 0, 1200 + stripWidth * strips, height};
+
+    for (int k = 0; k < strips; ++k) paint(strip(k));
+    EXPECT_EQ(layer.Renewals(), 0);
+    EXPECT_EQ(layer.PixelsCopied(), 0);
+
+    mapviewtest::LabelledPlaces(list, 90);
+    paint({0, 0, 1200, height});
+    EXPECT_EQ(layer.PixelsCopied(), 1200LL * height);
+    for (int k = 0; k < strips; ++k) {
+        const long long before = layer.PixelsCopied();
+        paint(strip(k));
+        EXPECT_EQ(layer.PixelsCopied() - before, 1LL * stripWidth * height) << "strip " << k;
+    }
+    const auto direct = mapviewtest::PaintedDirectly(m, list, font, shown);
+    long long differences = 0;
+    EXPECT_TRUE(maptest::SamePixels(target, *direct, &differences)) << differences << " pixels differ";
+}
+
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)
 {
     TMapData narrow = GeneralMapData;
