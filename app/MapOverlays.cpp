@@ -6,6 +6,7 @@
 
 #include "app/MapView.h"
 #include "app/ObserverDataLists.h"
+#include "app/XmlFiles.h"
 #include "compute/AstroMath.h"
 #include "platform/rtl/Strings.h"
 
@@ -121,6 +122,23 @@ bool Overlaps(const TRect& clip, int left, int top, int right, int bottom)
     return left < clip.Right && right > clip.Left && top < clip.Bottom && bottom > clip.Top;
 }
 
+// Whether text holds a character written right to left (Hebrew, Arabic and
+// the other scripts of those blocks) or a control of the writing direction.
+// Such a run is laid out from its own end: a part of it shows other words
+// than the whole text does.
+bool HoldsRightToLeft(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0xC0) { ++i; continue; }   // ASCII or a stray continuation byte
+        const char32_t c = rtl::NextUTF8(text, i);
+        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F ||
+            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
@@ -128,6 +146,13 @@ void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocatio
     constexpr std::size_t step = 32;
     label.Text.clear();
     label.Cuts.clear();
+    if (HoldsRightToLeft(text)) {
+        // Drawn whole (up to the cap of painted texts), whatever part of it
+        // shows: a cut text would change with the part being painted.
+        label.Text = CappedText(text);
+        label.Cuts.push_back({label.Text.size(), c.TextWidth(label.Text)});
+        return;
+    }
     std::size_t from = 0;
     int reached = 0;
     while (from < text.size() && reached < width) {

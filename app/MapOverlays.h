@@ -86,6 +86,8 @@ private:
 // Cuts text into steps of whole characters of about 32 bytes, measured on
 // the canvas, up to the first step that reaches width (all of it when it
 // is narrower): label gets the text so far and the steps' ends and widths.
+// A text with a right-to-left run is kept whole, in one step: a part of it
+// would not show the start of what the whole text shows.
 void MeasureLabel(const gui::TCanvas& canvas, const std::string& text, int width, TLocationLabels::TLabel& label);
 
 // What the overlays read besides the settings.
