@@ -139,20 +139,46 @@ bool HoldsRightToLeft(const std::string& text)
     return false;
 }
 
+// Whether c is a mark drawn over or under the character before it (the
+// combining diacritics and the marks of Cyrillic, Hebrew, Arabic and Thai).
+bool IsCombiningMark(char32_t c)
+{
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05C7) ||
+           (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 ||
+           (c >= 0x06D6 && c <= 0x06ED) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) ||
+           (c >= 0x0E47 && c <= 0x0E4E) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// The most combining marks in a row in text, up to a bound that keeps the
+// label's box within the pixels' range.
+int MostStackedMarks(const std::string& text)
+{
+    constexpr int bound = 1000;
+    int most = 0, run = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0xC0) { ++i; run = 0; continue; }
+        run = IsCombiningMark(rtl::NextUTF8(text, i)) ? run + 1 : 0;
+        most = std::max(most, run);
+    }
+    return std::min(most, bound);
+}
+
 } // namespace
 
-void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
+namespace {
+
+// The whole text (up to the cap of painted texts) as one step.
+void KeepWhole(const TCanvas& c, const std::string& text, TLocationLabels::TLabel& label)
+{
+    label.Text = CappedText(text);
+    label.Cuts.push_back({label.Text.size(), c.TextWidth(label.Text)});
+}
+
+// Steps of about 32 bytes up to the first that reaches width.
+void CutInSteps(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
 {
     constexpr std::size_t step = 32;
-    label.Text.clear();
-    label.Cuts.clear();
-    if (HoldsRightToLeft(text)) {
-        // Drawn whole (up to the cap of painted texts), whatever part of it
-        // shows: a cut text would change with the part being painted.
-        label.Text = CappedText(text);
-        label.Cuts.push_back({label.Text.size(), c.TextWidth(label.Text)});
-        return;
-    }
     std::size_t from = 0;
     int reached = 0;
     while (from < text.size() && reached < width) {
@@ -163,6 +189,19 @@ void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocatio
         from = to;
     }
     label.Text = text.substr(0, from);
+}
+
+} // namespace
+
+void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
+{
+    label.Text.clear();
+    label.Cuts.clear();
+    // A right-to-left text is drawn whole, whatever part of it shows: a cut
+    // text would change with the part being painted.
+    if (HoldsRightToLeft(text)) KeepWhole(c, text, label);
+    else CutInSteps(c, text, width, label);
+    label.Marks = MostStackedMarks(label.Text);
 }
 
 std::string TLocationLabels::TLabel::Reaching(int width) const
@@ -181,6 +220,7 @@ void TLocationLabels::Make(TLabel& label, TCanvas& c, const TObserverData& o)
                              static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())), label.X, label.Y);
     label.Text.clear();
     label.Cuts.clear();
+    label.Marks = 0;
     if (!label.OnMap || !FNames) return;
     std::string name, country;
     TObserverDataList::SplitPlaceCountry(o.Place(), name, country);
@@ -272,10 +312,12 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     c.Brush()->SetStyle(TBrushStyle::bsClear);
     for (const TLocationLabels::TLabel& l : all) {
         if (!l.OnMap) continue;
-        // The text's box with a line's height to spare for overhanging glyphs.
+        // The text's box with a line's height to spare for overhanging
+        // glyphs, and one more above and below for each stacked mark.
+        const int spare = textHeight * (1 + l.Marks);
         const int right = std::max(l.X + 4, l.X + 6 + l.Width() + textHeight);
-        const int top = std::min(l.Y - 3, l.Y - textTop - textHeight);
-        const int bottom = std::max(l.Y + 4, l.Y - textTop + 2 * textHeight);
+        const int top = std::min(l.Y - 3, l.Y - textTop - spare);
+        const int bottom = std::max(l.Y + 4, l.Y - textTop + textHeight + spare);
         if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;
         for (const TMarkerPixel& p : marker) c.SetPixels(l.X + p.DX, l.Y + p.DY, p.Color);
         if (names && !l.Text.empty())

@@ -56,6 +56,7 @@ public:
         int X = 0, Y = 0;
         std::string Text;            // the name without its country, up to the map's edge
         std::vector<TCut> Cuts;      // ascending; the last one is the whole Text
+        int Marks = 0;               // the most combining marks on one character of Text
         int Width() const { return Cuts.empty() ? 0 : Cuts.back().Width; }
         // The part of Text that covers width pixels (all of it when narrower).
         std::string Reaching(int width) const;
@@ -87,7 +88,8 @@ private:
 // the canvas, up to the first step that reaches width (all of it when it
 // is narrower): label gets the text so far and the steps' ends and widths.
 // A text with a right-to-left run is kept whole, in one step: a part of it
-// would not show the start of what the whole text shows.
+// would not show the start of what the whole text shows.  Also counts the
+// marks stacked on a character, which reach above and below the line.
 void MeasureLabel(const gui::TCanvas& canvas, const std::string& text, int width, TLocationLabels::TLabel& label);
 
 // What the overlays read besides the settings.

@@ -627,6 +627,37 @@ TEST(MapOverlays, RightToLeftNamesShowTheSameTextWhateverPartsPaintThem)
     }
 }
 
+// Marks stacked over and under a letter reach beyond the line: a window
+// uncovered in thin horizontal strips (a dialog dragged down over the map)
+// shows them as one paint does.
+TEST(MapOverlays, StackedMarksShowWhateverStripsPaintThem)
+{
+    std::string above, below;
+    for (int k = 0; k < 12; ++k) above += "\u0301", below += "\u0316";
+    const struct {
+        const char* What;
+        std::string Name;
+    } cases[] = {
+        {"vietnamese", "Th\u00E0nh ph\u1ED1 H\u1ED3 Ch\u00ED Minh"},
+        {"marks above and below", "Z" + above + below + "algo"},
+    };
+    const TMapData& map = GeneralMapData;
+    std::vector<gui::TRect> strips;
+    for (int y = 0; y < map.Height; y += 4) strips.push_back({0, y, map.Width, std::min(y + 4, map.Height)});
+    for (const auto& k : cases) {
+        TObserverDataList list;
+        auto* o = new TObserverData;
+        o->SetPlace(k.Name + " (Land)");
+        o->SetGeoLatitude(20 * mapviewtest::DegToRad);
+        o->SetGeoLongitude(-10 * mapviewtest::DegToRad);
+        list.Add(o);
+        const auto whole = mapviewtest::PaintedInParts(list, {{0, 0, map.Width, map.Height}});
+        const auto pieces = mapviewtest::PaintedInParts(list, strips);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(*whole, *pieces, &differences)) << differences << " pixels differ, " << k.What;
+    }
+}
+
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)
 {
     TMapData narrow = GeneralMapData;
