@@ -164,10 +164,6 @@ int MostStackedMarks(const std::string& text)
     return std::min(most, bound);
 }
 
-} // namespace
-
-namespace {
-
 // The whole text (up to the cap of painted texts) as one step.
 void KeepWhole(const TCanvas& c, const std::string& text, TLocationLabels::TLabel& label)
 {
