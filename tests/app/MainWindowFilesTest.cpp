@@ -20,6 +20,7 @@
 #include "app/SEMain.h"
 #include "app/SEPaths.h"
 #include "compute/AstroBase.h"
+#include "gridio/GridIOHooks.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
@@ -113,6 +114,8 @@ protected:
         TPathsSetup setup;
         setup.ExecutableFile = std::string(TEC_RUNTIME_DIR) + "/tolmira-eclipse";
         InitPaths(setup);
+        // As the program's start does, before the first grid.
+        gridio::InstallGridIOHooks();
         gui::Application->Initialize();
         auto service = std::make_unique<gui::TScriptedDialogService>();
         Dialogs = service.get();
@@ -458,10 +461,18 @@ TEST_F(WindowFiles, TheLocationTableIsTheStringGrid)
     gui::sim::DblClick(sg, row3.Left + 10, row3.Top + 10);
     EXPECT_EQ(doubleClicks, 1);
 
+    // As the program copies a row: each cell followed by a tab, a cell of
+    // two lines quoted with its break as one LF (a paste reads it back as
+    // one cell, not as two rows).
     gui::sim::KeyPress('C', {gui::TShiftStateItem::ssCtrl}, sg);
     std::string row;
-    for (int c = 0; c < sg->ColCount(); ++c) row += (c ? "\t" : "") + sg->Cells(c, 3);
-    EXPECT_EQ(gui::Clipboard()->AsText(), row + "\r\n");
+    for (int c = 0; c < sg->ColCount(); ++c) {
+        const std::string cell = sg->Cells(c, 3);
+        const size_t br = cell.find("\r\n");
+        row += (br == std::string::npos ? cell : "\"" + cell.substr(0, br) + "\n" + cell.substr(br + 2) + "\"") + "\t";
+    }
+    EXPECT_NE(row.find("\"New York (USA)\n"), std::string::npos) << row;
+    EXPECT_EQ(gui::Clipboard()->AsText(), row);
 
     Form->LocationsPanel->SetVisible(true);
     auto shot = Form->GetImage();

@@ -12,6 +12,7 @@
 #include "app/CatalogueDlgs.h"
 #include "app/SEMain.h"
 #include "app/SEPaths.h"
+#include "gridio/GridIOHooks.h"
 #include "platform/gui/Dialogs.h"
 
 namespace apptest {
@@ -30,6 +31,8 @@ protected:
         TPathsSetup setup;
         setup.ExecutableFile = std::string(TEC_RUNTIME_DIR) + "/tolmira-eclipse";
         InitPaths(setup);
+        // As the program's start does, before the first grid.
+        gridio::InstallGridIOHooks();
         gui::Application->Initialize();
         auto service = std::make_unique<gui::TScriptedDialogService>();
         Dialogs = service.get();

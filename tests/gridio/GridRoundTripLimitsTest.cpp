@@ -1,0 +1,489 @@
+// The limits the string grid's writers and readers share: what a writer
+// writes at a limit reads back, and beyond it the writer refuses first,
+// with the message its reader gives for such a file, writing nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GridRoundTripFixture.h"
+#include "GridRoundTripModel.h"
+#include "gridio/GridBinary.h"
+#include "gridio/GridClipboard.h"
+#include "gridio/GridOffice.h"
+#include "gridio/ZipArchive.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Streams.h"
+
+using namespace grid;
+using gridroundtripfixture::RoundTripFixture;
+using roundtrip::TFormat;
+using roundtrip::TState;
+
+// For every limit a grid reader holds: what the writer writes at the limit
+// reads back, and at limit + 1 the writer refuses with the very message the
+// reader gives for such a file, leaving no file behind.
+TEST_F(RoundTripFixture, WritersRefuseWhatTheirReadersRefuseWithTheSameMessage)
+{
+    const size_t limit = gridio::kMaxGridTextLineBytes;
+    const std::string file = File("limit");
+    using TWrite = std::function<void(TExStringGrid&)>;
+    using TRead = std::function<void(TExStringGrid&)>;
+    // A file as the writer would have written it, for the reader's side.
+    using TMake = std::function<void(const std::string& text)>;
+    rtl::TMemoryStream stream;
+    auto utf16 = [](const std::string& s) {
+        std::string b;
+        for (char16_t u : rtl::UTF8ToUTF16(s)) b += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        return b;
+    };
+    auto setStream = [&](const std::string& bytes) {
+        stream.Clear();
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    };
+    std::vector<int> widths;
+    size_t current = 0;  // the size under test
+    const struct {
+        const char* name;
+        TWrite write;
+        TRead read;
+        TMake make;
+    } cases[] = {
+        {"native file cell", [&](auto& g) { gridio::TGridFiles(g).SaveToFile(file, false); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFile(file); },
+         [&](const std::string& t) { gridio::WriteWholeFile(file, "2,1\r\n1,1," + t + "\r\n"); }},
+        {"native stream cell",
+         [&](auto& g) {
+             stream.Clear();
+             gridio::TGridFiles(g).SaveToStream(stream);
+         },
+         [&](auto& g) {
+             stream.SetPosition(0);
+             gridio::TGridFiles(g).LoadFromStream(stream);
+         },
+         [&](const std::string& t) { setStream(utf16("2,1\r\n0,0," + t + "\r\n")); }},
+        {"CSV field", [&](auto& g) { gridio::TGridFiles(g).SaveToCSV(file, false); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromCSV(file, -1); },
+         [&](const std::string& t) { gridio::WriteWholeFile(file, t + ",\"\"\r\n"); }},
+        {"XML value", [&](auto& g) { gridio::TGridFiles(g).SaveToXML(file, "L", "R", nullptr, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromXML(file, false); },
+         [&](const std::string& t) { gridio::WriteWholeFile(file, "<L><R><F>" + t + "</F><G>\"\"</G></R></L>"); }},
+        {"cell stream cell", [&](auto& g) { gridio::SaveToBinFile(g, file); },
+         [&](auto& g) { gridio::LoadFromBinFile(g, file); },
+         [&](const std::string& t) {
+             rtl::TComponent owner(nullptr);
+             auto* head = new gridio::TGridPropIO(&owner);
+             auto* cell = new gridio::TGridCellIO(&owner);
+             head->ColCount = 2;
+             head->RowCount = 1;
+             rtl::TMemoryStream s;
+             rtl::TWriter(s).WriteRootComponent(head);
+             cell->Col = 1;
+             cell->Row = 1;
+             cell->Cell = t;
+             rtl::TWriter(s).WriteRootComponent(cell);
+             gridio::WriteWholeFile(file, std::string(s.View()));
+         }},
+        {"fixed-width line",
+         [&](auto& g) {
+             widths = {static_cast<int>(g.GetCellText(1, 1).size()), static_cast<int>(g.GetCellText(2, 1).size())};
+             gridio::TGridFiles(g).SaveToFixed(file, widths);
+         },
+         [&](auto& g) {
+             const int half = static_cast<int>(limit / 2);
+             gridio::TGridFiles(g).LoadFromFixed(file, {1, 1 + half, 1 + static_cast<int>(current)}, false, -1);
+         },
+         [&](const std::string& t) { gridio::WriteWholeFile(file, t + "\r\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t size : {limit, limit + 1}) {
+            current = size;
+            const std::string text(size, 'x');
+            TState s;
+            TExStringGrid* g = NewGrid(s);
+            g->SetColCount(3);
+            g->SetRowCount(2);
+            g->SetCellText(1, 1, text);
+            if (std::string(c.name) == "fixed-width line") {  // the line is made of two columns
+                g->SetCellText(1, 1, std::string(limit / 2, 'x'));
+                g->SetCellText(2, 1, std::string(size - limit / 2, 'y'));
+            } else {
+                g->SetCellText(2, 1, "");
+            }
+            std::filesystem::remove(file);
+            stream.Clear();
+            std::string written;
+            try {
+                c.write(*g);
+            } catch (const rtl::Exception& e) {
+                written = e.Message();
+            }
+            TExStringGrid* h = NewGrid(s);
+            if (size == limit) {
+                EXPECT_EQ(written, "");
+                c.read(*h);
+                EXPECT_EQ(h->GetCellText(1, 1).size() + h->GetCellText(2, 1).size(), size);
+            } else {
+                EXPECT_NE(written, "");
+                EXPECT_FALSE(std::filesystem::exists(file));
+                EXPECT_EQ(stream.Size(), 0);
+                c.make(std::string(size, 'x'));
+                h->SetCellText(1, 1, "before");
+                std::string read;
+                try {
+                    c.read(*h);
+                } catch (const rtl::Exception& e) {
+                    read = e.Message();
+                }
+                EXPECT_EQ(read, written);
+                EXPECT_EQ(h->GetCellText(1, 1), "before");
+            }
+            delete g;
+            delete h;
+        }
+    }
+}
+// The grid-size limits (rows, columns, cells) at limit + 1: the native
+// file and stream writers refuse with the message their readers give for
+// the header such a grid would have; the CSV writer refuses with the
+// message its reader gives for as many records and fields.  (Nothing of the
+// grid is written; a grid of 2^24 rows takes about a second to size.)
+// An append to a CSV file is refused for the file it would make, though
+// the grid alone is within the limits, and leaves the file as it was.
+TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
+{
+    const int64_t rowLimit = gridio::kMaxGridFileRows, colLimit = gridio::kMaxGridFileCols;
+    const struct {
+        const char* name;
+        int64_t cols, rows;  // saved columns and rows
+        int64_t before = 0;  // lines already in the CSV file appended to
+    } sizes[] = {
+        {"rows", 1, rowLimit + 1},
+        {"columns", colLimit + 1, 1},
+        {"cells", 1 << 14, (gridio::kMaxGridFileCells >> 14) + 1},
+        {"cells of a CSV append", 1000, 1, gridio::kMaxGridFileCells / 1001 + 1},
+    };
+    const std::string file = File("size");
+    for (const auto& z : sizes) {
+        SCOPED_TRACE(z.name);
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(static_cast<int>(z.cols) + 1);
+        g->SetRowCount(static_cast<int>(z.rows) + 1);
+        auto refused = [&](const std::function<void()>& write) {
+            try {
+                write();
+            } catch (const rtl::Exception& e) {
+                return e.Message();
+            }
+            return std::string();
+        };
+        if (z.before > 0) {
+            std::string earlier;
+            for (int64_t i = 0; i < z.before; ++i) earlier += "x\r\n";
+            gridio::WriteWholeFile(file, earlier);
+            const std::string appended = refused([&] { gridio::TGridFiles(*g).AppendToCSV(file, false); });
+            // Compared whole (a failing EXPECT_EQ would diff 100,000 lines).
+            EXPECT_TRUE(gridio::ReadWholeFile(file) == earlier) << "the file changed";
+            // The file the append would have made, for the reader.
+            std::string row = "x";
+            for (int64_t c = 1; c < z.cols; ++c) row += ",x";
+            gridio::WriteWholeFile(file, earlier + row + "\r\n");
+            EXPECT_EQ(refused([&] { gridio::TGridFiles(*g).LoadFromCSV(file, -1); }), appended);
+            EXPECT_TRUE(appended.starts_with("Invalid grid file: a grid of " + std::to_string(z.cols + 1) + " x ")) << appended;
+            delete g;
+            continue;
+        }
+        const std::string header = std::to_string(z.cols) + "," + std::to_string(z.rows);
+        std::filesystem::remove(file);
+        const std::string native = refused([&] { gridio::TGridFiles(*g).SaveToFile(file, false); });
+        EXPECT_FALSE(std::filesystem::exists(file));
+        rtl::TMemoryStream m;
+        const std::string stream = refused([&] { gridio::TGridFiles(*g).SaveToStream(m); });
+        EXPECT_EQ(m.Size(), 0);
+        const std::string csv = refused([&] { gridio::TGridFiles(*g).SaveToCSV(file, false); });
+        EXPECT_FALSE(std::filesystem::exists(file));
+        delete g;
+
+        TExStringGrid* h = NewGrid(TState{});
+        gridio::WriteWholeFile(file, header + "\r\n");
+        EXPECT_EQ(refused([&] { gridio::TGridFiles(*h).LoadFromFile(file); }), native);
+        rtl::TMemoryStream in;
+        for (char16_t u : rtl::UTF8ToUTF16(header + "\r\n")) in.WriteBuffer(&u, 2);
+        in.SetPosition(0);
+        EXPECT_EQ(refused([&] { gridio::TGridFiles(*h).LoadFromStream(in); }), stream);
+        EXPECT_NE(native, "");
+        // The CSV reader counts the fixed column and row with the file's.
+        const std::string csvGrid =
+            z.rows + 1 > rowLimit ? "1 x " + std::to_string(z.rows + 1) : std::to_string(z.cols + 1) + " x " + std::to_string(z.rows + 1);
+        EXPECT_EQ(csv, "Invalid grid file: a grid of " + csvGrid + " cells");
+        delete h;
+    }
+}
+
+// A cell is measured alike by the CSV writer and reader: a break is one
+// mark in the file, so a cell of breaks the writer takes reads back (the
+// reader counted each as CR LF and refused the file the writer had made).
+TEST_F(RoundTripFixture, CSVReadsBackCellsFullOfLineBreaks)
+{
+    std::string lf;
+    for (int i = 0; i < 350000; ++i) lf += "a\n";
+    const std::string crs(gridio::kMaxGridTextLineBytes - 10, '\r');
+    for (const std::string* t : {&std::as_const(lf), &crs}) {
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        g->SetCellText(1, 1, *t);
+        g->SetCellText(2, 2, "other");
+        gridio::TGridFiles(*g).SaveToCSV(File("breaks.csv"), true);
+        TExStringGrid* h = NewGrid(TState{});
+        gridio::TGridFiles(*h).LoadFromCSV(File("breaks.csv"), -1);
+        EXPECT_EQ(h->GetCellText(1, 1), roundtrip::Expected(TFormat::CSV, *t, false));
+        EXPECT_EQ(h->GetCellText(2, 2), "other");
+        delete g;
+        delete h;
+    }
+}
+
+// A selection holding a cell beyond the cell stream's limit is copied as
+// text alone, with the private format allowed (the copy raised after the
+// text was placed).
+TEST_F(RoundTripFixture, CopyOfAnOversizedCellFallsBackToText)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetColCount(3);
+    g->SetRowCount(2);
+    g->Navigation()->SetAllowFmtClipboard(true);
+    g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+    g->SetCellText(1, 1, std::string(gridio::kMaxGridTextLineBytes + 1, 'x'));
+    g->SetCellText(2, 1, "next");
+    g->SetSelection({1, 1, 2, 1});
+    EXPECT_NO_THROW(gridio::TGridClipboard(*g).CopySelectionToClipboard());
+    TExStringGrid* h = NewGrid(TState{});
+    h->Navigation()->SetAllowFmtClipboard(true);
+    h->SetColCount(3);
+    h->SetRowCount(2);
+    h->SetSelection({1, 1, 1, 1});
+    h->PasteSelectionFromClipboard();
+    EXPECT_EQ(h->GetCellText(1, 1).size(), gridio::kMaxGridTextLineBytes + 1);
+    EXPECT_EQ(h->GetCellText(2, 1), "next");
+    delete g;
+    delete h;
+}
+
+// The native writers name a refused cell's own size, and the size the
+// file would store where the encoding makes them differ.
+TEST_F(RoundTripFixture, NativeWritersNameTheCellsOwnSize)
+{
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetMultilinecells(true);
+    g->SetColCount(2);
+    g->SetRowCount(2);
+    const size_t n = gridio::kMaxGridTextLineBytes - 10;
+    g->SetCellText(1, 1, std::string(n, '\r'));
+    rtl::TMemoryStream m;
+    for (const std::function<void()>& save : std::vector<std::function<void()>>{
+             [&] { gridio::TGridFiles(*g).SaveToFile(File("cr.txt"), false); },
+             [&] { gridio::TGridFiles(*g).SaveToStream(m); }}) {
+        std::string refused;
+        try {
+            save();
+        } catch (const rtl::Exception& e) {
+            refused = e.Message();
+        }
+        EXPECT_EQ(refused, "Invalid grid file: a cell text of " + std::to_string(n) + " bytes (" + std::to_string(2 * n) +
+                               " as the file stores it), more than " + std::to_string(gridio::kMaxGridTextLineBytes));
+    }
+    delete g;
+}
+
+// A column width or row height at the readers' limit reads back; one pixel
+// more and the writer refuses with the message the stream readers give for
+// such a file, writing nothing; the lenient native file reader skips such a
+// width and reads the rest (the writers wrote any width: the native file
+// reader dropped it without a word, the stream and cell-stream readers
+// refused what their writers had written).
+TEST_F(RoundTripFixture, ExtentLimitsAgreeBetweenWritersAndReaders)
+{
+    const std::string file = File("extent");
+    rtl::TMemoryStream stream;
+    using TIO = std::function<void(TExStringGrid&)>;
+    const struct {
+        const char* name;
+        TIO save, load;
+        bool heights;  // whether the format carries row heights
+    } formats[] = {
+        {"native file", [&](auto& g) { gridio::TGridFiles(g).SaveToFile(file, false); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFile(file); }, false},
+        {"native stream", [&](auto& g) { stream.Clear(); gridio::TGridFiles(g).SaveToStream(stream); },
+         [&](auto& g) { stream.SetPosition(0); gridio::TGridFiles(g).LoadFromStream(stream); }, false},
+        {"cell stream", [&](auto& g) { gridio::SaveToBinFile(g, file); }, [&](auto& g) { gridio::LoadFromBinFile(g, file); },
+         true},
+    };
+    auto refused = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+        return std::string();
+    };
+    for (const auto& format : formats)
+        for (const bool height : {false, true}) {
+            if (height && !format.heights) continue;
+            for (const int extent : {gridio::kMaxGridFileExtent, gridio::kMaxGridFileExtent + 1}) {
+                SCOPED_TRACE(std::string(format.name) + (height ? " height " : " width ") + std::to_string(extent));
+                TExStringGrid* g = NewGrid(TState{});
+                g->SetColCount(4);
+                g->SetRowCount(3);
+                g->SetCellText(1, 1, "x");
+                if (height) g->SetRowHeights(2, extent);
+                else g->SetColWidths(2, extent);
+                std::filesystem::remove(file);
+                stream.Clear();
+                const std::string written = refused([&] { format.save(*g); });
+                TExStringGrid* h = NewGrid(TState{});
+                if (extent == gridio::kMaxGridFileExtent) {
+                    EXPECT_EQ(written, "");
+                    format.load(*h);
+                    EXPECT_EQ(height ? h->RowHeights(2) : h->ColWidths(2), extent);
+                    EXPECT_EQ(h->GetCellText(1, 1), "x");
+                } else {
+                    EXPECT_NE(written, "");
+                    EXPECT_FALSE(std::filesystem::exists(file));
+                    EXPECT_EQ(stream.Size(), 0);
+                    // The same grid's file written with the extent taken down
+                    // and put back into it, as a damaged file would hold it.
+                    if (height) g->SetRowHeights(2, 7);
+                    else g->SetColWidths(2, 7);
+                    format.save(*g);
+                    if (std::string(format.name) == "native stream") {
+                        std::string bytes(stream.View());
+                        const std::u16string from = u"cw 2,7\r", to = rtl::UTF8ToUTF16("cw 2," + std::to_string(extent) + "\r");
+                        const std::string f(reinterpret_cast<const char*>(from.data()), from.size() * 2);
+                        const std::string t(reinterpret_cast<const char*>(to.data()), to.size() * 2);
+                        bytes.replace(bytes.find(f), f.size(), t);
+                        stream.Clear();
+                        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+                    } else if (std::string(format.name) == "native file") {
+                        std::string text = gridio::ReadWholeFile(file);
+                        text.replace(text.find("cw 2,"), 6, "cw 2," + std::to_string(extent));
+                        gridio::WriteWholeFile(file, text);
+                    } else {
+                        std::string bytes = gridio::ReadWholeFile(file);
+                        // The header's list of the saved columns' widths or
+                        // rows' heights, with 7 in the place of the extent.
+                        auto list = [&](int value) {
+                            std::string l;
+                            for (int i = 1; i < (height ? g->RowCount() : g->ColCount()); ++i)
+                                l += (i > 1 ? "," : "") + std::to_string(i == 2 ? value : height ? g->RowHeights(i) : g->ColWidths(i));
+                            return l;
+                        };
+                        const size_t at = bytes.find(list(7));
+                        ASSERT_NE(at, std::string::npos);
+                        const std::string wider = list(extent);
+                        bytes.replace(at, list(7).size(), wider);
+                        bytes[at - 1] = static_cast<char>(wider.size());  // the short string's length
+                        gridio::WriteWholeFile(file, bytes);
+                    }
+                    h->SetCellText(1, 1, "before");
+                    if (std::string(format.name) == "native file") {
+                        EXPECT_EQ(refused([&] { format.load(*h); }), "");
+                        EXPECT_EQ(h->ColWidths(2), h->DefaultColWidth());
+                        EXPECT_EQ(h->GetCellText(1, 1), "x");
+                    } else {
+                        EXPECT_EQ(refused([&] { format.load(*h); }), written);
+                        EXPECT_EQ(h->GetCellText(1, 1), "before");
+                    }
+                }
+                delete g;
+                delete h;
+            }
+        }
+}
+
+// A file beyond the readers' size limit is refused by its writer first,
+// with the message its reader gives for a file of that size, and nothing
+// is written (the writers wrote files of any size that their readers then
+// refused).  Each grid is small; a merge repeats one large text in every
+// cell it covers, which every writer below writes out.
+TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
+{
+    const std::string file = File("huge");
+    const size_t cell = gridio::kMaxGridTextLineBytes;
+    using TIO = std::function<void(TExStringGrid&)>;
+    const struct {
+        const char* name;
+        char fill;     // the large text's character
+        int cells;     // cells the merge covers
+        TIO save, load;
+    } formats[] = {
+        // UTF-16: two bytes a character.
+        {"native file", 'x', 130, [&](auto& g) { gridio::TGridFiles(g).SaveToFile(file, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFile(file); }},
+        // A quote is written twice, in UTF-16.
+        {"CSV", '"', 66, [&](auto& g) { gridio::TGridFiles(g).SaveToCSV(file, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromCSV(file, -1); }},
+        // "&" is written as "$amp;".
+        {"XML", '&', 53, [&](auto& g) { gridio::TGridFiles(g).SaveToXML(file, "L", "R", nullptr, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromXML(file, false); }},
+        {"cell stream", 'x', 258, [&](auto& g) { gridio::SaveToBinFile(g, file); },
+         [&](auto& g) { gridio::LoadFromBinFile(g, file); }},
+        // The caller's field widths pad every line to 1,000,000 blanks.
+        {"fixed width", ' ', 270,
+         [&](auto& g) {
+             std::vector<int> widths{1000000};
+             gridio::TGridFiles(g).SaveToFixed(file, widths);
+         },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFixed(file, {1, 1000001}, true, -1); }},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        std::filesystem::remove(file);
+        int64_t bytes = 0;
+        std::string written;
+        {
+            TExStringGrid* g = NewGrid(TState{});
+            g->SetColCount(2);
+            g->SetRowCount(1 + format.cells);
+            if (format.fill != ' ') {
+                g->SetCellText(1, 1, std::string(cell, format.fill));
+                g->MergeCells(1, 1, 1, format.cells);
+            }
+            try {
+                format.save(*g);
+            } catch (const rtl::Exception& e) {
+                written = e.Message();
+            }
+            delete g;
+        }
+        if (written.empty()) {
+            ADD_FAILURE() << "written: " << std::filesystem::file_size(file) << " bytes";
+            bytes = static_cast<int64_t>(std::filesystem::file_size(file));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file)) << written;
+            const size_t at = written.find(" holds ");
+            ASSERT_NE(at, std::string::npos) << written;
+            bytes = std::stoll(written.substr(at + 7));
+        }
+        EXPECT_GT(bytes, gridio::kMaxGridTextFileBytes);
+        // A file of that size (its content does not matter to the check).
+        std::filesystem::remove(file);
+        { std::ofstream(file, std::ios::binary).put('x'); }
+        std::filesystem::resize_file(file, static_cast<uintmax_t>(bytes));
+        TExStringGrid* h = NewGrid(TState{});
+        std::string read;
+        try {
+            format.load(*h);
+        } catch (const rtl::Exception& e) {
+            read = e.Message();
+        }
+        EXPECT_EQ(read, written.empty() ? read + " (the writer wrote it)" : written);
+        delete h;
+        std::filesystem::remove(file);
+    }
+}
