@@ -133,7 +133,8 @@ function(tec_bench name)
   if(NOT ARG_BY_HAND)
     add_test(NAME ${name} COMMAND ${command})
     set(environment QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
-    set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}"
+                                            COST ${TEC_LONG_TEST_COST})
   endif()
 endfunction()
 
@@ -164,6 +165,12 @@ ${table}    };
   target_link_libraries(${exe} PRIVATE ${benches})
   tec_link_folder_programs(${exe} "${CMAKE_BINARY_DIR}/tests" ${benches})
 endfunction()
+
+# The ctest cost of a benchmark or fuzz replay (tens of seconds each, where
+# a suite's case takes a fraction of one).  Without the cost data of an
+# earlier run (a clean clone) ctest starts the tests in their order; these
+# start first, so that none of them is left running alone at the end.
+set(TEC_LONG_TEST_COST 60)
 
 # tec_folder_program_executable(<out> <kind> <maker>)
 # Sets <out> to the name of the current test folder's executable of <kind>,
