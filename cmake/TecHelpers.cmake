@@ -104,16 +104,96 @@ function(tec_test_folder_executable)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC")
 endfunction()
 
-# tec_bench(<name> SOURCES <files>... DEPS <targets>... TIMEOUT <seconds>
-#           [ENVIRONMENT <var=value>...])
-# A benchmark: an executable that prints its figures and never fails, run
-# by the suite under the label bench, offscreen, with the given hang guard.
+# tec_bench(<name> SOURCES <files>... DEPS <targets>... [TIMEOUT <seconds>]
+#           [ENVIRONMENT <var=value>...] [BY_HAND])
+# A benchmark: a program that prints its figures and never fails, run by the
+# suite under the label bench, offscreen, with the given hang guard (BY_HAND:
+# built, not run by the suite).  The benchmarks of a test folder share one
+# executable, <folder>_benches (the libraries are linked once per folder):
+# <name> is an object library of the benchmark's files, their main renamed
+# after it, and build/tests/<name>, a link to the executable, runs it as its
+# own executable did (as does `<folder>_benches <name> ARGUMENTS...`).  A
+# benchmark written as GoogleTest cases (DEPS tec_testmain, whose main runs
+# them) keeps an executable of its own.
 function(tec_bench name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  add_test(NAME ${name} COMMAND ${name})
-  set(environment QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
-  set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+  cmake_parse_arguments(ARG "BY_HAND" "TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  if("tec_testmain" IN_LIST ARG_DEPS)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    set(command ${name})
+  else()
+    add_library(${name} OBJECT ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_compile_definitions(${name} PRIVATE main=tecbench_${name}_main)
+    set_property(DIRECTORY APPEND PROPERTY TEC_FOLDER_BENCHES ${name})
+    tec_folder_program_executable(exe benches tec_bench_folder_executable)
+    set(command ${exe} ${name})
+  endif()
+  if(NOT ARG_BY_HAND)
+    add_test(NAME ${name} COMMAND ${command})
+    set(environment QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}"
+                                            COST ${TEC_LONG_TEST_COST})
+  endif()
+endfunction()
+
+# Links the benchmarks of the current folder into <exe>, with a main that
+# runs the one its name or first argument names (tests/common/NamedPrograms.h).
+function(tec_bench_folder_executable exe)
+  get_property(benches DIRECTORY PROPERTY TEC_FOLDER_BENCHES)
+  set(text "// Generated: the benchmarks of ${exe}, chosen by name.\n#include \"common/NamedPrograms.h\"\n\n")
+  set(table)
+  foreach(bench IN LISTS benches)
+    string(APPEND text "int tecbench_${bench}_main(int argc, char** argv);\n")
+    string(APPEND table "        {\"${bench}\", &tecbench_${bench}_main},\n")
+  endforeach()
+  list(LENGTH benches count)
+  string(APPEND text "
+int main(int argc, char** argv)
+{
+    static const tectest::NamedProgram<int (*)(int, char**)> programs[] = {
+${table}    };
+    const auto* chosen = tectest::ChooseProgram(programs, ${count}, argc, argv);
+    return chosen ? chosen->program(argc, argv) : 2;
+}
+")
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${exe}.cpp")
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
+  add_executable(${exe} "${file}")
+  target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+  target_link_libraries(${exe} PRIVATE ${benches})
+  tec_link_folder_programs(${exe} "${CMAKE_BINARY_DIR}/tests" ${benches})
+endfunction()
+
+# The ctest cost of a benchmark or fuzz replay (tens of seconds each, where
+# a suite's case takes a fraction of one).  Without the cost data of an
+# earlier run (a clean clone) ctest starts the tests in their order; these
+# start first, so that none of them is left running alone at the end.
+set(TEC_LONG_TEST_COST 60)
+
+# tec_folder_program_executable(<out> <kind> <maker>)
+# Sets <out> to the name of the current test folder's executable of <kind>,
+# <folder>_<kind> (tests/grid -> grid_benches); the first call of a folder
+# has <maker>(<name>) make it once the folder's CMakeLists.txt is read whole.
+function(tec_folder_program_executable out kind maker)
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(MAKE_C_IDENTIFIER "${folder}_${kind}" exe)
+  get_property(planned DIRECTORY PROPERTY TEC_FOLDER_EXECUTABLES)
+  if(NOT exe IN_LIST planned)
+    set_property(DIRECTORY APPEND PROPERTY TEC_FOLDER_EXECUTABLES ${exe})
+    # A deferred call reads its arguments' variables when it runs: pass the value.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL ${maker} [[${exe}]])")
+  endif()
+  set(${out} ${exe} PARENT_SCOPE)
+endfunction()
+
+# Puts <exe> into <dir> with a link <dir>/<name> to it for each program
+# <name> it holds, made whenever it is linked.
+function(tec_link_folder_programs exe dir)
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${dir}")
+  foreach(program IN LISTS ARGN)
+    add_custom_command(TARGET ${exe} POST_BUILD
+      COMMAND "${CMAKE_COMMAND}" -E create_symlink "$<TARGET_FILE_NAME:${exe}>" "${dir}/${program}" VERBATIM)
+  endforeach()
 endfunction()

@@ -2,8 +2,11 @@
 // ordinary build, so the test suite replays every kept corpus and the
 // target's structure-aware seeds without a fuzzing compiler.
 //
-//   <target>_replay [--timeout S] [--memory-mb M] [--no-seeds] [--write-seeds DIR] INPUT...
+//   <target> [--timeout S] [--memory-mb M] [--no-seeds] [--write-seeds DIR] INPUT...
+//   <folder>_fuzz_replay <target> [options] INPUT...
 //
+// The fuzz targets of one test folder share a replay executable; <target> is
+// a link to it named after the target, or the first argument names it.
 // An INPUT is a file, a folder (its files, in name order) or a .tar.gz of a
 // corpus.  Each input runs under a hang guard (--timeout, default 120 s,
 // stretched on a sanitized build); outside the sanitizers the process's
@@ -31,7 +34,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "FuzzTarget.h"
+#include "FuzzReplay.h"
 #include "common/HangGuard.h"
 
 extern "C" void __sanitizer_set_death_callback(void (*)(void)) __attribute__((weak));
@@ -183,7 +186,10 @@ void ForEachTarMember(const std::string& tar, const std::string& archive, Each e
 
 class Replay {
 public:
-    explicit Replay(const Options& o) : guard_(tectest::HangGuardSeconds(o.timeout)) {}
+    Replay(const tecfuzz::ReplayEntries& target, const Options& o)
+        : target_(target), guard_(tectest::HangGuardSeconds(o.timeout))
+    {
+    }
 
     void Run(const std::string& name, const std::string& bytes)
     {
@@ -191,7 +197,7 @@ public:
         const auto start = Clock::now();
         guard_.Arm();
         try {
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            target_.testOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "\nfuzz replay: an exception left the target: %s", e.what());
             WriteCurrent();
@@ -230,13 +236,14 @@ public:
     void RunSeeds()
     {
         const long before = totals_.count;
-        TecFuzzSeeds([&](const std::string& name, const std::string& bytes) { Run("seed " + name, bytes); });
+        target_.seeds([&](const std::string& name, const std::string& bytes) { Run("seed " + name, bytes); });
         totals_.seeds = totals_.count - before;
     }
 
     const Totals& totals() const { return totals_; }
 
 private:
+    const tecfuzz::ReplayEntries& target_;
     HangGuard guard_;
     Totals totals_;
 };
@@ -260,11 +267,11 @@ Options ParseOptions(int argc, char** argv)
     return o;
 }
 
-int WriteSeeds(const std::string& dir)
+int WriteSeeds(const tecfuzz::ReplayEntries& target, const std::string& dir)
 {
     fs::create_directories(dir);
     long count = 0;
-    TecFuzzSeeds([&](const std::string& name, const std::string& bytes) {
+    target.seeds([&](const std::string& name, const std::string& bytes) {
         std::ofstream out(fs::path(dir) / name, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) throw std::runtime_error("cannot write seed " + name);
@@ -320,13 +327,15 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("TZ", "UTC", 1);
+    const auto* target = tectest::ChooseProgram(tecfuzz::kReplayTargets, tecfuzz::kReplayTargetCount, argc, argv);
+    if (!target) return 2;
     try {
         const Options o = ParseOptions(argc, argv);
-        if (!o.writeSeeds.empty()) return WriteSeeds(o.writeSeeds);
+        if (!o.writeSeeds.empty()) return WriteSeeds(target->program, o.writeSeeds);
         LimitMemory(o.memoryMb);
         CatchCrashes();
         PrivateRoot root;
-        Replay replay(o);
+        Replay replay(target->program, o);
         const auto start = Clock::now();
         for (const auto& input : o.inputs) replay.RunInput(input);
         if (o.seeds) replay.RunSeeds();

@@ -25,7 +25,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int n = 1000000;

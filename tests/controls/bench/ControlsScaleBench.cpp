@@ -126,7 +126,7 @@ void LongNumber(gui::TForm& form, int n)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);

@@ -23,7 +23,7 @@ void Time(const char* what, const std::function<void()>& run)
 }
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::SetAnimationSleepHandler([](int) {});

@@ -17,7 +17,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
-int main()
+int main(int, char**)
 {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

@@ -11,7 +11,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
 
-int main()
+int main(int, char**)
 {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

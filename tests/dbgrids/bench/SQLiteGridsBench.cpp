@@ -42,7 +42,7 @@ void MakeTable(const std::string& file)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

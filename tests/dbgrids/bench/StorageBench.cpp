@@ -33,7 +33,7 @@ double Time(const std::function<void()>& f)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     struct Row {
         const char* Name;

@@ -43,7 +43,7 @@ void FillFiltered(grid::TExStringGrid& g)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);

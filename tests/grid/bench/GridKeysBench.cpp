@@ -12,7 +12,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);

@@ -25,7 +25,7 @@ double Since(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);

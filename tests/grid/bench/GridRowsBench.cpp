@@ -31,7 +31,7 @@ void Fill(grid::TExStringGrid& g)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);

@@ -44,7 +44,7 @@ void Fill(grid::TExStringGrid& g, int rows)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);

@@ -828,7 +828,7 @@ bool Wanted(const std::string& name)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::vector<Case> cases = Cases();

@@ -261,7 +261,7 @@ bool Wanted(const std::string& name)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (tectest::QuickBench()) Rows = 10000;

@@ -178,7 +178,7 @@ void RunEdits(const std::string& file, int records)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gridio::InstallGridIOHooks();

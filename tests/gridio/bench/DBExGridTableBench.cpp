@@ -104,7 +104,7 @@ void Run(const std::string& file, int rows)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string dir =

@@ -70,7 +70,7 @@ std::string Expect(grid::TExStringGrid* g, int c, int r, const std::string& v)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gridio::InstallGridIOHooks();

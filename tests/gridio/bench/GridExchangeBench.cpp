@@ -48,7 +48,7 @@ double CpuSince(std::clock_t start) { return 1000.0 * static_cast<double>(std::c
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gridio::InstallGridIOHooks();

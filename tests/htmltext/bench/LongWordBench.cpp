@@ -34,7 +34,7 @@ void Paint(gui::TCanvas& c, const std::string& markup, TMarkupDialect d, bool wr
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -143,7 +143,7 @@ double PrepareOneLongMemo(int& pages)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     int pages = 0;
     double one = Prepare(false, pages);

@@ -46,7 +46,7 @@ double Prepare(bool doublePass, bool stretch, int& pages)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     int pages = 0;
     double one = Prepare(false, false, pages);

@@ -8,7 +8,7 @@
 #include "report/qlrClass.h"
 #include "report/qlrPictureCache.h"
 
-int main()
+int main(int, char**)
 {
     using Clock = std::chrono::steady_clock;
     gui::TBitmap bmp(80, 85);  // 80 * 3 bytes a row, 85 rows: about 20 KB as BMP

@@ -34,7 +34,7 @@ const char* const kWords[] = {"Eclipse", "\xCE\x88\xCE\xBA\xCE\xBB\xCE\xB5\xCE\x
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("tec_prepared_bench_" + std::to_string(::getpid()));

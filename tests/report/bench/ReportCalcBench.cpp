@@ -8,7 +8,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 
-int main()
+int main(int, char**)
 {
     using Clock = std::chrono::steady_clock;
     qlr::TqlrReport report(nullptr);

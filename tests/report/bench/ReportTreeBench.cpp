@@ -57,7 +57,7 @@ std::pair<double, int> NestUntilRefused(int asked)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     const auto small = BuildAndSave(9000, qlr::kMaxObjectDepth), large = BuildAndSave(90000, qlr::kMaxObjectDepth);
     std::printf("chains %d deep, 9,000 objects: built %.3f s, saved %.3f s\n", qlr::kMaxObjectDepth, small.first, small.second);

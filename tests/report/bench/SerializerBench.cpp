@@ -11,7 +11,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 
-int main()
+int main(int, char**)
 {
     using Clock = std::chrono::steady_clock;
     auto report = std::make_unique<qlr::TqlrReport>(nullptr);

@@ -8,7 +8,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/qlrXML.h"
 
-int main()
+int main(int, char**)
 {
     using Clock = std::chrono::steady_clock;
     const int kItems = 500000;

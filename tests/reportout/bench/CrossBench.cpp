@@ -84,7 +84,7 @@ double FillInterleaved(qlr::TqlrCrossSortOrder order, int n)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     using qlr::TqlrCrossSortOrder;
     const std::pair<const char*, TqlrCrossSortOrder> orders[] = {{"arrival", TqlrCrossSortOrder::soNone},

@@ -48,7 +48,7 @@ public:
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);

@@ -70,7 +70,7 @@ std::string WriteReadScript(const std::string& cls, const std::string& file, int
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     qs::qsRegisterFileModules();
     const std::string file = Temp(".ini");

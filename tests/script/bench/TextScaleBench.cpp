@@ -47,7 +47,7 @@ struct Case {
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     qs::qsRegisterFileModules();
     // The text of n characters is built by doubling a 10-character text to
