@@ -192,4 +192,21 @@ TEST_F(WorkbookKeepFixture, ADateGetsAFormatOfItsOwnBesideTheUsersStyles)
     EXPECT_EQ(Grid(), rtl::DateTimeToStr(day + 1) + ";");
 }
 
+// A file the grid cannot write into (one it cannot read, or a place it
+// cannot write) is reported and left as it was, never replaced by a new
+// workbook holding the grid alone.
+TEST_F(WorkbookKeepFixture, AFileThatCannotBeWrittenIntoIsReportedAndKept)
+{
+    FillGrid();
+    const std::string unreadable = File("legacy.xls");
+    const std::string legacy = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+    gridio::WriteWholeFile(unreadable, legacy);
+    EXPECT_THROW(gridio::TGridOffice(*G).SaveToXLSSheet(unreadable, "Data"), rtl::Exception);
+    EXPECT_EQ(gridio::ReadWholeFile(unreadable), legacy);
+
+    const std::string inMissingFolder = File("no-such-folder/book.xlsx");
+    EXPECT_THROW(gridio::TGridOffice(*G).SaveToXLSSheet(inMissingFolder, "Data"), rtl::Exception);
+    EXPECT_THROW(gridio::TGridOffice(*G).SaveToXLS(inMissingFolder, true), rtl::Exception);
+}
+
 } // namespace GridWorkbookKeepTest
