@@ -476,9 +476,9 @@ private:
 
     void StoreEditedParts()
     {
-        FZip.Set(kWorkbookPart, FWorkbook.Text());
-        FZip.Set(kWorkbookRelsPart, FRels.Text());
-        FZip.Set(kTypesPart, FTypes.Text());
+        if (FWorkbook.Edited()) FZip.Set(kWorkbookPart, FWorkbook.Text());
+        if (FRels.Edited()) FZip.Set(kWorkbookRelsPart, FRels.Text());
+        if (FTypes.Edited() || !FZip.Has(kTypesPart)) FZip.Set(kTypesPart, FTypes.Text());
     }
 
     // Once saved, the book holds the package written.

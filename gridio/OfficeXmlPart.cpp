@@ -49,6 +49,7 @@ TXmlPart::TXmlPart(std::string_view xml, int depth)
         }
     }
     // Positions count in the document as read (a UTF-16 one converted).
+    FConverted = x.Data().data() != xml.data();
     FXml = std::string(x.Data());
 }
 
@@ -134,6 +135,12 @@ std::string TXmlPart::Text() const
         at = c.To;
     }
     out.append(FXml, at, std::string::npos);
+    if (FConverted && out.rfind("<?xml", 0) == 0) {
+        const size_t end = out.find("?>"), name = out.find("encoding", 0);
+        const size_t open = name < end ? out.find_first_of("\"'", name) : std::string::npos;
+        const size_t close = open < end ? out.find(out[open], open + 1) : std::string::npos;
+        if (close < end) out.replace(open + 1, close - open - 1, "UTF-8");
+    }
     return out;
 }
 

@@ -54,7 +54,9 @@ public:
     void InsertBefore(int element, std::string xml);
     void Remove(int element);
 
-    // The part with the edits made.
+    bool Edited() const { return !FEdits.empty() || !FInserts.empty(); }
+    // The part with the edits made (in UTF-8, its declaration saying so,
+    // when it was read from UTF-16).
     std::string Text() const;
 
 private:
@@ -66,6 +68,7 @@ private:
     std::string StartTag(const TElement& e, const TElementEdit& edit) const;
 
     std::string FXml;
+    bool FConverted = false;  // read from UTF-16
     std::vector<TElement> FElements;
     std::map<int, TElementEdit> FEdits;
     std::multimap<size_t, std::string> FInserts;  // offset -> text put there

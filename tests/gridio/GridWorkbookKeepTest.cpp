@@ -192,6 +192,26 @@ TEST_F(WorkbookKeepFixture, ADateGetsAFormatOfItsOwnBesideTheUsersStyles)
     EXPECT_EQ(Grid(), rtl::DateTimeToStr(day + 1) + ";");
 }
 
+// A workbook part in UTF-16 the writer edits is written in UTF-8 and says so.
+TEST_F(WorkbookKeepFixture, AWorkbookPartInUtf16IsEditedAsText)
+{
+    gridio::TZipArchive zip = UserBook({false, ""});
+    std::string wide = "\xFF\xFE";
+    std::string text = zip.Get("xl/workbook.xml");
+    text.replace(text.find("UTF-8"), 5, "UTF-16");
+    for (char ch : text) wide += std::string{ch, '\0'};
+    zip.Set("xl/workbook.xml", wide);
+    const std::string f = File("wide.xlsx");
+    zip.SaveToFile(f);
+    FillGrid();
+    gridio::TGridOffice office(*G);
+    office.SaveToXLSSheet(f, "Data");
+    gridio::TZipArchive after;
+    after.LoadFromFile(f);
+    EXPECT_EQ(after.Get("xl/workbook.xml").rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone", 0), 0u);
+    EXPECT_EQ(office.GetXLSSheets(f), (std::vector<std::string>{"Summary", "Data"}));
+}
+
 // A file the grid cannot write into (one it cannot read, or a place it
 // cannot write) is reported and left as it was, never replaced by a new
 // workbook holding the grid alone.
