@@ -352,6 +352,7 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
 {
     const auto* src = dynamic_cast<const TExStringGrid*>(source);
     if (!src) return;
+    if (TGridIOHooks* hooks = GridIOHooks()) hooks->RefuseAssignDuringLoad(*this);
     Font()->Assign(src->Font());
     FActiveCellColor = src->FActiveCellColor;
     FActiveCellColorTo = src->FActiveCellColorTo;

@@ -114,15 +114,31 @@ void TExStringGrid::ResetColumnOrder()
 }
 
 // Positions 0 .. count - 1 (all shown) take the recorded entries in rising
-// order; each move also moves the entry, so the record stays the map from
-// positions to recorded columns.
+// order (equal entries keep their order); each move also moves the entry,
+// so the record stays the map from positions to recorded columns.  A move
+// to t keeps the columns not placed yet in their order behind t, so the
+// column first at position k is at t + (columns not placed yet first left
+// of k): counted in a Fenwick tree, the order is found in n log n steps
+// rather than by a scan per position.
 void TExStringGrid::PutColumnsInRecordedOrder(int count)
 {
+    const auto n = static_cast<std::size_t>(std::max(count, 0));
+    std::vector<int> byEntry(n);
+    for (std::size_t k = 0; k < n; ++k) byEntry[k] = static_cast<int>(k);
+    std::stable_sort(byEntry.begin(), byEntry.end(), [&](int a, int b) {
+        return FColumnOrder[static_cast<std::size_t>(a)] < FColumnOrder[static_cast<std::size_t>(b)];
+    });
+    std::vector<int> tree(n + 1, 0);  // 1-based: the columns not placed yet
+    for (std::size_t i = 1; i <= n; ++i) {
+        ++tree[i];
+        if (const std::size_t up = i + (i & (~i + 1)); up <= n) tree[up] += tree[i];
+    }
     for (int t = 0; t < count; ++t) {
-        int p = t;
-        for (int q = t + 1; q < count; ++q)
-            if (FColumnOrder[static_cast<std::size_t>(q)] < FColumnOrder[static_cast<std::size_t>(p)]) p = q;
-        if (p != t) MoveColumn(p, t);
+        const auto k = static_cast<std::size_t>(byEntry[static_cast<std::size_t>(t)]);
+        int left = 0;  // columns not placed yet that were first left of k
+        for (std::size_t i = k; i > 0; i -= i & (~i + 1)) left += tree[i];
+        for (std::size_t i = k + 1; i <= n; i += i & (~i + 1)) --tree[i];
+        if (const int p = t + left; p != t) MoveColumn(p, t);
     }
 }
 

@@ -157,6 +157,9 @@ public:
     virtual void LoadColSizes(TExStringGrid& grid) = 0;
     // Copies the cells of source into grid through the cell stream.
     virtual void AssignCells(TExStringGrid& grid, const TExStringGrid& source) = 0;
+    // Raises when a load into grid is running (Assign from inside it would
+    // be half applied under the load); the default refuses nothing.
+    virtual void RefuseAssignDuringLoad(const TExStringGrid& grid) {}
     // The printing options object the grid owns (a TPrintSettings descendant).
     virtual std::unique_ptr<TPrintSettings> CreatePrintSettings(TExStringGrid& grid) = 0;
     // Text and file drops on the grid (ExGridDragDrop.h); the defaults

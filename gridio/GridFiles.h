@@ -104,6 +104,9 @@ private:
     const grid::TExStringGrid* FGrid;
 };
 
+// Whether a load (a TRunningLoad) into grid is running.
+bool LoadRunning(const grid::TExStringGrid& grid);
+
 // A load a handler stops half-way (OnLoadCell or OnFileProgress raising)
 // or a file error ends is taken back: the grid gets back what it held
 // before the load, kept in a scratch grid (CopyAllCells): its size, fixed

@@ -251,8 +251,13 @@ public:
     }
     void SaveColSizes(grid::TExStringGrid& g) override { gridio::SaveColSizes(g); }
     void LoadColSizes(grid::TExStringGrid& g) override { gridio::LoadColSizes(g); }
+    void RefuseAssignDuringLoad(const grid::TExStringGrid& g) override
+    {
+        if (LoadRunning(g)) throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
+    }
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
+        RefuseAssignDuringLoad(g);
         // The cells are copied whole before a change handler hears of it.
         {
             rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);

@@ -334,6 +334,8 @@ TRunningLoad::TRunningLoad(const grid::TExStringGrid& grid) : FGrid(&grid)
 
 TRunningLoad::~TRunningLoad() { GridsLoading().erase(FGrid); }
 
+bool LoadRunning(const grid::TExStringGrid& grid) { return GridsLoading().count(&grid) != 0; }
+
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
     : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
       FFixedRows(grid.TBaseGrid::FixedRows())

@@ -185,11 +185,12 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         bool opened = false;
         int startRow = 1;
         if (!sheetName.empty()) {
-            try {
-                opened = rtl::FileExists(fileName);
-                book = opened ? Call(books, "Open", {fileName}) : Call(books, "Add");
-            } catch (const rtl::Exception&) {
-                opened = false;
+            // A file that exists is written into or left alone: one that
+            // cannot be opened raises, never replaced by a new workbook.
+            opened = rtl::FileExists(fileName);
+            if (opened) {
+                book = Call(books, "Open", {fileName});
+            } else {
                 try {
                     book = Call(books, "Add");
                 } catch (const rtl::Exception&) {
@@ -235,12 +236,10 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         const std::string address = "A" + std::to_string(startRow) + ":" + ColumnLetters(cols) +
                                     std::to_string(startRow + rows - 1);
         Put(Call(sheet, "Range", {address}), "Value", values);
-        try {
-            if (opened) Call(book, "Save");
-            else Call(book, "SaveAs", {fileName});
-        } catch (const rtl::Exception&) {
-            // A workbook that cannot be saved is left as it is.
-        }
+        // A save that fails leaves the earlier file as it was and is
+        // reported to the caller.
+        if (opened) Call(book, "Save");
+        else Call(book, "SaveAs", {fileName});
     } catch (...) {
         if (created) QuitQuietly(app);
         throw;

@@ -8,7 +8,9 @@
 // grid::ZEziDoroZezuz "Excel OLE server not found" / "Word OLE server not
 // found"; the hourglass shows while a spreadsheet or document operation
 // runs.  Saving uses a running instance (rtl::RegisterActiveOleObject)
-// when there is one and leaves it running.
+// when there is one and leaves it running.  Writing into an existing
+// workbook keeps its other sheets and parts; a workbook that cannot be
+// opened, or a save that fails, raises and leaves the file as it was.
 //
 //   gridio::TGridOffice office(*grid);
 //   office.SaveToXLS("/tmp/a.xlsx", true);

@@ -41,6 +41,18 @@ gui::TColor ReadColor(const std::string& v)
 }
 void CheckColor(const std::string& v) { (void)ReadColor(v); }
 void CheckInt(const std::string& v) { (void)rtl::StrToInt(v); }
+// A font size in points, either sign; one beyond kMaxFontPoints (far beyond
+// any font a grid paints) would not fit the font's height in pixels and
+// would be written back as another number, so the file is refused.
+constexpr int kMaxFontPoints = 32767;
+int ReadFontSize(const std::string& v)
+{
+    const int points = rtl::StrToInt(v);
+    if (points < -kMaxFontPoints || points > kMaxFontPoints)
+        throw rtl::EConvertError("'" + v + "' is not a valid font size");
+    return points;
+}
+void CheckFontSize(const std::string& v) { (void)ReadFontSize(v); }
 std::string BoolText(bool b) { return b ? "true" : "false"; }
 bool ReadBool(const std::string& v) { return rtl::UpperCase(v) == "TRUE"; }
 
@@ -105,7 +117,7 @@ void FontGroup(std::vector<TEntry>& t, const std::string& p, gui::TFont* (*font)
     t.push_back({p + ".Style", [font](TExStringGrid& g) { return StyleText(font(g)->Style()); },
                  [font](TExStringGrid& g, const std::string& v) { font(g)->SetStyle(ReadStyle(v)); }});
     t.push_back({p + ".Size", [font](TExStringGrid& g) { return std::to_string(font(g)->Size()); },
-                 [font](TExStringGrid& g, const std::string& v) { font(g)->SetSize(rtl::StrToInt(v)); }, CheckInt});
+                 [font](TExStringGrid& g, const std::string& v) { font(g)->SetSize(ReadFontSize(v)); }, CheckFontSize});
     t.push_back({p + ".Name", [font](TExStringGrid& g) { return font(g)->Name(); },
                  [font](TExStringGrid& g, const std::string& v) { font(g)->SetName(v); }});
 }
@@ -213,7 +225,11 @@ const std::vector<TEntry>& Table()
 void SaveVisualProps(TExStringGrid& grid, const std::string& fileName)
 {
     std::vector<std::string> lines;
-    for (const TEntry& e : Table()) lines.push_back(e.Name + "=" + e.Get(grid));
+    for (const TEntry& e : Table()) {
+        lines.push_back(e.Name + "=" + e.Get(grid));
+        // What the reader would refuse is refused here first, the file untouched.
+        if (e.Check) e.Check(lines.back().substr(e.Name.size() + 1));
+    }
     try {
         rtl::WriteTextFileLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
     } catch (const rtl::Exception&) {

@@ -7,11 +7,13 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "gridio/OfficeDispatch.h"
 #include "gridio/OfficeServers.h"
 #include "gridio/OfficeSheet.h"
+#include "gridio/OfficeXmlPart.h"
 #include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
 #include "platform/rtl/OleClasses.h"
@@ -23,6 +25,10 @@ namespace {
 struct TSheet {
     std::string Name;
     TSheetCells Cells;
+    // Its part in the book's package ("" until the book is written), its
+    // name as the package lists it, and whether its cells changed since.
+    std::string Part, ListedName;
+    bool Changed = false;
 };
 
 struct TBook {
@@ -30,6 +36,10 @@ struct TBook {
     int Active = 0;
     std::string FileName;  // set when opened from a file
     int ActiveRow = 1;
+    // The package as read or last written (nullptr for a new book): a
+    // write copies its parts through and replaces only what changed.
+    std::shared_ptr<const TZipArchive> Package;
+    int ListedActive = 0;
 };
 
 struct TExcelState {
@@ -207,7 +217,8 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
             total += zip.SizeOf(part);
             if (total > kMaxStreamedPartBytes) IncorrectFile();
             auto sheet = std::make_shared<TSheet>();
-            sheet->Name = name;
+            sheet->Name = sheet->ListedName = name;
+            sheet->Part = part;
             book->Sheets.push_back(sheet);
             sources.push_back(StreamedPart(zip, part));
             sizes.push_back(zip.SizeOf(part));
@@ -219,67 +230,280 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
         IncorrectFile();
     }
     if (book->Sheets.empty()) IncorrectFile();
-    book->Active = std::clamp(book->Active, 0, static_cast<int>(book->Sheets.size()) - 1);
+    book->Active = book->ListedActive = std::clamp(book->Active, 0, static_cast<int>(book->Sheets.size()) - 1);
+    book->Package = std::make_shared<const TZipArchive>(std::move(zip));
     return book;
 }
 
-void WriteBook(const TBook& book, const std::string& fileName)
+const char* const kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const char* const kSheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const kWorkbookPart = "xl/workbook.xml";
+const char* const kWorkbookRelsPart = "xl/_rels/workbook.xml.rels";
+const char* const kTypesPart = "[Content_Types].xml";
+const char* const kStylesPart = "xl/styles.xml";
+const char* const kStylesType = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+const char* const kSheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+// The cell formats of a new book: the plain one, and dates (index 1).
+const char* const kPlainXf = "xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+const char* const kDateXf = "xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+
+std::string NewStylesPart()
 {
-    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
-    TZipArchive zip;
-    zip.Set("[Content_Types].xml", "");  // the package's first part; filled below
-    zip.Set("_rels/.rels", "");
-    std::string types = head +
-                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
-    std::string sheets, rels = head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (size_t i = 0; i < book.Sheets.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
-                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
-        sheets += "<sheet name=\"" + XmlEscape(book.Sheets[i]->Name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-        rels += "<Relationship Id=\"rId" + n +
-                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" +
-                n + ".xml\"/>";
-    }
-    // The sheets are written side by side, each packed as it is written.
-    std::vector<TZipPacked> packed(book.Sheets.size());
-    ForEachSheet(book.Sheets.size(), [&](size_t i) {
-        TZipPacker packer;
-        WriteSheetPart(book.Sheets[i]->Cells, [&](std::string_view piece) { packer.Add(piece); });
-        packed[i] = packer.Finish();
-    });
-    for (size_t i = 0; i < book.Sheets.size(); ++i)
-        zip.SetPacked("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(packed[i]));
-    const std::string styleRel = std::to_string(book.Sheets.size() + 1);
-    rels += "<Relationship Id=\"rId" + styleRel +
-            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-            "</Relationships>";
-    types += "</Types>";
-    zip.Set("[Content_Types].xml", types);
-    zip.Set("_rels/.rels", head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                  "<Relationship Id=\"rId1\" Type=\"" + rel +
-                                  "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-    zip.Set("xl/workbook.xml", head + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
-                                   "\"><bookViews><workbookView activeTab=\"" + std::to_string(book.Active) +
-                                   "\"/></bookViews><sheets>" + sheets + "</sheets></workbook>");
-    zip.Set("xl/_rels/workbook.xml.rels", rels);
-    zip.Set("xl/styles.xml",
-            head + "<styleSheet xmlns=\"" + ns +
-                "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-                "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
-                "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-                "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-                "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
-                "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>");
-    zip.SaveToFile(fileName);
+    return std::string(kHead) + "<styleSheet xmlns=\"" + kSheetNs +
+           "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+           "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+           "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+           "<cellXfs count=\"2\"><" + kPlainXf + "<" + kDateXf + "</cellXfs>"
+           "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
 }
+
+// The package of a new book: its content types, relationships, styles and
+// an empty sheet list; the sheets are added as a read book's are.
+TZipArchive NewPackage()
+{
+    TZipArchive zip;
+    zip.Set(kTypesPart, std::string(kHead) +
+                            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                            "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                            "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                            "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + kStylesType + "\"/></Types>");
+    zip.Set("_rels/.rels", std::string(kHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+                               kRelNs + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    zip.Set(kWorkbookPart, std::string(kHead) + "<workbook xmlns=\"" + kSheetNs + "\" xmlns:r=\"" + kRelNs +
+                               "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets></sheets></workbook>");
+    zip.Set(kWorkbookRelsPart, std::string(kHead) + "<Relationships xmlns=\"" + kPackageRelNs +
+                                   "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs + "/styles\" Target=\"styles.xml\"/></Relationships>");
+    zip.Set(kStylesPart, NewStylesPart());
+    return zip;
+}
+
+// A relationship's target as a part name (targets count from xl/).
+std::string TargetPart(const std::string& target)
+{
+    return target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target;
+}
+
+// Writes a book into the package it was read from (or a new one): every
+// part is copied through as it was, but for the sheets whose cells changed
+// and what changes with them: the sheet list, relationships and content
+// types for a sheet added, a sheet's new name, the active sheet, a date
+// format added to the styles when a written sheet holds dates, and the
+// calculation chain dropped once a sheet it names is rewritten (its
+// formulas are not kept).  Texts go inline, so the shared strings stay
+// as the other sheets use them.
+class TBookWriter {
+public:
+    explicit TBookWriter(TBook& book)
+        : FBook(book), FZip(book.Package ? *book.Package : NewPackage()), FWorkbook(PartText(kWorkbookPart), 3),
+          FRels(PartText(kWorkbookRelsPart), 2), FTypes(PartText(kTypesPart), 2)
+    {
+        FSheetList = FWorkbook.Child(FWorkbook.Root(), "sheets");
+        if (FSheetList < 0) IncorrectFile();
+        for (const auto& sheet : FBook.Sheets) FParts.push_back(sheet->Part);
+        for (int i : FRels.Children(FRels.Root(), "Relationship")) FRelIds.insert(FRels.Elements()[static_cast<size_t>(i)].Value("Id"));
+    }
+
+    void Write(const std::string& fileName)
+    {
+        ListNewSheets();
+        RenameSheets();
+        MarkActiveSheet();
+        DropCalcChainOfRewrittenSheets();
+        WriteChangedSheets();
+        StoreEditedParts();
+        FZip.SaveToFile(fileName);
+        Adopt();
+    }
+
+private:
+    // A part the book must have; the content types may be missing from a
+    // book another writer made, and are begun then.
+    std::string PartText(const char* name) const
+    {
+        if (const std::string* part = FZip.Find(name)) return *part;
+        if (name != std::string_view(kTypesPart)) IncorrectFile();
+        return std::string(kHead) + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"></Types>";
+    }
+
+    std::string FreeRelationshipId()
+    {
+        for (;;)
+            if (std::string id = "rId" + std::to_string(++FLastRelId); FRelIds.insert(id).second) return id;
+    }
+    std::string AddRelationship(const std::string& type, const std::string& target)
+    {
+        const std::string id = FreeRelationshipId();
+        const std::string p = FRels.Elements()[0].Prefix();
+        FRels.Append(FRels.Root(), "<" + p + "Relationship Id=\"" + id + "\" Type=\"" + kRelNs + "/" + type + "\" Target=\"" +
+                                       XmlEscape(target) + "\"/>");
+        return id;
+    }
+    void AddContentType(const std::string& part, const char* type)
+    {
+        const std::string p = FTypes.Elements()[0].Prefix();
+        FTypes.Append(FTypes.Root(), "<" + p + "Override PartName=\"/" + XmlEscape(part) + "\" ContentType=\"" + type + "\"/>");
+    }
+
+    // A sheet added since the book was read gets a part, a relationship, a
+    // content type and its place at the end of the sheet list.
+    void ListNewSheets()
+    {
+        int sheetId = 0;
+        for (int i : FWorkbook.Children(FSheetList, "sheet"))
+            sheetId = std::max(sheetId, std::atoi(FWorkbook.Elements()[static_cast<size_t>(i)].Value("sheetId").c_str()));
+        const TXmlPart::TElement& root = FWorkbook.Elements()[0];
+        const bool rDeclared = std::any_of(root.Attrs.begin(), root.Attrs.end(),
+                                           [](const auto& a) { return a.first == "xmlns:r" && a.second == kRelNs; });
+        const std::string p = FWorkbook.Elements()[static_cast<size_t>(FSheetList)].Prefix();
+        for (size_t i = 0; i < FBook.Sheets.size(); ++i) {
+            if (!FParts[i].empty()) continue;
+            do
+                FParts[i] = "xl/worksheets/sheet" + std::to_string(++FLastSheetNo) + ".xml";
+            while (FZip.Has(FParts[i]));
+            FZip.Set(FParts[i], "");  // taken
+            const std::string id = AddRelationship("worksheet", FParts[i].substr(3));
+            AddContentType(FParts[i], kSheetType);
+            FWorkbook.Append(FSheetList, "<" + p + "sheet name=\"" + XmlEscape(FBook.Sheets[i]->Name) + "\" sheetId=\"" +
+                                             std::to_string(++sheetId) + "\" r:id=\"" + id + "\"" +
+                                             (rDeclared ? "" : std::string(" xmlns:r=\"") + kRelNs + "\"") + "/>");
+        }
+    }
+
+    void RenameSheets()
+    {
+        const std::vector<int> listed = FWorkbook.Children(FSheetList, "sheet");
+        for (size_t i = 0; i < FBook.Sheets.size() && i < listed.size(); ++i)
+            if (!FBook.Sheets[i]->Part.empty() && FBook.Sheets[i]->Name != FBook.Sheets[i]->ListedName)
+                FWorkbook.SetAttribute(listed[i], "name", FBook.Sheets[i]->Name);
+    }
+
+    void MarkActiveSheet()
+    {
+        if (FBook.Active == FBook.ListedActive) return;
+        const std::string active = std::to_string(FBook.Active);
+        const int views = FWorkbook.Child(FWorkbook.Root(), "bookViews");
+        const int view = views < 0 ? -1 : FWorkbook.Child(views, "workbookView");
+        if (view >= 0) {
+            FWorkbook.SetAttribute(view, "activeTab", active);
+        } else {
+            const std::string p = FWorkbook.Elements()[0].Prefix();
+            const std::string tag = "<" + p + "workbookView activeTab=\"" + active + "\"/>";
+            if (views >= 0) FWorkbook.Append(views, tag);
+            else FWorkbook.InsertBefore(FSheetList, "<" + p + "bookViews>" + tag + "</" + p + "bookViews>");
+        }
+    }
+
+    void DropCalcChainOfRewrittenSheets()
+    {
+        const bool rewritten = std::any_of(FBook.Sheets.begin(), FBook.Sheets.end(),
+                                           [](const auto& s) { return s->Changed && !s->Part.empty(); });
+        if (!rewritten) return;
+        for (int i : FRels.Children(FRels.Root(), "Relationship")) {
+            const TXmlPart::TElement& r = FRels.Elements()[static_cast<size_t>(i)];
+            const std::string type = r.Value("Type");
+            if (type.size() < 10 || type.compare(type.size() - 10, 10, "/calcChain") != 0) continue;
+            const std::string part = TargetPart(r.Value("Target"));
+            FRels.Remove(i);
+            FZip.Remove(part);
+            for (int o : FTypes.Children(FTypes.Root(), "Override"))
+                if (FTypes.Elements()[static_cast<size_t>(o)].Value("PartName") == "/" + part) FTypes.Remove(o);
+        }
+    }
+
+    // The cell format index of dates: one the styles hold already, or one
+    // added to them (the styles part itself when the book has none).
+    int DateStyle()
+    {
+        const std::string* styles = FZip.Find(kStylesPart);
+        if (!styles) {
+            FZip.Set(kStylesPart, NewStylesPart());
+            AddRelationship("styles", "styles.xml");
+            AddContentType(kStylesPart, kStylesType);
+            return 1;
+        }
+        TXmlPart part(*styles, 3);
+        const std::string p = part.Elements()[0].Prefix();
+        const int xfs = part.Child(part.Root(), "cellXfs");
+        int index = 1;
+        if (xfs < 0) {
+            const std::string list = "<" + p + "cellXfs count=\"2\"><" + p + kPlainXf + "<" + p + kDateXf + "</" + p + "cellXfs>";
+            int before = -1;
+            for (const char* next : {"extLst", "colors", "tableStyles", "dxfs", "cellStyles"})
+                if (const int e = part.Child(part.Root(), next); e >= 0) before = e;
+            if (before >= 0) part.InsertBefore(before, list);
+            else part.Append(part.Root(), list);
+        } else {
+            const std::vector<int> listed = part.Children(xfs, "xf");
+            const auto plainOr = [](const std::string& v) { return v.empty() || v == "0"; };
+            for (size_t i = 0; i < listed.size(); ++i) {
+                const TXmlPart::TElement& xf = part.Elements()[static_cast<size_t>(listed[i])];
+                if (xf.Value("numFmtId") == "14" && plainOr(xf.Value("fontId")) && plainOr(xf.Value("fillId")) &&
+                    plainOr(xf.Value("borderId")))
+                    return static_cast<int>(i);
+            }
+            part.Append(xfs, "<" + p + kDateXf);
+            part.SetAttribute(xfs, "count", std::to_string(listed.size() + 1));
+            index = static_cast<int>(listed.size());
+        }
+        FZip.Set(kStylesPart, part.Text());
+        return index;
+    }
+
+    // The sheets added or changed are written side by side, each packed as
+    // it is written.
+    void WriteChangedSheets()
+    {
+        std::vector<size_t> written;
+        bool dates = false;
+        for (size_t i = 0; i < FBook.Sheets.size(); ++i)
+            if (FBook.Sheets[i]->Changed || FBook.Sheets[i]->Part.empty()) {
+                written.push_back(i);
+                dates = dates || HoldsDates(FBook.Sheets[i]->Cells);
+            }
+        const int dateStyle = dates ? DateStyle() : 1;
+        std::vector<TZipPacked> packed(written.size());
+        ForEachSheet(written.size(), [&](size_t k) {
+            TZipPacker packer;
+            WriteSheetPart(FBook.Sheets[written[k]]->Cells, dateStyle, [&](std::string_view piece) { packer.Add(piece); });
+            packed[k] = packer.Finish();
+        });
+        for (size_t k = 0; k < written.size(); ++k) FZip.SetPacked(FParts[written[k]], std::move(packed[k]));
+    }
+
+    void StoreEditedParts()
+    {
+        if (FWorkbook.Edited()) FZip.Set(kWorkbookPart, FWorkbook.Text());
+        if (FRels.Edited()) FZip.Set(kWorkbookRelsPart, FRels.Text());
+        if (FTypes.Edited() || !FZip.Has(kTypesPart)) FZip.Set(kTypesPart, FTypes.Text());
+    }
+
+    // Once saved, the book holds the package written.
+    void Adopt()
+    {
+        FBook.Package = std::make_shared<const TZipArchive>(std::move(FZip));
+        for (size_t i = 0; i < FBook.Sheets.size(); ++i) {
+            TSheet& s = *FBook.Sheets[i];
+            s.Part = FParts[i];
+            s.Changed = false;
+            s.ListedName = s.Name;
+        }
+        FBook.ListedActive = FBook.Active;
+    }
+
+    TBook& FBook;
+    TZipArchive FZip;
+    TXmlPart FWorkbook, FRels, FTypes;
+    int FSheetList = -1;
+    std::vector<std::string> FParts;   // each sheet's part
+    std::set<std::string> FRelIds;     // relationship ids taken
+    size_t FLastRelId = 0, FLastSheetNo = 0;
+};
+
+void WriteBook(TBook& book, const std::string& fileName) { TBookWriter(book).Write(fileName); }
 
 constexpr std::size_t kMaxValueArrayBytes = std::size_t{512} << 20;
 
@@ -305,6 +529,7 @@ public:
             return a;
         });
         Setter("VALUE", [this](const TArgs&, const Variant& v) {
+            FSheet->Changed = true;
             if (v.IsArray()) FSheet->Cells.AssignArray(FR, v);
             else FSheet->Cells.Assign(FR, [&](int, int) { return v; });
         });

@@ -364,7 +364,15 @@ void TSheetCells::Finish()
     FRows = std::move(rows);
 }
 
-void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::string_view)>& sink)
+bool HoldsDates(const TSheetCells& cells)
+{
+    bool dates = false;
+    cells.ForEachIn({1, 1, kMaxSheetCols, kMaxSheetRows},
+                    [&](int, int, const Variant& value) { dates = dates || value.VarType() == rtl::varDate; });
+    return dates;
+}
+
+void WriteSheetPart(const TSheetCells& cells, int dateStyle, const std::function<void(std::string_view)>& sink)
 {
     const gui::TRect all{1, 1, kMaxSheetCols, kMaxSheetRows};
     int minR = 0, minC = 0, maxR = 0, maxC = 0;
@@ -375,6 +383,9 @@ void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::stri
         maxR = row;
         maxC = std::max(maxC, col);
     });
+    std::string dateCell = "\" s=\"";
+    AppendInt(dateCell, dateStyle);
+    dateCell += "\"><v>";
     std::vector<std::string> letters(static_cast<size_t>(maxC + 1));
     for (int c = minC; c <= maxC && c > 0; ++c) letters[static_cast<size_t>(c)] = ColumnLetters(c);
 
@@ -414,7 +425,7 @@ void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::stri
         part += letters[static_cast<size_t>(col)];
         part += rowNo;
         if (value.VarType() == rtl::varDate) {
-            part += "\" s=\"1\"><v>";
+            part += dateCell;
             AppendNumber(part, value.AsDouble());
             part += "</v></c>";
         } else if (value.IsBoolean()) {

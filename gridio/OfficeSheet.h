@@ -14,7 +14,7 @@
 //
 //   gridio::TSheetCells cells;
 //   cells.Assign({1, 1, 3, 2}, [](int r, int c) { return rtl::Variant(r * c); });
-//   gridio::WriteSheetPart(cells, [&](std::string_view piece) { out += piece; });
+//   gridio::WriteSheetPart(cells, 1, [&](std::string_view piece) { out += piece; });
 #pragma once
 
 #include <algorithm>
@@ -102,9 +102,11 @@ private:
 };
 
 // The worksheet part of a workbook file for the cells: its dimension and
-// its rows, with texts inline and dates in style 1.  The part is handed to
-// sink in pieces of some hundred kilobytes.
-void WriteSheetPart(const TSheetCells& cells, const std::function<void(std::string_view)>& sink);
+// its rows, with texts inline and dates in the cell style dateStyle.  The
+// part is handed to sink in pieces of some hundred kilobytes.
+void WriteSheetPart(const TSheetCells& cells, int dateStyle, const std::function<void(std::string_view)>& sink);
+// Whether a cell holds a date.
+bool HoldsDates(const TSheetCells& cells);
 // The texts of a shared-strings part ("si" items; phonetic runs left out),
 // read from its pieces.
 std::vector<rtl::Variant> ReadSharedStrings(const std::function<std::string_view()>& part);

@@ -367,6 +367,13 @@ void TZipArchive::SetPacked(const std::string& name, TZipPacked packed)
     FPacked.emplace_back(name, std::make_shared<const TZipPacked>(std::move(packed)));
 }
 
+void TZipArchive::Remove(const std::string& name)
+{
+    const auto named = [&](const auto& e) { return e.first == name; };
+    FPacked.erase(std::remove_if(FPacked.begin(), FPacked.end(), named), FPacked.end());
+    FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(), named), FEntries.end());
+}
+
 void TZipArchive::Unpack(size_t index) const
 {
     auto& [name, data] = FEntries[index];

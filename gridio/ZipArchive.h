@@ -74,6 +74,8 @@ public:
     void Set(const std::string& name, std::string data);
     // The same with bytes packed already (unpacked again only when read).
     void SetPacked(const std::string& name, TZipPacked packed);
+    // Removes the entry, if any.
+    void Remove(const std::string& name);
     // The entry's bytes in pieces, a packed entry unpacked as it is read
     // (the source raises "Not a zip archive" for damaged data); each call
     // gives the next piece, an empty one at the end.  Empty for a missing

@@ -435,8 +435,12 @@ std::string TqlrPictureView::Diff(TqlrComponent* aComponent)
         FPictureChanged = false;
     }
     std::string s = " " + TqlrView::Diff(aComponent) + " ImageIndex=\"" + std::to_string(FImageIndex) + "\"";
-    if (FTransparent) s += " Transparent=\"1\"";
-    if (FTransparentColor != gui::clWhite) s += " TransparentColor=\"" + std::to_string(FTransparentColor) + "\"";
+    // Against the source picture the prepared one is read over (the
+    // defaults when there is none), so that either value reads back.
+    auto* o = dynamic_cast<TqlrPictureView*>(aComponent);
+    if (FTransparent != (o ? o->FTransparent : false)) s += FTransparent ? " Transparent=\"1\"" : " Transparent=\"0\"";
+    if (FTransparentColor != (o ? o->FTransparentColor : gui::clWhite))
+        s += " TransparentColor=\"" + std::to_string(FTransparentColor) + "\"";
     return s;
 }
 

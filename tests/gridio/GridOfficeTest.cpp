@@ -464,7 +464,9 @@ TEST_F(OfficeFixture, LargeSheetsReadInPieces)
     const std::string bytes = gridio::ReadWholeFile(f);
     const size_t sheetAt = bytes.find("xl/worksheets/sheet1.xml");
     ASSERT_NE(sheetAt, std::string::npos);
-    const size_t dataAt = sheetAt + 24, dataEnd = bytes.find(std::string("PK\x03\x04", 4), dataAt);
+    // The sheet's packed bytes end at the next entry or at the directory.
+    const size_t dataAt = sheetAt + 24,
+                 dataEnd = std::min(bytes.find(std::string("PK\x03\x04", 4), dataAt), bytes.find(std::string("PK\x01\x02", 4), dataAt));
     ASSERT_NE(dataEnd, std::string::npos);
     const size_t middle = (dataAt + dataEnd) / 2;
     std::string flipped = bytes, cut = bytes;

@@ -17,6 +17,7 @@
 #include "report/qlrClass.h"
 #include "report/qlrPictureCache.h"
 #include "report/qlrXML.h"
+#include "report/qlrXMLSerializer.h"
 
 using namespace qlr;
 using gui::clBlack;
@@ -415,6 +416,32 @@ TEST(ReportPictureView, MetafileBytesSurviveATemplateRoundTrip)
     p2->SetBounds(10, 10, 50, 50);
     p2->Draw(c.bmp.Canvas(), 1, 1, 0, 0);
     EXPECT_NE(c.At(10, 10), clWhite);
+}
+
+// A prepared picture is written as its difference from the source picture
+// and read back over it: every pair of transparency settings comes back.
+TEST(ReportPictureView, PreparedDifferenceFromItsSourceReadsBack)
+{
+    struct TLook {
+        bool Transparent;
+        gui::TColor Color;
+    };
+    const TLook looks[] = {{false, clWhite}, {true, clWhite}, {false, gui::clRed}, {true, gui::clRed}};
+    TqlrXMLSerializer s(nullptr);
+    for (const TLook& from : looks)
+        for (const TLook& to : looks) {
+            SCOPED_TRACE(std::to_string(from.Transparent) + "/" + std::to_string(from.Color) + " -> " +
+                         std::to_string(to.Transparent) + "/" + std::to_string(to.Color));
+            TqlrPictureView source(nullptr), prepared(nullptr), back(nullptr);
+            source.SetTransparent(from.Transparent);
+            source.SetTransparentColor(from.Color);
+            prepared.SetTransparent(to.Transparent);
+            prepared.SetTransparentColor(to.Color);
+            s.XMLToObj(s.ObjToXML(&source), &back);
+            s.XMLToObj(prepared.Diff(&source), &back);
+            EXPECT_EQ(back.Transparent(), to.Transparent);
+            EXPECT_EQ(back.TransparentColor(), to.Color);
+        }
 }
 
 TEST(ReportShapeView, ShapesAndDoubleFrames)

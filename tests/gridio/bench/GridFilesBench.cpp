@@ -221,6 +221,27 @@ int main(int, char**)
         report("ColumnStatesToString 100000 x 11:", save, back.substr(back.find('#', 3)) == states.substr(states.find('#', 3)));
     }
     {
+        // Column states that reverse the order of 1,638 and of 16,384 (the
+        // most a text holds) columns: the read should grow about tenfold.
+        for (int n : {1638, 16384}) {
+            std::string widths, order, vis;
+            for (int c = 0; c < n; ++c) {
+                widths += (c ? "," : "") + std::to_string(30 + c % 50);
+                order += (c ? "," : "") + std::to_string(n - 1 - c);
+                vis += c ? ",1" : "1";
+            }
+            const std::string states = std::to_string(n) + "#" + widths + "#" + order + "#" + vis;
+            auto* t = fresh();
+            t->SetRowCount(3);
+            t->SetColCount(n);
+            for (int c = 0; c < n; ++c) t->SetCells(c, 1, std::to_string(c));
+            const double ms = timed([&] { gridio::StringToColumnStates(*t, states); });
+            const std::string name = "StringToColumnStates " + std::to_string(n) + " columns reversed:";
+            report(name.c_str(), ms, t->Cells(0, 1) == std::to_string(n - 1) && gridio::ColumnStatesToString(*t) == states);
+            delete t;
+        }
+    }
+    {
         // Hostile CSV: one line of 3,000,000 fields (and a tenth of it, to
         // show the growth), and an unterminated quote in the second of
         // 100,002 lines.
