@@ -17,8 +17,10 @@ namespace classes {
 
 using rtl::TClassInfo;
 
+// Only a regular file: a device or a pipe could hold the script up in the
+// open or in any read or write after it.
 TFileStream::TFileStream(const std::string& fileName, uint32_t mode)
-    : TStream(std::make_unique<rtl::TFileStream>(fileName, mode))
+    : TStream(std::make_unique<rtl::TFileStream>(fileName, mode, rtl::TFileKinds::RegularOnly))
 {
 }
 
@@ -128,7 +130,7 @@ std::string WrittenBounded(const std::function<void(rtl::TStream&)>& write)
 
 void SaveBounded(const std::string& fileName, const std::function<void(rtl::TStream&)>& write)
 {
-    rtl::WriteFileAtomic(fileName, WrittenBounded(write));
+    rtl::WriteFileAtomic(fileName, WrittenBounded(write), rtl::TFileKinds::RegularOnly);
 }
 
 void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& write)
@@ -587,7 +589,8 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             m->Memory().LoadFromStream(data);
         }
         else if (n == "SAVETOSTREAM") m->Memory().SaveToStream(StreamParam(Caller, 0));
-        else if (n == "SAVETOFILE") m->Memory().SaveToFile(StrParam(Caller, 0));
+        else if (n == "SAVETOFILE")
+            classes::SaveBounded(StrParam(Caller, 0), [m](rtl::TStream& s) { m->Memory().SaveToStream(s); });
     } else if (ClassType == ComponentClass()) {
         if (n == "CREATE") {
             // The instance's own class builds it, so descendants initialise.

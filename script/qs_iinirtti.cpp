@@ -82,7 +82,7 @@ void LoadIniFromStream(TObject* instance, rtl::TStream* stream)
     classes::CheckLinesOf(data.DataString());
     if (auto* ini = dynamic_cast<rtl::TIniFile*>(instance)) {
         lines.LoadFromStream(data);
-        lines.SaveToFile(ini->FileName());
+        classes::SaveBounded(ini->FileName(), [&lines](rtl::TStream& s) { lines.SaveToStream(s); });
         // The file object keeps a copy of the file: read it again.
         ini->Rename(ini->FileName(), true);
     } else if (auto* mem = dynamic_cast<rtl::TMemIniFile*>(instance)) {

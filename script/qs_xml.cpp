@@ -551,13 +551,14 @@ void TqsXMLDocument::SaveToStream(rtl::TStream& stream)
 
 void TqsXMLDocument::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    // A device or a pipe could hold the reader up or never end.
+    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
     LoadFromStream(f);
 }
 
 void TqsXMLDocument::SaveToFile(const std::string& fileName)
 {
-    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); }, rtl::TFileKinds::RegularOnly);
 }
 
 void TqsXMLDocument::LoadFromString(std::string_view text)

@@ -387,7 +387,9 @@ void TMemIniFile::UpdateFile()
     GetStrings(lines);
     const std::string text = lines.Text();
     if (text.size() > kMaxIniFileBytes) throw EOutOfMemory("Out of memory");
-    WriteFileAtomic(FFileName, text);
+    // Only a regular file is read back (Load): a device or a pipe put
+    // under the name is refused rather than written.
+    WriteFileAtomic(FFileName, text, TFileKinds::RegularOnly);
 }
 
 // --- TIniFile ------------------------------------------------------------------------
