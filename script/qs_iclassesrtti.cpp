@@ -117,6 +117,16 @@ std::string ReadFileBounded(const std::string& fileName)
 
 std::string ReadStreamBounded(rtl::TStream& s) { return ReadAllBounded(s); }
 
+// A memory stream that would grow past kMaxScriptData (what its loads
+// read) by writing count bytes at its position is refused before it
+// grows.  A file stream grows on disk and is left to the file system.
+void CheckGrowth(rtl::TStream& st, int64_t count)
+{
+    if (dynamic_cast<rtl::TFileStream*>(&st) || count <= 0) return;
+    if (st.Position() > kMaxScriptData - std::min(count, kMaxScriptData + 1)) OutOfMemory();
+    qsCheckValueBudget(static_cast<uint64_t>(std::max<int64_t>(st.Position() + count - st.Size(), 0)));
+}
+
 namespace {
 
 std::string WrittenBounded(const std::function<void(rtl::TStream&)>& write)
@@ -135,7 +145,9 @@ void SaveBounded(const std::string& fileName, const std::function<void(rtl::TStr
 
 void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& write)
 {
-    to.WriteString(WrittenBounded(write));
+    const std::string bytes = WrittenBounded(write);
+    CheckGrowth(to, static_cast<int64_t>(bytes.size()));
+    to.WriteString(bytes);
 }
 
 namespace {
@@ -239,18 +251,9 @@ int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count
 
 namespace {
 
+using classes::CheckGrowth;
 using classes::kMaxScriptData;
 using classes::OutOfMemory;
-
-// A memory stream that would grow past kMaxScriptData by writing count
-// bytes at its position is refused before it grows.  A file stream grows
-// on disk and is left to the file system.
-void CheckGrowth(rtl::TStream& st, int64_t count)
-{
-    if (dynamic_cast<rtl::TFileStream*>(&st) || count <= 0) return;
-    if (st.Position() > kMaxScriptData - std::min(count, kMaxScriptData + 1)) OutOfMemory();
-    qsCheckValueBudget(static_cast<uint64_t>(std::max<int64_t>(st.Position() + count - st.Size(), 0)));
-}
 
 using classes::ReadFileBounded;
 
@@ -588,7 +591,11 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             rtl::TStringStream data(ReadFileBounded(StrParam(Caller, 0)));
             m->Memory().LoadFromStream(data);
         }
-        else if (n == "SAVETOSTREAM") m->Memory().SaveToStream(StreamParam(Caller, 0));
+        else if (n == "SAVETOSTREAM") {
+            rtl::TStream& to = StreamParam(Caller, 0);
+            CheckGrowth(to, m->Memory().Size());
+            m->Memory().SaveToStream(to);
+        }
         else if (n == "SAVETOFILE")
             classes::SaveBounded(StrParam(Caller, 0), [m](rtl::TStream& s) { m->Memory().SaveToStream(s); });
     } else if (ClassType == ComponentClass()) {

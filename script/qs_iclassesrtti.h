@@ -136,6 +136,10 @@ std::string ReadStreamBounded(rtl::TStream& s);
 // ("Not a regular file") rather than written.
 void SaveBounded(const std::string& fileName, const std::function<void(rtl::TStream&)>& write);
 void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& write);
+// Refuses (EOutOfMemory) count bytes written at a memory stream's position
+// that would take it past what its loads read, or the values past the
+// budget, before it grows; a file stream passes.
+void CheckGrowth(rtl::TStream& st, int64_t count);
 
 } // namespace classes
 

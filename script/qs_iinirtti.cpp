@@ -256,6 +256,9 @@ Variant TqsIniFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassTy
             rtl::TStream* st = StreamParam(Caller, 2);
             if (!st) throw rtl::EInvalidOperation("A stream object is expected");
             if (n == "READBINARYSTREAM") {
+                // Two digits a byte: the stream is refused first when the
+                // bytes would take it past what its loads read.
+                classes::CheckGrowth(*st, static_cast<int64_t>(ini->ReadString(sec, StrParam(Caller, 1), "").size() / 2));
                 result = Variant(ini->ReadBinaryStream(sec, StrParam(Caller, 1), *st));
             } else {
                 rtl::TStringStream bytes(classes::ReadStreamBounded(*st));
