@@ -197,6 +197,37 @@ TEST(ScriptValueBudget, ValuesAliveTogetherStopAtTheBudget)
               "Out of memory within 2 Out of memory");
 }
 
+// A single read of a settings value past the budget is refused, but the
+// reads that fill a list were not: GetStrings and the section reads copied
+// the whole file into a list each time, until the process had no memory.
+// They are refused now, and the list keeps its lines.
+TEST(ScriptValueBudget, SettingsListReadsStopAtTheBudget)
+{
+    TBudget budget(6 << 20);
+    const char* reads[] = {
+        "ini.GetStrings(l)",
+        "ini.ReadSections(l)",
+        "ini.ReadSection('S', l)",
+        "ini.ReadSectionValues('S', l)",
+        "ini.ReadSectionValuesEx('S', l)",
+        "ini.ReadTStrings('L', l, False)",
+    };
+    for (const char* read : reads)
+        EXPECT_EQ(Pascal(std::string("var ini: TMemIniFile; l, big: TStringList; i: Integer;\n"
+                                     "begin\n ini := TMemIniFile.Create(''); big := TStringList.Create;\n"
+                                     " for i := 1 to 100000 do begin ini.WriteString('S', 'k' + IntToStr(i), 'v');"
+                                     " ini.WriteString('T' + IntToStr(i), 'k', 'v'); big.Add('x') end;\n"
+                                     " ini.WriteTStrings('L', big, True); big.Clear;\n"
+                                     " l := TStringList.Create; l.Add('keep');\n"
+                                     " try ") +
+                         read + "; Out := 'read' except Out := ExceptionMessage end;\n"
+                                " Out := Out + ' ' + l.CommaText;\n"
+                                " ini.ReadSection('T7', l); Out := Out + ' ' + l.CommaText;\n"
+                                " ini.Free; l.Free; big.Free;\nend."),
+                  "Out of memory keep k")
+            << read;
+}
+
 // Numbers at their limits: a text beyond a float's range was read as
 // infinity, an array bounded at the smallest integer was refused (its
 // bound less one overflowed), and a float in a settings file kept 15
