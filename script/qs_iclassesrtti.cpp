@@ -329,11 +329,12 @@ T* ObjParam(TqsMethodHelper* c, int i)
 std::string StrParam(TqsMethodHelper* c, int i) { return rtl::VarToStr(c->GetParam(i)); }
 
 // A text parameter that a list stores: refused first when it would take
-// the values past the budget (a list's lines count with them).
+// the values past the budget (a list's lines count with them, each with
+// the line's own bytes).
 std::string StoredParam(TqsMethodHelper* c, int i)
 {
     std::string s = StrParam(c, i);
-    qsCheckValueBudget(s.size());
+    qsCheckValueBudget(s.size() + rtl::TStringList::LineOverhead());
     return s;
 }
 int32_t IntParam(TqsMethodHelper* c, int i) { return c->GetParam(i).AsInteger(); }

@@ -148,12 +148,14 @@ void WriteListSection(rtl::TCustomIniFile& ini, const std::string& sec, const rt
 
 // The lines a list read gives are built aside, in a list that orders and
 // refuses duplicates as the caller's does, and counted with the values
-// (their texts are, each line's own bytes besides are checked here) before
-// the caller's list takes them: a read the budget cannot hold raises and
-// leaves the list as it was, as a single read past the budget does.
+// before the caller's list takes a copy of them: a read the budget cannot
+// hold raises and leaves the list as it was, as a single read past the
+// budget does.
 void CheckListCost(const rtl::TStringList& lines)
 {
-    qsCheckValueBudget(static_cast<uint64_t>(lines.Count()) * rtl::TStringList::LineOverhead());
+    uint64_t bytes = static_cast<uint64_t>(lines.Count()) * rtl::TStringList::LineOverhead();
+    for (int i = 0; i < lines.Count(); ++i) bytes += lines[i].size();
+    qsCheckValueBudget(bytes);
 }
 
 void ReadIntoList(rtl::TStringList& out, const std::function<void(rtl::TStringList&)>& read)

@@ -123,8 +123,9 @@ public:
     void Rename(const std::string& fileName, bool reload);
 
 protected:
-    // A line's texts count in the bytes values hold (VariantHeldBytes): a
-    // script's settings are bounded with its other values.
+    // A line counts in the bytes values hold (VariantHeldBytes), its texts
+    // and its own bytes: a script's settings are bounded with its other
+    // values.
     struct Line {
         Line(std::string name, std::string value, bool comment)
             : Name(std::move(name)), Value(std::move(value)), Comment(comment)
@@ -136,7 +137,7 @@ protected:
             Value = std::move(value);
             Counted();
         }
-        void Counted() { Held.Set(Name.size() + Value.size()); }
+        void Counted() { Held.Set(Name.size() + Value.size() + sizeof(Line)); }
         std::string Name;   // empty for a comment
         std::string Value;  // the comment's text for a comment
         bool Comment = false;

@@ -13,6 +13,7 @@
 
 #include "GrowthFactor.h"
 #include "FileModulesTestUtil.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iexpression.h"
@@ -200,10 +201,18 @@ TEST(ScriptValueBudget, ValuesAliveTogetherStopAtTheBudget)
 // A single read of a settings value past the budget is refused, but the
 // reads that fill a list were not: GetStrings and the section reads copied
 // the whole file into a list each time, until the process had no memory.
-// They are refused now, and the list keeps its lines.
+// They are refused now, and the list keeps its lines; a list of empty
+// lines counts too.
 TEST(ScriptValueBudget, SettingsListReadsStopAtTheBudget)
 {
-    TBudget budget(6 << 20);
+    rtl::TMemIniFile ini("");
+    rtl::TStringList big;
+    for (int i = 1; i <= 100000; ++i) {
+        ini.WriteString("S", "k" + std::to_string(i), "v");
+        ini.WriteString("T" + std::to_string(i), "k", "v");
+        ini.WriteString("L", "Items" + std::to_string(i - 1), "x");
+    }
+    ini.WriteString("L", "Count", "100000");
     const char* reads[] = {
         "ini.GetStrings(l)",
         "ini.ReadSections(l)",
@@ -211,21 +220,22 @@ TEST(ScriptValueBudget, SettingsListReadsStopAtTheBudget)
         "ini.ReadSectionValues('S', l)",
         "ini.ReadSectionValuesEx('S', l)",
         "ini.ReadTStrings('L', l, False)",
+        "for i := 1 to 1000000 do l.Add('')",
     };
-    for (const char* read : reads)
-        EXPECT_EQ(Pascal(std::string("var ini: TMemIniFile; l, big: TStringList; i: Integer;\n"
-                                     "begin\n ini := TMemIniFile.Create(''); big := TStringList.Create;\n"
-                                     " for i := 1 to 100000 do begin ini.WriteString('S', 'k' + IntToStr(i), 'v');"
-                                     " ini.WriteString('T' + IntToStr(i), 'k', 'v'); big.Add('x') end;\n"
-                                     " ini.WriteTStrings('L', big, True); big.Clear;\n"
-                                     " l := TStringList.Create; l.Add('keep');\n"
-                                     " try ") +
-                         read + "; Out := 'read' except Out := ExceptionMessage end;\n"
-                                " Out := Out + ' ' + l.CommaText;\n"
-                                " ini.ReadSection('T7', l); Out := Out + ' ' + l.CommaText;\n"
-                                " ini.Free; l.Free; big.Free;\nend."),
-                  "Out of memory keep k")
-            << read;
+    TBudget budget(2 << 20);
+    for (const char* read : reads) {
+        auto s = Script("PascalScript");
+        s->AddVariable("ini", "TMemIniFile", Variant::FromObject(&ini));
+        auto r = qstest::CompileAndRun(*s, std::string("var l: TStringList; i: Integer;\n"
+                                                       "begin\n l := TStringList.Create; l.Add('keep');\n"
+                                                       " try ") +
+                                               read + "; Out := 'read' except Out := ExceptionMessage end;\n"
+                                                      " if l.Count < 5 then Out := Out + ' ' + l.CommaText;\n"
+                                                      " l.Clear; ini.ReadSection('T7', l); Out := Out + ' ' + l.CommaText;\n"
+                                                      " l.Free;\nend.");
+        ASSERT_TRUE(r.Compiled) << read << ": " << r.ErrorMsg;
+        EXPECT_EQ(qstest::Str(*s, "Out"), read[0] == 'f' ? "Out of memory k" : "Out of memory keep k") << read;
+    }
 }
 
 // Numbers at their limits: a text beyond a float's range was read as
