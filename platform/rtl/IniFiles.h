@@ -144,9 +144,11 @@ protected:
         THeldShare Held;
     };
     using LineList = std::list<Line>;
+    // A section's name and own bytes count as its lines do.
     struct Section {
-        explicit Section(std::string name) : Name(std::move(name)) {}
+        explicit Section(std::string name) : Name(std::move(name)) { Held.Set(Name.size() + sizeof(Section)); }
         std::string Name;
+        THeldShare Held;
         LineList Lines;
         // The line of each value name (the first of a repeated one), built
         // on the first look-up and kept by every change after it; built

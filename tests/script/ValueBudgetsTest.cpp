@@ -238,6 +238,19 @@ TEST(ScriptValueBudget, SettingsListReadsStopAtTheBudget)
     }
 }
 
+// A settings object counted its values but not its sections: sections of
+// long names, one value each, grew past the budget.
+TEST(ScriptValueBudget, SettingsSectionsCountInTheBudget)
+{
+    TBudget budget(4 << 20);
+    EXPECT_EQ(Pascal("var ini: TMemIniFile; pad: String; i: Integer;\n"
+                     "begin pad := 'x'; for i := 1 to 10 do pad := pad + pad; ini := TMemIniFile.Create('');\n"
+                     "  try for i := 1 to 10000 do ini.WriteString(pad + IntToStr(i), 'k', 'v')\n"
+                     "  except Out := ExceptionMessage end;\n"
+                     "  ini.Free; if i < 4096 then Out := Out + ' within'\nend."),
+              "Out of memory within");
+}
+
 // Numbers at their limits: a text beyond a float's range was read as
 // infinity, an array bounded at the smallest integer was refused (its
 // bound less one overflowed), and a float in a settings file kept 15
