@@ -17,8 +17,10 @@ namespace classes {
 
 using rtl::TClassInfo;
 
+// Only a regular file: a device or a pipe could hold the script up in the
+// open or in any read or write after it.
 TFileStream::TFileStream(const std::string& fileName, uint32_t mode)
-    : TStream(std::make_unique<rtl::TFileStream>(fileName, mode))
+    : TStream(std::make_unique<rtl::TFileStream>(fileName, mode, rtl::TFileKinds::RegularOnly))
 {
 }
 
@@ -115,6 +117,16 @@ std::string ReadFileBounded(const std::string& fileName)
 
 std::string ReadStreamBounded(rtl::TStream& s) { return ReadAllBounded(s); }
 
+// A memory stream that would grow past kMaxScriptData (what its loads
+// read) by writing count bytes at its position is refused before it
+// grows.  A file stream grows on disk and is left to the file system.
+void CheckGrowth(rtl::TStream& st, int64_t count)
+{
+    if (dynamic_cast<rtl::TFileStream*>(&st) || count <= 0) return;
+    if (st.Position() > kMaxScriptData - std::min(count, kMaxScriptData + 1)) OutOfMemory();
+    qsCheckValueBudget(static_cast<uint64_t>(std::max<int64_t>(st.Position() + count - st.Size(), 0)));
+}
+
 namespace {
 
 std::string WrittenBounded(const std::function<void(rtl::TStream&)>& write)
@@ -128,12 +140,14 @@ std::string WrittenBounded(const std::function<void(rtl::TStream&)>& write)
 
 void SaveBounded(const std::string& fileName, const std::function<void(rtl::TStream&)>& write)
 {
-    rtl::WriteFileAtomic(fileName, WrittenBounded(write));
+    rtl::WriteFileAtomic(fileName, WrittenBounded(write), rtl::TFileKinds::RegularOnly);
 }
 
 void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& write)
 {
-    to.WriteString(WrittenBounded(write));
+    const std::string bytes = WrittenBounded(write);
+    CheckGrowth(to, static_cast<int64_t>(bytes.size()));
+    to.WriteString(bytes);
 }
 
 namespace {
@@ -237,18 +251,9 @@ int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count
 
 namespace {
 
+using classes::CheckGrowth;
 using classes::kMaxScriptData;
 using classes::OutOfMemory;
-
-// A memory stream that would grow past kMaxScriptData by writing count
-// bytes at its position is refused before it grows.  A file stream grows
-// on disk and is left to the file system.
-void CheckGrowth(rtl::TStream& st, int64_t count)
-{
-    if (dynamic_cast<rtl::TFileStream*>(&st) || count <= 0) return;
-    if (st.Position() > kMaxScriptData - std::min(count, kMaxScriptData + 1)) OutOfMemory();
-    qsCheckValueBudget(static_cast<uint64_t>(std::max<int64_t>(st.Position() + count - st.Size(), 0)));
-}
 
 using classes::ReadFileBounded;
 
@@ -324,11 +329,12 @@ T* ObjParam(TqsMethodHelper* c, int i)
 std::string StrParam(TqsMethodHelper* c, int i) { return rtl::VarToStr(c->GetParam(i)); }
 
 // A text parameter that a list stores: refused first when it would take
-// the values past the budget (a list's lines count with them).
+// the values past the budget (a list's lines count with them, each with
+// the line's own bytes).
 std::string StoredParam(TqsMethodHelper* c, int i)
 {
     std::string s = StrParam(c, i);
-    qsCheckValueBudget(s.size());
+    qsCheckValueBudget(s.size() + rtl::TStringList::LineOverhead());
     return s;
 }
 int32_t IntParam(TqsMethodHelper* c, int i) { return c->GetParam(i).AsInteger(); }
@@ -586,8 +592,13 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             rtl::TStringStream data(ReadFileBounded(StrParam(Caller, 0)));
             m->Memory().LoadFromStream(data);
         }
-        else if (n == "SAVETOSTREAM") m->Memory().SaveToStream(StreamParam(Caller, 0));
-        else if (n == "SAVETOFILE") m->Memory().SaveToFile(StrParam(Caller, 0));
+        else if (n == "SAVETOSTREAM") {
+            rtl::TStream& to = StreamParam(Caller, 0);
+            CheckGrowth(to, m->Memory().Size());
+            m->Memory().SaveToStream(to);
+        }
+        else if (n == "SAVETOFILE")
+            classes::SaveBounded(StrParam(Caller, 0), [m](rtl::TStream& s) { m->Memory().SaveToStream(s); });
     } else if (ClassType == ComponentClass()) {
         if (n == "CREATE") {
             // The instance's own class builds it, so descendants initialise.

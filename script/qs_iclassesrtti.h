@@ -132,8 +132,14 @@ std::string ReadStreamBounded(rtl::TStream& s);
 // What a writer gives, to a file (replaced whole) or a stream, refused
 // with the loads' "Out of memory" before anything is written once it
 // passes what the loads read: a script never saves what it cannot load.
+// The file must be a regular one (or new): a device or a pipe is refused
+// ("Not a regular file") rather than written.
 void SaveBounded(const std::string& fileName, const std::function<void(rtl::TStream&)>& write);
 void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& write);
+// Refuses (EOutOfMemory) count bytes written at a memory stream's position
+// that would take it past what its loads read, or the values past the
+// budget, before it grows; a file stream passes.
+void CheckGrowth(rtl::TStream& st, int64_t count);
 
 } // namespace classes
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/NativeStack.h"
@@ -279,26 +281,7 @@ void TqsILParser::EmitUses(size_t mark)
         if (FUsesList.IndexOf(unitName) >= 0) continue;
         FUsesList.Add(unitName);
         std::string unitText;
-        if (FProgram && FProgram->OnGetUnit) {
-            FProgram->OnGetUnit(FProgram, unitName, unitText);
-        } else {
-            std::string path;
-            rtl::TStringList* inc = FProgram ? &FProgram->IncludePath() : nullptr;
-            int n = inc ? inc->Count() : 0;
-            if (n == 0) path = unitName;
-            for (int i = 0; i < n; ++i) {
-                std::string dir = inc->Strings(i);
-                if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-                path = dir + unitName;
-                if (rtl::FileExists(path)) break;
-            }
-            // A unit is a script text: a regular file within the script bound.
-            try {
-                unitText = rtl::ReadRegularFile(path, kMaxScriptSource);
-            } catch (const rtl::EOutOfMemory&) {
-                throw rtl::Exception(kScriptTooLarge);
-            }
-        }
+        if (!ReadUnitText(unitName, unitText)) continue;
         std::vector<std::string> unitLines;
         TqsILParser sub(FProgram);
         sub.FStackBase = FStackTop;
@@ -306,9 +289,11 @@ void TqsILParser::EmitUses(size_t mark)
         sub.FUnitName = unitName;
         sub.SelectLanguage(FLangName);
         sub.FUsesList.Assign(&FUsesList);
+        sub.FUnitFiles = FUnitFiles;
         if (!unitText.empty()) {
             if (sub.MakeILScript(unitText)) {
                 FUsesList.Assign(&sub.FUsesList);
+                FUnitFiles = std::move(sub.FUnitFiles);
                 rtl::TStringStream s;
                 TqsXMLWriter w(s);
                 w.WriteRootItem(sub.FILScript.Root());
@@ -330,6 +315,39 @@ void TqsILParser::EmitUses(size_t mark)
         FLines.insert(FLines.begin() + static_cast<long>(mark), block.begin(), block.end());
         mark += block.size();
     }
+}
+
+std::string TqsILParser::UnitPath(const std::string& unitName) const
+{
+    const rtl::TStringList* inc = FProgram ? &FProgram->IncludePath() : nullptr;
+    std::string path = unitName;
+    for (int i = 0; inc && i < inc->Count(); ++i) {
+        std::string dir = inc->Strings(i);
+        if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+        path = dir + unitName;
+        if (rtl::FileExists(path)) break;
+    }
+    return path;
+}
+
+bool TqsILParser::ReadUnitText(const std::string& unitName, std::string& text)
+{
+    if (FProgram && FProgram->OnGetUnit) {
+        FProgram->OnGetUnit(FProgram, unitName, text);
+        return true;
+    }
+    const std::string path = UnitPath(unitName);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 &&
+        !FUnitFiles.emplace(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)).second)
+        return false;
+    // A unit is a script text: a regular file within the script bound.
+    try {
+        text = rtl::ReadRegularFile(path, kMaxScriptSource);
+    } catch (const rtl::EOutOfMemory&) {
+        throw rtl::Exception(kScriptTooLarge);
+    }
+    return true;
 }
 
 bool TqsILParser::Run(const TqsGrammarElem* E)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ private:
     std::string PosAfterSkip(int position);
     void EmitNode(const std::string& node, int start, size_t mark);
     void EmitUses(size_t mark);
+    // The file a unit name leads to: the first folder of the include path
+    // holding it, or the name itself.
+    std::string UnitPath(const std::string& unitName) const;
+    // The text of a unit, from the host's OnGetUnit or from its file;
+    // false for a file included already under another name.
+    bool ReadUnitText(const std::string& unitName, std::string& text);
     void EmitItem(const std::string& name, const std::string& text, const std::string& pos);
 
     // --- second pass (qs_iilparser_il.cpp) ---
@@ -153,6 +160,9 @@ private:
     std::string FUnitName;
     bool FResolvingLate = false;   // inside ResolveLateDesignator: nothing is left for later
     rtl::TStringList FUsesList;
+    // The files of the units included, by device and inode: one file named
+    // in several ways ("a", "./a", "d/../a", a link) is included once.
+    std::set<std::pair<uint64_t, uint64_t>> FUnitFiles;
     struct TWithEntry {
         std::string Name;
         TqsWithStmt* Stmt;

@@ -1,5 +1,6 @@
 #include "script/qs_iinirtti.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -82,7 +83,7 @@ void LoadIniFromStream(TObject* instance, rtl::TStream* stream)
     classes::CheckLinesOf(data.DataString());
     if (auto* ini = dynamic_cast<rtl::TIniFile*>(instance)) {
         lines.LoadFromStream(data);
-        lines.SaveToFile(ini->FileName());
+        classes::SaveBounded(ini->FileName(), [&lines](rtl::TStream& s) { lines.SaveToStream(s); });
         // The file object keeps a copy of the file: read it again.
         ini->Rename(ini->FileName(), true);
     } else if (auto* mem = dynamic_cast<rtl::TMemIniFile*>(instance)) {
@@ -145,6 +146,29 @@ void WriteListSection(rtl::TCustomIniFile& ini, const std::string& sec, const rt
     for (const auto& [name, value] : values) ini.WriteString(sec, name, value);
 }
 
+// The lines a list read gives are built aside, in a list that orders and
+// refuses duplicates as the caller's does, and counted with the values
+// before the caller's list takes a copy of them: a read the budget cannot
+// hold raises and leaves the list as it was, as a single read past the
+// budget does.
+void CheckListCost(const rtl::TStringList& lines)
+{
+    uint64_t bytes = static_cast<uint64_t>(lines.Count()) * rtl::TStringList::LineOverhead();
+    for (int i = 0; i < lines.Count(); ++i) bytes += lines[i].size();
+    qsCheckValueBudget(bytes);
+}
+
+void ReadIntoList(rtl::TStringList& out, const std::function<void(rtl::TStringList&)>& read)
+{
+    rtl::TStringList lines;
+    lines.SetCaseSensitive(out.CaseSensitive());
+    lines.SetDuplicates(out.Duplicates());
+    lines.SetSorted(out.Sorted());
+    read(lines);
+    CheckListCost(lines);
+    out.Assign(&lines);
+}
+
 // Count is trusted no further than the values the section holds: a larger
 // one (a damaged file) raises before the list changes.
 void ReadListSection(const rtl::TCustomIniFile& ini, const std::string& sec, rtl::TStringList& l, bool clear)
@@ -160,6 +184,7 @@ void ReadListSection(const rtl::TCustomIniFile& ini, const std::string& sec, rtl
     if (clear) l.Clear();
     rtl::TStringList lines;
     for (int32_t i = 0; i < count; ++i) lines.Add(ListLine(ini.ReadString(sec, "Items" + std::to_string(i), "")));
+    CheckListCost(lines);
     l.AddStrings(lines);
 }
 
@@ -256,6 +281,9 @@ Variant TqsIniFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassTy
             rtl::TStream* st = StreamParam(Caller, 2);
             if (!st) throw rtl::EInvalidOperation("A stream object is expected");
             if (n == "READBINARYSTREAM") {
+                // Two digits a byte: the stream is refused first when the
+                // bytes would take it past what its loads read.
+                classes::CheckGrowth(*st, static_cast<int64_t>(ini->ReadString(sec, StrParam(Caller, 1), "").size() / 2));
                 result = Variant(ini->ReadBinaryStream(sec, StrParam(Caller, 1), *st));
             } else {
                 rtl::TStringStream bytes(classes::ReadStreamBounded(*st));
@@ -277,12 +305,12 @@ Variant TqsIniFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassTy
         return result;
     }
     if (n == "READSECTIONS") {
-        ini->ReadSections(*ListParam(Caller, 0));
+        ReadIntoList(*ListParam(Caller, 0), [ini](rtl::TStringList& l) { ini->ReadSections(l); });
         return result;
     }
     auto* m = dynamic_cast<rtl::TMemIniFile*>(Instance);
     if (n == "CLEAR" && m) m->Clear();
-    else if (n == "GETSTRINGS" && m) m->GetStrings(*ListParam(Caller, 0));
+    else if (n == "GETSTRINGS" && m) ReadIntoList(*ListParam(Caller, 0), [m](rtl::TStringList& l) { m->GetStrings(l); });
     else if (n == "SETSTRINGS" && m) m->SetStrings(*ListParam(Caller, 0));
     if (n == "CLEAR" || n == "GETSTRINGS" || n == "SETSTRINGS") return result;
     std::string sec = StrParam(Caller, 0);
@@ -295,15 +323,18 @@ Variant TqsIniFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassTy
     }
     else if (n == "READSTRING") result = Variant(ini->ReadString(sec, StrParam(Caller, 1), StrParam(Caller, 2)));
     else if (n == "READSECTIONVALUESEX") {
-        rtl::TStringList* out = ListParam(Caller, 1);
-        rtl::TStringList lines;
-        ini->ReadSectionValues(sec, lines);
-        out->Clear();
-        for (int i = 0; i < lines.Count(); ++i) out->Add(lines.ValueFromIndex(i));
+        ReadIntoList(*ListParam(Caller, 1), [ini, &sec](rtl::TStringList& l) {
+            rtl::TStringList lines;
+            ini->ReadSectionValues(sec, lines);
+            CheckListCost(lines);
+            for (int i = 0; i < lines.Count(); ++i) l.Add(lines.ValueFromIndex(i));
+        });
     }
     else if (n == "DELETEKEY") ini->DeleteKey(sec, StrParam(Caller, 1));
-    else if (n == "READSECTION") ini->ReadSection(sec, *ListParam(Caller, 1));
-    else if (n == "READSECTIONVALUES") ini->ReadSectionValues(sec, *ListParam(Caller, 1));
+    else if (n == "READSECTION")
+        ReadIntoList(*ListParam(Caller, 1), [ini, &sec](rtl::TStringList& l) { ini->ReadSection(sec, l); });
+    else if (n == "READSECTIONVALUES")
+        ReadIntoList(*ListParam(Caller, 1), [ini, &sec](rtl::TStringList& l) { ini->ReadSectionValues(sec, l); });
     else if (n == "ERASESECTION") ini->EraseSection(sec);
     return result;
 }

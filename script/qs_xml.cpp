@@ -164,17 +164,58 @@ TqsXMLItem* TqsXMLItem::Root()
     return r;
 }
 
-size_t TqsXMLItem::Locate(std::string_view name, size_t& end) const
+namespace {
+
+// Texts from this long on are looked up through an index.
+constexpr size_t kIndexedText = 1024;
+
+// A name the index can hold: one the search could only find as a whole
+// word before "=\"".
+bool IndexableName(std::string_view name)
+{
+    return !name.empty() && name.find_first_of(" =\"") == std::string_view::npos;
+}
+
+} // namespace
+
+size_t TqsXMLItem::ScannedStart(std::string_view name) const
 {
     // Search " NAME=\"" in " " + text, both upper-cased (ASCII letters).
     std::string hay = " " + rtl::UpperCase(FText);
     std::string needle = " " + rtl::UpperCase(name) + "=\"";
-    size_t p = hay.find(needle);
+    return hay.find(needle);   // the name's first character in FText
+}
+
+// Each "=\"" ends the word since the blank before it: the first start of
+// each word is what the search finds for it.
+size_t TqsXMLItem::IndexedStart(std::string_view name) const
+{
+    if (!FPropIndex) {
+        FPropIndex = std::make_unique<std::unordered_map<std::string, size_t>>();
+        for (size_t eq = FText.find("=\""); eq != std::string::npos; eq = FText.find("=\"", eq + 1)) {
+            const size_t blank = FText.rfind(' ', eq);
+            const size_t start = blank == std::string::npos ? 0 : blank + 1;
+            FPropIndex->emplace(rtl::UpperCase(std::string_view(FText).substr(start, eq - start)), start);
+        }
+    }
+    const auto it = FPropIndex->find(rtl::UpperCase(name));
+    return it == FPropIndex->end() ? std::string::npos : it->second;
+}
+
+void TqsXMLItem::IndexAppended(std::string_view name, size_t start)
+{
+    if (FPropIndex && IndexableName(name)) FPropIndex->emplace(rtl::UpperCase(name), start);
+    else FPropIndex.reset();
+}
+
+size_t TqsXMLItem::Locate(std::string_view name, size_t& end) const
+{
+    const size_t p = FText.size() >= kIndexedText && IndexableName(name) ? IndexedStart(name) : ScannedStart(name);
     if (p == std::string::npos) return std::string::npos;
-    size_t valueStart = p + needle.size() - 1;  // index in FText
+    size_t valueStart = p + name.size() + 2;
     size_t close = FText.find('"', valueStart);
     end = close == std::string::npos ? FText.size() : close + 1;
-    return p;  // the name's first character in FText
+    return p;
 }
 
 bool TqsXMLItem::PropExists(std::string_view name) const
@@ -198,14 +239,15 @@ void TqsXMLItem::SetProp(std::string_view name, std::string_view value)
 {
     size_t end;
     size_t p = Locate(name, end);
+    const bool appended = p == std::string::npos;
     std::string ins = std::string(name) + "=\"" + EscapeAttribute(value) + "\"";
-    if (p != std::string::npos) {
-        FText.erase(p, end - p);
-    } else {
-        p = FText.size();
-    }
-    if (p > 0 && FText[p - 1] != ' ') ins.insert(ins.begin(), ' ');
+    if (appended) p = FText.size();
+    else FText.erase(p, end - p);
+    const size_t blank = p > 0 && FText[p - 1] != ' ' ? 1 : 0;
+    if (blank) ins.insert(ins.begin(), ' ');
     FText.insert(p, ins);
+    if (appended) IndexAppended(name, p + blank);
+    else FPropIndex.reset();
     Counted();
 }
 
@@ -238,6 +280,7 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
     Clear();
     FName = std::move(copy.FName);
     FText = std::move(copy.FText);
+    FPropIndex.reset();
     Counted();
     FData = copy.FData;
     FItems = std::move(copy.FItems);
@@ -551,13 +594,14 @@ void TqsXMLDocument::SaveToStream(rtl::TStream& stream)
 
 void TqsXMLDocument::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    // A device or a pipe could hold the reader up or never end.
+    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
     LoadFromStream(f);
 }
 
 void TqsXMLDocument::SaveToFile(const std::string& fileName)
 {
-    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
+    rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); }, rtl::TFileKinds::RegularOnly);
 }
 
 void TqsXMLDocument::LoadFromString(std::string_view text)

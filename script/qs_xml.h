@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -73,6 +75,7 @@ public:
     void SetText(std::string v)
     {
         FText = std::move(v);
+        FPropIndex.reset();
         Counted();
     }
     void* Data() const { return FData; }
@@ -87,6 +90,13 @@ private:
     // Start of the attribute's name in FText and end past its closing
     // quote; npos when absent.
     size_t Locate(std::string_view name, size_t& end) const;
+    // Start of the attribute's name: by a search of the text, or through
+    // the index of a long text.
+    size_t ScannedStart(std::string_view name) const;
+    size_t IndexedStart(std::string_view name) const;
+    // An attribute appended at start keeps the index; any other change of
+    // the text drops it.
+    void IndexAppended(std::string_view name, size_t start);
     void Detach();
 
     void* FData = nullptr;
@@ -94,6 +104,10 @@ private:
     std::string FName;
     TqsXMLItem* FParent = nullptr;
     std::string FText;
+    // Where each attribute name first starts in a long text (upper-cased
+    // names): built on its first look-up, so that reading or adding many
+    // attributes of one item does not search the whole text each time.
+    mutable std::unique_ptr<std::unordered_map<std::string, size_t>> FPropIndex;
     // The name and text count in the bytes values hold (VariantHeldBytes):
     // a script's trees are bounded with its other values.
     rtl::THeldShare FHeld;

@@ -306,20 +306,53 @@ std::string ReadFileBytes(const std::string& fileName)
 
 namespace {
 
+[[noreturn]] void RefuseFile(const std::string& fileName, bool creating, const std::string& reason)
+{
+    const std::string message = (creating ? "Cannot create file \"" : "Cannot open file \"") + fileName + "\". " + reason;
+    if (creating) throw EFCreateError(message);
+    throw EFOpenError(message);
+}
+
+bool NamesOtherThanARegularFile(const std::string& fileName)
+{
+    struct stat st{};
+    return ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+void RefuseNonRegularFile(const std::string& fileName, bool creating)
+{
+    if (NamesOtherThanARegularFile(fileName)) RefuseFile(fileName, creating, "Not a regular file");
+}
+
+int OpenRegularFile(const std::string& fileName, int flags, bool creating)
+{
+    // Looked at first, so that no device is opened at all; the open does
+    // not wait, for a pipe put there in between.
+    RefuseNonRegularFile(fileName, creating);
+    const int fd = ::open(fileName.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        // A pipe opened for writing with no reader.
+        if (err == ENXIO && NamesOtherThanARegularFile(fileName)) RefuseFile(fileName, creating, "Not a regular file");
+        RefuseFile(fileName, creating, std::strerror(err));
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        RefuseFile(fileName, creating, "Not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+namespace {
+
 // A descriptor of a regular file opened for reading, closed on leaving.
 struct TRegularFile {
     int Fd = -1;
-    explicit TRegularFile(const std::string& fileName)
-    {
-        Fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (Fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-        struct stat st{};
-        if (::fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(Fd);
-            throw EFOpenError("Cannot open file \"" + fileName + "\". Not a regular file");
-        }
-        ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
-    }
+    explicit TRegularFile(const std::string& fileName) : Fd(OpenRegularFile(fileName, O_RDONLY, false)) {}
     ~TRegularFile() { ::close(Fd); }
     TRegularFile(const TRegularFile&) = delete;
     TRegularFile& operator=(const TRegularFile&) = delete;
@@ -345,9 +378,9 @@ std::string ReadRegularFile(const std::string& fileName, std::size_t maxBytes)
     return data;
 }
 
-void WriteFileAtomic(const std::string& fileName, std::string_view bytes)
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes, TFileKinds kinds)
 {
-    TAtomicFileStream out(fileName);
+    TAtomicFileStream out(fileName, kinds);
     const auto size = static_cast<int64_t>(bytes.size());
     if (size > 0 && out.Write(bytes.data(), size) != size)
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));

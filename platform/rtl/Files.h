@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 
 namespace rtl {
 
@@ -93,6 +94,17 @@ std::string ReadRegularFile(const std::string& fileName, std::size_t maxBytes);
 // Writes through a temporary file in the same folder that is renamed over
 // the target, so readers never see a half-written file (a TAtomicFileStream;
 // Streams.h has the form that takes a function writing to the stream).
-void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes, TFileKinds kinds = TFileKinds::Any);
+// Opens a file with the flags of open(2) only when it is a regular file
+// (or one that O_CREAT makes): a name leading to anything else is refused
+// before it is opened, and the open itself does not wait, so a pipe made
+// in between is refused too.  The descriptor is blocking again when
+// returned.  Failures raise EFCreateError (creating) or EFOpenError,
+// "Cannot open file "<name>". Not a regular file" or the system's reason.
+int OpenRegularFile(const std::string& fileName, int flags, bool creating);
+// Raises as OpenRegularFile does when the name leads to something that is
+// there and is not a regular file; a missing file passes.  For callers
+// that open by name through code of their own.
+void RefuseNonRegularFile(const std::string& fileName, bool creating);
 
 } // namespace rtl

@@ -232,13 +232,21 @@ std::string TMemIniFile::ReadString(const std::string& section, const std::strin
 
 namespace {
 
+// A value name the file reads back as written: not empty, no '=' (which
+// ends it) nor line break, and not beginning as a section ('[') or a
+// comment (';' or '#') does.
+bool ValueNameReadsBack(const std::string& name)
+{
+    return !name.empty() && name.find_first_of("=\r\n") == std::string::npos && name[0] != '[' && name[0] != ';' &&
+           name[0] != '#';
+}
+
 // The name and value a write stores, checked as every write checks them.
 std::pair<std::string, std::string> CheckedEntry(const std::string& section, const std::string& ident,
                                                  const std::string& value)
 {
     std::string name = Trim(ident), v = Trim(value);
-    if (name.empty() || name.find('=') != std::string::npos || name[0] == '[' || name[0] == ';')
-        throw EIniFileException("Invalid value name: '" + ident + "'");
+    if (!ValueNameReadsBack(name)) throw EIniFileException("Invalid value name: '" + ident + "'");
     if (section.find_first_of("]\r\n") != std::string::npos)
         throw EIniFileException("Invalid section name: '" + section + "'");
     if (v.find_first_of("\r\n") != std::string::npos)
@@ -379,7 +387,9 @@ void TMemIniFile::UpdateFile()
     GetStrings(lines);
     const std::string text = lines.Text();
     if (text.size() > kMaxIniFileBytes) throw EOutOfMemory("Out of memory");
-    WriteFileAtomic(FFileName, text);
+    // Only a regular file is read back (Load): a device or a pipe put
+    // under the name is refused rather than written.
+    WriteFileAtomic(FFileName, text, TFileKinds::RegularOnly);
 }
 
 // --- TIniFile ------------------------------------------------------------------------

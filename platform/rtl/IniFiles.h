@@ -123,8 +123,9 @@ public:
     void Rename(const std::string& fileName, bool reload);
 
 protected:
-    // A line's texts count in the bytes values hold (VariantHeldBytes): a
-    // script's settings are bounded with its other values.
+    // A line counts in the bytes values hold (VariantHeldBytes), its texts
+    // and its own bytes: a script's settings are bounded with its other
+    // values.
     struct Line {
         Line(std::string name, std::string value, bool comment)
             : Name(std::move(name)), Value(std::move(value)), Comment(comment)
@@ -136,16 +137,18 @@ protected:
             Value = std::move(value);
             Counted();
         }
-        void Counted() { Held.Set(Name.size() + Value.size()); }
+        void Counted() { Held.Set(Name.size() + Value.size() + sizeof(Line)); }
         std::string Name;   // empty for a comment
         std::string Value;  // the comment's text for a comment
         bool Comment = false;
         THeldShare Held;
     };
     using LineList = std::list<Line>;
+    // A section's name and own bytes count as its lines do.
     struct Section {
-        explicit Section(std::string name) : Name(std::move(name)) {}
+        explicit Section(std::string name) : Name(std::move(name)) { Held.Set(Name.size() + sizeof(Section)); }
         std::string Name;
+        THeldShare Held;
         LineList Lines;
         // The line of each value name (the first of a repeated one), built
         // on the first look-up and kept by every change after it; built

@@ -160,8 +160,9 @@ protected:
     void Changing();
 
 private:
-    // A line's text counts in the bytes values hold (VariantHeldBytes):
-    // a script's lists are bounded with its other values.
+    // A line counts in the bytes values hold (VariantHeldBytes), its text
+    // and the item's own bytes: a script's lists, of empty lines too, are
+    // bounded with its other values.
     struct Item {
         Item(std::string text, TObject* o = nullptr, int32_t r = 0) : s(std::move(text)), obj(o), ref(r) { Count(); }
         Item(const Item& o) : s(o.s), obj(o.obj), ref(o.ref) { Count(); }
@@ -178,7 +179,7 @@ private:
             s = text;
             Count();
         }
-        void Count() { held.Set(s.size()); }
+        void Count() { held.Set(s.size() + sizeof(Item)); }
         std::string s;
         TObject* obj = nullptr;
         int32_t ref = 0;

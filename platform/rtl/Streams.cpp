@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 namespace rtl {
 
@@ -112,20 +113,24 @@ void THandleStream::SetSize(int64_t newSize)
     if (Position() > newSize) SetPosition(newSize);
 }
 
-TFileStream::TFileStream(const std::string& fileName, uint32_t mode)
+TFileStream::TFileStream(const std::string& fileName, uint32_t mode, TFileKinds kinds)
     : THandleStream(-1), FFileName(fileName)
 {
-    if ((mode & 0xFF00) == fmCreate) {
-        FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const bool creating = (mode & 0xFF00) == fmCreate;
+    int flags = O_CLOEXEC;
+    if (creating) flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else if ((mode & 3) == fmOpenWrite) flags |= O_WRONLY;
+    else if ((mode & 3) == fmOpenReadWrite) flags |= O_RDWR;
+    else flags |= O_RDONLY;
+    if (kinds == TFileKinds::RegularOnly) {
+        FHandle = OpenRegularFile(fileName, flags, creating);
+        return;
+    }
+    if (creating) {
+        FHandle = ::open(fileName.c_str(), flags, 0666);
         if (FHandle < 0)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
         return;
-    }
-    int flags = O_CLOEXEC;
-    switch (mode & 3) {
-    case fmOpenWrite: flags |= O_WRONLY; break;
-    case fmOpenReadWrite: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
     }
     FHandle = ::open(fileName.c_str(), flags);
     if (FHandle < 0)
@@ -204,12 +209,16 @@ std::string NameOf(const std::string& fileName)
 
 } // namespace
 
-TAtomicFileStream::TAtomicFileStream(const std::string& fileName)
+TAtomicFileStream::TAtomicFileStream(const std::string& fileName, TFileKinds kinds)
     : THandleStream(-1), FFileName(fileName), FTarget(LinkTarget(fileName))
 {
     // Devices, pipes and files reached only through a descriptor are
     // written in place: a rename cannot replace them.
     if (IsSpecialFile(fileName) || IsLinkToUnnamedFile(fileName)) {
+        if (kinds == TFileKinds::RegularOnly) {
+            FHandle = OpenRegularFile(fileName, O_WRONLY | O_TRUNC, true);
+            return;
+        }
         FHandle = ::open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (FHandle < 0)
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
@@ -264,9 +273,9 @@ void TAtomicFileStream::Commit()
     FDone = true;
 }
 
-void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& write)
+void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& write, TFileKinds kinds)
 {
-    TAtomicFileStream out(fileName);
+    TAtomicFileStream out(fileName, kinds);
     write(out);
     out.Commit();
 }

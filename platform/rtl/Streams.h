@@ -66,12 +66,18 @@ protected:
     int FHandle;
 };
 
+// Which files an open by name takes.  RegularOnly refuses a device, a
+// pipe, a socket or a folder with the reason "Not a regular file", at once:
+// the open does not wait, so a pipe with no peer cannot hold the caller up
+// (nor a read or write after it).  For names a caller does not control.
+enum class TFileKinds { Any, RegularOnly };
+
 // A file opened by name; failure raises EFOpenError
 // "Cannot open file "<name>". <reason>" or EFCreateError
 // "Cannot create file "<name>". <reason>".
 class TFileStream : public THandleStream {
 public:
-    TFileStream(const std::string& fileName, uint32_t mode);
+    TFileStream(const std::string& fileName, uint32_t mode, TFileKinds kinds = TFileKinds::Any);
     ~TFileStream() override;
     const std::string& FileName() const { return FFileName; }
 
@@ -84,7 +90,8 @@ private:
 // on disk.  Destroyed without Commit (an exception while writing), it removes
 // the temporary and leaves the target as it was.  A target that exists and is
 // not a regular file (a device, a pipe, a socket) cannot be replaced by a
-// rename: it is opened and written directly.  A symbolic link is followed:
+// rename: it is opened and written directly (with TFileKinds::RegularOnly
+// it is refused, and nothing is written).  A symbolic link is followed:
 // the file it names is replaced and the link stays.  Failure to create raises
 // EFCreateError "Cannot create file "<name>". <reason>", as TFileStream does.
 //   rtl::TAtomicFileStream out(fileName);
@@ -92,7 +99,7 @@ private:
 //   out.Commit();
 class TAtomicFileStream : public THandleStream {
 public:
-    explicit TAtomicFileStream(const std::string& fileName);
+    explicit TAtomicFileStream(const std::string& fileName, TFileKinds kinds = TFileKinds::Any);
     ~TAtomicFileStream() override;
     TAtomicFileStream(const TAtomicFileStream&) = delete;
     TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;
@@ -114,7 +121,8 @@ private:
 
 // Writes a whole file through a TAtomicFileStream: write fills the stream,
 // and the file replaces the target only when write returns normally.
-void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& write);
+void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& write,
+                     TFileKinds kinds = TFileKinds::Any);
 
 // A stream over bytes held in memory: a vector (TMemoryStream) or a string
 // (TStringStream).  Seeking past the end is allowed; writing there fills the

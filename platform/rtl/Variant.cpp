@@ -851,7 +851,13 @@ Variant Variant::AsType(TVarType type) const
         r.FV.i = v;
         return r;
     }
-    case varSingle: return Variant(static_cast<float>(AsExtended()));
+    case varSingle: {
+        // A finite number beyond a Single's range overflows, as the
+        // integer narrowings do; infinities and NaN stay what they are.
+        const long double v = AsExtended();
+        if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) Overflow();
+        return Variant(static_cast<float>(v));
+    }
     case varDouble: return Variant(AsDouble());
     case varCurrency: return FromCurrencyScaled(AsCurrencyScaled());
     case varDate: return FromDate(AsDate());

@@ -5,6 +5,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/GuiClassInfo.h"
 #include "platform/gui/Metafile.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/TypInfo.h"
 
 namespace qs {
@@ -27,6 +28,15 @@ T* ObjParam(TqsMethodHelper* c, int i)
 }
 int32_t IntParam(TqsMethodHelper* c, int i) { return c->GetParam(i).AsInteger(); }
 std::string StrParam(TqsMethodHelper* c, int i) { return rtl::VarToStr(c->GetParam(i)); }
+
+// A file name a picture is read from or saved to: a device or a pipe
+// there could hold the script up, and is refused.
+std::string RegularFileParam(TqsMethodHelper* c, int i, bool creating)
+{
+    std::string fileName = StrParam(c, i);
+    rtl::RefuseNonRegularFile(fileName, creating);
+    return fileName;
+}
 
 struct TColorName {
     const char* Name;
@@ -116,8 +126,8 @@ Variant TqsGraphicsFunctions::CallMethod(TObject* Instance, const TClassInfo* Cl
             return cls ? Variant::FromObject(cls->Create(nullptr)) : result;
         }
         auto* g = dynamic_cast<gui::TGraphic*>(Instance);
-        if (g && n == "LOADFROMFILE") g->LoadFromFile(StrParam(Caller, 0));
-        else if (g && n == "SAVETOFILE") g->SaveToFile(StrParam(Caller, 0));
+        if (g && n == "LOADFROMFILE") g->LoadFromFile(RegularFileParam(Caller, 0, false));
+        else if (g && n == "SAVETOFILE") g->SaveToFile(RegularFileParam(Caller, 0, true));
     } else if (ClassType == Cls<gui::TCanvas>()) {
         if (n == "CREATE") return Variant::FromObject(new gui::TCanvas());
         auto* cv = dynamic_cast<gui::TCanvas*>(Instance);
@@ -137,8 +147,8 @@ Variant TqsGraphicsFunctions::CallMethod(TObject* Instance, const TClassInfo* Cl
         else if (n == "PIXELS.SET") cv->SetPixels(p(0), p(1), static_cast<gui::TColor>(Caller->GetParam(2).AsInt64()));
     } else if (ClassType == Cls<gui::TPicture>()) {
         auto* pic = dynamic_cast<gui::TPicture*>(Instance);
-        if (pic && n == "LOADFROMFILE") pic->LoadFromFile(StrParam(Caller, 0));
-        else if (pic && n == "SAVETOFILE") pic->SaveToFile(StrParam(Caller, 0));
+        if (pic && n == "LOADFROMFILE") pic->LoadFromFile(RegularFileParam(Caller, 0, false));
+        else if (pic && n == "SAVETOFILE") pic->SaveToFile(RegularFileParam(Caller, 0, true));
     } else if (ClassType == Cls<gui::TMetafileCanvas>()) {
         if (n == "CREATE") {
             auto* mf = ObjParam<gui::TMetafile>(Caller, 0);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "BindingTable.h"
+#include "FifoPeer.h"
 #include "ScriptTestUtil.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -671,6 +672,31 @@ TEST(GuiModules, MisuseIsHarmless)
         ASSERT_TRUE(r.Compiled) << c.Name << ": " << r.ErrorMsg << " at " << r.ErrorPos;
         EXPECT_NE(r.RuntimeError.find(c.Error), std::string::npos) << c.Name << ": " << r.RuntimeError;
         if (!*c.Error) { EXPECT_EQ(r.RuntimeError, "") << c.Name; }
+    }
+}
+
+// A picture read from or saved to a pipe waited for a peer for good, and
+// a device was read or written as a picture file: both are refused.
+TEST(GuiModules, PicturesRefuseDevicesAndPipes)
+{
+    tectest::TFifoPeer fifo((std::filesystem::temp_directory_path() /
+                             ("tec-gui-modules-pipe-" + std::to_string(::getpid()))).string());
+    ASSERT_TRUE(fifo.Made());
+    for (const std::string& file : {fifo.Path(), std::string("/dev/null")}) {
+        auto s = ModuleScript();
+        auto r = CompileAndRun(*s, "var B: TBitmap; P: TPicture;\n"
+                                   "procedure T(n: String); begin Out := Out + n + ':' + ExceptionMessage + ' '; end;\n"
+                                   "begin\n  B := TBitmap.Create; B.Width := 2; B.Height := 2; P := TPicture.Create;\n"
+                                   "  try B.LoadFromFile('" + file + "') except T('load') end;\n"
+                                   "  try B.SaveToFile('" + file + "') except T('save') end;\n"
+                                   "  try P.LoadFromFile('" + file + "') except T('picture') end;\n"
+                                   "end.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+        const std::string open = "Cannot open file \"" + file + "\". Not a regular file";
+        EXPECT_EQ(Str(*s, "Out"), "load:" + open + " save:Cannot create file \"" + file + "\". Not a regular file picture:" +
+                                      open + " ")
+            << file;
+        EXPECT_FALSE(fifo.Released()) << file;
     }
 }
 

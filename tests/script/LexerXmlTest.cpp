@@ -2,6 +2,13 @@
 // XML tree (escaping, format errors, layout).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "GrowthFactor.h"
+#include "platform/rtl/Strings.h"
 #include "script/qs_iparser.h"
 #include "script/qs_xml.h"
 
@@ -240,6 +247,74 @@ TEST(ScriptXml, ItemTree)
     r.LoadFromString(d.SaveToString());
     ASSERT_EQ(r.Root()->Count(), 2);
     EXPECT_EQ(r.Root()->Items(1)->Prop("long"), longValue);
+}
+
+// Attributes set and read at random on one item, its text growing past
+// the length from which look-ups go through an index, against a plain
+// list of (name, value) pairs: names that differ in case only, that are
+// the end or the start of another, values holding '=', quotes and
+// blanks, texts set whole.  The whole text is compared after every step.
+TEST(ScriptXml, AttributesMatchAPlainListInEveryStep)
+{
+    const std::string names[] = {"p1", "P1", "p10", "xp1", "p", "a", "b-c", "long_attribute_name"};
+    const std::string values[] = {"", "v", "a=\"b\"", " x ", "b=\"", "p1=\"q\"", std::string(300, 'z')};
+    std::mt19937 random(11);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int round = 0; round < 20; ++round) {
+        qs::TqsXMLItem item;
+        std::vector<std::pair<std::string, std::string>> model;
+        auto find = [&](const std::string& name) {
+            return std::find_if(model.begin(), model.end(),
+                                [&](const auto& e) { return rtl::SameText(e.first, name); });
+        };
+        for (int step = 0; step < 300; ++step) {
+            const std::string& name = names[pick(std::size(names))];
+            switch (pick(8)) {
+            case 0: {
+                // Set whole, as a read file does.
+                model.clear();
+                std::string text;
+                for (int k = 0; k < 6; ++k) {
+                    const std::string n = names[pick(std::size(names))] + std::to_string(k);
+                    const std::string v = values[pick(std::size(values))];
+                    model.emplace_back(n, v);
+                    text += (text.empty() ? "" : " ") + n + "=\"" + qs::EscapeAttribute(v) + "\"";
+                }
+                item.SetText(text);
+                break;
+            }
+            case 1: case 2: case 3: {
+                const std::string& value = values[pick(std::size(values))];
+                item.SetProp(name, value);
+                if (auto it = find(name); it != model.end()) *it = {name, value};
+                else model.emplace_back(name, value);
+                break;
+            }
+            default: {
+                auto it = find(name);
+                EXPECT_EQ(item.Prop(name), it == model.end() ? "" : it->second) << round << "/" << step << " " << name;
+                EXPECT_EQ(item.PropExists(name), it != model.end()) << round << "/" << step << " " << name;
+            }
+            }
+            std::string text;
+            for (const auto& [n, v] : model) text += (text.empty() ? "" : " ") + n + "=\"" + qs::EscapeAttribute(v) + "\"";
+            ASSERT_EQ(item.Text(), text) << round << "/" << step;
+        }
+    }
+}
+
+// Each look-up of an attribute upper-cased and searched the item's whole
+// text: 30,000 attributes set and read took 18 s.
+TEST(ScriptXml, ManyAttributesOfOneItemGrowLinearly)
+{
+    auto run = [](int n) {
+        qs::TqsXMLItem item;
+        return tectest::CpuSeconds([&] {
+            for (int k = 0; k < n; ++k) item.SetProp("p" + std::to_string(k), "v");
+            for (int k = 0; k < n; ++k) EXPECT_EQ(item.Prop("P" + std::to_string(k)), "v");
+        });
+    };
+    EXPECT_LT(tectest::GrowthOverTenfold(run, 2000), 50);
 }
 
 TEST(ScriptXml, ReadingShapes)

@@ -233,25 +233,32 @@ TEST(IniStringLists, ManyLinesAreWrittenAndReadInOnePass)
 
 // --- loading from devices and streams of unknown size -----------------------------
 
-// A device read whole stops at the 64 MB data bound with the script's
-// error, in every reader that takes a stream of unknown size (loads by
-// file name refuse a device at once).
-TEST(BoundedLoads, DevicesStopAtTheDataBound)
+// A stream read whole stops at the 64 MB data bound with the script's
+// error, in every reader that takes a stream (a device, which once gave
+// such streams, is refused by the stream's constructor now).
+TEST(BoundedLoads, StreamsStopAtTheDataBound)
 {
-    const char* bodies[] = {
-        "sl.LoadFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
-        "ms.LoadFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
-        "mi := TMemIniFile.Create(''); mi.LoadIniFileFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
-        "fi := TIniFile.Create(''); fi.LoadIniFileFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
-        "m := TMemIniFile.Create(''); m.WriteBinaryStream('s', 'b', TFileStream.Create('/dev/zero', fmOpenRead));",
+    const std::string big = TempFile("over-bound.bin");
+    {
+        std::ofstream(big, std::ios::binary).close();
+        std::filesystem::resize_file(big, (64u << 20) + 1);
+    }
+    const std::string stream = "TFileStream.Create('" + big + "', fmOpenRead)";
+    const std::string bodies[] = {
+        "sl.LoadFromStream(" + stream + ");",
+        "ms.LoadFromStream(" + stream + ");",
+        "mi := TMemIniFile.Create(''); mi.LoadIniFileFromStream(" + stream + ");",
+        "fi := TIniFile.Create(''); fi.LoadIniFileFromStream(" + stream + ");",
+        "m := TMemIniFile.Create(''); m.WriteBinaryStream('s', 'b', " + stream + ");",
     };
-    for (const char* body : bodies)
-        EXPECT_EQ(RunBoundedChild(std::string("var m: TCustomIniFile; mi: TMemIniFile; fi: TIniFile; sl: TStringList; ms: TMemoryStream;\n"
-                                              "begin\n sl := TStringList.Create; ms := TMemoryStream.Create;\n"
-                                              " try ") +
+    for (const std::string& body : bodies)
+        EXPECT_EQ(RunBoundedChild("var m: TCustomIniFile; mi: TMemIniFile; fi: TIniFile; sl: TStringList; ms: TMemoryStream;\n"
+                                  "begin\n sl := TStringList.Create; ms := TMemoryStream.Create;\n"
+                                  " try " +
                                   body + " Out := 'loaded' except Out := ExceptionClassName end;\nend."),
                   "EOutOfMemory [bounded]")
             << body;
+    std::filesystem::remove(big);
 }
 
 // Every load by file name and a unit of "uses": a pipe with no writer held
@@ -273,6 +280,35 @@ TEST(NonRegularFiles, AreRefusedWithoutWaiting)
             << file;
         EXPECT_EQ(RunBoundedChild("uses '" + file + "'; begin Out := 'ran'; end."),
                   "compile error: Cannot open file \"" + file + "\". Not a regular file at 1:1 [bounded]")
+            << file;
+    }
+    std::filesystem::remove(fifo);
+}
+
+// The stream constructor in every mode and every save by file name: a pipe
+// with no peer held the script up for good (in the open, or in the reads
+// and writes after it), and a device was written.  All are refused now,
+// nothing is written, and the script's try statement answers.
+TEST(NonRegularFiles, OpensAndSavesAreRefusedWithoutWaiting)
+{
+    const std::string fifo = TempFile("fifo-saves");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const std::string& file : {fifo, std::string("/dev/null")}) {
+        EXPECT_EQ(RunBoundedChild("var f: TFileStream; sl: TStringList; ms: TMemoryStream; x: TqsXMLDocument; m: TMemIniFile;\n"
+                                  "procedure T(n: String); begin Out := Out + n + ':' + ExceptionClassName + ' '; end;\n"
+                                  "begin\n sl := TStringList.Create; sl.Add('x'); ms := TMemoryStream.Create; ms.Write('x', 1);\n"
+                                  " x := TqsXMLDocument.Create; x.Root.Name := 'r';\n"
+                                  " try f := TFileStream.Create('" + file + "', fmOpenRead) except T('read') end;\n"
+                                  " try f := TFileStream.Create('" + file + "', fmOpenWrite) except T('write') end;\n"
+                                  " try f := TFileStream.Create('" + file + "', fmOpenReadWrite); sl.LoadFromStream(f) except T('both') end;\n"
+                                  " try f := TFileStream.Create('" + file + "', fmCreate); f.Write('x', 1) except T('create') end;\n"
+                                  " try sl.SaveToFile('" + file + "') except T('list') end;\n"
+                                  " try ms.SaveToFile('" + file + "') except T('stream') end;\n"
+                                  " try x.SaveToFile('" + file + "') except T('xml') end;\n"
+                                  " try f := TFileStream.Create('" + file + "', fmOpenRead) except Out := Out + ExceptionMessage end;\n"
+                                  "end."),
+                  "read:EFOpenError write:EFOpenError both:EFOpenError create:EFCreateError list:EFCreateError "
+                  "stream:EFCreateError xml:EFCreateError Cannot open file \"" + file + "\". Not a regular file [bounded]")
             << file;
     }
     std::filesystem::remove(fifo);

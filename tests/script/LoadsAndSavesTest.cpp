@@ -172,6 +172,55 @@ TEST(WriterReaderLimits, WritersRefuseWhatTheirReadersRefuse)
     std::filesystem::remove(file);
 }
 
+// A memory stream's loads read 64 MB, and Write and CopyFrom stopped it
+// there, but the other writers into a stream did not: SaveToStream(self)
+// doubled it without end, and a list, a document, a settings object or a
+// binary value written into a full stream took it past what its own
+// LoadFromFile then refused.  Each is refused now with the stream as it
+// was; a stream of the most the loads read is saved and read back whole.
+TEST(WriterReaderLimits, MemoryStreamsGrowNoFurtherThanTheirLoadsRead)
+{
+    const char* writes[] = {
+        "ms.SaveToStream(ms)",
+        "src.SaveToStream(ms)",
+        "ms.CopyFrom(src, 0)",
+        "sl.SaveToStream(ms)",
+        "x.SaveToStream(ms)",
+        "mi.SaveIniFileToStream(ms)",
+        "mi.ReadBinaryStream('s', 'b', ms)",
+        "ms.Position := 67108860; ms.Write(s, 8)",
+    };
+    for (const char* write : writes)
+        EXPECT_EQ(RunOut("PascalScript",
+                         std::string("var ms, src: TMemoryStream; sl: TStringList; x: TqsXMLDocument; mi: TMemIniFile;\n"
+                                     "  s: String; i: Integer;\n"
+                                     "begin\n s := 'x'; while Length(s) < 8388608 do s := s + s;\n"
+                                     " src := TMemoryStream.Create; src.Write(s, Length(s));\n"
+                                     " sl := TStringList.Create; sl.Add(s); x := TqsXMLDocument.Create; x.Root.Name := 'r';"
+                                     " x.Root.Text := s;\n"
+                                     " mi := TMemIniFile.Create(''); mi.WriteString('s', 'k', s); src.Position := 0;"
+                                     " mi.WriteBinaryStream('s', 'b', src);\n"
+                                     " ms := TMemoryStream.Create; for i := 1 to 7 do ms.Write(s, Length(s));"
+                                     " ms.Write(s, 4194304);\n"
+                                     " try ") +
+                             write +
+                             "; Out := 'written' except Out := ExceptionClassName end;\n"
+                             " Out := Out + ' ' + IntToStr(ms.Size);\n"
+                             " ms.Free; src.Free; sl.Free; x.Free; mi.Free;\nend."),
+                  "EOutOfMemory 62914560")
+            << write;
+
+    const std::string file = TempPath("full-stream.bin");
+    EXPECT_EQ(RunOut("PascalScript",
+                     "var ms: TMemoryStream; s: String; i: Integer;\n"
+                     "begin\n s := 'x'; while Length(s) < 8388608 do s := s + s;\n"
+                     " ms := TMemoryStream.Create; for i := 1 to 8 do ms.Write(s, Length(s));\n"
+                     " ms.SaveToFile('" + file + "'); ms.Clear; ms.LoadFromFile('" + file + "');\n"
+                     " Out := IntToStr(ms.Size); ms.Free;\nend."),
+              "67108864");
+    std::filesystem::remove(file);
+}
+
 // The intermediate code of a 1.5 MB script is some 70 MB: GetILCode wrote
 // it, and SetILCode refused it.
 TEST(WriterReaderLimits, IntermediateCodeWrittenIsReadBack)

@@ -6,7 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+
+#include <unistd.h>
 
 #include "HangGuard.h"
 #include "ScriptTestUtil.h"
@@ -377,6 +381,36 @@ TEST(Robustness, LongChainsOfUnits)
             EXPECT_FALSE(s->ErrorUnit().empty());
         }
     }
+}
+
+// A unit file named in several ways (a folder step, a doubled slash, a
+// way out and back in, a link, and a unit naming itself so) was read and
+// embedded once per spelling: a unit listing its own spellings grew the
+// program with each.  A file is included once, however it is named.
+TEST(Robustness, AUnitFileIsIncludedOnceUnderEveryName)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tec-unit-names-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "sub");
+    const std::string d = dir.string();
+    fs::create_symlink(dir / "v.pas", dir / "link.pas");
+    const std::string spellings[] = {d + "/v.pas", d + "/./v.pas", d + "//v.pas", d + "/sub/../v.pas", d + "/link.pas"};
+    std::string uses;
+    for (const std::string& name : spellings) uses += (uses.empty() ? "'" : ", '") + name + "'";
+    std::ofstream(dir / "v.pas") << "uses " << uses << ";\nprocedure P; begin x := x + 'UnitBody' end;\nbegin end.\n";
+    for (const std::string& main : {"uses " + uses + "; begin P end.", "uses '" + spellings[3] + "'; begin P end."}) {
+        auto s = NewScript("PascalScript");
+        s->AddVariable("x", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, main);
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(Str(*s, "x"), "UnitBody");
+        rtl::TStringStream il;
+        ASSERT_TRUE(s->GetILCode(il)) << s->ErrorMsg();
+        size_t copies = 0;
+        for (size_t at = 0; (at = il.DataString().find("UnitBody", at)) != std::string::npos; ++at) ++copies;
+        EXPECT_EQ(copies, 1u) << main;
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "GrowthFactor.h"
 #include "FileModulesTestUtil.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iexpression.h"
@@ -195,6 +196,59 @@ TEST(ScriptValueBudget, ValuesAliveTogetherStopAtTheBudget)
                      "  try a := VarArrayCreate([0, 2999999], 12) except Out := Out + ' ' + ExceptionMessage end;\n"
                      "end."),
               "Out of memory within 2 Out of memory");
+}
+
+// A single read of a settings value past the budget is refused, but the
+// reads that fill a list were not: GetStrings and the section reads copied
+// the whole file into a list each time, until the process had no memory.
+// They are refused now, and the list keeps its lines; a list of empty
+// lines counts too.
+TEST(ScriptValueBudget, SettingsListReadsStopAtTheBudget)
+{
+    rtl::TMemIniFile ini("");
+    rtl::TStringList big;
+    for (int i = 1; i <= 100000; ++i) {
+        ini.WriteString("S", "k" + std::to_string(i), "v");
+        ini.WriteString("T" + std::to_string(i), "k", "v");
+        ini.WriteString("L", "Items" + std::to_string(i - 1), "x");
+    }
+    ini.WriteString("L", "Count", "100000");
+    const char* reads[] = {
+        "ini.GetStrings(l)",
+        "ini.ReadSections(l)",
+        "ini.ReadSection('S', l)",
+        "ini.ReadSectionValues('S', l)",
+        "ini.ReadSectionValuesEx('S', l)",
+        "ini.ReadTStrings('L', l, False)",
+        "for i := 1 to 1000000 do l.Add('')",
+    };
+    TBudget budget(2 << 20);
+    for (const char* read : reads) {
+        auto s = Script("PascalScript");
+        s->AddVariable("ini", "TMemIniFile", Variant::FromObject(&ini));
+        auto r = qstest::CompileAndRun(*s, std::string("var l: TStringList; i: Integer;\n"
+                                                       "begin\n l := TStringList.Create; l.Add('keep');\n"
+                                                       " try ") +
+                                               read + "; Out := 'read' except Out := ExceptionMessage end;\n"
+                                                      " if l.Count < 5 then Out := Out + ' ' + l.CommaText;\n"
+                                                      " l.Clear; ini.ReadSection('T7', l); Out := Out + ' ' + l.CommaText;\n"
+                                                      " l.Free;\nend.");
+        ASSERT_TRUE(r.Compiled) << read << ": " << r.ErrorMsg;
+        EXPECT_EQ(qstest::Str(*s, "Out"), read[0] == 'f' ? "Out of memory k" : "Out of memory keep k") << read;
+    }
+}
+
+// A settings object counted its values but not its sections: sections of
+// long names, one value each, grew past the budget.
+TEST(ScriptValueBudget, SettingsSectionsCountInTheBudget)
+{
+    TBudget budget(4 << 20);
+    EXPECT_EQ(Pascal("var ini: TMemIniFile; pad: String; i: Integer;\n"
+                     "begin pad := 'x'; for i := 1 to 10 do pad := pad + pad; ini := TMemIniFile.Create('');\n"
+                     "  try for i := 1 to 10000 do ini.WriteString(pad + IntToStr(i), 'k', 'v')\n"
+                     "  except Out := ExceptionMessage end;\n"
+                     "  ini.Free; if i < 4096 then Out := Out + ' within'\nend."),
+              "Out of memory within");
 }
 
 // Numbers at their limits: a text beyond a float's range was read as

@@ -9,6 +9,7 @@
 
 #include "TestPaths.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Strings.h"
 #include "HangGuard.h"
 
 using namespace rtl;
@@ -99,6 +100,65 @@ TEST(IniFiles, WritesKeepCommentsAndRoundTrip)
     back.EraseSection("Dates");
     EXPECT_FALSE(back.ValueExists("Grid", "Show"));
     EXPECT_FALSE(back.SectionExists("Dates"));
+}
+
+// Every name and value a write takes is read back from the file as it was
+// written, or the write is refused with nothing written: a value name
+// beginning with '#' read back as a comment, and one holding a line break
+// as another name (or a section of its own).
+TEST(IniFiles, NamesTheFileCannotHoldAreRefused)
+{
+    auto dir = tectest::ScratchDir("ini-names");
+    auto file = dir / "names.ini";
+    const struct {
+        std::string Section, Name, Value;
+        bool Refused;
+    } cases[] = {
+        {"s", "#tag", "v", true},
+        {"s", " #tag", "v", true},
+        {"s", ";c", "v", true},
+        {"s", "[x", "v", true},
+        {"s", "a=b", "v", true},
+        {"s", "", "v", true},
+        {"s", "  ", "v", true},
+        {"s", "a\nb", "v", true},
+        {"s", "a\rb", "v", true},
+        {"s", "x\n[Evil]\ny", "v", true},
+        {"a]b", "k", "v", true},
+        {"a\nb", "k", "v", true},
+        {"x\r", "k", "v", true},
+        {"s", "k", "a\nb", true},
+        {"s", "k", "a\rb", true},
+        {"s", "]x", "v", false},
+        {"s", "a#b;c]", "v", false},
+        {"s", "\"q\"", "v", false},
+        {"s", " padded ", " v ", false},
+        {"s", "\xC3\xA9\xE2\x82\xAC", "\xF0\x9F\x98\x80", false},
+        {"[x", "k", "v", false},
+        {";s", "k", "v", false},
+        {"#s", "k", "v", false},
+        {"a=b", "k", "v", false},
+        {"", "k", "v", false},
+        {"s", "k", "=#;[v]", false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = "[" + c.Section + "] " + c.Name + "=" + c.Value;
+        Spit(file, "[keep]\nk=v\n");
+        TIniFile ini(file.string());
+        if (c.Refused) {
+            EXPECT_THROW(ini.WriteString(c.Section, c.Name, c.Value), EIniFileException) << label;
+            EXPECT_EQ(tectest::ReadText(file), "[keep]\nk=v\n") << label;
+            continue;
+        }
+        ini.WriteString(c.Section, c.Name, c.Value);
+        TMemIniFile back(file.string());
+        EXPECT_EQ(back.ReadString(c.Section, c.Name, "<none>"), Trim(c.Value)) << label;
+        TStringList sections, names;
+        back.ReadSections(sections);
+        back.ReadSection(c.Section, names);
+        EXPECT_EQ(sections.CommaText(), (TStringList{"keep", Trim(c.Section)}.CommaText())) << label;
+        EXPECT_EQ(names.CommaText(), (TStringList{Trim(c.Name)}.CommaText())) << label;
+    }
 }
 
 TEST(IniFiles, IniFileWritesThroughAndReportsFailures)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "FailingSaves.h"
+#include "FifoPeer.h"
 #include "TestPaths.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -72,6 +74,60 @@ TEST(Streams, FileStreamModesAndErrors)
     }
     EXPECT_THROW(TFileStream((dir / "none" / "x").string(), fmCreate), EFCreateError);
     EXPECT_THROW(TFileStream(dir.string(), fmOpenRead), EFOpenError);  // a folder is not a file
+}
+
+// Opens for names a caller does not control: a pipe with no peer held
+// every mode of TFileStream and every save in place until a peer came (a
+// script or a settings file named one and hung for good), and a device was
+// read or written as a file.  They are refused now, with nothing written;
+// regular files open as before.
+TEST(Streams, RegularOnlyOpensRefuseDevicesAndPipesWithoutWaiting)
+{
+    auto dir = tectest::ScratchDir("regular-only");
+    tectest::TFifoPeer fifo((dir / "pipe").string());
+    ASSERT_TRUE(fifo.Made());
+    const struct {
+        const char* Name;
+        bool Creating;
+        std::function<void(const std::string&)> Open;
+    } cases[] = {
+        {"read", false, [](const std::string& f) { TFileStream(f, fmOpenRead, TFileKinds::RegularOnly); }},
+        {"write", false, [](const std::string& f) { TFileStream(f, fmOpenWrite, TFileKinds::RegularOnly); }},
+        {"read and write", false,
+         [](const std::string& f) { TFileStream(f, fmOpenReadWrite, TFileKinds::RegularOnly).WriteString("x"); }},
+        {"create", true, [](const std::string& f) { TFileStream(f, fmCreate, TFileKinds::RegularOnly).WriteString("x"); }},
+        {"atomic save", true, [](const std::string& f) { WriteFileAtomic(f, "x", TFileKinds::RegularOnly); }},
+        {"read whole", false, [](const std::string& f) { ReadRegularFile(f, 100); }},
+    };
+    auto refused = [&](const char* name, bool creating, const std::string& file, const std::function<void()>& open) {
+        try {
+            open();
+            ADD_FAILURE() << name << " " << file << ": opened";
+        } catch (const Exception& e) {
+            const std::string prefix = creating ? "Cannot create file \"" : "Cannot open file \"";
+            EXPECT_EQ(e.Message(), prefix + file + "\". Not a regular file") << name;
+            EXPECT_EQ(dynamic_cast<const EFCreateError*>(&e) != nullptr, creating) << name;
+        }
+        EXPECT_FALSE(fifo.Released()) << name << " " << file << " waited for a peer";
+    };
+    for (const auto& c : cases)
+        for (const std::string& file : {fifo.Path(), std::string("/dev/null")})
+            refused(c.Name, c.Creating, file, [&] { c.Open(file); });
+
+    // A settings file whose name became a pipe after it was read: its
+    // write reads the file again first, which refuses the pipe.
+    const std::string settings = (dir / "later.ini").string();
+    TIniFile ini(settings);
+    ASSERT_EQ(::rename(fifo.Path().c_str(), settings.c_str()), 0);
+    refused("settings file", false, settings, [&] { ini.WriteString("s", "k", "v"); });
+    ASSERT_EQ(::rename(settings.c_str(), fifo.Path().c_str()), 0);
+
+    // Regular files, new and existing, open in every mode.
+    const std::string plain = (dir / "plain.txt").string();
+    TFileStream(plain, fmCreate, TFileKinds::RegularOnly).WriteString("abc");
+    EXPECT_EQ(TFileStream(plain, fmOpenRead, TFileKinds::RegularOnly).ReadAll(), "abc");
+    WriteFileAtomic(plain, "def", TFileKinds::RegularOnly);
+    EXPECT_EQ(ReadRegularFile(plain, 100), "def");
 }
 
 TEST(Files, PathPieces)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -233,6 +235,14 @@ TEST(Variant, ConversionsToBooleanFloatTextAndDate)
     EXPECT_THROW(Variant(256).AsType(varByte), EVariantOverflowError);
     EXPECT_TRUE(SameValue(Variant(2.5).AsType(varInteger), Variant(2)));
     EXPECT_TRUE(SameValue(Variant(7).AsType(varString), Variant::AnsiString("7")));
+    // A Single from a number beyond its range overflows (it gave infinity);
+    // within the range, and infinities and NaN, it converts.
+    for (double out : {1e300, -1e39, 3.5e38})
+        EXPECT_THROW(Variant(out).AsType(varSingle), EVariantOverflowError) << out;
+    EXPECT_THROW(Variant("1e39").AsType(varSingle), EVariantOverflowError);
+    for (double in : {3.4e38, -1e-50, 0.0, HUGE_VAL, -HUGE_VAL})
+        EXPECT_EQ(Variant(in).AsType(varSingle).AsDouble(), static_cast<double>(static_cast<float>(in))) << in;
+    EXPECT_TRUE(std::isnan(Variant(std::nan("")).AsType(varSingle).AsDouble()));
 }
 
 TEST(Variant, VarTypeCodes)
