@@ -7,6 +7,7 @@
 // platform grid, so a filter pass over n rows costs O(n) plus the cells of
 // the rows that leave or come back.
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "grid/ExGrid.h"
@@ -14,6 +15,7 @@
 #include "grid/ExGridMergeKeep.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/PopupWindow.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -287,14 +289,14 @@ bool TExStringGrid::RowMatchesFilter(int aRow)
 void TExStringGrid::ApplyFilter()
 {
     int tested = 0;
-    const std::vector<int> failing = RowsFailingFilter(tested);
-    HideFilteredRows(failing, tested);
+    if (const auto failing = RowsFailingFilter(tested)) HideFilteredRows(*failing, tested);
 }
 
 // The rows the filter hides, tested one by one (OnCustomFilter and
 // OnFilterProgress are told of each); nothing changes until all are known,
-// so that a handler raising here leaves every row shown.
-std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
+// so that a handler raising here leaves every row shown.  Nothing when a
+// progress handler freed the grid: the caller stops at once.
+std::optional<std::vector<int>> TExStringGrid::RowsFailingFilter(int& tested)
 {
     FFilterFixedRows = FixedRows();
     const int first = FixedRows();
@@ -303,21 +305,26 @@ std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
     std::vector<int> failing;
     for (int r = first; r <= last; ++r) {
         if (!RowMatchesFilter(r)) failing.push_back(r);
-        FilterProgress(r - first + 1, tested);
+        if (!FilterProgress(r - first + 1, tested)) return std::nullopt;
     }
     return failing;
 }
 
-void TExStringGrid::HideFilteredRows(const std::vector<int>& failing, int tested)
+bool TExStringGrid::HideFilteredRows(const std::vector<int>& failing, int tested)
 {
     HideRowList(failing);
-    FilterProgress(tested, tested);
+    return FilterProgress(tested, tested);
 }
 
-// OnFilterProgress with the share of the rows tested, in percent.
-void TExStringGrid::FilterProgress(int done, int total)
+// OnFilterProgress with the share of the rows tested, in percent; false
+// when its handler freed the grid (the window closed while it filtered).
+bool TExStringGrid::FilterProgress(int done, int total)
 {
-    if (OnFilterProgress && total > 0) OnFilterProgress(this, static_cast<int16_t>((done * 100 + total / 2) / total));
+    if (!OnFilterProgress || total <= 0) return true;
+    rtl::TFreeWatch self(this);
+    const auto handler = OnFilterProgress;  // the slot goes with the grid
+    handler(this, static_cast<int16_t>((done * 100 + total / 2) / total));
+    return !self.Gone();
 }
 
 void TExStringGrid::FilterRow(int aRow)
@@ -335,9 +342,12 @@ void TExStringGrid::SetFilterActive(bool value)
                 // while they are tested leaves the filter off.
                 TUpdateScope lock(*this);
                 int tested = 0;
-                const std::vector<int> failing = RowsFailingFilter(tested);
-                FFilterActive = true;
-                HideFilteredRows(failing, tested);
+                const auto failing = RowsFailingFilter(tested);
+                if (failing) FFilterActive = true;
+                if (!failing || !HideFilteredRows(*failing, tested)) {
+                    lock.Dismiss();  // a progress handler freed the grid
+                    return;
+                }
             }
             FSelHidden = false;
         } else {
@@ -368,6 +378,7 @@ void TExStringGrid::RemoveAllFilters()
 
 void TExStringGrid::NarrowDown(const std::string& condition, int column)
 {
+    rtl::TFreeWatch self(this);
     const std::string& last = FLastFilter;
     auto single = [&]() {
         FFilter->Clear();
@@ -392,6 +403,7 @@ void TExStringGrid::NarrowDown(const std::string& condition, int column)
         RemoveAllFilters();
         if (!condition.empty()) single();
     }
+    if (self.Gone()) return;
     FLastFilter = condition;
 }
 

@@ -123,7 +123,8 @@ void TProgressReporter::Report(int64_t r, int64_t d)
     const int p = Percent(r, d);
     if (p == FLast) return;
     FLast = p;
-    FEvent(FSender, static_cast<int16_t>(p));
+    const TFileProgressEvent handler = FEvent;  // the slot goes with a grid the handler frees
+    handler(FSender, static_cast<int16_t>(p));
 }
 
 namespace {
@@ -347,8 +348,9 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
 TLoadTakeBack::~TLoadTakeBack()
 {
     // Whatever happens here, the lent objects end up owned once.
-    auto settle = rtl::OnScopeExit([this] { SettleLentObjects(FGone ? nullptr : &FGrid, *FCopy); });
-    if (FKept || FGone) return;
+    const bool gone = FAlive.Gone();
+    auto settle = rtl::OnScopeExit([this, gone] { SettleLentObjects(gone ? nullptr : &FGrid, *FCopy); });
+    if (FKept || gone) return;
     try {
         // A change handler that raises is not told of the restore's steps:
         // they run whole.
@@ -364,6 +366,19 @@ TLoadTakeBack::~TLoadTakeBack()
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
     }
+}
+
+bool TGridFiles::LoadCell(int aCol, int aRow, std::string text)
+{
+    if (FGrid.OnLoadCell) {
+        const grid::TCellValueEvent handler = FGrid.OnLoadCell;  // the slot goes with a grid the handler frees
+        handler(&FGrid, aCol, aRow, text);
+        if (!GridAlive()) return false;
+    }
+    // The handler was told: the grid stores the text without telling it again.
+    rtl::TRestoreOnExit told(FGrid.OnLoadCell, grid::TCellValueEvent{});
+    FGrid.LoadCellText(aCol, aRow, text);
+    return true;
 }
 
 void TGridFiles::FinishLoad()
@@ -395,9 +410,11 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
             // With hidden cells saved every stored column goes out by its
             // storage index; otherwise the shown columns in shown order.
             const std::string t = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
+            if (!GridAlive()) return;
             if (!t.empty()) lines.push_back(CellLine(c, r, t));
         }
         progress.Report(r, std::max(1, FGrid.SaveRowCount() - 1));
+        if (!GridAlive()) return;
     }
     run.Finish();
     WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
@@ -480,12 +497,9 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));
         const int r = LenientNumber(gridbase::CutLeadingField(line, ","));
         if (const int rc = FileToRealCol(c); rc >= 0 && r >= 0 && r < FGrid.RowCount())
-            FGrid.LoadCellText(rc, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()));
+            if (!LoadCell(rc, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()))) return;
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
-        if (!messages.Pump()) {
-            takeBack.GridGone();
-            return;
-        }
+        if (!GridAlive() || !messages.Pump()) return;
     }
     takeBack.Keep();
     FinishLoad();

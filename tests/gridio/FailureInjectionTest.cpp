@@ -94,7 +94,15 @@ TInjectionCase<FilesRig> FilesCase(std::string cls, std::string event, std::stri
     auto c = tectest::MakeCase<FilesRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
                                          std::move(run), std::move(undo));
     c.State = std::move(state);
-    c.Paint = [](FilesRig& r) { r.grid->GetImage(); };
+    c.Paint = [](FilesRig& r) {
+        if (r.grid) r.grid->GetImage();
+    };
+    // A handler closing the grid's window half-way through the file.
+    c.Free = [](FilesRig& r) {
+        r.printer.reset();
+        delete r.grid;
+        r.grid = nullptr;
+    };
     c.MaxInjections = 5;
     return c;
 }
@@ -318,6 +326,15 @@ void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 } // namespace
 
 TEST(GridFilesFailureInjection, SaveAndLoadWithRaisingEvents) { tectest::RunCases(FileCases(), Fail); }
+
+// A handler freeing the grid on its 1st, 2nd, ... call during each save
+// and load: the run stops without touching the freed grid (the sanitizers
+// see it), raises nothing and writes no half file.
+TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
+{
+    for (const auto& c : FileCases())
+        for (const auto& p : tectest::RunFreeing(c).Problems) Fail(p);
+}
 
 TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::RunCases(PrintCases(), Fail); }
 
