@@ -467,6 +467,9 @@ using TFree = std::pair<std::string, std::function<void(Rig&)>>;
 // clipboard notice (asked in the middle of an edit).
 const std::set<std::string> kFreeingEvents = {"OnClose", "OnCanClose", "OnChange", "OnCanChange", "OnShow", "OnHide",
                                               "OnMinimize", "OnMaximize", "OnEndCollapsExpand"};
+// A panel's resize while its group places it is answered by freeing too: a
+// handler there may remove a panel of the group, or the group.
+const std::set<std::pair<std::string, std::string>> kFreeingResizes = {{"TExPanelGroup", "OnResize"}};
 
 // Freeing runs found to corrupt memory and not mended yet (event, what is
 // freed): a sheet freed from a sheet's OnShow or OnHide while the page
@@ -482,7 +485,7 @@ template <class Rig>
 void RunFreeingAll(const std::vector<TInjectionCase<Rig>>& cases, const std::vector<TFree<Rig>>& frees)
 {
     for (auto c : cases) {
-        if (!kFreeingEvents.count(c.Event)) continue;
+        if (!kFreeingEvents.count(c.Event) && !kFreeingResizes.count({c.Class, c.Event})) continue;
         for (const auto& [what, free] : frees) {
             c.Free = free;
             if (kFreeingLeft.count({c.Event, what})) {
