@@ -6,7 +6,9 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 #include "report/qlrClass.h"
 #include "report/qlrDMPClass.h"
@@ -153,6 +155,45 @@ void TqlrEngine::OutputBand(TqlrBand* band)
 
 // --- preparing and finishing ---------------------------------------------------------------
 
+namespace {
+
+// The views of a band as one step walks them, each watched: a caller's
+// per-object handler (OnBeforePrint, OnAfterPrint, a value asked for) may
+// delete a view of the band, which is skipped from then on.
+class TWatchedViews {
+public:
+    explicit TWatchedViews(const std::vector<TqlrReportComponent*>& views) : FViews(views)
+    {
+        FWatches.reserve(views.size());
+        for (TqlrReportComponent* v : views) FWatches.push_back(std::make_unique<rtl::TFreeWatch>(v));
+    }
+    std::size_t Count() const { return FViews.size(); }
+    // The view, or null once it was deleted.
+    TqlrReportComponent* At(std::size_t i) const { return FWatches[i]->Gone() ? nullptr : FViews[i]; }
+    bool Deleted(const void* view) const
+    {
+        for (std::size_t i = 0; i < Count(); ++i)
+            if (FViews[i] == view && !At(i)) return true;
+        return false;
+    }
+    // Those of the given views (taken from these) not deleted since.
+    template <class T>
+    std::vector<T*> StillThere(const std::vector<T*>& some) const
+    {
+        std::vector<T*> kept;
+        for (T* v : some)
+            for (std::size_t i = 0; i < Count(); ++i)
+                if (FViews[i] == v && At(i)) kept.push_back(v);
+        return kept;
+    }
+
+private:
+    std::vector<TqlrReportComponent*> FViews;
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> FWatches;
+};
+
+} // namespace
+
 void TqlrEngine::PrepareBand(TqlrBand* band)
 {
     TqlrReport* report = Report();
@@ -170,15 +211,21 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
         objects.size() > static_cast<std::size_t>(band->OriginalObjectsCount))
         objects.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
     std::vector<TqlrSubreport*> onParent;
-    for (TqlrReportComponent* obj : objects) {
+    const TWatchedViews views(objects);
+    for (std::size_t i = 0; i < views.Count(); ++i) {
+        TqlrReportComponent* obj = views.At(i);
+        if (!obj) continue;
         report->CurObject = obj;
         obj->BeforePrint();
+        if (!views.At(i)) continue;
         obj->ShiftAmount = 0;
         const bool eventDone = obj->BeforePrintEventDone;
         obj->BeforePrintEventDone = false;
         if (band->Visible()) {
             if (!eventDone) report->DoBeforePrint(obj);
+            if (!views.At(i)) continue;
             if (obj->Visible()) obj->GetData();
+            if (!views.At(i)) continue;
         }
         if (band->Visible() && obj->Visible() && IsStretching(obj)) {
             // Objects grow to their content here, never shrink.
@@ -191,6 +238,10 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
         if (auto* s = dynamic_cast<TqlrSubreport*>(obj); s && s->PrintOnParent && s->Visible() && s->Page())
             onParent.push_back(s);
     }
+    // A view a handler deleted is no longer the current object, and a
+    // subreport one deleted is not run.
+    if (views.Deleted(report->CurObject)) report->CurObject = band;
+    onParent = views.StillThere(onParent);
     if (!band->Visible()) return;
     DoShift(band);
     if (!onParent.empty()) RunPrintOnParent(band, onParent);
@@ -224,9 +275,12 @@ void TqlrEngine::FinishBand(TqlrBand* band)
     if (cellHolder && band->OriginalObjectsCount >= 0 &&
         objects.size() > static_cast<std::size_t>(band->OriginalObjectsCount))
         objects.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
+    const TWatchedViews views(objects);
     if (band->Visible())
-        for (TqlrReportComponent* obj : objects) report->DoAfterPrint(obj);
-    for (TqlrReportComponent* obj : objects) obj->AfterPrint();
+        for (std::size_t i = 0; i < views.Count(); ++i)
+            if (TqlrReportComponent* obj = views.At(i)) report->DoAfterPrint(obj);
+    for (std::size_t i = 0; i < views.Count(); ++i)
+        if (TqlrReportComponent* obj = views.At(i)) obj->AfterPrint();
     report->CurObject = band;
     report->DoAfterPrint(band);
     band->AfterPrint();
