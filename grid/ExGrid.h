@@ -32,7 +32,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -897,11 +896,10 @@ public:
     bool KeepCellAboveFloatingFooter(int aCol, int aRow);
 
 private:
-    // ApplyFilter's steps: the failing rows found (handlers told), then
-    // hidden; nothing and false once a progress handler freed the grid.
-    std::optional<std::vector<int>> RowsFailingFilter(int& tested);
-    bool HideFilteredRows(const std::vector<int>& failing, int tested);
-    bool FilterProgress(int done, int total);
+    // ApplyFilter's steps: the failing rows found (handlers told), then hidden.
+    std::vector<int> RowsFailingFilter(int& tested);
+    void HideFilteredRows(const std::vector<int>& failing, int tested);
+    void FilterProgress(int done, int total);
 
     void FindCore(gui::TPoint startCell, const std::string& s, gui::TPoint& result, TFindParams findParams,
                   bool wide, const std::u16string& wideText);

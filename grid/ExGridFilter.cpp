@@ -7,7 +7,6 @@
 // platform grid, so a filter pass over n rows costs O(n) plus the cells of
 // the rows that leave or come back.
 #include <algorithm>
-#include <optional>
 #include <set>
 
 #include "grid/ExGrid.h"
@@ -289,15 +288,18 @@ bool TExStringGrid::RowMatchesFilter(int aRow)
 void TExStringGrid::ApplyFilter()
 {
     int tested = 0;
-    if (const auto failing = RowsFailingFilter(tested)) HideFilteredRows(*failing, tested);
+    const std::vector<int> failing = RowsFailingFilter(tested);
+    if (tested >= 0) HideFilteredRows(failing, tested);
 }
 
 // The rows the filter hides, tested one by one (OnCustomFilter and
 // OnFilterProgress are told of each); nothing changes until all are known,
-// so that a handler raising here leaves every row shown.  Nothing when a
-// progress handler freed the grid: the caller stops at once.
-std::optional<std::vector<int>> TExStringGrid::RowsFailingFilter(int& tested)
+// so that a handler raising here leaves every row shown.  A progress
+// handler that freed the grid (the window closed while it filtered) stops
+// the test at once: tested is then -1.
+std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
 {
+    rtl::TFreeWatch self(this);
     FFilterFixedRows = FixedRows();
     const int first = FixedRows();
     const int last = RowCount() - FFixedFooters - 1;
@@ -305,26 +307,27 @@ std::optional<std::vector<int>> TExStringGrid::RowsFailingFilter(int& tested)
     std::vector<int> failing;
     for (int r = first; r <= last; ++r) {
         if (!RowMatchesFilter(r)) failing.push_back(r);
-        if (!FilterProgress(r - first + 1, tested)) return std::nullopt;
+        FilterProgress(r - first + 1, tested);
+        if (self.Gone()) {
+            tested = -1;
+            return {};
+        }
     }
     return failing;
 }
 
-bool TExStringGrid::HideFilteredRows(const std::vector<int>& failing, int tested)
+void TExStringGrid::HideFilteredRows(const std::vector<int>& failing, int tested)
 {
     HideRowList(failing);
-    return FilterProgress(tested, tested);
+    FilterProgress(tested, tested);
 }
 
-// OnFilterProgress with the share of the rows tested, in percent; false
-// when its handler freed the grid (the window closed while it filtered).
-bool TExStringGrid::FilterProgress(int done, int total)
+// OnFilterProgress with the share of the rows tested, in percent.
+void TExStringGrid::FilterProgress(int done, int total)
 {
-    if (!OnFilterProgress || total <= 0) return true;
-    rtl::TFreeWatch self(this);
-    const auto handler = OnFilterProgress;  // the slot goes with the grid
+    if (!OnFilterProgress || total <= 0) return;
+    const auto handler = OnFilterProgress;  // the slot goes with a grid the handler frees
     handler(this, static_cast<int16_t>((done * 100 + total / 2) / total));
-    return !self.Gone();
 }
 
 void TExStringGrid::FilterRow(int aRow)
@@ -340,11 +343,15 @@ void TExStringGrid::SetFilterActive(bool value)
             {
                 // Active once the rows to hide are known: a handler raising
                 // while they are tested leaves the filter off.
+                rtl::TFreeWatch self(this);
                 TUpdateScope lock(*this);
                 int tested = 0;
-                const auto failing = RowsFailingFilter(tested);
-                if (failing) FFilterActive = true;
-                if (!failing || !HideFilteredRows(*failing, tested)) {
+                const std::vector<int> failing = RowsFailingFilter(tested);
+                if (tested >= 0) {
+                    FFilterActive = true;
+                    HideFilteredRows(failing, tested);
+                }
+                if (self.Gone()) {
                     lock.Dismiss();  // a progress handler freed the grid
                     return;
                 }
