@@ -452,18 +452,18 @@ void TExPanelGroup::ArrangeVertical(const rtl::TFreeWatch& group)
         {
             // Smooth scrolling holds the panels' drawing while they move;
             // those still there are resumed.
-            const bool smooth = FScrollSmooth;
-            auto resume = rtl::OnScopeExit([&panels, smooth] {
-                if (smooth) panels.Each([](const TArrangedPanels::TPanel& e) {
-                        if (e.Held) e.Panel->EndUpdate();
-                    });
-            });
-            if (smooth) panels.Each([](const TArrangedPanels::TPanel& e) {
-                    if (e.Panel->Visible()) {
-                        e.Panel->BeginUpdate();
-                        e.Held = true;
-                    }
+            auto resume = rtl::OnScopeExit([&panels] {
+                panels.Each([](const TArrangedPanels::TPanel& e) {
+                    if (e.Held) e.Panel->EndUpdate();
                 });
+            });
+            if (FScrollSmooth) {
+                panels.Each([](const TArrangedPanels::TPanel& e) {
+                    if (!e.Panel->Visible()) return;
+                    e.Panel->BeginUpdate();
+                    e.Held = true;
+                });
+            }
             PlaceInColumns(panels);
         }
         panels.Each([](const TArrangedPanels::TPanel& e) { RefreshPlacedPanel(e.Panel); });
