@@ -107,6 +107,15 @@ std::vector<TInjectionCase<MarkupRig>> Cases()
     };
 }
 
+// A click as the window system sends it: no release reaches a button its
+// handler freed at the press.
+template <class B>
+void ClickButton(B*& button)
+{
+    gui::sim::MouseDown(button, gui::TMouseButton::mbLeft, 8, 12);
+    if (button) gui::sim::MouseUp(button, gui::TMouseButton::mbLeft, 8, 12);
+}
+
 // A markup check box and two radio buttons of one group on a form, for the
 // freeing mode: a click handler frees the button it is called for (a "do
 // not show again" box, a choice that closes its panel).
@@ -157,8 +166,8 @@ std::vector<TInjectionCase<ButtonsRig>> ButtonCases()
         r.radio = nullptr;
     };
     return {
-        add("THTMLCheckBox", "click the box", onBox, [](ButtonsRig& r) { gui::sim::Click(r.box, 8, 12); }, freeBox),
-        add("THTMLRadioButton", "click the button", onRadio, [](ButtonsRig& r) { gui::sim::Click(r.radio, 8, 12); },
+        add("THTMLCheckBox", "click the box", onBox, [](ButtonsRig& r) { ClickButton(r.box); }, freeBox),
+        add("THTMLRadioButton", "click the button", onRadio, [](ButtonsRig& r) { ClickButton(r.radio); },
             freeRadio),
         add("THTMLRadioButton", "focus the button", onRadio, [](ButtonsRig& r) { r.radio->SetFocus(); }, freeRadio),
     };
