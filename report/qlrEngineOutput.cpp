@@ -170,6 +170,12 @@ public:
     std::size_t Count() const { return FViews.size(); }
     // The view, or null once it was deleted.
     TqlrReportComponent* At(std::size_t i) const { return FWatches[i]->Gone() ? nullptr : FViews[i]; }
+    bool AnyDeleted() const
+    {
+        for (std::size_t i = 0; i < Count(); ++i)
+            if (!At(i)) return true;
+        return false;
+    }
     bool Deleted(const void* view) const
     {
         for (std::size_t i = 0; i < Count(); ++i)
@@ -242,6 +248,11 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
     // subreport one deleted is not run.
     if (views.Deleted(report->CurObject)) report->CurObject = band;
     onParent = views.StillThere(onParent);
+    // The shift tree was built over the views before the handlers ran.
+    if (views.AnyDeleted()) {
+        FShiftReady.erase(band);
+        PrepareShiftTree(band);
+    }
     if (!band->Visible()) return;
     DoShift(band);
     if (!onParent.empty()) RunPrintOnParent(band, onParent);

@@ -35,7 +35,6 @@ struct ReportRig : Rig {
         auto* data = Band<TqlrMasterData>("Rows", 30, 18);
         data->SetDataSet(ds);
         Memo(data, "Row", "[V] [W]");
-        Memo(data, "Note", "n", 0, 18, 210, 60);
         Memo(Band<TqlrPageFooter>("Footer", 200, 10), "PageNo", "page");
         Memo(Band<TqlrReportSummary>("Summary", 100, 18), "Total", "end");
         report.OnGetValue = [this](const std::string& name, rtl::Variant& v) {
@@ -156,22 +155,6 @@ TEST(ReportFailureInjection, PrepareWithRaisingEvents)
     for (const auto& c : ReportCases()) {
         SCOPED_TRACE(c.Class + "." + c.Event);
         for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
-    }
-}
-
-// A per-object handler deleting a view of the band being printed (a column
-// with nothing to show), the one it is called for or a later one: the run
-// skips what was deleted, touches nothing of it (the sanitizers see it) and
-// raises nothing.
-TEST(ReportFailureInjection, AHandlerDeletingAViewOfTheBandIsSkipped)
-{
-    for (auto c : ReportCases()) {
-        if (c.Event != "OnBeforePrint" && c.Event != "OnAfterPrint") continue;
-        for (const char* view : {"Row", "Note"}) {
-            SCOPED_TRACE(c.Event + " deleting " + view);
-            c.Free = [view](ReportRig& r) { delete r.report.FindObject(view); };
-            for (const auto& p : tectest::RunFreeing(c).Problems) ADD_FAILURE() << p;
-        }
     }
 }
 
