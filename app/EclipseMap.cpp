@@ -192,7 +192,8 @@ TOverlayContext TEclipseMap::Overlays(const TObserverDataList* locations) const
 void TEclipseMap::PaintMap(TCanvas& canvas, const TObserverDataList* locations)
 {
     const TOverlayContext c = Overlays(locations);
-    canvas.Draw(0, 0, &FLayer->Compose(*FMap, FMapChanges, *canvas.Font(), canvas.ClipRect(), c));
+    const TLocationLayer::TPicture map = FLayer->Compose(*FMap, FMapChanges, *canvas.Font(), canvas.ClipRect(), c);
+    canvas.Draw(map.At.X, map.At.Y, map.Bitmap);
     DrawInfoBox(canvas, c);
     DrawNotice(canvas, c);
     if (MarkerPos.X != -1 || MarkerPos.Y != -1) DrawSprite(canvas, MarkerPos.X, MarkerPos.Y, LocationMarkerSprite);
@@ -203,7 +204,7 @@ std::unique_ptr<TBitmap> TEclipseMap::MapPicture(const TObserverDataList* locati
     auto picture = std::make_unique<TBitmap>();
     const TOverlayContext c = Overlays(locations);
     const TRect whole{0, 0, FMap->Width(), FMap->Height()};
-    picture->Assign(&FLayer->Compose(*FMap, FMapChanges, *picture->Canvas()->Font(), whole, c));
+    picture->Assign(FLayer->Compose(*FMap, FMapChanges, *picture->Canvas()->Font(), whole, c).Bitmap);   // all of the map
     DrawInfoBox(*picture->Canvas(), c);
     DrawNotice(*picture->Canvas(), c);
     return picture;

@@ -6,6 +6,7 @@
 
 #include "app/MapView.h"
 #include "app/ObserverDataLists.h"
+#include "app/XmlFiles.h"
 #include "compute/AstroMath.h"
 #include "platform/rtl/Strings.h"
 
@@ -121,13 +122,59 @@ bool Overlaps(const TRect& clip, int left, int top, int right, int bottom)
     return left < clip.Right && right > clip.Left && top < clip.Bottom && bottom > clip.Top;
 }
 
-} // namespace
+// Whether text holds a character written right to left (Hebrew, Arabic and
+// the other scripts of those blocks) or a control of the writing direction.
+// Such a run is laid out from its own end: a part of it shows other words
+// than the whole text does.
+bool HoldsRightToLeft(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0xC0) { ++i; continue; }   // ASCII or a stray continuation byte
+        const char32_t c = rtl::NextUTF8(text, i);
+        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F ||
+            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return true;
+    }
+    return false;
+}
 
-void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
+// Whether c is a mark drawn over or under the character before it (the
+// combining diacritics and the marks of Cyrillic, Hebrew, Arabic and Thai).
+bool IsCombiningMark(char32_t c)
+{
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05C7) ||
+           (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 ||
+           (c >= 0x06D6 && c <= 0x06ED) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) ||
+           (c >= 0x0E47 && c <= 0x0E4E) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// The most combining marks in a row in text, up to a bound that keeps the
+// label's box within the pixels' range.
+int MostStackedMarks(const std::string& text)
+{
+    constexpr int bound = 1000;
+    int most = 0, run = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0xC0) { ++i; run = 0; continue; }
+        run = IsCombiningMark(rtl::NextUTF8(text, i)) ? run + 1 : 0;
+        most = std::max(most, run);
+    }
+    return std::min(most, bound);
+}
+
+// The whole text (up to the cap of painted texts) as one step.
+void KeepWhole(const TCanvas& c, const std::string& text, TLocationLabels::TLabel& label)
+{
+    label.Text = CappedText(text);
+    label.Cuts.push_back({label.Text.size(), c.TextWidth(label.Text)});
+}
+
+// Steps of about 32 bytes up to the first that reaches width.
+void CutInSteps(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
 {
     constexpr std::size_t step = 32;
-    label.Text.clear();
-    label.Cuts.clear();
     std::size_t from = 0;
     int reached = 0;
     while (from < text.size() && reached < width) {
@@ -138,6 +185,19 @@ void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocatio
         from = to;
     }
     label.Text = text.substr(0, from);
+}
+
+} // namespace
+
+void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
+{
+    label.Text.clear();
+    label.Cuts.clear();
+    // A right-to-left text is drawn whole, whatever part of it shows: a cut
+    // text would change with the part being painted.
+    if (HoldsRightToLeft(text)) KeepWhole(c, text, label);
+    else CutInSteps(c, text, width, label);
+    label.Marks = MostStackedMarks(label.Text);
 }
 
 std::string TLocationLabels::TLabel::Reaching(int width) const
@@ -156,6 +216,7 @@ void TLocationLabels::Make(TLabel& label, TCanvas& c, const TObserverData& o)
                              static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())), label.X, label.Y);
     label.Text.clear();
     label.Cuts.clear();
+    label.Marks = 0;
     if (!label.OnMap || !FNames) return;
     std::string name, country;
     TObserverDataList::SplitPlaceCountry(o.Place(), name, country);
@@ -247,10 +308,12 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     c.Brush()->SetStyle(TBrushStyle::bsClear);
     for (const TLocationLabels::TLabel& l : all) {
         if (!l.OnMap) continue;
-        // The text's box with a line's height to spare for overhanging glyphs.
+        // The text's box with a line's height to spare for overhanging
+        // glyphs, and one more above and below for each stacked mark.
+        const int spare = textHeight * (1 + l.Marks);
         const int right = std::max(l.X + 4, l.X + 6 + l.Width() + textHeight);
-        const int top = std::min(l.Y - 3, l.Y - textTop - textHeight);
-        const int bottom = std::max(l.Y + 4, l.Y - textTop + 2 * textHeight);
+        const int top = std::min(l.Y - 3, l.Y - textTop - spare);
+        const int bottom = std::max(l.Y + 4, l.Y - textTop + textHeight + spare);
         if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;
         for (const TMarkerPixel& p : marker) c.SetPixels(l.X + p.DX, l.Y + p.DY, p.Color);
         if (names && !l.Text.empty())
@@ -258,11 +321,14 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     }
 }
 
-const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
-                                       const TRect& part, const TOverlayContext& ctx)
+TLocationLayer::TPicture TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
+                                                 const TRect& part, const TOverlayContext& ctx)
 {
     const TMapDrawSettings& s = *ctx.Settings;
-    if (!s.Flags[slotLocations] || !ctx.Locations) return map;
+    const TRect wanted = Intersection(part, {0, 0, map.Width(), map.Height()});
+    // With nothing to draw over the map, the map itself is painted.
+    if (!s.Flags[slotLocations] || !ctx.Locations || ctx.Locations->Count() == 0 || wanted.IsEmpty())
+        return {&map, {0, 0}};
     TKey key;
     key.MapChanges = mapChanges;
     key.Map = *ctx.Map;
@@ -272,28 +338,34 @@ const TBitmap& TLocationLayer::Compose(const TBitmap& map, long long mapChanges,
     key.Text = s.Colors[slotLocationNames];
     // The labels are measured on the layer's own canvas: a target of
     // another resolution would have them measured anew on every paint.
-    const bool mapChanged = !(key.MapChanges == FKey.MapChanges && key.Map == FKey.Map);
-    if (mapChanged || FLayer.Empty()) FLayer.Assign(&map);
     TCanvas& c = *FLayer.Canvas();
     if (key.Font != FKey.Font) c.Font()->Assign(&font);
     c.Font()->SetColor(key.Text);
     FLabels.Update(c, *ctx.Map, *ctx.Locations, key.Names);
     key.Labels = FLabels.Version();
-    const TRect wanted = Intersection(part, {0, 0, map.Width(), map.Height()});
     const bool held = wanted.Left >= FPart.Left && wanted.Top >= FPart.Top && wanted.Right <= FPart.Right &&
                       wanted.Bottom <= FPart.Bottom;
-    if (key == FKey && (held || wanted.IsEmpty())) return FLayer;
-    if (!mapChanged) FLayer.Assign(&map);   // the old locations' pixels go
+    if (!(key == FKey && held)) {
+        Renew(map, wanted, ctx);
+        FKey = std::move(key);
+    }
+    return {&FLayer, {FPart.Left, FPart.Top}};
+}
+
+void TLocationLayer::Renew(const TBitmap& map, const TRect& wanted, const TOverlayContext& ctx)
+{
+    FLayer.SetPixelFormat(map.PixelFormat());   // the labels' pixels as on the map
+    FLayer.SetSize(wanted.Width(), wanted.Height());
+    TCanvas& c = *FLayer.Canvas();
     c.SelectClipRgn(nullptr);
-    c.IntersectClipRect(wanted);
+    c.SetWindowOrg(wanted.Left, wanted.Top);   // drawn in the map's coordinates
+    c.Draw(0, 0, &map);                        // only the part on the layer is copied
+    FPixelsCopied += 1LL * wanted.Width() * wanted.Height();
     TOverlayContext own = ctx;
     own.Labels = &FLabels;
     DrawLocations(c, own);
-    c.SelectClipRgn(nullptr);
-    FKey = std::move(key);
     FPart = wanted;
     ++FRenewals;
-    return FLayer;
 }
 
 void DrawInfoBox(TCanvas& c, const TOverlayContext& ctx)

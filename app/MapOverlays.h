@@ -56,6 +56,7 @@ public:
         int X = 0, Y = 0;
         std::string Text;            // the name without its country, up to the map's edge
         std::vector<TCut> Cuts;      // ascending; the last one is the whole Text
+        int Marks = 0;               // the most combining marks on one character of Text
         int Width() const { return Cuts.empty() ? 0 : Cuts.back().Width; }
         // The part of Text that covers width pixels (all of it when narrower).
         std::string Reaching(int width) const;
@@ -86,6 +87,9 @@ private:
 // Cuts text into steps of whole characters of about 32 bytes, measured on
 // the canvas, up to the first step that reaches width (all of it when it
 // is narrower): label gets the text so far and the steps' ends and widths.
+// A text with a right-to-left run is kept whole, in one step: a part of it
+// would not show the start of what the whole text shows.  Also counts the
+// marks stacked on a character, which reach above and below the line.
 void MeasureLabel(const gui::TCanvas& canvas, const std::string& text, int width, TLocationLabels::TLabel& label);
 
 // What the overlays read besides the settings.
@@ -103,23 +107,31 @@ void DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);
 
 // The map picture with the locations drawn in, kept between paints: each
 // paint copies it instead of drawing thousands of markers and labels.  It
-// holds the locations of the part last painted (the whole map for a saved
-// picture) and is renewed when a paint reaches beyond that part or anything
-// it shows changes: the map picture (its change count), the map's
-// description (size, projection, centre), a place added, removed, moved or
-// renamed, the location settings or the font.
+// holds the part of the map last painted, with its locations (the whole map
+// for a saved picture), and is renewed when a paint reaches beyond that part
+// or anything it shows changes: the map picture (its change count), the
+// map's description (size, projection, centre), a place added, removed,
+// moved or renamed, the location settings or the font.  A renewal copies
+// the part wanted, never the whole map.
 class TLocationLayer {
 public:
+    // A picture to draw with its top-left at At on the map.
+    struct TPicture {
+        const gui::TBitmap* Bitmap = nullptr;
+        gui::TPoint At;
+    };
     // The map with the context's locations drawn over it in font, as
-    // DrawLocations draws them, correct within part; the map itself when no
-    // locations are drawn.
-    const gui::TBitmap& Compose(const gui::TBitmap& map, long long mapChanges, const gui::TFont& font,
-                                const gui::TRect& part, const TOverlayContext& context);
+    // DrawLocations draws them, correct within part: the layer, or the map
+    // itself when no location is drawn (none in the list, or shown off).
+    TPicture Compose(const gui::TBitmap& map, long long mapChanges, const gui::TFont& font, const gui::TRect& part,
+                     const TOverlayContext& context);
     // The labels the layer draws (and the overlays measure by).
     TLocationLabels& Labels() { return FLabels; }
     const TLocationLabels& Labels() const { return FLabels; }
     // Times the locations were drawn into the layer.
     long long Renewals() const { return FRenewals; }
+    // Map pixels copied into the layer since it was made.
+    long long PixelsCopied() const { return FPixelsCopied; }
 
 private:
     // Everything the layer's pixels depend on besides the places.
@@ -133,11 +145,15 @@ private:
         bool operator==(const TKey&) const = default;
     };
 
+    // The layer made anew for wanted: that part of the map, the locations over it.
+    void Renew(const gui::TBitmap& map, const gui::TRect& wanted, const TOverlayContext& context);
+
     gui::TBitmap FLayer;
     TLocationLabels FLabels;
     TKey FKey;
-    gui::TRect FPart;   // where the layer holds the locations
+    gui::TRect FPart;   // the part of the map the layer holds
     long long FRenewals = 0;
+    long long FPixelsCopied = 0;
 };
 void DrawInfoBox(gui::TCanvas& canvas, const TOverlayContext& context);
 void DrawNotice(gui::TCanvas& canvas, const TOverlayContext& context);

@@ -174,6 +174,9 @@ public:
     virtual bool Supports(rtl::TObject* object, rtl::TObject* property) { (void)object; (void)property; return false; }
     virtual void ReadProperty(TUxCustomAppStorage*, const std::string&, rtl::TObject*, rtl::TObject*, bool, bool) {}
     virtual void WriteProperty(TUxCustomAppStorage*, const std::string&, rtl::TObject*, rtl::TObject*, bool) {}
+    // Raises, before anything of the object is written, for a value
+    // WriteProperty would refuse.
+    virtual void CheckWrite(const std::string&, rtl::TObject*, rtl::TObject*) {}
 };
 
 class TUxAppStoragePropertyEngineList {
@@ -187,6 +190,8 @@ public:
                       rtl::TObject* property, bool recursive, bool clearFirst);
     bool WriteProperty(TUxCustomAppStorage* storage, const std::string& path, rtl::TObject* object,
                        rtl::TObject* property, bool recursive);
+    // Whether an engine writes the property (after it checked the value).
+    bool CheckWrite(const std::string& path, rtl::TObject* object, rtl::TObject* property);
 
 private:
     std::vector<TUxAppStoragePropertyBaseEngine*> FEngines;
@@ -493,6 +498,11 @@ private:
     void StageRead(std::function<void()> commit, std::function<void()> rollback = nullptr,
                    std::function<void()> undo = nullptr, bool retry = false);
     TReadTransaction* FReadTransaction = nullptr;
+    // Asks, before an object is written, every engine it will write through
+    // whether it takes the value: a refusal leaves the stored layout whole.
+    void CheckWritable(const std::string& path, rtl::TPersistent* obj, bool recursive,
+                       const rtl::TStringList* ignoreProperties);
+    int FWriteDepth = 0;  // objects being written, the outermost first
 
     std::string FCurPath;
     mutable std::unique_ptr<TUxCustomAppStorageOptions> FStorageOptions;

@@ -3,6 +3,7 @@
 // collections.
 #include "dbgrids/UxAppStorage.h"
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -18,13 +19,15 @@ std::string Join(const std::string& a, const std::string& b)
     return a.empty() ? b : a + "\\" + b;
 }
 
-// Keeps an update bracket of a string list or collection balanced.
+// Keeps an update bracket of a string list or collection balanced.  Its
+// end calls out (a list's OnChange, a grid's columns laid out again), so a
+// raise there reaches the caller.
 template <typename L>
-struct TUpdateGuard {
-    L* List;
-    explicit TUpdateGuard(L* l) : List(l) { List->BeginUpdate(); }
-    ~TUpdateGuard() { List->EndUpdate(); }
-};
+[[nodiscard]] auto UpdateBracket(L* list)
+{
+    list->BeginUpdate();
+    return rtl::OnScopeExitCallingOut([list] { list->EndUpdate(); });
+}
 
 } // namespace
 
@@ -112,7 +115,7 @@ std::function<void()> PutBackLines(rtl::TStringList* sl)
     std::vector<std::string> lines;
     for (int i = 0; i < sl->Count(); ++i) lines.push_back((*sl)[i]);
     return [sl, lines = std::move(lines)] {
-        TUpdateGuard<rtl::TStringList> guard(sl);
+        auto guard = UpdateBracket(sl);
         sl->Clear();
         for (const std::string& line : lines) sl->Add(line);
     };
@@ -136,9 +139,15 @@ int TUxCustomAppStorage::ReadStringList(const std::string& path, rtl::TStringLis
             ReadPersistent(path, sl, true, false, nullptr);
             std::vector<std::string> texts;
             for (int i = 0; i < items.Count(); ++i) texts.push_back(items[i]);
-            StageRead([sl, clearFirst, texts = std::move(texts)] {
-                TUpdateGuard<rtl::TStringList> guard(sl);
-                if (clearFirst) sl->Clear();
+            // Tried again after a refusal: the lines it starts from are
+            // taken when staged, so that a second try adds them once.
+            std::vector<std::string> base;
+            if (!clearFirst)
+                for (int i = 0; i < sl->Count(); ++i) base.push_back((*sl)[i]);
+            StageRead([sl, base = std::move(base), texts = std::move(texts)] {
+                auto guard = UpdateBracket(sl);
+                sl->Clear();
+                for (const std::string& text : base) sl->Add(text);
                 for (const std::string& text : texts) sl->Add(text);
             }, nullptr, PutBackLines(sl));
         });
@@ -331,10 +340,25 @@ int TUxCustomAppStorage::ReadStringObjectList(const std::string& path, rtl::TStr
             for (int i = 0; i < items.Count(); ++i) delete items.Objects(i);
         throw;
     }
-    TUpdateGuard<rtl::TStringList> guard(sl);
-    if (clearFirst) sl->Clear();
-    ReadPersistent(path, sl, true, false, nullptr);
-    for (int i = 0; i < items.Count(); ++i) sl->AddObject(items[i], items.Objects(i));
+    // A change handler that refuses the new lines leaves the old ones.
+    rtl::TStringList before;
+    for (int i = 0; i < sl->Count(); ++i) before.AddObject((*sl)[i], sl->Objects(i));
+    try {
+        auto guard = UpdateBracket(sl);
+        if (clearFirst) sl->Clear();
+        ReadPersistent(path, sl, true, false, nullptr);
+        for (int i = 0; i < items.Count(); ++i) sl->AddObject(items[i], items.Objects(i));
+        guard.Run();
+    } catch (...) {
+        {
+            auto guard = UpdateBracket(sl);
+            sl->Clear();
+            for (int i = 0; i < before.Count(); ++i) sl->AddObject(before[i], before.Objects(i));
+        }
+        if (!itemCreator)
+            for (int i = 0; i < items.Count(); ++i) delete items.Objects(i);
+        throw;
+    }
     return count;
 }
 
@@ -381,11 +405,11 @@ int TUxCustomAppStorage::ReadCollection(const std::string& path, rtl::TCollectio
             return items;
         };
         auto drop = [list](const std::vector<rtl::TCollectionItem*>& items) {
-            TUpdateGuard<rtl::TCollection> guard(list);
+            auto guard = UpdateBracket(list);
             list->DeleteItems(items);
         };
         {
-            TUpdateGuard<rtl::TCollection> guard(list);
+            auto guard = UpdateBracket(list);
             try {
                 ReadPersistent(path, list, true, false, nullptr);
                 ReadListItems(path, list, count, [](TUxCustomAppStorage* sender, const std::string& p, rtl::TObject* l,
@@ -395,6 +419,7 @@ int TUxCustomAppStorage::ReadCollection(const std::string& path, rtl::TCollectio
                     rtl::TCollectionItem* item = c->Add();
                     sender->ReadPersistent(Join(p, sender->ItemNameIndexPath(name, i)), item, true, true, nullptr);
                 }, itemName);
+                guard.Run();  // the owner may refuse the items when it lays them out
             } catch (...) {
                 list->DeleteItems(itemsFrom(kept, list->Count()));
                 throw;

@@ -220,9 +220,35 @@ void TUxCustomAppStorage::WritePersistent(const std::string& path, rtl::TPersist
                                           const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
+    if (FWriteDepth == 0) CheckWritable(path, obj, recursive, ignoreProperties);
+    rtl::TCountOnExit writing(FWriteDepth);
     if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->WriteToAppStorage(this, path);
     for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
         WriteProperty(Join(path, TranslatePropertyName(obj, n, false)), obj, n, recursive);
+}
+
+void TUxCustomAppStorage::CheckWritable(const std::string& path, rtl::TPersistent* obj, bool recursive,
+                                        const rtl::TStringList* ignoreProperties)
+{
+    for (const std::string& n : StoredPropertyNames(obj, ignoreProperties)) {
+        const rtl::TPropInfo* prop = rtl::GetPropInfo(obj, n);
+        if (!prop) continue;
+        const std::string at = Join(path, TranslatePropertyName(obj, n, false));
+        rtl::TObject* sub = prop->Kind() == TTypeKind::tkClass ? prop->GetObject(obj) : nullptr;
+        // A path too deep for the storage (a value, or the items under an object).
+        TUxCustomAppStorage* store;
+        std::string resolved;
+        ResolvePath(sub ? Join(at, "*") : at, store, resolved);
+        // The engines and sub-objects are written only recursively.
+        if (!recursive || prop->Kind() != TTypeKind::tkClass) continue;
+        if (EnginesRegistered() && RegisteredPropertyEngines()->CheckWrite(at, obj, sub)) continue;
+        if (!sub || IsComponentReference(obj, sub) || dynamic_cast<rtl::TStringList*>(sub)) continue;
+        if (auto* c = dynamic_cast<rtl::TCollection*>(sub)) {
+            for (int i = 0; i < c->Count(); ++i) CheckWritable(Join(at, ItemNameIndexPath("Item", i)), c->Items(i), true, nullptr);
+        } else if (auto* p = dynamic_cast<rtl::TPersistent*>(sub)) {
+            CheckWritable(at, p, true, nullptr);
+        }
+    }
 }
 
 void TUxCustomAppStorage::ReadPersistent(const std::string& path, rtl::TPersistent* obj, bool recursive, bool clearFirst,

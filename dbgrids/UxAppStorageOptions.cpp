@@ -262,6 +262,14 @@ bool TUxAppStoragePropertyEngineList::WriteProperty(TUxCustomAppStorage* storage
     return e != nullptr;
 }
 
+bool TUxAppStoragePropertyEngineList::CheckWrite(const std::string& path, rtl::TObject* object,
+                                                 rtl::TObject* property)
+{
+    TUxAppStoragePropertyBaseEngine* e = GetEngine(object, property);
+    if (e) e->CheckWrite(path, object, property);
+    return e != nullptr;
+}
+
 namespace {
 TUxAppStoragePropertyEngineList* gEngines = nullptr;
 bool gEnginesFinalized = false;

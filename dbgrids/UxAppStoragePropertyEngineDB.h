@@ -21,6 +21,7 @@ public:
                       rtl::TObject* property, bool recursive, bool clearFirst) override;
     void WriteProperty(TUxCustomAppStorage* storage, const std::string& path, rtl::TObject* object,
                        rtl::TObject* property, bool recursive) override;
+    void CheckWrite(const std::string& path, rtl::TObject* object, rtl::TObject* property) override;
 };
 
 // The page-mode data grid's Columns: one item per grid column, read in place (stored
@@ -32,6 +33,7 @@ public:
                       rtl::TObject* property, bool recursive, bool clearFirst) override;
     void WriteProperty(TUxCustomAppStorage* storage, const std::string& path, rtl::TObject* object,
                        rtl::TObject* property, bool recursive) override;
+    void CheckWrite(const std::string& path, rtl::TObject* object, rtl::TObject* property) override;
 };
 
 // Registers both engines (every storage does on construction).

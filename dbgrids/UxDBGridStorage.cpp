@@ -59,6 +59,12 @@ void TUxAppStoragePropertyDBGridColumnsEngine::ReadProperty(TUxCustomAppStorage*
     if (grid) grid->EndLayout();
 }
 
+void TUxAppStoragePropertyDBGridColumnsEngine::CheckWrite(const std::string& path, rtl::TObject* object, rtl::TObject* property)
+{
+    (void)object;
+    if (auto* columns = dynamic_cast<TDBGridColumns*>(property)) CheckStoredColumnCount(columns->Count(), path);
+}
+
 void TUxAppStoragePropertyDBGridColumnsEngine::WriteProperty(TUxCustomAppStorage* storage, const std::string& path,
                                                              rtl::TObject* object, rtl::TObject* property,
                                                              bool recursive)
@@ -94,6 +100,12 @@ void TUxAppStoragePropertyDBExGridColumnsEngine::ReadProperty(TUxCustomAppStorag
     };
     auto finish = [columns](int count) { columns->EndInPlaceRead(count); };
     storage->ReadCollectionInPlace(path, columns, clearFirst, begin, finish, "Item");
+}
+
+void TUxAppStoragePropertyDBExGridColumnsEngine::CheckWrite(const std::string& path, rtl::TObject* object, rtl::TObject* property)
+{
+    (void)object;
+    if (auto* columns = dynamic_cast<gridio::TDBGridColumnCollection*>(property)) CheckStoredColumnCount(columns->Count(), path);
 }
 
 void TUxAppStoragePropertyDBExGridColumnsEngine::WriteProperty(TUxCustomAppStorage* storage, const std::string& path,

@@ -549,6 +549,15 @@ void TUxDBLookupList::SetBounds(int left, int top, int width, int height)
     ListSourceChanged();
 }
 
+// A height read that no row count gives (beyond 50 rows, or below one row:
+// a damaged store) is laid out again from the rows once the list is loaded.
+void TUxDBLookupList::Loaded()
+{
+    TUxLookupControl::Loaded();
+    const int border = 2 * BorderSize(), item = std::max(1, ItemHeight());
+    if (Height() < border + item || Height() > border + 50 * item) SetRowCount(FRowCount);
+}
+
 // The empty row takes a row of its own: the link's buffer holds one record
 // fewer with it and one more without it.
 void TUxDBLookupList::DisplayEmptyChanged(const std::string& newValue)

@@ -206,6 +206,7 @@ public:
     bool DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos) override;
     void SetBounds(int left, int top, int width, int height) override;
     void WndProc(gui::TMessage& message) override;
+    void Loaded() override;
 
     // The vertical scroll bar at the right: its range and position (0..4
     // when the record number is unknown: 0 first, 4 last, 2 between).

@@ -181,6 +181,8 @@ public:
     // The displayed index of a real column (all columns shown until hiding exists).
     int DisplColIndex(int aCol) const override;
     int RealColIndex(int aCol) const override;
+    // How many of the real columns below aCol are hidden.
+    int HiddenFlagsBelow(int aCol) const;
     bool IsHiddenColumn(int aCol) const { return aCol >= 0 && aCol <= 511 && !FVisibleCol[aCol]; }
     // Whether the cell (real column) stands for its block where it shows: a
     // plain or base cell, or the first shown cell of a block whose base
@@ -1458,6 +1460,7 @@ protected:
                                   bool splitBlocks = false);
     void DeleteHiddenRowBlock(int d, int n);
     int StoreColOfShown(int aCol) const;
+    void ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(int& fromIndex, int& toIndex);
     // Drops the hidden rows at or after real row realRow with their cells.
     void DropHiddenRowsFrom(int realRow);
     void ShiftHiddenRowsForInsert(int d, int n);

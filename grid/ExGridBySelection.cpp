@@ -179,11 +179,8 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     TExStringGrid& g = Self();
     if (rows.empty()) return;
     const int n = RowCount();
-    std::vector<int> leaving;
-    for (int d : rows)
-        if (d >= 0 && d < n && !IsPlaceholderRow(d)) leaving.push_back(d);
-    std::sort(leaving.begin(), leaving.end());
-    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+    const std::vector<int> leaving =
+        TMergeKeep::DistinctLines(rows, n, [this](int d) { return !IsPlaceholderRow(d); });
     if (leaving.empty()) return;
     g.HideEditor();
     TExStringGrid::TUpdateScope lock(g);

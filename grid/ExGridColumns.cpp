@@ -79,10 +79,12 @@ void TExStringGrid::SizeChanged(int oldColCount, int oldRowCount)
 
 // ------------------------------------------------------------ column order
 
+// Every column has its entry, the hidden ones too: a move that takes a
+// column past the last shown one changes the record as well.
 void TExStringGrid::SetColumnOrder()
 {
     FColumnOrder.clear();
-    for (int c = 0; c < ColCount(); ++c) FColumnOrder.push_back(c);
+    for (int c = 0; c < AllColCount(); ++c) FColumnOrder.push_back(c);
 }
 
 // Each column goes straight to its recorded place: at most one move per

@@ -369,13 +369,20 @@ void TExStringGrid::ClearRowHeaders()
 
 // ---------------------------------------------------- cell and row formats
 
+// Only the first 512 columns carry a hidden flag; every column, before or
+// past them, maps by the count of hidden flags below it.
+int TExStringGrid::HiddenFlagsBelow(int aCol) const
+{
+    int n = 0;
+    for (int c = 0; c < std::min(aCol, 512); ++c)
+        if (!FVisibleCol[c]) ++n;
+    return n;
+}
+
 int TExStringGrid::DisplColIndex(int aCol) const
 {
-    if (FNumHidden == 0 || aCol < 0 || aCol >= 512) return aCol;
-    int d = aCol;
-    for (int c = 0; c < aCol; ++c)
-        if (!FVisibleCol[c]) --d;
-    return d;
+    if (FNumHidden == 0 || aCol < 0) return aCol;
+    return aCol - HiddenFlagsBelow(aCol);
 }
 
 bool TExStringGrid::IsShownBlockStart(int aCol, int aRow) const
@@ -389,13 +396,14 @@ bool TExStringGrid::IsShownBlockStart(int aCol, int aRow) const
 
 int TExStringGrid::RealColIndex(int aCol) const
 {
-    if (FNumHidden == 0 || aCol < 0 || aCol >= 512) return aCol;
+    if (FNumHidden == 0 || aCol < 0) return aCol;
     int shown = -1;
     for (int c = 0; c < 512; ++c) {
         if (FVisibleCol[c]) ++shown;
         if (shown == aCol) return c;
     }
-    return 0;
+    // A shown column past the flags: every hidden flag lies below it.
+    return aCol + HiddenFlagsBelow(512);
 }
 
 void TExStringGrid::RepaintRow(int aRow)

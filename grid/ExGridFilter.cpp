@@ -141,11 +141,8 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
         const int n = RowCount();
         // The shown rows close up: a block the hidden rows were part of
         // keeps its shown rows, as after a removal.
-        std::vector<int> leaving;
-        for (int d : rows)
-            if (d >= 0 && d < n && !IsPlaceholderRow(d)) leaving.push_back(d);
-        std::sort(leaving.begin(), leaving.end());
-        leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+        const std::vector<int> leaving =
+            TMergeKeep::DistinctLines(rows, n, [this](int d) { return !IsPlaceholderRow(d); });
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(n, leaving));
         std::vector<char> leaves(static_cast<std::size_t>(n), 0);
         std::size_t p = 0;

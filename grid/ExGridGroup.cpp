@@ -160,6 +160,7 @@ void TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
     FGroupFooterCalc = static_cast<int>(footer ? footer->CalcType() : gridbase::TColumnCalcType::acNONE);
     if (FSortSettings->AutoSortForGrouping()) {
         FSortSettings->SetColumn(colIndex);
+        rtl::TRestoreOnExit byText(FSortTiesByText, true);
         QSort();
     }
     BuildGroups(colIndex, placed);

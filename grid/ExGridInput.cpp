@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "grid/ExInplaceEdit.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Forms.h"
@@ -80,10 +81,7 @@ void TExStringGrid::WheelMoveRow(int newRow)
     const int left = LeftCol();
     StartUpdate();
     // Unlocked also when a change event raises: the grid would paint no more.
-    struct TReset {
-        TExStringGrid& G;
-        ~TReset() { G.ResetUpdate(); }
-    } reset{*this};
+    auto reset = rtl::OnScopeExitCallingOut([this] { ResetUpdate(); });
     if (FMouseActions->DisjunctRowSelect()) ClearRowSelect();
     SetRow(newRow);
     SnapToBaseCell();

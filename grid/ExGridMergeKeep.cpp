@@ -254,6 +254,17 @@ TLineMap TMergeKeep::SwapMap(int size, int a, int b)
     return m;
 }
 
+std::vector<int> TMergeKeep::DistinctLines(const std::vector<int>& lines, int size,
+                                           const std::function<bool(int)>& keep)
+{
+    std::vector<int> out;
+    for (int line : lines)
+        if (line >= 0 && line < size && (!keep || keep(line))) out.push_back(line);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 TLineMap TMergeKeep::RemoveSetMap(int size, const std::vector<int>& removed)
 {
     TLineMap m(size);

@@ -23,6 +23,7 @@
 //   }   // the blocks are merged again here
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "gridbase/BaseGrid.h"
@@ -92,6 +93,10 @@ public:
     static TLineMap SwapMap(int size, int a, int b);
     // Lines removed at the given sorted, distinct indexes.
     static TLineMap RemoveSetMap(int size, const std::vector<int>& removed);
+    // The distinct lines of a list that lie inside 0..size-1 and that keep
+    // accepts (all when it is empty), ascending: the set RemoveSetMap takes.
+    static std::vector<int> DistinctLines(const std::vector<int>& lines, int size,
+                                          const std::function<bool(int)>& keep = {});
     // order[new line] is the old line there (an index of size or more: an
     // inserted line); each old line appears once.
     static TLineMap OrderMap(int size, const std::vector<int>& order);

@@ -128,6 +128,9 @@ void TExStringGrid::ColumnMovedData(int fromIndex, int toIndex)
 void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
 {
     const int realFrom = RealColIndex(fromIndex), realTo = RealColIndex(toIndex);
+    // Columns added since the order was recorded stand in their own places.
+    if (!FColumnOrder.empty())
+        for (int c = static_cast<int>(FColumnOrder.size()); c < AllColCount(); ++c) FColumnOrder.push_back(c);
     const int order = static_cast<int>(FColumnOrder.size());
     if (realFrom < order && realTo < order) {
         const int entry = FColumnOrder[static_cast<std::size_t>(realFrom)];
@@ -136,10 +139,15 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
     }
     // Hidden flags and stored widths follow the real columns, so that the
     // hidden columns stay the same columns.
+    // Columns from 512 on carry no flag and are shown: a move from below
+    // the flags to past them shifts the flags above its column down, the
+    // last one taking a shown column's; a move from past them shifts them up,
+    // the last one (shown first by MoveColumn) dropping out.
     if (FNumHidden > 0) {
-        const int n = std::min(ColCount() + FNumHidden, 512);
-        MoveEntry(FVisibleCol, n, realFrom, realTo);
-        MoveEntry(FAllColWidths, n, realFrom, realTo);
+        const int from = std::min(realFrom, 511), to = std::min(realTo, 511);
+        MoveEntry(FVisibleCol, 512, from, to);
+        MoveEntry(FAllColWidths, 512, from, to);
+        if (realFrom >= 512 && realTo < 512) FVisibleCol[realTo] = true;
     }
     if (EnhRowColMove()) FColMoveFlg = true;
     // A column's disjunct selection flag (kept by real column) goes with it.

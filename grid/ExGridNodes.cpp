@@ -544,11 +544,7 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
     const int cols = StoreColCount();
     // The shown rows close up: a block the hidden rows were part of keeps
     // its shown rows, as after a removal.
-    std::vector<int> leaving;
-    for (int d : displayRows)
-        if (d >= 0 && d < rows) leaving.push_back(d);
-    std::sort(leaving.begin(), leaving.end());
-    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+    const std::vector<int> leaving = TMergeKeep::DistinctLines(displayRows, rows);
     TMergeKeep blocks(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(rows, leaving));
     std::vector<char> gone(static_cast<std::size_t>(rows), 0);
     // The records' index is built once, after the batch: kept current, it

@@ -200,6 +200,8 @@ protected:
     // --- sorting and grouping (ExGridSort.cpp, ExGridGroup.cpp) ----------------------------------
     std::vector<int> FUnSortRowXRef;
     int FSortDir = 1;
+    // Set while grouping sorts: equal values of different texts go by text.
+    bool FSortTiesByText = false;
     int FSortRow = -1;
     int FCompares = 0;
     int FSwaps = 0;

@@ -2,13 +2,24 @@
 // beside disjunct row and column flags, the selected counts the program
 // walks, the selection as text, and the per-row modified marks.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "grid/ExGrid.h"
 
 namespace grid {
 
 namespace {
+
+// The indexes [first, end) of a range a caller gives, cut to [0, size)
+// (counted wide: a count up to the largest int does not overflow).
+std::pair<int, int> IndexesInside(int index, int count, int size)
+{
+    const int first = std::max(index, 0);
+    const int64_t end = std::min<int64_t>(int64_t{index} + std::max(count, 0), size);
+    return {first, static_cast<int>(std::max<int64_t>(end, first))};
+}
 
 void Grow(std::vector<char>& flags, int index)
 {
@@ -77,40 +88,38 @@ int TExStringGrid::ShownColSelectCount() const
 
 void TExStringGrid::SelectRows(int rowIndex, int rCount)
 {
+    const auto [first, end] = IndexesInside(rowIndex, rCount, RowCount());
+    if (first >= end) return;
     if (!FMouseActions->DisjunctRowSelect()) {
-        SetSelection({TBaseGrid::FixedCols(), rowIndex, ColCount() - 1, rowIndex + rCount - 1});
+        SetSelection({TBaseGrid::FixedCols(), first, ColCount() - 1, end - 1});
         return;
     }
-    for (int i = 0; i < rCount; ++i) {
-        const int r = FMouseActions->RowSelectPersistent() ? DisplayToRealRow(rowIndex + i) : rowIndex + i;
-        if (r < RowCount()) SetRowSelect(r, true);
-    }
+    for (int d = first; d < end; ++d) SetRowSelect(FMouseActions->RowSelectPersistent() ? DisplayToRealRow(d) : d, true);
 }
 
 void TExStringGrid::UnSelectRows(int rowIndex, int rCount)
 {
     if (!FMouseActions->DisjunctRowSelect()) return;
-    for (int i = 0; i < rCount; ++i) {
-        const int r = FMouseActions->RowSelectPersistent() ? DisplayToRealRow(rowIndex + i) : rowIndex + i;
-        if (r < RowCount()) SetRowSelect(r, false);
-    }
+    const auto [first, end] = IndexesInside(rowIndex, rCount, RowCount());
+    for (int d = first; d < end; ++d) SetRowSelect(FMouseActions->RowSelectPersistent() ? DisplayToRealRow(d) : d, false);
 }
 
 void TExStringGrid::SelectCols(int colIndex, int cCount)
 {
+    const auto [first, end] = IndexesInside(colIndex, cCount, ColCount());
+    if (first >= end) return;
     if (!FMouseActions->DisjunctColSelect()) {
-        SetSelection({colIndex, TBaseGrid::FixedRows(), colIndex + cCount - 1, RowCount() - 1});
+        SetSelection({first, TBaseGrid::FixedRows(), end - 1, RowCount() - 1});
         return;
     }
-    for (int c = colIndex; c < colIndex + cCount; ++c)
-        if (c < ColCount()) SetColSelect(c, true);
+    for (int c = first; c < end; ++c) SetColSelect(c, true);
 }
 
 void TExStringGrid::UnSelectCols(int colIndex, int cCount)
 {
     if (!FMouseActions->DisjunctColSelect()) return;
-    for (int c = colIndex; c < colIndex + cCount; ++c)
-        if (c < ColCount()) SetColSelect(c, false);
+    const auto [first, end] = IndexesInside(colIndex, cCount, ColCount());
+    for (int c = first; c < end; ++c) SetColSelect(c, false);
 }
 
 void TExStringGrid::SelectRange(int fromCol, int toCol, int fromRow, int toRow)
@@ -271,7 +280,7 @@ std::string TExStringGrid::SelectedText()
 // The mark lives with its row, as the selection flag does.
 void TExStringGrid::SetRowModified(int aRow, bool value)
 {
-    if (aRow < 0) return;
+    if (aRow < 0 || aRow >= RowCount()) return;  // no row there to mark
     RowStateOf(aRow).Modified = value;
     RepaintCell(0, aRow);
 }
@@ -284,8 +293,10 @@ bool TExStringGrid::GetRowModified(int aRow) const
 
 int TExStringGrid::ModifiedRowCount() const
 {
-    // Slots beyond the rows keep no state: a removed row's is reset.
-    int n = static_cast<int>(std::count_if(FRowStates.begin(), FRowStates.end(), [](const TRowState& s) { return s.Modified; }));
+    // The shown rows' marks, then the hidden ones'; no slot beyond the rows counts.
+    int n = 0;
+    for (int r = 0; r < RowCount(); ++r)
+        if (const TRowState* s = FindRowState(r); s && s->Modified) ++n;
     for (int i = 0; i < NumHiddenRows(); ++i) n += FGridItems->Items(i)->RowState().Modified ? 1 : 0;
     return n;
 }

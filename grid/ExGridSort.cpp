@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridSortJournal.h"
 #include "grid/ExGridSortText.h"
 #include "platform/gui/ExtCtrls.h"
@@ -389,6 +390,11 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
         return i >= 0 && i < static_cast<int>(slot.size()) ? slot[static_cast<std::size_t>(i)] : -1;
     };
     TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
+    // For grouping, texts the compare holds equal ("1", "01") are ordered
+    // by text, so that each text's rows make one run (the pivot row then
+    // holds the stored texts, not shown ones).
+    const bool tiesByText =
+        FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
     // CompareRows, the first column's cells read from the keys.
     auto compare = [&](int a, int b) {
         int col = aCol;
@@ -405,6 +411,10 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
                 const TSortDirection direction = FSortSettings->Direction();
                 r = moves.Column(*this, slotOf(col), a, b, direction, FCompares,
                                  [&] { return CompareCells(col, a, b, direction); });
+            }
+            if (r == 0 && col == aCol && tiesByText) {
+                moves.Need(a, b);
+                r = Sign(GetRawCellText(col, a).compare(GetRawCellText(col, b)));
             }
             if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2) return r;
             ++col;
@@ -444,6 +454,11 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
         for (std::size_t k = 0; k < keyed.size(); ++k)
             if (keyed[k] == cols[d]) slot[d] = static_cast<int>(k);
     TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
+    // For grouping, texts the compare holds equal ("1", "01") are ordered
+    // by text, so that each text's rows make one run (the pivot row then
+    // holds the stored texts, not shown ones).
+    const bool tiesByText =
+        FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
     // CompareRowsIndexed(0, a, b) == 1, with the keys.
     auto after = [&](int a, int b) {
         if (moves.Copies(a, b)) {
@@ -567,26 +582,20 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     const int oldRow = Row();
     const std::vector<int> controls = ControlRowSlots(keep0);
     BeginUpdate();
-    struct TRestore {
-        TExStringGrid& G;
-        std::vector<std::string>& Texts;
-        std::vector<rtl::TObject*>& Objects;
-        int Top;
-        ~TRestore()
-        {
-            if (!Texts.empty()) {
-                for (int r = 0; r < static_cast<int>(Texts.size()); ++r) G.SetRawObject(0, r, nullptr);
-                for (int r = 0; r < static_cast<int>(Texts.size()); ++r) {
-                    G.SetRawCellText(0, r, Texts[static_cast<std::size_t>(r)]);
-                    G.SetRawObject(0, r, Objects[static_cast<std::size_t>(r)]);
-                    if (auto* p = dynamic_cast<TCellProperties*>(Objects[static_cast<std::size_t>(r)]))
-                        p->SetOwnerRow(r);
-                }
+    // Both run however the sort ends; their calls out may raise (to the
+    // caller, unless a raise is on its way already).
+    auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+    auto restore = rtl::OnScopeExitCallingOut([this, &texts0, &objects0, top] {
+        if (!texts0.empty()) {
+            for (int r = 0; r < static_cast<int>(texts0.size()); ++r) SetRawObject(0, r, nullptr);
+            for (int r = 0; r < static_cast<int>(texts0.size()); ++r) {
+                SetRawCellText(0, r, texts0[static_cast<std::size_t>(r)]);
+                SetRawObject(0, r, objects0[static_cast<std::size_t>(r)]);
+                if (auto* p = dynamic_cast<TCellProperties*>(objects0[static_cast<std::size_t>(r)])) p->SetOwnerRow(r);
             }
-            if (G.Navigation()->KeepScrollOnSort()) G.SetTopRow(std::min(Top, std::max(0, G.RowCount() - 1)));
-            G.EndUpdate();
         }
-    } restore{*this, texts0, objects0, top};
+        if (Navigation()->KeepScrollOnSort()) SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
+    });
     FSortRow = oldRow;
     const int first = FixedRows(), last = rows - FFixedFooters - 1;
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridSortJournal.h"
 
 namespace grid {
@@ -25,21 +26,17 @@ void TExStringGrid::QUnSort()
         }
     const std::vector<int> controls = ControlRowSlots(keep0);
     BeginUpdate();
-    struct TRestore {
-        TExStringGrid& G;
-        std::vector<std::string>& Texts;
-        std::vector<rtl::TObject*>& Objects;
-        ~TRestore()
-        {
-            for (int r = 0; r < static_cast<int>(Texts.size()); ++r) G.SetRawObject(0, r, nullptr);
-            for (int r = 0; r < static_cast<int>(Texts.size()); ++r) {
-                G.SetRawCellText(0, r, Texts[static_cast<std::size_t>(r)]);
-                G.SetRawObject(0, r, Objects[static_cast<std::size_t>(r)]);
-                if (auto* p = dynamic_cast<TCellProperties*>(Objects[static_cast<std::size_t>(r)])) p->SetOwnerRow(r);
-            }
-            G.EndUpdate();
+    // Both run however the sort ends; their calls out may raise (to the
+    // caller, unless a raise is on its way already).
+    auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+    auto restore = rtl::OnScopeExitCallingOut([this, &texts0, &objects0] {
+        for (int r = 0; r < static_cast<int>(texts0.size()); ++r) SetRawObject(0, r, nullptr);
+        for (int r = 0; r < static_cast<int>(texts0.size()); ++r) {
+            SetRawCellText(0, r, texts0[static_cast<std::size_t>(r)]);
+            SetRawObject(0, r, objects0[static_cast<std::size_t>(r)]);
+            if (auto* p = dynamic_cast<TCellProperties*>(objects0[static_cast<std::size_t>(r)])) p->SetOwnerRow(r);
         }
-    } restore{*this, texts0, objects0};
+    });
     // A quicksort on the remembered positions; the smaller part nests.
     std::vector<int>& x = FUnSortRowXRef;
     std::function<void(int, int)> range = [&](int left, int right) {

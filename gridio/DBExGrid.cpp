@@ -359,6 +359,7 @@ void TDBExGrid::SetShowDBIndicator(bool value)
 void TDBExGrid::Loaded()
 {
     TExStringGrid::Loaded();
+    FColumnCollection->FItemsRead = -1;
     SetScrollSynch(false);
     FColumnCollection->SetOrganization();
 }
@@ -385,6 +386,8 @@ void TDBExGrid::FilterDropListSelect(int itemIndex)
 
 void TDBExGrid::SetColCount(int value)
 {
+    if (const int read = FColumnCollection->ItemsRead(); read >= 0) value = std::max(value, read - NumHiddenColumns());
+    else FColumnCollection->FItemsRead = -1;  // a read that ended
     TExStringGrid::SetColCount(value);
     FColumnCollection->SetOrganization();
 }

@@ -284,8 +284,16 @@ public:
     // `count` items (none changed when -1) and the grid as many columns; one the
     // grid cannot take yet raises with nothing changed, the read still on, so
     // that the reader can end it again once its other values are assigned.
-    void BeginInPlaceRead() { ++FInPlaceReads; }
+    void BeginInPlaceRead()
+    {
+        ++FInPlaceReads;
+        FItemsRead = -1;
+    }
     void EndInPlaceRead(int count);
+    // The items a read gave while the grid is read, else -1: a column count
+    // the reader assigns after them (tried again once refused) keeps them all,
+    // hidden ones included (the grid does not keep which were hidden).
+    int ItemsRead() const;
 
 protected:
     void Update(rtl::TCollectionItem* item) override;
@@ -296,6 +304,7 @@ private:
     TDBExGrid* FOwner;
     bool FNoRecursiveUpdate = false;
     int FInPlaceReads = 0;
+    int FItemsRead = -1;
 };
 
 using TCellValidateDBEvent = std::function<void(rtl::TObject* sender, int aCol, int aRow, std::string& value,

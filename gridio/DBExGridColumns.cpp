@@ -324,6 +324,8 @@ void TDBGridColumnCollection::Update(rtl::TCollectionItem* item)
 {
     TCollection::Update(item);
     if (FNoRecursiveUpdate || !FOwner || FInPlaceReads > 0) return;
+    // The whole list read from a form stream.
+    if (!item && FOwner->ComponentState().Contains(rtl::TComponentStateItem::csLoading)) FItemsRead = Count();
     const int n = Count() - FOwner->NumHiddenColumns();
     if (FOwner->ColCount() != n && n > FOwner->FixedCols()) FOwner->TExStringGrid::SetColCount(n);
     ApplyPendingWidths();
@@ -365,8 +367,18 @@ void TDBGridColumnCollection::EndInPlaceRead(int count)
         auto updated = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
         while (Count() > count) Delete(Count() - 1);
         while (Count() < count) TCollection::Add();
+        FItemsRead = count;
     }
     SetOrganization();  // a count the grid cannot take (below its fixed columns) is made whole again
+}
+
+int TDBGridColumnCollection::ItemsRead() const
+{
+    if (!FOwner) return -1;
+    const rtl::TComponentState state = FOwner->ComponentState();
+    const bool reading = state.Contains(rtl::TComponentStateItem::csReading) ||
+                         state.Contains(rtl::TComponentStateItem::csLoading);
+    return reading ? FItemsRead : -1;
 }
 
 void TDBGridColumnCollection::ResetOrganization()

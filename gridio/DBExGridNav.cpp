@@ -339,23 +339,15 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
     }
     // With KeepHorizScroll the columns stay scrolled as they were while the
     // row follows the record (the grid is drawn once, at the end).
-    struct TKeepLeftCol {
-        TDBExGrid& G;
-        const bool On;
-        const int Left;
-        ~TKeepLeftCol()
-        {
-            if (!On) return;
-            // Run also while an exception is on its way: the scroll's
-            // handler may not raise from here.
-            try {
-                if (G.LeftCol() != Left) G.SetLeftCol(Left);
-            } catch (...) {
-            }
-            G.EndUpdate();
-        }
-    } keepLeft{*this, Navigation()->KeepHorizScroll(), LeftCol()};
-    if (keepLeft.On) BeginUpdate();
+    // Run also while an exception is on its way (then a raise of the scroll's
+    // handler is dropped, the first one reaching the caller).
+    const bool keepLeftCol = Navigation()->KeepHorizScroll();
+    if (keepLeftCol) BeginUpdate();
+    auto keepLeft = rtl::OnScopeExitCallingOut([this, keepLeftCol, left = LeftCol()] {
+        if (!keepLeftCol) return;
+        auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+        if (LeftCol() != left) SetLeftCol(left);
+    });
     MoveRecordByScroll(code, pos, oldTop, newTop);
     SyncRowWithRecord();
 }

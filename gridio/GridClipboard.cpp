@@ -94,10 +94,10 @@ std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
     std::string t;
     FGrid.SaveCellText(rc, aRow, t);
     if (t.rfind("|\\", 0) == 0) t = gridbase::DecodePrefixedWideText(t);
-    // A text with line breaks, or one that opens with a double quote, goes
-    // quoted, its quotes doubled and each break (CR LF, CR or LF) as one LF:
-    // the paste reads it back as one field.
-    if (t.find_first_of("\r\n") != std::string::npos || (!t.empty() && t.front() == '"'))
+    // A text with line breaks or TABs, or one that opens with a double
+    // quote, goes quoted, its quotes doubled and each break (CR LF, CR or
+    // LF) as one LF: the paste reads it back as one field.
+    if (t.find_first_of("\r\n\t") != std::string::npos || (!t.empty() && t.front() == '"'))
         t = "\"" + rtl::StringReplace(gridbase::BreaksToLF(t), "\"", "\"\"") + "\"";
     if (!FGrid.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
         FGrid.GetStrippedCellText(rc, aRow, t);

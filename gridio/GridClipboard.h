@@ -32,12 +32,9 @@ namespace gridio {
 class TGridUpdate {
 public:
     explicit TGridUpdate(grid::TExStringGrid& grid) : FGrid(grid) { FGrid.BeginUpdate(); }
-    // The repaint at the end lays out cell controls, which may reach a
-    // caller's handler: its raise goes on, unless one is already on its way.
-    ~TGridUpdate() noexcept(false)
-    {
-        FGate.Run([this] { FGrid.EndUpdate(); });
-    }
+    // The end recounts footers through the caller's handler: its raise
+    // reaches the caller (dropped only while another one is on its way).
+    ~TGridUpdate() noexcept(false) { FGate.Run([this] { FGrid.EndUpdate(); }); }
     TGridUpdate(const TGridUpdate&) = delete;
     TGridUpdate& operator=(const TGridUpdate&) = delete;
 
@@ -80,11 +77,15 @@ private:
     bool Editable(int aCol, int aRow);
     bool Fires(int aCol, int aRow, std::string& value);
     void SmartFill(const gui::TGridRect& s, int n, int lines, int fields);
+    void FillWithOneValue(const gui::TGridRect& s);
     bool SeriesFill(const gui::TGridRect& s, int n);
     void FillCell(int c, int r, std::string value, bool exemptTopLeft, const gui::TGridRect& s);
 
     grid::TExStringGrid& FGrid;
     bool FFullPaste = false;
+    // A paste of this object holds the take-back: the pastes a smart fill
+    // makes inside it share that one.
+    bool FTakeBackHeld = false;
     // The cells the last text paste wrote (displayed columns; empty when
     // none): a series fill continues them and leaves them as pasted.
     gui::TRect FPasted{0, 0, -1, -1};

@@ -1,6 +1,7 @@
 // GridColumnStates: column states text, column sizes and positions.
 #include "gridio/GridColumnStates.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -89,6 +90,25 @@ std::unique_ptr<rtl::TCustomIniFile> Store(grid::TExStringGrid& g)
     return std::make_unique<sys::TRegistryIniFile>(g.ColumnSize()->Key());
 }
 
+// One order entry per column, hidden ones included, as both readers expect:
+// the grid's record may name fewer columns (columns added since it was
+// made) or more (columns removed).  The entries are written as their ranks,
+// which keeps the order and makes them the columns 0 .. count-1.
+std::vector<int> FullOrder(const grid::TExStringGrid& g, int count)
+{
+    const std::vector<int>& list = g.ColumnOrderList();
+    std::vector<int> entries(static_cast<size_t>(count));
+    for (int p = 0; p < count; ++p)
+        entries[static_cast<size_t>(p)] = static_cast<size_t>(p) < list.size() ? list[static_cast<size_t>(p)] : p;
+    std::vector<int> byEntry(static_cast<size_t>(count));
+    for (int p = 0; p < count; ++p) byEntry[static_cast<size_t>(p)] = p;
+    std::stable_sort(byEntry.begin(), byEntry.end(),
+                     [&](int a, int b) { return entries[static_cast<size_t>(a)] < entries[static_cast<size_t>(b)]; });
+    std::vector<int> ranks(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) ranks[static_cast<size_t>(byEntry[static_cast<size_t>(r)])] = r;
+    return ranks;
+}
+
 } // namespace
 
 std::string ColumnStatesToString(grid::TExStringGrid& g)
@@ -103,12 +123,8 @@ std::string ColumnStatesToString(grid::TExStringGrid& g)
         if (w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
         widths += std::to_string(w);
     }
-    const std::vector<int>& list = g.ColumnOrderList();
-    if (!list.empty()) {
-        for (size_t i = 0; i < list.size(); ++i) order += (i ? "," : "") + std::to_string(list[i]);
-    } else {
-        for (int c = 0; c < n; ++c) order += (c ? "," : "") + std::to_string(c);
-    }
+    const std::vector<int> list = FullOrder(g, n);
+    for (int c = 0; c < n; ++c) order += (c ? "," : "") + std::to_string(list[static_cast<size_t>(c)]);
     for (int c = 0; c < n; ++c) vis += std::string(c ? "," : "") + (g.IsHiddenColumn(c) ? "0" : "1");
     return std::to_string(n) + "#" + widths + "#" + order + "#" + vis;
 }
@@ -181,7 +197,9 @@ void SaveColPositions(grid::TExStringGrid& g)
 {
     if (Guarded(g)) return;
     auto ini = Store(g);
-    const std::vector<int>& list = g.ColumnOrderList();
+    // Written whether the grid recorded an order or not: positions saved
+    // before are replaced, never left to be read back.
+    const std::vector<int> list = FullOrder(g, g.AllColCount());
     for (size_t i = 0; i < list.size(); ++i) ini->WriteInteger(g.ColumnSize()->Section(), "Pos" + std::to_string(i), list[i]);
     ini->UpdateFile();
 }

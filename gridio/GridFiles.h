@@ -176,8 +176,9 @@ public:
     void SaveToStream(rtl::TStream& stream);
     // Leaves the stream at the first line that is not grid data; a
     // malformed number raises EConvertError with the grid and the stream's
-    // position as they were.  wholeTexts keeps every line of a cell's text
-    // whatever Multilinecells says (a copy between grids).
+    // position as they were.  Every line of a cell's text comes back,
+    // Multilinecells on or off, as the writer wrote it; wholeTexts (which
+    // asked for that) is kept for its callers.
     void LoadFromStream(rtl::TStream& stream, bool wholeTexts = false);
 
     // --- ASCII table and numbers (GridNative.cpp) ---------------------------

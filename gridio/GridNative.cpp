@@ -497,7 +497,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));
         const int r = LenientNumber(gridbase::CutLeadingField(line, ","));
         if (const int rc = FileToRealCol(c); rc >= 0 && r >= 0 && r < FGrid.RowCount())
-            if (!LoadCell(rc, r, gridbase::DecodeCellLineBreaks(line, FGrid.Multilinecells()))) return;
+            if (!LoadCell(rc, r, gridbase::DecodeCellLineBreaks(line, true))) return;
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
         if (!GridAlive() || !messages.Pump()) return;
     }
@@ -591,7 +591,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
 
 } // namespace
 
-void TGridFiles::LoadFromStream(rtl::TStream& stream, bool wholeTexts)
+void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
 {
     // A malformed number refuses the whole grid: the stream goes back to
     // where it was and the grid keeps its cells and size.
@@ -616,7 +616,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool wholeTexts)
         // The stream holds the shown columns in shown order.
         const int tc = ShownToRealCol(sc + cell.Col), tr = sr + cell.Row;
         if (tc >= 0 && tr >= 0 && tr < FGrid.RowCount())
-            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, wholeTexts || FGrid.Multilinecells()));
+            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, true));
     }
     takeBack.Keep();
     FinishLoad();

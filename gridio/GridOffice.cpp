@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/OfficeServers.h"
 #include "platform/gui/Forms.h"
@@ -320,11 +321,7 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
     fields.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) fields.push_back(Get(rs, "Fields", {i}));
     // One repaint for the whole load instead of a cell rectangle per field.
-    struct TUpdate {
-        grid::TExStringGrid& G;
-        explicit TUpdate(grid::TExStringGrid& g) : G(g) { G.BeginUpdate(); }
-        ~TUpdate() { G.EndUpdate(); }
-    } update(FGrid);
+    TGridUpdate update(FGrid);
     int r = fr;
     while (!Get(rs, "Eof").AsBoolean()) {
         if (r >= FGrid.RowCount()) FGrid.SetRowCount(r + 1);

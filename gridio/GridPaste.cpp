@@ -1,7 +1,9 @@
 // GridClipboard: pasting cells and the smart fill of a larger selection.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
@@ -34,6 +37,27 @@ bool QuotedField(std::string_view f)
     for (size_t i = 0; i < inner.size(); ++i)
         if (inner[i] == '"' && (i + 1 >= inner.size() || inner[++i] != '"')) return false;
     return true;
+}
+
+// The TAB that ends the field of line starting at from, or npos.  A field
+// that opens with a quote runs to its closing quote (doubled quotes inside
+// it are one): the TABs it holds are its text.  Without a closing quote
+// the first TAB ends it.
+size_t FieldEnd(std::string_view line, size_t from)
+{
+    size_t after = from;
+    if (from < line.size() && line[from] == '"') {
+        for (size_t i = from + 1; i < line.size(); ++i) {
+            if (line[i] != '"') continue;
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+                ++i;
+                continue;
+            }
+            after = i + 1;
+            break;
+        }
+    }
+    return line.find('\t', after);
 }
 
 // The field unquoted as a pasted field holding a line feed, or quoted as
@@ -123,23 +147,20 @@ struct TPasteExtent {
 TPasteExtent MeasurePaste(const std::string& text)
 {
     TPasteExtent e;
-    int64_t fields = 1;
-    bool filled = false;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '\r') {
-            fields += text[i] == '\t';
-            filled = true;
-            continue;
-        }
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\r', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        int64_t fields = 1;
+        for (size_t t = FieldEnd(line, 0); t != std::string::npos; t = FieldEnd(line, t + 1)) ++fields;
         ++e.Lines;
-        e.Filled += filled;
+        e.Filled += !line.empty();
         // An empty last field at the very end of the text (a copied row's
         // final TAB) is not pasted, so it takes no column.
-        if (i == text.size() && i > 0 && text[i - 1] == '\t') --fields;
+        if (end == text.size() && end > 0 && text[end - 1] == '\t') --fields;
         e.Fields = std::max(e.Fields, fields);
-        fields = 1;
-        filled = false;
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = end + 1;
+        if (start < text.size() && text[start] == '\n') ++start;
     }
     return e;
 }
@@ -167,6 +188,27 @@ void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const st
         refuse(std::to_string(cols) + " x " + std::to_string(rows) + " cells, more than " +
                std::to_string(kMaxGridFileCells));
 }
+
+// A paste a handler stops half-way is taken back as a stopped load is: the
+// grid as it was before the paste began to change it.  Only the outermost
+// paste of a clipboard object takes the grid's copy.
+class TPasteTakeBack {
+public:
+    TPasteTakeBack(TExStringGrid& g, bool& held)
+    {
+        if (held) return;
+        FTakeBack.emplace(g);
+        FHeld.emplace(held, true);
+    }
+    void Keep()
+    {
+        if (FTakeBack) FTakeBack->Keep();
+    }
+
+private:
+    std::optional<TLoadTakeBack> FTakeBack;
+    std::optional<rtl::TRestoreOnExit<bool>> FHeld;
+};
 
 bool DateLike(const std::string& t)
 {
@@ -262,6 +304,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
     };
     CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit());
+    TPasteTakeBack takeBack(FGrid, FTakeBackHeld);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
@@ -298,7 +341,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         if (!line.empty() && insert) FGrid.InsertRows(r, 1, true);
         fields = 1;
         size_t f = 0;
-        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', f)) {
+        for (size_t tab = FieldEnd(line, 0); tab != std::string::npos; tab = FieldEnd(line, f)) {
             ++fields;
             store(line.substr(f, tab - f));
             ++count;
@@ -317,6 +360,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
             if (r == rowLimit() && nav->AllowClipboardRowGrow()) FGrid.SetRowCount(FGrid.RowCount() + 1);
         }
     }
+    takeBack.Keep();
     sequenceEnds.Run();
     const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
     FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};
@@ -346,11 +390,10 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     stream.SetPosition(0);
     const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     bool begun = false;
-    // A paste a handler stops half-way is taken back as a stopped load is:
-    // the grid as it was before the sound block began to change it.
-    std::optional<TLoadTakeBack> takeBack;
+    // Taken back from where the sound block begins to change the grid.
+    std::optional<TPasteTakeBack> takeBack;
     auto growAndInsert = [&] {
-        takeBack.emplace(FGrid);
+        takeBack.emplace(FGrid, FTakeBackHeld);
         FGrid.BeforePaste();
         begun = true;
         if (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert) return;
@@ -451,6 +494,31 @@ void TGridClipboard::FillCell(int c, int r, std::string value, bool exemptTopLef
     FGrid.PasteCellText(c, r, value);
 }
 
+namespace {
+
+// The digits after the decimal separator of a number as written; -1 for a
+// number with an exponent (its decimals say nothing of its precision).
+int DecimalPlaces(const std::string& t, char dec)
+{
+    if (t.find_first_of("eE") != std::string::npos) return -1;
+    const std::size_t at = t.find(dec);
+    if (at == std::string::npos) return 0;
+    std::size_t n = 0;
+    while (at + 1 + n < t.size() && std::isdigit(static_cast<unsigned char>(t[at + 1 + n]))) ++n;
+    return static_cast<int>(std::min<std::size_t>(n, 30));
+}
+
+std::string FixedDecimals(double v, int places, char dec)
+{
+    char buf[384];
+    std::snprintf(buf, sizeof buf, "%.*f", places, v);
+    std::string out = buf;
+    if (dec != '.') std::replace(out.begin(), out.end(), '.', dec);
+    return out;
+}
+
+} // namespace
+
 // The series fill of a single column or row: true when a number or date
 // series was written (no further paste follows it).
 bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
@@ -509,13 +577,16 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
         double a = 0, b = 0;
         if (!rtl::TryStrToFloat(t1, a) || !rtl::TryStrToFloat(t2, b) || !std::isfinite(a) || !std::isfinite(b))
             return repeatPattern();
-        // The series stops before a value past the range of doubles.
-        double v = a;
+        // The series stops before a value past the range of doubles.  Its
+        // values have as many decimals as the copied cells (the float
+        // format would round a series of small steps to one value).
+        const int places = std::max(DecimalPlaces(t1, dec), DecimalPlaces(t2, dec));
         const double step = b - a;
+        int k = 0;
         visitAll([&](std::string& out) {
+            const double v = a + step * k++;
             if (!std::isfinite(v) || !std::isfinite(step)) return false;
-            out = rtl::Format(FGrid.FloatFormat(), v);
-            v += step;
+            out = places >= 0 ? FixedDecimals(v, places, dec) : rtl::Format(FGrid.FloatFormat(), v);
             return true;
         });
         return true;
@@ -540,17 +611,12 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
     return true;
 }
 
-void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fields)
+// The pasted value in every cell of the selection; the after-paste hook
+// runs also when a handler stops the fill.
+void TGridClipboard::FillWithOneValue(const gui::TGridRect& s)
 {
-    TGridUpdate update(FGrid);
-    const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
-    bool series = false;
-    // One copied cell comes as its text and a tab: one value, however the
-    // empty field after the tab is counted.
-    const bool oneCell = FPasted.Left == FPasted.Right && FPasted.Top == FPasted.Bottom;
-    if (n == 2 && lines == 1 && oneCell) n = 1;
-    if (n == 1 && cells > 1) {
-        FGrid.BeforePaste();
+    FGrid.BeforePaste();
+    try {
         const int rc0 = FGrid.DisplayToRealCol(s.Left);
         std::string v = FGrid.StoredCellText(rc0, s.Top);
         bool state = false;
@@ -565,7 +631,24 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fi
                 FGrid.PasteCellText(c, r, value);
                 FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), gui::TRect{c, r, c, r}, TExStringGrid::TClipOperation::coCopy);
             }
+    } catch (...) {
         FGrid.AfterPaste();
+        throw;
+    }
+    FGrid.AfterPaste();
+}
+
+void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fields)
+{
+    TGridUpdate update(FGrid);
+    const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
+    bool series = false;
+    // One copied cell comes as its text and a tab: one value, however the
+    // empty field after the tab is counted.
+    const bool oneCell = FPasted.Left == FPasted.Right && FPasted.Top == FPasted.Bottom;
+    if (n == 2 && lines == 1 && oneCell) n = 1;
+    if (n == 1 && cells > 1) {
+        FillWithOneValue(s);
     } else if (n >= 2 && (s.Left == s.Right || s.Top == s.Bottom)) {
         series = SeriesFill(s, n);
     }
@@ -594,9 +677,13 @@ void TGridClipboard::PasteSelectionFromClipboard()
         const gui::TGridRect s = FGrid.Selection();
         int lines = 0, fields = 0;
         const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);
-        const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
+        // A fill stopped half-way takes the paste before it back too.
+        std::optional<TPasteTakeBack> takeBack;
+        if (FGrid.Navigation()->AllowSmartClipboard() && cells > 1) takeBack.emplace(FGrid, FTakeBackHeld);
+        const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines, fields);
+        if (takeBack) takeBack->Keep();
     });
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/XmlDomServer.h"
 #include "grid/ExGridRunScopes.h"
@@ -358,11 +359,7 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
                              std::to_string(Get(err, "line").AsInteger()));
     // Nothing is stored before the document was read.  One repaint for the
     // whole import instead of a cell rectangle per value.
-    struct TUpdate {
-        grid::TExStringGrid& G;
-        explicit TUpdate(grid::TExStringGrid& g) : G(g) { G.BeginUpdate(); }
-        ~TUpdate() { G.EndUpdate(); }
-    } update(FGrid);
+    TGridUpdate update(FGrid);
     const Variant root = Get(dom, "documentElement");
     TXMLImport check(FGrid, levelToRow, false);
     check.Run(root);

@@ -63,6 +63,15 @@ std::string RunTexts(TXmlPullReader& x)
     }
 }
 
+// r grown to hold other as well.
+void Widen(gui::TRect& r, const gui::TRect& other)
+{
+    r.Left = std::min(r.Left, other.Left);
+    r.Top = std::min(r.Top, other.Top);
+    r.Right = std::max(r.Right, other.Right);
+    r.Bottom = std::max(r.Bottom, other.Bottom);
+}
+
 struct TSheetReading {
     const std::vector<Variant>& Shared;
     const std::vector<bool>& DateStyle;
@@ -100,8 +109,12 @@ struct TSheetReading {
         if (type == "inlineStr") {
             if (!hasIs) return;
             value = std::move(inlineText);
-        } else if (!hasV || type == "e") {
-            return;  // errors and empty cells are not kept
+        } else if (!hasV) {
+            // An empty cell with a format stays in the used range.
+            if (!style.empty() && style != "0") Cells.MarkFormatted(r, col);
+            return;
+        } else if (type == "e") {
+            value = std::move(v);  // an error keeps its text (#N/A)
         } else if (type == "s") {
             size_t i = 0;
             if (!ReadIndex(TrimBlanks(v), i) || i >= Shared.size()) IncorrectFile();
@@ -245,6 +258,26 @@ void TSheetCells::BeginDense(const gui::TRect& r)
 }
 
 bool TSheetCells::Bounds(gui::TRect& r) const
+{
+    gui::TRect values;
+    const bool any = ValueBounds(values);
+    if (!FFormatted) {
+        if (any) r = values;
+        return any;
+    }
+    r = *FFormatted;
+    if (any) Widen(r, values);
+    return true;
+}
+
+void TSheetCells::MarkFormatted(int row, int col)
+{
+    const gui::TRect cell{col, row, col, row};
+    if (FFormatted) Widen(*FFormatted, cell);
+    else FFormatted = cell;
+}
+
+bool TSheetCells::ValueBounds(gui::TRect& r) const
 {
     if (FBlock) {
         if (FBlockState == bkUnknown) {

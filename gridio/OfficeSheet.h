@@ -8,7 +8,8 @@
 // array instead, and falls back to rows when it is changed otherwise.
 //
 // The rule a caller must know: only cells holding a value are kept (an
-// Empty value removes the cell); ReadSheetCells raises "Incorrect XLS
+// Empty value removes the cell; a formatted empty cell read from a file
+// counts in the used range only); ReadSheetCells raises "Incorrect XLS
 // file" for a damaged part and then leaves the cells as they were.
 //
 //   gridio::TSheetCells cells;
@@ -66,6 +67,9 @@ public:
     void BeginDense(const gui::TRect& r);
     void Reserve(size_t cells) { FCells.reserve(cells); }
     void Append(int row, int col, rtl::Variant value);
+    // A cell read with a format and no value: it holds nothing, but the
+    // used range (Bounds) takes it in, as the sheet's own program does.
+    void MarkFormatted(int row, int col);
     void Finish();
 
 private:
@@ -85,6 +89,7 @@ private:
     // Moves the block's cells into the rows.
     void Unblock();
     std::vector<TSheetRow>::const_iterator FirstRowFrom(int row) const;
+    bool ValueBounds(gui::TRect& r) const;
 
     std::vector<TSheetCell> FCells;  // all cells, row after row
     std::vector<TSheetRow> FRows;    // ascending rows
@@ -93,6 +98,7 @@ private:
     // The block's bounds: not known yet, known empty, or FBlockBounds.
     mutable enum { bkUnknown, bkEmpty, bkKnown } FBlockState = bkUnknown;
     mutable gui::TRect FBlockBounds;
+    std::optional<gui::TRect> FFormatted;  // the cells MarkFormatted named
 };
 
 // The worksheet part of a workbook file for the cells: its dimension and

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/gui/FormsTypInfo.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
@@ -508,10 +509,7 @@ int TqlrDialogPage::ShowModal()
     Initialize();
     FForm->SetBorderStyle(FBorderStyle);
     FForm->SetFormStyle(gui::TFormStyle::fsNormal);
-    struct StayOnTop {
-        gui::TForm* form;
-        ~StayOnTop() { form->SetFormStyle(gui::TFormStyle::fsStayOnTop); }
-    } stayOnTop{FForm.get()};
+    auto stayOnTop = rtl::OnScopeExitCallingOut([this] { FForm->SetFormStyle(gui::TFormStyle::fsStayOnTop); });
     return FForm->ShowModal();
 }
 

@@ -115,12 +115,20 @@ std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
     std::string full = FParentReport;
     if (!IsAbsolutePath(full)) {
         if (FFileName.empty() || full.size() <= 1) return FParentReport;
-        full = rtl::ExpandFileName(rtl::ExtractFilePath(FFileName) + full);
+        full = rtl::ExtractFilePath(FFileName) + full;
         if (!rtl::FileExists(full)) return FParentReport;
     }
     if (full[0] != '/') return FParentReport;   // a drive or network name: no path here
-    const std::filesystem::path rebased = std::filesystem::path(rtl::ExpandFileName(full))
-                                               .lexically_relative(rtl::ExcludeTrailingPathDelimiter(rtl::ExpandFileName(folder)));
+    // Both sides resolved as the system resolves the name when it is read
+    // back, links followed: ".." out of a folder reached through a link
+    // leads beside the link's target, not beside the link.
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(full, ec);
+    if (ec) return FParentReport;
+    const std::filesystem::path base =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(rtl::ExcludeTrailingPathDelimiter(folder)), ec);
+    if (ec) return FParentReport;
+    const std::filesystem::path rebased = file.lexically_relative(base);
     return rebased.empty() ? FParentReport : rebased.generic_string();
 }
 

@@ -94,6 +94,15 @@ TqlrComponent* CreateComponent(const rtl::TClassInfo& cls, rtl::TComponent* owne
     throw rtl::EClassNotFound("Class " + cls.Name() + " not found");
 }
 
+// A value is written when it differs from the ancestor's (or all are
+// written); an empty one only over an ancestor whose value it empties, so
+// that the emptied value reads back empty instead of the ancestor's.
+bool WritesValue(bool empty, bool all, bool hasAncestor, bool differs)
+{
+    if (!empty) return all || differs;
+    return hasAncestor && differs;
+}
+
 } // namespace
 
 bool TooManyComponents(const TqlrXMLItem* item)
@@ -192,19 +201,20 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
         case TTypeKind::tkUString: {
             std::string value = prop->GetStr(obj);
             std::string def = ancestor ? prop->GetStr(ancestor) : std::string();
-            if (!value.empty() && (all || value != def)) result += Pair(name, StrToXML(value));
+            if (WritesValue(value.empty(), all, ancestor != nullptr, value != def))
+                result += Pair(name, StrToXML(value));
             break;
         }
         case TTypeKind::tkVariant: {
             rtl::Variant value = prop->GetVariant(obj);
-            bool write = all || !ancestor;
-            if (!write) {
+            bool differs = !ancestor;
+            if (!differs) {
                 rtl::Variant other = prop->GetVariant(ancestor);
-                write = value.IsNull() != other.IsNull() || rtl::VarToStr(value) != rtl::VarToStr(other);
+                differs = value.IsNull() != other.IsNull() || rtl::VarToStr(value) != rtl::VarToStr(other);
             }
             std::string text =
                 value.IsNull() || value.IsEmpty() || value.IsArray() ? std::string() : rtl::VarToStr(value);
-            if (write && !text.empty()) result += Pair(name, StrToXML(text));
+            if (WritesValue(text.empty(), all, ancestor != nullptr, differs)) result += Pair(name, StrToXML(text));
             break;
         }
         case TTypeKind::tkClass: {
@@ -220,8 +230,9 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
             } else if (auto* list = dynamic_cast<rtl::TStringList*>(value)) {
                 std::string text = ListText(*list);
                 auto* olist = dynamic_cast<rtl::TStringList*>(other);
-                bool write = !ancestor || all || !olist || olist->Text() != list->Text();
-                if (write && !text.empty()) result += Pair(name + ".Text", StrToXML(text));
+                const bool differs = !olist || olist->Text() != list->Text();
+                if (WritesValue(text.empty(), all, ancestor != nullptr, differs))
+                    result += Pair(name + ".Text", StrToXML(text));
             } else if (value) {
                 result += ObjToXML(value, name + ".", other);
             }

@@ -1,8 +1,10 @@
 #include "script/qs_iclassesrtti.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/rtl/Collections.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
@@ -91,7 +93,8 @@ std::string ReadAllBounded(rtl::TStream& s)
     char buf[65536];
     for (;;) {
         const int64_t n = s.Read(buf, sizeof buf);
-        if (n <= 0) break;
+        if (n < 0) throw rtl::EReadError("Stream read error");
+        if (n == 0) break;
         if (static_cast<int64_t>(data.size()) + n > kMaxScriptData) OutOfMemory();
         qsCheckValueBudget(data.size() + static_cast<uint64_t>(n));
         data.append(buf, static_cast<size_t>(n));
@@ -101,13 +104,37 @@ std::string ReadAllBounded(rtl::TStream& s)
 
 } // namespace
 
+// Only a regular file is read: a device or a pipe named by a script could
+// hold it up or never end.
 std::string ReadFileBounded(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    return ReadAllBounded(f);
+    std::string data = rtl::ReadRegularFile(fileName, static_cast<size_t>(kMaxScriptData));
+    qsCheckValueBudget(data.size());
+    return data;
 }
 
 std::string ReadStreamBounded(rtl::TStream& s) { return ReadAllBounded(s); }
+
+namespace {
+
+std::string WrittenBounded(const std::function<void(rtl::TStream&)>& write)
+{
+    rtl::TLimitedStringStream out(kMaxScriptData, [] { OutOfMemory(); });
+    write(out);
+    return out.DataString();
+}
+
+} // namespace
+
+void SaveBounded(const std::string& fileName, const std::function<void(rtl::TStream&)>& write)
+{
+    rtl::WriteFileAtomic(fileName, WrittenBounded(write));
+}
+
+void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& write)
+{
+    to.WriteString(WrittenBounded(write));
+}
 
 namespace {
 
@@ -255,21 +282,25 @@ std::pair<rtl::TObject*, int32_t> ObjectArg(TqsMethodHelper* c, int i)
     return {obj, obj ? rtl::ObjectHandle(obj) : 0};
 }
 
-int StoreInList(rtl::TList& l, int index, TqsMethodHelper* c, int i, bool insert)
+// Without an index the object is added at the end; a given index, a
+// negative one too, is checked by the list.
+int StoreInList(rtl::TList& l, std::optional<int> at, TqsMethodHelper* c, int i, bool insert)
 {
     const auto [obj, ref] = ObjectArg(c, i);
-    if (index < 0) index = l.Add(obj);
-    else if (insert) l.Insert(index, obj);
-    else l.SetItems(index, obj);
+    int index = 0;
+    if (!at) index = l.Add(obj);
+    else if (insert) l.Insert(index = *at, obj);
+    else l.SetItems(index = *at, obj);
     l.SetItemRef(index, ref);
     return index;
 }
 
-int StoreInStrings(rtl::TStringList& l, int index, const std::string& s, TqsMethodHelper* c, int i)
+int StoreInStrings(rtl::TStringList& l, std::optional<int> at, const std::string& s, TqsMethodHelper* c, int i)
 {
     const auto [obj, ref] = ObjectArg(c, i);
-    if (index < 0) index = l.AddObject(s, obj);
-    else l.InsertObject(index, s, obj);
+    int index = 0;
+    if (!at) index = l.AddObject(s, obj);
+    else l.InsertObject(index = *at, s, obj);
     if (l.Objects(index) == obj) l.SetObjectRef(index, ref);  // not a duplicate ignored
     return index;
 }
@@ -460,7 +491,7 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
     } else if (ClassType == ListClass()) {
         auto* l = dynamic_cast<rtl::TList*>(Instance);
         if (!l) return result;
-        if (n == "ADD") result = Variant(StoreInList(*l, -1, Caller, 0, true));
+        if (n == "ADD") result = Variant(StoreInList(*l, std::nullopt, Caller, 0, true));
         else if (n == "CLEAR") l->Clear();
         else if (n == "DELETE") l->Delete(IntParam(Caller, 0));
         else if (n == "INDEXOF") result = Variant(l->IndexOf(Caller->GetParam(0).AsObject()));
@@ -472,7 +503,7 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return result;
         if (n == "ADD") result = Variant(l->Add(StoredParam(Caller, 0)));
-        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, -1, StoredParam(Caller, 0), Caller, 1));
+        else if (n == "ADDOBJECT") result = Variant(StoreInStrings(*l, std::nullopt, StoredParam(Caller, 0), Caller, 1));
         else if (n == "CLEAR") l->Clear();
         else if (n == "DELETE") l->Delete(IntParam(Caller, 0));
         else if (n == "INDEXOF") result = Variant(l->IndexOf(StrParam(Caller, 0)));
@@ -489,9 +520,9 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             classes::CheckLinesOf(data.DataString());
             l->LoadFromStream(data);
         }
-        else if (n == "SAVETOFILE") l->SaveToFile(StrParam(Caller, 0));
+        else if (n == "SAVETOFILE") classes::SaveBounded(StrParam(Caller, 0), [l](rtl::TStream& s) { l->SaveToStream(s); });
         else if (n == "MOVE") l->Move(IntParam(Caller, 0), IntParam(Caller, 1));
-        else if (n == "SAVETOSTREAM") l->SaveToStream(StreamParam(Caller, 0));
+        else if (n == "SAVETOSTREAM") classes::SaveBounded(StreamParam(Caller, 0), [l](rtl::TStream& s) { l->SaveToStream(s); });
         else if (n == "NAMES.GET") result = Variant(l->Names(IntParam(Caller, 0)));
         else if (n == "OBJECTS.GET") result = ListedObject(l->Objects(IntParam(Caller, 0)), l->ObjectRef(IntParam(Caller, 0)));
         else if (n == "OBJECTS.SET") {

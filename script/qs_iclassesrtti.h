@@ -14,6 +14,8 @@
 // qsRegisterBindingModules (script/gui/qs_iguimodules.h).
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string_view>
 
@@ -127,6 +129,11 @@ int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count
 // before it is read, cannot exhaust memory.
 std::string ReadFileBounded(const std::string& fileName);
 std::string ReadStreamBounded(rtl::TStream& s);
+// What a writer gives, to a file (replaced whole) or a stream, refused
+// with the loads' "Out of memory" before anything is written once it
+// passes what the loads read: a script never saves what it cannot load.
+void SaveBounded(const std::string& fileName, const std::function<void(rtl::TStream&)>& write);
+void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& write);
 
 } // namespace classes
 

@@ -299,11 +299,12 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
         }
         auto* doc = dynamic_cast<TqsXMLDocument*>(Instance);
         if (!doc) return result;
-        if (n == "SAVETOSTREAM") doc->Document().SaveToStream(StreamParam(Caller, 0));
-        else if (n == "SAVETOFILE") doc->Document().SaveToFile(StrParam(Caller, 0));
+        const auto save = [doc](rtl::TStream& s) { doc->Document().SaveToStream(s); };
+        if (n == "SAVETOSTREAM") SaveBounded(StreamParam(Caller, 0), save);
+        else if (n == "SAVETOFILE") SaveBounded(StrParam(Caller, 0), save);
         else if (n == "LOADFROMSTREAM") LoadXml(*doc, StreamParam(Caller, 0));
         else if (n == "LOADFROMFILE") {
-            rtl::TFileStream f(StrParam(Caller, 0), rtl::fmOpenRead | rtl::fmShareDenyWrite);
+            rtl::TStringStream f(ReadFileBounded(StrParam(Caller, 0)));
             LoadXml(*doc, f);
         }
         else if (n == "ROOT") result = Obj(doc->Forest().Wrap(doc->Document().Root()));

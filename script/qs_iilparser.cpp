@@ -292,8 +292,12 @@ void TqsILParser::EmitUses(size_t mark)
                 path = dir + unitName;
                 if (rtl::FileExists(path)) break;
             }
-            rtl::TFileStream f(path, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-            unitText = f.ReadAll();
+            // A unit is a script text: a regular file within the script bound.
+            try {
+                unitText = rtl::ReadRegularFile(path, kMaxScriptSource);
+            } catch (const rtl::EOutOfMemory&) {
+                throw rtl::Exception(kScriptTooLarge);
+            }
         }
         std::vector<std::string> unitLines;
         TqsILParser sub(FProgram);

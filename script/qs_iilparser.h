@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "script/qs_iinterpreter.h"
 #include "script/qs_iparser.h"
 #include "script/qs_xml.h"
@@ -136,6 +137,9 @@ private:
     template <typename S>
     S* NewStmt(TqsXMLItem* E, TqsScript* P);
     [[noreturn]] void Error(const std::string& Msg);
+    // Counts one level of the conversion's recursion; the outermost level
+    // learns the stack it may take.
+    [[nodiscard]] rtl::TCountOnExit<int> EnterNesting();
 
     std::string FErrorPos;
     std::shared_ptr<TqsGrammar> FGrammar;
@@ -168,7 +172,18 @@ private:
     // The stack the grammar rules may take, learnt where parsing starts.
     std::uintptr_t FStackAllowed = 0;
     int FFurthest = 1;
+
+    // Second-pass (and late binding) recursion: depth, where it started,
+    // and the stack it may take from there.
+    int FILDepth = 0;
+    std::uintptr_t FILStackTop = 0;
+    std::uintptr_t FILStackAllowed = 0;
 };
+
+// The compilers' error for code nested deeper than the stack they may take,
+// and that stack: learnt where a compile starts.
+extern const char* const kNestingTooDeep;
+std::uintptr_t GrammarStackAllowed();
 
 // Registers the four built-in grammars (JScript, BasicScript, C++Script,
 // PascalScript, in this order) once; the interpreter calls it on first use.

@@ -46,6 +46,22 @@ void TqsILParser::SetPos(TqsXMLItem* E)
     if (!p.empty()) FErrorPos = p;
 }
 
+// Statements and expressions nest as deep as the code says: the
+// conversion stops with the compiler's own error once it has taken the
+// stack the compiler may take (learnt where the conversion starts), so
+// that code written by hand or cut short cannot exhaust the stack.
+rtl::TCountOnExit<int> TqsILParser::EnterNesting()
+{
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (FILDepth == 0) {
+        FILStackTop = frame;
+        FILStackAllowed = GrammarStackAllowed();
+    }
+    const std::uintptr_t used = FILStackTop > frame ? FILStackTop - frame : frame - FILStackTop;
+    if (used > FILStackAllowed) throw rtl::Exception(kNestingTooDeep);
+    return rtl::TCountOnExit<int>(FILDepth);
+}
+
 // A statement at the element's position; its line is marked as holding code.
 template <typename S>
 S* TqsILParser::NewStmt(TqsXMLItem* E, TqsScript* P)
@@ -616,6 +632,7 @@ void TqsILParser::DoStatement(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
         {"var", &TqsILParser::DoVarStmt},         {"const", &TqsILParser::DoConstStmt},
         {"procedure", &TqsILParser::DoRoutineBody}, {"function", &TqsILParser::DoRoutineBody},
     };
+    const auto nesting = EnterNesting();
     const std::string n = Lower(E->Name());
     SetPos(E);
     for (const auto& [kind, step] : kKinds)
@@ -787,6 +804,7 @@ void TqsILParser::DoConstStmt(TqsXMLItem* E, TqsScript* P, TqsStatement*) { DoCo
 // the position the expression reports.
 TqsExpression* TqsILParser::DoExpression(TqsXMLItem* E, TqsScript* P)
 {
+    const auto nesting = EnterNesting();
     SetPos(E);
     auto e = std::make_unique<TqsExpression>(P);
     e->SetSourcePos(E->Prop("pos"));
@@ -813,6 +831,7 @@ TqsExpression* TqsILParser::DoExpression(TqsXMLItem* E, TqsScript* P)
 // other than ")" is dropped.
 void TqsILParser::AddExprItems(TqsExpression* Expr, TqsXMLItem* E, TqsScript* P)
 {
+    const auto nesting = EnterNesting();
     const int n = E->Count();
     for (int i = 0; i < n; ++i) {
         TqsXMLItem* c = E->Items(i);
@@ -937,6 +956,7 @@ struct TqsILParser::TDsgnBuild {
 // member is resolved by the type of the item before it.
 TqsDesignator* TqsILParser::DoDesignator(TqsXMLItem* Element, TqsScript* P, TqsEmitOp EmitOp)
 {
+    const auto nesting = EnterNesting();
     TDsgnBuild b{Element, P, std::make_unique<TqsDesignator>(P), {}, false};
     const auto& ch = Element->Children();
     for (size_t i = 0; i < ch.size() && !b.LateBound; ++i) {

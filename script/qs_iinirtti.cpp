@@ -71,7 +71,7 @@ void SaveIniToStream(TObject* instance, rtl::TStream* stream)
     } else {
         return;
     }
-    lines.SaveToStream(*stream);
+    classes::SaveBounded(*stream, [&lines](rtl::TStream& s) { lines.SaveToStream(s); });
 }
 
 void LoadIniFromStream(TObject* instance, rtl::TStream* stream)

@@ -560,6 +560,16 @@ bool TqsScript::Compile()
     return FErrorMsg.empty();
 }
 
+namespace {
+
+// The intermediate code of the largest script the compiler takes (4 MB)
+// may be far larger; what SetILCode reads back is bounded, and GetILCode
+// refuses to write more than that, with the same error.
+constexpr int64_t kMaxILCode = int64_t{64} << 20;
+const char* const kILCodeTooLarge = "Intermediate code too large (more than 64 MB)";
+
+} // namespace
+
 bool TqsScript::GetILCode(rtl::TStream& Stream)
 {
     FErrorMsg.clear();
@@ -569,7 +579,11 @@ bool TqsScript::GetILCode(rtl::TStream& Stream)
     TqsILParser parser(this);
     try {
         parser.SelectLanguage(FSyntaxType);
-        if (parser.MakeILScript(LinesText(FLines))) parser.ILScript().SaveToStream(Stream);
+        if (parser.MakeILScript(LinesText(FLines))) {
+            rtl::TLimitedStringStream code(kMaxILCode, [] { throw rtl::Exception(kILCodeTooLarge); });
+            parser.ILScript().SaveToStream(code);
+            Stream.WriteString(code.DataString());
+        }
     } catch (const rtl::Exception& e) {
         FErrorMsg = e.Message();
     } catch (const std::exception& e) {
@@ -585,11 +599,8 @@ bool TqsScript::SetILCode(rtl::TStream& Stream)
     // Nothing of an earlier compile's failure may stick to this one.
     FErrorPos.clear();
     FErrorUnit.clear();
-    // The intermediate code of the largest script the compiler takes (4 MB)
-    // is about 52 MB: a larger stream is refused before it is read.
-    constexpr int64_t kMaxILCode = int64_t{64} << 20;
     if (Stream.Size() - Stream.Position() > kMaxILCode) {
-        FErrorMsg = "Intermediate code too large (more than 64 MB)";
+        FErrorMsg = kILCodeTooLarge;
         return false;
     }
     TqsILParser parser(this);

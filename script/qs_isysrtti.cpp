@@ -465,13 +465,19 @@ Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper
     if (n == "LOWERCASE") return Variant(rtl::AnsiLowerCase(S(c, 0)));
     if (n == "TRIM") return Variant(rtl::Trim(S(c, 0)));
     if (n == "NAMECASE") {
+        // The first character of each word in capitals: a character
+        // beyond the 16-bit range is its two halves together, and a half
+        // alone has no case.
         std::u16string s = U16(Variant(rtl::AnsiLowerCase(S(c, 0))));
-        for (size_t i = 0; i < s.size(); ++i)
-            if (i == 0 || s[i - 1] == u' ') {
-                std::string up = rtl::AnsiUpperCase(rtl::UTF16ToUTF8(s.substr(i, 1)));
-                std::u16string u = rtl::UTF8ToUTF16(up);
-                if (u.size() == 1) s[i] = u[0];
-            }
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (i != 0 && s[i - 1] != u' ') continue;
+            const bool pair = s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+                              s[i + 1] <= 0xDFFF;
+            if (!pair && s[i] >= 0xD800 && s[i] <= 0xDFFF) continue;
+            const size_t len = pair ? 2 : 1;
+            const std::u16string u = rtl::UTF8ToUTF16(rtl::AnsiUpperCase(rtl::UTF16ToUTF8(s.substr(i, len))));
+            if (u.size() == len) s.replace(i, len, u);
+        }
         return FromU16(s);
     }
     if (n == "COMPARETEXT") return Variant(rtl::AnsiCompareText(S(c, 0), S(c, 1)));

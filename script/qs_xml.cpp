@@ -423,10 +423,9 @@ void TqsXMLWriter::WriteHeader() { WriteLn("<?xml version=\"1.0\"?>", 0); }
 void TqsXMLWriter::WriteStart(TqsXMLItem* item, int level)
 {
     std::string line = "<" + item->Name();
-    if (!item->Text().empty()) {
-        if (item->Text()[0] != ' ') line += ' ';
-        line += item->Text();
-    }
+    // One blank between name and text, whatever the text begins with: the
+    // reader takes exactly one.
+    if (!item->Text().empty()) line += ' ' + item->Text();
     line += item->Count() > 0 ? ">" : "/>";
     WriteLn(line, level);
 }
@@ -450,6 +449,8 @@ const char* Unwritable(const TqsXMLItem* item, bool root)
     if (text.find_first_of("<>") != std::string::npos) return "an attribute text cannot hold \"<\" or \">\"";
     if (parent && !text.empty() && text.back() == '/')
         return "the attribute text of an item with children cannot end in \"/\"";
+    if (parent && !text.empty() && text.back() == ' ')
+        return "the attribute text of an item with children cannot end in a blank";
     return nullptr;
 }
 

@@ -16,16 +16,19 @@ between cannot raise or that is not a set-and-clear, each with its reason.
 Two more classes of the same fault are found as well:
 
 (a) Actions that run where no raise may leave them and still call out: a
-    destructor (implicitly noexcept), a lambda given to rtl::OnScopeExit, the
-    action of a class built on rtl::TScopeExit, a function declared noexcept.
+    destructor (implicitly noexcept; also of a class defined inside a
+    function), a lambda given to rtl::OnScopeExit, the action of a class built
+    on rtl::TScopeExit, a function declared noexcept.
     A caller's handler raising there ends the program (std::terminate).  Its
     calls are followed through a call graph of every function body of the
     libraries (.cpp and .h) to one that fires an event (calls On<Name>(...)).
     Such an action belongs in rtl::OnScopeExitCallingOut (which may raise), or
     must not call out.  Limits: calls are resolved by name alone (a method
     of that name in any class counts), through at most MAX_DEPTH calls;
-    virtual hooks a caller overrides, calls through function pointers and
-    handlers stored under other names than On... are not seen.
+    a call through a member whose type is a parameter of its class's
+    template reaches a method of that name in any class; virtual hooks a
+    caller overrides, calls through function pointers and handlers stored
+    under other names than On... are not seen.
 
 (b) Begin/End pairs (also Disable/Enable, Lock/Unlock) of one class that
     count a member up and down, where the End returns early on a condition
@@ -290,6 +293,8 @@ class Function:
         self.text = contained("\n".join(t for _, t in body))
 
 
+ANY_CLASS = "*"
+TEMPLATE_CLASS = re.compile(r"\btemplate\s*<([^<>]*)>\s*(?:class|struct)\s+(\w+)[^;{()]*\{")
 CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?(?::\s*([^{;]*))?\{")
 DECLARATION = re.compile(r"\b(T[A-Z]\w*|Z\w+)\s*(?:<[^<>;]*>)?\s*(?:const\s*)?[*&]?\s*(?:const\s*)?([A-Za-z_]\w*)\s*[;,=)({\[]")
 
@@ -473,6 +478,19 @@ class CallGraph:
                 if inside:
                     cls = max(inside, key=lambda c: c[0])[2]
                     self.member_types.setdefault((cls, m.group(2)), m.group(1))
+        # Members whose type is a parameter of their class's template (a guard
+        # written for any list): a call through one may reach a method of that
+        # name in any class.
+        for _, text in texts:
+            for m in TEMPLATE_CLASS.finditer(text):
+                params = re.findall(r"\b(?:typename|class)\s+(\w+)", m.group(1))
+                body = next((c for c in class_spans(text) if c[0] == m.end()), None)
+                if not params or not body:
+                    continue
+                for p in params:
+                    for d in re.finditer(r"\b" + p + r"\s*(?:const\s*)?[*&]+\s*(?:const\s*)?(\w+)\s*[;,=)]|\b" + p +
+                                         r"\s+(\w+)\s*;", text[body[0]:body[1]]):
+                        self.member_types[(m.group(2), d.group(1) or d.group(2))] = ANY_CLASS
         self.memo = {}
         self.ancestors_of = {}
 
@@ -526,6 +544,9 @@ class CallGraph:
                 self.unique_types.get(receiver)
             if not typ:
                 return []
+            if typ == ANY_CLASS:
+                return [(g, cls) for (cls, n), found in sorted(self.methods.items(), key=lambda kv: kv[0])
+                        if n == name and cls for g in found]
             obj, classes = typ, self.family(typ)
         result = []
         for c in sorted(classes):
@@ -609,6 +630,25 @@ def noexcept_actions(functions, root):
             yield f, f.line, f.qualified, f.text
         for offset, code in lambda_bodies(f.text, r"\bOnScopeExit"):
             yield f, f.body[0][0] + offset, f.qualified + " (OnScopeExit action)", code
+        for offset, name, code in local_destructors(f.text):
+            yield f, f.body[0][0] + offset, f"{f.qualified} (its local ~{name})", code
+
+
+def local_destructors(text):
+    """The destructors of the classes a function body defines, but those
+    declared noexcept(false): (line offset, class name, body)."""
+    for m in re.finditer(r"~(\w+)\s*\(\s*\)\s*(noexcept\s*(?:\(\s*(\w+)\s*\))?\s*)?\{", text):
+        if m.group(3) == "false":
+            continue
+        depth, start = 1, m.end()
+        for i in range(start, len(text)):
+            if text[i] == "{":
+                depth += 1
+            elif text[i] == "}":
+                depth -= 1
+                if depth == 0:
+                    yield text.count("\n", 0, m.start()), m.group(1), text[start:i]
+                    break
 
 
 def calling_out_findings(root, functions):

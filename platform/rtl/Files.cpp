@@ -304,6 +304,47 @@ std::string ReadFileBytes(const std::string& fileName)
     return data;
 }
 
+namespace {
+
+// A descriptor of a regular file opened for reading, closed on leaving.
+struct TRegularFile {
+    int Fd = -1;
+    explicit TRegularFile(const std::string& fileName)
+    {
+        Fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (Fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+        struct stat st{};
+        if (::fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(Fd);
+            throw EFOpenError("Cannot open file \"" + fileName + "\". Not a regular file");
+        }
+        ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    ~TRegularFile() { ::close(Fd); }
+    TRegularFile(const TRegularFile&) = delete;
+    TRegularFile& operator=(const TRegularFile&) = delete;
+};
+
+} // namespace
+
+std::string ReadRegularFile(const std::string& fileName, std::size_t maxBytes)
+{
+    TRegularFile file(fileName);
+    std::string data;
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(file.Fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
+        }
+        if (n == 0) break;
+        if (static_cast<std::size_t>(n) > maxBytes - data.size()) throw EOutOfMemory("Out of memory");
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes)
 {
     TAtomicFileStream out(fileName);

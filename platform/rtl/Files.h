@@ -84,6 +84,12 @@ std::vector<std::string> ListFiles(const std::string& dir, std::string_view mask
 // Reads or writes a whole file as bytes.  Failures raise EFOpenError or
 // EFCreateError naming the file.
 std::string ReadFileBytes(const std::string& fileName);
+// The bytes of a regular file, for readers that must not be held up or
+// flooded: a device, a pipe, a socket or a folder is refused with
+// EFOpenError (the file is opened without waiting, so a pipe with no writer
+// cannot hang the caller), a file of more than maxBytes raises
+// EOutOfMemory, and a read error raises EReadError.
+std::string ReadRegularFile(const std::string& fileName, std::size_t maxBytes);
 // Writes through a temporary file in the same folder that is renamed over
 // the target, so readers never see a half-written file (a TAtomicFileStream;
 // Streams.h has the form that takes a function writing to the stream).

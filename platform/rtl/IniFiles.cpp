@@ -1,5 +1,7 @@
 #include "platform/rtl/IniFiles.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -116,12 +118,17 @@ void TCustomIniFile::WriteTime(const std::string& section, const std::string& id
 
 TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) { Load(); }
 
+// The file is read whole before the values held change: a file that
+// cannot be read (a read error, a device, one beyond kMaxIniFileBytes)
+// raises and leaves them as they were.
 void TMemIniFile::Load()
 {
-    Clear();
-    if (FFileName.empty() || !FileExists(FFileName)) return;
     TStringList lines;
-    lines.LoadFromFile(FFileName);
+    if (!FFileName.empty() && FileExists(FFileName)) {
+        std::string data = ReadRegularFile(FFileName, kMaxIniFileBytes);
+        if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
+        lines.SetText(data);
+    }
     SetStrings(lines);
 }
 
@@ -370,13 +377,88 @@ void TMemIniFile::UpdateFile()
 {
     TStringList lines;
     GetStrings(lines);
-    lines.SaveToFile(FFileName);
+    const std::string text = lines.Text();
+    if (text.size() > kMaxIniFileBytes) throw EOutOfMemory("Out of memory");
+    WriteFileAtomic(FFileName, text);
 }
 
 // --- TIniFile ------------------------------------------------------------------------
 
+TIniFile::TIniFile(std::string fileName) : TMemIniFile(std::move(fileName)) { FStamp = FileStamp(); }
+
+TIniFile::TStamp TIniFile::FileStamp() const
+{
+    struct stat st{};
+    if (FFileName.empty() || ::stat(FFileName.c_str(), &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+void TIniFile::Refresh() const
+{
+    const TStamp now = FileStamp();
+    if (now == FStamp) return;
+    // Reading the file again is what this object is for; its values are
+    // the file's, so a const read may take them in.
+    auto* self = const_cast<TIniFile*>(this);
+    if (now == TStamp{}) self->Clear();
+    else self->Load();
+    FStamp = now;
+}
+
+// A refused or failed write leaves the file as it was; the values held
+// are then taken from it again at the next call.
+void TIniFile::UpdateFile()
+{
+    try {
+        TMemIniFile::UpdateFile();
+    } catch (...) {
+        FStamp = TStamp{~uint64_t{0}, ~uint64_t{0}, -1, -1};
+        throw;
+    }
+    FStamp = FileStamp();
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& ident, const std::string& def) const
+{
+    Refresh();
+    return TMemIniFile::ReadString(section, ident, def);
+}
+
+void TIniFile::ReadSection(const std::string& section, TStringList& names) const
+{
+    Refresh();
+    TMemIniFile::ReadSection(section, names);
+}
+
+void TIniFile::ReadSections(TStringList& sections) const
+{
+    Refresh();
+    TMemIniFile::ReadSections(sections);
+}
+
+void TIniFile::ReadSectionValues(const std::string& section, TStringList& values) const
+{
+    Refresh();
+    TMemIniFile::ReadSectionValues(section, values);
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& ident) const
+{
+    Refresh();
+    return TMemIniFile::ValueExists(section, ident);
+}
+
+bool TIniFile::SectionExists(const std::string& section) const
+{
+    Refresh();
+    return TMemIniFile::SectionExists(section);
+}
+
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
+    Refresh();
     TMemIniFile::WriteString(section, ident, value);
     UpdateFile();
 }
@@ -384,6 +466,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
 void TIniFile::WriteStrings(const std::string& section,
                             const std::vector<std::pair<std::string, std::string>>& values)
 {
+    Refresh();
     try {
         TMemIniFile::WriteStrings(section, values);
     } catch (...) {
@@ -396,18 +479,21 @@ void TIniFile::WriteStrings(const std::string& section,
 void TIniFile::ReplaceStrings(const std::string& section,
                               const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst)
 {
+    Refresh();
     TMemIniFile::ReplaceStrings(section, values, eraseFirst);
     UpdateFile();
 }
 
 void TIniFile::EraseSection(const std::string& section)
 {
+    Refresh();
     TMemIniFile::EraseSection(section);
     UpdateFile();
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
 {
+    Refresh();
     TMemIniFile::DeleteKey(section, ident);
     UpdateFile();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,11 @@ namespace rtl {
 
 // Names and values that cannot be written ("Invalid value name: '<name>'").
 RTL_DECLARE_EXCEPTION(EIniFileException, Exception)
+
+// The largest settings file read or written: a longer file is refused
+// with EOutOfMemory when loaded, and a write that would make one is
+// refused with the same error before anything is written.
+constexpr std::size_t kMaxIniFileBytes = std::size_t{64} << 20;
 
 class TCustomIniFile : public TObject {
 public:
@@ -176,9 +182,20 @@ protected:
 };
 
 // Writes through: every change is in the file when the call returns.
+// Another object (or program) may change the file too: every read and
+// write first reads the file again when it changed since this object last
+// read or wrote it, so a write merges into the file as it stands.
 class TIniFile : public TMemIniFile {
 public:
-    using TMemIniFile::TMemIniFile;
+    explicit TIniFile(std::string fileName);
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& def) const override;
+    void ReadSection(const std::string& section, TStringList& names) const override;
+    void ReadSections(TStringList& sections) const override;
+    void ReadSectionValues(const std::string& section, TStringList& values) const override;
+    bool ValueExists(const std::string& section, const std::string& ident) const override;
+    bool SectionExists(const std::string& section) const override;
+    void UpdateFile() override;
     void WriteString(const std::string& section, const std::string& ident,
                      const std::string& value) override;
     void WriteStrings(const std::string& section,
@@ -187,6 +204,19 @@ public:
                         const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst) override;
     void EraseSection(const std::string& section) override;
     void DeleteKey(const std::string& section, const std::string& ident) override;
+
+private:
+    // What tells one state of the file from another (an atomic write gives
+    // the file a new inode); all zero when there is no file.
+    struct TStamp {
+        uint64_t Inode = 0, Size = 0;
+        int64_t Modified = 0, Changed = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+    TStamp FileStamp() const;
+    // Reads the file again when its stamp is not the one last seen.
+    void Refresh() const;
+    mutable TStamp FStamp;
 };
 
 } // namespace rtl

@@ -610,7 +610,15 @@ void TStringList::LoadFromStream(TStream& stream)
     SetText(data);
 }
 
-void TStringList::SaveToStream(TStream& stream) const { stream.WriteString(Text()); }
+// A first line beginning with U+FEFF is written after a byte-order mark:
+// the loads drop one mark and give the line back whole.
+void TStringList::SaveToStream(TStream& stream) const
+{
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    const std::string text = Text();
+    if (std::string_view(text).substr(0, 3) == kMark) stream.WriteString(kMark);
+    stream.WriteString(text);
+}
 
 void TStringList::Assign(const TPersistent* source)
 {

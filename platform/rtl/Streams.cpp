@@ -61,7 +61,8 @@ std::string TStream::ReadAll()
     char buf[65536];
     while (true) {
         int64_t n = Read(buf, sizeof buf);
-        if (n <= 0) break;
+        if (n < 0) throw EReadError("Stream read error");
+        if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }
     return out;
@@ -339,11 +340,13 @@ void TMemoryStream::Clear()
 
 void TMemoryStream::LoadFromStream(TStream& stream)
 {
+    // Read beside the data held, which stays as it was when the read fails.
     stream.SetPosition(0);
     int64_t n = stream.Size();
-    FData.resize(static_cast<std::size_t>(n));
+    std::vector<uint8_t> read(static_cast<std::size_t>(n));
+    stream.ReadBuffer(read.data(), n);
+    FData.swap(read);
     Counted();
-    stream.ReadBuffer(FData.data(), n);
     FPosition = 0;
 }
 
@@ -374,6 +377,15 @@ std::string TStringStream::ReadString(int64_t count)
     return r;
 }
 
+int64_t TLimitedStringStream::Write(const void* buffer, int64_t count)
+{
+    if (count > 0 && count > FLimit - FPosition) {
+        FRefuse();
+        throw EWriteError("Stream write error");   // when refuse did not raise
+    }
+    return TStringStream::Write(buffer, count);
+}
+
 // --- TByteReader -----------------------------------------------------------
 
 TByteReader::TByteReader(TStream& stream, int bufferSize)
@@ -402,7 +414,10 @@ bool TByteReader::Fill()
     if (FPosition >= FSize) return false;
     const int64_t want = std::min<int64_t>(static_cast<int64_t>(FBuffer.size()), FSize - FPosition);
     const int64_t got = FStream.Read(FBuffer.data(), want);
-    if (got <= 0) return false;
+    // A failed read is no end of the data: what was read so far is no
+    // whole document.
+    if (got < 0) throw EReadError("Stream read error");
+    if (got == 0) return false;
     FBufPos = 0;
     FBufEnd = static_cast<int>(got);
     return true;

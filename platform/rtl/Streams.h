@@ -165,6 +165,20 @@ public:
     std::string ReadString(int64_t count);
 };
 
+// Collects what a writer gives up to a limit, so that output a reader
+// would refuse is refused before any of it reaches a file or a stream: a
+// write past the limit calls refuse, which raises.
+class TLimitedStringStream : public TStringStream {
+public:
+    TLimitedStringStream(int64_t limit, std::function<void()> refuse)
+        : FLimit(limit), FRefuse(std::move(refuse)) {}
+    int64_t Write(const void* buffer, int64_t count) override;
+
+private:
+    int64_t FLimit;
+    std::function<void()> FRefuse;
+};
+
 // Reads a stream byte by byte through a buffer of its own, keeping the
 // position of the next byte it has not handed out.  On destruction the
 // stream is put back at that position, so whatever was buffered but not

@@ -510,6 +510,49 @@ TextUnits VariantText::Units() const
     return TextUnits(nullptr, d.Units.data(), d.Units.size());
 }
 
+void VariantText::Append(std::string_view text)
+{
+    if (text.empty()) return;
+    if (FText && FText.use_count() > 1) {
+        // The copy made for the change holds the result exactly: a text
+        // made by one append takes no room to grow.
+        Data& o = *FText;
+        const std::string& current = o.Current();
+        CheckGrowth(current.size() + text.size() + o.Units.size() * sizeof(char16_t));
+        std::string copy;
+        copy.reserve(current.size() + text.size());
+        copy = current;
+        auto d = std::make_shared<Data>(std::move(copy));
+        d->Form = o.Form;
+        if (o.Form == Data::TForm::Units) {
+            d->Units.reserve(o.Units.size() + text.size());
+            d->Units = o.Units;
+        }
+        FText = std::move(d);
+    }
+    Data& d = *Own();
+    d.Current();
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (d.Form == Data::TForm::Ascii && !ascii) {
+        CheckGrowth((d.Text.size() + text.size()) * sizeof(char16_t));
+        d.Units.assign(d.Text.begin(), d.Text.end());
+        d.Form = Data::TForm::Units;
+    }
+    if (d.Form == Data::TForm::Units) {
+        // A tail starting inside a character's bytes reads otherwise once
+        // joined: its units are worked out again from the whole text.
+        if ((static_cast<unsigned char>(text.front()) & 0xC0) == 0x80) {
+            d.DropIndex();
+        } else {
+            const std::u16string tail = UTF8ToUTF16KeepHalves(text);
+            CheckGrowth(tail.size() * sizeof(char16_t));
+            d.Units += tail;
+        }
+    }
+    AppendJoiningHalves(d.Text, text);
+    d.Recount();
+}
+
 void VariantText::SetUnit(std::size_t i, char16_t unit)
 {
     Data& d = *Own();
@@ -739,7 +782,7 @@ bool Variant::AppendInPlace(const Variant& b)
             std::string& t = FStr.Unshared();
             AppendJoiningHalves(t, std::string(t));
         } else {
-            AppendJoiningHalves(FStr.Unshared(), b.FStr.Get());
+            FStr.Append(b.FStr.Get());
         }
     }
     FType = kind;
@@ -749,7 +792,7 @@ bool Variant::AppendInPlace(const Variant& b)
 void Variant::AppendText(std::string_view text)
 {
     if (FArray || !IsStrType(FType)) InvalidOp();
-    if (!text.empty()) AppendJoiningHalves(FStr.Unshared(), text);
+    FStr.Append(text);
 }
 
 TextUnits Variant::Units() const

@@ -118,6 +118,11 @@ public:
     // Replaces unit i (< Units().size()), the text copied first while
     // another holder shares it.
     void SetUnit(std::size_t i, char16_t unit);
+    // Appends text (a trailing high half and a leading low half joined),
+    // the text copied first while another holder shares it.  The UTF-16
+    // form already worked out is carried on, so that a text built by
+    // appending is not converted whole again after each append.
+    void Append(std::string_view text);
 
 private:
     struct Data;

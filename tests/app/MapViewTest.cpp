@@ -4,10 +4,12 @@
 // click, and the overlay primitives (text box, marker, notice line).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "MapTestUtil.h"
 #include "TestPaths.h"
@@ -507,6 +509,153 @@ TEST(LocationLayer, RepaintWithNothingChangedDrawsNoLocationAgain)
     m.PaintMap(*target.Canvas(), &list);
     EXPECT_EQ(layer.Renewals(), 2);
     EXPECT_EQ(layer.Labels().Made(), made + 1);
+}
+
+// A renewal of the layer costs the part painted, not the map: on the wide
+// map a window scrolled strip by strip copies each strip once, and shows
+// what drawing every location shows; with no places the map is painted as
+// it is, the layer never renewed.
+TEST(LocationLayer, RenewalCopiesOnlyThePartPainted)
+{
+    TEclipseMap m;
+    m.MapData = StandardMapData;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    const TLocationLayer& layer = m.LocationLayer();
+    TObserverDataList list;
+    gui::TFont font;
+    gui::TBitmap target(m.MapData.Width, m.MapData.Height);
+    auto paint = [&](const gui::TRect& part) {   // as the paint box paints: its font set first
+        target.Canvas()->Font()->Assign(&font);
+        target.Canvas()->SelectClipRgn(nullptr);
+        target.Canvas()->IntersectClipRect(part);
+        m.PaintMap(*target.Canvas(), &list);
+    };
+    constexpr int stripWidth = 16, height = 800, strips = 6;
+    auto strip = [&](int k) { return gui::TRect{1200 + stripWidth * k, 0, 1200 + stripWidth * (k + 1), height}; };
+    const gui::TRect shown{0, 0, 1200 + stripWidth * strips, height};
+
+    for (int k = 0; k < strips; ++k) paint(strip(k));
+    EXPECT_EQ(layer.Renewals(), 0);
+    EXPECT_EQ(layer.PixelsCopied(), 0);
+
+    mapviewtest::LabelledPlaces(list, 90);
+    paint({0, 0, 1200, height});
+    EXPECT_EQ(layer.PixelsCopied(), 1200LL * height);
+    for (int k = 0; k < strips; ++k) {
+        const long long before = layer.PixelsCopied();
+        paint(strip(k));
+        EXPECT_EQ(layer.PixelsCopied() - before, 1LL * stripWidth * height) << "strip " << k;
+    }
+    const auto direct = mapviewtest::PaintedDirectly(m, list, font, shown);
+    long long differences = 0;
+    EXPECT_TRUE(maptest::SamePixels(target, *direct, &differences)) << differences << " pixels differ";
+}
+
+namespace mapviewtest {
+
+// The map painted in the given parts one after another onto one target, by
+// a map of its own (a window uncovered piece by piece), the target's font
+// set before each part as the paint box sets it.
+std::unique_ptr<gui::TBitmap> PaintedInParts(const TObserverDataList& list, const std::vector<gui::TRect>& parts)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    auto b = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
+    const gui::TFont font;
+    for (const gui::TRect& part : parts) {
+        b->Canvas()->Font()->Assign(&font);
+        b->Canvas()->SelectClipRgn(nullptr);
+        b->Canvas()->IntersectClipRect(part);
+        m.PaintMap(*b->Canvas(), &list);
+    }
+    return b;
+}
+
+} // namespace mapviewtest
+
+// A name with a right-to-left run is laid out from its own end: a part of
+// it would show other words than the whole name.  Painted in strips, in two
+// parts or at once, the map shows the whole name, also where it passes the
+// map's right edge.
+TEST(MapOverlays, RightToLeftNamesShowTheSameTextWhateverPartsPaintThem)
+{
+    const std::string hebrew = "\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD \u05D4\u05E2\u05D9\u05E8 "
+                               "\u05D4\u05E2\u05EA\u05D9\u05E7\u05D4 ";
+    const std::string arabic = "\u0627\u0644\u0645\u0645\u0644\u0643\u0629 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 "
+                               "\u0627\u0644\u0633\u0639\u0648\u062F\u064A\u0629 ";
+    std::string longArabic;
+    for (int k = 0; k < 8; ++k) longArabic += arabic;
+    const struct {
+        const char* What;
+        std::string Name;
+        double Longitude;   // west positive
+    } cases[] = {
+        {"hebrew", hebrew + hebrew + hebrew, -10},
+        {"arabic", arabic + arabic + arabic, -10},
+        {"latin then arabic", "Riyadh " + arabic + arabic, -10},
+        {"arabic then latin", arabic + arabic + "Riyadh Province", -10},
+        {"arabic past the map's edge", longArabic, -160},
+    };
+    const TMapData& map = GeneralMapData;
+    std::vector<gui::TRect> strips;
+    for (int x = 0; x < map.Width; x += 64) strips.push_back({x, 0, std::min(x + 64, map.Width), map.Height});
+    std::vector<gui::TRect> halves = {{0, 0, 1100, map.Height}, {1100, 0, map.Width, map.Height}};
+    for (const auto& k : cases) {
+        TObserverDataList list;
+        auto* o = new TObserverData;
+        o->SetPlace(k.Name + " (Land)");
+        o->SetGeoLatitude(20 * mapviewtest::DegToRad);
+        o->SetGeoLongitude(k.Longitude * mapviewtest::DegToRad);
+        list.Add(o);
+        const auto whole = mapviewtest::PaintedInParts(list, {{0, 0, map.Width, map.Height}});
+        TEclipseMap m;
+        m.LoadMap();
+        gui::TBitmap names;
+        names.Assign(&m.Map());
+        mapviewtest::DrawWholeNames(*names.Canvas(), m.MapData, m.Settings, list);
+        DrawInfoBox(*names.Canvas(), m.Overlays(&list));
+        DrawNotice(*names.Canvas(), m.Overlays(&list));
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(*whole, names, &differences)) << differences << " pixels differ, " << k.What;
+        for (const std::vector<gui::TRect>* parts : {&strips, &halves}) {
+            const auto pieces = mapviewtest::PaintedInParts(list, *parts);
+            EXPECT_TRUE(maptest::SamePixels(*whole, *pieces, &differences))
+                << differences << " pixels differ in " << parts->size() << " parts, " << k.What;
+        }
+    }
+}
+
+// Marks stacked over and under a letter reach beyond the line: a window
+// uncovered in thin horizontal strips (a dialog dragged down over the map)
+// shows them as one paint does.
+TEST(MapOverlays, StackedMarksShowWhateverStripsPaintThem)
+{
+    std::string above, below;
+    for (int k = 0; k < 12; ++k) above += "\u0301", below += "\u0316";
+    const struct {
+        const char* What;
+        std::string Name;
+    } cases[] = {
+        {"vietnamese", "Th\u00E0nh ph\u1ED1 H\u1ED3 Ch\u00ED Minh"},
+        {"marks above and below", "Z" + above + below + "algo"},
+    };
+    const TMapData& map = GeneralMapData;
+    std::vector<gui::TRect> strips;
+    for (int y = 0; y < map.Height; y += 4) strips.push_back({0, y, map.Width, std::min(y + 4, map.Height)});
+    for (const auto& k : cases) {
+        TObserverDataList list;
+        auto* o = new TObserverData;
+        o->SetPlace(k.Name + " (Land)");
+        o->SetGeoLatitude(20 * mapviewtest::DegToRad);
+        o->SetGeoLongitude(-10 * mapviewtest::DegToRad);
+        list.Add(o);
+        const auto whole = mapviewtest::PaintedInParts(list, {{0, 0, map.Width, map.Height}});
+        const auto pieces = mapviewtest::PaintedInParts(list, strips);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(*whole, *pieces, &differences)) << differences << " pixels differ, " << k.What;
+    }
 }
 
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)

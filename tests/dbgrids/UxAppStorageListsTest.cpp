@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "dbgrids/UxMemAppStorage.h"
 #include "dbgrids/UxTranslateString.h"
@@ -560,4 +561,59 @@ TEST(UxAppStorageLists, ARefusedReadPutsTheLinesBack)
         ASSERT_EQ(target.Lines()->Count(), 1);
         EXPECT_EQ((*target.Lines())[0], "old");
     }
+}
+
+// A change handler that refuses (on its first call, or always) makes a read
+// raise the handler's error with the lines as they were, or, refused once and
+// tried again, read the lines once: never ends the program.
+TEST(UxAppStorageLists, AChangeHandlerThatRaisesLeavesTheListWhole)
+{
+    struct TCase {
+        const char* name;
+        bool always, clearFirst, withObjects;
+        const char* read;
+    };
+    for (const TCase& c : {TCase{"once, cleared", false, true, false, "a|b|"},
+                           TCase{"once, appended", false, false, false, "x|a|b|"},
+                           TCase{"always", true, true, false, ""},
+                           TCase{"with objects, once", false, true, true, "a|b|"},
+                           TCase{"with objects, always", true, false, true, ""}}) {
+        SCOPED_TRACE(c.name);
+        TUxMemAppStorage st(nullptr);
+        rtl::TStringList stored{"a", "b"};
+        if (c.withObjects) st.WriteStringObjectList("L", &stored);
+        else st.WriteStringList("L", &stored);
+        rtl::TStringList sl{"x"};
+        int calls = 0;
+        sl.OnChange = [&](rtl::TObject*) {
+            if (c.always || ++calls == 1) throw std::runtime_error("refused by the handler");
+        };
+        std::string error;
+        try {
+            if (c.withObjects) st.ReadStringObjectList(
+                "L", &sl, [](TUxCustomAppStorage*, const std::string&, int) -> rtl::TPersistent* { return nullptr; },
+                c.clearFirst);
+            else st.ReadStringList("L", &sl, c.clearFirst);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        sl.OnChange = nullptr;
+        std::string lines;
+        for (int i = 0; i < sl.Count(); ++i) lines += sl[i] + "|";
+        EXPECT_EQ(lines, error.empty() ? c.read : "x|") << error;
+        EXPECT_TRUE(!c.always || error == "refused by the handler") << error;
+    }
+}
+
+// An object whose deeper values lie past the storage's path depth is refused
+// before any of its values is written.
+TEST(UxAppStorageLists, AnObjectTooDeepIsRefusedBeforeAnythingIsWritten)
+{
+    TUxMemAppStorage st(nullptr);
+    std::string path = "a";
+    for (int i = 1; i < TUxCustomAppStorage::kMaxPathDepth - 1; ++i) path += "\\a";
+    storage_test::TSample sample;
+    sample.SetWidth(7);  // one level down: within the depth
+    EXPECT_THROW(st.WritePersistent(path, &sample), EUXLAppStorageError);
+    EXPECT_FALSE(st.ValueStored(path + "\\Width"));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,33 @@ void MoveEverySetting(rtl::TPersistent* o)
     }
 }
 
+// The items of every collection o publishes, each with its settings: what the
+// layout holds beside the object's own settings.
+std::string ItemsOf(rtl::TPersistent* o)
+{
+    std::string s;
+    for (const TPropInfo* p : o->ClassType()->Properties()) {
+        auto* items = p->Kind() == K::tkClass ? dynamic_cast<rtl::TCollection*>(p->GetObject(o)) : nullptr;
+        if (!items) continue;
+        s += p->Name() + " " + std::to_string(items->Count()) + ":";
+        for (int i = 0; i < items->Count(); ++i) {
+            s += "\n [" + std::to_string(i) + "]";
+            for (const auto& [q, value] : StateOf(items->Items(i))) s += " " + q->Name() + "=" + value;
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+// The columns a grid keeps, shown or hidden: a layout keeps every column and its
+// item, not which of them are hidden.
+std::string ColumnsOf(const TPropInfo* p, rtl::TPersistent* o)
+{
+    auto* g = dynamic_cast<grid::TExStringGrid*>(o);
+    if (g && p->Name() == "ColCount") return std::to_string(g->ColCount() + g->NumHiddenColumns());
+    return ValueOf(p, o);
+}
+
 } // namespace UxPublishedSettingsTest
 
 // A layout written with every count and size moved reads back into an object of the
@@ -414,7 +442,11 @@ TEST(PublishedSettings, ALayoutReadsBackIntoAnObjectStartingAtTheExtremes)
         THost host;
         rtl::TPersistent* written = c.Make(host);
         MoveEverySetting(written);
-        const TState want = StateOf(written);
+        // The page-mode grid's hidden column keeps its item in the layout.
+        if (auto* g = dynamic_cast<gridio::TDBExGrid*>(written)) g->HideColumn(2);
+        TState want = StateOf(written);
+        for (auto& [p, value] : want) value = ColumnsOf(p, written);
+        const std::string items = ItemsOf(written);
         dbgrids::TUxMemAppStorage storage(nullptr);
         storage.WritePersistent("G", host.FindComponent("Probe"));
         rtl::TMemoryStream stream;
@@ -454,8 +486,9 @@ TEST(PublishedSettings, ALayoutReadsBackIntoAnObjectStartingAtTheExtremes)
                                               (!p->HasDefault() || !IsOrdinal(p->Kind()) ||
                                                value != std::to_string(p->Default()));
                         if (path == TPath::FormStream && (!inStream || p->Name() == "TabOrder")) continue;
-                        EXPECT_EQ(ValueOf(p, target), value) << where << ": " << p->Name();
+                        EXPECT_EQ(ColumnsOf(p, target), value) << where << ": " << p->Name();
                     }
+                    EXPECT_EQ(ItemsOf(target), items) << where;
                 }
         }
     }
@@ -549,6 +582,30 @@ TEST(PublishedSettings, ALookupListsHeightComesBackAsStored)
         }
 }
 
+// A height no row count gives (a damaged store) is laid out from the rows once a form
+// holding the list is loaded.
+TEST(PublishedSettings, ALoadedLookupListLaysOutAHeightNoRowsGive)
+{
+    for (int damaged : {2'147'483'647, 100'000, 0, -50}) {
+        THost host;
+        auto* l = NewGrid<dbgrids::TUxDBLookupList>(host);
+        dbgrids::TUxMemAppStorage storage(nullptr);
+        storage.WritePersistent("G", l);
+        storage.WriteInteger("G\\Height", damaged);
+        storage.ReadPersistent("G", l);  // kept as read
+        THost other;
+        NewGrid<dbgrids::TUxDBLookupList>(other);
+        rtl::TMemoryStream stream;
+        rtl::WriteComponentToStream(stream, &host);
+        stream.SetPosition(0);
+        rtl::ReadComponentFromStream(stream, &other);
+        auto* t = dynamic_cast<dbgrids::TUxDBLookupList*>(other.FindComponent("Probe"));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Height(), 2 * t->BorderSize() + t->RowCount() * t->ItemHeight()) << damaged;
+        EXPECT_LE(t->RowCount(), 50) << damaged;
+    }
+}
+
 // A control that takes its hint setting from its form keeps doing so once read back.
 TEST(PublishedSettings, AnInheritedHintSettingComesBackInherited)
 {
@@ -579,4 +636,77 @@ TEST(PublishedSettings, EveryEmptiedTextComesBackEmpty)
             const std::string got = RoundTrip(c, p, TPath::FormStream, 0, "", wanted);
             if (!wanted.empty()) EXPECT_EQ(got, wanted) << c.Name << "." << p->Name();
         }
+}
+
+namespace UxPublishedSettingsTest {
+
+// What a fresh object of a case's class reads from "G": its settings and items.
+std::string ReadBack(const TCase& c, dbgrids::TUxMemAppStorage& storage)
+{
+    THost other;
+    rtl::TPersistent* o = c.Make(other);
+    storage.ReadPersistent("G", o);
+    std::string s;
+    for (const auto& [p, value] : StateOf(o)) s += p->Name() + "=" + value + " ";
+    return s + ItemsOf(o);
+}
+
+TCase CaseNamed(const std::string& name)
+{
+    for (const TCase& c : Cases())
+        if (c.Name == name) return c;
+    throw std::logic_error("no case " + name);
+}
+
+} // namespace UxPublishedSettingsTest
+
+// A grid of more columns than the storage keeps is refused before anything of it
+// is written: the layout kept before reads back as it was.
+TEST(PublishedSettings, ARefusedWriteLeavesTheKeptLayoutWhole)
+{
+    const std::vector<std::pair<TCase, std::function<void(rtl::TPersistent*)>>> grids = {
+        {CaseNamed("TDBExGrid"),
+         [](rtl::TPersistent* o) {
+             auto* g = dynamic_cast<gridio::TDBExGrid*>(o);
+             g->SetColCount(1500);
+             g->SetRowCount(99);
+         }},
+        {CaseNamed("TUxDBGrid"),
+         [](rtl::TPersistent* o) {
+             auto* g = dynamic_cast<dbgrids::TUxDBGrid*>(o);
+             for (int i = 0; i < 1001; ++i) g->Columns()->Add();
+             g->SetTag(2);
+         }}};
+    for (const auto& [c, grow] : grids) {
+        SCOPED_TRACE(c.Name);
+        THost host;
+        rtl::TPersistent* g = c.Make(host);
+        if (auto* paged = dynamic_cast<gridio::TDBExGrid*>(g)) Lay(paged, 10, 3);
+        else
+            for (int i = 0; i < 5; ++i) dynamic_cast<dbgrids::TUxDBGrid*>(g)->Columns()->Add()->SetWidth(40 + i);
+        dbgrids::TUxMemAppStorage storage(nullptr);
+        storage.WritePersistent("G", g);
+        const std::string kept = ReadBack(c, storage);
+        grow(g);
+        EXPECT_THROW(storage.WritePersistent("G", g), dbgrids::EUXLAppStorageError);
+        EXPECT_EQ(ReadBack(c, storage), kept);
+    }
+}
+
+// A column list the grid cannot lay out once read (too many cells with its rows)
+// raises with the grid as it was: the items read go again.
+TEST(PublishedSettings, AColumnListTheGridCannotTakeLeavesItAsItWas)
+{
+    THost host;
+    auto* written = NewGrid<gridio::TDBExGrid>(host);
+    Lay(written, 30, 1);
+    dbgrids::TUxMemAppStorage storage(nullptr);
+    storage.WriteCollection("C", written->Columns());
+    THost other;
+    auto* tall = NewGrid<gridio::TDBExGrid>(other);
+    Lay(tall, 26, 2);
+    tall->SetRowCount(10'000'000);
+    const std::string before = Layout(tall);
+    EXPECT_ANY_THROW(storage.ReadCollection("C", tall->Columns(), true));
+    EXPECT_EQ(Layout(tall), before);
 }

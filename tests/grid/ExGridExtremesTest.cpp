@@ -12,6 +12,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "HangGuard.h"
 #include "grid/ExGrid.h"
@@ -361,4 +362,44 @@ TEST_F(ExtremesFixture, NodeCallsAtARowOutsideTheGrid)
             EXPECT_EQ(G->Cells(1, 7), "r7") << row;
         }
     }
+}
+
+// Per-row marks and row or column selections at indexes and counts far
+// outside the grid: nothing outside is marked or grown (a mark at row
+// 30,000,000 took 3.7 s and 734 MB, one at 2^31 - 1 ran out of memory), a
+// count up to the largest int selects to the last row without overflowing.
+TEST_F(ExtremesFixture, RowMarksAndSelectionsOutsideTheGrid)
+{
+    Fresh();
+    G->ShowModified()->SetEnabled(true);
+    for (int row : {8, 1000000, INT_MAX, -1, INT_MIN}) {
+        EXPECT_NO_THROW(G->SetRowModified(row, true)) << row;
+        EXPECT_FALSE(G->GetRowModified(row)) << row;
+    }
+    EXPECT_EQ(G->ModifiedRowCount(), 0);
+    G->SetRowModified(7, true);
+    EXPECT_EQ(G->ModifiedRowCount(), 1);
+    EXPECT_NO_THROW(G->GetImage());
+
+    G->SelectRows(3, INT_MAX);
+    EXPECT_EQ(G->Selection().Top, 3);
+    EXPECT_EQ(G->Selection().Bottom, 7);
+    G->SelectCols(2, INT_MAX);
+    EXPECT_EQ(G->Selection().Left, 2);
+    EXPECT_EQ(G->Selection().Right, 4);
+
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    G->MouseActions()->SetDisjunctColSelect(true);
+    for (auto [index, count, selected] : {std::tuple{3, INT_MAX, 5}, std::tuple{INT_MIN, INT_MAX, 0}, std::tuple{INT_MAX, INT_MAX, 0}}) {
+        SCOPED_TRACE(std::to_string(index) + ", " + std::to_string(count));
+        G->ClearRowSelect();
+        EXPECT_NO_THROW(G->SelectRows(index, count));
+        EXPECT_EQ(G->SelectedRowCount(), selected);
+        EXPECT_NO_THROW(G->UnSelectRows(index, count));
+        EXPECT_EQ(G->SelectedRowCount(), 0);
+    }
+    EXPECT_NO_THROW(G->SelectCols(3, INT_MAX));
+    EXPECT_TRUE(G->GetColSelect(4));
+    EXPECT_NO_THROW(G->UnSelectCols(3, INT_MAX));
+    EXPECT_FALSE(G->GetColSelect(4));
 }

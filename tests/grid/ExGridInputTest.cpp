@@ -355,8 +355,9 @@ TEST_F(InputFixture, ColumnMappingStretchingAndOrder)
     EXPECT_EQ(G->DisplayToRealCol(2), 4);
     EXPECT_EQ(G->RealToDisplayCol(4), 2);
     EXPECT_EQ(G->RealToDisplayCol(5), 3);
-    EXPECT_EQ(G->DisplayToRealCol(600), 600);
-    EXPECT_EQ(G->RealToDisplayCol(600), 600);
+    // Past the 512 flagged columns too, the hidden columns below count.
+    EXPECT_EQ(G->DisplayToRealCol(600), 602);
+    EXPECT_EQ(G->RealToDisplayCol(600), 598);
     G->UnHideColumnsAll();
 
     // Other columns wider than the client: not scrolled, the column takes

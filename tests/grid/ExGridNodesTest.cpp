@@ -470,6 +470,36 @@ TEST_F(GroupFixture, EveryCellTextGroupsAsAValue)
     }
 }
 
+// Values the grouping sort holds equal but whose texts differ (a number
+// written two ways, letter case, a tag) are kept apart: each text heads one
+// group, and every row gets its own value back.
+TEST_F(GroupFixture, TextsTheSortHoldsEqualGroupApart)
+{
+    for (const V& kinds : {V{"1", "01", "1", "1.0", "01"}, V{"a", "A", "a", "A", "a"}, V{"x", "<b>x</b>", "x", "<b>x</b>", "y"}}) {
+        SCOPED_TRACE(testing::PrintToString(kinds));
+        G->UnGroup();
+        G->SetColCount(3);
+        G->SetRowCount(6);
+        for (int r = 1; r <= 5; ++r) G->SetCells(1, r, "d" + std::to_string(r)), G->SetCells(2, r, kinds[r - 1]);
+        G->SortSettings()->SetAutoSortForGrouping(true);
+        G->Group(2);
+        V headers;
+        for (int r = 1; r < G->RowCount(); ++r)
+            if (G->IsNode(r)) headers.push_back(G->Cells(1, r));
+        std::sort(headers.begin(), headers.end());
+        V distinct = kinds;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        EXPECT_EQ(headers, distinct);
+        G->UnGroup();
+        V rows, want;
+        for (int r = 1; r < G->RowCount(); ++r) rows.push_back(G->Cells(1, r) + "|" + G->Cells(2, r));
+        for (int r = 1; r <= 5; ++r) want.push_back("d" + std::to_string(r) + "|" + kinds[r - 1]);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, want);
+    }
+}
+
 // A sub-group starting right after a group header with the same rare text
 // keeps its own run and gives every value back.
 TEST_F(GroupFixture, SubGroupValuesComeBackWhateverTheirText)

@@ -2,6 +2,7 @@
 // format between grids, cut with undo, paste with growth and smart fill,
 // the clipboard keys and the selection-resize drag, a clipboard held by
 // another program.
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -115,6 +116,35 @@ TEST_F(ClipFixture, CopiedText)
     Clip().CopySelectionToClipboard();
     EXPECT_EQ(gui::Clipboard()->AsText(),
               "a\tb\tc\r\n\"line1\nline2\"\tbold\t<b>open\r\n\xce\x94x\t\t\r\n");
+}
+
+// A cell holding a TAB goes quoted as one holding a line break does, and
+// the paste reads it as one field: the cells after it stay in their columns.
+TEST_F(ClipFixture, CellsHoldingTabsComeBackWhole)
+{
+    const struct {
+        const char* a;
+        const char* copied;
+    } cases[] = {
+        {"a\tb", "\"a\tb\"\tc\td\t"},
+        {"\t", "\"\t\"\tc\td\t"},
+        {"say \"x\"\t\"y\"", "\"say \"\"x\"\"\t\"\"y\"\"\"\tc\td\t"},
+        {"tab\tand\nbreak", "\"tab\tand\nbreak\"\tc\td\t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a);
+        G->Clear();
+        Fill(1, 1, {c.a});
+        G->SetCells(2, 1, "c");
+        G->SetCells(3, 1, "d");
+        G->SetCells(4, 4, "kept");
+        G->SetSelection({1, 1, 3, 1});
+        Clip().CopySelectionToClipboard();
+        EXPECT_EQ(gui::Clipboard()->AsText(), c.copied);
+        G->SetSelection({1, 4, 1, 4});
+        Clip().PasteSelectionFromClipboard();
+        EXPECT_EQ(Row(4, 1, 4), Row(1, 1, 3) + "kept|");
+    }
 }
 
 TEST_F(ClipFixture, MergedCornersAndDisjunctRows)
@@ -400,6 +430,8 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
         {"drops", "1\t2\t3\t4\t5\t6\t7\r\n", false, false, 8, 6, 5, "1|2|3|", "o|||"},
         {"inserts", "p\r\nq\r\n", true, true, 3, 6, 3, "p|", "q|"},
         {"quoted break", "\"x\ny\"\tz\r\n", true, false, 3, 6, 4, "x\ny|z|", "o||"},
+        {"quoted tab", "\"x\ty\"\tz\r\n", true, false, 3, 6, 4, "x\ty|z|", "o||"},
+        {"quote then tab", "\"x\"y\tz\r\n", true, false, 3, 6, 4, "\"x\"y|z|", "o||"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,7 +553,11 @@ TEST_F(ClipFixture, SmartFill)
         {"floats", "1.5\r\n2.0\r\n", {1, 1, 1, 4}, 4, "1.5|2.0|2.5|3.0|"},
         // The copied cells stay exactly as pasted; the series continues them
         // (the fill wrote them again, rounded or without their time).
-        {"copied floats kept", "0.125\r\n0.25\r\n", {1, 1, 1, 4}, 4, "0.125|0.25|0.4|0.5|"},
+        {"copied floats kept", "0.125\r\n0.25\r\n", {1, 1, 1, 4}, 4, "0.125|0.25|0.375|0.500|"},
+        // A series is written with as many decimals as its copied cells
+        // have (the float format's one decimal wrote 0.0 and 0.01 as 0.0).
+        {"thousandths", "0.001\r\n0.002\r\n", {1, 1, 1, 6}, 6, "0.001|0.002|0.003|0.004|0.005|0.006|"},
+        {"decimals of the longer", "2\r\n2.75\r\n", {1, 1, 1, 4}, 4, "2|2.75|3.50|4.25|"},
         {"copied date-times kept", "2024-12-18 10:30\r\n2024-12-19 10:30\r\n", {1, 1, 1, 4}, 4,
          "2024-12-18 10:30|2024-12-19 10:30|2024-12-20 10:30|2024-12-21 10:30|"},
         // Date series run backwards by their signed calendar difference and
@@ -1056,4 +1092,32 @@ TEST_F(ClipFixture, CutAndPasteWithLooksAndOneUndoPerPaste)
     undo->Undo();
     EXPECT_EQ(Column(4, 1, 3), "a|b|c|");
     G->SetUndoRedo(nullptr);
+}
+
+// A footer handler that raises when a paste recounts the footers reaches the
+// caller (the program goes on); the grid keeps working and recounts again.
+TEST_F(ClipFixture, AFooterHandlerThatRaisesAfterAPasteReachesTheCaller)
+{
+    G->SetColCount(3);
+    G->SetRowCount(5);
+    G->FloatingFooter()->SetVisible(true);
+    G->GetCellProperties(2, G->RowCount() - 1)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+    int calls = 0;
+    bool refuse = true;
+    G->OnFooterCalc = [&](rtl::TObject*, int, int, std::string& value) {
+        ++calls;
+        if (refuse) throw std::runtime_error("footer refused");
+        value = "recounted";
+    };
+    calls = 0;
+    G->SetCol(1);
+    G->SetRow(1);
+    gui::Clipboard()->SetAsText("7\n8");
+    EXPECT_THROW(Clip().PasteFromClipboard(), std::runtime_error);
+    EXPECT_GT(calls, 0);
+    // The update ended: the next paste recounts at once.
+    refuse = false;
+    gui::Clipboard()->SetAsText("9");
+    Clip().PasteFromClipboard();
+    EXPECT_EQ(G->Cells(2, G->RowCount() - 1), "recounted");
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "TestPaths.h"
 #include "gridio/GridColumnStates.h"
@@ -177,4 +178,65 @@ TEST_F(ColumnFixture, TheGridSavesItsSizesWhenDestroyed)
         EXPECT_EQ(std::filesystem::exists(f), *section != 0) << section;
     }
     EXPECT_EQ(rtl::TMemIniFile(f).ReadInteger("Widths", "Col4", 0), 80);
+}
+
+// Random layouts (columns moved, hidden, sized in any order): the states text
+// and the stored positions read back into a fresh grid show the same columns
+// in the same places with the same widths.
+TEST_F(ColumnFixture, RandomLayoutsReadBack)
+{
+    const auto shown = [](grid::TExStringGrid* g) {
+        std::string s = Heads(g) + " hidden " + std::to_string(g->NumHiddenColumns()) + ":";
+        for (int c = 0; c < g->ColCount(); ++c) s += " " + std::to_string(g->ColWidths(c));
+        return s;
+    };
+    const auto make = [this](int n) {
+        grid::TExStringGrid* g = Make();
+        g->SetColCount(n);
+        for (int c = 0; c < n; ++c) g->SetCells(c, 0, std::string(1, static_cast<char>('A' + c)));
+        return g;
+    };
+    sys::TRegistryIniFile::SetStoreFileName((Dir / "random-registry.ini").string());
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rnd(seed);
+        const int n = 2 + static_cast<int>(rnd() % 10);
+        grid::TExStringGrid* g = make(n);
+        std::string ops;
+        for (int s = static_cast<int>(rnd() % 7); s > 0; --s) {
+            const int a = static_cast<int>(rnd() % g->ColCount()), b = static_cast<int>(rnd() % g->ColCount());
+            switch (rnd() % 3) {
+            case 0: g->MoveColumn(a, b); ops += " move " + std::to_string(a) + ">" + std::to_string(b); break;
+            case 1:
+                if (g->ColCount() > 1) g->HideColumn(g->DisplayToRealCol(a));
+                ops += " hide " + std::to_string(a);
+                break;
+            default: g->SetColWidths(a, 20 + b); ops += " width " + std::to_string(a); break;
+            }
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ops);
+        const std::string text = ColumnStatesToString(*g);
+        grid::TExStringGrid* h = make(n);
+        ASSERT_NO_THROW(StringToColumnStates(*h, text)) << text;
+        EXPECT_EQ(shown(h), shown(g)) << text;
+        EXPECT_EQ(ColumnStatesToString(*h), text);
+        delete h;
+        // Every save is written through to disk: a third of the layouts.
+        if (seed % 3) {
+            delete g;
+            continue;
+        }
+        g->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clRegistry);
+        g->ColumnSize()->SetKey("Software\\Tolmira\\Random");
+        g->ColumnSize()->SetSection("S");
+        SaveColPositions(*g);
+        grid::TExStringGrid* k = make(n);
+        k->ColumnSize()->SetKey("Software\\Tolmira\\Random");
+        k->ColumnSize()->SetSection("S");
+        ASSERT_NO_THROW(LoadColPositions(*k));
+        g->UnHideColumnsAll();
+        EXPECT_EQ(Heads(k), Heads(g));
+        delete g;
+        delete k;
+    }
+    sys::TRegistryIniFile::SetStoreFileName("");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
@@ -61,6 +62,42 @@ TEST_F(NativeFixture, FileRoundTripKeepsTrickyCellsAndUntouchedOnes)
         EXPECT_EQ(H->Cells(4, 5), "kept");
         EXPECT_EQ(H->ColWidths(2), 91);
     }
+}
+
+// What the file and the stream write of a cell, they read back whole,
+// Multilinecells on or off: every kind of line break, with a tab, a
+// control character or a quote beside it.
+TEST_F(NativeFixture, EveryLineOfACellComesBackMultilinecellsOnOrOff)
+{
+    const std::string texts[] = {"a\r\nb", "a\rb", "a\nb", "a\tb\r\nc", "a\x08" "b\r\nc", "a\x0B" "b", "\r\n", "a\r\n",
+                                 "\"q\"\r\nx", "x\x01y\r\nz", "~\r\nx", "one line"};
+    struct Pair {
+        const char* name;
+        std::function<void(TExStringGrid&, TExStringGrid&)> copy;
+    };
+    rtl::TMemoryStream stream;
+    const Pair pairs[] = {
+        {"file", [&](TExStringGrid& a, TExStringGrid& b) { TGridFiles(a).SaveToFile(File("lines.txt"), true); TGridFiles(b).LoadFromFile(File("lines.txt")); }},
+        {"8-bit file", [&](TExStringGrid& a, TExStringGrid& b) { TGridFiles(a).SaveToFile(File("lines8.txt"), false); TGridFiles(b).LoadFromFile(File("lines8.txt")); }},
+        {"stream", [&](TExStringGrid& a, TExStringGrid& b) { stream.Clear(); TGridFiles(a).SaveToStream(stream); stream.SetPosition(0); TGridFiles(b).LoadFromStream(stream); }},
+    };
+    for (bool multi : {false, true})
+        for (const Pair& p : pairs) {
+            SCOPED_TRACE(std::string(p.name) + (multi ? " multi" : " single"));
+            for (TExStringGrid* g : {G, H}) {
+                g->SetMultilinecells(multi);
+                g->SetRowCount(static_cast<int>(std::size(texts)) + 1);
+            }
+            for (size_t i = 0; i < std::size(texts); ++i) {
+                G->SetCells(1, static_cast<int>(i) + 1, texts[i]);
+                G->SetCells(2, static_cast<int>(i) + 1, "k" + std::to_string(i));
+            }
+            p.copy(*G, *H);
+            for (size_t i = 0; i < std::size(texts); ++i) {
+                EXPECT_EQ(H->GetRawCellText(1, static_cast<int>(i) + 1), texts[i]) << testing::PrintToString(texts[i]);
+                EXPECT_EQ(H->GetRawCellText(2, static_cast<int>(i) + 1), "k" + std::to_string(i));
+            }
+        }
 }
 
 TEST_F(NativeFixture, FileLayoutAndEncodings)

@@ -369,6 +369,36 @@ TEST_F(OfficeFixture, SheetPartsOfOtherWriters)
     }
 }
 
+// Error cells keep their text and empty formatted cells their place: the
+// used range the grid takes starts where the sheet's cells start.
+TEST_F(OfficeFixture, ErrorCellsAndEmptyFormattedCellsStayInTheUsedRange)
+{
+    const std::string base = File("base.xlsx");
+    MakeBook(base, {{"S!A1", {{"x"}}}});
+    gridio::TZipArchive zip;
+    zip.LoadFromFile(base);
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<worksheet xmlns=\"m\">";
+    const std::pair<const char*, std::string> sheets[][2] = {
+        {{"errors in the first row", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"e\"><v>#N/A</v></c>"
+                                     "<c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c></row>"
+                                     "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row></sheetData>"},
+         {"", "#N/A,#DIV/0!;1,2;"}},
+        {{"an empty formatted column first", "<dimension ref=\"A1:C2\"/><sheetData>"
+                                             "<row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\"><v>1</v></c><c r=\"C1\"><v>2</v></c></row>"
+                                             "<row r=\"2\"><c r=\"A2\" s=\"1\"/><c r=\"B2\"><v>3</v></c><c r=\"C2\"><v>4</v></c></row>"
+                                             "</sheetData>"},
+         {"", ",1,2;,3,4;"}},
+    };
+    for (const auto& c : sheets) {
+        SCOPED_TRACE(c[0].first);
+        zip.Set("xl/worksheets/sheet1.xml", head + c[0].second + "</worksheet>");
+        const std::string f = File("kinds.xlsx");
+        zip.SaveToFile(f);
+        gridio::TGridOffice(*G).LoadFromXLS(f);
+        EXPECT_EQ(Grid(), c[1].second);
+    }
+}
+
 // Saving into a sheet that holds cells already: the grid's cells replace
 // those of its range (an empty grid cell clears one), the others stay.
 TEST_F(OfficeFixture, SavingIntoAFilledSheetKeepsTheCellsBeyondTheGrid)

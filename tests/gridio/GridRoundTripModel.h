@@ -94,13 +94,6 @@ struct TState {
     std::vector<std::string> XMLNames;
     int Node = -1, NodeSpan = 0;  // a contracted node: its rows after the first are hidden
     bool HiddenRow(int r) const { return HiddenRows.count(r) || (Node > 0 && r > Node && r < Node + NodeSpan); }
-    bool HasTab() const
-    {
-        for (const auto& row : Text)
-            for (const std::string& t : row)
-                if (t.find('\t') != std::string::npos) return true;
-        return false;
-    }
 };
 
 // Pieces of cell texts: line breaks of each kind, tabs and quotes, the
@@ -254,9 +247,6 @@ inline std::string AsWorkbookNumber(const std::string& t)
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
 }
 
-// Up to the first CR, as a single-line reader keeps a text.
-inline std::string FirstLine(const std::string& t) { return t.substr(0, t.find('\r')); }
-
 // Every line break of a text as one LF.
 inline std::string BreaksAsLF(std::string t)
 {
@@ -266,8 +256,7 @@ inline std::string BreaksAsLF(std::string t)
 }
 
 // What a reader gives back of a cell whose writer took text t.  Per format:
-// - native file and stream: the text; with Multilinecells off the reader
-//   keeps the first line (up to the first CR);
+// - native file and stream: the text, Multilinecells on or off;
 // - binary cells, cell clipboard, assign: the text as it was;
 // - CSV: the text, each line break (CR LF, CR or LF) as CR LF, the grid's
 //   own line break (the file has one mark for a break);
@@ -284,11 +273,11 @@ inline std::string BreaksAsLF(std::string t)
 // WritesHiddenColumns says; a merge's text goes into every cell it covers
 // (only the cell stream keeps the merge itself); check boxes and pictures
 // only in the cell stream and cell clipboard.
-inline std::string Expected(TFormat f, const std::string& t, bool multi, int width = 0)
+inline std::string Expected(TFormat f, const std::string& t, bool /*multiLineCells*/, int width = 0)
 {
     switch (f) {
     case TFormat::NativeFile:
-    case TFormat::NativeStream: return multi ? t : FirstLine(t);
+    case TFormat::NativeStream: return t;
     case TFormat::Fixed: {
         std::string b = rtl::StringReplace(t, "\r\n", " ");
         std::replace_if(b.begin(), b.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');

@@ -557,8 +557,7 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         busy.FloatFooter = false;
         step("assign over a busy grid", [&] { TRoundTrip(*this, s).Assign(&busy); });
         step("cell clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd); });
-        // A tab ends a field of the clipboard's text: such states stay out.
-        if (!s.HasTab()) step("text clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd); });
+        step("text clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd); });
     }
 }
 

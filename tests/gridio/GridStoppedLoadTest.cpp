@@ -19,6 +19,7 @@
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
 #include "platform/db/SQLiteEditTable.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Streams.h"
 
@@ -376,6 +377,63 @@ TEST_F(StoppedFixture, ALoadStartedInsideALoadIsRefused)
             g->OnLoadCell = nullptr;
             EXPECT_NO_THROW(inner(*g));
         }
+}
+
+} // namespace GridStoppedLoadTest
+
+namespace GridStoppedLoadTest {
+
+// A text paste or a smart fill stopped by a raising before-paste handler
+// (at its 1st, 2nd or 3rd call) leaves the grid as it was, inserted rows
+// and all; the same paste then works whole.
+TEST_F(StoppedFixture, APasteStoppedByItsHandlerLeavesTheGridAsItWas)
+{
+    const auto select = [](TExStringGrid& g, gui::TGridRect r) {
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g.SetSelection(r);
+    };
+    const auto text = [&](grid::TClipboardPasteAction action) {
+        return [&, action](TExStringGrid& g) {
+            gui::Clipboard()->SetAsText("A\tB\r\nC\tD\r\nE\tF");
+            g.Navigation()->SetClipboardPasteAction(action);
+            select(g, {1, 1, 1, 1});
+            g.PasteSelectionFromClipboard();
+        };
+    };
+    // One value over a larger selection, and a pasted row repeated down it.
+    const auto fill = [&](const char* clip, gui::TGridRect r) {
+        return [&, clip, r](TExStringGrid& g) {
+            gui::Clipboard()->SetAsText(clip);
+            g.Navigation()->SetAllowSmartClipboard(true);
+            select(g, r);
+            g.PasteSelectionFromClipboard();
+        };
+    };
+    const std::vector<std::pair<const char*, Loader>> pastes = {
+        {"text, overwriting", text(grid::TClipboardPasteAction::paReplace)},
+        {"text, inserting rows", text(grid::TClipboardPasteAction::paInsert)},
+        {"smart fill of one value", fill("v", {1, 1, 2, 3})},
+        {"smart fill of a row", fill("p\tq\r\n", {1, 1, 2, 4})},
+    };
+    for (const auto& [name, paste] : pastes) {
+        std::unique_ptr<TExStringGrid> whole(NewGrid(6, 12));
+        paste(*whole);
+        const std::string after = State(*whole);
+        for (int raiseAt : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(name) + ", raising at call " + std::to_string(raiseAt));
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            const std::string before = State(*g);
+            int calls = 0;
+            g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
+                if (++calls == raiseAt) throw std::runtime_error("stop");
+            };
+            EXPECT_THROW(paste(*g), std::runtime_error);
+            EXPECT_EQ(State(*g), before);
+            g->OnClipboardBeforePasteCell = nullptr;
+            paste(*g);
+            EXPECT_EQ(State(*g), after);
+        }
+    }
 }
 
 } // namespace GridStoppedLoadTest

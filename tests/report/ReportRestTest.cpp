@@ -537,6 +537,79 @@ TEST(ReportInheritance, SaveAsElsewhereKeepsTheParentAndAMissingOneIsAnError)
     EXPECT_GE(orphan.Errors()->IndexOf("Parent report not found: ../a/base.xml"), 0) << orphan.Errors()->Text();
 }
 
+// Values the heir empties (texts, a data field, a hint, a tag, its script)
+// are written empty and read back empty, not as the parent's.
+TEST(ReportInheritance, ValuesEmptiedInTheHeirReadBackEmpty)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        auto* page = new TqlrReportPage(&parent);
+        page->SetName("Page1");
+        AddMemo(page, "Memo1", "parent text");
+        auto* memo = dynamic_cast<TqlrMemoView*>(parent.FindObject("Memo1"));
+        memo->SetTagStr("parent tag");
+        memo->SetHint("parent hint");
+        memo->SetDataField("ParentField");
+        parent.ScriptText()->SetText("begin\n  ShowMessage(1);\nend.");
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    {
+        TqlrReport child(nullptr);
+        child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        child.SetParentReport(dir.Path + "parent.xml");
+        auto* memo = dynamic_cast<TqlrMemoView*>(child.FindObject("Memo1"));
+        ASSERT_NE(memo, nullptr);
+        memo->SetText("");
+        memo->SetTagStr("");
+        memo->SetHint("");
+        memo->SetDataField("");
+        child.ScriptText()->Clear();
+        child.SaveToFile(dir.Path + "child.xml");
+    }
+    TqlrReport back(nullptr);
+    back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    ASSERT_TRUE(back.LoadFromFile(dir.Path + "child.xml"));
+    EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    auto* memo = dynamic_cast<TqlrMemoView*>(back.FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Text(), "");
+    EXPECT_EQ(memo->TagStr(), "");
+    EXPECT_EQ(memo->Hint(), "");
+    EXPECT_EQ(memo->DataField(), "");
+    EXPECT_EQ(back.ScriptText()->Text(), "");
+    // A value the heir leaves as the parent's is still not repeated.
+    back.SaveToFile(dir.Path + "again.xml");
+    const std::string xml = rtl::ReadFileBytes(dir.Path + "again.xml");
+    EXPECT_EQ(xml.find("parent hint"), std::string::npos) << xml;
+}
+
+// The heir saved into a folder reached through a link, its parent outside
+// that folder: the parent named relative to the file is found again.
+TEST(ReportInheritance, ParentOutsideAFolderReachedByALink)
+{
+    TempFolder dir;
+    rtl::ForceDirectories(dir.Path + "data/reports");
+    std::filesystem::create_directory_symlink(dir.Path + "data/reports", dir.Path + "mine");
+    WriteBase(dir.Path + "base.xml");
+    for (const std::string target : {"mine/child.xml", "mine/again.xml"}) {
+        SCOPED_TRACE(target);
+        TqlrReport child(nullptr);
+        child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        if (target == "mine/child.xml") {
+            child.SetParentReport(dir.Path + "base.xml");
+        } else {  // read through the link and saved again beside itself
+            ASSERT_TRUE(child.LoadFromFile(dir.Path + "mine/child.xml"));
+        }
+        child.SaveToFile(dir.Path + target);
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(back.LoadFromFile(dir.Path + target));
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(TextOf(back, "Memo1"), "base");
+    }
+}
+
 TEST(ReportInheritance, AskingCancelOwnFileAndCycles)
 {
     TempFolder dir;

@@ -166,7 +166,7 @@ TEST(ScriptErrors, LibraryErrorsAreTheScriptsOwn)
 }
 
 // Files whose size is not known before they are read load up to the
-// bound: a process file in whole, a device that never ends as an error.
+// bound: a process file in whole; a device that never ends is refused.
 TEST(ScriptErrors, FilesOfUnknownSizeLoadWithinTheBound)
 {
     EXPECT_EQ(RunPascal("var L: TStringList; M: TMemoryStream;\n"
@@ -179,7 +179,8 @@ TEST(ScriptErrors, FilesOfUnknownSizeLoadWithinTheBound)
                         "  try M.LoadFromFile('/dev/zero') except Out := Out + ';' + ExceptionMessage end;\n"
                         "  Out := Out + ';' + IntToStr(L.Count)\n"
                         "end."),
-              "read,list;Out of memory;Out of memory;" + std::to_string([] {
+              "read,list;Cannot open file \"/dev/zero\". Not a regular file;"
+              "Cannot open file \"/dev/zero\". Not a regular file;" + std::to_string([] {
                   // The list keeps what it held: the lines of the status file.
                   rtl::TStringList l;
                   l.LoadFromFile("/proc/self/status");

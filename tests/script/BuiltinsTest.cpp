@@ -34,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
         TEval{"IntToStr(2147483648)", "2147483648"}, TEval{"BoolToStr(True)", "-1"},
         TEval{"BoolToStr(False)", "0"}, TEval{"StrToBool('True') = True", "True"},
         TEval{"FloatToStr(2.5)", "2.5"}, TEval{"StrToInt(' 42')", "42"}, TEval{"StrToFloat('1.25') * 2", "2.5"},
-        TEval{"NameCase('JOHN SMITH')", "John Smith"}, TEval{"Round(2.5)", "2"}, TEval{"Round(3.5)", "4"},
+        TEval{"NameCase('JOHN SMITH')", "John Smith"},
+        // A character of two halves is upper-cased whole, an emoji kept.
+        TEval{"NameCase('\xF0\x9F\x98\x80 \xF0\x9F\x98\x80X \xF0\x90\x90\xA8" "A')",
+              "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80x \xF0\x90\x90\x80" "a"},
+        TEval{"Round(2.5)", "2"}, TEval{"Round(3.5)", "4"},
         TEval{"Round(-2.5)", "-2"}, TEval{"Trunc(-2.7)", "-2"}, TEval{"Int(-2.7)", "-2"}, TEval{"Frac(2.75)", "0.75"},
         TEval{"DaysInMonth(2000, 2)", "29"}, TEval{"DaysInMonth(1900, 2)", "28"}, TEval{"DaysInMonth(2023, 4)", "30"},
         TEval{"IsLeapYear(2000)", "True"}, TEval{"IsLeapYear(1900)", "False"},

@@ -2,6 +2,8 @@
 // intermediate code runs the same as compiling from source.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -123,6 +125,85 @@ TEST(ILCode, UnitsAreIncludedOnce)
     EXPECT_EQ(s->Find("A")->SourceUnit(), "a.pas");
     EXPECT_EQ(s->Find("B")->SourceUnit(), "b.pas");
     EXPECT_EQ(s->Find("Out")->SourceUnit(), "");
+}
+
+// Intermediate code nested deeper than the compiler would write it: raw
+// "if" blocks or brackets, loaded on a thread with a small stack.
+std::string NestedIL(bool brackets, int depth)
+{
+    std::string il = "<?xml version=\"1.0\"?><program><compoundstmt pos=\"1:1\">";
+    std::string open, close;
+    if (brackets) {
+        open = "<expr pos=\"1:1\"><op text=\"(\" pos=\"1:1\"/>";
+        close = "<op text=\")\" pos=\"1:1\"/></expr>";
+        il += "<assignstmt pos=\"1:1\"><dsgn pos=\"1:1\"><node text=\"Out\" pos=\"1:1\"/></dsgn>";
+    } else {
+        open = "<ifstmt pos=\"1:1\"><expr pos=\"1:1\"><number text=\"1\" pos=\"1:1\"/></expr>"
+               "<thenstmt pos=\"1:1\"><compoundstmt pos=\"1:1\">";
+        close = "</compoundstmt></thenstmt></ifstmt>";
+    }
+    for (int i = 0; i < depth; ++i) il += open;
+    il += brackets ? "<expr pos=\"1:1\"><string text=\"'deep'\" pos=\"1:1\"/></expr>"
+                   : "<assignstmt pos=\"1:1\"><dsgn pos=\"1:1\"><node text=\"Out\" pos=\"1:1\"/></dsgn>"
+                     "<expr pos=\"1:1\"><string text=\"'deep'\" pos=\"1:1\"/></expr></assignstmt>";
+    for (int i = 0; i < depth; ++i) il += close;
+    if (brackets) il += "</assignstmt>";
+    return il + "</compoundstmt></program>";
+}
+
+struct TNestedLoad {
+    std::string Code;
+    bool Loaded = false;
+    std::string Error;
+    std::string Out;
+};
+
+void* LoadNested(void* arg)
+{
+    auto* r = static_cast<TNestedLoad*>(arg);
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    rtl::TStringStream st(r->Code);
+    r->Loaded = s->SetILCode(st);
+    r->Error = s->ErrorMsg();
+    if (r->Loaded) {
+        s->Execute();
+        r->Out = Str(*s, "Out");
+    }
+    return nullptr;
+}
+
+// The intermediate code reader recursed without a bound: 1300 nested "if"
+// blocks on a 512 KB thread, or 3900 nested brackets on 256 KB, crashed
+// the process where the compiler stops with "Nesting too deep".
+TEST(ILCode, NestingStopsAtTheThreadsStack)
+{
+    const struct {
+        bool Brackets;
+        int Depth;
+        size_t StackKB;
+        bool Loads;
+    } cases[] = {
+        {false, 20, 512, true},
+        {false, 1300, 512, false},
+        {true, 20, 256, true},
+        {true, 3900, 256, false},
+    };
+    for (const auto& c : cases) {
+        TNestedLoad r;
+        r.Code = NestedIL(c.Brackets, c.Depth);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, c.StackKB << 10);
+        pthread_t t;
+        ASSERT_EQ(pthread_create(&t, &attr, LoadNested, &r), 0);
+        pthread_join(t, nullptr);
+        pthread_attr_destroy(&attr);
+        const std::string what = std::string(c.Brackets ? "brackets " : "ifs ") + std::to_string(c.Depth);
+        EXPECT_EQ(r.Loaded, c.Loads) << what << ": " << r.Error;
+        if (c.Loads) EXPECT_EQ(r.Out, "deep") << what;
+        else EXPECT_EQ(r.Error, "Nesting too deep") << what;
+    }
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -232,12 +234,11 @@ TEST(IniStringLists, ManyLinesAreWrittenAndReadInOnePass)
 // --- loading from devices and streams of unknown size -----------------------------
 
 // A device read whole stops at the 64 MB data bound with the script's
-// error, in every reader that takes a file or a stream of unknown size.
+// error, in every reader that takes a stream of unknown size (loads by
+// file name refuse a device at once).
 TEST(BoundedLoads, DevicesStopAtTheDataBound)
 {
     const char* bodies[] = {
-        "m := TMemIniFile.Create('/dev/zero');",
-        "m := TIniFile.Create('/dev/zero');",
         "sl.LoadFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
         "ms.LoadFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
         "mi := TMemIniFile.Create(''); mi.LoadIniFileFromStream(TFileStream.Create('/dev/zero', fmOpenRead));",
@@ -251,6 +252,30 @@ TEST(BoundedLoads, DevicesStopAtTheDataBound)
                                   body + " Out := 'loaded' except Out := ExceptionClassName end;\nend."),
                   "EOutOfMemory [bounded]")
             << body;
+}
+
+// Every load by file name and a unit of "uses": a pipe with no writer held
+// the script up forever, a device was read until the data bound.
+TEST(NonRegularFiles, AreRefusedWithoutWaiting)
+{
+    const std::string fifo = TempFile("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(RunBoundedChild("var sl: TStringList; ms: TMemoryStream; x: TqsXMLDocument; m: TCustomIniFile;\n"
+                                  "procedure T(n: String); begin Out := Out + n + ':' + ExceptionClassName + ' '; end;\n"
+                                  "begin\n sl := TStringList.Create; ms := TMemoryStream.Create; x := TqsXMLDocument.Create;\n"
+                                  " try sl.LoadFromFile('" + file + "') except T('list') end;\n"
+                                  " try ms.LoadFromFile('" + file + "') except T('stream') end;\n"
+                                  " try x.LoadFromFile('" + file + "') except T('xml') end;\n"
+                                  " try m := TMemIniFile.Create('" + file + "') except T('mem ini') end;\n"
+                                  " try m := TIniFile.Create('" + file + "') except T('ini') end;\nend."),
+                  "list:EFOpenError stream:EFOpenError xml:EFOpenError mem ini:EFOpenError ini:EFOpenError  [bounded]")
+            << file;
+        EXPECT_EQ(RunBoundedChild("uses '" + file + "'; begin Out := 'ran'; end."),
+                  "compile error: Cannot open file \"" + file + "\". Not a regular file at 1:1 [bounded]")
+            << file;
+    }
+    std::filesystem::remove(fifo);
 }
 
 // One Read asks for no more than a script's text holds.
@@ -268,6 +293,44 @@ TEST(BoundedLoads, StreamReadRefusesBeyondTheTextBound)
                   " f.Position := f.Size - 3; n := f.Read(s, 2147483647); Out := Out + ' ' + IntToStr(n);\nend."),
               "EOutOfMemory 3");
     std::filesystem::remove(file);
+}
+
+// --- list round trips -------------------------------------------------------------
+
+// The loads drop a byte-order mark the writer never wrote: a first line
+// beginning with U+FEFF lost it through a file and through a stream.
+TEST(ListRoundTrips, FirstLineBeginningWithAByteOrderMark)
+{
+    const std::string file = TempFile("mark.txt");
+    EXPECT_EQ(RunText("var a, b, c: TStringList; m: TMemoryStream;\n"
+                      "begin\n a := TStringList.Create; a.Add(Chr($FEFF) + 'x'); a.Add('y');\n"
+                      " a.SaveToFile('" + file + "'); b := TStringList.Create; b.LoadFromFile('" + file + "');\n"
+                      " m := TMemoryStream.Create; a.SaveToStream(m); m.Position := 0;\n"
+                      " c := TStringList.Create; c.LoadFromStream(m);\n"
+                      " Out := BoolToStr(b.Text = a.Text) + ' ' + BoolToStr(c.Text = a.Text) + ' ' + IntToStr(Ord(b[0][1]));\nend."),
+              "-1 -1 65279");
+    std::filesystem::remove(file);
+}
+
+// --- list indexes -----------------------------------------------------------------
+
+// A negative index stood for "add": Insert(-3, o), Items[-7] := o and
+// InsertObject(-2, ...) appended without a word.
+TEST(ListIndexes, NegativeIndexesAreOutOfBounds)
+{
+    const struct {
+        const char* Call;
+        const char* Index;
+    } cases[] = {{"l.Insert(-3, o)", "-3"}, {"l.Items[-7] := o", "-7"}, {"sl.InsertObject(-2, 'x', o)", "-2"},
+                 {"sl.Insert(-1, 'x')", "-1"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RunText(std::string("var l: TList; sl, o: TStringList;\n"
+                                      "begin\n l := TList.Create; sl := TStringList.Create; o := TStringList.Create;\n"
+                                      " l.Add(o); sl.Add('a');\n try ") +
+                          c.Call + "; Out := 'stored' except Out := ExceptionMessage end;\n"
+                                   " Out := Out + ' ' + IntToStr(l.Count) + ' ' + IntToStr(sl.Count);\nend."),
+                  std::string("List index out of bounds (") + c.Index + ") 1 1")
+            << c.Call;
 }
 
 // --- objects a script freed --------------------------------------------------------

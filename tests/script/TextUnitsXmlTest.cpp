@@ -13,7 +13,10 @@
 
 #include "HangGuard.h"
 #include "ScriptTestUtil.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Variant.h"
 #include "script/qs_iclassesrtti.h"
+#include "script/qs_iexpression.h"
 #include "script/qs_xml.h"
 
 using namespace qstest;
@@ -112,6 +115,39 @@ TEST(ScriptTextUnits, LongTextsAreReadChangedAndSearchedInLinearTime)
     EXPECT_LT(seconds, tectest::HangGuardSeconds(30));
 }
 
+// Each append gave a new text whose UTF-16 units were built again from the
+// whole text once its length or a character was read: building 20,000
+// characters asked the budget for hundreds of megabytes of units (and took
+// a minute at 100,000).  The units of the left operand are carried on.
+TEST(ScriptTextUnits, AppendsCarryTheUnitsOfTheirLeftOperand)
+{
+    static uint64_t asked;
+    rtl::SetVariantGrowthCheck([](uint64_t bytes) {
+        asked += bytes;
+        qs::qsCheckValueBudget(bytes);
+    });
+    const auto restore = rtl::OnScopeExit([] { rtl::SetVariantGrowthCheck(&qs::qsCheckValueBudget); });
+    const struct {
+        const char* Loop;
+        const char* Out;
+    } cases[] = {
+        {"while Length(s) < 20000 do s := s + '\xC3\xA9'", "20000 233 233"},
+        {"for i := 1 to 20000 do begin s := s + '\xC3\xA9'; if s[i] = 'x' then n := 0 end", "20000 233 233"},
+        {"for i := 1 to 20000 do begin if i = 10000 then s := s + '\xC3\xA9' else s := s + 'x'; n := Length(s) end",
+         "20000 120 120"},
+        {"for i := 1 to 10000 do begin s := s + Chr(55357); n := Length(s); s := s + Chr(56832) end",
+         "20000 55357 56832"},
+    };
+    for (const auto& c : cases) {
+        asked = 0;
+        EXPECT_EQ(RunText(std::string("var s: String; i, n: Integer;\nbegin\n s := '';\n ") + c.Loop +
+                          ";\n Out := IntToStr(Length(s)) + ' ' + IntToStr(Ord(s[19999])) + ' ' + IntToStr(Ord(s[20000]));\nend."),
+                  c.Out)
+            << c.Loop;
+        EXPECT_LT(asked, uint64_t{20000} * 64) << c.Loop;
+    }
+}
+
 // Every "&#" of an attribute value looked for its ';' up to the end of the
 // text: 3 MB of "&#1" took 40 s.  A reference still needs its ';' after at
 // most seven digits.
@@ -150,6 +186,12 @@ TEST(ScriptXmlTexts, WhatTheWriterWritesTheReaderReadsBack)
         {"x/", "", false, ""},
         {"ok", "v=\"1\" /", false, ""},
         {"ñ.ü-1", "v=\"&#62;\"", true, ""},
+        // A text beginning with a blank lost it: the blank was taken for
+        // the one between name and text.
+        {"ok", " lead", false, ""},
+        {"ok", "  lead", true, ""},
+        {"ok", "trail ", false, ""},
+        {"ok", "trail ", true, "The XML item \"ok\" cannot be written: the attribute text of an item with children cannot end in a blank"},
     };
     for (const Case& c : cases) {
         qs::TqsXMLDocument d;

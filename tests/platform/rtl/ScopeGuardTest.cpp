@@ -214,6 +214,17 @@ struct TEnd {
 };
 class TLockScope : public rtl::TScopeExit<TEnd> {
 };
+class TList {
+public:
+    void EndChanges() { if (FOnChange) FOnChange(this); }
+    std::function<void(TList*)> FOnChange;
+};
+template <typename L>
+struct TListGuard {
+    L* List;
+    explicit TListGuard(L* l) : List(l) {}
+    ~TListGuard() { List->EndChanges(); }
+};
 )";
   std::ofstream(root / "grid" / "Sample.cpp") << R"(
 void TGrid::EndUpdate()
@@ -247,6 +258,22 @@ void TGrid::Arrange()
     auto calm = rtl::OnScopeExit([this] { Quiet(); });
     auto fine = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
 }
+void TGrid::Import()
+{
+    struct TUpdate {
+        TGrid& G;
+        ~TUpdate() { G.EndUpdate(); }
+    } update{*this};
+    Read();
+}
+void TGrid::Export()
+{
+    struct TMayRaise {
+        TGrid& G;
+        ~TMayRaise() noexcept(false) { G.EndUpdate(); }
+    } update{*this};
+    Write();
+}
 void TPages::BeginUpdate()
 {
     if (!Visible() || IsLoading()) return;
@@ -274,12 +301,15 @@ void TPages::EndDrawing()
   std::filesystem::remove_all(root);
   EXPECT_EQ(run.Status, 1) << run.Output;
   // A component's destructor reaching an event is found, unless the step
-  // hands its raise on through CallOutWhileDestroying.
+  // hands its raise on through CallOutWhileDestroying; so are guards of a
+  // template's member and guards defined inside a function.
   for (const char* found : {"TEnd::operator", "TUnlock::~TUnlock", "TGrid::~TGrid may not raise, yet calls out: TGrid::Recount",
                             "TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Recount -> OnFooterCalc",
-                            "TPages::BeginUpdate/EndUpdate: EndUpdate takes FUpdateCount down only unless !Visible()"})
+                            "TPages::BeginUpdate/EndUpdate: EndUpdate takes FUpdateCount down only unless !Visible()",
+                            "TListGuard::~TListGuard may not raise, yet calls out: TList::EndChanges -> FOnChange",
+                            "TGrid::Import (its local ~TUpdate) may not raise, yet calls out: TGrid::EndUpdate"})
     EXPECT_NE(run.Output.find(found), std::string::npos) << found << " not reported:\n" << run.Output;
-  for (const char* quiet : {"TQuietEnd", "BeginDrawing", "THandedOnGrid"})
+  for (const char* quiet : {"TQuietEnd", "BeginDrawing", "THandedOnGrid", "TGrid::Export"})
     EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
   // The guard that may raise is no finding: two lambdas of Arrange are, one.
   EXPECT_EQ(run.Output.find("TGrid::Arrange (OnScopeExit action) may not raise, yet calls out: TGrid::Quiet"),
