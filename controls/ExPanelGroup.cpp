@@ -451,8 +451,9 @@ void TExPanelGroup::ArrangeVertical(const rtl::TFreeWatch& group)
         });
         {
             // Smooth scrolling holds the panels' drawing while they move;
-            // those still there are resumed.
-            auto resume = rtl::OnScopeExit([&panels] {
+            // those still there are resumed (resuming repaints and
+            // realigns them, which fires their events).
+            auto resume = rtl::OnScopeExitCallingOut([&panels] {
                 panels.Each([](const TArrangedPanels::TPanel& e) {
                     if (e.Held) e.Panel->EndUpdate();
                 });
