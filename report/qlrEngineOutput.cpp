@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
@@ -28,6 +29,23 @@ std::vector<TqlrReportComponent*> BandObjects(TqlrBand* band)
     for (TqlrComponent* c : band->Objects())
         if (auto* r = dynamic_cast<TqlrReportComponent*>(c)) list.push_back(r);
     return list;
+}
+
+// The views of a band its template holds (without the cells a vertical
+// band's run added).
+std::vector<TqlrReportComponent*> TemplateViews(TqlrBand* band)
+{
+    std::vector<TqlrReportComponent*> list = BandObjects(band);
+    if (band->OriginalObjectsCount >= 0 && list.size() > static_cast<std::size_t>(band->OriginalObjectsCount))
+        list.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
+    return list;
+}
+
+// True when every one of some views is among the band's views now.
+bool AllStillIn(const std::vector<TqlrReportComponent*>& some, const std::vector<TqlrReportComponent*>& now)
+{
+    const std::set<TqlrReportComponent*> present(now.begin(), now.end());
+    return std::all_of(some.begin(), some.end(), [&](TqlrReportComponent* v) { return present.count(v) > 0; });
 }
 
 bool IsStretching(TqlrReportComponent* c)
@@ -170,12 +188,6 @@ public:
     std::size_t Count() const { return FViews.size(); }
     // The view, or null once it was deleted.
     TqlrReportComponent* At(std::size_t i) const { return FWatches[i]->Gone() ? nullptr : FViews[i]; }
-    bool AnyDeleted() const
-    {
-        for (std::size_t i = 0; i < Count(); ++i)
-            if (!At(i)) return true;
-        return false;
-    }
     bool Deleted(const void* view) const
     {
         for (std::size_t i = 0; i < Count(); ++i)
@@ -248,12 +260,9 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
     // subreport one deleted is not run.
     if (views.Deleted(report->CurObject)) report->CurObject = band;
     onParent = views.StillThere(onParent);
-    // The shift tree was built over the views before the handlers ran.
-    if (views.AnyDeleted()) {
-        FShiftReady.erase(band);
-        PrepareShiftTree(band);
-    }
     if (!band->Visible()) return;
+    // The handlers above may have deleted a view the shift relations hold.
+    PrepareShiftTree(band, TShiftHeights::Grown);
     DoShift(band);
     if (!onParent.empty()) RunPrintOnParent(band, onParent);
 
@@ -357,20 +366,28 @@ std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& bo
     return children;
 }
 
-void TqlrEngine::PrepareShiftTree(TqlrBand* band)
+// The relations are built once per run and kept; built again when a view
+// they hold has been deleted since (by a caller's handler), so that they
+// never lead to a freed view.
+void TqlrEngine::PrepareShiftTree(TqlrBand* band, TShiftHeights heights)
 {
-    if (!FShiftReady.insert(band).second || band->Vertical) return;
+    if (band->Vertical) return;
+    std::vector<TqlrReportComponent*> views = TemplateViews(band);
+    const auto built = FShiftTrees.find(band);
+    if (built != FShiftTrees.end() && AllStillIn(built->second, views)) return;
     struct Node {
         TqlrReportComponent* obj;
         std::string key;
         TqlrShiftBox box;
     };
     std::vector<Node> nodes;
-    for (TqlrReportComponent* obj : BandObjects(band)) {
+    for (TqlrReportComponent* obj : views) {
         obj->ShiftChildren.clear();
         const long double l = obj->AbsLeft(), t = obj->AbsTop();
-        nodes.push_back({obj, rtl::Format("%9.2f", {static_cast<double>(t)}), {l, t, l + obj->Width(), t + obj->Height()}});
+        const long double h = obj->Height() - (heights == TShiftHeights::Grown ? obj->ShiftAmount : 0);
+        nodes.push_back({obj, rtl::Format("%9.2f", {static_cast<double>(t)}), {l, t, l + obj->Width(), t + h}});
     }
+    FShiftTrees[band] = std::move(views);
     std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.key < b.key; });
     // A one-pixel guard above the band collects the band's own children.
     const long double bl = band->AbsLeft(), bt = band->AbsTop();
