@@ -368,6 +368,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     }
     WriteRecord(stream, head);
     TProgressReporter progress(g.OnFileProgress, &g);
+    const rtl::TFreeWatch alive(&g);
     grid::TExportRun run(g);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         g.ExportNotification(grid::TGridExportState::esExportNewRow, r);
@@ -418,6 +419,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             }
         }
         progress.Report(r, std::max(1, rect.Bottom - rect.Top));
+        if (alive.Gone()) return;  // a handler freed the grid
     }
     run.Finish();
 }
@@ -464,7 +466,9 @@ private:
 void SaveToBinFile(grid::TExStringGrid& g, const std::string& fileName)
 {
     TBoundedFileBytes bytes;
+    const rtl::TFreeWatch alive(&g);
     SaveToBinStream(g, bytes);
+    if (alive.Gone()) return;  // a handler freed the grid: no file
     // By the size written (the bytes held stop at the limit).
     CheckGridFileSize(fileName, bytes.Size(), "Invalid cell stream");
     WriteGridFile(fileName, bytes.View(), "Invalid cell stream");

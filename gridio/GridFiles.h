@@ -162,6 +162,11 @@ private:
     int FLast = -1;
 };
 
+// Stores a text a reader read into a cell, through the grid's OnLoadCell;
+// false (nothing stored) when the handler freed the grid, which alive
+// watches: the reader then stops at once and touches nothing of it.
+bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text);
+
 class TGridFiles {
 public:
     explicit TGridFiles(grid::TExStringGrid& grid) : FGrid(grid) {}

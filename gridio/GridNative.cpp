@@ -368,17 +368,22 @@ TLoadTakeBack::~TLoadTakeBack()
     }
 }
 
-bool TGridFiles::LoadCell(int aCol, int aRow, std::string text)
+bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text)
 {
-    if (FGrid.OnLoadCell) {
-        const grid::TCellValueEvent handler = FGrid.OnLoadCell;  // the slot goes with a grid the handler frees
-        handler(&FGrid, aCol, aRow, text);
-        if (!GridAlive()) return false;
+    if (grid.OnLoadCell) {
+        const grid::TCellValueEvent handler = grid.OnLoadCell;  // the slot goes with a grid the handler frees
+        handler(&grid, aCol, aRow, text);
+        if (alive.Gone()) return false;
     }
     // The handler was told: the grid stores the text without telling it again.
-    rtl::TRestoreOnExit told(FGrid.OnLoadCell, grid::TCellValueEvent{});
-    FGrid.LoadCellText(aCol, aRow, text);
+    rtl::TRestoreOnExit told(grid.OnLoadCell, grid::TCellValueEvent{});
+    grid.LoadCellText(aCol, aRow, text);
     return true;
+}
+
+bool TGridFiles::LoadCell(int aCol, int aRow, std::string text)
+{
+    return LoadCellWatched(FGrid, FAlive, aCol, aRow, std::move(text));
 }
 
 void TGridFiles::FinishLoad()
@@ -521,6 +526,7 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const std::string t = SaveText(FGrid.DisplayToRealCol(c), r);
+            if (!GridAlive()) return;  // nothing reaches the stream
             if (!t.empty()) out.Line(CellLine(c - c0, r - r0, t));
         }
     }
@@ -615,8 +621,9 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
     for (const TStreamContent::TCell& cell : content.Cells) {
         // The stream holds the shown columns in shown order.
         const int tc = ShownToRealCol(sc + cell.Col), tr = sr + cell.Row;
-        if (tc >= 0 && tr >= 0 && tr < FGrid.RowCount())
-            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, true));
+        if (tc >= 0 && tr >= 0 && tr < FGrid.RowCount() &&
+            !LoadCell(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, true)))
+            return;
     }
     takeBack.Keep();
     FinishLoad();
@@ -630,9 +637,11 @@ std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realI
     for (int c = fromCol; c <= toCol; ++c) {
         const int rc = realIndex ? c : FGrid.DisplayToRealCol(c);
         int w = 0;
-        for (int r = 0; r < FGrid.RowCount(); ++r)
-            for (const std::string& l : CellLines(SaveText(rc, r), FGrid.Multilinecells()))
-                w = std::max(w, rtl::UTF8Length(l));
+        for (int r = 0; r < FGrid.RowCount(); ++r) {
+            const std::string t = SaveText(rc, r);
+            if (!GridAlive()) return widths;
+            for (const std::string& l : CellLines(t, FGrid.Multilinecells())) w = std::max(w, rtl::UTF8Length(l));
+        }
         widths.push_back(w);
     }
     return widths;
@@ -667,6 +676,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         const int r0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
         // One integer per column: long lines and wide grids keep their alignment.
         const std::vector<int> widths = ColumnTextWidths(c0, c1, hidden);
+        if (!GridAlive()) return;  // a handler freed the grid: no file
         grid::TExportRun run(FGrid);
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
@@ -688,6 +698,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
                     return t;
                 };
                 const std::string t = SaveText(rc, r);
+                if (!GridAlive()) return;
                 std::vector<std::string> parts =
                     t.find("\r\n") != std::string::npos && FGrid.Multilinecells()
                         ? CellLines(t, true)
