@@ -201,10 +201,14 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
         cases.push_back(FilesCase("TExStringGrid", "OnSaveCell", name, onSave, save, nullptr, GridAndOut));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save XML", onProgress, writers[3].second, nullptr,
                               GridAndOut));
-    for (const auto& [name, save] : std::vector<std::pair<const char*, Op>>{
-             {"save the cell stream", fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); })},
-             {"save the cell file", fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin")}})
-        cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", name, onProgress, save, nullptr, GridAndOut));
+    cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell file", onProgress,
+                              fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin"), nullptr, GridAndOut));
+    // The cell stream is written record by record: one stopped half-way
+    // holds the records before the fault, as any stream write stopped.
+    auto c = FilesCase("TExStringGrid", "OnFileProgress", "save the cell stream", onProgress,
+                       fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); }), nullptr, GridAndOut);
+    c.KeepsPartialResult = true;
+    cases.push_back(std::move(c));
     return cases;
 }
 
