@@ -132,6 +132,13 @@ std::string GridAndOut(FilesRig& r)
 {
     return r.Grid() + "\n==\n" + tectest::ReadText(r.out) + "\n--\n" + std::string(r.outStream.View());
 }
+// The same by sizes, for the cell stream (which holds the window's handle,
+// another for every grid).
+std::string GridAndOutSizes(FilesRig& r)
+{
+    return r.Grid() + "\n==\n" + std::to_string(tectest::ReadText(r.out).size()) + " " +
+           std::to_string(r.outStream.View().size());
+}
 std::string GridOnly(FilesRig& r) { return r.Grid() + " preview " + std::to_string(r.printer->IsPrintPreview()); }
 
 // The string grid's file events (declared with the grid, fired here).
@@ -202,11 +209,11 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save XML", onProgress, writers[3].second, nullptr,
                               GridAndOut));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell file", onProgress,
-                              fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin"), nullptr, GridAndOut));
+                              fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin"), nullptr, GridAndOutSizes));
     // The cell stream is written record by record: one stopped half-way
     // holds the records before the fault, as any stream write stopped.
     auto c = FilesCase("TExStringGrid", "OnFileProgress", "save the cell stream", onProgress,
-                       fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); }), nullptr, GridAndOut);
+                       fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); }), nullptr, GridAndOutSizes);
     c.KeepsPartialResult = true;
     cases.push_back(std::move(c));
     return cases;
