@@ -253,7 +253,7 @@ TRect TCustomGrid::CellRect(int aCol, int aRow) const
     AxisInfo h = Horz(), v = Vert();
     int x = h.Start(aCol), y = v.Start(aRow);
     if (x < 0 || y < 0) return {};
-    return {x, y, x + h.Extent(aCol), y + v.Extent(aRow)};
+    return {x, y, AxisInfo::Add(x, h.Extent(aCol)), AxisInfo::Add(y, v.Extent(aRow))};
 }
 
 TRect TCustomGrid::BoxRect(int aLeft, int aTop, int aRight, int aBottom) const
