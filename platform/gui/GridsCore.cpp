@@ -575,9 +575,10 @@ void TCustomGrid::InvalidateCell(int aCol, int aRow)
     // Held back with a full repaint already due: nothing to add (and no
     // layout to compute for each cell a long update writes).
     if (FUpdateLock > 0 && FUpdatePending) return;
-    TRect r = CellRect(aCol, aRow);
-    InflateRect(r, 1, 1);   // the focus frame and the line around it
-    InvalidateRect(r);
+    const TRect cell = CellRect(aCol, aRow);
+    // The focus frame and the line around it, held at the int range.
+    InvalidateRect({AxisInfo::Add(cell.Left, -1), AxisInfo::Add(cell.Top, -1), AxisInfo::Add(cell.Right, 1),
+                    AxisInfo::Add(cell.Bottom, 1)});
 }
 
 void TCustomGrid::InvalidateCol(int aCol)
