@@ -576,9 +576,11 @@ void TCustomGrid::InvalidateCell(int aCol, int aRow)
     // layout to compute for each cell a long update writes).
     if (FUpdateLock > 0 && FUpdatePending) return;
     const TRect cell = CellRect(aCol, aRow);
-    // The focus frame and the line around it, held at the int range.
-    InvalidateRect({AxisInfo::Add(cell.Left, -1), AxisInfo::Add(cell.Top, -1), AxisInfo::Add(cell.Right, 1),
-                    AxisInfo::Add(cell.Bottom, 1)});
+    // The focus frame and the line around it; the part beyond the window
+    // is left out (a cell may reach the end of the int range).
+    const TRect client = ClientRect();
+    InvalidateRect({std::max(cell.Left, client.Left + 1) - 1, std::max(cell.Top, client.Top + 1) - 1,
+                    std::min(cell.Right, client.Right - 1) + 1, std::min(cell.Bottom, client.Bottom - 1) + 1});
 }
 
 void TCustomGrid::InvalidateCol(int aCol)
