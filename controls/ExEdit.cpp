@@ -13,6 +13,7 @@
 #include "controls/VersionText.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -320,13 +321,9 @@ TExEdit::TExEdit(rtl::TComponent* owner)
 
 TExEdit::~TExEdit()
 {
-    // The window goes with the edit: its value is kept now.
-    if (!Designing()) {
-        try {
-            SavePersist();
-        } catch (...) {
-        }
-    }
+    // The window goes with the edit: its value is kept now.  A save that
+    // fails goes to the application's handler, as a raise while freeing does.
+    if (!Designing()) rtl::CallOutWhileDestroying(this, [this] { SavePersist(); });
     HideLookup();
     if (FOleDropTargetAssigned) RevokeDragDrop(this);
     if (TLabel* l = FLabel) {

@@ -389,19 +389,25 @@ bool TCustomExPanel::IsThemed() const { return FIsXP && APXPVS().ThemeActive(); 
 
 void TCustomExPanel::SetHeight(int v)
 {
+    const rtl::TFreeWatch self(this);  // a resize handler may free the panel
     TControl::SetHeight(v);
+    if (self.Gone()) return;
     if (!FCollaps && !FCollapsing && FCaption->Position() == TCaptionPosition::cpTop) FFullHeight = v;
 }
 
 void TCustomExPanel::SetWidth(int v)
 {
+    const rtl::TFreeWatch self(this);  // a resize handler may free the panel
     TControl::SetWidth(v);
+    if (self.Gone()) return;
     if (!FCollaps && !FCollapsing && FCaption->Position() == TCaptionPosition::cpLeft) FFullHeight = v;
 }
 
 void TCustomExPanel::SetBounds(int left, int top, int width, int height)
 {
+    const rtl::TFreeWatch self(this);  // OnResize may free the panel
     TCustomPanel::SetBounds(left, top, width, height);
+    if (self.Gone()) return;
     if (IsDesigning()) Synchronize();
     if (Width() != FLastWidth || Height() != FLastHeight) {
         for (int i = 0; i < ControlCount(); ++i) Controls(i)->Invalidate();
@@ -787,8 +793,9 @@ void TCustomExPanel::DoAutoSize()
 void TCustomExPanel::Resize()
 {
     Invalidate();
+    const rtl::TFreeWatch self(this);  // OnResize may free the panel
     TCustomPanel::Resize();
-    DoAutoSize();
+    if (!self.Gone()) DoAutoSize();
 }
 
 // -- child alignment: children stay clear of the caption bar and the status bar

@@ -35,6 +35,9 @@
 namespace gui {
 class TImageList;
 }
+namespace rtl {
+class TFreeWatch;
+}
 namespace htmltext {
 class THTMLPictureCache;
 class TPictureContainer;
@@ -45,6 +48,7 @@ namespace controls {
 class TCustomExPanel;
 class TExPanelStyler;
 class TExPanelSettings;
+class TArrangedPanels;
 
 enum class TBackGroundPosition { bpTopLeft, bpTopRight, bpBottomLeft, bpBottomRight, bpTiled, bpStretched, bpCenter };
 enum class TTextVAlignment { tvaTop, tvaCenter, tvaBottom };
@@ -825,14 +829,17 @@ private:
     TCustomExPanel* NewPanel();
     void Track(TCustomExPanel* p);
     void Renumber();
-    void ArrangePanels();
-    void ArrangeVertical();
-    void PlaceInColumns(const std::vector<TCustomExPanel*>& list);
+    // False when a handler called during it freed the group.
+    [[nodiscard]] bool ArrangePanels();
+    // The arrangement's steps stop at a group a panel's handler freed and
+    // skip the panels it freed.
+    void ArrangeVertical(const rtl::TFreeWatch& group);
+    void PlaceInColumns(const TArrangedPanels& panels);
     // Collapses or expands every panel inside one update, all or none
     // (OpenAllPanels, CloseAllPanels).
     void SetAllCollaps(bool v);
     static void RefreshPlacedPanel(TCustomExPanel* p);
-    void ArrangeHorizontal();
+    void ArrangeHorizontal(const rtl::TFreeWatch& group);
     void FitScrollBar();
     std::vector<TCustomExPanel*> SortedChildPanels(bool byLeft) const;
     void WheelBy(int delta);

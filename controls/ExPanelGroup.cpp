@@ -22,7 +22,7 @@ template <class List, class Step>
 void EveryStep(const List& list, Step step)
 {
     std::exception_ptr first;
-    for (auto* item : list) {
+    for (auto&& item : list) {
         try {
             step(item);
         } catch (...) {
@@ -33,6 +33,37 @@ void EveryStep(const List& list, Step step)
 }
 
 } // namespace
+
+// The group's panels as one arrangement walks them, each watched with the
+// group: a handler called while they are placed (a panel's OnResize) may
+// free a panel or the group, and nothing freed is touched after.
+class TArrangedPanels {
+public:
+    struct TPanel {
+        TCustomExPanel* Panel;
+        std::unique_ptr<rtl::TFreeWatch> Watch;
+        mutable bool Held = false;  // its drawing held while it moves
+        bool There() const { return !Watch->Gone(); }
+    };
+    TArrangedPanels(const rtl::TFreeWatch& group, const std::vector<TCustomExPanel*>& list) : FGroup(group)
+    {
+        for (TCustomExPanel* p : list) FPanels.push_back({p, std::make_unique<rtl::TFreeWatch>(p)});
+    }
+    bool GroupGone() const { return FGroup.Gone(); }
+    // The step for every panel still there while the group is, each run
+    // even when one raises (EveryStep).
+    template <class Step>
+    void Each(Step step) const
+    {
+        EveryStep(FPanels, [&](const TPanel& e) {
+            if (!GroupGone() && e.There()) step(e);
+        });
+    }
+
+private:
+    const rtl::TFreeWatch& FGroup;
+    std::vector<TPanel> FPanels;
+};
 
 TExPanelGroup::TExPanelGroup(rtl::TComponent* owner)
     : TExPanel(owner), FDefaultPanel(std::make_unique<TExPanelSettings>())
@@ -55,7 +86,7 @@ TExPanelGroup::TExPanelGroup(rtl::TComponent* owner)
             pos = last;
             FScrollBar->SetPosition(last);
         }
-        ArrangePanels();
+        (void)ArrangePanels();
     };
 }
 
@@ -89,14 +120,14 @@ void TExPanelGroup::SetHorzPadding(int v)
 {
     if (v == FHorzPadding) return;
     FHorzPadding = v;
-    ArrangePanels();
+    (void)ArrangePanels();
 }
 
 void TExPanelGroup::SetVertPadding(int v)
 {
     if (v == FVertPadding) return;
     FVertPadding = v;
-    ArrangePanels();
+    (void)ArrangePanels();
 }
 
 void TExPanelGroup::SetGroupStyle(TGroupStyle v)
@@ -105,7 +136,7 @@ void TExPanelGroup::SetGroupStyle(TGroupStyle v)
     if (v == FGroupStyle) return;
     FGroupStyle = v;
     FitScrollBar();
-    ArrangePanels();
+    (void)ArrangePanels();
 }
 
 void TExPanelGroup::SetColumns(int v)
@@ -113,8 +144,7 @@ void TExPanelGroup::SetColumns(int v)
     if (v <= 0) return;
     FColumns = v;
     FitScrollBar();
-    ArrangePanels();
-    FitScrollBar();
+    if (ArrangePanels()) FitScrollBar();
 }
 
 // -- list operations
@@ -123,13 +153,12 @@ void TExPanelGroup::ChildPanelChanged(TCustomExPanel*)
 {
     FNewPanelEdge = -1;
     FitScrollBar();
-    ArrangePanels();
+    (void)ArrangePanels();
 }
 
 void TExPanelGroup::UpdateGroup()
 {
-    ArrangePanels();
-    FitScrollBar();
+    if (ArrangePanels()) FitScrollBar();
     TControl::SetHeight(Height() + 1);
     TControl::SetHeight(Height() - 1);
 }
@@ -205,8 +234,7 @@ void TExPanelGroup::EndUpdate()
     Perform(WM_SETREDRAW, 1, 0);
     Invalidate();
     FitScrollBar();
-    ArrangePanels();
-    FitScrollBar();
+    if (ArrangePanels()) FitScrollBar();
 }
 
 void TExPanelGroup::InitPanels()
@@ -258,8 +286,7 @@ TCustomExPanel* TExPanelGroup::AddPanel()
     p->SetOrderIndex(PanelCount());
     FPanels.push_back(p);
     FitScrollBar();
-    ArrangePanels();
-    FitScrollBar();
+    if (ArrangePanels()) FitScrollBar();
     return p;
 }
 
@@ -278,8 +305,7 @@ TCustomExPanel* TExPanelGroup::InsertPanel(int index)
     FPanels.insert(FPanels.begin() + index, p);
     Renumber();
     FitScrollBar();
-    ArrangePanels();
-    FitScrollBar();
+    if (ArrangePanels()) FitScrollBar();
     return p;
 }
 
@@ -292,7 +318,7 @@ void TExPanelGroup::RemovePanel(int index)
     auto it = std::find(FPanels.begin(), FPanels.end(), p);
     if (it != FPanels.end()) FPanels.erase(it);
     Renumber();
-    ArrangePanels();
+    (void)ArrangePanels();
 }
 
 void TExPanelGroup::MovePanel(int fromIndex, int toIndex)
@@ -307,8 +333,12 @@ void TExPanelGroup::MovePanel(int fromIndex, int toIndex)
     FPanels.erase(FPanels.begin() + fromIndex);
     FPanels.insert(FPanels.begin() + toIndex, p);
     for (int i = 0; i < n; ++i) FPanels[static_cast<std::size_t>(i)]->SetOrderIndex(n - i);
-    rtl::TRestoreOnExit byIndex(FIndexOrder, true);
-    ArrangePanels();
+    rtl::TFreeWatch self(this);
+    auto byIndex = rtl::OnScopeExit([this, &self, was = FIndexOrder] {
+        if (!self.Gone()) FIndexOrder = was;
+    });
+    FIndexOrder = true;
+    (void)ArrangePanels();
 }
 
 void TExPanelGroup::Clear()
@@ -391,58 +421,74 @@ int TExPanelGroup::NeededExtent() const
     return h;
 }
 
-void TExPanelGroup::ArrangePanels()
+bool TExPanelGroup::ArrangePanels()
 {
-    if (IsLoading() || FArranging || FUpdateCount > 0) return;
-    rtl::TRestoreOnExit arranging(FArranging, true);
+    if (IsLoading() || FArranging || FUpdateCount > 0) return true;
+    rtl::TFreeWatch self(this);
+    FArranging = true;
+    auto arranging = rtl::OnScopeExit([this, &self] {
+        if (!self.Gone()) FArranging = false;
+    });
     // Each panel placed would realign every child of the group; align once
     // when all are placed.
     DisableAlign();
-    auto align = rtl::OnScopeExitCallingOut([this] { EnableAlign(); });  // aligning fires resizes
-    if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal();
-    else ArrangeVertical();
+    auto align = rtl::OnScopeExitCallingOut([this, &self] {  // aligning fires resizes
+        if (!self.Gone()) EnableAlign();
+    });
+    if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal(self);
+    else ArrangeVertical(self);
+    return !self.Gone();
 }
 
-void TExPanelGroup::ArrangeVertical()
+void TExPanelGroup::ArrangeVertical(const rtl::TFreeWatch& group)
 {
     if (FUpdateCount > 0) return;
-    const std::vector<TCustomExPanel*> list = SortedChildPanels(false);
+    const TArrangedPanels panels(group, SortedChildPanels(false));
     {
-        rtl::TCountOnExit updating(FUpdateCount);
+        ++FUpdateCount;
+        auto updating = rtl::OnScopeExit([this, &group] {
+            if (!group.Gone()) --FUpdateCount;
+        });
         {
-            // Smooth scrolling holds the panels' drawing while they move.
-            std::vector<TCustomExPanel*> held;
-            auto resume = rtl::OnScopeExit([&held] {
-                for (TCustomExPanel* p : held) p->EndUpdate();
+            // Smooth scrolling holds the panels' drawing while they move;
+            // those still there are resumed (resuming repaints and
+            // realigns them, which fires their events).
+            auto resume = rtl::OnScopeExitCallingOut([&panels] {
+                panels.Each([](const TArrangedPanels::TPanel& e) {
+                    if (e.Held) e.Panel->EndUpdate();
+                });
             });
-            if (FScrollSmooth)
-                for (TCustomExPanel* p : list)
-                    if (p->Visible()) {
-                        p->BeginUpdate();
-                        held.push_back(p);
-                    }
-            PlaceInColumns(list);
+            if (FScrollSmooth) {
+                panels.Each([](const TArrangedPanels::TPanel& e) {
+                    if (!e.Panel->Visible()) return;
+                    e.Panel->BeginUpdate();
+                    e.Held = true;
+                });
+            }
+            PlaceInColumns(panels);
         }
-        EveryStep(list, [](TCustomExPanel* p) { RefreshPlacedPanel(p); });
+        panels.Each([](const TArrangedPanels::TPanel& e) { RefreshPlacedPanel(e.Panel); });
     }
-    Invalidate();
+    if (!group.Gone()) Invalidate();
 }
 
-void TExPanelGroup::PlaceInColumns(const std::vector<TCustomExPanel*>& list)
+void TExPanelGroup::PlaceInColumns(const TArrangedPanels& panels)
 {
     const int Gw = Width();
     const bool bar = FScrollBar->Visible();
     const int SW = bar ? FScrollBar->Width() : 0;
-    int y = FVertPadding - (bar ? FScrollBar->Position() : 0);
+    const int columns = FColumns, hpad = FHorzPadding, vpad = FVertPadding;
+    int y = vpad - (bar ? FScrollBar->Position() : 0);
     if (Caption()->Visible()) y += Caption()->Height();
     int i = 0;
-    EveryStep(list, [&](TCustomExPanel* p) {
-        const int left = ((Gw - SW - FHorzPadding) / FColumns) * (i % FColumns) + FHorzPadding;
-        const int width = (Gw - 2 * FHorzPadding - SW) / FColumns;
+    panels.Each([&](const TArrangedPanels::TPanel& e) {
+        TCustomExPanel* p = e.Panel;
+        const int left = ((Gw - SW - hpad) / columns) * (i % columns) + hpad;
+        const int width = (Gw - 2 * hpad - SW) / columns;
         // The next place follows the size the panel took, also when one of
-        // its handlers raised.
+        // its handlers raised; a panel its handler freed takes no place.
         auto next = rtl::OnScopeExit([&] {
-            if (p->Visible() && (i + 1) % FColumns == 0) y += p->Height() + FVertPadding;
+            if (e.There() && p->Visible() && (i + 1) % columns == 0) y += p->Height() + vpad;
             ++i;
         });
         p->SetBounds(left, y, width, p->Height());
@@ -465,17 +511,19 @@ void TExPanelGroup::RefreshPlacedPanel(TCustomExPanel* p)
     }
 }
 
-void TExPanelGroup::ArrangeHorizontal()
+void TExPanelGroup::ArrangeHorizontal(const rtl::TFreeWatch& group)
 {
-    const std::vector<TCustomExPanel*> list = SortedChildPanels(true);
+    const TArrangedPanels panels(group, SortedChildPanels(true));
     const bool bar = FScrollBar->Visible();
-    int x = FHorzPadding - (bar ? FScrollBar->Position() : 0);
-    const int h = Height() - 2 * FVertPadding - (bar ? FScrollBar->Height() : 0);
-    EveryStep(list, [&](TCustomExPanel* p) {
+    const int hpad = FHorzPadding, top = FVertPadding;
+    int x = hpad - (bar ? FScrollBar->Position() : 0);
+    const int h = Height() - 2 * top - (bar ? FScrollBar->Height() : 0);
+    panels.Each([&](const TArrangedPanels::TPanel& e) {
+        TCustomExPanel* p = e.Panel;
         auto next = rtl::OnScopeExit([&] {
-            if (p->Visible()) x += p->Width() + FHorzPadding;
+            if (e.There() && p->Visible()) x += p->Width() + hpad;
         });
-        p->SetBounds(x, FVertPadding, p->Width(), h);
+        p->SetBounds(x, top, p->Width(), h);
     });
 }
 
@@ -515,7 +563,7 @@ void TExPanelGroup::SetBounds(int left, int top, int width, int height)
     const bool changed = Width() != FLastWidth || Height() != FLastHeight;
     FLastWidth = Width();
     FLastHeight = Height();
-    if (changed) ArrangePanels();
+    if (changed) (void)ArrangePanels();
 }
 
 void TExPanelGroup::AlignControls(TControl* control, TRect& rect)
@@ -526,8 +574,7 @@ void TExPanelGroup::AlignControls(TControl* control, TRect& rect)
 
 void TExPanelGroup::CollapsChanged()
 {
-    ArrangePanels();
-    FitScrollBar();
+    if (ArrangePanels()) FitScrollBar();
 }
 
 void TExPanelGroup::Loaded()
@@ -536,8 +583,7 @@ void TExPanelGroup::Loaded()
     TControl::SetWidth(Width() + 1);
     TControl::SetWidth(Width() - 1);
     FitScrollBar();
-    ArrangePanels();
-    InitPanels();
+    if (ArrangePanels()) InitPanels();
 }
 
 void TExPanelGroup::Dispatch(TMessage& m)
@@ -549,7 +595,7 @@ void TExPanelGroup::Dispatch(TMessage& m)
 void TExPanelGroup::WheelBy(int delta)
 {
     FScrollBar->SetPosition(std::max(0, FScrollBar->Position() + delta));
-    ArrangePanels();
+    (void)ArrangePanels();
 }
 
 bool TExPanelGroup::DoMouseWheelDown(TShiftState, TPoint)

@@ -415,11 +415,14 @@ void TCustomExPanel::Dispatch(TMessage& m)
         if (FCaption->Visible() && Inside(CaptionRect(false, 0), x, y) && OnCaptionDBlClick) OnCaptionDBlClick(this);
         return;
     }
-    case WM_SIZE:
+    case WM_SIZE: {
+        const rtl::TFreeWatch self(this);  // OnResize may free the panel
         TCustomPanel::Dispatch(m);
+        if (self.Gone()) return;
         if (FShade->Width() != Width()) ShadeHeader();
         Invalidate();
         return;
+    }
     case CM_MOUSELEAVE: CMMouseLeave(m); return;
     case CM_HINTSHOW: CMHintShow(m); return;
     default: TCustomPanel::Dispatch(m); return;

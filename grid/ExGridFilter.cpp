@@ -14,6 +14,7 @@
 #include "grid/ExGridMergeKeep.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/PopupWindow.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -285,14 +286,17 @@ void TExStringGrid::ApplyFilter()
 {
     int tested = 0;
     const std::vector<int> failing = RowsFailingFilter(tested);
-    HideFilteredRows(failing, tested);
+    if (tested >= 0) HideFilteredRows(failing, tested);
 }
 
 // The rows the filter hides, tested one by one (OnCustomFilter and
 // OnFilterProgress are told of each); nothing changes until all are known,
-// so that a handler raising here leaves every row shown.
+// so that a handler raising here leaves every row shown.  A progress
+// handler that freed the grid (the window closed while it filtered) stops
+// the test at once: tested is then -1.
 std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
 {
+    rtl::TFreeWatch self(this);
     FFilterFixedRows = FixedRows();
     const int first = FixedRows();
     const int last = RowCount() - FFixedFooters - 1;
@@ -301,6 +305,10 @@ std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
     for (int r = first; r <= last; ++r) {
         if (!RowMatchesFilter(r)) failing.push_back(r);
         FilterProgress(r - first + 1, tested);
+        if (self.Gone()) {
+            tested = -1;
+            return {};
+        }
     }
     return failing;
 }
@@ -314,7 +322,9 @@ void TExStringGrid::HideFilteredRows(const std::vector<int>& failing, int tested
 // OnFilterProgress with the share of the rows tested, in percent.
 void TExStringGrid::FilterProgress(int done, int total)
 {
-    if (OnFilterProgress && total > 0) OnFilterProgress(this, static_cast<int16_t>((done * 100 + total / 2) / total));
+    if (!OnFilterProgress || total <= 0) return;
+    const auto handler = OnFilterProgress;  // the slot goes with a grid the handler frees
+    handler(this, static_cast<int16_t>((done * 100 + total / 2) / total));
 }
 
 void TExStringGrid::FilterRow(int aRow)
@@ -330,11 +340,18 @@ void TExStringGrid::SetFilterActive(bool value)
             {
                 // Active once the rows to hide are known: a handler raising
                 // while they are tested leaves the filter off.
+                rtl::TFreeWatch self(this);
                 TUpdateScope lock(*this);
                 int tested = 0;
                 const std::vector<int> failing = RowsFailingFilter(tested);
-                FFilterActive = true;
-                HideFilteredRows(failing, tested);
+                if (tested >= 0) {
+                    FFilterActive = true;
+                    HideFilteredRows(failing, tested);
+                }
+                if (self.Gone()) {
+                    lock.Dismiss();  // a progress handler freed the grid
+                    return;
+                }
             }
             FSelHidden = false;
         } else {
@@ -365,6 +382,7 @@ void TExStringGrid::RemoveAllFilters()
 
 void TExStringGrid::NarrowDown(const std::string& condition, int column)
 {
+    rtl::TFreeWatch self(this);
     const std::string& last = FLastFilter;
     auto single = [&]() {
         FFilter->Clear();
@@ -389,6 +407,7 @@ void TExStringGrid::NarrowDown(const std::string& condition, int column)
         RemoveAllFilters();
         if (!condition.empty()) single();
     }
+    if (self.Gone()) return;
     FLastFilter = condition;
 }
 

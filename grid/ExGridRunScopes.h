@@ -5,9 +5,11 @@
 // its scope ends however it ends.  A data-aware grid walks its records in
 // between with the data set's controls disabled and its updates held: a
 // handler raising on the way must still give them back, and the record.
+// A handler that freed the grid ends the run with it: nothing is told.
 #pragma once
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
@@ -32,11 +34,12 @@ public:
     {
         if (FEnded) return;
         FEnded = true;
-        FGrid.ExportNotification(state, -1);
+        if (!FAlive.Gone()) FGrid.ExportNotification(state, -1);
     }
 
 private:
     TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
     rtl::TCallOutGate FGate;
     bool FEnded = false;
 };

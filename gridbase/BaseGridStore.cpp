@@ -817,7 +817,7 @@ gui::TRect TBaseGrid::CalcCellRect(int aCol, int aRow) const
     };
     const int x = aCol >= FixedCols() ? offset(aCol, LeftCol(), widths(0, FixedCols()), widths) : widths(0, aCol);
     const int y = aRow >= FixedRows() ? offset(aRow, TopRow(), heights(0, FixedRows()), heights) : heights(0, aRow);
-    return gui::TRect(x, y, x + std::max(ColWidths(aCol), 0), y + std::max(RowHeights(aRow), 0));
+    return gui::TRect(x, y, AxisInfo::Add(x, std::max(ColWidths(aCol), 0)), AxisInfo::Add(y, std::max(RowHeights(aRow), 0)));
 }
 
 gui::TRect TBaseGrid::CellRect(int c, int r) const
@@ -833,7 +833,8 @@ gui::TRect TBaseGrid::CellRect(int c, int r) const
     }
     if (props && props->Control()) return CalcCellRect(c, r);
     const gui::TRect inherited = gui::TStringGrid::CellRect(c, r);
-    return gui::TRect(inherited.Left, inherited.Top, inherited.Left + ColWidths(c), inherited.Top + RowHeights(r));
+    return gui::TRect(inherited.Left, inherited.Top, AxisInfo::Add(inherited.Left, ColWidths(c)),
+                      AxisInfo::Add(inherited.Top, RowHeights(r)));
 }
 
 gui::TPoint TBaseGrid::CellSize(int c, int r) const

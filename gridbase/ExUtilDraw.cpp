@@ -1,4 +1,7 @@
 // ExUtil: gradients, the selection frame, small glyphs and the wavy underline.
+#include <cstdint>
+#include <algorithm>
+#include <limits>
 #include <initializer_list>
 
 #include "gridbase/ExUtil.h"
@@ -72,6 +75,12 @@ void DrawGradient(gui::TCanvas* canvas, TColor color, TColor colorTo, int steps,
     canvas->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
     const int length = static_cast<int>(rtl::Round(size)) + 1;
     int start = 0;
+    // A band's edge beyond the int range (a cell as wide as the largest
+    // int) is held at its end.
+    auto at = [](int base, long long offset) {
+        return static_cast<int>(std::clamp<long long>(base + offset, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+    };
     for (int i = 0; i < steps; ++i) {
         // A band with the same start as the next one is painted over whole
         // by it (all bands are equally long): skip it.  On a cell a few
@@ -80,9 +89,9 @@ void DrawGradient(gui::TCanvas* canvas, TColor color, TColor colorTo, int steps,
         if (next == start) continue;
         SetPenAndBrush(canvas, Blend(from, to, i, steps));
         if (horizontal)
-            canvas->Rectangle(rect.Left + start, rect.Top, rect.Left + start + length, rect.Bottom);
+            canvas->Rectangle(at(rect.Left, start), rect.Top, at(rect.Left, int64_t{start} + length), rect.Bottom);
         else
-            canvas->Rectangle(rect.Left, rect.Top + start, rect.Right, rect.Top + start + length);
+            canvas->Rectangle(rect.Left, at(rect.Top, start), rect.Right, at(rect.Top, int64_t{start} + length));
         start = next;
     }
 }

@@ -340,7 +340,10 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
     auto* cell = new TGridCellIO(&owner);
-    auto* prop = new TGridCellPropIO(&owner, &g);
+    // The properties record tells the grid when it goes: it is made for a
+    // row that needs it and goes before the row's progress event, whose
+    // handler may free the grid.
+    std::unique_ptr<TGridCellPropIO> propRecord;
     auto* graphicIO = new TGridGraphicIO(&owner);
     auto* bmpIO = new TGridBMPIO(&owner);
     auto* slIO = new TGridSLIO(&owner);
@@ -368,6 +371,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     }
     WriteRecord(stream, head);
     TProgressReporter progress(g.OnFileProgress, &g);
+    const rtl::TFreeWatch alive(&g);
     grid::TExportRun run(g);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         g.ExportNotification(grid::TGridExportState::esExportNewRow, r);
@@ -380,6 +384,8 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             cell->HasProp = p != nullptr;
             WriteRecord(stream, cell);
             if (p) {
+                if (!propRecord) propRecord = std::make_unique<TGridCellPropIO>(nullptr, &g);
+                TGridCellPropIO* prop = propRecord.get();
                 prop->CellProperties()->Assign(p);
                 WriteShownBlock(g, rc, r, *prop->CellProperties());
                 grid::TCellGraphic* graphic = g.GetCellGraphic(rc, r);
@@ -417,7 +423,9 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
                 }
             }
         }
+        propRecord.reset();
         progress.Report(r, std::max(1, rect.Bottom - rect.Top));
+        if (alive.Gone()) return;  // a handler freed the grid
     }
     run.Finish();
 }
@@ -464,7 +472,9 @@ private:
 void SaveToBinFile(grid::TExStringGrid& g, const std::string& fileName)
 {
     TBoundedFileBytes bytes;
+    const rtl::TFreeWatch alive(&g);
     SaveToBinStream(g, bytes);
+    if (alive.Gone()) return;  // a handler freed the grid: no file
     // By the size written (the bytes held stop at the limit).
     CheckGridFileSize(fileName, bytes.Size(), "Invalid cell stream");
     WriteGridFile(fileName, bytes.View(), "Invalid cell stream");

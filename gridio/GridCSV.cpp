@@ -362,6 +362,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol() + h; ++c) {
             if (c > FGrid.SaveStartCol()) line += d;
             const std::string text = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
+            if (!GridAlive()) return;
             CheckGridCellText(CSVStoredSize(text));
             std::string t = gridbase::DoubleQuoteMarks(text);
             // The field goes out as OEM bytes, which the reader converts back.
@@ -385,6 +386,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         }
         lines.push_back(std::move(line));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
+        if (!GridAlive()) return;
     }
     run.Finish();
     // The earlier lines and the new ones make one file: it is checked whole,
@@ -479,12 +481,13 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         int c = f;
         for (std::string_view field : fields) {
             if (const int rc = FileToRealCol(c); rc >= 0 && p < FGrid.RowCount())
-                FGrid.LoadCellText(rc, p, CSVFieldText(field));
+                if (!LoadCell(rc, p, CSVFieldText(field))) return;
             ++c;
         }
         ++p;
         ++read;
         if (Progress() && j >= 1) progress.Report(read, j);
+        if (!GridAlive()) return;
     }
     if (insert) FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
     takeBack.Keep();
@@ -502,6 +505,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
         int w = 0;
         for (int r = 0; r < FGrid.RowCount(); ++r) {
             const std::string t = SaveText(real(c), r);
+            if (!GridAlive()) return;
             for (std::string_view l : CellTextLines(t, FGrid.Multilinecells())) w = std::max(w, rtl::UTF8Length(l));
         }
         widths.push_back(w + 1);
@@ -517,6 +521,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
             // A line break would start a line of its own and move every
             // later row: the format has none, a blank stands for it.
             std::string t = rtl::StringReplace(SaveText(real(c), r), "\r\n", " ");
+            if (!GridAlive()) return;
             std::replace_if(t.begin(), t.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
             const int len = rtl::UTF8Length(t);
             if (len > w) t = CharSub(t, 0, w);
@@ -566,7 +571,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
         for (int k = 0; k < fields; ++k) {
             std::string field(line.Sub(int64_t{positions[k]} - 1, int64_t{positions[k + 1]} - positions[k]));
             if (doTrim) field = rtl::Trim(field);
-            if (const int c = FileToRealCol(FGrid.SaveStartCol() + k); c >= 0) FGrid.LoadCellText(c, a, field);
+            if (const int c = FileToRealCol(FGrid.SaveStartCol() + k); c >= 0 && !LoadCell(c, a, field)) return;
         }
     }
     takeBack.Keep();

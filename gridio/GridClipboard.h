@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gridio {
@@ -34,12 +35,17 @@ public:
     explicit TGridUpdate(grid::TExStringGrid& grid) : FGrid(grid) { FGrid.BeginUpdate(); }
     // The end recounts footers through the caller's handler: its raise
     // reaches the caller (dropped only while another one is on its way).
-    ~TGridUpdate() noexcept(false) { FGate.Run([this] { FGrid.EndUpdate(); }); }
+    // A grid a handler freed meanwhile has nothing to end.
+    ~TGridUpdate() noexcept(false)
+    {
+        if (!FAlive.Gone()) FGate.Run([this] { FGrid.EndUpdate(); });
+    }
     TGridUpdate(const TGridUpdate&) = delete;
     TGridUpdate& operator=(const TGridUpdate&) = delete;
 
 private:
     grid::TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
     rtl::TCallOutGate FGate;
 };
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -120,16 +121,15 @@ public:
     TLoadTakeBack& operator=(const TLoadTakeBack&) = delete;
     ~TLoadTakeBack();
     void Keep() { FKept = true; }
-    // The grid was freed during the load: nothing to give back.
-    void GridGone() { FGone = true; }
 
 private:
     grid::TExStringGrid& FGrid;
+    // A grid freed during the load (by a handler) has nothing to give back.
+    rtl::TFreeWatch FAlive{&FGrid};
     TRunningLoad FRunning;
     std::unique_ptr<grid::TExStringGrid> FCopy;
     int FFixedCols, FFixedRows;
     bool FKept = false;
-    bool FGone = false;
 };
 
 // What CopyAllCells does with the objects cells refer to.
@@ -164,6 +164,11 @@ private:
     rtl::TObject* FSender;
     int FLast = -1;
 };
+
+// Stores a text a reader read into a cell, through the grid's OnLoadCell;
+// false (nothing stored) when the handler freed the grid, which alive
+// watches: the reader then stops at once and touches nothing of it.
+bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text);
 
 class TGridFiles {
 public:
@@ -282,6 +287,13 @@ private:
         if (Hidden() == 0) return ShownToRealCol(c);
         return c >= 0 && c < FGrid.AllColCount() ? c : -1;
     }
+    // False once a caller's handler (OnSaveCell, OnLoadCell, OnFileProgress)
+    // freed the grid, e.g. closed its window: a reader or writer then stops
+    // at once, touches nothing of the grid and writes no file.
+    bool GridAlive() const { return !FAlive.Gone(); }
+    // OnLoadCell, then the text stored; false (nothing stored) when the
+    // handler freed the grid.
+    bool LoadCell(int aCol, int aRow, std::string text);
     std::string SaveText(int aCol, int aRow)
     {
         std::string t;
@@ -294,6 +306,7 @@ private:
     void Export(grid::TGridExportState s, int aRow) { FGrid.ExportNotification(s, aRow); }
 
     grid::TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
 };
 
 } // namespace gridio

@@ -161,6 +161,7 @@ std::string TGridFiles::HTMLCellContent(int aCol, int aRow, bool header)
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     if (XHTMLMode(hs)) return XHTMLCellContent(aCol, aRow, header);
     std::string t = SaveText(FGrid.DisplayToRealCol(aCol), aRow);
+    if (!GridAlive()) return {};
     // Encoding covers the header too: a raw "<" or "&" there would break
     // the table as much as in a data cell.
     if (hs->ConvertSpecialChars()) t = htmltext::EncodeHTMLEntities(t);
@@ -194,6 +195,7 @@ std::string TGridFiles::XHTMLCellContent(int aCol, int aRow, bool header)
 {
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const std::string raw = SaveText(FGrid.DisplayToRealCol(aCol), aRow);
+    if (!GridAlive()) return {};
     const bool nbsp = !header && hs->NonBreakingText();
     auto markup = [&](const std::string& text) { return XHTMLText(text, nbsp); };
     std::string t = markup(raw);
@@ -333,6 +335,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
                 body += Attr(xhtml, "width", std::to_string(widths[static_cast<size_t>(wi)]));
             body += '>';
             body += HTMLCellContent(c, r, header);
+            if (!GridAlive()) return;
             body += "</td>";
         }
         body += "</tr>";
@@ -341,6 +344,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
     int r0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     if (FGrid.SaveFixedCells() && FGrid.FixedRows() > 0) {
         row(0, true);
+        if (!GridAlive()) return {};
         FHTMLHeaderWritten = true;
         r0 = 1;
     }
@@ -352,6 +356,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
             Export(grid::TGridExportState::esExportNewRow, r);
             const size_t before = body.size();
             row(r, false);
+            if (!GridAlive()) return {};
             // Room for the other rows at once, judged by the first and generous
             // (later rows may hold longer texts): a large grid's text then grows
             // in one block instead of by repeated copies, and the head and the
@@ -528,6 +533,7 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     const bool xhtml = XHTMLMode(hs);
     const TExistingHTML old = append ? ReadExistingHTML(fileName) : TExistingHTML{};
     const std::string doc = SaveToHTMLString(rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/"));
+    if (!GridAlive()) return;  // a handler freed the grid: no file
     std::string_view body = doc;
     // An XHTML file is one XML document: what is appended to one goes inside
     // its root, before its closing tag, without a second document head.

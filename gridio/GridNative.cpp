@@ -123,7 +123,8 @@ void TProgressReporter::Report(int64_t r, int64_t d)
     const int p = Percent(r, d);
     if (p == FLast) return;
     FLast = p;
-    FEvent(FSender, static_cast<int16_t>(p));
+    const TFileProgressEvent handler = FEvent;  // the slot goes with a grid the handler frees
+    handler(FSender, static_cast<int16_t>(p));
 }
 
 namespace {
@@ -349,8 +350,9 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
 TLoadTakeBack::~TLoadTakeBack()
 {
     // Whatever happens here, the lent objects end up owned once.
-    auto settle = rtl::OnScopeExit([this] { SettleLentObjects(FGone ? nullptr : &FGrid, *FCopy); });
-    if (FKept || FGone) return;
+    const bool gone = FAlive.Gone();
+    auto settle = rtl::OnScopeExit([this, gone] { SettleLentObjects(gone ? nullptr : &FGrid, *FCopy); });
+    if (FKept || gone) return;
     try {
         // A change handler that raises is not told of the restore's steps:
         // they run whole.
@@ -366,6 +368,24 @@ TLoadTakeBack::~TLoadTakeBack()
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
     }
+}
+
+bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text)
+{
+    if (grid.OnLoadCell) {
+        const grid::TCellValueEvent handler = grid.OnLoadCell;  // the slot goes with a grid the handler frees
+        handler(&grid, aCol, aRow, text);
+        if (alive.Gone()) return false;
+    }
+    // The handler was told: the grid stores the text without telling it again.
+    rtl::TRestoreOnExit told(grid.OnLoadCell, grid::TCellValueEvent{});
+    grid.LoadCellText(aCol, aRow, text);
+    return true;
+}
+
+bool TGridFiles::LoadCell(int aCol, int aRow, std::string text)
+{
+    return LoadCellWatched(FGrid, FAlive, aCol, aRow, std::move(text));
 }
 
 void TGridFiles::FinishLoad()
@@ -397,9 +417,11 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
             // With hidden cells saved every stored column goes out by its
             // storage index; otherwise the shown columns in shown order.
             const std::string t = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
+            if (!GridAlive()) return;
             if (!t.empty()) lines.push_back(CellLine(c, r, t));
         }
         progress.Report(r, std::max(1, FGrid.SaveRowCount() - 1));
+        if (!GridAlive()) return;
     }
     run.Finish();
     WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
@@ -482,12 +504,9 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));
         const int r = LenientNumber(gridbase::CutLeadingField(line, ","));
         if (const int rc = FileToRealCol(c); rc >= 0 && r >= 0 && r < FGrid.RowCount())
-            FGrid.LoadCellText(rc, r, gridbase::DecodeCellLineBreaks(line, true));
+            if (!LoadCell(rc, r, gridbase::DecodeCellLineBreaks(line, true))) return;
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
-        if (!messages.Pump()) {
-            takeBack.GridGone();
-            return;
-        }
+        if (!GridAlive() || !messages.Pump()) return;
     }
     takeBack.Keep();
     FinishLoad();
@@ -509,6 +528,7 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const std::string t = SaveText(FGrid.DisplayToRealCol(c), r);
+            if (!GridAlive()) return;  // nothing reaches the stream
             if (!t.empty()) out.Line(CellLine(c - c0, r - r0, t));
         }
     }
@@ -603,8 +623,9 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
     for (const TStreamContent::TCell& cell : content.Cells) {
         // The stream holds the shown columns in shown order.
         const int tc = ShownToRealCol(sc + cell.Col), tr = sr + cell.Row;
-        if (tc >= 0 && tr >= 0 && tr < FGrid.RowCount())
-            FGrid.LoadCellText(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, true));
+        if (tc >= 0 && tr >= 0 && tr < FGrid.RowCount() &&
+            !LoadCell(tc, tr, gridbase::DecodeCellLineBreaks(cell.Text, true)))
+            return;
     }
     takeBack.Keep();
     FinishLoad();
@@ -618,9 +639,11 @@ std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realI
     for (int c = fromCol; c <= toCol; ++c) {
         const int rc = realIndex ? c : FGrid.DisplayToRealCol(c);
         int w = 0;
-        for (int r = 0; r < FGrid.RowCount(); ++r)
-            for (const std::string& l : CellLines(SaveText(rc, r), FGrid.Multilinecells()))
-                w = std::max(w, rtl::UTF8Length(l));
+        for (int r = 0; r < FGrid.RowCount(); ++r) {
+            const std::string t = SaveText(rc, r);
+            if (!GridAlive()) return widths;
+            for (const std::string& l : CellLines(t, FGrid.Multilinecells())) w = std::max(w, rtl::UTF8Length(l));
+        }
         widths.push_back(w);
     }
     return widths;
@@ -655,6 +678,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         const int r0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
         // One integer per column: long lines and wide grids keep their alignment.
         const std::vector<int> widths = ColumnTextWidths(c0, c1, hidden);
+        if (!GridAlive()) return;  // a handler freed the grid: no file
         grid::TExportRun run(FGrid);
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
@@ -676,6 +700,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
                     return t;
                 };
                 const std::string t = SaveText(rc, r);
+                if (!GridAlive()) return;
                 std::vector<std::string> parts =
                     t.find("\r\n") != std::string::npos && FGrid.Multilinecells()
                         ? CellLines(t, true)

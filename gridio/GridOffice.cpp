@@ -114,6 +114,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
     bool created = false;
     const Variant app = Server("excel.application", "Excel OLE server not found", false, created);
     auto finish = [&] {
+        if (FAlive.Gone()) return;
         FGrid.CellsChanged(gui::TRect{0, 0, FGrid.ColCount(), FGrid.RowCount()});
         FGrid.CalcFooter(-1);
     };
@@ -149,8 +150,9 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
             const std::string a1 = ColumnLetters(r.Left) + std::to_string(r.Top) + ":" + ColumnLetters(r.Right) +
                                    std::to_string(r.Bottom);
             const Variant values = Get(Call(sheet, "Range", {a1}), "Value");
-            for (int i = 1; i <= FGrid.RowCount() - oy; ++i)
-                for (int j = 1; j <= FGrid.ColCount() - ox; ++j) {
+            bool gone = false;
+            for (int i = 1; !gone && i <= FGrid.RowCount() - oy; ++i)
+                for (int j = 1; !gone && j <= FGrid.ColCount() - ox; ++j) {
                     std::string text;
                     try {
                         const Variant& e = rtl::VarArrayElement(values, i, j);
@@ -160,7 +162,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
                         throw rtl::Exception("Incorrect XLS file");
                     }
                     // The sheet's columns are the grid's shown ones.
-                    FGrid.LoadCellText(FGrid.DisplayToRealCol(j + ox - 1), i + oy - 1, text);
+                    gone = !LoadCellWatched(FGrid, FAlive, FGrid.DisplayToRealCol(j + ox - 1), i + oy - 1, text);
                 }
         }
         takeBack.Keep();
@@ -227,6 +229,10 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
             for (int c = ox; c < FGrid.ColCount(); ++c) {
                 std::string t;
                 FGrid.SaveCellText(FGrid.DisplayToRealCol(c), r, t);
+                if (FAlive.Gone()) {  // a handler freed the grid: nothing is written
+                    if (created) QuitQuietly(app);
+                    return;
+                }
                 // A sheet's cell breaks its lines at LF: a lone CR as well.
                 if (t.find('\r') != std::string::npos) t = gridbase::BreaksToLF(t);
                 rtl::VarArrayPutElement(values, r - oy + 1, c - ox + 1, Variant(std::move(t)));
@@ -282,6 +288,10 @@ void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool appe
                 const int rc = FGrid.DisplayToRealCol(j - 1);
                 std::string t;
                 FGrid.SaveCellText(rc, i - 1, t);
+                if (FAlive.Gone()) {  // a handler freed the grid: nothing is written
+                    if (created) QuitQuietly(app);
+                    return;
+                }
                 const Variant range = Get(Call(table, "Cell", {i, j}), "Range");
                 Call(range, "InsertAfter", {t});
                 const auto h = static_cast<gui::TAlignment>(FGrid.ResolveCellAlignment(rc, i - 1) & 0xFF);
@@ -321,21 +331,27 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
     for (int i = 0; i < n; ++i) fields.push_back(Get(rs, "Fields", {i}));
     // One repaint for the whole load instead of a cell rectangle per field.
     TGridUpdate update(FGrid);
+    auto close = [&] {
+        Call(rs, "Close");
+        Call(conn, "Close");
+    };
     int r = fr;
     while (!Get(rs, "Eof").AsBoolean()) {
         if (r >= FGrid.RowCount()) FGrid.SetRowCount(r + 1);
         for (int i = 0; i < n; ++i) {
             const Variant& f = fields[static_cast<size_t>(i)];
             if (i + fc >= FGrid.ColCount()) continue;
-            FGrid.LoadCellText(FGrid.DisplayToRealCol(i + fc), r,
-                               Get(f, "ActualSize").AsInteger() > 0 ? rtl::VarToStr(Get(f, "Value")) : "");
+            if (!LoadCellWatched(FGrid, FAlive, FGrid.DisplayToRealCol(i + fc), r,
+                                 Get(f, "ActualSize").AsInteger() > 0 ? rtl::VarToStr(Get(f, "Value")) : "")) {
+                close();  // a handler freed the grid
+                return;
+            }
         }
         Call(rs, "MoveNext");
         ++r;
     }
     takeBack.Keep();
-    Call(rs, "Close");
-    Call(conn, "Close");
+    close();
 }
 
 } // namespace gridio

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridio {
 
@@ -49,6 +50,9 @@ private:
     void SaveXLS(const std::string& fileName, const std::string& sheetName, bool createNewSheet);
     void SaveDOC(const std::string& fileName, bool createNew, bool append, const std::string& bookmark);
     grid::TExStringGrid& FGrid;
+    // Gone once a caller's handler (OnLoadCell, OnSaveCell) freed the grid:
+    // the exchange then stops and touches nothing of it.
+    rtl::TFreeWatch FAlive{&FGrid};
 };
 
 } // namespace gridio

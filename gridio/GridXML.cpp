@@ -182,13 +182,15 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         // the first record's, which tell the reader the number of columns.
         int last = FGrid.SaveEndCol();
         if (!exportEmptyCells && r > r0)
-            while (last >= c0 && SaveText(FGrid.DisplayToRealCol(last), r).empty()) --last;
+            while (last >= c0 && SaveText(FGrid.DisplayToRealCol(last), r).empty() && GridAlive()) --last;
+        if (!GridAlive()) return;  // a handler freed the grid: no file
         // A record without fields on one line: the line break inside it
         // would be read as its value.
         text.append(recordOpen, 0, last < c0 ? recordOpen.size() - 2 : recordOpen.size());
         for (int c = c0; c <= last; ++c) {
             const int rc = FGrid.DisplayToRealCol(c);
             const std::string t = SaveText(rc, r);
+            if (!GridAlive()) return;
             CheckGridCellText(t.size());
             const std::string& name = names[static_cast<size_t>(c - c0)];
             text += '<';
@@ -202,6 +204,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         }
         text += recordClose;
         progress.Report(r, std::max(1, r1 - r0));
+        if (!GridAlive()) return;
     }
     text += "</" + listDescr + ">\r\n";
     run.Finish();
@@ -262,6 +265,7 @@ public:
             FLevel = 1;
             if (FLevelToRow && i == 0 && Length(Get(rec, "childNodes")) == 0) FROff = -1;
             Process(rec);
+            if (Gone()) return;
             if (!FLevelToRow) {
                 // A record takes its row, one without values too (the
                 // export writes a row of empty cells left out so).
@@ -283,7 +287,7 @@ private:
         if (count > 1) {
             if (FLevelToRow && !ownRow) ++FROff;
             ++FLevel;  // not lowered again after the children
-            for (int i = 0; i < count; ++i) Process(Item(children, i));
+            for (int i = 0; i < count && !Gone(); ++i) Process(Item(children, i));
         } else if (count == 1) {
             Store(node, true);
         }
@@ -295,7 +299,7 @@ private:
         const Variant attrs = Get(node, "attributes");
         if (!attrs.IsDispatch()) return false;
         const int count = Length(attrs);
-        for (int k = 0; k < count; ++k) Store(Item(attrs, k), false);
+        for (int k = 0; k < count && !Gone(); ++k) Store(Item(attrs, k), false);
         if (!FLevelToRow || count == 0) return false;
         ++FROff;
         FJ = FLevel;
@@ -306,6 +310,7 @@ private:
     // into the heading row when that is empty and fixed cells are read.
     void Store(const Variant& node, bool leaf)
     {
+        if (Gone()) return;
         const int c = FQ + FJ, r = FS + FROff;
         ++FJ;
         if (!FApply) {
@@ -319,17 +324,22 @@ private:
         if (r >= G.RowCount()) G.SetRowCount(r + 1);
         // The export holds the shown columns in shown order.
         const int rc = G.DisplayToRealCol(c);
-        if (G.SaveFixedCells() && G.GetCellText(rc, 0).empty()) G.LoadCellText(rc, 0, Get(node, "nodeName").AsString());
+        if (G.SaveFixedCells() && G.GetCellText(rc, 0).empty() &&
+            !LoadCellWatched(G, FAlive, rc, 0, Get(node, "nodeName").AsString()))
+            return;
         std::string t = UnescapeXMLField(Get(node, "Text").AsString());
         if (leaf && G.QuoteEmptyCells() && t == "\"\"") t.clear();
-        if (r >= 0) G.LoadCellText(rc, r, t);
+        if (r >= 0) LoadCellWatched(G, FAlive, rc, r, t);
     }
 
 public:
     gui::TPoint Size() const { return {FCols, FRows}; }
+    // True once a handler (OnLoadCell) freed the grid: the import stops.
+    bool Gone() const { return FAlive.Gone(); }
 
 private:
     grid::TExStringGrid& G;
+    rtl::TFreeWatch FAlive{&G};
     const bool FLevelToRow, FApply;
     int FCols = 0, FRows = 0;  // the grid's size so far
     const int FQ, FS;  // the column and row bases
@@ -365,6 +375,7 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     check.Run(root);
     TLoadTakeBack takeBack(FGrid);
     TXMLImport(FGrid, levelToRow, true, RightColsBeyondFile(), FootersBeyondFile()).Run(root, check.Size());
+    if (!GridAlive()) return;
     takeBack.Keep();
     FinishLoad();
 }

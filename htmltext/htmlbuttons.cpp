@@ -10,6 +10,7 @@
 #include "platform/sys/SystemInfo.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/Processes.h"
 
@@ -427,7 +428,10 @@ void TCustomHTMLCheckBox::MouseUp(gui::TMouseButton button, gui::TShiftState shi
     SetDown(false);
     if (InClient(x, y) && Focused() && FMouseDown) {
         Toggle();
+        // The click's handler may free the box ("do not show again").
+        rtl::TFreeWatch self(this);
         if (OnClick) OnClick(this);
+        if (self.Gone()) return;
     }
     FMouseDown = false;
     gui::TCustomControl::MouseUp(button, shift, x, y);
@@ -525,7 +529,10 @@ void THTMLRadioButton::SetChecked(bool value)
     FChecked = value;
     if (value) {
         UncheckGroup();
+        // The click's handler may free the button.
+        rtl::TFreeWatch self(this);
         ClickChecked();
+        if (self.Gone()) return;
     }
     Invalidate();
 }
@@ -560,7 +567,9 @@ void THTMLRadioButton::DoEnter()
 void THTMLRadioButton::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
     // The press gives the focus first, which checks the button.
+    rtl::TFreeWatch self(this);
     if (button == gui::TMouseButton::mbLeft && !Focused() && CanFocus()) SetFocus();
+    if (self.Gone()) return;  // its click's handler freed it
     PressAt(button, shift, x, y);
     if (FIsWinXP) Invalidate();
 }
@@ -569,7 +578,11 @@ void THTMLRadioButton::MouseUp(gui::TMouseButton button, gui::TShiftState shift,
 {
     SetMouseCapture(false);
     SetDown(false);
-    if (InClient(x, y) && !FChecked && FMouseDown) SetChecked(true);
+    if (InClient(x, y) && !FChecked && FMouseDown) {
+        rtl::TFreeWatch self(this);
+        SetChecked(true);
+        if (self.Gone()) return;  // its click's handler freed it
+    }
     FMouseDown = false;
     gui::TCustomControl::MouseUp(button, shift, x, y);
     if (ShowsThemeStates()) Invalidate();

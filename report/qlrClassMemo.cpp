@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -601,7 +602,10 @@ std::string TqlrCustomMemoView::EvaluateExpression(const std::string& text)
     if (upper == "COPYNAME#") return "[CopyName#]";
     TqlrReport* report = Report();
     const std::string source = ConvertsCharset() ? ThroughCharsetPage(expr, Font()->Charset()) : expr;
-    FValue = report ? report->Calc(source) : rtl::Variant::Null();
+    const rtl::TFreeWatch self(this);  // a value handler may delete the view
+    rtl::Variant value = report ? report->Calc(source) : rtl::Variant::Null();
+    if (self.Gone()) return {};
+    FValue = std::move(value);
     if (FHideZeros && IsZero(FValue)) return "";
     return FormatData(FValue, format);
 }
@@ -610,15 +614,23 @@ void TqlrCustomMemoView::GetData()
 {
     TqlrStretcheable::GetData();
     TqlrReport* report = Report();
+    // The values come from a caller's handlers (OnGetValue), which may
+    // delete this view: nothing of it is touched afterwards.
+    const rtl::TFreeWatch self(this);
     if (IsDataField()) {
         TqlrDataSet* ds = DataSet();
         if (ds->IsBlobField(DataField())) {
             ds->AssignBlobTo(DataField(), this);
+            if (self.Gone()) return;
         } else {
-            FValue = ds->Value(DataField());
+            rtl::Variant value = ds->Value(DataField());
+            if (self.Gone()) return;
+            FValue = std::move(value);
             if (FDisplayFormat->Kind() != TqlrFormatKind::fkText) FText = FormatData(FValue);
             else {
-                FText = ds->DisplayText(DataField());
+                std::string text = ds->DisplayText(DataField());
+                if (self.Gone()) return;
+                FText = std::move(text);
                 if (ConvertsCharset()) FText = ThroughCharsetPage(FText, Font()->Charset());
             }
             if (FHideZeros && IsZero(FValue)) FText.clear();
@@ -638,6 +650,7 @@ void TqlrCustomMemoView::GetData()
                 std::string expr = ExtractBracketedExpression(s, open, close, start, stop);
                 if (stop == start) break;
                 std::string value = EvaluateExpression(expr);
+                if (self.Gone()) return;
                 s.erase(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(stop - start + 1));
                 s.insert(static_cast<std::size_t>(start - 1), value);
                 i = start + static_cast<int>(value.size());
@@ -649,6 +662,7 @@ void TqlrCustomMemoView::GetData()
     FHighlight->SetActive(false);
     if (!rtl::Trim(FHighlight->Condition()).empty() && report) {
         rtl::Variant v = report->Calc(FHighlight->Condition());
+        if (self.Gone()) return;
         FHighlight->SetActive(v.AsBoolean());
     }
     if (FSuppressRepeated) {

@@ -20,6 +20,7 @@
 // shift, split, subreports).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,6 +36,7 @@ class TqlrBand;
 class TqlrDataBand;
 class TqlrDataSet;
 class TqlrNullBand;
+class TqlrReportComponent;
 class TqlrReportPage;
 class TqlrGroupHeader;
 class TqlrSubreport;
@@ -139,7 +141,10 @@ private:
     void OutputBand(TqlrBand* band);
     void PrepareBand(TqlrBand* band);
     void FinishBand(TqlrBand* band);
-    void PrepareShiftTree(TqlrBand* band);
+    // Views' heights in PrepareShiftTree: as in the template, or grown to
+    // their content in this pass (by their ShiftAmount).
+    enum class TShiftHeights { Template, Grown };
+    void PrepareShiftTree(TqlrBand* band, TShiftHeights heights = TShiftHeights::Template);
     void DoShift(TqlrBand* band);
     void SplitBand(TqlrBand* band);
     bool ResetSuppressValues(TqlrBand* band);
@@ -189,8 +194,10 @@ private:
     // Master bands of each page (horizontal and vertical), set by the
     // band structure.
     std::vector<std::pair<TqlrReportPage*, std::vector<TqlrBand*>>> FSubBands, FVSubBands;
-    // Bands whose shift relations are computed (once per run).
-    std::set<TqlrBand*> FShiftReady;
+    // Bands whose shift relations are computed (once per run), each with
+    // the views the relations were built over: a caller's handler may
+    // delete one of them, and the relations are then built again.
+    std::map<TqlrBand*, std::vector<TqlrReportComponent*>> FShiftTrees;
 };
 
 } // namespace qlr

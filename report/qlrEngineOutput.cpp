@@ -6,7 +6,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <set>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 #include "report/qlrClass.h"
 #include "report/qlrDMPClass.h"
@@ -26,6 +29,23 @@ std::vector<TqlrReportComponent*> BandObjects(TqlrBand* band)
     for (TqlrComponent* c : band->Objects())
         if (auto* r = dynamic_cast<TqlrReportComponent*>(c)) list.push_back(r);
     return list;
+}
+
+// The views of a band its template holds (without the cells a vertical
+// band's run added).
+std::vector<TqlrReportComponent*> TemplateViews(TqlrBand* band)
+{
+    std::vector<TqlrReportComponent*> list = BandObjects(band);
+    if (band->OriginalObjectsCount >= 0 && list.size() > static_cast<std::size_t>(band->OriginalObjectsCount))
+        list.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
+    return list;
+}
+
+// True when every one of some views is among the band's views now.
+bool AllStillIn(const std::vector<TqlrReportComponent*>& some, const std::vector<TqlrReportComponent*>& now)
+{
+    const std::set<TqlrReportComponent*> present(now.begin(), now.end());
+    return std::all_of(some.begin(), some.end(), [&](TqlrReportComponent* v) { return present.count(v) > 0; });
 }
 
 bool IsStretching(TqlrReportComponent* c)
@@ -153,6 +173,45 @@ void TqlrEngine::OutputBand(TqlrBand* band)
 
 // --- preparing and finishing ---------------------------------------------------------------
 
+namespace {
+
+// The views of a band as one step walks them, each watched: a caller's
+// per-object handler (OnBeforePrint, OnAfterPrint, a value asked for) may
+// delete a view of the band, which is skipped from then on.
+class TWatchedViews {
+public:
+    explicit TWatchedViews(const std::vector<TqlrReportComponent*>& views) : FViews(views)
+    {
+        FWatches.reserve(views.size());
+        for (TqlrReportComponent* v : views) FWatches.push_back(std::make_unique<rtl::TFreeWatch>(v));
+    }
+    std::size_t Count() const { return FViews.size(); }
+    // The view, or null once it was deleted.
+    TqlrReportComponent* At(std::size_t i) const { return FWatches[i]->Gone() ? nullptr : FViews[i]; }
+    bool Deleted(const void* view) const
+    {
+        for (std::size_t i = 0; i < Count(); ++i)
+            if (FViews[i] == view && !At(i)) return true;
+        return false;
+    }
+    // Those of the given views (taken from these) not deleted since.
+    template <class T>
+    std::vector<T*> StillThere(const std::vector<T*>& some) const
+    {
+        std::vector<T*> kept;
+        for (T* v : some)
+            for (std::size_t i = 0; i < Count(); ++i)
+                if (FViews[i] == v && At(i)) kept.push_back(v);
+        return kept;
+    }
+
+private:
+    std::vector<TqlrReportComponent*> FViews;
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> FWatches;
+};
+
+} // namespace
+
 void TqlrEngine::PrepareBand(TqlrBand* band)
 {
     TqlrReport* report = Report();
@@ -170,15 +229,21 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
         objects.size() > static_cast<std::size_t>(band->OriginalObjectsCount))
         objects.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
     std::vector<TqlrSubreport*> onParent;
-    for (TqlrReportComponent* obj : objects) {
+    const TWatchedViews views(objects);
+    for (std::size_t i = 0; i < views.Count(); ++i) {
+        TqlrReportComponent* obj = views.At(i);
+        if (!obj) continue;
         report->CurObject = obj;
         obj->BeforePrint();
+        if (!views.At(i)) continue;
         obj->ShiftAmount = 0;
         const bool eventDone = obj->BeforePrintEventDone;
         obj->BeforePrintEventDone = false;
         if (band->Visible()) {
             if (!eventDone) report->DoBeforePrint(obj);
+            if (!views.At(i)) continue;
             if (obj->Visible()) obj->GetData();
+            if (!views.At(i)) continue;
         }
         if (band->Visible() && obj->Visible() && IsStretching(obj)) {
             // Objects grow to their content here, never shrink.
@@ -191,7 +256,13 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
         if (auto* s = dynamic_cast<TqlrSubreport*>(obj); s && s->PrintOnParent && s->Visible() && s->Page())
             onParent.push_back(s);
     }
+    // A view a handler deleted is no longer the current object, and a
+    // subreport one deleted is not run.
+    if (views.Deleted(report->CurObject)) report->CurObject = band;
+    onParent = views.StillThere(onParent);
     if (!band->Visible()) return;
+    // The handlers above may have deleted a view the shift relations hold.
+    PrepareShiftTree(band, TShiftHeights::Grown);
     DoShift(band);
     if (!onParent.empty()) RunPrintOnParent(band, onParent);
 
@@ -224,9 +295,12 @@ void TqlrEngine::FinishBand(TqlrBand* band)
     if (cellHolder && band->OriginalObjectsCount >= 0 &&
         objects.size() > static_cast<std::size_t>(band->OriginalObjectsCount))
         objects.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
+    const TWatchedViews views(objects);
     if (band->Visible())
-        for (TqlrReportComponent* obj : objects) report->DoAfterPrint(obj);
-    for (TqlrReportComponent* obj : objects) obj->AfterPrint();
+        for (std::size_t i = 0; i < views.Count(); ++i)
+            if (TqlrReportComponent* obj = views.At(i)) report->DoAfterPrint(obj);
+    for (std::size_t i = 0; i < views.Count(); ++i)
+        if (TqlrReportComponent* obj = views.At(i)) obj->AfterPrint();
     report->CurObject = band;
     report->DoAfterPrint(band);
     band->AfterPrint();
@@ -292,20 +366,28 @@ std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& bo
     return children;
 }
 
-void TqlrEngine::PrepareShiftTree(TqlrBand* band)
+// The relations are built once per run and kept; built again when a view
+// they hold has been deleted since (by a caller's handler), so that they
+// never lead to a freed view.
+void TqlrEngine::PrepareShiftTree(TqlrBand* band, TShiftHeights heights)
 {
-    if (!FShiftReady.insert(band).second || band->Vertical) return;
+    if (band->Vertical) return;
+    std::vector<TqlrReportComponent*> views = TemplateViews(band);
+    const auto built = FShiftTrees.find(band);
+    if (built != FShiftTrees.end() && AllStillIn(built->second, views)) return;
     struct Node {
         TqlrReportComponent* obj;
         std::string key;
         TqlrShiftBox box;
     };
     std::vector<Node> nodes;
-    for (TqlrReportComponent* obj : BandObjects(band)) {
+    for (TqlrReportComponent* obj : views) {
         obj->ShiftChildren.clear();
         const long double l = obj->AbsLeft(), t = obj->AbsTop();
-        nodes.push_back({obj, rtl::Format("%9.2f", {static_cast<double>(t)}), {l, t, l + obj->Width(), t + obj->Height()}});
+        const long double h = obj->Height() - (heights == TShiftHeights::Grown ? obj->ShiftAmount : 0);
+        nodes.push_back({obj, rtl::Format("%9.2f", {static_cast<double>(t)}), {l, t, l + obj->Width(), t + h}});
     }
+    FShiftTrees[band] = std::move(views);
     std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.key < b.key; });
     // A one-pixel guard above the band collects the band's own children.
     const long double bl = band->AbsLeft(), bt = band->AbsTop();

@@ -139,7 +139,7 @@ bool TqlrEngine::Initialize()
     FSubBands.clear();
     FVSubBands.clear();
     FHBandNamesTree.clear();
-    FShiftReady.clear();
+    FShiftTrees.clear();
     FVMasterBand = nullptr;
     FCurBand = FLastBandOnPage = FStartNewPageBand = nullptr;
     FCallFromAddPage = FCallFromEndPage = FCallFromPHeader = false;
@@ -281,7 +281,7 @@ void TqlrEngine::DoPageRun(TqlrReportPage* page)
         auto putBack = [&] {
             for (TqlrComponent* c : loose) c->SetParent(page);
             holder.SetParent(nullptr);
-            FShiftReady.erase(&holder);
+            FShiftTrees.erase(&holder);
         };
         const long double y = CurY;
         try {

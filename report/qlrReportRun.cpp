@@ -116,6 +116,9 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
                 FErrors->Add(e.Message());
             } catch (const std::exception& e) {
                 FErrors->Add(e.what());
+            } catch (...) {
+                // A handler may raise anything: the run fails all the same.
+                FErrors->Add("An event handler raised an error that is not an exception");
             }
             // A failed run closes the preview ShowReport opened; a cancelled
             // one leaves it open with the pages so far.

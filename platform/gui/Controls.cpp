@@ -114,6 +114,9 @@ void TControl::SetBounds(int left, int top, int width, int height)
         FAnchorOrigH = pc.Height();
         FAnchorRect = BoundsRect();
     }
+    // The resize events may free this control (a caller's handler): then
+    // nothing of it is touched afterwards.
+    const rtl::TFreeWatch self(this);
     if (IsWindowed()) {
         BoundsChanged();
     } else if (FParent) {
@@ -124,6 +127,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
         }
         if (sizeChanged) Resize();
     }
+    if (self.Gone()) return;
     if (FParent) RequestAlign();
 }
 

@@ -945,8 +945,13 @@ void TWinControl::WMKillFocus(TMessage& m) { DefaultHandler(m); }
 
 void TWinControl::WMSize(TMessage& m)
 {
+    // Aligning the children and the resize event call out to handlers,
+    // which may free this control.
+    const rtl::TFreeWatch self(this);
     Realign();
+    if (self.Gone()) return;
     if (!IsLoading()) Resize();
+    if (self.Gone()) return;
     DefaultHandler(m);
 }
 

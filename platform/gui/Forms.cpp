@@ -920,10 +920,15 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     for (TWinControl* c : oldChain)
         if (std::find(newChain.begin(), newChain.end(), c) == newChain.end() && FindControl(oldHandle) == old)
             c->Perform(CM_EXIT, 0, 0);
-    for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+    // An enter handler may free the control (a radio button checked on
+    // entering, whose click handler frees it): nothing is sent to it then.
+    rtl::TFreeWatch entered(control);
+    for (auto it = newChain.rbegin(); it != newChain.rend() && !(control && entered.Gone()); ++it)
         if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) (*it)->Perform(CM_ENTER, 0, 0);
+    if (control && entered.Gone()) return false;
     if (FFocusedControl != control) return false;   // a handler moved the focus on
     if (control && control != old) control->Perform(WM_SETFOCUS, oldHandle, 0);
+    if (control && entered.Gone()) return false;
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
     Screen->SetActiveControl(control ? control : this);
     if (control) {

@@ -17,7 +17,9 @@
 // (and likewise for the columns).
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -491,21 +493,29 @@ struct TCustomGrid::AxisInfo {
 
     // Width of a cell; below 0 for a hidden one.
     int Extent(int i) const { return (*Extents)[static_cast<std::size_t>(i)]; }
+    // A sum of positions and extents, held at the int range: a caller may
+    // give cells any width up to the largest int, and the sums of such
+    // widths must not wrap around to small positions.
+    static int Add(int a, int b)
+    {
+        const long long s = static_cast<long long>(a) + b;
+        return static_cast<int>(std::clamp<long long>(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
     // Room a cell takes with its line (0 when hidden).
-    int Step(int i) const { return Extent(i) < 0 ? 0 : Extent(i) + LineWidth; }
+    int Step(int i) const { return Extent(i) < 0 ? 0 : Add(Extent(i), LineWidth); }
 
     inline void Compute()
     {
         int pos = 0;
-        for (int i = 0; i < FixedCount; ++i) pos += Step(i);
+        for (int i = 0; i < FixedCount; ++i) pos = Add(pos, Step(i));
         FixedBoundary = pos;
         LastFullVisible = LastVisible = First - 1;
         for (int i = First; i < Count && pos < ClientExtent; ++i) {
             if (Extent(i) < 0) continue;
-            int end = pos + Extent(i);
+            int end = Add(pos, Extent(i));
             if (end <= ClientExtent) LastFullVisible = i;
             LastVisible = i;
-            pos = end + LineWidth;
+            pos = Add(end, LineWidth);
         }
         GridBoundary = std::min(pos, ClientExtent);
     }
@@ -516,12 +526,12 @@ struct TCustomGrid::AxisInfo {
         if (i < 0 || i >= Count || Extent(i) < 0) return -1;
         int pos = 0;
         if (i < FixedCount) {
-            for (int k = 0; k < i; ++k) pos += Step(k);
+            for (int k = 0; k < i; ++k) pos = Add(pos, Step(k));
             return pos;
         }
         if (i < First || i > LastVisible) return -1;
         pos = FixedBoundary;
-        for (int k = First; k < i; ++k) pos += Step(k);
+        for (int k = First; k < i; ++k) pos = Add(pos, Step(k));
         return pos;
     }
 
@@ -532,11 +542,11 @@ struct TCustomGrid::AxisInfo {
         if (x < 0 || x >= GridBoundary) return -1;
         int pos = 0;
         for (int i = 0; i < FixedCount; ++i) {
-            pos += Step(i);
+            pos = Add(pos, Step(i));
             if (x < pos) return i;
         }
         for (int i = First; i <= LastVisible; ++i) {
-            pos += Step(i);
+            pos = Add(pos, Step(i));
             if (x < pos) return i;
         }
         return -1;
@@ -549,8 +559,8 @@ struct TCustomGrid::AxisInfo {
         int acc = 0, i = Count;
         while (i > FixedCount) {
             int add = Step(i - 1);
-            if (acc > 0 && acc + add - LineWidth > avail) break;
-            acc += add;
+            if (acc > 0 && Add(acc, add) - LineWidth > avail) break;
+            acc = Add(acc, add);
             --i;
         }
         return std::max(FixedCount, std::min(i, Count - 1));
@@ -563,8 +573,8 @@ struct TCustomGrid::AxisInfo {
         int acc = Step(target), first = target;
         while (first > FixedCount) {
             int add = Step(first - 1);
-            if (acc + add - LineWidth > avail) break;
-            acc += add;
+            if (Add(acc, add) - LineWidth > avail) break;
+            acc = Add(acc, add);
             --first;
         }
         return first;

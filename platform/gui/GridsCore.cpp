@@ -253,7 +253,7 @@ TRect TCustomGrid::CellRect(int aCol, int aRow) const
     AxisInfo h = Horz(), v = Vert();
     int x = h.Start(aCol), y = v.Start(aRow);
     if (x < 0 || y < 0) return {};
-    return {x, y, x + h.Extent(aCol), y + v.Extent(aRow)};
+    return {x, y, AxisInfo::Add(x, h.Extent(aCol)), AxisInfo::Add(y, v.Extent(aRow))};
 }
 
 TRect TCustomGrid::BoxRect(int aLeft, int aTop, int aRight, int aBottom) const
@@ -575,9 +575,12 @@ void TCustomGrid::InvalidateCell(int aCol, int aRow)
     // Held back with a full repaint already due: nothing to add (and no
     // layout to compute for each cell a long update writes).
     if (FUpdateLock > 0 && FUpdatePending) return;
-    TRect r = CellRect(aCol, aRow);
-    InflateRect(r, 1, 1);   // the focus frame and the line around it
-    InvalidateRect(r);
+    const TRect cell = CellRect(aCol, aRow);
+    // The focus frame and the line around it; the part beyond the window
+    // is left out (a cell may reach the end of the int range).
+    const TRect client = ClientRect();
+    InvalidateRect({std::max(cell.Left, client.Left + 1) - 1, std::max(cell.Top, client.Top + 1) - 1,
+                    std::min(cell.Right, client.Right - 1) + 1, std::min(cell.Bottom, client.Bottom - 1) + 1});
 }
 
 void TCustomGrid::InvalidateCol(int aCol)

@@ -244,7 +244,7 @@ void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index, i
         for (int i = 0; i < FColCount; ++i) {
             int start = h.Start(i);
             if (start < 0) continue;
-            int end = start + h.Extent(i);
+            int end = AxisInfo::Add(start, h.Extent(i));
             if (std::abs(x - end) <= zone) {
                 state = TGridState::gsColSizing;
                 index = i;
@@ -258,7 +258,7 @@ void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index, i
         for (int i = 0; i < FRowCount; ++i) {
             int start = v.Start(i);
             if (start < 0) continue;
-            int end = start + v.Extent(i);
+            int end = AxisInfo::Add(start, v.Extent(i));
             if (std::abs(y - end) <= zone) {
                 state = TGridState::gsRowSizing;
                 index = i;

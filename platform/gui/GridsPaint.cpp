@@ -57,10 +57,10 @@ void TCustomGrid::Paint()
     c->RestoreDC(savedClip);
     for (int r : rows) {
         const int top = v.Start(r);
-        if (top >= clip.Bottom || top + v.Extent(r) + v.LineWidth <= clip.Top) continue;
+        if (top >= clip.Bottom || AxisInfo::Add(AxisInfo::Add(top, v.Extent(r)), v.LineWidth) <= clip.Top) continue;
         for (int col : cols) {
             const int left = h.Start(col);
-            TRect rect{left, top, left + h.Extent(col), top + v.Extent(r)};
+            TRect rect{left, top, AxisInfo::Add(left, h.Extent(col)), AxisInfo::Add(top, v.Extent(r))};
             TGridDrawState state;
             const bool fixed = col < FFixedCols || r < FFixedRows;
             if (fixed) state += TGridDrawStateItem::gdFixed;

@@ -36,7 +36,7 @@ bool TCustomGrid::BlitScrollRows(int oldTop)
     // whole area (or more) has nothing to move.
     const int lo = std::min(oldTop, newTop), hi = std::max(oldTop, newTop);
     int distance = 0;
-    for (int i = lo; i < hi && distance < area.Height(); ++i) distance += v.Step(i);
+    for (int i = lo; i < hi && distance < area.Height(); ++i) distance = AxisInfo::Add(distance, v.Step(i));
     if (distance <= 0 || distance >= area.Height()) return false;
     const int dy = newTop > oldTop ? -distance : distance;
     if (!ScrollWindowArea(this, 0, dy, area)) return false;

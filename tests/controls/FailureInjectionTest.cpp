@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "ControlsFixture.h"
+#include "TestPaths.h"
 #include "PageControlFixture.h"
 #include "controls/ExEdit.h"
 #include "controls/ExPanel.h"
@@ -467,6 +469,9 @@ using TFree = std::pair<std::string, std::function<void(Rig&)>>;
 // clipboard notice (asked in the middle of an edit).
 const std::set<std::string> kFreeingEvents = {"OnClose", "OnCanClose", "OnChange", "OnCanChange", "OnShow", "OnHide",
                                               "OnMinimize", "OnMaximize", "OnEndCollapsExpand"};
+// A panel's resize while its group places it is answered by freeing too: a
+// handler there may remove a panel of the group, or the group.
+const std::set<std::pair<std::string, std::string>> kFreeingResizes = {{"TExPanelGroup", "OnResize"}};
 
 // Freeing runs found to corrupt memory and not mended yet (event, what is
 // freed): a sheet freed from a sheet's OnShow or OnHide while the page
@@ -482,7 +487,7 @@ template <class Rig>
 void RunFreeingAll(const std::vector<TInjectionCase<Rig>>& cases, const std::vector<TFree<Rig>>& frees)
 {
     for (auto c : cases) {
-        if (!kFreeingEvents.count(c.Event)) continue;
+        if (!kFreeingEvents.count(c.Event) && !kFreeingResizes.count({c.Class, c.Event})) continue;
         for (const auto& [what, free] : frees) {
             c.Free = free;
             if (kFreeingLeft.count({c.Event, what})) {
@@ -643,6 +648,27 @@ TEST(ControlsFailureInjection, ARaiseWhileAControlIsFreedGoesToTheApplicationsHa
         EXPECT_EQ(client->Top(), 0);
         ASSERT_NE(host->Image(), nullptr);
     }
+}
+
+// An edit that keeps its value in a store that cannot be written (a folder
+// where the file should be): freeing it tells the application's handler of
+// the failed save instead of dropping it.
+TEST(ControlsFailureInjection, AnEditsFailedSaveWhileFreedGoesToTheApplicationsHandler)
+{
+    std::string handled;
+    Application->OnException = [&](rtl::TObject*, const std::exception& e) { handled = e.what(); };
+    const std::string store = (tectest::ScratchDir("edit-freed-store") / "store.ini").string();
+    std::filesystem::create_directories(store);
+    controls_test::Host h;
+    auto* e = new TExEdit(&h.form);
+    e->SetName("Amount");
+    e->SetParent(&h.form);
+    e->Persistence()->Enable = true;
+    e->Persistence()->Key = store;
+    e->SetText("42");
+    EXPECT_NO_THROW(delete e);
+    EXPECT_FALSE(handled.empty()) << "the failed save was dropped";
+    Application->OnException = nullptr;
 }
 
 // Every event declared in the headers is in the table, driven by a case

@@ -401,6 +401,10 @@ const std::vector<TOperation>& Operations()
          [](T& t) { gui::sim::KeyPress(gui::VK_TAB, {}, t.G); }, true},
         {"arrow down", [](T& t) { t.G->SetFocus(); }, [](T& t) { gui::sim::KeyPress(gui::VK_DOWN, {}, t.G); }, true},
         {"click a cell", Nothing, [](T& t) { t.ClickCell(3, 4); }, true},
+        {"filter the rows",
+         [](T& t) { t.G->Filter()->FindOrAddColumn(2)->SetCondition("y"); },
+         [](T& t) { t.G->SetFilterActive(true); }},
+        {"narrow down the rows", Nothing, [](T& t) { t.G->NarrowDown("y", 2); }},
         {"edit a cell",
          [](T& t) {
              t.G->SetFocus();
@@ -939,7 +943,8 @@ struct TFreeingOperation {
 };
 
 // The operations whose events a caller may answer by freeing the grid
-// (a click, a check-box or button click, a key, an edit ended).
+// (a click, a check-box or button click, a key, an edit ended, a progress
+// report that lets the user close the window).
 const std::vector<TFreeingOperation>& FreeingOperations()
 {
     using T = TGridUnderTest;
@@ -961,6 +966,10 @@ const std::vector<TFreeingOperation>& FreeingOperations()
          },
          [](T& t) { KeyIfThere(gui::VK_TAB, t.G); }},
         {"arrow down", [](T& t) { t.G->SetFocus(); }, [](T& t) { KeyIfThere(gui::VK_DOWN, t.G); }},
+        {"filter the rows",
+         [](T& t) { t.G->Filter()->FindOrAddColumn(2)->SetCondition("y"); },
+         [](T& t) { t.G->SetFilterActive(true); }},
+        {"narrow down the rows", Nothing, [](T& t) { t.G->NarrowDown("y", 2); }},
         {"edit a cell",
          [](T& t) {
              t.G->SetFocus();
@@ -974,14 +983,16 @@ const std::vector<TFreeingOperation>& FreeingOperations()
 }
 
 // The events a caller answers by freeing the grid: clicks (of a cell, a
-// check box, a button, a radio) and the notices that an edit or a change is
-// done.  Not the queries (OnCanClickCell, OnSelectCell, OnGetDisplText ...),
-// the paint events nor those asked in the middle of a change.
+// check box, a button, a radio), the notices that an edit or a change is
+// done, and progress reports (the user closes the window meanwhile).  Not
+// the queries (OnCanClickCell, OnSelectCell, OnGetDisplText ...), the paint
+// events nor those asked in the middle of a change.
 bool FreeingEvent(const std::string& event)
 {
     static const std::set<std::string> done = {"OnCellsChanged", "OnSelectionChanged", "OnEditingDone",
                                                "OnEditCellDone", "OnRowChanged", "OnColChanged", "OnExit"};
-    return (event.find("Click") != std::string::npos && event.rfind("OnCan", 0) != 0) || done.count(event);
+    return (event.find("Click") != std::string::npos && event.rfind("OnCan", 0) != 0) || done.count(event) ||
+           event.find("Progress") != std::string::npos;
 }
 
 // Freeing runs found to touch the freed grid and not mended yet (operation,

@@ -11,18 +11,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "TestPaths.h"
 #include "gridio/DBExGrid.h"
+#include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
+#include "gridio/GridOffice.h"
 #include "gridio/GridPrint.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/Streams.h"
 #include "tests/common/FailureInjection.h"
 
 using namespace gridio;
@@ -40,6 +45,13 @@ struct FilesRig {
     std::string file = (dir / "grid.txt").string();
     std::string csv = (dir / "grid.csv").string();
     std::string fixed = (dir / "grid.fix").string();
+    std::string xml = (dir / "grid.xml").string();
+    std::string workbook = (dir / "grid.xlsx").string();
+    std::string database = (dir / "grid.sqlite").string();
+    std::string streamed;  // the native stream of the file's grid
+    // Where the writer of another format went (set by the case).
+    std::string out = (dir / "out").string();
+    rtl::TMemoryStream outStream;
     gui::TBitmap page;
     std::unique_ptr<TGridPrinter> printer;
     FilesRig()
@@ -56,6 +68,13 @@ struct FilesRig {
         files.SaveToCSV(csv, false);
         std::vector<int> widths;
         files.SaveToFixed(fixed, widths);
+        files.SaveToXML(xml, "list", "rec", nullptr, true);
+        TGridOffice(*grid).SaveToXLS(workbook, true);
+        rtl::TMemoryStream s;
+        files.SaveToStream(s);
+        streamed = std::string(s.View());
+        db::ExecuteSQLiteScript(database, "CREATE TABLE Sites(Name TEXT, Lat REAL);"
+                                          "INSERT INTO Sites VALUES('Greenwich', 51.4779), ('Quito', -0.22), ('Oslo', 59.9);");
         Fill(4, 12, "r");
         page.SetSize(400, 560);
         printer = std::make_unique<TGridPrinter>(*grid);
@@ -94,12 +113,32 @@ TInjectionCase<FilesRig> FilesCase(std::string cls, std::string event, std::stri
     auto c = tectest::MakeCase<FilesRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
                                          std::move(run), std::move(undo));
     c.State = std::move(state);
-    c.Paint = [](FilesRig& r) { r.grid->GetImage(); };
+    c.Paint = [](FilesRig& r) {
+        if (r.grid) r.grid->GetImage();
+    };
+    // A handler closing the grid's window half-way through the file.
+    c.Free = [](FilesRig& r) {
+        r.printer.reset();
+        delete r.grid;
+        r.grid = nullptr;
+    };
     c.MaxInjections = 5;
     return c;
 }
 
 std::string GridAndFiles(FilesRig& r) { return r.Grid() + "\n==\n" + r.Files(); }
+// The grid and what the writer of another format made.
+std::string GridAndOut(FilesRig& r)
+{
+    return r.Grid() + "\n==\n" + tectest::ReadText(r.out) + "\n--\n" + std::string(r.outStream.View());
+}
+// The same by sizes, for the cell stream (which holds the window's handle,
+// another for every grid).
+std::string GridAndOutSizes(FilesRig& r)
+{
+    return r.Grid() + "\n==\n" + std::to_string(tectest::ReadText(r.out).size()) + " " +
+           std::to_string(r.outStream.View().size());
+}
 std::string GridOnly(FilesRig& r) { return r.Grid() + " preview " + std::to_string(r.printer->IsPrintPreview()); }
 
 // The string grid's file events (declared with the grid, fired here).
@@ -124,6 +163,60 @@ std::vector<TInjectionCase<FilesRig>> FileCases()
         FilesCase("TExStringGrid", "OnFileProgress", "load CSV", onProgress, loadCSV, refill, GridAndFiles),
         FilesCase("TExStringGrid", "OnLoadCell", "load fixed width", onLoad, loadFixed, refill, GridAndFiles),
     };
+}
+
+// The readers and writers of the other formats (they fire the same events).
+std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
+{
+    const Arm onSave = [](FilesRig& r, TFaultPlan& p) { r.grid->OnSaveCell = p.Handler(); };
+    const Arm onLoad = [](FilesRig& r, TFaultPlan& p) { r.grid->OnLoadCell = p.Handler(); };
+    const Arm onProgress = [](FilesRig& r, TFaultPlan& p) { r.grid->OnFileProgress = p.Handler(); };
+    auto refill = [](FilesRig& r) { r.Fill(4, 12, "r"); };
+    using Op = std::function<void(FilesRig&)>;
+    const std::vector<std::pair<const char*, Op>> readers = {
+        {"load the native stream",
+         [](FilesRig& r) {
+             rtl::TStringStream s(r.streamed);
+             TGridFiles(*r.grid).LoadFromStream(s);
+         }},
+        {"load XML", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromXML(r.xml, false); }},
+        {"load a workbook", [](FilesRig& r) { TGridOffice(*r.grid).LoadFromXLS(r.workbook); }},
+        {"load a database query",
+         [](FilesRig& r) { TGridOffice(*r.grid).LoadFromMDBSQL(r.database, "SELECT Name, Lat FROM Sites"); }},
+    };
+    // Each writer starts afresh: what a stopped one left is not added to.
+    auto fresh = [](Op write, const char* ext = "out") {
+        return [write, ext](FilesRig& r) {
+            r.out = (r.dir / (std::string("out.") + ext)).string();
+            std::filesystem::remove(r.out);
+            r.outStream.Clear();
+            write(r);
+        };
+    };
+    const std::vector<std::pair<const char*, Op>> writers = {
+        {"save the native stream", fresh([](FilesRig& r) { TGridFiles(*r.grid).SaveToStream(r.outStream); })},
+        {"save ASCII", fresh([](FilesRig& r) { TGridFiles(*r.grid).SaveToASCII(r.out, false); }, "asc")},
+        {"save HTML", fresh([](FilesRig& r) { TGridFiles(*r.grid).SaveToHTML(r.out, false); }, "htm")},
+        {"save XML", fresh([](FilesRig& r) { TGridFiles(*r.grid).SaveToXML(r.out, "list", "rec", nullptr, true); }, "xml")},
+        {"save a workbook", fresh([](FilesRig& r) { TGridOffice(*r.grid).SaveToXLS(r.out, true); }, "xlsx")},
+        {"save a document", fresh([](FilesRig& r) { TGridOffice(*r.grid).SaveToDOC(r.out, true); }, "docx")},
+    };
+    std::vector<TInjectionCase<FilesRig>> cases;
+    for (const auto& [name, load] : readers)
+        cases.push_back(FilesCase("TExStringGrid", "OnLoadCell", name, onLoad, load, refill, GridAndOut));
+    for (const auto& [name, save] : writers)
+        cases.push_back(FilesCase("TExStringGrid", "OnSaveCell", name, onSave, save, nullptr, GridAndOut));
+    cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save XML", onProgress, writers[3].second, nullptr,
+                              GridAndOut));
+    cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell file", onProgress,
+                              fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin"), nullptr, GridAndOutSizes));
+    // The cell stream is written record by record: one stopped half-way
+    // holds the records before the fault, as any stream write stopped.
+    auto c = FilesCase("TExStringGrid", "OnFileProgress", "save the cell stream", onProgress,
+                       fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); }), nullptr, GridAndOutSizes);
+    c.KeepsPartialResult = true;
+    cases.push_back(std::move(c));
+    return cases;
 }
 
 // The printer's events over a preview and a print into a PDF file.
@@ -318,6 +411,22 @@ void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 } // namespace
 
 TEST(GridFilesFailureInjection, SaveAndLoadWithRaisingEvents) { tectest::RunCases(FileCases(), Fail); }
+
+TEST(GridFilesFailureInjection, OtherFormatsWithRaisingEvents) { tectest::RunCases(OtherFormatCases(), Fail); }
+
+// A handler freeing the grid on its 1st, 2nd, ... call during each save
+// and load: the run stops without touching the freed grid (the sanitizers
+// see it), raises nothing and writes no half file.
+TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
+{
+    for (const auto& cases : {FileCases(), OtherFormatCases()})
+        for (const auto& c : cases) {
+            const auto result = tectest::RunFreeing(c);
+            std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | the grid | "
+                      << result.Calls << " calls" << std::endl;
+            for (const auto& p : result.Problems) Fail(p);
+        }
+}
 
 TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::RunCases(PrintCases(), Fail); }
 

@@ -107,9 +107,84 @@ std::vector<TInjectionCase<MarkupRig>> Cases()
     };
 }
 
+// A click as the window system sends it: no release reaches a button its
+// handler freed at the press.
+template <class B>
+void ClickButton(B*& button)
+{
+    gui::sim::MouseDown(button, gui::TMouseButton::mbLeft, 8, 12);
+    if (button) gui::sim::MouseUp(button, gui::TMouseButton::mbLeft, 8, 12);
+}
+
+// A markup check box and two radio buttons of one group on a form, for the
+// freeing mode: a click handler frees the button it is called for (a "do
+// not show again" box, a choice that closes its panel).
+struct ButtonsRig {
+    tectest::TAppErrorTrap errors;
+    gui::TForm form{nullptr};
+    THTMLCheckBox* box;
+    THTMLRadioButton* radio;
+    ButtonsRig()
+    {
+        form.SetBounds(0, 0, 420, 260);
+        box = Add<THTMLCheckBox>(10, "do not show again");
+        Add<THTMLRadioButton>(40, "first")->SetChecked(true);
+        radio = Add<THTMLRadioButton>(70, "second");
+        form.Show();
+        gui::Application->ProcessMessages();
+    }
+    template <class T>
+    T* Add(int top, const std::string& caption)
+    {
+        auto* b = new T(&form);
+        b->SetParent(&form);
+        b->SetBounds(10, top, 200, 24);
+        b->SetCaption(caption);
+        return b;
+    }
+    std::string State() { return ""; }
+};
+
+std::vector<TInjectionCase<ButtonsRig>> ButtonCases()
+{
+    auto add = [](std::string cls, std::string operation, std::function<void(ButtonsRig&, TFaultPlan&)> arm,
+                  std::function<void(ButtonsRig&)> run, std::function<void(ButtonsRig&)> free) {
+        auto c = tectest::MakeCase<ButtonsRig>(std::move(cls), "OnClick", std::move(operation), std::move(arm), std::move(run));
+        c.Paint = [](ButtonsRig& r) { r.form.GetFormImage(); };
+        c.ErrorPath = [](ButtonsRig& r) { return r.errors.Take(); };
+        c.Free = std::move(free);
+        return c;
+    };
+    const auto onBox = [](ButtonsRig& r, TFaultPlan& p) { r.box->OnClick = p.Handler(); };
+    const auto onRadio = [](ButtonsRig& r, TFaultPlan& p) { r.radio->OnClick = p.Handler(); };
+    const auto freeBox = [](ButtonsRig& r) {
+        delete r.box;
+        r.box = nullptr;
+    };
+    const auto freeRadio = [](ButtonsRig& r) {
+        delete r.radio;
+        r.radio = nullptr;
+    };
+    return {
+        add("THTMLCheckBox", "click the box", onBox, [](ButtonsRig& r) { ClickButton(r.box); }, freeBox),
+        add("THTMLRadioButton", "click the button", onRadio, [](ButtonsRig& r) { ClickButton(r.radio); },
+            freeRadio),
+        add("THTMLRadioButton", "focus the button", onRadio, [](ButtonsRig& r) { r.radio->SetFocus(); }, freeRadio),
+    };
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 } // namespace
+
+// A click handler freeing its check box or radio button: nothing touches
+// the freed control afterwards (the sanitizers see it), nothing raises, and
+// the form paints and goes cleanly.
+TEST(MarkupFailureInjection, AClickHandlerFreeingItsButtonLeavesNothingDangling)
+{
+    for (const auto& c : ButtonCases())
+        for (const auto& p : tectest::RunFreeing(c).Problems) Fail(p);
+}
 
 TEST(MarkupFailureInjection, LayoutAnchorsAndFramesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
 

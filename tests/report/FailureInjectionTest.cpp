@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,7 +35,9 @@ struct ReportRig : Rig {
         Memo(Band<TqlrReportTitle>("Title", 0, 20), "TitleText", "Eclipses");
         auto* data = Band<TqlrMasterData>("Rows", 30, 18);
         data->SetDataSet(ds);
+        data->SetHeight(36);
         Memo(data, "Row", "[V] [W]");
+        Memo(data, "Note", "n", 18);
         Memo(Band<TqlrPageFooter>("Footer", 200, 10), "PageNo", "page");
         Memo(Band<TqlrReportSummary>("Summary", 100, 18), "Total", "end");
         report.OnGetValue = [this](const std::string& name, rtl::Variant& v) {
@@ -140,6 +143,16 @@ std::vector<TInjectionCase<PrintRig>> PrintCases()
     };
 }
 
+// The names of the template's views (not the bands), from a fresh rig.
+std::vector<std::string> TemplateViewNames()
+{
+    ReportRig r;
+    std::vector<std::string> names;
+    for (TqlrComponent* c : r.page->AllObjects())
+        if (!dynamic_cast<TqlrBand*>(c)) names.push_back(c->Name());
+    return names;
+}
+
 std::set<std::pair<std::string, std::string>> Driven()
 {
     std::set<std::pair<std::string, std::string>> driven;
@@ -156,6 +169,47 @@ TEST(ReportFailureInjection, PrepareWithRaisingEvents)
         SCOPED_TRACE(c.Class + "." + c.Event);
         for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
     }
+}
+
+// Every event of the run with a handler deleting a view of the template (a
+// column with nothing to show) on its 1st, 2nd, ... call, for every view:
+// the run touches nothing deleted (the sanitizers see it), raises nothing,
+// and the report is destroyed cleanly.
+TEST(ReportFailureInjection, AHandlerDeletingAViewLeavesNothingDangling)
+{
+    const std::vector<std::string> views = TemplateViewNames();
+    ASSERT_FALSE(views.empty());
+    for (auto c : ReportCases())
+        for (const std::string& view : views) {
+            SCOPED_TRACE(c.Class + "." + c.Event + " deleting " + view);
+            c.Free = [view](ReportRig& r) { delete r.report.FindObject(view); };
+            const auto result = tectest::RunFreeing(c);
+            std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | the view " << view
+                      << " | " << result.Calls << " calls" << std::endl;
+            for (const auto& p : result.Problems) ADD_FAILURE() << p;
+        }
+}
+
+// A handler raising something that is no exception class (an error code)
+// after changing a view: the run fails with the error recorded, nothing
+// escapes, and the template is as it was.
+TEST(ReportFailureInjection, ARaiseOfAnyKindIsRecordedAndTheTemplateRestored)
+{
+    ReportRig r;
+    r.report.EngineOptions()->DestroyForms = true;
+    r.report.OnBeforePrint = [](TqlrReportComponent* c) {
+        if (auto* m = dynamic_cast<TqlrMemoView*>(c); m && m->Name() == "Row") {
+            m->SetText("changed by the run");
+            throw 42;
+        }
+    };
+    bool prepared = true;
+    EXPECT_NO_THROW(prepared = r.report.PrepareReport(true));
+    EXPECT_FALSE(prepared);
+    EXPECT_GT(r.report.Errors()->Count(), 0);
+    auto* m = dynamic_cast<TqlrMemoView*>(r.report.FindObject("Row"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Text(), "[V] [W]");
 }
 
 TEST(ReportFailureInjection, PrintWithRaisingEvents)
