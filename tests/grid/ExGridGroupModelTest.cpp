@@ -87,20 +87,36 @@ struct GroupModelFixture : testing::Test {
     std::vector<int> DataRows() const
     {
         std::vector<int> rows;
-        for (int r = G->FixedRows(); r < G->RowCount() - G->FixedFooters(); ++r)
-            if (!G->IsNode(r) && !G->IsSummary(r)) rows.push_back(r);
+        // Row 0 holds the captions; a grid whose rows are all hidden shows
+        // an empty placeholder row.
+        const int key = RealColOf(kKey);
+        for (int r = 1; r < G->RowCount() - G->FixedFooters(); ++r)
+            if (!G->IsNode(r) && !G->IsSummary(r) && !G->Cells(key, r).empty()) rows.push_back(r);
         return rows;
     }
+    // The model's row of a key a data row of the grid shows (a failure when
+    // the grid shows a key the model does not know).
     TRow* ModelRow(const std::string& key)
     {
         for (TRow& row : Rows)
             if (row[kKey] == key) return &row;
+        ADD_FAILURE() << "a data row shows key '" << key << "', which no row has\n" << TrailText();
         return nullptr;
+    }
+    void DropModelRow(const std::string& key)
+    {
+        if (TRow* row = ModelRow(key)) Rows.erase(Rows.begin() + (row - Rows.data()));
     }
     void Note(const std::string& s)
     {
         Trail.push_back(s);
-        if (std::getenv("GRID_GROUP_MODEL_TRACE")) std::printf("%s\n", s.c_str());
+        if (!std::getenv("GRID_GROUP_MODEL_TRACE")) return;
+        std::printf("(fixed %d, rows %d) then %s\n", G->FixedRows(), G->RowCount(), s.c_str());
+        for (int r = 0; r < G->RowCount(); ++r) {
+            std::printf("   %2d%s%s", r, G->IsNode(r) ? "N" : " ", G->IsSummary(r) ? "S" : " ");
+            for (int c = 0; c < G->AllColCount(); ++c) std::printf(" %-4s", G->Cells(c, r).c_str());
+            std::printf("\n");
+        }
     }
 
     // One random call on the grouped grid; the model follows where the call
@@ -157,7 +173,9 @@ struct GroupModelFixture : testing::Test {
             break;
         }
         case 7: {
-            const int r = Pick(g.FixedRows(), g.RowCount() - 1), n = Pick(0, 2);
+            // Row 0 (the captions) stays: a grid with every normal row
+            // hidden may show it as its only, non-fixed row.
+            const int r = Pick(1, g.RowCount() - 1), n = Pick(0, 2);
             Note("HideRows(" + std::to_string(r) + "," + std::to_string(r + n) + ")");
             g.HideRows(g.DisplayToRealRow(r), g.DisplayToRealRow(std::min(r + n, g.RowCount() - 1)));
             break;
@@ -221,8 +239,7 @@ struct GroupModelFixture : testing::Test {
             for (int r : DataRows())
                 if (!seen.insert(rtl::AnsiUpperCase(g.Cells(real, r))).second) gone.push_back(g.Cells(RealColOf(kKey), r));
             g.RemoveDuplicates(c, false);
-            for (const std::string& k : gone)
-                Rows.erase(std::find_if(Rows.begin(), Rows.end(), [&](TRow& row) { return row[kKey] == k; }));
+            for (const std::string& k : gone) DropModelRow(k);
             break;
         }
         case 15:
@@ -235,7 +252,9 @@ struct GroupModelFixture : testing::Test {
             if (cap == kKey) return;
             const std::string v = Word();
             Note("SetCells(" + std::to_string(c) + "," + std::to_string(r) + ",'" + v + "')");
-            (*ModelRow(g.Cells(RealColOf(kKey), r)))[cap] = v;
+            TRow* row = ModelRow(g.Cells(RealColOf(kKey), r));
+            if (!row) return;
+            (*row)[cap] = v;
             g.SetCells(c, r, v);
             break;
         }
@@ -246,7 +265,7 @@ struct GroupModelFixture : testing::Test {
             const std::string key = g.Cells(RealColOf(kKey), r);
             Note("RemoveRows(" + std::to_string(r) + ",1) " + key);
             g.RemoveRows(r, 1);
-            Rows.erase(std::find_if(Rows.begin(), Rows.end(), [&](TRow& row) { return row[kKey] == key; }));
+            DropModelRow(key);
             break;
         }
         case 18: {
@@ -273,8 +292,11 @@ struct GroupModelFixture : testing::Test {
     {
         Note("UnGroup");
         G->UnGroup();
+        Note("filter off");
         if (Filtered) G->SetFilterActive(false);
+        Note("narrowing off");
         if (NarrowColumn != -2) G->NarrowDown("", NarrowColumn);
+        Note("UnHideRowsAll");
         Filtered = false;
         NarrowColumn = -2;
         G->UnHideRowsAll();
@@ -290,7 +312,7 @@ struct GroupModelFixture : testing::Test {
     std::vector<std::string> GridLines() const
     {
         std::vector<std::string> lines;
-        for (int r = G->FixedRows(); r < G->RowCount(); ++r) {
+        for (int r = 1; r < G->RowCount(); ++r) {
             TRow row;
             for (int c = 0; c < G->AllColCount(); ++c)
                 if (!G->Cells(c, 0).empty()) row[G->Cells(c, 0)] = G->Cells(c, r);
@@ -317,7 +339,7 @@ struct GroupModelFixture : testing::Test {
 TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
 {
     const char* only = std::getenv("GRID_GROUP_MODEL_SEED");
-    const unsigned first = only ? static_cast<unsigned>(std::atoi(only)) : 1, last = only ? first : 80;
+    const unsigned first = only ? static_cast<unsigned>(std::atoi(only)) : 1, last = only ? first : 300;
     for (unsigned seed = first; seed <= last && !HasFailure(); ++seed) {
         Start(seed);
         for (int trip = 0; trip < 4 && !HasFailure(); ++trip) {
@@ -336,7 +358,7 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
                  " merge " + std::to_string(G->Grouping()->MergeHeader()));
             try {
                 G->Group(col);
-                for (int k = Pick(1, 6); k > 0; --k) Step();
+                for (int k = Pick(1, 8); k > 0 && !HasFailure(); --k) Step();
                 Finish();
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "seed " << seed << " raised " << e.what() << "\n" << TrailText();
@@ -345,6 +367,33 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
             EXPECT_EQ(GridLines(), ModelLines()) << "seed " << seed << "\n" << TrailText();
         }
     }
+}
+
+// Found by the model: a filter applied while every row is hidden (the
+// header no longer fixed for want of rows) hid the header row and took its
+// fixed state away for good when it was taken back.
+TEST_F(GroupModelFixture, AFilterOverEveryRowHiddenLeavesTheHeaderFixed)
+{
+    Start(3);
+    G->NarrowDown("zz", 1);
+    G->Filter()->Clear();
+    TFilterData* h = G->Filter()->Add();
+    h->SetColumn(1);
+    h->SetData(TFilterCells::fcNormal);
+    h->SetCondition("A*");  // the caption "a" fails it
+    G->SetFilterActive(true);
+    G->SetFilterActive(false);
+    EXPECT_EQ(G->Cells(1, 0), "a");
+    G->Filter()->Clear();
+    TFilterData* f = G->Filter()->Add();
+    f->SetColumn(2);
+    f->SetData(TFilterCells::fcNormal);
+    f->SetCondition("P");
+    G->SetFilterActive(true);
+    G->SetFilterActive(false);
+    G->NarrowDown("", 1);
+    EXPECT_EQ(G->RowCount(), kRows + 1);
+    EXPECT_EQ(G->FixedRows(), 1);
 }
 
 } // namespace groupmodel
