@@ -1402,10 +1402,28 @@ private:
     void TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore);
     void BuildGroups(int colIndex, std::vector<int>& placed);
     void StyleGroupSummary(int aRow);
-    // A header's group value: kept in its node when a group calculation is
-    // written over the header's label, else the label (column textCol).
-    void KeepGroupValue(int headerRow, int colIndex);
+    // A header's group value: kept in its node by Group, else the label
+    // (column textCol).
     std::string GroupValue(int headerRow, int textCol);
+    // UnGroup's steps.  A row hidden when UnGroup starts: the key of its
+    // row, the level that hid it, and the grouped column's cell it kept when
+    // it was hidden before the grouping.
+    struct TUnGroupHidden {
+        unsigned Key = 0;
+        int Level = 0;
+        bool Kept = false;
+        std::string Value;
+    };
+    int GroupBlockEnd(int r, int span);
+    void ReinsertGroupColumn();
+    std::vector<int> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
+    std::vector<TUnGroupHidden> ShowHiddenRowsForUnGroup();
+    void HideRowsAfterUnGroup(const std::vector<TUnGroupHidden>& hidden);
+    // Where UnGroup puts the grouped column back, and the sort column and
+    // indexes, after columns were inserted, removed or moved.
+    void IndexesFollowInsertedCols(int colIndex, int cCount);
+    void IndexesFollowRemovedCols(int colIndex, int cCount);
+    bool SortsWithinGroups() const;
     void MergeGroupRows();
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
     void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs);
@@ -1467,7 +1485,6 @@ protected:
     void ShiftHiddenRowsForRemove(int d, int n);
     // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).
     void KeepHiddenGroupValues(int colIndex);
-    void GiveHiddenGroupValuesBack(int textCol);
     // Rows hidden and shown again by nodes (ExGridNodes.cpp).
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;

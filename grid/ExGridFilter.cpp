@@ -297,8 +297,10 @@ void TExStringGrid::ApplyFilter()
 std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
 {
     rtl::TFreeWatch self(this);
-    FFilterFixedRows = FixedRows();
-    const int first = FixedRows();
+    // With every row hidden the header rows are no longer fixed: the count
+    // they come back with is the one kept for them, and they are not tested.
+    FFilterFixedRows = std::max(FixedRows(), FFixedRowsLowered);
+    const int first = FFilterFixedRows;
     const int last = RowCount() - FFixedFooters - 1;
     tested = std::max(0, last - first + 1);
     std::vector<int> failing;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
@@ -125,7 +126,11 @@ void TExStringGrid::Group(int colIndex)
     // and a hidden column, which UnGroup would give back shown, is left.
     if (colIndex < FixedCols() || colIndex >= AllColCount() || IsHiddenColumn(colIndex)) return;
     if (FGroupColumn != -1) UnGroup();
-    if (RowCount() - FixedRows() - FFixedFooters <= 0) return;
+    // A grid whose rows are all hidden shows an empty row, or its header
+    // rows alone, no longer fixed: no row to group either.
+    if (RowCount() - FixedRows() - FFixedFooters <= 0 || IsPlaceholderRow(FixedRows()) ||
+        FFixedRowsLowered > FixedRows())
+        return;
     {
         TGroupScope scope(*this, FIsGrouping);
         // A grouping a handler stops half-way is taken back whole: the rows
@@ -165,6 +170,8 @@ void TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
     }
     BuildGroups(colIndex, placed);
     KeepHiddenGroupValues(colIndex);
+    // The history's changes of the column wait for UnGroup to give it back.
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnSetAside(colIndex);
     RemoveCols(colIndex, 1);
     MergeGroupRows();
 }
@@ -183,6 +190,7 @@ void TExStringGrid::TakeBackGroup(const std::vector<int>& placed, int columnsBef
                 if (IsNode(r)) RemoveNode(DisplayToRealRow(r));
             for (int r : placed) ClearRect(0, r, ColCount() - 1, r);
             if (RowCount() > rowsBefore) RemoveRowSet(placed, true);
+            if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnBack(FGroupColumn);
         }
     } catch (...) {
     }
@@ -234,6 +242,10 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
         if (gp.Summary() && i > 0) StyleGroupSummary(placed[k++]);
         const int h = placed[k++];
         AddNode(DisplayToRealRow(h), runs[i].Count + 1);
+        // The node keeps the group's value for UnGroup: while grouped, column
+        // calls may move or remove the header's text column, and a group
+        // calculation may be written over it.
+        if (TCellGraphic* node = NodeGraphic(h)) node->SetCellVar(rtl::Variant(runs[i].Value));
         SetCells(textCol, h, runs[i].Value);
         if (!gp.MergeHeader()) {
             if (gp.HeaderColor() != gui::clNone) SetRowColor(h, gp.HeaderColor());
@@ -280,50 +292,80 @@ void TExStringGrid::MergeGroupRows()
 void TExStringGrid::UnGroup()
 {
     if (FGroupColumn <= 0) return;
-    const TGrouping& gp = *FGrouping;
     ExpandAll();
     UndoSubGroups(*this);
     {
         TGroupScope scope(*this, FIsGrouping);
-        InsertCols(FGroupColumn, 1);
-        SetColWidths(RealToDisplayCol(FGroupColumn), FGroupWidth);
-        if (FixedRows() > 0) SetCells(FGroupColumn, 0, FGroupCaption);
-        if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
-        if (FFixedFooters > 0 && FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
-            GetCellProperties(FGroupColumn, RowCount() - 1)
-                ->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
-        const int textCol = FGroupColumn == 1 ? 2 : 1;
-        GiveHiddenGroupValuesBack(textCol);
-        // Each data row gets the value of the header above it; the header
-        // and summary rows are emptied of what grouping put on them, then
-        // go in one removal.
-        std::vector<int> gone;
-        std::string value;
-        // The emptied rows are told of once, when they go: a handler
-        // raising at an emptying would leave the grid half ungrouped.
-        {
-            rtl::TRestoreOnExit quiet(FBlockCellChange, true);
-            for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
-                if (IsNode(r)) {
-                    value = GroupValue(r, textCol);
-                    RemoveNode(DisplayToRealRow(r));
-                    if (gp.MergeHeader()) SplitCells(1, r);
-                } else if (IsSummary(r)) {
-                    if (gp.MergeSummary()) SplitCells(1, r);
-                } else {
-                    SetCells(FGroupColumn, r, value);
-                    continue;
-                }
-                ClearRect(0, r, ColCount() - 1, r);
-                gone.push_back(r);
+        // The rows hidden now (by a filter, a narrowing or a caller; header
+        // rows among them) are walked as the shown ones: they come back for
+        // the walk and the data rows among them hide again after it.
+        const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
+        try {
+            ReinsertGroupColumn();
+            const std::vector<int> gone = WriteGroupValuesBack(hidden);
+            // Once the header rows are out the grid is ungrouped, also when
+            // a handler told of their removal raises.
+            auto ungrouped = rtl::OnScopeExit([this] { FGroupColumn = -1; });
+            RemoveRowSet(gone, true);
+        } catch (...) {
+            try {
+                HideRowsAfterUnGroup(hidden);
+            } catch (...) {
             }
+            throw;
         }
-        // Once the header rows are out the grid is ungrouped, also when a
-        // handler told of their removal raises.
-        auto ungrouped = rtl::OnScopeExit([this] { FGroupColumn = -1; });
-        RemoveRowSet(gone, true);
+        HideRowsAfterUnGroup(hidden);
     }
     Invalidate();
+}
+
+// The grouped column back where column calls made while grouped left its
+// place, with its width, caption, footer text and footer calculation.
+void TExStringGrid::ReinsertGroupColumn()
+{
+    FGroupColumn = std::clamp(FGroupColumn, 1, AllColCount());
+    InsertCols(FGroupColumn, 1);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnBack(FGroupColumn);
+    SetColWidths(RealToDisplayCol(FGroupColumn), FGroupWidth);
+    if (FixedRows() > 0) SetCells(FGroupColumn, 0, FGroupCaption);
+    if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
+    if (FFixedFooters > 0 && FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
+        GetCellProperties(FGroupColumn, RowCount() - 1)
+            ->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
+}
+
+// Each data row gets the value of the header above it (a row hidden before
+// the grouping the value it kept); the header and summary rows are emptied
+// of what grouping put on them and returned for one removal.  The emptied
+// rows are told of once, when they go: a handler raising at an emptying
+// would leave the grid half ungrouped.
+std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden)
+{
+    const TGrouping& gp = *FGrouping;
+    std::unordered_map<unsigned, const std::string*> kept;
+    for (const TUnGroupHidden& h : hidden)
+        if (h.Kept) kept.emplace(h.Key, &h.Value);
+    const int textCol = FGroupColumn == 1 ? 2 : 1;
+    std::vector<int> gone;
+    std::string value;
+    rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
+        if (IsNode(r)) {
+            value = GroupValue(r, textCol);
+            RemoveNode(DisplayToRealRow(r));
+            if (gp.MergeHeader()) SplitCells(1, r);
+        } else if (IsSummary(r)) {
+            if (gp.MergeSummary()) SplitCells(1, r);
+        } else {
+            const TRowState* state = kept.empty() ? nullptr : FindRowState(r);
+            const auto own = state ? kept.find(state->Key) : kept.end();
+            SetCells(FGroupColumn, r, own != kept.end() ? *own->second : value);
+            continue;
+        }
+        ClearRect(0, r, ColCount() - 1, r);
+        gone.push_back(r);
+    }
+    return gone;
 }
 
 // Hidden rows keep their cell of the grouped column aside: RemoveCols takes
@@ -338,30 +380,43 @@ void TExStringGrid::KeepHiddenGroupValues(int colIndex)
     }
 }
 
-// After the grouped column is back: a hidden row gets the value it kept, or
-// (hidden while grouped) the value of the group it lies in, the header's
-// text in column textCol of the nearest node above it.
-void TExStringGrid::GiveHiddenGroupValuesBack(int textCol)
+// Shows every hidden row for UnGroup's walk; each is known by the key that
+// travels with its row, with the level that hid it and the grouped column's
+// cell it kept when it was hidden before the grouping.
+std::vector<TExStringGrid::TUnGroupHidden> TExStringGrid::ShowHiddenRowsForUnGroup()
 {
-    if (NumHiddenRows() == 0) return;
-    std::vector<std::pair<int, std::string>> headers;  // (real row, value), ascending
-    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r)
-        if (IsNode(r)) headers.emplace_back(DisplayToRealRow(r), Cells(textCol, r));
-    for (int i = 0; i < NumHiddenRows(); ++i) {
-        TGridItem* item = FGridItems->Items(i);
-        std::string value;
-        if (item->HasGroupValue()) {
-            value = item->GroupValue();
-        } else {
-            const auto above = std::lower_bound(headers.begin(), headers.end(), std::make_pair(item->Idx(), std::string()));
-            if (above == headers.begin()) continue;
-            value = std::prev(above)->second;
-        }
-        item->ForgetGroupValue();
-        rtl::TStringList* cells = item->Items();
-        while (cells->Count() <= FGroupColumn) cells->Add("");
-        cells->SetStrings(FGroupColumn, value);
+    std::vector<TUnGroupHidden> rows;
+    if (NumHiddenRows() == 0) return rows;
+    std::vector<std::pair<int, TGridItem*>> items;  // (real row, item)
+    for (int i = 0; i < NumHiddenRows(); ++i) items.emplace_back(FGridItems->Items(i)->Idx(), FGridItems->Items(i));
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [real, item] : items)
+        rows.push_back({static_cast<unsigned>(real), item->Level(), item->HasGroupValue(), item->GroupValue()});
+    UnHideRowsAll();
+    // Every row is shown: a real row is its display row.
+    for (TUnGroupHidden& h : rows) h.Key = RowKey(static_cast<int>(h.Key));
+    return rows;
+}
+
+// The data rows ShowHiddenRowsForUnGroup showed hide again in one pass,
+// each at the level that hid it (the header and summary rows went).
+void TExStringGrid::HideRowsAfterUnGroup(const std::vector<TUnGroupHidden>& hidden)
+{
+    if (hidden.empty()) return;
+    std::unordered_map<unsigned, int> level;
+    for (const TUnGroupHidden& h : hidden) level.emplace(h.Key, h.Level);
+    std::vector<int> rows, levels;
+    for (int r = 0; r < RowCount(); ++r) {
+        const TRowState* state = FindRowState(r);
+        const auto at = state ? level.find(state->Key) : level.end();
+        if (at == level.end()) continue;
+        rows.push_back(r);
+        levels.push_back(at->second);
     }
+    HideDisplayRows(rows);
+    // Every row was shown: the display rows hidden are their real rows.
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (TGridItem* item = FGridItems->ItemOfRow(rows[k])) item->SetLevel(levels[k]);
 }
 
 void TExStringGrid::SubGroup(int colIndex)
@@ -566,22 +621,25 @@ void TExStringGrid::SubUnGroup(int colIndex)
 
 // --- group calculations -------------------------------------------------------------
 
-// The node's variant holds the value (a text) once a calculation covers
-// the label: the label column itself, or any column under a merged header.
-void TExStringGrid::KeepGroupValue(int headerRow, int colIndex)
-{
-    TCellGraphic* node = NodeGraphic(headerRow);
-    if (!node || node->CellVar().IsString()) return;
-    const int labelCol = 1;
-    if (BaseCell(colIndex, headerRow).X != labelCol) return;
-    node->SetCellVar(rtl::Variant(Cells(labelCol, headerRow)));
-}
-
 std::string TExStringGrid::GroupValue(int headerRow, int textCol)
 {
     const TCellGraphic* node = NodeGraphic(headerRow);
     if (node && node->CellVar().IsString()) return node->CellVar().AsString();
     return Cells(textCol, headerRow);
+}
+
+// The last row of the group headed by node row r (with Summary its
+// summary row): its span's end, or the row before the next node of its own
+// or an outer level when that comes first (rows removed from a group leave
+// its span as it was).
+int TExStringGrid::GroupBlockEnd(int r, int span)
+{
+    const bool summary = FGrouping->Summary();
+    const int end = std::min(SpanEnd(r, summary ? span : span - 1), RowCount() - 1);
+    const int level = GetNodeLevel(r);
+    for (int x = r + 1; x <= end; ++x)
+        if (IsNode(x) && GetNodeLevel(x) <= level) return x - 1;
+    return end;
 }
 
 void TExStringGrid::GroupCalc(int colIndex, int method)
@@ -594,21 +652,23 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
             continue;
         }
         const int span = std::max(1, GetNodeSpan(r));
-        const int target = FGrouping->Summary() ? SpanEnd(r, span) : r;
-        const int from = r + 1, to = std::min(SpanEnd(r, span - 1), RowCount() - 1);
-        if (target < RowCount()) {
-            if (target == r) KeepGroupValue(r, colIndex);
+        const int end = GroupBlockEnd(r, span);
+        // With Summary the block's last row must be its summary row.
+        const bool summary = FGrouping->Summary();
+        const int target = !summary ? r : end > r && IsSummary(end) ? end : -1;
+        const int from = r + 1, to = summary ? end - 1 : end;
+        if (target >= 0 && target < RowCount()) {
             // The grid's column calculations over the group's rows.
             switch (method) {
             case 1: SetCellFloat(colIndex, target, ColumnSum(colIndex, from, to)); break;
             case 2: SetCellFloat(colIndex, target, ColumnAvg(colIndex, from, to)); break;
             case 3: SetCellFloat(colIndex, target, ColumnMin(colIndex, from, to)); break;
             case 4: SetCellFloat(colIndex, target, ColumnMax(colIndex, from, to)); break;
-            case 5: SetCellInteger(colIndex, target, span - 1); break;
+            case 5: SetCellInteger(colIndex, target, to - r); break;
             default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
             }
         }
-        r = SpanEnd(r, span);
+        r = std::max(r + 1, end + 1);
     }
 }
 

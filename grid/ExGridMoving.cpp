@@ -165,6 +165,12 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
             if (realFrom < n && realTo < n) items->Move(realFrom, realTo);
         }
     if (FSortSettings->Column() >= 0) FSortSettings->SetColumn(MovedIndex(FSortSettings->Column(), realFrom, realTo));
+    // While grouped the grouped column's place (in front of the column at
+    // FGroupColumn) closes up behind the moved column and opens before it.
+    if (FGroupColumn > 0 && !FIsGrouping && realFrom != realTo) {
+        const int closed = FGroupColumn - (realFrom < FGroupColumn ? 1 : 0);
+        FGroupColumn = std::max(1, closed + (realTo < closed ? 1 : 0));
+    }
     if (FSortSettings->IndexShow())
         for (int i = 0; i < FSortIndexes->Count(); ++i) {
             const uint32_t v = static_cast<uint32_t>(FSortIndexes->Items(i));

@@ -9,6 +9,7 @@
 // the platform grid's MoveRowBlock, so removing or hiding k rows of an
 // n-row grid costs O(k + n), not O(k * cells).
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
@@ -533,6 +534,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
+    IndexesFollowInsertedCols(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsInserted(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
@@ -607,6 +609,47 @@ void TExStringGrid::ColumnsRemovedForObjects(int colIndex, int cCount)
     if (!FControlItems.empty()) CellControlsUpdate();
 }
 
+namespace {
+
+// Every sort index's column (the low half of its entry) mapped by newCol;
+// an index whose column went (-1) goes.
+void RenumberSortIndexes(gridbase::TSortIndexList& list, const std::function<int(int)>& newCol)
+{
+    for (int i = list.Count(); i-- > 0;) {
+        const uint32_t v = static_cast<uint32_t>(list.Items(i));
+        const int col = newCol(static_cast<int>(v & 0xFFFFu));
+        if (col < 0) list.Delete(i);
+        else if (col != static_cast<int>(v & 0xFFFFu))
+            list.SetItem(i, static_cast<int32_t>((v & 0xFFFF0000u) | (static_cast<uint32_t>(col) & 0xFFFFu)));
+    }
+}
+
+} // namespace
+
+// While grouped, the grouped column goes back in front of the column now at
+// FGroupColumn: columns inserted before it push it right.  The sort column
+// and indexes stay on their columns.  (Grouping's own insertion and removal
+// of the column leave the group column as it is.)
+void TExStringGrid::IndexesFollowInsertedCols(int colIndex, int cCount)
+{
+    if (FGroupColumn > 0 && !FIsGrouping && colIndex < FGroupColumn) FGroupColumn += cCount;
+    const auto moved = [=](int c) { return c >= colIndex ? c + cCount : c; };
+    if (FSortSettings->Column() >= 0) FSortSettings->SetColumn(moved(FSortSettings->Column()));
+    RenumberSortIndexes(*FSortIndexes, moved);
+}
+
+// Columns removed before the grouped column's place pull it left (never
+// onto column 0, the node column); a removed sort column is no sort column
+// any more, and a removed index column no index.
+void TExStringGrid::IndexesFollowRemovedCols(int colIndex, int cCount)
+{
+    if (FGroupColumn > 0 && !FIsGrouping && colIndex < FGroupColumn)
+        FGroupColumn = std::max(1, FGroupColumn - std::min(cCount, FGroupColumn - colIndex));
+    const auto moved = [=](int c) { return c < colIndex ? c : c < colIndex + cCount ? -1 : c - cCount; };
+    if (FSortSettings->Column() >= 0) FSortSettings->SetColumn(moved(FSortSettings->Column()));
+    RenumberSortIndexes(*FSortIndexes, moved);
+}
+
 void TExStringGrid::RemoveCols(int colIndex, int cCount)
 {
     const int total = ColCount() + FNumHidden;
@@ -615,6 +658,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
+    IndexesFollowRemovedCols(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);
     const std::vector<int> keptWidths = ShownWidthsOutside(colIndex, cCount);
     int hiddenGone = 0;
@@ -857,12 +901,16 @@ void TExStringGrid::RemoveDuplicates(int aCol, bool /*doCase*/)
     TUpdateScope lock(*this);
     // Values are looked up without regard to case, whatever doCase says
     // (it only decided how the value was kept).  A row whose value was
-    // seen above goes; the rows are collected first and removed in one
-    // pass, as the walk removing them one by one from the top would.
+    // seen above goes (a grouped grid's header and summary rows are no
+    // data; a node a caller put on a row is); the rows are collected first
+    // and removed in one pass, as the walk removing them one by one from
+    // the top would.
     std::unordered_set<std::string> seen;
     std::vector<int> rows;
+    const bool grouped = FGroupColumn > 0;
     for (int r = TBaseGrid::FixedRows(); r < RowCount() - FFixedFooters; ++r)
-        if (!seen.insert(rtl::AnsiUpperCase(GetCellText(c, r))).second) rows.push_back(r);
+        if (!(grouped && (IsNode(r) || IsSummary(r))) && !seen.insert(rtl::AnsiUpperCase(GetCellText(c, r))).second)
+            rows.push_back(r);
     RemoveRowSet(rows, true);
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridHiddenRows.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridSortJournal.h"
 #include "grid/ExGridSortText.h"
@@ -620,7 +621,12 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
                 if (!IsNode(r) || GetNodeLevel(r) != deepest || GetNodeState(r)) continue;
                 const int span = GetNodeSpan(r);
                 if (span < 3) continue;
-                const int to = std::min(r + span - 1, last);
+                // The group's data rows: its span, up to the next node or
+                // summary row (a span may reach past rows removed from it).
+                int to = std::min(SpanEnd(r, span - 1), last);
+                for (int x = r + 1; x <= to; ++x)
+                    if (IsNode(x) || IsSummary(x)) to = x - 1;
+                if (to <= r + 1) continue;
                 if (indexedGroups) QuickSortIndexedRange(r + 1, to);
                 else QuickSortRange(FSortSettings->Column(), r + 1, to);
             }
@@ -648,17 +654,26 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         OnRowChanged(this, oldRow, Row());
 }
 
+// A grouped grid sorts inside its groups, as QSortGroup does: a sort over
+// all rows would mix the header and summary rows in among the data rows.
+// (Group's own sort runs before the groups are made.)
+bool TExStringGrid::SortsWithinGroups() const
+{
+    return FGroupColumn > 0 && !FIsGrouping && FNumNodes > 0;
+}
+
 void TExStringGrid::QSort()
 {
     if (FSortSettings->Column() < 0) return;
-    SortFrame(TSortKind::skColumn, false);
+    SortFrame(SortsWithinGroups() ? TSortKind::skGroups : TSortKind::skColumn, false);
 }
 
 void TExStringGrid::QSortIndexed()
 {
     if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
     if (FSortIndexes->Count() == 0) throw ZEziDoroZezuz("No indexes specified for indexed sort");
-    SortFrame(TSortKind::skIndexed, false);
+    if (SortsWithinGroups()) SortFrame(TSortKind::skGroups, true);
+    else SortFrame(TSortKind::skIndexed, false);
 }
 
 void TExStringGrid::SortWithinGroups(bool indexed)

@@ -475,6 +475,10 @@ public:
     // The item's row or column went: Undo and Redo step over it.
     bool Gone() const { return FGone; }
     void SetGone(bool v) { FGone = v; }
+    // Gone while its column is out for a while (grouping takes the grouped
+    // column out and UnGroup gives it back).
+    bool Aside() const { return FAside; }
+    void SetAside(bool v) { FAside = v; }
     // The change is of a plain check box's state, which the box keeps apart
     // from the cell's text: the values are the check texts of the states,
     // and Undo and Redo set the box (SetUndoCheckState), never the text.
@@ -486,6 +490,7 @@ private:
     int FCol = 0;
     unsigned FRowName = 0;
     bool FGone = false;
+    bool FAside = false;
     bool FCheckBox = false;
     std::string FValue;
     std::string FOrigValue;
@@ -547,6 +552,10 @@ public:
     void ColumnsRemoved(int at, int count);
     void ColumnMoved(int fromIndex, int toIndex);
     void ColumnsExchanged(int col1, int col2);
+    // The items of a column taken out for a while wait aside (as gone)
+    // until it comes back at column col.
+    void ColumnSetAside(int col);
+    void ColumnBack(int col);
 
     ZAdiZaviDuraRaviEvent OnUndo;
     ZAdiZaviDuraRaviEvent OnRedo;

@@ -30,6 +30,7 @@ void TUndoRedoItem::Assign(const rtl::TPersistent* source)
     FSequenceStop = src->FSequenceStop;
     FRowName = src->FRowName;
     FGone = src->FGone;
+    FAside = src->FAside;
     FCheckBox = src->FCheckBox;
 }
 
@@ -182,6 +183,27 @@ void ZAdiZaviDuraRavi::ColumnsExchanged(int col1, int col2)
     RenumberColumns([=](int c) { return c == col1 ? col2 : c == col2 ? col1 : c; });
 }
 
+void ZAdiZaviDuraRavi::ColumnSetAside(int col)
+{
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        if (item.IsMarker() || item.Gone() || item.Col() != col) continue;
+        item.SetGone(true);
+        item.SetAside(true);
+    }
+}
+
+void ZAdiZaviDuraRavi::ColumnBack(int col)
+{
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        if (!item.Aside()) continue;
+        item.SetAside(false);
+        item.SetGone(false);
+        item.SetCol(col);
+    }
+}
+
 // ------------------------------------------------------- undo and redo
 
 void ZAdiZaviDuraRavi::MoveTo(int col, int row)
@@ -295,7 +317,7 @@ void ZAdiZaviDuraRavi::Redo()
         int row = -1;
         const bool written = Write(next, next.Value(), OnRedo, row);
         ++FLevel;
-        if (row >= 0 && written) MoveTo(next.Col(), row);
+        if (row >= 0 && written) MoveTo(FGrid->DisplColIndex(next.Col()), row);
         if (written) return;
     }
 }
@@ -312,7 +334,7 @@ void ZAdiZaviDuraRavi::RedoSequence()
             if (Write(item, item.Value(), OnRedo, at)) {
                 writes.Done(item, at);
                 if (at >= 0) {
-                    col = item.Col();
+                    col = FGrid->DisplColIndex(item.Col());
                     row = at;
                 }
             }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "gridio/OfficeServers.h"
 #include "gridio/XmlPullReader.h"
@@ -49,13 +51,70 @@ std::string_view TrimBlanks(std::string_view t)
 
 // The texts of the "t" elements inside the element just started (an inline
 // string or a shared-string item), phonetic runs left out.
+// The workbook's escape for a character XML cannot hold (a control
+// character other than tab and line breaks): _xHHHH_.
+// A text holding that pattern itself has its underscore escaped (_x005F_),
+// so that reading it back gives the text.
+bool IsSheetEscape(std::string_view t, size_t i)
+{
+    if (i + 7 > t.size() || t[i] != '_' || t[i + 1] != 'x' || t[i + 6] != '_') return false;
+    for (size_t k = i + 2; k < i + 6; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(t[k]))) return false;
+    return true;
+}
+
+void AppendSheetText(std::string& out, std::string_view text)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        const bool control = ch < 32 && ch != '\t' && ch != '\n' && ch != '\r';
+        if (!control && !IsSheetEscape(text, i)) continue;
+        AppendXmlEscaped(out, text.substr(from, i - from));
+        char code[8];
+        std::snprintf(code, sizeof code, "_x%04X_", control ? ch : static_cast<unsigned char>('_'));
+        out += code;
+        from = i + 1;
+    }
+    AppendXmlEscaped(out, text.substr(from));
+}
+
+// A text with its _xHHHH_ escapes read as their characters (in UTF-8; a
+// lone surrogate as U+FFFD).
+std::string DecodeSheetText(std::string text)
+{
+    if (text.find("_x") == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (!IsSheetEscape(text, i)) {
+            out += text[i++];
+            continue;
+        }
+        unsigned code = static_cast<unsigned>(std::stoul(text.substr(i + 2, 4), nullptr, 16));
+        if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        i += 7;
+    }
+    return out;
+}
+
 std::string RunTexts(TXmlPullReader& x)
 {
     const int depth = x.Depth();
     std::string text;
     for (;;) {
         const auto t = x.Next();
-        if (t == TXmlPullReader::tkEnd && x.Depth() < depth) return text;
+        if (t == TXmlPullReader::tkEnd && x.Depth() < depth) return DecodeSheetText(std::move(text));
         if (t == TXmlPullReader::tkDone) IncorrectFile();
         if (t != TXmlPullReader::tkStart) continue;
         if (x.LocalName() == "t") text += x.ElementText();
@@ -436,8 +495,8 @@ void WriteSheetPart(const TSheetCells& cells, int dateStyle, const std::function
             part += "</v></c>";
         } else {
             part += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-            if (value.IsString()) AppendXmlEscaped(part, value.TextRef());
-            else AppendXmlEscaped(part, value.AsString());
+            if (value.IsString()) AppendSheetText(part, value.TextRef());
+            else AppendSheetText(part, value.AsString());
             part += "</t></is></c>";
         }
     });

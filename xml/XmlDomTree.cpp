@@ -165,6 +165,42 @@ void TUtf8XmlNode::DeleteEmptyNodes()
     }
 }
 
+// A name with its ASCII letters in upper case: the attribute list's rule
+// for equal names (other bytes compare as they are).
+static std::string FoldedAscii(std::string_view AName)
+{
+    std::string s(AName);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Every attribute of A found in B (by the list's name rule) with, under
+// xcAttribValues, an equal value.  B's names are hashed once when the lists
+// are long, so that a node with many attributes takes one pass.
+static bool AttributesEqual(TUtf8XmlNode* A, TUtf8XmlNode* B, const TXmlCompareOptions& O)
+{
+    std::unordered_map<std::string, int> first;
+    if (A->AttributeCount() > 16)
+        for (int i = 0; i < B->AttributeCount(); ++i) first.try_emplace(FoldedAscii(B->AttributeName(i)), i);
+    for (int i = 0; i < A->AttributeCount(); ++i) {
+        const std::string name = A->AttributeName(i);
+        int at = -1;
+        if (A->AttributeCount() > 16) {
+            const auto it = first.find(FoldedAscii(name));
+            at = it == first.end() ? -1 : it->second;
+        } else if (B->HasAttribute(name)) {
+            at = B->AttributeIndexByname(name);
+        }
+        if (at < 0) {
+            if (O.Contains(xcAttribNames)) return false;
+            continue;
+        }
+        if (O.Contains(xcAttribValues) && !XmlSameName(A->AttributeValue(i), B->AttributeValue(at))) return false;
+    }
+    return true;
+}
+
 // Compares the node itself (not its children) under AOptions.
 static bool SelfEqual(TUtf8XmlNode* A, TUtf8XmlNode* B, const TXmlCompareOptions& O)
 {
@@ -172,17 +208,7 @@ static bool SelfEqual(TUtf8XmlNode* A, TUtf8XmlNode* B, const TXmlCompareOptions
     if (O.Contains(xcNodeType) && A->ElementType() != B->ElementType()) return false;
     if (O.Contains(xcNodeValue) && !XmlSameName(A->ValueAsString(), B->ValueAsString())) return false;
     if (O.Contains(xcAttribCount) && A->AttributeCount() != B->AttributeCount()) return false;
-    if (O.Contains(xcAttribNames) || O.Contains(xcAttribValues)) {
-        for (int i = 0; i < A->AttributeCount(); ++i) {
-            std::string name = A->AttributeName(i);
-            if (!B->HasAttribute(name)) {
-                if (O.Contains(xcAttribNames)) return false;
-                continue;
-            }
-            if (O.Contains(xcAttribValues) && !XmlSameName(A->AttributeValue(i), B->AttributeByName(name)))
-                return false;
-        }
-    }
+    if ((O.Contains(xcAttribNames) || O.Contains(xcAttribValues)) && !AttributesEqual(A, B, O)) return false;
     if (O.Contains(xcChildCount) && A->NodeCount() != B->NodeCount()) return false;
     return true;
 }
@@ -224,13 +250,7 @@ private:
         return std::all_of(AName.begin(), AName.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     }
-    static std::string Folded(std::string_view AName)
-    {
-        std::string s(AName);
-        for (char& c : s)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return s;
-    }
+    static std::string Folded(std::string_view AName) { return FoldedAscii(AName); }
 
     TUtf8XmlNode* FNode;
     std::unordered_map<std::string, int> FFirst;
@@ -254,6 +274,9 @@ bool TUtf8XmlNode::IsEqualTo(TUtf8XmlNode* ANode, TXmlCompareOptions Options,
     };
     std::vector<TFrame> stack;
     stack.push_back({this, ANode, 0, true, nullptr});
+    // Nodes unequal in themselves go in front of the list, the last found
+    // first: gathered here and put there once, at the end.
+    std::vector<TUtf8XmlNode*> selfMismatches;
     bool result = true;
     while (!stack.empty()) {
         TFrame& f = stack.back();
@@ -278,11 +301,12 @@ bool TUtf8XmlNode::IsEqualTo(TUtf8XmlNode* ANode, TXmlCompareOptions Options,
             continue;
         }
         bool self = SelfEqual(f.A, f.B, Options);
-        if (!self && MismatchNodes) MismatchNodes->insert(MismatchNodes->begin(), f.A);
+        if (!self && MismatchNodes) selfMismatches.push_back(f.A);
         result = self && f.ChildrenEqual;
         stack.pop_back();
         if (!stack.empty() && !result) stack.back().ChildrenEqual = false;
     }
+    if (MismatchNodes) MismatchNodes->insert(MismatchNodes->begin(), selfMismatches.rbegin(), selfMismatches.rend());
     return result;
 }
 

@@ -498,7 +498,8 @@ struct RowModelFixture : testing::Test {
             // rows' removal leaves the selection in row order.
             m.SortSlots(m.NormalShown(), s.A, m.Descending);
             m.RenumberSelection();
-            m.DropChangesOfCol(s.A);  // the grouped column goes and comes back
+            // The grouped column's changes wait while it is out and stay
+            // undoable once it is back.
             break;
         case Op::ClearCells: {
             const int rows = m.DisplayCount(), fixed = std::min(m.Fixed, rows);

@@ -241,11 +241,6 @@ struct Model {
             else if (c.Col == b) c.Col = a;
         }
     }
-    void DropChangesOfCol(int col)
-    {
-        for (MChange& c : Hist)
-            if (!c.Mark && c.Col == col) c.Gone = true;
-    }
 
     std::vector<int> Shown() const
     {

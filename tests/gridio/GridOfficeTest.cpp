@@ -308,6 +308,24 @@ TEST_F(OfficeFixture, SaveLoadRoundTripAndWideRanges)
         std::filesystem::copy_file(f, std::string(keep) + ".xlsx", std::filesystem::copy_options::overwrite_existing);
 }
 
+// Control characters go out in the workbook's escape and read back; a text
+// that looks like the escape reads back as itself.
+TEST_F(OfficeFixture, ControlCharactersAndEscapeLookalikesReadBack)
+{
+    const std::vector<std::string> texts = {"\x01",      "a\x0B" "b",     "a\x0C" "b",   "a\x1F" "b",
+                                            std::string("\0\0\0", 3), "_x0041_", "a_x005F_b", "_x12_",
+                                            "tab\there"};
+    G->SetColCount(1);
+    G->SetRowCount(static_cast<int>(texts.size()));
+    for (int r = 0; r < static_cast<int>(texts.size()); ++r) G->SetCells(0, r, texts[static_cast<std::size_t>(r)]);
+    const std::string f = File("controls.xlsx");
+    gridio::TGridOffice(*G).SaveToXLS(f, true);
+    auto* h = new TExStringGrid(&Form);
+    gridio::TGridOffice(*h).LoadFromXLS(f);
+    ASSERT_EQ(h->RowCount(), static_cast<int>(texts.size()));
+    for (int r = 0; r < static_cast<int>(texts.size()); ++r) EXPECT_EQ(h->Cells(0, r), texts[static_cast<std::size_t>(r)]) << r;
+}
+
 // The bytes of a written workbook: every kind of value, characters XML
 // reserves, non-Latin text, a gap in a row.  The packed file itself is not
 // compared: its bytes depend on the installed compression library.

@@ -1,0 +1,399 @@
+// A grouped grid under the grid's other public calls: seeded random column,
+// row, filter, sort, hide and edit calls between Group and UnGroup, then the
+// filters and hidings taken back.  Every data row must come back with its own
+// cells (the rows compared as a multiset, each cell named by its column's
+// caption, the key column identifying the row) and no header or summary row
+// may come back as data.
+//
+// GRID_GROUP_MODEL_SEED=s runs seed s only; GRID_GROUP_MODEL_TRACE=1 prints
+// every call.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridFilter.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/Strings.h"
+
+namespace groupmodel {
+
+using namespace grid;
+
+using TRow = std::map<std::string, std::string>;  // caption -> cell
+
+constexpr int kRows = 14;
+const char* const kKey = "key";
+
+struct GroupModelFixture : testing::Test {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = nullptr;
+    std::vector<TRow> Rows;  // the model: every data row
+    std::vector<std::string> Trail;
+    std::mt19937 Rng{1};
+    int NewCaptions = 0;
+    bool Filtered = false;
+    int NarrowColumn = -2;
+
+    ~GroupModelFixture() override { delete G; }
+
+    int Pick(int lo, int hi) { return hi <= lo ? lo : lo + static_cast<int>(Rng() % static_cast<unsigned>(hi - lo + 1)); }
+    std::string Word() { return std::string(1, "xyzPQR"[Rng() % 6]) + std::to_string(Rng() % 3); }
+
+    void Start(unsigned seed)
+    {
+        delete G;
+        Rng.seed(seed);
+        Trail.clear();
+        Rows.clear();
+        NewCaptions = 0;
+        Filtered = false;
+        NarrowColumn = -2;
+        G = new TExStringGrid(&Form);
+        Form.SetBounds(0, 0, 700, 500);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 600, 400);
+        G->SetColCount(6);
+        G->SetRowCount(kRows + 1);
+        G->SetFixedCols(1);
+        G->SetFixedRows(1);
+        const char* caps[] = {"a", "b", "c", "d", kKey};
+        for (int c = 1; c <= 5; ++c) G->SetCells(c, 0, caps[c - 1]);
+        for (int r = 1; r <= kRows; ++r) {
+            TRow row;
+            row["a"] = std::string(1, "ABC"[Rng() % 3]);
+            row["b"] = std::string(1, "PQ"[Rng() % 2]);
+            row["c"] = std::to_string(Rng() % 6);
+            row["d"] = Word();
+            row[kKey] = "k" + std::to_string(r);
+            for (int c = 1; c <= 5; ++c) G->SetCells(c, r, row[caps[c - 1]]);
+            Rows.push_back(row);
+        }
+        if (!Form.Visible()) Form.Show();
+    }
+
+    int RealColOf(const std::string& caption) const
+    {
+        for (int c = 0; c < G->AllColCount(); ++c)
+            if (G->Cells(c, 0) == caption) return c;
+        return -1;
+    }
+    std::vector<int> DataRows() const
+    {
+        std::vector<int> rows;
+        // Row 0 holds the captions; a grid whose rows are all hidden shows
+        // an empty placeholder row.
+        const int key = RealColOf(kKey);
+        for (int r = 1; r < G->RowCount() - G->FixedFooters(); ++r)
+            if (!G->IsNode(r) && !G->IsSummary(r) && !G->Cells(key, r).empty()) rows.push_back(r);
+        return rows;
+    }
+    // The model's row of a key a data row of the grid shows (a failure when
+    // the grid shows a key the model does not know).
+    TRow* ModelRow(const std::string& key)
+    {
+        for (TRow& row : Rows)
+            if (row[kKey] == key) return &row;
+        ADD_FAILURE() << "a data row shows key '" << key << "', which no row has\n" << TrailText();
+        return nullptr;
+    }
+    void DropModelRow(const std::string& key)
+    {
+        if (TRow* row = ModelRow(key)) Rows.erase(Rows.begin() + (row - Rows.data()));
+    }
+    void Note(const std::string& s)
+    {
+        Trail.push_back(s);
+        if (!std::getenv("GRID_GROUP_MODEL_TRACE")) return;
+        std::printf("(fixed %d, rows %d) then %s\n", G->FixedRows(), G->RowCount(), s.c_str());
+        for (int r = 0; r < G->RowCount(); ++r) {
+            std::printf("   %2d%s%s", r, G->IsNode(r) ? "N" : " ", G->IsSummary(r) ? "S" : " ");
+            for (int c = 0; c < G->AllColCount(); ++c) std::printf(" %-4s", G->Cells(c, r).c_str());
+            std::printf("\n");
+        }
+    }
+
+    // One random call on the grouped grid; the model follows where the call
+    // changes what the rows hold.
+    void Step()
+    {
+        TExStringGrid& g = *G;
+        const int all = g.AllColCount(), shown = g.ColCount();
+        switch (Rng() % 20) {
+        case 0:
+        case 1: {
+            if (all >= 9) return;
+            const int at = Pick(1, all), n = Pick(1, 2);
+            Note("InsertCols(" + std::to_string(at) + "," + std::to_string(n) + ")");
+            g.InsertCols(at, n);
+            for (int k = 0; k < n; ++k) {
+                const std::string cap = "n" + std::to_string(++NewCaptions);
+                g.SetCells(at + k, 0, cap);
+                for (TRow& row : Rows) row[cap] = "";
+            }
+            break;
+        }
+        case 2:
+        case 3: {
+            if (all <= 4) return;
+            const int at = Pick(1, all - 1), n = std::min(Pick(1, 2), all - at);
+            const int key = RealColOf(kKey);
+            if (key >= at && key < at + n) return;
+            std::vector<std::string> caps;
+            for (int c = at; c < at + n; ++c) caps.push_back(g.Cells(c, 0));
+            Note("RemoveCols(" + std::to_string(at) + "," + std::to_string(n) + ")");
+            g.RemoveCols(at, n);
+            for (TRow& row : Rows)
+                for (const std::string& cap : caps) row.erase(cap);
+            break;
+        }
+        case 4: {
+            const int a = Pick(1, shown - 1), b = Pick(1, shown - 1);
+            Note("MoveColumn(" + std::to_string(a) + "," + std::to_string(b) + ")");
+            g.MoveColumn(a, b);
+            break;
+        }
+        case 5: {
+            const int a = Pick(1, all - 1), b = Pick(1, all - 1);
+            Note("SwapColumns(" + std::to_string(a) + "," + std::to_string(b) + ")");
+            g.SwapColumns(a, b);
+            break;
+        }
+        case 6: {
+            if (shown <= 3) return;
+            const int c = Pick(1, shown - 1);
+            Note("HideColumn(" + std::to_string(c) + ")");
+            g.HideColumn(c);
+            break;
+        }
+        case 7: {
+            // Row 0 (the captions) stays: a grid with every normal row
+            // hidden may show it as its only, non-fixed row.
+            const int r = Pick(1, g.RowCount() - 1), n = Pick(0, 2);
+            Note("HideRows(" + std::to_string(r) + "," + std::to_string(r + n) + ")");
+            g.HideRows(g.DisplayToRealRow(r), g.DisplayToRealRow(std::min(r + n, g.RowCount() - 1)));
+            break;
+        }
+        case 8: {
+            const int c = Pick(1, all - 1);
+            const char* conds[] = {"<3", "A*", "!P", "x*", ">1"};
+            const std::string cond = conds[Rng() % 5];
+            Note("filter column " + std::to_string(c) + " '" + cond + "'");
+            g.Filter()->Clear();
+            TFilterData* f = g.Filter()->Add();
+            f->SetColumn(static_cast<int16_t>(c));
+            f->SetData(TFilterCells::fcNormal);
+            f->SetCondition(cond);
+            g.SetFilterActive(true);
+            Filtered = true;
+            break;
+        }
+        case 9: {
+            const int c = Pick(1, shown - 1);
+            const std::string text = Rng() % 2 ? "k1" : std::string(1, "ABxP"[Rng() % 4]);
+            Note("NarrowDown('" + text + "'," + std::to_string(c) + ")");
+            if (NarrowColumn != -2 && NarrowColumn != c) g.NarrowDown("", NarrowColumn);
+            g.NarrowDown(text, c);
+            NarrowColumn = c;
+            break;
+        }
+        case 10: {
+            const int c = Pick(1, all - 1);
+            Note("Sort(" + std::to_string(c) + ")");
+            g.Sort(c, Rng() % 2 ? TSortDirection::sdAscending : TSortDirection::sdDescending);
+            break;
+        }
+        case 11: {
+            const int c = Pick(1, all - 1);
+            Note("SortSettings column " + std::to_string(c) + ", QSort");
+            g.SortSettings()->SetColumn(c);
+            g.QSort();
+            break;
+        }
+        case 12: {
+            const int c = Pick(1, all - 1);
+            Note("QSortIndexed(" + std::to_string(c) + ", key)");
+            g.SortIndexes()->Clear();
+            g.SortIndexes()->AddIndex(c, Rng() % 2 == 0);
+            g.SortIndexes()->AddIndex(RealColOf(kKey), true);
+            g.QSortIndexed();
+            break;
+        }
+        case 13: {
+            Note("QSort on the sort column as it stands (" + std::to_string(g.SortSettings()->Column()) + ")");
+            g.QSort();
+            break;
+        }
+        case 14: {
+            // The data rows shown, top down: a value seen above goes.
+            const int c = Pick(1, shown - 1), real = g.RealColIndex(c);
+            Note("RemoveDuplicates(" + std::to_string(c) + ")");
+            std::unordered_set<std::string> seen;
+            std::vector<std::string> gone;
+            for (int r : DataRows())
+                if (!seen.insert(rtl::AnsiUpperCase(g.Cells(real, r))).second) gone.push_back(g.Cells(RealColOf(kKey), r));
+            g.RemoveDuplicates(c, false);
+            for (const std::string& k : gone) DropModelRow(k);
+            break;
+        }
+        case 15:
+        case 16: {
+            const std::vector<int> data = DataRows();
+            if (data.empty()) return;
+            const int r = data[static_cast<std::size_t>(Pick(0, static_cast<int>(data.size()) - 1))];
+            const int c = Pick(1, all - 1);
+            const std::string cap = g.Cells(c, 0);
+            if (cap == kKey) return;
+            const std::string v = Word();
+            Note("SetCells(" + std::to_string(c) + "," + std::to_string(r) + ",'" + v + "')");
+            TRow* row = ModelRow(g.Cells(RealColOf(kKey), r));
+            if (!row) return;
+            (*row)[cap] = v;
+            g.SetCells(c, r, v);
+            break;
+        }
+        case 17: {
+            const std::vector<int> data = DataRows();
+            if (data.empty()) return;
+            const int r = data[static_cast<std::size_t>(Pick(0, static_cast<int>(data.size()) - 1))];
+            const std::string key = g.Cells(RealColOf(kKey), r);
+            Note("RemoveRows(" + std::to_string(r) + ",1) " + key);
+            g.RemoveRows(r, 1);
+            DropModelRow(key);
+            break;
+        }
+        case 18: {
+            const int c = Pick(1, all - 1);
+            Note("GroupSum(" + std::to_string(c) + ")");
+            g.GroupSum(c);
+            break;
+        }
+        default: {
+            std::vector<int> nodes;
+            for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+                if (g.IsNode(r)) nodes.push_back(r);
+            if (nodes.empty()) return;
+            const int n = nodes[static_cast<std::size_t>(Pick(0, static_cast<int>(nodes.size()) - 1))];
+            Note("ContractNode(" + std::to_string(n) + ")");
+            g.ContractNode(g.DisplayToRealRow(n));
+            break;
+        }
+        }
+    }
+
+    // UnGroup, then every filter and hiding taken back.
+    void Finish()
+    {
+        Note("UnGroup");
+        G->UnGroup();
+        Note("filter off");
+        if (Filtered) G->SetFilterActive(false);
+        Note("narrowing off");
+        if (NarrowColumn != -2) G->NarrowDown("", NarrowColumn);
+        Note("UnHideRowsAll");
+        Filtered = false;
+        NarrowColumn = -2;
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+    }
+
+    static std::string Line(const TRow& row)
+    {
+        std::string s;
+        for (const auto& [cap, v] : row) s += cap + "=" + v + " ";
+        return s;
+    }
+    std::vector<std::string> GridLines() const
+    {
+        std::vector<std::string> lines;
+        for (int r = 1; r < G->RowCount(); ++r) {
+            TRow row;
+            for (int c = 0; c < G->AllColCount(); ++c)
+                if (!G->Cells(c, 0).empty()) row[G->Cells(c, 0)] = G->Cells(c, r);
+            lines.push_back(Line(row) + (G->IsNode(r) ? "[node]" : "") + (G->IsSummary(r) ? "[summary]" : ""));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    std::vector<std::string> ModelLines() const
+    {
+        std::vector<std::string> lines;
+        for (const TRow& row : Rows) lines.push_back(Line(row));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    std::string TrailText() const
+    {
+        std::string s;
+        for (const std::string& t : Trail) s += "  " + t + "\n";
+        return s;
+    }
+};
+
+TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
+{
+    const char* only = std::getenv("GRID_GROUP_MODEL_SEED");
+    const unsigned first = only ? static_cast<unsigned>(std::atoi(only)) : 1, last = only ? first : 300;
+    for (unsigned seed = first; seed <= last && !HasFailure(); ++seed) {
+        Start(seed);
+        for (int trip = 0; trip < 4 && !HasFailure(); ++trip) {
+            // Rows hidden before the grouping stay out of the groups.
+            if (Rng() % 3 == 0) {
+                const int r = Pick(1, G->RowCount() - 1);
+                Note("before grouping: HideRow(" + std::to_string(r) + ")");
+                G->HideRow(G->DisplayToRealRow(r));
+            }
+            G->Grouping()->SetSummary(Rng() % 2 == 0);
+            G->Grouping()->SetMergeHeader(Rng() % 3 == 0);
+            const int key = RealColOf(kKey);
+            int col = Pick(1, G->AllColCount() - 1);
+            if (col == key) col = key == 1 ? 2 : 1;
+            Note("Group(" + std::to_string(col) + ") summary " + std::to_string(G->Grouping()->Summary()) +
+                 " merge " + std::to_string(G->Grouping()->MergeHeader()));
+            try {
+                G->Group(col);
+                for (int k = Pick(1, 8); k > 0 && !HasFailure(); --k) Step();
+                Finish();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "seed " << seed << " raised " << e.what() << "\n" << TrailText();
+                break;
+            }
+            EXPECT_EQ(GridLines(), ModelLines()) << "seed " << seed << "\n" << TrailText();
+        }
+    }
+}
+
+// Found by the model: a filter applied while every row is hidden (the
+// header no longer fixed for want of rows) hid the header row and took its
+// fixed state away for good when it was taken back.
+TEST_F(GroupModelFixture, AFilterOverEveryRowHiddenLeavesTheHeaderFixed)
+{
+    Start(3);
+    G->NarrowDown("zz", 1);
+    G->Filter()->Clear();
+    TFilterData* h = G->Filter()->Add();
+    h->SetColumn(1);
+    h->SetData(TFilterCells::fcNormal);
+    h->SetCondition("A*");  // the caption "a" fails it
+    G->SetFilterActive(true);
+    G->SetFilterActive(false);
+    EXPECT_EQ(G->Cells(1, 0), "a");
+    G->Filter()->Clear();
+    TFilterData* f = G->Filter()->Add();
+    f->SetColumn(2);
+    f->SetData(TFilterCells::fcNormal);
+    f->SetCondition("P");
+    G->SetFilterActive(true);
+    G->SetFilterActive(false);
+    G->NarrowDown("", 1);
+    EXPECT_EQ(G->RowCount(), kRows + 1);
+    EXPECT_EQ(G->FixedRows(), 1);
+}
+
+} // namespace groupmodel
