@@ -945,7 +945,8 @@ std::u16string TqlrDrawText::CutPlainTextAt(std::size_t cut, bool paraBreak)
 }
 
 // The tags that reopen, at the start of the text that did not fit, the
-// colour and styles its first character is drawn in.
+// colour, styles, size and wrapping its first character is laid out in: the
+// rest then takes the lines it took in the whole text.
 std::u16string TqlrDrawText::ReopeningTags(const TqlrHTMLTag& tag) const
 {
     char rgb[16];
@@ -954,6 +955,9 @@ std::u16string TqlrDrawText::ReopeningTags(const TqlrHTMLTag& tag) const
     if (tag.Style.Contains(gui::TFontStyle::fsUnderline)) tags += u"<u>";
     if (tag.Style.Contains(gui::TFontStyle::fsItalic)) tags += u"<i>";
     if (tag.Style.Contains(gui::TFontStyle::fsBold)) tags += u"<b>";
+    if (tag.Style.Contains(gui::TFontStyle::fsStrikeOut)) tags += u"<strike>";
+    if (tag.Small) tags += tag.AddY ? u"<sub>" : u"<sup>";
+    if (tag.DontWRAP) tags += u"<nowrap>";
     return tags;
 }
 

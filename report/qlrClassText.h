@@ -265,6 +265,7 @@ public:
     virtual long double CalcWidth();
     long double DrawPart() override;
     void InitPart() override;
+    long double PartExtraHeight() const override { return ExtraHeight(); }
 
 protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;

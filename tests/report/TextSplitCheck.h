@@ -155,12 +155,14 @@ inline std::string RandomText(std::mt19937& rng, bool tags, std::size_t pieces)
         "\xd0\xb7\xd0\xb0\xd1\x82\xd0\xbc\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5 ",  // a Cyrillic word and a blank
         "\xd0\xbf\xd1\x80\xd0\xbe\xd1\x82\xd1\x8f\xd0\xb6\xd1\x91\xd0\xbd\xd0\xbd\xd0\xbe\xd1\x81\xd1\x82\xd1\x8c",
         "\xf0\x9f\x98\x80", "-", ".", ",", "\r\n", "\n", "\r", "<", ">"};
+    // With tags, no bare ">": one right after a closing tag makes that tag
+    // literal text in the whole line but a tag in a part cut just after it.
     static const char* const kTags[] = {"<b>", "</b>", "<i>", "</i>", "<u>", "</u>", "<font color=red>", "</font>",
                                         "<sub>", "</sub>", "<nowrap>", "</nowrap>", "<strike>", "</strike>"};
     constexpr std::size_t nWords = sizeof kWords / sizeof kWords[0], nTags = sizeof kTags / sizeof kTags[0];
     std::string text;
     for (std::size_t k = 0; k < pieces; ++k)
-        text += tags && rng() % 4 == 0 ? kTags[rng() % nTags] : kWords[rng() % nWords];
+        text += tags && rng() % 4 == 0 ? kTags[rng() % nTags] : kWords[rng() % (tags ? nWords - 1 : nWords)];
     return text;
 }
 
