@@ -30,9 +30,12 @@ std::recursive_mutex& DrawTextMutex()
     return m;
 }
 
+// Rounded to an int, held within its range (NaN gives 0): the sizes, gaps
+// and counts worked out from stored values never leave it.
 int Round(long double x)
 {
-    return static_cast<int>(std::nearbyint(x));  // ties to even
+    if (std::isnan(x)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp<long double>(x, INT_MIN, INT_MAX)));  // ties to even
 }
 
 constexpr long double kScale = 600.0L / 96.0L;  // layout pixels per report unit

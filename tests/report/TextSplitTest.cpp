@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "TextSplitCheck.h"
@@ -39,8 +40,8 @@ std::vector<std::string> PartsOf(TqlrMemoView& memo, int maxParts = 5000)
 using namespace textsplittest;
 
 // Boxes with no room, line pitches tiny, zero, negative, huge or not a
-// number: the part is all lines or none, and what does not fit is kept
-// whole for the next part.
+// number, painted and then split: the part is all lines or none, and what
+// does not fit is kept whole for the next part.
 TEST(ReportTextSplit, ExtremeBoxesAndLineSpacingsGiveAllLinesOrNone)
 {
     const long double textHeight = 83 / 6.25L;  // 10 points at 600 dpi
@@ -74,6 +75,8 @@ TEST(ReportTextSplit, ExtremeBoxesAndLineSpacingsGiveAllLinesOrNone)
         memo.SetGapY(c.gapY);
         memo.SetLineSpacing(c.lineSpacing);
         memo.SetText(kThreeLines);
+        gui::TBitmap bitmap(60, 60);
+        memo.Draw(bitmap.Canvas(), 1, 1, 0, 0);
         memo.InitPart();
         const long double unused = memo.DrawPart();
         EXPECT_TRUE(std::isfinite(static_cast<double>(unused)));
