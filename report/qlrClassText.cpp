@@ -30,12 +30,21 @@ std::recursive_mutex& DrawTextMutex()
     return m;
 }
 
+// Rounded to an int, held within its range (NaN gives 0): the sizes, gaps
+// and counts worked out from stored values never leave it.
 int Round(long double x)
 {
-    return static_cast<int>(std::nearbyint(x));  // ties to even
+    if (std::isnan(x)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp<long double>(x, INT_MIN, INT_MAX)));  // ties to even
 }
 
 constexpr long double kScale = 600.0L / 96.0L;  // layout pixels per report unit
+
+// The flags of a laid-out line.
+constexpr int kLineFirst = 1;       // first line of a paragraph
+constexpr int kLineLast = 2;        // last line of a paragraph
+constexpr int kLineHyphenated = 4;  // ended by a hyphen the layout put in
+constexpr int kLineCutAtBlank = 8;  // cut at a blank it takes but does not show
 
 char16_t Upper(char16_t c)
 {
@@ -89,6 +98,11 @@ bool In(char16_t c, const std::u16string& set)
 void TqlrHTMLTag::Assign(const TqlrHTMLTag& t)
 {
     Position = t.Position;
+    AssignStyle(t);
+}
+
+void TqlrHTMLTag::AssignStyle(const TqlrHTMLTag& t)
+{
     Size = t.Size;
     AddY = t.AddY;
     Style = t.Style;
@@ -360,7 +374,7 @@ void TqlrHTMLTagsList::SplitLine(int count, bool hyphen)
         t.Assign(p.back());
         p.push_back(t);
     } else if (!q.empty() && q.front().Default) {
-        q.front().Assign(p.back());
+        q.front().AssignStyle(p.back());
     }
     Items.push_back(std::move(q));
 }
@@ -386,8 +400,11 @@ void TqlrHTMLTagsList::SplitLines(const std::vector<std::pair<int, bool>>& split
             t.Assign(line.back());
             line.push_back(t);
         } else if (source[offset].Default) {
+            // The next line starts in the style this one ends in; its first
+            // character keeps its own place in the source, where a part of
+            // the text cut before that line ends.
             first = source[offset];
-            first.Assign(line.back());
+            first.AssignStyle(line.back());
             firstChanged = true;
         }
         Items.push_back(std::move(line));
@@ -665,9 +682,12 @@ void TqlrDrawText::SetOptions(bool wordWrap, bool htmlTags, bool rtlReading, boo
 
 void TqlrDrawText::SetGaps(long double paragraphGap, long double charSpacing, long double lineSpacing)
 {
-    FParagraphGap = paragraphGap;
-    FCharSpacing = charSpacing;
-    FLineSpacing = lineSpacing;
+    // A gap that is no finite number of units (a damaged stored value)
+    // counts as none, so that every measure stays a number.
+    auto finite = [](long double v) { return std::isfinite(v) ? v : 0.0L; };
+    FParagraphGap = finite(paragraphGap);
+    FCharSpacing = finite(charSpacing);
+    FLineSpacing = finite(lineSpacing);
 }
 
 void TqlrDrawText::SetDimensions(long double scaleX, long double scaleY, long double printScale,
@@ -706,8 +726,8 @@ void TqlrDrawText::SetText(const std::vector<std::u16string>& text)
         std::size_t before = FText.size();
         WrapSourceLine(line, LayoutPixels(w), LayoutPixels(w - FParagraphGap), LayoutPixels(FCharSpacing));
         if (FText.size() > before) {
-            FFlags[before] |= 1;
-            FFlags.back() |= 2;
+            FFlags[before] |= kLineFirst;
+            FFlags.back() |= kLineLast;
         }
     }
     f->SetStyle(savedStyle);
@@ -782,6 +802,8 @@ void TqlrDrawText::CutIntoLines(const std::u16string& s, int fullWidth, int firs
         const TLineCut cut = cutter.Cut(lineStart, lastBlank, next);
         splits.emplace_back(cut.Units, cut.Hyphen);
         AddLine(cut.Shown);
+        if (cut.Hyphen) FFlags.back() |= kLineHyphenated;
+        else if (cut.Units == static_cast<int>(cut.Shown.size()) + 1) FFlags.back() |= kLineCutAtBlank;
         const int lastUnit = lineStart + cut.Units - 1;
         widthBefore = cutter.WidthUpTo(lastUnit);
         lineStart = lastBlank = next = lastUnit + 1;
@@ -794,8 +816,8 @@ void TqlrDrawText::CutIntoLines(const std::u16string& s, int fullWidth, int firs
 void TqlrDrawText::SetParaBreaks(bool firstParaBreak, bool lastParaBreak)
 {
     if (FText.empty()) return;
-    if (firstParaBreak) FFlags.front() &= ~1;
-    if (lastParaBreak) FFlags.back() &= ~2;
+    if (firstParaBreak) FFlags.front() &= ~kLineFirst;
+    if (lastParaBreak) FFlags.back() &= ~kLineLast;
 }
 
 long double TqlrDrawText::TextHeight() const
@@ -854,53 +876,111 @@ long double TqlrDrawText::CalcWidth()
     return widest / kScale;
 }
 
+long double TqlrDrawText::BoxHeight() const
+{
+    return static_cast<long double>(FOriginalRect.Bottom) - FOriginalRect.Top + 1;
+}
+
+// How many laid-out lines the box holds, worked out in floating point and
+// held to 0 … the line count before it counts or indexes anything: a box
+// with no room holds none, a pitch that takes no room (zero or negative)
+// lets every line fit, a tiny one no more lines than there are.
 int TqlrDrawText::FitLines() const
 {
-    long double lh = TextHeight() + FLineSpacing;
-    if (lh <= 0) return static_cast<int>(FText.size());
-    return static_cast<int>(std::trunc((FOriginalRect.Bottom - FOriginalRect.Top + 1) / lh));
+    const long double lines = static_cast<long double>(FText.size());
+    const long double room = BoxHeight();
+    const long double pitch = LineHeight();
+    if (!(room > 0)) return 0;
+    if (!(pitch > 0)) return static_cast<int>(FText.size());
+    return static_cast<int>(std::clamp(std::floor(room / pitch), 0.0L, lines));
 }
 
 long double TqlrDrawText::UnusedSpace() const
 {
-    int f = FitLines();
-    if (f == 0) return 0;
-    long double r = (FOriginalRect.Bottom - FOriginalRect.Top + 1) - f * (TextHeight() + FLineSpacing);
-    return r == 0 ? 0.0001L : r;
+    const int fit = FitLines();
+    if (fit == 0) return 0;
+    const long double unused = BoxHeight() - fit * LineHeight();
+    return unused == 0 ? 0.0001L : unused;
 }
 
+// The first tag of a laid-out line: where the line starts in the source and
+// the style it starts in.
+TqlrHTMLTag TqlrDrawText::FirstTagOfLine(std::size_t line) const
+{
+    const TqlrHTMLTags& tags = FHTMLTags.Items[line];
+    return tags.empty() ? TqlrHTMLTag{} : tags.front();
+}
+
+// Only the first count laid-out lines stay.
+void TqlrDrawText::KeepLines(std::size_t count)
+{
+    FText.resize(count);
+    FFlags.resize(count);
+    FHTMLTags.Items.resize(count);
+}
+
+// Where the text that does not fit starts in the source text (0-based),
+// firstOut being the first tag of its first line: within a paragraph just
+// after the last character the kept lines show, else at the start of its
+// source line.  Tags before its first character go with it, so no tag makes
+// a line of its own at the end of the kept text.
+std::size_t TqlrDrawText::RestStart(const TqlrHTMLTag& firstOut, bool paraBreak) const
+{
+    const std::size_t firstOutAt = std::min(FPlainText.size(), static_cast<std::size_t>(std::max(1, firstOut.Position) - 1));
+    if (!paraBreak) {
+        const std::size_t lineEnd = firstOutAt == 0 ? std::u16string::npos : FPlainText.rfind(u'\n', firstOutAt - 1);
+        return lineEnd == std::u16string::npos ? 0 : lineEnd + 1;
+    }
+    const TqlrHTMLTags& lastKept = FHTMLTags.Items.back();
+    if (lastKept.empty()) return firstOutAt;
+    return std::min(firstOutAt, static_cast<std::size_t>(std::max(0, lastKept.back().Position)));
+}
+
+// The source text from cut (0-based) on, taken out of the text kept.  The
+// blank the last kept line was cut at shows on neither part.
+std::u16string TqlrDrawText::CutPlainTextAt(std::size_t cut, bool paraBreak)
+{
+    std::u16string rest = FPlainText.substr(cut);
+    const bool cutAtBlank = paraBreak && !FFlags.empty() && (FFlags.back() & kLineCutAtBlank) && cut > 0 &&
+                            FPlainText[cut - 1] == u' ';
+    FPlainText.resize(cutAtBlank ? cut - 1 : cut);
+    return rest;
+}
+
+// The tags that reopen, at the start of the text that did not fit, the
+// colour, styles, size and wrapping its first character is laid out in: the
+// rest then takes the lines it took in the whole text.
+std::u16string TqlrDrawText::ReopeningTags(const TqlrHTMLTag& tag) const
+{
+    char rgb[16];
+    std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", tag.Color & 0xFF, (tag.Color >> 8) & 0xFF, (tag.Color >> 16) & 0xFF);
+    std::u16string tags = u"<font color=\"#" + rtl::UTF8ToUTF16(rgb) + u"\">";
+    if (tag.Style.Contains(gui::TFontStyle::fsUnderline)) tags += u"<u>";
+    if (tag.Style.Contains(gui::TFontStyle::fsItalic)) tags += u"<i>";
+    if (tag.Style.Contains(gui::TFontStyle::fsBold)) tags += u"<b>";
+    if (tag.Style.Contains(gui::TFontStyle::fsStrikeOut)) tags += u"<strike>";
+    if (tag.Small) tags += tag.AddY ? u"<sub>" : u"<sup>";
+    if (tag.DontWRAP) tags += u"<nowrap>";
+    return tags;
+}
+
+// Cuts the layout after the lines the box holds: they and the source text
+// they show stay, every character of it once (a hyphen the layout put at
+// the end of the last line is added); the source text from the first line
+// that does not fit on is returned.  paraBreak: that line goes on a
+// paragraph the kept lines began.
 std::u16string TqlrDrawText::GetOutBoundsText(bool& paraBreak)
 {
     paraBreak = false;
-    std::u16string result;
-    if (FText.empty()) return result;
-    int f = std::min(FitLines(), static_cast<int>(FText.size()));
-    if (f >= FHTMLTags.Count()) return result;
-    const TqlrHTMLTag tag = FHTMLTags.Items[static_cast<std::size_t>(f)].empty()
-                                ? TqlrHTMLTag{}
-                                : FHTMLTags.Items[static_cast<std::size_t>(f)].front();
-    FText.resize(static_cast<std::size_t>(f));
-    FFlags.resize(static_cast<std::size_t>(f));
-    FHTMLTags.Items.resize(static_cast<std::size_t>(f));
-    paraBreak = f > 0 && !(FFlags[static_cast<std::size_t>(f - 1)] & 2);
-    std::size_t p = static_cast<std::size_t>(std::max(1, tag.Position));
-    if (p - 1 < FPlainText.size()) result = FPlainText.substr(p - 1);
-    if (paraBreak && !result.empty() && result[0] == u' ') result.erase(0, 1);
-    FPlainText.resize(std::min(FPlainText.size(), p - 1));
-    if (FWordBreak && f > 0) {
-        const std::u16string& last = FText.back();
-        if (last.size() > 2 && last.back() == u'-') FPlainText += u"-";
-    }
-    if (FHTMLTags.AllowTags) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02X%02X%02X", tag.Color & 0xFF, (tag.Color >> 8) & 0xFF, (tag.Color >> 16) & 0xFF);
-        std::u16string prefix = u"<font color=\"#" + rtl::UTF8ToUTF16(buf) + u"\">";
-        if (tag.Style.Contains(gui::TFontStyle::fsUnderline)) prefix += u"<u>";
-        if (tag.Style.Contains(gui::TFontStyle::fsItalic)) prefix += u"<i>";
-        if (tag.Style.Contains(gui::TFontStyle::fsBold)) prefix += u"<b>";
-        result = prefix + result;
-    }
-    return result;
+    const std::size_t fit = static_cast<std::size_t>(FitLines());
+    if (fit >= FText.size() || fit >= FHTMLTags.Items.size()) return u"";
+    const TqlrHTMLTag firstOut = FirstTagOfLine(fit);
+    KeepLines(fit);
+    paraBreak = fit > 0 && !(FFlags[fit - 1] & kLineLast);
+    std::u16string rest = CutPlainTextAt(RestStart(firstOut, paraBreak), paraBreak);
+    if (fit > 0 && (FFlags[fit - 1] & kLineHyphenated)) FPlainText += u"-";
+    if (FHTMLTags.AllowTags) rest = ReopeningTags(firstOut) + rest;
+    return rest;
 }
 
 std::u16string TqlrDrawText::GetWrappedText() const

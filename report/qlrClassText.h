@@ -33,6 +33,8 @@ struct TqlrHTMLTag {
     bool Small = false;     // drawn at the sub/superscript size
     bool DontWRAP = false;  // inside <nowrap>
     void Assign(const TqlrHTMLTag& t);
+    // The attributes of t, this character keeping its own Position.
+    void AssignStyle(const TqlrHTMLTag& t);
 };
 using TqlrHTMLTags = std::vector<TqlrHTMLTag>;
 
@@ -100,7 +102,8 @@ public:
     std::u16string DeleteTags(std::u16string txt);
 
     // The laid-out lines and their flags (1: first line of a paragraph,
-    // 2: last line).
+    // 2: last line, 4: ended by a hyphen the layout put in, 8: cut at a
+    // blank it takes but does not show).
     const std::vector<std::u16string>& Lines() const { return FText; }
     int LineFlags(int index) const { return FFlags[static_cast<std::size_t>(index)]; }
     const TqlrHTMLTagsList& Tags() const { return FHTMLTags; }
@@ -117,6 +120,12 @@ private:
                    double sinA);
     void PlaceTextBlock(TqlrVAlign vAlign, int h, int& x, int& y, int& wd, double& cosA, double& sinA);
     int FitLines() const;
+    long double BoxHeight() const;
+    TqlrHTMLTag FirstTagOfLine(std::size_t line) const;
+    void KeepLines(std::size_t count);
+    std::size_t RestStart(const TqlrHTMLTag& firstOut, bool paraBreak) const;
+    std::u16string CutPlainTextAt(std::size_t cut, bool paraBreak);
+    std::u16string ReopeningTags(const TqlrHTMLTag& tag) const;
 
     std::unique_ptr<gui::TBitmap> FBMP;
     gui::TCanvas* FCanvas;
@@ -256,6 +265,7 @@ public:
     virtual long double CalcWidth();
     long double DrawPart() override;
     void InitPart() override;
+    long double PartExtraHeight() const override { return ExtraHeight(); }
 
 protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;

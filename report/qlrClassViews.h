@@ -210,6 +210,9 @@ public:
     virtual long double CalcHeight() { return Height(); }
     virtual long double DrawPart() { return 0; }
     virtual void InitPart() {}
+    // The height each part of the object takes besides what it shows (a
+    // memo's gaps and frame): the engine adds it again for every further part.
+    virtual long double PartExtraHeight() const { return 0; }
     long double FSaveHeight = 0, FSavedTop = 0;
 
 private:

@@ -521,7 +521,9 @@ void TqlrEngine::SplitBand(TqlrBand* band)
                     } else {
                         placed.push_back(obj);
                         partlyDrawn.insert(obj);
-                        s->FSaveHeight = s->FSaveHeight - part + unused;
+                        // What is left, with the room every part takes
+                        // besides its text once more.
+                        s->FSaveHeight = s->FSaveHeight - part + unused + s->PartExtraHeight();
                     }
                     ++i;
                 } else if (!s && obj->Height() > PageHeight() - FooterHeight()) {

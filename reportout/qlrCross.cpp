@@ -692,6 +692,48 @@ void TqlrCustomCrossView::AddValue(const TqlrVariantArray& rows, const TqlrVaria
                        v[static_cast<std::size_t>(i)]);
 }
 
+namespace {
+
+std::unordered_set<std::string> LinesOf(const std::string& text)
+{
+    std::unordered_set<std::string> lines;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find(kCrLf, from);
+        lines.insert(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) return lines;
+        from = end + kCrLf.size();
+    }
+}
+
+// Whether the joined texts of a cell hold text as lines of their own.  A
+// text of one line is looked up among the cell's lines, read once and then
+// kept up as lines are appended; a text of several lines is searched for.
+bool HoldsText(TqlrCrossCell& cell, const std::string& text)
+{
+    const std::string& joined = cell.Value.TextRef();
+    if (text.find(kCrLf) != std::string::npos)
+        return (kCrLf + joined + kCrLf).find(kCrLf + text + kCrLf) != std::string::npos;
+    TqlrCrossTextLines& kept = cell.TextLines;
+    if (!kept.Lines || kept.Length != joined.size()) {
+        kept.Lines = std::make_unique<std::unordered_set<std::string>>(LinesOf(joined));
+        kept.Length = joined.size();
+    }
+    return kept.Lines->count(text) > 0;
+}
+
+// Appends text to the cell's joined texts as a line of its own, in place.
+void AppendLine(TqlrCrossCell& cell, const std::string& text)
+{
+    cell.Value.AppendText(kCrLf + text);
+    TqlrCrossTextLines& kept = cell.TextLines;
+    if (!kept.Lines) return;
+    if (text.find(kCrLf) == std::string::npos) kept.Lines->insert(text);
+    else kept.Lines->merge(LinesOf(text));
+    kept.Length = cell.Value.TextRef().size();
+}
+
+} // namespace
+
 // One record's value into a cell by the level's function: Min and Max keep
 // the extreme, Avg keeps the sum and counts the values (the totals divide),
 // Count counts the non-Null values, the others add (texts join by lines).
@@ -712,9 +754,9 @@ void TqlrCustomCrossView::AccumulateCell(TqlrCrossCell& cell, TqlrCrossFunction 
         return;
     }
     if (cell.Value.IsString()) {
-        const std::string x = rtl::VarToStr(cell.Value), s = rtl::VarToStr(value);
-        if (!AllowDuplicates && (kCrLf + x + kCrLf).find(kCrLf + s + kCrLf) != std::string::npos) return;
-        cell.Value = rtl::Variant(x + kCrLf + s);
+        const std::string text = rtl::VarToStr(value);
+        if (!AllowDuplicates && HoldsText(cell, text)) return;
+        AppendLine(cell, text);
         return;
     }
     cell.Value = AddValues(cell.Value, value);

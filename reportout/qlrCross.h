@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/Variant.h"
@@ -45,11 +46,31 @@ constexpr int kCrossMaxLevels = 32;
 using TqlrVariantArray = std::vector<rtl::Variant>;
 using TqlrSortArray = std::array<TqlrCrossSortOrder, kCrossMaxLevels>;
 
+// The lines of a cell's joined texts, for the test whether a text is there
+// already; kept with the length of the text they were read from, and read
+// again when the text changed behind them.
+struct TqlrCrossTextLines {
+    std::unique_ptr<std::unordered_set<std::string>> Lines;
+    std::size_t Length = 0;
+
+    TqlrCrossTextLines() = default;
+    TqlrCrossTextLines(const TqlrCrossTextLines& o)
+        : Lines(o.Lines ? std::make_unique<std::unordered_set<std::string>>(*o.Lines) : nullptr), Length(o.Length) {}
+    TqlrCrossTextLines(TqlrCrossTextLines&&) noexcept = default;
+    TqlrCrossTextLines& operator=(const TqlrCrossTextLines& o)
+    {
+        if (this != &o) *this = TqlrCrossTextLines(o);
+        return *this;
+    }
+    TqlrCrossTextLines& operator=(TqlrCrossTextLines&&) noexcept = default;
+};
+
 struct TqlrCrossCell {
     rtl::Variant Value = rtl::Variant::Null();
     // The number of values an Avg cell holds the sum of (1 elsewhere); the
     // totals write the summed counts of their group.
     int Count = 1;
+    TqlrCrossTextLines TextLines;
 };
 // One value per cell level; the chain of a (row, column) pair.
 using TqlrCellChain = std::vector<TqlrCrossCell>;

@@ -386,6 +386,10 @@ TEST(CrossAdd, CellAccumulationPerFunctionAndDuplicates)
     EXPECT_EQ(v.GetValue(0, 0, 0).AsInteger(), 2);
     EXPECT_EQ(v.GetValue(0, 0, 1).AsInteger(), 6);  // a Null value adds nothing, never wipes the sum
     EXPECT_EQ(rtl::VarToStr(v.GetValue(0, 0, 2)), "ab\r\na\r\nb\r\na");
+    // A line the joined pair brought, and the pair again: both held already.
+    v.AddValue({Variant(1)}, {Variant("c")}, {Variant::Null(), Variant::Null(), Variant("b")});
+    v.AddValue({Variant(1)}, {Variant("c")}, {Variant::Null(), Variant::Null(), Variant("a\r\nb")});
+    EXPECT_EQ(rtl::VarToStr(v.GetValue(0, 0, 2)), "ab\r\na\r\nb\r\na");
 
     v.AllowDuplicates = true;
     v.AddValue({Variant(1)}, {Variant("c")}, {Variant(1), Variant(1), Variant("a")});

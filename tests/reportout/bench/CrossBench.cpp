@@ -3,7 +3,8 @@
 // arrival, grouping, ascending and descending order, keys arriving in
 // shuffled order; AddValue and EndMatrix timed apart, with the growth of
 // AddValue from one size to the next; then a key collection filled with a
-// Find and an item read between records at 3,000, 30,000 and 300,000 keys.
+// Find and an item read between records at 3,000, 30,000 and 300,000 keys;
+// then 3,000 and 30,000 distinct texts gathered in one cell.
 // Reports its times and always succeeds.
 //
 //   build/tests/reportout_cross_bench
@@ -82,6 +83,21 @@ double FillInterleaved(qlr::TqlrCrossSortOrder order, int n)
     return Since(t0);
 }
 
+// Gathers n distinct texts into one cell (no function: texts join by
+// lines, a text the cell holds is not added again); the seconds.
+double GatherTexts(int n)
+{
+    using rtl::Variant;
+    qlr::TqlrCrossView view(nullptr);
+    view.OnMeasureMemo = FakeMeasure;
+    view.SetCellFunctions(0, qlr::TqlrCrossFunction::cfNone);
+    view.BeginMatrix();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        view.AddValue({Variant("Totality")}, {Variant("Contact")}, {Variant("eclipse " + std::to_string(i % (n / 2 + 1)))});
+    return Since(t0);
+}
+
 } // namespace
 
 int main(int, char**)
@@ -118,6 +134,16 @@ int main(int, char**)
             std::printf("%-8s %-10s %8d %12.3f %8s\n", "between", name, n, s, growth);
             previous = s;
         }
+    }
+    std::printf("\n%-8s %8s %12s %8s\n", "texts", "count", "AddValue s", "growth");
+    double previous = 0;
+    const int sizes[] = {3000, 30000};
+    for (int n : std::vector<int>(sizes, sizes + tectest::BenchSizes(2))) {
+        const double s = GatherTexts(n);
+        char growth[16] = "";
+        if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previous);
+        std::printf("%-8s %8d %12.3f %8s\n", "one cell", n, s, growth);
+        previous = s;
     }
     return 0;
 }
