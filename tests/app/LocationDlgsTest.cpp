@@ -483,6 +483,46 @@ TEST_F(LocationDialogs, HeaderClickSortsAndKeepsTheCurrentPlace)
     db.dlg->Hide();
 }
 
+// OK in the location editor with nothing changed, from the map's right
+// button, the table's edit command or the database, leaves the document
+// unmodified, the place's drawing kept and the database file unwritten.
+TEST_F(LocationDialogs, OKWithoutAChangeChangesNothing)
+{
+    TObserverDataList& list = Form->LocationList();
+    list.Clear();
+    list.Add(Place("First (Here)", -10, 20));
+    int x = 0, y = 0;
+    ASSERT_TRUE(GeoToPixel(Form->EclipseMap().MapData, 20, -10, x, y));
+    auto pressOK = [] {
+        WhenShown([](TCustomForm* f) {
+            auto* dlg = dynamic_cast<TAddLocationDlg*>(f);
+            ASSERT_NE(dlg, nullptr);
+            dlg->OKBtn->Click();
+        });
+    };
+    const std::uint64_t revision = list[0]->Revision();
+    Form->SetModified(false);
+    pressOK();
+    sim::Click(Form->PaintBox, x + 1, y + 1, TMouseButton::mbRight);
+    EXPECT_FALSE(Form->Modified()) << "map's right button";
+    EXPECT_EQ(list[0]->Revision(), revision);
+    Form->FillLocationTable();
+    Form->SetLocationsPanelVisible(true);
+    Form->ShowLocation("First (Here)");
+    pressOK();
+    Form->Action("actLocationsEdit")->Execute();
+    EXPECT_FALSE(Form->Modified()) << "edit command";
+    EXPECT_EQ(list[0]->Revision(), revision);
+
+    Database db;
+    const auto written = std::filesystem::last_write_time(LocationsFile);
+    db.dlg->SG->SetRow(db.RowOf("Paris"));
+    pressOK();
+    db.dlg->MIEditClick();
+    EXPECT_EQ(std::filesystem::last_write_time(LocationsFile), written);
+    EXPECT_EQ(db.dlg->LocationList()[db.RowOf("Paris") - 1]->Place(), "Paris (France)");
+}
+
 TEST_F(LocationDialogs, DeleteAsksAndWritesTheFileAtOnce)
 {
     Database db;
