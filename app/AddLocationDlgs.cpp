@@ -295,8 +295,18 @@ void TAddLocationDlg::OKBtnClick()
     }
     const std::string name = rtl::Trim(ELocation->Text());
     const std::string country = rtl::Trim(CBCountry->Text());
-    // The place is painted in the table, the map and the reports.
-    FLocation->SetPlace(CappedText(country.empty() ? name : name + " (" + country + ")"));
+    // The place is painted in the table, the map and the reports, and a
+    // longer one is cut where it is read: it is refused here, whole.
+    const std::string place = country.empty() ? name : name + " (" + country + ")";
+    if (place.size() > MaxPaintedTextBytes) {
+        SetModalResult(mrNone);
+        MessageDlg("The name and country take " + std::to_string(place.size()) + " bytes; a location keeps at most " +
+                       std::to_string(MaxPaintedTextBytes) + ": shorten the name or the country.",
+                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        if (ELocation->CanFocus()) ELocation->SetFocus();
+        return;
+    }
+    FLocation->SetPlace(place);
 }
 
 std::unique_ptr<TObserverData> AskNewLocation()

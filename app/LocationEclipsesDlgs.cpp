@@ -135,8 +135,11 @@ TLocationEclipsesDlg::TLocationEclipsesDlg(rtl::TComponent* owner, const std::st
     OnClose = [this](rtl::TObject*, TCloseAction&) { FStopSearch = true; };
 
     // The catalogue in catalogue order, with the time of every eclipse for
-    // the year search.  A missing or empty catalogue leaves the dialog
-    // unusable but does not stop the program.
+    // the year search, kept in single precision as the year table always
+    // held it (steps of 1.5 to 6 hours): an eclipse in the first hours of
+    // 1 January counts as at the start of the year, and the list begins
+    // with it.  A missing or empty catalogue leaves the dialog unusable but
+    // does not stop the program.
     CBE = new db::TSQLiteTable(this);
     try {
         CBE->SetDatabaseFile(DatabaseFile);
@@ -144,7 +147,7 @@ TLocationEclipsesDlg::TLocationEclipsesDlg(rtl::TComponent* owner, const std::st
         CBE->Open();
         CBE->SetSort("CatNo");
         for (CBE->First(); !CBE->Eof(); CBE->Next())
-            FEclipseTimes.push_back(static_cast<double>(CBE->FieldByName("JDE")->AsFloat()));
+            FEclipseTimes.push_back(static_cast<float>(CBE->FieldByName("JDE")->AsFloat()));
         CBE->First();
         FCatalogueAvailable = !FEclipseTimes.empty();
     } catch (const std::exception&) {

@@ -132,7 +132,7 @@ protected:
     std::unique_ptr<TObserverData> FLocation;
 
 private:
-    std::vector<double> FEclipseTimes;   // JDE by catalogue number - 1
+    std::vector<double> FEclipseTimes;   // JDE by catalogue number - 1, single precision
     std::vector<int32_t> FCatNoList;
     std::vector<TRowLook> FRowLooks;   // of rows 1 .. the rows listed
     void CellLook(int row, int col, gui::TBrush& brush, gui::TFont& font) const;

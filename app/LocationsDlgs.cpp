@@ -317,7 +317,8 @@ void TLocationsDlg::MIEditClick()
     TAddLocationDlg dlg(nullptr);
     dlg.SetCaption("Edit location");
     dlg.SetLocation(FLocationList->Items(i));
-    if (dlg.ShowModal() != mrOk) return;
+    // OK with nothing changed writes nothing.
+    if (dlg.ShowModal() != mrOk || FLocationList->Items(i)->SameValues(*dlg.Location())) return;
     FLocationList->Items(i)->Assign(dlg.Location());
     Save();
     RefreshGrid();

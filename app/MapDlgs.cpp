@@ -349,10 +349,18 @@ bool TDefaultsDlg::ReadValues()
     // a text one refuses keeps the dialog open for a correction.
     for (TFloatEdit* e : {ECEMScale, ECEMWidth, ECETWidth, EVBLWidth})
         if (!e->CommitText()) return false;
+    // A longer description is cut where it is read: it is refused here, whole.
+    if (EDescription->Text().size() > MaxPaintedTextBytes) {
+        MessageDlg("The description takes " + std::to_string(EDescription->Text().size()) +
+                       " bytes; a map keeps at most " + std::to_string(MaxPaintedTextBytes) + ": shorten it.",
+                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        if (EDescription->CanFocus()) EDescription->SetFocus();
+        return false;
+    }
     try {
         // The edited description goes into the file with the values: the
         // edit marks the dialog changed like they do.
-        MapData.Description = CappedText(EDescription->Text());
+        MapData.Description = EDescription->Text();
         MapData.CEMScale = static_cast<double>(ECEMScale->Value());
         MapData.CEMWidth = static_cast<double>(ECEMWidth->Value());
         MapData.CEMLabelScale = ECEMLabelScale->IntValue();

@@ -122,23 +122,6 @@ bool Overlaps(const TRect& clip, int left, int top, int right, int bottom)
     return left < clip.Right && right > clip.Left && top < clip.Bottom && bottom > clip.Top;
 }
 
-// Whether text holds a character written right to left (Hebrew, Arabic and
-// the other scripts of those blocks) or a control of the writing direction.
-// Such a run is laid out from its own end: a part of it shows other words
-// than the whole text does.
-bool HoldsRightToLeft(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0xC0) { ++i; continue; }   // ASCII or a stray continuation byte
-        const char32_t c = rtl::NextUTF8(text, i);
-        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F ||
-            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
-            return true;
-    }
-    return false;
-}
-
 // Whether c is a mark drawn over or under the character before it (the
 // combining diacritics and the marks of Cyrillic, Hebrew, Arabic and Thai).
 bool IsCombiningMark(char32_t c)
@@ -164,11 +147,12 @@ int MostStackedMarks(const std::string& text)
     return std::min(most, bound);
 }
 
-// The whole text (up to the cap of painted texts) as one step.
-void KeepWhole(const TCanvas& c, const std::string& text, TLocationLabels::TLabel& label)
+// The whole text laid out once as one step, its glyphs kept up to width.
+void KeepLaidOut(const TCanvas& c, std::string text, int width, TLocationLabels::TLabel& label)
 {
-    label.Text = CappedText(text);
-    label.Cuts.push_back({label.Text.size(), c.TextWidth(label.Text)});
+    label.Text = std::move(text);
+    label.Glyphs = TGlyphLine(c, label.Text, width);
+    label.Cuts.push_back({label.Text.size(), label.Glyphs.Width()});
 }
 
 // Steps of about 32 bytes up to the first that reaches width.
@@ -193,11 +177,16 @@ void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocatio
 {
     label.Text.clear();
     label.Cuts.clear();
-    // A right-to-left text is drawn whole, whatever part of it shows: a cut
-    // text would change with the part being painted.
-    if (HoldsRightToLeft(text)) KeepWhole(c, text, label);
+    label.Glyphs = {};
+    // A right-to-left text, or one with marks placed over their letters, is
+    // laid out whole and drawn from its kept glyphs, whatever part of it
+    // shows: a cut text would show other words, or its marks elsewhere, in
+    // each part being painted.
+    std::string shown = CappedText(text);
+    const int marks = MostStackedMarks(shown);
+    if (marks > 0 || gui::HoldsRightToLeft(shown)) KeepLaidOut(c, std::move(shown), width, label);
     else CutInSteps(c, text, width, label);
-    label.Marks = MostStackedMarks(label.Text);
+    label.Marks = marks;
 }
 
 std::string TLocationLabels::TLabel::Reaching(int width) const
@@ -216,6 +205,7 @@ void TLocationLabels::Make(TLabel& label, TCanvas& c, const TObserverData& o)
                              static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())), label.X, label.Y);
     label.Text.clear();
     label.Cuts.clear();
+    label.Glyphs = {};
     label.Marks = 0;
     if (!label.OnMap || !FNames) return;
     std::string name, country;
@@ -316,8 +306,9 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
         const int bottom = std::max(l.Y + 4, l.Y - textTop + textHeight + spare);
         if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;
         for (const TMarkerPixel& p : marker) c.SetPixels(l.X + p.DX, l.Y + p.DY, p.Color);
-        if (names && !l.Text.empty())
-            c.TextOut(l.X + 6, l.Y - textTop, l.Reaching(clip.Right - (l.X + 6) + LabelSpare(textHeight)));
+        if (!names || l.Text.empty()) continue;
+        if (!l.Glyphs.Empty()) l.Glyphs.Draw(c, l.X + 6, l.Y - textTop);
+        else c.TextOut(l.X + 6, l.Y - textTop, l.Reaching(clip.Right - (l.X + 6) + LabelSpare(textHeight)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/MapTypes.h"
+#include "platform/gui/GlyphLine.h"
 #include "platform/gui/Graphics.h"
 
 namespace app {
@@ -41,7 +42,8 @@ class TObserverData;
 // bytes.  Measured once per change of a location, the map or the font and
 // reused by every paint, which draws of each name only the steps that reach
 // into the part being painted: a paint costs what shows, not the length of
-// the names.
+// the names.  A right-to-left name or one with combining marks is laid out
+// once and its glyphs kept; a paint draws those that reach into its part.
 class TLocationLabels {
 public:
     // The first End bytes of a label's text are Width pixels wide.
@@ -57,6 +59,10 @@ public:
         std::string Text;            // the name without its country, up to the map's edge
         std::vector<TCut> Cuts;      // ascending; the last one is the whole Text
         int Marks = 0;               // the most combining marks on one character of Text
+        // Text laid out whole (a right-to-left text or one with combining
+        // marks), its glyphs kept up to the map's edge; empty for a text
+        // drawn by its cuts.
+        gui::TGlyphLine Glyphs;
         int Width() const { return Cuts.empty() ? 0 : Cuts.back().Width; }
         // The part of Text that covers width pixels (all of it when narrower).
         std::string Reaching(int width) const;
@@ -87,8 +93,9 @@ private:
 // Cuts text into steps of whole characters of about 32 bytes, measured on
 // the canvas, up to the first step that reaches width (all of it when it
 // is narrower): label gets the text so far and the steps' ends and widths.
-// A text with a right-to-left run is kept whole, in one step: a part of it
-// would not show the start of what the whole text shows.  Also counts the
+// A text with a right-to-left run or a combining mark is laid out whole, in
+// one step, and its glyphs kept (up to width): a part of it would not show
+// what the whole text shows where it shows it.  Also counts the
 // marks stacked on a character, which reach above and below the line.
 void MeasureLabel(const gui::TCanvas& canvas, const std::string& text, int width, TLocationLabels::TLabel& label);
 

@@ -111,6 +111,14 @@ void TObserverData::Assign(const TObserverData* source)
     Changed();
 }
 
+bool TObserverData::SameValues(const TObserverData& other) const
+{
+    return FPressure == other.FPressure && FTemperature == other.FTemperature &&
+           FGeoLongitude == other.FGeoLongitude && FGeoLatitude == other.FGeoLatitude &&
+           FGeoElevation == other.FGeoElevation && FPlace == other.FPlace && FStdTimeZone == other.FStdTimeZone &&
+           FDSTs == other.FDSTs;
+}
+
 int32_t TObserverData::MeanLocalTimeShift() const
 {
     return static_cast<int32_t>(-rtl::Round(FGeoLongitude * 43200.0L / compute::Pi));

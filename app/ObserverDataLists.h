@@ -65,6 +65,9 @@ public:
 
     // Copies every field, OnChanged and Tag included, then calls OnChanged.
     void Assign(const TObserverData* source);
+    // Whether other holds the same place, position, weather, zone and
+    // daylight-saving rule (the stored fields; not Tag or the handler).
+    bool SameValues(const TObserverData& other) const;
     // Mean local time offset in seconds, east positive:
     // -round(longitude * 43200 / pi), ties to even.
     int32_t MeanLocalTimeShift() const;

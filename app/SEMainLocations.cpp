@@ -102,7 +102,8 @@ void TSEMainForm::EditLocationAt(int x, int y)
         location = FLocationList->Items(i);
         dlg.SetCaption("Edit location");
         dlg.SetLocation(location);
-        if (dlg.ShowModal() != mrOk) return;
+        // OK with nothing changed leaves the document as it was.
+        if (dlg.ShowModal() != mrOk || location->SameValues(*dlg.Location())) return;
         location->Assign(dlg.Location());
     } else {
         if (!HasRoomForLocations(1)) return;
@@ -141,7 +142,7 @@ void TSEMainForm::LocationsEdit()
     TAddLocationDlg dlg(nullptr);
     dlg.SetCaption("Edit location");
     dlg.SetLocation(location);
-    if (dlg.ShowModal() != mrOk) return;
+    if (dlg.ShowModal() != mrOk || location->SameValues(*dlg.Location())) return;
     location->Assign(dlg.Location());
     FillLocationTable();
     SetLocationsPanelVisible(true);

@@ -4,16 +4,24 @@
 #include "platform/gui/GraphicsQt.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
+
+#include "platform/gui/GlyphLine.h"
 
 namespace gui {
 
 namespace {
+
+thread_local long long gTextsShaped = 0;
 
 const QFontMetrics& Metrics(const TCanvas& c) { return CanvasAccess::Widths(c).Metrics(); }
 
@@ -221,6 +229,7 @@ namespace {
 // spans that many pixels.
 void PaintText(TCanvas& c, int x, int y, const QString& s, bool fillCell, std::optional<int> span = std::nullopt)
 {
+    ++gTextsShaped;
     TCanvas::Impl& d = c.Data();
     QPainter* p = d.painter;
     const TFont& font = CanvasAccess::FontObj(c);
@@ -402,6 +411,184 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
     p->restore();
     Changed();
     return result;
+}
+
+long long TextsShapedForDrawing() { return gTextsShaped; }
+
+bool HoldsRightToLeft(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            // The bidirectional class decides: a letter written right to
+            // left or a control of the direction; marks, spaces and signs
+            // of those blocks (a byte-order mark) follow their neighbours.
+            for (const char32_t c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4())
+                switch (QChar::direction(c)) {
+                case QChar::DirR: case QChar::DirAL: case QChar::DirRLE: case QChar::DirRLO: case QChar::DirLRE:
+                case QChar::DirLRO: case QChar::DirPDF: case QChar::DirRLI: case QChar::DirLRI: case QChar::DirFSI:
+                case QChar::DirPDI: return true;
+                default: break;
+                }
+            return false;
+        }
+    return false;   // plain ASCII
+}
+
+struct TGlyphLine::Impl {
+    // The glyphs of one font, in the order laid out.
+    struct Run {
+        QRawFont font;
+        QGlyphRun::GlyphRunFlags flags;
+        std::vector<quint32> glyphs;
+        std::vector<float> x, y;   // pen positions from the line's start on its baseline
+        float reach = 0;           // the farthest a glyph's pixels lie from its position
+    };
+    std::vector<Run> runs;
+    int width = 0;
+    int ascent = 0;
+    int glyphs = 0;
+};
+
+namespace {
+
+// What the layout shows of text: one line from its left edge, in the
+// direction TextOut lays it out on painter.
+QList<QGlyphRun> LaidOutLine(QTextLayout& layout, const QPainter* painter, double& width, double& ascent)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    // TextOut's painters leave the direction to the text's first letter.
+    option.setTextDirection(painter ? painter->layoutDirection() : Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(double(1 << 24));
+    layout.endLayout();
+    if (!line.isValid()) return {};
+    width = line.horizontalAdvance();
+    ascent = line.y() + line.ascent();
+    return line.glyphRuns();
+}
+
+// The graphics library measures a glyph anew once it has drawn it, and a
+// mark placed over a letter measured before that lands a pixel off from
+// where it lands after: a line laid out before its glyphs were ever drawn
+// would differ from the same line laid out later.  Each glyph is drawn
+// once, off screen, at its place within the pixel, and a line with a glyph
+// drawn so for the first time is laid out again.  True when a glyph was.
+bool SettleGlyphs(const QRawFont& font, const std::vector<quint32>& glyphs, const std::vector<float>& x,
+                  const std::vector<float>& y, QImage::Format format)
+{
+    thread_local std::vector<QRawFont> fonts;
+    thread_local std::unordered_set<std::uint64_t> drawn;
+    if (fonts.size() >= 64 || drawn.size() >= (1u << 20)) fonts.clear(), drawn.clear();
+    auto f = std::find(fonts.begin(), fonts.end(), font);
+    if (f == fonts.end()) f = fonts.insert(fonts.end(), font);
+    const std::uint64_t fontKey = static_cast<std::uint64_t>(f - fonts.begin()) << 58 | std::uint64_t{format} << 52;
+    QList<quint32> fresh;
+    QList<QPointF> places;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        // The place within the pixel, in 64ths across and down.
+        const auto place = static_cast<std::uint64_t>((x[i] - std::floor(x[i])) * 64) << 6 |
+                           static_cast<std::uint64_t>((y[i] - std::floor(y[i])) * 64);
+        if (!drawn.insert(fontKey | std::uint64_t{glyphs[i]} << 12 | place).second) continue;
+        fresh.push_back(glyphs[i]);
+        places.push_back({32 + x[i] - std::floor(x[i]), 64 + y[i] - std::floor(y[i])});
+    }
+    if (fresh.isEmpty()) return false;
+    QImage scratch(96, 128, format);
+    QPainter p(&scratch);
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(fresh);
+    run.setPositions(places);
+    p.drawGlyphRun(QPointF(0, 0), run);
+    return true;
+}
+
+} // namespace
+
+struct TGlyphLine::Shaping {
+    // text laid out in canvas's font, the glyphs up to keepWidth kept; fresh
+    // tells whether a glyph was drawn for the first time.
+    static std::shared_ptr<const Impl> Make(const TCanvas& canvas, const QString& s, int keepWidth, bool& fresh)
+    {
+        ++gTextsShaped;
+        const QPainter* painter = canvas.Data().painter;
+        QTextLayout layout(s, CanvasAccess::Font(canvas), painter ? painter->device() : nullptr);
+        double width = 0, lineAscent = 0;
+        const QList<QGlyphRun> laidOut = LaidOutLine(layout, painter, width, lineAscent);
+        const auto* image = painter ? dynamic_cast<const QImage*>(painter->device()) : nullptr;
+        const QImage::Format format = image ? image->format() : QImage::Format_RGB32;
+        auto impl = std::make_shared<Impl>();
+        impl->width = static_cast<int>(std::lround(std::min(width, double(INT_MAX))));
+        impl->ascent = Metrics(canvas).ascent();
+        fresh = false;
+        for (const QGlyphRun& g : laidOut) {
+            Impl::Run run;
+            run.font = g.rawFont();
+            run.flags = g.flags();
+            run.reach = static_cast<float>(run.font.maxCharWidth() + run.font.ascent() + run.font.descent() + 2);
+            const QList<quint32> glyphs = g.glyphIndexes();
+            const QList<QPointF> positions = g.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                if (positions[i].x() - run.reach > keepWidth) continue;
+                run.glyphs.push_back(glyphs[i]);
+                run.x.push_back(static_cast<float>(positions[i].x()));
+                run.y.push_back(static_cast<float>(positions[i].y() - lineAscent));
+            }
+            impl->glyphs += static_cast<int>(run.glyphs.size());
+            if (run.glyphs.empty()) continue;
+            fresh = SettleGlyphs(run.font, run.glyphs, run.x, run.y, format) || fresh;
+            impl->runs.push_back(std::move(run));
+        }
+        return impl;
+    }
+};
+
+TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth)
+{
+    const QString s = CanvasText(CanvasAccess::FontObj(canvas), text).left(kMaxShapedChars);
+    if (s.isEmpty()) return;
+    bool fresh = false;
+    FImpl = Shaping::Make(canvas, s, keepWidth, fresh);
+    if (fresh) FImpl = Shaping::Make(canvas, s, keepWidth, fresh);
+}
+
+int TGlyphLine::Width() const { return FImpl ? FImpl->width : 0; }
+
+int TGlyphLine::Glyphs() const { return FImpl ? FImpl->glyphs : 0; }
+
+void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
+{
+    if (!FImpl || !CanvasAccess::Begin(canvas)) return;
+    // Only the glyphs that can reach the clip, each at its place in the line.
+    const TRect clip = canvas.ClipRect();
+    const double left = double(clip.Left) - x, right = double(clip.Right) - x;
+    QPainter* p = canvas.Data().painter;
+    CanvasAccess::Changing(canvas);
+    p->save();
+    p->setPen(ToQColor(CanvasAccess::FontObj(canvas).Color()));
+    const QPointF origin(x, double(y) + FImpl->ascent);
+    for (const Impl::Run& r : FImpl->runs) {
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        for (std::size_t i = 0; i < r.glyphs.size(); ++i)
+            if (r.x[i] + r.reach > left && r.x[i] - r.reach < right) {
+                glyphs.push_back(r.glyphs[i]);
+                positions.push_back({r.x[i], r.y[i]});
+            }
+        if (glyphs.isEmpty()) continue;
+        QGlyphRun run;
+        run.setRawFont(r.font);
+        run.setFlags(r.flags);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        p->drawGlyphRun(origin, run);
+    }
+    p->restore();
+    CanvasAccess::Changed(canvas);
 }
 
 } // namespace gui

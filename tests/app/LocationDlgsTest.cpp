@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -175,6 +176,66 @@ TEST_F(LocationDialogs, OKWithoutAChangeKeepsTheStoredValues)
         EXPECT_EQ(dlg.Location()->GeoLongitude(), p.GeoLongitude());
         dlg.Hide();
     }
+}
+
+// The place is stored as the fields show it, or refused with a message
+// naming its length while the dialog stays open: never cut.
+TEST_F(LocationDialogs, NameAndCountryAreKeptWholeOrRefused)
+{
+    std::string cjk;
+    for (int k = 0; k < 400; ++k) cjk += "\u5317";   // 1200 bytes
+    const struct {
+        const char* What;
+        std::string Name, Country;
+        bool Kept;
+    } cases[] = {
+        {"exactly the limit", std::string(1017, 'a'), "Peru", true},
+        {"long name, CJK country", std::string(1000, 'b'), "\u4E2D\u56FD", true},
+        {"long name and a country", std::string(1020, 'a'), "Germany", false},
+        {"400 CJK characters", cjk, "", false},
+    };
+    for (const auto& k : cases) {
+        TAddLocationDlg dlg(nullptr);
+        std::unique_ptr<TObserverData> p(Place("x", 0, 0));
+        dlg.SetLocation(p.get());
+        dlg.ELocation->SetText(k.Name);
+        dlg.CBCountry->SetText(k.Country);
+        Dialogs->Calls.clear();
+        dlg.SetModalResult(mrOk);
+        dlg.OKBtnClick();
+        if (k.Kept) {
+            EXPECT_EQ(dlg.Location()->Place(), k.Name + " (" + k.Country + ")") << k.What;
+            EXPECT_TRUE(Dialogs->Calls.empty()) << k.What;
+            continue;
+        }
+        EXPECT_EQ(dlg.ModalResult(), mrNone) << k.What;
+        EXPECT_EQ(dlg.Location()->Place(), "x") << k.What;
+        ASSERT_EQ(Dialogs->Calls.size(), 1u) << k.What;
+        const std::string bytes = std::to_string(k.Name.size() + (k.Country.empty() ? 0 : k.Country.size() + 3));
+        EXPECT_NE(Dialogs->Calls[0].Text.find(bytes + " bytes"), std::string::npos) << Dialogs->Calls[0].Text;
+    }
+}
+
+// A map description longer than a map keeps is refused, the file unchanged.
+TEST_F(LocationDialogs, MapDefaultsRefuseADescriptionTheMapCannotKeep)
+{
+    TMapData file = StandardMapData;
+    file.Description = "Europe";
+    SaveMapDataFile(H("europe.map"), file);
+    TDefaultsDlg dlg(nullptr);
+    dlg.SetMapFileName(H("europe.map"));
+    std::string cjk;
+    for (int k = 0; k < 400; ++k) cjk += "\u5317";
+    dlg.EDescription->SetText(cjk);
+    ASSERT_EQ(dlg.EDescription->Text(), cjk);
+    Dialogs->Calls.clear();
+    Dialogs->MessageAnswers.push_back(mrYes);
+    EXPECT_FALSE(dlg.Confirm());
+    ASSERT_EQ(Dialogs->Calls.size(), 2u);
+    EXPECT_NE(Dialogs->Calls[1].Text.find("1200 bytes"), std::string::npos) << Dialogs->Calls[1].Text;
+    TMapData back;
+    ASSERT_TRUE(ReadMapDescription(H("europe.map"), back));
+    EXPECT_EQ(back.Description, "Europe");
 }
 
 // A message box shows the start of a huge text, cut at a character, and
@@ -420,6 +481,46 @@ TEST_F(LocationDialogs, HeaderClickSortsAndKeepsTheCurrentPlace)
     sim::Click(db.dlg->SG, zone.Left + 10, zone.Top + 4);
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(db.Cell(0, r), order[r - 1]);
     db.dlg->Hide();
+}
+
+// OK in the location editor with nothing changed, from the map's right
+// button, the table's edit command or the database, leaves the document
+// unmodified, the place's drawing kept and the database file unwritten.
+TEST_F(LocationDialogs, OKWithoutAChangeChangesNothing)
+{
+    TObserverDataList& list = Form->LocationList();
+    list.Clear();
+    list.Add(Place("First (Here)", -10, 20));
+    int x = 0, y = 0;
+    ASSERT_TRUE(GeoToPixel(Form->EclipseMap().MapData, 20, -10, x, y));
+    auto pressOK = [] {
+        WhenShown([](TCustomForm* f) {
+            auto* dlg = dynamic_cast<TAddLocationDlg*>(f);
+            ASSERT_NE(dlg, nullptr);
+            dlg->OKBtn->Click();
+        });
+    };
+    const std::uint64_t revision = list[0]->Revision();
+    Form->SetModified(false);
+    pressOK();
+    sim::Click(Form->PaintBox, x + 1, y + 1, TMouseButton::mbRight);
+    EXPECT_FALSE(Form->Modified()) << "map's right button";
+    EXPECT_EQ(list[0]->Revision(), revision);
+    Form->FillLocationTable();
+    Form->SetLocationsPanelVisible(true);
+    Form->ShowLocation("First (Here)");
+    pressOK();
+    Form->Action("actLocationsEdit")->Execute();
+    EXPECT_FALSE(Form->Modified()) << "edit command";
+    EXPECT_EQ(list[0]->Revision(), revision);
+
+    Database db;
+    const auto written = std::filesystem::last_write_time(LocationsFile);
+    db.dlg->SG->SetRow(db.RowOf("Paris"));
+    pressOK();
+    db.dlg->MIEditClick();
+    EXPECT_EQ(std::filesystem::last_write_time(LocationsFile), written);
+    EXPECT_EQ(db.dlg->LocationList()[db.RowOf("Paris") - 1]->Place(), "Paris (France)");
 }
 
 TEST_F(LocationDialogs, DeleteAsksAndWritesTheFileAtOnce)

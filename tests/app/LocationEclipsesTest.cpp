@@ -62,13 +62,15 @@ TEST_F(LocationTable, EclipsesOfOneLocationYearSearchAndChecks)
         {&le, Form->CBE_LE, 2012, "2011 Dec 10"},
         {&se, Form->CBE_SE, 2024, "2023 Oct 14"},
         {&le, Form->CBE_LE, 2025, "2024 Sep 18"},
-        // An eclipse on 1 January after 0h lies after the start of the
-        // year: the search starts at the one before it.
-        {&se, Form->CBE_SE, 1805, "1804 Aug 05"},
-        {&se, Form->CBE_SE, 2215, "2214 Jul 08"},
-        {&le, Form->CBE_LE, -1535, "-1536 Aug 05"},
-        {&le, Form->CBE_LE, 28, "0027 Aug 06"},
-        {&le, Form->CBE_LE, 2382, "2381 Aug 06"},
+        // An eclipse in the first hours of 1 January (canon: 1805 at
+        // 01:14:57, 2215 at 00:16:36, lunar -1535 at 00:15:14, 28 at
+        // 01:24:22, 2382 at 02:54:07) keeps the time of the year's start in
+        // single precision: the search starts with it.
+        {&se, Form->CBE_SE, 1805, "1805 Jan 01"},
+        {&se, Form->CBE_SE, 2215, "2215 Jan 01"},
+        {&le, Form->CBE_LE, -1535, "-1535 Jan 01"},
+        {&le, Form->CBE_LE, 28, "0028 Jan 01"},
+        {&le, Form->CBE_LE, 2382, "2382 Jan 01"},
     };
     for (const YearCase& c : years) {
         SCOPED_TRACE(c.year);

@@ -627,35 +627,109 @@ TEST(MapOverlays, RightToLeftNamesShowTheSameTextWhateverPartsPaintThem)
     }
 }
 
-// Marks stacked over and under a letter reach beyond the line: a window
-// uncovered in thin horizontal strips (a dialog dragged down over the map)
-// shows them as one paint does.
+// Marks stacked over and under a letter reach beyond the line, and marks
+// placed over their letters by the shaping: a window uncovered in thin
+// horizontal strips (a dialog dragged down over the map), in vertical
+// strips or in two parts shows them as one paint does.
 TEST(MapOverlays, StackedMarksShowWhateverStripsPaintThem)
 {
-    std::string above, below;
+    std::string above, below, cyrillic;
     for (int k = 0; k < 12; ++k) above += "\u0301", below += "\u0316";
+    for (int k = 0; k < 40; ++k) cyrillic += "\u0430\u0301\u0431\u0483";
     const struct {
         const char* What;
         std::string Name;
+        double Longitude;   // west positive
     } cases[] = {
-        {"vietnamese", "Th\u00E0nh ph\u1ED1 H\u1ED3 Ch\u00ED Minh"},
-        {"marks above and below", "Z" + above + below + "algo"},
+        {"vietnamese", "Th\u00E0nh ph\u1ED1 H\u1ED3 Ch\u00ED Minh", -10},
+        {"marks above and below", "Z" + above + below + "algo", -10},
+        {"cyrillic with marks over much of the map", cyrillic, 150},
     };
     const TMapData& map = GeneralMapData;
-    std::vector<gui::TRect> strips;
-    for (int y = 0; y < map.Height; y += 4) strips.push_back({0, y, map.Width, std::min(y + 4, map.Height)});
+    std::vector<gui::TRect> rows, columns;
+    for (int y = 0; y < map.Height; y += 4) rows.push_back({0, y, map.Width, std::min(y + 4, map.Height)});
+    for (int x = 0; x < map.Width; x += 64) columns.push_back({x, 0, std::min(x + 64, map.Width), map.Height});
+    std::vector<gui::TRect> halves = {{0, 0, 640, map.Height}, {640, 0, map.Width, map.Height}};
     for (const auto& k : cases) {
         TObserverDataList list;
         auto* o = new TObserverData;
         o->SetPlace(k.Name + " (Land)");
         o->SetGeoLatitude(20 * mapviewtest::DegToRad);
-        o->SetGeoLongitude(-10 * mapviewtest::DegToRad);
+        o->SetGeoLongitude(k.Longitude * mapviewtest::DegToRad);
         list.Add(o);
         const auto whole = mapviewtest::PaintedInParts(list, {{0, 0, map.Width, map.Height}});
-        const auto pieces = mapviewtest::PaintedInParts(list, strips);
-        long long differences = 0;
-        EXPECT_TRUE(maptest::SamePixels(*whole, *pieces, &differences)) << differences << " pixels differ, " << k.What;
+        for (const std::vector<gui::TRect>* parts : {&rows, &columns, &halves}) {
+            const auto pieces = mapviewtest::PaintedInParts(list, *parts);
+            long long differences = 0;
+            EXPECT_TRUE(maptest::SamePixels(*whole, *pieces, &differences))
+                << differences << " pixels differ in " << parts->size() << " parts, " << k.What;
+        }
     }
+}
+
+// A name is laid out whole where its parts would show differently: with a
+// letter written right to left, a control of the direction or a combining
+// mark.  A byte-order mark, or another sign of the right-to-left blocks
+// without a direction of its own, leaves a Latin name cut in steps.
+TEST(MapOverlays, NamesAreLaidOutWholeByTheirCharacters)
+{
+    std::string latin;
+    while (latin.size() < 600) latin += "Stadt am Fluss ";
+    const struct {
+        const char* What;
+        std::string Start;
+        bool Whole;
+    } cases[] = {
+        {"latin", "", false},
+        {"byte-order mark", "\uFEFF", false},
+        {"zero-width joiner", "\u200D", false},
+        {"hebrew letter", "\u05D0 ", true},
+        {"arabic presentation form", "\uFEFB ", true},
+        {"right-to-left mark", "\u200F", true},
+        {"left-to-right override", "\u202D", true},
+        {"combining acute", "e\u0301", true},
+    };
+    gui::TBitmap b(200, 100);
+    for (const auto& k : cases) {
+        TLocationLabels::TLabel label;
+        MeasureLabel(*b.Canvas(), k.Start + latin, 400, label);
+        EXPECT_EQ(label.Cuts.size() == 1, k.Whole) << k.What;
+        EXPECT_EQ(!label.Glyphs.Empty(), k.Whole) << k.What;
+        EXPECT_GT(label.Width(), 400) << k.What;
+    }
+}
+
+// A window scrolled strip by strip over long right-to-left names and names
+// with marks draws each strip from the glyphs kept since the first paint:
+// no name is laid out or shaped again while nothing changes.
+TEST(LocationLayer, ScrollStepsShapeNoNameAgain)
+{
+    const std::string arabic = "\u0627\u0644\u0645\u0645\u0644\u0643\u0629 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 ";
+    std::string rightToLeft, marked;
+    while (rightToLeft.size() + arabic.size() <= 990) rightToLeft += arabic;
+    while (marked.size() < 400) marked += "\u0430\u0301\u0431\u0483";
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    for (int i = 0; i < 200; ++i) {
+        auto* o = new TObserverData;
+        o->SetPlace((i % 3 ? rightToLeft : marked) + std::to_string(i) + " (Land)");
+        o->SetGeoLatitude((-60 + (i * 37) % 120) * mapviewtest::DegToRad);
+        o->SetGeoLongitude((-170 + (i * 53) % 340) * mapviewtest::DegToRad);
+        list.Add(o);
+    }
+    const gui::TFont font;
+    TLocationLayer layer;
+    const TOverlayContext ctx = m.Overlays(&list);
+    constexpr int stripWidth = 16;
+    auto strip = [&](int k) { return gui::TRect{1200 + stripWidth * k, 200, 1200 + stripWidth * (k + 1), 800}; };
+    layer.Compose(m.Map(), 0, font, {400, 200, 1200, 800}, ctx);
+    const long long made = layer.Labels().Made(), shaped = gui::TextsShapedForDrawing();
+    for (int k = 0; k < 6; ++k) layer.Compose(m.Map(), 0, font, strip(k), ctx);
+    EXPECT_EQ(layer.Renewals(), 7);
+    EXPECT_EQ(layer.Labels().Made(), made);
+    EXPECT_EQ(gui::TextsShapedForDrawing(), shaped);
 }
 
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../MainWindowFixture.h"
+#include "app/EclipseMap.h"
 #include "app/LocationsDlgs.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClassPages.h"
@@ -141,6 +142,51 @@ TEST_F(LocationScale, MapRepaintWith20kLongPlaceNames)
     const double renamed = Seconds(paint);
     std::printf("[ bench    ] map paint, 20000 places of 1000 bytes: first %.3f s, repaint %.3f s, "
                 "after a rename %.3f s\n", first, again, renamed);
+}
+
+// The map of 20,000 places with names of about 1,000 bytes in Latin, in
+// Arabic and with combining marks, scrolled 16 pixels at a time in an
+// 800 x 600 view: the first view and the slowest of five steps.
+TEST_F(LocationScale, MapScrollStepsWith20kLongNamesOfEachScript)
+{
+    const struct {
+        const char* What;
+        std::string Unit;
+    } scripts[] = {
+        {"latin", "Stadt am Fluss "},
+        {"arabic", "\u0627\u0644\u0645\u0645\u0644\u0643\u0629 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 "},
+        {"cyrillic with marks", "\u0430\u0301\u0431\u0483 "},
+    };
+    for (const auto& k : scripts) {
+        std::string name;
+        while (name.size() + k.Unit.size() <= 990) name += k.Unit;
+        TEclipseMap m;
+        m.LoadMap();
+        m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+        TObserverDataList list;
+        for (int i = 0; i < 20000; ++i) {
+            auto* o = new TObserverData;
+            const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+            o->SetPlace(name + std::to_string(i) + " (C)");
+            o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * Deg);
+            o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * Deg);
+            list.Add(o);
+        }
+        const gui::TFont font;
+        gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+        auto paint = [&](const gui::TRect& part) {
+            window.Canvas()->Font()->Assign(&font);
+            window.Canvas()->SelectClipRgn(nullptr);
+            window.Canvas()->IntersectClipRect(part);
+            m.PaintMap(*window.Canvas(), &list);
+        };
+        const double first = Seconds([&] { paint({400, 200, 1200, 800}); });
+        double worst = 0;
+        for (int step = 0; step < 5; ++step)
+            worst = std::max(worst, Seconds([&] { paint({1200 + 16 * step, 200, 1216 + 16 * step, 800}); }));
+        std::printf("[ bench    ] map of 20000 places, %-20s names of %zu bytes: first view %.3f s, "
+                    "worst 16-px scroll step %.3f s\n", k.What, name.size(), first, worst);
+    }
 }
 
 // A document of 10,000 and of 100,000 places opened as the user opens it:

@@ -1,0 +1,51 @@
+// A line of text shaped once and drawn again and again from its kept glyphs.
+#pragma once
+
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace gui {
+
+class TCanvas;
+
+// One line of text laid out in a canvas's font: its glyphs, their fonts and
+// positions, kept so that drawing it again shapes nothing.  Drawing draws
+// only the glyphs that can reach the canvas's clip, each where the whole
+// line puts it: a long line costs what shows of it, and a line drawn in
+// parts shows the same pixels as one drawn at once (also a right-to-left
+// run, whose parts a shaped prefix would show in other places).
+class TGlyphLine {
+public:
+    TGlyphLine() = default;
+    // text shaped in canvas's font on its resolution.  Glyphs that start more
+    // than keepWidth pixels from the line's start are not kept (they are
+    // never drawn); Width stays the whole line's.
+    TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth = INT_MAX);
+
+    bool Empty() const { return !FImpl; }
+    // The advance of the whole line in pixels.
+    int Width() const;
+    // Glyphs kept.
+    int Glyphs() const;
+    // Draws the line with its top-left at (x, y), in the canvas's font
+    // colour on a clear background.
+    void Draw(TCanvas& canvas, int x, int y) const;
+
+private:
+    struct Impl;
+    struct Shaping;
+    std::shared_ptr<const Impl> FImpl;
+};
+
+// Texts shaped by this thread for drawing (each TextOut, each TGlyphLine
+// made) since it started: what a paint that only copies kept glyphs leaves
+// unchanged.
+long long TextsShapedForDrawing();
+
+// Whether text holds a character written right to left or a control of the
+// writing direction: laid out in parts, such a text shows other words than
+// laid out whole.
+bool HoldsRightToLeft(const std::string& text);
+
+} // namespace gui
