@@ -55,6 +55,7 @@ struct TProcessSettings {
 };
 
 class TProgramPerTest : public ::testing::EmptyTestEventListener {
+public:
     void OnTestStart(const ::testing::TestInfo&) override { FFound = std::make_unique<TProcessSettings>(); }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
@@ -65,6 +66,8 @@ class TProgramPerTest : public ::testing::EmptyTestEventListener {
         if (FFound) FFound->Restore();
         FFound.reset();
     }
+
+private:
     std::unique_ptr<TProcessSettings> FFound;
 };
 
@@ -73,27 +76,27 @@ const bool programPerTest = [] {
     return true;
 }();
 
-// The first test leaves what a program start leaves; the second, run after
-// it in the same process, finds none of it.
-bool leftNoticeSeen = false;
-std::string mapsPathFound;
-bool internalTableFound = false;
-
-TEST(ProgramPerTest, AProgramStartLeavesItsHandlersHooksAndPaths)
+// A test that leaves what a program start leaves ends; what it left is gone
+// (ctest runs each test in its own process, so the test drives a listener
+// of its own through one start and end).
+TEST(ProgramPerTest, WhatAProgramStartLeftIsGoneWhenTheTestEnds)
 {
+    TProgramPerTest listener;
+    const auto& info = *::testing::UnitTest::GetInstance()->current_test_info();
+    listener.OnTestStart(info);
+
+    bool leftNoticeSeen = false;
+    const std::string mapsPathFound = app::MapsPath;
+    const bool internalTableFound = compute::UseInternalDeltaTTable;
     gridio::InstallGridIOHooks();
-    app::AppNotice = [](const std::string&) { leftNoticeSeen = true; };
+    app::AppNotice = [&](const std::string&) { leftNoticeSeen = true; };
     app::PathsQuestion = [](const std::string&, const std::string&) { return true; };
-    mapsPathFound = app::MapsPath;
     app::MapsPath = "/a/test's/scratch/Maps/";
-    internalTableFound = compute::UseInternalDeltaTTable;
     compute::UseInternalDeltaTTable = !internalTableFound;
     compute::DeltaTTable.FileName = "a test's table";
-    EXPECT_NE(grid::GridIOHooks(), nullptr);
-}
+    ASSERT_NE(grid::GridIOHooks(), nullptr);
 
-TEST(ProgramPerTest, TheNextTestStartsWithoutThem)
-{
+    listener.OnTestEnd(info);
     EXPECT_EQ(grid::GridIOHooks(), nullptr);
     app::ShowNotice("a notice");
     EXPECT_FALSE(leftNoticeSeen);
