@@ -61,6 +61,10 @@ constexpr size_t kMaxWholePartBytes = size_t{64} << 20;
 // kMaxStreamedPartBytes together: a short list naming one large part many
 // times would otherwise read it again for every name.
 constexpr size_t kMaxSheets = 4096;
+// Parts of more bytes stay packed when a book is opened, and are unpacked
+// as they are read; the others are unpacked at once, within the archive's
+// TZipArchive::kMaxUnpackedAtLoad.
+constexpr size_t kPackedFromBytes = size_t{1} << 20;
 
 const std::string* WholePart(const TZipArchive& zip, const std::string& name)
 {
@@ -168,7 +172,7 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
     TZipArchive zip;
     try {
         // Large parts (the sheets) are unpacked piece by piece as they are read.
-        zip.LoadFromBytes(bytes, 1 << 20);
+        zip.LoadFromBytes(bytes, kPackedFromBytes);
     } catch (const rtl::Exception&) {
         IncorrectFile();
     }
@@ -315,6 +319,7 @@ public:
         DropCalcChainOfRewrittenSheets();
         WriteChangedSheets();
         StoreEditedParts();
+        RefuseWhatTheReaderRefuses();
         FZip.SaveToFile(fileName);
         Adopt();
     }
@@ -479,6 +484,18 @@ private:
         if (FWorkbook.Edited()) FZip.Set(kWorkbookPart, FWorkbook.Text());
         if (FRels.Edited()) FZip.Set(kWorkbookRelsPart, FRels.Text());
         if (FTypes.Edited() || !FZip.Has(kTypesPart)) FZip.Set(kTypesPart, FTypes.Text());
+    }
+
+    // A book its reader would refuse is not written: the same message, and
+    // the file stays as it was.  (A cell's text and number are checked as
+    // the sheet is written.)
+    void RefuseWhatTheReaderRefuses() const
+    {
+        if (FBook.Sheets.size() > kMaxSheets) IncorrectFile();
+        size_t sheetBytes = 0;
+        for (const std::string& part : FParts) sheetBytes += FZip.SizeOf(part);
+        if (sheetBytes > kMaxStreamedPartBytes) IncorrectFile();
+        if (FZip.UnpackedAtLoad(kPackedFromBytes) > TZipArchive::kMaxUnpackedAtLoad) IncorrectFile();
     }
 
     // Once saved, the book holds the package written.
