@@ -49,6 +49,16 @@ struct TExcelState {
 
 [[noreturn]] void IncorrectFile() { throw rtl::Exception("Incorrect XLS file"); }
 
+// A sheet name is an attribute of the workbook, whose reader turns a TAB or a
+// line break into a blank and cannot hold other control characters: such a
+// name would never be found again, so it is refused.
+const std::string& CheckedSheetName(const std::string& name)
+{
+    if (std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+        throw rtl::Exception("Invalid sheet name: a sheet name cannot hold control characters");
+    return name;
+}
+
 // The limits of a workbook's parts, by their unpacked size, checked before
 // anything of them is unpacked.  A sheet or the shared strings is read
 // piece by piece (one token held at a time, TXmlPullReader::kMaxTokenBytes),
@@ -442,17 +452,20 @@ private:
             if (before >= 0) part.InsertBefore(before, list);
             else part.Append(part.Root(), list);
         } else {
+            // Style 0 is every unstyled cell's, numbers' too: the date
+            // format is never it, and an empty list gets the plain one first.
             const std::vector<int> listed = part.Children(xfs, "xf");
             const auto plainOr = [](const std::string& v) { return v.empty() || v == "0"; };
-            for (size_t i = 0; i < listed.size(); ++i) {
+            for (size_t i = 1; i < listed.size(); ++i) {
                 const TXmlPart::TElement& xf = part.Elements()[static_cast<size_t>(listed[i])];
                 if (xf.Value("numFmtId") == "14" && plainOr(xf.Value("fontId")) && plainOr(xf.Value("fillId")) &&
                     plainOr(xf.Value("borderId")))
                     return static_cast<int>(i);
             }
+            if (listed.empty()) part.Append(xfs, "<" + p + kPlainXf);
+            index = static_cast<int>(std::max<size_t>(listed.size(), 1));
             part.Append(xfs, "<" + p + kDateXf);
-            part.SetAttribute(xfs, "count", std::to_string(listed.size() + 1));
-            index = static_cast<int>(listed.size());
+            part.SetAttribute(xfs, "count", std::to_string(index + 1));
         }
         FZip.Set(kStylesPart, part.Text());
         return index;
@@ -562,7 +575,7 @@ public:
     explicit TSheetObj(std::shared_ptr<TSheet> s) : FS(std::move(s))
     {
         Member("NAME", [this](const TArgs&) { return Variant(FS->Name); });
-        Setter("NAME", [this](const TArgs&, const Variant& v) { FS->Name = v.AsString(); });
+        Setter("NAME", [this](const TArgs&, const Variant& v) { FS->Name = CheckedSheetName(v.AsString()); });
         Member("USEDRANGE", [this](const TArgs&) {
             gui::TRect r{1, 1, 1, 1};
             FS->Cells.Bounds(r);
@@ -635,8 +648,11 @@ public:
             return Variant();
         });
         Member("SAVEAS", [this](const TArgs& a) {
-            FB->FileName = Arg(a, 0).AsString();
-            WriteBook(*FB, FB->FileName);
+            // The book takes the new name once it is written there: a
+            // failed SaveAs leaves it with its file.
+            const std::string fileName = Arg(a, 0).AsString();
+            WriteBook(*FB, fileName);
+            FB->FileName = fileName;
             return Variant();
         });
     }
