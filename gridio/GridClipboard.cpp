@@ -86,26 +86,39 @@ void CutSelectedLines(grid::TExStringGrid& g, bool modified)
     if (undo) undo->StopSequence();
 }
 
+// The text a cell gives the clipboard: its saved text, or with HTML tags not
+// copied its stripped text, or a rich cell's plain text.
+std::string ClipboardPlainText(grid::TExStringGrid& g, int realCol, int row)
+{
+    std::string t;
+    g.SaveCellText(realCol, row, t);
+    if (t.rfind("|\\", 0) == 0) t = gridbase::DecodePrefixedWideText(t);
+    if (!g.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
+        g.GetStrippedCellText(realCol, row, t);
+    } else if (t.find("{\\") != std::string::npos) {
+        grid::TExRichEdit* rich = g.RichEdit();
+        g.CellToRich(realCol, row, rich);
+        t = rich->PlainText();
+    }
+    return t;
+}
+
+// A text with line breaks or TABs, or one that opens with a double quote,
+// goes quoted, its quotes doubled and each break (CR LF, CR or LF) as one
+// LF: the paste reads it back as one field.  Quoted last, so that whatever
+// text replaced the cell's stays one field.
+void QuoteClipboardField(std::string& t)
+{
+    if (t.find_first_of("\r\n\t") != std::string::npos || (!t.empty() && t.front() == '"'))
+        t = "\"" + rtl::StringReplace(gridbase::BreaksToLF(t), "\"", "\"\"") + "\"";
+}
+
 } // namespace
 
 std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
 {
-    const int rc = FGrid.DisplayToRealCol(aCol);
-    std::string t;
-    FGrid.SaveCellText(rc, aRow, t);
-    if (t.rfind("|\\", 0) == 0) t = gridbase::DecodePrefixedWideText(t);
-    // A text with line breaks or TABs, or one that opens with a double
-    // quote, goes quoted, its quotes doubled and each break (CR LF, CR or
-    // LF) as one LF: the paste reads it back as one field.
-    if (t.find_first_of("\r\n\t") != std::string::npos || (!t.empty() && t.front() == '"'))
-        t = "\"" + rtl::StringReplace(gridbase::BreaksToLF(t), "\"", "\"\"") + "\"";
-    if (!FGrid.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
-        FGrid.GetStrippedCellText(rc, aRow, t);
-    } else if (t.find("{\\") != std::string::npos) {
-        grid::TExRichEdit* rich = FGrid.RichEdit();
-        FGrid.CellToRich(rc, aRow, rich);
-        t = rich->PlainText();
-    }
+    std::string t = ClipboardPlainText(FGrid, FGrid.DisplayToRealCol(aCol), aRow);
+    QuoteClipboardField(t);
     if (FGrid.ExcelClipboardFormat() && gridbase::CountTextLines(t, FGrid.Multilinecells()) > 1)
         gridbase::QuoteWithVTBreaks(t);
     return t;

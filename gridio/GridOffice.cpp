@@ -2,6 +2,8 @@
 #include "gridio/GridOffice.h"
 #include "grid/ExGridRunScopes.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 
 #include "gridio/GridClipboard.h"
@@ -27,6 +29,12 @@ Variant Get(const Variant& obj, const std::string& name, const TArgs& args = {})
 Variant Call(const Variant& obj, const std::string& name, const TArgs& args = {})
 {
     return obj.AsDispatch()->Call(name, args);
+}
+
+bool EmptyRegularFile(const std::string& fileName)
+{
+    struct stat st{};
+    return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 // A sheet value as cell text; a number as the shortest text that reads back
@@ -189,7 +197,9 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         if (!sheetName.empty()) {
             // A file that exists is written into or left alone: one that
             // cannot be opened raises, never replaced by a new workbook.
-            opened = rtl::FileExists(fileName);
+            // An empty file (a name made beforehand) holds nothing to keep
+            // and takes a new one.
+            opened = rtl::FileExists(fileName) && !EmptyRegularFile(fileName);
             if (opened) {
                 book = Call(books, "Open", {fileName});
             } else {

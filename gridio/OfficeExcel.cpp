@@ -49,6 +49,16 @@ struct TExcelState {
 
 [[noreturn]] void IncorrectFile() { throw rtl::Exception("Incorrect XLS file"); }
 
+// A sheet name is an attribute of the workbook, whose reader turns a TAB or a
+// line break into a blank and cannot hold other control characters: such a
+// name would never be found again, so it is refused.
+const std::string& CheckedSheetName(const std::string& name)
+{
+    if (std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+        throw rtl::Exception("Invalid sheet name: a sheet name cannot hold control characters");
+    return name;
+}
+
 // The limits of a workbook's parts, by their unpacked size, checked before
 // anything of them is unpacked.  A sheet or the shared strings is read
 // piece by piece (one token held at a time, TXmlPullReader::kMaxTokenBytes),
@@ -61,6 +71,10 @@ constexpr size_t kMaxWholePartBytes = size_t{64} << 20;
 // kMaxStreamedPartBytes together: a short list naming one large part many
 // times would otherwise read it again for every name.
 constexpr size_t kMaxSheets = 4096;
+// Parts of more bytes stay packed when a book is opened, and are unpacked
+// as they are read; the others are unpacked at once, within the archive's
+// TZipArchive::kMaxUnpackedAtLoad.
+constexpr size_t kPackedFromBytes = size_t{1} << 20;
 
 const std::string* WholePart(const TZipArchive& zip, const std::string& name)
 {
@@ -168,7 +182,7 @@ std::shared_ptr<TBook> ReadBook(const std::string& fileName)
     TZipArchive zip;
     try {
         // Large parts (the sheets) are unpacked piece by piece as they are read.
-        zip.LoadFromBytes(bytes, 1 << 20);
+        zip.LoadFromBytes(bytes, kPackedFromBytes);
     } catch (const rtl::Exception&) {
         IncorrectFile();
     }
@@ -315,6 +329,7 @@ public:
         DropCalcChainOfRewrittenSheets();
         WriteChangedSheets();
         StoreEditedParts();
+        RefuseWhatTheReaderRefuses();
         FZip.SaveToFile(fileName);
         Adopt();
     }
@@ -437,17 +452,20 @@ private:
             if (before >= 0) part.InsertBefore(before, list);
             else part.Append(part.Root(), list);
         } else {
+            // Style 0 is every unstyled cell's, numbers' too: the date
+            // format is never it, and an empty list gets the plain one first.
             const std::vector<int> listed = part.Children(xfs, "xf");
             const auto plainOr = [](const std::string& v) { return v.empty() || v == "0"; };
-            for (size_t i = 0; i < listed.size(); ++i) {
+            for (size_t i = 1; i < listed.size(); ++i) {
                 const TXmlPart::TElement& xf = part.Elements()[static_cast<size_t>(listed[i])];
                 if (xf.Value("numFmtId") == "14" && plainOr(xf.Value("fontId")) && plainOr(xf.Value("fillId")) &&
                     plainOr(xf.Value("borderId")))
                     return static_cast<int>(i);
             }
+            if (listed.empty()) part.Append(xfs, "<" + p + kPlainXf);
+            index = static_cast<int>(std::max<size_t>(listed.size(), 1));
             part.Append(xfs, "<" + p + kDateXf);
-            part.SetAttribute(xfs, "count", std::to_string(listed.size() + 1));
-            index = static_cast<int>(listed.size());
+            part.SetAttribute(xfs, "count", std::to_string(index + 1));
         }
         FZip.Set(kStylesPart, part.Text());
         return index;
@@ -479,6 +497,18 @@ private:
         if (FWorkbook.Edited()) FZip.Set(kWorkbookPart, FWorkbook.Text());
         if (FRels.Edited()) FZip.Set(kWorkbookRelsPart, FRels.Text());
         if (FTypes.Edited() || !FZip.Has(kTypesPart)) FZip.Set(kTypesPart, FTypes.Text());
+    }
+
+    // A book its reader would refuse is not written: the same message, and
+    // the file stays as it was.  (A cell's text and number are checked as
+    // the sheet is written.)
+    void RefuseWhatTheReaderRefuses() const
+    {
+        if (FBook.Sheets.size() > kMaxSheets) IncorrectFile();
+        size_t sheetBytes = 0;
+        for (const std::string& part : FParts) sheetBytes += FZip.SizeOf(part);
+        if (sheetBytes > kMaxStreamedPartBytes) IncorrectFile();
+        if (FZip.UnpackedAtLoad(kPackedFromBytes) > TZipArchive::kMaxUnpackedAtLoad) IncorrectFile();
     }
 
     // Once saved, the book holds the package written.
@@ -545,7 +575,7 @@ public:
     explicit TSheetObj(std::shared_ptr<TSheet> s) : FS(std::move(s))
     {
         Member("NAME", [this](const TArgs&) { return Variant(FS->Name); });
-        Setter("NAME", [this](const TArgs&, const Variant& v) { FS->Name = v.AsString(); });
+        Setter("NAME", [this](const TArgs&, const Variant& v) { FS->Name = CheckedSheetName(v.AsString()); });
         Member("USEDRANGE", [this](const TArgs&) {
             gui::TRect r{1, 1, 1, 1};
             FS->Cells.Bounds(r);
@@ -618,8 +648,11 @@ public:
             return Variant();
         });
         Member("SAVEAS", [this](const TArgs& a) {
-            FB->FileName = Arg(a, 0).AsString();
-            WriteBook(*FB, FB->FileName);
+            // The book takes the new name once it is written there: a
+            // failed SaveAs leaves it with its file.
+            const std::string fileName = Arg(a, 0).AsString();
+            WriteBook(*FB, fileName);
+            FB->FileName = fileName;
             return Variant();
         });
     }

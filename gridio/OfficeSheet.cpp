@@ -28,8 +28,10 @@ void AppendInt(std::string& out, int n)
     out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
+// The reader refuses a number that is not finite: so does the writer.
 void AppendNumber(std::string& out, double v)
 {
+    if (!std::isfinite(v)) IncorrectFile();
     char buf[64];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
@@ -495,8 +497,12 @@ void WriteSheetPart(const TSheetCells& cells, int dateStyle, const std::function
             part += "</v></c>";
         } else {
             part += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+            const size_t textAt = part.size();
             if (value.IsString()) AppendSheetText(part, value.TextRef());
             else AppendSheetText(part, value.AsString());
+            // The text is one token to the reader, which refuses one beyond
+            // its token limit: so does the writer, before the file is made.
+            if (part.size() - textAt > TXmlPullReader::kMaxTokenBytes) IncorrectFile();
             part += "</t></is></c>";
         }
     });

@@ -8,6 +8,7 @@
 #include <deque>
 #include <future>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include <fstream>
@@ -436,6 +437,19 @@ size_t TZipArchive::SizeOf(const std::string& name) const
         if (entry == name) return packed->Size;
     const std::string* data = Find(name);
     return data ? data->size() : 0;
+}
+
+size_t TZipArchive::UnpackedAtLoad(size_t packedFrom) const
+{
+    std::unordered_map<std::string_view, size_t> packedSizes;
+    for (const auto& [name, packed] : FPacked) packedSizes[name] = packed->Size;
+    size_t total = 0;
+    for (const auto& [name, data] : FEntries) {
+        const auto packed = packedSizes.find(name);
+        const size_t size = packed != packedSizes.end() ? packed->second : data.size();
+        if (size <= packedFrom) total += size;
+    }
+    return total;
 }
 
 const std::vector<std::pair<std::string, std::string>>& TZipArchive::Entries() const

@@ -83,6 +83,10 @@ public:
     std::function<std::string_view()> Source(const std::string& name) const;
     // The entry's unpacked size; 0 when absent.
     size_t SizeOf(const std::string& name) const;
+    // What LoadFromBytes(SaveToBytes(), packedFrom) would unpack while
+    // loading: the bytes of the entries of at most packedFrom bytes, which
+    // must stay within kMaxUnpackedAtLoad for the archive to load again.
+    size_t UnpackedAtLoad(size_t packedFrom) const;
     const std::vector<std::pair<std::string, std::string>>& Entries() const;
 
 private:

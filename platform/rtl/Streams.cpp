@@ -207,6 +207,16 @@ std::string NameOf(const std::string& fileName)
     return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
+// The rename would replace a file its owner made read-only, as long as the
+// folder may be written: an existing target must be writable by this
+// process, else the save raises the file-creation error before it writes.
+void RefuseUnwritableTarget(const std::string& target, const std::string& fileName)
+{
+    if (::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) != 0) return;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+}
+
 } // namespace
 
 TAtomicFileStream::TAtomicFileStream(const std::string& fileName, TFileKinds kinds)
@@ -224,6 +234,7 @@ TAtomicFileStream::TAtomicFileStream(const std::string& fileName, TFileKinds kin
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
         return;
     }
+    RefuseUnwritableTarget(FTarget, fileName);
     // The temporary's name is the target's, cut so that with its dot and
     // suffix it stays within the 255 bytes a file name may have: a target
     // named up to that limit can be saved too.

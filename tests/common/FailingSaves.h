@@ -4,12 +4,18 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <fcntl.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,6 +49,58 @@ private:
     void (*FOldHandler)(int) = nullptr;
 };
 
+// While alive, the process checks files as an unprivileged user (65534) would:
+// a process running as root switches its effective user for the time.
+// Acting() is false where it may not switch.
+class TActingAsUnprivilegedUser {
+public:
+    TActingAsUnprivilegedUser()
+    {
+        if (::geteuid() != 0) {
+            FActing = true;
+            return;
+        }
+        FSwitched = FActing = ::seteuid(65534) == 0;
+    }
+    ~TActingAsUnprivilegedUser()
+    {
+        if (FSwitched && ::seteuid(0) != 0) std::terminate();
+    }
+    TActingAsUnprivilegedUser(const TActingAsUnprivilegedUser&) = delete;
+    TActingAsUnprivilegedUser& operator=(const TActingAsUnprivilegedUser&) = delete;
+    bool Acting() const { return FActing; }
+
+private:
+    bool FActing = false;
+    bool FSwitched = false;
+};
+
+// A folder any user may write, removed with its content when let go.  The
+// test run's own temporary folder may be closed to other users: this one is
+// made in the system's.
+class TSharedScratchDir {
+public:
+    TSharedScratchDir()
+    {
+        std::string pattern = "/tmp/tec-shared-XXXXXX";
+        if (::mkdtemp(pattern.data())) {
+            FPath = pattern;
+            ::chmod(pattern.c_str(), 0777);
+        }
+    }
+    ~TSharedScratchDir()
+    {
+        std::error_code ignored;
+        if (!FPath.empty()) std::filesystem::remove_all(FPath, ignored);
+    }
+    TSharedScratchDir(const TSharedScratchDir&) = delete;
+    TSharedScratchDir& operator=(const TSharedScratchDir&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
 // A save routine by name: it writes the file it is given, and may raise or
 // end silently when the write fails.  Extension: the one the routine gives
 // its files.
@@ -57,6 +115,38 @@ inline std::vector<std::string> FolderEntries(const std::filesystem::path& dir)
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     return names;
+}
+
+// A file its owner made read-only, in a folder anyone may write, is kept
+// whole by the routine run as an unprivileged user, and nothing is left beside
+// it.  Where the process may not act as such a user, says so and checks nothing.
+inline void ExpectReadOnlyFileKept(const TSaveRoutine& r)
+{
+    const TSharedScratchDir shared;
+    const std::filesystem::path& dir = shared.Path();
+    SCOPED_TRACE("a read-only file");
+    const std::string earlier = "the file the user made read-only\r\n";
+    const auto target = dir / ("kept" + r.Extension);
+    {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out << earlier;
+    }
+    ::chmod(target.c_str(), 0444);
+    {
+        TActingAsUnprivilegedUser user;
+        if (!user.Acting() || ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            std::printf("[ note ] %s: read-only target not checked (cannot act as an unprivileged user here)\n",
+                        r.Name.c_str());
+        } else {
+            try {
+                r.Save(target.string());
+            } catch (...) {
+                // Raised or silent, as the routine does: the files tell.
+            }
+        }
+    }
+    EXPECT_EQ(ReadText(target), earlier);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{target.filename().string()});
 }
 
 // For each routine: the whole file it writes is measured, then for writes
@@ -97,6 +187,7 @@ inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
             EXPECT_EQ(ReadText(target), earlier);
             EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{target.filename().string()});
         }
+        ExpectReadOnlyFileKept(r);
     }
 }
 

@@ -43,6 +43,8 @@ struct RoundTripFixture : testing::Test {
         g->SetSaveHiddenCells(s.SaveHidden);
         g->SetDelimiter(s.GuessDelimiter ? '\0' : ',');
         g->SetQuoteEmptyCells(s.QuoteEmpty);
+        g->SetSaveWithRTF(s.SaveRTF);
+        g->Navigation()->SetCopyHTMLTagsToClipboard(s.CopyHTMLTags);
         g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         g->Navigation()->SetAllowClipboardColGrow(true);
         g->Navigation()->SetAllowClipboardRowGrow(true);

@@ -3,9 +3,11 @@
 // with the message its reader gives for such a file, writing nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridOffice.h"
+#include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/OleClasses.h"
 #include "platform/rtl/Streams.h"
 
 using namespace grid;
@@ -486,4 +490,204 @@ TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
         delete h;
         std::filesystem::remove(file);
     }
+}
+
+namespace gridroundtriplimits {
+
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A user's workbook as another program writes it: `sheets` sheets (Keep,
+// Keep2, ...) all listing one sheet whose A1 holds 1, and parts the grid
+// knows nothing of, of `padding` bytes together (at most 1 MB each, so
+// that a reader unpacks them when it opens the book).
+void WriteUserBook(const std::string& file, int sheets, size_t padding)
+{
+    std::string list;
+    for (int i = 1; i <= sheets; ++i)
+        list += "<sheet name=\"Keep" + (i > 1 ? std::to_string(i) : std::string()) + "\" sheetId=\"" + std::to_string(i) +
+                "\" r:id=\"rId1\"/>";
+    gridio::TZipArchive zip;
+    zip.Set("[Content_Types].xml", kHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                           "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+    zip.Set("xl/workbook.xml",
+            kHead + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>" + list + "</sheets></workbook>");
+    zip.Set("xl/_rels/workbook.xml.rels",
+            kHead + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    zip.Set("xl/worksheets/sheet1.xml",
+            kHead + "<worksheet xmlns=\"" + kMain + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
+    // Whole megabytes are packed once and stored as often as needed.
+    constexpr size_t mb = size_t{1} << 20;
+    gridio::TZipPacker packer;
+    packer.Add(std::string(mb, 'p'));
+    const gridio::TZipPacked whole = packer.Finish();
+    for (size_t k = 0; padding > 0; ++k) {
+        const size_t n = std::min(padding, mb);
+        const std::string name = "xl/media/padding" + std::to_string(k) + ".bin";
+        if (n == mb) zip.SetPacked(name, whole);
+        else zip.Set(name, std::string(n, 'p'));
+        padding -= n;
+    }
+    zip.SaveToFile(file);
+}
+
+// The part `name` of the book in file, edited by `edit` (the other parts are
+// copied as they are packed).
+void EditPart(const std::string& file, const std::string& name, const std::function<void(std::string&)>& edit)
+{
+    gridio::TZipArchive zip;
+    zip.LoadFromBytes(gridio::ReadWholeFile(file), 0);
+    std::string text = zip.Get(name);
+    ASSERT_FALSE(text.empty()) << name;
+    edit(text);
+    zip.Set(name, std::move(text));
+    zip.SaveToFile(file);
+}
+
+std::string Refused(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+rtl::Variant Get(const rtl::Variant& o, const std::string& n, const std::vector<rtl::Variant>& a = {})
+{
+    return o.AsDispatch()->GetProperty(n, a);
+}
+rtl::Variant Call(const rtl::Variant& o, const std::string& n, const std::vector<rtl::Variant>& a = {})
+{
+    return o.AsDispatch()->Call(n, a);
+}
+
+} // namespace gridroundtriplimits
+
+// The workbook writer against its reader, into a user's workbook: what is
+// written at a limit reads back; beyond it the writer refuses with the
+// reader's message and leaves the user's file as it was, and the reader
+// refuses the file the writer would have made with that same message.
+// The limits: a cell's text as the sheet holds it (escaped) within the
+// reader's token limit; at most 4096 sheets; the parts a reader unpacks on
+// opening the book within the archive's limit; numbers finite.
+TEST_F(RoundTripFixture, WorkbookWriterRefusesWhatItsReaderRefuses)
+{
+    using namespace gridroundtriplimits;
+    const std::string file = File("limits.xlsx");
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetFixedCols(0);
+    g->SetFixedRows(0);
+    g->SetColCount(1);
+    g->SetRowCount(1);
+    gridio::TGridOffice office(*g);
+    const size_t token = gridio::TXmlPullReader::kMaxTokenBytes;
+    // Quotes are written as "&quot;": the text's written size is counted.
+    auto cellText = [&](bool beyond) { return std::string(token / 6, '"') + std::string(token % 6 + beyond, 'x'); };
+    // The bytes the book unpacked on opening holds once the grid's sheet is
+    // written into the user's book, without padding.
+    auto unpackedOfTheBook = [&] {
+        WriteUserBook(file, 1, 0);
+        g->SetCells(0, 0, "grid");
+        office.SaveToXLSSheet(file, "Data");
+        gridio::TZipArchive zip;
+        zip.LoadFromFile(file);
+        return zip.UnpackedAtLoad(size_t{1} << 20);
+    };
+    rtl::Variant xl, book;  // the automation's book, for the numbers
+    auto openBookWithNumber = [&](double v) {
+        WriteUserBook(file, 1, 0);
+        xl = rtl::CreateOleObject("excel.application");
+        book = Call(Get(xl, "WorkBooks"), "Open", {file});
+        Get(Call(Get(book, "WorkSheets"), "Item", {1}), "Range", {"A2"}).AsDispatch()->SetProperty("Value", {}, rtl::Variant(v));
+    };
+    auto saveBook = [&] {
+        const std::string refused = Refused([&] { Call(book, "Save"); });
+        Call(xl, "Quit");
+        if (!refused.empty()) throw rtl::Exception(refused);
+    };
+    const std::string largest = "1.7976931348623157e+308";
+    const struct {
+        const char* name;
+        std::function<void(bool beyond)> prepare;  // the user's book and what the writer is given
+        std::function<void()> save;
+        std::function<void()> check;  // at the limit: what was written reads back
+        std::function<void()> spoil;  // the book written at the limit made as it would be beyond
+    } cases[] = {
+        {"cell text",
+         [&](bool beyond) {
+             WriteUserBook(file, 1, 0);
+             g->SetCells(0, 0, cellText(beyond));
+         },
+         [&] { office.SaveToXLSSheet(file, "Data"); },
+         [&] {
+             g->SetCells(0, 0, "");
+             office.LoadFromXLSSheet(file, "Data");
+             EXPECT_TRUE(g->Cells(0, 0) == cellText(false));
+         },
+         [&] { EditPart(file, "xl/worksheets/sheet2.xml", [](std::string& t) { t.insert(t.find("&quot;"), "x"); }); }},
+        {"sheets",
+         [&](bool beyond) {
+             WriteUserBook(file, beyond ? 4096 : 4095, 0);
+             g->SetCells(0, 0, "grid");
+         },
+         [&] { office.SaveToXLSSheet(file, "Data"); },
+         [&] {
+             office.LoadFromXLSSheet(file, "Data");
+             EXPECT_EQ(g->Cells(0, 0), "grid");
+         },
+         [&] {
+             EditPart(file, "xl/workbook.xml",
+                      [](std::string& t) { t.insert(t.find("</sheets>"), "<sheet name=\"More\" sheetId=\"9999\" r:id=\"rId1\"/>"); });
+         }},
+        {"unpacked on opening",
+         [&](bool beyond) {
+             const size_t room = gridio::TZipArchive::kMaxUnpackedAtLoad - unpackedOfTheBook();
+             WriteUserBook(file, 1, room + beyond);
+         },
+         [&] { office.SaveToXLSSheet(file, "Data"); },
+         [&] {
+             office.LoadFromXLSSheet(file, "Data");
+             EXPECT_EQ(g->Cells(0, 0), "grid");
+         },
+         [&] { EditPart(file, "xl/workbook.xml", [](std::string& t) { t += ' '; }); }},
+        {"number", [&](bool beyond) { openBookWithNumber(beyond ? std::nan("") : std::numeric_limits<double>::max()); }, saveBook,
+         [&] {
+             office.LoadFromXLSSheet(file, "Keep");
+             EXPECT_EQ(g->Cells(0, 1), largest);
+         },
+         [&] {
+             EditPart(file, "xl/worksheets/sheet1.xml", [&](std::string& t) { t.replace(t.find(largest), largest.size(), "nan"); });
+         }},
+        {"infinite number",
+         [&](bool beyond) { openBookWithNumber(beyond ? -HUGE_VAL : std::numeric_limits<double>::max()); }, saveBook, [] {},
+         [&] {
+             EditPart(file, "xl/worksheets/sheet1.xml", [&](std::string& t) { t.replace(t.find(largest), largest.size(), "-inf"); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(false);
+        ASSERT_EQ(Refused(c.save), "");
+        c.check();
+        const std::string atLimit = gridio::ReadWholeFile(file);
+
+        c.prepare(true);
+        const std::string before = gridio::ReadWholeFile(file);
+        const std::string written = Refused(c.save);
+        EXPECT_EQ(written, "Incorrect XLS file");
+        EXPECT_TRUE(gridio::ReadWholeFile(file) == before) << "the user's book changed";
+
+        gridio::WriteWholeFile(file, atLimit);
+        c.spoil();
+        EXPECT_EQ(Refused([&] {
+                      office.GetXLSSheets(file);
+                      office.LoadFromXLSSheet(file, "Keep");
+                  }),
+                  written);
+    }
+    delete g;
 }

@@ -83,7 +83,11 @@ struct TState {
     std::vector<TMerge> Merges;
     std::vector<std::pair<gui::TPoint, bool>> Checks;  // empty cells with a check box
     gui::TPoint Picture{-1, -1};  // an empty cell with a bitmap
-    gui::TPoint Markup{-1, -1};   // a cell of rich text or HTML (saved as plain text)
+    gui::TPoint Markup{-1, -1};   // a cell of rich text or HTML
+    bool MarkupRich = false;      // rich text, else HTML
+    std::string MarkupPlain;      // its text without the markup
+    bool CopyHTMLTags = true;     // CopyHTMLTagsToClipboard: else the clipboard takes HTML cells stripped
+    bool SaveRTF = false;         // SaveWithRTF: the writers take rich text as it is, else its plain text
     bool Multi = false, SaveHidden = false;
     bool SaveFixed = false;       // SaveFixedCells: the fixed row and column are written too
     bool GuessDelimiter = false;  // Delimiter 0: the CSV reader guesses it
@@ -206,8 +210,13 @@ inline TState RandomState(std::mt19937& rnd)
     // Rich text or HTML, which every file takes as plain text.
     if (rnd() % 4 == 0) {
         s.Markup = emptyCell();
-        if (s.Markup.X > 0)
-            s.Text[s.Markup.Y][s.Markup.X] = rnd() % 2 ? "{\\rtf1\\ansi plain \\b bold\\b0 end}" : "<b>bold</b> and <i>slanted</i>";
+        const bool rich = rnd() % 2;
+        if (s.Markup.X > 0) {
+            s.MarkupRich = rich;
+            s.Text[s.Markup.Y][s.Markup.X] =
+                rich ? "{\\rtf1\\ansi plain \\b bold\\b0\\par end\\tab last}" : "<b>bold</b> and\n<i>slanted</i>\tend";
+            s.MarkupPlain = rich ? "plain bold\nend\tlast" : "bold and\nslanted\tend";
+        }
     }
     // A contracted node over rows no other hidden row, merge or graphic
     // touches.
@@ -232,6 +241,8 @@ inline TState RandomState(std::mt19937& rnd)
     if (rnd() % 2)
         for (int n = static_cast<int>(rnd() % static_cast<unsigned>(s.Cols + 1)); n > 0; --n)
             s.XMLNames.push_back(names[rnd() % std::size(names)]);
+    s.CopyHTMLTags = rnd() % 2;
+    s.SaveRTF = rnd() % 2;
     return s;
 }
 
@@ -267,8 +278,8 @@ inline std::string BreaksAsLF(std::string t)
 // - workbook and text clipboard: line breaks of every kind as LF (the
 //   workbook reader takes the sheet's used range: leading empty rows and
 //   columns are not carried, see the driver).
-// - text clipboard: a tab ends a field, so texts with tabs are not carried
-//   (the driver leaves such states out).
+// - text clipboard: a rich text cell, and an HTML one without
+//   CopyHTMLTags, as its plain text (the driver passes it).
 // Hidden rows are written by no format; hidden columns only as
 // WritesHiddenColumns says; a merge's text goes into every cell it covers
 // (only the cell stream keeps the merge itself); check boxes and pictures

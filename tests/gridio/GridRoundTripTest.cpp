@@ -59,7 +59,8 @@ std::string Describe(const TState& s)
     o << " markup=" << (s.Markup.X > 0) << " rightCols=" << s.RightCols << " footers=" << s.Footers
       << " floatingFooter=" << s.FloatFooter << " width=" << s.Width.first << ":" << s.Width.second
       << " height=" << s.Height.first << ":" << s.Height.second << " quoteEmpty=" << s.QuoteEmpty
-      << " xmlEmptyCells=" << s.XMLEmptyCells << " xmlNames=" << s.XMLNames.size();
+      << " xmlEmptyCells=" << s.XMLEmptyCells << " xmlNames=" << s.XMLNames.size()
+      << " copyHTMLTags=" << s.CopyHTMLTags << " saveRTF=" << s.SaveRTF;
     return o.str();
 }
 
@@ -125,6 +126,11 @@ public:
     {
         // Two double quotes are an empty cell only to a reader with QuoteEmptyCells.
         if (f == TFormat::XML && !S.QuoteEmpty) return Text(f, realCol, realRow);
+        // The clipboard's text of a cell of markup is its plain text, but
+        // for HTML copied with its tags.
+        const bool markup = realCol == S.Markup.X && realRow == S.Markup.Y;
+        if (f == TFormat::TextClip && markup && (S.MarkupRich || !S.CopyHTMLTags))
+            return roundtrip::Expected(f, S.MarkupPlain, S.Multi);
         return roundtrip::Expected(f, Text(f, realCol, realRow), S.Multi, f == TFormat::Fixed ? FixedWidth(realCol) : 0);
     }
 

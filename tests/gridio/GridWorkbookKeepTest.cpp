@@ -229,4 +229,87 @@ TEST_F(WorkbookKeepFixture, AFileThatCannotBeWrittenIntoIsReportedAndKept)
     EXPECT_THROW(gridio::TGridOffice(*G).SaveToXLS(inMissingFolder, true), rtl::Exception);
 }
 
+// A book whose format list is empty: a date written into it gets the plain
+// format first and its own after it, so numbers (style 0) stay numbers.
+TEST_F(WorkbookKeepFixture, ADateIntoABookWithAnEmptyFormatListLeavesNumbersPlain)
+{
+    gridio::TZipArchive zip = UserBook({false, ""});
+    zip.Set("xl/styles.xml", kHead + "<styleSheet xmlns=\"" + kNs + "\"><cellXfs count=\"0\"/></styleSheet>");
+    const std::string f = File("no-formats.xlsx");
+    zip.SaveToFile(f);
+    const double day = rtl::EncodeDate(2024, 3, 1);
+    {
+        const Variant xl = rtl::CreateOleObject("excel.application");
+        const Variant book = Call(Get(xl, "WorkBooks"), "Open", {f});
+        const Variant sheet = Call(Get(book, "WorkSheets"), "Add");
+        sheet.AsDispatch()->SetProperty("Name", {}, Variant("When"));
+        Get(sheet, "Range", {"A1"}).AsDispatch()->SetProperty("Value", {}, Variant::FromDate(day));
+        Get(sheet, "Range", {"B1"}).AsDispatch()->SetProperty("Value", {}, Variant(45000.5));
+        Call(book, "Save");
+        Call(xl, "Quit");
+    }
+    gridio::TGridOffice(*G).LoadFromXLSSheet(f, "When");
+    EXPECT_EQ(Grid(), rtl::DateTimeToStr(day) + ",45000.5;");
+}
+
+// A SaveAs that fails leaves the book with the file it had: the next Save
+// writes there.
+TEST_F(WorkbookKeepFixture, AFailedSaveAsKeepsTheBooksFile)
+{
+    const std::string f = File("home.xlsx");
+    UserBook({false, ""}).SaveToFile(f);
+    const Variant xl = rtl::CreateOleObject("excel.application");
+    const Variant book = Call(Get(xl, "WorkBooks"), "Open", {f});
+    Get(Call(Get(book, "WorkSheets"), "Item", {1}), "Range", {"D1"}).AsDispatch()->SetProperty("Value", {}, Variant("changed"));
+    EXPECT_THROW(Call(book, "SaveAs", {File("missing/x.xlsx")}), rtl::Exception);
+    EXPECT_NO_THROW(Call(book, "Save"));
+    Call(xl, "Quit");
+    gridio::TGridOffice(*G).LoadFromXLSSheet(f, "Summary");
+    EXPECT_EQ(G->Cells(3, 0), "changed");
+}
+
+// An empty file (a name made beforehand, as a temporary file's) takes a new
+// workbook holding the grid.
+TEST_F(WorkbookKeepFixture, AnEmptyFileTakesANewWorkbook)
+{
+    FillGrid();
+    const std::string f = File("placeholder.xlsx");
+    gridio::WriteWholeFile(f, "");
+    gridio::TGridOffice office(*G);
+    office.SaveToXLSSheet(f, "Data");
+    G->Clear();
+    office.LoadFromXLSSheet(f, "Data");
+    EXPECT_EQ(Grid(), "new,7;two\nlines,x;");
+}
+
+// A sheet name with a control character would never be found again (the
+// reader takes a TAB or a break as a blank): it is refused, and the book
+// stays as it was; control characters in cells come back as written.
+TEST_F(WorkbookKeepFixture, SheetNamesWithControlCharactersAreRefused)
+{
+    const std::string f = File("names.xlsx");
+    UserBook({false, ""}).SaveToFile(f);
+    const std::string before = gridio::ReadWholeFile(f);
+    G->SetColCount(1);
+    G->SetRowCount(1);
+    G->SetFixedCols(0);
+    G->SetFixedRows(0);
+    G->SetCells(0, 0, "a\x01" "b\x1f" "c");
+    gridio::TGridOffice office(*G);
+    for (const std::string name : {std::string("Q1\x02"), std::string("T\tab"), std::string("two\nlines")}) {
+        SCOPED_TRACE(name);
+        try {
+            office.SaveToXLSSheet(f, name);
+            ADD_FAILURE() << "the name was taken";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "Invalid sheet name: a sheet name cannot hold control characters");
+        }
+        EXPECT_TRUE(gridio::ReadWholeFile(f) == before);
+    }
+    office.SaveToXLSSheet(f, "Data");
+    G->SetCells(0, 0, "");
+    office.LoadFromXLSSheet(f, "Data");
+    EXPECT_EQ(G->Cells(0, 0), "a\x01" "b\x1f" "c");
+}
+
 } // namespace GridWorkbookKeepTest

@@ -282,6 +282,34 @@ TEST(AtomicFileStream, PlatformSavesNeverDestroyTheEarlierFile)
     });
 }
 
+// A file its owner made read-only is not replaced, though its folder may be
+// written (a rename would replace it): the save raises the file-creation
+// error and leaves it; a file the same user may write is replaced.
+TEST(AtomicFileStream, AReadOnlyFileIsNotReplaced)
+{
+    const tectest::TSharedScratchDir shared;
+    const std::filesystem::path& dir = shared.Path();
+    const std::string locked = (dir / "locked.txt").string(), open = (dir / "open.txt").string();
+    WriteFileAtomic(locked, "kept");
+    WriteFileAtomic(open, "earlier");
+    ::chmod(locked.c_str(), 0444);
+    ::chmod(open.c_str(), 0666);
+    tectest::TActingAsUnprivilegedUser user;
+    if (!user.Acting()) GTEST_SKIP() << "cannot act as an unprivileged user here";
+    try {
+        WriteFileAtomic(locked, "replaced");
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + locked + "\". "), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFileBytes(locked), "kept");
+    WriteFileAtomic(open, "replaced");
+    EXPECT_EQ(ReadFileBytes(open), "replaced");
+    std::vector<std::string> entries = tectest::FolderEntries(dir);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"locked.txt", "open.txt"}));
+}
+
 // A file reached only through its descriptor (/proc/self/fd/N, as a pipe's
 // or a memory file's) has no folder to make a replacement in: it is written
 // in place.
