@@ -198,6 +198,24 @@ TEST(ScriptValueBudget, ValuesAliveTogetherStopAtTheBudget)
               "Out of memory within 2 Out of memory");
 }
 
+// An array shared by another value is copied on its first change; the
+// copy was made without asking the budget, so copies kept in a loop grew
+// past it.  The refused change leaves both arrays as they were.
+TEST(ScriptValueBudget, CopiesOfSharedArraysStopAtTheBudget)
+{
+    TBudget budget(16 << 20);
+    EXPECT_EQ(Pascal("var a, c, t: Variant; i, n: Integer;\n"
+                     "begin\n"
+                     "  a := VarArrayCreate([0, 199999], 12); a[0] := 'first';\n"
+                     "  c := VarArrayCreate([0, 39], 12); n := 0;\n"
+                     "  try for i := 0 to 39 do begin t := a; t[0] := i; c[i] := t; n := i + 1 end\n"
+                     "  except Out := ExceptionMessage end;\n"
+                     "  if n < 40 then Out := Out + ' within';\n"
+                     "  Out := Out + ' ' + t[0] + ' ' + a[0];\n"
+                     "end."),
+              "Out of memory within first first");
+}
+
 // A single read of a settings value past the budget is refused, but the
 // reads that fill a list were not: GetStrings and the section reads copied
 // the whole file into a list each time, until the process had no memory.
