@@ -216,6 +216,35 @@ TEST(ScriptValueBudget, CopiesOfSharedArraysStopAtTheBudget)
               "Out of memory within first first");
 }
 
+// Objects a script creates and the slots of its lists took memory outside
+// the budget: millions of them ran until the process had none left.  Each
+// counts now, and freeing gives it back.
+TEST(ScriptValueBudget, CreatedObjectsAndListItemsStopAtTheBudget)
+{
+    const char* loops[] = {
+        "for i := 1 to 1000000 do begin o := TStringList.Create; T.Add(o) end",
+        "for i := 1 to 1000000 do begin o := TMemoryStream.Create; T.Add(o) end",
+        "for i := 1 to 1000000 do begin o := TObject.Create; T.Insert(T.Count, o) end",
+        "for i := 1 to 10000000 do L.Add(nil)",
+    };
+    TBudget budget(2 << 20);
+    for (const char* loop : loops) {
+        EXPECT_EQ(Pascal(std::string("var T, L: TList; o: TObject; i, n: Integer;\n"
+                                     "begin\n  T := TList.Create; L := TList.Create; o := nil;\n"
+                                     "  try ") + loop + " except Out := ExceptionMessage end;\n"
+                         "  n := T.Count + L.Count; if (n > 1000) and (n < 1000000) then Out := Out + ' within';\n"
+                         "  if (o <> nil) and (T.IndexOf(o) < 0) then o.Free;\n"
+                         "  for i := 0 to T.Count - 1 do begin o := T[i]; o.Free end;\n"
+                         "  T.Free; L.Free;\n"
+                         "  try L := TList.Create; for i := 1 to 1000 do L.Add(TList.Create);\n"
+                         "  for i := 0 to L.Count - 1 do begin o := L[i]; o.Free end; L.Free; Out := Out + ' again'\n"
+                         "  except Out := Out + ' ' + IntToStr(i) + ExceptionMessage end;\n"
+                         "end."),
+                  "Out of memory within again")
+            << loop;
+    }
+}
+
 // A single read of a settings value past the budget is refused, but the
 // reads that fill a list were not: GetStrings and the section reads copied
 // the whole file into a list each time, until the process had no memory.
