@@ -306,6 +306,15 @@ Variant CreateCounted(Make make)
     return Variant::FromObject(obj);
 }
 
+// The text of a list's lines joined is asked for before it is built: at
+// least every line and a separator after each.
+void CheckJoinedLines(const rtl::TStringList& l)
+{
+    uint64_t bytes = 0;
+    for (int i = 0; i < l.Count(); ++i) bytes += l.Strings(i).size() + 1;
+    qsCheckTextBytes(bytes);
+}
+
 // A list about to take one more item asks for the slots it grows by first.
 void CheckListGrowth(const rtl::TList& l)
 {
@@ -654,6 +663,7 @@ Variant TqsClassesFunctions::GetProp(TObject* Instance, const TClassInfo* ClassT
     } else if (ClassType == &classes::StringsClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return Variant(0);
+        if (n == "COMMATEXT" || n == "TEXT") CheckJoinedLines(*l);
         if (n == "COMMATEXT") return Variant(l->CommaText());
         if (n == "COUNT") return Variant(l->Count());
         if (n == "TEXT") return Variant(l->Text());

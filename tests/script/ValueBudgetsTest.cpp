@@ -245,6 +245,35 @@ TEST(ScriptValueBudget, CreatedObjectsAndListItemsStopAtTheBudget)
     }
 }
 
+// A built-in's arguments stayed in its parameters after the call, and a
+// list's joined text was built before the budget was asked: values no
+// variable held stayed counted, until even short texts were refused.
+TEST(ScriptValueBudget, CallsKeepNoValueOnceOver)
+{
+    {
+        auto s = Script("PascalScript");
+        const int64_t before = rtl::VariantHeldBytes();
+        auto r = qstest::CompileAndRun(*s, "var s, t: String; n: Integer;\nbegin\n"
+                                           "  s := 'x'; while Length(s) < 16777216 do s := s + s;\n"
+                                           "  t := Uppercase(s + 'a'); t := Copy(s + 'b', 1, 2); n := Pos('z', s + 'c');\n"
+                                           "  t := ''; s := '';\nend.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "");
+        EXPECT_LT(rtl::VariantHeldBytes() - before, int64_t{1} << 20);
+    }
+    TBudget budget(64 << 20);
+    EXPECT_EQ(Pascal("var l: TStringList; s, t: String; mark: Integer;\nbegin\n"
+                     "  s := '\"'; while Length(s) < 16777216 do s := s + s;\n"
+                     "  l := TStringList.Create; l.Add(s); l.Add(s); s := '';\n"
+                     "  try t := l.CommaText except Out := ExceptionMessage end;\n"
+                     "  l.Free;\n"
+                     "  s := 'x'; while Length(s) < 1048576 do s := s + s;\n"
+                     "  s := s + s + s + s + s + s + s + s + s + s;\n"
+                     "  Out := Out + ' ' + IntToStr(Length(s) div 1048576);\n"
+                     "end."),
+              "Out of memory 10");
+}
+
 // A single read of a settings value past the budget is refused, but the
 // reads that fill a list were not: GetStrings and the section reads copied
 // the whole file into a list each time, until the process had no memory.
