@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/HeldObjects.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
@@ -289,14 +290,52 @@ std::pair<rtl::TObject*, int32_t> ObjectArg(TqsMethodHelper* c, int i)
 
 // Without an index the object is added at the end; a given index, a
 // negative one too, is checked by the list.
+// What an object a script creates counts in the value budget (its instance
+// and its handle), and what each slot of a list counts (a pointer and the
+// handle kept with it): a loop creating objects or adding items stops
+// with "Out of memory", which the script can catch.
+constexpr std::size_t kScriptObjectBytes = 256;
+constexpr std::size_t kListSlotBytes = 16;
+
+template <class Make>
+Variant CreateCounted(Make make)
+{
+    qsCheckValueBudget(kScriptObjectBytes);
+    rtl::TObject* obj = make();
+    rtl::ChargeHeldBytes(obj, kScriptObjectBytes);
+    return Variant::FromObject(obj);
+}
+
+// The text of a list's lines joined is asked for before it is built: at
+// least every line and a separator after each.
+void CheckJoinedLines(const rtl::TStringList& l)
+{
+    uint64_t bytes = 0;
+    for (int i = 0; i < l.Count(); ++i) bytes += l.Strings(i).size() + 1;
+    qsCheckTextBytes(bytes);
+}
+
+// A list about to take one more item asks for the slots it grows by first.
+void CheckListGrowth(const rtl::TList& l)
+{
+    if (l.Count() >= l.Capacity()) qsCheckValueBudget(static_cast<uint64_t>(std::max(l.Capacity(), 4)) * kListSlotBytes);
+}
+
+void ChargeListSlots(const rtl::TList& l)
+{
+    rtl::ChargeHeldBytes(&l, kScriptObjectBytes + static_cast<std::size_t>(l.Capacity()) * kListSlotBytes);
+}
+
 int StoreInList(rtl::TList& l, std::optional<int> at, TqsMethodHelper* c, int i, bool insert)
 {
     const auto [obj, ref] = ObjectArg(c, i);
     int index = 0;
+    if (!at || insert) CheckListGrowth(l);
     if (!at) index = l.Add(obj);
     else if (insert) l.Insert(index = *at, obj);
     else l.SetItems(index = *at, obj);
     l.SetItemRef(index, ref);
+    ChargeListSlots(l);
     return index;
 }
 
@@ -473,7 +512,7 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             const TClassInfo* cls = Caller->ConstructedClass();
             if (!cls) return result;
             if (cls == &classes::StringsClass()) cls = StringListClass();
-            return Variant::FromObject(cls->Create(nullptr));
+            return CreateCounted([cls] { return cls->Create(nullptr); });
         }
         if (n == "FREE") delete Instance;
         else if (n == "CLASSNAME" && Instance) result = Variant(Instance->ClassName());
@@ -577,7 +616,9 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         }
     } else if (ClassType == &classes::FileStreamClass()) {
         if (n == "CREATE")
-            return Variant::FromObject(new classes::TFileStream(StrParam(Caller, 0), static_cast<uint32_t>(IntParam(Caller, 1)) & 0xFFFF));
+            return CreateCounted([Caller] {
+                return new classes::TFileStream(StrParam(Caller, 0), static_cast<uint32_t>(IntParam(Caller, 1)) & 0xFFFF);
+            });
     } else if (ClassType == &classes::MemoryStreamClass()) {
         auto* m = dynamic_cast<classes::TMemoryStream*>(Instance);
         if (!m) return result;
@@ -606,7 +647,7 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             if (!cls) return result;
             auto* owner = ObjParam<rtl::TComponent>(Caller, 0);
             CheckOwnerDepth(owner);
-            return Variant::FromObject(cls->Create(owner));
+            return CreateCounted([cls, owner] { return cls->Create(owner); });
         }
     }
     return result;
@@ -622,6 +663,7 @@ Variant TqsClassesFunctions::GetProp(TObject* Instance, const TClassInfo* ClassT
     } else if (ClassType == &classes::StringsClass()) {
         auto* l = dynamic_cast<rtl::TStringList*>(Instance);
         if (!l) return Variant(0);
+        if (n == "COMMATEXT" || n == "TEXT") CheckJoinedLines(*l);
         if (n == "COMMATEXT") return Variant(l->CommaText());
         if (n == "COUNT") return Variant(l->Count());
         if (n == "TEXT") return Variant(l->Text());

@@ -230,14 +230,20 @@ Variant TqsProcVariable::GetValue()
             main->SetProgRunning(FProgram);
         }
         TqsScript* prog = FProgram;
-        auto finish = [prog] {
+        // Break, continue and exit belong to this call; a stop the host
+        // asked for stands until the outermost run or call ends, so that a
+        // recursive call returning does not let its callers go on.
+        TqsScript* root = prog->Root();
+        const bool outermost = root->FRunDepth == 0;
+        auto finish = [prog, outermost] {
             prog->ClearLeaveRequests();
-            prog->FTerminated = false;
+            if (outermost) prog->ClearTerminated();
             prog->SetIsRunning(false);
         };
         finish();
         prog->SetIsRunning(true);
         {
+            rtl::TCountOnExit running(root->FRunDepth);
             auto done = rtl::OnScopeExit(finish);
             prog->Statement()->Execute();
         }
@@ -626,15 +632,18 @@ void TqsScript::Execute()
 {
     // Each run starts and ends with no request to leave pending, however
     // the last one ended.
-    auto finish = [this] {
+    TqsScript* root = Root();
+    const bool outermost = root->FRunDepth == 0;
+    auto finish = [this, outermost] {
         ClearLeaveRequests();
-        FTerminated = false;
+        if (outermost) ClearTerminated();
         FIsRunning = false;
     };
     finish();
     FIsRunning = true;
     FMainProg = true;
     qsHoldMemoryReserve();
+    rtl::TCountOnExit running(root->FRunDepth);
     auto done = rtl::OnScopeExit(finish);
     FStatement->Execute();
 }
@@ -722,6 +731,20 @@ void TqsScript::Terminate()
     FTerminated = true;
     for (const Entry& e : FItems)
         if (auto* p = dynamic_cast<TqsProcVariable*>(e.Obj)) p->Prog()->Terminate();
+}
+
+void TqsScript::ClearTerminated()
+{
+    FTerminated = false;
+    for (const Entry& e : FItems)
+        if (auto* p = dynamic_cast<TqsProcVariable*>(e.Obj)) p->Prog()->ClearTerminated();
+}
+
+TqsScript* TqsScript::Root()
+{
+    TqsScript* r = this;
+    while (r->Parent()) r = r->Parent();
+    return r;
 }
 
 void TqsScript::AddCodeLine(const std::string& UnitName, const std::string& APos)

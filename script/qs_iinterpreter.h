@@ -284,6 +284,8 @@ public:
     Variant CallFunction1(const std::string& Name, Variant& Params);
     Variant CallFunction2(TqsProcVariable* Func, const Variant& Params);
     void Terminate();
+    // Drops a stop request from this program and its routines' programs.
+    void ClearTerminated();
     void SetVariable(const std::string& Name, const Variant& Value);
 
     void AddCodeLine(const std::string& UnitName, const std::string& APos);
@@ -339,6 +341,10 @@ public:
     bool FTerminated = false;
     // Drops pending exit, break and continue requests (an error replaces them).
     void ClearLeaveRequests() { FExitCalled = FBreakCalled = FContinueCalled = false; }
+    // Runs and routine calls in progress on this program (kept on the
+    // outermost program of a chain): a stop request stands until it is 0.
+    int FRunDepth = 0;
+    TqsScript* Root();
 
 private:
     struct Entry {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
 #include "script/qs_iinterpreter.h"
@@ -165,6 +166,10 @@ Variant TqsMethodHelper::GetValue()
     std::string name = FUppercaseName;
     if (FIndexMethod) name += ".GET";
     if (OnCall) {
+        // The arguments are handed over in FVarArray, emptied after the call.
+        auto release = rtl::OnScopeExitCallingOut([this] {
+            for (int i = 0; i < Count(); ++i) FVarArray.SetElement({i}, Variant());
+        });
         for (int i = 0; i < Count(); ++i) FVarArray.SetElement({i}, Params(i)->GetValue());
         Variant r = OnCall(instance, FClassRef, name, FVarArray);
         for (int i = 0; i < Count(); ++i)

@@ -124,6 +124,17 @@ std::vector<std::pair<TqsCustomVariable*, Variant>> VarResults(TqsCustomVariable
     return results;
 }
 
+// A built-in keeps no argument nor object it was called with once the
+// call is over, finished or refused: nothing hidden stays counted against
+// the value budget.
+void ReleaseCallValues(TqsCustomVariable* item)
+{
+    auto* h = dynamic_cast<TqsCustomHelper*>(item);
+    if (!h) return;
+    for (int j = 0; j < h->Count(); ++j) h->Params(j)->ReleaseStoredValue();
+    h->SetParentValue(Variant::Null());
+}
+
 } // namespace
 
 Variant TqsDesignator::Walk(bool write, const Variant& value)
@@ -202,9 +213,11 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             // variables after: a recursive call passing its own local or
             // var parameter on must see the inner call's result there.
             std::vector<std::pair<TqsCustomVariable*, Variant>> results = VarResults(item, step);
+            ReleaseCallValues(item);
             restore();
             for (auto& [e, val] : results) e->SetValue(val);
         } catch (...) {
+            ReleaseCallValues(item);
             restore();
             throw;
         }
@@ -246,6 +259,7 @@ Variant TqsArrayDesignator::GetValue()
     auto* h = static_cast<TqsCustomHelper*>(FRef1);
     h->SetParentRef(FRefItem);
     h->SetParentValue(Variant::Null());
+    auto release = rtl::OnScopeExit([h] { ReleaseCallValues(h); });
     for (int j = 0; j < FRef2->Count() && j < h->Count(); ++j)
         h->Params(j)->SetValue(static_cast<TqsCustomVariable*>(FRef2->Item(j))->GetValue());
     return h->GetValue();
@@ -256,6 +270,7 @@ void TqsArrayDesignator::SetValue(const Variant& value)
     auto* h = static_cast<TqsCustomHelper*>(FRef1);
     h->SetParentRef(FRefItem);
     h->SetParentValue(Variant::Null());
+    auto release = rtl::OnScopeExit([h] { ReleaseCallValues(h); });
     for (int j = 0; j < FRef2->Count() && j < h->Count(); ++j)
         h->Params(j)->SetValue(static_cast<TqsCustomVariable*>(FRef2->Item(j))->GetValue());
     h->SetValue(value);

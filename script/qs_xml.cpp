@@ -1,6 +1,7 @@
 #include "script/qs_xml.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/rtl/Files.h"
@@ -180,10 +181,15 @@ bool IndexableName(std::string_view name)
 
 size_t TqsXMLItem::ScannedStart(std::string_view name) const
 {
-    // Search " NAME=\"" in " " + text, both upper-cased (ASCII letters).
+    // Search " NAME=\"" in " " + text, both upper-cased (ASCII letters),
+    // in time linear in their lengths whatever they hold (the C library's
+    // two-way search).
     std::string hay = " " + rtl::UpperCase(FText);
     std::string needle = " " + rtl::UpperCase(name) + "=\"";
-    return hay.find(needle);   // the name's first character in FText
+    if (needle.size() > hay.size()) return std::string::npos;
+    const void* at = memmem(hay.data(), hay.size(), needle.data(), needle.size());
+    if (!at) return std::string::npos;
+    return static_cast<size_t>(static_cast<const char*>(at) - hay.data());   // the name's first character in FText
 }
 
 // Each "=\"" ends the word since the blank before it: the first start of

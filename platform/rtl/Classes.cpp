@@ -13,6 +13,8 @@
 
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/HeldBytes.h"
+#include "platform/rtl/HeldObjects.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
@@ -28,6 +30,12 @@ struct HandleTable {
     // The addresses of objects freed after they got a handle, until an
     // object at the same address gets one.
     std::unordered_set<const TObject*> Freed;
+    // The bytes charged to live objects with a handle.
+    struct Charge {
+        std::size_t Bytes = 0;
+        THeldShare Share;
+    };
+    std::unordered_map<const TObject*, Charge> Charged;
     int32_t Next = 1;
 };
 
@@ -79,8 +87,27 @@ void ReleaseObjectHandle(const TObject* obj)
         std::lock_guard<std::mutex> guard(t.Lock);
         t.Objects.erase(obj->FHandle);
         t.Freed.insert(obj);
+        if (!t.Charged.empty()) t.Charged.erase(obj);
     }
     obj->FHandle = -1;  // no new handle while it is being freed
+}
+
+void ChargeHeldBytes(const TObject* obj, std::size_t bytes)
+{
+    if (ObjectHandle(obj) == 0) return;
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    HandleTable::Charge& c = t.Charged[obj];
+    c.Share.Set(bytes);
+    c.Bytes = bytes;
+}
+
+std::size_t ChargedHeldBytes(const TObject* obj)
+{
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    auto it = t.Charged.find(obj);
+    return it == t.Charged.end() ? 0 : it->second.Bytes;
 }
 
 // --- TObject --------------------------------------------------------------

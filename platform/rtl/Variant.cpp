@@ -881,7 +881,13 @@ Variant Variant::AsType(TVarType type) const
 Variant::ArrayData& Variant::MutableArray()
 {
     if (!FArray) throw EVariantInvalidArgError("Invalid argument");
-    if (FArray.use_count() > 1) FArray = std::make_shared<ArrayData>(*FArray);
+    if (FArray.use_count() > 1) {
+        // The first change to an array another value shares copies its
+        // cells: the copy is asked for first, so a refusal leaves both as
+        // they were.
+        CheckGrowth(FArray->Items.size() * sizeof(Variant));
+        FArray = std::make_shared<ArrayData>(*FArray);
+    }
     return *FArray;
 }
 

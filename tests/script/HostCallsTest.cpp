@@ -19,28 +19,40 @@ using qs::Variant;
 namespace {
 
 // Terminate from the line hook stops the run at once, in the main block
-// and inside a routine; the next run starts afresh.
+// and inside a routine at any depth of recursion (a call returning does not
+// let its callers go on); the next run starts afresh.
 TEST(HostCalls, TerminateFromTheLineHook)
 {
     struct TCase {
         const char* Text;
-        int StopAtLine;      // the hook terminates when this line is reached
+        int StopAtLine;      // the hook terminates when this line is first reached
         const char* Out;
+        const char* NextRunOut;
     } cases[] = {
-        {"begin\nOut := 'a';\nOut := Out + 'b';\nOut := Out + 'c';\nend.", 3, "a"},
+        {"begin\nOut := 'a';\nOut := Out + 'b';\nOut := Out + 'c';\nend.", 3, "a", "abc"},
         {"procedure P;\nbegin\nOut := Out + 'p';\nOut := Out + 'q';\nend;\n"
-         "begin\nOut := 'a';\nP;\nOut := Out + 'z';\nend.", 4, "ap"},
-        {"var i: Integer;\nbegin\nOut := '';\nfor i := 1 to 10 do\nOut := Out + 'x';\nend.", 0, "xxxxxxxxxx"},
+         "begin\nOut := 'a';\nP;\nOut := Out + 'z';\nend.", 4, "ap", "apqz"},
+        {"var i: Integer;\nbegin\nOut := '';\nfor i := 1 to 10 do\nOut := Out + 'x';\nend.", 0, "xxxxxxxxxx",
+         "xxxxxxxxxx"},
+        {"procedure P(n: Integer);\nbegin\nif n > 0 then P(n - 1);\nOut := Out + IntToStr(n);\nend;\n"
+         "begin\nOut := 'a';\nP(2);\nOut := Out + 'z';\nend.", 4, "a", "a012z"},
+        {"function F(n: Integer): Integer;\nbegin\nResult := n;\nif n > 0 then Result := F(n - 1) + 1;\n"
+         "Out := Out + 'f';\nend;\nvar k, m: Integer;\nbegin\nOut := '';\n"
+         "for k := 1 to 3 do begin m := F(3); Out := Out + IntToStr(m) end;\nend.", 5, "", "ffff3ffff3ffff3"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
         auto s = NewScript("PascalScript");
         s->AddVariable("Out", "String", Variant(std::string()));
         std::vector<int> lines;
+        bool stopped = false;
         s->OnRunLine = [&](qs::TqsScript*, const std::string&, const std::string& pos) {
             const int line = rtl::StrToIntDef(pos.substr(0, pos.find(':')), -1);
             lines.push_back(line);
-            if (line == c.StopAtLine) s->Terminate();   // the host stops its script
+            if (line == c.StopAtLine && !stopped) {
+                stopped = true;
+                s->Terminate();   // the host stops its script, once
+            }
         };
         s->SetText(c.Text);
         ASSERT_TRUE(s->Compile()) << s->ErrorMsg() << " at " << s->ErrorPos();
@@ -52,6 +64,7 @@ TEST(HostCalls, TerminateFromTheLineHook)
         s->OnRunLine = nullptr;
         s->Execute();
         EXPECT_FALSE(s->Terminated());
+        EXPECT_EQ(Str(*s, "Out"), c.NextRunOut);
     }
 }
 

@@ -317,6 +317,26 @@ TEST(ScriptXml, ManyAttributesOfOneItemGrowLinearly)
     EXPECT_LT(tectest::GrowthOverTenfold(run, 2000), 50);
 }
 
+// A name holding blanks is searched in the item's text, not through the
+// index: the search compared the name at every blank ("A A ... A Z" in a
+// text of " A" repeated), 3 s a look-up at 2 MB of text.
+TEST(ScriptXml, AttributeNamesOfAnyShapeAreFoundInLinearTime)
+{
+    auto run = [](int n) {
+        qs::TqsXMLItem item;
+        std::string text, name = "A";
+        while (text.size() < static_cast<size_t>(n)) text += " A";
+        while (name.size() < static_cast<size_t>(n / 10)) name += " A";
+        item.SetText(text + " " + name + " Z=\"found\"");
+        name += " Z";
+        return tectest::CpuSeconds([&] {
+            EXPECT_EQ(item.Prop(name), "found");
+            EXPECT_FALSE(item.PropExists(name + "Z"));
+        });
+    };
+    EXPECT_LT(tectest::GrowthOverTenfold(run, 20000), 50);
+}
+
 TEST(ScriptXml, ReadingShapes)
 {
     qs::TqsXMLDocument d;

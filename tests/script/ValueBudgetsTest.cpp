@@ -198,6 +198,82 @@ TEST(ScriptValueBudget, ValuesAliveTogetherStopAtTheBudget)
               "Out of memory within 2 Out of memory");
 }
 
+// An array shared by another value is copied on its first change; the
+// copy was made without asking the budget, so copies kept in a loop grew
+// past it.  The refused change leaves both arrays as they were.
+TEST(ScriptValueBudget, CopiesOfSharedArraysStopAtTheBudget)
+{
+    TBudget budget(16 << 20);
+    EXPECT_EQ(Pascal("var a, c, t: Variant; i, n: Integer;\n"
+                     "begin\n"
+                     "  a := VarArrayCreate([0, 199999], 12); a[0] := 'first';\n"
+                     "  c := VarArrayCreate([0, 39], 12); n := 0;\n"
+                     "  try for i := 0 to 39 do begin t := a; t[0] := i; c[i] := t; n := i + 1 end\n"
+                     "  except Out := ExceptionMessage end;\n"
+                     "  if n < 40 then Out := Out + ' within';\n"
+                     "  Out := Out + ' ' + t[0] + ' ' + a[0];\n"
+                     "end."),
+              "Out of memory within first first");
+}
+
+// Objects a script creates and the slots of its lists took memory outside
+// the budget: millions of them ran until the process had none left.  Each
+// counts now, and freeing gives it back.
+TEST(ScriptValueBudget, CreatedObjectsAndListItemsStopAtTheBudget)
+{
+    const char* loops[] = {
+        "for i := 1 to 1000000 do begin o := TStringList.Create; T.Add(o) end",
+        "for i := 1 to 1000000 do begin o := TMemoryStream.Create; T.Add(o) end",
+        "for i := 1 to 1000000 do begin o := TObject.Create; T.Insert(T.Count, o) end",
+        "for i := 1 to 10000000 do L.Add(nil)",
+    };
+    TBudget budget(2 << 20);
+    for (const char* loop : loops) {
+        EXPECT_EQ(Pascal(std::string("var T, L: TList; o: TObject; i, n: Integer;\n"
+                                     "begin\n  T := TList.Create; L := TList.Create; o := nil;\n"
+                                     "  try ") + loop + " except Out := ExceptionMessage end;\n"
+                         "  n := T.Count + L.Count; if (n > 1000) and (n < 1000000) then Out := Out + ' within';\n"
+                         "  if (o <> nil) and (T.IndexOf(o) < 0) then o.Free;\n"
+                         "  for i := 0 to T.Count - 1 do begin o := T[i]; o.Free end;\n"
+                         "  T.Free; L.Free;\n"
+                         "  try L := TList.Create; for i := 1 to 1000 do L.Add(TList.Create);\n"
+                         "  for i := 0 to L.Count - 1 do begin o := L[i]; o.Free end; L.Free; Out := Out + ' again'\n"
+                         "  except Out := Out + ' ' + IntToStr(i) + ExceptionMessage end;\n"
+                         "end."),
+                  "Out of memory within again")
+            << loop;
+    }
+}
+
+// A built-in's arguments stayed in its parameters after the call, and a
+// list's joined text was built before the budget was asked: values no
+// variable held stayed counted, until even short texts were refused.
+TEST(ScriptValueBudget, CallsKeepNoValueOnceOver)
+{
+    {
+        auto s = Script("PascalScript");
+        const int64_t before = rtl::VariantHeldBytes();
+        auto r = qstest::CompileAndRun(*s, "var s, t: String; n: Integer;\nbegin\n"
+                                           "  s := 'x'; while Length(s) < 16777216 do s := s + s;\n"
+                                           "  t := Uppercase(s + 'a'); t := Copy(s + 'b', 1, 2); n := Pos('z', s + 'c');\n"
+                                           "  t := ''; s := '';\nend.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "");
+        EXPECT_LT(rtl::VariantHeldBytes() - before, int64_t{1} << 20);
+    }
+    TBudget budget(64 << 20);
+    EXPECT_EQ(Pascal("var l: TStringList; s, t: String; mark: Integer;\nbegin\n"
+                     "  s := '\"'; while Length(s) < 16777216 do s := s + s;\n"
+                     "  l := TStringList.Create; l.Add(s); l.Add(s); s := '';\n"
+                     "  try t := l.CommaText except Out := ExceptionMessage end;\n"
+                     "  l.Free;\n"
+                     "  s := 'x'; while Length(s) < 1048576 do s := s + s;\n"
+                     "  s := s + s + s + s + s + s + s + s + s + s;\n"
+                     "  Out := Out + ' ' + IntToStr(Length(s) div 1048576);\n"
+                     "end."),
+              "Out of memory 10");
+}
+
 // A single read of a settings value past the budget is refused, but the
 // reads that fill a list were not: GetStrings and the section reads copied
 // the whole file into a list each time, until the process had no memory.
