@@ -115,7 +115,11 @@ void TfrmSelectColumn::FillList()
     for (std::size_t i = 0; i < entries.size(); ++i)
         clbList->Items()->AddObject(texts[i], reinterpret_cast<rtl::TObject*>(static_cast<intptr_t>(entries[i].Column)));
     updated.Run();
-    for (std::size_t i = 0; i < entries.size(); ++i) clbList->SetChecked(static_cast<int>(i), entries[i].Ticked);
+    FFilledTicks.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        clbList->SetChecked(static_cast<int>(i), entries[i].Ticked);
+        FFilledTicks.push_back(entries[i].Ticked);
+    }
     if (!entries.empty()) clbList->SetItemIndex(0);
     // The form fits the items, up to a list of 400 pixels.
     const int wanted = static_cast<int>(entries.size()) * kItemHeight;
@@ -144,10 +148,14 @@ void TfrmSelectColumn::ApplyColumns()
     if (!FUxDBGrid) return;
     FUxDBGrid->BeginUpdate();
     try {
+        // A tick left as the list showed it changes nothing: a column shown
+        // for a field hidden by default was listed unticked and stays shown.
         for (int i = 0; i < clbList->Count(); ++i) {
+            const bool checked = clbList->Checked(i);
+            if (static_cast<std::size_t>(i) < FFilledTicks.size() && FFilledTicks[static_cast<std::size_t>(i)] == checked)
+                continue;
             int c = ColumnOfItem(i);
-            if (c >= 0 && c < FUxDBGrid->Columns()->Count())
-                FUxDBGrid->Columns()->Items(c)->SetVisible(clbList->Checked(i));
+            if (c >= 0 && c < FUxDBGrid->Columns()->Count()) FUxDBGrid->Columns()->Items(c)->SetVisible(checked);
         }
     } catch (...) {
         FUxDBGrid->EndUpdate();

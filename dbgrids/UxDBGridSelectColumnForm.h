@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dbgrids/UxDBGrid.h"
 #include "dbgrids/UxExForms.h"
@@ -60,6 +61,8 @@ private:
     TUxDBGrid* FUxDBGrid = nullptr;
     TSelectColumn FSelectColumn = TSelectColumn::scDataBase;
     bool FColumnUpdate = true, FCanHide = true;
+    // The ticks the list was filled with: OK applies only the ones changed.
+    std::vector<bool> FFilledTicks;
     std::string FNoSelectionWarning = "At least one column must be visible!";
 };
 

@@ -1,6 +1,7 @@
 // TUxDBGrid: the column layout kept in an application storage, and the
 // property engine for a grid's Columns collection.
 #include <cstdio>
+#include <map>
 
 #include "dbgrids/UxAppStoragePropertyEngineDB.h"
 #include "dbgrids/UxDBGrid.h"
@@ -141,6 +142,22 @@ int WordAsInt(const std::string& text, int n, int def)
                                                                                              : def;
 }
 
+// The storage names of the columns in their order: the grid's name and the
+// column's field name; columns sharing a field name (or having none) get
+// "#2", "#3", ... after the first, so each keeps its own entry while the
+// first keeps the name layouts were always stored under.
+std::vector<std::string> ColumnLayoutNames(const std::string& grid, TDBGridColumns* columns)
+{
+    std::map<std::string, int> seen;
+    std::vector<std::string> names;
+    for (int i = 0; i < columns->Count(); ++i) {
+        const std::string field = columns->Items(i)->FieldName();
+        const int occurrence = ++seen[field];
+        names.push_back(grid + "." + field + (occurrence > 1 ? "#" + std::to_string(occurrence) : ""));
+    }
+    return names;
+}
+
 } // namespace
 
 void TUxDBGrid::SaveColumnsLayout(TUxCustomAppStorage* storage, const std::string& path)
@@ -148,11 +165,12 @@ void TUxDBGrid::SaveColumnsLayout(TUxCustomAppStorage* storage, const std::strin
     if (!storage) return;
     std::string section = path.empty() ? ComponentStorageName(this) : path;
     storage->DeleteSubTree(section);
+    const std::vector<std::string> names = ColumnLayoutNames(Name(), Columns());
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* column = Columns()->Items(i);
         char value[48];
         std::snprintf(value, sizeof value, "%d,%d", column->Index(), column->Visible() ? column->Width() : -1);
-        storage->WriteString(TUxCustomAppStorage::ConcatPaths({section, Name() + "." + column->FieldName()}), value);
+        storage->WriteString(TUxCustomAppStorage::ConcatPaths({section, names[static_cast<std::size_t>(i)]}), value);
     }
 }
 
@@ -165,10 +183,15 @@ void TUxDBGrid::LoadColumnsLayout(TUxCustomAppStorage* storage, const std::strin
         int Target;
     };
     std::vector<Item> items;
+    const std::vector<std::string> names = ColumnLayoutNames(Name(), Columns());
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* column = Columns()->Items(i);
-        std::string s =
-            storage->ReadString(TUxCustomAppStorage::ConcatPaths({section, Name() + "." + column->FieldName()}), "");
+        std::string s = storage->ReadString(
+            TUxCustomAppStorage::ConcatPaths({section, names[static_cast<std::size_t>(i)]}), "");
+        // A layout stored before repeats had their own entries holds one
+        // entry for all columns of the name: they read it, as they did.
+        if (s.empty())
+            s = storage->ReadString(TUxCustomAppStorage::ConcatPaths({section, Name() + "." + column->FieldName()}), "");
         Item item{column, column->Index()};
         if (!s.empty()) {
             item.Target = WordAsInt(s, 1, column->Index());

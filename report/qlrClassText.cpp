@@ -952,8 +952,10 @@ std::u16string TqlrDrawText::CutPlainTextAt(std::size_t cut, bool paraBreak)
 // rest then takes the lines it took in the whole text.
 std::u16string TqlrDrawText::ReopeningTags(const TqlrHTMLTag& tag) const
 {
+    // A scheme colour (clHighlight, ...) is written as the colour it shows.
+    const auto color = static_cast<std::uint32_t>(gui::ColorToRGB(tag.Color));
     char rgb[16];
-    std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", tag.Color & 0xFF, (tag.Color >> 8) & 0xFF, (tag.Color >> 16) & 0xFF);
+    std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     std::u16string tags = u"<font color=\"#" + rtl::UTF8ToUTF16(rgb) + u"\">";
     if (tag.Style.Contains(gui::TFontStyle::fsUnderline)) tags += u"<u>";
     if (tag.Style.Contains(gui::TFontStyle::fsItalic)) tags += u"<i>";

@@ -266,6 +266,7 @@ public:
     long double DrawPart() override;
     void InitPart() override;
     long double PartExtraHeight() const override { return ExtraHeight(); }
+    bool PartLeft() const override { return !FPartMemo.empty(); }
 
 protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;

@@ -213,6 +213,8 @@ public:
     // The height each part of the object takes besides what it shows (a
     // memo's gaps and frame): the engine adds it again for every further part.
     virtual long double PartExtraHeight() const { return 0; }
+    // True while a split leaves content not yet drawn in any part.
+    virtual bool PartLeft() const { return false; }
     long double FSaveHeight = 0, FSavedTop = 0;
 
 private:

@@ -147,6 +147,8 @@ private:
     void PrepareShiftTree(TqlrBand* band, TShiftHeights heights = TShiftHeights::Template);
     void DoShift(TqlrBand* band);
     void SplitBand(TqlrBand* band);
+    // Raises when a split leaves the object content no page can hold.
+    void RefuseUnplaceablePart(TqlrReportComponent* obj);
     bool ResetSuppressValues(TqlrBand* band);
     void RunSubreports(TqlrBand* band);
     void RunPrintOnParent(TqlrBand* band, const std::vector<TqlrSubreport*>& subreports);

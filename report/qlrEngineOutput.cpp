@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "report/qlrClass.h"
 #include "report/qlrDMPClass.h"
@@ -466,6 +467,13 @@ bool TqlrEngine::ResetSuppressValues(TqlrBand* band)
 
 // --- splitting -----------------------------------------------------------------------------
 
+void TqlrEngine::RefuseUnplaceablePart(TqlrReportComponent* obj)
+{
+    auto* s = dynamic_cast<TqlrStretcheable*>(obj);
+    if (s && s->PartLeft())
+        throw rtl::Exception("The object " + obj->Name() + " cannot be printed: no page has room for a line of it");
+}
+
 void TqlrEngine::SplitBand(TqlrBand* band)
 {
     const std::vector<TqlrReportComponent*> all = BandObjects(band);
@@ -540,9 +548,12 @@ void TqlrEngine::SplitBand(TqlrBand* band)
                 }
             }
             // Nothing placed on a fresh page twice: place the first object
-            // as it is so the run cannot loop for ever.
+            // as it is so the run cannot loop for ever.  An object with
+            // content left that no page has room for fails the run rather
+            // than lose that content.
             idlePasses = placed.empty() ? idlePasses + 1 : 0;
             if (idlePasses >= 2 && !remaining.empty()) {
+                RefuseUnplaceablePart(remaining.front());
                 placed.push_back(remaining.front());
                 remaining.erase(remaining.begin());
                 idlePasses = 0;

@@ -513,6 +513,9 @@ private:
     std::unique_ptr<TqlrCrossColumns> FColumns;
     std::unique_ptr<TqlrCrossHeader> FRowHeader, FColumnHeader, FCorner;
     bool FNoRows = false, FNoColumns = false;
+    // Set while RenderMatrix prints: the output walks the header and cell
+    // nodes, so starting the matrix anew from a handler is refused.
+    bool FPrinting = false;
     TqlrCustomCrossView* FNextCross = nullptr;
     friend class TqlrCrossHeader;
     friend class TqlrCrossColumnHeader;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "report/qlrDMPClass.h"
 #include "report/qlrVariables.h"
 #include "reportout/qlrCross.h"
@@ -415,6 +416,7 @@ void TqlrCustomCrossView::RenderMatrix()
 {
     TqlrReport* report = Report();
     if (!report || !report->Engine() || !FRows) return;
+    rtl::TRestoreOnExit printing(FPrinting, true);
     TqlrCustomEngine* engine = report->Engine();
     TqlrCustomPreviewPages* pages = report->PreviewPages();
     if (pages)

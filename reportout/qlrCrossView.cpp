@@ -187,6 +187,7 @@ void TqlrCustomCrossView::Notification(rtl::TComponent* component, rtl::TOperati
 
 void TqlrCustomCrossView::BeginMatrix()
 {
+    if (FPrinting) throw rtl::Exception("The cross-tab " + Name() + " cannot start its matrix anew while it prints");
     FRows.reset();
     FColumns.reset();
     FRowHeader.reset();

@@ -122,6 +122,20 @@ TEST_F(DialogFixture, TheLastTickStaysAndOkOrEscapeDecide)
     SetDialogService(std::move(previous));
 }
 
+// A column shown for a field hidden by default is listed unticked: OK with
+// no tick changed (or one changed and changed back) leaves every column as it was.
+TEST_F(DialogFixture, OkWithoutAChangeLeavesTheColumns)
+{
+    Data->FieldByName("Gamma")->SetVisible(false);
+    Dialog->FillList();
+    ASSERT_FALSE(Dialog->clbList->Checked(2));
+    Dialog->clbList->ToggleByUser(1);
+    Dialog->clbList->ToggleByUser(1);
+    Dialog->SetModalResult(mrOk);
+    Dialog->Close();
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(Grid->Columns()->Items(c)->Visible()) << c;
+}
+
 TEST_F(DialogFixture, SizeFollowsTheItemsAndPlaceStaysInTheWorkArea)
 {
     Grid->Columns()->Clear();

@@ -98,6 +98,48 @@ TEST_F(StoreFixture, CustomizedColumnsSaveIndexAndWidthAndComeBack)
     Grid->LoadFromAppStore(nullptr, "Sec");
 }
 
+// Columns sharing a field name, or bound to none, each keep their own entry:
+// saved and loaded back unchanged, every column is in its place at its width.
+TEST_F(StoreFixture, ColumnsSharingAFieldNameComeBackInPlace)
+{
+    auto shape = [this] {
+        std::vector<std::string> out;
+        for (int i = 0; i < Grid->Columns()->Count(); ++i) {
+            TColumn* c = Grid->Columns()->Items(i);
+            out.push_back(c->Title()->Caption() + "/" + c->FieldName() + ":" + std::to_string(c->Width()));
+        }
+        return out;
+    };
+    const std::vector<std::vector<std::pair<const char*, int>>> layouts = {
+        {{"CatNo", 40}, {"", 80}, {"DT", 70}, {"", 120}},  // two unbound columns
+        {{"CatNo", 40}, {"DT", 70}, {"CatNo", 90}},        // a field shown twice
+    };
+    for (const auto& layout : layouts) {
+        Grid->Columns()->Clear();
+        for (auto [field, width] : layout) {
+            TColumn* c = Grid->Columns()->Add();
+            c->SetFieldName(field);
+            c->SetWidth(width);
+            c->Title()->SetCaption("t" + std::to_string(c->Index()));
+        }
+        const std::vector<std::string> before = shape();
+        Grid->SaveToAppStore(&Storage, "Sec");
+        Grid->LoadFromAppStore(&Storage, "Sec");
+        EXPECT_EQ(shape(), before);
+    }
+    // The first column of a name keeps the plain entry, a repeat gets its number.
+    EXPECT_EQ(Storage.ReadString("Sec\\GridName.CatNo"), "0,40");
+    EXPECT_EQ(Storage.ReadString("Sec\\GridName.CatNo#2"), "2,90");
+
+    // A layout stored with one entry for the name is read as it always was:
+    // every column of the name takes it.
+    Storage.DeleteSubTree("Sec");
+    Storage.WriteString("Sec\\GridName.CatNo", "0,55");
+    Grid->LoadFromAppStore(&Storage, "Sec");
+    EXPECT_EQ(Grid->Columns()->Items(0)->Width(), 55);
+    EXPECT_EQ(Grid->Columns()->Items(2)->Width(), 55);
+}
+
 TEST_F(StoreFixture, DefaultColumnsKeepTheFieldLayout)
 {
     ASSERT_EQ(Grid->Columns()->State(), TDBGridColumnsState::csDefault);

@@ -51,6 +51,33 @@ TEST(EngineMemoSplit, APaddedMemoWithLittleRoomLeftGivesEachLineOnce)
     }
 }
 
+// A page header or the memo's own gaps leave no page room for one line: the
+// run fails and says which object could not be placed; it never reports
+// success with the text dropped.
+TEST(EngineMemoSplit, AMemoWithNoRoomForALineOnAnyPageFailsTheRun)
+{
+    std::string text;
+    for (int i = 1; i <= 10; ++i) text += (i > 1 ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+    struct Case {
+        long double header, gapY;
+    };
+    for (const Case& c : {Case{345, 10}, Case{366, 0}, Case{0, 185}, Case{0, 400}}) {
+        SCOPED_TRACE("header " + std::to_string(static_cast<double>(c.header)) + " gap " +
+                     std::to_string(static_cast<double>(c.gapY)));
+        Rig r;
+        if (c.header > 0) r.Band<TqlrPageHeader>("PageHeader1", 0, c.header);
+        auto* band = r.Band<TqlrMasterData>("MasterData1", c.header + 10, 40);
+        band->SetRowCount(1);
+        band->AllowSplit = true;
+        band->Stretched = true;
+        auto* memo = r.Memo(band, "Long", text, 0, 40);
+        memo->SetStretchMode(TqlrStretchMode::smActualHeight);
+        memo->SetGapY(c.gapY);
+        EXPECT_FALSE(r.Run());
+        EXPECT_NE(r.Errors().find("Long"), std::string::npos) << r.Errors();
+    }
+}
+
 // Random texts in narrow stretched memos through the engine: the parts on
 // the pages give every character once.
 TEST(EngineMemoSplit, EveryCharacterOnceOverRandomTexts)

@@ -191,3 +191,29 @@ TEST(ReportTextSplit, EveryCharacterOnceOverRandomTextsAndBoxes)
         }
     }
 }
+
+// A font of a desktop scheme colour: the parts after the first reopen with
+// the colour the first part shows, not the scheme's index read as a colour.
+TEST(ReportTextSplit, LaterPartsKeepTheSchemeColourShown)
+{
+    for (gui::TColor color : {gui::clHighlight, gui::clWindowText, gui::clBtnFace}) {
+        TqlrMemoView memo(nullptr);
+        memo.SetBounds(0, 0, 60, 30);
+        memo.Font()->SetName("Courier New");
+        memo.Font()->SetSize(10);
+        memo.Font()->SetColor(color);
+        memo.SetAllowHTMLTags(true);
+        memo.SetWordWrap(true);
+        memo.SetText("eclipse of the sun over the sea eclipse of the moon over the hills");
+        const std::vector<std::string> parts = PartsOf(memo);
+        ASSERT_GE(parts.size(), 2u);
+        TqlrHTMLTagsList list;
+        list.AllowTags = true;
+        list.SetDefaults(color, 10, gui::TFontStyles());
+        list.BeginLine();
+        std::u16string second = rtl::UTF8ToUTF16(parts[1]);
+        list.ExpandHTMLTags(second);
+        ASSERT_FALSE(list.Items.back().empty());
+        EXPECT_EQ(gui::ColorToRGB(list.Items.back().front().Color), gui::ColorToRGB(color)) << parts[1];
+    }
+}

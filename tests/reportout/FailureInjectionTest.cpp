@@ -19,6 +19,7 @@
 #include "reportout/qlrPreviewForm.h"
 #include "tests/report/PreparedPagesFixture.h"
 #include "tests/common/FailureInjection.h"
+#include "tests/reportout/CrossRigs.h"
 
 using namespace qlr;
 using tectest::TFaultPlan;
@@ -132,9 +133,101 @@ std::vector<TInjectionCase<PreparingRig>> PreparingCases()
     return {c};
 }
 
+// A cross-tab of 40 rows by 6 columns printed over several pages by the
+// report's engine.
+struct CrossPrintRig : crosstest::OutputRig {
+    CrossPrintRig()
+    {
+        fill = [](TqlrCrossView& v) {
+            for (int row = 0; row < 40; ++row)
+                for (int col = 0; col < 6; ++col)
+                    v.AddValue({rtl::Variant("row" + std::to_string(row))}, {rtl::Variant("col" + std::to_string(col))},
+                               {rtl::Variant(row * col)});
+        };
+    }
+    std::string State() { return pages->Xml(); }
+};
+
+// The events a caller's handler meets while the cross-tab prints, for the
+// freeing mode: the handler starts the matrix anew, which frees the header
+// and cell nodes the output walks.
+std::vector<TInjectionCase<CrossPrintRig>> CrossPrintCases()
+{
+    auto prepare = [](CrossPrintRig& r) { r.report.PrepareReport(true); };
+    auto header = [](CrossPrintRig&, TFaultPlan& p) {
+        return [&p](TqlrCustomMemoView*, const rtl::Variant&, const rtl::Variant&, const rtl::Variant&) { p.Hit(); };
+    };
+    std::vector<TInjectionCase<CrossPrintRig>> cases{
+        tectest::MakeCase<CrossPrintRig>(
+            "TqlrCustomCrossView", "OnBeforePrintCell", "print the cross-tab",
+            [](CrossPrintRig& r, TFaultPlan& p) {
+                r.cross->OnBeforePrintCell = [&p](TqlrCustomMemoView*, int, int, int, const rtl::Variant&,
+                                                  const rtl::Variant&, const rtl::Variant&) { p.Hit(); };
+            },
+            prepare),
+        tectest::MakeCase<CrossPrintRig>(
+            "TqlrCustomCrossView", "OnBeforePrintRowHeader", "print the cross-tab",
+            [header](CrossPrintRig& r, TFaultPlan& p) { r.cross->OnBeforePrintRowHeader = header(r, p); }, prepare),
+        tectest::MakeCase<CrossPrintRig>(
+            "TqlrCustomCrossView", "OnBeforePrintColumnHeader", "print the cross-tab",
+            [header](CrossPrintRig& r, TFaultPlan& p) { r.cross->OnBeforePrintColumnHeader = header(r, p); }, prepare),
+        // The report's event on every object the cross-tab prints, after
+        // the rig's own handler that fills the matrix.
+        tectest::MakeCase<CrossPrintRig>(
+            "TqlrReport", "OnBeforePrint", "print the cross-tab",
+            [](CrossPrintRig& r, TFaultPlan& p) {
+                r.report.OnBeforePrint = [&r, &p, inner = r.report.OnBeforePrint](TqlrReportComponent* c) {
+                    inner(c);
+                    if (c != r.cross) p.Hit();
+                };
+            },
+            prepare),
+    };
+    for (auto& c : cases) {
+        c.Free = [](CrossPrintRig& r) { r.cross->BeginMatrix(); };
+        c.ErrorPath = [](CrossPrintRig& r) {
+            const bool failed = r.report.Errors()->Count() > 0;
+            r.report.Errors()->Clear();
+            return failed;
+        };
+    }
+    return cases;
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 } // namespace
+
+// A handler starting the matrix anew while the cross-tab prints: the run
+// ends with the error in the report's list, touching nothing freed.
+TEST(ReportOutputFailureInjection, CrossTabHandlersStartingTheMatrixAnew)
+{
+    for (const auto& c : CrossPrintCases())
+        for (const auto& p : tectest::RunFreeing(c).Problems) Fail(p);
+}
+
+// The refusal names what happened, and once the run has ended the matrix can
+// be started anew and printed whole.
+TEST(ReportOutputFailureInjection, CrossTabRefusesARestartOnlyWhilePrinting)
+{
+    CrossPrintRig r;
+    r.cross->OnBeforePrintCell = [&r](TqlrCustomMemoView*, int, int, int, const rtl::Variant&, const rtl::Variant&,
+                                      const rtl::Variant&) { r.cross->BeginMatrix(); };
+    EXPECT_FALSE(r.report.PrepareReport(true));
+    EXPECT_NE(r.Errors().find("cannot start its matrix anew while it prints"), std::string::npos) << r.Errors();
+    // A failed run puts the report's template back: the cross-tab is found
+    // anew, with the handlers of none.
+    r.cross = dynamic_cast<TqlrCrossView*>(r.report.FindObject("Cross1"));
+    ASSERT_NE(r.cross, nullptr);
+    EXPECT_FALSE(r.cross->OnBeforePrintCell);
+    r.cross->OnMeasureMemo = crosstest::FakeMeasure;
+    EXPECT_NO_THROW(r.cross->BeginMatrix());
+    r.report.Errors()->Clear();
+    ASSERT_TRUE(r.report.PrepareReport(true)) << r.Errors();
+    CrossPrintRig clean;
+    ASSERT_TRUE(clean.report.PrepareReport(true));
+    EXPECT_EQ(r.State(), clean.State());
+}
 
 TEST(ReportOutputFailureInjection, PageChangesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
 
