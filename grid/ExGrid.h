@@ -232,8 +232,31 @@ public:
     virtual void InsertCols(int colIndex, int cCount);
     virtual void RemoveCols(int colIndex, int cCount);
     void AddColumn() { InsertCols(ColCount(), 1); }
-    // Everything, hidden columns included; counts and sizes stay.
+    // Everything, hidden columns included; counts and sizes stay.  The
+    // grid's modes end first (ResetModes): the rows and columns hidden come
+    // back to be cleared, so the row count may grow.
     void Clear();
+    // Puts the grid's modes back to none before a new table: grouping ends
+    // without its column coming back (nodes and summary rows go), every row
+    // and column is shown, filter and narrowing are off, the sort
+    // cross-reference is dropped and the undo history emptied.  Clear and
+    // every reader that replaces the table call it.
+    void ResetModes();
+    // Every cell cleared, hidden ones included, the nodes removed; the modes
+    // stay (a load taken back puts its cells back under them).
+    void ClearAllCells();
+    // What ResetModes ends beyond the cells and the undo history, kept by a
+    // load so that a load taken back restores it with its cells.
+    struct TModes {
+        int GroupColumn = -1, GroupWidth = 0, GroupFooterCalc = 0;
+        std::string GroupCaption, GroupFooter;
+        bool FilterActive = false;
+        int FilterLevel = 0, FilterFixedRows = 0;
+        std::string LastFilter;
+        std::vector<int> SortRowXRef;
+    };
+    TModes Modes() const;
+    void RestoreModes(const TModes& modes);
     void RemoveDuplicates(int aCol, bool doCase);
     void MergeCols(int colIndex1, int colIndex2, const std::string& separator);
 

@@ -299,6 +299,12 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
     SetRealColWidth(aCol1, RealColWidth(aCol2));
     SetRealColWidth(aCol2, w1);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsExchanged(aCol1, aCol2);
+    // The recorded column order follows the cells, as a move's does
+    // (columns added since it was recorded stand in their own places).
+    if (!FColumnOrder.empty()) {
+        for (int c = static_cast<int>(FColumnOrder.size()); c < AllColCount(); ++c) FColumnOrder.push_back(c);
+        std::swap(FColumnOrder[static_cast<std::size_t>(aCol1)], FColumnOrder[static_cast<std::size_t>(aCol2)]);
+    }
     if (FSortSettings->Column() == aCol1) FSortSettings->SetColumn(aCol2);
     else if (FSortSettings->Column() == aCol2) FSortSettings->SetColumn(aCol1);
     for (TGridControlItem& ci : FControlItems) {

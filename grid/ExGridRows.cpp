@@ -819,7 +819,54 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
     ClearedCellsChanged(gui::TRect(RealColIndex(fromCol), fromRow, RealColIndex(toCol), toRow));
 }
 
+void TExStringGrid::ResetModes()
+{
+    if (IsDestroying()) return;
+    TUpdateScope lock(*this);
+    // Grouping ends without giving its column back: the table it belonged
+    // to is about to go.  A contracted node's rows come back with the nodes.
+    if (FNumNodes > 0) RemoveAllNodes();
+    FGroupColumn = -1;
+    SetFilterActive(false);
+    RemoveAllFilters();
+    FLastFilter.clear();
+    UnHideRowsAll();
+    UnHideColumnsAll();
+    for (int r = 0; r < RowCount(); ++r)
+        if (IsSummary(r)) RemoveCellGraphic(0, r);
+    FSortRowXRef.clear();
+    FSortRowPosStale = true;
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
+}
+
+TExStringGrid::TModes TExStringGrid::Modes() const
+{
+    return {FGroupColumn,   FGroupWidth,  FGroupFooterCalc,  FGroupCaption, FGroupFooter,
+            FFilterActive,  FFilterLevel, FFilterFixedRows,  FLastFilter,   FSortRowXRef};
+}
+
+void TExStringGrid::RestoreModes(const TModes& modes)
+{
+    FGroupColumn = modes.GroupColumn;
+    FGroupWidth = modes.GroupWidth;
+    FGroupFooterCalc = modes.GroupFooterCalc;
+    FGroupCaption = modes.GroupCaption;
+    FGroupFooter = modes.GroupFooter;
+    FFilterActive = modes.FilterActive;
+    FFilterLevel = modes.FilterLevel;
+    FFilterFixedRows = modes.FilterFixedRows;
+    FLastFilter = modes.LastFilter;
+    FSortRowXRef = modes.SortRowXRef;
+    FSortRowPosStale = true;
+}
+
 void TExStringGrid::Clear()
+{
+    ResetModes();
+    ClearAllCells();
+}
+
+void TExStringGrid::ClearAllCells()
 {
     // Nodes go first: a contracted node's rows come back to be cleared.
     if (!IsDestroying() && FNumNodes > 0) RemoveAllNodes();

@@ -252,6 +252,9 @@ void ZAdiZaviDuraRavi::Undo()
     // back the change before it.
     while (FGrid && FLevel > 0 && FItems->Count() >= FLevel) {
         TUndoRedoItem& top = *FItems->Items(FLevel - 1);
+        // A change of a column set aside waits for the column: Undo takes
+        // nothing back until it is back (stepping over it would lose it).
+        if (top.Aside()) return;
         if (top.SequenceStop()) {
             UndoSequence();
             return;
@@ -306,6 +309,7 @@ void ZAdiZaviDuraRavi::Redo()
     // As Undo: a single change whose cell went is stepped over.
     while (FGrid && FLevel >= 0 && FItems->Count() > FLevel) {
         TUndoRedoItem& next = *FItems->Items(FLevel);
+        if (next.Aside()) return;  // as Undo: it waits for its column
         if (next.SequenceStart()) {
             RedoSequence();
             return;

@@ -550,7 +550,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
         // Hidden columns and rows are not in the stream: they keep their
         // cells (Clear would open contracted nodes, whose rows the new row
         // count then cuts off).
-        if (g.NumHiddenColumns() == 0 && g.NumHiddenRows() == 0) g.Clear();
+        if (g.NumHiddenColumns() == 0 && g.NumHiddenRows() == 0) g.ClearAllCells();
         else
             for (int c = 0; c < g.ColCount(); ++c) g.ClearCols(g.DisplayToRealCol(c), 1);
         g.SetRowCount(std::max({1, head->RowCount, reach.Y}));
@@ -711,7 +711,9 @@ void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
     {
         const TRunningLoad running(g);
         rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
-        LoadAtPointFromBinStream(g, gui::TPoint{0, 0}, stream);
+        // The stream replaces the table: the grid's modes end once the
+        // stream is known to be whole.
+        LoadAtPointFromBinStream(g, gui::TPoint{0, 0}, stream, [&g] { g.ResetModes(); });
         // The node count follows the node cells the stream brought.
         int nodes = 0;
         for (int r = g.FixedRows(); r < g.RowCount(); ++r)

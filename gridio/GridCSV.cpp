@@ -443,9 +443,6 @@ std::string TGridFiles::CSVFieldText(std::string_view raw) const
 
 void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
 {
-    const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
-    const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
-    const int h = Hidden();
     CheckCSVDelimiter(FGrid.Delimiter());
     const std::vector<std::string> raw = rtl::SplitTextLines(ReadCSVText(fileName, FGrid.OemConvert()));
     if (raw.empty()) throw rtl::Exception("File is empty");
@@ -454,6 +451,12 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     if (!d) d = DetectDelimiter(raw[0], raw.size() > 1 ? raw[1] : std::string());
     const std::vector<std::string> lines = JoinQuotedLineBreaks(raw, d);
     CheckCSVLimits(lines, d, maxRows, insert);
+    TLoadTakeBack takeBack(FGrid, insert ? TLoadKind::AddsToTable : TLoadKind::ReplacesTable);
+    // Counted once a replacing read has ended the grid's modes (a filter
+    // may have taken the fixed rows, hidden columns come back).
+    const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
+    const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
+    const int h = Hidden();
 
     // Inserted lines go after the data rows; a new row count keeps the
     // footer row (texts and calculations) last.  A load sizes the grid once
@@ -464,7 +467,6 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
     const int records = maxRows > 0 ? std::min(j, maxRows) : j;
-    TLoadTakeBack takeBack(FGrid);
     if (!insert) FGrid.SetRowCount(std::max(g + records + FootersBeyondFile(), 1));
     else if (Progress()) FGrid.SetRowCount(FGrid.RowCount() + static_cast<int>(lines.size()));
     TProgressReporter progress(Progress(), &FGrid);
@@ -553,7 +555,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
                         FGrid.SaveStartRow() + static_cast<int64_t>(lines.size()));
     std::sort(positions.begin(), positions.end());
     const int fields = static_cast<int>(positions.size()) - 1;
-    TLoadTakeBack takeBack(FGrid);
+    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
     // With hidden cells saved, the last fields go to the hidden columns.
     // The fields go to the columns from the save start (the first fixed one
     // with SaveFixedCells).

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,9 +115,15 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // rows and columns, widths and heights, hidden rows and columns, every
 // cell's text and properties (merges, check boxes, pictures), the very
 // objects cells refer to (lent, not copied).  Keep() once the load is whole.
+// A load that replaces the table ends the grid's modes (ResetModes: grouping,
+// hidden rows and columns, filter, sort cross-reference, undo history) once
+// the copy is taken; one that adds to it (an insert, a paste) keeps them.
+// A take-back restores the cells, hidden ones included, and the modes; the
+// undo history stays empty.
+enum class TLoadKind { ReplacesTable, AddsToTable };
 class TLoadTakeBack {
 public:
-    explicit TLoadTakeBack(grid::TExStringGrid& grid);
+    TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind);
     TLoadTakeBack(const TLoadTakeBack&) = delete;
     TLoadTakeBack& operator=(const TLoadTakeBack&) = delete;
     ~TLoadTakeBack();
@@ -128,6 +135,7 @@ private:
     rtl::TFreeWatch FAlive{&FGrid};
     TRunningLoad FRunning;
     std::unique_ptr<grid::TExStringGrid> FCopy;
+    std::optional<grid::TExStringGrid::TModes> FModes;
     int FFixedCols, FFixedRows;
     bool FKept = false;
 };

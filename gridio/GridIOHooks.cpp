@@ -152,7 +152,7 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
 {
     g.UnHideRowsAll();
     g.UnHideColumnsAll();
-    g.Clear();
+    g.ClearAllCells();
     const int cols = src.AllColCount(), rows = src.AllRowCount();
     g.SetColCount(cols);
     g.SetRowCount(rows);

@@ -337,7 +337,7 @@ TRunningLoad::~TRunningLoad() { GridsLoading().erase(FGrid); }
 
 bool LoadRunning(const grid::TExStringGrid& grid) { return GridsLoading().count(&grid) != 0; }
 
-TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
+TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind)
     : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
       FFixedRows(grid.TBaseGrid::FixedRows())
 {
@@ -345,6 +345,10 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
     CopyAllCells(*FCopy, grid, TCellObjects::Lent);
+    if (kind == TLoadKind::ReplacesTable) {
+        FModes = grid.Modes();
+        grid.ResetModes();
+    }
 }
 
 TLoadTakeBack::~TLoadTakeBack()
@@ -364,6 +368,7 @@ TLoadTakeBack::~TLoadTakeBack()
         CopyAllCells(FGrid, *FCopy, TCellObjects::Lent);
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
+        if (FModes) FGrid.RestoreModes(*FModes);
         FGrid.Invalidate();
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
@@ -481,8 +486,8 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
     CheckNativeFileLimits(lines);
     // Without hidden cells saved, a file's columns are the shown ones in
     // shown order; with them, every stored column by its storage index.
-    const int h = Hidden();
-    TLoadTakeBack takeBack(FGrid);
+    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
+    const int h = Hidden();  // none once the load has shown them
     TProgressReporter progress(Progress(), &FGrid);
     TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -611,8 +616,8 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
         stream.SetPosition(start);
         throw;
     }
+    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
-    TLoadTakeBack takeBack(FGrid);
     if (content.HasHeader) {
         FGrid.SetColCount(std::max(1, content.Cols + c0) + RightColsBeyondFile());
         FGrid.SetRowCount(std::max(1, content.Rows + r0) + FootersBeyondFile());

@@ -128,7 +128,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
     };
     // A sheet that stops half-way (a damaged value, a raising OnLoadCell)
     // leaves the grid as it was.
-    TLoadTakeBack takeBack(FGrid);
+    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
     try {
         const Variant book = Call(Get(app, "WorkBooks"), "Open", {fileName});
         Variant sheet;
@@ -327,7 +327,7 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
     const int fc = FGrid.FixedCols(), fr = FGrid.FixedRows();
     // A record that stops the load (a raising OnLoadCell, a failing fetch)
     // leaves the grid as it was.
-    TLoadTakeBack takeBack(FGrid);
+    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
     FGrid.SetColCount(n + fc);
     if (fr > 0)
         for (int i = 0; i < n; ++i)

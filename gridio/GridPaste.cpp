@@ -197,7 +197,7 @@ public:
     TPasteTakeBack(TExStringGrid& g, bool& held)
     {
         if (held) return;
-        FTakeBack.emplace(g);
+        FTakeBack.emplace(g, TLoadKind::AddsToTable);
         FHeld.emplace(held, true);
     }
     void Keep()

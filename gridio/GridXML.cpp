@@ -373,7 +373,7 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     const Variant root = Get(dom, "documentElement");
     TXMLImport check(FGrid, levelToRow, false);
     check.Run(root);
-    TLoadTakeBack takeBack(FGrid);
+    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
     TXMLImport(FGrid, levelToRow, true, RightColsBeyondFile(), FootersBeyondFile()).Run(root, check.Size());
     if (!GridAlive()) return;
     takeBack.Keep();

@@ -260,6 +260,28 @@ TEST_F(GroupedCallsFixture, UndoAfterGroupAndUnGroupTakesBackTheKeyChange)
     EXPECT_TRUE(noteKept);
 }
 
+// Undo and Redo while grouped leave a change of the grouped column waiting:
+// after UnGroup, Undo takes it back and Redo puts it again.
+TEST_F(GroupedCallsFixture, UndoWhileGroupedKeepsTheKeyChangeForUnGroup)
+{
+    Make();
+    History = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(History);
+    G->SetCells(2, 1, "Z");
+    History->RegisterChange(2, 1, "A", "Z");  // n1: A -> Z
+    G->Group(2);
+    History->Undo();
+    History->Redo();
+    History->Undo();
+    G->UnGroup();
+    History->Undo();
+    EXPECT_EQ(Sorted(NameKeys()), kAll);
+    History->Redo();
+    V redone = kAll;
+    redone[0] = "n1:Z";
+    EXPECT_EQ(Sorted(NameKeys()), Sorted(redone));
+}
+
 // Redo, as Undo, goes to the changed cell by its shown column.
 TEST_F(GroupedCallsFixture, RedoBesideAHiddenColumnGoesToTheChangedCell)
 {

@@ -104,6 +104,24 @@ TEST_F(LayoutFixture, ColumnOrderComesBackWithHiddenColumns)
     EXPECT_EQ(G->ColWidths(2), 33);
 }
 
+// Swaps and moves mixed, a column added after the record: the recorded
+// order comes back (a swap left the record as it was).
+TEST_F(LayoutFixture, ColumnOrderComesBackAfterSwapsAndMoves)
+{
+    Fill(2, 5);
+    G->SetColumnOrder();
+    G->SwapColumns(4, 2);
+    G->MoveColumn(0, 3);
+    G->SwapColumns(1, 0);
+    G->ResetColumnOrder();
+    EXPECT_EQ(Header(), (V{"H0", "H1", "H2", "H3", "H4"}));
+    G->SetColCount(6);
+    G->SetCells(5, 0, "H5");
+    G->SwapColumns(5, 1);
+    G->ResetColumnOrder();
+    EXPECT_EQ(Header(), (V{"H0", "H1", "H2", "H3", "H4", "H5"}));
+}
+
 // --- swapping with hidden columns -----------------------------------------------------------
 
 // The cells are swapped by real column; the widths go with them, also when

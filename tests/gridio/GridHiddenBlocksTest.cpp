@@ -98,7 +98,9 @@ TEST_F(HiddenBlockFixture, CellStreamReadIntoHiddenColumnsCoversThem)
     TExStringGrid* dst = NewGrid(7, 3);
     dst->HideColumn(2);
     s.SetPosition(0);
-    gridio::LoadFromBinStream(*dst, s);
+    // Placed at a cell (as a paste places it) the stream keeps the grid's
+    // hidden columns; read whole it would show them first.
+    gridio::LoadAtPointFromBinStream(*dst, gui::TPoint{0, 0}, s, nullptr);
     EXPECT_EQ(blockcheck::Faults(*dst), "");
     EXPECT_EQ(blockcheck::Shown(*dst, 1, 2), ". B3x1 - - . \n. . . . . \n");
     EXPECT_EQ(dst->CellSpan(1, 1), (gui::TPoint{3, 0}));  // real 1..4, the hidden 2 among them

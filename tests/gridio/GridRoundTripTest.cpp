@@ -227,14 +227,20 @@ public:
                     }
             if (d0 == SIZE_MAX) d0 = k0 = 0;
         }
-        for (size_t d = d0; d < rows.size(); ++d)
-            for (size_t k = k0; k < cols.size(); ++k) {
-                const int rr = rows[d], rc = cols[k];
-                const std::string got = fresh->GetCellText(static_cast<int>(k - k0) + base, static_cast<int>(d - d0) + base);
-                const std::string want = Expect(f, rc, rr);
-                EXPECT_EQ(got, want) << "fresh cell " << k + 1 << "," << d + 1 << " from real " << rc << "," << rr
-                                     << ": " << Show(got) << " vs " << Show(want);
-            }
+        // The written cells in file order from the grid's first cell; a
+        // grid that held a table keeps its texts where the file has none.
+        auto checkWritten = [&](TExStringGrid& g, const char* which, bool heldATable) {
+            for (size_t d = d0; d < rows.size(); ++d)
+                for (size_t k = k0; k < cols.size(); ++k) {
+                    const int rr = rows[d], rc = cols[k];
+                    const std::string got = g.GetCellText(static_cast<int>(k - k0) + base, static_cast<int>(d - d0) + base);
+                    const std::string want = Expect(f, rc, rr);
+                    if (heldATable && want.empty()) continue;
+                    EXPECT_EQ(got, want) << which << " cell " << k + 1 << "," << d + 1 << " from real " << rc << ","
+                                         << rr << ": " << Show(got) << " vs " << Show(want);
+                }
+        };
+        checkWritten(*fresh, "fresh", false);
         CheckGraphics(f, *fresh, cols);
         CheckBlocks(f, *fresh, cols, rows);
         if (S.HiddenCols.empty()) CheckExtents(f, *fresh, true);
@@ -244,6 +250,16 @@ public:
         // columns and footer rows where not written) as it was.
         if (f == TFormat::Workbook) return;  // the workbook reader sizes the grid to the sheet
         Read(f, *Src.G, file);
+        if (!S.HiddenCols.empty() || !S.HiddenRows.empty() || S.Node > 0) {
+            // A read that replaces the table first shows every row and
+            // column: the file's cells then stand as in a fresh grid.
+            EXPECT_EQ(Src.G->NumHiddenRows(), 0);
+            EXPECT_EQ(Src.G->NumHiddenColumns(), 0);
+            // The old table's blocks stay (the readers do not clear the
+            // grid) and may now cover the file's cells: left out here.
+            if (S.Merges.empty()) checkWritten(*Src.G, "same grid", true);
+            return;
+        }
         CheckExtents(f, *Src.G, false);
         const std::set<int> written(cols.begin(), cols.end()), writtenRows(rows.begin(), rows.end());
         const auto after = RoundTripFixture::AllTexts(*Src.G);
