@@ -10,7 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 export TEC_BENCH_QUICK=1
 # The allocator backs its heaps with huge pages: without them the tests that
 # build files and texts of tens of MB spend most of their CPU time in page
-# faults and page-table misses (with them, the largest take a third of it).
+# faults and page-table misses (with them, half of it or less).
 # What a test checks is the same either way.
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
