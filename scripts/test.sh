@@ -8,4 +8,9 @@ export QT_QPA_PLATFORM=offscreen
 # The benchmarks only have to run here: each its smallest size (the README
 # says how to run them full).
 export TEC_BENCH_QUICK=1
+# The allocator backs its heaps with huge pages: without them the tests that
+# build files and texts of tens of MB spend most of their CPU time in page
+# faults and page-table misses (with them, half of it or less).
+# What a test checks is the same either way.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600

@@ -651,8 +651,11 @@ TEST(BuiltinSweep, MemoryLimitIsTheScriptsError)
         "L := TStringList.Create; while True do L.Add('a');",
         "T := TList.Create; while True do T.Add(nil);",
     };
+    // 128 MB beyond what the child has mapped holds the 20 MB text and a few
+    // copies of it; the small items reach it after millions of calls, each
+    // interpreted, so a larger limit only costs time.
     for (const char* body : bodies)
-        EXPECT_EQ(RunUnderMemoryLimit(body, rlim_t{512} << 20, "Out := ExceptionClassName + ': ' + ExceptionMessage"),
+        EXPECT_EQ(RunUnderMemoryLimit(body, rlim_t{128} << 20, "Out := ExceptionClassName + ': ' + ExceptionMessage"),
                   "|EOutOfMemory: Out of memory")
             << body;
 }
