@@ -9,6 +9,8 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <cstdlib>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
@@ -53,6 +55,16 @@ double Seconds(const std::function<void()>& step)
     const auto t0 = std::chrono::steady_clock::now();
     step();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The resident memory of the process in MB.
+long ResidentMB()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    return -1;
 }
 
 void Report(const char* what, int small, double smallSeconds, int large, double largeSeconds)
@@ -156,6 +168,7 @@ TEST_F(LocationScale, MapScrollStepsWith20kLongNamesOfEachScript)
         {"latin", "Stadt am Fluss "},
         {"arabic", "\u0627\u0644\u0645\u0645\u0644\u0643\u0629 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 "},
         {"cyrillic with marks", "\u0430\u0301\u0431\u0483 "},
+        {"cjk", "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A "},
     };
     for (const auto& k : scripts) {
         std::string name;
@@ -187,6 +200,59 @@ TEST_F(LocationScale, MapScrollStepsWith20kLongNamesOfEachScript)
         std::printf("[ bench    ] map of 20000 places, %-20s names of %zu bytes: first view %.3f s, "
                     "worst 16-px scroll step %.3f s\n", k.What, name.size(), first, worst);
     }
+}
+
+// The map of 20,000 places whose names of about 1,000 bytes alternate the
+// writing direction word by word, in an 800 x 600 view: the first view,
+// the slowest of five 16-px scroll steps, the map recentred on 120 W and
+// back, the names laid out for each and the memory the process grew by.
+TEST_F(LocationScale, MapOf20kNamesAlternatingDirection)
+{
+    std::string name;
+    while (name.size() + 9 <= 990) name += "\u05D0\u05D1 ab 1 ";
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    for (int i = 0; i < 20000; ++i) {
+        auto* o = new TObserverData;
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        o->SetPlace(name + std::to_string(i) + " (C)");
+        o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * Deg);
+        o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * Deg);
+        list.Add(o);
+    }
+    const long listed = ResidentMB();
+    const gui::TFont font;
+    gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+    auto paint = [&](const gui::TRect& part) {
+        window.Canvas()->Font()->Assign(&font);
+        window.Canvas()->SelectClipRgn(nullptr);
+        window.Canvas()->IntersectClipRect(part);
+        m.PaintMap(*window.Canvas(), &list);
+    };
+    const TLocationLabels& labels = m.LocationLayer().Labels();
+    const long long made0 = labels.Made();
+    const double first = Seconds([&] { paint({400, 200, 1200, 800}); });
+    const long long made1 = labels.Made();
+    double worst = 0;
+    for (int step = 0; step < 5; ++step)
+        worst = std::max(worst, Seconds([&] { paint({1200 + 16 * step, 200, 1216 + 16 * step, 800}); }));
+    const long grown = ResidentMB() - listed;
+    double recentred[2] = {};
+    long long laidOut[2] = {};
+    int k = 0;
+    for (const TResourceMapMode mode : {rmm120W, rmmNormal}) {
+        const long long made = labels.Made();
+        m.ResourceMapMode = mode;
+        m.LoadMap();
+        recentred[k] = Seconds([&] { paint({400, 200, 1200, 800}); });
+        laidOut[k++] = labels.Made() - made;
+    }
+    std::printf("[ bench    ] map of 20000 places, names alternating direction: first view %.3f s (%lld names "
+                "laid out), worst 16-px step %.3f s, grown by %ld MB; recentred on 120 W %.3f s (%lld laid out), "
+                "back %.3f s (%lld laid out)\n",
+                first, made1 - made0, worst, grown, recentred[0], laidOut[0], recentred[1], laidOut[1]);
 }
 
 // A document of 10,000 and of 100,000 places opened as the user opens it:
