@@ -148,9 +148,7 @@ TLocationLabels::TLayout LayOutLabel(const TCanvas& c, const std::string& name, 
     // show other words (a right-to-left run), its marks elsewhere or its
     // letters kerned otherwise in each part being painted.
     TLocationLabels::TLayout layout;
-    layout.Text = CappedText(name);
-    layout.Glyphs = TGlyphLine(c, layout.Text, width);
-    layout.Text.shrink_to_fit();
+    layout.Glyphs = TGlyphLine(c, CappedText(name), width);
     return layout;
 }
 
@@ -182,20 +180,20 @@ void TLocationLabels::Forget()
     FKeptBytes = 0;
 }
 
-void TLocationLabels::Trim()
+bool TLocationLabels::MakeRoom(std::size_t bytes, long long kept)
 {
-    // The least recently drawn go first; the one just drawn stays.
-    while (FKeptBytes > FBudget && FKept.size() > 1) {
+    while (FKeptBytes + bytes > FBudget && !FKept.empty() && FKept.back().Drawn < kept) {
         FKeptBytes -= FKept.back().Layout->Bytes();
         FKeptAt.erase(FKept.back().Revision);
         FKept.pop_back();
     }
+    return FKeptBytes + bytes <= FBudget;
 }
 
 void TLocationLabels::SetBudget(std::size_t bytes)
 {
     FBudget = bytes;
-    Trim();
+    MakeRoom(0, FPaints + 1);   // any may go
 }
 
 std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TCanvas& c, const TLabel& label)
@@ -204,6 +202,7 @@ std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TC
     const auto at = FKeptAt.find(label.Revision);
     if (at != FKeptAt.end()) {
         FKept.splice(FKept.begin(), FKept, at->second);
+        at->second->Drawn = FPaints;
         return at->second->Layout;
     }
     ++FMade;
@@ -211,10 +210,11 @@ std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TC
     // serves the map recentred.
     auto layout = std::make_shared<const TLayout>(
         LayOutLabel(c, PlaceName(*label.Location), FMap.Width + LabelSpare(FDigitHeight)));
-    FKept.push_front({label.Revision, layout});
-    FKeptAt[label.Revision] = FKept.begin();
-    FKeptBytes += layout->Bytes();
-    Trim();
+    if (MakeRoom(layout->Bytes(), FPaints - 1)) {
+        FKept.push_front({label.Revision, layout, FPaints});
+        FKeptAt[label.Revision] = FKept.begin();
+        FKeptBytes += layout->Bytes();
+    }
     return layout;
 }
 
@@ -298,6 +298,7 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     TLocationLabels& labels = ctx.Labels ? *ctx.Labels : own;
     const bool names = s.Flags[slotLocationNames];
     const std::vector<TLocationLabels::TLabel>& all = labels.Update(c, *ctx.Map, *ctx.Locations, names);
+    labels.NextPaint();
     // Only what reaches the part being painted is drawn.
     const TRect clip = c.ClipRect();
     const int textTop = labels.DigitHeight() / 2;

@@ -52,10 +52,9 @@ class TLocationLabels {
 public:
     // A name laid out in the labels' font: its glyphs up to the map's width.
     struct TLayout {
-        std::string Text;          // the name without its country, as painted
         gui::TGlyphLine Glyphs;
         int Width() const { return Glyphs.Width(); }
-        std::size_t Bytes() const { return sizeof(TLayout) + Text.capacity() + Glyphs.Bytes(); }
+        std::size_t Bytes() const { return sizeof(TLayout) + Glyphs.Bytes(); }
     };
     struct TLabel {
         const TObserverData* Location = nullptr;
@@ -64,15 +63,22 @@ public:
         int X = 0, Y = 0;
         int Marks = 0;               // the most combining marks on one character of the name
     };
-    // The budget of the kept layouts unless set otherwise.
-    static constexpr std::size_t DefaultBudget = std::size_t{64} << 20;
+    // The budget of the kept layouts unless set otherwise: the names of
+    // 20,000 places of 1,000 bytes each, in any script, on the standard map.
+    static constexpr std::size_t DefaultBudget = std::size_t{192} << 20;
 
     // Brings the labels' places up to date with the list, the map and the
     // canvas's font; names false lays out no name.
     const std::vector<TLabel>& Update(gui::TCanvas& canvas, const TMapData& map, const TObserverDataList& list,
                                       bool names);
+    // Starts a paint (a drawing of the labels).
+    void NextPaint() { ++FPaints; }
     // The laid-out name of label (from the list of the last Update), laid
-    // out on canvas when it is not kept; null without names.
+    // out on canvas when it is not kept; null without names.  A layout is
+    // kept while the budget holds it: the least recently drawn are dropped
+    // for it, but none drawn in this paint or the one before, so that
+    // paints reaching more names than the budget holds keep those they can
+    // and lay out again only the others, never all of them.
     std::shared_ptr<const TLayout> Layout(const gui::TCanvas& canvas, const TLabel& label);
     // Height of "0" in the font of the last Update.
     int DigitHeight() const { return FDigitHeight; }
@@ -89,10 +95,13 @@ private:
     struct TKept {
         std::uint64_t Revision;
         std::shared_ptr<const TLayout> Layout;
+        long long Drawn;   // the paint that last drew it
     };
     void Place(TLabel& label, const TObserverData& location);
     void Forget();
-    void Trim();
+    // Drops the least recently drawn until the budget holds bytes more,
+    // except those drawn since the paint kept; whether it then does.
+    bool MakeRoom(std::size_t bytes, long long kept);
 
     std::string FFontKey;
     TMapData FMap;
@@ -100,6 +109,7 @@ private:
     int FDigitHeight = 0;
     long long FMade = 0;
     long long FVersion = 0;
+    long long FPaints = 0;
     std::vector<TLabel> FLabels;
     // The kept layouts, the most recently drawn first, and where each is.
     std::list<TKept> FKept;
@@ -109,10 +119,9 @@ private:
 };
 
 // The name laid out whole in canvas's font, its glyphs kept up to width.
-// Also counts the marks stacked on a character, which reach above and below
-// the line.
 TLocationLabels::TLayout LayOutLabel(const gui::TCanvas& canvas, const std::string& name, int width);
-// The most combining marks in a row in name (bounded).
+// The most combining marks in a row in name (bounded): they reach above and
+// below the line.
 int MostStackedMarks(const std::string& name);
 
 // What the overlays read besides the settings.

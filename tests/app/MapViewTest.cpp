@@ -369,7 +369,7 @@ TEST(MapOverlays, LabelsAreMeasuredOncePerChange)
         ASSERT_TRUE(layout);
         std::string name, country;
         TObserverDataList::SplitPlaceCountry(l.Location->Place(), name, country);
-        EXPECT_EQ(layout->Text, name);
+        EXPECT_NEAR(layout->Width(), c.TextWidth(name), 2) << name.substr(0, 20);
         EXPECT_LE(layout->Glyphs.Glyphs(), (m.MapData.Width + 200) / narrowest) << name.substr(0, 20);
     }
     DrawLocations(c, ctx);
@@ -378,7 +378,7 @@ TEST(MapOverlays, LabelsAreMeasuredOncePerChange)
     list[7]->SetGeoLatitude(list[7]->GeoLatitude() / 2);
     DrawLocations(c, ctx);
     EXPECT_EQ(labels.Made(), 32);
-    EXPECT_EQ(labels.Layout(c, labels.Update(c, m.MapData, list, true)[4])->Text, "Renamed");
+    EXPECT_NEAR(labels.Layout(c, labels.Update(c, m.MapData, list, true)[4])->Width(), c.TextWidth("Renamed"), 1);
     c.Font()->SetSize(c.Font()->Size() + 4);
     DrawLocations(c, ctx);
     EXPECT_EQ(labels.Made(), 62);
@@ -713,23 +713,26 @@ TEST(MapOverlays, KeptNamesShowWhatTheNameAsTextShows)
     }
 }
 
-// A window scrolled strip by strip over long right-to-left names and names
-// with marks draws each strip from the glyphs kept since the strip was
-// first painted:
+// A window scrolled strip by strip over long names (right to left, with
+// marks, Chinese, Latin) draws each strip from the glyphs kept since the
+// strip was first painted:
 // no name is laid out or shaped again while nothing changes.
 TEST(LocationLayer, ScrollStepsShapeNoNameAgain)
 {
     const std::string arabic = "\u0627\u0644\u0645\u0645\u0644\u0643\u0629 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 ";
-    std::string rightToLeft, marked;
+    std::string rightToLeft, marked, cjk, latin;
     while (rightToLeft.size() + arabic.size() <= 990) rightToLeft += arabic;
     while (marked.size() < 400) marked += "\u0430\u0301\u0431\u0483";
+    while (cjk.size() < 900) cjk += "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A ";
+    while (latin.size() < 900) latin += "Stadt am Fluss ";
+    const std::string* const names[] = {&marked, &rightToLeft, &cjk, &latin};
     TEclipseMap m;
     m.LoadMap();
     m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
     TObserverDataList list;
     for (int i = 0; i < 200; ++i) {
         auto* o = new TObserverData;
-        o->SetPlace((i % 3 ? rightToLeft : marked) + std::to_string(i) + " (Land)");
+        o->SetPlace(*names[i % 4] + std::to_string(i) + " (Land)");
         o->SetGeoLatitude((-60 + (i * 37) % 120) * mapviewtest::DegToRad);
         o->SetGeoLongitude((-170 + (i * 53) % 340) * mapviewtest::DegToRad);
         list.Add(o);
@@ -842,8 +845,30 @@ TEST(LocationLayer, KeptNamesStayWithinTheirBudget)
         EXPECT_GT(labels.KeptBytes(), 0u);
         EXPECT_LE(labels.KeptBytes(), labels.Budget());
     }
+    // Drawn again with a budget that holds about half the names, only
+    // those not kept are laid out again.
     TObserverDataList list;
     mapviewtest::MixedDirectionPlaces(list, 300, 300);
+    {
+        TEclipseMap m;
+        m.LoadMap();
+        m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+        TLocationLabels labels;
+        TOverlayContext ctx = m.Overlays(&list);
+        ctx.Labels = &labels;
+        gui::TBitmap target(m.MapData.Width, m.MapData.Height);
+        DrawLocations(*target.Canvas(), ctx);
+        ASSERT_EQ(labels.Made(), list.Count());
+        const std::size_t all = labels.KeptBytes();
+        labels.SetBudget(all / 2);
+        DrawLocations(*target.Canvas(), ctx);
+        EXPECT_GT(labels.Made(), list.Count());
+        EXPECT_LT(labels.Made(), list.Count() * 7 / 4);
+        EXPECT_LE(labels.KeptBytes(), all / 2);
+        const long long made = labels.Made();
+        DrawLocations(*target.Canvas(), ctx);
+        EXPECT_LT(labels.Made() - made, list.Count() * 3 / 4);
+    }
     const TMapData& map = GeneralMapData;
     const auto whole = mapviewtest::PaintedInParts(list, {{0, 0, map.Width, map.Height}});
     std::vector<gui::TRect> strips;

@@ -253,6 +253,10 @@ TEST_F(LocationScale, MapOf20kNamesAlternatingDirection)
                 "laid out), worst 16-px step %.3f s, grown by %ld MB; recentred on 120 W %.3f s (%lld laid out), "
                 "back %.3f s (%lld laid out)\n",
                 first, made1 - made0, worst, grown, recentred[0], laidOut[0], recentred[1], laidOut[1]);
+    const double mb = 1 << 20;
+    m.MapPicture(&list);
+    std::printf("[ bench    ] names kept after a picture of the whole map: %.1f MB (budget %.0f MB)\n",
+                static_cast<double>(labels.KeptBytes()) / mb, static_cast<double>(labels.Budget()) / mb);
 }
 
 // A document of 10,000 and of 100,000 places opened as the user opens it:
