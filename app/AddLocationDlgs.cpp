@@ -143,7 +143,16 @@ std::optional<int32_t> ReadTimeZone(const std::string& typed, std::string& refus
         compute::ParseDHMS(text, days);
         const long double seconds = std::round(days * 86400);
         if (!(std::fabs(seconds) < 86400)) throw rtl::EConvertError("out of range");
-        return static_cast<int32_t>(seconds);
+        // The box shows hours and minutes: an offset with seconds would be
+        // kept other than shown, and is refused naming the minutes either side.
+        const auto whole = static_cast<int32_t>(seconds);
+        if (whole % 60 != 0) {
+            const int32_t earlier = whole - ((whole % 60) + 60) % 60;
+            refusal = Quoted(typed) + " is not a time zone: the offset from UTC is kept in whole minutes; type " +
+                      FormatTimeZone(earlier) + " or " + FormatTimeZone(earlier + 60) + ".";
+            return std::nullopt;
+        }
+        return whole;
     } catch (const std::exception&) {
         refusal = Quoted(typed) + " is not a time zone: type the offset from UTC in hours and minutes, such as " +
                   ZoneExample(typed) + ", or an abbreviation such as CET.";

@@ -41,6 +41,7 @@ public:
     long long MapChanges() const { return FMapChanges; }
     // The map with its locations as the paint copies it.
     const TLocationLayer& LocationLayer() const { return *FLayer; }
+    TLocationLayer& LocationLayer() { return *FLayer; }
     TMapData MapData = GeneralMapData;
     TResourceMapMode ResourceMapMode = rmmNormal;
     bool GreyScaleMap = false;

@@ -1,6 +1,7 @@
 #include "app/MapOverlays.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -86,13 +87,6 @@ int MapFontScale(int mapWidth) { return mapWidth <= 2000 ? 0 : (mapWidth - 2000)
 
 namespace {
 
-// Back from byte n to the start of its UTF-8 character.
-std::size_t CharacterStart(const std::string& text, std::size_t n)
-{
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
 // What the labels' measures depend on besides the text.
 std::string FontKey(const TFont& f)
 {
@@ -104,9 +98,8 @@ std::string FontKey(const TFont& f)
     return key;
 }
 
-// Pixels a label is measured and drawn beyond the edge it must reach: the
-// steps are measured one by one, and their sum may fall short of the
-// whole by what kerning across the steps takes.
+// Pixels a label's glyphs are kept beyond the map's edge: a glyph placed
+// before the edge may reach past it.
 int LabelSpare(int digitHeight) { return 4 * std::max(digitHeight, 4); }
 
 TRect Intersection(const TRect& a, const TRect& b)
@@ -133,6 +126,8 @@ bool IsCombiningMark(char32_t c)
            (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
 }
 
+} // namespace
+
 // The most combining marks in a row in text, up to a bound that keeps the
 // label's box within the pixels' range.
 int MostStackedMarks(const std::string& text)
@@ -147,77 +142,89 @@ int MostStackedMarks(const std::string& text)
     return std::min(most, bound);
 }
 
-// The whole text laid out once as one step, its glyphs kept up to width.
-void KeepLaidOut(const TCanvas& c, std::string text, int width, TLocationLabels::TLabel& label)
+TLocationLabels::TLayout LayOutLabel(const TCanvas& c, const std::string& name, int width)
 {
-    label.Text = std::move(text);
-    label.Glyphs = TGlyphLine(c, label.Text, width);
-    label.Cuts.push_back({label.Text.size(), label.Glyphs.Width()});
+    // Laid out whole, whatever part of it shows: a part laid out alone would
+    // show other words (a right-to-left run), its marks elsewhere or its
+    // letters kerned otherwise in each part being painted.
+    TLocationLabels::TLayout layout;
+    layout.Glyphs = TGlyphLine(c, CappedText(name), width);
+    return layout;
 }
 
-// Steps of about 32 bytes up to the first that reaches width.
-void CutInSteps(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
+namespace {
+
+// The name of a place without its country.
+std::string PlaceName(const TObserverData& o)
 {
-    constexpr std::size_t step = 32;
-    std::size_t from = 0;
-    int reached = 0;
-    while (from < text.size() && reached < width) {
-        std::size_t to = from + step >= text.size() ? text.size() : CharacterStart(text, from + step);
-        if (to <= from) to = std::min(text.size(), from + step);   // no character start in reach
-        reached += c.TextWidth(text.substr(from, to - from));
-        label.Cuts.push_back({to, reached});
-        from = to;
-    }
-    label.Text = text.substr(0, from);
+    std::string name, country;
+    TObserverDataList::SplitPlaceCountry(o.Place(), name, country);
+    return name;
 }
 
 } // namespace
 
-void MeasureLabel(const TCanvas& c, const std::string& text, int width, TLocationLabels::TLabel& label)
+void TLocationLabels::Place(TLabel& label, const TObserverData& o)
 {
-    label.Text.clear();
-    label.Cuts.clear();
-    label.Glyphs = {};
-    // A right-to-left text, or one with marks placed over their letters, is
-    // laid out whole and drawn from its kept glyphs, whatever part of it
-    // shows: a cut text would show other words, or its marks elsewhere, in
-    // each part being painted.
-    std::string shown = CappedText(text);
-    const int marks = MostStackedMarks(shown);
-    if (marks > 0 || gui::HoldsRightToLeft(shown)) KeepLaidOut(c, std::move(shown), width, label);
-    else CutInSteps(c, text, width, label);
-    label.Marks = marks;
-}
-
-std::string TLocationLabels::TLabel::Reaching(int width) const
-{
-    for (const TCut& cut : Cuts)
-        if (cut.Width >= width) return cut.End == Text.size() ? Text : Text.substr(0, cut.End);
-    return Text;
-}
-
-void TLocationLabels::Make(TLabel& label, TCanvas& c, const TObserverData& o)
-{
-    ++FMade;
     label.Location = &o;
     label.Revision = o.Revision();
     label.OnMap = GeoToPixel(FMap, static_cast<double>(compute::RadiansToDeg(o.GeoLatitude())),
                              static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())), label.X, label.Y);
-    label.Text.clear();
-    label.Cuts.clear();
-    label.Glyphs = {};
-    label.Marks = 0;
-    if (!label.OnMap || !FNames) return;
-    std::string name, country;
-    TObserverDataList::SplitPlaceCountry(o.Place(), name, country);
-    MeasureLabel(c, name, FMap.Width - (label.X + 6) + LabelSpare(FDigitHeight), label);
+    label.Marks = label.OnMap && FNames ? MostStackedMarks(CappedText(PlaceName(o))) : 0;
+}
+
+void TLocationLabels::Forget()
+{
+    FKept.clear();
+    FKeptAt.clear();
+    FKeptBytes = 0;
+}
+
+bool TLocationLabels::MakeRoom(std::size_t bytes, long long kept)
+{
+    while (FKeptBytes + bytes > FBudget && !FKept.empty() && FKept.back().Drawn < kept) {
+        FKeptBytes -= FKept.back().Layout->Bytes();
+        FKeptAt.erase(FKept.back().Revision);
+        FKept.pop_back();
+    }
+    return FKeptBytes + bytes <= FBudget;
+}
+
+void TLocationLabels::SetBudget(std::size_t bytes)
+{
+    FBudget = bytes;
+    MakeRoom(0, FPaints + 1);   // any may go
+}
+
+std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TCanvas& c, const TLabel& label)
+{
+    if (!FNames || !label.OnMap || !label.Location) return nullptr;
+    const auto at = FKeptAt.find(label.Revision);
+    if (at != FKeptAt.end()) {
+        FKept.splice(FKept.begin(), FKept, at->second);
+        at->second->Drawn = FPaints;
+        return at->second->Layout;
+    }
+    ++FMade;
+    // Kept up to the map's width whatever the label's pixel: the same layout
+    // serves the map recentred.
+    auto layout = std::make_shared<const TLayout>(
+        LayOutLabel(c, PlaceName(*label.Location), FMap.Width + LabelSpare(FDigitHeight)));
+    if (MakeRoom(layout->Bytes(), FPaints - 1)) {
+        FKept.push_front({label.Revision, layout, FPaints});
+        FKeptAt[label.Revision] = FKept.begin();
+        FKeptBytes += layout->Bytes();
+    }
+    return layout;
 }
 
 const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, const TMapData& map,
                                                                      const TObserverDataList& list, bool names)
 {
     std::string fontKey = FontKey(*c.Font());
-    if (fontKey != FFontKey || !(map == FMap) || names != FNames) {
+    const bool placed = map == FMap && names == FNames;
+    if (fontKey != FFontKey || map.Width != FMap.Width) Forget();   // laid out in another font or width
+    if (fontKey != FFontKey || !placed) {
         FFontKey = std::move(fontKey);
         FMap = map;
         FNames = names;
@@ -229,13 +236,15 @@ const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, 
         FLabels.resize(static_cast<std::size_t>(list.Count()));
         ++FVersion;
     }
-    const long long made = FMade;
+    bool changed = false;
     for (int i = 0; i < list.Count(); ++i) {
         const TObserverData& o = *list[i];
         TLabel& label = FLabels[static_cast<std::size_t>(i)];
-        if (label.Location != &o || label.Revision != o.Revision()) Make(label, c, o);
+        if (label.Location == &o && label.Revision == o.Revision()) continue;
+        Place(label, o);
+        changed = true;
     }
-    if (FMade != made) ++FVersion;
+    if (changed) ++FVersion;
     return FLabels;
 }
 
@@ -289,6 +298,7 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     TLocationLabels& labels = ctx.Labels ? *ctx.Labels : own;
     const bool names = s.Flags[slotLocationNames];
     const std::vector<TLocationLabels::TLabel>& all = labels.Update(c, *ctx.Map, *ctx.Locations, names);
+    labels.NextPaint();
     // Only what reaches the part being painted is drawn.
     const TRect clip = c.ClipRect();
     const int textTop = labels.DigitHeight() / 2;
@@ -299,16 +309,19 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     for (const TLocationLabels::TLabel& l : all) {
         if (!l.OnMap) continue;
         // The text's box with a line's height to spare for overhanging
-        // glyphs, and one more above and below for each stacked mark.
+        // glyphs, and one more above and below for each stacked mark; its
+        // right edge is not known before the name is laid out, which only a
+        // box that can reach the part being painted is.
         const int spare = textHeight * (1 + l.Marks);
-        const int right = std::max(l.X + 4, l.X + 6 + l.Width() + textHeight);
         const int top = std::min(l.Y - 3, l.Y - textTop - spare);
         const int bottom = std::max(l.Y + 4, l.Y - textTop + textHeight + spare);
+        if (!Overlaps(clip, l.X - 3, top, INT_MAX, bottom)) continue;
+        const std::shared_ptr<const TLocationLabels::TLayout> layout = names ? labels.Layout(c, l) : nullptr;
+        const int width = layout ? layout->Width() : 0;
+        const int right = std::max(l.X + 4, l.X + 6 + width + textHeight);
         if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;
         for (const TMarkerPixel& p : marker) c.SetPixels(l.X + p.DX, l.Y + p.DY, p.Color);
-        if (!names || l.Text.empty()) continue;
-        if (!l.Glyphs.Empty()) l.Glyphs.Draw(c, l.X + 6, l.Y - textTop);
-        else c.TextOut(l.X + 6, l.Y - textTop, l.Reaching(clip.Right - (l.X + 6) + LabelSpare(textHeight)));
+        if (layout) layout->Glyphs.Draw(c, l.X + 6, l.Y - textTop);
     }
 }
 

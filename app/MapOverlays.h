@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/MapTypes.h"
@@ -37,49 +40,68 @@ int MapFontScale(int mapWidth);
 
 class TObserverData;
 
-// The locations as the map draws them: each one's pixel and its name cut
-// where it passes the map's right edge, measured in steps of about 32
-// bytes.  Measured once per change of a location, the map or the font and
-// reused by every paint, which draws of each name only the steps that reach
-// into the part being painted: a paint costs what shows, not the length of
-// the names.  A right-to-left name or one with combining marks is laid out
-// once and its glyphs kept; a paint draws those that reach into its part.
+// The locations as the map draws them: each one's pixel, and its name laid
+// out once and its glyphs kept up to the map's width, so that a paint draws
+// of each name only the glyphs that reach into the part being painted: a
+// paint costs what shows, not the length of the names.  A name is laid out
+// when a paint first reaches its label, never for a label out of sight.
+// The layouts are kept by the place's revision, not by its pixel: a map
+// recentred or scrolled lays out no name again.  They are kept within a
+// budget of bytes, the least recently drawn dropped first.
 class TLocationLabels {
 public:
-    // The first End bytes of a label's text are Width pixels wide.
-    struct TCut {
-        std::size_t End = 0;
-        int Width = 0;
+    // A name laid out in the labels' font: its glyphs up to the map's width.
+    struct TLayout {
+        gui::TGlyphLine Glyphs;
+        int Width() const { return Glyphs.Width(); }
+        std::size_t Bytes() const { return sizeof(TLayout) + Glyphs.Bytes(); }
     };
     struct TLabel {
         const TObserverData* Location = nullptr;
         std::uint64_t Revision = 0;  // of the location the label was made from
         bool OnMap = false;          // GeoToPixel succeeded
         int X = 0, Y = 0;
-        std::string Text;            // the name without its country, up to the map's edge
-        std::vector<TCut> Cuts;      // ascending; the last one is the whole Text
-        int Marks = 0;               // the most combining marks on one character of Text
-        // Text laid out whole (a right-to-left text or one with combining
-        // marks), its glyphs kept up to the map's edge; empty for a text
-        // drawn by its cuts.
-        gui::TGlyphLine Glyphs;
-        int Width() const { return Cuts.empty() ? 0 : Cuts.back().Width; }
-        // The part of Text that covers width pixels (all of it when narrower).
-        std::string Reaching(int width) const;
+        int Marks = 0;               // the most combining marks on one character of the name
     };
-    // Brings the labels up to date with the list, the map and the canvas's
-    // font; names false leaves every Text empty.
+    // The budget of the kept layouts unless set otherwise: the names of
+    // 20,000 places of 1,000 bytes each, in any script, on the standard map.
+    static constexpr std::size_t DefaultBudget = std::size_t{192} << 20;
+
+    // Brings the labels' places up to date with the list, the map and the
+    // canvas's font; names false lays out no name.
     const std::vector<TLabel>& Update(gui::TCanvas& canvas, const TMapData& map, const TObserverDataList& list,
                                       bool names);
+    // Starts a paint (a drawing of the labels).
+    void NextPaint() { ++FPaints; }
+    // The laid-out name of label (from the list of the last Update), laid
+    // out on canvas when it is not kept; null without names.  A layout is
+    // kept while the budget holds it: the least recently drawn are dropped
+    // for it, but none drawn in this paint or the one before, so that
+    // paints reaching more names than the budget holds keep those they can
+    // and lay out again only the others, never all of them.
+    std::shared_ptr<const TLayout> Layout(const gui::TCanvas& canvas, const TLabel& label);
     // Height of "0" in the font of the last Update.
     int DigitHeight() const { return FDigitHeight; }
-    // Labels made (measured) since this object was created.
+    // Names laid out since this object was created.
     long long Made() const { return FMade; }
     // Changes with every Update that changed a label or their number.
     long long Version() const { return FVersion; }
+    // Bytes the kept layouts take, and the most they may take.
+    std::size_t KeptBytes() const { return FKeptBytes; }
+    std::size_t Budget() const { return FBudget; }
+    void SetBudget(std::size_t bytes);
 
 private:
-    void Make(TLabel& label, gui::TCanvas& canvas, const TObserverData& location);
+    struct TKept {
+        std::uint64_t Revision;
+        std::shared_ptr<const TLayout> Layout;
+        long long Drawn;   // the paint that last drew it
+    };
+    void Place(TLabel& label, const TObserverData& location);
+    void Forget();
+    // Drops the least recently drawn until the budget holds bytes more,
+    // except those drawn since the paint kept; whether it then does.
+    bool MakeRoom(std::size_t bytes, long long kept);
 
     std::string FFontKey;
     TMapData FMap;
@@ -87,17 +109,20 @@ private:
     int FDigitHeight = 0;
     long long FMade = 0;
     long long FVersion = 0;
+    long long FPaints = 0;
     std::vector<TLabel> FLabels;
+    // The kept layouts, the most recently drawn first, and where each is.
+    std::list<TKept> FKept;
+    std::unordered_map<std::uint64_t, std::list<TKept>::iterator> FKeptAt;
+    std::size_t FKeptBytes = 0;
+    std::size_t FBudget = DefaultBudget;
 };
 
-// Cuts text into steps of whole characters of about 32 bytes, measured on
-// the canvas, up to the first step that reaches width (all of it when it
-// is narrower): label gets the text so far and the steps' ends and widths.
-// A text with a right-to-left run or a combining mark is laid out whole, in
-// one step, and its glyphs kept (up to width): a part of it would not show
-// what the whole text shows where it shows it.  Also counts the
-// marks stacked on a character, which reach above and below the line.
-void MeasureLabel(const gui::TCanvas& canvas, const std::string& text, int width, TLocationLabels::TLabel& label);
+// The name laid out whole in canvas's font, its glyphs kept up to width.
+TLocationLabels::TLayout LayOutLabel(const gui::TCanvas& canvas, const std::string& name, int width);
+// The most combining marks in a row in name (bounded): they reach above and
+// below the line.
+int MostStackedMarks(const std::string& name);
 
 // What the overlays read besides the settings.
 struct TOverlayContext {

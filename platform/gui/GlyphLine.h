@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ public:
     int Width() const;
     // Glyphs kept.
     int Glyphs() const;
+    // Memory the kept glyphs take.
+    std::size_t Bytes() const;
     // Draws the line with its top-left at (x, y), in the canvas's font
     // colour on a clear background.
     void Draw(TCanvas& canvas, int x, int y) const;

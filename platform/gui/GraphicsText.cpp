@@ -435,18 +435,31 @@ bool HoldsRightToLeft(const std::string& text)
 }
 
 struct TGlyphLine::Impl {
-    // The glyphs of one font, in the order laid out.
-    struct Run {
+    // A font the glyphs are drawn in.
+    struct Font {
         QRawFont font;
         QGlyphRun::GlyphRunFlags flags;
-        std::vector<quint32> glyphs;
-        std::vector<float> x, y;   // pen positions from the line's start on its baseline
-        float reach = 0;           // the farthest a glyph's pixels lie from its position
+        float reach = 0;   // the farthest a glyph's pixels lie from its position
     };
+    // Glyphs [previous run's End, End) in one font, in the order laid out:
+    // a line that changes direction word by word holds many runs, each a
+    // few bytes.
+    struct Run {
+        std::uint32_t Font = 0;
+        std::uint32_t End = 0;
+    };
+    std::vector<Font> fonts;
     std::vector<Run> runs;
+    std::vector<quint32> glyphs;
+    std::vector<float> x, y;   // pen positions from the line's start on its baseline
     int width = 0;
     int ascent = 0;
-    int glyphs = 0;
+
+    std::size_t Bytes() const
+    {
+        return sizeof(Impl) + fonts.capacity() * sizeof(Font) + runs.capacity() * sizeof(Run) +
+               glyphs.capacity() * sizeof(quint32) + (x.capacity() + y.capacity()) * sizeof(float);
+    }
 };
 
 namespace {
@@ -477,8 +490,8 @@ QList<QGlyphRun> LaidOutLine(QTextLayout& layout, const QPainter* painter, doubl
 // would differ from the same line laid out later.  Each glyph is drawn
 // once, off screen, at its place within the pixel, and a line with a glyph
 // drawn so for the first time is laid out again.  True when a glyph was.
-bool SettleGlyphs(const QRawFont& font, const std::vector<quint32>& glyphs, const std::vector<float>& x,
-                  const std::vector<float>& y, QImage::Format format)
+bool SettleGlyphs(const QRawFont& font, const quint32* glyphs, const float* x, const float* y, std::size_t n,
+                  QImage::Format format)
 {
     thread_local std::vector<QRawFont> fonts;
     thread_local std::unordered_set<std::uint64_t> drawn;
@@ -488,7 +501,7 @@ bool SettleGlyphs(const QRawFont& font, const std::vector<quint32>& glyphs, cons
     const std::uint64_t fontKey = static_cast<std::uint64_t>(f - fonts.begin()) << 58 | std::uint64_t{format} << 52;
     QList<quint32> fresh;
     QList<QPointF> places;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         // The place within the pixel, in 64ths across and down.
         const auto place = static_cast<std::uint64_t>((x[i] - std::floor(x[i])) * 64) << 6 |
                            static_cast<std::uint64_t>((y[i] - std::floor(y[i])) * 64);
@@ -510,11 +523,24 @@ bool SettleGlyphs(const QRawFont& font, const std::vector<quint32>& glyphs, cons
 } // namespace
 
 struct TGlyphLine::Shaping {
+    // The index of font in impl's fonts, added when new.
+    static std::uint32_t FontIndex(Impl& impl, const QGlyphRun& g)
+    {
+        const QRawFont font = g.rawFont();
+        for (std::size_t i = 0; i < impl.fonts.size(); ++i)
+            if (impl.fonts[i].flags == g.flags() && impl.fonts[i].font == font) return static_cast<std::uint32_t>(i);
+        const float reach = static_cast<float>(font.maxCharWidth() + font.ascent() + font.descent() + 2);
+        impl.fonts.push_back({font, g.flags(), reach});
+        return static_cast<std::uint32_t>(impl.fonts.size() - 1);
+    }
+
     // text laid out in canvas's font, the glyphs up to keepWidth kept; fresh
     // tells whether a glyph was drawn for the first time.
     static std::shared_ptr<const Impl> Make(const TCanvas& canvas, const QString& s, int keepWidth, bool& fresh)
     {
         ++gTextsShaped;
+        // Laid out on the device it is drawn on, whose resolution places the tabs.
+        CanvasAccess::Begin(canvas);
         const QPainter* painter = canvas.Data().painter;
         QTextLayout layout(s, CanvasAccess::Font(canvas), painter ? painter->device() : nullptr);
         double width = 0, lineAscent = 0;
@@ -526,30 +552,48 @@ struct TGlyphLine::Shaping {
         impl->ascent = Metrics(canvas).ascent();
         fresh = false;
         for (const QGlyphRun& g : laidOut) {
-            Impl::Run run;
-            run.font = g.rawFont();
-            run.flags = g.flags();
-            run.reach = static_cast<float>(run.font.maxCharWidth() + run.font.ascent() + run.font.descent() + 2);
+            const std::uint32_t font = FontIndex(*impl, g);
+            const float reach = impl->fonts[font].reach;
             const QList<quint32> glyphs = g.glyphIndexes();
             const QList<QPointF> positions = g.positions();
+            const std::size_t begin = impl->glyphs.size();
             for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-                if (positions[i].x() - run.reach > keepWidth) continue;
-                run.glyphs.push_back(glyphs[i]);
-                run.x.push_back(static_cast<float>(positions[i].x()));
-                run.y.push_back(static_cast<float>(positions[i].y() - lineAscent));
+                if (positions[i].x() - reach > keepWidth) continue;
+                impl->glyphs.push_back(glyphs[i]);
+                impl->x.push_back(static_cast<float>(positions[i].x()));
+                impl->y.push_back(static_cast<float>(positions[i].y() - lineAscent));
             }
-            impl->glyphs += static_cast<int>(run.glyphs.size());
-            if (run.glyphs.empty()) continue;
-            fresh = SettleGlyphs(run.font, run.glyphs, run.x, run.y, format) || fresh;
-            impl->runs.push_back(std::move(run));
+            if (impl->glyphs.size() == begin) continue;
+            const auto end = static_cast<std::uint32_t>(impl->glyphs.size());
+            if (!impl->runs.empty() && impl->runs.back().Font == font) impl->runs.back().End = end;
+            else impl->runs.push_back({font, end});
+            fresh = SettleGlyphs(impl->fonts[font].font, &impl->glyphs[begin], &impl->x[begin], &impl->y[begin],
+                                 end - begin, format) || fresh;
         }
+        impl->fonts.shrink_to_fit();
+        impl->runs.shrink_to_fit();
+        impl->glyphs.shrink_to_fit();
+        impl->x.shrink_to_fit();
+        impl->y.shrink_to_fit();
         return impl;
     }
 };
 
+namespace {
+
+// text as the line shows it: a line separator, which would end the laid-out
+// line there, shows nothing as it does in TextOut.
+QString OneLine(QString s)
+{
+    s.replace(QChar(QChar::LineSeparator), QChar(0x2060));   // a word joiner: no width, no break
+    return s;
+}
+
+} // namespace
+
 TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth)
 {
-    const QString s = CanvasText(CanvasAccess::FontObj(canvas), text).left(kMaxShapedChars);
+    const QString s = OneLine(CanvasText(CanvasAccess::FontObj(canvas), text).left(kMaxShapedChars));
     if (s.isEmpty()) return;
     bool fresh = false;
     FImpl = Shaping::Make(canvas, s, keepWidth, fresh);
@@ -558,7 +602,9 @@ TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepW
 
 int TGlyphLine::Width() const { return FImpl ? FImpl->width : 0; }
 
-int TGlyphLine::Glyphs() const { return FImpl ? FImpl->glyphs : 0; }
+int TGlyphLine::Glyphs() const { return FImpl ? static_cast<int>(FImpl->glyphs.size()) : 0; }
+
+std::size_t TGlyphLine::Bytes() const { return FImpl ? FImpl->Bytes() : 0; }
 
 void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
 {
@@ -571,18 +617,20 @@ void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
     p->save();
     p->setPen(ToQColor(CanvasAccess::FontObj(canvas).Color()));
     const QPointF origin(x, double(y) + FImpl->ascent);
+    std::size_t i = 0;
     for (const Impl::Run& r : FImpl->runs) {
+        const Impl::Font& f = FImpl->fonts[r.Font];
         QList<quint32> glyphs;
         QList<QPointF> positions;
-        for (std::size_t i = 0; i < r.glyphs.size(); ++i)
-            if (r.x[i] + r.reach > left && r.x[i] - r.reach < right) {
-                glyphs.push_back(r.glyphs[i]);
-                positions.push_back({r.x[i], r.y[i]});
+        for (; i < r.End; ++i)
+            if (FImpl->x[i] + f.reach > left && FImpl->x[i] - f.reach < right) {
+                glyphs.push_back(FImpl->glyphs[i]);
+                positions.push_back({FImpl->x[i], FImpl->y[i]});
             }
         if (glyphs.isEmpty()) continue;
         QGlyphRun run;
-        run.setRawFont(r.font);
-        run.setFlags(r.flags);
+        run.setRawFont(f.font);
+        run.setFlags(f.flags);
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
         p->drawGlyphRun(origin, run);

@@ -106,6 +106,11 @@ TEST_F(LocationDialogs, TimeZoneBoxNamesTheTypedTextAndShowsOnlyWhatItReads)
                  "abbreviation such as CET."},
         {"1e308", "\"1e308\" is not a time zone: type the offset from UTC in hours and minutes, such as +1:00, or an "
                   "abbreviation such as CET."},
+        // Seconds would be kept but not shown.
+        {"+5:30:30", "\"+5:30:30\" is not a time zone: the offset from UTC is kept in whole minutes; type +5:30 or "
+                     "+5:31."},
+        {"-0:00:31", "\"-0:00:31\" is not a time zone: the offset from UTC is kept in whole minutes; type -0:01 or "
+                     "+0:00."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -126,6 +131,9 @@ TEST_F(LocationDialogs, TimeZoneBoxNamesTheTypedTextAndShowsOnlyWhatItReads)
     }
     // Every zone the box takes, shown and read again, is the same zone.
     std::string refusal;
+    for (const char* typed : {"+1:00:00", "+5:30:00.4", "0:0:59", "+23:59:59", "+0:1439", "+2:0", "-12:00"})
+        if (const std::optional<int32_t> kept = ReadTimeZone(typed, refusal))
+            EXPECT_EQ(ReadTimeZone(FormatTimeZone(*kept), refusal), kept) << typed;
     for (int32_t minutes = -24 * 60 + 1; minutes < 24 * 60; ++minutes) {
         const std::string shown = FormatTimeZone(minutes * 60);
         const std::optional<int32_t> again = ReadTimeZone(shown, refusal);

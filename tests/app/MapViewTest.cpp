@@ -346,42 +346,41 @@ TEST(MapOverlays, CutLabelsShowWhatWholeNamesShow)
     EXPECT_EQ(labels.Made(), list.Count());
 }
 
-// A label is measured when its location, the map or the font changes,
-// never again for a paint that changes nothing; the text it keeps ends
-// a little past the map's right edge, however long the name.
+// A name is laid out when its location or the font changes, never again
+// for a drawing that changes nothing; its glyphs are kept up to a little
+// past the map's width, however long the name.
 TEST(MapOverlays, LabelsAreMeasuredOncePerChange)
 {
     TEclipseMap m;
     m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
     TObserverDataList list;
     mapviewtest::LabelledPlaces(list, 30);
     gui::TBitmap target(m.MapData.Width, m.MapData.Height);
     gui::TCanvas& c = *target.Canvas();
     TLocationLabels labels;
-    const auto& all = labels.Update(c, m.MapData, list, true);
+    TOverlayContext ctx = m.Overlays(&list);
+    ctx.Labels = &labels;
+    DrawLocations(c, ctx);
     EXPECT_EQ(labels.Made(), 30);
-    int cut = 0;
-    for (const TLocationLabels::TLabel& l : all) {
-        if (!l.OnMap) continue;
+    const int narrowest = std::min(c.TextWidth("W"), c.TextWidth("\u00E9a") / 2);
+    for (const TLocationLabels::TLabel& l : labels.Update(c, m.MapData, list, true)) {
+        const auto layout = labels.Layout(c, l);
+        ASSERT_TRUE(layout);
         std::string name, country;
         TObserverDataList::SplitPlaceCountry(l.Location->Place(), name, country);
-        EXPECT_EQ(name.compare(0, l.Text.size(), l.Text), 0);
-        if (l.Text.size() == name.size()) continue;
-        ++cut;
-        const int edge = m.MapData.Width - (l.X + 6);
-        EXPECT_GE(c.TextWidth(l.Text), edge) << name.substr(0, 20);
-        EXPECT_LT(c.TextWidth(l.Text), edge + 400) << name.substr(0, 20);
+        EXPECT_NEAR(layout->Width(), c.TextWidth(name), 2) << name.substr(0, 20);
+        EXPECT_LE(layout->Glyphs.Glyphs(), (m.MapData.Width + 200) / narrowest) << name.substr(0, 20);
     }
-    EXPECT_GT(cut, 10);
-    labels.Update(c, m.MapData, list, true);
+    DrawLocations(c, ctx);
     EXPECT_EQ(labels.Made(), 30);
     list[4]->SetPlace("Renamed (Country)");
     list[7]->SetGeoLatitude(list[7]->GeoLatitude() / 2);
-    labels.Update(c, m.MapData, list, true);
+    DrawLocations(c, ctx);
     EXPECT_EQ(labels.Made(), 32);
-    EXPECT_EQ(labels.Update(c, m.MapData, list, true)[4].Text, "Renamed");
+    EXPECT_NEAR(labels.Layout(c, labels.Update(c, m.MapData, list, true)[4])->Width(), c.TextWidth("Renamed"), 1);
     c.Font()->SetSize(c.Font()->Size() + 4);
-    labels.Update(c, m.MapData, list, true);
+    DrawLocations(c, ctx);
     EXPECT_EQ(labels.Made(), 62);
     list.FreeAndDelete(0);
     EXPECT_EQ(labels.Update(c, m.MapData, list, true).size(), 29u);
@@ -504,6 +503,7 @@ TEST(LocationLayer, RepaintWithNothingChangedDrawsNoLocationAgain)
     EXPECT_EQ(layer.Renewals(), 1);
     EXPECT_EQ(layer.Labels().Made(), made);
     // One rename renews the layer once and measures that one label.
+    target.Canvas()->SelectClipRgn(nullptr);
     list[2]->SetPlace("Other (Land)");
     m.PaintMap(*target.Canvas(), &list);
     m.PaintMap(*target.Canvas(), &list);
@@ -557,10 +557,12 @@ namespace mapviewtest {
 // The map painted in the given parts one after another onto one target, by
 // a map of its own (a window uncovered piece by piece), the target's font
 // set before each part as the paint box sets it.
-std::unique_ptr<gui::TBitmap> PaintedInParts(const TObserverDataList& list, const std::vector<gui::TRect>& parts)
+std::unique_ptr<gui::TBitmap> PaintedInParts(const TObserverDataList& list, const std::vector<gui::TRect>& parts,
+                                             std::size_t budget = TLocationLabels::DefaultBudget)
 {
     TEclipseMap m;
     m.LoadMap();
+    m.LocationLayer().Labels().SetBudget(budget);
     m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
     auto b = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
     const gui::TFont font;
@@ -667,54 +669,70 @@ TEST(MapOverlays, StackedMarksShowWhateverStripsPaintThem)
     }
 }
 
-// A name is laid out whole where its parts would show differently: with a
-// letter written right to left, a control of the direction or a combining
-// mark.  A byte-order mark, or another sign of the right-to-left blocks
-// without a direction of its own, leaves a Latin name cut in steps.
-TEST(MapOverlays, NamesAreLaidOutWholeByTheirCharacters)
+// A name drawn from its kept glyphs shows what the name drawn as one text
+// shows, whatever its script and also with a tab, a line or paragraph
+// separator or a line break in it.
+TEST(MapOverlays, KeptNamesShowWhatTheNameAsTextShows)
 {
-    std::string latin;
-    while (latin.size() < 600) latin += "Stadt am Fluss ";
     const struct {
         const char* What;
-        std::string Start;
-        bool Whole;
+        std::string Name;
     } cases[] = {
-        {"latin", "", false},
-        {"byte-order mark", "\uFEFF", false},
-        {"zero-width joiner", "\u200D", false},
-        {"hebrew letter", "\u05D0 ", true},
-        {"arabic presentation form", "\uFEFB ", true},
-        {"right-to-left mark", "\u200F", true},
-        {"left-to-right override", "\u202D", true},
-        {"combining acute", "e\u0301", true},
+        {"latin", "Stadt am Fluss"},
+        {"cjk", "\u6771\u4EAC\u90FD \u5343\u4EE3\u7530\u533A"},
+        {"hebrew", "\u05EA\u05DC \u05D0\u05D1\u05D9\u05D1"},
+        {"latin then hebrew", "Tel Aviv \u05EA\u05DC \u05D0\u05D1\u05D9\u05D1 end"},
+        {"tab in latin", "Sao\tPaulo"},
+        {"tab in marked", "Sa\u0303o\tPaulo"},
+        {"tab in hebrew", "\u05D0\u05D1\t\u05D2\u05D3 x"},
+        {"line separator in latin", "Sao\u2028Paulo"},
+        {"line separator in marked", "Sa\u0303o\u2028Paulo"},
+        {"paragraph separator in arabic", "\u0627\u0644\u0631\u064A\u0627\u0636\u2029Riyadh"},
+        {"line feed in marked", "Sa\u0303o\nPaulo"},
     };
-    gui::TBitmap b(200, 100);
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
     for (const auto& k : cases) {
-        TLocationLabels::TLabel label;
-        MeasureLabel(*b.Canvas(), k.Start + latin, 400, label);
-        EXPECT_EQ(label.Cuts.size() == 1, k.Whole) << k.What;
-        EXPECT_EQ(!label.Glyphs.Empty(), k.Whole) << k.What;
-        EXPECT_GT(label.Width(), 400) << k.What;
+        TObserverDataList list;
+        auto* o = new TObserverData;
+        o->SetPlace(k.Name + " (Country)");
+        o->SetGeoLatitude(20 * mapviewtest::DegToRad);
+        o->SetGeoLongitude(100 * mapviewtest::DegToRad);   // 100 W
+        list.Add(o);
+        gui::TBitmap kept, text;
+        kept.Assign(&m.Map());
+        text.Assign(&m.Map());
+        TLocationLabels labels;
+        TOverlayContext ctx = m.Overlays(&list);
+        ctx.Labels = &labels;
+        DrawLocations(*kept.Canvas(), ctx);
+        mapviewtest::DrawWholeNames(*text.Canvas(), m.MapData, m.Settings, list);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(kept, text, &differences)) << differences << " pixels differ, " << k.What;
     }
 }
 
-// A window scrolled strip by strip over long right-to-left names and names
-// with marks draws each strip from the glyphs kept since the first paint:
+// A window scrolled strip by strip over long names (right to left, with
+// marks, Chinese, Latin) draws each strip from the glyphs kept since the
+// strip was first painted:
 // no name is laid out or shaped again while nothing changes.
 TEST(LocationLayer, ScrollStepsShapeNoNameAgain)
 {
     const std::string arabic = "\u0627\u0644\u0645\u0645\u0644\u0643\u0629 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 ";
-    std::string rightToLeft, marked;
+    std::string rightToLeft, marked, cjk, latin;
     while (rightToLeft.size() + arabic.size() <= 990) rightToLeft += arabic;
     while (marked.size() < 400) marked += "\u0430\u0301\u0431\u0483";
+    while (cjk.size() < 900) cjk += "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A ";
+    while (latin.size() < 900) latin += "Stadt am Fluss ";
+    const std::string* const names[] = {&marked, &rightToLeft, &cjk, &latin};
     TEclipseMap m;
     m.LoadMap();
     m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
     TObserverDataList list;
     for (int i = 0; i < 200; ++i) {
         auto* o = new TObserverData;
-        o->SetPlace((i % 3 ? rightToLeft : marked) + std::to_string(i) + " (Land)");
+        o->SetPlace(*names[i % 4] + std::to_string(i) + " (Land)");
         o->SetGeoLatitude((-60 + (i * 37) % 120) * mapviewtest::DegToRad);
         o->SetGeoLongitude((-170 + (i * 53) % 340) * mapviewtest::DegToRad);
         list.Add(o);
@@ -725,11 +743,139 @@ TEST(LocationLayer, ScrollStepsShapeNoNameAgain)
     constexpr int stripWidth = 16;
     auto strip = [&](int k) { return gui::TRect{1200 + stripWidth * k, 200, 1200 + stripWidth * (k + 1), 800}; };
     layer.Compose(m.Map(), 0, font, {400, 200, 1200, 800}, ctx);
+    for (int k = 0; k < 6; ++k) layer.Compose(m.Map(), 0, font, strip(k), ctx);   // names first reached
     const long long made = layer.Labels().Made(), shaped = gui::TextsShapedForDrawing();
     for (int k = 0; k < 6; ++k) layer.Compose(m.Map(), 0, font, strip(k), ctx);
-    EXPECT_EQ(layer.Renewals(), 7);
+    EXPECT_EQ(layer.Renewals(), 13);
     EXPECT_EQ(layer.Labels().Made(), made);
     EXPECT_EQ(gui::TextsShapedForDrawing(), shaped);
+}
+
+namespace mapviewtest {
+
+// n places spread over the whole map whose names change the writing
+// direction word by word, of about bytes bytes.
+void MixedDirectionPlaces(TObserverDataList& list, int n, std::size_t bytes)
+{
+    std::string name;
+    while (name.size() + 9 <= bytes) name += "\u05D0\u05D1 ab 1 ";
+    for (int i = 0; i < n; ++i) {
+        auto* o = new TObserverData;
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        o->SetPlace(name + std::to_string(i) + " (C)");
+        o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * DegToRad);
+        o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * DegToRad);
+        list.Add(o);
+    }
+}
+
+} // namespace mapviewtest
+
+// A paint lays out the names of the labels that can reach the part it
+// paints, not those of every place; a map recentred keeps the names laid
+// out: shown again, none is laid out anew.
+TEST(LocationLayer, NamesAreLaidOutWhereAPaintReachesThemOnce)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    mapviewtest::MixedDirectionPlaces(list, 2000, 200);
+    gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+    const gui::TFont font;
+    auto paint = [&](const gui::TRect& part) {
+        window.Canvas()->Font()->Assign(&font);
+        window.Canvas()->SelectClipRgn(nullptr);
+        window.Canvas()->IntersectClipRect(part);
+        m.PaintMap(*window.Canvas(), &list);
+    };
+    const TLocationLabels& labels = m.LocationLayer().Labels();
+    const gui::TRect part{400, 300, 1000, 600};
+    paint(part);
+    // Those whose pixel lies left of the part's right edge and whose line
+    // meets its rows (with a few lines to spare) can reach it.
+    const int line = window.Canvas()->TextHeight("0");
+    int within = 0, nearby = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(GeoToPixel(m.MapData, static_cast<double>(compute::RadiansToDeg(list[i]->GeoLatitude())),
+                               static_cast<double>(compute::RadiansToDeg(list[i]->GeoLongitude())), x, y));
+        if (x - 3 >= part.Right) continue;
+        within += y >= part.Top && y < part.Bottom;
+        nearby += y >= part.Top - 3 * line && y < part.Bottom + 3 * line;
+    }
+    EXPECT_GE(labels.Made(), within);
+    EXPECT_LE(labels.Made(), nearby);
+    EXPECT_LT(nearby, list.Count() / 3);
+    // The whole map, recentred on 120 W and back: each name laid out once.
+    paint({0, 0, m.MapData.Width, m.MapData.Height});
+    EXPECT_EQ(labels.Made(), list.Count());
+    for (const TResourceMapMode mode : {rmm120W, rmmNormal}) {
+        m.ResourceMapMode = mode;
+        m.LoadMap();
+        paint({0, 0, m.MapData.Width, m.MapData.Height});
+        EXPECT_EQ(labels.Made(), list.Count()) << "map mode " << static_cast<int>(mode);
+    }
+}
+
+// The kept names take no more than their budget, however many places are
+// drawn: 20,000 places whose names change direction word by word keep a
+// few bytes a glyph, and a map painted in strips with a budget that holds
+// one name shows what a paint with all of them kept shows.
+TEST(LocationLayer, KeptNamesStayWithinTheirBudget)
+{
+    {
+        gui::TBitmap b(1920, 100);
+        std::string name;
+        while (name.size() + 5 <= 990) name += "\u05D0 1 ";
+        const TLocationLabels::TLayout layout = LayOutLabel(*b.Canvas(), name, 1920);
+        ASSERT_GT(layout.Glyphs.Glyphs(), 100);
+        EXPECT_LE(layout.Bytes(), 24u * static_cast<std::size_t>(layout.Glyphs.Glyphs()) + 2048u);
+    }
+    {
+        TEclipseMap m;
+        m.LoadMap();
+        m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+        TObserverDataList list;
+        mapviewtest::MixedDirectionPlaces(list, 20000, 40);
+        TLocationLabels& labels = m.LocationLayer().Labels();
+        labels.SetBudget(std::size_t{256} << 10);
+        m.MapPicture(&list);
+        EXPECT_EQ(labels.Made(), list.Count());
+        EXPECT_GT(labels.KeptBytes(), 0u);
+        EXPECT_LE(labels.KeptBytes(), labels.Budget());
+    }
+    // Drawn again with a budget that holds about half the names, only
+    // those not kept are laid out again.
+    TObserverDataList list;
+    mapviewtest::MixedDirectionPlaces(list, 300, 300);
+    {
+        TEclipseMap m;
+        m.LoadMap();
+        m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+        TLocationLabels labels;
+        TOverlayContext ctx = m.Overlays(&list);
+        ctx.Labels = &labels;
+        gui::TBitmap target(m.MapData.Width, m.MapData.Height);
+        DrawLocations(*target.Canvas(), ctx);
+        ASSERT_EQ(labels.Made(), list.Count());
+        const std::size_t all = labels.KeptBytes();
+        labels.SetBudget(all / 2);
+        DrawLocations(*target.Canvas(), ctx);
+        EXPECT_GT(labels.Made(), list.Count());
+        EXPECT_LT(labels.Made(), list.Count() * 7 / 4);
+        EXPECT_LE(labels.KeptBytes(), all / 2);
+        const long long made = labels.Made();
+        DrawLocations(*target.Canvas(), ctx);
+        EXPECT_LT(labels.Made() - made, list.Count() * 3 / 4);
+    }
+    const TMapData& map = GeneralMapData;
+    const auto whole = mapviewtest::PaintedInParts(list, {{0, 0, map.Width, map.Height}});
+    std::vector<gui::TRect> strips;
+    for (int x = 0; x < map.Width; x += 128) strips.push_back({x, 0, std::min(x + 128, map.Width), map.Height});
+    const auto pieces = mapviewtest::PaintedInParts(list, strips, 1);
+    long long differences = 0;
+    EXPECT_TRUE(maptest::SamePixels(*whole, *pieces, &differences)) << differences << " pixels differ";
 }
 
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
@@ -64,6 +65,53 @@ void Report(const char* what, int small, double smallSeconds, int large, double 
     std::printf("[ bench    ] %-44s %7d: %8.3f s  %7d: %8.3f s  growth %5.1fx for %dx the size\n", what, small,
                 smallSeconds, large, largeSeconds, largeSeconds / std::max(smallSeconds, 1e-9), large / small);
 }
+
+// The standard map showing 20,000 places spread over it, named by unit
+// repeated to about 1,000 bytes and their number, painted part by part into
+// a window the way the paint box paints it.
+struct TManyNamesMap {
+    TEclipseMap Map;
+    TObserverDataList List;
+    std::string Name;
+    gui::TFont Font;
+    gui::TBitmap Window;
+
+    explicit TManyNamesMap(const std::string& unit)
+    {
+        while (Name.size() + unit.size() <= 990) Name += unit;
+        Map.LoadMap();
+        Map.Settings.Flags[slotLocations] = Map.Settings.Flags[slotLocationNames] = true;
+        for (int i = 0; i < 20000; ++i) {
+            auto* o = new TObserverData;
+            const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+            o->SetPlace(Name + std::to_string(i) + " (C)");
+            o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * Deg);
+            o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * Deg);
+            List.Add(o);
+        }
+        Window.SetSize(Map.MapData.Width, Map.MapData.Height);
+    }
+    void Paint(const gui::TRect& part)
+    {
+        Window.Canvas()->Font()->Assign(&Font);
+        Window.Canvas()->SelectClipRgn(nullptr);
+        Window.Canvas()->IntersectClipRect(part);
+        Map.PaintMap(*Window.Canvas(), &List);
+    }
+    // Seconds to paint an 800 x 600 view, and the slowest of five 16-px
+    // steps to its right.
+    double FirstView()
+    {
+        return Seconds([&] { Paint({400, 200, 1200, 800}); });
+    }
+    double WorstScrollStep()
+    {
+        double worst = 0;
+        for (int step = 0; step < 5; ++step)
+            worst = std::max(worst, Seconds([&] { Paint({1200 + 16 * step, 200, 1216 + 16 * step, 800}); }));
+        return worst;
+    }
+};
 
 class LocationScale : public apptest::MainWindow {
 protected:
@@ -156,37 +204,46 @@ TEST_F(LocationScale, MapScrollStepsWith20kLongNamesOfEachScript)
         {"latin", "Stadt am Fluss "},
         {"arabic", "\u0627\u0644\u0645\u0645\u0644\u0643\u0629 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 "},
         {"cyrillic with marks", "\u0430\u0301\u0431\u0483 "},
+        {"cjk", "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A "},
     };
     for (const auto& k : scripts) {
-        std::string name;
-        while (name.size() + k.Unit.size() <= 990) name += k.Unit;
-        TEclipseMap m;
-        m.LoadMap();
-        m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
-        TObserverDataList list;
-        for (int i = 0; i < 20000; ++i) {
-            auto* o = new TObserverData;
-            const unsigned h = static_cast<unsigned>(i) * 2654435761u;
-            o->SetPlace(name + std::to_string(i) + " (C)");
-            o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * Deg);
-            o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * Deg);
-            list.Add(o);
-        }
-        const gui::TFont font;
-        gui::TBitmap window(m.MapData.Width, m.MapData.Height);
-        auto paint = [&](const gui::TRect& part) {
-            window.Canvas()->Font()->Assign(&font);
-            window.Canvas()->SelectClipRgn(nullptr);
-            window.Canvas()->IntersectClipRect(part);
-            m.PaintMap(*window.Canvas(), &list);
-        };
-        const double first = Seconds([&] { paint({400, 200, 1200, 800}); });
-        double worst = 0;
-        for (int step = 0; step < 5; ++step)
-            worst = std::max(worst, Seconds([&] { paint({1200 + 16 * step, 200, 1216 + 16 * step, 800}); }));
+        TManyNamesMap m(k.Unit);
+        const double first = m.FirstView();
+        const double worst = m.WorstScrollStep();
         std::printf("[ bench    ] map of 20000 places, %-20s names of %zu bytes: first view %.3f s, "
-                    "worst 16-px scroll step %.3f s\n", k.What, name.size(), first, worst);
+                    "worst 16-px scroll step %.3f s\n", k.What, m.Name.size(), first, worst);
     }
+}
+
+// The map of 20,000 places whose names of about 1,000 bytes alternate the
+// writing direction word by word, in an 800 x 600 view: the first view,
+// the slowest of five 16-px scroll steps, the map recentred on 120 W and
+// back, the names laid out for each; the memory the kept names take.
+TEST_F(LocationScale, MapOf20kNamesAlternatingDirection)
+{
+    TManyNamesMap m("\u05D0\u05D1 ab 1 ");
+    const TLocationLabels& labels = m.Map.LocationLayer().Labels();
+    const double first = m.FirstView();
+    const long long made1 = labels.Made();
+    const double worst = m.WorstScrollStep();
+    double recentred[2] = {};
+    long long laidOut[2] = {};
+    int k = 0;
+    for (const TResourceMapMode mode : {rmm120W, rmmNormal}) {
+        const long long made = labels.Made();
+        m.Map.ResourceMapMode = mode;
+        m.Map.LoadMap();
+        recentred[k] = m.FirstView();
+        laidOut[k++] = labels.Made() - made;
+    }
+    std::printf("[ bench    ] map of 20000 places, names alternating direction: first view %.3f s (%lld names "
+                "laid out), worst 16-px step %.3f s; recentred on 120 W %.3f s (%lld laid out), back %.3f s "
+                "(%lld laid out)\n",
+                first, made1, worst, recentred[0], laidOut[0], recentred[1], laidOut[1]);
+    const double mb = 1 << 20;
+    m.Map.MapPicture(&m.List);
+    std::printf("[ bench    ] names kept after a picture of the whole map: %.1f MB (budget %.0f MB)\n",
+                static_cast<double>(labels.KeptBytes()) / mb, static_cast<double>(labels.Budget()) / mb);
 }
 
 // A document of 10,000 and of 100,000 places opened as the user opens it:
