@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,32 @@ TEST_F(GridModeResetFixture, AReadOrClearEndsEveryModeOfTheOldTable)
             g->SetUndoRedo(nullptr);
             delete g;
         }
+}
+
+// A cell stream of a rectangle places its cells over the table: every mode
+// stays, and its way back gives the old table with the placed cell.
+TEST_F(GridModeResetFixture, APlacedRectangleStreamKeepsTheModes)
+{
+    rtl::TMemoryStream stream;
+    {
+        std::unique_ptr<TExStringGrid> s(Make(3, 3, 's'));
+        gridio::SaveRectToBinStream(*s, gui::TRect{1, 1, 1, 1}, stream);
+    }
+    for (const TMode& mode : Modes()) {
+        SCOPED_TRACE(mode.Name);
+        std::unique_ptr<TExStringGrid> g(OldTable()), plain(OldTable());
+        mode.Set(*plain);
+        mode.Back(*plain);
+        plain->SetUndoRedo(nullptr);
+        mode.Set(*g);
+        stream.SetPosition(0);
+        gridio::LoadFromBinStream(*g, stream);
+        mode.Back(*g);
+        g->SetUndoRedo(nullptr);
+        // The rectangle lands at the grid's top left cell.
+        plain->SetCells(0, 0, "s11");
+        EXPECT_EQ(Rows(*g), Rows(*plain));
+    }
 }
 
 // Inserting a file's lines adds to the table: the grid stays grouped and
