@@ -165,6 +165,10 @@ TEST_F(GridModeResetFixture, AReadOrClearEndsEveryModeOfTheOldTable)
         {"xml", [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromXML(File("xml"), false); }, true},
         {"cell stream", [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("bin")); }},
         {"workbook", [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLS(File("xlsx")); }},
+        {"AssignCells", [&](TExStringGrid& g) {
+             std::unique_ptr<TExStringGrid> s(Make(5, 5, 'f'));
+             g.AssignCells(s.get());
+         }},
         {"Clear, typed anew", [](TExStringGrid& g) {
              g.Clear();
              g.SetColCount(5);
