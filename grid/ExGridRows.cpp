@@ -526,6 +526,8 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount()) return;
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
+    // An open editor writes into its cell before the cells shift.
+    CloseEditorsBeforeMove();
     // A hidden column keeps its flag only among the first 512: one the
     // insertion would push past them is shown first, so that it stays
     // reachable.
@@ -655,6 +657,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
+    CloseEditorsBeforeMove();
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
@@ -1037,6 +1040,7 @@ void TExStringGrid::MergeCols(int colIndex1, int colIndex2, const std::string& s
     // Two columns of the grid, or nothing happens.
     const int all = AllColCount();
     if (colIndex1 < 0 || colIndex2 < 0 || colIndex1 >= all || colIndex2 >= all || colIndex1 == colIndex2) return;
+    CloseEditorsBeforeMove();
     for (int r = TBaseGrid::FixedRows(); r < RowCount(); ++r)
         SetCellText(colIndex1, r, rtl::Trim(StoredCellText(colIndex1, r) + separator + StoredCellText(colIndex2, r)));
     RemoveCols(colIndex2, 1);
