@@ -355,6 +355,8 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
             RemoveNode(DisplayToRealRow(r));
             if (gp.MergeHeader()) SplitCells(1, r);
         } else if (IsSummary(r)) {
+            // A summary row ends its group: rows added after it belong to none.
+            value.clear();
             if (gp.MergeSummary()) SplitCells(1, r);
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);

@@ -308,4 +308,19 @@ TEST_F(GroupedCallsFixture, RedoBesideAHiddenColumnGoesToTheChangedCell)
     EXPECT_EQ(G->Col(), 3);  // real 4
 }
 
+// Rows added while grouped after the last summary row belong to no group:
+// UnGroup gives them an empty key, not the last group's.
+TEST_F(GroupedCallsFixture, RowsAddedAfterTheLastSummaryRowUnGroupWithAnEmptyKey)
+{
+    Make();
+    G->Grouping()->SetSummary(true);
+    G->Group(2);
+    G->AddRow();
+    G->SetCells(1, G->RowCount() - 1, "added");
+    G->UnGroup();
+    V want = kAll;
+    want.push_back("added:");
+    EXPECT_EQ(Sorted(NameKeys()), Sorted(want));
+}
+
 } // namespace groupedcalls
