@@ -131,6 +131,9 @@ void TExStringGrid::Group(int colIndex)
     if (RowCount() - FixedRows() - FFixedFooters <= 0 || IsPlaceholderRow(FixedRows()) ||
         FFixedRowsLowered > FixedRows())
         return;
+    // UnGroup takes every node row for a group header and removes it: the
+    // grid's own nodes end first, their rows shown and kept as data rows.
+    if (FNumNodes > 0) RemoveAllNodes();
     {
         TGroupScope scope(*this, FIsGrouping);
         // A grouping a handler stops half-way is taken back whole: the rows

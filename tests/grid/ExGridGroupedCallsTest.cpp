@@ -323,4 +323,21 @@ TEST_F(GroupedCallsFixture, RowsAddedAfterTheLastSummaryRowUnGroupWithAnEmptyKey
     EXPECT_EQ(Sorted(NameKeys()), Sorted(want));
 }
 
+// A grid with a node of the user's own (expanded or contracted), grouped
+// and ungrouped: every data row is still there, shown.
+TEST_F(GroupedCallsFixture, GroupingAGridWithItsOwnNodeKeepsEveryRow)
+{
+    for (const bool contracted : {false, true}) {
+        SCOPED_TRACE(contracted);
+        Make();
+        G->AddNode(2, 3);
+        if (contracted) G->ContractNode(2);
+        G->Group(4);
+        G->UnGroup();
+        G->ExpandAll();
+        EXPECT_EQ(G->NumHiddenRows(), 0);
+        EXPECT_EQ(Sorted(NameKeys()), Sorted(kAll));
+    }
+}
+
 } // namespace groupedcalls
