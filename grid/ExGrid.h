@@ -31,6 +31,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -1511,6 +1512,13 @@ protected:
     // Rows hidden and shown again by nodes (ExGridNodes.cpp).
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
+    // A contracted node's rows are hidden after its row; a call that moves
+    // or removes shown rows would leave them behind, apart from their node.
+    // These show them first (the nodes expand) and take the caller's
+    // display rows to where those rows are shown then.
+    void ExpandNodesBeforeRowMoves(std::initializer_list<int*> displayRows, int* lastRow = nullptr);
+    bool ExpandNodesAmong(std::vector<int>& displayRows);
+    int NodeRowsAmong(const std::vector<int>& displayRows) const;
     void RemoveHiddenRowsCells(int colIndex, int cCount);
     std::vector<int> ShownWidthsOutside(int colIndex, int cCount) const;
     void ShiftColumnsLeft(int colIndex, int cCount, int total);

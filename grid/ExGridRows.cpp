@@ -10,6 +10,7 @@
 // n-row grid costs O(k + n), not O(k * cells).
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
@@ -470,6 +471,16 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int end = RowCount() - FFixedFooters;
     if (rowIndex < 0 || rowIndex >= end || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
     rCount = std::min(rCount, end - rowIndex);
+    {
+        // A contracted node among the rows shows its rows first: they stay.
+        std::vector<int> rows(static_cast<std::size_t>(rCount));
+        std::iota(rows.begin(), rows.end(), rowIndex);
+        if (ExpandNodesAmong(rows)) {
+            RemoveRowSet(rows, false);
+            return;
+        }
+        FNumNodes -= NodeRowsAmong(rows);
+    }
     if (!FControlItems.empty()) {
         std::vector<int> removed;
         removed.reserve(static_cast<std::size_t>(rCount));
