@@ -282,6 +282,34 @@ TEST_F(GroupedCallsFixture, UndoWhileGroupedKeepsTheKeyChangeForUnGroup)
     EXPECT_EQ(Sorted(NameKeys()), Sorted(redone));
 }
 
+// A sequence with a change of the grouped column waits whole while grouped:
+// after UnGroup, Undo takes back both changes and Redo puts both again.
+TEST_F(GroupedCallsFixture, ASequenceTouchingTheGroupedColumnWaitsWhole)
+{
+    Make();
+    History = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(History);
+    History->StartSequence();
+    History->RegisterChange(4, 1, "x1", "P");
+    G->SetCells(4, 1, "P");
+    History->RegisterChange(2, 1, "A", "Z");  // n1: A -> Z
+    G->SetCells(2, 1, "Z");
+    History->StopSequence();
+    G->Group(2);
+    History->Undo();
+    History->Redo();
+    History->Undo();
+    G->UnGroup();
+    int n1 = 1;
+    while (n1 < G->RowCount() && G->Cells(1, n1) != "n1") ++n1;
+    ASSERT_LT(n1, G->RowCount());
+    EXPECT_EQ(G->Cells(4, n1) + G->Cells(2, n1), "PZ") << "half the sequence taken back while grouped";
+    History->Undo();
+    EXPECT_EQ(G->Cells(4, n1) + G->Cells(2, n1), "x1A");
+    History->Redo();
+    EXPECT_EQ(G->Cells(4, n1) + G->Cells(2, n1), "PZ");
+}
+
 // Redo, as Undo, goes to the changed cell by its shown column.
 TEST_F(GroupedCallsFixture, RedoBesideAHiddenColumnGoesToTheChangedCell)
 {
