@@ -240,9 +240,12 @@ public:
     // Puts the grid's modes back to none before a new table: grouping ends
     // without its column coming back (nodes and summary rows go), every row
     // and column is shown, filter and narrowing are off, the sort
-    // cross-reference is dropped and the undo history emptied.  Clear and
-    // every reader that replaces the table call it.
+    // cross-reference and the recorded column order are dropped, no row is
+    // selected or marked modified, and the undo history is emptied.  Clear and every reader that
+    // replaces the table call it.
     void ResetModes();
+    // ResetModes but the undo history: a load empties it once it commits.
+    void EndModes();
     // Every cell cleared, hidden ones included, the nodes removed; the modes
     // stay (a load taken back puts its cells back under them).
     void ClearAllCells();
@@ -255,6 +258,8 @@ public:
         int FilterLevel = 0, FilterFixedRows = 0;
         std::string LastFilter;
         std::vector<int> SortRowXRef;
+        std::vector<int> SelectedRows, ModifiedRows;  // shown rows
+        std::vector<int> ColumnOrder;
     };
     TModes Modes() const;
     void RestoreModes(const TModes& modes);

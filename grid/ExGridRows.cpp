@@ -836,6 +836,13 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
 void TExStringGrid::ResetModes()
 {
     if (IsDestroying()) return;
+    EndModes();
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
+}
+
+void TExStringGrid::EndModes()
+{
+    if (IsDestroying()) return;
     TUpdateScope lock(*this);
     // Grouping ends without giving its column back: the table it belonged
     // to is about to go.  A contracted node's rows come back with the nodes.
@@ -850,13 +857,24 @@ void TExStringGrid::ResetModes()
         if (IsSummary(r)) RemoveCellGraphic(0, r);
     FSortRowXRef.clear();
     FSortRowPosStale = true;
-    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
+    // Row marks and the recorded column order name rows and columns of the
+    // old table.
+    FColumnOrder.clear();
+    ClearRowSelect();
+    ClearModifiedRows();
 }
 
 TExStringGrid::TModes TExStringGrid::Modes() const
 {
-    return {FGroupColumn,   FGroupWidth,  FGroupFooterCalc,  FGroupCaption, FGroupFooter,
-            FFilterActive,  FFilterLevel, FFilterFixedRows,  FLastFilter,   FSortRowXRef};
+    TModes modes{FGroupColumn,  FGroupWidth,  FGroupFooterCalc, FGroupCaption, FGroupFooter,
+                 FFilterActive, FFilterLevel, FFilterFixedRows, FLastFilter,   FSortRowXRef};
+    for (int r = 0; r < RowCount(); ++r)
+        if (const TRowState* s = FindRowState(r)) {
+            if (s->Selected) modes.SelectedRows.push_back(r);
+            if (s->Modified) modes.ModifiedRows.push_back(r);
+        }
+    modes.ColumnOrder = FColumnOrder;
+    return modes;
 }
 
 void TExStringGrid::RestoreModes(const TModes& modes)
@@ -872,6 +890,11 @@ void TExStringGrid::RestoreModes(const TModes& modes)
     FLastFilter = modes.LastFilter;
     FSortRowXRef = modes.SortRowXRef;
     FSortRowPosStale = true;
+    FColumnOrder = modes.ColumnOrder;
+    for (int r : modes.SelectedRows)
+        if (r < RowCount()) SetRowSelect(r, true);
+    for (int r : modes.ModifiedRows)
+        if (r < RowCount()) SetRowModified(r, true);
 }
 
 void TExStringGrid::Clear()

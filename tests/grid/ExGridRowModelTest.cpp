@@ -556,13 +556,16 @@ struct RowModelFixture : testing::Test {
             const int rows = m.DisplayCount(), fixed = std::min(m.Fixed, rows);
             if (s.S == "Clear") {
                 // Clear ends the modes first: nodes gone, every row shown,
-                // filter and narrowing off, the history emptied.
+                // no row selected or marked modified, filter and narrowing
+                // off, the history emptied.
                 m.ExpandAll();
                 for (MRow& r : m.Rows) {
                     r.NodeSpan = 0;
                     r.Contracted = false;
                     r.Hidden = false;
                     r.Level = 0;
+                    r.Sel = false;
+                    r.Modified = false;
                 }
                 m.FilterActive = false;
                 m.FilterLevel = 0;

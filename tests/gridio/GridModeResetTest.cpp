@@ -126,6 +126,17 @@ protected:
                  g.SetRowCount(5);
                  sortDown(g);
              }, [](TExStringGrid& g) { g.QUnSort(); }},
+            {"column order recorded", [](TExStringGrid& g) {
+                 g.SetColumnOrder();
+                 g.MoveColumn(1, 3);
+             }, [](TExStringGrid& g) { g.ResetColumnOrder(); }},
+            // Row marks name rows of the old table: the removal of the
+            // selected rows finds none in the new one.
+            {"rows marked", [](TExStringGrid& g) {
+                 g.MouseActions()->SetDisjunctRowSelect(true);
+                 g.SetRowSelect(3, true);
+                 g.SetRowModified(2, true);
+             }, [](TExStringGrid& g) { g.RemoveSelectedRows(); }},
             {"edited", [this](TExStringGrid& g) {
                  g.SetUndoRedo(History);
                  History->RegisterChange(2, 2, g.Cells(2, 2), "E");
@@ -185,6 +196,7 @@ TEST_F(GridModeResetFixture, AReadOrClearEndsEveryModeOfTheOldTable)
             EXPECT_EQ(g->GroupColumn(), -1);
             EXPECT_EQ(g->NumHiddenRows(), 0);
             EXPECT_EQ(g->NumHiddenColumns(), 0);
+            EXPECT_EQ(g->ModifiedRowCount(), 0);
             mode.Back(*g);
             std::vector<std::string> got = Rows(*g);
             if (read.KeepsHeader && !got.empty()) got[0] = want[0];
@@ -267,6 +279,59 @@ TEST_F(GridModeResetFixture, AReadTakenBackKeepsTheModes)
         delete plain;
         delete g;
     }
+}
+
+// A replacing read that fails (a sheet that is not there, a damaged or
+// missing workbook, a handler that stops it) leaves the undo history: the
+// edit made before it is still taken back.
+TEST_F(GridModeResetFixture, AFailedReadKeepsTheUndoHistory)
+{
+    {
+        std::unique_ptr<TExStringGrid> s(Make(5, 5, 'f'));
+        gridio::TGridOffice(*s).SaveToXLS(File("xlsx"), true);
+        gridio::TGridFiles(*s).SaveToCSV(File("csv"), false);
+        rtl::TFileStream bad(File("bad.xlsx"), rtl::fmCreate);
+        const std::string junk = "PK\x03\x04 not a workbook";
+        bad.Write(junk.data(), static_cast<int>(junk.size()));
+    }
+    const std::vector<TRead> reads = {
+        {"no such sheet", [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLSSheet(File("xlsx"), "nosuchsheet"); }},
+        {"damaged workbook", [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLS(File("bad.xlsx")); }},
+        {"missing workbook", [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLS(File("none.xlsx")); }},
+        {"csv stopped", [&](TExStringGrid& g) {
+             int cells = 0;
+             g.OnLoadCell = [&cells](rtl::TObject*, int, int, std::string&) {
+                 if (++cells == 7) throw std::runtime_error("stop");
+             };
+             gridio::TGridFiles(g).LoadFromCSV(File("csv"), -1);
+         }},
+    };
+    for (const TRead& read : reads) {
+        SCOPED_TRACE(read.Name);
+        std::unique_ptr<TExStringGrid> g(OldTable());
+        g->SetUndoRedo(History);
+        History->RegisterChange(3, 2, g->Cells(3, 2), "E");
+        g->SetCells(3, 2, "E");
+        EXPECT_ANY_THROW(read.Run(*g));
+        g->OnLoadCell = nullptr;
+        EXPECT_EQ(g->Cells(3, 2), "E");
+        History->Undo();
+        EXPECT_EQ(g->Cells(3, 2), "o23");
+        g->SetUndoRedo(nullptr);
+    }
+}
+
+// A grid assigned its own cells keeps them (and its modes).
+TEST_F(GridModeResetFixture, AssigningAGridToItselfKeepsItsTable)
+{
+    std::unique_ptr<TExStringGrid> g(OldTable()), plain(OldTable());
+    plain->Group(2);
+    plain->UnGroup();
+    g->Group(2);
+    g->AssignCells(g.get());
+    EXPECT_EQ(g->GroupColumn(), 2);
+    g->UnGroup();
+    EXPECT_EQ(Rows(*g), Rows(*plain));
 }
 
 } // namespace GridModeResetTest
