@@ -31,6 +31,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -239,9 +240,12 @@ public:
     // Puts the grid's modes back to none before a new table: grouping ends
     // without its column coming back (nodes and summary rows go), every row
     // and column is shown, filter and narrowing are off, the sort
-    // cross-reference is dropped and the undo history emptied.  Clear and
-    // every reader that replaces the table call it.
+    // cross-reference and the recorded column order are dropped, no row is
+    // selected or marked modified, and the undo history is emptied.  Clear and every reader that
+    // replaces the table call it.
     void ResetModes();
+    // ResetModes but the undo history: a load empties it once it commits.
+    void EndModes();
     // Every cell cleared, hidden ones included, the nodes removed; the modes
     // stay (a load taken back puts its cells back under them).
     void ClearAllCells();
@@ -254,6 +258,8 @@ public:
         int FilterLevel = 0, FilterFixedRows = 0;
         std::string LastFilter;
         std::vector<int> SortRowXRef;
+        std::vector<int> SelectedRows, ModifiedRows;  // shown rows
+        std::vector<int> ColumnOrder;
     };
     TModes Modes() const;
     void RestoreModes(const TModes& modes);
@@ -1511,6 +1517,13 @@ protected:
     // Rows hidden and shown again by nodes (ExGridNodes.cpp).
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
+    // A contracted node's rows are hidden after its row; a call that moves
+    // or removes shown rows would leave them behind, apart from their node.
+    // These show them first (the nodes expand) and take the caller's
+    // display rows to where those rows are shown then.
+    void ExpandNodesBeforeRowMoves(std::initializer_list<int*> displayRows, int* lastRow = nullptr);
+    bool ExpandNodesAmong(std::vector<int>& displayRows);
+    int NodeRowsAmong(const std::vector<int>& displayRows) const;
     void RemoveHiddenRowsCells(int colIndex, int cCount);
     std::vector<int> ShownWidthsOutside(int colIndex, int cCount) const;
     void ShiftColumnsLeft(int colIndex, int cCount, int total);

@@ -337,6 +337,7 @@ void TExStringGrid::SwapRows(int aRow1, int aRow2)
     if (aRow1 == aRow2 || aRow1 < 0 || aRow2 < 0 || aRow1 >= RowCount() || aRow2 >= RowCount()) return;
     if (IsFooterRow(aRow1) || IsFooterRow(aRow2)) return;  // the footer row stays last
     CloseEditorsBeforeMove();
+    ExpandNodesBeforeRowMoves({&aRow1, &aRow2});
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::SwapMap(RowCount(), aRow1, aRow2));
     ExchangeRowData(aRow1, aRow2);
     for (int c = 0; c < StoreColCount(); ++c) {

@@ -221,15 +221,19 @@ void TExGridStructure::ParkDisplayRows(const std::vector<int>& rows)
 void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
 {
     TExStringGrid& g = Self();
-    const int n = RowCount();
     // Ascending, each once, inside the grid, no placeholder; the footer
     // rows stay the last rows (a selection rectangle or a walk over every
     // row may name them).
     std::vector<int> gone;
     for (int d : rows)
-        if (d >= 0 && d < n - FFixedFooters && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d))
+        if (d >= 0 && d < RowCount() - FFixedFooters && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d))
             gone.push_back(d);
     if (gone.empty()) return;
+    // A contracted node among them shows its rows first: they stay.  The
+    // removed node rows no longer count.
+    g.ExpandNodesAmong(gone);
+    g.FNumNodes -= g.NodeRowsAmong(gone);
+    const int n = RowCount();
     const int k = static_cast<int>(gone.size());
     TExStringGrid::TUpdateScope lock(g);  // the footers are recounted once, at its end
     // The real index of every display row, from one walk past the hidden ones.

@@ -131,6 +131,9 @@ void TExStringGrid::Group(int colIndex)
     if (RowCount() - FixedRows() - FFixedFooters <= 0 || IsPlaceholderRow(FixedRows()) ||
         FFixedRowsLowered > FixedRows())
         return;
+    // UnGroup takes every node row for a group header and removes it: the
+    // grid's own nodes end first, their rows shown and kept as data rows.
+    if (FNumNodes > 0) RemoveAllNodes();
     {
         TGroupScope scope(*this, FIsGrouping);
         // A grouping a handler stops half-way is taken back whole: the rows
@@ -355,6 +358,8 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
             RemoveNode(DisplayToRealRow(r));
             if (gp.MergeHeader()) SplitCells(1, r);
         } else if (IsSummary(r)) {
+            // A summary row ends its group: rows added after it belong to none.
+            value.clear();
             if (gp.MergeSummary()) SplitCells(1, r);
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);

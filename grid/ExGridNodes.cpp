@@ -520,6 +520,54 @@ void TExStringGrid::ContractAll()
     CalcFooter(-1);
 }
 
+// --- contracted nodes under row moves and removals ---------------------------------------
+
+void TExStringGrid::ExpandNodesBeforeRowMoves(std::initializer_list<int*> displayRows, int* lastRow)
+{
+    // Without hidden rows no node is contracted over any.
+    if (FNumNodes == 0 || NumHiddenRows() == 0) return;
+    auto realOf = [this](int d) { return d >= 0 && d < RowCount() ? DisplayToRealRow(d) : -1; };
+    std::vector<int> reals;
+    for (int* d : displayRows) reals.push_back(realOf(*d));
+    // The last row of a range takes the hidden rows after it along.
+    const int lastEnd = lastRow ? realOf(*lastRow + 1) : -1;
+    ExpandAll();
+    auto it = reals.begin();
+    for (int* d : displayRows) {
+        if (*it >= 0) *d = RealToDisplayRow(*it);
+        ++it;
+    }
+    if (lastRow && *lastRow >= 0 && *lastRow < RowCount())
+        *lastRow = lastEnd >= 0 ? RealToDisplayRow(lastEnd) - 1 : RowCount() - 1;
+}
+
+// The contracted nodes among ascending display rows expand (bottom up, so
+// that the rows above keep their places); the rows are then where their
+// rows are shown, in order.  False when none was contracted.
+bool TExStringGrid::ExpandNodesAmong(std::vector<int>& displayRows)
+{
+    if (FNumNodes == 0 || NumHiddenRows() == 0) return false;
+    std::vector<int> contracted;
+    for (int d : displayRows)
+        if (GetNodeState(d)) contracted.push_back(d);
+    if (contracted.empty()) return false;
+    std::vector<int> reals;
+    reals.reserve(displayRows.size());
+    for (int d : displayRows) reals.push_back(DisplayToRealRow(d));
+    for (auto d = contracted.rbegin(); d != contracted.rend(); ++d) ExpandNodeRows(DisplayToRealRow(*d));
+    for (std::size_t i = 0; i < reals.size(); ++i) displayRows[i] = RealToDisplayRow(reals[i]);
+    return true;
+}
+
+int TExStringGrid::NodeRowsAmong(const std::vector<int>& displayRows) const
+{
+    if (FNumNodes == 0) return 0;
+    int nodes = 0;
+    for (int d : displayRows)
+        if (IsNode(d)) ++nodes;
+    return nodes;
+}
+
 // --- many rows at once ------------------------------------------------------------------
 
 void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)

@@ -10,6 +10,7 @@
 // n-row grid costs O(k + n), not O(k * cells).
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
@@ -470,6 +471,16 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int end = RowCount() - FFixedFooters;
     if (rowIndex < 0 || rowIndex >= end || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
     rCount = std::min(rCount, end - rowIndex);
+    {
+        // A contracted node among the rows shows its rows first: they stay.
+        std::vector<int> rows(static_cast<std::size_t>(rCount));
+        std::iota(rows.begin(), rows.end(), rowIndex);
+        if (ExpandNodesAmong(rows)) {
+            RemoveRowSet(rows, false);
+            return;
+        }
+        FNumNodes -= NodeRowsAmong(rows);
+    }
     if (!FControlItems.empty()) {
         std::vector<int> removed;
         removed.reserve(static_cast<std::size_t>(rCount));
@@ -526,6 +537,8 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount()) return;
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
+    // An open editor writes into its cell before the cells shift.
+    CloseEditorsBeforeMove();
     // A hidden column keeps its flag only among the first 512: one the
     // insertion would push past them is shown first, so that it stays
     // reachable.
@@ -655,6 +668,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
     cCount = std::min(cCount, total - colIndex);
+    CloseEditorsBeforeMove();
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
@@ -822,6 +836,13 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
 void TExStringGrid::ResetModes()
 {
     if (IsDestroying()) return;
+    EndModes();
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
+}
+
+void TExStringGrid::EndModes()
+{
+    if (IsDestroying()) return;
     TUpdateScope lock(*this);
     // Grouping ends without giving its column back: the table it belonged
     // to is about to go.  A contracted node's rows come back with the nodes.
@@ -836,13 +857,24 @@ void TExStringGrid::ResetModes()
         if (IsSummary(r)) RemoveCellGraphic(0, r);
     FSortRowXRef.clear();
     FSortRowPosStale = true;
-    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
+    // Row marks and the recorded column order name rows and columns of the
+    // old table.
+    FColumnOrder.clear();
+    ClearRowSelect();
+    ClearModifiedRows();
 }
 
 TExStringGrid::TModes TExStringGrid::Modes() const
 {
-    return {FGroupColumn,   FGroupWidth,  FGroupFooterCalc,  FGroupCaption, FGroupFooter,
-            FFilterActive,  FFilterLevel, FFilterFixedRows,  FLastFilter,   FSortRowXRef};
+    TModes modes{FGroupColumn,  FGroupWidth,  FGroupFooterCalc, FGroupCaption, FGroupFooter,
+                 FFilterActive, FFilterLevel, FFilterFixedRows, FLastFilter,   FSortRowXRef};
+    for (int r = 0; r < RowCount(); ++r)
+        if (const TRowState* s = FindRowState(r)) {
+            if (s->Selected) modes.SelectedRows.push_back(r);
+            if (s->Modified) modes.ModifiedRows.push_back(r);
+        }
+    modes.ColumnOrder = FColumnOrder;
+    return modes;
 }
 
 void TExStringGrid::RestoreModes(const TModes& modes)
@@ -858,6 +890,11 @@ void TExStringGrid::RestoreModes(const TModes& modes)
     FLastFilter = modes.LastFilter;
     FSortRowXRef = modes.SortRowXRef;
     FSortRowPosStale = true;
+    FColumnOrder = modes.ColumnOrder;
+    for (int r : modes.SelectedRows)
+        if (r < RowCount()) SetRowSelect(r, true);
+    for (int r : modes.ModifiedRows)
+        if (r < RowCount()) SetRowModified(r, true);
 }
 
 void TExStringGrid::Clear()
@@ -1037,6 +1074,7 @@ void TExStringGrid::MergeCols(int colIndex1, int colIndex2, const std::string& s
     // Two columns of the grid, or nothing happens.
     const int all = AllColCount();
     if (colIndex1 < 0 || colIndex2 < 0 || colIndex1 >= all || colIndex2 >= all || colIndex1 == colIndex2) return;
+    CloseEditorsBeforeMove();
     for (int r = TBaseGrid::FixedRows(); r < RowCount(); ++r)
         SetCellText(colIndex1, r, rtl::Trim(StoredCellText(colIndex1, r) + separator + StoredCellText(colIndex2, r)));
     RemoveCols(colIndex2, 1);

@@ -540,6 +540,7 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
+    ExpandNodesBeforeRowMoves({&left}, &right);
     const std::vector<int> controls = ControlRowSlots(false);
     {
         TScratchRows scratch(*this);
@@ -554,6 +555,7 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
 {
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
+    ExpandNodesBeforeRowMoves({&left}, &right);
     const std::vector<int> controls = ControlRowSlots(false);
     {
         TScratchRows scratch(*this);
@@ -567,6 +569,8 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
 void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
 {
     CloseEditorsBeforeMove();
+    // A sort inside the groups leaves the contracted ones as they are.
+    if (kind != TSortKind::skGroups) ExpandNodesBeforeRowMoves({});
     if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
     if (kind == TSortKind::skColumn) FSortIndexes->Clear();
     const int rows = RowCount();

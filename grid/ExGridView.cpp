@@ -224,6 +224,7 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
 {
     // The footer row stays last: it is neither moved nor moved over.
     if (IsFooterRow(fromIndex) || IsFooterRow(toIndex)) return;
+    ExpandNodesBeforeRowMoves({&fromIndex, &toIndex});
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex));
         gui::TCustomGrid::MoveRow(fromIndex, toIndex);

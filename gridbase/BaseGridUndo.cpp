@@ -206,6 +206,24 @@ void ZAdiZaviDuraRavi::ColumnBack(int col)
 
 // ------------------------------------------------------- undo and redo
 
+namespace {
+
+// Whether a sequence holds a change of a column set aside, walking from
+// item i by step (-1: back to its start, 1: on to its stop).  The sequence
+// waits for the column as a single change does: taken back or put again
+// whole, never half.
+bool SequenceWaitsForAColumn(TUndoRedoCollection& items, int i, int step)
+{
+    for (; i >= 0 && i < items.Count(); i += step) {
+        const TUndoRedoItem& item = *items.Items(i);
+        if (step < 0 ? item.SequenceStart() : item.SequenceStop()) break;
+        if (item.Aside()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ZAdiZaviDuraRavi::MoveTo(int col, int row)
 {
     if (col >= 0 && col < FGrid->ColCount()) FGrid->SetCol(col);
@@ -256,7 +274,7 @@ void ZAdiZaviDuraRavi::Undo()
         // nothing back until it is back (stepping over it would lose it).
         if (top.Aside()) return;
         if (top.SequenceStop()) {
-            UndoSequence();
+            if (!SequenceWaitsForAColumn(*FItems, FLevel - 2, -1)) UndoSequence();
             return;
         }
         if (top.SequenceStart()) {
@@ -311,7 +329,7 @@ void ZAdiZaviDuraRavi::Redo()
         TUndoRedoItem& next = *FItems->Items(FLevel);
         if (next.Aside()) return;  // as Undo: it waits for its column
         if (next.SequenceStart()) {
-            RedoSequence();
+            if (!SequenceWaitsForAColumn(*FItems, FLevel + 1, 1)) RedoSequence();
             return;
         }
         if (next.IsMarker()) {

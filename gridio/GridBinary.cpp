@@ -705,21 +705,44 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
 
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }
 
+namespace {
+
+bool StreamHoldsWholeGrid(rtl::TStream& stream)
+{
+    const int64_t start = stream.Position();
+    rtl::TComponent owner(nullptr);
+    auto* head = new TGridPropIO(&owner);
+    ReadRecord(stream, head);
+    stream.SetPosition(start);
+    return head->FullGrid;
+}
+
+// The node count follows the node cells a whole grid's stream brought.
+void CountStreamNodes(grid::TExStringGrid& g)
+{
+    int nodes = 0;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        if (g.GetCellType(0, r) == grid::TCellType::ctNode) ++nodes;
+    g.SetNumNodes(nodes);
+    if (nodes > 0) g.RepaintCol(0);
+}
+
+} // namespace
+
 void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
 {
     // The cells are loaded whole before a change handler hears of it.
     {
         const TRunningLoad running(g);
         rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
-        // The stream replaces the table: the grid's modes end once the
-        // stream is known to be whole.
-        LoadAtPointFromBinStream(g, gui::TPoint{0, 0}, stream, [&g] { g.ResetModes(); });
-        // The node count follows the node cells the stream brought.
-        int nodes = 0;
-        for (int r = g.FixedRows(); r < g.RowCount(); ++r)
-            if (g.GetCellType(0, r) == grid::TCellType::ctNode) ++nodes;
-        g.SetNumNodes(nodes);
-        if (nodes > 0) g.RepaintCol(0);
+        // A whole grid's stream replaces the table: the grid's modes end
+        // once the stream is known to be whole.  A rectangle's stream only
+        // places its cells: grouping, hidden rows and the history stay.
+        const bool wholeGrid = StreamHoldsWholeGrid(stream);
+        LoadAtPointFromBinStream(g, gui::TPoint{0, 0}, stream, [&g, wholeGrid] {
+            if (wholeGrid) g.ResetModes();
+        });
+        if (wholeGrid) CountStreamNodes(g);
     }
     g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
 }

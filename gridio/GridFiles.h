@@ -115,11 +115,11 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // rows and columns, widths and heights, hidden rows and columns, every
 // cell's text and properties (merges, check boxes, pictures), the very
 // objects cells refer to (lent, not copied).  Keep() once the load is whole.
-// A load that replaces the table ends the grid's modes (ResetModes: grouping,
-// hidden rows and columns, filter, sort cross-reference, undo history) once
-// the copy is taken; one that adds to it (an insert, a paste) keeps them.
-// A take-back restores the cells, hidden ones included, and the modes; the
-// undo history stays empty.
+// A load that replaces the table ends the grid's modes (EndModes: grouping,
+// hidden rows and columns, filter, sort cross-reference, row marks) once
+// the copy is taken, and empties the undo history once it is whole; one
+// that adds to it (an insert, a paste) keeps them.  A take-back restores
+// the cells, hidden ones included, and the modes; the history is kept.
 enum class TLoadKind { ReplacesTable, AddsToTable };
 class TLoadTakeBack {
 public:
@@ -127,7 +127,8 @@ public:
     TLoadTakeBack(const TLoadTakeBack&) = delete;
     TLoadTakeBack& operator=(const TLoadTakeBack&) = delete;
     ~TLoadTakeBack();
-    void Keep() { FKept = true; }
+    // The load is whole: a replacing one empties the undo history now.
+    void Keep();
 
 private:
     grid::TExStringGrid& FGrid;

@@ -258,10 +258,15 @@ public:
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
         RefuseAssignDuringLoad(g);
+        // A grid already holds its own cells (copying would clear them first).
+        if (&g == &source) return;
         // The cells are copied whole before a change handler hears of it.
+        // The copy replaces the table: the grid's modes end as at a read.
         {
+            TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
             rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
             CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
+            takeBack.Keep();
         }
         g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
     }

@@ -347,8 +347,15 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind)
     CopyAllCells(*FCopy, grid, TCellObjects::Lent);
     if (kind == TLoadKind::ReplacesTable) {
         FModes = grid.Modes();
-        grid.ResetModes();
+        grid.EndModes();
     }
+}
+
+void TLoadTakeBack::Keep()
+{
+    FKept = true;
+    if (FModes)
+        if (gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo()) undo->Reset();
 }
 
 TLoadTakeBack::~TLoadTakeBack()

@@ -89,6 +89,15 @@ bool WholeNumber(const std::string& t, int64_t& v)
     return res.ec == std::errc() && res.ptr == n.data() + n.size();
 }
 
+// The width of a zero-padded series ("001", "002"): both copied numbers
+// written with leading zeros to one width; 0 when they are not.
+std::size_t ZeroPaddedWidth(const std::string& t1, const std::string& t2)
+{
+    const std::string a = rtl::Trim(t1), b = rtl::Trim(t2);
+    const bool padded = a.size() > 1 && a[0] == '0' && b.size() > 1 && b[0] == '0';
+    return padded && a.size() == b.size() ? a.size() : 0;
+}
+
 // Bytes read where they lie: a clipboard block of tens of megabytes is
 // not copied into a stream of its own.
 class TReadOnlyStream : public rtl::TStream {
@@ -563,11 +572,14 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
             if (!WholeNumber(t1, a) || !WholeNumber(t2, b)) return repeatPattern();
             int64_t v = a, step = 0;
             if (__builtin_sub_overflow(b, a, &step)) return true;
-            // The series stops before it would pass the integer range.
+            // The series stops before it would pass the integer range.  A
+            // zero-padded one keeps its width.
+            const std::size_t width = ZeroPaddedWidth(t1, t2);
             bool inRange = true;
             visitAll([&](std::string& out) {
                 if (!inRange) return false;
                 out = std::to_string(v);
+                if (v >= 0 && out.size() < width) out.insert(0, width - out.size(), '0');
                 inRange = !__builtin_add_overflow(v, step, &v);
                 return true;
             });

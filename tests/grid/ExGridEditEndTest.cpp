@@ -8,6 +8,7 @@
 // field's Enter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -414,4 +415,65 @@ TEST_F(EndFixture, TypedLettersStayWithTheGrid)
     EXPECT_EQ(clicks, 0);
     gui::sim::TypeText("g", go);
     EXPECT_EQ(clicks, 1) << "the button's own accelerator still works";
+}
+
+// An editor open with a typed change when a call moves, inserts, removes or
+// hides rows or columns: Enter afterwards writes the typed text into the
+// cell it was typed into, or nowhere; no other cell changes.  A twin grid
+// without an editor takes the same call.
+TEST_F(EndFixture, AnOpenEditorNeverWritesIntoACellACallMovedUnderIt)
+{
+    struct Call {
+        const char* Name;
+        void (*Run)(TExStringGrid&);
+    } calls[] = {
+        {"InsertCols", [](TExStringGrid& g) { g.InsertCols(1, 1); }},
+        {"RemoveCols", [](TExStringGrid& g) { g.RemoveCols(1, 1); }},
+        {"MoveColumn", [](TExStringGrid& g) { g.MoveColumn(1, 4); }},
+        {"SwapColumns", [](TExStringGrid& g) { g.SwapColumns(1, 3); }},
+        {"HideColumn", [](TExStringGrid& g) { g.HideColumn(1); }},
+        {"MergeCols", [](TExStringGrid& g) { g.MergeCols(1, 2, "+"); }},
+        {"SetColCount", [](TExStringGrid& g) { g.SetColCount(2); }},
+        {"InsertRows", [](TExStringGrid& g) { g.InsertRows(1, 1); }},
+        {"RemoveRows", [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
+        {"MoveRow", [](TExStringGrid& g) { g.MoveRow(5, 1); }},
+        {"SwapRows", [](TExStringGrid& g) { g.SwapRows(3, 1); }},
+        {"HideRow", [](TExStringGrid& g) { g.HideRow(1); }},
+    };
+    auto fill = [](TExStringGrid& g) {
+        g.UnHideColumnsAll();
+        g.UnHideRowsAll();
+        g.SetColCount(5);
+        g.SetRowCount(8);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 5; ++c) g.SetCells(c, r, std::to_string(c) + std::to_string(r));
+    };
+    auto cells = [](TExStringGrid& g) {
+        std::vector<std::string> all;
+        for (int r = 0; r < g.AllRowCount(); ++r)
+            for (int c = 0; c < g.AllColCount(); ++c) all.push_back(g.Cells(c, r));
+        return all;
+    };
+    TExStringGrid twin(nullptr);
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.Name);
+        fill(*G);
+        fill(twin);
+        G->SetFocus();
+        OpenByF2(3, 3);
+        ASSERT_TRUE(EditorOpen());
+        Ed()->SetSel(static_cast<int>(Ed()->EditText().size()), 0);
+        gui::sim::TypeText("Z", Ed());
+        call.Run(*G);
+        call.Run(twin);
+        if (EditorOpen()) gui::sim::KeyPress(gui::VK_RETURN, {}, Ed());
+        else G->HideEditor();
+        gui::Application->ProcessMessages();
+        std::vector<std::string> typed = cells(twin);
+        std::replace(typed.begin(), typed.end(), std::string("33"), std::string("33Z"));
+        const std::vector<std::string> got = cells(*G);
+        EXPECT_TRUE(got == cells(twin) || got == typed);
+        if (EditorOpen()) G->HideEditor();
+        G->EndEditing();
+    }
 }

@@ -282,6 +282,34 @@ TEST_F(GroupedCallsFixture, UndoWhileGroupedKeepsTheKeyChangeForUnGroup)
     EXPECT_EQ(Sorted(NameKeys()), Sorted(redone));
 }
 
+// A sequence with a change of the grouped column waits whole while grouped:
+// after UnGroup, Undo takes back both changes and Redo puts both again.
+TEST_F(GroupedCallsFixture, ASequenceTouchingTheGroupedColumnWaitsWhole)
+{
+    Make();
+    History = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(History);
+    History->StartSequence();
+    History->RegisterChange(4, 1, "x1", "P");
+    G->SetCells(4, 1, "P");
+    History->RegisterChange(2, 1, "A", "Z");  // n1: A -> Z
+    G->SetCells(2, 1, "Z");
+    History->StopSequence();
+    G->Group(2);
+    History->Undo();
+    History->Redo();
+    History->Undo();
+    G->UnGroup();
+    int n1 = 1;
+    while (n1 < G->RowCount() && G->Cells(1, n1) != "n1") ++n1;
+    ASSERT_LT(n1, G->RowCount());
+    EXPECT_EQ(G->Cells(4, n1) + G->Cells(2, n1), "PZ") << "half the sequence taken back while grouped";
+    History->Undo();
+    EXPECT_EQ(G->Cells(4, n1) + G->Cells(2, n1), "x1A");
+    History->Redo();
+    EXPECT_EQ(G->Cells(4, n1) + G->Cells(2, n1), "PZ");
+}
+
 // Redo, as Undo, goes to the changed cell by its shown column.
 TEST_F(GroupedCallsFixture, RedoBesideAHiddenColumnGoesToTheChangedCell)
 {
@@ -306,6 +334,38 @@ TEST_F(GroupedCallsFixture, RedoBesideAHiddenColumnGoesToTheChangedCell)
     History->Redo();
     EXPECT_EQ(G->Cells(4, 3), "SEQ");
     EXPECT_EQ(G->Col(), 3);  // real 4
+}
+
+// Rows added while grouped after the last summary row belong to no group:
+// UnGroup gives them an empty key, not the last group's.
+TEST_F(GroupedCallsFixture, RowsAddedAfterTheLastSummaryRowUnGroupWithAnEmptyKey)
+{
+    Make();
+    G->Grouping()->SetSummary(true);
+    G->Group(2);
+    G->AddRow();
+    G->SetCells(1, G->RowCount() - 1, "added");
+    G->UnGroup();
+    V want = kAll;
+    want.push_back("added:");
+    EXPECT_EQ(Sorted(NameKeys()), Sorted(want));
+}
+
+// A grid with a node of the user's own (expanded or contracted), grouped
+// and ungrouped: every data row is still there, shown.
+TEST_F(GroupedCallsFixture, GroupingAGridWithItsOwnNodeKeepsEveryRow)
+{
+    for (const bool contracted : {false, true}) {
+        SCOPED_TRACE(contracted);
+        Make();
+        G->AddNode(2, 3);
+        if (contracted) G->ContractNode(2);
+        G->Group(4);
+        G->UnGroup();
+        G->ExpandAll();
+        EXPECT_EQ(G->NumHiddenRows(), 0);
+        EXPECT_EQ(Sorted(NameKeys()), Sorted(kAll));
+    }
 }
 
 } // namespace groupedcalls

@@ -4,6 +4,7 @@
 // swapping; and a grouped grid with nodes painted for a look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -807,4 +808,63 @@ TEST_F(GroupFixture, ASubGroupedGridIsPaintedForALook)
     for (int r = 1; r < G->RowCount(); ++r)
         if (G->IsNode(r) && G->GetNodeLevel(r) == 2) ++deeper;
     EXPECT_GE(deeper, 5);
+}
+
+// A contracted node (rows r2..r4, r3 and r4 hidden) meets each call that
+// moves or removes shown rows: no row of the table is hidden for good, the
+// rows a call keeps are all there after ExpandAll, and a node row removed
+// no longer counts.
+TEST_F(NodeFixture, AContractedNodeKeepsItsRowsThroughRowMovesAndRemovals)
+{
+    struct Call {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Run;
+        V Gone;  // the rows the call removes
+    };
+    const std::vector<Call> calls = {
+        {"QSort", [](TExStringGrid& g) {
+             g.SortSettings()->SetColumn(1);
+             g.SortSettings()->SetDirection(TSortDirection::sdDescending);
+             g.QSort();
+         }, {}},
+        {"Sort", [](TExStringGrid& g) { g.Sort(2, TSortDirection::sdAscending); }, {}},
+        {"QuickSort", [](TExStringGrid& g) { g.QuickSort(2, 1, g.RowCount() - 1); }, {}},
+        {"MoveRow node down", [](TExStringGrid& g) { g.MoveRow(2, 6); }, {}},
+        {"MoveRow up over the node", [](TExStringGrid& g) { g.MoveRow(6, 1); }, {}},
+        {"SwapRows node", [](TExStringGrid& g) { g.SwapRows(2, 5); }, {}},
+        {"RemoveRows node row", [](TExStringGrid& g) { g.RemoveRows(2, 1); }, {"r2"}},
+        {"RemoveRows across the node", [](TExStringGrid& g) { g.RemoveRows(1, 3); }, {"r1", "r2", "r5"}},
+        {"RemoveSelectedRows", [](TExStringGrid& g) {
+             g.MouseActions()->SetDisjunctRowSelect(true);
+             g.SetRowSelect(2, true);
+             g.RemoveSelectedRows();
+         }, {"r2"}},
+        {"RemoveCheckedRows", [](TExStringGrid& g) {
+             g.AddCheckBox(3, 2, true, false);
+             g.RemoveCheckedRows(3, true);
+         }, {"r2"}},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.Name);
+        G->RemoveAllNodes();
+        G->SetRowCount(10);
+        for (int r = 1; r < 10; ++r) {
+            G->SetCells(1, r, "r" + std::to_string(r));
+            G->SetCells(2, r, std::to_string((r * 7) % 10));
+            G->SetCells(3, r, "");
+        }
+        G->AddNode(2, 3);
+        G->ContractNode(2);
+        call.Run(*G);
+        EXPECT_EQ(G->NumNodes(), std::find(call.Gone.begin(), call.Gone.end(), "r2") == call.Gone.end() ? 1 : 0);
+        G->ExpandAll();
+        EXPECT_EQ(G->NumHiddenRows(), 0);
+        V want;
+        for (int r = 1; r < 10; ++r)
+            if (std::find(call.Gone.begin(), call.Gone.end(), "r" + std::to_string(r)) == call.Gone.end())
+                want.push_back("r" + std::to_string(r));
+        V got = Column(1);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+    }
 }

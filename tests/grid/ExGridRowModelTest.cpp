@@ -309,8 +309,50 @@ struct RowModelFixture : testing::Test {
         return f;
     }
 
-    void OnModel(const Step& s)
+    // Display rows of a step that moves rows, taken to the rows they name
+    // once the grid has shown every contracted node's rows (as it does
+    // before such a call).
+    void ExpandNodesBeforeMoves(Step& s)
     {
+        Model& m = M;
+        if (!m.AnyHidden()) return;
+        const std::vector<int> before = m.Shown();
+        auto realOf = [&](int d) { return d >= 0 && d < static_cast<int>(before.size()) ? before[static_cast<std::size_t>(d)] : -1; };
+        int* rows[2] = {nullptr, nullptr};
+        int right = -1;
+        switch (s.Kind) {
+        case Op::Sort:
+        case Op::QSortIndexed: break;
+        case Op::MoveRow:
+        case Op::SwapRows:
+            rows[0] = &s.A;
+            rows[1] = &s.B;
+            break;
+        case Op::QuickSort:
+            // The grid keeps to the data rows first.
+            s.B = std::max(s.B, m.Fixed);
+            s.C = std::min(s.C, static_cast<int>(before.size()) - 1);
+            if (s.B >= s.C) return;
+            rows[0] = &s.B;
+            right = realOf(s.C + 1);
+            break;
+        default: return;
+        }
+        int reals[2] = {rows[0] ? realOf(*rows[0]) : -1, rows[1] ? realOf(*rows[1]) : -1};
+        m.ExpandAll();
+        const std::vector<int> after = m.Shown();
+        auto displayOf = [&](int real) {
+            return static_cast<int>(std::lower_bound(after.begin(), after.end(), real) - after.begin());
+        };
+        for (int k = 0; k < 2; ++k)
+            if (rows[k] && reals[k] >= 0) *rows[k] = displayOf(reals[k]);
+        if (s.Kind == Op::QuickSort) s.C = right >= 0 ? displayOf(right) - 1 : static_cast<int>(after.size()) - 1;
+    }
+
+    void OnModel(const Step& step)
+    {
+        Step s = step;
+        ExpandNodesBeforeMoves(s);
         Model& m = M;
         const int total = static_cast<int>(m.Rows.size());
         switch (s.Kind) {
@@ -388,6 +430,7 @@ struct RowModelFixture : testing::Test {
             std::vector<int> v;
             for (int d = s.A; d < s.A + s.B && d < static_cast<int>(shown.size()); ++d)
                 v.push_back(shown[static_cast<std::size_t>(d)]);
+            m.ExpandAmong(v);
             m.EraseRows(v);
             break;
         }
@@ -416,6 +459,7 @@ struct RowModelFixture : testing::Test {
             std::vector<int> v;
             for (int r : m.NormalShown())
                 if (m.Rows[static_cast<std::size_t>(r)].Sel == (s.Kind == Op::RemoveSelected)) v.push_back(r);
+            m.ExpandAmong(v);
             m.EraseRows(v);
             if (s.Kind == Op::RemoveSelected)
                 for (MRow& r : m.Rows) r.Sel = false;
@@ -429,6 +473,7 @@ struct RowModelFixture : testing::Test {
                 if (std::find(seen.begin(), seen.end(), t) != seen.end()) v.push_back(r);
                 else seen.push_back(t);
             }
+            m.ExpandAmong(v);
             m.EraseRows(v);
             break;
         }
@@ -494,6 +539,12 @@ struct RowModelFixture : testing::Test {
         case Op::ContractAll: m.ContractAll(); break;
         case Op::ExpandOne: m.ExpandOne = s.A != 0; break;
         case Op::GroupTrip:
+            // Grouping ends the grid's own nodes first, their rows shown.
+            m.ExpandAll();
+            for (MRow& r : m.Rows) {
+                r.NodeSpan = 0;
+                r.Contracted = false;
+            }
             // The rows come back sorted on the grouped column; the header
             // rows' removal leaves the selection in row order.
             m.SortSlots(m.NormalShown(), s.A, m.Descending);
@@ -505,13 +556,16 @@ struct RowModelFixture : testing::Test {
             const int rows = m.DisplayCount(), fixed = std::min(m.Fixed, rows);
             if (s.S == "Clear") {
                 // Clear ends the modes first: nodes gone, every row shown,
-                // filter and narrowing off, the history emptied.
+                // no row selected or marked modified, filter and narrowing
+                // off, the history emptied.
                 m.ExpandAll();
                 for (MRow& r : m.Rows) {
                     r.NodeSpan = 0;
                     r.Contracted = false;
                     r.Hidden = false;
                     r.Level = 0;
+                    r.Sel = false;
+                    r.Modified = false;
                 }
                 m.FilterActive = false;
                 m.FilterLevel = 0;
@@ -560,6 +614,7 @@ struct RowModelFixture : testing::Test {
             std::vector<int> v;
             for (int r : m.NormalShown())
                 if ((Model::CheckState(m.Rows[static_cast<std::size_t>(r)]) == 1) == (s.A != 0)) v.push_back(r);
+            m.ExpandAmong(v);
             m.EraseRows(v);
             break;
         }
@@ -791,11 +846,13 @@ struct RowModelFixture : testing::Test {
                 break;
             case Op::ExpandOne: s.A = Pick(0, 1); break;
             case Op::GroupTrip: {
-                // Grouping takes every node row for its own: no other nodes.
-                // Rows a removed node's contraction hid come back when a
-                // group above them expands (the model keeps them hidden).
-                if (normal < 1 || m.AnyNode() ||
-                    std::any_of(m.Rows.begin(), m.Rows.end(), [](const MRow& r) { return r.Hidden && r.Level == kByNode; }))
+                // Rows a removed node's contraction hid, which no expansion
+                // shows, come back when a group above them expands (the
+                // model keeps them hidden).
+                Model expanded = m;
+                expanded.ExpandAll();
+                if (normal < 1 || std::any_of(expanded.Rows.begin(), expanded.Rows.end(),
+                                              [](const MRow& r) { return r.Hidden && r.Level == kByNode; }))
                     continue;
                 s.A = Pick(1, kKey);
                 s.B = Pick(0, 1);

@@ -375,6 +375,24 @@ struct Model {
             for (int x : show) Rows[static_cast<std::size_t>(x)].Hidden = false;
         }
     }
+    // The grid shows a contracted node's rows before a call moves or
+    // removes rows: every node expands before a move, the nodes among the
+    // removed rows (real, ascending) before a removal.  Nothing without
+    // hidden rows.
+    bool AnyHidden() const
+    {
+        return std::any_of(Rows.begin(), Rows.end(), [](const MRow& r) { return r.Hidden; });
+    }
+    void ExpandAmong(const std::vector<int>& real)
+    {
+        if (!AnyHidden()) return;
+        for (std::size_t k = real.size(); k-- > 0;) {
+            MRow& node = Rows[static_cast<std::size_t>(real[k])];
+            if (!node.NodeSpan || !node.Contracted || node.Hidden) continue;
+            node.Contracted = false;
+            ShowNodeRows(real[k]);
+        }
+    }
     void ContractAll()
     {
         ExpandAll();

@@ -583,6 +583,9 @@ TEST_F(ClipFixture, SmartFill)
         // Digits in a text make no number: the copied cells repeat, unchanged.
         {"texts with digits", "A1\r\nA2\r\n", {1, 1, 1, 5}, 5, "A1|A2|A1|A2|A1|"},
         {"numbers with a unit", "12 kg\r\n15 kg\r\n", {1, 1, 1, 4}, 4, "12 kg|15 kg|12 kg|15 kg|"},
+        // A zero-padded series keeps its width until it outgrows it.
+        {"zero-padded", "001\r\n002\r\n", {1, 1, 1, 5}, 5, "001|002|003|004|005|"},
+        {"zero-padded outgrown", "098\r\n099\r\n", {1, 1, 1, 4}, 4, "098|099|100|101|"},
         // The series stops at the end of the integer range.
         {"series at the limit", "9223372036854775806\r\n9223372036854775807\r\n", {1, 1, 1, 4}, 4,
          "9223372036854775806|9223372036854775807|o|o|"},

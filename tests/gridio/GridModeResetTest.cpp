@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,17 @@ protected:
                  g.SetRowCount(5);
                  sortDown(g);
              }, [](TExStringGrid& g) { g.QUnSort(); }},
+            {"column order recorded", [](TExStringGrid& g) {
+                 g.SetColumnOrder();
+                 g.MoveColumn(1, 3);
+             }, [](TExStringGrid& g) { g.ResetColumnOrder(); }},
+            // Row marks name rows of the old table: the removal of the
+            // selected rows finds none in the new one.
+            {"rows marked", [](TExStringGrid& g) {
+                 g.MouseActions()->SetDisjunctRowSelect(true);
+                 g.SetRowSelect(3, true);
+                 g.SetRowModified(2, true);
+             }, [](TExStringGrid& g) { g.RemoveSelectedRows(); }},
             {"edited", [this](TExStringGrid& g) {
                  g.SetUndoRedo(History);
                  History->RegisterChange(2, 2, g.Cells(2, 2), "E");
@@ -164,6 +176,10 @@ TEST_F(GridModeResetFixture, AReadOrClearEndsEveryModeOfTheOldTable)
         {"xml", [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromXML(File("xml"), false); }, true},
         {"cell stream", [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("bin")); }},
         {"workbook", [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLS(File("xlsx")); }},
+        {"AssignCells", [&](TExStringGrid& g) {
+             std::unique_ptr<TExStringGrid> s(Make(5, 5, 'f'));
+             g.AssignCells(s.get());
+         }},
         {"Clear, typed anew", [](TExStringGrid& g) {
              g.Clear();
              g.SetColCount(5);
@@ -180,6 +196,7 @@ TEST_F(GridModeResetFixture, AReadOrClearEndsEveryModeOfTheOldTable)
             EXPECT_EQ(g->GroupColumn(), -1);
             EXPECT_EQ(g->NumHiddenRows(), 0);
             EXPECT_EQ(g->NumHiddenColumns(), 0);
+            EXPECT_EQ(g->ModifiedRowCount(), 0);
             mode.Back(*g);
             std::vector<std::string> got = Rows(*g);
             if (read.KeepsHeader && !got.empty()) got[0] = want[0];
@@ -187,6 +204,32 @@ TEST_F(GridModeResetFixture, AReadOrClearEndsEveryModeOfTheOldTable)
             g->SetUndoRedo(nullptr);
             delete g;
         }
+}
+
+// A cell stream of a rectangle places its cells over the table: every mode
+// stays, and its way back gives the old table with the placed cell.
+TEST_F(GridModeResetFixture, APlacedRectangleStreamKeepsTheModes)
+{
+    rtl::TMemoryStream stream;
+    {
+        std::unique_ptr<TExStringGrid> s(Make(3, 3, 's'));
+        gridio::SaveRectToBinStream(*s, gui::TRect{1, 1, 1, 1}, stream);
+    }
+    for (const TMode& mode : Modes()) {
+        SCOPED_TRACE(mode.Name);
+        std::unique_ptr<TExStringGrid> g(OldTable()), plain(OldTable());
+        mode.Set(*plain);
+        mode.Back(*plain);
+        plain->SetUndoRedo(nullptr);
+        mode.Set(*g);
+        stream.SetPosition(0);
+        gridio::LoadFromBinStream(*g, stream);
+        mode.Back(*g);
+        g->SetUndoRedo(nullptr);
+        // The rectangle lands at the grid's top left cell.
+        plain->SetCells(0, 0, "s11");
+        EXPECT_EQ(Rows(*g), Rows(*plain));
+    }
 }
 
 // Inserting a file's lines adds to the table: the grid stays grouped and
@@ -236,6 +279,59 @@ TEST_F(GridModeResetFixture, AReadTakenBackKeepsTheModes)
         delete plain;
         delete g;
     }
+}
+
+// A replacing read that fails (a sheet that is not there, a damaged or
+// missing workbook, a handler that stops it) leaves the undo history: the
+// edit made before it is still taken back.
+TEST_F(GridModeResetFixture, AFailedReadKeepsTheUndoHistory)
+{
+    {
+        std::unique_ptr<TExStringGrid> s(Make(5, 5, 'f'));
+        gridio::TGridOffice(*s).SaveToXLS(File("xlsx"), true);
+        gridio::TGridFiles(*s).SaveToCSV(File("csv"), false);
+        rtl::TFileStream bad(File("bad.xlsx"), rtl::fmCreate);
+        const std::string junk = "PK\x03\x04 not a workbook";
+        bad.Write(junk.data(), static_cast<int>(junk.size()));
+    }
+    const std::vector<TRead> reads = {
+        {"no such sheet", [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLSSheet(File("xlsx"), "nosuchsheet"); }},
+        {"damaged workbook", [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLS(File("bad.xlsx")); }},
+        {"missing workbook", [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLS(File("none.xlsx")); }},
+        {"csv stopped", [&](TExStringGrid& g) {
+             int cells = 0;
+             g.OnLoadCell = [&cells](rtl::TObject*, int, int, std::string&) {
+                 if (++cells == 7) throw std::runtime_error("stop");
+             };
+             gridio::TGridFiles(g).LoadFromCSV(File("csv"), -1);
+         }},
+    };
+    for (const TRead& read : reads) {
+        SCOPED_TRACE(read.Name);
+        std::unique_ptr<TExStringGrid> g(OldTable());
+        g->SetUndoRedo(History);
+        History->RegisterChange(3, 2, g->Cells(3, 2), "E");
+        g->SetCells(3, 2, "E");
+        EXPECT_ANY_THROW(read.Run(*g));
+        g->OnLoadCell = nullptr;
+        EXPECT_EQ(g->Cells(3, 2), "E");
+        History->Undo();
+        EXPECT_EQ(g->Cells(3, 2), "o23");
+        g->SetUndoRedo(nullptr);
+    }
+}
+
+// A grid assigned its own cells keeps them (and its modes).
+TEST_F(GridModeResetFixture, AssigningAGridToItselfKeepsItsTable)
+{
+    std::unique_ptr<TExStringGrid> g(OldTable()), plain(OldTable());
+    plain->Group(2);
+    plain->UnGroup();
+    g->Group(2);
+    g->AssignCells(g.get());
+    EXPECT_EQ(g->GroupColumn(), 2);
+    g->UnGroup();
+    EXPECT_EQ(Rows(*g), Rows(*plain));
 }
 
 } // namespace GridModeResetTest
