@@ -203,6 +203,9 @@ public:
     // Hidden rows keep their cells, objects and height in GridItems().
     void HideRow(int rowIndex) { HideRows(rowIndex, rowIndex); }
     void HideRows(int fromRow, int toRow);
+    // The rows at these real indexes hidden in one pass, as HideRow of each
+    // would (rows hidden already, outside the grid or footer rows passed).
+    void HideRowSet(const std::vector<int>& realRows);
     void UnHideRow(int rowIndex) { UnHideRows(rowIndex, rowIndex); }
     void UnHideRows(int fromRow, int toRow);
     void UnHideRowsAll();

@@ -195,6 +195,18 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     HiddenRowsChangedForFooters();
 }
 
+void TExStringGrid::HideRowSet(const std::vector<int>& realRows)
+{
+    const int last = TotalRowCount() - 1 - FFixedFooters;
+    std::vector<int> display;
+    display.reserve(realRows.size());
+    for (int r : realRows)
+        if (r >= 0 && r <= last && !IsHiddenRow(r)) display.push_back(RealToDisplayRow(r));
+    std::sort(display.begin(), display.end());
+    display.erase(std::unique(display.begin(), display.end()), display.end());
+    HideDisplayRows(display);
+}
+
 namespace {
 
 // Where the shown rows go when the hidden rows of items (sorted by real

@@ -1,0 +1,159 @@
+// What Clear, a replacing read and Assign keep of the table a grid held:
+// Clear empties the cells and ends the modes of the old contents but keeps
+// the counts and what is hidden; a file read back into the grid that wrote
+// it gives its shown table back; Assign ends the target's modes and copies
+// the source's consistently; the hidden rows a copy or a take-back brings
+// are hidden in one pass.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridSettings.h"
+#include "grid/ExInplaceEdit.h"
+#include "gridbase/BaseGrid.h"
+#include "gridio/GridBinary.h"
+#include "gridio/GridFiles.h"
+#include "gridio/GridIOHooks.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "platform/rtl/Streams.h"
+
+namespace GridReplacedTableTest {
+
+using grid::TExStringGrid;
+
+struct TMode {
+    const char* Name;
+    std::function<void(TExStringGrid&)> Set, Back;
+};
+
+class ReplacedTableFixture : public testing::Test {
+protected:
+    gui::TForm Form{nullptr};
+    std::filesystem::path Dir = std::filesystem::temp_directory_path() /
+                                ("grid_replaced_table_" + std::to_string(::getpid()));
+    gridbase::ZAdiZaviDuraRavi* History = new gridbase::ZAdiZaviDuraRavi(&Form);
+
+    ReplacedTableFixture()
+    {
+        gridio::InstallGridIOHooks();
+        std::filesystem::create_directories(Dir);
+    }
+    ~ReplacedTableFixture() override { std::filesystem::remove_all(Dir); }
+
+    std::string File(const char* name) const { return (Dir / name).string(); }
+
+    // Row 0 and column 0 fixed; cell (c, r) holds letter, c and r; column 2
+    // keys with repeats, so that grouping makes header rows.
+    TExStringGrid* Make(int cols, int rows, char letter = 'o')
+    {
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetColCount(cols);
+        g->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) g->SetCells(c, r, letter + std::to_string(c) + std::to_string(r));
+        const char* keys[] = {"k", "A", "B", "A", "C", "B", "C", "A"};
+        if (cols > 2)
+            for (int r = 0; r < rows && r < 8; ++r) g->SetCells(2, r, keys[r]);
+        return g;
+    }
+    // The shown data cells of row r, shown columns in display order.
+    static std::string Shown(TExStringGrid& g, int r)
+    {
+        std::string s;
+        for (int c = 1; c < g.ColCount(); ++c) s += g.GetCellText(g.DisplayToRealCol(c), r) + "|";
+        return s;
+    }
+    static std::vector<std::string> ShownTable(TExStringGrid& g)
+    {
+        std::vector<std::string> t;
+        for (int r = 1; r < g.RowCount(); ++r) t.push_back(Shown(g, r));
+        return t;
+    }
+    // Every cell, hidden rows and columns shown first, as "a|b|" per row.
+    static std::vector<std::string> AllRows(TExStringGrid& g)
+    {
+        g.UnHideRowsAll();
+        g.UnHideColumnsAll();
+        std::vector<std::string> rows;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < g.ColCount(); ++c) row += g.Cells(c, r) + "|";
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::vector<TMode> Modes()
+    {
+        return {
+            {"row and column hidden", [](TExStringGrid& g) {
+                 g.HideColumn(3);
+                 g.HideRow(3);
+             }, [](TExStringGrid& g) {
+                 g.UnHideRowsAll();
+                 g.UnHideColumnsAll();
+             }},
+            {"filtered", [](TExStringGrid& g) {
+                 grid::TFilterData* f = g.Filter()->Add();
+                 f->SetColumn(2);
+                 f->SetCondition("A");
+                 g.SetFilterActive(true);
+             }, [](TExStringGrid& g) { g.SetFilterActive(false); }},
+            {"narrowed", [](TExStringGrid& g) { g.NarrowDown("o1", 1); }, [](TExStringGrid& g) { g.NarrowDown("", 1); }},
+            {"grouped", [](TExStringGrid& g) { g.Group(2); }, [](TExStringGrid& g) { g.UnGroup(); }},
+            {"sorted", [](TExStringGrid& g) {
+                 g.SortSettings()->SetColumn(1);
+                 g.SortSettings()->SetDirection(grid::TSortDirection::sdDescending);
+                 g.QSort();
+             }, [](TExStringGrid& g) { g.QUnSort(); }},
+            {"edited", [this](TExStringGrid& g) {
+                 g.SetUndoRedo(History);
+                 History->RegisterChange(1, 2, g.Cells(1, 2), "E");
+                 g.SetCells(1, 2, "E");
+             }, [this](TExStringGrid&) { History->Undo(); }},
+        };
+    }
+};
+
+// ---------------------------------------------------------- hidden rows
+
+// Assign and a read taken back hide the hidden rows they bring in one
+// pass: the hidden-row index moves no entry per row hidden (one by one,
+// from the last up, each took its place at the front of the index).
+TEST_F(ReplacedTableFixture, HiddenRowsComeBackInOnePass)
+{
+    const int rows = 3000;
+    TExStringGrid* src = Make(3, rows);
+    src->HideRows(1, rows - 2);
+    TExStringGrid* g = Make(3, 2, 'x');
+    auto moved = [&] { return g->GridItems()->IndexEntriesMoved(); };
+    std::uint64_t before = moved();
+    g->Assign(src);
+    EXPECT_EQ(g->NumHiddenRows(), rows - 2);
+    EXPECT_LE(moved() - before, static_cast<std::uint64_t>(rows));
+    {
+        TExStringGrid* s = Make(3, 3, 'f');
+        gridio::TGridFiles(*s).SaveToCSV(File("one.csv"), false);
+        delete s;
+    }
+    g->OnLoadCell = [](rtl::TObject*, int, int, std::string&) { throw std::runtime_error("stop"); };
+    before = moved();
+    EXPECT_THROW(gridio::TGridFiles(*g).LoadFromCSV(File("one.csv"), -1), std::runtime_error);
+    g->OnLoadCell = nullptr;
+    EXPECT_EQ(g->NumHiddenRows(), rows - 2);
+    EXPECT_EQ(g->Cells(1, 1), "o1" + std::to_string(rows - 1));
+    EXPECT_LE(moved() - before, static_cast<std::uint64_t>(rows));
+    delete g;
+    delete src;
+}
+
+} // namespace GridReplacedTableTest
