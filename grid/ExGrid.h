@@ -235,15 +235,20 @@ public:
     virtual void InsertCols(int colIndex, int cCount);
     virtual void RemoveCols(int colIndex, int cCount);
     void AddColumn() { InsertCols(ColCount(), 1); }
-    // Everything, hidden columns included; counts and sizes stay.  The
-    // grid's modes end first (ResetModes): the rows and columns hidden come
-    // back to be cleared, so the row count may grow.
+    // Everything, hidden rows and columns included; the counts, sizes and
+    // hidden rows and columns stay.  The modes of the old contents end
+    // first (EndContentModes).
     void Clear();
-    // Puts the grid's modes back to none before a new table: grouping ends
-    // without its column coming back (nodes and summary rows go), every row
-    // and column is shown, filter and narrowing are off, the sort
-    // cross-reference is dropped and the undo history emptied.  Clear and
-    // every reader that replaces the table call it.
+    // Ends what belongs to the contents the grid holds: the editor closes,
+    // nodes and grouping go (the grouped column does not come back, summary
+    // rows are plain rows), filter and narrowing end with the rows they hid
+    // kept hidden as rows hidden by hand, the sort cross-reference is
+    // dropped and the undo history emptied (its changes name cells of the
+    // old contents).  Counts and hidden rows and columns stay.
+    void EndContentModes();
+    // Puts the grid's modes back to none before a new table (every reader
+    // that replaces the table): filter and narrowing show their rows,
+    // EndContentModes, then every hidden row and column is shown.
     void ResetModes();
     // Every cell cleared, hidden ones included, the nodes removed; the modes
     // stay (a load taken back puts its cells back under them).
@@ -1507,6 +1512,9 @@ protected:
     void ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(int& fromIndex, int& toIndex);
     // Drops the hidden rows at or after real row realRow with their cells.
     void DropHiddenRowsFrom(int realRow);
+    // Filter and narrowing end; the rows they hid stay hidden, as rows
+    // hidden by hand.
+    void ForgetFilteredRows();
     void ShiftHiddenRowsForInsert(int d, int n);
     void ShiftHiddenRowsForRemove(int d, int n);
     // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).

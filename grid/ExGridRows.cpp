@@ -831,24 +831,41 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
     ClearedCellsChanged(gui::TRect(RealColIndex(fromCol), fromRow, RealColIndex(toCol), toRow));
 }
 
+void TExStringGrid::EndContentModes()
+{
+    if (IsDestroying()) return;
+    TUpdateScope lock(*this);
+    CloseEditorsBeforeMove();
+    // Grouping ends without giving its column back: the contents it
+    // belonged to go.  A contracted node's rows come back with the nodes.
+    if (FNumNodes > 0) RemoveAllNodes();
+    FGroupColumn = -1;
+    for (int r = 0; r < RowCount(); ++r)
+        if (IsSummary(r)) RemoveCellGraphic(0, r);
+    ForgetFilteredRows();
+    FSortRowXRef.clear();
+    FSortRowPosStale = true;
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
+}
+
+void TExStringGrid::ForgetFilteredRows()
+{
+    if (FFilterActive || FFilterLevel > 0)
+        for (int i = 0; i < NumHiddenRows(); ++i) FGridItems->Items(i)->SetLevel(0);
+    FFilterActive = false;
+    FFilterLevel = 0;
+    FLastFilter.clear();
+}
+
 void TExStringGrid::ResetModes()
 {
     if (IsDestroying()) return;
     TUpdateScope lock(*this);
-    // Grouping ends without giving its column back: the table it belonged
-    // to is about to go.  A contracted node's rows come back with the nodes.
-    if (FNumNodes > 0) RemoveAllNodes();
-    FGroupColumn = -1;
     SetFilterActive(false);
     RemoveAllFilters();
-    FLastFilter.clear();
+    EndContentModes();
     UnHideRowsAll();
     UnHideColumnsAll();
-    for (int r = 0; r < RowCount(); ++r)
-        if (IsSummary(r)) RemoveCellGraphic(0, r);
-    FSortRowXRef.clear();
-    FSortRowPosStale = true;
-    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
 }
 
 TExStringGrid::TModes TExStringGrid::Modes() const
@@ -874,8 +891,13 @@ void TExStringGrid::RestoreModes(const TModes& modes)
 
 void TExStringGrid::Clear()
 {
-    ResetModes();
+    TUpdateScope lock(*this);
+    EndContentModes();
+    // The hidden rows are cleared where they are shown, then hidden again.
+    const std::vector<int> hidden = HiddenIdxSorted();
+    UnHideRowsAll();
     ClearAllCells();
+    HideRowSet(hidden);
 }
 
 void TExStringGrid::ClearAllCells()

@@ -124,6 +124,77 @@ protected:
     }
 };
 
+// ------------------------------------------------------------------ Clear
+
+// Clear empties every cell, hidden ones too, and keeps the row and column
+// counts and the hidden rows and columns as they are.
+TEST_F(ReplacedTableFixture, ClearKeepsTheCountsAndTheHiddenRowsAndColumns)
+{
+    TExStringGrid* g = Make(6, 8);
+    g->HideColumn(2);
+    g->HideRow(3);
+    const int rows = g->RowCount(), cols = g->ColCount();
+    g->Clear();
+    EXPECT_EQ(g->RowCount(), rows);
+    EXPECT_EQ(g->ColCount(), cols);
+    EXPECT_EQ(g->NumHiddenRows(), 1);
+    EXPECT_EQ(g->NumHiddenColumns(), 1);
+    EXPECT_TRUE(g->IsHiddenRow(3));
+    EXPECT_TRUE(g->IsHiddenColumn(2));
+    for (const std::string& row : AllRows(*g)) EXPECT_EQ(row, "||||||");
+    delete g;
+}
+
+// Each mode, then Clear: the counts stay, the modes of the old contents end
+// (grouping, filter, narrowing, sort order, undo history), and the mode's
+// way back finds nothing of the old table to bring back.
+TEST_F(ReplacedTableFixture, ClearEndsTheModesOfTheOldContents)
+{
+    for (const TMode& mode : Modes()) {
+        SCOPED_TRACE(mode.Name);
+        TExStringGrid* g = Make(5, 8);
+        mode.Set(*g);
+        const int rows = g->RowCount(), cols = g->ColCount(), hidden = g->NumHiddenRows();
+        g->Clear();
+        EXPECT_EQ(g->RowCount(), rows);
+        EXPECT_EQ(g->ColCount(), cols);
+        EXPECT_EQ(g->NumHiddenRows(), hidden);
+        EXPECT_EQ(g->GroupColumn(), -1);
+        EXPECT_FALSE(g->FilterActive());
+        mode.Back(*g);
+        for (const std::string& row : AllRows(*g)) EXPECT_EQ(row.find_first_not_of('|'), std::string::npos) << row;
+        // A filter set anew filters the new contents.
+        g->SetCells(1, 1, "keep");
+        g->Filter()->Clear();
+        grid::TFilterData* f = g->Filter()->Add();
+        f->SetColumn(1);
+        f->SetCondition("keep");
+        g->SetFilterActive(true);
+        EXPECT_EQ(g->RowCount(), 2);
+        g->SetUndoRedo(nullptr);
+        delete g;
+    }
+}
+
+// An editor open with a typed change when the grid is cleared: the text
+// typed does not come back into the cleared cell.
+TEST_F(ReplacedTableFixture, ClearWithAnEditorOpenLeavesTheCellEmpty)
+{
+    TExStringGrid* g = Make(5, 6);
+    Form.Show();
+    g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    g->SetFocus();
+    g->MoveColRow(3, 3, true, false);
+    g->ShowEditor();
+    auto* ed = dynamic_cast<grid::TExInplaceEdit*>(g->InplaceEditor());
+    ASSERT_TRUE(ed && ed->Visible());
+    gui::sim::TypeText("Z", g->InplaceEditor());
+    g->Clear();
+    if (g->InplaceEditor() && g->InplaceEditor()->Visible()) gui::sim::KeyPress(gui::VK_RETURN, {}, g->InplaceEditor());
+    EXPECT_EQ(g->Cells(3, 3), "");
+    delete g;
+}
+
 // ---------------------------------------------------------- hidden rows
 
 // Assign and a read taken back hide the hidden rows they bring in one
