@@ -247,9 +247,11 @@ public:
     // old contents).  Counts and hidden rows and columns stay.
     void EndContentModes();
     // Puts the grid's modes back to none before a new table (every reader
-    // that replaces the table): filter and narrowing show their rows,
-    // EndContentModes, then every hidden row and column is shown.
-    void ResetModes();
+    // that replaces the table, Assign): filter and narrowing show their
+    // rows, EndContentModes, every hidden row is shown, and the hidden
+    // columns go with the old table, unless keepHiddenColumns (a file read
+    // with SaveHiddenCells holds them by their storage index).
+    void ResetModes(bool keepHiddenColumns = false);
     // Every cell cleared, hidden ones included, the nodes removed; the modes
     // stay (a load taken back puts its cells back under them).
     void ClearAllCells();
@@ -1515,6 +1517,8 @@ protected:
     // Filter and narrowing end; the rows they hid stay hidden, as rows
     // hidden by hand.
     void ForgetFilteredRows();
+    // The hidden columns go with their cells; the shown ones close up.
+    void RemoveHiddenColumns();
     void ShiftHiddenRowsForInsert(int d, int n);
     void ShiftHiddenRowsForRemove(int d, int n);
     // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).

@@ -857,7 +857,7 @@ void TExStringGrid::ForgetFilteredRows()
     FLastFilter.clear();
 }
 
-void TExStringGrid::ResetModes()
+void TExStringGrid::ResetModes(bool keepHiddenColumns)
 {
     if (IsDestroying()) return;
     TUpdateScope lock(*this);
@@ -865,7 +865,18 @@ void TExStringGrid::ResetModes()
     RemoveAllFilters();
     EndContentModes();
     UnHideRowsAll();
+    if (!keepHiddenColumns) RemoveHiddenColumns();
+}
+
+void TExStringGrid::RemoveHiddenColumns()
+{
+    std::vector<int> hidden;
+    for (int c = 0; c < AllColCount(); ++c)
+        if (IsHiddenColumn(c)) hidden.push_back(c);
+    if (hidden.empty()) return;
     UnHideColumnsAll();
+    // From the last up: the columns before each keep their indexes.
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) RemoveCols(*it, 1);
 }
 
 TExStringGrid::TModes TExStringGrid::Modes() const

@@ -120,7 +120,9 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // the copy is taken; one that adds to it (an insert, a paste) keeps them.
 // A take-back restores the cells, hidden ones included, and the modes; the
 // undo history stays empty.
-enum class TLoadKind { ReplacesTable, AddsToTable };
+// ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
+// holds the hidden columns by their storage index: they stay hidden.
+enum class TLoadKind { ReplacesTable, ReplacesTableWithHiddenColumns, AddsToTable };
 class TLoadTakeBack {
 public:
     TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind);
@@ -281,6 +283,11 @@ private:
     static std::string CSVFieldUnquoted(std::string_view raw);
     std::string CSVFieldText(std::string_view raw) const;
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
+    // A read replacing the table of a file that may hold hidden columns.
+    TLoadKind ReplacingRead() const
+    {
+        return Hidden() > 0 ? TLoadKind::ReplacesTableWithHiddenColumns : TLoadKind::ReplacesTable;
+    }
     // The grid's fixed right columns and footer rows, which a file of its
     // save range leaves out: a reader that sizes the grid to the file keeps
     // them beyond it (with SaveFixedCells the file holds them).

@@ -195,6 +195,65 @@ TEST_F(ReplacedTableFixture, ClearWithAnEditorOpenLeavesTheCellEmpty)
     delete g;
 }
 
+// ------------------------------------------- read back into the same grid
+
+struct TFormat {
+    const char* Name;
+    std::function<void(TExStringGrid&)> Save, Load;
+};
+
+// A grid with a hidden column saved and read back into itself, with and
+// without SaveHiddenCells: the shown table reads back as saved; with
+// SaveHiddenCells the file holds the hidden column, which stays hidden
+// with its text; without, the hidden column is not in the file and goes
+// with the old table.
+TEST_F(ReplacedTableFixture, EveryFormatReadBackIntoTheGridThatWroteIt)
+{
+    std::vector<int> widths;
+    const std::vector<TFormat> formats = {
+        {"csv", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToCSV(File("t.csv"), false); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromCSV(File("t.csv"), -1); }},
+        {"native file", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToFile(File("t.grd"), false); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromFile(File("t.grd")); }},
+        {"native stream", [&](TExStringGrid& g) {
+             rtl::TFileStream st(File("t.stm"), rtl::fmCreate);
+             gridio::TGridFiles(g).SaveToStream(st);
+         }, [&](TExStringGrid& g) {
+             rtl::TFileStream st(File("t.stm"), rtl::fmOpenRead);
+             gridio::TGridFiles(g).LoadFromStream(st);
+         }},
+        {"fixed width", [&](TExStringGrid& g) {
+             widths.clear();
+             gridio::TGridFiles(g).SaveToFixed(File("t.fix"), widths);
+         }, [&](TExStringGrid& g) {
+             std::vector<int> pos{1};
+             for (int w : widths) pos.push_back(pos.back() + w);
+             gridio::TGridFiles(g).LoadFromFixed(File("t.fix"), pos, true, -1);
+         }},
+        {"xml", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToXML(File("t.xml"), "L", "R", nullptr, true); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromXML(File("t.xml"), false); }},
+        {"cell stream", [&](TExStringGrid& g) { gridio::SaveToBinFile(g, File("t.bin")); },
+         [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("t.bin")); }},
+    };
+    for (const TFormat& f : formats)
+        for (bool saveHidden : {false, true}) {
+            SCOPED_TRACE(std::string(f.Name) + (saveHidden ? ", hidden cells saved" : ""));
+            TExStringGrid* g = Make(8, 4);
+            g->HideColumn(2);
+            g->SetSaveHiddenCells(saveHidden);
+            const std::vector<std::string> before = ShownTable(*g);
+            f.Save(*g);
+            f.Load(*g);
+            EXPECT_EQ(ShownTable(*g), before);
+            // The formats that write hidden columns read them back hidden.
+            const bool kept = saveHidden && std::string(f.Name) != "native stream" && std::string(f.Name) != "xml" &&
+                              std::string(f.Name) != "cell stream";
+            EXPECT_EQ(g->NumHiddenColumns(), kept ? 1 : 0);
+            if (kept) EXPECT_EQ(g->GetCellText(2, 1), "A");
+            delete g;
+        }
+}
+
 // ---------------------------------------------------------- hidden rows
 
 // Assign and a read taken back hide the hidden rows they bring in one
