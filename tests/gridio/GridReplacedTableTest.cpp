@@ -254,6 +254,57 @@ TEST_F(ReplacedTableFixture, EveryFormatReadBackIntoTheGridThatWroteIt)
         }
 }
 
+// --------------------------------------------------------------- Assign
+
+// Assign replaces the table as a read does: a grouped target ends its
+// grouping, and UnGroup afterwards leaves the copy as it is.
+TEST_F(ReplacedTableFixture, AssignOntoAGridInAModeEndsTheMode)
+{
+    for (const TMode& mode : Modes()) {
+        SCOPED_TRACE(mode.Name);
+        TExStringGrid* g = Make(5, 8);
+        mode.Set(*g);
+        TExStringGrid* src = Make(4, 3, 'n');
+        g->Assign(src);
+        EXPECT_EQ(g->GroupColumn(), -1);
+        EXPECT_FALSE(g->FilterActive());
+        EXPECT_EQ(g->NumHiddenRows(), 0);
+        mode.Back(*g);
+        EXPECT_EQ(AllRows(*g), AllRows(*src));
+        // A filter set anew after Assign filters the copy.
+        g->Filter()->Clear();
+        grid::TFilterData* f = g->Filter()->Add();
+        f->SetColumn(1);
+        f->SetCondition("n11");
+        g->SetFilterActive(true);
+        EXPECT_EQ(g->RowCount(), 2);
+        g->SetUndoRedo(nullptr);
+        delete src;
+        delete g;
+    }
+}
+
+// A copy of a grid in a mode is in the same mode: the mode's way back
+// gives the copy what it gives the source.
+TEST_F(ReplacedTableFixture, AssignFromAGridInAModeCopiesTheMode)
+{
+    for (const TMode& mode : Modes()) {
+        if (std::string(mode.Name) == "edited") continue;  // the history is the source's
+        SCOPED_TRACE(mode.Name);
+        TExStringGrid* src = Make(5, 8);
+        mode.Set(*src);
+        TExStringGrid* g = Make(2, 2, 'x');
+        g->Assign(src);
+        EXPECT_EQ(g->GroupColumn(), src->GroupColumn());
+        EXPECT_EQ(g->FilterActive(), src->FilterActive());
+        mode.Back(*src);
+        mode.Back(*g);
+        EXPECT_EQ(AllRows(*g), AllRows(*src));
+        delete g;
+        delete src;
+    }
+}
+
 // ---------------------------------------------------------- hidden rows
 
 // Assign and a read taken back hide the hidden rows they bring in one
