@@ -383,10 +383,9 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
     FColumnSize->Assign(src->FColumnSize.get());
     FOfficeHint->Assign(src->FOfficeHint.get());
     FFixedRowAlways = src->FFixedRowAlways;
-    // What the target held is shown again first: its counts, widths and
-    // cells then follow the source's alone.
-    UnHideRowsAll();
-    UnHideColumnsAll();
+    // The target's table goes with its modes: its counts, widths and cells
+    // then follow the source's alone.
+    ResetModes();
     // Counts before widths and heights, so that every column and row arrives.
     SetColCount(src->ColCount());
     SetRowCount(src->RowCount());
@@ -412,6 +411,8 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
     SetScrollType(src->ScrollType());
     SetScrollWidth(src->ScrollWidth());
     AssignCells(src);
+    // The copy is in the source's modes, as its hidden rows and nodes are.
+    RestoreModes(src->Modes());
 }
 
 void TExStringGrid::AssignCells(const rtl::TPersistent* source)

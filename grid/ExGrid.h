@@ -204,6 +204,9 @@ public:
     // Hidden rows keep their cells, objects and height in GridItems().
     void HideRow(int rowIndex) { HideRows(rowIndex, rowIndex); }
     void HideRows(int fromRow, int toRow);
+    // The rows at these real indexes hidden in one pass, as HideRow of each
+    // would (rows hidden already, outside the grid or footer rows passed).
+    void HideRowSet(const std::vector<int>& realRows);
     void UnHideRow(int rowIndex) { UnHideRows(rowIndex, rowIndex); }
     void UnHideRows(int fromRow, int toRow);
     void UnHideRowsAll();
@@ -233,19 +236,27 @@ public:
     virtual void InsertCols(int colIndex, int cCount);
     virtual void RemoveCols(int colIndex, int cCount);
     void AddColumn() { InsertCols(ColCount(), 1); }
-    // Everything, hidden columns included; counts and sizes stay.  The
-    // grid's modes end first (ResetModes): the rows and columns hidden come
-    // back to be cleared, so the row count may grow.
+    // Everything, hidden rows and columns included; the counts, sizes and
+    // hidden rows and columns stay.  The modes of the old contents end
+    // first (EndContentModes).
     void Clear();
-    // Puts the grid's modes back to none before a new table: grouping ends
-    // without its column coming back (nodes and summary rows go), every row
-    // and column is shown, filter and narrowing are off, the sort
-    // cross-reference and the recorded column order are dropped, no row is
-    // selected or marked modified, and the undo history is emptied.  Clear and every reader that
-    // replaces the table call it.
-    void ResetModes();
-    // ResetModes but the undo history: a load empties it once it commits.
-    void EndModes();
+    // Ends what belongs to the contents the grid holds: the editor closes,
+    // nodes and grouping go (the grouped column does not come back, summary
+    // rows are plain rows), filter and narrowing end with the rows they hid
+    // kept hidden as rows hidden by hand, the sort cross-reference and the
+    // recorded column order are dropped, and no row stays selected or
+    // marked modified.  Counts, hidden rows and columns and the undo history
+    // stay.
+    void EndContentModes();
+    // Ends the modes of the table before a new one replaces it: filter and
+    // narrowing show their rows, EndContentModes, every hidden row is shown,
+    // and the hidden columns go with the old table, unless keepHiddenColumns
+    // (a file read with SaveHiddenCells holds them by their storage index).
+    // The undo history stays: a load empties it once it commits.
+    void EndTableModes(bool keepHiddenColumns = false);
+    // EndTableModes, and the undo history emptied (its changes name cells of
+    // the old table): Assign and a whole grid's cell stream.
+    void ResetModes(bool keepHiddenColumns = false);
     // Every cell cleared, hidden ones included, the nodes removed; the modes
     // stay (a load taken back puts its cells back under them).
     void ClearAllCells();
@@ -1510,6 +1521,12 @@ protected:
     void ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(int& fromIndex, int& toIndex);
     // Drops the hidden rows at or after real row realRow with their cells.
     void DropHiddenRowsFrom(int realRow);
+    // Filter and narrowing end; the rows they hid stay hidden, as rows
+    // hidden by hand.
+    void ForgetFilteredRows();
+    // The hidden columns go with their cells; the shown ones close up.
+    void RemoveHiddenColumns();
+    void EmptyUndoHistory();
     void ShiftHiddenRowsForInsert(int d, int n);
     void ShiftHiddenRowsForRemove(int d, int n);
     // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).

@@ -196,6 +196,18 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     HiddenRowsChangedForFooters();
 }
 
+void TExStringGrid::HideRowSet(const std::vector<int>& realRows)
+{
+    const int last = TotalRowCount() - 1 - FFixedFooters;
+    std::vector<int> display;
+    display.reserve(realRows.size());
+    for (int r : realRows)
+        if (r >= 0 && r <= last && !IsHiddenRow(r)) display.push_back(RealToDisplayRow(r));
+    std::sort(display.begin(), display.end());
+    display.erase(std::unique(display.begin(), display.end()), display.end());
+    HideDisplayRows(display);
+}
+
 namespace {
 
 // Where the shown rows go when the hidden rows of items (sorted by real
@@ -833,35 +845,68 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
     ClearedCellsChanged(gui::TRect(RealColIndex(fromCol), fromRow, RealColIndex(toCol), toRow));
 }
 
-void TExStringGrid::ResetModes()
-{
-    if (IsDestroying()) return;
-    EndModes();
-    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
-}
-
-void TExStringGrid::EndModes()
+void TExStringGrid::EndContentModes()
 {
     if (IsDestroying()) return;
     TUpdateScope lock(*this);
-    // Grouping ends without giving its column back: the table it belonged
-    // to is about to go.  A contracted node's rows come back with the nodes.
+    CloseEditorsBeforeMove();
+    // Grouping ends without giving its column back: the contents it
+    // belonged to go.  A contracted node's rows come back with the nodes.
     if (FNumNodes > 0) RemoveAllNodes();
     FGroupColumn = -1;
-    SetFilterActive(false);
-    RemoveAllFilters();
-    FLastFilter.clear();
-    UnHideRowsAll();
-    UnHideColumnsAll();
     for (int r = 0; r < RowCount(); ++r)
         if (IsSummary(r)) RemoveCellGraphic(0, r);
+    ForgetFilteredRows();
     FSortRowXRef.clear();
     FSortRowPosStale = true;
     // Row marks and the recorded column order name rows and columns of the
-    // old table.
+    // old contents.
     FColumnOrder.clear();
     ClearRowSelect();
     ClearModifiedRows();
+}
+
+void TExStringGrid::EmptyUndoHistory()
+{
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->Reset();
+}
+
+void TExStringGrid::ForgetFilteredRows()
+{
+    if (FFilterActive || FFilterLevel > 0)
+        for (int i = 0; i < NumHiddenRows(); ++i) FGridItems->Items(i)->SetLevel(0);
+    FFilterActive = false;
+    FFilterLevel = 0;
+    FLastFilter.clear();
+}
+
+void TExStringGrid::EndTableModes(bool keepHiddenColumns)
+{
+    if (IsDestroying()) return;
+    TUpdateScope lock(*this);
+    SetFilterActive(false);
+    RemoveAllFilters();
+    EndContentModes();
+    UnHideRowsAll();
+    if (!keepHiddenColumns) RemoveHiddenColumns();
+}
+
+void TExStringGrid::ResetModes(bool keepHiddenColumns)
+{
+    if (IsDestroying()) return;
+    EndTableModes(keepHiddenColumns);
+    EmptyUndoHistory();
+}
+
+void TExStringGrid::RemoveHiddenColumns()
+{
+    std::vector<int> hidden;
+    for (int c = 0; c < AllColCount(); ++c)
+        if (IsHiddenColumn(c)) hidden.push_back(c);
+    if (hidden.empty()) return;
+    UnHideColumnsAll();
+    // From the last up: the columns before each keep their indexes.
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) RemoveCols(*it, 1);
 }
 
 TExStringGrid::TModes TExStringGrid::Modes() const
@@ -899,8 +944,14 @@ void TExStringGrid::RestoreModes(const TModes& modes)
 
 void TExStringGrid::Clear()
 {
-    ResetModes();
+    TUpdateScope lock(*this);
+    EndContentModes();
+    EmptyUndoHistory();
+    // The hidden rows are cleared where they are shown, then hidden again.
+    const std::vector<int> hidden = HiddenIdxSorted();
+    UnHideRowsAll();
     ClearAllCells();
+    HideRowSet(hidden);
 }
 
 void TExStringGrid::ClearAllCells()

@@ -568,6 +568,7 @@ void TGridItem::SetIdx(int v)
     if (o && o->FBuiltStamp + 1 == o->FStamp && o->FBuiltCount + 1 == o->Count() && o->Items(o->Count() - 1) == this) {
         FIdx = v;
         const auto at = std::upper_bound(o->FSorted.begin(), o->FSorted.end(), v) - o->FSorted.begin();
+        o->FIndexEntriesMoved += o->FSorted.size() - static_cast<std::size_t>(at);
         o->FSorted.insert(o->FSorted.begin() + at, v);
         o->FSortedItems.insert(o->FSortedItems.begin() + at, this);
         o->FBuiltStamp = o->FStamp;

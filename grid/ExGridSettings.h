@@ -1055,6 +1055,9 @@ public:
     // theirs) in one pass; moving them one by one costs O(n) each.  The
     // items keep their contents and IDs.
     void SortByIdx();
+    // Index entries moved so far to take a record in place (a single row
+    // hidden): what hiding rows one by one costs beyond the records.
+    std::uint64_t IndexEntriesMoved() const { return FIndexEntriesMoved; }
 
 protected:
     void Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action) override;
@@ -1067,6 +1070,7 @@ private:
     mutable std::vector<int> FSorted;
     mutable std::vector<TGridItem*> FSortedItems;  // in the order of FSorted
     mutable std::size_t FHint = 0;                 // the last answer of Locate
+    std::uint64_t FIndexEntriesMoved = 0;
     // Shifts not yet written into the items: a Fenwick tree over the places
     // of FSorted (adding d at place p moves every place from p on by d).
     mutable std::vector<int> FShift;

@@ -451,9 +451,10 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     if (!d) d = DetectDelimiter(raw[0], raw.size() > 1 ? raw[1] : std::string());
     const std::vector<std::string> lines = JoinQuotedLineBreaks(raw, d);
     CheckCSVLimits(lines, d, maxRows, insert);
-    TLoadTakeBack takeBack(FGrid, insert ? TLoadKind::AddsToTable : TLoadKind::ReplacesTable);
+    TLoadTakeBack takeBack(FGrid, insert ? TLoadKind::AddsToTable : ReplacingRead());
     // Counted once a replacing read has ended the grid's modes (a filter
-    // may have taken the fixed rows, hidden columns come back).
+    // may have taken the fixed rows; hidden columns the file does not hold
+    // went with the old table).
     const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
@@ -555,7 +556,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
                         FGrid.SaveStartRow() + static_cast<int64_t>(lines.size()));
     std::sort(positions.begin(), positions.end());
     const int fields = static_cast<int>(positions.size()) - 1;
-    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
+    TLoadTakeBack takeBack(FGrid, ReplacingRead());
     // With hidden cells saved, the last fields go to the hidden columns.
     // The fields go to the columns from the save start (the first fixed one
     // with SaveFixedCells).

@@ -115,12 +115,15 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // rows and columns, widths and heights, hidden rows and columns, every
 // cell's text and properties (merges, check boxes, pictures), the very
 // objects cells refer to (lent, not copied).  Keep() once the load is whole.
-// A load that replaces the table ends the grid's modes (EndModes: grouping,
-// hidden rows and columns, filter, sort cross-reference, row marks) once
-// the copy is taken, and empties the undo history once it is whole; one
-// that adds to it (an insert, a paste) keeps them.  A take-back restores
-// the cells, hidden ones included, and the modes; the history is kept.
-enum class TLoadKind { ReplacesTable, AddsToTable };
+// A load that replaces the table ends the grid's modes (EndTableModes:
+// grouping, hidden rows and columns, filter, sort cross-reference, row marks,
+// column order) once the copy is taken, and empties the undo history once it
+// is whole; one that adds to it (an insert, a paste) keeps them.  A take-back
+// restores the cells, hidden ones included, and the modes; the history is
+// kept.
+// ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
+// holds the hidden columns by their storage index: they stay hidden.
+enum class TLoadKind { ReplacesTable, ReplacesTableWithHiddenColumns, AddsToTable };
 class TLoadTakeBack {
 public:
     TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind);
@@ -282,6 +285,11 @@ private:
     static std::string CSVFieldUnquoted(std::string_view raw);
     std::string CSVFieldText(std::string_view raw) const;
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
+    // A read replacing the table of a file that may hold hidden columns.
+    TLoadKind ReplacingRead() const
+    {
+        return Hidden() > 0 ? TLoadKind::ReplacesTableWithHiddenColumns : TLoadKind::ReplacesTable;
+    }
     // The grid's fixed right columns and footer rows, which a file of its
     // save range leaves out: a reader that sizes the grid to the file keeps
     // them beyond it (with SaveFixedCells the file holds them).

@@ -168,8 +168,8 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
         for (int r = 0; r < rows; ++r)
             if (CopyRow(g, src, r, hiddenItems, how)) hiddenRows.push_back(r);
     }
-    // From the last up: every index is still the real one when it is hidden.
-    for (auto it = hiddenRows.rbegin(); it != hiddenRows.rend(); ++it) g.HideRow(*it);
+    // In one pass (one by one, each row would move the hidden-row index).
+    g.HideRowSet(hiddenRows);
     // The level says whose the hidden row is (a contracted node's, which
     // expanding it shows again) and its tree level.
     for (int r : hiddenRows)

@@ -345,9 +345,9 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind)
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
     CopyAllCells(*FCopy, grid, TCellObjects::Lent);
-    if (kind == TLoadKind::ReplacesTable) {
+    if (kind != TLoadKind::AddsToTable) {
         FModes = grid.Modes();
-        grid.EndModes();
+        grid.EndTableModes(kind == TLoadKind::ReplacesTableWithHiddenColumns);
     }
 }
 
@@ -493,8 +493,8 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
     CheckNativeFileLimits(lines);
     // Without hidden cells saved, a file's columns are the shown ones in
     // shown order; with them, every stored column by its storage index.
-    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
-    const int h = Hidden();  // none once the load has shown them
+    TLoadTakeBack takeBack(FGrid, ReplacingRead());
+    const int h = Hidden();
     TProgressReporter progress(Progress(), &FGrid);
     TLoadMessagePump messages(FGrid);
     for (size_t k = 0; k < lines.size(); ++k) {

@@ -555,15 +555,17 @@ struct RowModelFixture : testing::Test {
         case Op::ClearCells: {
             const int rows = m.DisplayCount(), fixed = std::min(m.Fixed, rows);
             if (s.S == "Clear") {
-                // Clear ends the modes first: nodes gone, every row shown,
-                // no row selected or marked modified, filter and narrowing
-                // off, the history emptied.
+                // Clear ends the modes of the old contents first: nodes gone
+                // (their rows shown), filter and narrowing off with the rows
+                // they hid kept hidden as rows hidden by hand, no row
+                // selected or marked modified, the history emptied.  Every
+                // row, hidden ones too, is cleared.
                 m.ExpandAll();
+                const bool filtered = m.FilterActive || m.FilterLevel > 0;
                 for (MRow& r : m.Rows) {
                     r.NodeSpan = 0;
                     r.Contracted = false;
-                    r.Hidden = false;
-                    r.Level = 0;
+                    if (filtered && r.Hidden) r.Level = 0;
                     r.Sel = false;
                     r.Modified = false;
                 }
@@ -572,7 +574,11 @@ struct RowModelFixture : testing::Test {
                 m.LastNarrow.clear();
                 m.Hist.clear();
                 m.Level = 0;
-                ClearOnModel(0, 0, kCols - 1, m.DisplayCount() - 1);
+                for (MRow& r : m.Rows) {
+                    for (std::string& t : r.Cells) t.clear();
+                    r.Check = -1;
+                    r.Data = false;
+                }
             } else if (s.S == "ClearRows" || s.S == "ClearNormalRows") {
                 if (s.B >= 1) ClearOnModel(0, s.A, kCols - 1, s.A + s.B - 1);
             } else if (s.S == "ClearCols") {

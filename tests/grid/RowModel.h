@@ -296,9 +296,14 @@ struct Model {
     void SortSlots(const std::vector<int>& slots, int col, bool descending)
     {
         std::vector<MRow> v = Take(slots);
+        // A check box sorts before any text (an empty one too), by its state.
+        auto key = [](const MRow& m, int c) {
+            const bool box = c == kCheck && m.Check != -1;
+            return std::make_pair(box ? 0 : 1, box ? std::string(m.Check ? "1" : "0") : m.Cells[c]);
+        };
         std::sort(v.begin(), v.end(), [&](const MRow& a, const MRow& b) {
             for (int c = col; c < kCols; ++c)
-                if (a.Cells[c] != b.Cells[c]) return descending ? a.Cells[c] > b.Cells[c] : a.Cells[c] < b.Cells[c];
+                if (key(a, c) != key(b, c)) return descending ? key(a, c) > key(b, c) : key(a, c) < key(b, c);
             return false;
         });
         Place(slots, std::move(v));

@@ -164,6 +164,8 @@ TEST_F(HiddenBlockFixture, CopyTakesTheShownBlockWhole)
 // A text file read back into the grid it came from: what is read into the
 // first shown cell of a block whose base column is hidden is the block's
 // text (it went into that cell alone, and the block kept its old text).
+// The hidden base column is not in the file and goes with the old table:
+// the block keeps its shown columns.
 TEST_F(HiddenBlockFixture, TextReadIntoABlockWithAHiddenBaseIsTheBlocksText)
 {
     const std::string file = (tectest::ScratchDir("gridio-hidden-blocks") / "block.csv").string();
@@ -179,9 +181,9 @@ TEST_F(HiddenBlockFixture, TextReadIntoABlockWithAHiddenBaseIsTheBlocksText)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
     gridio::TGridFiles(*g).LoadFromCSV(file, -1);
     EXPECT_EQ(g->GetCellText(g->DisplayToRealCol(1), 1), "new");
-    g->UnHideColumnsAll();
+    EXPECT_EQ(g->NumHiddenColumns(), 0);
     EXPECT_EQ(g->GetCellText(1, 1), "new");
-    EXPECT_EQ(g->CellSpan(1, 1), (gui::TPoint{2, 0}));
+    EXPECT_EQ(g->CellSpan(1, 1), (gui::TPoint{1, 0}));
     delete g;
 }
 

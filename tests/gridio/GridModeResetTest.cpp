@@ -1,6 +1,6 @@
 // A grid's modes (grouping, hidden rows and columns, filter, narrowing,
 // contracted nodes, the sort cross-reference, the undo history) end when a
-// reader replaces the table or Clear empties it: the mode's own way back,
+// reader replaces the table: the mode's own way back,
 // called afterwards, finds nothing of the old table to bring back.  Reads
 // that add to the table and reads taken back keep the modes.
 #include <gtest/gtest.h>
@@ -146,8 +146,9 @@ protected:
     }
 };
 
-// Each mode, then a read of a 5 x 5 table (or Clear and the table typed
-// in), then the mode's way back: only the new table is there.
+// Each mode, then a read of a 5 x 5 table, then the mode's way back: only
+// the new table is there.  (Clear keeps the counts and what is hidden:
+// GridReplacedTableTest.cpp.)
 TEST_F(GridModeResetFixture, AReadOrClearEndsEveryModeOfTheOldTable)
 {
     std::vector<std::string> want;
@@ -179,12 +180,6 @@ TEST_F(GridModeResetFixture, AReadOrClearEndsEveryModeOfTheOldTable)
         {"AssignCells", [&](TExStringGrid& g) {
              std::unique_ptr<TExStringGrid> s(Make(5, 5, 'f'));
              g.AssignCells(s.get());
-         }},
-        {"Clear, typed anew", [](TExStringGrid& g) {
-             g.Clear();
-             g.SetColCount(5);
-             g.SetRowCount(5);
-             Fill(g, 'f');
          }},
     };
     for (const TRead& read : reads)

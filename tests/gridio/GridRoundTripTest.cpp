@@ -251,10 +251,16 @@ public:
         if (f == TFormat::Workbook) return;  // the workbook reader sizes the grid to the sheet
         Read(f, *Src.G, file);
         if (!S.HiddenCols.empty() || !S.HiddenRows.empty() || S.Node > 0) {
-            // A read that replaces the table first shows every row and
-            // column: the file's cells then stand as in a fresh grid.
+            // A read that replaces the table first shows every row; hidden
+            // columns the file holds (SaveHiddenCells) stay hidden, the
+            // others go with the old table: the shown table reads back as
+            // written, as in a fresh grid, with the columns it had.
+            const bool keptHidden = S.SaveHidden && roundtrip::WritesHiddenColumns(f);
             EXPECT_EQ(Src.G->NumHiddenRows(), 0);
-            EXPECT_EQ(Src.G->NumHiddenColumns(), 0);
+            EXPECT_EQ(Src.G->NumHiddenColumns(), keptHidden ? static_cast<int>(S.HiddenCols.size()) : 0);
+            EXPECT_EQ(Src.G->ColCount(), static_cast<int>(Src.ShownCols.size()) + 1) << "shown columns";
+            for (int c : S.HiddenCols)
+                if (keptHidden) EXPECT_TRUE(Src.G->IsHiddenColumn(c)) << "column " << c;
             // The old table's blocks stay (the readers do not clear the
             // grid) and may now cover the file's cells: left out here.
             if (S.Merges.empty()) checkWritten(*Src.G, "same grid", true);

@@ -1,0 +1,340 @@
+// What Clear, a replacing read and Assign keep of the table a grid held:
+// Clear empties the cells and ends the modes of the old contents but keeps
+// the counts and what is hidden; a file read back into the grid that wrote
+// it gives its shown table back; Assign ends the target's modes and copies
+// the source's consistently; the hidden rows a copy or a take-back brings
+// are hidden in one pass.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridSettings.h"
+#include "grid/ExInplaceEdit.h"
+#include "gridbase/BaseGrid.h"
+#include "gridio/GridBinary.h"
+#include "gridio/GridFiles.h"
+#include "gridio/GridIOHooks.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "platform/rtl/Streams.h"
+
+namespace GridReplacedTableTest {
+
+using grid::TExStringGrid;
+
+struct TMode {
+    const char* Name;
+    std::function<void(TExStringGrid&)> Set, Back;
+};
+
+class ReplacedTableFixture : public testing::Test {
+protected:
+    gui::TForm Form{nullptr};
+    std::filesystem::path Dir = std::filesystem::temp_directory_path() /
+                                ("grid_replaced_table_" + std::to_string(::getpid()));
+    gridbase::ZAdiZaviDuraRavi* History = new gridbase::ZAdiZaviDuraRavi(&Form);
+
+    ReplacedTableFixture()
+    {
+        gridio::InstallGridIOHooks();
+        std::filesystem::create_directories(Dir);
+    }
+    ~ReplacedTableFixture() override { std::filesystem::remove_all(Dir); }
+
+    std::string File(const char* name) const { return (Dir / name).string(); }
+
+    // Row 0 and column 0 fixed; cell (c, r) holds letter, c and r; column 2
+    // keys with repeats, so that grouping makes header rows.
+    TExStringGrid* Make(int cols, int rows, char letter = 'o')
+    {
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetColCount(cols);
+        g->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) g->SetCells(c, r, letter + std::to_string(c) + std::to_string(r));
+        const char* keys[] = {"k", "A", "B", "A", "C", "B", "C", "A"};
+        if (cols > 2)
+            for (int r = 0; r < rows && r < 8; ++r) g->SetCells(2, r, keys[r]);
+        return g;
+    }
+    // The shown data cells of row r, shown columns in display order.
+    static std::string Shown(TExStringGrid& g, int r)
+    {
+        std::string s;
+        for (int c = 1; c < g.ColCount(); ++c) s += g.GetCellText(g.DisplayToRealCol(c), r) + "|";
+        return s;
+    }
+    static std::vector<std::string> ShownTable(TExStringGrid& g)
+    {
+        std::vector<std::string> t;
+        for (int r = 1; r < g.RowCount(); ++r) t.push_back(Shown(g, r));
+        return t;
+    }
+    // Every cell, hidden rows and columns shown first, as "a|b|" per row.
+    static std::vector<std::string> AllRows(TExStringGrid& g)
+    {
+        g.UnHideRowsAll();
+        g.UnHideColumnsAll();
+        std::vector<std::string> rows;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < g.ColCount(); ++c) row += g.Cells(c, r) + "|";
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::vector<TMode> Modes()
+    {
+        return {
+            {"row and column hidden", [](TExStringGrid& g) {
+                 g.HideColumn(3);
+                 g.HideRow(3);
+             }, [](TExStringGrid& g) {
+                 g.UnHideRowsAll();
+                 g.UnHideColumnsAll();
+             }},
+            {"filtered", [](TExStringGrid& g) {
+                 grid::TFilterData* f = g.Filter()->Add();
+                 f->SetColumn(2);
+                 f->SetCondition("A");
+                 g.SetFilterActive(true);
+             }, [](TExStringGrid& g) { g.SetFilterActive(false); }},
+            {"narrowed", [](TExStringGrid& g) { g.NarrowDown("o1", 1); }, [](TExStringGrid& g) { g.NarrowDown("", 1); }},
+            {"grouped", [](TExStringGrid& g) { g.Group(2); }, [](TExStringGrid& g) { g.UnGroup(); }},
+            {"sorted", [](TExStringGrid& g) {
+                 g.SortSettings()->SetColumn(1);
+                 g.SortSettings()->SetDirection(grid::TSortDirection::sdDescending);
+                 g.QSort();
+             }, [](TExStringGrid& g) { g.QUnSort(); }},
+            {"edited", [this](TExStringGrid& g) {
+                 g.SetUndoRedo(History);
+                 History->RegisterChange(1, 2, g.Cells(1, 2), "E");
+                 g.SetCells(1, 2, "E");
+             }, [this](TExStringGrid&) { History->Undo(); }},
+        };
+    }
+};
+
+// ------------------------------------------------------------------ Clear
+
+// Clear empties every cell, hidden ones too, and keeps the row and column
+// counts and the hidden rows and columns as they are.
+TEST_F(ReplacedTableFixture, ClearKeepsTheCountsAndTheHiddenRowsAndColumns)
+{
+    TExStringGrid* g = Make(6, 8);
+    g->HideColumn(2);
+    g->HideRow(3);
+    const int rows = g->RowCount(), cols = g->ColCount();
+    g->Clear();
+    EXPECT_EQ(g->RowCount(), rows);
+    EXPECT_EQ(g->ColCount(), cols);
+    EXPECT_EQ(g->NumHiddenRows(), 1);
+    EXPECT_EQ(g->NumHiddenColumns(), 1);
+    EXPECT_TRUE(g->IsHiddenRow(3));
+    EXPECT_TRUE(g->IsHiddenColumn(2));
+    for (const std::string& row : AllRows(*g)) EXPECT_EQ(row, "||||||");
+    delete g;
+}
+
+// Each mode, then Clear: the counts stay, the modes of the old contents end
+// (grouping, filter, narrowing, sort order, undo history), and the mode's
+// way back finds nothing of the old table to bring back.
+TEST_F(ReplacedTableFixture, ClearEndsTheModesOfTheOldContents)
+{
+    for (const TMode& mode : Modes()) {
+        SCOPED_TRACE(mode.Name);
+        TExStringGrid* g = Make(5, 8);
+        mode.Set(*g);
+        const int rows = g->RowCount(), cols = g->ColCount(), hidden = g->NumHiddenRows();
+        g->Clear();
+        EXPECT_EQ(g->RowCount(), rows);
+        EXPECT_EQ(g->ColCount(), cols);
+        EXPECT_EQ(g->NumHiddenRows(), hidden);
+        EXPECT_EQ(g->GroupColumn(), -1);
+        EXPECT_FALSE(g->FilterActive());
+        mode.Back(*g);
+        for (const std::string& row : AllRows(*g)) EXPECT_EQ(row.find_first_not_of('|'), std::string::npos) << row;
+        // A filter set anew filters the new contents.
+        g->SetCells(1, 1, "keep");
+        g->Filter()->Clear();
+        grid::TFilterData* f = g->Filter()->Add();
+        f->SetColumn(1);
+        f->SetCondition("keep");
+        g->SetFilterActive(true);
+        EXPECT_EQ(g->RowCount(), 2);
+        g->SetUndoRedo(nullptr);
+        delete g;
+    }
+}
+
+// An editor open with a typed change when the grid is cleared: the text
+// typed does not come back into the cleared cell.
+TEST_F(ReplacedTableFixture, ClearWithAnEditorOpenLeavesTheCellEmpty)
+{
+    TExStringGrid* g = Make(5, 6);
+    Form.Show();
+    g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+    g->SetFocus();
+    g->MoveColRow(3, 3, true, false);
+    g->ShowEditor();
+    auto* ed = dynamic_cast<grid::TExInplaceEdit*>(g->InplaceEditor());
+    ASSERT_TRUE(ed && ed->Visible());
+    gui::sim::TypeText("Z", g->InplaceEditor());
+    g->Clear();
+    if (g->InplaceEditor() && g->InplaceEditor()->Visible()) gui::sim::KeyPress(gui::VK_RETURN, {}, g->InplaceEditor());
+    EXPECT_EQ(g->Cells(3, 3), "");
+    delete g;
+}
+
+// ------------------------------------------- read back into the same grid
+
+struct TFormat {
+    const char* Name;
+    std::function<void(TExStringGrid&)> Save, Load;
+};
+
+// A grid with a hidden column saved and read back into itself, with and
+// without SaveHiddenCells: the shown table reads back as saved; with
+// SaveHiddenCells the file holds the hidden column, which stays hidden
+// with its text; without, the hidden column is not in the file and goes
+// with the old table.
+TEST_F(ReplacedTableFixture, EveryFormatReadBackIntoTheGridThatWroteIt)
+{
+    std::vector<int> widths;
+    const std::vector<TFormat> formats = {
+        {"csv", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToCSV(File("t.csv"), false); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromCSV(File("t.csv"), -1); }},
+        {"native file", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToFile(File("t.grd"), false); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromFile(File("t.grd")); }},
+        {"native stream", [&](TExStringGrid& g) {
+             rtl::TFileStream st(File("t.stm"), rtl::fmCreate);
+             gridio::TGridFiles(g).SaveToStream(st);
+         }, [&](TExStringGrid& g) {
+             rtl::TFileStream st(File("t.stm"), rtl::fmOpenRead);
+             gridio::TGridFiles(g).LoadFromStream(st);
+         }},
+        {"fixed width", [&](TExStringGrid& g) {
+             widths.clear();
+             gridio::TGridFiles(g).SaveToFixed(File("t.fix"), widths);
+         }, [&](TExStringGrid& g) {
+             std::vector<int> pos{1};
+             for (int w : widths) pos.push_back(pos.back() + w);
+             gridio::TGridFiles(g).LoadFromFixed(File("t.fix"), pos, true, -1);
+         }},
+        {"xml", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToXML(File("t.xml"), "L", "R", nullptr, true); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromXML(File("t.xml"), false); }},
+        {"cell stream", [&](TExStringGrid& g) { gridio::SaveToBinFile(g, File("t.bin")); },
+         [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("t.bin")); }},
+    };
+    for (const TFormat& f : formats)
+        for (bool saveHidden : {false, true}) {
+            SCOPED_TRACE(std::string(f.Name) + (saveHidden ? ", hidden cells saved" : ""));
+            TExStringGrid* g = Make(8, 4);
+            g->HideColumn(2);
+            g->SetSaveHiddenCells(saveHidden);
+            const std::vector<std::string> before = ShownTable(*g);
+            f.Save(*g);
+            f.Load(*g);
+            EXPECT_EQ(ShownTable(*g), before);
+            // The formats that write hidden columns read them back hidden.
+            const bool kept = saveHidden && std::string(f.Name) != "native stream" && std::string(f.Name) != "xml" &&
+                              std::string(f.Name) != "cell stream";
+            EXPECT_EQ(g->NumHiddenColumns(), kept ? 1 : 0);
+            if (kept) EXPECT_EQ(g->GetCellText(2, 1), "A");
+            delete g;
+        }
+}
+
+// --------------------------------------------------------------- Assign
+
+// Assign replaces the table as a read does: a grouped target ends its
+// grouping, and UnGroup afterwards leaves the copy as it is.
+TEST_F(ReplacedTableFixture, AssignOntoAGridInAModeEndsTheMode)
+{
+    for (const TMode& mode : Modes()) {
+        SCOPED_TRACE(mode.Name);
+        TExStringGrid* g = Make(5, 8);
+        mode.Set(*g);
+        TExStringGrid* src = Make(4, 3, 'n');
+        g->Assign(src);
+        EXPECT_EQ(g->GroupColumn(), -1);
+        EXPECT_FALSE(g->FilterActive());
+        EXPECT_EQ(g->NumHiddenRows(), 0);
+        mode.Back(*g);
+        EXPECT_EQ(AllRows(*g), AllRows(*src));
+        // A filter set anew after Assign filters the copy.
+        g->Filter()->Clear();
+        grid::TFilterData* f = g->Filter()->Add();
+        f->SetColumn(1);
+        f->SetCondition("n11");
+        g->SetFilterActive(true);
+        EXPECT_EQ(g->RowCount(), 2);
+        g->SetUndoRedo(nullptr);
+        delete src;
+        delete g;
+    }
+}
+
+// A copy of a grid in a mode is in the same mode: the mode's way back
+// gives the copy what it gives the source.
+TEST_F(ReplacedTableFixture, AssignFromAGridInAModeCopiesTheMode)
+{
+    for (const TMode& mode : Modes()) {
+        if (std::string(mode.Name) == "edited") continue;  // the history is the source's
+        SCOPED_TRACE(mode.Name);
+        TExStringGrid* src = Make(5, 8);
+        mode.Set(*src);
+        TExStringGrid* g = Make(2, 2, 'x');
+        g->Assign(src);
+        EXPECT_EQ(g->GroupColumn(), src->GroupColumn());
+        EXPECT_EQ(g->FilterActive(), src->FilterActive());
+        mode.Back(*src);
+        mode.Back(*g);
+        EXPECT_EQ(AllRows(*g), AllRows(*src));
+        delete g;
+        delete src;
+    }
+}
+
+// ---------------------------------------------------------- hidden rows
+
+// Assign and a read taken back hide the hidden rows they bring in one
+// pass: the hidden-row index moves no entry per row hidden (one by one,
+// from the last up, each took its place at the front of the index).
+TEST_F(ReplacedTableFixture, HiddenRowsComeBackInOnePass)
+{
+    const int rows = 3000;
+    TExStringGrid* src = Make(3, rows);
+    src->HideRows(1, rows - 2);
+    TExStringGrid* g = Make(3, 2, 'x');
+    auto moved = [&] { return g->GridItems()->IndexEntriesMoved(); };
+    std::uint64_t before = moved();
+    g->Assign(src);
+    EXPECT_EQ(g->NumHiddenRows(), rows - 2);
+    EXPECT_LE(moved() - before, static_cast<std::uint64_t>(rows));
+    {
+        TExStringGrid* s = Make(3, 3, 'f');
+        gridio::TGridFiles(*s).SaveToCSV(File("one.csv"), false);
+        delete s;
+    }
+    g->OnLoadCell = [](rtl::TObject*, int, int, std::string&) { throw std::runtime_error("stop"); };
+    before = moved();
+    EXPECT_THROW(gridio::TGridFiles(*g).LoadFromCSV(File("one.csv"), -1), std::runtime_error);
+    g->OnLoadCell = nullptr;
+    EXPECT_EQ(g->NumHiddenRows(), rows - 2);
+    EXPECT_EQ(g->Cells(1, 1), "o1" + std::to_string(rows - 1));
+    EXPECT_LE(moved() - before, static_cast<std::uint64_t>(rows));
+    delete g;
+    delete src;
+}
+
+} // namespace GridReplacedTableTest
