@@ -912,13 +912,13 @@ void TExStringGrid::RemoveHiddenColumns()
 TExStringGrid::TModes TExStringGrid::Modes() const
 {
     TModes modes{FGroupColumn,  FGroupWidth,  FGroupFooterCalc, FGroupCaption, FGroupFooter,
-                 FFilterActive, FFilterLevel, FFilterFixedRows, FLastFilter,   FSortRowXRef};
+                 FFilterActive, FFilterLevel, FFilterFixedRows, FLastFilter,   FSortRowXRef,
+                 {},            {},           FColumnOrder};
     for (int r = 0; r < RowCount(); ++r)
         if (const TRowState* s = FindRowState(r)) {
             if (s->Selected) modes.SelectedRows.push_back(r);
             if (s->Modified) modes.ModifiedRows.push_back(r);
         }
-    modes.ColumnOrder = FColumnOrder;
     return modes;
 }
 

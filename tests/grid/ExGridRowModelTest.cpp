@@ -12,6 +12,8 @@
 // GRID_ROW_MODEL_TRACE=1 prints the grid and the model after every step.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <utility>
 
 #include <algorithm>
@@ -37,6 +39,21 @@ int EnvInt(const char* name, int fallback)
 {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
+}
+
+// Whether two shown rows read alike in every cell and check box but differ
+// in their selection or modified mark.
+bool AlikeRowsDifferInMarks(const Model& m)
+{
+    std::map<std::string, std::pair<bool, bool>> marks;
+    for (int r : m.Shown()) {
+        const MRow& row = m.Rows[static_cast<std::size_t>(r)];
+        std::string alike = std::to_string(row.Check);
+        for (const std::string& c : row.Cells) alike += '\x1f' + c;
+        const auto [it, added] = marks.emplace(alike, std::make_pair(row.Sel, row.Modified));
+        if (!added && it->second != std::make_pair(row.Sel, row.Modified)) return true;
+    }
+    return false;
 }
 
 struct RowModelFixture : testing::Test {
@@ -766,11 +783,15 @@ struct RowModelFixture : testing::Test {
                 break;
             }
             case Op::Sort:
+                // Rows alike in every cell may come out of a sort in either
+                // order (cleared rows are alike): the model cannot tell
+                // which one keeps a selection or modified mark.
+                if (AlikeRowsDifferInMarks(m)) continue;
                 s.A = Pick(0, kKey);
                 s.B = Pick(0, 1);
                 break;
             case Op::QuickSort:
-                if (normal < 2) continue;
+                if (normal < 2 || AlikeRowsDifferInMarks(m)) continue;
                 s.A = Pick(0, kKey);
                 s.B = Pick(m.Fixed, shown - 1);
                 s.C = Pick(s.B, shown - 1);

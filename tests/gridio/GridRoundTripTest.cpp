@@ -259,8 +259,9 @@ public:
             EXPECT_EQ(Src.G->NumHiddenRows(), 0);
             EXPECT_EQ(Src.G->NumHiddenColumns(), keptHidden ? static_cast<int>(S.HiddenCols.size()) : 0);
             EXPECT_EQ(Src.G->ColCount(), static_cast<int>(Src.ShownCols.size()) + 1) << "shown columns";
-            for (int c : S.HiddenCols)
-                if (keptHidden) EXPECT_TRUE(Src.G->IsHiddenColumn(c)) << "column " << c;
+            for (int c : S.HiddenCols) {
+                if (keptHidden) { EXPECT_TRUE(Src.G->IsHiddenColumn(c)) << "column " << c; }
+            }
             // The old table's blocks stay (the readers do not clear the
             // grid) and may now cover the file's cells: left out here.
             if (S.Merges.empty()) checkWritten(*Src.G, "same grid", true);
@@ -271,7 +272,7 @@ public:
         const auto after = RoundTripFixture::AllTexts(*Src.G);
         ASSERT_EQ(after.size(), static_cast<size_t>(S.Rows)) << "rows after reading into the same grid";
         ASSERT_EQ(after[0].size(), static_cast<size_t>(S.Cols)) << "columns after reading into the same grid";
-        if (f == TFormat::Binary) EXPECT_EQ(blockcheck::Faults(*Src.G), "") << "same grid";
+        if (f == TFormat::Binary) { EXPECT_EQ(blockcheck::Faults(*Src.G), "") << "same grid"; }
         for (int r = 1; r < S.Rows; ++r)
             for (int c = 1; c < S.Cols; ++c) {
                 // A cell of a block reads the block's text: what was read
