@@ -25,8 +25,10 @@
 #include "gridio/GridPrint.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SQLiteEditTable.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
 #include "tests/common/FailureInjection.h"
 
@@ -426,6 +428,45 @@ TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
                       << result.Calls << " calls" << std::endl;
             for (const auto& p : result.Problems) Fail(p);
         }
+}
+
+// The window holding the grid closed (released) while a long print lets
+// the message loop run after each page: the print ends the document there,
+// touches nothing of the freed grid (the sanitizers see it) and raises
+// nothing.
+TEST(GridFilesFailureInjection, TheWindowReleasedDuringAPrintStopsIt)
+{
+    InstallGridIOHooks();
+    const std::filesystem::path dir = tectest::ScratchDir("gridio-failure-print");
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        auto* form = new gui::TForm(nullptr);
+        form->SetBounds(0, 0, 600, 400);
+        auto* g = new grid::TExStringGrid(form);
+        g->SetParent(form);
+        g->SetBounds(0, 0, 560, 360);
+        g->SetColCount(5);
+        g->SetRowCount(400);
+        for (int r = 1; r < 400; ++r)
+            for (int c = 0; c < 5; ++c) g->SetCells(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
+        form->Show();
+        gui::Application->ProcessMessages();
+        int pages = 0;
+        {
+            gui::TPrinter device;
+            device.SetOutputFileName((dir / "g.pdf").string());
+            TGridPrinter printer(*g);
+            printer.OnPrintPageDone = [&pages, page, form](rtl::TObject*, gui::TCanvas*, int, int, int, int, int) {
+                if (++pages == page) form->Release();
+            };
+            const rtl::TFreeWatch alive(g);
+            EXPECT_NO_THROW(printer.Print(device));
+            EXPECT_TRUE(alive.Gone()) << "the window was not released";
+            if (!alive.Gone()) delete form;
+        }
+        EXPECT_EQ(pages, page) << "pages went on after the grid was gone";
+        gui::Application->ProcessMessages();
+    }
 }
 
 TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::RunCases(PrintCases(), Fail); }
