@@ -479,6 +479,65 @@ TEST(GridFilesFailureInjection, DataGridRunsThroughTheRecordsWithRaisingEvents)
     tectest::RunCases(LookupCases(), Fail);
 }
 
+// A handler closing the data set or deleting the current record while a
+// run walks the records: the run is refused (never a half result), and
+// the data set's controls and the grid's updates are given back, so that
+// the grid shows the data set again once it is open.
+TEST(GridFilesFailureInjection, AHandlerChangingTheDataSetMidRunGivesBackControlsAndUpdates)
+{
+    using Op = std::function<void(RunRig&)>;
+    struct TRun {
+        const char* Name;
+        std::function<void(RunRig&, std::function<void()>)> Arm;
+        Op Run;
+    };
+    auto onSave = [](RunRig& r, std::function<void()> act) {
+        r.grid->OnSaveCell = [act](rtl::TObject*, int, int, std::string&) { act(); };
+    };
+    auto onText = [](RunRig& r, std::function<void()> act) {
+        r.grid->OnGetDisplText = [act](rtl::TObject*, int, int, std::string&) { act(); };
+    };
+    double sum = 0;
+    const std::vector<TRun> ops = {
+        {"save CSV", onSave, [](RunRig& r) { TGridFiles(*r.grid).SaveToCSV((r.dir / "g.csv").string(), false); }},
+        {"save the native file", onSave, [](RunRig& r) { TGridFiles(*r.grid).SaveToFile((r.dir / "g.txt").string(), false); }},
+        {"sum a column", onText, [&sum](RunRig& r) { sum = r.grid->ColumnSum(2, 1, r.grid->RowCount() - 1); }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(db::TMemDataSet*)>>> changes = {
+        {"close", [](db::TMemDataSet* d) { d->Close(); }},
+        {"delete", [](db::TMemDataSet* d) { d->Delete(); }},
+    };
+    for (const TRun& op : ops)
+        for (const auto& [change, act] : changes)
+            for (int at : {1, 10}) {
+                SCOPED_TRACE(std::string(op.Name) + ", " + change + " at call " + std::to_string(at));
+                RunRig r;
+                int calls = 0;
+                db::TMemDataSet* data = r.data;
+                op.Arm(r, [&calls, at, data, act = act] {
+                    if (++calls == at) act(data);
+                });
+                sum = -1;
+                bool refused = false;
+                try {
+                    op.Run(r);
+                } catch (const std::exception&) {
+                    refused = true;
+                }
+                ASSERT_GE(calls, at) << "the handler was not called often enough";
+                EXPECT_TRUE(refused) << "a run over a changed data set went on";
+                EXPECT_EQ(sum, -1) << "a half sum came out";
+                EXPECT_FALSE(r.data->ControlsDisabled());
+                EXPECT_EQ(r.grid->UpdateCount(), 0);
+                r.grid->OnSaveCell = nullptr;
+                r.grid->OnGetDisplText = nullptr;
+                if (!r.data->Active()) r.data->Open();
+                r.data->Last();
+                EXPECT_EQ(r.grid->GetCellText(1, r.grid->Row()), r.data->FieldByName("Name")->AsString());
+                r.grid->GetImage();
+            }
+}
+
 // Deleting the last record empties the grid's rows; a change handler
 // raising then must not leave the grid counting as if inside its own call,
 // where moving the row no longer moves the record.
