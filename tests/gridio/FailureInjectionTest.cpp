@@ -210,6 +210,17 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
         cases.push_back(FilesCase("TExStringGrid", "OnSaveCell", name, onSave, save, nullptr, GridAndOut));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save XML", onProgress, writers[3].second, nullptr,
                               GridAndOut));
+    // The clipboard text paste asks before each cell it writes.
+    cases.push_back(FilesCase(
+        "TExStringGrid", "OnClipboardBeforePasteCell", "paste text",
+        [](FilesRig& r, TFaultPlan& p) { r.grid->OnClipboardBeforePasteCell = p.Handler(); },
+        [](FilesRig& r) {
+            r.grid->Navigation()->SetAllowClipboardAlways(true);
+            gui::Clipboard()->SetAsText("A\tB\r\nC\tD\r\nE\tF");
+            r.grid->SetSelection({1, 2, 1, 2});
+            r.grid->PasteSelectionFromClipboard();
+        },
+        refill, GridAndOut));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell file", onProgress,
                               fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin"), nullptr, GridAndOutSizes));
     // The cell stream is written record by record: one stopped half-way
