@@ -178,6 +178,12 @@ TEST(ChartFailureInjection, TheWindowReleasedDuringALongDrawLeavesNothingDanglin
 TEST(ChartFailureInjection, APolylineHandlerAddingPointsDuringTheDraw)
 {
     ChartRig r;
+    // A short line, then marks: drawing a mark ends the line first.
+    r.chart->ClearGraf();
+    r.chart->MoveTo(0, 0);
+    for (int i = 1; i < 20; ++i) r.chart->DrawTo(i, i % 7);
+    for (int i = 0; i < 20; ++i) r.chart->MarkAt(i * 3, 5, 3);
+    r.chart->DrawTo(90, 9);
     r.form->Show();
     const int before = r.chart->NumItems();
     int calls = 0;
