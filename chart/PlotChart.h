@@ -385,6 +385,7 @@ private:
     class TExportScope;
     friend class TExportScope;
     void RenderExportBitmap(bool blackAndWhite);
+    void RenderExportData(gui::TCanvas& canvas, int x0, int y0, bool blackAndWhite);
     void RenderMetafile(gui::TMetafile& metafile, bool forFile, bool blackAndWhite);
     void PrintOnCanvas(gui::TCanvas& canvas, int h, int v, double scaleF, bool blackAndWhite, TExportScope& scope);
     bool InPlot(int x, int y) const;
@@ -471,7 +472,7 @@ private:
     bool FStopDrawing = false;
     uint32_t FEscapesBeforeDrawing = 0;
     void DrawItems(gui::TCanvas& canvas, TItemRenderContext& ctx);
-    bool KeepDrawing();
+    bool KeepDrawing(TItemRenderContext& ctx);
     bool FConstructed = false;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Metafile.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/Destruction.h"
 
 namespace chart {
 
@@ -42,6 +43,8 @@ public:
     }
     ~TExportScope()
     {
+        // A chart freed during the export's draw has nothing to give back.
+        if (FAlive.Gone()) return;
         try {
             if (FBlackAndWhite) Restore();
             for (int i = 1; i <= MaxLayers; ++i) {
@@ -119,11 +122,22 @@ private:
     }
 
     TCustomPlotChart& C;
+    const rtl::TFreeWatch FAlive{&C};
     bool FBlackAndWhite;
     bool FSubstituted = false;
     TColor FWind = 0, FFrame = 0, FChart = 0, FFont = 0, FShadow = 0, FShadowBak = 0;
     std::array<TScaleColours, MaxLayers + 1> FX{}, FY{};
 };
+
+// The data of an export.  Its draw lets the message loop run, which may
+// free the chart (its window closed): the export then ends with an error,
+// and nothing of the chart is touched on the way out.
+void TCustomPlotChart::RenderExportData(gui::TCanvas& canvas, int x0, int y0, bool blackAndWhite)
+{
+    const rtl::TFreeWatch alive(this);
+    RenderData(canvas, x0, y0, blackAndWhite, 0);
+    if (alive.Gone()) throw rtl::Exception("The chart was freed while it was drawn");
+}
 
 // ---------------------------------------------------------------- bitmaps
 
@@ -133,7 +147,7 @@ void TCustomPlotChart::RenderExportBitmap(bool blackAndWhite)
     gui::TBitmap plot(std::max(FGrafBmp->Width(), 1), std::max(FGrafBmp->Height(), 1));
     RenderFrameAndScales(*FChartBmp->Canvas());
     RenderBackground(*plot.Canvas(), 0, 0);
-    RenderData(*plot.Canvas(), 0, 0, blackAndWhite, 0);
+    RenderExportData(*plot.Canvas(), 0, 0, blackAndWhite);
     FChartBmp->Canvas()->Draw(FArea.MarginLeft, FArea.MarginTop, &plot);
 }
 
@@ -181,7 +195,7 @@ void TCustomPlotChart::RenderMetafile(gui::TMetafile& metafile, bool forFile, bo
                    Round(double(X) * (Width() - FArea.MarginRight - S - inner) / p),
                    Round(double(Y) * (Height() - FArea.MarginBottom - S - inner) / p)));
     canvas.SelectClipRgn(&clip);
-    RenderData(canvas, FArea.MarginLeft, FArea.MarginTop, blackAndWhite, 0);
+    RenderExportData(canvas, FArea.MarginLeft, FArea.MarginTop, blackAndWhite);
     canvas.SelectClipRgn(nullptr);
     canvas.Finish();
 }
@@ -221,7 +235,7 @@ void TCustomPlotChart::PrintOnCanvas(gui::TCanvas& canvas, int h, int v, double 
                                  h + Round(scaleF * X * (Width() - FArea.MarginRight - S - 1) / p),
                                  v + Round(scaleF * Y * (Height() - FArea.MarginBottom - S - 1) / p)));
     canvas.SelectClipRgn(&clip);
-    RenderData(canvas, FArea.MarginLeft, FArea.MarginTop, blackAndWhite, 0);
+    RenderExportData(canvas, FArea.MarginLeft, FArea.MarginTop, blackAndWhite);
     canvas.SelectClipRgn(nullptr);
 }
 

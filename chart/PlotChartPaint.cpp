@@ -12,6 +12,8 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
+#include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace chart {
@@ -188,7 +190,9 @@ void TCustomPlotChart::RenderData(TCanvas& canvas, int x0, int y0, bool blackAnd
                AxisValuesWithin(FCy[layer], FArea, false, y.Logarithmic(), y.RangeLow(), y.RangeHigh(), px.Top,
                                 px.Bottom, box.YLo, box.YHi);
     };
+    const rtl::TFreeWatch alive(this);
     DrawItems(canvas, ctx);
+    if (alive.Gone()) return;
 
     DrawTextLabels(canvas, x0, y0);
 
@@ -210,20 +214,27 @@ void TCustomPlotChart::DrawItems(TCanvas& canvas, TItemRenderContext& ctx)
         RenderItems(canvas, FItems, ctx);
         return;
     }
-    struct TDrawingFlag {
-        bool& Flag;
-        explicit TDrawingFlag(bool& f) : Flag(f) { Flag = true; }
-        ~TDrawingFlag() { Flag = false; }
-    } drawing(FDrawing);
+    // The message loop let run meanwhile may free the chart (its window
+    // closed): the flag is cleared only on a chart that is still there.
+    const rtl::TFreeWatch alive(this);
+    FDrawing = true;
+    auto drawn = rtl::OnScopeExit([this, &alive] {
+        if (!alive.Gone()) FDrawing = false;
+    });
     FStopDrawing = false;
     FEscapesBeforeDrawing = gui::KeyPressCount(gui::VK_ESCAPE);
-    ctx.KeepDrawing = [this] { return KeepDrawing(); };
+    ctx.KeepDrawing = [this, &ctx] { return KeepDrawing(ctx); };
     RenderItems(canvas, FItems, ctx);
 }
 
-bool TCustomPlotChart::KeepDrawing()
+bool TCustomPlotChart::KeepDrawing(TItemRenderContext& ctx)
 {
+    const rtl::TFreeWatch alive(this);
     if (gui::Application && !gui::Application->Terminated()) gui::Application->ProcessMessages();
+    if (alive.Gone()) {
+        ctx.Abandoned = true;
+        return false;
+    }
     if (gui::KeyPressCount(gui::VK_ESCAPE) != FEscapesBeforeDrawing) FStopDrawing = true;
     return !FStopDrawing;
 }
@@ -396,7 +407,9 @@ void TCustomPlotChart::Paint()
     FWindowRects.clear();   // a fresh picture has no window rectangles
     RenderFrameAndScales(*FChartBmp->Canvas());
     RenderBackground(*FGrafBmp->Canvas(), 0, 0);
+    const rtl::TFreeWatch alive(this);
     RenderData(*FGrafBmp->Canvas(), 0, 0, false, 0);
+    if (alive.Gone()) return;
     FChartBmp->Canvas()->Draw(FArea.MarginLeft, FArea.MarginTop, FGrafBmp.get());
     DrawCrossHairs(*FChartBmp->Canvas(), 0, 0);
     CopyToControl(*FChartBmp, 0, 0);
@@ -422,7 +435,9 @@ void TCustomPlotChart::ShowGraf()
         if (FAutoRedraw) {
             if (!FSuppressPaint && FConstructed && !IsLoading() && !FDrawing) {
                 RenderBackground(*FGrafBmp->Canvas(), 0, 0);
+                const rtl::TFreeWatch alive(this);
                 RenderData(*FGrafBmp->Canvas(), 0, 0, false, 0);
+                if (alive.Gone()) return;
                 ShowPlotWithCrossHairs();
             }
         } else {
@@ -445,7 +460,9 @@ void TCustomPlotChart::ShowGrafNewOnly()
     if (!Visible()) return;
     const int last = FItems.LastElemOnShow();
     if (!FSuppressPaint && FConstructed && !IsLoading() && !FDrawing) {
+        const rtl::TFreeWatch alive(this);
         RenderData(*FGrafBmp->Canvas(), 0, 0, false, last < 0 ? 0 : last);
+        if (alive.Gone()) return;
         ShowPlotWithCrossHairs();
     }
     FItems.SetLastElemOnShow(FItems.NumItems() - 1);

@@ -53,12 +53,18 @@ public:
         C.Brush()->SetColor(Ctx.ChartColor);
         C.SetTextAlign(gui::TA_LEFT | gui::TA_TOP);
         auto asked = std::chrono::steady_clock::now();
+        // A polyline handler may add items (drawn too) or clear them.
         for (int i = 0; i < items.NumItems(); ++i) {
             if (Ctx.KeepDrawing && i % 256 == 255 && std::chrono::steady_clock::now() - asked >= kAskEvery) {
-                if (!Ctx.KeepDrawing()) break;
+                if (!Ctx.KeepDrawing()) {
+                    // A chart freed meanwhile took the canvas with it.
+                    if (Ctx.Abandoned) return;
+                    break;
+                }
                 asked = std::chrono::steady_clock::now();
             }
-            const TrcChartItem& it = items[i];
+            // A copy: adding items moves the store the reference would point into.
+            const TrcChartItem it = items[i];
             if (Ctx.ClassVisible && !Ctx.ClassVisible(it.ItemClass)) continue;
             if (Ctx.LayerVisible && !Ctx.LayerVisible(it.Layer)) continue;
             Draw(it);

@@ -53,6 +53,9 @@ struct TItemRenderContext {
     // Asked about every KeepDrawingEveryMs milliseconds of a long draw;
     // false ends it there (what is drawn stays).
     std::function<bool()> KeepDrawing;
+    // Set with a false KeepDrawing when the chart went meanwhile (with the
+    // canvas it drew on): the draw touches nothing more.
+    bool Abandoned = false;
 };
 
 constexpr int KeepDrawingEveryMs = 50;

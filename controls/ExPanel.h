@@ -833,6 +833,7 @@ private:
     [[nodiscard]] bool ArrangePanels();
     // The arrangement's steps stop at a group a panel's handler freed and
     // skip the panels it freed.
+    void ArrangeOnce(const rtl::TFreeWatch& self);
     void ArrangeVertical(const rtl::TFreeWatch& group);
     void PlaceInColumns(const TArrangedPanels& panels);
     // Collapses or expands every panel inside one update, all or none
@@ -848,6 +849,7 @@ private:
     int FHorzPadding = 8, FVertPadding = 8;
     TGroupStyle FGroupStyle = TGroupStyle::gsVertical;
     bool FArranging = false;
+    bool FArrangeAgain = false;
     gui::TScrollBar* FScrollBar = nullptr;
     std::vector<TCustomExPanel*> FPanels;
     // The far edge of the panels inside an update (NewPanel); -1 unknown.

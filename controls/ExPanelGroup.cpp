@@ -423,12 +423,32 @@ int TExPanelGroup::NeededExtent() const
 
 bool TExPanelGroup::ArrangePanels()
 {
-    if (IsLoading() || FArranging || FUpdateCount > 0) return true;
+    if (IsLoading()) return true;
+    // Asked while the panels are placed (a panel's handler added or resized
+    // one): they are placed again once this pass ends.
+    if (FArranging) {
+        FArrangeAgain = true;
+        return true;
+    }
+    if (FUpdateCount > 0) return true;
     rtl::TFreeWatch self(this);
     FArranging = true;
     auto arranging = rtl::OnScopeExit([this, &self] {
         if (!self.Gone()) FArranging = false;
     });
+    // A few passes at most: handlers that change the panels at every pass
+    // keep the last one.
+    for (int pass = 0; pass < 4; ++pass) {
+        FArrangeAgain = false;
+        ArrangeOnce(self);
+        if (self.Gone()) return false;
+        if (!FArrangeAgain) break;
+    }
+    return true;
+}
+
+void TExPanelGroup::ArrangeOnce(const rtl::TFreeWatch& self)
+{
     // Each panel placed would realign every child of the group; align once
     // when all are placed.
     DisableAlign();
@@ -437,7 +457,6 @@ bool TExPanelGroup::ArrangePanels()
     });
     if (FGroupStyle == TGroupStyle::gsHorizontal) ArrangeHorizontal(self);
     else ArrangeVertical(self);
-    return !self.Gone();
 }
 
 void TExPanelGroup::ArrangeVertical(const rtl::TFreeWatch& group)

@@ -785,6 +785,7 @@ protected:
     // no fixed cell, not the floating footer's row and not column 0 of a
     // grid with nodes; a covered merged cell hands over to its base cell.
     bool SelectCell(int aCol, int aRow) override;
+    bool HoldsCell(int aCol, int aRow) const;
 
 public:
     // --- column sizing and order (ExGridColumns.cpp) ---------------------------

@@ -2,7 +2,9 @@
 // to the control's width, numbering a column or row, and exchanging two
 // columns or rows of TExStringGrid.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridRunScopes.h"
@@ -13,10 +15,12 @@ namespace grid {
 
 namespace {
 
-int Clamp(int v, int lo, int hi)
+// Within lo..hi (no upper limit when hi is 0) and within int: sizes and
+// paddings (any int a caller passes) are added in 64 bits.
+int Clamp(int64_t v, int lo, int hi)
 {
-    if (hi > 0) v = std::min(v, hi);
-    return std::max(v, lo);
+    if (hi > 0) v = std::min<int64_t>(v, hi);
+    return static_cast<int>(std::clamp<int64_t>(v, lo, std::max(lo, INT_MAX)));
 }
 
 } // namespace
@@ -75,7 +79,7 @@ void TExStringGrid::AutoSizeColumns(bool doFixedCols, int padding)
     TBulkSizing bulk(*this);
     for (int c = from; c <= to; ++c) {
         AutoSizeCol(c);
-        if (padding != 0) SetColWidths(c, Clamp(ColWidths(c) + padding, FMinColWidth, FMaxColWidth));
+        if (padding != 0) SetColWidths(c, Clamp(int64_t{ColWidths(c)} + padding, FMinColWidth, FMaxColWidth));
     }
 }
 
@@ -132,7 +136,7 @@ void TExStringGrid::AutoSizeRow(int aRow, int padding)
 {
     if (aRow < 0 || aRow >= RowCount()) return;
     AutoSizeRowHeight(aRow, SizeGrowOnly());
-    if (padding != 0) SetRowHeights(aRow, Clamp(RowHeights(aRow) + padding, FMinRowHeight, FMaxRowHeight));
+    if (padding != 0) SetRowHeights(aRow, Clamp(int64_t{RowHeights(aRow)} + padding, FMinRowHeight, FMaxRowHeight));
 }
 
 void TExStringGrid::SizeRowToLines(int aRow, int lines, int extra)
@@ -142,7 +146,7 @@ void TExStringGrid::SizeRowToLines(int aRow, int lines, int extra)
     cv->Font()->Assign(aRow < FixedRows() ? FFixedFont.get() : Font());
     GetCellColor(FixedCols(), aRow, TGridDrawState{}, cv->Brush(), cv->Font());
     const int lh = cv->TextHeight("gh");
-    SetRowHeights(aRow, Clamp(extra + lines * (lh + lh / 8), FMinRowHeight, FMaxRowHeight));
+    SetRowHeights(aRow, Clamp(int64_t{extra} + int64_t{lines} * (lh + lh / 8), FMinRowHeight, FMaxRowHeight));
 }
 
 void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
@@ -154,7 +158,7 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
         ExportNotification(TGridExportState::esExportNewRow, r);
         if (WordWrap()) {
             AutoSizeRow(r, 0);
-            if (padding != 0) SetRowHeights(r, Clamp(RowHeights(r) + padding, FMinRowHeight, FMaxRowHeight));
+            if (padding != 0) SetRowHeights(r, Clamp(int64_t{RowHeights(r)} + padding, FMinRowHeight, FMaxRowHeight));
         } else {
             // Lines count only where cells show several (Multilinecells).
             int lines = 1;
@@ -181,8 +185,8 @@ void TExStringGrid::AutoSizeCells(bool doFixedCells, int paddingX, int paddingY)
             gui::TPoint ts;
             GetCellTextSize(i, j, ts, false, false);
             const gui::TPoint gs = GetCellGraphicSize(rc, j);
-            const int tw = ts.X + gs.X + paddingX + FXYOffset.X;
-            const int th = ts.Y + gs.Y + paddingY + FXYOffset.Y;
+            const int64_t tw = int64_t{ts.X} + gs.X + paddingX + FXYOffset.X;
+            const int64_t th = int64_t{ts.Y} + gs.Y + paddingY + FXYOffset.Y;
             if (!IsXMergedCell(rc, j) && tw > w) {
                 const int nw = Clamp(tw, FMinColWidth, FMaxColWidth);
                 if (nw > w) {

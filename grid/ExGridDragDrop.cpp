@@ -8,6 +8,7 @@
 #include "grid/ExGrid.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -238,6 +239,8 @@ void TGridDropSource::QueryDrag()
     b->SetBounds(p.X, p.Y - b->Height(), b->Width(), b->Height());
 }
 
+rtl::TComponent* TGridDropSource::SourceControl() const { return FGrid; }
+
 // ---------------------------------------------------------------- grid side
 
 gridbase::TGRDDropTarget* TExStringGrid::GridDropTarget() const
@@ -310,6 +313,8 @@ bool TExStringGrid::OleDragStartMove(int x, int y)
         return true;
     }
     if (OnOleDragStart) OnOleDragStart(this, r, c);
+    // The drag loop lets messages run: the grid's window may close meanwhile.
+    const rtl::TFreeWatch self(this);
     int effect = gui::DROPEFFECT_NONE;
     const int pressCol = FPressCell.X, pressRow = FPressCell.Y;
     if (pressRow >= 0 && pressRow < TBaseGrid::FixedRows() && FDragDropSettings->OleColumnDragDrop()) {
@@ -327,6 +332,7 @@ bool TExStringGrid::OleDragStartMove(int x, int y)
         b->SetBounds(at.X, at.Y - RowHeights(0), ColWidths(pressCol), RowHeights(0));
         b->Show();
         effect = OleDragColumn(pressCol, FOleDragInput);
+        if (self.Gone()) return true;
         b->Hide();
     } else {
         if (FDragDropSettings->ShowCells()) {
@@ -342,6 +348,7 @@ bool TExStringGrid::OleDragStartMove(int x, int y)
             FMoveForm->Show();
         }
         effect = OleDragSelection(FOleDragInput);
+        if (self.Gone()) return true;
         FreeMoveForm();
         if (effect == gui::DROPEFFECT_MOVE) {
             const gui::TGridRect d = FDropSelection;

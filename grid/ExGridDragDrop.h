@@ -48,6 +48,7 @@ public:
     void DragEnded() override;
     void CurrentEffect(int effect) override;
     void QueryDrag() override;
+    rtl::TComponent* SourceControl() const override;
     // DROPEFFECT_COPY or DROPEFFECT_MOVE as last reported (0 before).
     int LastEffect() const { return FLastEffect; }
 

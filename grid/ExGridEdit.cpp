@@ -201,6 +201,7 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
     if (aCol != Col() && OnColChanging) OnColChanging(this, Col(), aCol, allow);
     if ((aRow != Row() || aCol != Col()) && !FDisableChange && OnCellChanging)
         OnCellChanging(this, Row(), Col(), aRow, aCol, allow);
+    if (!HoldsCell(aCol, aRow)) return false;
     // Column 0 of a grid with nodes holds the node buttons.
     if (!allow || (aCol == 0 && FNumNodes > 0 && !Options().Contains(gui::TGridOption::goRowSelect))) return false;
     SwitchEditingForCell(aCol, aRow);
@@ -220,11 +221,15 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
     }
     const gui::TGridRect oldSelection = Selection();
     const int oldCol = Col(), oldRow = Row();
-    const bool answer = TBaseGrid::SelectCell(aCol, aRow);
+    const bool answer = TBaseGrid::SelectCell(aCol, aRow) && HoldsCell(aCol, aRow);
     if (answer) FCellCache = StoredCellText(RealColIndex(aCol), aRow);
     if (answer) CellMoveAccepted(oldCol, oldRow, aCol, aRow, oldSelection);
     return answer;
 }
+
+// Whether the grid still has the cell: a handler asked about a move may
+// cut the grid down (remove the row being left), and the move then stops.
+bool TExStringGrid::HoldsCell(int aCol, int aRow) const { return aCol < ColCount() && aRow < RowCount(); }
 
 // Editing follows the cell that is about to become current: goEditing is
 // added for a cell that may be edited and removed (FEditDisable

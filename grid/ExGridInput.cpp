@@ -173,10 +173,12 @@ void TExGridState::SelectionMoved(const gui::TGridRect& oldSel)
 
 void TExStringGrid::CurrentCellMoved()
 {
-    if (Loading() || FOldRowSel == Row() || !OnRowChanged) return;
+    // The row left is remembered also while no handler is set, so that one
+    // set later hears the right row.
+    if (Loading() || FOldRowSel == Row()) return;
     const int old = FOldRowSel;
     FOldRowSel = Row();
-    OnRowChanged(this, old, Row());
+    if (OnRowChanged) OnRowChanged(this, old, Row());
 }
 
 void TExStringGrid::SelectionChanged(int aLeft, int aTop, int aRight, int aBottom)

@@ -14,6 +14,7 @@
 #include "grid/ExGridSettings.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -54,7 +55,10 @@ void TGridPress::Move(gui::TShiftState shift)
 {
     if (FixedSizingMove()) return;
     const gui::TGridRect before = G.Selection();
+    // A drag started here may end with the grid freed (its window closed).
+    const rtl::TFreeWatch alive(&G);
     MoveSteps(shift);
+    if (alive.Gone()) return;
     const gui::TGridRect after = G.Selection();
     if (!(after == before)) G.SelectionChanged(after.Left, after.Top, after.Right, after.Bottom);
 }
@@ -379,7 +383,9 @@ void TGridPress::Leave()
 void TExStringGrid::MouseMove(gui::TShiftState shift, int x, int y)
 {
     TGridPress p(*this, x, y);
+    const rtl::TFreeWatch self(this);
     p.Move(shift);
+    if (self.Gone()) return;
     p.ShowCursor();
 }
 

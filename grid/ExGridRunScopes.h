@@ -8,6 +8,8 @@
 // A handler that freed the grid ends the run with it: nothing is told.
 #pragma once
 
+#include <memory>
+
 #include "grid/ExGrid.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -47,11 +49,14 @@ private:
 // Opens an undo sequence (changes undone together) and closes it when the
 // scope ends: a handler raising on the way must not leave it open, or every
 // later change would join it.
+// The undo component may go with the grid's window while a handler runs:
+// a freed one is left alone.
 [[nodiscard]] inline auto UndoSequence(gridbase::ZAdiZaviDuraRavi* undo)
 {
     if (undo) undo->StartSequence();
-    return rtl::OnScopeExitCallingOut([undo] {
-        if (undo) undo->StopSequence();
+    auto alive = std::make_shared<rtl::TFreeWatch>(undo);
+    return rtl::OnScopeExitCallingOut([undo, alive] {
+        if (undo && !alive->Gone()) undo->StopSequence();
     });
 }
 

@@ -192,7 +192,9 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
                 if (OnRowChanging) OnRowChanging(this, Row(), Row() + 1, allow);
                 if (OnCellChanging) OnCellChanging(this, Row(), Col(), Row() + 1, newCol, allow);
                 if (OnColChanging) OnColChanging(this, Col(), newCol, allow);
-                if (allow) MoveColRow(newCol < 0 ? fixedCols : newCol, Row() + 1, true, true);
+                // The handlers may have cut the grid down: then the row stays.
+                const int toCol = newCol < 0 ? fixedCols : newCol;
+                if (allow && HoldsCell(toCol, Row() + 1)) MoveColRow(toCol, Row() + 1, true, true);
             } else {
                 const int below = std::min(Row() + 1, RowCount() - 1);
                 SelectOneCell(FirstTabCol(below), fixedRows);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace gridbase {
@@ -310,10 +311,16 @@ void RevokeGridDropTarget(gui::TWinControl* window)
 
 TDragInputState TDragInput::Poll()
 {
+    TDragInputState s;
+    const rtl::TFreeWatch source(Source);
     gui::Application->ProcessMessages();
+    if (Source && source.Gone()) {
+        Source = nullptr;
+        s.SourceGone = true;
+        return s;
+    }
     // The pointer and keys are read about a hundred times a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    TDragInputState s;
     s.ScreenPos = gui::GetCursorPos();
     s.LeftDown = gui::GetKeyState(gui::VK_LBUTTON) < 0;
     s.Escape = gui::GetKeyState(gui::VK_ESCAPE) < 0;
@@ -322,6 +329,14 @@ TDragInputState TDragInput::Poll()
 }
 
 namespace {
+
+// Whether the target is still registered (its window was not freed).
+bool Registered(const TGRDDropTarget* target)
+{
+    for (const auto& [window, t] : Targets())
+        if (t == target) return true;
+    return false;
+}
 
 // The registered window under the point, and the point in its client area.
 TGRDDropTarget* TargetAt(gui::TPoint screen, gui::TPoint& client)
@@ -348,8 +363,20 @@ HRESULT RunDrag(TGRDDropSource* source, const TSourceDataObject& object, int okE
     int lastEffect = gui::DROPEFFECT_NONE;
     HRESULT result = DRAGDROP_S_CANCEL;
     effect = gui::DROPEFFECT_NONE;
+    // Handling the messages (or the input's own steps) may close windows:
+    // the source's control, or the target under the pointer.
+    rtl::TComponent* sourceControl = source ? source->SourceControl() : nullptr;
+    const rtl::TFreeWatch sourceAlive(sourceControl);
+    auto sourceGone = [&] { return sourceControl && sourceAlive.Gone(); };
     for (;;) {
+        input->Source = sourceControl;
         const TDragInputState st = input->Poll();
+        if (current && !Registered(current)) current = nullptr;
+        if (st.SourceGone || sourceGone()) {
+            input->Source = nullptr;
+            if (current) current->DragLeave();
+            return DRAGDROP_S_CANCEL;
+        }
         gui::TShiftState keys = st.Shift;
         if (st.LeftDown) keys.Include(gui::TShiftStateItem::ssLeft);
         else keys.Exclude(gui::TShiftStateItem::ssLeft);
@@ -381,7 +408,8 @@ HRESULT RunDrag(TGRDDropSource* source, const TSourceDataObject& object, int okE
         lastEffect = e & okEffects;
         if (source) source->GiveFeedback(lastEffect);
     }
-    if (source && source->NoAccept()) return DRAGDROP_S_CANCEL;
+    input->Source = nullptr;
+    if (source && !sourceGone() && source->NoAccept()) return DRAGDROP_S_CANCEL;
     return result;
 }
 

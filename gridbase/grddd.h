@@ -196,6 +196,9 @@ public:
     virtual void DragEnded() {}
     virtual void CurrentEffect(int effect) {}
     virtual void QueryDrag() {}
+    // The control the drag started from, if any: the drag ends once it is
+    // freed (its window closed while the drag loop let messages run).
+    virtual rtl::TComponent* SourceControl() const { return nullptr; }
 
 private:
     bool FNoAccept = false;
@@ -211,6 +214,8 @@ struct TDragInputState {
     bool LeftDown = false;
     bool Escape = false;
     gui::TShiftState Shift;
+    // The drag's source control went while the input was read.
+    bool SourceGone = false;
 };
 
 // The source of the drag loop's input.  The default one handles the
@@ -219,6 +224,9 @@ class TDragInput {
 public:
     virtual ~TDragInput() = default;
     virtual TDragInputState Poll();
+    // The drag's source control (set by the drag loop), watched while the
+    // messages are handled.
+    rtl::TComponent* Source = nullptr;
 };
 
 // Runs a modal drag of text (and its rich text) until the button is

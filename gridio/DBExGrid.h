@@ -25,6 +25,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/Collections.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridio {
 
@@ -719,8 +720,16 @@ private:
     void StartExport(db::TDataSet* ds);
     void ExportRow(db::TDataSet* ds, grid::TGridExportState state, int aRow);
     void EndExport(db::TDataSet* ds);
+    void FinishExport(grid::TGridExportState state);
+    void EndLostExport(db::TDataSet* ds);
+    void RefuseChangedRun();
     void ReleaseExportControls(db::TDataSet* ds);
     void RestoreLinkWindow();
+    // The data set a run started on (watched: a handler may free it) and
+    // its record count then.
+    db::TDataSet* FExportDataSet = nullptr;
+    std::unique_ptr<rtl::TFreeWatch> FExportWatch;
+    int FExportRecords = 0;
     int FMustEnableControls = 0;
     int FSelRow = 0;
     db::TBookmark FImportPos;

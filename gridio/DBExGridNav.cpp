@@ -833,16 +833,66 @@ void TDBExGrid::DrawCell(int aCol, int aRow, const gui::TRect& rect, grid::TGrid
 void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
 {
     TExStringGrid::ExportNotification(state, aRow);
-    if (!FPageMode || !IsDataSetActive()) return;
+    const bool ending =
+        state == grid::TGridExportState::esExportDone || state == grid::TGridExportState::esExportFail;
+    // The end of a run gives back what its start took (the data set's
+    // controls, the grid's updates), also when a handler closed the data set
+    // or let go of it on the way.
+    if (ending && FExporting) {
+        FinishExport(state);
+        return;
+    }
+    if (!FPageMode) return;
+    if (!IsDataSetActive()) {
+        RefuseChangedRun();
+        return;
+    }
     db::TDataSet* ds = LinkedDataSet();
     switch (state) {
     case grid::TGridExportState::esExportStart: StartExport(ds); break;
     case grid::TGridExportState::esExportNewRow:
-    case grid::TGridExportState::esExportSelRow: ExportRow(ds, state, aRow); break;
-    case grid::TGridExportState::esExportDone: EndExport(ds); break;
-    case grid::TGridExportState::esExportFail: EndFailedExport(ds); break;
+    case grid::TGridExportState::esExportSelRow:
+        if (ds != FExportDataSet || ds->RecordCount() != FExportRecords) RefuseChangedRun();
+        ExportRow(ds, state, aRow);
+        break;
     default: break;
     }
+}
+
+// A run goes through the records as they were when it started: once a
+// handler closed the data set, or added or deleted records, what it would
+// give (a file, a sum) would be made of other records than the rows; it
+// stops with an error instead.
+void TDBExGrid::RefuseChangedRun()
+{
+    if (FExporting) throw rtl::Exception("The data set changed while the grid went through its records");
+}
+
+void TDBExGrid::FinishExport(grid::TGridExportState state)
+{
+    db::TDataSet* ds = FExportWatch && !FExportWatch->Gone() ? FExportDataSet : nullptr;
+    FExportDataSet = nullptr;
+    FExportWatch.reset();
+    if (ds && ds->Active() && ds == LinkedDataSet()) {
+        if (state == grid::TGridExportState::esExportDone) EndExport(ds);
+        else EndFailedExport(ds);
+        return;
+    }
+    EndLostExport(ds);
+}
+
+// The end of a run whose data set a handler closed, freed or let go of:
+// there is no record to go back to; the data set's controls (of one still
+// there) and the grid's updates come back.
+void TDBExGrid::EndLostExport(db::TDataSet* ds)
+{
+    FExporting = false;
+    FSelExport = false;
+    FExportRow = -1;
+    FOldPosition.clear();
+    auto updates = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+    if (ds) ReleaseExportControls(ds);
+    else if (FMustEnableControls > 0) --FMustEnableControls;
 }
 
 void TDBExGrid::StartExport(db::TDataSet* ds)
@@ -856,6 +906,9 @@ void TDBExGrid::StartExport(db::TDataSet* ds)
     FExportRow = -1;
     FOldIsEOF = ds->Eof();
     FOldIsBOF = ds->Bof();
+    FExportDataSet = ds;
+    FExportWatch = std::make_unique<rtl::TFreeWatch>(ds);
+    FExportRecords = ds->RecordCount();
     ds->DisableControls();
     ++FMustEnableControls;
     BeginUpdate();

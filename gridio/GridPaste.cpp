@@ -15,6 +15,7 @@
 #include "gridio/GridFiles.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
@@ -282,9 +283,19 @@ bool TGridClipboard::Editable(int aCol, int aRow)
     return FGrid.Navigation()->AllowClipboardAlways() || FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow);
 }
 
+namespace {
+// Raised once a before-paste handler freed the grid: the paste stops, and
+// nothing of the grid is touched on the way out.
+struct TPasteGridGone {};
+} // namespace
+
 // Fires the before-paste event for one value; false when it is refused.
 bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
 {
+    const rtl::TFreeWatch alive(&FGrid);
+    auto gone = rtl::OnScopeExitCallingOut([&alive] {
+        if (alive.Gone()) throw TPasteGridGone{};
+    });
     bool allow = true;
     if (value.rfind("|\\", 0) == 0) {
         if (FGrid.OnClipboardBeforePasteWideCell) {
@@ -482,13 +493,18 @@ void TGridClipboard::PasteFromClipboard()
 template <typename F>
 void TGridClipboard::EndPasteAfter(F&& paste)
 {
+    const rtl::TFreeWatch alive(&FGrid);
     auto end = [&] {
         FFullPaste = false;
+        if (alive.Gone()) return;
         FGrid.ImportNotification(TGridImportState::isImportDone, -1);
         FGrid.CalcFooter(-1);
     };
     try {
         paste();
+    } catch (const TPasteGridGone&) {
+        FFullPaste = false;
+        return;
     } catch (...) {
         end();
         throw;
@@ -643,6 +659,8 @@ void TGridClipboard::FillWithOneValue(const gui::TGridRect& s)
                 FGrid.PasteCellText(c, r, value);
                 FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), gui::TRect{c, r, c, r}, TExStringGrid::TClipOperation::coCopy);
             }
+    } catch (const TPasteGridGone&) {
+        throw;
     } catch (...) {
         FGrid.AfterPaste();
         throw;

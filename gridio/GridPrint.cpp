@@ -12,6 +12,7 @@
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridio {
 
@@ -27,10 +28,18 @@ bool IsBottom(TPrintPosition p)
            p == TPrintPosition::ppBottomCenter;
 }
 
-void PumpMessages()
+} // namespace
+
+// Lets the message loop run; false when the grid went meanwhile.
+bool TGridPrinter::PumpMessagesKeepsGrid()
 {
+    const rtl::TFreeWatch alive(&FGrid);
     if (gui::Application) gui::Application->ProcessMessages();
+    if (alive.Gone()) return false;
+    return true;
 }
+
+namespace {
 
 // The part of a range that lies in the grid (Right < Left or Bottom < Top
 // when none does): a run never reaches a cell the grid does not have.
@@ -248,6 +257,11 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
     savedPen.Assign(canvas->Pen());
     gui::TBrush savedBrush;
     savedBrush.Assign(canvas->Brush());
+    auto restoreCanvas = rtl::OnScopeExit([&] {
+        canvas->Font()->Assign(&savedFont);
+        canvas->Pen()->Assign(&savedPen);
+        canvas->Brush()->Assign(&savedBrush);
+    });
 
     // Page size: the preview rectangle, or the printer's printable page.
     gui::TRect page = PageRect;
@@ -392,8 +406,10 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             if (run.Drawing() && (full || w > FRect.Bottom || newPage)) {
                 if (OnPrintPageDone) OnPrintPageDone(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
                 // A long print stays responsive, so that a Cancel button can be
-                // pressed; drawing on a canvas (PrintDraw, perhaps while painting) does not.
-                if (mode == TPrintRunMode::prmPrint && FPrinter) PumpMessages();
+                // pressed; drawing on a canvas (PrintDraw, perhaps while painting)
+                // does not.  The window holding the grid may close meanwhile:
+                // the print then ends with this page, touching nothing of the grid.
+                if (mode == TPrintRunMode::prmPrint && FPrinter && !PumpMessagesKeepsGrid()) return run.J + 1;
                 if (OnPrintCancel) OnPrintCancel(&FGrid, run.J + 1, run.Cancel);
             }
             // A cancelled run ends with this page: no further page is begun.
@@ -417,9 +433,6 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             ++run.J;
         }
     }
-    canvas->Font()->Assign(&savedFont);
-    canvas->Pen()->Assign(&savedPen);
-    canvas->Brush()->Assign(&savedBrush);
     return run.J + 1;
 }
 

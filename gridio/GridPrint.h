@@ -67,6 +67,7 @@ public:
     // One layout run on canvas (page size from PageRect for the preview and
     // counting modes, the canvas's clip box for prmPrint); the pages laid out.
     int BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool selectedOnly, int pageTotal);
+    bool PumpMessagesKeepsGrid();
 
     // Draws page 1 of the grid (or of gridRect) on canvas, the page being
     // drawRect; no export notifications.

@@ -29,8 +29,13 @@
 #include "platform/gui/GraphicsQt.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
+
+// A window's paint under way, counted while its paint event is delivered.
+void BeginPaintUnderWay();
+void EndPaintUnderWay();
 
 namespace qtw {
 void SetMouseControl(TControl* c);
@@ -525,10 +530,13 @@ bool HandleHint(TWinControl* c, QHelpEvent* he)
 bool Dispatch(TWinControl* c, IBridge* b, QEvent* e, QWidget* w)
 {
     switch (e->type()) {
-    case QEvent::Paint:
+    case QEvent::Paint: {
         if (!b) return false;
+        BeginPaintUnderWay();
+        auto painted = rtl::OnScopeExitCallingOut([] { EndPaintUnderWay(); });
         HandlePaint(c, b, e);
         return true;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -617,6 +625,36 @@ bool ChildInputFilter::eventFilter(QObject* watched, QEvent* e)
 }
 
 } // namespace qtw
+
+// -- paints under way
+
+namespace {
+int gPaints = 0;
+std::vector<std::function<void()>>& ActionsAfterPaints()
+{
+    static std::vector<std::function<void()>> actions;
+    return actions;
+}
+} // namespace
+
+void BeginPaintUnderWay() { ++gPaints; }
+
+void EndPaintUnderWay()
+{
+    if (--gPaints > 0) return;
+    // Queued, not run here: the window that painted is still on the stack.
+    std::vector<std::function<void()>> actions = std::move(ActionsAfterPaints());
+    ActionsAfterPaints().clear();
+    for (auto& action : actions) QueueInMainThread(std::move(action));
+}
+
+bool PaintUnderWay() { return gPaints > 0; }
+
+void QueueAfterPaints(std::function<void()> action)
+{
+    if (gPaints > 0) ActionsAfterPaints().push_back(std::move(action));
+    else QueueInMainThread(std::move(action));
+}
 
 // ------------------------------------------------------------ window kinds
 

@@ -24,6 +24,13 @@ namespace gui {
 
 class TCustomForm;
 
+// Whether a window's paint event is being delivered.  A paint that lets
+// the message loop run (a long chart draw) may meet a window's release
+// there: freeing the window then would pull it from under its own paint,
+// so the release waits until no paint is under way (QueueAfterPaints).
+bool PaintUnderWay();
+void QueueAfterPaints(std::function<void()> fn);
+
 namespace qtw {
 
 // The control behind a Qt widget.  Events of the widget are turned into

@@ -869,15 +869,26 @@ void TCustomForm::Close()
     }
 }
 
+namespace {
+// Frees a released form, once no paint is under way (the form may be
+// painting: a long draw lets the message loop run).
+void FreeReleasedForm(HWND h)
+{
+    if (PaintUnderWay()) {
+        QueueAfterPaints([h] { FreeReleasedForm(h); });
+        return;
+    }
+    if (auto* f = dynamic_cast<TCustomForm*>(FindControl(h))) {
+        f->BeforeDestruction();
+        delete f;
+    }
+}
+} // namespace
+
 void TCustomForm::Release()
 {
     const HWND h = Handle();
-    QueueInMainThread([h] {
-        if (auto* f = dynamic_cast<TCustomForm*>(FindControl(h))) {
-            f->BeforeDestruction();
-            delete f;
-        }
-    });
+    QueueInMainThread([h] { FreeReleasedForm(h); });
 }
 
 std::unique_ptr<TBitmap> TCustomForm::GetFormImage() { return RenderWidget(Data().widget); }

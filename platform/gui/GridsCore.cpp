@@ -319,6 +319,10 @@ void TCustomGrid::MoveColRow(int aCol, int aRow, bool moveAnchor, bool show)
     if (aCol < 0 || aRow < 0 || aCol >= FColCount || aRow >= FRowCount)
         throw EInvalidGridOperation("Grid index out of range");
     if (!SelectCell(aCol, aRow)) return;
+    // The handlers asked about the move may have cut the grid down: a cell
+    // it no longer has is not moved to (the current cell is already back
+    // inside it).
+    if (aCol >= FColCount || aRow >= FRowCount) return;
     TGridRect oldSel = Selection();
     TGridCoord oldCurrent = FCurrent;
     // The caller's handlers told of the move may free the grid.

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "chart/PlotChart.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "tests/common/FailureInjection.h"
 
 using namespace chart;
@@ -97,4 +99,103 @@ TEST(ChartFailureInjection, EventTableMatchesTheHeaders)
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/chart", src + "/tests/chart/failure_events.txt", driven))
         ADD_FAILURE() << p;
+}
+
+namespace {
+
+// A chart of 400,000 line pieces in 8,000 colours on a form of its own:
+// its draw takes long enough to let the message loop run on the way.
+struct LargeChartRig {
+    gui::TForm* form = new gui::TForm(nullptr);
+    TPlotChart* chart = new TPlotChart(form);
+    LargeChartRig()
+    {
+        form->SetBounds(0, 0, 640, 480);
+        chart->SetParent(form);
+        chart->SetBounds(0, 0, 600, 440);
+        chart->SetAutoRedraw(false);
+        chart->Scale1X()->SetRangeLow(0);
+        chart->Scale1X()->SetRangeHigh(1000);
+        chart->Scale1Y()->SetRangeLow(0);
+        chart->Scale1Y()->SetRangeHigh(1000);
+        chart->SetActiveLayer(1);
+        chart->ClearGraf();
+        chart->MoveTo(0, 0);
+        uint32_t seed = 7;
+        for (int i = 0; i < 400000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            if (i % 50 == 0) chart->SetDataColor(static_cast<gui::TColor>(i & 0xffffff));
+            chart->DrawTo((seed >> 8) % 1000, (seed >> 4) % 1000);
+        }
+        form->Show();
+        chart->SetAutoRedraw(true);
+    }
+    ~LargeChartRig() { delete form; }
+};
+
+} // namespace
+
+// The chart's window closed (released) while a long draw lets the message
+// loop run: the draw stops without touching the freed chart or the canvas
+// it drew on (the sanitizers see it); an export so stopped fails with an
+// error instead of handing out a half picture.
+TEST(ChartFailureInjection, TheWindowReleasedDuringALongDrawLeavesNothingDangling)
+{
+    const std::vector<std::pair<const char*, std::function<void(TPlotChart&)>>> draws = {
+        {"show the data", [](TPlotChart& c) { c.ShowGraf(); }},
+        {"paint", [](TPlotChart& c) { c.Repaint(); }},
+        {"copy to a bitmap",
+         [](TPlotChart& c) {
+             gui::TBitmap bmp(600, 440, gui::TPixelFormat::pf24bit);
+             c.CopyToBitmap(&bmp, false);
+         }},
+    };
+    for (const auto& [name, draw] : draws) {
+        SCOPED_TRACE(name);
+        auto r = std::make_unique<LargeChartRig>();
+        gui::Application->ProcessMessages();
+        int calls = 0;
+        gui::TForm* form = r->form;
+        r->chart->OnPolylineDrawn = [&calls, form](int) {
+            if (++calls == 1) form->Release();
+        };
+        const rtl::TFreeWatch chart(r->chart);
+        try {
+            draw(*r->chart);
+        } catch (const std::exception&) {
+            // An export stopped this way fails; a paint stops quietly.
+        }
+        gui::Application->ProcessMessages();
+        EXPECT_TRUE(chart.Gone()) << "the window was not released";
+        if (chart.Gone()) r->form = nullptr;
+        r.reset();
+    }
+}
+
+// OnPolylineDrawn adding points while the chart draws (a live chart) moves
+// the chart's item store: the draw goes on over the points added too, as
+// the next draw does.
+TEST(ChartFailureInjection, APolylineHandlerAddingPointsDuringTheDraw)
+{
+    ChartRig r;
+    // A short line, then marks: drawing a mark ends the line first.
+    r.chart->ClearGraf();
+    r.chart->MoveTo(0, 0);
+    for (int i = 1; i < 20; ++i) r.chart->DrawTo(i, i % 7);
+    for (int i = 0; i < 20; ++i) r.chart->MarkAt(i * 3, 5, 3);
+    r.chart->DrawTo(90, 9);
+    r.form->Show();
+    const int before = r.chart->NumItems();
+    int calls = 0;
+    r.chart->OnPolylineDrawn = [&](int) {
+        if (++calls > 1) return;
+        for (int k = 0; k < 5000; ++k) r.chart->DrawTo(k % 100, k % 10);
+    };
+    r.chart->SetAutoRedraw(true);
+    r.chart->ShowGraf();
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(r.chart->NumItems(), before + 5000);
+    const std::string drawn = r.State();
+    r.chart->ShowGraf();
+    EXPECT_EQ(r.State(), drawn) << "the first draw left out the points added";
 }

@@ -628,3 +628,36 @@ TEST(ExPanelPosition, SavedWhenTheFormGoesAndLoadedWithIt)
     Application->OnException = nullptr;
     EXPECT_EQ(errors.size(), 1u);
 }
+
+// A panel's handler adding a panel while the group places its panels (a
+// detail panel shown when another one changes): the panel added is placed
+// as the others, below the last of them at their width, also with smooth
+// scrolling.
+TEST(ExPanelGroup, APanelAddedByAHandlerDuringTheArrangementIsPlacedToo)
+{
+    NoDelay noDelay;
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth);
+        Host h(400, 500);
+        auto* g = new TExPanelGroup(&h.form);
+        g->SetParent(&h.form);
+        g->SetBounds(0, 0, 300, 400);
+        g->DefaultPanel()->SetHeight(50);
+        g->SetScrollSmooth(smooth);
+        TCustomExPanel* first = g->AddPanel();
+        g->AddPanel();
+        g->AddPanel();
+        h.Show();
+        TCustomExPanel* added = nullptr;
+        first->OnResize = [&](rtl::TObject*) {
+            if (!added) added = g->AddPanel();
+        };
+        g->SetWidth(260);
+        Application->ProcessMessages();
+        ASSERT_NE(added, nullptr);
+        const TCustomExPanel* before = g->Panels(g->PanelCount() - 2);
+        EXPECT_EQ(added->Width(), before->Width());
+        EXPECT_EQ(added->Left(), before->Left());
+        EXPECT_EQ(added->Top(), before->Top() + before->Height() + g->VertPadding());
+    }
+}

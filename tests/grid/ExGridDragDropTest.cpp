@@ -418,3 +418,61 @@ TEST_F(DropFixture, RowsMovedUpInTheirOwnGridLeaveFromWhereTheyWere)
         }
     }
 }
+
+// The drag loop lets the message loop run, where a window may close: the
+// grid the drag started from and the one under the pointer freed on the
+// way.  The drag ends (or goes on without that target) touching nothing of
+// what was freed (the sanitizers see it).
+TEST(GridDragFreed, AWindowFreedDuringTheDragEndsItCleanly)
+{
+    for (bool sourceToo : {false, true}) {
+        SCOPED_TRACE(sourceToo);
+        auto* form = new gui::TForm(nullptr);
+        form->SetBounds(80, 80, 900, 420);
+        auto grid = [form](int left) {
+            auto* g = new TExStringGrid(form);
+            g->SetParent(form);
+            g->SetBounds(left, 0, 420, 300);
+            g->SetColCount(5);
+            g->SetRowCount(10);
+            for (int r = 0; r < 10; ++r)
+                for (int c = 0; c < 5; ++c) g->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
+            return g;
+        };
+        TExStringGrid* source = grid(0);
+        TExStringGrid* target = grid(440);
+        form->Show();
+        target->DragDropSettings()->SetOleDropTarget(true);
+        source->DragDropSettings()->SetOleDropSource(true);
+        source->SetOptions(source->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+        source->SetSelection({1, 2, 2, 3});
+        const gui::TRect tc = target->gui::TCustomGrid::CellRect(2, 6);
+        const gui::TPoint over = target->ClientToScreen({(tc.Left + tc.Right) / 2, (tc.Top + tc.Bottom) / 2});
+        Script s;
+        s.Add(over, true);
+        s.Add(over, true, [&] {
+            if (sourceToo) {
+                delete form;
+                form = nullptr;
+            } else {
+                delete target;
+            }
+        });
+        s.Add(over, true);
+        s.Add(over, false);
+        source->SetOleDragInput(&s);
+        const gui::TRect rc = source->gui::TCustomGrid::CellRect(1, 2);
+        const int x = (rc.Left + rc.Right) / 2, y = (rc.Top + rc.Bottom) / 2;
+        const gui::HWND h = source->Handle();
+        gui::sim::MouseDown(source, gui::TMouseButton::mbLeft, x, y);
+        gui::sim::MouseMove(source, x + 6, y, {gui::TShiftStateItem::ssLeft});
+        gui::Application->ProcessMessages();
+        EXPECT_EQ(gui::FindControl(h) == nullptr, sourceToo);
+        if (form) {
+            EXPECT_EQ(source->Cells(1, 2), "1,2") << "the block left the source for a freed target";
+            gui::sim::MouseUp(source, gui::TMouseButton::mbLeft, x + 6, y);
+            source->SetOleDragInput(nullptr);
+            delete form;
+        }
+    }
+}

@@ -403,3 +403,19 @@ TEST_F(ExtremesFixture, RowMarksAndSelectionsOutsideTheGrid)
     EXPECT_NO_THROW(G->UnSelectCols(3, INT_MAX));
     EXPECT_FALSE(G->GetColSelect(4));
 }
+
+// The largest padding a caller may pass widens (or heightens) every sized
+// column and row: it never wraps round to a narrow one.
+TEST_F(ExtremesFixture, TheLargestPaddingNeverNarrows)
+{
+    Fresh();
+    G->AutoSizeColumns(false, 0);
+    const int width = G->ColWidths(1);
+    G->AutoSizeColumns(false, INT_MAX);
+    EXPECT_GE(G->ColWidths(1), width);
+    G->AutoSizeRows(false, 0);
+    const int height = G->RowHeights(1);
+    G->AutoSizeRows(false, INT_MAX);
+    EXPECT_GE(G->RowHeights(1), height);
+    G->GetImage();
+}

@@ -1053,3 +1053,122 @@ TEST(ExGridFailurePaths, AHandlerFreeingTheGridLeavesNothingDangling)
             }
     }
 }
+
+// -- the shrinking mode: a handler asked about a move removes rows or columns
+
+namespace {
+
+struct TShrinkingMove {
+    const char* Name;
+    std::function<void(TGridUnderTest&)> Setup, Act;
+};
+
+void KeyOn(TGridUnderTest& t, uint16_t vk, gui::TShiftState shift = {})
+{
+    TAppExceptions app;
+    gui::sim::KeyDown(vk, shift, t.G);
+    gui::sim::KeyUp(vk, shift, t.G);
+}
+
+// The moves a key, a click or Tab makes, each far enough that a grid cut
+// down to 3 by 3 no longer holds the cell aimed at.
+const std::vector<TShrinkingMove>& ShrinkingMoves()
+{
+    using T = TGridUnderTest;
+    auto focus = [](int c, int r) {
+        return [c, r](T& t) {
+            t.G->SetFocus();
+            t.G->FocusCell(c, r);
+        };
+    };
+    static const std::vector<TShrinkingMove> moves = {
+        {"arrow down", focus(1, 5), [](T& t) { KeyOn(t, gui::VK_DOWN); }},
+        {"arrow right", focus(3, 5), [](T& t) { KeyOn(t, gui::VK_RIGHT); }},
+        {"Page Down", focus(1, 1), [](T& t) { KeyOn(t, gui::VK_NEXT); }},
+        {"End", focus(1, 5), [](T& t) { KeyOn(t, gui::VK_END); }},
+        {"Ctrl+End", focus(1, 1), [](T& t) { KeyOn(t, gui::VK_END, {gui::TShiftStateItem::ssCtrl}); }},
+        {"Tab to the next row", focus(kCols - 1, 5), [](T& t) { KeyOn(t, gui::VK_TAB); }},
+        {"Enter advance", focus(1, 5), [](T& t) { KeyOn(t, gui::VK_RETURN); }},
+        {"click a cell", focus(1, 1), [](T& t) {
+             TAppExceptions app;
+             t.ClickCell(4, 6);
+         }},
+        {"move from code", focus(1, 1), [](T& t) { t.G->FocusCell(4, 7); }},
+    };
+    return moves;
+}
+
+} // namespace
+
+// OnSelectCell, OnRowChanging, OnColChanging or OnCellChanging cutting the
+// grid down to 3 by 3 while it asks about a move: the current cell ends
+// inside the grid as it is then, the grid paints, and the next key moves
+// from there.
+TEST(ExGridFailurePaths, AHandlerShrinkingTheGridDuringAMoveLeavesTheCurrentCellInside)
+{
+    for (const TShrinkingMove& move : ShrinkingMoves())
+        for (const char* event : {"OnSelectCell", "OnRowChanging", "OnColChanging", "OnCellChanging"}) {
+            TGridUnderTest t;
+            move.Setup(t);
+            t.Settle();
+            t.Probes.Quiet();
+            TFaultProbe& probe = ProbeOf(t, event);
+            probe.FreeAt = 1;
+            TGridUnderTest* rig = &t;
+            probe.Free = [rig] {
+                rig->G->SetRowCount(3);
+                rig->G->SetColCount(3);
+            };
+            move.Act(t);
+            if (probe.Calls == 0) continue;  // this move does not ask this event
+            SCOPED_TRACE(std::string(move.Name) + ": " + event);
+            EXPECT_EQ(t.G->RowCount(), 3);
+            EXPECT_LT(t.G->Row(), t.G->RowCount());
+            EXPECT_LT(t.G->Col(), t.G->ColCount());
+            EXPECT_GE(t.G->Row(), t.G->FixedRows());
+            EXPECT_GE(t.G->Col(), t.G->FixedCols());
+            const gui::TGridRect sel = t.G->Selection();
+            EXPECT_LT(sel.Bottom, t.G->RowCount());
+            EXPECT_LT(sel.Right, t.G->ColCount());
+            t.G->GetImage();
+            t.G->FocusCell(1, 2);
+            KeyOn(t, gui::VK_UP);
+            EXPECT_EQ(t.G->Row(), 1);
+        }
+}
+
+// "Leaving an empty row deletes it": OnRowChanging removes the row being
+// left on the way to the last row.  The user lands on the row he aimed at,
+// now the last one, and what he types goes there.
+TEST(ExGridFailurePaths, LeavingAnEmptyRowThatAHandlerDeletesLandsOnTheRowAimedAt)
+{
+    const std::vector<std::pair<const char*, std::function<void(TGridUnderTest&)>>> ways = {
+        {"arrow down", [](TGridUnderTest& t) { KeyOn(t, gui::VK_DOWN); }},
+        {"Tab", [](TGridUnderTest& t) {
+             t.G->FocusCell(kCols - 1, kRows - 2);
+             KeyOn(t, gui::VK_TAB);
+         }},
+        {"click", [](TGridUnderTest& t) {
+             TAppExceptions app;
+             t.ClickCell(1, kRows - 1);
+         }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        TGridUnderTest t;
+        t.G->SetFocus();
+        for (int c = 1; c < kCols; ++c) t.G->SetCells(c, kRows - 2, "");
+        t.G->FocusCell(1, kRows - 2);
+        t.Settle();
+        TExStringGrid* g = t.G;
+        g->OnRowChanging = [g](rtl::TObject*, int oldRow, int, bool&) {
+            bool empty = true;
+            for (int c = 1; c < g->ColCount(); ++c) empty = empty && g->Cells(c, oldRow).empty();
+            if (empty) g->RemoveRows(oldRow, 1);
+        };
+        way(t);
+        ASSERT_EQ(g->RowCount(), kRows - 1);
+        EXPECT_EQ(g->Row(), kRows - 2);
+        EXPECT_EQ(g->Cells(1, g->Row()), kWords[kRows - 2]);
+    }
+}

@@ -428,3 +428,23 @@ TEST_F(InputFixture, ProportionalThumb)
     G->SetScrollProportional(false);
     EXPECT_EQ(G->GetScrollInfo(gui::SB_VERT).Page, 0);
 }
+
+// OnRowChanged hears the row left, also when it is set after the grid
+// moved to that row (the row is remembered whether a handler listens or not).
+TEST_F(InputFixture, RowChangedSetLaterHearsTheRowLeft)
+{
+    for (bool setFirst : {true, false}) {
+        SCOPED_TRACE(setFirst);
+        G->OnRowChanged = nullptr;
+        G->SetRow(1);
+        std::vector<std::pair<int, int>> heard;
+        auto handler = [&](rtl::TObject*, int oldRow, int newRow) { heard.push_back({oldRow, newRow}); };
+        if (setFirst) G->OnRowChanged = handler;
+        G->SetRow(5);
+        heard.clear();
+        if (!setFirst) G->OnRowChanged = handler;
+        Key(gui::VK_DOWN);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0], std::make_pair(5, 6));
+    }
+}

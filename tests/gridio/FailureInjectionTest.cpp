@@ -25,8 +25,10 @@
 #include "gridio/GridPrint.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SQLiteEditTable.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
 #include "tests/common/FailureInjection.h"
 
@@ -208,6 +210,17 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
         cases.push_back(FilesCase("TExStringGrid", "OnSaveCell", name, onSave, save, nullptr, GridAndOut));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save XML", onProgress, writers[3].second, nullptr,
                               GridAndOut));
+    // The clipboard text paste asks before each cell it writes.
+    cases.push_back(FilesCase(
+        "TExStringGrid", "OnClipboardBeforePasteCell", "paste text",
+        [](FilesRig& r, TFaultPlan& p) { r.grid->OnClipboardBeforePasteCell = p.Handler(); },
+        [](FilesRig& r) {
+            r.grid->Navigation()->SetAllowClipboardAlways(true);
+            gui::Clipboard()->SetAsText("A\tB\r\nC\tD\r\nE\tF");
+            r.grid->SetSelection({1, 2, 1, 2});
+            r.grid->PasteSelectionFromClipboard();
+        },
+        refill, GridAndOut));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell file", onProgress,
                               fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin"), nullptr, GridAndOutSizes));
     // The cell stream is written record by record: one stopped half-way
@@ -428,6 +441,45 @@ TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
         }
 }
 
+// The window holding the grid closed (released) while a long print lets
+// the message loop run after each page: the print ends the document there,
+// touches nothing of the freed grid (the sanitizers see it) and raises
+// nothing.
+TEST(GridFilesFailureInjection, TheWindowReleasedDuringAPrintStopsIt)
+{
+    InstallGridIOHooks();
+    const std::filesystem::path dir = tectest::ScratchDir("gridio-failure-print");
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        auto* form = new gui::TForm(nullptr);
+        form->SetBounds(0, 0, 600, 400);
+        auto* g = new grid::TExStringGrid(form);
+        g->SetParent(form);
+        g->SetBounds(0, 0, 560, 360);
+        g->SetColCount(5);
+        g->SetRowCount(400);
+        for (int r = 1; r < 400; ++r)
+            for (int c = 0; c < 5; ++c) g->SetCells(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
+        form->Show();
+        gui::Application->ProcessMessages();
+        int pages = 0;
+        {
+            gui::TPrinter device;
+            device.SetOutputFileName((dir / "g.pdf").string());
+            TGridPrinter printer(*g);
+            printer.OnPrintPageDone = [&pages, page, form](rtl::TObject*, gui::TCanvas*, int, int, int, int, int) {
+                if (++pages == page) form->Release();
+            };
+            const rtl::TFreeWatch alive(g);
+            EXPECT_NO_THROW(printer.Print(device));
+            EXPECT_TRUE(alive.Gone()) << "the window was not released";
+            if (!alive.Gone()) delete form;
+        }
+        EXPECT_EQ(pages, page) << "pages went on after the grid was gone";
+        gui::Application->ProcessMessages();
+    }
+}
+
 TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::RunCases(PrintCases(), Fail); }
 
 TEST(GridFilesFailureInjection, DataGridWithRaisingEvents) { tectest::RunCases(DataCases(), Fail); }
@@ -436,6 +488,65 @@ TEST(GridFilesFailureInjection, DataGridRunsThroughTheRecordsWithRaisingEvents)
 {
     tectest::RunCases(RunCases(), Fail);
     tectest::RunCases(LookupCases(), Fail);
+}
+
+// A handler closing the data set or deleting the current record while a
+// run walks the records: the run is refused (never a half result), and
+// the data set's controls and the grid's updates are given back, so that
+// the grid shows the data set again once it is open.
+TEST(GridFilesFailureInjection, AHandlerChangingTheDataSetMidRunGivesBackControlsAndUpdates)
+{
+    using Op = std::function<void(RunRig&)>;
+    struct TRun {
+        const char* Name;
+        std::function<void(RunRig&, std::function<void()>)> Arm;
+        Op Run;
+    };
+    auto onSave = [](RunRig& r, std::function<void()> act) {
+        r.grid->OnSaveCell = [act](rtl::TObject*, int, int, std::string&) { act(); };
+    };
+    auto onText = [](RunRig& r, std::function<void()> act) {
+        r.grid->OnGetDisplText = [act](rtl::TObject*, int, int, std::string&) { act(); };
+    };
+    double sum = 0;
+    const std::vector<TRun> ops = {
+        {"save CSV", onSave, [](RunRig& r) { TGridFiles(*r.grid).SaveToCSV((r.dir / "g.csv").string(), false); }},
+        {"save the native file", onSave, [](RunRig& r) { TGridFiles(*r.grid).SaveToFile((r.dir / "g.txt").string(), false); }},
+        {"sum a column", onText, [&sum](RunRig& r) { sum = r.grid->ColumnSum(2, 1, r.grid->RowCount() - 1); }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(db::TMemDataSet*)>>> changes = {
+        {"close", [](db::TMemDataSet* d) { d->Close(); }},
+        {"delete", [](db::TMemDataSet* d) { d->Delete(); }},
+    };
+    for (const TRun& op : ops)
+        for (const auto& [change, act] : changes)
+            for (int at : {1, 10}) {
+                SCOPED_TRACE(std::string(op.Name) + ", " + change + " at call " + std::to_string(at));
+                RunRig r;
+                int calls = 0;
+                db::TMemDataSet* data = r.data;
+                op.Arm(r, [&calls, at, data, act = act] {
+                    if (++calls == at) act(data);
+                });
+                sum = -1;
+                bool refused = false;
+                try {
+                    op.Run(r);
+                } catch (const std::exception&) {
+                    refused = true;
+                }
+                ASSERT_GE(calls, at) << "the handler was not called often enough";
+                EXPECT_TRUE(refused) << "a run over a changed data set went on";
+                EXPECT_EQ(sum, -1) << "a half sum came out";
+                EXPECT_FALSE(r.data->ControlsDisabled());
+                EXPECT_EQ(r.grid->UpdateCount(), 0);
+                r.grid->OnSaveCell = nullptr;
+                r.grid->OnGetDisplText = nullptr;
+                if (!r.data->Active()) r.data->Open();
+                r.data->Last();
+                EXPECT_EQ(r.grid->GetCellText(1, r.grid->Row()), r.data->FieldByName("Name")->AsString());
+                r.grid->GetImage();
+            }
 }
 
 // Deleting the last record empties the grid's rows; a change handler
