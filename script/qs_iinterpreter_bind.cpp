@@ -298,7 +298,7 @@ std::vector<int32_t> Indexes(TqsCustomVariable* helper, int dims)
 
 Variant TqsArrayHelper::GetValue()
 {
-    Variant* arr = FParentRef ? FParentRef->PValue() : nullptr;
+    Variant* arr = FParentRef ? FParentRef->Storage() : nullptr;
     const Variant* src = arr && arr->IsArray() ? arr : (FParentValue.IsArray() ? &FParentValue : nullptr);
     if (!src) throw rtl::EVariantInvalidOpError("Invalid variant operation");
     int dims = src->DimCount();
@@ -308,7 +308,7 @@ Variant TqsArrayHelper::GetValue()
 
 void TqsArrayHelper::SetValue(const Variant& value)
 {
-    Variant* arr = FParentRef ? FParentRef->PValue() : nullptr;
+    Variant* arr = FParentRef ? FParentRef->Storage() : nullptr;
     if (!arr || !arr->IsArray()) return;
     int dims = arr->DimCount();
     if (dims < 1 || dims > 3) return;
@@ -331,6 +331,15 @@ Variant TqsStringHelper::GetValue()
 
 void TqsStringHelper::SetValue(const Variant& value)
 {
+    // The text of a variable (or of a var parameter bound to one) is
+    // changed where it is stored, once the copy handed to this helper has
+    // let go of it.
+    Variant* stored = FParentRef && !FParentRef->IsReadOnly() && !FParentRef->OnGetVarValue ? FParentRef->Storage() : nullptr;
+    if (stored && stored->IsString() && FParentValue.IsString() && &stored->TextRef() == &FParentValue.TextRef()) {
+        FParentValue = Variant::Null();
+        qsSetCharAt(*stored, Params(0)->GetValue().AsInteger(), value);
+        return;
+    }
     Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
     qsSetCharAt(text, Params(0)->GetValue().AsInteger(), value);
     if (FParentRef) FParentRef->SetValue(text);

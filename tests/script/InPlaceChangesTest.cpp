@@ -1,0 +1,142 @@
+// Changes through var parameters and the built-ins that change their
+// argument work on the caller's value in place: the budget is asked for no
+// copy of a whole text or array per change.  The growth check counts every
+// byte a text or array asks for before it is copied or grown.
+#include <gtest/gtest.h>
+
+#include "ScriptTestUtil.h"
+#include "TestBindings.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "script/qs_iexpression.h"
+
+using namespace qstest;
+
+namespace inplacechanges {
+
+std::string RunIn(const std::string& lang, const std::string& text)
+{
+    auto s = NewScript(lang);
+    s->AddVariable("Out", "String", Variant(std::string()));
+    auto r = CompileAndRun(*s, text);
+    if (!r.Compiled) return "compile error: " + r.ErrorMsg + " at " + r.ErrorPos;
+    if (!r.RuntimeError.empty()) return "host error: " + r.RuntimeError;
+    return Str(*s, "Out");
+}
+
+std::string RunPascal(const std::string& text) { return RunIn("PascalScript", text); }
+
+// The bytes asked of the growth check while running text.
+uint64_t BytesAsked(const std::string& text, std::string& out)
+{
+    static uint64_t asked;
+    asked = 0;
+    rtl::SetVariantGrowthCheck([](uint64_t bytes) {
+        asked += bytes;
+        qs::qsCheckValueBudget(bytes);
+    });
+    const auto restore = rtl::OnScopeExit([] { rtl::SetVariantGrowthCheck(&qs::qsCheckValueBudget); });
+    out = RunPascal(text);
+    return asked;
+}
+
+} // namespace inplacechanges
+
+using namespace inplacechanges;
+
+// Each call copied the caller's whole array or text once it was written
+// through the parameter: n calls on n cells asked for n * n cells.
+TEST(VarParameters, ChangesWorkOnTheCallersValueInPlace)
+{
+    const struct {
+        const char* Name;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"array cell",
+         "var a: Variant; i: Integer;\n"
+         "procedure SetCell(var x: Variant; i: Integer; v: Variant); begin x[i] := v; end;\n"
+         "begin a := VarArrayCreate([0, 19999], varVariant);\n"
+         "  for i := 0 to 19999 do SetCell(a, i, i);\n"
+         "  Out := VarToStr(a[0]) + ' ' + VarToStr(a[19999]); end.",
+         "0 19999"},
+        {"append",
+         "var s: String; i: Integer;\n"
+         "procedure App(var x: String; c: String); begin x := x + c; end;\n"
+         "begin s := ''; for i := 1 to 20000 do App(s, 'ab'); Out := IntToStr(Length(s)); end.",
+         "40000"},
+        {"character",
+         "var s: String; i: Integer;\n"
+         "procedure Put(var x: String; i: Integer); begin x[i] := 'y'; end;\n"
+         "begin s := ''; for i := 1 to 20000 do s := s + 'x'; for i := 1 to 20000 do Put(s, i);\n"
+         "  Out := IntToStr(Pos('x', s)) + ' ' + s[20000]; end.",
+         "0 y"},
+        {"passed on through a second routine",
+         "var a: Variant; i: Integer;\n"
+         "procedure SetCell(var x: Variant; i: Integer); begin x[i] := i * 2; end;\n"
+         "procedure Outer(var y: Variant; i: Integer); begin SetCell(y, i); end;\n"
+         "begin a := VarArrayCreate([0, 19999], varVariant);\n"
+         "  for i := 0 to 19999 do Outer(a, i);\n"
+         "  Out := VarToStr(a[19999]); end.",
+         "39998"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        const uint64_t asked = BytesAsked(c.Text, out);
+        EXPECT_EQ(out, c.Out) << c.Name;
+        EXPECT_LT(asked, uint64_t{20000} * 256) << c.Name;
+    }
+}
+
+// What the routine sees and leaves: the same variable passed twice is one
+// value; the variable read by its own name inside sees the changes; a
+// routine passing its own local on to itself; a raise leaves the caller's
+// variable as the routine left it.
+TEST(VarParameters, KeepTheirMeaningWhenAliasedRecursiveOrRaising)
+{
+    const struct {
+        const char* Name;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"passed twice",
+         "var a: Integer;\n"
+         "procedure P(var x, y: Integer); begin x := x + 1; y := y + 10; end;\n"
+         "begin a := 0; P(a, a); Out := IntToStr(a); end.",
+         "11"},
+        {"read by name",
+         "var g: Integer;\n"
+         "procedure P(var x: Integer); begin x := 5; Out := IntToStr(g); x := g + 1; end;\n"
+         "begin g := 1; P(g); Out := Out + ' ' + IntToStr(g); end.",
+         "5 6"},
+        {"own local passed down",
+         "var r: Integer;\n"
+         "procedure Sum(n: Integer; var acc: Integer);\n"
+         "var loc: Integer;\n"
+         "begin if n = 0 then acc := 0 else begin loc := 0; Sum(n - 1, loc); acc := loc + n; end; end;\n"
+         "begin Sum(10, r); Out := IntToStr(r); end.",
+         "55"},
+        {"own var parameter passed down",
+         "var r: Integer;\n"
+         "procedure Count(n: Integer; var acc: Integer);\n"
+         "begin if n > 0 then begin acc := acc + 1; Count(n - 1, acc); acc := acc + 100; end; end;\n"
+         "begin r := 0; Count(3, r); Out := IntToStr(r); end.",
+         "303"},
+        {"array element argument",
+         "var a: Variant;\n"
+         "procedure P(var x: Variant); begin x := 'set'; end;\n"
+         "begin a := VarArrayCreate([0, 1], varVariant); P(a[1]); Out := VarToStr(a[1]); end.",
+         "set"},
+        {"raise",
+         "var s: String;\n"
+         "procedure P(var x: String); begin x := 'changed'; RaiseException('stop'); end;\n"
+         "begin s := 'before'; try P(s); except Out := s; end; end.",
+         "changed"},
+        {"after the call",
+         "var s, t: String;\n"
+         "procedure P(var x: String); begin x := x + '1'; end;\n"
+         "begin s := 'a'; P(s); t := 'b'; P(t); s := s + '2'; Out := s + ' ' + t; end.",
+         "a12 b1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunPascal(c.Text), c.Out) << c.Name;
+}
+
