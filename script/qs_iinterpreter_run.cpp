@@ -212,9 +212,9 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
         };
         try {
             if (item->Count() > 0) {
-                // Script routines bind their var parameters to the
-                // caller's variables; other items copy in and out.
-                const bool binds = proc;
+                // Script routines and built-ins bind their var parameters
+                // to the caller's variables; other items copy in and out.
+                const bool binds = proc || dynamic_cast<TqsMethodHelper*>(item);
                 std::vector<Variant> args;
                 std::vector<TqsCustomVariable*> targets(static_cast<size_t>(step->Count()), nullptr);
                 args.reserve(static_cast<size_t>(step->Count()));

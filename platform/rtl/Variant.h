@@ -230,6 +230,9 @@ public:
     // Appends text to a string value in place, keeping its kind (string
     // values only; EVariantInvalidOpError otherwise).
     void AppendText(std::string_view text);
+    // Keeps the first count UTF-16 units of a string value: in place for
+    // a text of ASCII characters (string values only).
+    void TruncateUnits(std::size_t count);
     // Whether another Variant shares this value's text.
     bool SharesText() const { return FStr.Shared(); }
     // The UTF-16 units of a string value (none for other kinds), and unit

@@ -4,12 +4,36 @@
 // byte a text or array asks for before it is copied or grown.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "ScriptTestUtil.h"
 #include "TestBindings.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "script/qs_iexpression.h"
 
 using namespace qstest;
+
+namespace inplacechanges {
+
+// The bytes allocated while counting: a growth done in place allocates a
+// few times the final size, one that copies the whole value each step the
+// square of it.
+std::atomic<bool> gCounting{false};
+std::atomic<uint64_t> gAllocated{0};
+
+} // namespace inplacechanges
+
+void* operator new(std::size_t size)
+{
+    if (inplacechanges::gCounting.load(std::memory_order_relaxed))
+        inplacechanges::gAllocated.fetch_add(size, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace inplacechanges {
 
@@ -37,6 +61,15 @@ uint64_t BytesAsked(const std::string& text, std::string& out)
     const auto restore = rtl::OnScopeExit([] { rtl::SetVariantGrowthCheck(&qs::qsCheckValueBudget); });
     out = RunPascal(text);
     return asked;
+}
+
+uint64_t BytesAllocated(const std::string& text, std::string& out)
+{
+    gAllocated = 0;
+    gCounting = true;
+    const auto stop = rtl::OnScopeExit([] { gCounting = false; });
+    out = RunPascal(text);
+    return gAllocated;
 }
 
 } // namespace inplacechanges
@@ -138,5 +171,57 @@ TEST(VarParameters, KeepTheirMeaningWhenAliasedRecursiveOrRaising)
          "a12 b1"},
     };
     for (const auto& c : cases) EXPECT_EQ(RunPascal(c.Text), c.Out) << c.Name;
+}
+
+// Each call built a new text or array from the whole old one: a loop
+// growing a value by one allocated the square of its size.
+TEST(InPlaceBuiltins, SetLengthInsertAndDeleteChangeAnUnsharedValueWhereItIs)
+{
+    const struct {
+        const char* Name;
+        const char* Loop;
+        const char* Out;
+        uint64_t Steps;
+    } cases[] = {
+        {"SetLength of an array", "a := VarArrayCreate([0, -1], varVariant); for i := 1 to 4000 do begin SetLength(a, i); a[i - 1] := i end; Out := IntToStr(Length(a) - 1) + ' ' + VarToStr(a[3999])",
+         "3999 4000", 4000},
+        {"SetLength of a text", "s := ''; for i := 1 to 40000 do SetLength(s, i); Out := IntToStr(Length(s)) + ' ' + IntToStr(Ord(s[40000]))",
+         "40000 0", 40000},
+        {"Insert at the end", "s := ''; for i := 1 to 40000 do Insert('ab', s, Length(s) + 1); Out := IntToStr(Length(s)) + Copy(s, 79999, 2)",
+         "80000ab", 40000},
+        {"Delete at the end", "s := ''; for i := 1 to 40000 do s := s + 'x'; n := 0; for i := 1 to 40000 do Delete(s, Length(s), 1); Out := IntToStr(Length(s))",
+         "0", 80000},
+        {"SetLength to the same length", "a := VarArrayCreate([0, 39999], varVariant); for i := 1 to 40000 do SetLength(a, 40000); Out := IntToStr(Length(a) - 1)",
+         "39999", 40000},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        const uint64_t bytes = BytesAllocated(std::string("var a: Variant; s: String; i, n: Integer;\nbegin\n  ") + c.Loop + ";\nend.", out);
+        EXPECT_EQ(out, c.Out) << c.Name;
+        // The statements themselves allocate a little on each step.
+        EXPECT_LT(bytes, c.Steps * 1024) << c.Name;
+    }
+}
+
+// A value another variable shares is copied before the change: the other
+// keeps what it had; the changes keep their results in the middle, on
+// non-Latin text and on elements of an array.
+TEST(InPlaceBuiltins, SharedValuesAndMiddlePositionsKeepTheirMeaning)
+{
+    const struct {
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"s := 'abc'; t := s; SetLength(s, 5); Insert('z', t, 4); Out := IntToStr(Length(s)) + t + IntToStr(Length(t))", "5abcz4"},
+        {"s := 'abc'; t := s; Delete(s, 3, 1); SetLength(t, 1); Out := s + ',' + t", "ab,a"},
+        {"a := VarArrayCreate([0, 1], varVariant); a[0] := 1; b := a; SetLength(a, 3); a[2] := 5; SetLength(b, 1); "
+         "Out := IntToStr(Length(a) - 1) + IntToStr(Length(b) - 1) + VarToStr(a[0]) + VarToStr(b[0])", "2011"},
+        {"s := 'h\xC3\xA9llo'; Delete(s, 2, 1); Insert('\xC3\xA9', s, 5); SetLength(s, 4); Out := s + IntToStr(Length(s))", "hllo4"},
+        {"s := 'a\xC3\xA9'; SetLength(s, 1); Insert('x', s, 1); Out := s", "xa"},
+        {"s := 'abcdef'; Delete(s, 2, 2); Insert('XY', s, 2); Out := s", "aXYdef"},
+        {"a := VarArrayCreate([0, 1], varVariant); a[1] := 'abc'; Insert('z', a[1], 2); Out := a[1]", "azbc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunPascal(std::string("var s, t: String; a, b: Variant;\nbegin\n  ") + c.Text + ";\nend."), c.Out) << c.Text;
 }
 
