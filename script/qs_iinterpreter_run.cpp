@@ -168,6 +168,39 @@ void UnbindParams(TqsCustomVariable* item)
     for (int j = 0; j < item->Count(); ++j) item->Params(j)->SetAlias(nullptr);
 }
 
+// A finished call of a script routine keeps no text or array in its
+// parameters, locals and Result (the caller has taken the result and the
+// var parameters' values): nothing hidden stays counted against the
+// value budget.  Declared arrays keep their cells; constants stay.
+void ReleaseRoutineValues(TqsProcVariable* proc)
+{
+    TqsScript* prog = proc->Prog();
+    for (int i = 0; i < prog->Count(); ++i) {
+        auto* v = dynamic_cast<TqsCustomVariable*>(prog->Items(i));
+        if (dynamic_cast<TqsParamItem*>(v) || dynamic_cast<TqsStringVariable*>(v)) {
+            v->ReleaseStoredValue();
+            continue;
+        }
+        auto* var = dynamic_cast<TqsVariable*>(v);
+        if (!var || var->IsReadOnly() || var->Typ() == fvtArray) continue;
+        const Variant& held = *var->PValue();
+        if (!held.IsString() && !held.IsArray()) continue;
+        if (var->Typ() == fvtString) var->SetValue(Variant(std::string()));
+        else var->SetStored(Variant::Null());
+    }
+}
+
+// A built-in keeps no argument nor object it was called with once the
+// call is over, finished or refused: nothing hidden stays counted against
+// the value budget.
+void ReleaseCallValues(TqsCustomVariable* item)
+{
+    auto* h = dynamic_cast<TqsCustomHelper*>(item);
+    if (!h) return;
+    for (int j = 0; j < h->Count(); ++j) h->Params(j)->ReleaseStoredValue();
+    h->SetParentValue(Variant::Null());
+}
+
 } // namespace
 
 Variant TqsDesignator::Walk(bool write, const Variant& value)
@@ -259,11 +292,13 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             std::vector<std::pair<TqsCustomVariable*, Variant>> results = VarResults(item, step);
             UnbindParams(item);
             ReleaseCallValues(item);
+            if (proc) ReleaseRoutineValues(proc);
             restore();
             for (auto& [e, val] : results) e->SetValue(val);
         } catch (...) {
             UnbindParams(item);
             ReleaseCallValues(item);
+            if (proc) ReleaseRoutineValues(proc);
             restore();
             throw;
         }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "FileModulesTestUtil.h"
 #include "ScriptTestUtil.h"
 #include "TestBindings.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -225,3 +226,44 @@ TEST(InPlaceBuiltins, SharedValuesAndMiddlePositionsKeepTheirMeaning)
         EXPECT_EQ(RunPascal(std::string("var s, t: String; a, b: Variant;\nbegin\n  ") + c.Text + ";\nend."), c.Out) << c.Text;
 }
 
+// Parameters, locals and Result of a finished script routine kept their
+// last texts: four calls on an 8 MB text, every variable cleared, still
+// held 40 MB against the budget.
+TEST(FinishedCalls, KeepNoValueCountedAgainstTheBudget)
+{
+    const char* text =
+        "var s, t: String; k: Integer;\n"
+        "function F1(x: String): Integer; var loc: String; begin loc := x + 'y'; Result := Length(loc); end;\n"
+        "function F2(x: String): Integer; var loc: Variant; begin loc := x + 'y'; Result := Length(loc); end;\n"
+        "function Id(x: String): String; begin Result := x; end;\n"
+        "procedure P(var x: String; y: String); var loc: String; begin loc := y + y; x := 'short'; end;\n"
+        "function Big: String; var j: Integer; begin Result := 'abcdefgh'; for j := 1 to 20 do Result := Result + Result; end;\n"
+        "begin\n"
+        "  s := Big; k := F1(s); k := k + F2(s); t := Id(s); t := ''; P(t, s); s := '';\n"
+        "  try s := Big; s := ''; t := Big; Out := IntToStr(k) + ' ' + IntToStr(Length(t)) + ' ';\n"
+        "  except Out := 'refused: ' + ExceptionMessage; end;\n"
+        "  t := '';\n"
+        "end.";
+    const int64_t before = rtl::VariantHeldBytes();
+    {
+        TValueBudget budget(int64_t{30} << 20);
+        auto s = NewScript("PascalScript");
+        s->AddVariable("Out", "String", Variant(std::string()));
+        auto r = CompileAndRun(*s, text);
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "");
+        EXPECT_EQ(Str(*s, "Out"), "16777218 8388608 ");
+        EXPECT_LT(rtl::VariantHeldBytes() - before, int64_t{1} << 20);
+    }
+}
+
+// Releasing a routine's values after each call keeps what recursion and
+// nested calls compute.
+TEST(FinishedCalls, RecursionAndNestedCallsKeepTheirValues)
+{
+    EXPECT_EQ(RunPascal("function R(n: Integer): String; var loc: String;\n"
+                        "begin loc := IntToStr(n); if n > 0 then Result := R(n - 1) + loc + R(n - 1) else Result := loc; end;\n"
+                        "function W(x: String): String; var loc: String; begin loc := '[' + x + ']'; Result := loc; end;\n"
+                        "begin Out := R(2) + ' ' + W(W(R(1))) + ' ' + W(R(1) + W('a')); end."),
+              "0102010 [[010]] [010[a]]");
+}
