@@ -423,6 +423,10 @@ protected:
     // Raises SNoObject when it follows anything else that holds no live
     // object: nil, a freed object, a number that is no object's handle.
     rtl::TObject* Instance() const;
+    // The instance, refused with a catchable "Invalid class typecast" when
+    // it is not of cls (a member resolved for one class reached with an
+    // object of another): the class's handler would do nothing silently.
+    rtl::TObject* InstanceOfClass(const rtl::TClassInfo* cls) const;
 
     TqsCustomVariable* FParentRef = nullptr;
     Variant FParentValue;

@@ -38,6 +38,15 @@ rtl::TObject* TqsCustomHelper::Instance() const
     throw rtl::Exception(rtl::Format(SNoObject(), FName));
 }
 
+rtl::TObject* TqsCustomHelper::InstanceOfClass(const rtl::TClassInfo* cls) const
+{
+    rtl::TObject* instance = Instance();
+    if (instance && cls && !instance->InheritsFrom(*cls))
+        throw rtl::EInvalidCast("Invalid class typecast: " + FName + " of " + cls->Name() + " called on " +
+                                instance->ClassName());
+    return instance;
+}
+
 // --- property -------------------------------------------------------------------------
 
 TqsPropertyHelper::TqsPropertyHelper(const std::string& AName, TqsVarType ATyp, const std::string& ATypeName,
@@ -75,9 +84,9 @@ Variant TqsPropertyHelper::GetValue()
             }
         }
     } else if (OnGetValue) {
-        result = OnGetValue(instance, FClassRef, FUppercaseName);
+        result = OnGetValue(InstanceOfClass(FClassRef), FClassRef, FUppercaseName);
     } else if (OnGetValueNew) {
-        result = OnGetValueNew(instance, FClassRef, FUppercaseName, this);
+        result = OnGetValueNew(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, this);
     }
     if (FTyp == fvtBool) {
         bool b = false;
@@ -118,9 +127,9 @@ void TqsPropertyHelper::SetValue(const Variant& value)
         default: break;
         }
     } else if (OnSetValue) {
-        OnSetValue(instance, FClassRef, FUppercaseName, value);
+        OnSetValue(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value);
     } else if (OnSetValueNew) {
-        OnSetValueNew(instance, FClassRef, FUppercaseName, value, this);
+        OnSetValueNew(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value, this);
     }
 }
 
@@ -162,7 +171,7 @@ const rtl::TClassInfo* TqsMethodHelper::ConstructedClass() const
 
 Variant TqsMethodHelper::GetValue()
 {
-    rtl::TObject* instance = Instance();
+    rtl::TObject* instance = InstanceOfClass(FClassRef);
     std::string name = FUppercaseName;
     if (FIndexMethod) name += ".GET";
     if (OnCall) {
@@ -183,7 +192,7 @@ Variant TqsMethodHelper::GetValue()
 void TqsMethodHelper::SetValue(const Variant& value)
 {
     if (!FIndexMethod) return;
-    rtl::TObject* instance = Instance();
+    rtl::TObject* instance = InstanceOfClass(FClassRef);
     std::string name = FUppercaseName + ".SET";
     if (OnCall) {
         Variant arr = rtl::VarArrayCreate({0, Count()}, rtl::varVariant);

@@ -270,3 +270,40 @@ TEST(FinishedCalls, RecursionAndNestedCallsKeepTheirValues)
                         "begin Out := R(2) + ' ' + W(W(R(1))) + ' ' + W(R(1) + W('a')); end."),
               "0102010 [[010]] [010[a]]");
 }
+
+// A member found for the class of the first object a routine met, then
+// reached with an object of another class, did nothing and gave 0: the
+// class's handler returned early.  It is refused with an error the
+// script's own try statement catches.
+TEST(LateBoundMembers, AnObjectOfAnotherClassIsRefusedCatchably)
+{
+    EXPECT_EQ(RunOut("PascalScript",
+                     "var a, b, c: Variant;\n"
+                     "function Cnt(p: Variant): String; begin Result := VarToStr(p.Count); end;\n"
+                     "procedure SetT(p: Variant; t: String); begin p.Text := t; end;\n"
+                     "procedure Put(p: Variant); begin p.Add; end;\n"
+                     "begin\n"
+                     "  a := TStringList.Create; a.Add('x'); a.Add('y');\n"
+                     "  b := TList.Create; b.Add(a); b.Add(a); b.Add(a);\n"
+                     "  c := TqsXMLItem.Create; c.Add; c.Add; c.Add; c.Add;\n"
+                     "  Out := Cnt(a);\n"
+                     "  try Out := Out + ' ' + Cnt(b); except Out := Out + ' E ' + ExceptionClassName; end;\n"
+                     "  try Out := Out + ' ' + Cnt(c); except Out := Out + ' E'; end;\n"
+                     "  SetT(a, 'p');\n"
+                     "  try SetT(c, 'k'); except Out := Out + ' E'; end;\n"
+                     "  Put(c);\n"
+                     "  try Put(a); except Out := Out + ' E'; end;\n"
+                     "  Out := Out + ' ' + a.Text + IntToStr(c.Count) + IntToStr(a.Count);\n"
+                     "  a.Free; b.Free; c.Free;\n"
+                     "end."),
+              "2 E EInvalidCast E E E p\n51");
+    EXPECT_EQ(RunOut("JScript",
+                     "function Cnt(p) { return p.Count; }\n"
+                     "var a, b, r;\n"
+                     "a = new TStringList; a.Add(\"x\"); a.Add(\"y\");\n"
+                     "b = new TList; b.Add(a);\n"
+                     "r = IntToStr(Cnt(a));\n"
+                     "try { r = r + IntToStr(Cnt(b)); } except { r = r + \" E\"; }\n"
+                     "Out = r; a.Free(); b.Free();"),
+              "2 E");
+}
