@@ -501,6 +501,12 @@ std::string& VariantText::Unshared()
     return d->Text;
 }
 
+void VariantText::TruncateAscii(std::size_t count)
+{
+    Unshared().resize(count);
+    FText->Form = Data::TForm::Ascii;
+}
+
 TextUnits VariantText::Units() const
 {
     if (!FText) return TextUnits(nullptr, nullptr, 0);
@@ -801,7 +807,7 @@ void Variant::TruncateUnits(std::size_t count)
     const TextUnits u = FStr.Units();
     if (count >= u.size()) return;
     if (FStr.Get().size() == u.size()) {
-        FStr.Unshared().resize(count);
+        FStr.TruncateAscii(count);
         return;
     }
     FStr = VariantText(u.Substr(0, count));

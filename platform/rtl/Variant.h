@@ -123,6 +123,10 @@ public:
     // form already worked out is carried on, so that a text built by
     // appending is not converted whole again after each append.
     void Append(std::string_view text);
+    // Keeps the first count bytes of a text of ASCII characters (count <
+    // its size), the text copied first while another holder shares it; it
+    // stays known as ASCII, so its units need no new scan.
+    void TruncateAscii(std::size_t count);
 
 private:
     struct Data;
