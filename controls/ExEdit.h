@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -94,12 +95,22 @@ public:
     void Sort();
     // Each item to the debug log, one line each.
     void Show() const;
-    // Parses a range text; false when an element does not read.
+    // Parses a range text; false when an element does not read.  The
+    // parts of a range that earlier ranges of the text covered are not
+    // walked again, so the work is linear in the text and the list.
     bool StrToList(std::string s);
+    // The values the last StrToList visited (each read value, each value
+    // of a range not covered before in the text).
+    int64_t LastReadWork() const { return FReadWork; }
     // The sorted list as range text ("1-3,5,7-8"); "" for an empty list.
     std::string ToRangeStr();
 
 private:
+    // Adds the parts of a .. b that covered (the ranges read so far,
+    // merged: first -> last) lacks, and merges a .. b into it.
+    void AddUncovered(std::map<int64_t, int64_t>& covered, int64_t a, int64_t b);
+
+    int64_t FReadWork = 0;
     std::vector<int32_t> FItems;
     std::unordered_set<int32_t> FSet;
 };

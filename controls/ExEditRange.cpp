@@ -56,10 +56,32 @@ void TRangeList::Show() const
     for (int32_t v : FItems) sys::OutputDebugString(rtl::IntToStr(v));
 }
 
+void TRangeList::AddUncovered(std::map<int64_t, int64_t>& covered, int64_t a, int64_t b)
+{
+    int64_t first = a, last = b;
+    auto it = covered.upper_bound(a);
+    if (it != covered.begin() && std::prev(it)->second + 1 >= a) --it;
+    int64_t from = a;
+    // Each merged range met here is walked over once and then erased.
+    while (it != covered.end() && it->first <= b + 1) {
+        for (int64_t v = from; v < std::min(it->first, b + 1); ++v) Add(static_cast<int32_t>(v));
+        FReadWork += std::max<int64_t>(std::min(it->first, b + 1) - from, 0);
+        from = std::max(from, it->second + 1);
+        first = std::min(first, it->first);
+        last = std::max(last, it->second);
+        it = covered.erase(it);
+    }
+    for (int64_t v = from; v <= b; ++v) Add(static_cast<int32_t>(v));
+    FReadWork += std::max<int64_t>(b - from + 1, 0);
+    covered.emplace(first, last);
+}
+
 bool TRangeList::StrToList(std::string s)
 {
     bool ok = true;
     Clear();
+    FReadWork = 0;
+    std::map<int64_t, int64_t> covered;
     // The text is walked once (cutting each element off its front would
     // make a long text quadratic).
     std::size_t at = 0;
@@ -75,6 +97,7 @@ bool TRangeList::StrToList(std::string s)
         }
         const std::size_t dash = element.find('-');
         if (dash == std::string::npos) {
+            ++FReadWork;
             int32_t v = 0;
             if (!ReadInt(element, v) || (Count() >= MaxListCount && !InList(v))) ok = false;
             else Add(v);
@@ -91,7 +114,8 @@ bool TRangeList::StrToList(std::string s)
         // A range longer than the limit, or one that could take the list
         // beyond its limit, would stall the program; refused.
         const int64_t span = static_cast<int64_t>(b) - a + 1;
-        if (span > MaxRangeLength || !AddMultiple(a, static_cast<int>(span))) ok = false;
+        if (span > MaxRangeLength || Count() + span > MaxListCount) ok = false;
+        else AddUncovered(covered, a, b);
     }
     return ok;
 }

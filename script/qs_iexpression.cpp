@@ -557,9 +557,10 @@ char TqsExpression::Optimize(TqsDesignator* Designator)
 
 bool TqsExpression::AppendChain(TqsDesignator* Designator, std::vector<std::pair<TqsCustomVariable*, bool>>& tails) const
 {
-    auto* vd = dynamic_cast<TqsVariableDesignator*>(Designator);
-    if (!vd || vd->LateBindingXmlSource() || !vd->RefItem()) return false;
-    TqsCustomVariable* var = vd->RefItem();
+    // A variable or a parameter (a var parameter appends to the caller's
+    // variable it is bound to).
+    TqsCustomVariable* var = Designator->PlainVariable();
+    if (!var) return false;
     std::vector<std::pair<TqsCustomVariable*, bool>> found;
     TqsExpressionNode* n = FNode;
     while (auto* op = dynamic_cast<TqsOperatorNode*>(n)) {
@@ -570,8 +571,7 @@ bool TqsExpression::AppendChain(TqsDesignator* Designator, std::vector<std::pair
     }
     auto* leaf = dynamic_cast<TqsDesignatorNode*>(n);
     if (found.empty() || !leaf) return false;
-    auto* ld = dynamic_cast<TqsVariableDesignator*>(leaf->FDesignator);
-    if (!ld || ld->LateBindingXmlSource() || ld->RefItem() != var) return false;
+    if (leaf->FDesignator->PlainVariable() != var) return false;
     tails.assign(found.rbegin(), found.rend());
     return true;
 }

@@ -1051,8 +1051,10 @@ namespace {
 
 Variant CompileTimeValue(TqsCustomVariable* R)
 {
-    // Only plain variables have a value before the script runs.
-    if (dynamic_cast<TqsVariable*>(R) || dynamic_cast<TqsParamItem*>(R)) return *R->PValue();
+    // Only plain variables have a value before the script runs; a var
+    // parameter bound to the caller's variable has that variable's.
+    if (dynamic_cast<TqsParamItem*>(R)) return *R->Storage();
+    if (dynamic_cast<TqsVariable*>(R)) return *R->PValue();
     if (auto* sv = dynamic_cast<TqsStringVariable*>(R)) return Variant(sv->Str());
     return Variant::Null();
 }

@@ -178,8 +178,17 @@ void TqsStringVariable::ReleaseStoredValue()
 
 void TqsParamItem::ReleaseStoredValue()
 {
-    if (!FIsReadOnly) FValue = Variant();
+    if (FAlias) FAlias->ReleaseStoredValue();
+    else if (!FIsReadOnly) FValue = Variant();
 }
+
+void TqsParamItem::SetValue(const Variant& value)
+{
+    if (FAlias) FAlias->SetValue(value);
+    else TqsCustomVariable::SetValue(value);
+}
+
+Variant TqsParamItem::GetValue() { return FAlias ? FAlias->GetValue() : FValue; }
 
 TqsParamItem::TqsParamItem(const std::string& AName, TqsVarType ATyp, const std::string& ATypeName,
                            bool AIsOptional, bool AIsVarParam)

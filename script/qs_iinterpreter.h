@@ -84,6 +84,8 @@ public:
     // and can be appended to in place.  Plain storage only; the others keep
     // their value.
     virtual void ReleaseStoredValue() {}
+    // The value as stored, for changing one cell or unit of it in place.
+    virtual Variant* Storage() { return &FValue; }
 
     TqsParamItem* Params(int index) const;
     std::string GetFullTypeName() const;
@@ -164,6 +166,7 @@ public:
     // replaced in place (s[pos] := ch).
     const Variant& Text() const { return FText; }
     void SetCharAt(int32_t pos, const Variant& ch);
+    Variant* Storage() override { return &FText; }
 
 private:
     Variant FText = Variant(std::string());   // always a Unicode text
@@ -180,8 +183,18 @@ public:
     bool IsVarParam() const { return FIsVarParam; }
     void SetIsVarParam(bool v) { FIsVarParam = v; }
     void ReleaseStoredValue() override;
+    // A var parameter bound to the caller's variable for one call: reads,
+    // writes and changes in place go to that variable, so a change made
+    // through the parameter copies nothing.  nullptr: the parameter holds
+    // its own value.
+    TqsCustomVariable* Alias() const { return FAlias; }
+    void SetAlias(TqsCustomVariable* v) { FAlias = v; }
+    void SetValue(const Variant& value) override;
+    Variant GetValue() override;
+    Variant* Storage() override { return FAlias ? FAlias->Storage() : &FValue; }
 
 private:
+    TqsCustomVariable* FAlias = nullptr;
     Variant FDefValue = Variant::Null();
     bool FIsOptional;
     bool FIsVarParam;
@@ -410,6 +423,10 @@ protected:
     // Raises SNoObject when it follows anything else that holds no live
     // object: nil, a freed object, a number that is no object's handle.
     rtl::TObject* Instance() const;
+    // The instance, refused with a catchable "Invalid class typecast" when
+    // it is not of cls (a member resolved for one class reached with an
+    // object of another): the class's handler would do nothing silently.
+    rtl::TObject* InstanceOfClass(const rtl::TClassInfo* cls) const;
 
     TqsCustomVariable* FParentRef = nullptr;
     Variant FParentValue;
@@ -612,6 +629,10 @@ public:
     void Finalize();
     Variant GetValue() override;
     void SetValue(const Variant& value) override;
+    // The variable or parameter this designator names alone (no call, no
+    // index, no member), nullptr otherwise.
+    TqsCustomVariable* PlainVariable() const;
+    void ReleaseStoredValue() override;
 
     TqsDesignatorItem* Step(int i) const { return static_cast<TqsDesignatorItem*>(Item(i)); }
     TqsDesignatorKind Kind() const { return FKind; }

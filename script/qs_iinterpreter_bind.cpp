@@ -38,6 +38,15 @@ rtl::TObject* TqsCustomHelper::Instance() const
     throw rtl::Exception(rtl::Format(SNoObject(), FName));
 }
 
+rtl::TObject* TqsCustomHelper::InstanceOfClass(const rtl::TClassInfo* cls) const
+{
+    rtl::TObject* instance = Instance();
+    if (instance && cls && !instance->InheritsFrom(*cls))
+        throw rtl::EInvalidCast("Invalid class typecast: " + FName + " of " + cls->Name() + " called on " +
+                                instance->ClassName());
+    return instance;
+}
+
 // --- property -------------------------------------------------------------------------
 
 TqsPropertyHelper::TqsPropertyHelper(const std::string& AName, TqsVarType ATyp, const std::string& ATypeName,
@@ -75,9 +84,9 @@ Variant TqsPropertyHelper::GetValue()
             }
         }
     } else if (OnGetValue) {
-        result = OnGetValue(instance, FClassRef, FUppercaseName);
+        result = OnGetValue(InstanceOfClass(FClassRef), FClassRef, FUppercaseName);
     } else if (OnGetValueNew) {
-        result = OnGetValueNew(instance, FClassRef, FUppercaseName, this);
+        result = OnGetValueNew(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, this);
     }
     if (FTyp == fvtBool) {
         bool b = false;
@@ -118,9 +127,9 @@ void TqsPropertyHelper::SetValue(const Variant& value)
         default: break;
         }
     } else if (OnSetValue) {
-        OnSetValue(instance, FClassRef, FUppercaseName, value);
+        OnSetValue(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value);
     } else if (OnSetValueNew) {
-        OnSetValueNew(instance, FClassRef, FUppercaseName, value, this);
+        OnSetValueNew(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value, this);
     }
 }
 
@@ -162,7 +171,7 @@ const rtl::TClassInfo* TqsMethodHelper::ConstructedClass() const
 
 Variant TqsMethodHelper::GetValue()
 {
-    rtl::TObject* instance = Instance();
+    rtl::TObject* instance = InstanceOfClass(FClassRef);
     std::string name = FUppercaseName;
     if (FIndexMethod) name += ".GET";
     if (OnCall) {
@@ -183,7 +192,7 @@ Variant TqsMethodHelper::GetValue()
 void TqsMethodHelper::SetValue(const Variant& value)
 {
     if (!FIndexMethod) return;
-    rtl::TObject* instance = Instance();
+    rtl::TObject* instance = InstanceOfClass(FClassRef);
     std::string name = FUppercaseName + ".SET";
     if (OnCall) {
         Variant arr = rtl::VarArrayCreate({0, Count()}, rtl::varVariant);
@@ -298,7 +307,7 @@ std::vector<int32_t> Indexes(TqsCustomVariable* helper, int dims)
 
 Variant TqsArrayHelper::GetValue()
 {
-    Variant* arr = FParentRef ? FParentRef->PValue() : nullptr;
+    Variant* arr = FParentRef ? FParentRef->Storage() : nullptr;
     const Variant* src = arr && arr->IsArray() ? arr : (FParentValue.IsArray() ? &FParentValue : nullptr);
     if (!src) throw rtl::EVariantInvalidOpError("Invalid variant operation");
     int dims = src->DimCount();
@@ -308,7 +317,7 @@ Variant TqsArrayHelper::GetValue()
 
 void TqsArrayHelper::SetValue(const Variant& value)
 {
-    Variant* arr = FParentRef ? FParentRef->PValue() : nullptr;
+    Variant* arr = FParentRef ? FParentRef->Storage() : nullptr;
     if (!arr || !arr->IsArray()) return;
     int dims = arr->DimCount();
     if (dims < 1 || dims > 3) return;
@@ -331,6 +340,15 @@ Variant TqsStringHelper::GetValue()
 
 void TqsStringHelper::SetValue(const Variant& value)
 {
+    // The text of a variable (or of a var parameter bound to one) is
+    // changed where it is stored, once the copy handed to this helper has
+    // let go of it.
+    Variant* stored = FParentRef && !FParentRef->IsReadOnly() && !FParentRef->OnGetVarValue ? FParentRef->Storage() : nullptr;
+    if (stored && stored->IsString() && FParentValue.IsString() && &stored->TextRef() == &FParentValue.TextRef()) {
+        FParentValue = Variant::Null();
+        qsSetCharAt(*stored, Params(0)->GetValue().AsInteger(), value);
+        return;
+    }
     Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
     qsSetCharAt(text, Params(0)->GetValue().AsInteger(), value);
     if (FParentRef) FParentRef->SetValue(text);

@@ -111,17 +111,83 @@ void TqsDesignator::ResolveLateBinding()
     Borrow(d.get());
 }
 
+TqsCustomVariable* TqsDesignator::PlainVariable() const
+{
+    if (FLateBindingXmlSource || Count() != 1 || Step(0)->Count() != 0) return nullptr;
+    TqsCustomVariable* v = Step(0)->FRef;
+    return dynamic_cast<TqsVariable*>(v) || dynamic_cast<TqsParamItem*>(v) ? v : nullptr;
+}
+
+void TqsDesignator::ReleaseStoredValue()
+{
+    if (TqsCustomVariable* v = PlainVariable()) v->ReleaseStoredValue();
+}
+
 namespace {
 
+// A running invocation's local or parameter, kept while the routine calls
+// itself.
+struct TSavedLocal {
+    TqsCustomVariable* Var;
+    Variant Value;
+    TqsCustomVariable* Alias;
+};
+
+// The variable a script routine's var parameter is bound to for the call
+// (see TqsParamItem::Alias): a plain variable or parameter of the caller
+// that the host does not supply and that is not one of the locals the
+// call is about to set aside (a routine passing its own local on to
+// itself).  nullptr: the value is copied in and written back after.
+TqsCustomVariable* VarArgumentTarget(TqsCustomVariable* arg, const std::vector<TSavedLocal>& saved)
+{
+    auto* ex = dynamic_cast<TqsExpression*>(arg);
+    auto* node = ex ? dynamic_cast<TqsDesignatorNode*>(ex->Tree()) : nullptr;
+    TqsCustomVariable* v = node ? node->FDesignator->PlainVariable() : nullptr;
+    if (!v) return nullptr;
+    for (const TSavedLocal& s : saved)
+        if (s.Var == v) return nullptr;
+    if (auto* p = dynamic_cast<TqsParamItem*>(v); p && p->Alias()) v = p->Alias();
+    if (v->IsReadOnly() || v->OnGetVarValue) return nullptr;
+    return v;
+}
+
 // The values of a called item's var parameters, each with the caller's
-// expression it goes back to.
+// expression it goes back to; a parameter bound to the caller's variable
+// has nothing to write back.
 std::vector<std::pair<TqsCustomVariable*, Variant>> VarResults(TqsCustomVariable* item, TqsDesignatorItem* step)
 {
     std::vector<std::pair<TqsCustomVariable*, Variant>> results;
     for (int j = 0; j < item->Count() && j < step->Count(); ++j)
-        if (item->Params(j)->IsVarParam())
+        if (item->Params(j)->IsVarParam() && !item->Params(j)->Alias())
             if (auto* e = static_cast<TqsCustomVariable*>(step->Item(j))) results.emplace_back(e, item->Params(j)->GetValue());
     return results;
+}
+
+void UnbindParams(TqsCustomVariable* item)
+{
+    for (int j = 0; j < item->Count(); ++j) item->Params(j)->SetAlias(nullptr);
+}
+
+// A finished call of a script routine keeps no text or array in its
+// parameters, locals and Result (the caller has taken the result and the
+// var parameters' values): nothing hidden stays counted against the
+// value budget.  Declared arrays keep their cells; constants stay.
+void ReleaseRoutineValues(TqsProcVariable* proc)
+{
+    TqsScript* prog = proc->Prog();
+    for (int i = 0; i < prog->Count(); ++i) {
+        auto* v = dynamic_cast<TqsCustomVariable*>(prog->Items(i));
+        if (dynamic_cast<TqsParamItem*>(v) || dynamic_cast<TqsStringVariable*>(v)) {
+            v->ReleaseStoredValue();
+            continue;
+        }
+        auto* var = dynamic_cast<TqsVariable*>(v);
+        if (!var || var->IsReadOnly() || var->Typ() == fvtArray) continue;
+        const Variant& held = *var->PValue();
+        if (!held.IsString() && !held.IsArray()) continue;
+        if (var->Typ() == fvtString) var->SetValue(Variant(std::string()));
+        else var->SetStored(Variant::Null());
+    }
 }
 
 // A built-in keeps no argument nor object it was called with once the
@@ -154,43 +220,54 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             continue;
         }
         // A recursive call: keep the running invocation's locals.
-        std::vector<std::pair<TqsCustomVariable*, Variant>> saved;
+        std::vector<TSavedLocal> saved;
         auto* proc = dynamic_cast<TqsProcVariable*>(item);
         if (proc && proc->Executing()) {
             TqsScript* prog = proc->Prog();
             for (int i = 0; i < prog->Count(); ++i) {
                 auto* v = dynamic_cast<TqsCustomVariable*>(prog->Items(i));
-                if (dynamic_cast<TqsVariable*>(v) || dynamic_cast<TqsParamItem*>(v))
-                    saved.emplace_back(v, *v->PValue());
+                auto* p = dynamic_cast<TqsParamItem*>(v);
+                if (dynamic_cast<TqsVariable*>(v) || p) saved.push_back({v, *v->PValue(), p ? p->Alias() : nullptr});
             }
             // A text is kept shared with the running local (copy on write),
             // not copied: a deep recursion costs no text per level.
-            for (auto& [v, val] : saved)
-                if (auto* sv = dynamic_cast<TqsStringVariable*>(v)) val = sv->Text();
+            for (auto& s : saved)
+                if (auto* sv = dynamic_cast<TqsStringVariable*>(s.Var)) s.Value = sv->Text();
         }
         auto restore = [&saved]() {
-            for (auto& [v, val] : saved) {
-                bool ro = v->IsReadOnly();
-                v->SetIsReadOnly(false);
-                v->SetValue(val);
-                v->SetIsReadOnly(ro);
+            for (auto& s : saved) {
+                bool ro = s.Var->IsReadOnly();
+                s.Var->SetIsReadOnly(false);
+                s.Var->SetValue(s.Value);
+                s.Var->SetIsReadOnly(ro);
+                if (auto* p = dynamic_cast<TqsParamItem*>(s.Var)) p->SetAlias(s.Alias);
             }
         };
         try {
             if (item->Count() > 0) {
+                // Script routines and built-ins bind their var parameters
+                // to the caller's variables; other items copy in and out.
+                const bool binds = proc || dynamic_cast<TqsMethodHelper*>(item);
                 std::vector<Variant> args;
+                std::vector<TqsCustomVariable*> targets(static_cast<size_t>(step->Count()), nullptr);
                 args.reserve(static_cast<size_t>(step->Count()));
                 for (int j = 0; j < step->Count(); ++j) {
                     auto* e = static_cast<TqsCustomVariable*>(step->Item(j));
                     if (item->IsMacro()) {
                         auto* ex = dynamic_cast<TqsExpression*>(e);
                         args.push_back(Variant(ex ? ex->Source() : std::string()));
-                    } else {
-                        args.push_back(e ? e->GetValue() : Variant::Null());
+                        continue;
                     }
+                    if (binds && e && j < item->Count() && item->Params(j)->IsVarParam())
+                        targets[static_cast<size_t>(j)] = VarArgumentTarget(e, saved);
+                    args.push_back(targets[static_cast<size_t>(j)] || !e ? Variant::Null() : e->GetValue());
                 }
-                for (int j = 0; j < item->Count() && j < static_cast<int>(args.size()); ++j)
-                    item->Params(j)->SetValue(args[static_cast<size_t>(j)]);
+                for (int j = 0; j < item->Count() && j < static_cast<int>(args.size()); ++j) {
+                    TqsParamItem* p = item->Params(j);
+                    p->SetAlias(nullptr);
+                    p->SetValue(args[static_cast<size_t>(j)]);
+                    p->SetAlias(targets[static_cast<size_t>(j)]);
+                }
             }
             if (auto* h = dynamic_cast<TqsCustomHelper*>(item)) {
                 h->SetParentRef(prev);
@@ -213,11 +290,15 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             // variables after: a recursive call passing its own local or
             // var parameter on must see the inner call's result there.
             std::vector<std::pair<TqsCustomVariable*, Variant>> results = VarResults(item, step);
+            UnbindParams(item);
             ReleaseCallValues(item);
+            if (proc) ReleaseRoutineValues(proc);
             restore();
             for (auto& [e, val] : results) e->SetValue(val);
         } catch (...) {
+            UnbindParams(item);
             ReleaseCallValues(item);
+            if (proc) ReleaseRoutineValues(proc);
             restore();
             throw;
         }

@@ -407,18 +407,24 @@ Variant DateFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
 }
 
 // The array v with its last dimension's high bound at len - 1, refused
-// beyond the cells an array may hold.
-Variant Redimmed(Variant v, int32_t len)
+// beyond the cells an array may hold; the budget is asked for the cells
+// added (a shared array asks for its copy itself).
+void Redim(Variant& v, int32_t len)
 {
     const int dims = v.DimCount();
     const int64_t high = int64_t{len} - 1;
-    int64_t cells = std::max<int64_t>(high - v.LowBound(dims) + 1, 0);
-    for (int d = 1; d < dims; ++d) cells *= int64_t{v.HighBound(d)} - v.LowBound(d) + 1;
+    int64_t outer = 1;
+    for (int d = 1; d < dims; ++d) outer *= int64_t{v.HighBound(d)} - v.LowBound(d) + 1;
+    const int64_t cells = std::max<int64_t>(high - v.LowBound(dims) + 1, 0) * outer;
+    const int64_t had = std::max<int64_t>(int64_t{v.HighBound(dims)} - v.LowBound(dims) + 1, 0) * outer;
     if (cells > kMaxArrayCells) throw rtl::EOutOfMemory("Out of memory");
-    qsCheckValueBudget(static_cast<uint64_t>(cells) * sizeof(Variant));
+    if (cells > had) qsCheckValueBudget(static_cast<uint64_t>(cells - had) * sizeof(Variant));
     v.Redim(static_cast<int32_t>(std::max<int64_t>(high, INT32_MIN)));
-    return v;
 }
+
+// A var argument as it is stored: the caller's variable itself when the
+// parameter is bound to it, so a change is made in place.
+Variant& VarArg(TqsMethodHelper* c, int i) { return *c->Params(i)->Storage(); }
 
 Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
@@ -440,25 +446,35 @@ Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper
         return Variant(static_cast<int32_t>(FindUnits(sub, s) + 1));
     }
     if (n == "DELETE" || n == "DELETESTR") {
-        const Variant s = AsText(P(c, 0));
-        const rtl::TextUnits u = s.Units();
+        Variant& stored = VarArg(c, 0);
+        if (!stored.IsString()) stored = AsText(Variant(stored));
+        const size_t units = stored.Units().size();
         int32_t from = P(c, 1).AsInteger(), count = P(c, 2).AsInteger();
-        if (from >= 1 && static_cast<size_t>(from) <= u.size() && count > 0) {
-            const size_t at = static_cast<size_t>(from - 1);
-            const size_t rest = at + std::min(static_cast<size_t>(count), u.size() - at);
-            c->SetParam(0, Variant(Joined({u.Substr(0, at), u.Substr(rest, u.size() - rest)})));
+        if (from < 1 || static_cast<size_t>(from) > units || count <= 0) return Variant::Null();
+        const size_t at = static_cast<size_t>(from - 1);
+        const size_t rest = at + std::min(static_cast<size_t>(count), units - at);
+        if (rest == units) {
+            stored.TruncateUnits(at);
         } else {
-            c->SetParam(0, s);
+            const rtl::TextUnits u = stored.Units();
+            stored = Variant(Joined({u.Substr(0, at), u.Substr(rest, u.size() - rest)}));
         }
         return Variant::Null();
     }
     if (n == "INSERT") {
-        const Variant sub = AsText(P(c, 0)), s = AsText(P(c, 1));
-        CheckResultLength(uint64_t{sub.TextRef().size()} + s.TextRef().size());
-        const rtl::TextUnits u = s.Units();
+        const Variant sub = AsText(P(c, 0));
+        Variant& stored = VarArg(c, 1);
+        if (!stored.IsString()) stored = AsText(Variant(stored));
+        CheckResultLength(uint64_t{sub.TextRef().size()} + stored.TextRef().size());
+        const size_t units = stored.Units().size();
         int32_t pos = P(c, 2).AsInteger();
-        size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), u.size());
-        c->SetParam(1, Variant(Joined({u.Substr(0, at), sub.TextRef(), u.Substr(at, u.size() - at)})));
+        size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), units);
+        if (at == units) {
+            stored.AppendText(sub.TextRef());
+        } else {
+            const rtl::TextUnits u = stored.Units();
+            stored = Variant(Joined({u.Substr(0, at), sub.TextRef(), u.Substr(at, u.size() - at)}));
+        }
         return Variant::Null();
     }
     if (n == "UPPERCASE") return Variant(rtl::AnsiUpperCase(S(c, 0)));
@@ -502,20 +518,24 @@ Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper
         return Variant(static_cast<int32_t>(first));
     }
     if (n == "SETLENGTH") {
-        Variant v = P(c, 0);
+        // Changed where the caller's value is stored: growing is amortised
+        // and the same length changes nothing.
+        Variant& stored = VarArg(c, 0);
         int32_t len = P(c, 1).AsInteger();
-        if (v.IsString()) {
+        if (stored.IsString()) {
             // Each added character is one byte (#0); a text already longer
             // keeps its first len units.
             CheckResultLength(static_cast<uint64_t>(std::max(len, 0)));
-            const rtl::TextUnits u = v.Units();
             const size_t want = static_cast<size_t>(std::max(len, 0));
-            std::string out = u.Substr(0, want);
-            if (want > u.size()) out.append(want - u.size(), '\0');
-            CheckResultLength(out.size());
-            c->SetParam(0, Variant(std::move(out)));
-        } else if (v.IsArray()) {
-            c->SetParam(0, Redimmed(v, len));
+            const size_t units = stored.Units().size();
+            if (want < units) {
+                stored.TruncateUnits(want);
+            } else if (want > units) {
+                CheckResultLength(stored.TextRef().size() + (want - units));
+                stored.AppendText(std::string(want - units, '\0'));
+            }
+        } else if (stored.IsArray()) {
+            Redim(stored, len);
         } else {
             throw rtl::EVariantInvalidOpError("Invalid variant operation");
         }

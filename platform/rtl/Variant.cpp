@@ -501,6 +501,12 @@ std::string& VariantText::Unshared()
     return d->Text;
 }
 
+void VariantText::TruncateAscii(std::size_t count)
+{
+    Unshared().resize(count);
+    FText->Form = Data::TForm::Ascii;
+}
+
 TextUnits VariantText::Units() const
 {
     if (!FText) return TextUnits(nullptr, nullptr, 0);
@@ -795,6 +801,18 @@ void Variant::AppendText(std::string_view text)
     FStr.Append(text);
 }
 
+void Variant::TruncateUnits(std::size_t count)
+{
+    if (FArray || !IsStrType(FType)) InvalidOp();
+    const TextUnits u = FStr.Units();
+    if (count >= u.size()) return;
+    if (FStr.Get().size() == u.size()) {
+        FStr.TruncateAscii(count);
+        return;
+    }
+    FStr = VariantText(u.Substr(0, count));
+}
+
 TextUnits Variant::Units() const
 {
     if (FArray || !IsStrType(FType)) return TextUnits(nullptr, nullptr, 0);
@@ -923,15 +941,28 @@ void Variant::SetElement(const std::vector<int32_t>& indexes, const Variant& val
 
 void Variant::Redim(int32_t highBound)
 {
+    if (!FArray) throw EVariantInvalidArgError("Invalid argument");
+    const auto bounds = FArray->Bounds.back();
+    if (int64_t{highBound} < int64_t{bounds.first} - 1) throw EVariantBadIndexError("Variant or safe array index out of bounds");
+    if (highBound == bounds.second) return;
     ArrayData& a = MutableArray();
     auto& last = a.Bounds.back();
-    if (int64_t{highBound} < int64_t{last.first} - 1) throw EVariantBadIndexError("Variant or safe array index out of bounds");
+    Variant blank = a.ElementType == varVariant ? Variant() : Variant().AsType(a.ElementType);
+    if (a.Bounds.size() == 1) {
+        // One dimension: grown or cut where it is, growth amortised; the
+        // storage follows a cut to half or less, so it is not held on.
+        const std::size_t newLen = static_cast<std::size_t>(int64_t{highBound} - last.first + 1);
+        a.Items.resize(newLen, blank);
+        if (newLen <= a.Items.capacity() / 2) a.Items.shrink_to_fit();
+        a.Recount();
+        last.second = highBound;
+        return;
+    }
     std::size_t outer = 1;
     for (std::size_t d = 0; d + 1 < a.Bounds.size(); ++d)
         outer *= static_cast<std::size_t>(a.Bounds[d].second - a.Bounds[d].first + 1);
     std::size_t oldLen = static_cast<std::size_t>(int64_t{last.second} - last.first + 1);
     std::size_t newLen = static_cast<std::size_t>(int64_t{highBound} - last.first + 1);
-    Variant blank = a.ElementType == varVariant ? Variant() : Variant().AsType(a.ElementType);
     std::vector<Variant> items(outer * newLen, blank);
     for (std::size_t o = 0; o < outer; ++o)
         for (std::size_t k = 0; k < std::min(oldLen, newLen); ++k)

@@ -123,6 +123,10 @@ public:
     // form already worked out is carried on, so that a text built by
     // appending is not converted whole again after each append.
     void Append(std::string_view text);
+    // Keeps the first count bytes of a text of ASCII characters (count <
+    // its size), the text copied first while another holder shares it; it
+    // stays known as ASCII, so its units need no new scan.
+    void TruncateAscii(std::size_t count);
 
 private:
     struct Data;
@@ -230,6 +234,9 @@ public:
     // Appends text to a string value in place, keeping its kind (string
     // values only; EVariantInvalidOpError otherwise).
     void AppendText(std::string_view text);
+    // Keeps the first count UTF-16 units of a string value: in place for
+    // a text of ASCII characters (string values only).
+    void TruncateUnits(std::size_t count);
     // Whether another Variant shares this value's text.
     bool SharesText() const { return FStr.Shared(); }
     // The UTF-16 units of a string value (none for other kinds), and unit

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
+#include <set>
 #include <filesystem>
 
 #include "ControlsFixture.h"
@@ -553,6 +555,46 @@ TEST(RangeList, ManyLongRangesAreRefusedQuickly)
     EXPECT_FALSE(l.StrToList(text.substr(0, text.find(',')) + ",5,2000000000"));
     EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
     EXPECT_FALSE(l.InList(2000000000));
+}
+
+// A range repeated or overlapping earlier ones walked its whole span each
+// time: 10,000 copies of "0-499999" (90 KB of text) visited five billion
+// values.  Only the parts not covered before are walked.
+TEST(RangeList, OverlappingRangesAreWalkedOnce)
+{
+    std::string text;
+    for (int k = 0; k < 10000; ++k) text += (k ? "," : "") + std::string(k % 2 ? "100-499999" : "0-499999");
+    TRangeList l;
+    EXPECT_TRUE(l.StrToList(text));
+    EXPECT_EQ(l.Count(), 500000);
+    EXPECT_LT(l.LastReadWork(), 500000 + 10000);
+    EXPECT_EQ(l.ToRangeStr(), "0-499999");
+}
+
+// Random texts of overlapping, adjacent and nested ranges, reversed ranges
+// and single values give the items, in their order, that adding every
+// value of every element in turn gives.
+TEST(RangeList, OverlappingRangesMatchAddingEveryValue)
+{
+    std::mt19937 rng(125);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        std::vector<int32_t> want;
+        std::set<int32_t> have;
+        const int elements = 1 + static_cast<int>(rng() % 12);
+        for (int e = 0; e < elements; ++e) {
+            const int32_t a = static_cast<int32_t>(rng() % 60);
+            const bool single = rng() % 3 == 0;
+            const int32_t b = single ? a : a + static_cast<int32_t>(rng() % 25) - 3;
+            text += (text.empty() ? "" : ",") + std::to_string(a) + (single ? "" : "-" + std::to_string(b));
+            for (int32_t v = a; v <= b; ++v)
+                if (have.insert(v).second) want.push_back(v);
+        }
+        TRangeList l;
+        EXPECT_TRUE(l.StrToList(text)) << text;
+        ASSERT_EQ(l.Count(), static_cast<int>(want.size())) << text;
+        for (int i = 0; i < l.Count(); ++i) ASSERT_EQ(l.Items(i), want[static_cast<std::size_t>(i)]) << text;
+    }
 }
 
 // A run added by a caller meets the same limits as a range in a text:

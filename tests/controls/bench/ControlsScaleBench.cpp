@@ -124,6 +124,18 @@ void LongNumber(gui::TForm& form, int n)
     delete e;
 }
 
+// The same half-million range repeated: only the first is walked.
+void RepeatedRanges(int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i) text += (i ? "," : "") + std::string("0-499999");
+    controls::TRangeList l;
+    const auto t = std::chrono::steady_clock::now();
+    l.StrToList(text);
+    std::printf("range list, %d x '0-499999': parse %.1f ms, %lld values visited\n", n, Since(t),
+                static_cast<long long>(l.LastReadWork()));
+}
+
 } // namespace
 
 int main(int, char**)
@@ -132,6 +144,7 @@ int main(int, char**)
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 400, 300);
     for (int n : {1000, 10000}) RangeList(n);
+    for (int n : {1000, 10000}) RepeatedRanges(n);
     for (int n : {1000, 10000}) LookupHistory(form, n);
     for (int n : {1000, 10000}) Selector(form, n);
     for (int n : {20000, 200000}) LongNumber(form, n);

@@ -1,0 +1,309 @@
+// Changes through var parameters and the built-ins that change their
+// argument work on the caller's value in place: the budget is asked for no
+// copy of a whole text or array per change.  The growth check counts every
+// byte a text or array asks for before it is copied or grown.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "FileModulesTestUtil.h"
+#include "ScriptTestUtil.h"
+#include "TestBindings.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "script/qs_iexpression.h"
+
+using namespace qstest;
+
+namespace inplacechanges {
+
+// The bytes allocated while counting: a growth done in place allocates a
+// few times the final size, one that copies the whole value each step the
+// square of it.
+std::atomic<bool> gCounting{false};
+std::atomic<uint64_t> gAllocated{0};
+
+} // namespace inplacechanges
+
+void* operator new(std::size_t size)
+{
+    if (inplacechanges::gCounting.load(std::memory_order_relaxed))
+        inplacechanges::gAllocated.fetch_add(size, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace inplacechanges {
+
+std::string RunIn(const std::string& lang, const std::string& text)
+{
+    auto s = NewScript(lang);
+    s->AddVariable("Out", "String", Variant(std::string()));
+    auto r = CompileAndRun(*s, text);
+    if (!r.Compiled) return "compile error: " + r.ErrorMsg + " at " + r.ErrorPos;
+    if (!r.RuntimeError.empty()) return "host error: " + r.RuntimeError;
+    return Str(*s, "Out");
+}
+
+std::string RunPascal(const std::string& text) { return RunIn("PascalScript", text); }
+
+// The bytes asked of the growth check while running text.
+uint64_t BytesAsked(const std::string& text, std::string& out)
+{
+    static uint64_t asked;
+    asked = 0;
+    rtl::SetVariantGrowthCheck([](uint64_t bytes) {
+        asked += bytes;
+        qs::qsCheckValueBudget(bytes);
+    });
+    const auto restore = rtl::OnScopeExit([] { rtl::SetVariantGrowthCheck(&qs::qsCheckValueBudget); });
+    out = RunPascal(text);
+    return asked;
+}
+
+uint64_t BytesAllocated(const std::string& text, std::string& out)
+{
+    // What the first script of the process sets up once is not counted.
+    RunPascal("begin end.");
+    gAllocated = 0;
+    gCounting = true;
+    const auto stop = rtl::OnScopeExit([] { gCounting = false; });
+    out = RunPascal(text);
+    return gAllocated;
+}
+
+} // namespace inplacechanges
+
+using namespace inplacechanges;
+
+// Each call copied the caller's whole array or text once it was written
+// through the parameter: n calls on n cells asked for n * n cells.
+TEST(VarParameters, ChangesWorkOnTheCallersValueInPlace)
+{
+    const struct {
+        const char* Name;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"array cell",
+         "var a: Variant; i: Integer;\n"
+         "procedure SetCell(var x: Variant; i: Integer; v: Variant); begin x[i] := v; end;\n"
+         "begin a := VarArrayCreate([0, 19999], varVariant);\n"
+         "  for i := 0 to 19999 do SetCell(a, i, i);\n"
+         "  Out := VarToStr(a[0]) + ' ' + VarToStr(a[19999]); end.",
+         "0 19999"},
+        {"append",
+         "var s: String; i: Integer;\n"
+         "procedure App(var x: String; c: String); begin x := x + c; end;\n"
+         "begin s := ''; for i := 1 to 20000 do App(s, 'ab'); Out := IntToStr(Length(s)); end.",
+         "40000"},
+        {"character",
+         "var s: String; i: Integer;\n"
+         "procedure Put(var x: String; i: Integer); begin x[i] := 'y'; end;\n"
+         "begin s := ''; for i := 1 to 20000 do s := s + 'x'; for i := 1 to 20000 do Put(s, i);\n"
+         "  Out := IntToStr(Pos('x', s)) + ' ' + s[20000]; end.",
+         "0 y"},
+        {"passed on through a second routine",
+         "var a: Variant; i: Integer;\n"
+         "procedure SetCell(var x: Variant; i: Integer); begin x[i] := i * 2; end;\n"
+         "procedure Outer(var y: Variant; i: Integer); begin SetCell(y, i); end;\n"
+         "begin a := VarArrayCreate([0, 19999], varVariant);\n"
+         "  for i := 0 to 19999 do Outer(a, i);\n"
+         "  Out := VarToStr(a[19999]); end.",
+         "39998"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        const uint64_t asked = BytesAsked(c.Text, out);
+        EXPECT_EQ(out, c.Out) << c.Name;
+        EXPECT_LT(asked, uint64_t{20000} * 256) << c.Name;
+    }
+}
+
+// What the routine sees and leaves: the same variable passed twice is one
+// value; the variable read by its own name inside sees the changes; a
+// routine passing its own local on to itself; a raise leaves the caller's
+// variable as the routine left it.
+TEST(VarParameters, KeepTheirMeaningWhenAliasedRecursiveOrRaising)
+{
+    const struct {
+        const char* Name;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"passed twice",
+         "var a: Integer;\n"
+         "procedure P(var x, y: Integer); begin x := x + 1; y := y + 10; end;\n"
+         "begin a := 0; P(a, a); Out := IntToStr(a); end.",
+         "11"},
+        {"read by name",
+         "var g: Integer;\n"
+         "procedure P(var x: Integer); begin x := 5; Out := IntToStr(g); x := g + 1; end;\n"
+         "begin g := 1; P(g); Out := Out + ' ' + IntToStr(g); end.",
+         "5 6"},
+        {"own local passed down",
+         "var r: Integer;\n"
+         "procedure Sum(n: Integer; var acc: Integer);\n"
+         "var loc: Integer;\n"
+         "begin if n = 0 then acc := 0 else begin loc := 0; Sum(n - 1, loc); acc := loc + n; end; end;\n"
+         "begin Sum(10, r); Out := IntToStr(r); end.",
+         "55"},
+        {"own var parameter passed down",
+         "var r: Integer;\n"
+         "procedure Count(n: Integer; var acc: Integer);\n"
+         "begin if n > 0 then begin acc := acc + 1; Count(n - 1, acc); acc := acc + 100; end; end;\n"
+         "begin r := 0; Count(3, r); Out := IntToStr(r); end.",
+         "303"},
+        {"array element argument",
+         "var a: Variant;\n"
+         "procedure P(var x: Variant); begin x := 'set'; end;\n"
+         "begin a := VarArrayCreate([0, 1], varVariant); P(a[1]); Out := VarToStr(a[1]); end.",
+         "set"},
+        {"raise",
+         "var s: String;\n"
+         "procedure P(var x: String); begin x := 'changed'; RaiseException('stop'); end;\n"
+         "begin s := 'before'; try P(s); except Out := s; end; end.",
+         "changed"},
+        {"after the call",
+         "var s, t: String;\n"
+         "procedure P(var x: String); begin x := x + '1'; end;\n"
+         "begin s := 'a'; P(s); t := 'b'; P(t); s := s + '2'; Out := s + ' ' + t; end.",
+         "a12 b1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunPascal(c.Text), c.Out) << c.Name;
+}
+
+// Each call built a new text or array from the whole old one: a loop
+// growing a value by one allocated the square of its size.
+TEST(InPlaceBuiltins, SetLengthInsertAndDeleteChangeAnUnsharedValueWhereItIs)
+{
+    const struct {
+        const char* Name;
+        const char* Loop;
+        const char* Out;
+        uint64_t Steps;
+    } cases[] = {
+        {"SetLength of an array", "a := VarArrayCreate([0, -1], varVariant); for i := 1 to 4000 do begin SetLength(a, i); a[i - 1] := i end; Out := IntToStr(Length(a) - 1) + ' ' + VarToStr(a[3999])",
+         "3999 4000", 4000},
+        {"SetLength of a text", "s := ''; for i := 1 to 40000 do SetLength(s, i); Out := IntToStr(Length(s)) + ' ' + IntToStr(Ord(s[40000]))",
+         "40000 0", 40000},
+        {"Insert at the end", "s := ''; for i := 1 to 40000 do Insert('ab', s, Length(s) + 1); Out := IntToStr(Length(s)) + Copy(s, 79999, 2)",
+         "80000ab", 40000},
+        {"Delete at the end", "s := ''; for i := 1 to 40000 do s := s + 'x'; n := 0; for i := 1 to 40000 do Delete(s, Length(s), 1); Out := IntToStr(Length(s))",
+         "0", 80000},
+        {"SetLength to the same length", "a := VarArrayCreate([0, 39999], varVariant); for i := 1 to 40000 do SetLength(a, 40000); Out := IntToStr(Length(a) - 1)",
+         "39999", 40000},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        const uint64_t bytes = BytesAllocated(std::string("var a: Variant; s: String; i, n: Integer;\nbegin\n  ") + c.Loop + ";\nend.", out);
+        EXPECT_EQ(out, c.Out) << c.Name;
+        // Compiling allocates a few megabytes, the statements a little on
+        // each step.
+        EXPECT_LT(bytes, (uint64_t{4} << 20) + c.Steps * 1024) << c.Name;
+    }
+}
+
+// A value another variable shares is copied before the change: the other
+// keeps what it had; the changes keep their results in the middle, on
+// non-Latin text and on elements of an array.
+TEST(InPlaceBuiltins, SharedValuesAndMiddlePositionsKeepTheirMeaning)
+{
+    const struct {
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"s := 'abc'; t := s; SetLength(s, 5); Insert('z', t, 4); Out := IntToStr(Length(s)) + t + IntToStr(Length(t))", "5abcz4"},
+        {"s := 'abc'; t := s; Delete(s, 3, 1); SetLength(t, 1); Out := s + ',' + t", "ab,a"},
+        {"a := VarArrayCreate([0, 1], varVariant); a[0] := 1; b := a; SetLength(a, 3); a[2] := 5; SetLength(b, 1); "
+         "Out := IntToStr(Length(a) - 1) + IntToStr(Length(b) - 1) + VarToStr(a[0]) + VarToStr(b[0])", "2011"},
+        {"s := 'h\xC3\xA9llo'; Delete(s, 2, 1); Insert('\xC3\xA9', s, 5); SetLength(s, 4); Out := s + IntToStr(Length(s))", "hllo4"},
+        {"s := 'a\xC3\xA9'; SetLength(s, 1); Insert('x', s, 1); Out := s", "xa"},
+        {"s := 'abcdef'; Delete(s, 2, 2); Insert('XY', s, 2); Out := s", "aXYdef"},
+        {"a := VarArrayCreate([0, 1], varVariant); a[1] := 'abc'; Insert('z', a[1], 2); Out := a[1]", "azbc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunPascal(std::string("var s, t: String; a, b: Variant;\nbegin\n  ") + c.Text + ";\nend."), c.Out) << c.Text;
+}
+
+// Parameters, locals and Result of a finished script routine kept their
+// last texts: four calls on an 8 MB text, every variable cleared, still
+// held 40 MB against the budget.
+TEST(FinishedCalls, KeepNoValueCountedAgainstTheBudget)
+{
+    const char* text =
+        "var s, t: String; k: Integer;\n"
+        "function F1(x: String): Integer; var loc: String; begin loc := x + 'y'; Result := Length(loc); end;\n"
+        "function F2(x: String): Integer; var loc: Variant; begin loc := x + 'y'; Result := Length(loc); end;\n"
+        "function Id(x: String): String; begin Result := x; end;\n"
+        "procedure P(var x: String; y: String); var loc: String; begin loc := y + y; x := 'short'; end;\n"
+        "function Big: String; var j: Integer; begin Result := 'abcdefgh'; for j := 1 to 20 do Result := Result + Result; end;\n"
+        "begin\n"
+        "  s := Big; k := F1(s); k := k + F2(s); t := Id(s); t := ''; P(t, s); s := '';\n"
+        "  try s := Big; s := ''; t := Big; Out := IntToStr(k) + ' ' + IntToStr(Length(t)) + ' ';\n"
+        "  except Out := 'refused: ' + ExceptionMessage; end;\n"
+        "  t := '';\n"
+        "end.";
+    const int64_t before = rtl::VariantHeldBytes();
+    {
+        TValueBudget budget(int64_t{30} << 20);
+        auto s = NewScript("PascalScript");
+        s->AddVariable("Out", "String", Variant(std::string()));
+        auto r = CompileAndRun(*s, text);
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "");
+        EXPECT_EQ(Str(*s, "Out"), "16777218 8388608 ");
+        EXPECT_LT(rtl::VariantHeldBytes() - before, int64_t{1} << 20);
+    }
+}
+
+// Releasing a routine's values after each call keeps what recursion and
+// nested calls compute.
+TEST(FinishedCalls, RecursionAndNestedCallsKeepTheirValues)
+{
+    EXPECT_EQ(RunPascal("function R(n: Integer): String; var loc: String;\n"
+                        "begin loc := IntToStr(n); if n > 0 then Result := R(n - 1) + loc + R(n - 1) else Result := loc; end;\n"
+                        "function W(x: String): String; var loc: String; begin loc := '[' + x + ']'; Result := loc; end;\n"
+                        "begin Out := R(2) + ' ' + W(W(R(1))) + ' ' + W(R(1) + W('a')); end."),
+              "0102010 [[010]] [010[a]]");
+}
+
+// A member found for the class of the first object a routine met, then
+// reached with an object of another class, did nothing and gave 0: the
+// class's handler returned early.  It is refused with an error the
+// script's own try statement catches.
+TEST(LateBoundMembers, AnObjectOfAnotherClassIsRefusedCatchably)
+{
+    EXPECT_EQ(RunOut("PascalScript",
+                     "var a, b, c: Variant;\n"
+                     "function Cnt(p: Variant): String; begin Result := VarToStr(p.Count); end;\n"
+                     "procedure SetT(p: Variant; t: String); begin p.Text := t; end;\n"
+                     "procedure Put(p: Variant); begin p.Add; end;\n"
+                     "begin\n"
+                     "  a := TStringList.Create; a.Add('x'); a.Add('y');\n"
+                     "  b := TList.Create; b.Add(a); b.Add(a); b.Add(a);\n"
+                     "  c := TqsXMLItem.Create; c.Add; c.Add; c.Add; c.Add;\n"
+                     "  Out := Cnt(a);\n"
+                     "  try Out := Out + ' ' + Cnt(b); except Out := Out + ' E ' + ExceptionClassName; end;\n"
+                     "  try Out := Out + ' ' + Cnt(c); except Out := Out + ' E'; end;\n"
+                     "  SetT(a, 'p');\n"
+                     "  try SetT(c, 'k'); except Out := Out + ' E'; end;\n"
+                     "  Put(c);\n"
+                     "  try Put(a); except Out := Out + ' E'; end;\n"
+                     "  Out := Out + ' ' + a.Text + IntToStr(c.Count) + IntToStr(a.Count);\n"
+                     "  a.Free; b.Free; c.Free;\n"
+                     "end."),
+              "2 E EInvalidCast E E E p\n51");
+    EXPECT_EQ(RunOut("JScript",
+                     "function Cnt(p) { return p.Count; }\n"
+                     "var a, b, r;\n"
+                     "a = new TStringList; a.Add(\"x\"); a.Add(\"y\");\n"
+                     "b = new TList; b.Add(a);\n"
+                     "r = IntToStr(Cnt(a));\n"
+                     "try { r = r + IntToStr(Cnt(b)); } except { r = r + \" E\"; }\n"
+                     "Out = r; a.Free(); b.Free();"),
+              "2 E");
+}

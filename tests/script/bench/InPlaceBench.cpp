@@ -1,0 +1,75 @@
+// Changes through var parameters and by SetLength, Insert and Delete at
+// sizes ten times apart: seconds per run and the growth factor (about 10
+// for linear work, about 100 for quadratic).  Figures only; it never fails.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/qs_iinterpreter.h"
+
+namespace {
+
+// Runs a PascalScript text in which %N stands for the size; seconds.
+double RunScript(std::string text, int n)
+{
+    for (size_t at; (at = text.find("%N")) != std::string::npos;) text.replace(at, 2, std::to_string(n));
+    auto s = std::make_unique<qs::TqsScript>(nullptr);
+    s->AddRTTI();
+    s->SetSyntaxType("PascalScript");
+    s->SetText(text);
+    if (!s->Compile()) {
+        std::printf("  compile error: %s\n", s->ErrorMsg().c_str());
+        return 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    s->Execute();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Case {
+    const char* Name;
+    const char* Text;
+};
+
+} // namespace
+
+int main(int, char**)
+{
+    const std::vector<Case> cases = {
+        {"cell through a var parameter",
+         "var a: Variant; i: Integer;\n"
+         "procedure SetCell(var x: Variant; i: Integer); begin x[i] := i; end;\n"
+         "begin a := VarArrayCreate([0, %N - 1], varVariant); for i := 0 to %N - 1 do SetCell(a, i); end."},
+        {"append through a var parameter",
+         "var s: String; i: Integer;\n"
+         "procedure App(var x: String); begin x := x + 'ab'; end;\n"
+         "begin s := ''; for i := 1 to %N do App(s); end."},
+        {"SetLength(a, i + 1)",
+         "var a: Variant; i: Integer; begin a := VarArrayCreate([0, -1], varVariant);"
+         " for i := 0 to %N - 1 do SetLength(a, i + 1); end."},
+        {"SetLength(s, i)", "var s: String; i: Integer; begin s := ''; for i := 1 to %N do SetLength(s, i); end."},
+        {"Insert at the end",
+         "var s: String; i: Integer; begin s := ''; for i := 1 to %N do Insert('ab', s, Length(s) + 1); end."},
+        {"Delete at the end",
+         "var s: String; i: Integer; begin s := ''; SetLength(s, %N);"
+         " for i := 1 to %N do Delete(s, Length(s), 1); end."},
+    };
+    RunScript("var s: String; begin s := 'warm-up'; end.", 0);   // the grammar is read once
+    const int sizes[] = {10000, 100000};
+    std::printf("%-34s %12s %12s   growth\n", "operation", "10,000", "100,000");
+    for (const Case& c : cases) {
+        std::printf("%-34s", c.Name);
+        double prev = 0;
+        for (int n : sizes) {
+            const double t = RunScript(c.Text, n);
+            std::printf(" %11.4fs", t);
+            if (prev > 0) std::printf("   x%.1f", t / prev);
+            prev = t;
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
