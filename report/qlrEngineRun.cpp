@@ -67,7 +67,7 @@ bool TqlrEngine::Terminated() const { return Report()->Terminated(); }
 
 void TqlrEngine::ServeMessages()
 {
-    if (gui::Application) gui::Application->ProcessMessages();
+    Report()->ServeMessages();
 }
 
 const std::vector<TqlrBand*>& TqlrEngine::PageSubBands(TqlrReportPage* page, bool vertical)

@@ -15,6 +15,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/HeldBytes.h"
 #include "platform/rtl/HeldObjects.h"
+#include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
@@ -349,6 +350,11 @@ void TComponent::DestroyComponents()
         if (instance->FComponentState.Contains(TComponentStateItem::csFreeNotification))
             CallOutWhileDestroying(this, [&] { Notification(instance, TOperation::opRemove); });
         if (instance->FOwner == this) Remove(instance);
+        // One of its long operations runs: it frees the component when it ends.
+        if (IsHeldThroughOwner(instance)) {
+            MarkLetGoByOwner(instance);
+            continue;
+        }
         delete instance;
     }
 }
@@ -357,7 +363,8 @@ void TComponent::Destroying()
 {
     if (IsDestroying()) return;
     SetComponentState(TComponentStateItem::csDestroying, true);
-    for (TComponent* c : FComponents) c->Destroying();
+    for (TComponent* c : FComponents)
+        if (!IsHeldThroughOwner(c)) c->Destroying();
 }
 
 void TComponent::RemoveNotification(TComponent* component)
@@ -406,6 +413,54 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent
 
 void TComponent::Updating() { SetComponentState(TComponentStateItem::csUpdating, true); }
 void TComponent::Updated() { SetComponentState(TComponentStateItem::csUpdating, false); }
+
+// --- components held through their owner ----------------------------------
+
+namespace {
+
+struct OwnerHolds {
+    int Count = 0;
+    bool LetGo = false;
+};
+
+std::unordered_map<const TComponent*, OwnerHolds>& HeldComponents()
+{
+    static std::unordered_map<const TComponent*, OwnerHolds> held;
+    return held;
+}
+
+} // namespace
+
+void HoldThroughOwner(TComponent* component) { ++HeldComponents()[component].Count; }
+
+bool EndHoldThroughOwner(TComponent* component) noexcept
+{
+    auto& held = HeldComponents();
+    const auto it = held.find(component);
+    if (it == held.end() || --it->second.Count > 0) return false;
+    const bool letGo = it->second.LetGo;
+    held.erase(it);
+    return letGo;
+}
+
+bool IsHeldThroughOwner(const TComponent* component)
+{
+    const auto& held = HeldComponents();
+    return !held.empty() && held.count(component) > 0;
+}
+
+void MarkLetGoByOwner(const TComponent* component)
+{
+    const auto it = HeldComponents().find(component);
+    if (it != HeldComponents().end()) it->second.LetGo = true;
+}
+
+bool IsLetGoByOwner(const TComponent* component)
+{
+    const auto& held = HeldComponents();
+    const auto it = held.find(component);
+    return it != held.end() && it->second.LetGo;
+}
 
 // --- global components ------------------------------------------------------
 
