@@ -60,7 +60,11 @@ void TqlrReport::ShowReport(bool clearLastReport)
         FTimer->SetInterval(50);
         FTimer->OnTimer = [this](rtl::TObject*) {
             FTimer->SetEnabled(false);
+            // A release of the owner during the run lets the report go; it
+            // is freed from the message loop, after this timer's own call.
+            rtl::HoldThroughOwner(this);
             PrepareReport(false);
+            if (rtl::EndHoldThroughOwner(this)) gui::QueueInMainThread([this] { delete this; });
         };
     }
     FTimer->SetEnabled(true);

@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "RecordingPrinter.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Destruction.h"
 
@@ -72,6 +73,24 @@ TEST(ReportOwnerReleased, WhilePreparingTheRunStopsAsCancelledAndTheReportGoesAf
     // Stopped at the next message pump, not run to the end.
     EXPECT_LT(r.beforePrints, clean.beforePrints / 2);
     gui::Application->ProcessMessages();
+}
+
+// ShowReport prepares on a timer of the report's own.
+TEST(ReportOwnerReleased, WhilePreparingOnTheShowTimerTheReportGoesAfterTheTimersCall)
+{
+    gui::TTimer::UseManualClock(true);
+    OwnedReport r(true);
+    r.report->OnBeforePrint = [&](TqlrReportComponent*) {
+        if (++r.beforePrints == 2) r.form->Release();
+    };
+    rtl::TFreeWatch reportGone(r.report), formGone(r.form);
+    r.report->ShowReport();
+    gui::TTimer::AdvanceClock(50);
+    EXPECT_TRUE(formGone.Gone());
+    EXPECT_EQ(r.beforePrints, 2);
+    gui::Application->ProcessMessages();
+    EXPECT_TRUE(reportGone.Gone());
+    gui::TTimer::UseManualClock(false);
 }
 
 TEST(ReportOwnerReleased, WhilePrintingTheJobIsAbortedAndTheReportGoesAfterIt)
