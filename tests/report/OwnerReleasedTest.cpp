@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "EngineFixture.h"
+#include "OwnedReport.h"
 #include "RecordingPrinter.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -19,34 +20,12 @@ namespace ownerreleasedtest {
 using namespace qlr;
 
 // A report of 50 rows on a shown window that owns it.
-struct OwnedReport {
-    gui::TForm* form = new gui::TForm(nullptr);
-    TqlrReport* report = new TqlrReport(form);
-    std::unique_ptr<TqlrUserDataSet> ds = std::make_unique<TqlrUserDataSet>(nullptr);
+struct OwnedReport : ownedreport::OwnedReport {
     int beforePrints = 0, pagesPrinted = 0;
 
-    explicit OwnedReport(bool recordingPages)
+    explicit OwnedReport(bool recordingPages) : ownedreport::OwnedReport(50)
     {
-        report->SetEngine(std::make_unique<TqlrEngine>(report));
         if (recordingPages) report->SetPreviewPages(std::make_unique<enginetest::RecordingPages>(report));
-        report->EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        report->PrintOptions()->ShowDialog = false;
-        auto* pg = new TqlrReportPage(report);
-        pg->SetName("Page1");
-        pg->SetPaperSize(256);
-        pg->SetPaperWidth(100);
-        pg->SetPaperHeight(60);
-        ds->SetName("Data");
-        ds->SetRangeEnd(TqlrRangeEnd::reCount);
-        ds->SetRangeEndCount(50);
-        auto* data = new TqlrMasterData(pg);
-        data->SetName("Rows");
-        data->SetBounds(0, 30, 300, 18);
-        data->SetDataSet(ds.get());
-        auto* m = new TqlrMemoView(data);
-        m->SetName("Row");
-        m->SetBounds(0, 0, 200, 18);
-        m->SetText("row");
         form->Show();
     }
 };

@@ -17,6 +17,7 @@
 #include "reportout/qlrCross.h"
 #include "reportout/qlrPreview.h"
 #include "reportout/qlrPrinter.h"
+#include "tests/report/OwnedReport.h"
 
 namespace ownerreleasedouttest {
 
@@ -25,40 +26,19 @@ using namespace qlr;
 enum class TPump { PreviewControl, ProgressWindow, CrossTab };
 
 // A report of 40 rows and a 12 x 20 cross-tab on a shown window owning it.
-struct OwnedReport {
-    gui::TForm* form = new gui::TForm(nullptr);
-    TqlrReport* report = new TqlrReport(form);
-    std::unique_ptr<TqlrUserDataSet> ds = std::make_unique<TqlrUserDataSet>(nullptr);
+struct OwnedReport : ownedreport::OwnedReport {
     TqlrCrossView* cross = nullptr;
     int beforePrints = 0;
 
-    explicit OwnedReport(TPump pump)
+    explicit OwnedReport(TPump pump) : ownedreport::OwnedReport(40)
     {
-        report->SetEngine(std::make_unique<TqlrEngine>(report));
-        report->EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        auto* pg = new TqlrReportPage(report);
-        pg->SetName("Page1");
-        pg->SetPaperSize(256);
-        pg->SetPaperWidth(100);
-        pg->SetPaperHeight(60);
-        ds->SetName("Data");
-        ds->SetRangeEnd(TqlrRangeEnd::reCount);
-        ds->SetRangeEndCount(40);
-        auto* rows = new TqlrMasterData(pg);
-        rows->SetName("Rows");
-        rows->SetBounds(0, 30, 300, 18);
-        rows->SetDataSet(ds.get());
-        auto* m = new TqlrMemoView(rows);
-        m->SetName("Row");
-        m->SetBounds(0, 0, 200, 18);
-        m->SetText("row");
         if (pump == TPump::PreviewControl) {
             auto* preview = new TqlrPreview(form);
             preview->SetParent(form);
             report->SetPreview(preview);
         }
         if (pump == TPump::ProgressWindow) report->SetOldStyleProgress(true);
-        if (pump == TPump::CrossTab) AddCross(pg);
+        if (pump == TPump::CrossTab) AddCross(page);
         form->Show();
     }
 
