@@ -63,8 +63,10 @@ void TqlrReport::ShowReport(bool clearLastReport)
             // A release of the owner during the run lets the report go; it
             // is freed from the message loop, after this timer's own call.
             rtl::HoldThroughOwner(this);
+            auto hold = rtl::OnScopeExit([this] {
+                if (rtl::EndHoldThroughOwner(this)) gui::QueueInMainThread([this] { delete this; });
+            });
             PrepareReport(false);
-            if (rtl::EndHoldThroughOwner(this)) gui::QueueInMainThread([this] { delete this; });
         };
     }
     FTimer->SetEnabled(true);

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
@@ -423,43 +424,64 @@ struct OwnerHolds {
     bool LetGo = false;
 };
 
-std::unordered_map<const TComponent*, OwnerHolds>& HeldComponents()
+// Reports may run in threads of their own (each its own components): the
+// table is shared, so it is locked.
+struct HeldTable {
+    std::mutex Lock;
+    std::unordered_map<const TComponent*, OwnerHolds> Held;
+    std::atomic<std::size_t> Size{0};   // read without the lock: most destructions find none held
+};
+
+HeldTable& HeldComponents()
 {
-    static std::unordered_map<const TComponent*, OwnerHolds> held;
-    return held;
+    static HeldTable table;
+    return table;
 }
 
 } // namespace
 
-void HoldThroughOwner(TComponent* component) { ++HeldComponents()[component].Count; }
+void HoldThroughOwner(TComponent* component)
+{
+    HeldTable& t = HeldComponents();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    ++t.Held[component].Count;
+    t.Size = t.Held.size();
+}
 
 bool EndHoldThroughOwner(TComponent* component) noexcept
 {
-    auto& held = HeldComponents();
-    const auto it = held.find(component);
-    if (it == held.end() || --it->second.Count > 0) return false;
+    HeldTable& t = HeldComponents();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    const auto it = t.Held.find(component);
+    if (it == t.Held.end() || --it->second.Count > 0) return false;
     const bool letGo = it->second.LetGo;
-    held.erase(it);
+    t.Held.erase(it);
+    t.Size = t.Held.size();
     return letGo;
 }
 
 bool IsHeldThroughOwner(const TComponent* component)
 {
-    const auto& held = HeldComponents();
-    return !held.empty() && held.count(component) > 0;
+    HeldTable& t = HeldComponents();
+    if (t.Size == 0) return false;
+    std::lock_guard<std::mutex> lock(t.Lock);
+    return t.Held.count(component) > 0;
 }
 
 void MarkLetGoByOwner(const TComponent* component)
 {
-    const auto it = HeldComponents().find(component);
-    if (it != HeldComponents().end()) it->second.LetGo = true;
+    HeldTable& t = HeldComponents();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    const auto it = t.Held.find(component);
+    if (it != t.Held.end()) it->second.LetGo = true;
 }
 
 bool IsLetGoByOwner(const TComponent* component)
 {
-    const auto& held = HeldComponents();
-    const auto it = held.find(component);
-    return it != held.end() && it->second.LetGo;
+    HeldTable& t = HeldComponents();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    const auto it = t.Held.find(component);
+    return it != t.Held.end() && it->second.LetGo;
 }
 
 // --- global components ------------------------------------------------------
