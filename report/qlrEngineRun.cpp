@@ -110,8 +110,11 @@ void TqlrEngine::WatchRunObjects()
 
 void TqlrEngine::StopIfDeleted() const
 {
-    if (FRunWatch && FRunWatch->AnyDeleted())
-        throw rtl::Exception(FRunWatch->FirstDeleted() + " was deleted while the report ran");
+    if (!FRunWatch || !FRunWatch->AnyDeleted()) return;
+    // The error message and what reads the current object later must not
+    // reach a deleted band.
+    if (FRunWatch->Deleted(Report()->CurObject)) Report()->CurObject = nullptr;
+    throw rtl::Exception(FRunWatch->FirstDeleted() + " was deleted while the report ran");
 }
 
 bool TqlrEngine::RunObjectDeleted(const void* object) const { return FRunWatch && FRunWatch->Deleted(object); }
