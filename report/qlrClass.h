@@ -225,6 +225,14 @@ public:
     bool PrepareReport(bool clearLastReport = true);
     bool Print();
     bool Export(TqlrCustomExportFilter* filter);
+    // Lets the program handle its pending window messages in a run, a print
+    // or an export (not with EnableThreadSafe).  Each of those operations
+    // holds the report through its owner (rtl::TOwnerHold): a handler there
+    // may release the window owning the report, which is then let go, not
+    // freed; the operation is terminated and frees it when it ends.
+    void ServeMessages();
+    // True once the owner let the report go during one of its operations.
+    bool LetGoByOwner() const;
     TqlrCustomEngine* Engine() const { return FEngine.get(); }
     TqlrCustomPreviewPages* PreviewPages() const { return FPreviewPages.get(); }
     // Installs the engine / prepared pages (the report owns them).

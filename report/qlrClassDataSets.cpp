@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 #include "report/qlrClass.h"
 #include "report/qlrRes.h"
 
@@ -138,7 +139,12 @@ TqlrUserDataSet::TqlrUserDataSet(rtl::TComponent* owner)
 rtl::Variant TqlrUserDataSet::Value(const std::string& field)
 {
     rtl::Variant v = rtl::Variant::Null();
-    if (OnGetValue) OnGetValue(field, v);
+    if (OnGetValue) {
+        // The handler may delete the data set: the other one is then not asked.
+        const rtl::TFreeWatch self(this);
+        OnGetValue(field, v);
+        if (self.Gone()) return v;
+    }
     if (OnNewGetValue) OnNewGetValue(this, field, v);
     return v;
 }
@@ -148,7 +154,9 @@ std::string TqlrUserDataSet::DisplayText(const std::string& field)
     std::string result;
     if (OnGetValue) {
         rtl::Variant v = rtl::Variant::Null();
+        const rtl::TFreeWatch self(this);
         OnGetValue(field, v);
+        if (self.Gone()) return rtl::VarToStr(v);
         result = rtl::VarToStr(v);
     }
     if (OnNewGetValue) {

@@ -41,6 +41,7 @@ class TqlrReportPage;
 class TqlrGroupHeader;
 class TqlrSubreport;
 class TqlrXMLItem;
+class TqlrRunWatch;
 
 // An object's rectangle in page coordinates, for the shift relations.
 struct TqlrShiftBox {
@@ -124,6 +125,17 @@ private:
     void RebuildEndlessPage();
     void ServeMessages();
     bool Terminated() const;
+    // A caller's handler (an object's, a data set's) may delete a band or a
+    // data set the run walks: the run fails then, naming it, and touches it
+    // no more.  StopIfDeleted raises once one was deleted; RunObjectDeleted
+    // tells a step on the way out whether its band went.
+    void StopIfDeleted() const;
+    bool RunObjectDeleted(const void* object) const;
+    void WatchRunObjects();
+    // The data set's moves and end test, each followed by that check.
+    void First(TqlrDataSet* ds);
+    void Next(TqlrDataSet* ds);
+    bool AtEnd(TqlrDataSet* ds);
     TqlrCustomPreviewPages* Pages() const { return PreviewPages(); }
     TqlrCustomOutline* Outline() const;
 
@@ -162,6 +174,7 @@ private:
     long double ColumnX(int column) const;
 
     std::unique_ptr<TqlrAggregateList> FAggregates;
+    std::unique_ptr<TqlrRunWatch> FRunWatch;
     bool FCallFromAddPage = false;
     bool FCallFromEndPage = false;
     TqlrBand* FCurBand = nullptr;

@@ -172,10 +172,10 @@ bool TqlrEngine::HasData(const std::vector<TqlrBand*>& details, bool printIfEmpt
         TqlrDataSet* ds = BandDataSet(b);
         if (!ds) continue;
         auto* d = static_cast<TqlrDataBand*>(b);
-        ds->First();
-        while (!ds->Eof()) {
+        First(ds);
+        while (!AtEnd(ds)) {
             if (HasData(d->SubBands, d->PrintIfDetailEmpty, false)) return true;
-            ds->Next();
+            Next(ds);
         }
     }
     return false;
@@ -192,14 +192,14 @@ void TqlrEngine::RunDataBands(const std::vector<TqlrBand*>& bands)
         TqlrDataSet* ds = BandDataSet(b);
         if (!ds) continue;
         auto* d = static_cast<TqlrDataBand*>(b);
-        ds->First();
+        First(ds);
         d->LineN = 1;
         d->LineThrough = 1;
         d->SetCurColumn(1);
         ResetMemos(d);
         bool first = true, printed = false;
         int keepFooterPosition = -1, rowStartPosition = 0;
-        while (!ds->Eof()) {
+        while (!AtEnd(ds)) {
             if (HasData(d->SubBands, d->PrintIfDetailEmpty, false)) {
                 bool keptHeader = false;
                 if (first) {
@@ -226,6 +226,7 @@ void TqlrEngine::RunDataBands(const std::vector<TqlrBand*>& bands)
                 ShowBand(d);
                 for (rtl::TObject* o : NotifyList)
                     if (auto* c = dynamic_cast<TqlrComponent*>(o)) c->OnNotify(d);
+                StopIfDeleted();
                 if (keptHeader) EndKeep(d);
 
                 FHBandNamesTree.emplace_back(d->Name(), d->LineThrough);
@@ -243,7 +244,7 @@ void TqlrEngine::RunDataBands(const std::vector<TqlrBand*>& bands)
                 printed = true;
             }
             if (!d->Group && d->KeepTogether) EndKeep(d);
-            ds->Next();
+            Next(ds);
             if ((d->RowCount() != 0 && d->LineN > d->RowCount()) || Terminated()) break;
         }
         if (d->Columns() > 1) {
@@ -315,6 +316,7 @@ void TqlrEngine::StartGroups(TqlrDataBand* band, std::size_t level, bool firstRo
         CurLine = h->LineN;
         CurLineThrough = h->LineThrough;
         h->LastValue = Report()->Calc(h->Condition);
+        StopIfDeleted();
         if (h->KeepTogether) StartKeep(h);
         ShowBand(h);
         AddBandOutline(h);
@@ -329,7 +331,9 @@ void TqlrEngine::CheckGroups(TqlrDataBand* band, long double& rowTop, int rowSta
     std::size_t changed = chain.size();
     for (std::size_t i = 0; i < chain.size(); ++i) {
         auto* h = static_cast<TqlrGroupHeader*>(chain[i]);
-        if (ValuesDiffer(Report()->Calc(h->Condition), h->LastValue)) {
+        const rtl::Variant value = Report()->Calc(h->Condition);
+        StopIfDeleted();
+        if (ValuesDiffer(value, h->LastValue)) {
             changed = i;
             break;
         }
@@ -342,8 +346,9 @@ void TqlrEngine::CheckGroups(TqlrDataBand* band, long double& rowTop, int rowSta
     // The footers see the last record of the finished group.
     TqlrDataSet* ds = BandDataSet(band);
     ds->Prior();
+    StopIfDeleted();
     FinishGroups(band, changed);
-    ds->Next();
+    Next(ds);
     StartGroups(band, changed, false);
     band->LineN = 1;
     ResetMemos(band);

@@ -75,9 +75,13 @@ void TqlrEngine::ShowBand(TqlrBand* band)
     if (!band || !Running) return;  // report code outside a run
     if (band->KeepChild) StartKeep(band);
     OutputBand(band);
+    StopIfDeleted();
     if (band->Child() && (band->Visible() || band->PrintChildIfInvisible)) ShowBand(band->Child());
     if (band->KeepChild) EndKeep(band);
-    if (Is<TqlrDataBand>(band)) FAggregates->AddValue(band, 0);
+    if (Is<TqlrDataBand>(band)) {
+        FAggregates->AddValue(band, 0);
+        StopIfDeleted();
+    }
 }
 
 void TqlrEngine::ShowBand(const rtl::TClassInfo& bandClass)
@@ -96,6 +100,7 @@ void TqlrEngine::OutputBand(TqlrBand* band)
         Report()->CurObject = band;
         band->BeforePrint();
         Report()->DoBeforePrint(band);
+        StopIfDeleted();
         CollectVerticalCells(band);
         CurX = 0;
         CurLine = band->LineN;
@@ -163,7 +168,7 @@ void TqlrEngine::OutputBand(TqlrBand* band)
             CurY += band->Height();
         }
     } catch (...) {
-        FinishBand(band);
+        if (!RunObjectDeleted(band)) FinishBand(band);
         throw;
     }
     FinishBand(band);
@@ -223,6 +228,7 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
         report->CurObject = band;
         band->BeforePrint();
         report->DoBeforePrint(band);
+        StopIfDeleted();
     }
 
     std::vector<TqlrReportComponent*> objects = BandObjects(band);
@@ -232,6 +238,7 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
     std::vector<TqlrSubreport*> onParent;
     const TWatchedViews views(objects);
     for (std::size_t i = 0; i < views.Count(); ++i) {
+        StopIfDeleted();
         TqlrReportComponent* obj = views.At(i);
         if (!obj) continue;
         report->CurObject = obj;
@@ -259,7 +266,9 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
     }
     // A view a handler deleted is no longer the current object, and a
     // subreport one deleted is not run.
-    if (views.Deleted(report->CurObject)) report->CurObject = band;
+    if (views.Deleted(report->CurObject)) report->CurObject = nullptr;
+    StopIfDeleted();
+    if (!report->CurObject) report->CurObject = band;
     onParent = views.StillThere(onParent);
     if (!band->Visible()) return;
     // The handlers above may have deleted a view the shift relations hold.
@@ -298,13 +307,18 @@ void TqlrEngine::FinishBand(TqlrBand* band)
         objects.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
     const TWatchedViews views(objects);
     if (band->Visible())
-        for (std::size_t i = 0; i < views.Count(); ++i)
+        for (std::size_t i = 0; i < views.Count(); ++i) {
             if (TqlrReportComponent* obj = views.At(i)) report->DoAfterPrint(obj);
+            if (RunObjectDeleted(band)) break;
+        }
+    StopIfDeleted();
     for (std::size_t i = 0; i < views.Count(); ++i)
         if (TqlrReportComponent* obj = views.At(i)) obj->AfterPrint();
     report->CurObject = band;
     report->DoAfterPrint(band);
+    StopIfDeleted();
     band->AfterPrint();
+    StopIfDeleted();
     if (band->OriginalObjectsCount >= 0) {
         const std::vector<TqlrComponent*> all = band->Objects();
         for (std::size_t i = static_cast<std::size_t>(band->OriginalObjectsCount); i < all.size(); ++i) delete all[i];
@@ -586,7 +600,7 @@ void TqlrEngine::SplitBand(TqlrBand* band)
             freeSpace = FreeSpace();
         }
     } catch (...) {
-        restoreVisibility();
+        if (!RunObjectDeleted(band)) restoreVisibility();
         throw;
     }
     restoreVisibility();

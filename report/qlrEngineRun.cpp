@@ -2,9 +2,12 @@
 // and ending pages, new pages and columns, the header list, keeping blocks
 // together and the outline.
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
@@ -52,6 +55,89 @@ void TqlrCustomEngine::ShowBandByName(const std::string& bandName)
 
 RTL_PUBLISHED(TqlrEngine) {}
 
+// --- the objects a run walks ---------------------------------------------------------------
+
+// The bands and data sets of one run, each watched through a free
+// notification: which were deleted, and the first one's description.
+class TqlrRunWatch : public rtl::TComponent {
+public:
+    TqlrRunWatch() : rtl::TComponent(nullptr) {}
+    ~TqlrRunWatch() override
+    {
+        for (auto& entry : FWatched) entry.first->RemoveFreeNotification(this);
+    }
+    void Watch(rtl::TComponent* object, const char* kind)
+    {
+        if (object && FWatched.emplace(object, kind).second) object->FreeNotification(this);
+    }
+    bool Deleted(const void* object) const { return FDeleted.count(object) > 0; }
+    bool AnyDeleted() const { return !FDeleted.empty(); }
+    const std::string& FirstDeleted() const { return FFirst; }
+
+protected:
+    void Notification(rtl::TComponent* component, rtl::TOperation operation) override
+    {
+        rtl::TComponent::Notification(component, operation);
+        if (operation != rtl::TOperation::opRemove) return;
+        const auto it = FWatched.find(component);
+        if (it == FWatched.end()) return;
+        // Only the component's own part is left here: its name, not its class.
+        if (FDeleted.empty()) FFirst = std::string("The ") + it->second + " " + component->Name();
+        FDeleted.insert(component);
+        FWatched.erase(it);
+    }
+
+private:
+    std::map<rtl::TComponent*, const char*> FWatched;
+    std::set<const void*> FDeleted;
+    std::string FFirst;
+};
+
+void TqlrEngine::WatchRunObjects()
+{
+    TqlrReport* report = Report();
+    FRunWatch = std::make_unique<TqlrRunWatch>();
+    FRunWatch->Watch(report->DataSet(), "data set");
+    for (TqlrReportPage* page : ReportPages(report)) {
+        FRunWatch->Watch(page->DataSet(), "data set");
+        for (TqlrComponent* c : page->AllObjects())
+            if (auto* b = dynamic_cast<TqlrBand*>(c)) {
+                FRunWatch->Watch(b, "band");
+                if (auto* d = dynamic_cast<TqlrDataBand*>(b)) FRunWatch->Watch(d->DataSet(), "data set");
+            }
+    }
+}
+
+void TqlrEngine::StopIfDeleted() const
+{
+    if (!FRunWatch || !FRunWatch->AnyDeleted()) return;
+    // The error message and what reads the current object later must not
+    // reach a deleted band.
+    if (FRunWatch->Deleted(Report()->CurObject)) Report()->CurObject = nullptr;
+    throw rtl::Exception(FRunWatch->FirstDeleted() + " was deleted while the report ran");
+}
+
+bool TqlrEngine::RunObjectDeleted(const void* object) const { return FRunWatch && FRunWatch->Deleted(object); }
+
+void TqlrEngine::First(TqlrDataSet* ds)
+{
+    ds->First();
+    StopIfDeleted();
+}
+
+void TqlrEngine::Next(TqlrDataSet* ds)
+{
+    ds->Next();
+    StopIfDeleted();
+}
+
+bool TqlrEngine::AtEnd(TqlrDataSet* ds)
+{
+    const bool end = ds->Eof();
+    StopIfDeleted();
+    return end;
+}
+
 // --- construction --------------------------------------------------------------------------
 
 TqlrEngine::TqlrEngine(TqlrReport* report)
@@ -67,7 +153,7 @@ bool TqlrEngine::Terminated() const { return Report()->Terminated(); }
 
 void TqlrEngine::ServeMessages()
 {
-    if (gui::Application) gui::Application->ProcessMessages();
+    Report()->ServeMessages();
 }
 
 const std::vector<TqlrBand*>& TqlrEngine::PageSubBands(TqlrReportPage* page, bool vertical)
@@ -150,6 +236,7 @@ bool TqlrEngine::Initialize()
         PrepareBandStructure(page, false);
         PrepareBandStructure(page, true);
     }
+    WatchRunObjects();
     // One data set cannot drive two levels of repetition at once.
     for (TqlrReportPage* page : pages) {
         if (report->DataSet() && report->DataSet() == page->DataSet()) {
@@ -177,6 +264,7 @@ void TqlrEngine::Finalize()
     // the data sets' closing ends: their handlers may raise.
     auto ended = rtl::OnScopeExit([this] {
         Running = false;
+        FRunWatch.reset();
         // The template is reloaded after a run: nothing of it may be kept.
         FPage = nullptr;
         FCurBand = nullptr;
@@ -224,10 +312,10 @@ void TqlrEngine::RunReportPages()
 {
     FFirstReportPage = true;
     if (TqlrDataSet* ds = Report()->DataSet()) {
-        ds->First();
-        while (!ds->Eof() && !Terminated()) {
+        First(ds);
+        while (!AtEnd(ds) && !Terminated()) {
             RunAllPages();
-            ds->Next();
+            Next(ds);
         }
     } else {
         RunAllPages();
@@ -249,10 +337,10 @@ void TqlrEngine::RunPage(TqlrReportPage* page)
     FPage = page;
     FIsFirstBand = true;
     if (TqlrDataSet* ds = page->DataSet()) {
-        ds->First();
-        while (!ds->Eof() && !Terminated()) {
+        First(ds);
+        while (!AtEnd(ds) && !Terminated()) {
             DoPageRun(page);
-            ds->Next();
+            Next(ds);
         }
     } else {
         for (int i = 0; i < page->PageCount() && !Terminated(); ++i) DoPageRun(page);
@@ -382,7 +470,9 @@ void TqlrEngine::AddPage()
         CurLineThrough = b->LineThrough;
         rtl::TRestoreOnExit fromAddPage(FCallFromAddPage, true);
         rtl::TRestoreOnExit fromPageHeader(FCallFromPHeader, pageHeader != nullptr);
-        auto overflowEnds = rtl::OnScopeExit([b] { b->Overflow = false; });
+        auto overflowEnds = rtl::OnScopeExit([this, b] {
+            if (!RunObjectDeleted(b)) b->Overflow = false;
+        });
         // The title prints once: a sub-report of it that runs over the page
         // starts the next page without printing the title again.
         const bool title = Is<TqlrReportTitle>(b);
@@ -441,7 +531,7 @@ void TqlrEngine::EndPage()
                 }
             }
         } catch (...) {
-            FinishBand(footer);
+            if (!RunObjectDeleted(footer)) FinishBand(footer);
             throw;
         }
         FinishBand(footer);
@@ -471,7 +561,7 @@ void TqlrEngine::PrintColumnFooter()
             CurY += footer->Height();
         }
     } catch (...) {
-        FinishBand(footer);
+        if (!RunObjectDeleted(footer)) FinishBand(footer);
         throw;
     }
     FinishBand(footer);
@@ -564,7 +654,7 @@ void TqlrEngine::NextColumn()
         try {
             ShowBand(b);
         } catch (...) {
-            b->Overflow = false;
+            if (!RunObjectDeleted(b)) b->Overflow = false;
             throw;
         }
         b->Overflow = false;

@@ -62,11 +62,11 @@ void TqlrEngine::RunVerticalBands(const std::vector<TqlrBand*>& bands)
         TqlrDataSet* ds = BandDataSet(b);
         if (!ds) continue;
         auto* d = static_cast<TqlrDataBand*>(b);
-        ds->First();
+        First(ds);
         d->LineN = 1;
         d->LineThrough = 1;
         bool first = true, printed = false;
-        while (!ds->Eof()) {
+        while (!AtEnd(ds)) {
             if (HasData(d->SubBands, d->PrintIfDetailEmpty, false)) {
                 if (first && d->Header) {
                     ShowVBand(d->Header);
@@ -85,7 +85,7 @@ void TqlrEngine::RunVerticalBands(const std::vector<TqlrBand*>& bands)
                 first = false;
                 printed = true;
             }
-            ds->Next();
+            Next(ds);
             if ((d->RowCount() != 0 && d->LineN > d->RowCount()) || Terminated()) break;
         }
         if (printed) {
@@ -109,6 +109,7 @@ void TqlrEngine::ShowVBand(TqlrBand* band)
     report->CurObject = band;
     band->BeforePrint();
     report->DoBeforePrint(band);
+    StopIfDeleted();
     if (band->Visible()) {
         if (CurX > 0 && CurX + band->Width() > PageWidth + kEps) {
             if (FPage->EndlessWidth) {
@@ -144,7 +145,9 @@ void TqlrEngine::ShowVBand(TqlrBand* band)
     }
     report->CurObject = band;
     report->DoAfterPrint(band);
+    StopIfDeleted();
     band->AfterPrint();
+    StopIfDeleted();
     if (isData) FAggregates->AddValue(band, CurVColumn);
     if (isFooter) FAggregates->Reset(band);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/qlrOutputServices.h"
@@ -18,11 +19,6 @@
 namespace qlr {
 
 namespace {
-
-void PumpMessages()
-{
-    if (gui::Application) gui::Application->ProcessMessages();
-}
 
 int Round(long double x)
 {
@@ -112,7 +108,7 @@ struct PrintJob {
     {
         Report->InternalOnProgress(TqlrProgressType::ptPrinting, index + 1);
         Printer->EndPage();
-        PumpMessages();
+        Report->ServeMessages();
         Started = true;
         HaveLast = true;
         LastPaperSize = page->PaperSize();
@@ -229,7 +225,7 @@ struct PrintJob {
             }
         // EndPage was called for each sheet; PageDone's own EndPage is not wanted.
         Report->InternalOnProgress(TqlrProgressType::ptPrinting, index + 1);
-        PumpMessages();
+        Report->ServeMessages();
         Started = true;
         HaveLast = true;
         LastOrientation = orientation;
@@ -296,7 +292,7 @@ struct PrintJob {
                 }
             Printer->EndPage();
             Report->InternalOnProgress(TqlrProgressType::ptPrinting, lastIndex + 1);
-            PumpMessages();
+            Report->ServeMessages();
             Pages->ClearPageCache();
         }
     }
@@ -352,6 +348,9 @@ bool TqlrPreviewPages::Print()
 {
     TqlrReport* report = Report();
     if (!report) return false;
+    // The print dialog and the job let window messages through: released
+    // there, the owner lets the report go and the job stops.
+    rtl::TOwnerHold hold(report);
     IqlrOutputServices& services = OutputServices();
     if (!services.HasPhysicalPrinters()) {
         ShowReportError(GetResources().Get("clNoPrinters"));
@@ -367,7 +366,7 @@ bool TqlrPreviewPages::Print()
     // dialog picks a file of its own.
     if (IqlrPrinter* printer = services.Printer()) printer->SetFileName(options->PrnOutFileName);
     if (options->ShowDialog) {
-        if (services.ShowPrintDialog(report, duplex) != 1) {
+        if (services.ShowPrintDialog(report, duplex) != 1 || report->LetGoByOwner()) {
             CopyNo = 0;
             return false;
         }
@@ -409,7 +408,8 @@ bool TqlrPreviewPages::Print()
         throw;
     }
     finish();
-    return true;
+    // A job stopped because the report's window went did not print.
+    return !report->LetGoByOwner();
 }
 
 // ---------------------------------------------------------------- export
@@ -419,8 +419,9 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     CopyNo = 0;
     TqlrReport* report = Report();
     if (!filter || !report) return false;
+    rtl::TOwnerHold hold(report);
     filter->Report = report;
-    if (filter->ShowDialog && filter->ShowModal() != 1) return false;
+    if (filter->ShowDialog && (filter->ShowModal() != 1 || report->LetGoByOwner())) return false;
     TqlrCustomPreview* preview = report->Preview();
     if (filter->CurPage) filter->PageNumbers = preview ? std::to_string(CurPreviewPage) : "1";
 
@@ -522,8 +523,8 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
             } else {
                 ClearPageCache();
             }
+            report->ServeMessages();
             if (report->Terminated()) break;
-            PumpMessages();
         }
     } catch (const std::exception& e) {
         result = false;

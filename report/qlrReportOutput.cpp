@@ -3,6 +3,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/qlrClass.h"
 #include "report/qlrOutputServices.h"
@@ -10,15 +11,16 @@
 
 namespace qlr {
 
-namespace {
-
-void PumpMessages(TqlrReport* report)
+void TqlrReport::ServeMessages()
 {
-    if (report->EngineOptions()->EnableThreadSafe) return;
-    if (gui::Application) gui::Application->ProcessMessages();
+    if (FEngineOptions->EnableThreadSafe || !gui::Application) return;
+    // Nested in the operation's own hold: never the one that frees.
+    rtl::TOwnerHold hold(this);
+    gui::Application->ProcessMessages();
+    if (hold.OwnerGone() || LetGoByOwner()) SetTerminated(true);
 }
 
-} // namespace
+bool TqlrReport::LetGoByOwner() const { return rtl::IsLetGoByOwner(this); }
 
 void TqlrReport::SetPreview(TqlrCustomPreview* v)
 {
@@ -44,9 +46,10 @@ void TqlrReport::ClosePreviewForm()
 
 void TqlrReport::ShowReport(bool clearLastReport)
 {
+    rtl::TOwnerHold hold(this);
     if (clearLastReport && FPreviewPages) FPreviewPages->Clear();
     if (FOldStyleProgress) {
-        if (PrepareReport(false)) ShowPreparedReport();
+        if (PrepareReport(false) && !LetGoByOwner()) ShowPreparedReport();
         return;
     }
     // The preview comes first; the run starts from the message loop, so
@@ -57,6 +60,12 @@ void TqlrReport::ShowReport(bool clearLastReport)
         FTimer->SetInterval(50);
         FTimer->OnTimer = [this](rtl::TObject*) {
             FTimer->SetEnabled(false);
+            // A release of the owner during the run lets the report go; it
+            // is freed from the message loop, after this timer's own call.
+            rtl::HoldThroughOwner(this);
+            auto hold = rtl::OnScopeExit([this] {
+                if (rtl::EndHoldThroughOwner(this)) gui::QueueInMainThread([this] { delete this; });
+            });
             PrepareReport(false);
         };
     }
@@ -66,6 +75,8 @@ void TqlrReport::ShowReport(bool clearLastReport)
 
 void TqlrReport::ShowPreparedReport()
 {
+    // A modal preview runs a message loop of its own.
+    rtl::TOwnerHold hold(this);
     if (FPreview && (!FPreviewForm || FPreview != FPreviewForm->Preview())) {
         // A control the host placed.
         SetPreview(FPreview);
@@ -104,7 +115,7 @@ void TqlrReport::InternalOnProgressStart(TqlrProgressType type)
         if (FProgress) FProgress->Execute(0, "", false, true);
     }
     if (FPreview && type == TqlrProgressType::ptRunning) FPreview->InternalOnProgressStart(this, type, 0);
-    PumpMessages(this);
+    ServeMessages();
 }
 
 void TqlrReport::InternalOnProgress(TqlrProgressType type, int progress)
@@ -124,7 +135,7 @@ void TqlrReport::InternalOnProgress(TqlrProgressType type, int progress)
         if (FProgress->Terminated()) SetTerminated(true);
     }
     if (FPreview && type == TqlrProgressType::ptRunning) FPreview->InternalOnProgress(this, type, progress - 1);
-    PumpMessages(this);
+    ServeMessages();
 }
 
 void TqlrReport::InternalOnProgressStop(TqlrProgressType type)
@@ -139,7 +150,7 @@ void TqlrReport::InternalOnProgressStop(TqlrProgressType type)
         });
         if (OnProgressStop) OnProgressStop(this, type, 0);
     }
-    PumpMessages(this);
+    ServeMessages();
 }
 
 void TqlrReport::SetProgressMessage(const std::string& value, bool isHint)
@@ -147,7 +158,7 @@ void TqlrReport::SetProgressMessage(const std::string& value, bool isHint)
     if (FOldStyleProgress && FEngine && FEngine->Running && FShowProgress && FProgress) FProgress->SetMessage(value);
     if (FPreviewForm) FPreviewForm->SetMessageText(value, isHint);
     if (OnProgressMessage) OnProgressMessage(value, isHint);
-    PumpMessages(this);
+    ServeMessages();
 }
 
 void TqlrReport::SelectPrinter()

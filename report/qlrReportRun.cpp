@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
@@ -73,6 +74,9 @@ void TqlrReport::ShowErrors()
 
 bool TqlrReport::PrepareReport(bool clearLastReport)
 {
+    // The run lets window messages through: released there, the owner lets
+    // the report go and the run stops as cancelled (see ServeMessages).
+    rtl::TOwnerHold hold(this);
     if (clearLastReport && FPreviewPages) FPreviewPages->Clear();
     FPrintOptions->Duplex = TqlrDuplexMode::dmNone;
     FErrors->Clear();

@@ -443,9 +443,7 @@ void TqlrCustomCrossView::RenderMatrix()
     auto setAction = [&](TqlrAddPageAction a) {
         if (pages) pages->AddPageAction = a;
     };
-    auto serve = [] {
-        if (gui::Application) gui::Application->ProcessMessages();
-    };
+    auto serve = [report] { report->ServeMessages(); };
     if (DownThenAcross) {
         for (int i = 0; i < nCol; ++i) {
             for (int j = 0; j < nRow; ++j) {

@@ -517,6 +517,8 @@ void TqlrPreview::InternalOnProgress(TqlrReport* report, TqlrProgressType, int p
         PageChanged();
         if (finalPass) FWorkspace->UpdateScrollRanges();
     }
+    // pump: the last step; a release of the window holding the control frees it, which unlinks it from the
+    // report, and nothing of it is touched after.
     if (gui::Application) gui::Application->ProcessMessages();
 }
 

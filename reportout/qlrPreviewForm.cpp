@@ -348,6 +348,7 @@ void TqlrPreviewForm::SetMessageText(const std::string& value, bool isHint)
     } else {
         StatusBar->Panels(1)->SetText(value);
     }
+    // pump: the last step; closing the window there frees it, and nothing of it is touched after.
     if (gui::Application) gui::Application->ProcessMessages();
 }
 

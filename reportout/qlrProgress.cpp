@@ -51,13 +51,23 @@ TqlrProgress::TqlrProgress(rtl::TComponent* owner) : gui::TForm(owner)
     LMessage->OnMouseUp = up;
 
     FActiveForm = gui::Screen ? gui::Screen->ActiveForm() : nullptr;
-    if (FActiveForm) FActiveForm->SetEnabled(false);
+    // A handler may release that form while this window is up.
+    if (FActiveForm) {
+        FActiveForm->FreeNotification(this);
+        FActiveForm->SetEnabled(false);
+    }
     Bar->SetMin(0);
     Bar->SetMax(100);
     SetPosition(0);
 }
 
 TqlrProgress::~TqlrProgress() { EnableActiveForm(); }
+
+void TqlrProgress::Notification(rtl::TComponent* component, rtl::TOperation operation)
+{
+    gui::TForm::Notification(component, operation);
+    if (operation == rtl::TOperation::opRemove && component == FActiveForm) FActiveForm = nullptr;
+}
 
 void TqlrProgress::EnableActiveForm()
 {
@@ -72,6 +82,7 @@ void TqlrProgress::DoHide()
 
 void TqlrProgress::Pump()
 {
+    // pump: the last step of every caller (Execute, SetPosition); the window is the progress adapter's alone.
     if (gui::Application) gui::Application->ProcessMessages();
 }
 

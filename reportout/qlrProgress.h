@@ -47,11 +47,13 @@ public:
     gui::TLabel* LMessage = nullptr;
     gui::TProgressBar* Bar = nullptr;
     gui::TButton* CancelB = nullptr;
-    // The form active at creation (disabled while this window is up).
+    // The form active at creation (disabled while this window is up; null
+    // once it is freed).
     gui::TCustomForm* ActiveFormAtStart() const { return FActiveForm; }
 
 protected:
     void DoHide() override;
+    void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
     void EnableActiveForm();

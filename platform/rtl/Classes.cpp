@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/HeldBytes.h"
 #include "platform/rtl/HeldObjects.h"
+#include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
@@ -349,6 +351,11 @@ void TComponent::DestroyComponents()
         if (instance->FComponentState.Contains(TComponentStateItem::csFreeNotification))
             CallOutWhileDestroying(this, [&] { Notification(instance, TOperation::opRemove); });
         if (instance->FOwner == this) Remove(instance);
+        // One of its long operations runs: it frees the component when it ends.
+        if (IsHeldThroughOwner(instance)) {
+            MarkLetGoByOwner(instance);
+            continue;
+        }
         delete instance;
     }
 }
@@ -357,7 +364,8 @@ void TComponent::Destroying()
 {
     if (IsDestroying()) return;
     SetComponentState(TComponentStateItem::csDestroying, true);
-    for (TComponent* c : FComponents) c->Destroying();
+    for (TComponent* c : FComponents)
+        if (!IsHeldThroughOwner(c)) c->Destroying();
 }
 
 void TComponent::RemoveNotification(TComponent* component)
@@ -406,6 +414,75 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent
 
 void TComponent::Updating() { SetComponentState(TComponentStateItem::csUpdating, true); }
 void TComponent::Updated() { SetComponentState(TComponentStateItem::csUpdating, false); }
+
+// --- components held through their owner ----------------------------------
+
+namespace {
+
+struct OwnerHolds {
+    int Count = 0;
+    bool LetGo = false;
+};
+
+// Reports may run in threads of their own (each its own components): the
+// table is shared, so it is locked.
+struct HeldTable {
+    std::mutex Lock;
+    std::unordered_map<const TComponent*, OwnerHolds> Held;
+    std::atomic<std::size_t> Size{0};   // read without the lock: most destructions find none held
+};
+
+HeldTable& HeldComponents()
+{
+    static HeldTable table;
+    return table;
+}
+
+} // namespace
+
+void HoldThroughOwner(TComponent* component)
+{
+    HeldTable& t = HeldComponents();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    ++t.Held[component].Count;
+    t.Size = t.Held.size();
+}
+
+bool EndHoldThroughOwner(TComponent* component) noexcept
+{
+    HeldTable& t = HeldComponents();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    const auto it = t.Held.find(component);
+    if (it == t.Held.end() || --it->second.Count > 0) return false;
+    const bool letGo = it->second.LetGo;
+    t.Held.erase(it);
+    t.Size = t.Held.size();
+    return letGo;
+}
+
+bool IsHeldThroughOwner(const TComponent* component)
+{
+    HeldTable& t = HeldComponents();
+    if (t.Size == 0) return false;
+    std::lock_guard<std::mutex> lock(t.Lock);
+    return t.Held.count(component) > 0;
+}
+
+void MarkLetGoByOwner(const TComponent* component)
+{
+    HeldTable& t = HeldComponents();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    const auto it = t.Held.find(component);
+    if (it != t.Held.end()) it->second.LetGo = true;
+}
+
+bool IsLetGoByOwner(const TComponent* component)
+{
+    HeldTable& t = HeldComponents();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    const auto it = t.Held.find(component);
+    return it != t.Held.end() && it->second.LetGo;
+}
 
 // --- global components ------------------------------------------------------
 

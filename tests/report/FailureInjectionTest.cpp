@@ -31,7 +31,11 @@ struct ReportRig : Rig {
     ReportRig()
     {
         page->SetPaperHeight(60);
-        ds = Data("Data", 5, [](int row, const std::string&) { return rtl::Variant(row * 10); });
+        ds = Data("Data", 5);
+        // Asks the rig's pointer: a handler may delete the data set.
+        ds->OnGetValue = [this](const std::string&, rtl::Variant& v) {
+            if (ds) v = rtl::Variant(ds->RecNo() * 10);
+        };
         Memo(Band<TqlrReportTitle>("Title", 0, 20), "TitleText", "Eclipses");
         auto* data = Band<TqlrMasterData>("Rows", 30, 18);
         data->SetDataSet(ds);
@@ -41,7 +45,7 @@ struct ReportRig : Rig {
         Memo(Band<TqlrPageFooter>("Footer", 200, 10), "PageNo", "page");
         Memo(Band<TqlrReportSummary>("Summary", 100, 18), "Total", "end");
         report.OnGetValue = [this](const std::string& name, rtl::Variant& v) {
-            if (name == "V") v = ds->Value("V");
+            if (name == "V" && ds) v = ds->Value("V");
             if (name == "W") v = rtl::Variant(std::string("w"));
         };
     }
@@ -75,6 +79,16 @@ Fn Before(TFaultPlan& p, Fn inner)
     };
 }
 
+// Chains the plan after a handler the rig needs.
+template <class Fn>
+Fn After(TFaultPlan& p, Fn inner)
+{
+    return [&p, inner](auto&&... args) {
+        if (inner) inner(args...);
+        p.Hit();
+    };
+}
+
 std::vector<TInjectionCase<ReportRig>> ReportCases()
 {
     return {
@@ -84,7 +98,9 @@ std::vector<TInjectionCase<ReportRig>> ReportCases()
         Case("TqlrReport", "OnAfterPrint", [](ReportRig& r, TFaultPlan& p) { r.report.OnAfterPrint = p.Handler(); }),
         Case("TqlrReport", "OnGetValue",
              [](ReportRig& r, TFaultPlan& p) { r.report.OnGetValue = Before(p, r.report.OnGetValue); }),
-        Case("TqlrUserDataSet", "OnGetValue", [](ReportRig& r, TFaultPlan& p) { r.ds->OnGetValue = Before(p, r.ds->OnGetValue); }),
+        // The plan after the rig's handler: freeing the data set frees this
+        // handler too, which must not run on.
+        Case("TqlrUserDataSet", "OnGetValue", [](ReportRig& r, TFaultPlan& p) { r.ds->OnGetValue = After(p, r.ds->OnGetValue); }),
         Case("TqlrDataSet", "OnFirst", [](ReportRig& r, TFaultPlan& p) { r.ds->OnFirst = p.Handler(); }),
         Case("TqlrDataSet", "OnNext", [](ReportRig& r, TFaultPlan& p) { r.ds->OnNext = p.Handler(); }),
         Case("TqlrDataSet", "OnCheckEOF", [](ReportRig& r, TFaultPlan& p) { r.ds->OnCheckEOF = p.Handler(); }),
@@ -143,14 +159,21 @@ std::vector<TInjectionCase<PrintRig>> PrintCases()
     };
 }
 
-// The names of the template's views (not the bands), from a fresh rig.
-std::vector<std::string> TemplateViewNames()
+// The names of the template's objects (bands and views), from a fresh rig.
+std::vector<std::string> TemplateObjectNames()
 {
     ReportRig r;
     std::vector<std::string> names;
-    for (TqlrComponent* c : r.page->AllObjects())
-        if (!dynamic_cast<TqlrBand*>(c)) names.push_back(c->Name());
+    for (TqlrComponent* c : r.page->AllObjects()) names.push_back(c->Name());
     return names;
+}
+
+// Deletes the rig's data set (the one its rows walk) and forgets it.
+void DeleteDataSet(ReportRig& r)
+{
+    for (auto& d : r.dataSets)
+        if (d.get() == r.ds) d.reset();
+    r.ds = nullptr;
 }
 
 std::set<std::pair<std::string, std::string>> Driven()
@@ -171,21 +194,23 @@ TEST(ReportFailureInjection, PrepareWithRaisingEvents)
     }
 }
 
-// Every event of the run with a handler deleting a view of the template (a
-// column with nothing to show) on its 1st, 2nd, ... call, for every view:
-// the run touches nothing deleted (the sanitizers see it), raises nothing,
-// and the report is destroyed cleanly.
-TEST(ReportFailureInjection, AHandlerDeletingAViewLeavesNothingDangling)
+// Every event of the run with a handler deleting an object of the template
+// (a band, a view) or the data set the rows walk, on its 1st, 2nd, ...
+// call: the run touches nothing deleted (the sanitizers see it), raises
+// nothing to the caller, and the report is destroyed cleanly.
+TEST(ReportFailureInjection, AHandlerDeletingAnObjectLeavesNothingDangling)
 {
-    const std::vector<std::string> views = TemplateViewNames();
-    ASSERT_FALSE(views.empty());
+    std::vector<std::pair<std::string, std::function<void(ReportRig&)>>> victims;
+    for (const std::string& name : TemplateObjectNames())
+        victims.emplace_back(name, [name](ReportRig& r) { delete r.report.FindObject(name); });
+    victims.emplace_back("the data set", DeleteDataSet);
     for (auto c : ReportCases())
-        for (const std::string& view : views) {
-            SCOPED_TRACE(c.Class + "." + c.Event + " deleting " + view);
-            c.Free = [view](ReportRig& r) { delete r.report.FindObject(view); };
+        for (const auto& [name, free] : victims) {
+            SCOPED_TRACE(c.Class + "." + c.Event + " deleting " + name);
+            c.Free = free;
             const auto result = tectest::RunFreeing(c);
-            std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | the view " << view
-                      << " | " << result.Calls << " calls" << std::endl;
+            std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << name << " | "
+                      << result.Calls << " calls" << std::endl;
             for (const auto& p : result.Problems) ADD_FAILURE() << p;
         }
 }
@@ -223,4 +248,31 @@ TEST(ReportFailureInjection, EventTablesMatchTheHeaders)
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/report", src + "/tests/report/failure_events.txt", Driven()))
         ADD_FAILURE() << p;
+}
+
+// A handler deleting the band being printed or the data set its rows walk:
+// the run fails with an error naming it (nothing of it touched after), and
+// the next run, without it, works.
+TEST(ReportFailureInjection, ADeletedBandOrDataSetFailsTheRunNamingIt)
+{
+    struct Row {
+        const char* Victim;
+        const char* Error;
+    };
+    for (const Row& row : {Row{"Rows", "The band Rows was deleted while the report ran"},
+                           Row{"Title", "The band Title was deleted while the report ran"},
+                           Row{"Data", "The data set Data was deleted while the report ran"}}) {
+        SCOPED_TRACE(row.Victim);
+        ReportRig r;
+        int calls = 0;
+        r.report.OnBeforePrint = [&](TqlrReportComponent*) {
+            if (++calls != 2) return;
+            if (std::string(row.Victim) == "Data") DeleteDataSet(r);
+            else delete r.report.FindObject(row.Victim);
+        };
+        EXPECT_FALSE(r.report.PrepareReport(true));
+        EXPECT_NE(r.report.Errors()->Text().find(row.Error), std::string::npos) << r.report.Errors()->Text();
+        r.report.OnBeforePrint = nullptr;
+        if (std::string(row.Victim) != "Data") EXPECT_TRUE(r.report.PrepareReport(true)) << r.report.Errors()->Text();
+    }
 }

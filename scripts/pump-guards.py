@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Lists nested message pumps of the libraries whose function does not look
+at what the pump may have freed.
+
+A long operation (a report run, a print job, a progress window, a drag, an
+animation) that lets window messages through runs the program's handlers
+in the middle of itself: one of them may release the window that owns the
+component, or free the component outright.  The function holding the pump
+must then stop before it touches the component again, so after the call it
+tests a free watch: rtl::TFreeWatch::Gone(), rtl::TOwnerHold::OwnerGone(),
+LetGoByOwner(), a panel's alive guard.  The report's ServeMessages does so
+itself (holding the report through its owner, rtl::TOwnerHold, and setting
+Terminated, which the run's loops test): its callers need nothing more.
+A pump whose owner cannot go, or that is its function's last step, carries
+a comment "// pump: <why>" on its line or the line above.
+
+The pumps: the platform's own (ProcessMessages, ProcessMessage,
+HandleMessage, WaitMessage, ProcessMessagesAndSleep, the toolkit's
+processEvents) and the libraries' wrappers of them (found: a function of
+the libraries named as one, Pump..., ...Messages, KeepDrawing, whose body
+calls a pump is a pump to its callers).
+The platform's folder defines them and is not read; neither is the
+program (app/).
+
+Usage: pump-guards.py <source root>   exit 1 when a pump is found unguarded
+(entries of KNOWN_PENDING are printed but do not fail).
+"""
+import importlib.util
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location("hand_flag_guards", os.path.join(HERE, "hand-flag-guards.py"))
+flags = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(flags)
+
+LIBRARIES = [lib for lib in flags.LIBRARIES if lib not in ("platform", "app")]
+PLATFORM_PUMPS = {"ProcessMessages", "ProcessMessage", "HandleMessage", "WaitMessage", "ProcessMessagesAndSleep",
+                  "processEvents"}
+# Wrappers that test the watch themselves and turn a lost owner into the
+# operation's stop flag.
+STOPPING_WRAPPERS = {"ServeMessages"}
+WATCH_CHECK = re.compile(r"\b(?:Gone|OwnerGone|LetGoByOwner|IsLetGoByOwner)\s*\(|\bguard\.alive\b")
+REASON = re.compile(r"//\s*pump:\s*\S")
+
+# (file relative to the root, function name): why its pump needs no check.
+ALLOWED = {
+    ("gridio/GridNative.cpp", "*"):
+        "the load's pump answers whether the grid is still there (a free notification clears it); the load stops "
+        "on false",
+    ("script/gui/qs_iformsrtti.cpp", "TqsFormsFunctions::CallMethod"):
+        "a script's own Application.ProcessMessages: the call returns at once, nothing of the function is touched "
+        "after it",
+}
+
+# Pumps being mended on another branch; the lead removes this set at merge.
+KNOWN_PENDING = {
+    ("gridio/GridPrint.cpp", "*"): "grid printing (branch i122o)",
+    ("chart/PlotChartPaint.cpp", "*"): "chart drawing (branch i122o)",
+    ("chart/PlotChartMouse.cpp", "*"): "chart mouse box (branch i122o)",
+    ("chart/PlotChartRender.cpp", "*"): "chart drawing (branch i122o)",
+    ("gridbase/grddd.cpp", "*"): "grid drag and drop (branch i122o)",
+}
+
+CALL = re.compile(r"(?<![\w~])([A-Za-z_]\w*)\s*\(")
+# The name of a function that exists to let messages through.
+WRAPPER_NAME = re.compile(r"Pump|Messages|KeepDrawing")
+
+
+def library_files(root):
+    for library in LIBRARIES:
+        for folder, _, files in os.walk(os.path.join(root, library)):
+            for f in sorted(files):
+                if f.endswith(".cpp") or f.endswith(".h"):
+                    path = os.path.join(folder, f)
+                    with open(path, encoding="utf-8", errors="replace") as stream:
+                        raw = stream.read()
+                    yield os.path.relpath(path, root), raw, flags.strip_comments_and_strings(raw)
+
+
+def short(name):
+    return name.split("::")[-1]
+
+
+def pump_names(files):
+    """The platform's pumps and the libraries' wrappers of them: a function named as one (Pump..., ...Messages,
+    KeepDrawing) whose own pump is not seen to: its callers hold the pump then, to a fixed point."""
+    pumps = set(PLATFORM_PUMPS)
+    changed = True
+    while changed:
+        changed = False
+        for rel, name, number, callee in unguarded_calls(files, pumps):
+            if short(name) not in pumps and WRAPPER_NAME.search(short(name)) and not allowed(rel, name):
+                pumps.add(short(name))
+                changed = True
+    return pumps
+
+
+def unguarded_calls(files, pumps):
+    """(file, function, line, pump called) for each call of a pump that nothing after it checks."""
+    for rel, raw, text in files:
+        raw_lines = raw.split("\n")
+        for name, _, body, _ in flags.bodies(text):
+            for k, (number, line) in enumerate(body):
+                for m in CALL.finditer(line):
+                    callee = m.group(1)
+                    if callee not in pumps or callee == short(name):
+                        continue
+                    if not guarded(body, k, m.end(), callee) and not has_reason(raw_lines, number):
+                        yield rel, name, number, callee
+
+
+def allowed(rel, name):
+    return any(key in ALLOWED for key in ((rel, name), (rel, short(name)), (rel, "*")))
+
+
+def findings(root):
+    files = list(library_files(root))
+    pumps = pump_names(files)
+    for rel, name, number, callee in unguarded_calls(files, pumps):
+        if allowed(rel, name):
+            continue
+        pending = KNOWN_PENDING.get((rel, short(name))) or KNOWN_PENDING.get((rel, "*"))
+        yield pending, f"{rel}:{number}: {name}: {callee}() lets messages through, nothing after it tests a free watch"
+
+
+def guarded(body, k, end, callee):
+    # A wrapper that holds its component and tests the watch itself turns a
+    # lost owner into the stop flag its operation's loops test.
+    if callee in STOPPING_WRAPPERS:
+        return True
+    after = body[k][1][end:] + "\n" + "\n".join(text for _, text in body[k + 1:])
+    return WATCH_CHECK.search(after) is not None
+
+
+def has_reason(raw_lines, number):
+    """A "// pump:" comment on the call's line or in the comment lines right above it."""
+    if REASON.search(raw_lines[number - 1]):
+        return True
+    n = number - 2
+    while n >= 0 and raw_lines[n].strip().startswith("//"):
+        if REASON.search(raw_lines[n]):
+            return True
+        n -= 1
+    return False
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..")
+    failing = []
+    for pending, line in findings(root):
+        if pending:
+            print(f"{line} (known, pending: {pending})")
+        else:
+            failing.append(line)
+            print(line)
+    if failing:
+        print(f"{len(failing)} message pump(s) not followed by a free-watch test: hold a rtl::TFreeWatch across the "
+              "call and stop once it is Gone() (or say why the owner cannot go: // pump: ...)", file=sys.stderr)
+    return 1 if failing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
