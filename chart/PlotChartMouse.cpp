@@ -9,6 +9,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace chart {
@@ -371,9 +372,13 @@ bool TCustomPlotChart::MouseBox(double& xLo, double& yLo, double& xHi, double& y
     FMouseBoxState = TMouseBoxState::msFirstCorner;
     // The wait ends with the box, a cancel, or the application's end (its
     // loop no longer waits for messages then, so waiting on would spin).
+    // A chart freed by a message while it waits answers no box.
+    const rtl::TFreeWatch alive(this);
     while ((FMouseBoxState == TMouseBoxState::msFirstCorner || FMouseBoxState == TMouseBoxState::msRectDraw) &&
-           !gui::Application->Terminated())
+           !gui::Application->Terminated()) {
         gui::Application->HandleMessage();
+        if (alive.Gone()) return false;
+    }
     const bool finished = FMouseBoxState == TMouseBoxState::msFinished;
     FMouseBoxState = TMouseBoxState::msNormal;
     if (!finished) return false;

@@ -54,14 +54,8 @@ ALLOWED = {
         "after it",
 }
 
-# Pumps being mended on another branch; the lead removes this set at merge.
-KNOWN_PENDING = {
-    ("gridio/GridPrint.cpp", "*"): "grid printing (branch i122o)",
-    ("chart/PlotChartPaint.cpp", "*"): "chart drawing (branch i122o)",
-    ("chart/PlotChartMouse.cpp", "*"): "chart mouse box (branch i122o)",
-    ("chart/PlotChartRender.cpp", "*"): "chart drawing (branch i122o)",
-    ("gridbase/grddd.cpp", "*"): "grid drag and drop (branch i122o)",
-}
+# Pumps being mended on another branch (none now).
+KNOWN_PENDING = {}
 
 CALL = re.compile(r"(?<![\w~])([A-Za-z_]\w*)\s*\(")
 # The name of a function that exists to let messages through.

@@ -172,6 +172,22 @@ TEST(ChartFailureInjection, TheWindowReleasedDuringALongDrawLeavesNothingDanglin
     }
 }
 
+// A program waiting in MouseBox while a message frees the chart's window
+// gets False, and the wait touches nothing of the freed chart (the
+// sanitizers see it).
+TEST(ChartFailureInjection, TheWindowReleasedWhileAMouseBoxWaitsEndsTheWait)
+{
+    auto r = std::make_unique<ChartRig>();
+    gui::TForm* form = r->form.release();
+    const rtl::TFreeWatch chart(r->chart);
+    gui::QueueInMainThread([form] { form->Release(); });
+    double xLo = -1, yLo = -1, xHi = -1, yHi = -1;
+    EXPECT_FALSE(r->chart->MouseBox(xLo, yLo, xHi, yHi));
+    gui::Application->ProcessMessages();
+    EXPECT_TRUE(chart.Gone());
+    EXPECT_EQ(xLo, -1);
+}
+
 // OnPolylineDrawn adding points while the chart draws (a live chart) moves
 // the chart's item store: the draw goes on over the points added too, as
 // the next draw does.
