@@ -1,6 +1,7 @@
 // TUxDBGrid: keys, mouse and the multi-selection of records.
 #include "dbgrids/UxDBGrid.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/db/DataSetScopes.h"
@@ -76,9 +77,13 @@ void TUxDBGrid::DeleteRecords()
         ds->Delete();
         return;
     }
-    // The bookmarks are copied first: each deletion changes the data set.
+    // The bookmarks are copied first (each deletion changes the data set)
+    // and put in the present order of the records, whatever order they
+    // were selected in.
     std::vector<db::TBookmark> marks;
     for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
+    auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
+    if (!std::is_sorted(marks.begin(), marks.end(), before)) std::sort(marks.begin(), marks.end(), before);
     // One batch, so that a file-backed data set writes every deletion in
     // one transaction instead of one per record; from the last record to
     // the first, so that each deletion leaves the places of the records
