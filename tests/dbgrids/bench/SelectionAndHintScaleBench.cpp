@@ -89,7 +89,7 @@ void LongMemoHint(int chars)
 
 } // namespace
 
-int main()
+int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::printf("selected, re-sorted descending, Ctrl+Delete:\n");
