@@ -1,6 +1,7 @@
 // TUxDBGrid: keys, mouse and the multi-selection of records.
 #include "dbgrids/UxDBGrid.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/db/DataSetScopes.h"
@@ -14,6 +15,9 @@ using namespace gui;
 using O = TDBGridOption;
 
 namespace {
+// A cell or title hint stays 250 ms longer for each character it shows.
+constexpr int kHintMsPerChar = 250;
+
 bool Only(TShiftState shift, TShiftStateItem key)
 {
     TShiftState mods = shift * TShiftState{TShiftStateItem::ssShift, TShiftStateItem::ssCtrl, TShiftStateItem::ssAlt};
@@ -76,9 +80,13 @@ void TUxDBGrid::DeleteRecords()
         ds->Delete();
         return;
     }
-    // The bookmarks are copied first: each deletion changes the data set.
+    // The bookmarks are copied first (each deletion changes the data set)
+    // and put in the present order of the records, whatever order they
+    // were selected in.
     std::vector<db::TBookmark> marks;
     for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
+    auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
+    if (!std::is_sorted(marks.begin(), marks.end(), before)) std::sort(marks.begin(), marks.end(), before);
     // One batch, so that a file-backed data set writes every deletion in
     // one transaction instead of one per record; from the last record to
     // the first, so that each deletion leaves the places of the records
@@ -797,16 +805,19 @@ bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
                           : row < TitleOffset()   ? TitleColumn(col, row)
                                                   : Columns()->Items(dataCol);
         if (FShowTitleHint && dataColumn && row < TitleOffset()) {
-            text = column->FieldName();
-            timeOut = std::max(timeOut, 250 * rtl::UTF8Length(text));
+            text = CapHintText(column->FieldName());
+            timeOut = HintHideTimeout(timeOut, text, kHintMsPerChar);
             if (OnShowTitleHint && DataLink()->Active()) OnShowTitleHint(column->Field(), text, timeOut);
             applies = true;
         } else if (FShowCellHint && dataColumn && DataLink()->Active() && (row >= TitleOffset() || !FShowTitleHint)) {
             db::TField* field = column->Field();
             bool wrap = false;
-            text = CellHintText(column, row, wrap);
-            if (TextFitsCell(text, col, row, wrap)) text.clear();
-            timeOut = std::max(timeOut, 250 * rtl::UTF8Length(text));
+            // A text longer than a hint shows is cut first (and cannot fit):
+            // measuring a memo's whole value would take seconds.
+            const std::string whole = CellHintText(column, row, wrap);
+            text = CapHintText(whole);
+            if (text.size() == whole.size() && TextFitsCell(text, col, row, wrap)) text.clear();
+            timeOut = HintHideTimeout(timeOut, text, kHintMsPerChar);
             if (OnShowCellHint) OnShowCellHint(field, text, timeOut);
             applies = true;
         }

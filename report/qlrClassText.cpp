@@ -1086,19 +1086,28 @@ void TqlrDrawText::DrawText(gui::TCanvas* canvas, TqlrHAlign hAlign, TqlrVAlign 
         long double q = kScale;
         H = Round((FLineSpacing * q * n + static_cast<long double>(hl) * n) / q * FScaleY);
     }
-    int D = FWysiwyg ? H - (Round(FLineSpacing * FScaleY) * n + ho * n) : 0;
+    // The gap from one line to the next, and what the lines differ from the
+    // laid-out height, worked out in floating point and held within an int
+    // (and off INT_MIN, which has no absolute value): a spacing far out of
+    // range must not overflow.
+    const long double gap = static_cast<long double>(Round(FLineSpacing * FScaleY)) + ho;
+    int D = FWysiwyg ? std::max(-INT_MAX, Round(H - gap * n)) : 0;
 
     int x = 0, y = 0, wd = 0;
     double c = 1, s = 0;
     PlaceTextBlock(vAlign, H, x, y, wd, c, s);
 
-    std::vector<int> g(static_cast<std::size_t>(std::max(0, n - 1)), Round(FLineSpacing * FScaleY) + ho);
+    // Held one short of the int range, so that the spread steps of one
+    // below still fit.
+    std::vector<int> g(static_cast<std::size_t>(std::max(0, n - 1)), std::clamp(Round(gap), -INT_MAX + 1, INT_MAX - 1));
     if (n > 1 && D != 0) {
         int sign = D > 0 ? 1 : -1, ad = std::abs(D);
         if (ad < n) {
             SpreadIncrements(g, 0, n - 2, sign, ad);
         } else {
-            for (int& v : g) v += (ad / (n - 1)) * sign;
+            for (int& v : g)
+                v = std::clamp(Round(static_cast<long double>(v) + static_cast<long double>(ad / (n - 1)) * sign),
+                               -INT_MAX + 1, INT_MAX - 1);
             SpreadIncrements(g, 0, n - 2, sign, ad % (n - 1));
         }
     }
@@ -1111,8 +1120,8 @@ void TqlrDrawText::DrawText(gui::TCanvas* canvas, TqlrHAlign hAlign, TqlrVAlign 
         if ((flags & 2) && hAlign == TqlrHAlign::haBlock) a = FRTLReading ? TqlrHAlign::haRight : TqlrHAlign::haLeft;
         PaintLine(canvas, i, a, wd - e, y, x + e, c, s);
         if (i < n - 1) {
-            y += Round(g[static_cast<std::size_t>(i)] * c);
-            x += Round(g[static_cast<std::size_t>(i)] * s);
+            y = Round(y + static_cast<long double>(g[static_cast<std::size_t>(i)]) * c);
+            x = Round(x + static_cast<long double>(g[static_cast<std::size_t>(i)]) * s);
         }
     }
     of->SetOrientation(oldOrientation);

@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "platform/gui/ActnList.h"
@@ -23,6 +24,7 @@
 #include "platform/gui/QtBridge.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
 
 namespace gui {
 
@@ -328,6 +330,31 @@ std::string GetLongHint(const std::string& hint)
     return p == std::string::npos ? hint : hint.substr(p + 1);
 }
 
+std::string CapHintText(const std::string& text)
+{
+    int chars = 0, lines = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;  // inside a character
+        if (chars == kMaxHintChars || lines > kMaxHintLines) {
+            // Cut before this character; a line end just before the cut goes too.
+            std::size_t end = i;
+            if (end > 0 && text[end - 1] == '\n') --end;
+            if (end > 0 && text[end - 1] == '\r') --end;
+            return text.substr(0, end) + "\xE2\x80\xA6";  // "…"
+        }
+        ++chars;
+        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+    }
+    return text;
+}
+
+int HintHideTimeout(int current, const std::string& text, int msPerChar)
+{
+    const long long grown = static_cast<long long>(msPerChar) * rtl::UTF8Length(text);
+    return static_cast<int>(std::max<long long>(current, std::min<long long>(grown, std::numeric_limits<int>::max())));
+}
+
 void TApplication::SetHint(const std::string& hint)
 {
     if (FHint == hint) return;
@@ -385,6 +412,7 @@ bool TApplication::ShowControlHint(TControl* control, TPoint clientPos)
         CancelHint();
         return false;
     }
+    info.HintStr = CapHintText(info.HintStr);
     FShownHint = info.HintStr;
     // A control that chose its own hint window class is shown in it; one
     // that chose its own hint colour is shown in the plain hint window,

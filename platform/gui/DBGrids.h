@@ -242,7 +242,8 @@ public:
     bool Find(const db::TBookmark& item, int& index) const;
     int IndexOf(const db::TBookmark& item) const;
     bool Contains(const db::TBookmark& item) const { return FSet.count(item) > 0; }
-    // Drops the bookmarks whose records are gone; true when any was.
+    // Drops the bookmarks whose records are gone (true when any was) and
+    // puts the others in the data set's present order.
     bool Refresh();
     // Selects many records at once (in any order; those already selected
     // are skipped): one sort and one merge instead of one insertion each.
@@ -254,6 +255,7 @@ private:
         std::size_t operator()(const db::TBookmark& b) const noexcept;
     };
     void ClearList();
+    void FollowOrder(db::TDataSet* ds);
     TCustomDBGrid* FGrid;
     // The bookmarks in the data set's order, and the same bookmarks as a
     // set, so that asking whether a record is selected does not walk the

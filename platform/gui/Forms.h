@@ -329,6 +329,15 @@ using TShowHintEvent = std::function<void(std::string& hintStr, bool& canShow, T
 // The part of a hint before "|" (shown in the pop-up) and after it (the long hint).
 std::string GetShortHint(const std::string& hint);
 std::string GetLongHint(const std::string& hint);
+// What a pop-up hint shows at most: a longer text (a memo's whole value) is
+// cut after kMaxHintLines lines or kMaxHintChars characters, whichever comes
+// first, and ends with "…", so that measuring and showing it stays quick.
+constexpr int kMaxHintChars = 4096;
+constexpr int kMaxHintLines = 64;
+std::string CapHintText(const std::string& text);
+// A hint's hide time-out that grows by msPerChar for each character of
+// the text: at least current, and never past the largest int.
+int HintHideTimeout(int current, const std::string& text, int msPerChar);
 
 // ------------------------------------------------------------ application
 

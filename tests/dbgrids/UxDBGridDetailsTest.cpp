@@ -7,6 +7,7 @@
 // outlives its grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Themes.h"
+#include "platform/rtl/Strings.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -345,6 +347,39 @@ TEST_F(DetailFixture, CellHintsOfMemoBooleanAndWrappedText)
     EXPECT_EQ(hint(3, 1), memo);
     Grid->SetWordWrap(true);
     EXPECT_EQ(hint(3, 1), "");
+}
+
+// A memo far longer than a hint shows: the hint is cut (lines and
+// characters) before it is measured, and its hide time-out follows what is
+// shown instead of overflowing with the whole text's length.
+TEST_F(DetailFixture, CellHintOfAHugeMemoIsCut)
+{
+    Grid->SetShowCellHint(true);
+    Form->Show();
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one line of 9M characters", std::string(9'000'000, 'x')},
+        {"200,000 short lines", [] {
+             std::string t;
+             for (int i = 0; i < 200'000; ++i) t += "line\n";
+             return t;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Data->First();
+        Data->Edit();
+        F("Notes")->SetAsString(c.text);
+        Data->Post();
+        const THintInfo hi = CellHint(3, 1);
+        EXPECT_LE(rtl::UTF8Length(hi.HintStr), kMaxHintChars + 1);
+        EXPECT_LE(std::count(hi.HintStr.begin(), hi.HintStr.end(), '\n'), kMaxHintLines - 1);
+        EXPECT_EQ(hi.HintStr.substr(hi.HintStr.size() - 3), "\xE2\x80\xA6");
+        EXPECT_EQ(c.text.compare(0, 64, hi.HintStr, 0, 64), 0);
+        EXPECT_EQ(hi.HideTimeout, 250 * rtl::UTF8Length(hi.HintStr));
+    }
 }
 
 // A grid freed while its embedded control is shown hands the control its

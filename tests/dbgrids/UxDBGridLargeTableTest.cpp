@@ -33,7 +33,14 @@ public:
         ++Batches;
     }
     void EndBatch() override { --Depth; }
+    // Records that shift down one place as a record before them goes.
+    void InternalDelete(int index) override
+    {
+        Moves += InternalRecordCount() - 1 - index;
+        db::TMemDataSet::InternalDelete(index);
+    }
     int Depth = 0, Batches = 0, InBatch = 0, Outside = 0;
+    long long Moves = 0;
 };
 
 struct LargeTable : GridOnForm<TUxDBGrid, TBatchedMem> {
@@ -166,6 +173,75 @@ TEST_F(LargeTable, DeletingTheSelectedRecordsIsOneBatch)
     EXPECT_EQ(Data->Depth, 0);
     EXPECT_EQ(Data->InBatch, kRecords - 1);
     EXPECT_EQ(Data->Outside, 0);
+}
+
+// Selected, then shown in the other order: the selection follows that
+// order, and Ctrl+Delete goes from the last record shown to the first, so
+// that no record is moved (it used to move every one left, once for each
+// record deleted before it).
+TEST_F(LargeTable, CtrlDeleteAfterAReSortMovesNoRecord)
+{
+    Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
+    Grid->SelectAll();
+    Data->SetSort("CatNo DESC");
+    Grid->GotoSelection(0);
+    EXPECT_EQ(CatNo(), kRecords);
+    Grid->GotoSelection(kRecords - 1);
+    EXPECT_EQ(CatNo(), 1);
+    Data->First();
+    uint16_t del = VK_DELETE;
+    Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+    EXPECT_EQ(Data->RecordCount(), 0);
+    EXPECT_EQ(Data->InBatch, kRecords);
+    EXPECT_EQ(Data->Moves, 0);
+}
+
+namespace {
+
+// Ten records shown from the highest number down.
+struct ReSortedSelection : GridOnForm<TUxDBGrid> {
+    void SetUp() override
+    {
+        Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        for (int i = 1; i <= 10; ++i) Data->AppendRecord({int64_t(i)});
+        LinkGrid(400, 300);
+        Form->Show();
+        Grid->SetMultiSelect(true);
+    }
+    void ClickRecord(int catNo, TShiftState shift = {})
+    {
+        ASSERT_TRUE(Data->Locate("CatNo", int64_t(catNo), {}));
+        const TRect r = Grid->CellRect(1, Grid->Row());
+        Grid->MouseDown(TMouseButton::mbLeft, shift, r.Left + 3, (r.Top + r.Bottom) / 2);
+        Grid->MouseUp(TMouseButton::mbLeft, shift, r.Left + 3, (r.Top + r.Bottom) / 2);
+    }
+    std::string Selected()
+    {
+        std::string s;
+        for (Data->First(); !Data->Eof(); Data->Next())
+            if (Grid->SelectedRows()->CurrentRowSelected()) s += std::to_string(F("CatNo")->AsInteger()) + " ";
+        return s;
+    }
+};
+
+} // namespace
+
+// A Shift-click selects from the last selected record as shown, whether the
+// order was set before or after the others were selected.
+TEST_F(ReSortedSelection, ShiftClickDependsOnTheShownOrderOnly)
+{
+    for (bool sortFirst : {true, false}) {
+        SCOPED_TRACE(sortFirst ? "sorted, then selected" : "selected, then sorted");
+        Grid->UnselectAll();
+        Data->SetSort(sortFirst ? "CatNo DESC" : "");
+        ClickRecord(3);
+        ClickRecord(8, {TShiftStateItem::ssCtrl});
+        Data->SetSort("CatNo DESC");
+        ClickRecord(5, {TShiftStateItem::ssShift});
+        EXPECT_EQ(Selected(), "8 5 4 3 ");
+        Grid->GotoSelection(0);
+        EXPECT_EQ(F("CatNo")->AsInteger(), 8);
+    }
 }
 
 namespace {

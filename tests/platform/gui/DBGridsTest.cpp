@@ -260,10 +260,12 @@ TEST(DBGrid, MultiSelectKeepsBookmarks)
     clickRow(4, {TShiftStateItem::ssCtrl});
     EXPECT_EQ(g.SelectedRows()->Count(), 2);
     EXPECT_TRUE(g.SelectedRows()->CurrentRowSelected());
-    // The list follows the data set's order, and survives a re-sort.
+    // The list survives a re-sort and follows the data set's new order.
     f.Query.SetSort("N DESC");
     EXPECT_EQ(g.SelectedRows()->Count(), 2);
     f.Query.GotoBookmark(g.SelectedRows()->Items(0));
+    EXPECT_EQ(f.Query.FieldByName("N")->AsInteger(), 4);
+    f.Query.GotoBookmark(g.SelectedRows()->Items(1));
     EXPECT_EQ(f.Query.FieldByName("N")->AsInteger(), 2);
     f.Query.SetSort("");
     f.Query.First();

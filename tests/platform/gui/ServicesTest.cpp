@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -516,6 +517,53 @@ TEST(Hints, MouseOverAControlSetsTheLongHintAndCanRefuseThePopup)
     EXPECT_FALSE(Application->ShowControlHint(b, {5, 5}));
     b->WindowProc = old;
     Application->OnHint = nullptr;
+    Application->CancelHint();
+    form.Hide();
+}
+
+// A hint longer than a pop-up shows is cut after its last whole line or
+// character, ends with "…", and its time-out growing with its length stops
+// at the largest int.
+TEST(Hints, LongHintsAreCutAndTheirTimeOutHeld)
+{
+    const std::string dots = "\xE2\x80\xA6";
+    auto lines = [](int n, const char* end) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += "l" + std::to_string(i) + end;
+        return t;
+    };
+    std::string cyrillic;
+    for (int i = 0; i < kMaxHintChars + 10; ++i) cyrillic += "\xD0\xB6";  // "ж"
+    const struct {
+        const char* what;
+        std::string text, shown;
+    } cases[] = {
+        {"short", "Recalculate", "Recalculate"},
+        {"at the character limit", std::string(kMaxHintChars, 'x'), std::string(kMaxHintChars, 'x')},
+        {"one character over", std::string(kMaxHintChars + 1, 'x'), std::string(kMaxHintChars, 'x') + dots},
+        {"two-byte characters", cyrillic, cyrillic.substr(0, 2 * kMaxHintChars) + dots},
+        {"all lines, the last ended", lines(kMaxHintLines, "\n"), lines(kMaxHintLines, "\n")},
+        {"one line over", lines(kMaxHintLines + 1, "\n"), lines(kMaxHintLines, "\n").substr(0, lines(kMaxHintLines, "\n").size() - 1) + dots},
+        {"CR LF lines", lines(100, "\r\n"), lines(kMaxHintLines, "\r\n").substr(0, lines(kMaxHintLines, "\r\n").size() - 2) + dots},
+        {"CR lines", lines(100, "\r"), lines(kMaxHintLines, "\r").substr(0, lines(kMaxHintLines, "\r").size() - 1) + dots},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CapHintText(c.text), c.shown);
+    }
+    EXPECT_EQ(HintHideTimeout(0, std::string(9'000'000, 'x'), 250), std::numeric_limits<int>::max());
+    EXPECT_EQ(HintHideTimeout(2500, "abc", 250), 2500);
+    EXPECT_EQ(HintHideTimeout(0, "\xD0\xB6\xD0\xB6", 250), 500);
+
+    // Whatever the control's hint, the pop-up shows the cut text.
+    TForm form(nullptr);
+    auto* b = new TButton(&form);
+    b->SetParent(&form);
+    b->SetHint(std::string(3'000'000, 'w'));
+    b->SetShowHint(true);
+    form.Show();
+    EXPECT_TRUE(Application->ShowControlHint(b, {5, 5}));
+    EXPECT_EQ(Application->ShownHint(), std::string(kMaxHintChars, 'w') + dots);
     Application->CancelHint();
     form.Hide();
 }

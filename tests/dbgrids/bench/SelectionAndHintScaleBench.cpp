@@ -1,0 +1,100 @@
+// The data-aware grid on a memory table put in another order after every
+// record was selected: Ctrl+Delete of the selection at 10,000 and 100,000
+// records; and the hint of a memo cell holding 100,000 and 1,000,000
+// characters (prepared and shown).  Reports its times and never fails.
+//
+//   dbgrids_selection_hint_scale_bench
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "dbgrids/UxDBGrid.h"
+#include "platform/db/DataSet.h"
+#include "platform/gui/Forms.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using gui::TShiftStateItem;
+
+double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+struct Table {
+    std::unique_ptr<gui::TForm> Form = std::make_unique<gui::TForm>(nullptr);
+    db::TMemDataSet* Data = new db::TMemDataSet(Form.get());
+    dbgrids::TUxDBGrid* Grid = nullptr;
+
+    void Link()
+    {
+        Data->Open();
+        auto* source = new db::TDataSource(Form.get());
+        source->SetDataSet(Data);
+        Grid = new dbgrids::TUxDBGrid(Form.get());
+        Grid->SetParent(Form.get());
+        Grid->SetBounds(0, 0, 400, 300);
+        Grid->SetDataSource(source);
+        Form->SetBounds(0, 0, 500, 400);
+        Form->Show();
+    }
+};
+
+void CtrlDeleteAfterReSort(int records)
+{
+    Table t;
+    t.Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+    for (int i = 1; i <= records; ++i) t.Data->AppendRecord({int64_t(i)});
+    t.Link();
+    t.Grid->SetMultiSelect(true);
+    t.Grid->SetOptions(t.Grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
+    t.Grid->SelectAll();
+    auto start = Clock::now();
+    t.Data->SetSort("CatNo DESC");
+    const double sort = Ms(start);
+    start = Clock::now();
+    uint16_t del = gui::VK_DELETE;
+    t.Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+    std::printf("  %7d records: re-sort %9.2f ms, Ctrl+Delete of all %9.2f ms (%d left)\n", records, sort, Ms(start),
+                t.Data->RecordCount());
+}
+
+void LongMemoHint(int chars)
+{
+    Table t;
+    t.Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+    t.Data->AddFieldDef("Notes", db::TFieldType::ftMemo);
+    std::string text;
+    while (static_cast<int>(text.size()) < chars) text += "eclipse ";
+    text.resize(static_cast<std::size_t>(chars));
+    t.Data->AppendRecord({int64_t(1), text});
+    t.Link();
+    t.Grid->SetShowCellHint(true);
+    t.Grid->SetShowHint(true);
+    t.Grid->SetHint("grid");
+    t.Grid->SetWordWrap(true);
+    const gui::TRect r = t.Grid->CellRect(2, 1);
+    gui::THintInfo hi;
+    hi.HintControl = t.Grid;
+    hi.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    auto start = Clock::now();
+    t.Grid->Perform(gui::CM_HINTSHOW, 0, reinterpret_cast<gui::LPARAM>(&hi));
+    const double prepare = Ms(start);
+    start = Clock::now();
+    gui::Application->ShowControlHint(t.Grid, hi.CursorPos);
+    std::printf("  %7d characters: prepare %9.2f ms, show %9.2f ms (%zu bytes shown, hide time-out %d ms)\n", chars,
+                prepare, Ms(start), gui::Application->ShownHint().size(), hi.HideTimeout);
+    gui::Application->CancelHint();
+}
+
+} // namespace
+
+int main(int, char**)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::printf("selected, re-sorted descending, Ctrl+Delete:\n");
+    for (int n : {10000, 100000}) CtrlDeleteAfterReSort(n);
+    std::printf("hint of a memo cell:\n");
+    for (int n : {100000, 1000000}) LongMemoHint(n);
+    return 0;
+}
