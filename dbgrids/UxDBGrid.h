@@ -619,6 +619,7 @@ private:
     bool PressTitleButton(gui::TMouseButton button, int x, int y);
     void SelectOnPress(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
     void SelectUpToClicked();
+    db::TBookmark LastSelectedAsShownBut(const db::TBookmark& clicked);
     // The steps of a release: the title button's click, the title arrow,
     // the platform's release with the resized column's report.
     void EndTitleButtonPress(gui::TMouseButton& button, int x, int y);

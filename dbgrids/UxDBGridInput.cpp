@@ -625,13 +625,30 @@ void TUxDBGrid::SelectOnPress(TMouseButton button, TShiftState shift, int x, int
     Invalidate();
 }
 
+// The last selected record in the data set's present order, the clicked
+// one left out (the clicked one when it is the only one).  The list keeps
+// the order its records had when they were selected, which a re-sort
+// changes.
+db::TBookmark TUxDBGrid::LastSelectedAsShownBut(const db::TBookmark& clicked)
+{
+    db::TDataSet* ds = DataSource()->DataSet();
+    db::TBookmark last = clicked;
+    bool found = false;
+    for (int i = 0; i < SelCount(); ++i) {
+        const db::TBookmark b = SelectedRows()->Items(i);
+        if (ds->CompareBookmarks(b, clicked) == 0) continue;
+        if (!found || ds->CompareBookmarks(b, last) > 0) last = b;
+        found = true;
+    }
+    return last;
+}
+
 void TUxDBGrid::SelectUpToClicked()
 {
     // Every record between the last selected one and the clicked one.
     db::TDataSet* ds = DataSource()->DataSet();
     db::TBookmark clicked = ds->GetBookmark();
-    db::TBookmark last = SelectedRows()->Items(SelCount() - 1);
-    if (ds->CompareBookmarks(last, clicked) == 0 && SelCount() > 1) last = SelectedRows()->Items(SelCount() - 2);
+    const db::TBookmark last = LastSelectedAsShownBut(clicked);
     const int step = ds->CompareBookmarks(last, clicked) < 0 ? 1 : -1;
     // Collected on the walk and added in one step: a walk backwards would
     // otherwise put each record at the front of the list.

@@ -517,19 +517,8 @@ bool TBookmarkList::Refresh()
     });
     bool any = gone != FList.end();
     FList.erase(gone, FList.end());
-    if (ds) FollowOrder(ds);
     if (any) FGrid->Invalidate();
     return any;
-}
-
-void TBookmarkList::FollowOrder(db::TDataSet* ds)
-{
-    // The data set may have been put in another order (a re-sort, another
-    // index): the list follows it, so that its first and last items are the
-    // first and last selected records as shown, and a walk from its end
-    // deletes from the last record backwards.
-    auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
-    if (!std::is_sorted(FList.begin(), FList.end(), before)) std::sort(FList.begin(), FList.end(), before);
 }
 
 // ----------------------------------------------------------- TCustomDBGrid

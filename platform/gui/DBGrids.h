@@ -242,8 +242,9 @@ public:
     bool Find(const db::TBookmark& item, int& index) const;
     int IndexOf(const db::TBookmark& item) const;
     bool Contains(const db::TBookmark& item) const { return FSet.count(item) > 0; }
-    // Drops the bookmarks whose records are gone (true when any was) and
-    // puts the others in the data set's present order.
+    // Drops the bookmarks whose records are gone; true when any was.  The
+    // others keep their places: a caller walking the list by index while it
+    // changes the records' order visits each once.
     bool Refresh();
     // Selects many records at once (in any order; those already selected
     // are skipped): one sort and one merge instead of one insertion each.
@@ -255,7 +256,6 @@ private:
         std::size_t operator()(const db::TBookmark& b) const noexcept;
     };
     void ClearList();
-    void FollowOrder(db::TDataSet* ds);
     TCustomDBGrid* FGrid;
     // The bookmarks in the data set's order, and the same bookmarks as a
     // set, so that asking whether a record is selected does not walk the

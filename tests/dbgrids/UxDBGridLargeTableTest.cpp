@@ -175,19 +175,16 @@ TEST_F(LargeTable, DeletingTheSelectedRecordsIsOneBatch)
     EXPECT_EQ(Data->Outside, 0);
 }
 
-// Selected, then shown in the other order: the selection follows that
-// order, and Ctrl+Delete goes from the last record shown to the first, so
-// that no record is moved (it used to move every one left, once for each
-// record deleted before it).
+// Selected, then shown in the other order: Ctrl+Delete goes from the last
+// record shown to the first, so that no record is moved (it used to move
+// every one left, once for each record deleted before it).
 TEST_F(LargeTable, CtrlDeleteAfterAReSortMovesNoRecord)
 {
     Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
     Grid->SelectAll();
+    // The list keeps the order the records were selected in; the deletion
+    // goes by the order shown.
     Data->SetSort("CatNo DESC");
-    Grid->GotoSelection(0);
-    EXPECT_EQ(CatNo(), kRecords);
-    Grid->GotoSelection(kRecords - 1);
-    EXPECT_EQ(CatNo(), 1);
     Data->First();
     uint16_t del = VK_DELETE;
     Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
@@ -239,8 +236,47 @@ TEST_F(ReSortedSelection, ShiftClickDependsOnTheShownOrderOnly)
         Data->SetSort("CatNo DESC");
         ClickRecord(5, {TShiftStateItem::ssShift});
         EXPECT_EQ(Selected(), "8 5 4 3 ");
-        Grid->GotoSelection(0);
-        EXPECT_EQ(F("CatNo")->AsInteger(), 8);
+    }
+}
+
+namespace {
+
+struct SelectionWalk : GridOnForm<TUxDBGrid> {
+    void SetUp() override
+    {
+        Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        Data->AddFieldDef("Val", db::TFieldType::ftInteger);
+        for (int i = 1; i <= 10; ++i) Data->AppendRecord({int64_t(i), int64_t(i)});
+        LinkGrid(400, 300);
+        Form->Show();
+        Grid->SetMultiSelect(true);
+    }
+};
+
+} // namespace
+
+// A caller walking the selection by index and changing the value the data
+// set is ordered by (each post moves the record) changes every selected
+// record once: the list does not reorder under the walk.
+TEST_F(SelectionWalk, AWalkByIndexThatMovesTheRecordsChangesEachOnce)
+{
+    const std::vector<std::pair<const char*, int>> walks = {{"Val", 100}, {"Val DESC", -100}};
+    int shift = 0;
+    for (const auto& [sort, step] : walks) {
+        SCOPED_TRACE(sort);
+        Data->SetSort(sort);
+        Grid->SelectAll();
+        ASSERT_EQ(Grid->SelCount(), 10);
+        for (int i = 0; i < Grid->SelCount(); ++i) {
+            Grid->GotoSelection(i);
+            Data->Edit();
+            F("Val")->SetAsInteger(F("Val")->AsInteger() + step);
+            Data->Post();
+        }
+        shift += step;
+        for (Data->First(); !Data->Eof(); Data->Next())
+            EXPECT_EQ(F("Val")->AsInteger(), F("CatNo")->AsInteger() + shift) << "record " << F("CatNo")->AsInteger();
+        Grid->UnselectAll();
     }
 }
 
