@@ -332,10 +332,16 @@ std::string GetLongHint(const std::string& hint)
 
 std::string CapHintText(const std::string& text)
 {
-    int chars = 0, lines = 1;
+    int chars = 0, lines = 1, following = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) == 0x80) continue;  // inside a character
+        // A continuation byte is inside a character only after the lead
+        // byte that announced it; a stray one counts as a character.
+        if ((c & 0xC0) == 0x80 && following > 0) {
+            --following;
+            continue;
+        }
+        following = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         if (chars == kMaxHintChars || lines > kMaxHintLines) {
             // Cut before this character; a line end just before the cut goes too.
             std::size_t end = i;

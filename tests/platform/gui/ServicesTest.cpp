@@ -542,6 +542,7 @@ TEST(Hints, LongHintsAreCutAndTheirTimeOutHeld)
         {"at the character limit", std::string(kMaxHintChars, 'x'), std::string(kMaxHintChars, 'x')},
         {"one character over", std::string(kMaxHintChars + 1, 'x'), std::string(kMaxHintChars, 'x') + dots},
         {"two-byte characters", cyrillic, cyrillic.substr(0, 2 * kMaxHintChars) + dots},
+        {"stray continuation bytes", std::string(100'000, '\xB0'), std::string(kMaxHintChars, '\xB0') + dots},
         {"all lines, the last ended", lines(kMaxHintLines, "\n"), lines(kMaxHintLines, "\n")},
         {"one line over", lines(kMaxHintLines + 1, "\n"), lines(kMaxHintLines, "\n").substr(0, lines(kMaxHintLines, "\n").size() - 1) + dots},
         {"CR LF lines", lines(100, "\r\n"), lines(kMaxHintLines, "\r\n").substr(0, lines(kMaxHintLines, "\r\n").size() - 2) + dots},
