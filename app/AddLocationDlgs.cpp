@@ -147,9 +147,14 @@ std::optional<int32_t> ReadTimeZone(const std::string& typed, std::string& refus
         // kept other than shown, and is refused naming the minutes either side.
         const auto whole = static_cast<int32_t>(seconds);
         if (whole % 60 != 0) {
+            // The whole minutes either side that the box takes (below a
+            // day either way).
             const int32_t earlier = whole - ((whole % 60) + 60) % 60;
+            std::string offer;
+            for (const int32_t minutes : {earlier, earlier + 60})
+                if (std::abs(minutes) < 86400) offer += (offer.empty() ? "" : " or ") + FormatTimeZone(minutes);
             refusal = Quoted(typed) + " is not a time zone: the offset from UTC is kept in whole minutes; type " +
-                      FormatTimeZone(earlier) + " or " + FormatTimeZone(earlier + 60) + ".";
+                      offer + ".";
             return std::nullopt;
         }
         return whole;

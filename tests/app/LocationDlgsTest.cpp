@@ -111,6 +111,9 @@ TEST_F(LocationDialogs, TimeZoneBoxNamesTheTypedTextAndShowsOnlyWhatItReads)
                      "+5:31."},
         {"-0:00:31", "\"-0:00:31\" is not a time zone: the offset from UTC is kept in whole minutes; type -0:01 or "
                      "+0:00."},
+        // At the ends only the minutes the box takes are offered.
+        {"+23:59:30", "\"+23:59:30\" is not a time zone: the offset from UTC is kept in whole minutes; type +23:59."},
+        {"-23:59:30", "\"-23:59:30\" is not a time zone: the offset from UTC is kept in whole minutes; type -23:59."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
