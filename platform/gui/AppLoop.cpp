@@ -332,16 +332,10 @@ std::string GetLongHint(const std::string& hint)
 
 std::string CapHintText(const std::string& text)
 {
-    int chars = 0, lines = 1, following = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        // A continuation byte is inside a character only after the lead
-        // byte that announced it; a stray one counts as a character.
-        if ((c & 0xC0) == 0x80 && following > 0) {
-            --following;
-            continue;
-        }
-        following = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    // Characters as the time-out counts them (rtl::NextUTF8: a byte that
+    // starts no valid sequence is one character).
+    int chars = 0, lines = 1;
+    for (std::size_t i = 0; i < text.size();) {
         if (chars == kMaxHintChars || lines > kMaxHintLines) {
             // Cut before this character; a line end just before the cut goes too.
             std::size_t end = i;
@@ -349,8 +343,10 @@ std::string CapHintText(const std::string& text)
             if (end > 0 && text[end - 1] == '\r') --end;
             return text.substr(0, end) + "\xE2\x80\xA6";  // "…"
         }
+        const char c = text[i];
+        rtl::NextUTF8(text, i);
         ++chars;
-        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+        if (c == '\n' || (c == '\r' && (i == text.size() || text[i] != '\n'))) ++lines;
     }
     return text;
 }
