@@ -39,24 +39,36 @@ struct Table {
         Form->SetBounds(0, 0, 500, 400);
         Form->Show();
     }
+    // Records numbered 1..records in "CatNo", shown in a multi-selecting
+    // grid that deletes without asking.
+    void Numbers(int records)
+    {
+        Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        for (int i = 1; i <= records; ++i) Data->AppendRecord({int64_t(i)});
+        Link();
+        Grid->SetMultiSelect(true);
+        Grid->SetOptions(Grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
+    }
+    // Ctrl+Delete in the grid; the milliseconds.
+    double CtrlDelete()
+    {
+        const auto start = Clock::now();
+        uint16_t del = gui::VK_DELETE;
+        Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+        return Ms(start);
+    }
 };
 
 void CtrlDeleteAfterReSort(int records)
 {
     Table t;
-    t.Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
-    for (int i = 1; i <= records; ++i) t.Data->AppendRecord({int64_t(i)});
-    t.Link();
-    t.Grid->SetMultiSelect(true);
-    t.Grid->SetOptions(t.Grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
+    t.Numbers(records);
     t.Grid->SelectAll();
     auto start = Clock::now();
     t.Data->SetSort("CatNo DESC");
     const double sort = Ms(start);
-    start = Clock::now();
-    uint16_t del = gui::VK_DELETE;
-    t.Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
-    std::printf("  %7d records: re-sort %9.2f ms, Ctrl+Delete of all %9.2f ms (%d left)\n", records, sort, Ms(start),
+    const double del = t.CtrlDelete();
+    std::printf("  %7d records: re-sort %9.2f ms, Ctrl+Delete of all %9.2f ms (%d left)\n", records, sort, del,
                 t.Data->RecordCount());
 }
 
@@ -64,18 +76,12 @@ void CtrlDeleteAfterReSort(int records)
 void CtrlDeleteSpread(int records, int step)
 {
     Table t;
-    t.Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
-    for (int i = 1; i <= records; ++i) t.Data->AppendRecord({int64_t(i)});
-    t.Link();
-    t.Grid->SetMultiSelect(true);
-    t.Grid->SetOptions(t.Grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
+    t.Numbers(records);
     t.Data->DisableControls();
     for (t.Data->First(); !t.Data->Eof(); t.Data->MoveBy(step)) t.Grid->SelectedRows()->SetCurrentRowSelected(true);
     t.Data->EnableControls();
-    const auto start = Clock::now();
-    uint16_t del = gui::VK_DELETE;
-    t.Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
-    std::printf("  %7d records, every %2d-th selected: Ctrl+Delete %9.2f ms (%d left)\n", records, step, Ms(start),
+    const double del = t.CtrlDelete();
+    std::printf("  %7d records, every %2d-th selected: Ctrl+Delete %9.2f ms (%d left)\n", records, step, del,
                 t.Data->RecordCount());
 }
 
