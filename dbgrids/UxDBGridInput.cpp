@@ -80,26 +80,16 @@ void TUxDBGrid::DeleteRecords()
         ds->Delete();
         return;
     }
-    // The bookmarks are copied first (each deletion changes the data set)
-    // and put in the present order of the records, whatever order they
-    // were selected in.
+    // The data set deletes them all or none (a BeforeDelete that refuses
+    // one keeps every record), in one pass however they are spread; one
+    // batch, so that a file-backed data set writes them in one transaction.
     std::vector<db::TBookmark> marks;
+    marks.reserve(static_cast<std::size_t>(rows->Count()));
     for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
-    auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
-    if (!std::is_sorted(marks.begin(), marks.end(), before)) std::sort(marks.begin(), marks.end(), before);
-    // One batch, so that a file-backed data set writes every deletion in
-    // one transaction instead of one per record; from the last record to
-    // the first, so that each deletion leaves the places of the records
-    // still to go as they were.
-    ds->DisableControls();
+    db::TControlsDisabledScope quiet(ds);
     ds->BeginBatch();
     try {
-        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
-            const db::TBookmark& mark = *it;
-            if (!ds->BookmarkValid(mark)) continue;
-            ds->GotoBookmark(mark);
-            ds->Delete();
-        }
+        ds->DeleteRecords(marks);
         ds->EndBatch();
     } catch (...) {
         try {
@@ -107,11 +97,9 @@ void TUxDBGrid::DeleteRecords()
         } catch (...) {
         }
         rows->Refresh();
-        ds->EnableControls();
         throw;
     }
     rows->Clear();
-    ds->EnableControls();
 }
 
 bool TUxDBGrid::ConfirmDelete()

@@ -694,45 +694,134 @@ void TqlrCustomCrossView::AddValue(const TqlrVariantArray& rows, const TqlrVaria
 
 namespace {
 
-std::unordered_set<std::string> LinesOf(const std::string& text)
+// The lines of a text parted by CR LF, in order (a text without one is one
+// line; an empty text is one empty line).
+std::vector<std::string> LinesOf(const std::string& text)
 {
-    std::unordered_set<std::string> lines;
+    std::vector<std::string> lines;
     for (std::size_t from = 0;;) {
         const std::size_t end = text.find(kCrLf, from);
-        lines.insert(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
         if (end == std::string::npos) return lines;
         from = end + kCrLf.size();
     }
 }
 
-// Whether the joined texts of a cell hold text as lines of their own.  A
-// text of one line is looked up among the cell's lines, read once and then
-// kept up as lines are appended; a text of several lines is searched for.
+// Whether the joined texts of a cell hold text as lines of their own.
 bool HoldsText(TqlrCrossCell& cell, const std::string& text)
 {
-    const std::string& joined = cell.Value.TextRef();
-    if (text.find(kCrLf) != std::string::npos)
-        return (kCrLf + joined + kCrLf).find(kCrLf + text + kCrLf) != std::string::npos;
-    TqlrCrossTextLines& kept = cell.TextLines;
-    if (!kept.Lines || kept.Length != joined.size()) {
-        kept.Lines = std::make_unique<std::unordered_set<std::string>>(LinesOf(joined));
-        kept.Length = joined.size();
-    }
-    return kept.Lines->count(text) > 0;
+    return cell.TextLines.Holds(cell.Value.TextRef(), text);
 }
 
 // Appends text to the cell's joined texts as a line of its own, in place.
 void AppendLine(TqlrCrossCell& cell, const std::string& text)
 {
     cell.Value.AppendText(kCrLf + text);
-    TqlrCrossTextLines& kept = cell.TextLines;
-    if (!kept.Lines) return;
-    if (text.find(kCrLf) == std::string::npos) kept.Lines->insert(text);
-    else kept.Lines->merge(LinesOf(text));
-    kept.Length = cell.Value.TextRef().size();
+    cell.TextLines.Appended(text, cell.Value.TextRef().size());
 }
 
+// Polynomial hashing of runs of line numbers, modulo 2^64; a match is
+// confirmed line by line, so a collision costs time, never a wrong answer.
+constexpr std::uint64_t kRunBase = 0x9E3779B97F4A7C15ull;
+
 } // namespace
+
+struct TqlrCrossTextLines::TIndex {
+    std::unordered_map<std::string, std::uint32_t> Numbers;
+    std::vector<std::uint32_t> Seq;          // the number of each line, in order
+    std::vector<std::uint64_t> Prefix{0};    // Prefix[j]: hash of Seq[0..j)
+    // For each run length asked about: kRunBase^length and the start of
+    // every run of that many lines by its hash.
+    struct TRuns {
+        std::uint64_t Power = 1;
+        std::unordered_multimap<std::uint64_t, std::uint32_t> Starts;
+    };
+    std::unordered_map<std::size_t, TRuns> Runs;
+
+    std::uint64_t RunHash(const TRuns& runs, std::size_t start, std::size_t length) const
+    {
+        return Prefix[start + length] - Prefix[start] * runs.Power;
+    }
+};
+
+TqlrCrossTextLines::TqlrCrossTextLines() = default;
+TqlrCrossTextLines::TqlrCrossTextLines(const TqlrCrossTextLines& o)
+    : FIndex(o.FIndex ? std::make_unique<TIndex>(*o.FIndex) : nullptr), FLength(o.FLength), FWork(o.FWork)
+{
+}
+TqlrCrossTextLines::TqlrCrossTextLines(TqlrCrossTextLines&&) noexcept = default;
+TqlrCrossTextLines& TqlrCrossTextLines::operator=(const TqlrCrossTextLines& o)
+{
+    if (this != &o) *this = TqlrCrossTextLines(o);
+    return *this;
+}
+TqlrCrossTextLines& TqlrCrossTextLines::operator=(TqlrCrossTextLines&&) noexcept = default;
+TqlrCrossTextLines::~TqlrCrossTextLines() = default;
+
+void TqlrCrossTextLines::Read(const std::string& joined)
+{
+    FIndex = std::make_unique<TIndex>();
+    for (const std::string& line : LinesOf(joined)) AddLine(line);
+    FLength = joined.size();
+}
+
+void TqlrCrossTextLines::AddLine(const std::string& line)
+{
+    TIndex& x = *FIndex;
+    const auto number = x.Numbers.emplace(line, static_cast<std::uint32_t>(x.Numbers.size())).first->second;
+    x.Seq.push_back(number);
+    x.Prefix.push_back(x.Prefix.back() * kRunBase + number + 1);
+    ++FWork;
+    // The run of each length asked about that ends with this line.
+    const std::size_t n = x.Seq.size();
+    for (auto& [length, runs] : x.Runs) {
+        if (n < length) continue;
+        runs.Starts.emplace(x.RunHash(runs, n - length, length), static_cast<std::uint32_t>(n - length));
+        ++FWork;
+    }
+}
+
+bool TqlrCrossTextLines::Holds(const std::string& joined, const std::string& text)
+{
+    if (!FIndex || FLength != joined.size()) Read(joined);
+    TIndex& x = *FIndex;
+    const std::vector<std::string> lines = LinesOf(text);
+    std::vector<std::uint32_t> wanted;
+    wanted.reserve(lines.size());
+    for (const std::string& line : lines) {
+        ++FWork;
+        auto it = x.Numbers.find(line);
+        if (it == x.Numbers.end()) return false;
+        wanted.push_back(it->second);
+    }
+    const std::size_t length = wanted.size();
+    if (length == 1) return true;
+    if (length > x.Seq.size()) return false;
+    auto [slot, made] = x.Runs.try_emplace(length);
+    TIndex::TRuns& runs = slot->second;
+    if (made) {
+        for (std::size_t i = 0; i < length; ++i) runs.Power *= kRunBase;
+        for (std::size_t start = 0; start + length <= x.Seq.size(); ++start) {
+            runs.Starts.emplace(x.RunHash(runs, start, length), static_cast<std::uint32_t>(start));
+            ++FWork;
+        }
+    }
+    std::uint64_t hash = 0;
+    for (std::uint32_t number : wanted) hash = hash * kRunBase + number + 1;
+    auto [from, to] = runs.Starts.equal_range(hash);
+    for (; from != to; ++from) {
+        FWork += length;
+        if (std::equal(wanted.begin(), wanted.end(), x.Seq.begin() + from->second)) return true;
+    }
+    return false;
+}
+
+void TqlrCrossTextLines::Appended(const std::string& text, std::size_t joinedLength)
+{
+    if (!FIndex) return;
+    for (const std::string& line : LinesOf(text)) AddLine(line);
+    FLength = joinedLength;
+}
 
 // One record's value into a cell by the level's function: Min and Max keep
 // the extreme, Avg keeps the sum and counts the values (the totals divide),

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,23 +47,37 @@ constexpr int kCrossMaxLevels = 32;
 using TqlrVariantArray = std::vector<rtl::Variant>;
 using TqlrSortArray = std::array<TqlrCrossSortOrder, kCrossMaxLevels>;
 
-// The lines of a cell's joined texts, for the test whether a text is there
-// already; kept with the length of the text they were read from, and read
-// again when the text changed behind them.
-struct TqlrCrossTextLines {
-    std::unique_ptr<std::unordered_set<std::string>> Lines;
-    std::size_t Length = 0;
+// The lines of a cell's joined texts (lines parted by CR LF), for the test
+// whether a text is there already as whole lines of its own: CR LF + text +
+// CR LF within CR LF + joined + CR LF.  Each line gets a number; a text of
+// several lines is looked up by a hash of its run of numbers among the
+// hashes of the joined lines' runs of that many lines, so that a test costs
+// the text's own length, not the cell's.  Kept with the length of the text
+// it was read from, and read again when the text changed behind it.
+class TqlrCrossTextLines {
+public:
+    TqlrCrossTextLines();
+    TqlrCrossTextLines(const TqlrCrossTextLines& o);
+    TqlrCrossTextLines(TqlrCrossTextLines&&) noexcept;
+    TqlrCrossTextLines& operator=(const TqlrCrossTextLines& o);
+    TqlrCrossTextLines& operator=(TqlrCrossTextLines&&) noexcept;
+    ~TqlrCrossTextLines();
 
-    TqlrCrossTextLines() = default;
-    TqlrCrossTextLines(const TqlrCrossTextLines& o)
-        : Lines(o.Lines ? std::make_unique<std::unordered_set<std::string>>(*o.Lines) : nullptr), Length(o.Length) {}
-    TqlrCrossTextLines(TqlrCrossTextLines&&) noexcept = default;
-    TqlrCrossTextLines& operator=(const TqlrCrossTextLines& o)
-    {
-        if (this != &o) *this = TqlrCrossTextLines(o);
-        return *this;
-    }
-    TqlrCrossTextLines& operator=(TqlrCrossTextLines&&) noexcept = default;
+    // Whether joined holds text as whole lines of its own.
+    bool Holds(const std::string& joined, const std::string& text);
+    // text was appended to the joined texts after a CR LF; joinedLength is
+    // their length now.
+    void Appended(const std::string& text, std::size_t joinedLength);
+    // Lines read, hashed or compared so far: what the tests cost.
+    std::uint64_t Work() const { return FWork; }
+
+private:
+    struct TIndex;
+    void Read(const std::string& joined);
+    void AddLine(const std::string& line);
+    std::unique_ptr<TIndex> FIndex;
+    std::size_t FLength = 0;
+    std::uint64_t FWork = 0;
 };
 
 struct TqlrCrossCell {

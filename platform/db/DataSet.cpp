@@ -687,6 +687,20 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
     return pa < pb ? -1 : pa > pb ? 1 : 0;
 }
 
+std::vector<int> TDataSet::PositionsOf(const std::vector<TBookmark>& bookmarks) const
+{
+    std::vector<int> at;
+    at.reserve(bookmarks.size());
+    for (const TBookmark& b : bookmarks) {
+        int64_t key;
+        const int index = ReadBookmark(this, FGeneration, b, key) ? InternalBookmarkIndex(key) : -1;
+        if (index >= 0) at.push_back(index);
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
 void TDataSet::DisableControls()
 {
     if (FDisableCount++ == 0) {

@@ -382,6 +382,16 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // Deletes the records of the bookmarks as one change (a bookmark of no
+    // present record is passed over, a repeated one counts once): first
+    // BeforeDelete is fired for each of them, in the present order with the
+    // cursor on that record, and one that raises stops the deletion before
+    // any record goes, the cursor back where it was; then all go at once
+    // (one pass over the order, however many there are), the sources are
+    // told once, and AfterDelete is fired once for each.  A pending edit is
+    // ended first, as before a move.  The cursor ends where the first of
+    // them stood.  Returns how many were deleted.
+    int DeleteRecords(const std::vector<TBookmark>& bookmarks);
     // Group the posts and deletions between them into one write where the
     // storage can (one transaction for a file-backed table); they nest,
     // and a caller pairs them on every path.  Nothing here by default.
@@ -461,6 +471,11 @@ protected:
     virtual int InternalInsert(int index);
     virtual void InternalDelete(int index);
     virtual int InternalPost(int index, const std::vector<TFieldValue>& values);
+    // Removes the records at the positions given (ascending, each once).
+    // By default one InternalDelete each, from the last; the memory data
+    // sets remove them in one pass over their order, and a file-backed one
+    // removes all or, when the file refuses one, none.
+    virtual void InternalDeleteRecords(const std::vector<int>& indexes);
 
     TField* AddField(const std::string& name, TFieldType type, int size = 0);
     // A child field at the end of an object field's list.  Every field
@@ -502,6 +517,15 @@ private:
     int AllFieldCount() const;
     void DoBeforeScroll();
     void Scrolled(int oldIndex);
+    // The present positions of the bookmarks' records, ascending, each
+    // once; bookmarks of no present record are left out.
+    std::vector<int> PositionsOf(const std::vector<TBookmark>& bookmarks) const;
+    // Drops the edit of the current record without storing it (the record
+    // is about to go).
+    void DropEdit();
+    // Fires BeforeDelete with the cursor on each record at; one that raises
+    // puts the cursor back on the record it stood on and passes on.
+    void AskBeforeDeleting(const std::vector<int>& at);
     // The value of field in record recordIndex: the edit buffer for the
     // record being edited, the calculation for calculated and lookup fields.
     TFieldValue ValueOf(int recordIndex, const TField* field) const;
@@ -656,6 +680,7 @@ protected:
     int InternalBookmarkIndex(int64_t key) const override;
     int InternalInsert(int index) override;
     void InternalDelete(int index) override;
+    void InternalDeleteRecords(const std::vector<int>& indexes) override;
     int InternalPost(int index, const std::vector<TFieldValue>& values) override;
 
     void ApplySort();

@@ -465,16 +465,59 @@ void TDataSet::Delete()
     if (InternalRecordCount() == 0)
         throw EDatabaseError(DisplayName() + ": Cannot perform this operation on an empty dataset");
     if (BeforeDelete) BeforeDelete(this);
-    if (FState == TDataSetState::dsEdit) {
-        FState = TDataSetState::dsBrowse;
-        FEditBuffer.clear();
-        FModified = false;
-        DataEvent(TDataEvent::deUpdateState);
-    }
+    DropEdit();
     InternalDelete(FCurrent);
     SetCurrentIndex(FCurrent);
     DataEvent(TDataEvent::deDataSetChange);
     if (AfterDelete) AfterDelete(this);
+}
+
+void TDataSet::DropEdit()
+{
+    if (FState != TDataSetState::dsEdit) return;
+    FState = TDataSetState::dsBrowse;
+    FEditBuffer.clear();
+    FModified = false;
+    DataEvent(TDataEvent::deUpdateState);
+}
+
+int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
+{
+    CheckActive();
+    CheckBrowseMode();
+    CheckCanModify();
+    std::vector<int> at = PositionsOf(bookmarks);
+    if (at.empty()) return 0;
+    AskBeforeDeleting(at);
+    // A handler may have changed the data (or closed the data set): the
+    // positions are read again.
+    CheckActive();
+    DropEdit();
+    at = PositionsOf(bookmarks);
+    if (at.empty()) return 0;
+    InternalDeleteRecords(at);
+    SetCurrentIndex(at.front());
+    DataEvent(TDataEvent::deDataSetChange);
+    if (AfterDelete)
+        for (std::size_t i = 0; i < at.size(); ++i) AfterDelete(this);
+    return static_cast<int>(at.size());
+}
+
+void TDataSet::AskBeforeDeleting(const std::vector<int>& at)
+{
+    if (!BeforeDelete) return;
+    const TBookmark start = GetBookmark();
+    const int startIndex = FCurrent;
+    try {
+        for (int index : at) {
+            SetCurrentIndex(index);
+            BeforeDelete(this);
+        }
+    } catch (...) {
+        const std::vector<int> back = PositionsOf({start});
+        SetCurrentIndex(back.empty() ? startIndex : back.front());
+        throw;
+    }
 }
 
 int TDataSet::InternalInsert(int)
@@ -485,6 +528,11 @@ int TDataSet::InternalInsert(int)
 void TDataSet::InternalDelete(int)
 {
     throw EDatabaseError(DisplayName() + ": Cannot modify a read-only dataset");
+}
+
+void TDataSet::InternalDeleteRecords(const std::vector<int>& indexes)
+{
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) InternalDelete(*it);
 }
 
 int TDataSet::InternalPost(int, const std::vector<TFieldValue>&)
@@ -521,6 +569,21 @@ void TCustomMemDataSet::InternalDelete(int index)
     // position it finds), so deleting from the last record backwards never
     // makes the positions be counted again.
     if (static_cast<std::size_t>(stored) < FPositions.size()) FPositions[static_cast<std::size_t>(stored)] = -1;
+}
+
+void TCustomMemDataSet::InternalDeleteRecords(const std::vector<int>& indexes)
+{
+    for (int index : indexes) {
+        const int stored = FOrder[static_cast<std::size_t>(index)];
+        FDeleted[static_cast<std::size_t>(stored)] = true;
+        FRecords[static_cast<std::size_t>(stored)].clear();
+        FRecords[static_cast<std::size_t>(stored)].shrink_to_fit();
+    }
+    // One pass: each remaining record moves at most once.
+    FOrder.erase(std::remove_if(FOrder.begin() + indexes.front(), FOrder.end(),
+                                [this](int stored) { return FDeleted[static_cast<std::size_t>(stored)]; }),
+                 FOrder.end());
+    FPositionsStale = true;
 }
 
 int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& values)

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "platform/rtl/ScopeGuard.h"
+
 namespace db {
 
 namespace {
@@ -167,24 +169,62 @@ void TSQLiteEditTable::InternalDelete(int index)
     const int64_t stored = InternalBookmarkKey(index);
     auto it = FRowIds.find(stored);
     if (it != FRowIds.end()) {
-        const std::string sql = "DELETE FROM " + Quote(TableName()) + " WHERE " + RowIdName() + " = ?";
         if (FBatch) {
-            if (!FBatch->Delete) {
-                FBatch->Delete = std::make_unique<Writer>(FBatch->Conn.Db(), DatabaseFile());
-                FBatch->Delete->Prepare(sql);
-            }
-            FBatch->Delete->Reset();
-            FBatch->Delete->Bind(1, it->second);
-            FBatch->Delete->Run();
+            DeleteRow(it->second);
         } else {
             Writer w(DatabaseFile());
-            w.Prepare(sql);
+            w.Prepare("DELETE FROM " + Quote(TableName()) + " WHERE " + RowIdName() + " = ?");
             w.Bind(1, it->second);
             w.Run();
         }
         FRowIds.erase(it);
     }
     TSQLiteTable::InternalDelete(index);
+}
+
+void TSQLiteEditTable::DeleteRow(int64_t rowid)
+{
+    if (!FBatch->Delete) {
+        FBatch->Delete = std::make_unique<Writer>(FBatch->Conn.Db(), DatabaseFile());
+        FBatch->Delete->Prepare("DELETE FROM " + Quote(TableName()) + " WHERE " + RowIdName() + " = ?");
+    }
+    FBatch->Delete->Reset();
+    FBatch->Delete->Bind(1, rowid);
+    FBatch->Delete->Run();
+}
+
+void TSQLiteEditTable::InternalDeleteRecords(const std::vector<int>& indexes)
+{
+    BeginBatch();
+    auto endBatch = rtl::OnScopeExitCallingOut([this] { EndBatch(); });
+    // A batch begun while the table could not write holds no connection.
+    if (!FBatch) {
+        TDataSet::InternalDeleteRecords(indexes);
+        return;
+    }
+    // The rows go first, the records only once the file took every one:
+    // a refusal (of a row or of the commit) leaves both as they were.
+    std::vector<std::pair<int64_t, int64_t>> gone;  // stored record, rowid
+    FBatch->Conn.Exec("SAVEPOINT delete_records");
+    try {
+        for (int index : indexes) {
+            auto it = FRowIds.find(InternalBookmarkKey(index));
+            if (it == FRowIds.end()) continue;
+            DeleteRow(it->second);
+            gone.push_back(*it);
+            FRowIds.erase(it);
+        }
+        FBatch->Conn.Exec("RELEASE delete_records");
+        endBatch.Run();
+    } catch (...) {
+        // After a failed commit the batch is gone and the file rolled back.
+        if (FBatch)
+            sqlite3_exec(FBatch->Conn.Db(), "ROLLBACK TO delete_records; RELEASE delete_records", nullptr, nullptr,
+                         nullptr);
+        FRowIds.insert(gone.begin(), gone.end());
+        throw;
+    }
+    TSQLiteTable::InternalDeleteRecords(indexes);
 }
 
 int TSQLiteEditTable::InternalPost(int index, const std::vector<TFieldValue>& values)

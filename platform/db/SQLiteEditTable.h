@@ -40,6 +40,10 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalDelete(int index) override;
+    // Every row in one savepoint of the batch's transaction (a batch of its
+    // own when none is open): a row the file refuses undoes the rows before
+    // it, and the records stay.
+    void InternalDeleteRecords(const std::vector<int>& indexes) override;
     // The record takes the row as the file stored it (a rowid the file gave
     // an INTEGER PRIMARY KEY, default values, the column's kind).  A row
     // that is no longer in the file raises EDatabaseError.
@@ -52,6 +56,8 @@ private:
     std::map<int64_t, int64_t> FRowIds;
     bool FReadOnly = false;
     struct TBatch;
+    // Deletes the row from the file inside the open batch.
+    void DeleteRow(int64_t rowid);
     std::shared_ptr<TBatch> FBatch;
     int FBatchDepth = 0;
 };

@@ -490,12 +490,17 @@ void TBookmarkList::SetCurrentRowSelected(bool value)
 void TBookmarkList::SelectBookmarks(std::vector<db::TBookmark> marks)
 {
     if (!FGrid->DataLink()->Active()) return;
+    db::TDataSet* ds = FGrid->DataLink()->DataSet();
+    // Checked before any is taken: a bookmark of another data set or of a
+    // record gone would be found by no later walk of the selection.
+    for (const db::TBookmark& b : marks)
+        if (!b.empty() && !ds->BookmarkValid(b))
+            throw db::EDatabaseError(ds->DisplayName() + ": Cannot select a bookmark of no record of this dataset");
     std::vector<db::TBookmark> fresh;
     fresh.reserve(marks.size());
     for (db::TBookmark& b : marks)
         if (!b.empty() && FSet.insert(b).second) fresh.push_back(std::move(b));
     if (fresh.empty()) return;
-    db::TDataSet* ds = FGrid->DataLink()->DataSet();
     auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
     std::sort(fresh.begin(), fresh.end(), before);
     std::vector<db::TBookmark> merged;

@@ -247,7 +247,9 @@ public:
     // changes the records' order visits each once.
     bool Refresh();
     // Selects many records at once (in any order; those already selected
-    // are skipped): one sort and one merge instead of one insertion each.
+    // and empty bookmarks are skipped): one sort and one merge instead of
+    // one insertion each.  A bookmark of no present record of the grid's
+    // data set raises EDatabaseError and selects none of them.
     void SelectBookmarks(std::vector<db::TBookmark> marks);
 
 private:

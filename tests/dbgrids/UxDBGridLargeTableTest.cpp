@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "GridOnForm.h"
+#include "TestPaths.h"
 #include "dbgrids/UxDBGrid.h"
 #include "dbgrids/UxDBSortGrid.h"
+#include "platform/db/SQLiteEditTable.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -38,6 +41,13 @@ public:
     {
         Moves += InternalRecordCount() - 1 - index;
         db::TMemDataSet::InternalDelete(index);
+    }
+    // Records that move as the order is closed up once: those after the
+    // first one deleted that stay.
+    void InternalDeleteRecords(const std::vector<int>& indexes) override
+    {
+        Moves += InternalRecordCount() - indexes.front() - static_cast<long long>(indexes.size());
+        db::TMemDataSet::InternalDeleteRecords(indexes);
     }
     int Depth = 0, Batches = 0, InBatch = 0, Outside = 0;
     long long Moves = 0;
@@ -133,27 +143,38 @@ TEST_F(LargeTable, BackwardShiftClickAndSelectAllAroundASelection)
     }
 }
 
-// A selection spread over the table: exactly those records go, and the
-// others keep their order.
+// A selection spread over the table (every k-th record): exactly those
+// records go, the others keep their order, and each remaining record moves
+// at most once (one deletion at a time moved those behind each deleted one,
+// quadratic in the table).
 TEST_F(LargeTable, DeletingASpreadSelection)
 {
     Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
-    Data->DisableControls();
-    for (Data->First(); !Data->Eof(); Data->MoveBy(3)) Grid->SelectedRows()->SetCurrentRowSelected(true);
-    Data->EnableControls();
-    const int selected = Grid->SelCount();
-    ASSERT_EQ(selected, (kRecords + 2) / 3);
-    uint16_t del = VK_DELETE;
-    Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
-    EXPECT_EQ(Data->RecordCount(), kRecords - selected);
-    EXPECT_EQ(Data->Batches, 1);
-    EXPECT_EQ(Data->InBatch, selected);
-    int expected = 2, wrong = 0;
-    for (Data->First(); !Data->Eof(); Data->Next()) {
-        if (CatNo() != expected) ++wrong;
-        expected += expected % 3 == 2 ? 1 : 2;  // 2, 3, 5, 6, 8, ...
+    for (int step : {3, 2, 10}) {
+        SCOPED_TRACE(step);
+        Data->DisableControls();
+        Data->ClearRecords();
+        for (int i = 1; i <= kRecords; ++i) Data->AppendRecord({int64_t(i), int64_t(0)});
+        for (Data->First(); !Data->Eof(); Data->MoveBy(step)) Grid->SelectedRows()->SetCurrentRowSelected(true);
+        Data->EnableControls();
+        Data->Batches = Data->InBatch = 0;
+        Data->Moves = 0;
+        const int selected = Grid->SelCount();
+        ASSERT_EQ(selected, (kRecords + step - 1) / step);
+        uint16_t del = VK_DELETE;
+        Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+        EXPECT_EQ(Data->RecordCount(), kRecords - selected);
+        EXPECT_EQ(Data->Batches, 1);
+        EXPECT_EQ(Data->InBatch, selected);
+        EXPECT_LE(Data->Moves, kRecords);
+        int expected = 2, wrong = 0;
+        for (Data->First(); !Data->Eof(); Data->Next()) {
+            if (CatNo() != expected) ++wrong;
+            expected += expected % step == 0 ? 2 : 1;  // the numbers not 1 more than a multiple of step
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(Grid->SelCount(), 0);
     }
-    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(LargeTable, DeletingTheSelectedRecordsIsOneBatch)
@@ -191,6 +212,79 @@ TEST_F(LargeTable, CtrlDeleteAfterAReSortMovesNoRecord)
     EXPECT_EQ(Data->RecordCount(), 0);
     EXPECT_EQ(Data->InBatch, kRecords);
     EXPECT_EQ(Data->Moves, 0);
+}
+
+namespace {
+
+// Ten records, all selected, whose BeforeDelete refuses the fourth record
+// asked about; over memory and over a table of a file.
+template <class DataType>
+struct RefusedDeletion : GridOnForm<TUxDBGrid, DataType> {
+    void Link()
+    {
+        this->LinkGrid(400, 300);
+        this->Form->Show();
+        this->Grid->SetMultiSelect(true);
+        this->Grid->SetOptions(this->Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
+        this->Grid->SelectAll();
+        this->Data->SetRecNo(6);
+        this->Data->BeforeDelete = [this](rtl::TObject*) {
+            Asked += std::to_string(this->F("CatNo")->AsInteger()) + " ";
+            if (++Calls == 4) throw db::EDatabaseError("refused");
+        };
+    }
+    // Ctrl+Delete raises, every record stays (in the data set and, where
+    // there is one, in the file), still selected, the cursor where it was,
+    // and the grid goes on: a second try without the refusal deletes all.
+    void CheckAllOrNothing(const std::function<int()>& rowsInFile)
+    {
+        uint16_t del = VK_DELETE;
+        EXPECT_THROW(this->Grid->KeyDown(del, {TShiftStateItem::ssCtrl}), db::EDatabaseError);
+        EXPECT_EQ(Asked, "1 2 3 4 ");
+        EXPECT_EQ(this->Data->RecordCount(), 10);
+        EXPECT_EQ(rowsInFile(), 10);
+        EXPECT_EQ(this->Grid->SelCount(), 10);
+        EXPECT_EQ(this->F("CatNo")->AsInteger(), 6);
+        EXPECT_FALSE(this->Data->ControlsDisabled());
+        Calls = -100;
+        del = VK_DELETE;
+        this->Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+        EXPECT_EQ(this->Data->RecordCount(), 0);
+        EXPECT_EQ(rowsInFile(), 0);
+    }
+    int Calls = 0;
+    std::string Asked;
+};
+
+using RefusedMemDeletion = RefusedDeletion<db::TMemDataSet>;
+using RefusedFileDeletion = RefusedDeletion<db::TSQLiteEditTable>;
+
+} // namespace
+
+TEST_F(RefusedMemDeletion, ABeforeDeleteThatRefusesOneKeepsEveryRecord)
+{
+    Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+    for (int i = 1; i <= 10; ++i) Data->AppendRecord({int64_t(i)});
+    Link();
+    CheckAllOrNothing([this] { return Data->RecordCount(); });
+}
+
+TEST_F(RefusedFileDeletion, ABeforeDeleteThatRefusesOneKeepsEveryRecord)
+{
+    const std::string file = (tectest::ScratchDir("refused-deletion") / "t.db").string();
+    db::ExecuteSQLiteScript(file, "CREATE TABLE T (CatNo INTEGER);"
+                                  "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 10) "
+                                  "INSERT INTO T SELECT n FROM c;");
+    Data->SetDatabaseFile(file);
+    Data->SetTableName("T");
+    Link();
+    CheckAllOrNothing([file] {
+        db::TSQLiteQuery q;
+        q.SetDatabaseFile(file);
+        q.SQL().Add("SELECT * FROM T");
+        q.Open();
+        return q.RecordCount();
+    });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <map>
@@ -394,6 +395,71 @@ TEST(CrossAdd, CellAccumulationPerFunctionAndDuplicates)
     v.AllowDuplicates = true;
     v.AddValue({Variant(1)}, {Variant("c")}, {Variant(1), Variant(1), Variant("a")});
     EXPECT_EQ(rtl::VarToStr(v.GetValue(0, 0, 2)), "ab\r\na\r\nb\r\na\r\na");
+}
+
+// With duplicates off, a text is added unless CR LF + text + CR LF occurs
+// in CR LF + cell + CR LF: random mixes of one-line and several-line texts
+// (lone CR and LF, empty lines, texts ending or starting with a line end)
+// against that rule read literally.
+TEST(CrossAdd, DuplicateRuleOverMixedTexts)
+{
+    const char* pieces[] = {"a", "b", "a\r\nb", "b\r\nc", "c", "", "a\r", "\nb", "x\r\n", "\r\nx", "a\r\nb\r\nc"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        ViewRig r;
+        TqlrCrossView& v = r.view;
+        v.AllowDuplicates = false;
+        v.SetCellFunctions(0, TqlrCrossFunction::cfNone);
+        v.BeginMatrix();
+        std::string model, trail;
+        for (int i = 0; i < 10; ++i) {
+            const std::string text = pieces[random() % std::size(pieces)];
+            trail += "[" + text + "]";
+            v.AddValue({Variant("r")}, {Variant("c")}, {Variant(text)});
+            if (i == 0) model = text;
+            else if (("\r\n" + model + "\r\n").find("\r\n" + text + "\r\n") == std::string::npos) model += "\r\n" + text;
+        }
+        ASSERT_EQ(rtl::VarToStr(v.GetValue(0, 0, 0)), model) << "after " << trail;
+    }
+}
+
+// Whether a cell holds a text already costs the text's own lines, not the
+// cell's: the lines looked at while n and 10 n texts are gathered into one
+// cell grow with n, for texts of several lines that are all new, that share
+// their first line, that repeat a few pairs, or that are one address again.
+TEST(CrossAdd, TestingForHeldTextsIsLinearInTheTexts)
+{
+    struct TShape {
+        const char* Name;
+        std::function<std::string(int)> Text;
+    };
+    const std::vector<TShape> shapes = {
+        {"all new", [](int i) { return "street " + std::to_string(i) + "\r\ntown " + std::to_string(i); }},
+        {"shared first line", [](int i) { return "Main street\r\ntown " + std::to_string(i); }},
+        {"pairs of few lines",
+         [](int i) { return "street " + std::to_string(i % 40) + "\r\ntown " + std::to_string(i / 40 % 40); }},
+        {"three lines, mostly known",
+         [](int i) { return "a\r\n" + std::to_string(i % 7) + "\r\nz " + std::to_string(i); }},
+        {"one address", [](int) { return std::string("street 1\r\ntown 1"); }},
+    };
+    for (const TShape& shape : shapes) {
+        SCOPED_TRACE(shape.Name);
+        std::uint64_t work[2] = {};
+        for (int size : {0, 1}) {
+            const int n = size ? 20000 : 2000;
+            ViewRig r;
+            TqlrCrossView& v = r.view;
+            v.AllowDuplicates = false;
+            v.SetCellFunctions(0, TqlrCrossFunction::cfNone);
+            v.BeginMatrix();
+            for (int i = 0; i < n; ++i) v.AddValue({Variant("r")}, {Variant("c")}, {Variant(shape.Text(i))});
+            TqlrCellChain* chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
+            work[size] = (*chain)[0].TextLines.Work();
+            // At most a few looks at each line given and each line kept.
+            EXPECT_LE(work[size], 12u * 3u * static_cast<std::uint64_t>(n));
+        }
+        EXPECT_LE(work[1], 15 * work[0]);
+    }
 }
 
 TEST(CrossAdd, NullRecordsInvalidViewAndMissingValues)

@@ -1,6 +1,7 @@
 // The data-aware grid on a memory table put in another order after every
 // record was selected: Ctrl+Delete of the selection at 10,000 and 100,000
-// records; and the hint of a memo cell holding 100,000 and 1,000,000
+// records; Ctrl+Delete of every 2nd and every 10th record at 100,000 and
+// 1,000,000 records; and the hint of a memo cell holding 100,000 and 1,000,000
 // characters (prepared and shown).  Reports its times and never fails.
 //
 //   dbgrids_selection_hint_scale_bench
@@ -38,24 +39,49 @@ struct Table {
         Form->SetBounds(0, 0, 500, 400);
         Form->Show();
     }
+    // Records numbered 1..records in "CatNo", shown in a multi-selecting
+    // grid that deletes without asking.
+    void Numbers(int records)
+    {
+        Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        for (int i = 1; i <= records; ++i) Data->AppendRecord({int64_t(i)});
+        Link();
+        Grid->SetMultiSelect(true);
+        Grid->SetOptions(Grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
+    }
+    // Ctrl+Delete in the grid; the milliseconds.
+    double CtrlDelete()
+    {
+        const auto start = Clock::now();
+        uint16_t del = gui::VK_DELETE;
+        Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+        return Ms(start);
+    }
 };
 
 void CtrlDeleteAfterReSort(int records)
 {
     Table t;
-    t.Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
-    for (int i = 1; i <= records; ++i) t.Data->AppendRecord({int64_t(i)});
-    t.Link();
-    t.Grid->SetMultiSelect(true);
-    t.Grid->SetOptions(t.Grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
+    t.Numbers(records);
     t.Grid->SelectAll();
     auto start = Clock::now();
     t.Data->SetSort("CatNo DESC");
     const double sort = Ms(start);
-    start = Clock::now();
-    uint16_t del = gui::VK_DELETE;
-    t.Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
-    std::printf("  %7d records: re-sort %9.2f ms, Ctrl+Delete of all %9.2f ms (%d left)\n", records, sort, Ms(start),
+    const double del = t.CtrlDelete();
+    std::printf("  %7d records: re-sort %9.2f ms, Ctrl+Delete of all %9.2f ms (%d left)\n", records, sort, del,
+                t.Data->RecordCount());
+}
+
+// Every step-th record selected, then Ctrl+Delete.
+void CtrlDeleteSpread(int records, int step)
+{
+    Table t;
+    t.Numbers(records);
+    t.Data->DisableControls();
+    for (t.Data->First(); !t.Data->Eof(); t.Data->MoveBy(step)) t.Grid->SelectedRows()->SetCurrentRowSelected(true);
+    t.Data->EnableControls();
+    const double del = t.CtrlDelete();
+    std::printf("  %7d records, every %2d-th selected: Ctrl+Delete %9.2f ms (%d left)\n", records, step, del,
                 t.Data->RecordCount());
 }
 
@@ -94,6 +120,9 @@ int main(int, char**)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::printf("selected, re-sorted descending, Ctrl+Delete:\n");
     for (int n : {10000, 100000}) CtrlDeleteAfterReSort(n);
+    std::printf("a spread selection, Ctrl+Delete:\n");
+    for (int step : {2, 10})
+        for (int n : {100000, 1000000}) CtrlDeleteSpread(n, step);
     std::printf("hint of a memo cell:\n");
     for (int n : {100000, 1000000}) LongMemoHint(n);
     return 0;

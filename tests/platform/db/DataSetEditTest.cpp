@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -183,6 +185,87 @@ TEST(DataSetEdit, BookmarksAfterDeletionsInEitherDirection)
         EXPECT_EQ(CatNos(ds), (std::vector<int>{1, 3, 4, 7, 8, 9, 10, 12}));
         EXPECT_LT(ds.CompareBookmarks(marks[2], marks[11]), 0);
     }
+}
+
+// Deleting by bookmarks as one change, in a sorted and a filtered order:
+// exactly those records go (repeated, foreign and stale bookmarks are
+// passed over), the others keep their order and bookmarks, the cursor stands
+// where the first one stood, and each record is asked about before any goes
+// and reported after.
+TEST(DataSetEdit, DeleteRecordsByBookmarks)
+{
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "sorted");
+        TMemDataSet ds, other;
+        ds.AddFieldDef("CatNo", TFieldType::ftInteger);
+        other.AddFieldDef("CatNo", TFieldType::ftInteger);
+        for (int i = 1; i <= 12; ++i) ds.AppendRecord({int64_t(i)});
+        other.AppendRecord({int64_t(1)});
+        other.Open();
+        if (filtered) {
+            ds.OnFilterRecord = [](TDataSet* d, bool& accept) { accept = d->FieldByName("CatNo")->AsInteger() != 12; };
+            ds.SetFiltered(true);
+        }
+        ds.Open();
+        ds.SetSort(filtered ? "" : "CatNo DESC");
+        std::map<int, TBookmark> marks;
+        for (ds.First(); !ds.Eof(); ds.Next()) marks[ds.FieldByName("CatNo")->AsInteger()] = ds.GetBookmark();
+        ds.SetRecNo(5);
+        ds.Last();
+        ds.Delete();  // a stale bookmark
+        const TBookmark stale = marks[filtered ? 11 : 1];
+        std::string asked;
+        int after = 0;
+        ds.BeforeDelete = [&](rtl::TObject*) { asked += std::to_string(ds.FieldByName("CatNo")->AsInteger()) + " "; };
+        ds.AfterDelete = [&](rtl::TObject*) { ++after; };
+        EXPECT_EQ(ds.DeleteRecords({marks[3], marks[9], stale, marks[6], marks[3], other.GetBookmark(), {}}), 3);
+        EXPECT_EQ(asked, filtered ? "3 6 9 " : "9 6 3 ");
+        EXPECT_EQ(after, 3);
+        const std::vector<int> left = filtered ? std::vector<int>{1, 2, 4, 5, 7, 8, 10}
+                                               : std::vector<int>{12, 11, 10, 8, 7, 5, 4, 2};
+        EXPECT_EQ(CatNos(ds), left);
+        // The cursor stands where the first one deleted stood.
+        EXPECT_EQ(ds.FieldByName("CatNo")->AsInteger(), filtered ? 4 : 8);
+        for (const auto& [n, mark] : marks) {
+            const bool gone = n == 3 || n == 6 || n == 9 || mark == stale;
+            EXPECT_EQ(ds.BookmarkValid(mark), !gone) << n;
+            if (gone) continue;
+            ds.GotoBookmark(mark);
+            EXPECT_EQ(ds.FieldByName("CatNo")->AsInteger(), n);
+        }
+        EXPECT_EQ(ds.DeleteRecords({stale}), 0);
+        EXPECT_EQ(after, 3);
+    }
+}
+
+// A BeforeDelete that refuses one record keeps them all, the cursor where
+// it was; a pending edit is posted first, as before a move; a read-only
+// data set refuses.
+TEST(DataSetEdit, DeleteRecordsIsAllOrNothing)
+{
+    auto ds = MakeRows();
+    ds->Open();
+    std::vector<TBookmark> all;
+    for (ds->First(); !ds->Eof(); ds->Next()) all.push_back(ds->GetBookmark());
+    ds->SetRecNo(2);
+    ds->Edit();
+    ds->FieldByName("Name")->SetAsString("posted");
+    int calls = 0;
+    ds->BeforeDelete = [&](rtl::TObject*) {
+        if (++calls == 2) throw EDatabaseError("refused");
+    };
+    EXPECT_THROW(ds->DeleteRecords(all), EDatabaseError);
+    EXPECT_EQ(CatNos(*ds), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "posted");
+    EXPECT_EQ(ds->RecNo(), 2);
+    ds->BeforeDelete = nullptr;
+    ds->SetReadOnly(true);
+    EXPECT_THROW(ds->DeleteRecords(all), EDatabaseError);
+    ds->SetReadOnly(false);
+    EXPECT_EQ(ds->DeleteRecords(all), 3);
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_TRUE(ds->Eof());
 }
 
 TEST(DataSetEdit, PostInSortedDataSetFollowsTheRecord)

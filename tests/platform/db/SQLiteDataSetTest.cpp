@@ -429,6 +429,45 @@ TEST(SQLiteEditTable, ABatchWritesItsChangesAtItsEnd)
     EXPECT_EQ(Names(other), (std::vector<std::string>{"one", "two"}));
 }
 
+// Records deleted by bookmarks leave the file in one transaction: when the
+// file refuses one row, no row and no record goes (inside a caller's batch
+// too, whose other changes still reach the file); otherwise all go.
+TEST(SQLiteEditTable, DeletingRecordsByBookmarksIsAllOrNothing)
+{
+    for (bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        const std::string file = EditableFile(inBatch ? "SQLiteEditTable-delete-records-batch" : "SQLiteEditTable-delete-records");
+        ExecuteSQLiteScript(file, "INSERT INTO T VALUES (3, 'three', NULL);"
+                                  "CREATE TABLE Kept (Id INTEGER);"
+                                  "CREATE TRIGGER Keep BEFORE DELETE ON T WHEN old.Id IN (SELECT Id FROM Kept) "
+                                  "BEGIN SELECT RAISE(ABORT, 'kept'); END;"
+                                  "INSERT INTO Kept VALUES (3);");
+        TSQLiteEditTable t;
+        t.SetDatabaseFile(file);
+        t.SetTableName("T");
+        t.Open();
+        std::vector<TBookmark> all;
+        for (t.First(); !t.Eof(); t.Next()) all.push_back(t.GetBookmark());
+        if (inBatch) {
+            t.BeginBatch();
+            t.First();
+            t.Edit();
+            t.FieldByName("Name")->SetAsString("ONE");
+            t.Post();
+        }
+        EXPECT_THROW(t.DeleteRecords(all), EDatabaseError);
+        EXPECT_EQ(t.RecordCount(), 3);
+        if (inBatch) t.EndBatch();
+        EXPECT_EQ(Names(file), (std::vector<std::string>{inBatch ? "ONE" : "one", "two", "three"}));
+        ExecuteSQLiteScript(file, "DELETE FROM Kept;");
+        EXPECT_EQ(t.DeleteRecords({all[0], all[2]}), 2);
+        EXPECT_EQ(Names(file), (std::vector<std::string>{"two"}));
+        EXPECT_EQ(t.FieldByName("Name")->AsString(), "two");
+        t.Delete();
+        EXPECT_TRUE(Names(file).empty());
+    }
+}
+
 // A setup script creates the file and its rows, blobs included; a refused
 // script raises naming the file and leaves what an earlier script wrote.
 TEST(SQLiteScript, CreatesTheFileAndRaisesNamingItOnAFault)

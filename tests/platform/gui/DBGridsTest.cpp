@@ -284,6 +284,40 @@ TEST(DBGrid, MultiSelectKeepsBookmarks)
     EXPECT_EQ(g.SelectedRows()->Count(), 0);
 }
 
+// Bookmarks of another data set, of records read anew, or of nothing at all
+// are refused before any is taken: a later walk of the selection
+// would find no record for them.
+TEST(DBGrid, SelectingBookmarksOfNoPresentRecordIsRefused)
+{
+    DBGridForm f(NumbersDb(), "SELECT * FROM Numbers WHERE N <= 20");
+    TDBGrid& g = *f.G;
+    g.SetOptions(g.Options() + TDBGridOptions{TDBGridOption::dgMultiSelect});
+    f.Query.Open();
+    db::TSQLiteQuery other;
+    other.SetDatabaseFile(f.Query.DatabaseFile());
+    other.SQL().Add("SELECT * FROM Numbers WHERE N <= 20");
+    other.Open();
+    f.Query.SetRecNo(3);
+    const db::TBookmark third = f.Query.GetBookmark();
+    f.Query.Close();
+    f.Query.Open();
+    f.Query.SetRecNo(2);
+    const db::TBookmark fresh = f.Query.GetBookmark();
+    const std::vector<std::pair<const char*, db::TBookmark>> bad = {
+        {"another data set's", other.GetBookmark()}, {"read anew", third}, {"garbage", {1, 2, 3}}};
+    for (const auto& [what, mark] : bad) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(g.SelectedRows()->SelectBookmarks({fresh, mark}), db::EDatabaseError);
+        EXPECT_EQ(g.SelectedRows()->Count(), 0);
+    }
+    // Valid ones (an empty one names none and is passed over) are taken.
+    g.SelectedRows()->SelectBookmarks({fresh, {}});
+    ASSERT_EQ(g.SelectedRows()->Count(), 1);
+    f.Query.First();
+    f.Query.GotoBookmark(g.SelectedRows()->Items(0));
+    EXPECT_EQ(f.RecNo(), 2);
+}
+
 TEST(DBGrid, SourceAndDataSetMayGoFirst)
 {
     TForm form(nullptr);

@@ -4,7 +4,8 @@
 // shuffled order; AddValue and EndMatrix timed apart, with the growth of
 // AddValue from one size to the next; then a key collection filled with a
 // Find and an item read between records at 3,000, 30,000 and 300,000 keys;
-// then 3,000 and 30,000 distinct texts gathered in one cell.
+// then 3,000, 30,000 and 300,000 texts gathered in one cell, duplicates
+// kept or dropped, of one line and of two.
 // Reports its times and always succeeds.
 //
 //   build/tests/reportout_cross_bench
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <numeric>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "reportout/qlrCross.h"
@@ -83,18 +86,23 @@ double FillInterleaved(qlr::TqlrCrossSortOrder order, int n)
     return Since(t0);
 }
 
-// Gathers n distinct texts into one cell (no function: texts join by
-// lines, a text the cell holds is not added again); the seconds.
-double GatherTexts(int n)
+// Gathers n texts, half of them repeated, into one cell (no function:
+// texts join by lines); with duplicates off a text the cell holds as whole
+// lines is not added again.  Texts of two lines are addresses; the seconds.
+double GatherTexts(int n, bool duplicates, bool twoLines)
 {
     using rtl::Variant;
     qlr::TqlrCrossView view(nullptr);
     view.OnMeasureMemo = FakeMeasure;
+    view.AllowDuplicates = duplicates;
     view.SetCellFunctions(0, qlr::TqlrCrossFunction::cfNone);
     view.BeginMatrix();
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i)
-        view.AddValue({Variant("Totality")}, {Variant("Contact")}, {Variant("eclipse " + std::to_string(i % (n / 2 + 1)))});
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i % (n / 2 + 1));
+        view.AddValue({Variant("Totality")}, {Variant("Contact")},
+                      {Variant(twoLines ? "street " + k + "\r\ntown " + k : "eclipse " + k)});
+    }
     return Since(t0);
 }
 
@@ -135,15 +143,19 @@ int main(int, char**)
             previous = s;
         }
     }
-    std::printf("\n%-8s %8s %12s %8s\n", "texts", "count", "AddValue s", "growth");
-    double previous = 0;
-    const int sizes[] = {3000, 30000};
-    for (int n : std::vector<int>(sizes, sizes + tectest::BenchSizes(2))) {
-        const double s = GatherTexts(n);
-        char growth[16] = "";
-        if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previous);
-        std::printf("%-8s %8d %12.3f %8s\n", "one cell", n, s, growth);
-        previous = s;
+    std::printf("\n%-26s %8s %12s %8s\n", "texts into one cell", "count", "AddValue s", "growth");
+    for (const auto& [name, duplicates, twoLines] : {std::tuple{"lines, duplicates kept", true, false},
+                                                     std::tuple{"lines, duplicates off", false, false},
+                                                     std::tuple{"addresses, duplicates off", false, true}}) {
+        double previous = 0;
+        const int sizes[] = {3000, 30000, 300000};
+        for (int n : std::vector<int>(sizes, sizes + tectest::BenchSizes(3))) {
+            const double s = GatherTexts(n, duplicates, twoLines);
+            char growth[16] = "";
+            if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previous);
+            std::printf("%-26s %8d %12.3f %8s\n", name, n, s, growth);
+            previous = s;
+        }
     }
     return 0;
 }
