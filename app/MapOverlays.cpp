@@ -180,14 +180,20 @@ void TLocationLabels::Forget()
     FKeptBytes = 0;
 }
 
-bool TLocationLabels::MakeRoom(std::size_t bytes, long long kept)
+void TLocationLabels::MakeRoom(std::size_t bytes, long long kept)
 {
     while (FKeptBytes + bytes > FBudget && !FKept.empty() && FKept.back().Drawn < kept) {
         FKeptBytes -= FKept.back().Layout->Bytes();
         FKeptAt.erase(FKept.back().Revision);
         FKept.pop_back();
     }
-    return FKeptBytes + bytes <= FBudget;
+}
+
+void TLocationLabels::NextPaint(bool wholeMap)
+{
+    ++FPaints;
+    FWholeMapPaint = wholeMap;
+    MakeRoom(0, FPaints - 1);
 }
 
 void TLocationLabels::SetBudget(std::size_t bytes)
@@ -210,11 +216,11 @@ std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TC
     // serves the map recentred.
     auto layout = std::make_shared<const TLayout>(
         LayOutLabel(c, PlaceName(*label.Location), FMap.Width + LabelSpare(FDigitHeight)));
-    if (MakeRoom(layout->Bytes(), FPaints - 1)) {
-        FKept.push_front({label.Revision, layout, FPaints});
-        FKeptAt[label.Revision] = FKept.begin();
-        FKeptBytes += layout->Bytes();
-    }
+    MakeRoom(layout->Bytes(), FPaints - 1);
+    if (FWholeMapPaint && FKeptBytes + layout->Bytes() > FBudget) return layout;
+    FKept.push_front({label.Revision, layout, FPaints});
+    FKeptAt[label.Revision] = FKept.begin();
+    FKeptBytes += layout->Bytes();
     return layout;
 }
 
@@ -298,9 +304,9 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     TLocationLabels& labels = ctx.Labels ? *ctx.Labels : own;
     const bool names = s.Flags[slotLocationNames];
     const std::vector<TLocationLabels::TLabel>& all = labels.Update(c, *ctx.Map, *ctx.Locations, names);
-    labels.NextPaint();
     // Only what reaches the part being painted is drawn.
     const TRect clip = c.ClipRect();
+    labels.NextPaint(clip.Left <= 0 && clip.Top <= 0 && clip.Right >= ctx.Map->Width && clip.Bottom >= ctx.Map->Height);
     const int textTop = labels.DigitHeight() / 2;
     const int textHeight = std::max(labels.DigitHeight(), 1);
     const std::vector<TMarkerPixel> marker = MarkerPixels(s.Colors[slotLocations]);

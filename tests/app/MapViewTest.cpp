@@ -878,6 +878,63 @@ TEST(LocationLayer, KeptNamesStayWithinTheirBudget)
     EXPECT_TRUE(maptest::SamePixels(*whole, *pieces, &differences)) << differences << " pixels differ";
 }
 
+// At the list's limit of places, with more names meeting a view than the
+// budget holds, a 16-px scroll step lays out only the names it newly
+// reaches: none that the step before laid out, none again when the last
+// steps are painted again; once the paints reach few names, the kept ones
+// shrink back within the budget.
+TEST(LocationLayer, ScrollStepsAtThePlaceLimitLayOutOnlyNewlyReachedNames)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    for (int i = 0; i < MaxLocations; ++i) {
+        auto* o = new TObserverData;
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        o->SetPlace("il il il " + std::to_string(i) + " (C)");
+        o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * mapviewtest::DegToRad);
+        o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * mapviewtest::DegToRad);
+        list.Add(o);
+    }
+    TLocationLabels& labels = m.LocationLayer().Labels();
+    labels.SetBudget(std::size_t{256} << 10);   // a small part of what one view reaches
+    gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+    const gui::TFont font;
+    auto paint = [&](const gui::TRect& part) {
+        window.Canvas()->Font()->Assign(&font);
+        window.Canvas()->SelectClipRgn(nullptr);
+        window.Canvas()->IntersectClipRect(part);
+        m.PaintMap(*window.Canvas(), &list);
+    };
+    std::vector<int> xs;   // the pixels of the places in the view's rows
+    for (int i = 0; i < list.Count(); ++i) {
+        int x = 0, y = 0;
+        if (GeoToPixel(m.MapData, static_cast<double>(compute::RadiansToDeg(list[i]->GeoLatitude())),
+                       static_cast<double>(compute::RadiansToDeg(list[i]->GeoLongitude())), x, y) &&
+            y >= 150 && y < 850)
+            xs.push_back(x);
+    }
+    paint({400, 200, 1200, 800});
+    const long long firstView = labels.Made();
+    ASSERT_GT(labels.KeptBytes(), 0u);
+    for (int step = 0; step < 4; ++step) {
+        const gui::TRect strip{1200 + 16 * step, 200, 1216 + 16 * step, 800};
+        // A label the step before did not reach starts in the new columns.
+        const auto reached = std::count_if(xs.begin(), xs.end(), [&](int x) {
+            return x - 3 >= strip.Left - 1 && x - 3 < strip.Right;
+        });
+        const long long made = labels.Made();
+        paint(strip);
+        EXPECT_LE(labels.Made() - made, reached) << "step " << step << " of a view that laid out " << firstView;
+    }
+    const long long made = labels.Made();
+    paint({1232, 200, 1264, 800});   // the last two steps' strips painted again
+    EXPECT_EQ(labels.Made(), made);
+    for (const int x : {0, 8}) paint({x, 0, x + 4, 4});
+    EXPECT_LE(labels.KeptBytes(), labels.Budget());
+}
+
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)
 {
     TMapData narrow = GeneralMapData;
