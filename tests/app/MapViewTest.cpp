@@ -831,6 +831,12 @@ TEST(LocationLayer, KeptNamesStayWithinTheirBudget)
         const TLocationLabels::TLayout layout = LayOutLabel(*b.Canvas(), name, 1920);
         ASSERT_GT(layout.Glyphs.Glyphs(), 100);
         EXPECT_LE(layout.Bytes(), 24u * static_cast<std::size_t>(layout.Glyphs.Glyphs()) + 2048u);
+        // A line whose glyphs all sit on the baseline keeps no heights.
+        std::string latin;
+        while (latin.size() + 3 <= 400) latin += "il ";
+        const TLocationLabels::TLayout flat = LayOutLabel(*b.Canvas(), latin, 1920);
+        ASSERT_GT(flat.Glyphs.Glyphs(), 100);
+        EXPECT_LE(flat.Bytes(), 8u * static_cast<std::size_t>(flat.Glyphs.Glyphs()) + 512u);
     }
     {
         TEclipseMap m;
