@@ -554,6 +554,12 @@ struct TGlyphLine::Shaping {
         impl->width = static_cast<int>(std::lround(std::min(width, double(INT_MAX))));
         impl->ascent = Metrics(canvas).ascent();
         fresh = false;
+        // Sized once: growing them glyph by glyph costs more than the shaping.
+        qsizetype total = 0;
+        for (const QGlyphRun& g : laidOut) total += g.glyphIndexes().size();
+        impl->glyphs.reserve(static_cast<std::size_t>(total));
+        impl->x.reserve(static_cast<std::size_t>(total));
+        impl->y.reserve(static_cast<std::size_t>(total));
         for (const QGlyphRun& g : laidOut) {
             const std::uint32_t font = FontIndex(*impl, g);
             const float reach = impl->fonts[font].reach;
