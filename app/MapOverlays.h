@@ -91,8 +91,8 @@ public:
     long long Made() const { return FMade; }
     // Changes with every Update that changed a label or their number.
     long long Version() const { return FVersion; }
-    // Bytes the kept layouts take, and the most they take once the last
-    // paint's layouts fit (beyond it: those of the last two paints).
+    // Bytes the kept layouts take, and the budget they keep within but for
+    // the layouts of the last two paints.
     std::size_t KeptBytes() const { return FKeptBytes; }
     std::size_t Budget() const { return FBudget; }
     void SetBudget(std::size_t bytes);

@@ -554,7 +554,7 @@ struct TGlyphLine::Shaping {
         impl->width = static_cast<int>(std::lround(std::min(width, double(INT_MAX))));
         impl->ascent = Metrics(canvas).ascent();
         fresh = false;
-        // Sized once: growing them glyph by glyph costs more than the shaping.
+        // Sized once for the whole line instead of growing glyph by glyph.
         qsizetype total = 0;
         for (const QGlyphRun& g : laidOut) total += g.glyphIndexes().size();
         impl->glyphs.reserve(static_cast<std::size_t>(total));
