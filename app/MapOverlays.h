@@ -151,7 +151,8 @@ void DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);
 // or anything it shows changes: the map picture (its change count), the
 // map's description (size, projection, centre), a place added, removed,
 // moved or renamed, the location settings or the font.  A renewal copies
-// the part wanted, never the whole map.
+// the part wanted, never the whole map; a view scrolled keeps what the
+// layer holds of it and draws only what it newly shows.
 class TLocationLayer {
 public:
     // A picture to draw with its top-left at At on the map.
@@ -186,8 +187,16 @@ private:
 
     // The layer made anew for wanted: that part of the map, the locations over it.
     void Renew(const gui::TBitmap& map, const gui::TRect& wanted, const TOverlayContext& context);
+    // The layer moved to wanted, of the held part's size and meeting it (a
+    // view scrolled): the pixels it holds are kept, only the rest is drawn.
+    void Shift(const gui::TBitmap& map, const gui::TRect& wanted, const TOverlayContext& context);
+    // The map and the locations over it drawn on the layer within part.
+    void DrawPart(const gui::TBitmap& map, const gui::TRect& part, const TOverlayContext& context);
 
-    gui::TBitmap FLayer;
+    gui::TBitmap& Layer() { return FBitmaps[FShown]; }
+
+    gui::TBitmap FBitmaps[2];   // the layer shown, and the one a shift draws into
+    int FShown = 0;
     TLocationLabels FLabels;
     TKey FKey;
     gui::TRect FPart;   // the part of the map the layer holds

@@ -552,6 +552,46 @@ TEST(LocationLayer, RenewalCopiesOnlyThePartPainted)
     EXPECT_TRUE(maptest::SamePixels(target, *direct, &differences)) << differences << " pixels differ";
 }
 
+// A view moved by a scroll step, as the window repaints it whole, keeps
+// the pixels the layer holds and draws only the columns or rows it newly
+// shows (the map copied for those alone), and the view shows what drawing
+// every location shows.
+TEST(LocationLayer, ScrolledViewDrawsOnlyWhatItNewlyShows)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    m.Settings.Flags[slotInfo] = false;
+    const TLocationLayer& layer = m.LocationLayer();
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 300);
+    const gui::TFont font;
+    const struct {
+        int DX, DY;
+    } steps[] = {{16, 0}, {16, 0}, {0, 16}, {-16, -16}, {0, -16}, {-16, 0}};
+    gui::TRect view{400, 200, 1200, 800};
+    auto paint = [&] {   // onto a window of its own: only this view shows
+        auto target = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
+        target->Canvas()->Font()->Assign(&font);
+        target->Canvas()->IntersectClipRect(view);
+        m.PaintMap(*target->Canvas(), &list);
+        return target;
+    };
+    paint();
+    for (const auto& step : steps) {
+        view = {view.Left + step.DX, view.Top + step.DY, view.Right + step.DX, view.Bottom + step.DY};
+        const long long copied = layer.PixelsCopied();
+        const auto target = paint();
+        const long long shown = 1LL * std::abs(step.DX) * view.Height() +
+                                1LL * std::abs(step.DY) * (view.Width() - std::abs(step.DX));
+        EXPECT_EQ(layer.PixelsCopied() - copied, shown) << step.DX << "," << step.DY;
+        const auto direct = mapviewtest::PaintedDirectly(m, list, font, view);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(*target, *direct, &differences))
+            << differences << " pixels differ after " << step.DX << "," << step.DY;
+    }
+}
+
 namespace mapviewtest {
 
 // The map painted in the given parts one after another onto one target, by
