@@ -180,14 +180,20 @@ void TLocationLabels::Forget()
     FKeptBytes = 0;
 }
 
-bool TLocationLabels::MakeRoom(std::size_t bytes, long long kept)
+void TLocationLabels::MakeRoom(std::size_t bytes, long long kept)
 {
     while (FKeptBytes + bytes > FBudget && !FKept.empty() && FKept.back().Drawn < kept) {
         FKeptBytes -= FKept.back().Layout->Bytes();
         FKeptAt.erase(FKept.back().Revision);
         FKept.pop_back();
     }
-    return FKeptBytes + bytes <= FBudget;
+}
+
+void TLocationLabels::NextPaint(bool wholeMap)
+{
+    ++FPaints;
+    FWholeMapPaint = wholeMap;
+    MakeRoom(0, FPaints - 1);
 }
 
 void TLocationLabels::SetBudget(std::size_t bytes)
@@ -210,11 +216,11 @@ std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TC
     // serves the map recentred.
     auto layout = std::make_shared<const TLayout>(
         LayOutLabel(c, PlaceName(*label.Location), FMap.Width + LabelSpare(FDigitHeight)));
-    if (MakeRoom(layout->Bytes(), FPaints - 1)) {
-        FKept.push_front({label.Revision, layout, FPaints});
-        FKeptAt[label.Revision] = FKept.begin();
-        FKeptBytes += layout->Bytes();
-    }
+    MakeRoom(layout->Bytes(), FPaints - 1);
+    if (FWholeMapPaint && FKeptBytes + layout->Bytes() > FBudget) return layout;
+    FKept.push_front({label.Revision, layout, FPaints});
+    FKeptAt[label.Revision] = FKept.begin();
+    FKeptBytes += layout->Bytes();
     return layout;
 }
 
@@ -298,9 +304,9 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     TLocationLabels& labels = ctx.Labels ? *ctx.Labels : own;
     const bool names = s.Flags[slotLocationNames];
     const std::vector<TLocationLabels::TLabel>& all = labels.Update(c, *ctx.Map, *ctx.Locations, names);
-    labels.NextPaint();
     // Only what reaches the part being painted is drawn.
     const TRect clip = c.ClipRect();
+    labels.NextPaint(clip.Left <= 0 && clip.Top <= 0 && clip.Right >= ctx.Map->Width && clip.Bottom >= ctx.Map->Height);
     const int textTop = labels.DigitHeight() / 2;
     const int textHeight = std::max(labels.DigitHeight(), 1);
     const std::vector<TMarkerPixel> marker = MarkerPixels(s.Colors[slotLocations]);
@@ -342,34 +348,65 @@ TLocationLayer::TPicture TLocationLayer::Compose(const TBitmap& map, long long m
     key.Text = s.Colors[slotLocationNames];
     // The labels are measured on the layer's own canvas: a target of
     // another resolution would have them measured anew on every paint.
-    TCanvas& c = *FLayer.Canvas();
+    TCanvas& c = *Layer().Canvas();
     if (key.Font != FKey.Font) c.Font()->Assign(&font);
     c.Font()->SetColor(key.Text);
     FLabels.Update(c, *ctx.Map, *ctx.Locations, key.Names);
     key.Labels = FLabels.Version();
     const bool held = wanted.Left >= FPart.Left && wanted.Top >= FPart.Top && wanted.Right <= FPart.Right &&
                       wanted.Bottom <= FPart.Bottom;
-    if (!(key == FKey && held)) {
-        Renew(map, wanted, ctx);
-        FKey = std::move(key);
-    }
-    return {&FLayer, {FPart.Left, FPart.Top}};
+    const bool scrolled = key == FKey && wanted.Width() == FPart.Width() && wanted.Height() == FPart.Height() &&
+                          !Intersection(wanted, FPart).IsEmpty();
+    if (scrolled && !held) Shift(map, wanted, ctx);
+    else if (!(key == FKey && held)) Renew(map, wanted, ctx);
+    FKey = std::move(key);
+    return {&Layer(), {FPart.Left, FPart.Top}};
 }
 
 void TLocationLayer::Renew(const TBitmap& map, const TRect& wanted, const TOverlayContext& ctx)
 {
-    FLayer.SetPixelFormat(map.PixelFormat());   // the labels' pixels as on the map
-    FLayer.SetSize(wanted.Width(), wanted.Height());
-    TCanvas& c = *FLayer.Canvas();
+    Layer().SetPixelFormat(map.PixelFormat());   // the labels' pixels as on the map
+    Layer().SetSize(wanted.Width(), wanted.Height());
+    Layer().Canvas()->SetWindowOrg(wanted.Left, wanted.Top);   // drawn in the map's coordinates
+    DrawPart(map, wanted, ctx);
+    FPart = wanted;
+    ++FRenewals;
+}
+
+void TLocationLayer::Shift(const TBitmap& map, const TRect& wanted, const TOverlayContext& ctx)
+{
+    TBitmap& spare = FBitmaps[1 - FShown];
+    spare.SetPixelFormat(map.PixelFormat());
+    spare.SetSize(wanted.Width(), wanted.Height());
+    TCanvas& c = *spare.Canvas();
+    c.Font()->Assign(Layer().Canvas()->Font());   // the labels' font and colour
     c.SelectClipRgn(nullptr);
-    c.SetWindowOrg(wanted.Left, wanted.Top);   // drawn in the map's coordinates
-    c.Draw(0, 0, &map);                        // only the part on the layer is copied
-    FPixelsCopied += 1LL * wanted.Width() * wanted.Height();
+    c.SetWindowOrg(wanted.Left, wanted.Top);
+    c.Draw(FPart.Left, FPart.Top, &Layer());   // what the layer holds, where it lies on the map
+    FShown = 1 - FShown;
+    // The rest: the columns beside the part held, then the rows above or below it.
+    const TRect kept = Intersection(wanted, FPart);
+    const TRect columns = wanted.Left < kept.Left ? TRect{wanted.Left, wanted.Top, kept.Left, wanted.Bottom}
+                                                  : TRect{kept.Right, wanted.Top, wanted.Right, wanted.Bottom};
+    const TRect rows = wanted.Top < kept.Top ? TRect{kept.Left, wanted.Top, kept.Right, kept.Top}
+                                             : TRect{kept.Left, kept.Bottom, kept.Right, wanted.Bottom};
+    for (const TRect& part : {columns, rows})
+        if (!part.IsEmpty()) DrawPart(map, part, ctx);
+    FPart = wanted;
+    ++FRenewals;
+}
+
+void TLocationLayer::DrawPart(const TBitmap& map, const TRect& part, const TOverlayContext& ctx)
+{
+    TCanvas& c = *Layer().Canvas();
+    c.SelectClipRgn(nullptr);
+    c.IntersectClipRect(part);
+    c.Draw(0, 0, &map);   // only the part clipped to is copied
+    FPixelsCopied += 1LL * part.Width() * part.Height();
     TOverlayContext own = ctx;
     own.Labels = &FLabels;
     DrawLocations(c, own);
-    FPart = wanted;
-    ++FRenewals;
+    c.SelectClipRgn(nullptr);
 }
 
 void DrawInfoBox(TCanvas& c, const TOverlayContext& ctx)

@@ -47,7 +47,10 @@ class TObserverData;
 // when a paint first reaches its label, never for a label out of sight.
 // The layouts are kept by the place's revision, not by its pixel: a map
 // recentred or scrolled lays out no name again.  They are kept within a
-// budget of bytes, the least recently drawn dropped first.
+// budget of bytes, the least recently drawn dropped first; those drawn by
+// the last paint and the one under way are kept beyond it, so that a scroll
+// step never lays out again what the step before laid out (a paint of the
+// whole map, a picture, has no next step and keeps within the budget).
 class TLocationLabels {
 public:
     // A name laid out in the labels' font: its glyphs up to the map's width.
@@ -71,14 +74,16 @@ public:
     // canvas's font; names false lays out no name.
     const std::vector<TLabel>& Update(gui::TCanvas& canvas, const TMapData& map, const TObserverDataList& list,
                                       bool names);
-    // Starts a paint (a drawing of the labels).
-    void NextPaint() { ++FPaints; }
+    // Starts a paint (a drawing of the labels), of the whole map or of a
+    // part: the kept layouts beyond the budget that the last paint did not
+    // draw are dropped.
+    void NextPaint(bool wholeMap = false);
     // The laid-out name of label (from the list of the last Update), laid
-    // out on canvas when it is not kept; null without names.  A layout is
-    // kept while the budget holds it: the least recently drawn are dropped
-    // for it, but none drawn in this paint or the one before, so that
-    // paints reaching more names than the budget holds keep those they can
-    // and lay out again only the others, never all of them.
+    // out on canvas when it is not kept; null without names.  A layout made
+    // is kept: the least recently drawn are dropped for it while the budget
+    // does not hold it, but none drawn in this paint or the one before, which
+    // stay beyond the budget until a paint after them draws others; a paint
+    // of the whole map keeps none beyond the budget.
     std::shared_ptr<const TLayout> Layout(const gui::TCanvas& canvas, const TLabel& label);
     // Height of "0" in the font of the last Update.
     int DigitHeight() const { return FDigitHeight; }
@@ -86,7 +91,8 @@ public:
     long long Made() const { return FMade; }
     // Changes with every Update that changed a label or their number.
     long long Version() const { return FVersion; }
-    // Bytes the kept layouts take, and the most they may take.
+    // Bytes the kept layouts take, and the budget they keep within but for
+    // the layouts of the last two paints.
     std::size_t KeptBytes() const { return FKeptBytes; }
     std::size_t Budget() const { return FBudget; }
     void SetBudget(std::size_t bytes);
@@ -100,8 +106,8 @@ private:
     void Place(TLabel& label, const TObserverData& location);
     void Forget();
     // Drops the least recently drawn until the budget holds bytes more,
-    // except those drawn since the paint kept; whether it then does.
-    bool MakeRoom(std::size_t bytes, long long kept);
+    // except those drawn since the paint kept.
+    void MakeRoom(std::size_t bytes, long long kept);
 
     std::string FFontKey;
     TMapData FMap;
@@ -110,6 +116,7 @@ private:
     long long FMade = 0;
     long long FVersion = 0;
     long long FPaints = 0;
+    bool FWholeMapPaint = false;
     std::vector<TLabel> FLabels;
     // The kept layouts, the most recently drawn first, and where each is.
     std::list<TKept> FKept;
@@ -144,7 +151,8 @@ void DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);
 // or anything it shows changes: the map picture (its change count), the
 // map's description (size, projection, centre), a place added, removed,
 // moved or renamed, the location settings or the font.  A renewal copies
-// the part wanted, never the whole map.
+// the part wanted, never the whole map; a view scrolled keeps what the
+// layer holds of it and draws only what it newly shows.
 class TLocationLayer {
 public:
     // A picture to draw with its top-left at At on the map.
@@ -179,8 +187,16 @@ private:
 
     // The layer made anew for wanted: that part of the map, the locations over it.
     void Renew(const gui::TBitmap& map, const gui::TRect& wanted, const TOverlayContext& context);
+    // The layer moved to wanted, of the held part's size and meeting it (a
+    // view scrolled): the pixels it holds are kept, only the rest is drawn.
+    void Shift(const gui::TBitmap& map, const gui::TRect& wanted, const TOverlayContext& context);
+    // The map and the locations over it drawn on the layer within part.
+    void DrawPart(const gui::TBitmap& map, const gui::TRect& part, const TOverlayContext& context);
 
-    gui::TBitmap FLayer;
+    gui::TBitmap& Layer() { return FBitmaps[FShown]; }
+
+    gui::TBitmap FBitmaps[2];   // the layer shown, and the one a shift draws into
+    int FShown = 0;
     TLocationLabels FLabels;
     TKey FKey;
     gui::TRect FPart;   // the part of the map the layer holds

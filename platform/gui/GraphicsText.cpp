@@ -451,7 +451,10 @@ struct TGlyphLine::Impl {
     std::vector<Font> fonts;
     std::vector<Run> runs;
     std::vector<quint32> glyphs;
-    std::vector<float> x, y;   // pen positions from the line's start on its baseline
+    // Pen positions from the line's start on its baseline; y is empty when
+    // every glyph sits on the baseline (most lines), which saves a third.
+    std::vector<float> x, y;
+    float Y(std::size_t i) const { return y.empty() ? 0.f : y[i]; }
     int width = 0;
     int ascent = 0;
 
@@ -551,6 +554,12 @@ struct TGlyphLine::Shaping {
         impl->width = static_cast<int>(std::lround(std::min(width, double(INT_MAX))));
         impl->ascent = Metrics(canvas).ascent();
         fresh = false;
+        // Sized once for the whole line instead of growing glyph by glyph.
+        qsizetype total = 0;
+        for (const QGlyphRun& g : laidOut) total += g.glyphIndexes().size();
+        impl->glyphs.reserve(static_cast<std::size_t>(total));
+        impl->x.reserve(static_cast<std::size_t>(total));
+        impl->y.reserve(static_cast<std::size_t>(total));
         for (const QGlyphRun& g : laidOut) {
             const std::uint32_t font = FontIndex(*impl, g);
             const float reach = impl->fonts[font].reach;
@@ -570,6 +579,7 @@ struct TGlyphLine::Shaping {
             fresh = SettleGlyphs(impl->fonts[font].font, &impl->glyphs[begin], &impl->x[begin], &impl->y[begin],
                                  end - begin, format) || fresh;
         }
+        if (std::all_of(impl->y.begin(), impl->y.end(), [](float v) { return v == 0.f; })) impl->y.clear();
         impl->fonts.shrink_to_fit();
         impl->runs.shrink_to_fit();
         impl->glyphs.shrink_to_fit();
@@ -625,7 +635,7 @@ void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
         for (; i < r.End; ++i)
             if (FImpl->x[i] + f.reach > left && FImpl->x[i] - f.reach < right) {
                 glyphs.push_back(FImpl->glyphs[i]);
-                positions.push_back({FImpl->x[i], FImpl->y[i]});
+                positions.push_back({FImpl->x[i], FImpl->Y(i)});
             }
         if (glyphs.isEmpty()) continue;
         QGlyphRun run;

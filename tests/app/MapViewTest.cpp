@@ -552,6 +552,46 @@ TEST(LocationLayer, RenewalCopiesOnlyThePartPainted)
     EXPECT_TRUE(maptest::SamePixels(target, *direct, &differences)) << differences << " pixels differ";
 }
 
+// A view moved by a scroll step, as the window repaints it whole, keeps
+// the pixels the layer holds and draws only the columns or rows it newly
+// shows (the map copied for those alone), and the view shows what drawing
+// every location shows.
+TEST(LocationLayer, ScrolledViewDrawsOnlyWhatItNewlyShows)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    m.Settings.Flags[slotInfo] = false;
+    const TLocationLayer& layer = m.LocationLayer();
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 300);
+    const gui::TFont font;
+    const struct {
+        int DX, DY;
+    } steps[] = {{16, 0}, {16, 0}, {0, 16}, {-16, -16}, {0, -16}, {-16, 0}};
+    gui::TRect view{400, 200, 1200, 800};
+    auto paint = [&] {   // onto a window of its own: only this view shows
+        auto target = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
+        target->Canvas()->Font()->Assign(&font);
+        target->Canvas()->IntersectClipRect(view);
+        m.PaintMap(*target->Canvas(), &list);
+        return target;
+    };
+    paint();
+    for (const auto& step : steps) {
+        view = {view.Left + step.DX, view.Top + step.DY, view.Right + step.DX, view.Bottom + step.DY};
+        const long long copied = layer.PixelsCopied();
+        const auto target = paint();
+        const long long shown = 1LL * std::abs(step.DX) * view.Height() +
+                                1LL * std::abs(step.DY) * (view.Width() - std::abs(step.DX));
+        EXPECT_EQ(layer.PixelsCopied() - copied, shown) << step.DX << "," << step.DY;
+        const auto direct = mapviewtest::PaintedDirectly(m, list, font, view);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(*target, *direct, &differences))
+            << differences << " pixels differ after " << step.DX << "," << step.DY;
+    }
+}
+
 namespace mapviewtest {
 
 // The map painted in the given parts one after another onto one target, by
@@ -831,6 +871,12 @@ TEST(LocationLayer, KeptNamesStayWithinTheirBudget)
         const TLocationLabels::TLayout layout = LayOutLabel(*b.Canvas(), name, 1920);
         ASSERT_GT(layout.Glyphs.Glyphs(), 100);
         EXPECT_LE(layout.Bytes(), 24u * static_cast<std::size_t>(layout.Glyphs.Glyphs()) + 2048u);
+        // A line whose glyphs all sit on the baseline keeps no heights.
+        std::string latin;
+        while (latin.size() + 3 <= 400) latin += "il ";
+        const TLocationLabels::TLayout flat = LayOutLabel(*b.Canvas(), latin, 1920);
+        ASSERT_GT(flat.Glyphs.Glyphs(), 100);
+        EXPECT_LE(flat.Bytes(), 8u * static_cast<std::size_t>(flat.Glyphs.Glyphs()) + 512u);
     }
     {
         TEclipseMap m;
@@ -876,6 +922,63 @@ TEST(LocationLayer, KeptNamesStayWithinTheirBudget)
     const auto pieces = mapviewtest::PaintedInParts(list, strips, 1);
     long long differences = 0;
     EXPECT_TRUE(maptest::SamePixels(*whole, *pieces, &differences)) << differences << " pixels differ";
+}
+
+// At the list's limit of places, with more names meeting a view than the
+// budget holds, a 16-px scroll step lays out only the names it newly
+// reaches: none that the step before laid out, none again when the last
+// steps are painted again; once the paints reach few names, the kept ones
+// shrink back within the budget.
+TEST(LocationLayer, ScrollStepsAtThePlaceLimitLayOutOnlyNewlyReachedNames)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    for (int i = 0; i < MaxLocations; ++i) {
+        auto* o = new TObserverData;
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        o->SetPlace("il il il " + std::to_string(i) + " (C)");
+        o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * mapviewtest::DegToRad);
+        o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * mapviewtest::DegToRad);
+        list.Add(o);
+    }
+    TLocationLabels& labels = m.LocationLayer().Labels();
+    labels.SetBudget(std::size_t{256} << 10);   // a small part of what one view reaches
+    gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+    const gui::TFont font;
+    auto paint = [&](const gui::TRect& part) {
+        window.Canvas()->Font()->Assign(&font);
+        window.Canvas()->SelectClipRgn(nullptr);
+        window.Canvas()->IntersectClipRect(part);
+        m.PaintMap(*window.Canvas(), &list);
+    };
+    std::vector<int> xs;   // the pixels of the places in the view's rows
+    for (int i = 0; i < list.Count(); ++i) {
+        int x = 0, y = 0;
+        if (GeoToPixel(m.MapData, static_cast<double>(compute::RadiansToDeg(list[i]->GeoLatitude())),
+                       static_cast<double>(compute::RadiansToDeg(list[i]->GeoLongitude())), x, y) &&
+            y >= 150 && y < 850)
+            xs.push_back(x);
+    }
+    paint({400, 200, 1200, 800});
+    const long long firstView = labels.Made();
+    ASSERT_GT(labels.KeptBytes(), 0u);
+    for (int step = 0; step < 4; ++step) {
+        const gui::TRect strip{1200 + 16 * step, 200, 1216 + 16 * step, 800};
+        // A label the step before did not reach starts in the new columns.
+        const auto reached = std::count_if(xs.begin(), xs.end(), [&](int x) {
+            return x - 3 >= strip.Left - 1 && x - 3 < strip.Right;
+        });
+        const long long made = labels.Made();
+        paint(strip);
+        EXPECT_LE(labels.Made() - made, reached) << "step " << step << " of a view that laid out " << firstView;
+    }
+    const long long made = labels.Made();
+    paint({1232, 200, 1264, 800});   // the last two steps' strips painted again
+    EXPECT_EQ(labels.Made(), made);
+    for (const int x : {0, 8}) paint({x, 0, x + 4, 4});
+    EXPECT_LE(labels.KeptBytes(), labels.Budget());
 }
 
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)

@@ -66,9 +66,10 @@ void Report(const char* what, int small, double smallSeconds, int large, double 
                 smallSeconds, large, largeSeconds, largeSeconds / std::max(smallSeconds, 1e-9), large / small);
 }
 
-// The standard map showing 20,000 places spread over it, named by unit
-// repeated to about 1,000 bytes and their number, painted part by part into
-// a window the way the paint box paints it.
+// A map (the 1920-px map unless given) showing n places (20,000 unless
+// given) spread over it, named by unit repeated to about bytes (990 unless
+// given) and their number, painted part by part into a window the way the
+// paint box paints it.
 struct TManyNamesMap {
     TEclipseMap Map;
     TObserverDataList List;
@@ -76,12 +77,14 @@ struct TManyNamesMap {
     gui::TFont Font;
     gui::TBitmap Window;
 
-    explicit TManyNamesMap(const std::string& unit)
+    explicit TManyNamesMap(const std::string& unit, int n = 20000, std::size_t bytes = 990,
+                           const TMapData* data = nullptr)
     {
-        while (Name.size() + unit.size() <= 990) Name += unit;
+        while (Name.size() + unit.size() <= bytes) Name += unit;
+        if (data) Map.MapData = *data;
         Map.LoadMap();
         Map.Settings.Flags[slotLocations] = Map.Settings.Flags[slotLocationNames] = true;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < n; ++i) {
             auto* o = new TObserverData;
             const unsigned h = static_cast<unsigned>(i) * 2654435761u;
             o->SetPlace(Name + std::to_string(i) + " (C)");
@@ -98,19 +101,27 @@ struct TManyNamesMap {
         Window.Canvas()->IntersectClipRect(part);
         Map.PaintMap(*Window.Canvas(), &List);
     }
-    // Seconds to paint an 800 x 600 view, and the slowest of five 16-px
-    // steps to its right.
-    double FirstView()
+    // Seconds to paint an 800 x 600 view with its top-left at (x, y), and
+    // the slowest of five 16-px steps to its right; the most names laid out
+    // in one step.
+    double FirstView(int x = 400, int y = 200)
     {
-        return Seconds([&] { Paint({400, 200, 1200, 800}); });
+        return Seconds([&] { Paint({x, y, x + 800, y + 600}); });
     }
-    double WorstScrollStep()
+    double WorstScrollStep(int x = 400, int y = 200)
     {
+        const TLocationLabels& labels = Map.LocationLayer().Labels();
         double worst = 0;
-        for (int step = 0; step < 5; ++step)
-            worst = std::max(worst, Seconds([&] { Paint({1200 + 16 * step, 200, 1216 + 16 * step, 800}); }));
+        MostLaidOutInAStep = 0;
+        for (int step = 0; step < 5; ++step) {
+            const long long made = labels.Made();
+            const int left = x + 800 + 16 * step;
+            worst = std::max(worst, Seconds([&] { Paint({left, y, left + 16, y + 600}); }));
+            MostLaidOutInAStep = std::max(MostLaidOutInAStep, labels.Made() - made);
+        }
         return worst;
     }
+    long long MostLaidOutInAStep = 0;
 };
 
 class LocationScale : public apptest::MainWindow {
@@ -244,6 +255,35 @@ TEST_F(LocationScale, MapOf20kNamesAlternatingDirection)
     m.Map.MapPicture(&m.List);
     std::printf("[ bench    ] names kept after a picture of the whole map: %.1f MB (budget %.0f MB)\n",
                 static_cast<double>(labels.KeptBytes()) / mb, static_cast<double>(labels.Budget()) / mb);
+}
+
+// The document's limit of places, 100,000, with names of 400 bytes that
+// reach across most of the 1920-px map, and 20,000 names of 990 bytes on
+// the wide standard map: the first 800 x 600 view, the slowest of five
+// 16-px scroll steps, the names laid out, the memory the kept names take.
+TEST_F(LocationScale, MapScrollStepsAtThePlaceLimit)
+{
+    const struct {
+        const char* What;
+        int N;
+        std::size_t Bytes;
+        const TMapData* Data;
+    } shapes[] = {
+        {"1920-px map", 100000, 400, nullptr},
+        {"wide map", 20000, 990, &StandardMapData},
+    };
+    for (const auto& k : shapes) {
+        TManyNamesMap m("il ", k.N, k.Bytes, k.Data);
+        const TLocationLabels& labels = m.Map.LocationLayer().Labels();
+        const int x = k.Data ? m.Map.MapData.Width / 2 - 800 : 400, y = k.Data ? m.Map.MapData.Height / 2 - 300 : 200;
+        const double first = m.FirstView(x, y);
+        const long long made = labels.Made();
+        const double worst = m.WorstScrollStep(x, y);
+        std::printf("[ bench    ] %s, %d places of %zu bytes: first view %.3f s (%lld names laid out), worst "
+                    "16-px step %.3f s (at most %lld laid out in one step), kept %.1f MB of %.0f MB\n",
+                    k.What, k.N, m.Name.size(), first, made, worst, m.MostLaidOutInAStep,
+                    static_cast<double>(labels.KeptBytes()) / (1 << 20), static_cast<double>(labels.Budget()) / (1 << 20));
+    }
 }
 
 // A document of 10,000 and of 100,000 places opened as the user opens it:
