@@ -248,10 +248,11 @@ public:
     // marked modified.  Counts, hidden rows and columns and the undo history
     // stay.
     void EndContentModes();
-    // Ends the modes of the table before a new one replaces it: filter and
-    // narrowing show their rows, EndContentModes, every hidden row is shown,
-    // and the hidden columns go with the old table, unless keepHiddenColumns
-    // (a file read with SaveHiddenCells holds them by their storage index).
+    // Ends the modes of the table before a new one replaces it: the filter
+    // shows its rows, EndContentModes, the rows still hidden go with the old
+    // table (shown, they would stand among the new table's rows), and so do
+    // the hidden columns, unless keepHiddenColumns (a file read with
+    // SaveHiddenCells holds them by their storage index).
     // The undo history stays: a load empties it once it commits.
     void EndTableModes(bool keepHiddenColumns = false);
     // EndTableModes, and the undo history emptied (its changes name cells of
@@ -1527,6 +1528,9 @@ protected:
     void ForgetFilteredRows();
     // The hidden columns go with their cells; the shown ones close up.
     void RemoveHiddenColumns();
+    // The hidden rows go with their cells and the controls placed in them;
+    // the shown rows stay as they are.
+    void RemoveHiddenRows();
     void EmptyUndoHistory();
     void ShiftHiddenRowsForInsert(int d, int n);
     void ShiftHiddenRowsForRemove(int d, int n);

@@ -887,7 +887,7 @@ void TExStringGrid::EndTableModes(bool keepHiddenColumns)
     SetFilterActive(false);
     RemoveAllFilters();
     EndContentModes();
-    UnHideRowsAll();
+    RemoveHiddenRows();
     if (!keepHiddenColumns) RemoveHiddenColumns();
 }
 
@@ -907,6 +907,22 @@ void TExStringGrid::RemoveHiddenColumns()
     UnHideColumnsAll();
     // From the last up: the columns before each keep their indexes.
     for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) RemoveCols(*it, 1);
+}
+
+void TExStringGrid::RemoveHiddenRows()
+{
+    if (NumHiddenRows() == 0) return;
+    // Shown at their real places, then removed in one pass with their
+    // cells' objects and controls.
+    const std::vector<int> hidden = HiddenIdxSorted();
+    TUpdateScope lock(*this);
+    UnHideRowsAll();
+    // The controls their cells hold stay out of sight (the rows' controls
+    // placed on cells go with them).
+    for (int r : hidden)
+        for (int c = 0; c < AllColCount(); ++c)
+            if (gui::TControl* ctl = GetCellControl(c, r)) ctl->SetVisible(false);
+    RemoveRowSet(hidden, false);
 }
 
 TExStringGrid::TModes TExStringGrid::Modes() const
