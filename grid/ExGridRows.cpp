@@ -190,7 +190,6 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
         ParkRow(*item, d + static_cast<int>(k));
     }
     if (!single) FGridItems->SortByIdx();
-    if (gui::TControl* ctl = GetCellControl(1, d)) ctl->SetVisible(false);
     DeleteHiddenRowBlock(d, static_cast<int>(toHide.size()));
     // Footers that leave hidden rows out count again when the bracket ends.
     HiddenRowsChangedForFooters();
