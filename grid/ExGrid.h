@@ -1536,6 +1536,13 @@ protected:
     void ShiftHiddenRowsForRemove(int d, int n);
     // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).
     void KeepHiddenGroupValues(int colIndex);
+    // Without summary rows the groups end with the last row that was in one
+    // when the grid was grouped (its row key is up to FGroupRowKeys; rows
+    // added later have none or a later one); the end of the rows when that
+    // is not known (ExGridGroup.cpp).
+    void KeyGroupedRows();
+    int LastGroupedRow() const;
+    unsigned FGroupRowKeys = 0;
     // Rows hidden and shown again by nodes (ExGridNodes.cpp).
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;

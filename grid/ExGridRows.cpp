@@ -853,6 +853,7 @@ void TExStringGrid::EndContentModes()
     // belonged to go.  A contracted node's rows come back with the nodes.
     if (FNumNodes > 0) RemoveAllNodes();
     FGroupColumn = -1;
+    FGroupRowKeys = 0;
     for (int r = 0; r < RowCount(); ++r)
         if (IsSummary(r)) RemoveCellGraphic(0, r);
     ForgetFilteredRows();
