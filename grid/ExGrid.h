@@ -248,10 +248,11 @@ public:
     // marked modified.  Counts, hidden rows and columns and the undo history
     // stay.
     void EndContentModes();
-    // Ends the modes of the table before a new one replaces it: filter and
-    // narrowing show their rows, EndContentModes, every hidden row is shown,
-    // and the hidden columns go with the old table, unless keepHiddenColumns
-    // (a file read with SaveHiddenCells holds them by their storage index).
+    // Ends the modes of the table before a new one replaces it: the filter
+    // shows its rows, EndContentModes, the rows still hidden go with the old
+    // table (shown, they would stand among the new table's rows), and so do
+    // the hidden columns, unless keepHiddenColumns (a file read with
+    // SaveHiddenCells holds them by their storage index).
     // The undo history stays: a load empties it once it commits.
     void EndTableModes(bool keepHiddenColumns = false);
     // EndTableModes, and the undo history emptied (its changes name cells of
@@ -1527,11 +1528,21 @@ protected:
     void ForgetFilteredRows();
     // The hidden columns go with their cells; the shown ones close up.
     void RemoveHiddenColumns();
+    // The hidden rows go with their cells and the controls placed in them;
+    // the shown rows stay as they are.
+    void RemoveHiddenRows();
     void EmptyUndoHistory();
     void ShiftHiddenRowsForInsert(int d, int n);
     void ShiftHiddenRowsForRemove(int d, int n);
     // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).
     void KeepHiddenGroupValues(int colIndex);
+    // Without summary rows the groups end with the last row that was in one
+    // when the grid was grouped (its row key is up to FGroupRowKeys; rows
+    // added later have none or a later one); the end of the rows when that
+    // is not known (ExGridGroup.cpp).
+    void KeyGroupedRows();
+    int LastGroupedRow() const;
+    unsigned FGroupRowKeys = 0;
     // Rows hidden and shown again by nodes (ExGridNodes.cpp).
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;

@@ -151,6 +151,7 @@ void TExStringGrid::Group(int colIndex)
         }
         sorted.Finish();
     }
+    KeyGroupedRows();
     if (FixedRows() < RowCount()) SetRow(FixedRows());
 }
 
@@ -351,6 +352,9 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     const int textCol = FGroupColumn == 1 ? 2 : 1;
     std::vector<int> gone;
     std::string value;
+    // Without summary rows the groups end with the last row grouped: rows
+    // added after it belong to none.
+    const int lastGrouped = gp.Summary() ? RowCount() : LastGroupedRow();
     rtl::TRestoreOnExit quiet(FBlockCellChange, true);
     for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
         if (IsNode(r)) {
@@ -364,13 +368,28 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);
             const auto own = state ? kept.find(state->Key) : kept.end();
-            SetCells(FGroupColumn, r, own != kept.end() ? *own->second : value);
+            SetCells(FGroupColumn, r, own != kept.end() ? *own->second : r > lastGrouped ? std::string() : value);
             continue;
         }
         ClearRect(0, r, ColCount() - 1, r);
         gone.push_back(r);
     }
     return gone;
+}
+
+void TExStringGrid::KeyGroupedRows()
+{
+    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r)
+        if (!IsNode(r) && !IsSummary(r)) RowKey(r);
+    FGroupRowKeys = FNextRowKey;
+}
+
+int TExStringGrid::LastGroupedRow() const
+{
+    if (FGroupRowKeys == 0) return RowCount();
+    for (int r = RowCount() - FFixedFooters - 1; r >= FixedRows(); --r)
+        if (const TRowState* s = FindRowState(r); s && s->Key != 0 && s->Key <= FGroupRowKeys) return r;
+    return -1;
 }
 
 // Hidden rows keep their cell of the grouped column aside: RemoveCols takes

@@ -136,9 +136,12 @@ void TExGridState::ParkRow(TGridItem& item, int aRow)
     const int cols = StoreColCount();
     item.SetHeight(RowHeights(aRow));
     for (int c = 0; c < cols; ++c) {
-        item.Items()->AddObject(GetRawCellText(c, aRow), GetRawObject(c, aRow));
+        rtl::TObject* obj = GetRawObject(c, aRow);
+        item.Items()->AddObject(GetRawCellText(c, aRow), obj);
         SetRawObject(c, aRow, nullptr);  // the item holds the object now
         SetRawCellText(c, aRow, "");
+        // A control held in the cell goes out of sight with its row.
+        if (auto* p = dynamic_cast<TCellProperties*>(obj); p && p->Control()) p->Control()->SetVisible(false);
     }
     if (const TRowState* s = FindRowState(aRow)) {
         item.RowState() = *s;
@@ -156,7 +159,10 @@ void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row)
         rtl::TObject* obj = has ? cells->Objects(c) : nullptr;
         grid.SetRawCellText(c, row, has ? cells->Strings(c) : std::string());
         grid.SetRawObject(c, row, obj);
-        if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerRow(row);
+        if (auto* p = dynamic_cast<TCellProperties*>(obj)) {
+            p->SetOwnerRow(row);
+            if (p->Control()) p->Control()->SetVisible(true);
+        }
     }
     grid.SetRowHeights(row, item.Height());
     TExGridState& state = grid;

@@ -190,7 +190,6 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
         ParkRow(*item, d + static_cast<int>(k));
     }
     if (!single) FGridItems->SortByIdx();
-    if (gui::TControl* ctl = GetCellControl(1, d)) ctl->SetVisible(false);
     DeleteHiddenRowBlock(d, static_cast<int>(toHide.size()));
     // Footers that leave hidden rows out count again when the bracket ends.
     HiddenRowsChangedForFooters();
@@ -854,6 +853,7 @@ void TExStringGrid::EndContentModes()
     // belonged to go.  A contracted node's rows come back with the nodes.
     if (FNumNodes > 0) RemoveAllNodes();
     FGroupColumn = -1;
+    FGroupRowKeys = 0;
     for (int r = 0; r < RowCount(); ++r)
         if (IsSummary(r)) RemoveCellGraphic(0, r);
     ForgetFilteredRows();
@@ -887,7 +887,7 @@ void TExStringGrid::EndTableModes(bool keepHiddenColumns)
     SetFilterActive(false);
     RemoveAllFilters();
     EndContentModes();
-    UnHideRowsAll();
+    RemoveHiddenRows();
     if (!keepHiddenColumns) RemoveHiddenColumns();
 }
 
@@ -907,6 +907,22 @@ void TExStringGrid::RemoveHiddenColumns()
     UnHideColumnsAll();
     // From the last up: the columns before each keep their indexes.
     for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) RemoveCols(*it, 1);
+}
+
+void TExStringGrid::RemoveHiddenRows()
+{
+    if (NumHiddenRows() == 0) return;
+    // Shown at their real places, then removed in one pass with their
+    // cells' objects and controls.
+    const std::vector<int> hidden = HiddenIdxSorted();
+    TUpdateScope lock(*this);
+    UnHideRowsAll();
+    // The controls their cells hold stay out of sight (the rows' controls
+    // placed on cells go with them).
+    for (int r : hidden)
+        for (int c = 0; c < AllColCount(); ++c)
+            if (gui::TControl* ctl = GetCellControl(c, r)) ctl->SetVisible(false);
+    RemoveRowSet(hidden, false);
 }
 
 TExStringGrid::TModes TExStringGrid::Modes() const

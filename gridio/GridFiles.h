@@ -117,8 +117,10 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // objects cells refer to (lent, not copied).  Keep() once the load is whole.
 // A load that replaces the table ends the grid's modes (EndTableModes:
 // grouping, hidden rows and columns, filter, sort cross-reference, row marks,
-// column order) once the copy is taken, and empties the undo history once it
-// is whole; one that adds to it (an insert, a paste) keeps them.  A take-back
+// column order) once the copy is taken, empties the texts of the cells its
+// file covers (the save range: a cell the file leaves empty is empty, the
+// cell properties stay), and empties the undo history once it is whole; one
+// that adds to it (an insert, a paste) keeps them.  A take-back
 // restores the cells, hidden ones included, and the modes; the history is
 // kept.
 // ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
@@ -126,7 +128,9 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 enum class TLoadKind { ReplacesTable, ReplacesTableWithHiddenColumns, AddsToTable };
 class TLoadTakeBack {
 public:
-    TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind);
+    // headingRowsStay: the file's rows start below the fixed rows whatever
+    // SaveFixedCells (XML): the heading rows keep their texts.
+    TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool headingRowsStay = false);
     TLoadTakeBack(const TLoadTakeBack&) = delete;
     TLoadTakeBack& operator=(const TLoadTakeBack&) = delete;
     ~TLoadTakeBack();

@@ -337,7 +337,27 @@ TRunningLoad::~TRunningLoad() { GridsLoading().erase(FGrid); }
 
 bool LoadRunning(const grid::TExStringGrid& grid) { return GridsLoading().count(&grid) != 0; }
 
-TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind)
+namespace {
+
+// The texts of the cells a file of the grid's save range covers (hidden
+// columns, where they stay, are in such a file too): a cell the file leaves
+// empty reads empty afterwards, not as the old table had it.  The cells'
+// properties stay, and so do the fixed cells outside the save range.
+void ClearFileRangeTexts(grid::TExStringGrid& g, bool headingRowsStay)
+{
+    const int c0 = g.SaveStartCol(), c1 = g.SaveEndCol(), r1 = g.SaveEndRow();
+    const int r0 = headingRowsStay ? g.FixedRows() : g.SaveStartRow();
+    for (int c = 0; c < g.AllColCount(); ++c) {
+        const bool hidden = g.IsHiddenColumn(c);
+        const int d = hidden ? -1 : g.RealToDisplayCol(c);
+        if (!hidden && (d < c0 || d > c1)) continue;
+        for (int r = std::max(r0, 0); r <= r1; ++r) g.SetRawCellText(c, r, "");
+    }
+}
+
+} // namespace
+
+TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool headingRowsStay)
     : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
       FFixedRows(grid.TBaseGrid::FixedRows())
 {
@@ -348,6 +368,7 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind)
     if (kind != TLoadKind::AddsToTable) {
         FModes = grid.Modes();
         grid.EndTableModes(kind == TLoadKind::ReplacesTableWithHiddenColumns);
+        ClearFileRangeTexts(grid, headingRowsStay);
     }
 }
 

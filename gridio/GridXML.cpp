@@ -373,7 +373,8 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     const Variant root = Get(dom, "documentElement");
     TXMLImport check(FGrid, levelToRow, false);
     check.Run(root);
-    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
+    // The records go below the heading rows, which keep their texts.
+    TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable, true);
     TXMLImport(FGrid, levelToRow, true, RightColsBeyondFile(), FootersBeyondFile()).Run(root, check.Size());
     if (!GridAlive()) return;
     takeBack.Keep();

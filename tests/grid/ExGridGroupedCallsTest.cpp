@@ -336,19 +336,36 @@ TEST_F(GroupedCallsFixture, RedoBesideAHiddenColumnGoesToTheChangedCell)
     EXPECT_EQ(G->Col(), 3);  // real 4
 }
 
-// Rows added while grouped after the last summary row belong to no group:
-// UnGroup gives them an empty key, not the last group's.
-TEST_F(GroupedCallsFixture, RowsAddedAfterTheLastSummaryRowUnGroupWithAnEmptyKey)
+// Rows added while grouped after the last group (after its summary row, or
+// without summary rows past its header's span) belong to no group: UnGroup
+// gives them an empty key, not the last group's.  A row inserted inside a
+// group takes its key; after a removal from the last group (the grouped
+// order is A: n1 n3 n6, B: n2 n5, C: n4) the added row is still outside.
+TEST_F(GroupedCallsFixture, RowsAddedAfterTheLastGroupUnGroupWithAnEmptyKey)
 {
-    Make();
-    G->Grouping()->SetSummary(true);
-    G->Group(2);
-    G->AddRow();
-    G->SetCells(1, G->RowCount() - 1, "added");
-    G->UnGroup();
-    V want = kAll;
-    want.push_back("added:");
-    EXPECT_EQ(Sorted(NameKeys()), Sorted(want));
+    const auto rowOf = [this](const std::string& name) {
+        for (int r = 1; r < G->RowCount(); ++r)
+            if (G->Cells(1, r) == name) return r;
+        return -1;
+    };
+    for (const bool summary : {true, false}) {
+        SCOPED_TRACE(summary ? "summary rows" : "no summary rows");
+        Make();
+        G->Grouping()->SetSummary(summary);
+        G->Group(2);
+        G->AddRow();
+        G->SetCells(1, G->RowCount() - 1, "added");
+        const int n3 = rowOf("n3");
+        G->InsertRows(n3, 1);
+        G->SetCells(1, n3, "inA");
+        G->RemoveRows(rowOf("n4"), 1);
+        G->InsertRows(G->RowCount(), 2);
+        G->SetCells(1, G->RowCount() - 2, "more");
+        G->SetCells(1, G->RowCount() - 1, "last");
+        G->UnGroup();
+        EXPECT_EQ(Sorted(NameKeys()),
+                  Sorted({"n1:A", "n2:B", "n3:A", "n5:B", "n6:A", "inA:A", "added:", "more:", "last:"}));
+    }
 }
 
 // A grid with a node of the user's own (expanded or contracted), grouped

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridFilter.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 
 using namespace grid;
@@ -265,4 +267,81 @@ TEST_F(HiddenFixture, RowsTravelWholeThroughSortFilterHideAndBack)
     G->QUnSort();
     for (int r = 0; r <= n; ++r) ASSERT_EQ(G->Cells(0, r), "0:" + std::to_string(r)) << "original order";
     expectRowsWhole("unsorted");
+}
+
+namespace {
+
+// Whether the bitmap holds a pixel of the colour.
+bool Holds(gui::TBitmap& bmp, gui::TColor color)
+{
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x)
+            if (bmp.Canvas()->Pixels(x, y) == color) return true;
+    return false;
+}
+
+} // namespace
+
+// Rows hidden in one pass take what their cells show along: the picture,
+// check box and button the grid draws there, a control held in a cell's
+// properties and a control placed on a cell.  Shown again, they come back.
+TEST_F(HiddenFixture, HiddenRowsHideTheControlsAndPicturesOfTheirCells)
+{
+    Build(8, 6);
+    Form.Show();
+    G->SetDefaultColWidth(60);
+    auto* held = new gui::TPanel(&Form);
+    held->SetParent(G);
+    held->SetColor(gui::clLime);
+    G->GetCellProperties(4, 3)->SetControl(held);
+    const gui::TRect cell = G->CellRect(4, 3);
+    held->SetBounds(cell.Left, cell.Top, cell.Width() - 1, cell.Height() - 1);
+    auto* placed = new gui::TPanel(&Form);
+    placed->SetParent(G);
+    placed->SetColor(gui::clBlue);
+    G->ControlItems().push_back({5, 5, placed});
+    gui::TBitmap* picture = G->CreateBitmap(3, 5, false, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    picture->SetSize(12, 8);
+    picture->Canvas()->Brush()->SetColor(gui::clRed);
+    picture->Canvas()->FillRect(gui::TRect(0, 0, 12, 8));
+    G->AddCheckBox(1, 3, true, false);
+    G->AddButton(2, 5, 40, 18, "go", TCellHAlign::haLeft, TCellVAlign::vaTop);
+    G->CellControlsUpdate();
+    const auto shot = [&] {
+        auto bmp = std::make_unique<gui::TBitmap>();
+        bmp->SetSize(G->Width(), G->Height());
+        G->PaintTo(bmp->Canvas(), 0, 0);
+        return bmp;
+    };
+    const auto shown = [&](const char* step, bool expected) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(held->Visible(), expected);
+        EXPECT_EQ(placed->Visible(), expected);
+        const auto bmp = shot();
+        EXPECT_EQ(Holds(*bmp, gui::clLime), expected) << "the held control";
+        EXPECT_EQ(Holds(*bmp, gui::clBlue), expected) << "the placed control";
+        EXPECT_EQ(Holds(*bmp, gui::clRed), expected) << "the picture";
+        EXPECT_EQ(G->Cells(4, 3) == "4:3", expected);
+    };
+    shown("before", true);
+    G->HideRowSet({3, 5});
+    shown("hidden", false);
+    EXPECT_EQ(G->GetCellControl(4, 3), nullptr);
+    G->UnHideRowsAll();
+    shown("shown again", true);
+    G->HideRowSet({3, 5});
+    G->UnHideRows(3, 5);
+    shown("shown again by range", true);
+    // One row hidden, and a filter's rows, the same.
+    G->HideRow(3);
+    EXPECT_FALSE(held->Visible());
+    G->UnHideRow(3);
+    EXPECT_TRUE(held->Visible());
+    TFilterData* f = G->Filter()->Add();
+    f->SetColumn(1);
+    f->SetCondition("!1:3");
+    G->SetFilterActive(true);
+    EXPECT_FALSE(held->Visible());
+    G->SetFilterActive(false);
+    EXPECT_TRUE(held->Visible());
 }

@@ -160,16 +160,16 @@ TEST_F(CSVFixture, ReadingOptions)
     EXPECT_EQ(H->Cells(2, 2), "d");
     EXPECT_EQ(H->Delimiter(), '\0');  // detection is for one read only
 
-    // A long line widens the grid; a short one leaves the other cells alone.
+    // A long line widens the grid; a short one leaves the other cells empty.
     rtl::WriteTextFileLines(File("w.csv"), {"1,2,3,4,5", "x"}, rtl::TTextFileEncoding::tfeAnsi);
     H->SetLoadFirstRow(true);
     H->SetRowCount(4);
-    H->SetCells(2, 2, "stays");
+    H->SetCells(2, 2, "old");
     TGridFiles(*H).LoadFromCSV(File("w.csv"), 0);
     EXPECT_EQ(H->ColCount(), 6);
     EXPECT_EQ(H->Cells(5, 1), "5");
     EXPECT_EQ(H->Cells(1, 2), "x");
-    EXPECT_EQ(H->Cells(2, 2), "stays");
+    EXPECT_EQ(H->Cells(2, 2), "");
 
     rtl::WriteTextFileLines(File("e.csv"), {}, rtl::TTextFileEncoding::tfeAnsi);
     try {
@@ -328,9 +328,9 @@ TEST_F(CSVFixture, FixedWidthSaveAndLoad)
     EXPECT_EQ(H->Cells(1, 2), "12");
     EXPECT_EQ(H->Cells(2, 2), "34");
     EXPECT_EQ(H->Cells(1, 3), "last");
-    H->SetCells(1, 2, "untouched");
+    H->SetCells(1, 2, "old");
     TGridFiles(*H).LoadFromFixed(File("p.txt"), {1, 6, 11}, false, 0);
-    EXPECT_EQ(H->Cells(1, 2), "untouched");  // MaxRows 0 reads one line
+    EXPECT_EQ(H->Cells(1, 2), "");  // MaxRows 0 reads one line: the grid holds it alone
     try {
         TGridFiles(*H).LoadFromFixed(File("none.txt"), {1, 6}, false, -1);
         FAIL();

@@ -59,7 +59,8 @@ TEST_F(NativeFixture, FileRoundTripKeepsTrickyCellsAndUntouchedOnes)
         TGridFiles(*H).LoadFromFile(File("a.txt"));
         for (size_t i = 0; i < kTricky.size(); ++i)
             EXPECT_EQ(H->Cells(1 + int(i % 4), 1 + int(i / 4)), kTricky[i]) << i;
-        EXPECT_EQ(H->Cells(4, 5), "kept");
+        // A cell the file leaves empty is empty, whatever it held.
+        EXPECT_EQ(H->Cells(4, 5), "");
         EXPECT_EQ(H->ColWidths(2), 91);
     }
 }
@@ -131,7 +132,7 @@ TEST_F(NativeFixture, FileEdgeCases)
     EXPECT_EQ(H->Cells(0, 0), "whole line");
     EXPECT_EQ(H->Cells(2, 2), "a");
     EXPECT_EQ(H->Cells(2, 1), "b");
-    EXPECT_EQ(H->Cells(3, 3), "kept");
+    EXPECT_EQ(H->Cells(3, 3), "");  // not in the file: empty
     // A tab without U+0008 is a tab of the text; with it, an encoded line break.
     EXPECT_EQ(H->Cells(1, 3), "Name\tAlias");
     EXPECT_EQ(H->Cells(1, 4), "a\r\nb");
@@ -177,7 +178,7 @@ TEST_F(NativeFixture, StreamRoundTripAndTrailingData)
     EXPECT_EQ(H->Cells(2, 2), "lone\nLF");
     EXPECT_EQ(H->Cells(4, 1), "");       // fixed right column not saved
     EXPECT_EQ(H->Cells(1, 5), "");       // nor the footer
-    EXPECT_EQ(H->Cells(3, 3), "kept");
+    EXPECT_EQ(H->Cells(3, 3), "");       // not in the stream: empty
 }
 
 TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndChangesNothing)

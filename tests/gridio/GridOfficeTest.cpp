@@ -917,7 +917,7 @@ TEST_F(OfficeFixture, DatabaseQueries)
     office.LoadFromMDBSQL(f, "SELECT Name FROM Sites WHERE Lat > 90");
     EXPECT_EQ(G->ColCount(), 2);
     EXPECT_EQ(G->Cells(1, 0), "Name");
-    EXPECT_EQ(G->Cells(1, 1), "old");  // no rows: only the field names change
+    EXPECT_EQ(G->Cells(1, 1), "");  // no rows: the field names, and no old record
 }
 
 TEST_F(OfficeFixture, DroppedFilesLoadByTheirExtension)

@@ -34,6 +34,11 @@ struct TMode {
     std::function<void(TExStringGrid&)> Set, Back;
 };
 
+struct TFormat {
+    const char* Name;
+    std::function<void(TExStringGrid&)> Save, Load;
+};
+
 class ReplacedTableFixture : public testing::Test {
 protected:
     gui::TForm Form{nullptr};
@@ -90,6 +95,37 @@ protected:
             rows.push_back(row);
         }
         return rows;
+    }
+
+    // Every reader that replaces the table, with its writer; widths carries
+    // the fixed-width file's field widths from the save to the read.
+    std::vector<TFormat> Formats(std::vector<int>& widths)
+    {
+        return {
+            {"csv", [this](TExStringGrid& g) { gridio::TGridFiles(g).SaveToCSV(File("t.csv"), false); },
+             [this](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromCSV(File("t.csv"), -1); }},
+            {"native file", [this](TExStringGrid& g) { gridio::TGridFiles(g).SaveToFile(File("t.grd"), false); },
+             [this](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromFile(File("t.grd")); }},
+            {"native stream", [this](TExStringGrid& g) {
+                 rtl::TFileStream st(File("t.stm"), rtl::fmCreate);
+                 gridio::TGridFiles(g).SaveToStream(st);
+             }, [this](TExStringGrid& g) {
+                 rtl::TFileStream st(File("t.stm"), rtl::fmOpenRead);
+                 gridio::TGridFiles(g).LoadFromStream(st);
+             }},
+            {"fixed width", [this, &widths](TExStringGrid& g) {
+                 widths.clear();
+                 gridio::TGridFiles(g).SaveToFixed(File("t.fix"), widths);
+             }, [this, &widths](TExStringGrid& g) {
+                 std::vector<int> pos{1};
+                 for (int w : widths) pos.push_back(pos.back() + w);
+                 gridio::TGridFiles(g).LoadFromFixed(File("t.fix"), pos, true, -1);
+             }},
+            {"xml", [this](TExStringGrid& g) { gridio::TGridFiles(g).SaveToXML(File("t.xml"), "L", "R", nullptr, true); },
+             [this](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromXML(File("t.xml"), false); }},
+            {"cell stream", [this](TExStringGrid& g) { gridio::SaveToBinFile(g, File("t.bin")); },
+             [this](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("t.bin")); }},
+        };
     }
 
     std::vector<TMode> Modes()
@@ -197,11 +233,6 @@ TEST_F(ReplacedTableFixture, ClearWithAnEditorOpenLeavesTheCellEmpty)
 
 // ------------------------------------------- read back into the same grid
 
-struct TFormat {
-    const char* Name;
-    std::function<void(TExStringGrid&)> Save, Load;
-};
-
 // A grid with a hidden column saved and read back into itself, with and
 // without SaveHiddenCells: the shown table reads back as saved; with
 // SaveHiddenCells the file holds the hidden column, which stays hidden
@@ -210,31 +241,7 @@ struct TFormat {
 TEST_F(ReplacedTableFixture, EveryFormatReadBackIntoTheGridThatWroteIt)
 {
     std::vector<int> widths;
-    const std::vector<TFormat> formats = {
-        {"csv", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToCSV(File("t.csv"), false); },
-         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromCSV(File("t.csv"), -1); }},
-        {"native file", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToFile(File("t.grd"), false); },
-         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromFile(File("t.grd")); }},
-        {"native stream", [&](TExStringGrid& g) {
-             rtl::TFileStream st(File("t.stm"), rtl::fmCreate);
-             gridio::TGridFiles(g).SaveToStream(st);
-         }, [&](TExStringGrid& g) {
-             rtl::TFileStream st(File("t.stm"), rtl::fmOpenRead);
-             gridio::TGridFiles(g).LoadFromStream(st);
-         }},
-        {"fixed width", [&](TExStringGrid& g) {
-             widths.clear();
-             gridio::TGridFiles(g).SaveToFixed(File("t.fix"), widths);
-         }, [&](TExStringGrid& g) {
-             std::vector<int> pos{1};
-             for (int w : widths) pos.push_back(pos.back() + w);
-             gridio::TGridFiles(g).LoadFromFixed(File("t.fix"), pos, true, -1);
-         }},
-        {"xml", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToXML(File("t.xml"), "L", "R", nullptr, true); },
-         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromXML(File("t.xml"), false); }},
-        {"cell stream", [&](TExStringGrid& g) { gridio::SaveToBinFile(g, File("t.bin")); },
-         [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("t.bin")); }},
-    };
+    const std::vector<TFormat> formats = Formats(widths);
     for (const TFormat& f : formats)
         for (bool saveHidden : {false, true}) {
             SCOPED_TRACE(std::string(f.Name) + (saveHidden ? ", hidden cells saved" : ""));
@@ -252,6 +259,41 @@ TEST_F(ReplacedTableFixture, EveryFormatReadBackIntoTheGridThatWroteIt)
             if (kept) EXPECT_EQ(g->GetCellText(2, 1), "A");
             delete g;
         }
+}
+
+// A file read into a grid that holds another, larger table with hidden
+// rows: the grid shows and holds the file's table.  A cell the file leaves
+// empty is empty (the native and XML writers leave such cells out), the
+// old table's hidden rows are gone (shown again, they would stand among
+// the file's rows), rows and columns the grid keeps beyond the file are
+// empty; a cell colour of the old table stays.
+TEST_F(ReplacedTableFixture, AReadGivesTheFilesTableOverAnotherWithHiddenRows)
+{
+    std::vector<int> widths;
+    for (const TFormat& f : Formats(widths)) {
+        SCOPED_TRACE(f.Name);
+        TExStringGrid* src = Make(5, 4, 'n');
+        src->SetCells(2, 2, "");
+        src->SetCells(4, 1, "");
+        f.Save(*src);
+        TExStringGrid* g = Make(7, 9);
+        g->SetCellColor(1, 1, gui::clRed);
+        g->SetCellColor(3, 2, gui::clBlue);
+        g->HideRow(2);
+        g->HideRow(5);
+        f.Load(*g);
+        EXPECT_EQ(g->NumHiddenRows(), 0);
+        for (int r = 1; r < g->RowCount(); ++r)
+            for (int c = 1; c < g->ColCount(); ++c) {
+                const std::string want = r < src->RowCount() && c < src->ColCount() ? src->Cells(c, r) : "";
+                EXPECT_EQ(g->Cells(c, r), want) << "cell " << c << "," << r;
+                EXPECT_NE(g->GetCellBrushColor(c, r), gui::clBlue) << "hidden row's cell shown at " << c << "," << r;
+            }
+        // The cell stream of a whole grid clears it, properties too.
+        if (std::string(f.Name) != "cell stream") { EXPECT_EQ(g->GetCellBrushColor(1, 1), gui::clRed); }
+        delete g;
+        delete src;
+    }
 }
 
 // --------------------------------------------------------------- Assign

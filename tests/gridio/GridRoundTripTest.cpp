@@ -227,31 +227,49 @@ public:
                     }
             if (d0 == SIZE_MAX) d0 = k0 = 0;
         }
-        // The written cells in file order from the grid's first cell; a
-        // grid that held a table keeps its texts where the file has none.
-        auto checkWritten = [&](TExStringGrid& g, const char* which, bool heldATable) {
+        // The written cells in file order from the grid's first cell; with
+        // whole, every other cell of the grid's data part is empty.
+        auto checkWritten = [&](TExStringGrid& g, const char* which, bool whole) {
             for (size_t d = d0; d < rows.size(); ++d)
                 for (size_t k = k0; k < cols.size(); ++k) {
                     const int rr = rows[d], rc = cols[k];
                     const std::string got = g.GetCellText(static_cast<int>(k - k0) + base, static_cast<int>(d - d0) + base);
                     const std::string want = Expect(f, rc, rr);
-                    if (heldATable && want.empty()) continue;
                     EXPECT_EQ(got, want) << which << " cell " << k + 1 << "," << d + 1 << " from real " << rc << ","
                                          << rr << ": " << Show(got) << " vs " << Show(want);
                 }
+            if (!whole) return;
+            // The fixed right columns and footer rows a file leaves out keep
+            // the grid's own.
+            const int rowEnd = g.RowCount() - (WritesEnds(f) ? 0 : S.Footers);
+            const int colEnd = g.ColCount() - (WritesEnds(f) ? 0 : S.RightCols);
+            const int fileRows = base + static_cast<int>(rows.size() - d0), fileCols = base + static_cast<int>(cols.size() - k0);
+            for (int r = 1; r < rowEnd; ++r)
+                for (int c = 1; c < colEnd; ++c)
+                    if (r >= fileRows || c >= fileCols)
+                        EXPECT_EQ(g.GetCellText(g.DisplayToRealCol(c), r), "") << which << " cell " << c << "," << r << " beyond the file";
         };
         checkWritten(*fresh, "fresh", false);
         CheckGraphics(f, *fresh, cols);
         CheckBlocks(f, *fresh, cols, rows);
         if (S.HiddenCols.empty()) CheckExtents(f, *fresh, true);
         delete fresh;
+        // A grid that held another table, with hidden rows: the file's table,
+        // nothing of the old one shown or held among it.
+        if (Over) {
+            TExStringGrid* busy = F.Build(*Over);
+            Read(f, *busy, file);
+            EXPECT_EQ(busy->NumHiddenRows(), 0) << "over another table";
+            checkWritten(*busy, "over another table", true);
+            delete busy;
+        }
         // The same grid: written cells as the format gives them, every other
         // cell (hidden rows, hidden columns not written, the fixed right
         // columns and footer rows where not written) as it was.
         if (f == TFormat::Workbook) return;  // the workbook reader sizes the grid to the sheet
         Read(f, *Src.G, file);
         if (!S.HiddenCols.empty() || !S.HiddenRows.empty() || S.Node > 0) {
-            // A read that replaces the table first shows every row; hidden
+            // A read that replaces the table drops the hidden rows; hidden
             // columns the file holds (SaveHiddenCells) stay hidden, the
             // others go with the old table: the shown table reads back as
             // written, as in a fresh grid, with the columns it had.
@@ -264,7 +282,7 @@ public:
             }
             // The old table's blocks stay (the readers do not clear the
             // grid) and may now cover the file's cells: left out here.
-            if (S.Merges.empty()) checkWritten(*Src.G, "same grid", true);
+            if (S.Merges.empty()) checkWritten(*Src.G, "same grid", false);
             return;
         }
         CheckExtents(f, *Src.G, false);
@@ -468,6 +486,8 @@ public:
     }
 
     int Refusals = 0;
+    // The table File() reads into besides a fresh grid and the source.
+    const TState* Over = nullptr;
 
 private:
     RoundTripFixture& F;
@@ -476,6 +496,29 @@ private:
     std::string Stream;
     std::vector<int> Widths;
 };
+
+// Another state's table (texts, hidden rows and columns, a contracted
+// node) with s's save settings, at least one row hidden.  With hidden
+// cells saved the file's columns go by storage index: no hidden columns.
+TState OtherTable(const TState& s, TState o)
+{
+    o.Merges.clear();
+    o.Checks.clear();
+    o.Picture = {-1, -1};
+    o.SaveFixed = s.SaveFixed;
+    o.Multi = s.Multi;
+    o.SaveHidden = s.SaveHidden;
+    o.GuessDelimiter = s.GuessDelimiter;
+    o.QuoteEmpty = s.QuoteEmpty;
+    o.SaveRTF = s.SaveRTF;
+    o.CopyHTMLTags = s.CopyHTMLTags;
+    // No fixed ends of its own: a file without them fills the grid.
+    o.FloatFooter = false;
+    o.Footers = o.RightCols = 0;
+    if (s.SaveHidden) o.HiddenCols.clear();
+    if (o.HiddenRows.empty() && o.Node < 0) o.HiddenRows.insert(1);
+    return o;
+}
 
 int EnvInt(const char* name, int fallback)
 {
@@ -514,5 +557,14 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         step("assign over a busy grid", [&] { TRoundTrip(*this, s).Assign(&busy); });
         step("cell clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd); });
         step("text clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd); });
+        // Every file read over a grid of another table with hidden rows,
+        // made with this state's save settings; its blocks and cell
+        // graphics are left out (cell properties stay at a read).
+        const TState over = OtherTable(s, roundtrip::RandomState(rnd));
+        for (TFormat f : files) step(roundtrip::Name(f), [&] {
+            TRoundTrip trip(*this, s);
+            trip.Over = &over;
+            trip.File(f);
+        });
     }
 }
