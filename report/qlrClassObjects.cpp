@@ -20,6 +20,7 @@
 #include "report/qlrVariables.h"
 #include "report/qlrXMLSerializer.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/OwnerHold.h"
 
 namespace qlr {
 
@@ -391,6 +392,17 @@ TqlrVariables& GlobalVariables()
 {
     static TqlrVariables globals;
     return globals;
+}
+
+void TqlrReport::operator delete(TqlrReport* report, std::destroying_delete_t)
+{
+    if (rtl::IsHeldThroughOwner(report)) {
+        rtl::MarkLetGoByOwner(report);
+        report->SetTerminated(true);
+        return;
+    }
+    report->~TqlrReport();
+    ::operator delete(report);
 }
 
 TqlrReport::~TqlrReport()
