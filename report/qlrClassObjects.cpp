@@ -563,6 +563,7 @@ void ReportErrorHandler(TqlrReport* report, const std::string& message)
 {
     TqlrSilentMode mode = report ? report->EngineOptions()->NewSilentMode : TqlrSilentMode::simMessageBoxes;
     switch (mode) {
+    // pump: the last step; nothing of the report is touched after the box
     case TqlrSilentMode::simMessageBoxes: ShowReportError(message); break;
     case TqlrSilentMode::simReThrow: throw rtl::Exception(message);
     case TqlrSilentMode::simSilent: break;
