@@ -383,12 +383,14 @@ void TCustomPlotChart::SetScaleY(int layer, const TScalePropsVert* value)
 void TCustomPlotChart::SetUseDataOf(TCustomPlotChart* q)
 {
     if (q == this) {
+        // pump: the call returns right after the box
         gui::MessageDlg("PlotChart: Cannot share data with myself", gui::TMsgDlgType::mtInformation,
                         {gui::TMsgDlgBtn::mbOK});
         return;
     }
     const std::string refusal = FItems.SetUseDataOf(q ? &q->FItems : nullptr);
     if (!refusal.empty()) {
+        // pump: the call returns right after the box
         gui::MessageDlg(refusal, gui::TMsgDlgType::mtInformation, {gui::TMsgDlgBtn::mbOK});
         return;
     }

@@ -8,6 +8,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace dbgrids {
 
@@ -106,6 +107,7 @@ bool TUxDBGrid::ConfirmDelete()
 {
     if (!Options().Contains(O::dgConfirmDelete)) return true;
     std::string question = SelCount() < 2 ? "Datensatz löschen?" : "Alle markierten Datensätze löschen?";
+    // pump: the answer is the last step; the caller watches the grid
     return MessageDlg(question, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes;
 }
 
@@ -267,8 +269,11 @@ void TUxDBGrid::HandleKeyDown(uint16_t& key, TShiftState shift)
             ClearSelectionOnMove();
             break;
         case VK_DELETE:
-            if (FCanDelete && !ReadOnly() && ds->CanModify() && !ds->IsEmpty() && ConfirmDelete())
-                DeleteRecords();
+            if (FCanDelete && !ReadOnly() && ds->CanModify() && !ds->IsEmpty()) {
+                // The question is a modal box: a handler there may free the grid.
+                const rtl::TFreeWatch self(this);
+                if (ConfirmDelete() && !self.Gone()) DeleteRecords();
+            }
             key = 0;
             return;
         default: break;
@@ -404,7 +409,11 @@ void TUxDBGrid::ReleaseThemedTitle()
 void TUxDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     EndTitleButtonPress(button, x, y);
-    if (button == TMouseButton::mbLeft && OverTitleArrow(x, y)) ShowColumnsDialog();
+    if (button == TMouseButton::mbLeft && OverTitleArrow(x, y)) {
+        const rtl::TFreeWatch self(this);
+        ShowColumnsDialog();
+        if (self.Gone()) return;
+    }
     PlatformMouseUp(button, shift, x, y);
     DoAutoSizeColumns();
     ReleaseThemedTitle();

@@ -6,6 +6,7 @@
 #include "platform/gui/Monitors.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Destruction.h"
 
 namespace dbgrids {
 
@@ -137,7 +138,9 @@ void TfrmSelectColumn::ListClickCheck()
     for (int i = 0; i < clbList->Count(); ++i) any = any || clbList->Checked(i);
     FCanHide = clbList->Count() == 0 || any;
     if (!any && clbList->Count() > 0) {
+        const rtl::TFreeWatch self(this);
         MessageDlg(FNoSelectionWarning, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        if (self.Gone()) return;
         if (clbList->ItemIndex() >= 0) clbList->SetChecked(clbList->ItemIndex(), true);
         FCanHide = true;
     }
@@ -214,7 +217,12 @@ void TUxDBGrid::ShowColumnsDialog()
         form->cbWithFieldName->SetCaption(FSelectColumnsDialogStrings.RealNamesOption);
         form->ButtonOK->SetCaption(FSelectColumnsDialogStrings.OK);
         form->SetNoSelectionWarning(FSelectColumnsDialogStrings.NoSelectionWarning);
+        // A handler inside the dialog may free the grid (or the dialog).
+        const rtl::TFreeWatch self(this);
+        const rtl::TFreeWatch dialog(form.get());
         form->ShowModal();
+        if (dialog.Gone()) form.release();
+        if (self.Gone()) return;
     }
     Invalidate();
 }

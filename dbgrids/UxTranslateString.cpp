@@ -5,6 +5,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace dbgrids {
 
@@ -53,9 +54,12 @@ std::string TUxTranslateString::VersionValue(int index)
     } catch (const ucl::EUclFileVersionInfoError& e) {
         if (e.Message() == "File contains no version information" || e.Message().rfind("The file ", 0) == 0) {
             FValues[index] = kFallbacks[index];
+            const rtl::TFreeWatch self(this);
+            const std::string value = FValues[index];
             gui::MessageDlg(std::string("The Default Root Value \"") + kMacros[index] + "\" has been replaced with \"" +
                                 kFallbacks[index] + "\".\nPlease change the value in the FileVersionInfo Project Properties.",
                             gui::TMsgDlgType::mtInformation, {gui::TMsgDlgBtn::mbOK});
+            if (self.Gone()) return value;
         } else {
             FValues[index].clear();  // the block has no such value: empty
         }

@@ -1406,6 +1406,7 @@ private:
     int ShownColSelectCount() const;
     void ColumnsRemovedForObjects(int colIndex, int cCount);
     class TSortJournal;
+    class TScratchRows;
     void QuickSortRange(int aCol, int left, int right);
     void QuickSortIndexedRange(int left, int right);
     void CopyToPivotRow(int aRow);

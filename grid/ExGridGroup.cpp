@@ -216,6 +216,11 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
         ++runs.back().Count;
         prev = std::move(v);
     }
+    // A handler asked for a text may have cut rows off: the runs end at the
+    // rows left.
+    const int end = RowCount() - FFixedFooters;
+    while (!runs.empty() && runs.back().First >= end) runs.pop_back();
+    if (!runs.empty()) runs.back().Count = std::min(runs.back().Count, end - runs.back().First);
     if (runs.empty()) {
         AddNode(DisplayToRealRow(FixedRows()), RowCount() - FFixedFooters - FixedRows());
         return;
@@ -242,10 +247,18 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
     for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
     InsertRowSet(at, afterAbove, true);
     std::size_t k = 0;
+    // A handler told of a row's change may cut rows off: the groups whose
+    // rows are gone are not made.
+    auto gone = [this, &placed](std::size_t at) { return placed[at] >= RowCount() - FFixedFooters; };
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (gp.Summary() && i > 0) StyleGroupSummary(placed[k++]);
+        if (gp.Summary() && i > 0) {
+            if (gone(k)) return;
+            StyleGroupSummary(placed[k++]);
+        }
+        if (gone(k)) return;
         const int h = placed[k++];
         AddNode(DisplayToRealRow(h), runs[i].Count + 1);
+        if (gone(k - 1)) return;
         // The node keeps the group's value for UnGroup: while grouped, column
         // calls may move or remove the header's text column, and a group
         // calculation may be written over it.
@@ -257,7 +270,7 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
             if (gp.HeaderTextColor() != gui::clNone) SetRowFontColor(h, gp.HeaderTextColor());
         }
     }
-    if (gp.Summary()) StyleGroupSummary(placed[k]);
+    if (gp.Summary() && !gone(k)) StyleGroupSummary(placed[k]);
 }
 
 // Marks a group's summary row and gives it the summary colours (unless it

@@ -341,13 +341,18 @@ static void QuickSortLoop(TExStringGrid& g, int left, int right, bool skipEqual,
                           const TBefore& afterPivot, const std::function<bool(int, int)>& equalRows,
                           const std::function<void(int)>& copyPivot, const std::function<void(int, int)>& swapRows)
 {
+    // A compare handler that changes the grid's rows ends the sort where it
+    // stands: the rows and the pivot row it would go on with are gone.
+    const int rows = g.RowCount();
+    auto changed = [&g, rows] { return g.RowCount() != rows; };
     while (left < right) {
         const int pivot = g.RowCount() - 2;
         copyPivot((left + right) / 2);
         int i = left, j = right;
         do {
-            while (pivotAfter(pivot, i) && i < right) ++i;
-            while (afterPivot(j, pivot) && left < j) --j;
+            while (!changed() && pivotAfter(pivot, i) && i < right) ++i;
+            while (!changed() && afterPivot(j, pivot) && left < j) --j;
+            if (changed()) return;
             if (i <= j) {
                 if (i != j && !(skipEqual && equalRows(i, j))) swapRows(i, j);
                 ++i;
@@ -361,6 +366,7 @@ static void QuickSortLoop(TExStringGrid& g, int left, int right, bool skipEqual,
             if (i < right) QuickSortLoop(g, i, right, skipEqual, pivotAfter, afterPivot, equalRows, copyPivot, swapRows);
             right = j;
         }
+        if (changed()) return;
     }
 }
 
@@ -397,6 +403,7 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
     const bool tiesByText =
         FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
     // CompareRows, the first column's cells read from the keys.
+    const int rows = RowCount();
     auto compare = [&](int a, int b) {
         int col = aCol;
         if (moves.Copies(a, b)) {
@@ -417,7 +424,7 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
                 moves.Need(a, b);
                 r = Sign(GetRawCellText(col, a).compare(GetRawCellText(col, b)));
             }
-            if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2) return r;
+            if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2 || RowCount() != rows) return r;
             ++col;
         }
     };
@@ -460,6 +467,7 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
     // holds the stored texts, not shown ones).
     const bool tiesByText =
         FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
+    const int rows = RowCount();
     // CompareRowsIndexed(0, a, b) == 1, with the keys.
     auto after = [&](int a, int b) {
         if (moves.Copies(a, b)) {
@@ -478,7 +486,7 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
             if (!IsIgnoredColumn(col))
                 r = moves.Column(*this, slot[depth], a, b, direction, FCompares,
                                  [&] { return CompareCells(col, a, b, direction); });
-            if (r != 0 || !FSortSettings->Full()) return (desc ? -r : r) == 1;
+            if (r != 0 || !FSortSettings->Full() || RowCount() != rows) return (desc ? -r : r) == 1;
         }
         return false;
     };
@@ -491,29 +499,55 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
                   });
 }
 
-namespace {
-
 // Three scratch rows below the rows (the pivot row among them), taken away
-// again however the sort ends.
-struct TScratchRows {
-    TExStringGrid& G;
-    explicit TScratchRows(TExStringGrid& g) : G(g)
+// again however the sort ends.  A compare handler may change the rows in the
+// middle: the scratch rows are then found by their storage slots, which
+// travel with them, and only they are taken away (the handler's rows stay).
+class TExStringGrid::TScratchRows {
+public:
+    explicit TScratchRows(TExStringGrid& g) : G(g), Rows(g.RowCount())
     {
-        const int rows = G.RowCount();
-        G.gui::TCustomGrid::SetRowCount(rows + 3);
-        for (int r = rows; r < rows + 3; ++r) Empty(r);
-        G.SetNormalRowCount(rows);
+        G.gui::TCustomGrid::SetRowCount(Rows + 3);
+        for (int r = Rows; r < Rows + 3; ++r) {
+            Empty(r);
+            Slots.push_back(G.RowSlot(r));
+        }
+        G.SetNormalRowCount(Rows);
     }
+    TScratchRows(const TScratchRows&) = delete;
+    TScratchRows& operator=(const TScratchRows&) = delete;
     ~TScratchRows() noexcept(false)
     {
         Gate.Run([this] {
-            const int rows = G.RowCount() - 3;
-            for (int r = rows; r < rows + 3; ++r) Empty(r);
+            const std::vector<int> scratch = ScratchRowsLeft();
+            for (int r : scratch) Empty(r);
+            // Each to the end (from the last one up, so that the others keep
+            // their index), then cut off.
+            const int count = G.RowCount();
+            for (std::size_t k = scratch.size(); k-- > 0;) {
+                const int to = count - 1 - static_cast<int>(scratch.size() - 1 - k);
+                if (scratch[k] != to) G.gui::TCustomGrid::MoveRowBlock(scratch[k], 1, to);
+            }
+            const int rows = std::max(count - static_cast<int>(scratch.size()), 1);
             G.gui::TCustomGrid::SetRowCount(rows);
             G.SetNormalRowCount(rows);
         });
     }
-    rtl::TCallOutGate Gate;  // emptying the rows may reach the editor's look
+    // Whether the rows are still those the sort started on.
+    bool RowsKept() const { return G.RowCount() == Rows + 3; }
+
+private:
+    // The display rows that still hold a scratch row, ascending.
+    std::vector<int> ScratchRowsLeft() const
+    {
+        std::vector<int> rows;
+        if (RowsKept() && G.RowSlot(Rows) == Slots[0] && G.RowSlot(Rows + 1) == Slots[1] &&
+            G.RowSlot(Rows + 2) == Slots[2])
+            return {Rows, Rows + 1, Rows + 2};
+        for (int r = 0; r < G.RowCount(); ++r)
+            if (std::find(Slots.begin(), Slots.end(), G.RowSlot(r)) != Slots.end()) rows.push_back(r);
+        return rows;
+    }
     // Objects there are only copies (or leftovers of removed rows): the
     // slots are emptied without freeing them.
     void Empty(int r)
@@ -523,9 +557,12 @@ struct TScratchRows {
             G.SetRawCellText(c, r, "");
         }
     }
-};
 
-} // namespace
+    TExStringGrid& G;
+    const int Rows;
+    std::vector<int> Slots;
+    rtl::TCallOutGate Gate;  // emptying the rows may reach the editor's look
+};
 
 // The public quicksorts keep to the data rows: the fixed rows, the footers
 // and the scratch rows beyond the last row are never sorted in.
@@ -592,8 +629,10 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
     auto restore = rtl::OnScopeExitCallingOut([this, &texts0, &objects0, top] {
         if (!texts0.empty()) {
-            for (int r = 0; r < static_cast<int>(texts0.size()); ++r) SetRawObject(0, r, nullptr);
-            for (int r = 0; r < static_cast<int>(texts0.size()); ++r) {
+            // (Up to the rows a compare handler left.)
+            const int kept = std::min(static_cast<int>(texts0.size()), RowCount());
+            for (int r = 0; r < kept; ++r) SetRawObject(0, r, nullptr);
+            for (int r = 0; r < kept; ++r) {
                 SetRawCellText(0, r, texts0[static_cast<std::size_t>(r)]);
                 SetRawObject(0, r, objects0[static_cast<std::size_t>(r)]);
                 if (auto* p = dynamic_cast<TCellProperties*>(objects0[static_cast<std::size_t>(r)])) p->SetOwnerRow(r);
@@ -621,7 +660,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
             int deepest = 0;
             for (int r = first; r < rows; ++r)
                 if (IsNode(r)) deepest = std::max(deepest, GetNodeLevel(r));
-            for (int r = first; r < rows; ++r) {
+            for (int r = first; r < rows && scratch.RowsKept(); ++r) {
                 if (!IsNode(r) || GetNodeLevel(r) != deepest || GetNodeState(r)) continue;
                 const int span = GetNodeSpan(r);
                 if (span < 3) continue;

@@ -25,7 +25,8 @@ namespace grid {
 // stayed.  A sort taken back gives every block back where it was.
 class TExStringGrid::TSortJournal {
 public:
-    explicit TSortJournal(TExStringGrid& g, bool keepBlocks = false) : G(g), Outer(g.FSortJournal)
+    explicit TSortJournal(TExStringGrid& g, bool keepBlocks = false)
+        : G(g), Outer(g.FSortJournal), StartRows(g.RowCount())
     {
         if (keepBlocks) {
             SingleColumn = G.FSortSettings->SingleColumn();
@@ -39,14 +40,17 @@ public:
     ~TSortJournal()
     {
         G.FSortJournal = nullptr;
+        // A handler that changed the rows took the sort's rows with it: the
+        // exchanges would mix its rows up, and they stay as it left them.
         if (!Finished) {
             rtl::TRestoreOnExit swapCount(G.FSwaps);
             // The exchange is its own inverse; an override that raises while
             // taking back cannot stop the exception already on its way.
-            for (auto it = Swaps.rbegin(); it != Swaps.rend(); ++it) try {
-                    G.SortSwapRows(it->first, it->second);
-                } catch (...) {
-                }
+            if (G.RowCount() == StartRows)
+                for (auto it = Swaps.rbegin(); it != Swaps.rend(); ++it) try {
+                        G.SortSwapRows(it->first, it->second);
+                    } catch (...) {
+                    }
             try {
                 Blocks.reset();
             } catch (...) {
@@ -77,6 +81,7 @@ private:
     TExStringGrid& G;
     std::vector<std::pair<int, int>>* Outer;
     std::vector<std::pair<int, int>> Swaps;
+    const int StartRows;
     bool Finished = false;
     bool SingleColumn = false;
     int Rows = 0;

@@ -14,6 +14,7 @@
 #include "platform/gui/JpegImage.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridio {
 
@@ -538,11 +539,13 @@ void TDBExGrid::LinkUpdateData()
 void TDBExGrid::AddAllFields()
 {
     if (!DataSource()) {
+        // pump: the call returns right after the box
         gui::ShowMessage("Cannot add fields. No datasource assigned");
         return;
     }
     db::TDataSet* ds = LinkedDataSet();
     if (!ds) {
+        // pump: the call returns right after the box
         gui::ShowMessage("Cannot add fields. No dataset specified for datasource");
         return;
     }
@@ -562,7 +565,11 @@ void TDBExGrid::AddAllFields()
 
 void TDBExGrid::RemoveAllFields()
 {
-    if (Designing() && !FColumnCollection->HasFieldsDefined()) gui::ShowMessage("No fields specified");
+    if (Designing() && !FColumnCollection->HasFieldsDefined()) {
+        const rtl::TFreeWatch self(this);
+        gui::ShowMessage("No fields specified");
+        if (self.Gone()) return;
+    }
     for (int i = 0; i < FColumnCollection->Count(); ++i) {
         TDBGridColumnItem* item = FColumnCollection->Items(i);
         if (item->Header() == item->FieldName()) item->FHeader.clear();

@@ -26,6 +26,8 @@
 // report root and the class registrations).
 #pragma once
 
+#include <new>
+
 #include "report/qlrClassOptions.h"
 
 namespace rtl {
@@ -129,6 +131,11 @@ class TqlrReport : public TqlrComponent {
 public:
     explicit TqlrReport(rtl::TComponent* owner);
     ~TqlrReport() override;
+    // A report deleted while one of its operations holds it (a handler of
+    // its run, its print job or its preview deletes it) is let go as by its
+    // owner: the operation stops as cancelled, and its hold frees the report
+    // when it ends.  Otherwise the report is destroyed at once.
+    static void operator delete(TqlrReport* report, std::destroying_delete_t);
 
     rtl::TStringList* Errors() const { return FErrors.get(); }
     TqlrVariables* Variables() const { return FVariables.get(); }

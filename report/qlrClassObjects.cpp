@@ -20,6 +20,7 @@
 #include "report/qlrVariables.h"
 #include "report/qlrXMLSerializer.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/OwnerHold.h"
 
 namespace qlr {
 
@@ -393,6 +394,17 @@ TqlrVariables& GlobalVariables()
     return globals;
 }
 
+void TqlrReport::operator delete(TqlrReport* report, std::destroying_delete_t)
+{
+    if (rtl::IsHeldThroughOwner(report)) {
+        rtl::MarkLetGoByOwner(report);
+        report->SetTerminated(true);
+        return;
+    }
+    report->~TqlrReport();
+    ::operator delete(report);
+}
+
 TqlrReport::~TqlrReport()
 {
     FTimer.reset();
@@ -551,6 +563,7 @@ void ReportErrorHandler(TqlrReport* report, const std::string& message)
 {
     TqlrSilentMode mode = report ? report->EngineOptions()->NewSilentMode : TqlrSilentMode::simMessageBoxes;
     switch (mode) {
+    // pump: the last step; nothing of the report is touched after the box
     case TqlrSilentMode::simMessageBoxes: ShowReportError(message); break;
     case TqlrSilentMode::simReThrow: throw rtl::Exception(message);
     case TqlrSilentMode::simSilent: break;

@@ -14,6 +14,7 @@
 #include "report/qlrUtils.h"
 #include "report/qlrXML.h"
 #include "report/qlrXMLSerializer.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -166,13 +167,20 @@ bool TqlrReportOptions::CheckPassword()
 {
     if (Password.empty() || Password == PrevPassword) return true;
     std::string typed;
-    if (OutputServices().InputPassword(typed) && typed == Password) {
+    // The password is asked in a modal dialog: a handler there may free the
+    // report these options belong to.
+    const bool reported = FReport != nullptr;
+    const rtl::TFreeWatch report(FReport);
+    const bool given = OutputServices().InputPassword(typed);
+    if (reported && report.Gone()) return false;
+    if (given && typed == Password) {
         PrevPassword = Password;
         return true;
     }
     if (FReport) {
         FReport->Errors()->Add("Invalid password");
         if (FReport->EngineOptions()->NewSilentMode == TqlrSilentMode::simMessageBoxes)
+            // pump: the call returns right after the box
             ShowReportError(GetResources().Get("clErrors") + "\r\n" + FReport->Errors()->Text());
     }
     return false;

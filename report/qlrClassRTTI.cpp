@@ -294,6 +294,7 @@ std::vector<ClassBinding> Bindings()
         {Cls<TqlrPage>(), "TqlrComponent", {}},
         {Cls<TqlrReportPage>(), "TqlrPage", {}},
         {Cls<TqlrDialogPage>(), "TqlrPage",
+         // pump: the binding returns the page's answer and touches nothing after it
          {Method<TqlrDialogPage>("function ShowModal: Integer", [](TqlrDialogPage* p, H*) { return p->ShowModal(); }),
           Prop<TqlrDialogPage>("ModalResult", "Integer", [](TqlrDialogPage* p) { return p->ModalResult(); },
                                [](TqlrDialogPage* p, const Variant& v) { p->SetModalResult(v.AsInteger()); })}},

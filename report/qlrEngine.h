@@ -170,6 +170,7 @@ private:
     void CollectVerticalCells(TqlrBand* holder);
     void RunVerticalBands(const std::vector<TqlrBand*>& bands);
     void ShowVBand(TqlrBand* band);
+    void ShowVBandCells(TqlrBand* band, TqlrBand* holder);
     void OutputVerticalCells(TqlrBand* holder);
     long double ColumnX(int column) const;
 

@@ -15,6 +15,7 @@
 #include "report/qlrClass.h"
 #include "report/qlrDMPClass.h"
 #include "report/qlrEngine.h"
+#include "report/qlrEngineViews.h"
 
 namespace qlr {
 
@@ -179,45 +180,6 @@ void TqlrEngine::OutputBand(TqlrBand* band)
 
 // --- preparing and finishing ---------------------------------------------------------------
 
-namespace {
-
-// The views of a band as one step walks them, each watched: a caller's
-// per-object handler (OnBeforePrint, OnAfterPrint, a value asked for) may
-// delete a view of the band, which is skipped from then on.
-class TWatchedViews {
-public:
-    explicit TWatchedViews(const std::vector<TqlrReportComponent*>& views) : FViews(views)
-    {
-        FWatches.reserve(views.size());
-        for (TqlrReportComponent* v : views) FWatches.push_back(std::make_unique<rtl::TFreeWatch>(v));
-    }
-    std::size_t Count() const { return FViews.size(); }
-    // The view, or null once it was deleted.
-    TqlrReportComponent* At(std::size_t i) const { return FWatches[i]->Gone() ? nullptr : FViews[i]; }
-    bool Deleted(const void* view) const
-    {
-        for (std::size_t i = 0; i < Count(); ++i)
-            if (FViews[i] == view && !At(i)) return true;
-        return false;
-    }
-    // Those of the given views (taken from these) not deleted since.
-    template <class T>
-    std::vector<T*> StillThere(const std::vector<T*>& some) const
-    {
-        std::vector<T*> kept;
-        for (T* v : some)
-            for (std::size_t i = 0; i < Count(); ++i)
-                if (FViews[i] == v && At(i)) kept.push_back(v);
-        return kept;
-    }
-
-private:
-    std::vector<TqlrReportComponent*> FViews;
-    std::vector<std::unique_ptr<rtl::TFreeWatch>> FWatches;
-};
-
-} // namespace
-
 void TqlrEngine::PrepareBand(TqlrBand* band)
 {
     TqlrReport* report = Report();
@@ -236,7 +198,7 @@ void TqlrEngine::PrepareBand(TqlrBand* band)
         objects.size() > static_cast<std::size_t>(band->OriginalObjectsCount))
         objects.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
     std::vector<TqlrSubreport*> onParent;
-    const TWatchedViews views(objects);
+    const TqlrWatchedViews views(objects);
     for (std::size_t i = 0; i < views.Count(); ++i) {
         StopIfDeleted();
         TqlrReportComponent* obj = views.At(i);
@@ -305,7 +267,7 @@ void TqlrEngine::FinishBand(TqlrBand* band)
     if (cellHolder && band->OriginalObjectsCount >= 0 &&
         objects.size() > static_cast<std::size_t>(band->OriginalObjectsCount))
         objects.resize(static_cast<std::size_t>(band->OriginalObjectsCount));
-    const TWatchedViews views(objects);
+    const TqlrWatchedViews views(objects);
     if (band->Visible())
         for (std::size_t i = 0; i < views.Count(); ++i) {
             if (TqlrReportComponent* obj = views.At(i)) report->DoAfterPrint(obj);

@@ -154,6 +154,8 @@ bool TqlrEngine::Terminated() const { return Report()->Terminated(); }
 void TqlrEngine::ServeMessages()
 {
     Report()->ServeMessages();
+    // A handler there may have deleted a band or a data set the run walks.
+    StopIfDeleted();
 }
 
 const std::vector<TqlrBand*>& TqlrEngine::PageSubBands(TqlrReportPage* page, bool vertical)

@@ -4,6 +4,7 @@
 // than the page.
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
+#include "report/qlrEngineViews.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace qlr {
@@ -123,24 +124,7 @@ void TqlrEngine::ShowVBand(TqlrBand* band)
                 FCurBand = isFooter ? band : holder;
             }
         }
-        const std::vector<TqlrComponent*> objects = band->Objects();
-        for (TqlrComponent* c : objects) {
-            auto* obj = dynamic_cast<TqlrReportComponent*>(c);
-            if (!obj || obj->OriginalBand() != holder) continue;
-            report->CurObject = obj;
-            obj->BeforePrint();
-            report->DoBeforePrint(obj);
-            if (obj->Visible()) obj->GetData();
-            auto* cell = dynamic_cast<TqlrReportComponent*>(obj->ClassType()->Create(nullptr));
-            if (cell) {
-                cell->Assign(obj);
-                cell->SetOriginalComponent(obj->OriginalComponent());
-                cell->SetAliasName(obj->AliasName());
-                cell->SetParent(holder);
-                cell->SetLeftDirect(obj->Left() + CurX);
-            }
-            obj->AfterPrint();
-        }
+        ShowVBandCells(band, holder);
         CurX += band->Width();
     }
     report->CurObject = band;
@@ -150,6 +134,50 @@ void TqlrEngine::ShowVBand(TqlrBand* band)
     StopIfDeleted();
     if (isData) FAggregates->AddValue(band, CurVColumn);
     if (isFooter) FAggregates->Reset(band);
+}
+
+// The cells of the band's views that cross the holder, each a copy of the
+// view evaluated now, put into the holder at the band's place.  A view's
+// handler may delete a view (skipped from then on), the band, the holder
+// or a data set (the run stops, naming it).
+void TqlrEngine::ShowVBandCells(TqlrBand* band, TqlrBand* holder)
+{
+    TqlrReport* report = Report();
+    std::vector<TqlrReportComponent*> views;
+    for (TqlrComponent* c : band->Objects())
+        if (auto* obj = dynamic_cast<TqlrReportComponent*>(c); obj && obj->OriginalBand() == holder)
+            views.push_back(obj);
+    const TqlrWatchedViews watched(views);
+    // Whether view i is gone; the current object is then no longer it.
+    auto gone = [&](std::size_t i) {
+        if (watched.At(i)) return false;
+        if (report->CurObject == views[i]) report->CurObject = nullptr;
+        return true;
+    };
+    for (std::size_t i = 0; i < watched.Count(); ++i) {
+        StopIfDeleted();
+        TqlrReportComponent* obj = watched.At(i);
+        if (!obj) continue;
+        report->CurObject = obj;
+        obj->BeforePrint();
+        if (gone(i)) continue;
+        report->DoBeforePrint(obj);
+        if (gone(i)) continue;
+        StopIfDeleted();
+        if (obj->Visible()) obj->GetData();
+        if (gone(i)) continue;
+        StopIfDeleted();
+        if (auto* cell = dynamic_cast<TqlrReportComponent*>(obj->ClassType()->Create(nullptr))) {
+            cell->Assign(obj);
+            cell->SetOriginalComponent(obj->OriginalComponent());
+            cell->SetAliasName(obj->AliasName());
+            cell->SetParent(holder);
+            cell->SetLeftDirect(obj->Left() + CurX);
+        }
+        obj->AfterPrint();
+        if (gone(i)) continue;
+    }
+    StopIfDeleted();
 }
 
 void TqlrEngine::OutputVerticalCells(TqlrBand* holder)

@@ -16,6 +16,7 @@ public:
     bool InputPassword(std::string& password) override
     {
         password.clear();
+        // pump: the answer is the last step; the caller watches its report
         return gui::InputQuery("Password", "Enter the password:", password);
     }
     // Until report output brings its table: the sizes the report model

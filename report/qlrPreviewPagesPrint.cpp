@@ -439,6 +439,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
         if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
         if (shown.size() < filter->PageNumbers.size()) shown += "...";
+        // pump: the call returns right after the box
         ShowReportError("\"" + shown + "\" is not a list of pages (such as 1-3, 5).");
         return false;
     }

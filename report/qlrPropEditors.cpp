@@ -1,7 +1,9 @@
 // The standard property editors and their start-up registrations.
 #include "report/qlrPropEditors.h"
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/rtl/IdentMaps.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -162,11 +165,34 @@ void TqlrColorProperty::GetValues()
     for (const char* ident : kColorIdents) AddListValue(ident);
 }
 
+namespace {
+
+// The components a property editor edits, watched while its modal dialog
+// is open: a handler there may free one of them.
+class TEditedWatch {
+public:
+    explicit TEditedWatch(const std::vector<rtl::TObject*>& objects)
+    {
+        for (rtl::TObject* o : objects)
+            if (auto* c = dynamic_cast<rtl::TComponent*>(o)) FWatches.push_back(std::make_unique<rtl::TFreeWatch>(c));
+    }
+    bool Gone() const
+    {
+        return std::any_of(FWatches.begin(), FWatches.end(), [](const auto& w) { return w->Gone(); });
+    }
+
+private:
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> FWatches;
+};
+
+} // namespace
+
 bool TqlrColorProperty::Edit()
 {
     gui::TColorDialog dialog(nullptr);
     dialog.Color = static_cast<gui::TColor>(ReadOrdValue());
-    if (!dialog.Execute()) return false;
+    const TEditedWatch edited(FCompList);
+    if (!dialog.Execute() || edited.Gone()) return false;
     WriteOrdValue(dialog.Color);
     return true;
 }
@@ -206,7 +232,8 @@ bool TqlrFontProperty::Edit()
     if (!font) return false;
     gui::TFontDialog dialog(nullptr);
     dialog.SetFont(font);
-    if (!dialog.Execute()) return false;
+    const TEditedWatch edited(FCompList);
+    if (!dialog.Execute() || edited.Gone()) return false;
     for (std::size_t i = 0; i < FCompList.size(); ++i)
         if (auto* f = dynamic_cast<gui::TFont*>(FPropList[i]->GetObject(FCompList[i]))) f->Assign(dialog.Font());
     return true;

@@ -189,11 +189,13 @@ void ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCoun
 
 void ShowReportError(const std::string& text)
 {
+    // pump: the box is all of it; its callers hold the pump
     gui::GetDialogService().MessageBox(text, GetResources().Get("mbError"), gui::MB_OK | gui::MB_ICONERROR);
 }
 
 void ShowReportInfo(const std::string& text)
 {
+    // pump: the box is all of it; its callers hold the pump
     gui::GetDialogService().MessageBox(text, GetResources().Get("mbInfo"), gui::MB_OK | gui::MB_ICONINFORMATION);
 }
 

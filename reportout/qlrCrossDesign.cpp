@@ -296,6 +296,7 @@ void TqlrCustomCrossView::ContainerMouseUp(gui::TControl*, int x, int y)
     FGridUsed = nullptr;
     if (was && AutoSize && (std::abs(x - FFirstMousePos.X) > 5 || std::abs(y - FFirstMousePos.Y) > 5) &&
         gui::Application)
+        // pump: the last step of the mouse-up
         gui::Application->MessageBox(GetResources().Get("crResize"), GetResources().Get("mbInfo"),
                                      gui::MB_OK | gui::MB_ICONINFORMATION);
 }

@@ -10,6 +10,7 @@
 #include "platform/sys/XdgFolders.h"
 #include "report/qlrRes.h"
 #include "reportout/qlrFormParts.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -110,6 +111,7 @@ bool TqlrCrossEditor::Edit()
     auto* cross = dynamic_cast<TqlrCustomCrossView*>(FComponent);
     if (!cross) return false;
     TqlrCrossEditorForm form(nullptr, cross);
+    // pump: the answer is the last step; the form is this call's own
     return form.ShowModal() == gui::mrOk;
 }
 
@@ -222,6 +224,7 @@ void TqlrCrossEditorForm::TellUnreadableStyleFile(const std::string& file, const
         text += "The built-in styles are shown.";
     else
         text += "The file is kept as \"" + aside + "\"; the built-in styles are shown.";
+    // pump: the last step; the form telling it is its caller's own (Edit)
     gui::MessageDlg(text, gui::TMsgDlgType::mtWarning, {gui::TMsgDlgBtn::mbOK});
 }
 
@@ -371,7 +374,8 @@ TqlrCrossEditorForm::TqlrCrossEditorForm(rtl::TComponent* owner, TqlrCustomCross
     save->SetImageIndex(0);
     save->OnClick = [this](rtl::TObject*) {
         std::string name;
-        if (gui::InputQuery("Save style...", ResOr("crStName", "Style name:"), name)) SaveStyle(name);
+        const rtl::TFreeWatch self(this);
+        if (gui::InputQuery("Save style...", ResOr("crStName", "Style name:"), name) && !self.Gone()) SaveStyle(name);
     };
     StylePopup->Items()->Add(save);
     StyleB->OnClick = [this](rtl::TObject*) {

@@ -99,6 +99,7 @@ public:
     void Show(bool modal) override
     {
         if (modal)
+            // pump: the last step; the adapter goes with the report's run after it
             FForm->ShowModal();
         else
             FForm->Show();
@@ -119,6 +120,7 @@ public:
     {
         password.clear();
         TqlrPasswordForm form(nullptr);
+        // pump: only the form, this call's own, is read after it; the caller watches its report
         if (form.ShowModal() != gui::mrOk) return false;
         password = form.PasswordE->Text();
         return true;
@@ -151,6 +153,7 @@ public:
         TqlrPrintDialog dialog(nullptr);
         dialog.AReport = report;
         dialog.ADuplexMode = duplex;
+        // pump: only the dialog, this call's own, is read after it; the caller watches its report
         const int result = dialog.ShowModal();
         if (result == gui::mrOk) duplex = dialog.ADuplexMode;
         return result;

@@ -8,6 +8,7 @@
 
 #include "report/qlrRes.h"
 #include "reportout/qlrFormParts.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -186,7 +187,9 @@ TqlrPDFExportDialog::TqlrPDFExportDialog(rtl::TComponent* owner) : gui::TForm(ow
         for (gui::TEdit* password : {OwnPassE, UserPassE}) {
             if (PasswordToDocEncoding(password->Text(), bytes)) continue;
             canClose = false;
+            const rtl::TFreeWatch self(this);
             gui::MessageDlg(PasswordEncodingMessage(), gui::TMsgDlgType::mtError, {gui::TMsgDlgBtn::mbOK});
+            if (self.Gone()) return;
             PageControl1->SetActivePage(SecurityPage);
             if (password->CanFocus()) password->SetFocus();
             return;

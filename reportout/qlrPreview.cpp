@@ -19,6 +19,7 @@
 #include "reportout/qlrPreviewForm.h"
 #include "reportout/qlrReportDialogs.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -579,7 +580,8 @@ void TqlrPreview::SaveToFile()
     dialog.Options += gui::TOpenOption::ofNoChangeDir;
     dialog.Filter = PreparedReportFilter();
     PrepareFileDialog(dialog, {Report, true, ".qp3"});
-    if (!dialog.Execute()) return;
+    const rtl::TFreeWatch self(this);
+    if (!dialog.Execute() || self.Gone()) return;
     FWorkspace->Repaint();
     SaveToFile(rtl::ChangeFileExt(dialog.FileName, ".qp3"));
 }
@@ -605,7 +607,8 @@ void TqlrPreview::LoadFromFile()
     dialog.Options = {gui::TOpenOption::ofHideReadOnly, gui::TOpenOption::ofNoChangeDir};
     dialog.Filter = PreparedReportFilter();
     PrepareFileDialog(dialog, {Report, false, ".qp3"});
-    if (!dialog.Execute()) return;
+    const rtl::TFreeWatch self(this);
+    if (!dialog.Execute() || self.Gone()) return;
     FWorkspace->Repaint();
     LoadFromFile(dialog.FileName);
 }
@@ -680,7 +683,10 @@ void TqlrPreview::PageSetupDlg()
     TqlrPageSettingsForm dialog(gui::Application);
     dialog.SetReport(Report);
     dialog.SetPage(page);
-    if (dialog.ShowModal() != gui::mrOk) return;
+    // A handler inside the dialog may free the preview or its report.
+    const rtl::TFreeWatch self(this);
+    const rtl::TFreeWatch report(Report);
+    if (dialog.ShowModal() != gui::mrOk || self.Gone() || report.Gone() || !PreviewPages) return;
     if (dialog.NeedRebuild()) {
         for (int i = 0; i < Report->GetPagesCount(); ++i) {
             auto* p = dynamic_cast<TqlrReportPage*>(Report->GetPages(i));
@@ -717,7 +723,10 @@ void TqlrPreview::Cancel()
 void TqlrPreview::Find()
 {
     TqlrSearchDialog dialog(gui::Application);
-    if (dialog.ShowModal() == gui::mrOk) {
+    const rtl::TFreeWatch self(this);
+    const int answer = dialog.ShowModal();
+    if (self.Gone()) return;
+    if (answer == gui::mrOk) {
         TqlrTextSearch& s = TextSearch();
         s.Text = dialog.TextE->Text();
         s.CaseSensitive = dialog.CaseCB->Checked();

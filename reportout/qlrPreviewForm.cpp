@@ -138,6 +138,7 @@ TqlrPreviewForm::TqlrPreviewForm(rtl::TComponent* owner) : gui::TForm(owner)
     ThumbB = AddButton(5, Res(130), Res(131), nullptr);
     ThumbB->SetStyle(gui::TToolButtonStyle::tbsCheck);
     ThumbB->OnClick = [this, p](rtl::TObject*) { p->SetThumbnailVisible(ThumbB->Down()); };
+    // pump: the button's last step
     PageSettingsB = AddButton(7, Res(120), Res(121), [p] { p->PageSetupDlg(); });
     DesignerB = AddButton(21, Res(132), Res(133), [p] { p->Edit(); });
     Sep5 = ToolBar->AddSeparator();

@@ -358,6 +358,7 @@ void TqlrPreviewWorkspace::ContinueTextSearch()
         s.LastFoundRecord = -1;
         ++SearchPage;
     }
+    // pump: the last step of the search
     ShowReportInfo(GetResources().Get("clStrNotFound"));
 }
 

@@ -9,6 +9,7 @@
 #include "reportout/qlrFileDialogs.h"
 #include "reportout/qlrFormParts.h"
 #include "reportout/qlrPrinter.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -251,7 +252,11 @@ bool TqlrPrintDialog::CloseQuery()
             p->FFileName.clear();
             if (FileCB->Checked()) {
                 PrepareFileDialog(*FileDlg, {AReport, true, ".prn"});
-                if (FileDlg->Execute())
+                // A handler inside the file dialog may free this dialog.
+                const rtl::TFreeWatch self(this);
+                const bool chosen = FileDlg->Execute();
+                if (self.Gone()) return false;
+                if (chosen)
                     p->FFileName = rtl::ChangeFileExt(FileDlg->FileName, ".prn");
                 else
                     SetModalResult(gui::mrCancel);

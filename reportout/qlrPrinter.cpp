@@ -342,6 +342,7 @@ bool TqlrPrinter::UpdateDeviceCaps()
     const gui::TPrinterCaps c = FDevice->Caps();
     FDPI = {c.LogPixelsX, c.LogPixelsY};
     if (FDPI.X == 0 || FDPI.Y == 0) {
+        // pump: the call returns right after the box
         ShowReportError("Printer selected is not valid");
         return false;
     }

@@ -103,6 +103,7 @@ void TqlrProgress::Execute(int maxValue, const std::string& msg, bool canceled, 
         int t = std::min(std::max(Top(), area.Top), area.Bottom - Height());
         SetBounds(l, t, Width(), Height());
     }
+    // pump: the last step
     Pump();
 }
 
@@ -122,6 +123,7 @@ void TqlrProgress::SetPosition(int value)
     FPosition = value;
     Bar->SetPosition(value);
     if (Visible()) BringToFront();
+    // pump: the last step
     Pump();
 }
 

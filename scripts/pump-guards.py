@@ -16,7 +16,8 @@ a comment "// pump: <why>" on its line or the line above.
 
 The pumps: the platform's own (ProcessMessages, ProcessMessage,
 HandleMessage, WaitMessage, ProcessMessagesAndSleep, the toolkit's
-processEvents) and the libraries' wrappers of them (found: a function of
+processEvents; the modal loops: ShowModal, the toolkit's exec, the message
+boxes, the input query and a dialog's Execute) and the libraries' wrappers of them (found: a function of
 the libraries named as one, Pump..., ...Messages, KeepDrawing, whose body
 calls a pump is a pump to its callers).
 The platform's folder defines them and is not read; neither is the
@@ -37,7 +38,11 @@ _spec.loader.exec_module(flags)
 
 LIBRARIES = [lib for lib in flags.LIBRARIES if lib not in ("platform", "app")]
 PLATFORM_PUMPS = {"ProcessMessages", "ProcessMessage", "HandleMessage", "WaitMessage", "ProcessMessagesAndSleep",
-                  "processEvents"}
+                  "processEvents",
+                  # Modal loops: a modal form or dialog runs a nested pump until it closes, and the
+                  # message boxes and the input query are modal dialogs.
+                  "ShowModal", "exec", "MessageDlg", "MessageDlgPos", "ShowMessage", "MessageBox", "InputQuery",
+                  "InputBox"}
 # Wrappers that test the watch themselves and turn a lost owner into the
 # operation's stop flag.
 STOPPING_WRAPPERS = {"ServeMessages"}
@@ -58,8 +63,15 @@ ALLOWED = {
 KNOWN_PENDING = {}
 
 CALL = re.compile(r"(?<![\w~])([A-Za-z_]\w*)\s*\(")
-# The name of a function that exists to let messages through.
-WRAPPER_NAME = re.compile(r"Pump|Messages|KeepDrawing")
+# A common dialog's Execute runs a modal loop too; the name is too common to
+# count alone, so it counts called on a receiver named as a dialog.
+DIALOG_RECEIVER = re.compile(r"(?:[Dd]ialog|[Dd]lg)\w*\s*(?:\.|->)\s*$")
+# An unqualified call inside a method of a class that has its own method of
+# the name (a preview's ShowMessage shows a panel) is not the platform's.
+QUALIFIED = re.compile(r"(?:::|\.|->)\s*$")
+# The name of a function that exists to let messages through, or to show a
+# modal form, dialog or message box and answer what the user chose.
+WRAPPER_NAME = re.compile(r"Pump|Messages|KeepDrawing|ShowModal|Dialog$|Dlg$|^ShowReport|^Confirm|^InputPassword$")
 
 
 def library_files(root):
@@ -84,24 +96,39 @@ def pump_names(files):
     changed = True
     while changed:
         changed = False
-        for rel, name, number, callee in unguarded_calls(files, pumps):
+        # A "// pump:" comment in a wrapper says why the wrapper itself
+        # touches nothing after its pump; its callers still hold the pump.
+        for rel, name, number, callee in unguarded_calls(files, pumps, reasons=False):
             if short(name) not in pumps and WRAPPER_NAME.search(short(name)) and not allowed(rel, name):
                 pumps.add(short(name))
                 changed = True
     return pumps
 
 
-def unguarded_calls(files, pumps):
-    """(file, function, line, pump called) for each call of a pump that nothing after it checks."""
+def unguarded_calls(files, pumps, reasons=True):
+    """(file, function, line, pump called) for each call of a pump that nothing after it checks (nor, with
+    reasons, a "// pump:" comment explains)."""
     for rel, raw, text in files:
         raw_lines = raw.split("\n")
-        for name, _, body, _ in flags.bodies(text):
+        functions = list(flags.bodies(text))
+        # A class's own method named as a platform pump that lets no message
+        # through itself.
+        own = {name for name, _, body, _ in functions
+               if "::" in name and short(name) in PLATFORM_PUMPS
+               and not any(c in pumps for _, line in body for c in CALL.findall(line))}
+        for name, _, body, _ in functions:
             for k, (number, line) in enumerate(body):
                 for m in CALL.finditer(line):
                     callee = m.group(1)
-                    if callee not in pumps or callee == short(name):
+                    before = line[:m.start()]
+                    if callee == "Execute" and DIALOG_RECEIVER.search(before):
+                        pass
+                    elif callee not in pumps or callee == short(name):
                         continue
-                    if not guarded(body, k, m.end(), callee) and not has_reason(raw_lines, number):
+                    elif "::" in name and not QUALIFIED.search(before) and \
+                            name.rsplit("::", 1)[0] + "::" + callee in own:
+                        continue
+                    if not guarded(body, k, m.end(), callee) and not (reasons and has_reason(raw_lines, number)):
                         yield rel, name, number, callee
 
 

@@ -789,6 +789,8 @@ TModalResult TCustomForm::ShowModal()
         throw rtl::EInvalidOperation("Cannot make a visible window modal");
     SetCaptureControl(nullptr);
     TCustomForm* previous = Screen->ActiveForm();
+    // A handler inside the loop may free the form that was active.
+    const rtl::TFreeWatch previousKept(previous);
     FFormState.Include(TFormStateItem::fsModal);
     FForm->frame->setWindowModality(Qt::ApplicationModal);
     FModalResult = mrNone;
@@ -796,7 +798,7 @@ TModalResult TCustomForm::ShowModal()
         if (FVisible) Hide();
         FFormState.Exclude(TFormStateItem::fsModal);
         FForm->frame->setWindowModality(Qt::NonModal);
-        if (previous && previous != this && previous->Visible()) Screen->SetActiveForm(previous);
+        if (previous && !previousKept.Gone() && previous != this && previous->Visible()) Screen->SetActiveForm(previous);
     };
     try {
         Show();

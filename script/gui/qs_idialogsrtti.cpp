@@ -73,12 +73,15 @@ Variant TqsDialogsFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             throw rtl::EInvalidOperation("Invalid message dialog type " + std::to_string(type));
         // Only the buttons a script can name (mbYes .. mbHelp).
         auto buttons = gui::TMsgDlgButtons::FromMask(static_cast<uint32_t>(Caller->GetParam(2).AsInteger()) & 0x7FF);
+        // pump: the answer is the last step
         return Variant(gui::MessageDlg(StrParam(Caller, 0), static_cast<gui::TMsgDlgType>(type), buttons,
                                        Caller->GetParam(3).AsInteger()));
     }
+    // pump: the answer is the last step
     if (n == "INPUTBOX") return Variant(gui::InputBox(StrParam(Caller, 0), StrParam(Caller, 1), StrParam(Caller, 2)));
     if (n == "INPUTQUERY") {
         std::string value = StrParam(Caller, 2);
+        // pump: only the script's call, which outlives it, is written after it
         bool ok = gui::InputQuery(StrParam(Caller, 0), StrParam(Caller, 1), value);
         Caller->SetParam(2, Variant(value));
         return Variant(ok);

@@ -18,6 +18,7 @@ void qsRegisterBindingModules()
     qsRegisterModule(&qsModuleFactory<TqsFormsFunctions>);
     // The interpreter's ShowMessage shows its text in the program's modal
     // message box (through the dialog service).
+    // pump: the box is all of the hook
     qsShowMessageHook = [](const std::string& msg) { gui::ShowMessage(msg); };
 }
 

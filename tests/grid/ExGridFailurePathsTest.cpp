@@ -532,6 +532,17 @@ TEST(ExGridFailurePaths, EveryEventIsFiredByAnOperationOrMarkedWithItsReason)
     }
 }
 
+// The operation again on the same grid, from the starting content, with
+// every probe quiet.
+void RunFromTheStart(TGridUnderTest& t, const TOperation& op)
+{
+    t.Fill();
+    op.Setup(t);
+    t.Settle();
+    t.Probes.Quiet();
+    op.Act(t);
+}
+
 // What one raising run left wrong ("" when the grid stayed whole).
 std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const std::string& event, int at)
 {
@@ -562,11 +573,7 @@ std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const s
     // editor closed that a whole run would have left open).
     t->Probes.Quiet();
     try {
-        t->Fill();
-        op.Setup(*t);
-        t->Settle();
-        t->Probes.Quiet();
-        op.Act(*t);
+        RunFromTheStart(*t, op);
         const std::map<std::string, int> calls = Notices(t->Probes.Calls());
         const std::string end = State(*t->G);
         t->Probes.Quiet();
@@ -1171,4 +1178,129 @@ TEST(ExGridFailurePaths, LeavingAnEmptyRowThatAHandlerDeletesLandsOnTheRowAimedA
         EXPECT_EQ(g->Row(), kRows - 2);
         EXPECT_EQ(g->Cells(1, g->Row()), kWords[kRows - 2]);
     }
+}
+
+// -- a handler cutting the grid down in the middle of an operation that walks rows
+
+namespace {
+
+// What a run whose handler cut the grid down to 3 rows left wrong ("" when
+// the grid is whole): the fixed row kept, every data row one of the rows
+// the grid had (no scratch or copied row, none twice), a sort leaving the
+// rows the handler left, the current cell inside, a paint, and the same
+// operation run again from the start ending as a clean run does.
+std::string CheckCutRun(const TOperation& op, const TReference& ref, const std::string& event, int at)
+{
+    auto t = std::make_unique<TGridUnderTest>();
+    op.Setup(*t);
+    t->Settle();
+    t->Probes.Quiet();
+    TFaultProbe& probe = ProbeOf(*t, event);
+    TExStringGrid* g = t->G;
+    probe.FreeAt = at;
+    probe.Free = [g] { g->SetRowCount(3); };
+    std::string wrong;
+    {
+        TAppExceptions app;
+        try {
+            op.Act(*t);
+        } catch (const std::exception& e) {
+            wrong += std::string(" raised ") + e.what() + ";";
+        }
+    }
+    if (g->FixedRows() != 1 || g->Cells(1, 0) != "h1") wrong += " the fixed row lost;";
+    const bool sort = std::string(op.Name).rfind("sort", 0) == 0;
+    if (sort && g->RowCount() != 3) wrong += " the sort left " + std::to_string(g->RowCount()) + " rows;";
+    std::set<std::string> words(std::begin(kWords), std::end(kWords)), seen;
+    const bool footerRow =
+        g->FloatingFooter()->Visible() && g->FloatingFooter()->FooterStyle() == TFooterStyle::fsFixedLastRow;
+    const int footers = std::max(g->FixedFooters(), footerRow ? 1 : 0);
+    for (int r = g->FixedRows(); r < g->RowCount() - footers; ++r) {
+        if (g->IsNode(r) || g->IsSummary(r)) continue;
+        const std::string w = g->Cells(1, r);
+        if (!words.count(w) || !seen.insert(w).second) wrong += " row " + std::to_string(r) + " [" + w + "];";
+    }
+    if (g->Row() < g->FixedRows() || g->Row() >= g->RowCount() || g->Col() >= g->ColCount())
+        wrong += " the current cell outside;";
+    g->GetImage();
+    try {
+        RunFromTheStart(*t, op);
+        const std::string end = State(*g);
+        if (end != ref.After && end != ref.AgainAfter) wrong += " a second run ended otherwise:\n" + end;
+    } catch (const std::exception& e) {
+        wrong += std::string(" a second run raised ") + e.what() + ";";
+    }
+    return wrong;
+}
+
+} // namespace
+
+// Cut-down runs known to leave the grid wrong (operation, event), left to
+// mend; a pair that runs whole fails the test until it leaves the list.  A
+// display-text handler cutting the rows while the grouping makes the last
+// node's record: the record's cell is gone, "Invalid cell" reaches the
+// caller and the take-back leaves a row behind.
+const std::set<std::pair<std::string, std::string>> kKnownCutFaults = {
+    {"group", "OnGetDisplText"},
+    {"group", "OnGetDisplWideText"},
+    {"group under a footer", "OnGetDisplText"},
+    {"group under a footer", "OnGetDisplWideText"},
+};
+
+// Every handler a sort, a grouping, a filter, a search or a node call asks
+// cuts the grid down to 3 rows on its 1st, 2nd or last call: the operation
+// stops on the rows the handler left, whole.
+TEST(ExGridFailurePaths, AHandlerCuttingTheGridDownWhileAnOperationWalksItsRowsLeavesItWhole)
+{
+    const std::set<std::string> walking = {"sort by text",     "sort by custom compare", "sort by raw compare",
+                                           "group",            "ungroup",                "contract node",
+                                           "expand node",      "contract all",           "filter",
+                                           "find",             "group under a footer",   "filter the rows",
+                                           "narrow down the rows"};
+    using T = TGridUnderTest;
+    // Walks of rows the table of raising runs has no row for: the sorts by
+    // an index list and inside groups, a sort over merged blocks, a merge.
+    std::vector<TOperation> ops = {
+        {"sort by an index list",
+         [](T& t) {
+             t.G->SortIndexes()->AddIndex(2, true);
+             t.G->SortIndexes()->AddIndex(1, false);
+         },
+         [](T& t) { t.G->QSortIndexed(); }},
+        {"sort inside the groups",
+         [](T& t) {
+             t.G->Group(2);
+             t.G->SortSettings()->SetColumn(1);
+         },
+         [](T& t) { t.G->QSortGroup(); }},
+        {"sort over merged blocks", WithMergedColumn, [](T& t) { t.G->Sort(3, TSortDirection::sdAscending); }},
+        {"merge a column",
+         [](T& t) {
+             for (int r = 1; r < kRows; ++r) t.G->SetCells(4, r, r <= 3 ? "m" : "n");
+         },
+         [](T& t) {
+             t.G->MergedColumns()->Add(4);
+             t.G->MergedColumnsChange();
+         }},
+    };
+    for (const TOperation& op : Operations())
+        if (walking.count(op.Name)) ops.push_back(op);
+    tectest::TInjectionTally tally;
+    std::set<std::pair<std::string, std::string>> faulty;
+    for (const TOperation& op : ops) {
+        const TReference ref = QuietRun(op);
+        for (const auto& [event, calls] : ref.Calls)
+            for (int at : tectest::RaisePoints(calls)) {
+                tally.Add(op.Name, event);
+                const std::string wrong = CheckCutRun(op, ref, event, at);
+                if (wrong.empty()) continue;
+                faulty.insert({op.Name, event});
+                if (!kKnownCutFaults.count({op.Name, event}) || std::getenv("TEC_SHOW_KNOWN"))
+                    ADD_FAILURE() << op.Name << ": " << event << " cutting on call " << at << ":" << wrong;
+            }
+    }
+    std::cout << "string grid, cut down: " << tally.Events.size() << " events, " << tally.Runs << " runs over "
+              << tally.EventsByOperation.size() << " operations, " << faulty.size() << " known faults\n";
+    for (const auto& known : kKnownCutFaults)
+        EXPECT_TRUE(faulty.count(known)) << known.first << ": " << known.second << " is whole now; take it off the list";
 }

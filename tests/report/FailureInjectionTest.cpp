@@ -28,7 +28,9 @@ namespace {
 struct ReportRig : Rig {
     TqlrUserDataSet* ds;
     bool prepared = false;
-    ReportRig()
+    // across: the rows' band is crossed by a vertical band of three columns
+    // over a data set of its own, holding two of the row's views.
+    explicit ReportRig(bool across = false)
     {
         page->SetPaperHeight(60);
         ds = Data("Data", 5);
@@ -48,6 +50,13 @@ struct ReportRig : Rig {
             if (name == "V" && ds) v = ds->Value("V");
             if (name == "W") v = rtl::Variant(std::string("w"));
         };
+        if (!across) return;
+        auto* columns = Band<TqlrMasterData>("Across", 0, 50);
+        columns->Vertical = true;
+        columns->SetBounds(220, 0, 50, 100);
+        columns->SetDataSet(Data("Columns", 3));
+        Memo(data, "Cell", "[W]", 0, 18, 225, 40);
+        Memo(data, "Cell2", "c", 18, 18, 230, 30);
     }
     std::string State() { return "prepared=" + std::to_string(prepared) + "\n" + pages->Xml(); }
 };
@@ -160,9 +169,9 @@ std::vector<TInjectionCase<PrintRig>> PrintCases()
 }
 
 // The names of the template's objects (bands and views), from a fresh rig.
-std::vector<std::string> TemplateObjectNames()
+std::vector<std::string> TemplateObjectNames(bool across = false)
 {
-    ReportRig r;
+    ReportRig r(across);
     std::vector<std::string> names;
     for (TqlrComponent* c : r.page->AllObjects()) names.push_back(c->Name());
     return names;
@@ -174,6 +183,16 @@ void DeleteDataSet(ReportRig& r)
     for (auto& d : r.dataSets)
         if (d.get() == r.ds) d.reset();
     r.ds = nullptr;
+}
+
+// Deletes the data set of that name and forgets it.
+void DeleteDataSetNamed(ReportRig& r, const std::string& name)
+{
+    for (auto& d : r.dataSets)
+        if (d && d->Name() == name) {
+            if (d.get() == r.ds) r.ds = nullptr;
+            d.reset();
+        }
 }
 
 std::set<std::pair<std::string, std::string>> Driven()
@@ -211,6 +230,26 @@ TEST(ReportFailureInjection, AHandlerDeletingAnObjectLeavesNothingDangling)
             const auto result = tectest::RunFreeing(c);
             std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << name << " | "
                       << result.Calls << " calls" << std::endl;
+            for (const auto& p : result.Problems) ADD_FAILURE() << p;
+        }
+}
+
+// The same with a vertical band crossing the rows' band: its views, its
+// band and its data set deleted by a handler while its cells are made.
+TEST(ReportFailureInjection, AHandlerDeletingAnObjectOfAVerticalBandRunLeavesNothingDangling)
+{
+    std::vector<std::pair<std::string, std::function<void(ReportRig&)>>> victims;
+    for (const std::string& name : TemplateObjectNames(true))
+        victims.emplace_back(name, [name](ReportRig& r) { delete r.report.FindObject(name); });
+    for (const char* name : {"Data", "Columns"})
+        victims.emplace_back(name, [name](ReportRig& r) { DeleteDataSetNamed(r, name); });
+    for (auto c : ReportCases())
+        for (const auto& [name, free] : victims) {
+            SCOPED_TRACE(c.Class + "." + c.Event + " deleting " + name);
+            c.Make = [] { return std::make_unique<ReportRig>(true); };
+            c.Free = free;
+            c.MaxInjections = 16;
+            const auto result = tectest::RunFreeing(c);
             for (const auto& p : result.Problems) ADD_FAILURE() << p;
         }
 }

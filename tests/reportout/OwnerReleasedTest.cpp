@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 #include "platform/rtl/Destruction.h"
 #include "report/qlrClassPages.h"
 #include "report/qlrEngine.h"
@@ -91,6 +92,29 @@ TEST(ReportOutputOwnerReleased, AtEachPumpOfTheRunTheRunStopsAndTheReportGoesAft
         EXPECT_FALSE(r.report->PrepareReport());
         EXPECT_TRUE(formGone.Gone());
         EXPECT_TRUE(reportGone.Gone());
+        gui::Application->ProcessMessages();
+    }
+}
+
+// The preview's search asks in a modal dialog, which runs a message loop of
+// its own: a handler there frees the window holding the preview.  The
+// search ends without touching the freed preview (the sanitizers see it).
+TEST(ReportOutputOwnerReleased, WhileThePreviewsSearchDialogIsOpenTheSearchEnds)
+{
+    qlr::RegisterReportOutput();
+    for (const uint16_t key : {gui::VK_RETURN, gui::VK_ESCAPE}) {
+        SCOPED_TRACE(key);
+        auto* form = new gui::TForm(nullptr);
+        auto* preview = new qlr::TqlrPreview(form);
+        preview->SetParent(form);
+        form->Show();
+        rtl::TFreeWatch previewGone(preview);
+        gui::QueueInMainThread([form, key] {
+            delete form;
+            gui::sim::PostKeyPress(key);
+        });
+        preview->Find();
+        EXPECT_TRUE(previewGone.Gone());
         gui::Application->ProcessMessages();
     }
 }
