@@ -261,6 +261,7 @@ TqsCustomEvent::~TqsCustomEvent() { *FAlive = nullptr; }
 void TqsCustomEvent::CallHandler(std::vector<Variant>& args)
 {
     if (!FHandler || FHandler->Executing()) return;
+    rtl::TCountOnExit calling(FHandler->Callers());
     int n = std::min<int>(FHandler->Count(), static_cast<int>(args.size()));
     for (int i = 0; i < n; ++i) FHandler->Params(i)->SetValue(args[static_cast<size_t>(i)]);
     FHandler->GetValue();
