@@ -133,6 +133,26 @@ TEST(RoutineValues, IdleRoutinesGiveTheirValuesBackWhenTheBudgetRunsShort)
     EXPECT_EQ(RunRoutineScript("PascalScript", text), "ab0123 11");
 }
 
+// Insert and Delete on a Variant var parameter bound to a typed variable
+// stored the text in it: 5 with '1' inserted read '15' and added as text.
+// The variable's own setter takes the result, converting or refusing it.
+TEST(TypedVarArguments, InsertAndDeleteGoThroughTheVariablesSetter)
+{
+    EXPECT_EQ(RunRoutineScript("PascalScript",
+                    "var k: Integer; f: Double; b: Boolean; s: String; v: Variant;\n"
+                    "procedure D(var v: Variant); begin Delete(v, 1, 1); end;\n"
+                    "procedure I(var v: Variant); begin Insert('1', v, 1); end;\n"
+                    "begin\n"
+                    "  k := 5; I(k); Out := IntToStr(k + k);\n"
+                    "  k := 123; D(k); Out := Out + ' ' + IntToStr(k + 1);\n"
+                    "  f := 2.5; D(f); Out := Out + ' ' + FloatToStr(f + f);\n"
+                    "  b := True; try D(b); Out := Out + ' no error'; except Out := Out + ' refused'; end;\n"
+                    "  if b then Out := Out + ' kept';\n"
+                    "  s := 'abc'; D(s); I(s); v := 'xy'; D(v); Out := Out + ' ' + s + v;\n"
+                    "end."),
+              "30 24 1 refused kept 1bcy");
+}
+
 // A text cut by Delete to its end or by SetLength kept the room of the
 // whole text: 200 texts of 1 MB cut to ten characters held 200 MB.
 TEST(CutTexts, HoldOnlyAboutTheirLength)
