@@ -134,19 +134,21 @@ struct TSavedLocal {
 };
 
 // The variable a script routine's var parameter is bound to for the call
-// (see TqsParamItem::Alias): a plain variable or parameter of the caller
-// that the host does not supply and that is not one of the locals the
-// call is about to set aside (a routine passing its own local on to
-// itself).  nullptr: the value is copied in and written back after.
+// (see TqsParamItem::Alias): a plain variable or parameter of the caller,
+// or the variable a var parameter passed on is bound to, that the host
+// does not supply and that is not one of the locals the call is about to
+// set aside (a routine passing its own local on to itself).  A var
+// parameter a routine passes on to itself stays bound to the variable
+// outside.  nullptr: the value is copied in and written back after.
 TqsCustomVariable* VarArgumentTarget(TqsCustomVariable* arg, const std::vector<TSavedLocal>& saved)
 {
     auto* ex = dynamic_cast<TqsExpression*>(arg);
     auto* node = ex ? dynamic_cast<TqsDesignatorNode*>(ex->Tree()) : nullptr;
     TqsCustomVariable* v = node ? node->FDesignator->PlainVariable() : nullptr;
     if (!v) return nullptr;
+    if (auto* p = dynamic_cast<TqsParamItem*>(v); p && p->Alias()) v = p->Alias();
     for (const TSavedLocal& s : saved)
         if (s.Var == v) return nullptr;
-    if (auto* p = dynamic_cast<TqsParamItem*>(v); p && p->Alias()) v = p->Alias();
     if (v->IsReadOnly() || v->OnGetVarValue) return nullptr;
     return v;
 }
