@@ -153,6 +153,23 @@ TEST(TypedVarArguments, InsertAndDeleteGoThroughTheVariablesSetter)
               "30 24 1 refused kept 1bcy");
 }
 
+// An index written into a var parameter that holds a text, a number or
+// Null wrote nothing and said nothing; its read raises.
+TEST(IndexWrites, IntoAValueThatIsNoArrayAreRefusedAsReadsAre)
+{
+    EXPECT_EQ(RunRoutineScript("PascalScript",
+                    "var v, w: Variant; s: String;\n"
+                    "procedure SetAt(var p: Variant; i: Integer; x: Variant); begin p[i] := x; end;\n"
+                    "begin\n"
+                    "  w := VarArrayCreate([0, 2], 12); SetAt(w, 1, 7); Out := VarToStr(w[1]);\n"
+                    "  v := 5; try SetAt(v, 0, 7); Out := Out + ' none'; except Out := Out + ' E:' + ExceptionMessage; end;\n"
+                    "  s := 'hello'; try SetAt(s, 1, 'J'); Out := Out + ' none'; except Out := Out + ' E'; end;\n"
+                    "  v := Null; try SetAt(v, 0, 7); Out := Out + ' none'; except Out := Out + ' E'; end;\n"
+                    "  Out := Out + ' ' + s + VarToStr(v);\n"
+                    "end."),
+              "7 E:Invalid variant operation E E hello");
+}
+
 // A text cut by Delete to its end or by SetLength kept the room of the
 // whole text: 200 texts of 1 MB cut to ten characters held 200 MB.
 TEST(CutTexts, HoldOnlyAboutTheirLength)
