@@ -33,8 +33,18 @@ void* operator new(std::size_t size)
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    // The library's temporary buffers come from here and go back through
+    // the sized delete below: both must be this file's, or a sanitizer's
+    // allocator sees its block freed by another.
+    if (inplacechanges::gCounting.load(std::memory_order_relaxed))
+        inplacechanges::gAllocated.fetch_add(size, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace inplacechanges {
 
