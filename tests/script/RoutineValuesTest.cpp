@@ -10,16 +10,6 @@ using namespace qstest;
 
 namespace routinevalues {
 
-std::string RunRoutineScript(const std::string& lang, const std::string& text)
-{
-    auto s = NewScript(lang);
-    s->AddVariable("Out", "String", Variant(std::string()));
-    auto r = CompileAndRun(*s, text);
-    if (!r.Compiled) return "compile error: " + r.ErrorMsg + " at " + r.ErrorPos;
-    if (!r.RuntimeError.empty()) return "host error: " + r.RuntimeError;
-    return Str(*s, "Out");
-}
-
 struct TLangCase {
     const char* Lang;
     const char* Text;
@@ -28,7 +18,7 @@ struct TLangCase {
 
 void ExpectRoutineOut(const TLangCase& c)
 {
-    EXPECT_EQ(RunRoutineScript(c.Lang, c.Text), c.Out) << c.Lang << ":\n" << c.Text;
+    EXPECT_EQ(RunOut(c.Lang, c.Text), c.Out) << c.Lang << ":\n" << c.Text;
 }
 
 } // namespace routinevalues
@@ -130,7 +120,7 @@ TEST(RoutineValues, IdleRoutinesGiveTheirValuesBackWhenTheBudgetRunsShort)
         "end.";
     TValueBudget budget(int64_t{30} << 20);
     // The counts start again once the idle routines gave their values back.
-    EXPECT_EQ(RunRoutineScript("PascalScript", text), "ab0123 11");
+    EXPECT_EQ(RunOut("PascalScript", text), "ab0123 11");
 }
 
 // Insert and Delete on a Variant var parameter bound to a typed variable
@@ -138,7 +128,7 @@ TEST(RoutineValues, IdleRoutinesGiveTheirValuesBackWhenTheBudgetRunsShort)
 // The variable's own setter takes the result, converting or refusing it.
 TEST(TypedVarArguments, InsertAndDeleteGoThroughTheVariablesSetter)
 {
-    EXPECT_EQ(RunRoutineScript("PascalScript",
+    EXPECT_EQ(RunOut("PascalScript",
                     "var k: Integer; f: Double; b: Boolean; s: String; v: Variant;\n"
                     "procedure D(var v: Variant); begin Delete(v, 1, 1); end;\n"
                     "procedure I(var v: Variant); begin Insert('1', v, 1); end;\n"
@@ -157,7 +147,7 @@ TEST(TypedVarArguments, InsertAndDeleteGoThroughTheVariablesSetter)
 // Null wrote nothing and said nothing; its read raises.
 TEST(IndexWrites, IntoAValueThatIsNoArrayAreRefusedAsReadsAre)
 {
-    EXPECT_EQ(RunRoutineScript("PascalScript",
+    EXPECT_EQ(RunOut("PascalScript",
                     "var v, w: Variant; s: String;\n"
                     "procedure SetAt(var p: Variant; i: Integer; x: Variant); begin p[i] := x; end;\n"
                     "begin\n"
@@ -187,6 +177,6 @@ TEST(CutTexts, HoldOnlyAboutTheirLength)
                                  "  except end;\n"
                                  "  Out := IntToStr(kept) + ' ' + a[199]; end.";
         TValueBudget budget(int64_t{24} << 20);
-        EXPECT_EQ(RunRoutineScript("PascalScript", text), "200 abcdefghij") << cut;
+        EXPECT_EQ(RunOut("PascalScript", text), "200 abcdefghij") << cut;
     }
 }
