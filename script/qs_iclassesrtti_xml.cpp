@@ -260,7 +260,12 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
         qs::TqsXMLItem* item = obj->Item();
         TXmlForest& forest = *obj->Forest();
         if (n == "ADDITEM") TXmlForest::Adopt(obj, ItemParam(Caller, 0), -1);
-        else if (n == "INSERTITEM") TXmlForest::Adopt(obj, ItemParam(Caller, 1), std::max(0, Caller->GetParam(0).AsInteger()));
+        else if (n == "INSERTITEM") {
+            // Positions 0 to Count (the end) are places in the list.
+            const int i = Caller->GetParam(0).AsInteger();
+            if (i < 0 || i > item->Count()) throw rtl::EListError("List index out of bounds (" + std::to_string(i) + ")");
+            TXmlForest::Adopt(obj, ItemParam(Caller, 1), i);
+        }
         else if (n == "CLEAR") {
             forest.DropBelow(item, false);
             item->Clear();

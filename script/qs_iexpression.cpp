@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_itools.h"
 
@@ -253,11 +254,26 @@ int64_t qsValueBudget() { return gValueBudget.load(std::memory_order_relaxed); }
 
 void qsSetValueBudget(int64_t bytes) { gValueBudget.store(bytes, std::memory_order_relaxed); }
 
-void qsCheckValueBudget(uint64_t bytes)
+namespace {
+bool BudgetHasRoom(uint64_t bytes)
 {
     const int64_t held = std::max<int64_t>(rtl::VariantHeldBytes(), 0);
     const int64_t budget = std::max(qsValueBudget(), tHandlerBudget);
-    if (bytes > static_cast<uint64_t>(std::max<int64_t>(budget - held, 0))) throw rtl::EOutOfMemory("Out of memory");
+    return bytes <= static_cast<uint64_t>(std::max<int64_t>(budget - held, 0));
+}
+thread_local bool tReleasingIdle = false;
+} // namespace
+
+void qsCheckValueBudget(uint64_t bytes)
+{
+    if (BudgetHasRoom(bytes)) return;
+    // What finished routines keep in their parameters and locals gives
+    // way to a value the running code makes.
+    if (!tReleasingIdle) {
+        rtl::TRestoreOnExit releasing(tReleasingIdle, true);
+        if (qsReleaseIdleRoutineValues() && BudgetHasRoom(bytes)) return;
+    }
+    throw rtl::EOutOfMemory("Out of memory");
 }
 
 TqsHandlerAllowance::TqsHandlerAllowance() : FOuter(tHandlerBudget)

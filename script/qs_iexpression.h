@@ -28,8 +28,13 @@ constexpr size_t kMaxScriptText = 64u << 20;
 int64_t qsValueBudget();
 void qsSetValueBudget(int64_t bytes);
 // Refuses with EOutOfMemory a new text or array of this many bytes that
-// would take the values alive past the budget.
+// would take the values alive past the budget.  Before refusing, the
+// values that routines of this thread keep between calls are given back.
 void qsCheckValueBudget(uint64_t bytes);
+// Empties the parameters and locals of every script routine of this
+// thread that no call is using (TqsProcVariable::ResetValues); whether
+// any was there.
+bool qsReleaseIdleRoutineValues();
 // Refuses a text of this many bytes: longer than one script text may be,
 // or past the budget.
 void qsCheckTextBytes(uint64_t bytes);

@@ -3,10 +3,14 @@
 #include "script/qs_iinterpreter.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
+#include "script/qs_iexpression.h"
 #include "script/qs_iilparser.h"
 #include "platform/rtl/NativeStack.h"
 #include "script/qs_isysrtti.h"
@@ -24,6 +28,20 @@ constexpr std::size_t kStackReserve = 512 * 1024;
 // A bound for threads whose stack bounds the system does not tell.
 constexpr int kMaxCallDepth = 100000;
 thread_local int gCallDepth = 0;
+
+// Every script routine, with the thread it was made in: what those of a
+// thread that no call is using keep between calls is given back when the
+// value budget runs out.  Never freed, so that a routine freed during the
+// process's exit still finds it.
+struct TRoutineRegistry {
+    std::mutex Lock;
+    std::unordered_map<TqsProcVariable*, std::thread::id> Routines;
+};
+TRoutineRegistry& Routines()
+{
+    static auto* registry = new TRoutineRegistry;
+    return *registry;
+}
 
 std::vector<TqsRTTIModuleClass>*& ModuleListPtr()
 {
@@ -211,12 +229,68 @@ TqsProcVariable::TqsProcVariable(const std::string& AName, TqsVarType ATyp, cons
         FProgram->Add("Result", result);
         FRefItem = result;
     }
+    TRoutineRegistry& r = Routines();
+    std::lock_guard<std::mutex> lock(r.Lock);
+    r.Routines.emplace(this, std::this_thread::get_id());
 }
 
 TqsProcVariable::~TqsProcVariable()
 {
+    {
+        TRoutineRegistry& r = Routines();
+        std::lock_guard<std::mutex> lock(r.Lock);
+        r.Routines.erase(this);
+    }
     for (int i = 0; i < Count(); ++i) FProgram->Remove(Item(i));
     delete FProgram;
+}
+
+namespace {
+
+// A declared array with its shape and every cell blank.
+Variant BlankArray(const Variant& a)
+{
+    std::vector<int32_t> bounds;
+    for (int d = 1; d <= a.DimCount(); ++d) {
+        bounds.push_back(a.LowBound(d));
+        bounds.push_back(a.HighBound(d));
+    }
+    return rtl::VarArrayCreate(bounds, static_cast<rtl::TVarType>(a.VarType() & ~rtl::varArray));
+}
+
+} // namespace
+
+void TqsProcVariable::ResetValues()
+{
+    for (int i = 0; i < FProgram->Count(); ++i) {
+        auto* v = dynamic_cast<TqsCustomVariable*>(FProgram->Items(i));
+        if (!v || v->IsReadOnly() || v->Name().empty()) continue;
+        if (auto* p = dynamic_cast<TqsParamItem*>(v)) {
+            if (!p->Alias()) p->SetValue(Variant());
+        } else if (dynamic_cast<TqsStringVariable*>(v)) {
+            v->SetValue(Variant(std::string()));
+        } else if (auto* var = dynamic_cast<TqsVariable*>(v)) {
+            const Variant& held = *var->PValue();
+            if (var->Typ() == fvtArray) {
+                if (held.IsArray()) var->SetValue(BlankArray(held));
+            } else {
+                var->SetValue(Variant());
+            }
+        }
+    }
+}
+
+bool qsReleaseIdleRoutineValues()
+{
+    bool any = false;
+    TRoutineRegistry& r = Routines();
+    std::lock_guard<std::mutex> lock(r.Lock);
+    for (auto [proc, thread] : r.Routines) {
+        if (thread != std::this_thread::get_id() || proc->InUse()) continue;
+        proc->ResetValues();
+        any = true;
+    }
+    return any;
 }
 
 Variant TqsProcVariable::GetValue()
@@ -707,6 +781,7 @@ Variant TqsScript::Evaluate(const std::string& Expression)
 Variant TqsScript::CallFunction2(TqsProcVariable* Func, const Variant& Params)
 {
     if (!Func) return Variant::Null();
+    rtl::TCountOnExit calling(Func->Callers());
     if (Params.IsArray()) {
         int32_t hi = Params.HighBound(1);
         for (int32_t i = 0; i <= hi; ++i) {
@@ -726,6 +801,7 @@ Variant TqsScript::CallFunction1(const std::string& Name, Variant& Params)
 {
     auto* f = dynamic_cast<TqsProcVariable*>(FindLocal(Name));
     if (!f) return Variant::Null();
+    rtl::TCountOnExit calling(f->Callers());
     Variant r = CallFunction2(f, Params);
     if (Params.IsArray()) {
         int32_t hi = Params.HighBound(1);

@@ -211,8 +211,18 @@ public:
     bool Executing() const { return FExecuting; }
     bool IsFunc() const { return FIsFunc; }
     TqsScript* Prog() const { return FProgram; }
+    // Counted (rtl::TCountOnExit) by a caller from setting the parameters
+    // until it has taken the results: the values are in use then too.
+    int& Callers() { return FCallers; }
+    bool InUse() const { return FExecuting || FCallers > 0; }
+    // Empties every parameter and local, of whatever kind, as a fresh
+    // routine has them (typed ones through their setters, declared arrays
+    // keep their shape with blank cells).  Constants and the hidden names
+    // the address operator adds stay.
+    void ResetValues();
 
 private:
+    int FCallers = 0;
     bool FExecuting = false;
     bool FIsFunc;
     TqsScript* FProgram;

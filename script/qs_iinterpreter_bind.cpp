@@ -261,6 +261,7 @@ TqsCustomEvent::~TqsCustomEvent() { *FAlive = nullptr; }
 void TqsCustomEvent::CallHandler(std::vector<Variant>& args)
 {
     if (!FHandler || FHandler->Executing()) return;
+    rtl::TCountOnExit calling(FHandler->Callers());
     int n = std::min<int>(FHandler->Count(), static_cast<int>(args.size()));
     for (int i = 0; i < n; ++i) FHandler->Params(i)->SetValue(args[static_cast<size_t>(i)]);
     FHandler->GetValue();
@@ -318,7 +319,12 @@ Variant TqsArrayHelper::GetValue()
 void TqsArrayHelper::SetValue(const Variant& value)
 {
     Variant* arr = FParentRef ? FParentRef->Storage() : nullptr;
-    if (!arr || !arr->IsArray()) return;
+    if (!arr || !arr->IsArray()) {
+        // An index written into a value that is no array is refused as its
+        // read is; an element of a temporary array has nowhere to go.
+        if (arr || !FParentValue.IsArray()) throw rtl::EVariantInvalidOpError("Invalid variant operation");
+        return;
+    }
     int dims = arr->DimCount();
     if (dims < 1 || dims > 3) return;
     // The copy of the array this helper was handed shares its cells: let

@@ -134,19 +134,21 @@ struct TSavedLocal {
 };
 
 // The variable a script routine's var parameter is bound to for the call
-// (see TqsParamItem::Alias): a plain variable or parameter of the caller
-// that the host does not supply and that is not one of the locals the
-// call is about to set aside (a routine passing its own local on to
-// itself).  nullptr: the value is copied in and written back after.
+// (see TqsParamItem::Alias): a plain variable or parameter of the caller,
+// or the variable a var parameter passed on is bound to, that the host
+// does not supply and that is not one of the locals the call is about to
+// set aside (a routine passing its own local on to itself).  A var
+// parameter a routine passes on to itself stays bound to the variable
+// outside.  nullptr: the value is copied in and written back after.
 TqsCustomVariable* VarArgumentTarget(TqsCustomVariable* arg, const std::vector<TSavedLocal>& saved)
 {
     auto* ex = dynamic_cast<TqsExpression*>(arg);
     auto* node = ex ? dynamic_cast<TqsDesignatorNode*>(ex->Tree()) : nullptr;
     TqsCustomVariable* v = node ? node->FDesignator->PlainVariable() : nullptr;
     if (!v) return nullptr;
+    if (auto* p = dynamic_cast<TqsParamItem*>(v); p && p->Alias()) v = p->Alias();
     for (const TSavedLocal& s : saved)
         if (s.Var == v) return nullptr;
-    if (auto* p = dynamic_cast<TqsParamItem*>(v); p && p->Alias()) v = p->Alias();
     if (v->IsReadOnly() || v->OnGetVarValue) return nullptr;
     return v;
 }
@@ -168,26 +170,13 @@ void UnbindParams(TqsCustomVariable* item)
     for (int j = 0; j < item->Count(); ++j) item->Params(j)->SetAlias(nullptr);
 }
 
-// A finished call of a script routine keeps no text or array in its
-// parameters, locals and Result (the caller has taken the result and the
-// var parameters' values): nothing hidden stays counted against the
-// value budget.  Declared arrays keep their cells; constants stay.
-void ReleaseRoutineValues(TqsProcVariable* proc)
+// A finished call of a script routine keeps no Result (the caller has
+// taken it; the next call starts it empty).  Its parameters and locals
+// keep their values between calls; the value budget takes them back from
+// routines no call is using when it runs short.
+void ReleaseResult(TqsProcVariable* proc)
 {
-    TqsScript* prog = proc->Prog();
-    for (int i = 0; i < prog->Count(); ++i) {
-        auto* v = dynamic_cast<TqsCustomVariable*>(prog->Items(i));
-        if (dynamic_cast<TqsParamItem*>(v) || dynamic_cast<TqsStringVariable*>(v)) {
-            v->ReleaseStoredValue();
-            continue;
-        }
-        auto* var = dynamic_cast<TqsVariable*>(v);
-        if (!var || var->IsReadOnly() || var->Typ() == fvtArray) continue;
-        const Variant& held = *var->PValue();
-        if (!held.IsString() && !held.IsArray()) continue;
-        if (var->Typ() == fvtString) var->SetValue(Variant(std::string()));
-        else var->SetStored(Variant::Null());
-    }
+    if (TqsCustomVariable* r = proc->RefItem()) r->ReleaseStoredValue();
 }
 
 // A built-in keeps no argument nor object it was called with once the
@@ -222,6 +211,10 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
         // A recursive call: keep the running invocation's locals.
         std::vector<TSavedLocal> saved;
         auto* proc = dynamic_cast<TqsProcVariable*>(item);
+        // The routine's values are in use from its parameters' setting
+        // until its results are written back.
+        int unused = 0;
+        rtl::TCountOnExit calling(proc ? proc->Callers() : unused);
         if (proc && proc->Executing()) {
             TqsScript* prog = proc->Prog();
             for (int i = 0; i < prog->Count(); ++i) {
@@ -292,13 +285,13 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             std::vector<std::pair<TqsCustomVariable*, Variant>> results = VarResults(item, step);
             UnbindParams(item);
             ReleaseCallValues(item);
-            if (proc) ReleaseRoutineValues(proc);
+            if (proc) ReleaseResult(proc);
             restore();
             for (auto& [e, val] : results) e->SetValue(val);
         } catch (...) {
             UnbindParams(item);
             ReleaseCallValues(item);
-            if (proc) ReleaseRoutineValues(proc);
+            if (proc) ReleaseResult(proc);
             restore();
             throw;
         }

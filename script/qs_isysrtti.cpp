@@ -426,6 +426,23 @@ void Redim(Variant& v, int32_t len)
 // parameter is bound to it, so a change is made in place.
 Variant& VarArg(TqsMethodHelper* c, int i) { return *c->Params(i)->Storage(); }
 
+// Changes the text of var argument i: in place where it holds a text;
+// otherwise its text form is changed and assigned back through the
+// variable's own setter, so a typed variable converts the result (or
+// refuses it) instead of holding text.
+template <class TChange>
+void ChangeTextArg(TqsMethodHelper* c, int i, TChange change)
+{
+    Variant& stored = VarArg(c, i);
+    if (stored.IsString()) {
+        change(stored);
+        return;
+    }
+    Variant text = AsText(Variant(stored));
+    change(text);
+    c->SetParam(i, text);
+}
+
 Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper* c)
 {
     if (n == "LENGTH") {
@@ -446,35 +463,35 @@ Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper
         return Variant(static_cast<int32_t>(FindUnits(sub, s) + 1));
     }
     if (n == "DELETE" || n == "DELETESTR") {
-        Variant& stored = VarArg(c, 0);
-        if (!stored.IsString()) stored = AsText(Variant(stored));
-        const size_t units = stored.Units().size();
-        int32_t from = P(c, 1).AsInteger(), count = P(c, 2).AsInteger();
-        if (from < 1 || static_cast<size_t>(from) > units || count <= 0) return Variant::Null();
-        const size_t at = static_cast<size_t>(from - 1);
-        const size_t rest = at + std::min(static_cast<size_t>(count), units - at);
-        if (rest == units) {
-            stored.TruncateUnits(at);
-        } else {
-            const rtl::TextUnits u = stored.Units();
-            stored = Variant(Joined({u.Substr(0, at), u.Substr(rest, u.size() - rest)}));
-        }
+        const int32_t from = P(c, 1).AsInteger(), count = P(c, 2).AsInteger();
+        ChangeTextArg(c, 0, [from, count](Variant& text) {
+            const size_t units = text.Units().size();
+            if (from < 1 || static_cast<size_t>(from) > units || count <= 0) return;
+            const size_t at = static_cast<size_t>(from - 1);
+            const size_t rest = at + std::min(static_cast<size_t>(count), units - at);
+            if (rest == units) {
+                text.TruncateUnits(at);
+            } else {
+                const rtl::TextUnits u = text.Units();
+                text = Variant(Joined({u.Substr(0, at), u.Substr(rest, u.size() - rest)}));
+            }
+        });
         return Variant::Null();
     }
     if (n == "INSERT") {
         const Variant sub = AsText(P(c, 0));
-        Variant& stored = VarArg(c, 1);
-        if (!stored.IsString()) stored = AsText(Variant(stored));
-        CheckResultLength(uint64_t{sub.TextRef().size()} + stored.TextRef().size());
-        const size_t units = stored.Units().size();
-        int32_t pos = P(c, 2).AsInteger();
-        size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), units);
-        if (at == units) {
-            stored.AppendText(sub.TextRef());
-        } else {
-            const rtl::TextUnits u = stored.Units();
-            stored = Variant(Joined({u.Substr(0, at), sub.TextRef(), u.Substr(at, u.size() - at)}));
-        }
+        const int32_t pos = P(c, 2).AsInteger();
+        ChangeTextArg(c, 1, [&sub, pos](Variant& text) {
+            CheckResultLength(uint64_t{sub.TextRef().size()} + text.TextRef().size());
+            const size_t units = text.Units().size();
+            const size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), units);
+            if (at == units) {
+                text.AppendText(sub.TextRef());
+            } else {
+                const rtl::TextUnits u = text.Units();
+                text = Variant(Joined({u.Substr(0, at), sub.TextRef(), u.Substr(at, u.size() - at)}));
+            }
+        });
         return Variant::Null();
     }
     if (n == "UPPERCASE") return Variant(rtl::AnsiUpperCase(S(c, 0)));

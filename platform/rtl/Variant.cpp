@@ -503,8 +503,21 @@ std::string& VariantText::Unshared()
 
 void VariantText::TruncateAscii(std::size_t count)
 {
-    Unshared().resize(count);
+    if (FText && FText.use_count() > 1) {
+        // Only the part kept is copied out of the shared text.
+        const std::string& text = FText->Current();
+        CheckGrowth(count);
+        FText = std::make_shared<Data>(text.substr(0, count));
+    } else {
+        std::string& text = Unshared();
+        text.resize(count);
+        // A text cut to a small part of its room gives the room back;
+        // a cut of a little keeps it, so cutting and growing again in
+        // turns stays amortised.
+        if (count < text.capacity() / 4) text.shrink_to_fit();
+    }
     FText->Form = Data::TForm::Ascii;
+    FText->Recount();
 }
 
 TextUnits VariantText::Units() const
@@ -950,10 +963,11 @@ void Variant::Redim(int32_t highBound)
     Variant blank = a.ElementType == varVariant ? Variant() : Variant().AsType(a.ElementType);
     if (a.Bounds.size() == 1) {
         // One dimension: grown or cut where it is, growth amortised; the
-        // storage follows a cut to half or less, so it is not held on.
+        // storage follows a cut to a quarter or less, so it is not held
+        // on, while cutting and growing again in turns copies nothing.
         const std::size_t newLen = static_cast<std::size_t>(int64_t{highBound} - last.first + 1);
         a.Items.resize(newLen, blank);
-        if (newLen <= a.Items.capacity() / 2) a.Items.shrink_to_fit();
+        if (newLen < a.Items.capacity() / 4) a.Items.shrink_to_fit();
         a.Recount();
         last.second = highBound;
         return;

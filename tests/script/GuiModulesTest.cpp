@@ -482,6 +482,29 @@ TEST(GuiModules, AssigningTheTextZeroClearsAnEvent)
     EXPECT_FALSE(button.OnClick);
 }
 
+// A routine hooking a handler by the address operator: the handler's
+// name was emptied after the routine's first call, so the second button
+// was refused ("Event handler must be a procedure").
+TEST(GuiModules, ARoutineHooksAHandlerOnEveryCall)
+{
+    auto s = ModuleScript();
+    gui::TButton b1(nullptr), b2(nullptr), b3(nullptr);
+    s->AddObject("Btn1", &b1);
+    s->AddObject("Btn2", &b2);
+    s->AddObject("Btn3", &b3);
+    auto r = CompileAndRun(*s,
+                           "procedure Clicked(Sender: TObject);\nbegin\n  Out := Out + 'c';\nend;\n"
+                           "procedure Hook(B: TButton);\nbegin\n  B.OnClick := @Clicked;\nend;\n"
+                           "begin\n  Hook(Btn1);\n  Hook(Btn2);\n  Hook(Btn3);\nend.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+    EXPECT_EQ(r.RuntimeError, "");
+    for (gui::TButton* b : {&b1, &b2, &b3}) {
+        ASSERT_TRUE(b->OnClick);
+        b->OnClick(b);
+    }
+    EXPECT_EQ(Str(*s, "Out"), "ccc");
+}
+
 // Reports how long a new program takes to add every module; never fails.
 TEST(GuiModules, BenchmarkAddRTTI)
 {

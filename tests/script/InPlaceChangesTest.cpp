@@ -33,8 +33,18 @@ void* operator new(std::size_t size)
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    // The library's temporary buffers come from here and go back through
+    // the sized delete below: both must be this file's, or a sanitizer's
+    // allocator sees its block freed by another.
+    if (inplacechanges::gCounting.load(std::memory_order_relaxed))
+        inplacechanges::gAllocated.fetch_add(size, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace inplacechanges {
 
@@ -174,6 +184,54 @@ TEST(VarParameters, KeepTheirMeaningWhenAliasedRecursiveOrRaising)
          "a12 b1"},
     };
     for (const auto& c : cases) EXPECT_EQ(RunPascal(c.Text), c.Out) << c.Name;
+}
+
+// A routine passing its own var parameter on to itself (a recursive
+// quicksort of the caller's array) copied the whole array in and out at
+// every call: n * n cells.  The parameter stays bound to the caller's
+// array at every depth, and a var parameter bound to a local the
+// recursion sets aside is still copied.
+TEST(VarParameters, PassedOnByARecursiveRoutineStayBoundToTheCallersValue)
+{
+    const int n = 3000;
+    const std::string text =
+        "var a: Variant; i: Integer; ok: Boolean;\n"
+        "procedure Swap(var x: Variant; i, j: Integer); var t: Variant; begin t := x[i]; x[i] := x[j]; x[j] := t; end;\n"
+        "procedure QS(var x: Variant; lo, hi: Integer);\n"
+        "var i, j: Integer; p: Variant;\n"
+        "begin\n"
+        "  i := lo; j := hi; p := x[(lo + hi) div 2];\n"
+        "  repeat\n"
+        "    while x[i] < p do i := i + 1;\n"
+        "    while x[j] > p do j := j - 1;\n"
+        "    if i <= j then begin Swap(x, i, j); i := i + 1; j := j - 1; end;\n"
+        "  until i > j;\n"
+        "  if lo < j then QS(x, lo, j);\n"
+        "  if i < hi then QS(x, i, hi);\n"
+        "end;\n"
+        "begin\n"
+        "  a := VarArrayCreate([0, " + std::to_string(n - 1) + "], varVariant);\n"
+        "  for i := 0 to " + std::to_string(n - 1) + " do a[i] := (i * 7919) mod " + std::to_string(n) + ";\n"
+        "  QS(a, 0, " + std::to_string(n - 1) + ");\n"
+        "  ok := True; for i := 1 to " + std::to_string(n - 1) + " do if a[i - 1] > a[i] then ok := False;\n"
+        "  if ok then Out := 'sorted'; Out := Out + ' ' + VarToStr(a[0]) + ' ' + VarToStr(a[" + std::to_string(n - 1) + "]);\n"
+        "end.";
+    std::string out;
+    const uint64_t asked = BytesAsked(text, out);
+    EXPECT_EQ(out, "sorted 0 " + std::to_string(n - 1));
+    // No copy of the array: far below one array (n cells of 16 bytes).
+    EXPECT_LT(asked, uint64_t{n} * 16);
+
+    // Bound through a second routine to the recursion's own local: the
+    // inner call's result reaches the local, the outer value comes back.
+    EXPECT_EQ(RunPascal("var res: String;\n"
+                        "procedure Put(var y: String; v: String); begin y := y + v; end;\n"
+                        "procedure Fwd(var y: String; n: Integer); begin R(y, n); end;\n"
+                        "procedure R(var acc: String; n: Integer); var loc: String;\n"
+                        "begin if n > 0 then begin loc := IntToStr(n); Fwd(loc, n - 1); acc := acc + '(' + loc + ')'; end\n"
+                        "  else Put(acc, '.'); end;\n"
+                        "begin res := ''; R(res, 3); Out := res; end."),
+              "(3(2(1.)))");
 }
 
 // Each call built a new text or array from the whole old one: a loop

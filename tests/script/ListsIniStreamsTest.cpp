@@ -369,6 +369,27 @@ TEST(ListIndexes, NegativeIndexesAreOutOfBounds)
             << c.Call;
 }
 
+// InsertItem of an XML item put an item at an index past either end at
+// that end without a word.
+TEST(ListIndexes, XmlInsertItemOutsideTheChildrenIsOutOfBounds)
+{
+    const struct {
+        const char* Index;
+        const char* Out;
+    } cases[] = {{"99", "List index out of bounds (99) 1"}, {"-5", "List index out of bounds (-5) 1"},
+                 {"2", "List index out of bounds (2) 1"}, {"1", "stored 2 first,new"}, {"0", "stored 2 new,first"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RunText(std::string("var x, a: TqsXMLItem;\n"
+                                      "begin\n x := TqsXMLItem.Create; x.Add.Name := 'first';\n"
+                                      " a := TqsXMLItem.Create; a.Name := 'new';\n try x.InsertItem(") +
+                          c.Index + ", a); Out := 'stored' except Out := ExceptionMessage; a.Free end;\n"
+                                   " Out := Out + ' ' + IntToStr(x.Count);\n"
+                                   " if x.Count = 2 then Out := Out + ' ' + x.Items[0].Name + ',' + x.Items[1].Name;\n"
+                                   " x.Free;\nend."),
+                  c.Out)
+            << c.Index;
+}
+
 // --- objects a script freed --------------------------------------------------------
 
 // A list keeps the object after the script freed it: it reads as nil, and

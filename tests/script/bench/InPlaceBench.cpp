@@ -52,6 +52,16 @@ int main(int, char**)
         {"SetLength(s, i)", "var s: String; i: Integer; begin s := ''; for i := 1 to %N do SetLength(s, i); end."},
         {"Insert at the end",
          "var s: String; i: Integer; begin s := ''; for i := 1 to %N do Insert('ab', s, Length(s) + 1); end."},
+        {"recursive quicksort, var parameter",
+         "var a: Variant; i: Integer;\n"
+         "procedure QS(var x: Variant; lo, hi: Integer); var i, j: Integer; p, t: Variant;\n"
+         "begin i := lo; j := hi; p := x[(lo + hi) div 2];\n"
+         "  repeat while x[i] < p do i := i + 1; while x[j] > p do j := j - 1;\n"
+         "    if i <= j then begin t := x[i]; x[i] := x[j]; x[j] := t; i := i + 1; j := j - 1; end;\n"
+         "  until i > j;\n"
+         "  if lo < j then QS(x, lo, j); if i < hi then QS(x, i, hi); end;\n"
+         "begin a := VarArrayCreate([0, %N - 1], varVariant); for i := 0 to %N - 1 do a[i] := (i * 7919) mod %N;"
+         " QS(a, 0, %N - 1); end."},
         {"Delete at the end",
          "var s: String; i: Integer; begin s := ''; SetLength(s, %N);"
          " for i := 1 to %N do Delete(s, Length(s), 1); end."},
