@@ -355,7 +355,7 @@ void TqlrPreviewForm::SetMessageText(const std::string& value, bool isHint)
 void TqlrPreviewForm::DrillDown(bool expand)
 {
     TqlrReport* r = Report();
-    if (!r) return;
+    if (!r || FPreview->Running()) return;
     FPreview->Lock();
     for (TqlrComponent* c : r->AllObjects())
         if (auto* g = dynamic_cast<TqlrGroupHeader*>(c); g && g->DrillDown) g->ExpandDrillDown = expand;
