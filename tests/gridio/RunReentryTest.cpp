@@ -1,6 +1,7 @@
 // A grid's long operation started again while it runs: a grid printer's
 // print or preview from one of its handlers or from a timer in the print's
-// message pump.
+// message pump, and a data grid's walk through its records (a sum) from a
+// cell handler of a save or from the data set's AfterScroll during a sum.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DBExGridTestFixture.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridPrint.h"
@@ -112,4 +114,75 @@ TEST(GridPrintReentry, APreviewOrPrintInsideAPrintLeavesThePrintAsItWas)
                 EXPECT_GT(r.printer.PrintNrOfPages(), 0);
             }
     }
+}
+
+namespace gridrunreentry {
+
+// A data grid over 40 records (Id 1..40), the user on record 5.
+struct NestRig : dbexgrid_test::DBExFixture {
+    bool Unnumbered;
+    explicit NestRig(bool unnumbered) : Unnumbered(unnumbered)
+    {
+        SetUp();
+        for (int i = 6; i <= 40; ++i)
+            Data->AppendRecord({int64_t(i), "Rec" + std::to_string(i), int64_t(0), std::string("N")});
+        Data->First();
+        Data->MoveBy(4);
+        Form->Show();
+        gui::Application->ProcessMessages();
+    }
+    db::TMemDataSet* MakeData() override
+    {
+        return Unnumbered ? new dbexgrid_test::TUnnumberedData(Form.get()) : new db::TMemDataSet(Form.get());
+    }
+    void TestBody() override {}
+    double Sum() { return Grid->ColumnSum(1, 1, Grid->RowCount() - 1); }
+};
+
+} // namespace gridrunreentry
+
+// Runs nest: the inner sum is right, the outer run (a save, a sum) gives
+// what it gives alone, and the outermost end gives back the data set's
+// controls, the grid's updates and the record the user was on.
+TEST(DataGridNestedRun, ASumInsideASaveOrASumNestsAndTheOuterRunEndsWhole)
+{
+    const std::string file = tectest::ScratchDir("gridio-nested-run").string() + "/grid.csv";
+    for (const bool unnumbered : {false, true})
+        for (const bool inSave : {true, false}) {
+            SCOPED_TRACE(std::string(unnumbered ? "unnumbered" : "numbered") + " records, sum inside a " +
+                         (inSave ? "save" : "sum"));
+            std::string savedAlone;
+            if (inSave) {
+                NestRig alone(unnumbered);
+                gridio::TGridFiles(*alone.Grid).SaveToCSV(file, false);
+                savedAlone = tectest::ReadText(file);
+            }
+            NestRig r(unnumbered);
+            const int before = r.Data->RecNo();
+            int calls = 0;
+            double inner = -1, outer = -1;
+            if (inSave) {
+                r.Grid->OnSaveCell = [&](rtl::TObject*, int, int, std::string&) {
+                    if (++calls == 20) inner = r.Sum();
+                };
+                EXPECT_NO_THROW(gridio::TGridFiles(*r.Grid).SaveToCSV(file, false));
+                r.Grid->OnSaveCell = nullptr;
+                EXPECT_EQ(tectest::ReadText(file), savedAlone);
+            } else {
+                r.Data->AfterScroll = [&](rtl::TObject*) {
+                    if (++calls == 10) inner = r.Sum();
+                };
+                EXPECT_NO_THROW(outer = r.Sum());
+                r.Data->AfterScroll = nullptr;
+                EXPECT_EQ(outer, 820);
+            }
+            EXPECT_EQ(inner, 820);
+            EXPECT_FALSE(r.Data->ControlsDisabled());
+            EXPECT_EQ(r.Grid->UpdateCount(), 0);
+            EXPECT_EQ(r.Data->RecNo(), before);
+            // The grid follows the data set again.
+            r.Data->Last();
+            gui::Application->ProcessMessages();
+            EXPECT_EQ(r.Grid->GetCellText(1, r.Grid->Row()), "40");
+        }
 }
