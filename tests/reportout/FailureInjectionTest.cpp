@@ -308,6 +308,28 @@ TEST(ReportOutputFailureInjection, PreviewCommandsDuringARunOrAPrintDoNothing)
             }
 }
 
+// The report prepared again from every event of a cross-tab's printing, and
+// from a timer in the run's pump: refused, the run gives what it gives alone.
+TEST(ReportOutputFailureInjection, CrossTabRunAskedAgainFromEveryEvent)
+{
+    tectest::TPumpTimer timer;
+    for (const auto& source : {tectest::FromTheHandler(), tectest::FromATimer(timer)})
+        for (auto c : CrossPrintCases()) {
+            // The template is kept through the runs, so that the later run
+            // finds the cross-tab with its handlers.
+            c.Make = [] {
+                auto r = std::make_unique<CrossPrintRig>();
+                r->report.EngineOptions()->DestroyForms = false;
+                return r;
+            };
+            const auto result = tectest::RunReentry(c, source);
+            std::cout << "re-entry: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << source.Name
+                      << " | " << result.Calls << " calls, " << result.Reentered << " inner calls in the run"
+                      << std::endl;
+            for (const auto& p : result.Problems) Fail(p);
+        }
+}
+
 // A handler starting the matrix anew while the cross-tab prints: the run
 // ends with the error in the report's list, touching nothing freed.
 TEST(ReportOutputFailureInjection, CrossTabHandlersStartingTheMatrixAnew)
