@@ -76,6 +76,9 @@ public:
     // prints or exports: the commands that change or walk the pages do
     // nothing meanwhile, and Cancel stops that operation.
     bool Running() const;
+    // True while the pages of a run come in (the window's command buttons
+    // are off meanwhile; they are on again when the last page is in).
+    bool Filling() const { return FRunning; }
     void SetOutlineVisible(bool value);
     bool OutlineVisible() const { return FOutlineTree->Visible(); }
     bool ThumbnailVisible() const { return FThumbnail->Visible(); }

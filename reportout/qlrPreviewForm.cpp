@@ -330,7 +330,7 @@ bool TqlrPreviewForm::HasDrillDown() const
 
 void TqlrPreviewForm::RefreshCommandStates()
 {
-    const bool idle = !FPreview->Running();
+    const bool idle = !FPreview->Filling();
     const bool commands = idle && FPreview->PageCount() > 0;
     for (gui::TToolButton* b : {PrintB, OpenB, SaveB, ExportB, PdfB, EmailB, FindB, PageSettingsB})
         SetButtonEnabled(b, commands);
