@@ -118,6 +118,28 @@ struct TInjectionResult {
     std::vector<std::string> Problems;   // empty when the component stayed whole
 };
 
+// After a disturbed operation: the same operation, undone first when undo
+// (and the case has an Undo), works again on the rig, fires its event
+// again, gives the state after and paints; the error path is cleared.
+template <class F, class Problem>
+void CheckLaterRun(const TInjectionCase<F>& c, F& f, TFaultPlan& plan, bool undo, const std::string& after,
+                   Problem problem)
+{
+    plan.Disarm();
+    try {
+        if (undo && c.Undo) c.Undo(f);
+        plan.Disarm();
+        c.Run(f);
+        if (plan.Calls() == 0) problem("the event no longer fires");
+        const std::string again = c.State(f);
+        if (again != after) problem("the operation no longer works\n  expected: " + after + "\n  got:      " + again);
+        if (c.Paint) c.Paint(f);
+    } catch (const std::exception& e) {
+        problem(std::string("a later operation raised: ") + e.what());
+    }
+    if (c.ErrorPath) c.ErrorPath(f);
+}
+
 template <class F>
 TInjectionResult RunInjection(const TInjectionCase<F>& c)
 {
@@ -160,19 +182,7 @@ TInjectionResult RunInjection(const TInjectionCase<F>& c)
         const std::string now = c.State(*f);
         if (!c.KeepsPartialResult && now != before && now != after)
             problem(k, "half state\n  before: " + before + "\n  after:  " + after + "\n  now:    " + now);
-        plan.Disarm();
-        try {
-            if (now == after && c.Undo) c.Undo(*f);
-            plan.Disarm();
-            c.Run(*f);
-            if (plan.Calls() == 0) problem(k, "the event no longer fires");
-            const std::string again = c.State(*f);
-            if (again != after) problem(k, "the operation no longer works\n  expected: " + after + "\n  got:      " + again);
-            if (c.Paint) c.Paint(*f);
-        } catch (const std::exception& e) {
-            problem(k, std::string("a later operation raised: ") + e.what());
-        }
-        if (c.ErrorPath) c.ErrorPath(*f);
+        CheckLaterRun(c, *f, plan, now == after, after, [&](const std::string& text) { problem(k, text); });
         f.reset();
     }
     return result;
@@ -286,17 +296,7 @@ TInjectionResult RunReentry(const TInjectionCase<F>& c, const TReentrySource& so
         if (c.ErrorPath && c.ErrorPath(*f)) problem(k, "the operation failed");
         const std::string now = c.State(*f);
         if (now != after) problem(k, "the result differs from a run alone\n  alone: " + after + "\n  now:   " + now);
-        plan.Disarm();
-        try {
-            if (c.Undo) c.Undo(*f);
-            c.Run(*f);
-            if (plan.Calls() == 0) problem(k, "the event no longer fires");
-            if (c.State(*f) != after) problem(k, "the operation no longer works");
-            if (c.Paint) c.Paint(*f);
-        } catch (const std::exception& e) {
-            problem(k, std::string("a later operation raised: ") + e.what());
-        }
-        if (c.ErrorPath) c.ErrorPath(*f);
+        CheckLaterRun(c, *f, plan, true, after, [&](const std::string& text) { problem(k, text); });
         f.reset();
     }
     return result;

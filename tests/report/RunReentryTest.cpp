@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "OwnedReport.h"
 #include "RecordingPrinter.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
@@ -21,29 +22,8 @@ using namespace qlr;
 struct RowsReport {
     TqlrReport report{nullptr};
     std::unique_ptr<TqlrUserDataSet> ds = std::make_unique<TqlrUserDataSet>(nullptr);
-    TqlrReportPage* page = new TqlrReportPage(&report);
 
-    explicit RowsReport(int rows)
-    {
-        report.SetEngine(std::make_unique<TqlrEngine>(&report));
-        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        report.PrintOptions()->ShowDialog = false;
-        page->SetName("Page1");
-        page->SetPaperSize(256);
-        page->SetPaperWidth(100);
-        page->SetPaperHeight(60);
-        ds->SetName("Data");
-        ds->SetRangeEnd(TqlrRangeEnd::reCount);
-        ds->SetRangeEndCount(rows);
-        auto* band = new TqlrMasterData(page);
-        band->SetName("Rows");
-        band->SetBounds(0, 30, 300, 18);
-        band->SetDataSet(ds.get());
-        auto* m = new TqlrMemoView(band);
-        m->SetName("Row");
-        m->SetBounds(0, 0, 200, 18);
-        m->SetText("row [Line]");
-    }
+    explicit RowsReport(int rows) { ownedreport::BuildRowsReport(report, *ds, rows, "row [Line]"); }
     int Pages() { return report.PreviewPages()->GetCount(); }
 };
 

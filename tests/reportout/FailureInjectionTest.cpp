@@ -23,6 +23,7 @@
 #include "tests/common/FailureInjection.h"
 #include "tests/common/PumpTimer.h"
 #include "tests/common/TestPaths.h"
+#include "tests/report/OwnedReport.h"
 #include "tests/report/RecordingPrinter.h"
 #include "report/qlrEngine.h"
 #include "reportout/qlrPreview.h"
@@ -216,25 +217,7 @@ struct PreviewedRun {
         form.SetBounds(0, 0, 600, 500);
         preview->SetParent(&form);
         preview->SetBounds(0, 0, 580, 480);
-        report.SetEngine(std::make_unique<TqlrEngine>(&report));
-        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        report.PrintOptions()->ShowDialog = false;
-        auto* page = new TqlrReportPage(&report);
-        page->SetName("Page1");
-        page->SetPaperSize(256);
-        page->SetPaperWidth(100);
-        page->SetPaperHeight(60);
-        ds->SetName("Data");
-        ds->SetRangeEnd(TqlrRangeEnd::reCount);
-        ds->SetRangeEndCount(60);
-        auto* band = new TqlrMasterData(page);
-        band->SetName("Rows");
-        band->SetBounds(0, 30, 300, 18);
-        band->SetDataSet(ds.get());
-        auto* m = new TqlrMemoView(band);
-        m->SetName("Row");
-        m->SetBounds(0, 0, 200, 18);
-        m->SetText("row [Line]");
+        ownedreport::BuildRowsReport(report, *ds, 60, "row [Line]");
         form.Show();
         report.SetPreview(preview);
     }
