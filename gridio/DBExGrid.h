@@ -722,6 +722,15 @@ private:
     void EndExport(db::TDataSet* ds);
     void FinishExport(grid::TGridExportState state);
     void EndLostExport(db::TDataSet* ds);
+    void StartInnerExport();
+    void EndInnerExport();
+    // Per run nested in the outermost one: where the run around it was.
+    struct TOuterExport {
+        int Row;
+        bool SelExport;
+        db::TBookmark Position;
+    };
+    std::vector<TOuterExport> FInnerExports;
     void RefuseChangedRun();
     void ReleaseExportControls(db::TDataSet* ds);
     void RestoreLinkWindow();

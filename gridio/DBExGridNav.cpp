@@ -835,6 +835,15 @@ void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
     TExStringGrid::ExportNotification(state, aRow);
     const bool ending =
         state == grid::TGridExportState::esExportDone || state == grid::TGridExportState::esExportFail;
+    // A run started inside a running one nests in it (see StartInnerExport).
+    if (state == grid::TGridExportState::esExportStart && FExporting) {
+        StartInnerExport();
+        return;
+    }
+    if (ending && !FInnerExports.empty()) {
+        EndInnerExport();
+        return;
+    }
     // The end of a run gives back what its start took (the data set's
     // controls, the grid's updates), also when a handler closed the data set
     // or let go of it on the way.
@@ -915,6 +924,33 @@ void TDBExGrid::StartExport(db::TDataSet* ds)
     FOldAR = FDataLink->ActiveRecord();
     FOldPosition = ds->GetBookmark();
     FOldTopRow = TopRow();
+}
+
+// A run started from inside a running one (a sum from a cell handler of a
+// save, or from the data set's AfterScroll during another run) walks the
+// same records: it keeps the row the outer run is on and its record, and
+// gives them back at its end, so that the outer run goes on where it was.
+// Only the outermost run takes and gives back the data set's controls, the
+// grid's updates and the record the user was on.
+void TDBExGrid::StartInnerExport()
+{
+    db::TDataSet* ds = FExportWatch && !FExportWatch->Gone() ? FExportDataSet : nullptr;
+    FInnerExports.push_back({FExportRow, FSelExport, ds && ds->Active() ? ds->GetBookmark() : db::TBookmark{}});
+    FExportRow = -1;
+    FSelExport = false;
+}
+
+void TDBExGrid::EndInnerExport()
+{
+    const TOuterExport outer = std::move(FInnerExports.back());
+    FInnerExports.pop_back();
+    FExportRow = outer.Row;
+    FSelExport = outer.SelExport;
+    db::TDataSet* ds = FExportWatch && !FExportWatch->Gone() ? FExportDataSet : nullptr;
+    if (ds && ds->Active() && !outer.Position.empty() && ds->BookmarkValid(outer.Position)) {
+        TRecordMoveKeepsRows keepRows(*this);
+        ds->GotoBookmark(outer.Position);
+    }
 }
 
 // The row's record becomes current, while the grid waits.

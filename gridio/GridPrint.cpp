@@ -452,6 +452,12 @@ void TGridPrinter::PrintSelectedRows(gui::TPrinter& printer)
 
 void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, bool selectedOnly)
 {
+    // A print started from inside a run of this printer (a handler, a timer
+    // or a click let through after a page) would take over the range and
+    // measures the run is printing with.
+    const rtl::TSingleRun<bool> single(FRunning, true);
+    if (!single.Entered())
+        throw grid::ZEziDoroZezuz("This grid printer is already printing or previewing: a print cannot start inside it");
     // The grid is told the export is done however the run ends (see
     // grid::TExportRun), after the printer is let go.
     grid::TExportRun run(FGrid);
@@ -499,6 +505,11 @@ void TGridPrinter::PrintPreviewSelectedRows(gui::TCanvas* canvas, const gui::TRe
 void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayRect, bool selectedOnly,
                                 const gui::TGridRect& r)
 {
+    // Painted while a run of this printer goes on (a preview pane repainted
+    // in a print's message pump), the preview draws nothing: the run keeps
+    // its range and measures.
+    const rtl::TSingleRun<bool> single(FRunning, true);
+    if (!single.Entered()) return;
     grid::TExportRun run(FGrid);
     auto previewEnds = rtl::OnScopeExit([this] { FIsPreview = false; });
     TKeepMeasures keep(FKept);
@@ -526,6 +537,8 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
 
 void TGridPrinter::PrintDrawRect(gui::TCanvas* canvas, const gui::TRect& drawRect, const gui::TGridRect& gridRect)
 {
+    const rtl::TSingleRun<bool> single(FRunning, true);
+    if (!single.Entered()) return;
     FRect = InGrid(FGrid, gridRect);
     if (IsEmptyRange(FRect)) return;
     PageRect = drawRect;

@@ -7,6 +7,10 @@
 // strip.  Drawing maps the units onto the target canvas at its own
 // resolution (a printer's canvas, or any canvas for a preview).
 //
+// One run at a time: a print started inside a run of the same printer (from
+// a handler, or a timer or click let through after a page) raises
+// ZEziDoroZezuz; a preview or PrintDraw there draws nothing.
+//
 // The rule a caller must know: a preview draws the page PreviewPage only;
 // every run lays out the pages before it too.  A print or preview measures
 // the cells once: its drawing pass takes the widths and heights its
@@ -161,6 +165,8 @@ private:
     std::vector<int> FMaxWidths, FIndents;
     std::vector<std::string> FPageTexts;
     gui::TPrinter* FPrinter = nullptr;
+    // A print, preview or draw of this printer is running.
+    bool FRunning = false;
 
     // Each row's content height (at fit factor 1) as measuring the column
     // widths found it, so that a cell is measured once; -1: not measured.

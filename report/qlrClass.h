@@ -29,6 +29,7 @@
 #include <new>
 
 #include "report/qlrClassOptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace rtl {
 class TCustomIniFile;
@@ -232,6 +233,19 @@ public:
     bool PrepareReport(bool clearLastReport = true);
     bool Print();
     bool Export(TqlrCustomExportFilter* filter);
+    // One operation at a time.  Preparing, printing and exporting walk the
+    // prepared pages and let window messages through; one of them started
+    // while another runs (from a handler, a timer, a click) is refused: its
+    // error goes to the error display (by NewSilentMode), it answers False
+    // and changes nothing.  ShowReport does nothing meanwhile.
+    using TOperationRun = rtl::TSingleRun<const char*>;
+    // what: the operation as in "it cannot be <what>" ("prepared", "printed",
+    // "exported").
+    TOperationRun StartOperation(const char* what) { return TOperationRun(FRunningOperation, what); }
+    // True, after telling the error display, when run was refused.
+    bool Refused(const TOperationRun& run, const char* what);
+    // The operation running ("prepared", "printed", "exported"), or nullptr.
+    const char* RunningOperation() const { return FRunningOperation; }
     // Lets the program handle its pending window messages in a run, a print
     // or an export (not with EnableThreadSafe).  Each of those operations
     // holds the report through its owner (rtl::TOwnerHold): a handler there
@@ -373,6 +387,7 @@ private:
     std::vector<TqlrDataSet*> FEnabledDataSets;
     bool FStoreInDFM = true, FShowProgress = true, FOldStyleProgress = false, FDotMatrixReport = false;
     bool FTerminated = false, FReloading = false;
+    const char* FRunningOperation = nullptr;
     std::string FIniFile = "\\Software\\Quillory";
     std::string FFileName;
     std::string FScriptLanguage = "PascalScript";

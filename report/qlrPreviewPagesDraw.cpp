@@ -154,7 +154,8 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
             }
             bool modified = false;
             report->DoPreviewClick(view, button, shift, modified, dbClick);
-            if (modified) {
+            // The pages a run or a print walks are not changed under it.
+            if (modified && !report->RunningOperation()) {
                 // The page object goes with the cache; nothing may touch it after.
                 ModifyPage(index, page);
                 if (preview) preview->Invalidate();
@@ -165,7 +166,9 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
 
     if (drill) {
         cursor = gui::crHandPoint;
-        if (click && button == gui::TMouseButton::mbLeft) {
+        // Not while the pages are made or printed: the refresh is refused
+        // then, and the group's state stays as the pages show it.
+        if (click && button == gui::TMouseButton::mbLeft && !report->RunningOperation()) {
             rtl::TStringList* state = report->DrillState();
             int i = state->IndexOf(drill->DrillName);
             if (i < 0)

@@ -46,6 +46,8 @@ void TqlrReport::ClosePreviewForm()
 
 void TqlrReport::ShowReport(bool clearLastReport)
 {
+    // The pages of a run (or a print) going on are not cleared under it.
+    if (FRunningOperation) return;
     rtl::TOwnerHold hold(this);
     if (clearLastReport && FPreviewPages) FPreviewPages->Clear();
     if (FOldStyleProgress) {

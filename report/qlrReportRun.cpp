@@ -72,8 +72,20 @@ void TqlrReport::ShowErrors()
     ReportErrorHandler(this, GetResources().Get("clErrors") + "\r\n" + FErrors->Text());
 }
 
+bool TqlrReport::Refused(const TOperationRun& run, const char* what)
+{
+    if (run.Entered()) return false;
+    ReportErrorHandler(this, std::string("The report is being ") + FRunningOperation + ": it cannot be " + what +
+                                 " until that ends.");
+    return true;
+}
+
 bool TqlrReport::PrepareReport(bool clearLastReport)
 {
+    // Asked again while it runs (or prints), the run would rebuild the
+    // pages and reload the template under the first one's feet.
+    const TOperationRun running = StartOperation("prepared");
+    if (Refused(running, "prepared")) return false;
     // The run lets window messages through: released there, the owner lets
     // the report go and the run stops as cancelled (see ServeMessages).
     rtl::TOwnerHold hold(this);

@@ -447,9 +447,13 @@ void TqlrPreview::Invalidate()
 
 // A failed preparation unlocks too, so that the preview does not stay
 // blank and deaf to the mouse; the failure propagates.
+bool TqlrPreview::Running() const { return FRunning || (Report && Report->RunningOperation()); }
+
 void TqlrPreview::RefreshReport()
 {
-    if (!Report) return;
+    // A refresh asked for while the pages come in (a drill-down click let
+    // through by the run) would rebuild them under the run.
+    if (!Report || Running()) return;
     const int hPos = FWorkspace->HorzPosition(), vPos = FWorkspace->VertPosition();
     const int pageNo = FPageNo;
     Lock();
@@ -485,7 +489,7 @@ void TqlrPreview::RefreshReport()
 void TqlrPreview::InternalOnProgressStart(TqlrReport* report, TqlrProgressType, int)
 {
     if (FRefreshing) return;
-    Clear();
+    ClearPages();
     if (report) report->DrillState()->Clear();
     FRunning = true;
     if (FPreviewForm) FPreviewForm->RefreshCommandStates();
@@ -543,7 +547,7 @@ void TqlrPreview::InternalOnProgressStop(TqlrReport*, TqlrProgressType, int)
 
 void TqlrPreview::Print()
 {
-    if (FRunning || !PreviewPages) return;
+    if (Running() || !PreviewPages) return;
     PreviewPages->CurPreviewPage = FPageNo;
     try {
         PreviewPages->Print();
@@ -556,7 +560,7 @@ void TqlrPreview::Print()
 
 void TqlrPreview::Export(TqlrCustomExportFilter* filter)
 {
-    if (FRunning || !PreviewPages || !filter) return;
+    if (Running() || !PreviewPages || !filter) return;
     PreviewPages->CurPreviewPage = FPageNo;
     try {
         PreviewPages->Export(filter);
@@ -575,7 +579,7 @@ std::string PreparedReportFilter() { return GetResources().Get("clQP3files") + "
 
 void TqlrPreview::SaveToFile()
 {
-    if (FRunning || !PreviewPages) return;
+    if (Running() || !PreviewPages) return;
     gui::TSaveDialog dialog(gui::Application);
     dialog.Options += gui::TOpenOption::ofNoChangeDir;
     dialog.Filter = PreparedReportFilter();
@@ -588,7 +592,7 @@ void TqlrPreview::SaveToFile()
 
 void TqlrPreview::SaveToFile(const std::string& fileName)
 {
-    if (FRunning || !PreviewPages) return;
+    if (Running() || !PreviewPages) return;
     Lock();
     try {
         ShowMessage(GetResources().Get("clSaving"));
@@ -602,7 +606,7 @@ void TqlrPreview::SaveToFile(const std::string& fileName)
 
 void TqlrPreview::LoadFromFile()
 {
-    if (FRunning || !PreviewPages) return;
+    if (Running() || !PreviewPages) return;
     gui::TOpenDialog dialog(gui::Application);
     dialog.Options = {gui::TOpenOption::ofHideReadOnly, gui::TOpenOption::ofNoChangeDir};
     dialog.Filter = PreparedReportFilter();
@@ -615,7 +619,7 @@ void TqlrPreview::LoadFromFile()
 
 void TqlrPreview::LoadFromFile(const std::string& fileName)
 {
-    if (FRunning || !PreviewPages) return;
+    if (Running() || !PreviewPages) return;
     Lock();
     auto after = [this] {
         FPageNo = 1;
@@ -635,7 +639,13 @@ void TqlrPreview::LoadFromFile(const std::string& fileName)
 
 void TqlrPreview::Clear()
 {
-    if (FRunning || !PreviewPages) return;
+    if (Running() || !PreviewPages) return;
+    ClearPages();
+}
+
+void TqlrPreview::ClearPages()
+{
+    if (!PreviewPages) return;
     Lock();
     try {
         PreviewPages->Clear();
@@ -658,7 +668,7 @@ void TqlrPreview::Clear()
 
 void TqlrPreview::AddPage()
 {
-    if (FRunning || !PreviewPages) return;
+    if (Running() || !PreviewPages) return;
     PreviewPages->AddEmptyPage(FPageNo - 1);
     RelayoutPages();
     SetPageNo(FPageNo);
@@ -666,7 +676,7 @@ void TqlrPreview::AddPage()
 
 void TqlrPreview::DeletePage()
 {
-    if (FRunning || !PreviewPages || PageCount() == 0) return;
+    if (Running() || !PreviewPages || PageCount() == 0) return;
     PreviewPages->DeletePage(FPageNo - 1);
     if (FPageNo >= PageCount()) FPageNo = std::max(PageCount() == 0 ? 0 : 1, FPageNo - 1);
     FWorkspace->SetPageNo(FPageNo);
@@ -677,7 +687,7 @@ void TqlrPreview::DeletePage()
 
 void TqlrPreview::PageSetupDlg()
 {
-    if (FRunning || !PreviewPages || !Report) return;
+    if (Running() || !PreviewPages || !Report) return;
     TqlrReportPage* page = PreviewPages->GetPage(FPageNo - 1);
     if (!page) return;
     TqlrPageSettingsForm dialog(gui::Application);
@@ -715,7 +725,7 @@ void TqlrPreview::PageSetupDlg()
 
 void TqlrPreview::Cancel()
 {
-    if (FRunning && Report) Report->SetTerminated(true);
+    if (Running() && Report) Report->SetTerminated(true);
 }
 
 // ------------------------------------------------------------------ search

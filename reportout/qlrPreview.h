@@ -72,7 +72,13 @@ public:
     TqlrZoomMode ZoomMode() const { return FZoomMode; }
     void SetZoomMode(TqlrZoomMode value);
     bool Locked() const { return FLocked; }
-    bool Running() const { return FRunning; }
+    // True while the report prepares (pages coming in, a refresh too),
+    // prints or exports: the commands that change or walk the pages do
+    // nothing meanwhile, and Cancel stops that operation.
+    bool Running() const;
+    // True while the pages of a run come in (the window's command buttons
+    // are off meanwhile; they are on again when the last page is in).
+    bool Filling() const { return FRunning; }
     void SetOutlineVisible(bool value);
     bool OutlineVisible() const { return FOutlineTree->Visible(); }
     bool ThumbnailVisible() const { return FThumbnail->Visible(); }
@@ -143,6 +149,8 @@ private:
     void LayOutInView(TqlrPreviewWorkspace* ws);
     bool HasButton(TqlrPreviewButton b) const;
     void PageChanged();
+    // Clear's work: the pages and the views emptied (also as a run starts).
+    void ClearPages();
 
     gui::TPopupMenu* FOutlinePopup = nullptr;
     gui::TTreeView* FOutlineTree = nullptr;

@@ -331,7 +331,7 @@ bool TqlrPreviewForm::HasDrillDown() const
 
 void TqlrPreviewForm::RefreshCommandStates()
 {
-    const bool idle = !FPreview->Running();
+    const bool idle = !FPreview->Filling();
     const bool commands = idle && FPreview->PageCount() > 0;
     for (gui::TToolButton* b : {PrintB, OpenB, SaveB, ExportB, PdfB, EmailB, FindB, PageSettingsB})
         SetButtonEnabled(b, commands);
@@ -356,7 +356,7 @@ void TqlrPreviewForm::SetMessageText(const std::string& value, bool isHint)
 void TqlrPreviewForm::DrillDown(bool expand)
 {
     TqlrReport* r = Report();
-    if (!r) return;
+    if (!r || FPreview->Running()) return;
     FPreview->Lock();
     for (TqlrComponent* c : r->AllObjects())
         if (auto* g = dynamic_cast<TqlrGroupHeader*>(c); g && g->DrillDown) g->ExpandDrillDown = expand;

@@ -142,4 +142,34 @@ private:
   T& FCounter;
 };
 
+// Marks a long operation as running for the scope, and refuses a second
+// start of it while it runs.  A run that calls out to handlers or lets
+// window messages through (a timer, a click) can be asked to start again
+// from there; the second start would take over the state the first one is
+// walking.  The slot holds T{} while nothing runs and `what` (true, or the
+// name of the operation running) while one does:
+//
+//   rtl::TSingleRun<bool> run(FRunning, true);
+//   if (!run.Entered()) return false;     // or raise: the caller's choice
+//
+// A refused guard changes nothing and gives nothing back at exit.
+template <class T>
+class TSingleRun {
+public:
+  TSingleRun(T& slot, T what) : FSlot(slot), FEntered(slot == T{}) {
+    if (FEntered) FSlot = std::move(what);
+  }
+  TSingleRun(const TSingleRun&) = delete;
+  TSingleRun& operator=(const TSingleRun&) = delete;
+  ~TSingleRun() {
+    if (FEntered) FSlot = T{};
+  }
+  // False when the operation was already running: this start is refused.
+  bool Entered() const { return FEntered; }
+
+private:
+  T& FSlot;
+  bool FEntered;
+};
+
 } // namespace rtl

@@ -102,6 +102,10 @@ struct TInjectionCase {
     // panel or row the event is about), leaving the rig knowing it is gone;
     // empty where freeing is nothing a caller of this event would do.
     std::function<void(F&)> Free;
+    // The re-entry mode: the same operation asked for again from inside it
+    // (empty: Run).  Made to answer nothing of its own: the outer run's
+    // answer is what State shows.
+    std::function<void(F&)> Reenter;
     int MaxInjections = 12;   // calls beyond this are not injected one by one
     // The error path keeps what was done before the fault (a failed run's
     // pages): the state after a fault is not compared, only the next run's.
@@ -110,8 +114,31 @@ struct TInjectionCase {
 
 struct TInjectionResult {
     int Calls = 0;                       // calls of the event in a clean run
+    int Reentered = 0;                   // re-entry mode: inner calls made while the operation ran
     std::vector<std::string> Problems;   // empty when the component stayed whole
 };
+
+// After a disturbed operation: the same operation, undone first when undo
+// (and the case has an Undo), works again on the rig, fires its event
+// again, gives the state after and paints; the error path is cleared.
+template <class F, class Problem>
+void CheckLaterRun(const TInjectionCase<F>& c, F& f, TFaultPlan& plan, bool undo, const std::string& after,
+                   Problem problem)
+{
+    plan.Disarm();
+    try {
+        if (undo && c.Undo) c.Undo(f);
+        plan.Disarm();
+        c.Run(f);
+        if (plan.Calls() == 0) problem("the event no longer fires");
+        const std::string again = c.State(f);
+        if (again != after) problem("the operation no longer works\n  expected: " + after + "\n  got:      " + again);
+        if (c.Paint) c.Paint(f);
+    } catch (const std::exception& e) {
+        problem(std::string("a later operation raised: ") + e.what());
+    }
+    if (c.ErrorPath) c.ErrorPath(f);
+}
 
 template <class F>
 TInjectionResult RunInjection(const TInjectionCase<F>& c)
@@ -155,19 +182,7 @@ TInjectionResult RunInjection(const TInjectionCase<F>& c)
         const std::string now = c.State(*f);
         if (!c.KeepsPartialResult && now != before && now != after)
             problem(k, "half state\n  before: " + before + "\n  after:  " + after + "\n  now:    " + now);
-        plan.Disarm();
-        try {
-            if (now == after && c.Undo) c.Undo(*f);
-            plan.Disarm();
-            c.Run(*f);
-            if (plan.Calls() == 0) problem(k, "the event no longer fires");
-            const std::string again = c.State(*f);
-            if (again != after) problem(k, "the operation no longer works\n  expected: " + after + "\n  got:      " + again);
-            if (c.Paint) c.Paint(*f);
-        } catch (const std::exception& e) {
-            problem(k, std::string("a later operation raised: ") + e.what());
-        }
-        if (c.ErrorPath) c.ErrorPath(*f);
+        CheckLaterRun(c, *f, plan, now == after, after, [&](const std::string& text) { problem(k, text); });
         f.reset();
     }
     return result;
@@ -211,6 +226,77 @@ TInjectionResult RunFreeing(const TInjectionCase<F>& c)
             problem(k, std::string("painting raised: ") + e.what());
         }
         if (c.ErrorPath) c.ErrorPath(*f);
+        f.reset();
+    }
+    return result;
+}
+
+// The re-entry mode of a case: for every k, a fresh rig whose handler, on
+// its k-th call, asks for the same operation again (c.Reenter, else c.Run),
+// through schedule: at once (from the handler) or from a timer that fires
+// at the operation's next message pump.  What the inner call raises (a
+// refusal) is caught where it was made, as a careful handler would.  The
+// operation must end as a clean run does (the state after it), with no
+// exception; a later run must work, fire its event again and paint.
+// Where a re-entry comes from: Schedule runs the call at once or arms a
+// timer for it; Cancel drops an armed call the operation never reached.
+struct TReentrySource {
+    std::string Name;
+    std::function<void(std::function<void()>)> Schedule;
+    std::function<void()> Cancel;
+};
+
+inline TReentrySource FromTheHandler()
+{
+    return {"the handler", [](std::function<void()> call) { call(); }, [] {}};
+}
+
+template <class F>
+TInjectionResult RunReentry(const TInjectionCase<F>& c, const TReentrySource& source)
+{
+    TInjectionResult result;
+    auto problem = [&](int k, const std::string& text) {
+        result.Problems.push_back(c.Class + "." + c.Event + " / " + c.Operation + " asked again from " + source.Name +
+                                  " at call " + std::to_string(k) + ": " + text);
+    };
+    std::string after;
+    {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        c.Run(*f);
+        after = c.State(*f);
+        result.Calls = plan.Calls();
+    }
+    if (result.Calls == 0) problem(0, "the operation does not fire the event");
+    const auto again = c.Reenter ? c.Reenter : c.Run;
+    const int last = std::min(result.Calls, c.MaxInjections);
+    for (int k = 1; k <= last; ++k) {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        F* rig = f.get();
+        bool running = true;
+        plan.FreeOn(k, [&, rig] {
+            source.Schedule([&, rig] {
+                if (running) ++result.Reentered;
+                try {
+                    again(*rig);
+                } catch (...) {
+                }
+            });
+        });
+        try {
+            c.Run(*f);
+        } catch (const std::exception& e) {
+            problem(k, std::string("an exception reached the caller: ") + e.what());
+        }
+        running = false;
+        source.Cancel();
+        if (c.ErrorPath && c.ErrorPath(*f)) problem(k, "the operation failed");
+        const std::string now = c.State(*f);
+        if (now != after) problem(k, "the result differs from a run alone\n  alone: " + after + "\n  now:   " + now);
+        CheckLaterRun(c, *f, plan, true, after, [&](const std::string& text) { problem(k, text); });
         f.reset();
     }
     return result;

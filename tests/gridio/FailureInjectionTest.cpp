@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "TestPaths.h"
 #include "gridio/DBExGrid.h"
@@ -31,6 +32,7 @@
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
 #include "tests/common/FailureInjection.h"
+#include "tests/common/PumpTimer.h"
 
 using namespace gridio;
 using tectest::TFaultPlan;
@@ -579,6 +581,45 @@ TEST(GridFilesFailureInjection, ARaiseWhileTheLastRecordGoesLeavesRowsFollowingR
     for (int step : {2, 4, 2}) {
         grid->SetRow(grid->FixedRows() + step);
         EXPECT_EQ(data->RecNo(), step + 1) << "row " << grid->FixedRows() + step;
+    }
+}
+
+// Every event of the saves, loads, prints, previews and runs through a data
+// grid's records asking for the same operation again, from the handler and
+// from a timer in the operation's pump: the inner call is refused (a load
+// inside a load, a print inside a print) or nests (a data grid's runs), and
+// the outer one gives what it gives alone.
+TEST(GridFilesFailureInjection, EveryOperationAskedAgainFromItsEvents)
+{
+    tectest::TPumpTimer timer;
+    for (const auto& source : {tectest::FromTheHandler(), tectest::FromATimer(timer)}) {
+        auto run = [&](auto cases) {
+            for (auto& c : cases) {
+                // A second save into a stream goes into another one: into the
+                // rig's own, its bytes would be the handler's doing.
+                if constexpr (std::is_same_v<std::decay_t<decltype(c)>, TInjectionCase<FilesRig>>) {
+                    if (c.Operation == "save the native stream")
+                        c.Reenter = [](FilesRig& r) {
+                            rtl::TMemoryStream other;
+                            TGridFiles(*r.grid).SaveToStream(other);
+                        };
+                    if (c.Operation == "save the cell stream")
+                        c.Reenter = [](FilesRig& r) {
+                            rtl::TMemoryStream other;
+                            SaveToBinStream(*r.grid, other);
+                        };
+                }
+                const auto result = tectest::RunReentry(c, source);
+                std::cout << "re-entry: " << c.Class << " | " << c.Event << " | " << c.Operation << " | "
+                          << source.Name << " | " << result.Calls << " calls, " << result.Reentered
+                          << " inner calls in the run" << std::endl;
+                for (const auto& p : result.Problems) Fail(p);
+            }
+        };
+        run(FileCases());
+        run(OtherFormatCases());
+        run(PrintCases());
+        run(RunCases());
     }
 }
 

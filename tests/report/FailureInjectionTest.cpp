@@ -16,6 +16,7 @@
 #include "PreparedPagesFixture.h"
 #include "RecordingPrinter.h"
 #include "tests/common/FailureInjection.h"
+#include "tests/common/PumpTimer.h"
 
 using namespace enginetest;
 using tectest::TFaultPlan;
@@ -280,6 +281,38 @@ TEST(ReportFailureInjection, PrintWithRaisingEvents)
 {
     for (const auto& c : PrintCases())
         for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
+}
+
+// Every event of a preparation and of a print asking for the same operation
+// again, from the handler and from a timer in the operation's pump: the
+// inner request is refused and the outer one gives what it gives alone.
+TEST(ReportFailureInjection, PrepareAndPrintAskedAgainFromEveryEvent)
+{
+    tectest::TPumpTimer timer;
+    for (const auto& source : {tectest::FromTheHandler(), tectest::FromATimer(timer)}) {
+        auto report = [&](const std::string& cls, const std::string& event, const std::string& operation,
+                          const tectest::TInjectionResult& result) {
+            std::cout << "re-entry: " << cls << " | " << event << " | " << operation << " | " << source.Name << " | "
+                      << result.Calls << " calls, " << result.Reentered << " inner calls in the run" << std::endl;
+            for (const auto& p : result.Problems) ADD_FAILURE() << p;
+        };
+        for (auto c : ReportCases()) {
+            c.Reenter = [](ReportRig& r) { r.report.PrepareReport(true); };
+            report(c.Class, c.Event, c.Operation, tectest::RunReentry(c, source));
+        }
+        for (auto c : PrintCases()) {
+            // What the job printed too; each run starts a fresh log.
+            c.State = [](PrintRig& r) {
+                const auto& printer = r.services.Printer();
+                return r.State() + " documents " + std::to_string(printer.Count("BeginDoc")) + " sheets " +
+                       std::to_string(printer.Count("BeginPage")) + " pages " + std::to_string(r.f.Pages->GetCount());
+            };
+            c.Undo = [](PrintRig& r) { r.services.Printer().Log.clear(); };
+            report(c.Class, c.Event, c.Operation, tectest::RunReentry(c, source));
+            c.Reenter = [](PrintRig& r) { r.f.Report.PrepareReport(true); };
+            report(c.Class, c.Event, "prepare during " + c.Operation, tectest::RunReentry(c, source));
+        }
+    }
 }
 
 TEST(ReportFailureInjection, EventTablesMatchTheHeaders)

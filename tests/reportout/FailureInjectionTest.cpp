@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +21,12 @@
 #include "reportout/qlrPreviewForm.h"
 #include "tests/report/PreparedPagesFixture.h"
 #include "tests/common/FailureInjection.h"
+#include "tests/common/PumpTimer.h"
+#include "tests/common/TestPaths.h"
+#include "tests/report/OwnedReport.h"
+#include "tests/report/RecordingPrinter.h"
+#include "report/qlrEngine.h"
+#include "reportout/qlrPreview.h"
 #include "tests/reportout/CrossRigs.h"
 
 using namespace qlr;
@@ -196,7 +204,114 @@ std::vector<TInjectionCase<CrossPrintRig>> CrossPrintCases()
 
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
+// A report of 60 rows on small pages, shown in a preview control on a form.
+struct PreviewedRun {
+    gui::TForm form{nullptr};
+    TqlrPreview* preview = new TqlrPreview(&form);
+    TqlrReport report{nullptr};
+    std::unique_ptr<TqlrUserDataSet> ds = std::make_unique<TqlrUserDataSet>(nullptr);
+    std::string saved = tectest::ScratchDir("reportout-preview-reentry").string() + "/pages.qp3";
+
+    PreviewedRun()
+    {
+        form.SetBounds(0, 0, 600, 500);
+        preview->SetParent(&form);
+        preview->SetBounds(0, 0, 580, 480);
+        ownedreport::BuildRowsReport(report, *ds, 60, "row [Line]");
+        form.Show();
+        report.SetPreview(preview);
+    }
+    ~PreviewedRun() { report.SetPreview(nullptr); }
+};
+
 } // namespace
+
+// The preview's commands asked for while the report prepares (pages coming
+// in, a refresh too) or prints, from a report handler or from a timer (a
+// click) in the run's pump: each does nothing, and the run or print gives
+// what it gives alone.
+TEST(ReportOutputFailureInjection, PreviewCommandsDuringARunOrAPrintDoNothing)
+{
+    const struct {
+        const char* Name;
+        std::function<void(PreviewedRun&)> Command;
+    } commands[] = {
+        {"refresh", [](PreviewedRun& r) { r.preview->RefreshReport(); }},
+        {"clear", [](PreviewedRun& r) { r.preview->Clear(); }},
+        {"add a page", [](PreviewedRun& r) { r.preview->AddPage(); }},
+        {"delete a page", [](PreviewedRun& r) { r.preview->DeletePage(); }},
+        {"print", [](PreviewedRun& r) { r.preview->Print(); }},
+        {"save", [](PreviewedRun& r) { r.preview->SaveToFile(r.saved); }},
+        {"load", [](PreviewedRun& r) { r.preview->LoadFromFile(r.saved); }},
+    };
+    int alone = 0;
+    {
+        PreviewedRun r;
+        ASSERT_TRUE(r.report.PrepareReport());
+        alone = r.preview->PageCount();
+        // A file of other pages for the load.
+        r.ds->SetRangeEndCount(3);
+        ASSERT_TRUE(r.report.PrepareReport());
+        r.preview->SaveToFile(r.saved);
+    }
+    ASSERT_GT(alone, 4);
+    for (const auto& command : commands)
+        for (const bool printing : {false, true})
+            for (const bool fromTimer : {false, true}) {
+                SCOPED_TRACE(std::string(command.Name) + (printing ? " while printing" : " while preparing") +
+                             (fromTimer ? ", from a timer in the pump" : ", from a handler"));
+                qlrtest::ServicesScope services;
+                PreviewedRun r;
+                if (printing) ASSERT_TRUE(r.report.PrepareReport());
+                tectest::TPumpTimer timer;
+                int calls = 0, commandCalls = 0;
+                auto trigger = [&] {
+                    if (++calls != 3) return;
+                    auto call = [&] {
+                        ++commandCalls;
+                        command.Command(r);
+                    };
+                    if (fromTimer) timer.Arm(call);
+                    else call();
+                };
+                if (printing) r.report.OnPrintPage = [&](TqlrReportPage*, int) { trigger(); };
+                else r.report.OnBeforePrint = [&](TqlrReportComponent*) { trigger(); };
+                EXPECT_TRUE(printing ? r.report.Print() : r.report.PrepareReport());
+                timer.Disarm();
+                EXPECT_EQ(commandCalls, 1);
+                EXPECT_FALSE(r.preview->Running());
+                EXPECT_EQ(r.preview->PageCount(), alone);
+                EXPECT_EQ(services.Printer().Count("BeginDoc"), printing ? 1 : 0);
+                EXPECT_EQ(services.Printer().Count("BeginPage"), printing ? alone : 0);
+                // The commands work once the run has ended.
+                r.report.OnPrintPage = nullptr;
+                r.report.OnBeforePrint = nullptr;
+                r.preview->RefreshReport();
+                EXPECT_EQ(r.preview->PageCount(), alone);
+            }
+}
+
+// The report prepared again from every event of a cross-tab's printing, and
+// from a timer in the run's pump: refused, the run gives what it gives alone.
+TEST(ReportOutputFailureInjection, CrossTabRunAskedAgainFromEveryEvent)
+{
+    tectest::TPumpTimer timer;
+    for (const auto& source : {tectest::FromTheHandler(), tectest::FromATimer(timer)})
+        for (auto c : CrossPrintCases()) {
+            // The template is kept through the runs, so that the later run
+            // finds the cross-tab with its handlers.
+            c.Make = [] {
+                auto r = std::make_unique<CrossPrintRig>();
+                r->report.EngineOptions()->DestroyForms = false;
+                return r;
+            };
+            const auto result = tectest::RunReentry(c, source);
+            std::cout << "re-entry: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << source.Name
+                      << " | " << result.Calls << " calls, " << result.Reentered << " inner calls in the run"
+                      << std::endl;
+            for (const auto& p : result.Problems) Fail(p);
+        }
+}
 
 // A handler starting the matrix anew while the cross-tab prints: the run
 // ends with the error in the report's list, touching nothing freed.

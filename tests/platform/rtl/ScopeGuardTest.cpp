@@ -43,6 +43,32 @@ TEST(ScopeGuard, StateIsBackAfterAnExceptionAndAfterAReturn) {
   EXPECT_EQ(exits, 1);
 }
 
+// A second start inside a running operation is refused, and leaving it (by
+// a return or a raise) leaves the first one marked; the first one's end
+// clears the mark, also when it ends by a raise.
+TEST(ScopeGuard, ASingleRunRefusesASecondStartAndLeavesTheFirstMarked) {
+  const char* running = nullptr;
+  bool innerEntered = true;
+  EXPECT_THROW(
+      {
+        rtl::TSingleRun<const char*> outer(running, "printing");
+        ASSERT_TRUE(outer.Entered());
+        try {
+          rtl::TSingleRun<const char*> inner(running, "preparing");
+          innerEntered = inner.Entered();
+          throw std::runtime_error("refused");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_STREQ(running, "printing");
+        throw std::runtime_error("the handler raised");
+      },
+      std::runtime_error);
+  EXPECT_FALSE(innerEntered);
+  EXPECT_EQ(running, nullptr);
+  rtl::TSingleRun<const char*> again(running, "preparing");
+  EXPECT_TRUE(again.Entered());
+}
+
 TEST(ScopeGuard, RestoreKeepsTheValueOfTheScopesStart) {
   int level = 3;
   {
