@@ -1464,7 +1464,15 @@ private:
     // indexes, after columns were inserted, removed or moved.
     void IndexesFollowInsertedCols(int colIndex, int cCount);
     void IndexesFollowRemovedCols(int colIndex, int cCount);
+    // The column each sub-group header keeps (shown or hidden row) after a
+    // column call: newCol maps an old real column to its new one (-1: gone).
+    void SubGroupColumnsFollow(const std::function<int(int)>& newCol);
+    // Whether a column call that moves column 0, which holds the group
+    // nodes, is refused: it is while grouped.
+    bool RefusesNodeColumnCall(bool touchesColumn0) const;
     bool SortsWithinGroups() const;
+    std::vector<int> HiddenHeaderRows();
+    bool HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below);
     void MergeGroupRows();
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
     void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs);
