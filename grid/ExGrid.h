@@ -1456,6 +1456,7 @@ private:
         std::string Value;
     };
     int GroupBlockEnd(int r, int span);
+    void GroupCalcInto(int colIndex, int method, int target, int from, int to);
     void ReinsertGroupColumn();
     std::vector<int> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
     std::vector<TUnGroupHidden> ShowHiddenRowsForUnGroup();

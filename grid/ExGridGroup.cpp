@@ -736,6 +736,36 @@ int TExStringGrid::GroupBlockEnd(int r, int span)
     return end;
 }
 
+// The grid's column calculations over the data rows of rows from..to: the
+// header and summary rows of sub-groups among them count for nothing (the
+// custom calculation is given the whole range).
+void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from, int to)
+{
+    std::vector<std::pair<int, int>> runs;  // the runs of data rows
+    int count = 0;
+    for (int x = from; x <= to; ++x) {
+        if (IsNode(x) || IsSummary(x)) continue;
+        if (runs.empty() || runs.back().second != x - 1) runs.emplace_back(x, x);
+        else runs.back().second = x;
+        ++count;
+    }
+    const auto over = [&](double (TExStringGrid::*calc)(int, int, int), const auto& join) {
+        if (runs.empty()) return (this->*calc)(colIndex, from, to);
+        double v = (this->*calc)(colIndex, runs[0].first, runs[0].second);
+        for (std::size_t i = 1; i < runs.size(); ++i) v = join(v, (this->*calc)(colIndex, runs[i].first, runs[i].second));
+        return v;
+    };
+    const auto plus = [](double a, double b) { return a + b; };
+    switch (method) {
+    case 1: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnSum, plus)); break;
+    case 2: SetCellFloat(colIndex, target, count ? over(&TExStringGrid::ColumnSum, plus) / count : 0.0); break;
+    case 3: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnMin, [](double a, double b) { return std::min(a, b); })); break;
+    case 4: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnMax, [](double a, double b) { return std::max(a, b); })); break;
+    case 5: SetCellInteger(colIndex, target, count); break;
+    default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
+    }
+}
+
 void TExStringGrid::GroupCalc(int colIndex, int method)
 {
     if (method < 1 || method > 6) return;
@@ -751,17 +781,7 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
         const bool summary = FGrouping->Summary();
         const int target = !summary ? r : end > r && IsSummary(end) ? end : -1;
         const int from = r + 1, to = summary ? end - 1 : end;
-        if (target >= 0 && target < RowCount()) {
-            // The grid's column calculations over the group's rows.
-            switch (method) {
-            case 1: SetCellFloat(colIndex, target, ColumnSum(colIndex, from, to)); break;
-            case 2: SetCellFloat(colIndex, target, ColumnAvg(colIndex, from, to)); break;
-            case 3: SetCellFloat(colIndex, target, ColumnMin(colIndex, from, to)); break;
-            case 4: SetCellFloat(colIndex, target, ColumnMax(colIndex, from, to)); break;
-            case 5: SetCellInteger(colIndex, target, to - r); break;
-            default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
-            }
-        }
+        if (target >= 0 && target < RowCount()) GroupCalcInto(colIndex, method, target, from, to);
         r = std::max(r + 1, end + 1);
     }
 }

@@ -166,6 +166,36 @@ TEST_F(SubGroupCallsFixture, RemovingTheSubGroupedColumnLeavesNoHeaderAsData)
     EXPECT_EQ(Rows(), want);
 }
 
+// A group's calculation counts its data rows only, not the header and
+// summary rows of its sub-groups.  Group A holds 10, 20, 30, 40.
+TEST_F(SubGroupCallsFixture, GroupCalculationsOverSubGroupsCountOnlyDataRows)
+{
+    struct Case {
+        void (TExStringGrid::*Calc)(int);
+        const char* Name;
+        const char* Want;
+    };
+    const Case cases[] = {{&TExStringGrid::GroupSum, "GroupSum", "100"},
+                          {&TExStringGrid::GroupAvg, "GroupAvg", "25"},
+                          {&TExStringGrid::GroupMin, "GroupMin", "10"},
+                          {&TExStringGrid::GroupMax, "GroupMax", "40"},
+                          {&TExStringGrid::GroupCount, "GroupCount", "4"}};
+    for (const bool summary : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (summary ? ", summary" : ""));
+            Make(summary, false);
+            GroupAndSubGroup();
+            (G->*c.Calc)(3);
+            // Group A's target: its header (row 1), or its summary row, the
+            // row before group B's header.
+            int target = 1;
+            if (summary)
+                for (int r = 2; r < G->RowCount(); ++r)
+                    if (G->IsNode(r) && G->GetNodeLevel(r) == G->GetNodeLevel(1) && G->Cells(1, r) == "B") target = r - 1;
+            EXPECT_EQ(std::stod(G->Cells(3, target)), std::stod(c.Want));
+        }
+}
+
 // An edit of the sub-grouped column, taken back while sub-grouped: UnGroup
 // gives the row the value before the edit.
 TEST_F(SubGroupCallsFixture, UndoOfAnEditAcrossSubGroupHolds)
