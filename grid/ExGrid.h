@@ -1477,6 +1477,8 @@ private:
     void MergeGroupRows();
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
     void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs);
+    void FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
+                       const std::vector<int>& placed);
     void StyleSubGroupRow(int colIndex, int aRow, bool header);
     void SubGroupLastRow(int colIndex);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);

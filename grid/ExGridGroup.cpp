@@ -557,7 +557,53 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
         if (run.Parent >= 0) added[static_cast<std::size_t>(run.Parent)] += gp.Summary() ? 2 : 1;
     }
     GrowEnclosingNodes(*this, parent, added);
-    const std::vector<int> placed = InsertRowSet(at, afterAbove, true);
+    // Where the rows go, known before they go in (a handler told of the
+    // insertion may raise before InsertRowSet returns).
+    std::vector<int> placed;
+    for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
+    const int rowsBefore = RowCount();
+    try {
+        InsertRowSet(at, afterAbove, true);
+        FillSubGroups(colIndex, runs, at, placed);
+    } catch (...) {
+        // A sub-grouping a handler stops half-way is taken back whole (a
+        // handler raising again here is not reported: the first exception
+        // is on its way): the rows it put in go, the nodes around them
+        // shrink back, the runs' rows get their values again.
+        try {
+            rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+            if (RowCount() > rowsBefore) {
+                std::size_t k = 0;
+                for (const TGroupRun& run : runs) {
+                    const int h = placed[k];
+                    k += gp.Summary() ? 2 : 1;
+                    for (int r = h + 1; r <= h + run.Count; ++r) SetCells(colIndex, r, run.Value);
+                }
+                std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
+                for (int r : placed) gone[static_cast<std::size_t>(r)] = 1;
+                ShrinkEnclosingNodes(*this, gone);
+                for (int r : placed) {
+                    if (IsNode(r)) RemoveNode(DisplayToRealRow(r));
+                    SplitRowMerges(*this, r);
+                    ClearRect(0, r, ColCount() - 1, r);
+                }
+                RemoveRowSet(placed, true);
+            } else {
+                for (int& n : added) n = -n;
+                GrowEnclosingNodes(*this, parent, added);
+            }
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// The new header and summary rows of the sub-groups (placed: their display
+// rows) become nodes and summaries; the runs' values move into the headers.
+void TExStringGrid::FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
+                                  const std::vector<int>& placed)
+{
+    const TGrouping& gp = *FGrouping;
     std::size_t k = 0;
     for (const TGroupRun& run : runs) {
         const int h = placed[k++];

@@ -196,6 +196,43 @@ TEST_F(SubGroupCallsFixture, GroupCalculationsOverSubGroupsCountOnlyDataRows)
         }
 }
 
+// A handler raising inside SubGroup leaves the grid as it was before it:
+// no stray rows, the sub column's values in their rows; UnGroup then gives
+// every row back.
+TEST_F(SubGroupCallsFixture, AHandlerRaisingInsideSubGroupLeavesTheGridAsBefore)
+{
+    for (const bool summary : {false, true})
+        for (int event = 0; event < 2; ++event)
+            for (int at = 1; at <= 3; ++at) {
+                SCOPED_TRACE("event " + std::to_string(event) + " raising at call " + std::to_string(at) +
+                             (summary ? ", summary" : ""));
+                Make(summary, false);
+                const TRows want = Rows();
+                G->Group(2);
+                const int rows = G->RowCount();
+                int calls = 0;
+                bool armed = true;
+                const auto hit = [&] {
+                    if (armed && ++calls == at) throw std::runtime_error("handler");
+                };
+                if (event == 0) G->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) { hit(); };
+                else G->OnGetDisplText = [&](rtl::TObject*, int, int, std::string&) { hit(); };
+                bool raised = false;
+                try {
+                    G->SubGroup(2);
+                } catch (const std::runtime_error&) {
+                    raised = true;
+                }
+                armed = false;
+                if (raised) {
+                    EXPECT_EQ(G->RowCount(), rows);
+                    EXPECT_EQ(G->Cells(2, RowOfName("n1")), "p");
+                }
+                G->UnGroup();
+                EXPECT_EQ(Rows(), want);
+            }
+}
+
 // An edit of the sub-grouped column, taken back while sub-grouped: UnGroup
 // gives the row the value before the edit.
 TEST_F(SubGroupCallsFixture, UndoOfAnEditAcrossSubGroupHolds)
