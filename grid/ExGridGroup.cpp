@@ -656,8 +656,7 @@ void TExStringGrid::StyleSubGroupRow(int colIndex, int aRow, bool header)
 void TExStringGrid::SubGroupLastRow(int colIndex)
 {
     const int h = RowCount() - FFixedFooters - 1;
-    // A header or summary row (the data rows hidden) has no value to take.
-    if (h <= FixedRows() || IsSummary(h) || IsNode(h)) return;
+    if (h <= FixedRows() || IsSummary(h)) return;
     InsertChildRow(DisplayToRealRow(h), 0);
     AddNode(DisplayToRealRow(h), 2);
     if (TCellGraphic* g = NodeGraphic(h)) {
