@@ -171,21 +171,21 @@ TEST_F(SubGroupCallsFixture, RemovingTheSubGroupedColumnLeavesNoHeaderAsData)
 TEST_F(SubGroupCallsFixture, GroupCalculationsOverSubGroupsCountOnlyDataRows)
 {
     struct Case {
-        void (TExStringGrid::*Calc)(int);
+        int Method;  // GroupSum, GroupAvg, GroupMin, GroupMax, GroupCount
         const char* Name;
         const char* Want;
     };
-    const Case cases[] = {{&TExStringGrid::GroupSum, "GroupSum", "100"},
-                          {&TExStringGrid::GroupAvg, "GroupAvg", "25"},
-                          {&TExStringGrid::GroupMin, "GroupMin", "10"},
-                          {&TExStringGrid::GroupMax, "GroupMax", "40"},
-                          {&TExStringGrid::GroupCount, "GroupCount", "4"}};
+    const Case cases[] = {{1, "GroupSum", "100"},
+                          {2, "GroupAvg", "25"},
+                          {3, "GroupMin", "10"},
+                          {4, "GroupMax", "40"},
+                          {5, "GroupCount", "4"}};
     for (const bool summary : {false, true})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (summary ? ", summary" : ""));
             Make(summary, false);
             GroupAndSubGroup();
-            (G->*c.Calc)(3);
+            G->GroupCalc(3, c.Method);
             // Group A's target: its header (row 1), or its summary row, the
             // row before group B's header.
             int target = 1;
@@ -224,6 +224,8 @@ TEST_F(SubGroupCallsFixture, AHandlerRaisingInsideSubGroupLeavesTheGridAsBefore)
                     raised = true;
                 }
                 armed = false;
+                G->OnCellsChanged = nullptr;  // they name this iteration's counters
+                G->OnGetDisplText = nullptr;
                 if (raised) {
                     EXPECT_EQ(G->RowCount(), rows);
                     EXPECT_EQ(G->Cells(2, RowOfName("n1")), "p");
