@@ -1458,6 +1458,7 @@ private:
         std::string Value;
     };
     int GroupBlockEnd(int r, int span);
+    void GroupCalcInto(int colIndex, int method, int target, int from, int to);
     void ReinsertGroupColumn();
     std::vector<int> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
     std::vector<TUnGroupHidden> ShowHiddenRowsForUnGroup();
@@ -1466,10 +1467,20 @@ private:
     // indexes, after columns were inserted, removed or moved.
     void IndexesFollowInsertedCols(int colIndex, int cCount);
     void IndexesFollowRemovedCols(int colIndex, int cCount);
+    // The column each sub-group header keeps (shown or hidden row) after a
+    // column call: newCol maps an old real column to its new one (-1: gone).
+    void SubGroupColumnsFollow(const std::function<int(int)>& newCol);
+    // Whether a column call that moves column 0, which holds the group
+    // nodes, is refused: it is while grouped.
+    bool RefusesNodeColumnCall(bool touchesColumn0) const;
     bool SortsWithinGroups() const;
+    std::vector<int> HiddenHeaderRows();
+    bool HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below);
     void MergeGroupRows();
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
     void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs);
+    void FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
+                       const std::vector<int>& placed);
     void StyleSubGroupRow(int colIndex, int aRow, bool header);
     void SubGroupLastRow(int colIndex);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);

@@ -274,7 +274,9 @@ void TExStringGrid::AutoNumberRow(int aRow)
 
 void TExStringGrid::SwapColumns(int aCol1, int aCol2)
 {
-    if (aCol1 == aCol2 || aCol1 < 0 || aCol2 < 0 || aCol1 >= AllColCount() || aCol2 >= AllColCount()) return;
+    if (aCol1 == aCol2 || aCol1 < 0 || aCol2 < 0 || aCol1 >= AllColCount() || aCol2 >= AllColCount() ||
+        RefusesNodeColumnCall(aCol1 == 0 || aCol2 == 0))
+        return;
     CloseEditorsBeforeMove();
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::SwapMap(AllColCount(), aCol1, aCol2));
     TUpdateScope lock(*this);
@@ -311,6 +313,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
     }
     if (FSortSettings->Column() == aCol1) FSortSettings->SetColumn(aCol2);
     else if (FSortSettings->Column() == aCol2) FSortSettings->SetColumn(aCol1);
+    SubGroupColumnsFollow([=](int c) { return c == aCol1 ? aCol2 : c == aCol2 ? aCol1 : c; });
     for (TGridControlItem& ci : FControlItems) {
         if (ci.X == aCol1) ci.X = aCol2;
         else if (ci.X == aCol2) ci.X = aCol1;

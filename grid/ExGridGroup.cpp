@@ -38,21 +38,68 @@ struct TGroupScope {
     }
 };
 
-// The sub-groups inside the groups give their values back to their rows
-// (innermost level first) before UnGroup takes the header rows away: a
-// sub-grouped column's values live in the headers only.  A sub-group
-// header's node keeps its column (a group header's keeps 0).
-void UndoSubGroups(TExStringGrid& g)
-{
-    std::vector<std::pair<int, int>> levels;  // (node level, column)
-    for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r) {
-        const TCellGraphic* node = g.GetCellGraphic(0, r);
-        if (!node || node->CellType() != TCellType::ctNode || node->CellValue() <= 0) continue;
-        const std::pair<int, int> l{g.GetNodeLevel(r), static_cast<int>(node->CellValue())};
-        if (std::find(levels.begin(), levels.end(), l) == levels.end()) levels.push_back(l);
+// The sub-groups open at a row of a walk down a grouped grid, outermost
+// first: each header's column and value, and whether a summary row closes
+// its sub-group.  A header ends the open sub-groups of its column and those
+// inside them; a group header ends them all.
+class TOpenSubGroups {
+public:
+    void GroupHeader() { FOpen.clear(); }
+    void SubHeader(int col, std::string value, bool summary)
+    {
+        const auto same = std::find_if(FOpen.begin(), FOpen.end(), [col](const TOpen& o) { return o.Col == col; });
+        FOpen.erase(same, FOpen.end());
+        FOpen.push_back({col, std::move(value), summary});
     }
-    std::sort(levels.begin(), levels.end(), std::greater<>());
-    for (const auto& [level, col] : levels) g.SubUnGroup(col);
+    // A summary row closes the innermost sub-group that has one and gives
+    // its column; else it is the group's own (0), and ends every sub-group.
+    int Summary()
+    {
+        if (!FOpen.empty() && FOpen.back().Summary) {
+            const int col = FOpen.back().Col;
+            FOpen.pop_back();
+            return col;
+        }
+        FOpen.clear();
+        return 0;
+    }
+    // A data row gets the value of each open sub-group (of column only, or
+    // every one for 0) in the cell SubGroup emptied; a cell holding text was
+    // written since (or its row, hidden then, stayed out) and keeps it.
+    void Fill(TExStringGrid& g, int row, int only) const
+    {
+        for (const TOpen& o : FOpen)
+            if (o.Col > 0 && (only == 0 || o.Col == only) && o.Col < g.AllColCount() && g.Cells(o.Col, row).empty())
+                g.SetCells(o.Col, row, o.Value);
+    }
+
+private:
+    struct TOpen {
+        int Col;
+        std::string Value;
+        bool Summary;
+    };
+    std::vector<TOpen> FOpen;
+};
+
+// A sub-group header's node keeps its column (a group header's keeps 0; a
+// removed column leaves -1) and its value, which column calls may move away
+// from the header's own cells.
+int SubGroupColumnOf(const TCellGraphic* node) { return node ? static_cast<int>(node->CellValue()) : 0; }
+
+std::string SubGroupValueOf(TExStringGrid& g, const TCellGraphic* node, int row)
+{
+    if (node && node->CellVar().IsString()) return node->CellVar().AsString();
+    const int col = SubGroupColumnOf(node);
+    return col > 0 && col + 1 < g.AllColCount() ? g.Cells(col + 1, row) : std::string();
+}
+
+// Every merged block starting in the row split (a header or summary row
+// about to go: its merges may have moved with column calls).
+void SplitRowMerges(TExStringGrid& g, int row)
+{
+    for (int c = 0; c < g.AllColCount(); ++c)
+        if (g.IsMergedCell(c, row) && g.IsBaseCell(c, row)) g.SplitCells(c, row);
 }
 
 // The node around every row, from one walk with the open nodes on a stack
@@ -310,12 +357,12 @@ void TExStringGrid::UnGroup()
 {
     if (FGroupColumn <= 0) return;
     ExpandAll();
-    UndoSubGroups(*this);
     {
         TGroupScope scope(*this, FIsGrouping);
         // The rows hidden now (by a filter, a narrowing or a caller; header
-        // rows among them) are walked as the shown ones: they come back for
-        // the walk and the data rows among them hide again after it.
+        // rows of groups and sub-groups among them) are walked as the shown
+        // ones: they come back for the walk and the data rows among them
+        // hide again after it.
         const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
         try {
             ReinsertGroupColumn();
@@ -358,7 +405,6 @@ void TExStringGrid::ReinsertGroupColumn()
 // would leave the grid half ungrouped.
 std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden)
 {
-    const TGrouping& gp = *FGrouping;
     std::unordered_map<unsigned, const std::string*> kept;
     for (const TUnGroupHidden& h : hidden)
         if (h.Kept) kept.emplace(h.Key, &h.Value);
@@ -367,23 +413,31 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     std::string value;
     // Without summary rows the groups end with the last row grouped: rows
     // added after it belong to none.
-    const int lastGrouped = gp.Summary() ? RowCount() : LastGroupedRow();
+    const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
+    TOpenSubGroups subs;
     rtl::TRestoreOnExit quiet(FBlockCellChange, true);
     for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
-        if (IsNode(r)) {
-            value = GroupValue(r, textCol);
+        if (TCellGraphic* node = NodeGraphic(r)) {
+            if (const int col = SubGroupColumnOf(node)) {
+                subs.SubHeader(col, SubGroupValueOf(*this, node, r), node->CellErrFrom() != 0);
+            } else {
+                value = GroupValue(r, textCol);
+                subs.GroupHeader();
+            }
             RemoveNode(DisplayToRealRow(r));
-            if (gp.MergeHeader()) SplitCells(1, r);
         } else if (IsSummary(r)) {
-            // A summary row ends its group: rows added after it belong to none.
-            value.clear();
-            if (gp.MergeSummary()) SplitCells(1, r);
+            // A summary row ends its group (or sub-group): rows added after
+            // it belong to none.
+            if (subs.Summary() == 0) value.clear();
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);
             const auto own = state ? kept.find(state->Key) : kept.end();
-            SetCells(FGroupColumn, r, own != kept.end() ? *own->second : r > lastGrouped ? std::string() : value);
+            const bool inAGroup = r <= lastGrouped;
+            SetCells(FGroupColumn, r, own != kept.end() ? *own->second : inAGroup ? value : std::string());
+            if (inAGroup) subs.Fill(*this, r, 0);
             continue;
         }
+        SplitRowMerges(*this, r);
         ClearRect(0, r, ColCount() - 1, r);
         gone.push_back(r);
     }
@@ -436,24 +490,31 @@ std::vector<TExStringGrid::TUnGroupHidden> TExStringGrid::ShowHiddenRowsForUnGro
 }
 
 // The data rows ShowHiddenRowsForUnGroup showed hide again in one pass,
-// each at the level that hid it (the header and summary rows went).
+// each at the level that hid it (the header and summary rows UnGroup or
+// SubUnGroup removed went).
 void TExStringGrid::HideRowsAfterUnGroup(const std::vector<TUnGroupHidden>& hidden)
 {
     if (hidden.empty()) return;
-    std::unordered_map<unsigned, int> level;
-    for (const TUnGroupHidden& h : hidden) level.emplace(h.Key, h.Level);
-    std::vector<int> rows, levels;
+    std::unordered_map<unsigned, const TUnGroupHidden*> known;
+    for (const TUnGroupHidden& h : hidden) known.emplace(h.Key, &h);
+    std::vector<int> rows;
+    std::vector<const TUnGroupHidden*> how;
     for (int r = 0; r < RowCount(); ++r) {
         const TRowState* state = FindRowState(r);
-        const auto at = state ? level.find(state->Key) : level.end();
-        if (at == level.end()) continue;
+        const auto at = state ? known.find(state->Key) : known.end();
+        if (at == known.end()) continue;
         rows.push_back(r);
-        levels.push_back(at->second);
+        how.push_back(at->second);
     }
     HideDisplayRows(rows);
-    // Every row was shown: the display rows hidden are their real rows.
+    // Every row was shown: the display rows hidden are their real rows.  A
+    // row hidden before the grouping keeps its value of the grouped column
+    // (SubUnGroup hides it again inside the groups).
     for (std::size_t k = 0; k < rows.size(); ++k)
-        if (TGridItem* item = FGridItems->ItemOfRow(rows[k])) item->SetLevel(levels[k]);
+        if (TGridItem* item = FGridItems->ItemOfRow(rows[k])) {
+            item->SetLevel(how[k]->Level);
+            if (how[k]->Kept) item->SetGroupValue(how[k]->Value);
+        }
 }
 
 void TExStringGrid::SubGroup(int colIndex)
@@ -474,6 +535,11 @@ void TExStringGrid::SubGroup(int colIndex)
     ExpandAll();
     {
         TGroupScope scope(*this, FIsGrouping);
+        // Rows hidden now (by a filter, a narrowing or a caller; group
+        // headers among them) are walked as the shown ones: each data row
+        // joins the sub-group of its own group, and hides again after.
+        const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
+        auto hideAgain = rtl::OnScopeExitCallingOut([&] { HideRowsAfterUnGroup(hidden); });
         const std::vector<TGroupRun> runs = SubGroupRuns(colIndex);
         if (!runs.empty()) BuildSubGroups(colIndex, runs);
         else SubGroupLastRow(colIndex);
@@ -524,7 +590,53 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
         if (run.Parent >= 0) added[static_cast<std::size_t>(run.Parent)] += gp.Summary() ? 2 : 1;
     }
     GrowEnclosingNodes(*this, parent, added);
-    const std::vector<int> placed = InsertRowSet(at, afterAbove, true);
+    // Where the rows go, known before they go in (a handler told of the
+    // insertion may raise before InsertRowSet returns).
+    std::vector<int> placed;
+    for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
+    const int rowsBefore = RowCount();
+    try {
+        InsertRowSet(at, afterAbove, true);
+        FillSubGroups(colIndex, runs, at, placed);
+    } catch (...) {
+        // A sub-grouping a handler stops half-way is taken back whole (a
+        // handler raising again here is not reported: the first exception
+        // is on its way): the rows it put in go, the nodes around them
+        // shrink back, the runs' rows get their values again.
+        try {
+            rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+            if (RowCount() > rowsBefore) {
+                std::size_t k = 0;
+                for (const TGroupRun& run : runs) {
+                    const int h = placed[k];
+                    k += gp.Summary() ? 2 : 1;
+                    for (int r = h + 1; r <= h + run.Count; ++r) SetCells(colIndex, r, run.Value);
+                }
+                std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
+                for (int r : placed) gone[static_cast<std::size_t>(r)] = 1;
+                ShrinkEnclosingNodes(*this, gone);
+                for (int r : placed) {
+                    if (IsNode(r)) RemoveNode(DisplayToRealRow(r));
+                    SplitRowMerges(*this, r);
+                    ClearRect(0, r, ColCount() - 1, r);
+                }
+                RemoveRowSet(placed, true);
+            } else {
+                for (int& n : added) n = -n;
+                GrowEnclosingNodes(*this, parent, added);
+            }
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// The new header and summary rows of the sub-groups (placed: their display
+// rows) become nodes and summaries; the runs' values move into the headers.
+void TExStringGrid::FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
+                                  const std::vector<int>& placed)
+{
+    const TGrouping& gp = *FGrouping;
     std::size_t k = 0;
     for (const TGroupRun& run : runs) {
         const int h = placed[k++];
@@ -538,6 +650,7 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
         AddNode(DisplayToRealRow(h), run.Count + 1 + (s >= 0 ? 1 : 0));
         if (TCellGraphic* g = NodeGraphic(h)) {
             g->SetCellValue(colIndex);
+            g->SetCellVar(rtl::Variant(run.Value));
             g->SetCellErrFrom(s >= 0 ? 1 : 0);
         }
         SetCells(colIndex + 1, h, run.Value);
@@ -579,7 +692,11 @@ void TExStringGrid::SubGroupLastRow(int colIndex)
     if (h <= FixedRows() || IsSummary(h)) return;
     InsertChildRow(DisplayToRealRow(h), 0);
     AddNode(DisplayToRealRow(h), 2);
-    if (TCellGraphic* g = NodeGraphic(h)) g->SetCellValue(colIndex);
+    if (TCellGraphic* g = NodeGraphic(h)) {
+        g->SetCellValue(colIndex);
+        g->SetCellVar(rtl::Variant(Cells(colIndex, h + 1)));
+        g->SetCellErrFrom(FGrouping->Summary() ? 1 : 0);
+    }
     SetCells(colIndex + 1, h, Cells(colIndex, h + 1));
     SetCells(colIndex, h + 1, "");
     StyleSubGroupRow(colIndex, h, true);
@@ -612,48 +729,66 @@ bool TExStringGrid::HasSubGroupOf(int colIndex)
     return false;
 }
 
-// The value of each sub-group header goes back into the data rows of its
-// span, those of sub-groups nested in it too (rows outside every sub-group
-// of the column, and a column never sub-grouped or already back, keep their
-// cells); the headers and their summary rows go in one removal, and every
-// node around them shrinks by them.
+// The value of each sub-group header of the column goes back into the data
+// rows of its sub-group, those of sub-groups nested in it too (rows outside
+// every sub-group of the column, and a column never sub-grouped or already
+// back, keep their cells); the headers and their summary rows go in one
+// removal, and every node around them shrinks by them.  Rows hidden now are
+// given their values too: they come back for the walk and hide again.
 void TExStringGrid::SubUnGroup(int colIndex)
 {
     // Column 0 sub-groups nothing: the nodes that keep 0 head the groups.
     if (colIndex < 1 || !HasSubGroupOf(colIndex)) return;
-    const TGrouping& gp = *FGrouping;
     ExpandAll();
     TGroupScope scope(*this, FIsGrouping);
-    const int end = RowCount() - FFixedFooters;
+    const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
+    auto hideAgain = rtl::OnScopeExitCallingOut([&] { HideRowsAfterUnGroup(hidden); });
     std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
     std::vector<int> headers;
-    for (int r = FixedRows(); r < end; ++r) {
-        TCellGraphic* g = NodeGraphic(r);
-        if (!IsSubGroupHeader(g, colIndex)) continue;
-        headers.push_back(r);
-        gone[static_cast<std::size_t>(r)] = 1;
-        const std::string value = Cells(colIndex + 1, r);
-        const int span = GetNodeSpan(r);
-        // span 0: up to the next node or summary row
-        int last = r;
-        if (span > 0) last = std::min(SpanEnd(r, span - 1), end - 1);
-        else
-            while (last + 1 < end && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;
-        // Its summary child row, the last row of its span, goes too.
-        if (gp.Summary() && span > 1 && IsSummary(last)) gone[static_cast<std::size_t>(last)] = 1;
-        for (int x = r + 1; x <= last; ++x)
-            if (!IsNode(x) && !IsSummary(x)) SetCells(colIndex, x, value);
+    TOpenSubGroups subs;
+    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
+        if (TCellGraphic* node = NodeGraphic(r)) {
+            const int col = SubGroupColumnOf(node);
+            if (col == 0) subs.GroupHeader();
+            else subs.SubHeader(col, SubGroupValueOf(*this, node, r), node->CellErrFrom() != 0);
+            if (col != colIndex) continue;
+            headers.push_back(r);
+            gone[static_cast<std::size_t>(r)] = 1;
+        } else if (IsSummary(r)) {
+            if (subs.Summary() == colIndex) gone[static_cast<std::size_t>(r)] = 1;
+        } else {
+            subs.Fill(*this, r, colIndex);
+        }
     }
     ShrinkEnclosingNodes(*this, gone);
+    for (int r : headers) RemoveNode(DisplayToRealRow(r));
     std::vector<int> rows;
     for (int r = 0; r < static_cast<int>(gone.size()); ++r)
-        if (gone[static_cast<std::size_t>(r)]) rows.push_back(r);
-    for (int r : headers) {
-        RemoveNode(DisplayToRealRow(r));
-        if (gp.MergeHeader()) SplitCells(colIndex, r);
-        else SetRowColor(r, gui::clNone);
-    }
+        if (gone[static_cast<std::size_t>(r)]) {
+            SplitRowMerges(*this, r);
+            rows.push_back(r);
+        }
     RemoveRowSet(rows, true);
+}
+
+void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)
+{
+    if (FNumNodes == 0) return;
+    const auto follow = [&](TCellGraphic* g) {
+        const int col = g && g->CellType() == TCellType::ctNode ? SubGroupColumnOf(g) : 0;
+        if (col > 0) g->SetCellValue(std::max(-1, newCol(col)));
+    };
+    for (int r = 0; r < RowCount(); ++r) follow(GetCellGraphic(0, r));
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+        if (props) follow(dynamic_cast<TCellGraphic*>(props->GraphicObject()));
+    }
+}
+
+bool TExStringGrid::RefusesNodeColumnCall(bool touchesColumn0) const
+{
+    return touchesColumn0 && FGroupColumn > 0 && !FIsGrouping;
 }
 
 // --- group calculations -------------------------------------------------------------
@@ -679,6 +814,36 @@ int TExStringGrid::GroupBlockEnd(int r, int span)
     return end;
 }
 
+// The grid's column calculations over the data rows of rows from..to: the
+// header and summary rows of sub-groups among them count for nothing (the
+// custom calculation is given the whole range).
+void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from, int to)
+{
+    std::vector<std::pair<int, int>> runs;  // the runs of data rows
+    int count = 0;
+    for (int x = from; x <= to; ++x) {
+        if (IsNode(x) || IsSummary(x)) continue;
+        if (runs.empty() || runs.back().second != x - 1) runs.emplace_back(x, x);
+        else runs.back().second = x;
+        ++count;
+    }
+    const auto over = [&](double (TExStringGrid::*calc)(int, int, int), const auto& join) {
+        if (runs.empty()) return (this->*calc)(colIndex, from, to);
+        double v = (this->*calc)(colIndex, runs[0].first, runs[0].second);
+        for (std::size_t i = 1; i < runs.size(); ++i) v = join(v, (this->*calc)(colIndex, runs[i].first, runs[i].second));
+        return v;
+    };
+    const auto plus = [](double a, double b) { return a + b; };
+    switch (method) {
+    case 1: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnSum, plus)); break;
+    case 2: SetCellFloat(colIndex, target, count ? over(&TExStringGrid::ColumnSum, plus) / count : 0.0); break;
+    case 3: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnMin, [](double a, double b) { return std::min(a, b); })); break;
+    case 4: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnMax, [](double a, double b) { return std::max(a, b); })); break;
+    case 5: SetCellInteger(colIndex, target, count); break;
+    default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
+    }
+}
+
 void TExStringGrid::GroupCalc(int colIndex, int method)
 {
     if (method < 1 || method > 6) return;
@@ -694,17 +859,7 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
         const bool summary = FGrouping->Summary();
         const int target = !summary ? r : end > r && IsSummary(end) ? end : -1;
         const int from = r + 1, to = summary ? end - 1 : end;
-        if (target >= 0 && target < RowCount()) {
-            // The grid's column calculations over the group's rows.
-            switch (method) {
-            case 1: SetCellFloat(colIndex, target, ColumnSum(colIndex, from, to)); break;
-            case 2: SetCellFloat(colIndex, target, ColumnAvg(colIndex, from, to)); break;
-            case 3: SetCellFloat(colIndex, target, ColumnMin(colIndex, from, to)); break;
-            case 4: SetCellFloat(colIndex, target, ColumnMax(colIndex, from, to)); break;
-            case 5: SetCellInteger(colIndex, target, to - r); break;
-            default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
-            }
-        }
+        if (target >= 0 && target < RowCount()) GroupCalcInto(colIndex, method, target, from, to);
         r = std::max(r + 1, end + 1);
     }
 }

@@ -165,6 +165,7 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
             if (realFrom < n && realTo < n) items->Move(realFrom, realTo);
         }
     if (FSortSettings->Column() >= 0) FSortSettings->SetColumn(MovedIndex(FSortSettings->Column(), realFrom, realTo));
+    SubGroupColumnsFollow([=](int c) { return MovedIndex(c, realFrom, realTo); });
     // While grouped the grouped column's place (in front of the column at
     // FGroupColumn) closes up behind the moved column and opens before it.
     if (FGroupColumn > 0 && !FIsGrouping && realFrom != realTo) {

@@ -546,7 +546,7 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 
 void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
-    if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount()) return;
+    if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount() || RefusesNodeColumnCall(colIndex == 0)) return;
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
     // An open editor writes into its cell before the cells shift.
     CloseEditorsBeforeMove();
@@ -658,6 +658,7 @@ void TExStringGrid::IndexesFollowInsertedCols(int colIndex, int cCount)
 {
     if (FGroupColumn > 0 && !FIsGrouping && colIndex < FGroupColumn) FGroupColumn += cCount;
     const auto moved = [=](int c) { return c >= colIndex ? c + cCount : c; };
+    SubGroupColumnsFollow(moved);
     if (FSortSettings->Column() >= 0) FSortSettings->SetColumn(moved(FSortSettings->Column()));
     RenumberSortIndexes(*FSortIndexes, moved);
 }
@@ -670,6 +671,7 @@ void TExStringGrid::IndexesFollowRemovedCols(int colIndex, int cCount)
     if (FGroupColumn > 0 && !FIsGrouping && colIndex < FGroupColumn)
         FGroupColumn = std::max(1, FGroupColumn - std::min(cCount, FGroupColumn - colIndex));
     const auto moved = [=](int c) { return c < colIndex ? c : c < colIndex + cCount ? -1 : c - cCount; };
+    SubGroupColumnsFollow(moved);
     if (FSortSettings->Column() >= 0) FSortSettings->SetColumn(moved(FSortSettings->Column()));
     RenumberSortIndexes(*FSortIndexes, moved);
 }
@@ -677,7 +679,7 @@ void TExStringGrid::IndexesFollowRemovedCols(int colIndex, int cCount)
 void TExStringGrid::RemoveCols(int colIndex, int cCount)
 {
     const int total = ColCount() + FNumHidden;
-    if (colIndex < 0 || colIndex >= total || cCount <= 0) return;
+    if (colIndex < 0 || colIndex >= total || cCount <= 0 || RefusesNodeColumnCall(colIndex == 0)) return;
     cCount = std::min(cCount, total - colIndex);
     CloseEditorsBeforeMove();
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));

@@ -657,6 +657,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
             if (first < last) QuickSortIndexedRange(first, last);
             break;
         case TSortKind::skGroups: {
+            const std::vector<int> hiddenHeaders = HiddenHeaderRows();
             int deepest = 0;
             for (int r = first; r < rows; ++r)
                 if (IsNode(r)) deepest = std::max(deepest, GetNodeLevel(r));
@@ -665,13 +666,20 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
                 const int span = GetNodeSpan(r);
                 if (span < 3) continue;
                 // The group's data rows: its span, up to the next node or
-                // summary row (a span may reach past rows removed from it).
+                // summary row (a span may reach past rows removed from it);
+                // a header or summary row hidden among them (a filter's)
+                // still parts the rows of its group from those around it.
                 int to = std::min(SpanEnd(r, span - 1), last);
                 for (int x = r + 1; x <= to; ++x)
                     if (IsNode(x) || IsSummary(x)) to = x - 1;
-                if (to <= r + 1) continue;
-                if (indexedGroups) QuickSortIndexedRange(r + 1, to);
-                else QuickSortRange(FSortSettings->Column(), r + 1, to);
+                for (int from = r + 1, x = r + 2; from < to; ++x) {
+                    if (x <= to && !HiddenHeaderBetween(hiddenHeaders, x - 1, x)) continue;
+                    if (x - 1 > from) {
+                        if (indexedGroups) QuickSortIndexedRange(from, x - 1);
+                        else QuickSortRange(FSortSettings->Column(), from, x - 1);
+                    }
+                    from = x;
+                }
             }
             break;
         }
@@ -695,6 +703,29 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     }
     if (kind == TSortKind::skColumn && OnRowChanged && !FNavigation->MoveRowOnSort())
         OnRowChanged(this, oldRow, Row());
+}
+
+// The real rows of the hidden header and summary rows, in order.
+std::vector<int> TExStringGrid::HiddenHeaderRows()
+{
+    std::vector<int> rows;
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        TGridItem* item = FGridItems->Items(i);
+        const rtl::TStringList* cells = item->Items();
+        const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+        const auto* g = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
+        if (g && (g->CellType() == TCellType::ctNode || g->CellType() == TCellType::ctSummary)) rows.push_back(item->Idx());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Whether one of those lies between display rows above and below.
+bool TExStringGrid::HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below)
+{
+    if (hidden.empty()) return false;
+    const auto next = std::upper_bound(hidden.begin(), hidden.end(), DisplayToRealRow(above));
+    return next != hidden.end() && *next < DisplayToRealRow(below);
 }
 
 // A grouped grid sorts inside its groups, as QSortGroup does: a sort over

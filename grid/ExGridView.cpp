@@ -187,6 +187,7 @@ int TExStringGrid::StoreColOfShown(int aCol) const
 
 void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
 {
+    if (RefusesNodeColumnCall(RealColIndex(fromIndex) == 0 || RealColIndex(toIndex) == 0)) return;
     if (FColumnOrder.empty()) SetColumnOrder();
     ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(fromIndex, toIndex);
     // ColumnMoved makes the recorded order follow.

@@ -1,6 +1,6 @@
 // A grouped grid under the grid's other public calls: seeded random column,
-// row, filter, sort, hide and edit calls between Group and UnGroup, then the
-// filters and hidings taken back.  Every data row must come back with its own
+// row, filter, sort, hide and edit calls between Group and UnGroup (sub-groups
+// made and taken back among them), then the filters and hidings taken back.  Every data row must come back with its own
 // cells (the rows compared as a multiset, each cell named by its column's
 // caption, the key column identifying the row) and no header or summary row
 // may come back as data.
@@ -125,7 +125,7 @@ struct GroupModelFixture : testing::Test {
     {
         TExStringGrid& g = *G;
         const int all = g.AllColCount(), shown = g.ColCount();
-        switch (Rng() % 20) {
+        switch (Rng() % 22) {
         case 0:
         case 1: {
             if (all >= 9) return;
@@ -274,6 +274,19 @@ struct GroupModelFixture : testing::Test {
             g.GroupSum(c);
             break;
         }
+        case 19: {
+            const int c = Pick(1, all - 2);
+            if (c == RealColOf(kKey)) return;
+            Note("SubGroup(" + std::to_string(c) + ")");
+            g.SubGroup(c);
+            break;
+        }
+        case 20: {
+            const int c = Pick(1, all - 1);
+            Note("SubUnGroup(" + std::to_string(c) + ")");
+            g.SubUnGroup(c);
+            break;
+        }
         default: {
             std::vector<int> nodes;
             for (int r = g.FixedRows(); r < g.RowCount(); ++r)
@@ -358,6 +371,14 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
                  " merge " + std::to_string(G->Grouping()->MergeHeader()));
             try {
                 G->Group(col);
+                // Half the trips sub-group a column other than the key one.
+                if (Rng() % 2 == 0) {
+                    const int sub = Pick(1, G->AllColCount() - 2);
+                    if (sub != RealColOf(kKey)) {
+                        Note("SubGroup(" + std::to_string(sub) + ")");
+                        G->SubGroup(sub);
+                    }
+                }
                 for (int k = Pick(1, 8); k > 0 && !HasFailure(); --k) Step();
                 Finish();
             } catch (const std::exception& e) {

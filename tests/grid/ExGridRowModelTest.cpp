@@ -283,14 +283,16 @@ struct RowModelFixture : testing::Test {
         }
     }
 
-    // Group(A) with a summary row when B, the steps of S (SubGroup(n),
-    // SubUnGroup(n), ContractAll, ExpandAll, expand the n-th node, the
-    // group calculation "G<column><method>"), UnGroup: the calculations
-    // write into header and summary rows, which go with UnGroup.
+    // Group(A) with a summary row when B and merged headers when C, the
+    // steps of S (SubGroup(n), SubUnGroup(n), ContractAll, ExpandAll, expand
+    // the n-th node, the group calculation "G<column><method>"), UnGroup:
+    // the calculations write into header and summary rows, which go with
+    // UnGroup.
     void GroupTrip(const Step& s)
     {
         TExStringGrid& g = *G;
         g.Grouping()->SetSummary(s.B != 0);
+        g.Grouping()->SetMergeHeader(s.C != 0);
         g.Group(s.A);
         const bool trace = std::getenv("GRID_ROW_MODEL_TRACE") != nullptr;
         if (trace) PrintGrid("grouped");
@@ -889,6 +891,9 @@ struct RowModelFixture : testing::Test {
                     const unsigned i = Rng() % 21;
                     s.S += std::string(inner[i]) + " ";
                 }
+                // Merged headers in about half the trips, drawn from the
+                // steps (the seeds keep their sequences).
+                s.C = static_cast<int>(s.S.size() / 3 % 2);
                 break;
             }
             case Op::ClearCells: {

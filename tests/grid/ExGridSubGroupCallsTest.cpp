@@ -1,0 +1,254 @@
+// A grid grouped and sub-grouped meeting the grid's other calls: column
+// calls, hidden rows, group calculations, a raising handler and undo.  Every
+// row must come back from UnGroup with each cell in its own column.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridFilter.h"
+#include "platform/gui/Forms.h"
+
+namespace subgroupcalls {
+
+using namespace grid;
+using TRows = std::map<std::string, std::map<std::string, std::string>>;  // name -> caption -> cell
+
+// Columns: 0 fixed, h1 name n1..n8, h2 key A,A,A,A,B,B,B,B, h3 sub
+// p,p,q,q,p,q,q,q, h4 amount 10..80, h5 note x1..x8.  Grouped on column 2
+// and sub-grouped on the sub column (then column 2), each sub-group header
+// holds its value in column 3.
+struct SubGroupCallsFixture : testing::Test {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = nullptr;
+
+    void Make(bool summary, bool merge)
+    {
+        delete G;
+        G = new TExStringGrid(&Form);
+        Form.SetBounds(0, 0, 800, 500);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 760, 460);
+        G->SetColCount(6);
+        G->SetRowCount(9);
+        G->SetFixedCols(1);
+        G->SetFixedRows(1);
+        const char* keys = "AAAABBBB";
+        const char* subs = "ppqqpqqq";
+        for (int c = 1; c < 6; ++c) G->SetCells(c, 0, "h" + std::to_string(c));
+        for (int r = 1; r < 9; ++r) {
+            G->SetCells(1, r, "n" + std::to_string(r));
+            G->SetCells(2, r, std::string(1, keys[r - 1]));
+            G->SetCells(3, r, std::string(1, subs[r - 1]));
+            G->SetCells(4, r, std::to_string(r * 10));
+            G->SetCells(5, r, "x" + std::to_string(r));
+        }
+        G->Grouping()->SetSummary(summary);
+        G->Grouping()->SetMergeHeader(merge);
+        if (!Form.Visible()) Form.Show();
+    }
+    ~SubGroupCallsFixture() override { delete G; }
+
+    void GroupAndSubGroup()
+    {
+        G->Group(2);
+        G->SubGroup(2);
+    }
+    // Every row by its name (every row shown first).
+    TRows Rows() const
+    {
+        G->SetFilterActive(false);
+        G->NarrowDown("", -1);
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        TRows rows;
+        int name = -1;
+        for (int c = 0; c < G->AllColCount(); ++c)
+            if (G->Cells(c, 0) == "h1") name = c;
+        for (int r = 1; r < G->RowCount(); ++r) {
+            auto& row = rows[name < 0 ? "?" : G->Cells(name, r) + "#" + (G->Cells(name, r).empty() ? std::to_string(r) : "")];
+            // Columns inserted since have no caption, and no cells.
+            for (int c = 1; c < G->AllColCount(); ++c)
+                if (G->Cells(c, 0) != "h1" && !G->Cells(c, 0).empty()) row[G->Cells(c, 0)] = G->Cells(c, r);
+        }
+        return rows;
+    }
+    int RowOfName(const std::string& name) const
+    {
+        for (int r = 1; r < G->RowCount(); ++r)
+            if (G->Cells(1, r) == name) return r;
+        return -1;
+    }
+};
+
+void Filter(TExStringGrid& g, int col, const std::string& cond)
+{
+    g.Filter()->Clear();
+    TFilterData* f = g.Filter()->Add();
+    f->SetColumn(static_cast<int16_t>(col));
+    f->SetData(TFilterCells::fcNormal);
+    f->SetCondition(cond);
+    g.SetFilterActive(true);
+}
+
+// Once grouped and sub-grouped the columns are 1 name, 2 sub, 3 amount,
+// 4 note.  A column call moves the sub-grouped column and the column of its
+// headers' values; hidden rows come back for UnGroup; column 0 holds the
+// nodes.  Each call in every Summary x MergeHeader combination.
+TEST_F(SubGroupCallsFixture, EveryRowComesBackWholeAfterACallOnASubGroupedGrid)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Call;
+    };
+    const Case cases[] = {
+        {"InsertCols(1,1)", [](TExStringGrid& g) { g.InsertCols(1, 1); }},
+        {"InsertCols(2,1)", [](TExStringGrid& g) { g.InsertCols(2, 1); }},
+        {"MoveColumn(4,1)", [](TExStringGrid& g) { g.MoveColumn(4, 1); }},
+        {"MoveColumn(1,4)", [](TExStringGrid& g) { g.MoveColumn(1, 4); }},
+        {"SwapColumns(2,3)", [](TExStringGrid& g) { g.SwapColumns(2, 3); }},
+        {"RemoveCols(3,1), the headers' value column", [](TExStringGrid& g) { g.RemoveCols(3, 1); }},
+        {"HideColumn(2)", [](TExStringGrid& g) { g.HideColumn(2); }},
+        {"InsertCols(0,1)", [](TExStringGrid& g) { g.InsertCols(0, 1); }},
+        {"MoveColumn(0,2)", [](TExStringGrid& g) { g.MoveColumn(0, 2); }},
+        {"SwapColumns(0,1)", [](TExStringGrid& g) { g.SwapColumns(0, 1); }},
+        {"RemoveCols(0,1)", [](TExStringGrid& g) { g.RemoveCols(0, 1); }},
+        {"filter hiding n3", [](TExStringGrid& g) { Filter(g, 1, "!n3"); }},
+        {"HideRow of a data row", [](TExStringGrid& g) { g.HideRow(3); }},
+        {"HideRow of a sub-group header", [](TExStringGrid& g) { g.HideRow(2); }},
+        {"NarrowDown to one note", [](TExStringGrid& g) { g.NarrowDown("x5", 4); }},
+        {"a filter hiding the sub-group headers, then a sort",
+         [](TExStringGrid& g) {
+             Filter(g, 1, "n*");
+             g.Sort(4, TSortDirection::sdDescending);
+         }},
+        {"SubUnGroup while a row is hidden",
+         [](TExStringGrid& g) {
+             g.HideRow(3);
+             g.SubUnGroup(2);
+         }},
+        {"a data row's sub cell written while sub-grouped",
+         [](TExStringGrid& g) {
+             for (int r = 1; r < g.RowCount(); ++r)
+                 if (g.Cells(1, r) == "n1") g.SetCells(2, r, "r");
+         }},
+    };
+    for (const bool summary : {false, true})
+        for (const bool merge : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.Name) + (summary ? ", summary" : "") + (merge ? ", merged headers" : ""));
+                Make(summary, merge);
+                TRows want = Rows();
+                if (std::string(c.Name).find("written") != std::string::npos) want["n1#"]["h3"] = "r";
+                if (std::string(c.Name).find("RemoveCols(3") != std::string::npos)
+                    for (auto& [name, row] : want) row.erase("h4");
+                GroupAndSubGroup();
+                c.Call(*G);
+                G->UnGroup();
+                EXPECT_EQ(Rows(), want);
+            }
+}
+
+// The sub-grouped column removed while grouped: its values go with it, the
+// sub-group headers still go at UnGroup.
+TEST_F(SubGroupCallsFixture, RemovingTheSubGroupedColumnLeavesNoHeaderAsData)
+{
+    Make(true, false);
+    TRows want = Rows();
+    for (auto& [name, row] : want) row.erase("h3");
+    GroupAndSubGroup();
+    G->RemoveCols(2, 1);
+    G->UnGroup();
+    EXPECT_EQ(Rows(), want);
+}
+
+// A group's calculation counts its data rows only, not the header and
+// summary rows of its sub-groups.  Group A holds 10, 20, 30, 40.
+TEST_F(SubGroupCallsFixture, GroupCalculationsOverSubGroupsCountOnlyDataRows)
+{
+    struct Case {
+        int Method;  // GroupSum, GroupAvg, GroupMin, GroupMax, GroupCount
+        const char* Name;
+        const char* Want;
+    };
+    const Case cases[] = {{1, "GroupSum", "100"},
+                          {2, "GroupAvg", "25"},
+                          {3, "GroupMin", "10"},
+                          {4, "GroupMax", "40"},
+                          {5, "GroupCount", "4"}};
+    for (const bool summary : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (summary ? ", summary" : ""));
+            Make(summary, false);
+            GroupAndSubGroup();
+            G->GroupCalc(3, c.Method);
+            // Group A's target: its header (row 1), or its summary row, the
+            // row before group B's header.
+            int target = 1;
+            if (summary)
+                for (int r = 2; r < G->RowCount(); ++r)
+                    if (G->IsNode(r) && G->GetNodeLevel(r) == G->GetNodeLevel(1) && G->Cells(1, r) == "B") target = r - 1;
+            EXPECT_EQ(std::stod(G->Cells(3, target)), std::stod(c.Want));
+        }
+}
+
+// A handler raising inside SubGroup leaves the grid as it was before it:
+// no stray rows, the sub column's values in their rows; UnGroup then gives
+// every row back.
+TEST_F(SubGroupCallsFixture, AHandlerRaisingInsideSubGroupLeavesTheGridAsBefore)
+{
+    for (const bool summary : {false, true})
+        for (int event = 0; event < 2; ++event)
+            for (int at = 1; at <= 3; ++at) {
+                SCOPED_TRACE("event " + std::to_string(event) + " raising at call " + std::to_string(at) +
+                             (summary ? ", summary" : ""));
+                Make(summary, false);
+                const TRows want = Rows();
+                G->Group(2);
+                const int rows = G->RowCount();
+                int calls = 0;
+                bool armed = true;
+                const auto hit = [&] {
+                    if (armed && ++calls == at) throw std::runtime_error("handler");
+                };
+                if (event == 0) G->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) { hit(); };
+                else G->OnGetDisplText = [&](rtl::TObject*, int, int, std::string&) { hit(); };
+                bool raised = false;
+                try {
+                    G->SubGroup(2);
+                } catch (const std::runtime_error&) {
+                    raised = true;
+                }
+                armed = false;
+                G->OnCellsChanged = nullptr;  // they name this iteration's counters
+                G->OnGetDisplText = nullptr;
+                if (raised) {
+                    EXPECT_EQ(G->RowCount(), rows);
+                    EXPECT_EQ(G->Cells(2, RowOfName("n1")), "p");
+                }
+                G->UnGroup();
+                EXPECT_EQ(Rows(), want);
+            }
+}
+
+// An edit of the sub-grouped column, taken back while sub-grouped: UnGroup
+// gives the row the value before the edit.
+TEST_F(SubGroupCallsFixture, UndoOfAnEditAcrossSubGroupHolds)
+{
+    Make(false, false);
+    gridbase::ZAdiZaviDuraRavi history(&Form);
+    G->SetUndoRedo(&history);
+    G->SetCells(3, 1, "r");
+    history.RegisterChange(3, 1, "p", "r");
+    GroupAndSubGroup();
+    history.Undo();
+    G->UnGroup();
+    G->SetUndoRedo(nullptr);
+    EXPECT_EQ(Rows()["n1#"]["h3"], "p");
+}
+
+} // namespace subgroupcalls
