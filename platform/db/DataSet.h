@@ -523,9 +523,16 @@ private:
     // Drops the edit of the current record without storing it (the record
     // is about to go).
     void DropEdit();
-    // Fires BeforeDelete with the cursor on each record at; one that raises
-    // puts the cursor back on the record it stood on and passes on.
-    void AskBeforeDeleting(const std::vector<int>& at);
+    // The present position of a bookmark's record, -1 for none.
+    int PositionOf(const TBookmark& bookmark) const;
+    // The bookmarks of present records in their shown order, each once.
+    std::vector<TBookmark> InShownOrder(const std::vector<TBookmark>& bookmarks) const;
+    // Fires BeforeDelete with the cursor on each record of marks, found
+    // again by its bookmark before each call (a handler may delete, post
+    // under a sort or append); one a handler deleted is not asked about.
+    // One that raises puts the cursor back on the record it stood on and
+    // passes on.
+    void AskBeforeDeleting(const std::vector<TBookmark>& marks);
     // The value of field in record recordIndex: the edit buffer for the
     // record being edited, the calculation for calculated and lookup fields.
     TFieldValue ValueOf(int recordIndex, const TField* field) const;

@@ -486,14 +486,14 @@ int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
     CheckActive();
     CheckBrowseMode();
     CheckCanModify();
-    std::vector<int> at = PositionsOf(bookmarks);
-    if (at.empty()) return 0;
-    AskBeforeDeleting(at);
+    const std::vector<TBookmark> marks = InShownOrder(bookmarks);
+    if (marks.empty()) return 0;
+    AskBeforeDeleting(marks);
     // A handler may have changed the data (or closed the data set): the
-    // positions are read again.
+    // positions are read now, after the last handler.
     CheckActive();
     DropEdit();
-    at = PositionsOf(bookmarks);
+    const std::vector<int> at = PositionsOf(marks);
     if (at.empty()) return 0;
     InternalDeleteRecords(at);
     SetCurrentIndex(at.front());
@@ -503,19 +503,22 @@ int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
     return static_cast<int>(at.size());
 }
 
-void TDataSet::AskBeforeDeleting(const std::vector<int>& at)
+void TDataSet::AskBeforeDeleting(const std::vector<TBookmark>& marks)
 {
     if (!BeforeDelete) return;
     const TBookmark start = GetBookmark();
     const int startIndex = FCurrent;
     try {
-        for (int index : at) {
+        for (const TBookmark& mark : marks) {
+            CheckActive();
+            const int index = PositionOf(mark);
+            if (index < 0) continue;  // deleted by an earlier handler
             SetCurrentIndex(index);
             BeforeDelete(this);
         }
     } catch (...) {
-        const std::vector<int> back = PositionsOf({start});
-        SetCurrentIndex(back.empty() ? startIndex : back.front());
+        const int back = Active() ? PositionOf(start) : -1;
+        SetCurrentIndex(back < 0 ? startIndex : back);
         throw;
     }
 }

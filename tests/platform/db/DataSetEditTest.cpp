@@ -11,6 +11,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using namespace db;
 
@@ -266,6 +267,85 @@ TEST(DataSetEdit, DeleteRecordsIsAllOrNothing)
     EXPECT_EQ(ds->DeleteRecords(all), 3);
     EXPECT_TRUE(ds->IsEmpty());
     EXPECT_TRUE(ds->Eof());
+}
+
+// A BeforeDelete handler that changes the data set while DeleteRecords asks
+// about several records: each record is asked about by its bookmark, found
+// again after every handler; one a handler deleted is neither asked about
+// nor counted, and only the records asked about go.  Records 1..8 sorted by
+// CatNo, each even one a child of the odd one before; {1, 5, 7} are deleted
+// with the cursor on 3.
+TEST(DataSetEdit, DeleteRecordsAsksEachRecordThoughTheHandlerChangesTheData)
+{
+    enum class Act { None, RaiseAtSecond, DeleteChildren, DeleteAsked, StampUnderSort, Append };
+    struct Case {
+        Act act;
+        const char* name;
+        const char* asked;
+        int deleted;  // -1: raises
+        std::vector<int> left;
+    };
+    const std::vector<Case> cases = {
+        {Act::None, "none", "1 5 7 ", 3, {2, 3, 4, 6, 8}},
+        {Act::RaiseAtSecond, "raise at the second", "1 5 ", -1, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {Act::DeleteChildren, "delete another record", "1 5 7 ", 3, {3, 4}},
+        {Act::DeleteAsked, "delete the asked one", "1 5 7 ", 0, {2, 3, 4, 6, 8}},
+        {Act::StampUnderSort, "edit and post under the sort", "1 5 7 ", 3, {2, 3, 4, 6, 8}},
+        {Act::Append, "append", "1 5 7 ", 3, {2, 3, 4, 6, 8, 9, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemDataSet ds;
+        ds.AddFieldDef("CatNo", TFieldType::ftInteger);
+        ds.AddFieldDef("Parent", TFieldType::ftInteger);
+        ds.Open();
+        for (int i = 1; i <= 8; ++i) ds.AppendRecord({int64_t(i), int64_t(i % 2 == 0 ? i - 1 : 0)});
+        ds.SetSort("CatNo");
+        std::vector<TBookmark> marks;
+        for (int id : {7, 1, 5}) {
+            ds.SetRecNo(id);
+            marks.push_back(ds.GetBookmark());
+        }
+        ds.SetRecNo(3);
+        std::string asked;
+        int calls = 0, next = 9;
+        bool inside = false;
+        ds.BeforeDelete = [&](rtl::TObject*) {
+            if (inside) return;
+            const rtl::TRestoreOnExit<bool> busy(inside, true);
+            const int64_t id = ds.FieldByName("CatNo")->AsInteger();
+            asked += std::to_string(id) + " ";
+            ++calls;
+            switch (c.act) {
+            case Act::None: break;
+            case Act::RaiseAtSecond:
+                if (calls == 2) throw EDatabaseError("refused");
+                break;
+            case Act::DeleteChildren:
+                for (ds.First(); !ds.Eof();) {
+                    if (ds.FieldByName("Parent")->AsInteger() == id) ds.Delete();
+                    else ds.Next();
+                }
+                break;
+            case Act::DeleteAsked: ds.Delete(); break;
+            case Act::StampUnderSort:
+                ds.Edit();
+                ds.FieldByName("CatNo")->SetAsInteger(id + 100);
+                ds.Post();
+                break;
+            case Act::Append: ds.AppendRecord({int64_t(next++), int64_t(0)}); break;
+            }
+        };
+        if (c.deleted < 0) {
+            EXPECT_THROW(ds.DeleteRecords(marks), EDatabaseError);
+            EXPECT_EQ(ds.FieldByName("CatNo")->AsInteger(), 3);
+        } else {
+            EXPECT_EQ(ds.DeleteRecords(marks), c.deleted);
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(CatNos(ds), c.left);
+        for (const TBookmark& mark : marks) EXPECT_EQ(ds.BookmarkValid(mark), c.deleted < 0);
+    }
 }
 
 TEST(DataSetEdit, PostInSortedDataSetFollowsTheRecord)
