@@ -691,6 +691,11 @@ protected:
     int InternalPost(int index, const std::vector<TFieldValue>& values) override;
 
     void ApplySort();
+    // The values of a stored record (empty once it is deleted).
+    const std::vector<TFieldValue>& StoredValues(int64_t key) const { return FRecords[static_cast<std::size_t>(key)]; }
+    // Brings deleted stored records back with their values, each in its old
+    // place of the order; their bookmarks hold again.
+    void InternalRestoreRecords(const std::vector<std::pair<int64_t, std::vector<TFieldValue>>>& records);
     void FilterChanged() override { Resort(); }
     void ApplyOpenFilter() override
     {

@@ -589,6 +589,15 @@ void TCustomMemDataSet::InternalDeleteRecords(const std::vector<int>& indexes)
     FPositionsStale = true;
 }
 
+void TCustomMemDataSet::InternalRestoreRecords(const std::vector<std::pair<int64_t, std::vector<TFieldValue>>>& records)
+{
+    for (const auto& [key, values] : records) {
+        FDeleted[static_cast<std::size_t>(key)] = false;
+        FRecords[static_cast<std::size_t>(key)] = values;
+    }
+    ApplySort();
+}
+
 int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& values)
 {
     int stored = FOrder[index];
