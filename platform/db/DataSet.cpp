@@ -1161,10 +1161,11 @@ void TCustomMemDataSet::ApplySort()
             return false;
         });
     if (Filtered() && OnFilterRecord && Active()) {
-        // Judged in display order, the fields reading each record in turn.
+        // Judged in display order, the fields reading each record's stored
+        // values in turn (a post reorders while the state is still edit).
         std::vector<int> kept;
         for (int i = 0; i < static_cast<int>(FOrder.size()); ++i)
-            if (RecordAccepted(i)) kept.push_back(FOrder[i]);
+            if (StoredRecordAccepted(i)) kept.push_back(FOrder[i]);
         FOrder = std::move(kept);
         FPositionsStale = true;
     }

@@ -492,6 +492,10 @@ protected:
     void CheckActive() const;
     // Whether the record at recordIndex passes the filter (true without one).
     bool RecordAccepted(int recordIndex);
+    // The same, the fields reading the stored values even of the record
+    // being edited: while records are reordered the positions move under
+    // the edited one, and the stored values are those that count.
+    bool StoredRecordAccepted(int recordIndex);
     // The filter changed on an open data set; the memory data sets re-read
     // their order.
     virtual void FilterChanged() {}
@@ -583,6 +587,9 @@ private:
     // Values of the data fields of the record being edited or inserted.
     std::vector<TFieldValue> FEditBuffer;
     bool FModified = false;
+    // Set while the filter judges stored records: no record reads the edit
+    // buffer.
+    bool FReadingStored = false;
     // While OnCalcFields runs: the record calculated and its values.
     mutable bool FCalculating = false;
     mutable int FCalcRecord = -1;

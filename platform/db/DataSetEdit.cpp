@@ -7,6 +7,7 @@
 #include "platform/db/DataSet.h"
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace db {
@@ -205,7 +206,7 @@ void TField::SetValue(const TFieldValue& value)
 TFieldValue TDataSet::ValueOf(int recordIndex, const TField* field) const
 {
     if (field->FCalcIndex >= 0) return CalcValue(recordIndex, field);
-    if ((FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) &&
+    if ((FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) && !FReadingStored &&
         recordIndex == FCurrent && field->FDataIndex < static_cast<int>(FEditBuffer.size()))
         return FEditBuffer[field->FDataIndex];
     return InternalGetValue(recordIndex, field->FDataIndex);
@@ -293,6 +294,12 @@ void TDataSet::SetFiltered(bool value)
     if (Active()) CheckBrowseMode();
     FFiltered = value;
     if (Active()) FilterChanged();
+}
+
+bool TDataSet::StoredRecordAccepted(int recordIndex)
+{
+    const rtl::TRestoreOnExit<bool> stored(FReadingStored, true);
+    return RecordAccepted(recordIndex);
 }
 
 bool TDataSet::RecordAccepted(int recordIndex)

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/db/DataSet.h"
@@ -345,6 +346,87 @@ TEST(DataSetEdit, DeleteRecordsAsksEachRecordThoughTheHandlerChangesTheData)
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(CatNos(ds), c.left);
         for (const TBookmark& mark : marks) EXPECT_EQ(ds.BookmarkValid(mark), c.deleted < 0);
+    }
+}
+
+namespace DataSetEditModel {
+struct Rec {
+    int CatNo;
+    int Val;
+};
+// The plain list: records in the order added, shown through the filter
+// (Val % 3 != 0) and a stable sort by Val.
+struct Model {
+    std::vector<Rec> Records;
+    int Sort = 0;  // 0 by CatNo, 1 by Val, -1 by Val descending
+    bool Filtered = false;
+    std::vector<int> Shown() const
+    {
+        std::vector<Rec> v;
+        for (const Rec& r : Records)
+            if (!Filtered || r.Val % 3 != 0) v.push_back(r);
+        std::stable_sort(v.begin(), v.end(), [&](const Rec& a, const Rec& b) {
+            return Sort == 0 ? a.CatNo < b.CatNo : Sort > 0 ? a.Val < b.Val : a.Val > b.Val;
+        });
+        std::vector<int> out;
+        for (const Rec& r : v) out.push_back(r.CatNo);
+        return out;
+    }
+};
+} // namespace DataSetEditModel
+
+// Seeded random sequences of appends, edits posted, deletions, sorts and
+// filters against the plain list, the shown records compared after every
+// step: a post reorders and filters while the state is still edit, and each
+// record must be judged by its own values.
+TEST(DataSetEdit, RandomEditsUnderSortAndFilterMatchAPlainList)
+{
+    using namespace DataSetEditModel;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::mt19937 rng(seed);
+        TMemDataSet ds;
+        ds.AddFieldDef("CatNo", TFieldType::ftInteger);
+        ds.AddFieldDef("Val", TFieldType::ftInteger);
+        ds.OnFilterRecord = [](TDataSet* d, bool& accept) { accept = d->FieldByName("Val")->AsInteger() % 3 != 0; };
+        ds.Open();
+        ds.SetSort("CatNo");
+        Model m;
+        int next = 1;
+        std::string log;
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
+            const unsigned op = rng() % 6;
+            const int n = ds.RecordCount();
+            if (op <= 1) {
+                const int val = static_cast<int>(rng() % 10);
+                ds.AppendRecord({int64_t(next), int64_t(val)});
+                m.Records.push_back({next, val});
+                log += "A" + std::to_string(next++) + "=" + std::to_string(val) + " ";
+            } else if (op == 2) {
+                m.Sort = static_cast<int>(rng() % 3) - 1;
+                ds.SetSort(m.Sort == 0 ? "CatNo" : m.Sort > 0 ? "Val" : "Val DESC");
+                log += "S" + std::to_string(m.Sort) + " ";
+            } else if (op == 3) {
+                m.Filtered = !m.Filtered;
+                ds.SetFiltered(m.Filtered);
+                log += m.Filtered ? "F1 " : "F0 ";
+            } else if (op == 4 && n > 0) {
+                ds.SetRecNo(1 + static_cast<int>(rng() % n));
+                const int catNo = ds.FieldByName("CatNo")->AsInteger(), val = static_cast<int>(rng() % 10);
+                ds.Edit();
+                ds.FieldByName("Val")->SetAsInteger(val);
+                ds.Post();
+                for (Rec& r : m.Records)
+                    if (r.CatNo == catNo) r.Val = val;
+                log += "E" + std::to_string(catNo) + "=" + std::to_string(val) + " ";
+            } else if (op == 5 && n > 0) {
+                ds.SetRecNo(1 + static_cast<int>(rng() % n));
+                const int catNo = ds.FieldByName("CatNo")->AsInteger();
+                ds.Delete();
+                std::erase_if(m.Records, [&](const Rec& r) { return r.CatNo == catNo; });
+                log += "X" + std::to_string(catNo) + " ";
+            }
+            ASSERT_EQ(CatNos(ds), m.Shown()) << "seed " << seed << ": " << log;
+        }
     }
 }
 
