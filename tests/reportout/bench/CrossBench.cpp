@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <cstdio>
 #include <numeric>
 #include <random>
@@ -108,23 +107,12 @@ double GatherTexts(int n, bool duplicates, bool twoLines)
     return Since(t0);
 }
 
-// Resident memory now, in MB.
-double ResidentMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-
 // Texts of 2, 3, .., k lines, each line "a" or "b", into one cell with
 // duplicates off (every line is known, each text a new line count): the
-// seconds, the lines given, and the memory the view holds at the end.
-double GatherLineCounts(int k, std::size_t& lines, double& memoryMB)
+// seconds and the lines given.
+double GatherLineCounts(int k, std::size_t& lines)
 {
     using rtl::Variant;
-    const double before = ResidentMB();
     qlr::TqlrCrossView view(nullptr);
     view.OnMeasureMemo = FakeMeasure;
     view.AllowDuplicates = false;
@@ -139,9 +127,7 @@ double GatherLineCounts(int k, std::size_t& lines, double& memoryMB)
         view.AddValue({Variant("r")}, {Variant("c")}, {Variant(text)});
         lines += static_cast<std::size_t>(i);
     }
-    const double s = Since(t0);
-    memoryMB = ResidentMB() - before;
-    return s;
+    return Since(t0);
 }
 
 } // namespace
@@ -195,16 +181,15 @@ int main(int, char**)
             previous = s;
         }
     }
-    std::printf("\n%-26s %8s %12s %10s %8s\n", "texts of 2..K lines", "lines", "AddValue s", "memory MB", "growth");
+    std::printf("\n%-26s %8s %12s %8s\n", "texts of 2..K lines", "lines", "AddValue s", "growth");
     double previous = 0;
     const int ks[] = {32, 100, 316, 400};
     for (int k : std::vector<int>(ks, ks + tectest::BenchSizes(4))) {
         std::size_t lines = 0;
-        double memory = 0;
-        const double s = GatherLineCounts(k, lines, memory);
+        const double s = GatherLineCounts(k, lines);
         char growth[16] = "";
         if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previous);
-        std::printf("%-26s %8zu %12.3f %10.1f %8s\n", ("K = " + std::to_string(k)).c_str(), lines, s, memory, growth);
+        std::printf("%-26s %8zu %12.3f %8s\n", ("K = " + std::to_string(k)).c_str(), lines, s, growth);
         previous = s;
     }
     return 0;
