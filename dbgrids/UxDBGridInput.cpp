@@ -87,6 +87,7 @@ void TUxDBGrid::DeleteRecords()
     std::vector<db::TBookmark> marks;
     marks.reserve(static_cast<std::size_t>(rows->Count()));
     for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
+    const db::TBookmark here = ds->GetBookmark();
     db::TControlsDisabledScope quiet(ds);
     ds->BeginBatch();
     try {
@@ -97,6 +98,9 @@ void TUxDBGrid::DeleteRecords()
             ds->EndBatch();
         } catch (...) {
         }
+        // A commit the file refused brings the records back: the cursor
+        // goes back to the record it stood on.
+        if (ds->BookmarkValid(here)) ds->GotoBookmark(here);
         rows->Refresh();
         throw;
     }

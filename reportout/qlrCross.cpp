@@ -720,27 +720,68 @@ void AppendLine(TqlrCrossCell& cell, const std::string& text)
     cell.TextLines.Appended(text, cell.Value.TextRef().size());
 }
 
-// Polynomial hashing of runs of line numbers, modulo 2^64; a match is
-// confirmed line by line, so a collision costs time, never a wrong answer.
-constexpr std::uint64_t kRunBase = 0x9E3779B97F4A7C15ull;
-
 } // namespace
 
+// Each distinct line gets a number; the cell's lines as a sequence of
+// numbers go into a suffix automaton, where every run of whole lines the
+// cell holds is a path from state 0.  Appending a line costs amortised
+// constant work, a test walks the text's own lines, and the automaton has
+// at most two states and three moves per line, whatever the line counts.
 struct TqlrCrossTextLines::TIndex {
     std::unordered_map<std::string, std::uint32_t> Numbers;
-    std::vector<std::uint32_t> Seq;          // the number of each line, in order
-    std::vector<std::uint64_t> Prefix{0};    // Prefix[j]: hash of Seq[0..j)
-    // For each run length asked about: kRunBase^length and the start of
-    // every run of that many lines by its hash.
-    struct TRuns {
-        std::uint64_t Power = 1;
-        std::unordered_multimap<std::uint64_t, std::uint32_t> Starts;
+    struct TState {
+        std::uint32_t Length = 0;         // of the longest run reaching it
+        std::int64_t Link = -1;           // state of its longest other suffix
+        std::vector<std::uint32_t> Out;   // line numbers it moves on
     };
-    std::unordered_map<std::size_t, TRuns> Runs;
+    std::vector<TState> States{TState{}};
+    std::unordered_map<std::uint64_t, std::uint32_t> Moves;  // (state, line number) -> state
+    std::uint32_t Last = 0;
 
-    std::uint64_t RunHash(const TRuns& runs, std::size_t start, std::size_t length) const
+    static std::uint64_t Key(std::uint32_t state, std::uint32_t number)
     {
-        return Prefix[start + length] - Prefix[start] * runs.Power;
+        return (static_cast<std::uint64_t>(state) << 32) | number;
+    }
+    // The state reached from state on number, -1 for none.
+    std::int64_t Move(std::uint32_t state, std::uint32_t number) const
+    {
+        auto it = Moves.find(Key(state, number));
+        return it == Moves.end() ? -1 : static_cast<std::int64_t>(it->second);
+    }
+    void SetMove(std::uint32_t state, std::uint32_t number, std::uint32_t to)
+    {
+        auto [it, made] = Moves.insert_or_assign(Key(state, number), to);
+        if (made) States[state].Out.push_back(number);
+    }
+    // Appends a line number; returns the states visited.
+    std::uint64_t Append(std::uint32_t number)
+    {
+        std::uint64_t steps = 1;
+        const auto cur = static_cast<std::uint32_t>(States.size());
+        States.push_back({States[Last].Length + 1, -1, {}});
+        std::int64_t p = Last;
+        for (; p >= 0 && Move(static_cast<std::uint32_t>(p), number) < 0; p = States[p].Link, ++steps)
+            SetMove(static_cast<std::uint32_t>(p), number, cur);
+        Last = cur;
+        if (p < 0) {
+            States[cur].Link = 0;
+            return steps;
+        }
+        const auto q = static_cast<std::uint32_t>(Move(static_cast<std::uint32_t>(p), number));
+        if (States[p].Length + 1 == States[q].Length) {
+            States[cur].Link = q;
+            return steps;
+        }
+        const auto clone = static_cast<std::uint32_t>(States.size());
+        States.push_back({States[p].Length + 1, States[q].Link, {}});
+        const std::vector<std::uint32_t> out = States[q].Out;
+        for (std::uint32_t c : out) SetMove(clone, c, Moves.at(Key(q, c)));
+        steps += out.size();
+        for (; p >= 0 && Move(static_cast<std::uint32_t>(p), number) == q; p = States[p].Link, ++steps)
+            SetMove(static_cast<std::uint32_t>(p), number, clone);
+        States[q].Link = clone;
+        States[cur].Link = clone;
+        return steps;
     }
 };
 
@@ -769,51 +810,22 @@ void TqlrCrossTextLines::AddLine(const std::string& line)
 {
     TIndex& x = *FIndex;
     const auto number = x.Numbers.emplace(line, static_cast<std::uint32_t>(x.Numbers.size())).first->second;
-    x.Seq.push_back(number);
-    x.Prefix.push_back(x.Prefix.back() * kRunBase + number + 1);
-    ++FWork;
-    // The run of each length asked about that ends with this line.
-    const std::size_t n = x.Seq.size();
-    for (auto& [length, runs] : x.Runs) {
-        if (n < length) continue;
-        runs.Starts.emplace(x.RunHash(runs, n - length, length), static_cast<std::uint32_t>(n - length));
-        ++FWork;
-    }
+    FWork += x.Append(number);
 }
 
 bool TqlrCrossTextLines::Holds(const std::string& joined, const std::string& text)
 {
     if (!FIndex || FLength != joined.size()) Read(joined);
-    TIndex& x = *FIndex;
-    const std::vector<std::string> lines = LinesOf(text);
-    std::vector<std::uint32_t> wanted;
-    wanted.reserve(lines.size());
-    for (const std::string& line : lines) {
+    const TIndex& x = *FIndex;
+    std::int64_t state = 0;
+    for (const std::string& line : LinesOf(text)) {
         ++FWork;
         auto it = x.Numbers.find(line);
         if (it == x.Numbers.end()) return false;
-        wanted.push_back(it->second);
+        state = x.Move(static_cast<std::uint32_t>(state), it->second);
+        if (state < 0) return false;
     }
-    const std::size_t length = wanted.size();
-    if (length == 1) return true;
-    if (length > x.Seq.size()) return false;
-    auto [slot, made] = x.Runs.try_emplace(length);
-    TIndex::TRuns& runs = slot->second;
-    if (made) {
-        for (std::size_t i = 0; i < length; ++i) runs.Power *= kRunBase;
-        for (std::size_t start = 0; start + length <= x.Seq.size(); ++start) {
-            runs.Starts.emplace(x.RunHash(runs, start, length), static_cast<std::uint32_t>(start));
-            ++FWork;
-        }
-    }
-    std::uint64_t hash = 0;
-    for (std::uint32_t number : wanted) hash = hash * kRunBase + number + 1;
-    auto [from, to] = runs.Starts.equal_range(hash);
-    for (; from != to; ++from) {
-        FWork += length;
-        if (std::equal(wanted.begin(), wanted.end(), x.Seq.begin() + from->second)) return true;
-    }
-    return false;
+    return true;
 }
 
 void TqlrCrossTextLines::Appended(const std::string& text, std::size_t joinedLength)

@@ -49,11 +49,11 @@ using TqlrSortArray = std::array<TqlrCrossSortOrder, kCrossMaxLevels>;
 
 // The lines of a cell's joined texts (lines parted by CR LF), for the test
 // whether a text is there already as whole lines of its own: CR LF + text +
-// CR LF within CR LF + joined + CR LF.  Each line gets a number; a text of
-// several lines is looked up by a hash of its run of numbers among the
-// hashes of the joined lines' runs of that many lines, so that a test costs
-// the text's own length, not the cell's.  Kept with the length of the text
-// it was read from, and read again when the text changed behind it.
+// CR LF within CR LF + joined + CR LF.  Each line gets a number, and the
+// runs of numbers the cell holds are indexed so that a test costs the
+// text's own lines, not the cell's, and the index grows with the cell's
+// lines alone.  Kept with the length of the text it was read from, and read
+// again when the text changed behind it.
 class TqlrCrossTextLines {
 public:
     TqlrCrossTextLines();
@@ -68,7 +68,7 @@ public:
     // text was appended to the joined texts after a CR LF; joinedLength is
     // their length now.
     void Appended(const std::string& text, std::size_t joinedLength);
-    // Lines read, hashed or compared so far: what the tests cost.
+    // Lines read and index steps taken so far: what the tests cost.
     std::uint64_t Work() const { return FWork; }
 
 private:

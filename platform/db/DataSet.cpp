@@ -687,13 +687,35 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
     return pa < pb ? -1 : pa > pb ? 1 : 0;
 }
 
+int TDataSet::PositionOf(const TBookmark& bookmark) const
+{
+    int64_t key;
+    return ReadBookmark(this, FGeneration, bookmark, key) ? InternalBookmarkIndex(key) : -1;
+}
+
+std::vector<TBookmark> TDataSet::InShownOrder(const std::vector<TBookmark>& bookmarks) const
+{
+    std::vector<std::pair<int, const TBookmark*>> at;
+    at.reserve(bookmarks.size());
+    for (const TBookmark& b : bookmarks) {
+        const int index = PositionOf(b);
+        if (index >= 0) at.emplace_back(index, &b);
+    }
+    std::sort(at.begin(), at.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    at.erase(std::unique(at.begin(), at.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
+             at.end());
+    std::vector<TBookmark> marks;
+    marks.reserve(at.size());
+    for (const auto& a : at) marks.push_back(*a.second);
+    return marks;
+}
+
 std::vector<int> TDataSet::PositionsOf(const std::vector<TBookmark>& bookmarks) const
 {
     std::vector<int> at;
     at.reserve(bookmarks.size());
     for (const TBookmark& b : bookmarks) {
-        int64_t key;
-        const int index = ReadBookmark(this, FGeneration, b, key) ? InternalBookmarkIndex(key) : -1;
+        const int index = PositionOf(b);
         if (index >= 0) at.push_back(index);
     }
     std::sort(at.begin(), at.end());
@@ -1139,10 +1161,11 @@ void TCustomMemDataSet::ApplySort()
             return false;
         });
     if (Filtered() && OnFilterRecord && Active()) {
-        // Judged in display order, the fields reading each record in turn.
+        // Judged in display order, the fields reading each record's stored
+        // values in turn (a post reorders while the state is still edit).
         std::vector<int> kept;
         for (int i = 0; i < static_cast<int>(FOrder.size()); ++i)
-            if (RecordAccepted(i)) kept.push_back(FOrder[i]);
+            if (StoredRecordAccepted(i)) kept.push_back(FOrder[i]);
         FOrder = std::move(kept);
         FPositionsStale = true;
     }

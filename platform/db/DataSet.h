@@ -492,6 +492,10 @@ protected:
     void CheckActive() const;
     // Whether the record at recordIndex passes the filter (true without one).
     bool RecordAccepted(int recordIndex);
+    // The same, the fields reading the stored values even of the record
+    // being edited: while records are reordered the positions move under
+    // the edited one, and the stored values are those that count.
+    bool StoredRecordAccepted(int recordIndex);
     // The filter changed on an open data set; the memory data sets re-read
     // their order.
     virtual void FilterChanged() {}
@@ -523,9 +527,16 @@ private:
     // Drops the edit of the current record without storing it (the record
     // is about to go).
     void DropEdit();
-    // Fires BeforeDelete with the cursor on each record at; one that raises
-    // puts the cursor back on the record it stood on and passes on.
-    void AskBeforeDeleting(const std::vector<int>& at);
+    // The present position of a bookmark's record, -1 for none.
+    int PositionOf(const TBookmark& bookmark) const;
+    // The bookmarks of present records in their shown order, each once.
+    std::vector<TBookmark> InShownOrder(const std::vector<TBookmark>& bookmarks) const;
+    // Fires BeforeDelete with the cursor on each record of marks, found
+    // again by its bookmark before each call (a handler may delete, post
+    // under a sort or append); one a handler deleted is not asked about.
+    // One that raises puts the cursor back on the record it stood on and
+    // passes on.
+    void AskBeforeDeleting(const std::vector<TBookmark>& marks);
     // The value of field in record recordIndex: the edit buffer for the
     // record being edited, the calculation for calculated and lookup fields.
     TFieldValue ValueOf(int recordIndex, const TField* field) const;
@@ -576,6 +587,9 @@ private:
     // Values of the data fields of the record being edited or inserted.
     std::vector<TFieldValue> FEditBuffer;
     bool FModified = false;
+    // Set while the filter judges stored records: no record reads the edit
+    // buffer.
+    bool FReadingStored = false;
     // While OnCalcFields runs: the record calculated and its values.
     mutable bool FCalculating = false;
     mutable int FCalcRecord = -1;
@@ -684,6 +698,11 @@ protected:
     int InternalPost(int index, const std::vector<TFieldValue>& values) override;
 
     void ApplySort();
+    // The values of a stored record (empty once it is deleted).
+    const std::vector<TFieldValue>& StoredValues(int64_t key) const { return FRecords[static_cast<std::size_t>(key)]; }
+    // Brings deleted stored records back with their values, each in its old
+    // place of the order; their bookmarks hold again.
+    void InternalRestoreRecords(const std::vector<std::pair<int64_t, std::vector<TFieldValue>>>& records);
     void FilterChanged() override { Resort(); }
     void ApplyOpenFilter() override
     {

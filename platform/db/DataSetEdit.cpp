@@ -7,6 +7,7 @@
 #include "platform/db/DataSet.h"
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace db {
@@ -205,7 +206,7 @@ void TField::SetValue(const TFieldValue& value)
 TFieldValue TDataSet::ValueOf(int recordIndex, const TField* field) const
 {
     if (field->FCalcIndex >= 0) return CalcValue(recordIndex, field);
-    if ((FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) &&
+    if ((FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) && !FReadingStored &&
         recordIndex == FCurrent && field->FDataIndex < static_cast<int>(FEditBuffer.size()))
         return FEditBuffer[field->FDataIndex];
     return InternalGetValue(recordIndex, field->FDataIndex);
@@ -293,6 +294,12 @@ void TDataSet::SetFiltered(bool value)
     if (Active()) CheckBrowseMode();
     FFiltered = value;
     if (Active()) FilterChanged();
+}
+
+bool TDataSet::StoredRecordAccepted(int recordIndex)
+{
+    const rtl::TRestoreOnExit<bool> stored(FReadingStored, true);
+    return RecordAccepted(recordIndex);
 }
 
 bool TDataSet::RecordAccepted(int recordIndex)
@@ -486,14 +493,14 @@ int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
     CheckActive();
     CheckBrowseMode();
     CheckCanModify();
-    std::vector<int> at = PositionsOf(bookmarks);
-    if (at.empty()) return 0;
-    AskBeforeDeleting(at);
+    const std::vector<TBookmark> marks = InShownOrder(bookmarks);
+    if (marks.empty()) return 0;
+    AskBeforeDeleting(marks);
     // A handler may have changed the data (or closed the data set): the
-    // positions are read again.
+    // positions are read now, after the last handler.
     CheckActive();
     DropEdit();
-    at = PositionsOf(bookmarks);
+    const std::vector<int> at = PositionsOf(marks);
     if (at.empty()) return 0;
     InternalDeleteRecords(at);
     SetCurrentIndex(at.front());
@@ -503,19 +510,22 @@ int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
     return static_cast<int>(at.size());
 }
 
-void TDataSet::AskBeforeDeleting(const std::vector<int>& at)
+void TDataSet::AskBeforeDeleting(const std::vector<TBookmark>& marks)
 {
     if (!BeforeDelete) return;
     const TBookmark start = GetBookmark();
     const int startIndex = FCurrent;
     try {
-        for (int index : at) {
+        for (const TBookmark& mark : marks) {
+            CheckActive();
+            const int index = PositionOf(mark);
+            if (index < 0) continue;  // deleted by an earlier handler
             SetCurrentIndex(index);
             BeforeDelete(this);
         }
     } catch (...) {
-        const std::vector<int> back = PositionsOf({start});
-        SetCurrentIndex(back.empty() ? startIndex : back.front());
+        const int back = Active() ? PositionOf(start) : -1;
+        SetCurrentIndex(back < 0 ? startIndex : back);
         throw;
     }
 }
@@ -584,6 +594,15 @@ void TCustomMemDataSet::InternalDeleteRecords(const std::vector<int>& indexes)
                                 [this](int stored) { return FDeleted[static_cast<std::size_t>(stored)]; }),
                  FOrder.end());
     FPositionsStale = true;
+}
+
+void TCustomMemDataSet::InternalRestoreRecords(const std::vector<std::pair<int64_t, std::vector<TFieldValue>>>& records)
+{
+    for (const auto& [key, values] : records) {
+        FDeleted[static_cast<std::size_t>(key)] = false;
+        FRecords[static_cast<std::size_t>(key)] = values;
+    }
+    ApplySort();
 }
 
 int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& values)

@@ -145,11 +145,41 @@ void TSQLiteEditTable::EndBatch()
 {
     if (FBatchDepth == 0 || --FBatchDepth > 0 || !FBatch) return;
     std::shared_ptr<TBatch> batch = std::move(FBatch);
-    // A statement that failed badly enough makes the database roll the
-    // whole transaction back; the deletions before it are then not stored.
-    if (sqlite3_get_autocommit(batch->Conn.Db()))
-        throw EDatabaseError("Database file '" + DatabaseFile() + "': the changes of the batch were rolled back");
-    batch->Conn.Exec("COMMIT");
+    try {
+        // A statement that failed badly enough makes the database roll the
+        // whole transaction back; the deletions before it are then not stored.
+        if (sqlite3_get_autocommit(batch->Conn.Db()))
+            throw EDatabaseError("Database file '" + DatabaseFile() + "': the changes of the batch were rolled back");
+        batch->Conn.Exec("COMMIT");
+    } catch (...) {
+        batch.reset();  // rolls back what the commit left open
+        RestoreRemoved();
+        throw;
+    }
+    FRemoved.clear();
+}
+
+void TSQLiteEditTable::NoteRemoved(const std::vector<std::pair<int64_t, int64_t>>& gone)
+{
+    for (const auto& [stored, rowid] : gone) FRemoved.push_back({stored, rowid, StoredValues(stored)});
+}
+
+void TSQLiteEditTable::RestoreRemoved()
+{
+    if (FRemoved.empty()) return;
+    std::vector<TRemoved> removed = std::move(FRemoved);
+    FRemoved.clear();
+    if (!Active()) return;
+    const int64_t current = RecNo() > 0 ? InternalBookmarkKey(RecNo() - 1) : -1;
+    std::vector<std::pair<int64_t, std::vector<TFieldValue>>> records;
+    records.reserve(removed.size());
+    for (TRemoved& r : removed) {
+        FRowIds[r.Stored] = r.RowId;
+        records.emplace_back(r.Stored, std::move(r.Values));
+    }
+    InternalRestoreRecords(records);
+    const int at = current >= 0 ? InternalBookmarkIndex(current) : -1;
+    DataChanged(at >= 0 ? at : 0);
 }
 
 void TSQLiteEditTable::InternalOpen()
@@ -161,6 +191,7 @@ void TSQLiteEditTable::InternalOpen()
 void TSQLiteEditTable::InternalClose()
 {
     FRowIds.clear();
+    FRemoved.clear();
     TSQLiteTable::InternalClose();
 }
 
@@ -171,6 +202,7 @@ void TSQLiteEditTable::InternalDelete(int index)
     if (it != FRowIds.end()) {
         if (FBatch) {
             DeleteRow(it->second);
+            if (FBatchDepth > 0) NoteRemoved({*it});
         } else {
             Writer w(DatabaseFile());
             w.Prepare("DELETE FROM " + Quote(TableName()) + " WHERE " + RowIdName() + " = ?");
@@ -215,6 +247,8 @@ void TSQLiteEditTable::InternalDeleteRecords(const std::vector<int>& indexes)
             FRowIds.erase(it);
         }
         FBatch->Conn.Exec("RELEASE delete_records");
+        // Noted for a caller's batch, whose commit comes later.
+        if (FBatchDepth > 1) NoteRemoved(gone);
         endBatch.Run();
     } catch (...) {
         // After a failed commit the batch is gone and the file rolled back.

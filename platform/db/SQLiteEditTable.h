@@ -58,6 +58,17 @@ private:
     struct TBatch;
     // Deletes the row from the file inside the open batch.
     void DeleteRow(int64_t rowid);
+    // Notes records that leave memory while a batch is open (a caller's
+    // batch around this table's own): the commit may still be refused.
+    void NoteRemoved(const std::vector<std::pair<int64_t, int64_t>>& gone);  // stored record, rowid
+    // A refused commit: the file kept the rows, so the records removed in
+    // the batch come back, with their rows and bookmarks.
+    void RestoreRemoved();
+    struct TRemoved {
+        int64_t Stored, RowId;
+        std::vector<TFieldValue> Values;
+    };
+    std::vector<TRemoved> FRemoved;
     std::shared_ptr<TBatch> FBatch;
     int FBatchDepth = 0;
 };

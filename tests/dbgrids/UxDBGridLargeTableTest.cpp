@@ -4,6 +4,7 @@
 // records as one batch, and a focused search reaching records off screen.
 // The time limits are only hang guards.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <functional>
@@ -285,6 +286,50 @@ TEST_F(RefusedFileDeletion, ABeforeDeleteThatRefusesOneKeepsEveryRecord)
         q.Open();
         return q.RecordCount();
     });
+}
+
+// Ctrl+Delete while another connection reads the file: the file refuses the
+// commit at the end of the grid's batch ("database is locked").  The records
+// stay in memory as in the file, still selected, and a second try once the
+// reader is gone deletes them.
+TEST_F(RefusedFileDeletion, ACommitTheFileRefusesKeepsTheRecordsAndTheSelection)
+{
+    const std::string file = (tectest::ScratchDir("refused-commit") / "t.db").string();
+    db::ExecuteSQLiteScript(file, "CREATE TABLE T (CatNo INTEGER);"
+                                  "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 10) "
+                                  "INSERT INTO T SELECT n FROM c;");
+    Data->SetDatabaseFile(file);
+    Data->SetTableName("T");
+    Link();
+    Data->BeforeDelete = nullptr;
+    auto rowsInFile = [file] {
+        db::TSQLiteQuery q;
+        q.SetDatabaseFile(file);
+        q.SQL().Add("SELECT * FROM T");
+        q.Open();
+        return q.RecordCount();
+    };
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+    sqlite3_stmt* reading = nullptr;
+    sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(reader, "SELECT CatNo FROM T", -1, &reading, nullptr);
+    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);  // holds the file shared
+    uint16_t del = VK_DELETE;
+    EXPECT_THROW(Grid->KeyDown(del, {TShiftStateItem::ssCtrl}), db::EDatabaseError);
+    sqlite3_finalize(reading);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(Data->RecordCount(), 10);
+    EXPECT_EQ(rowsInFile(), 10);
+    EXPECT_EQ(Grid->SelCount(), 10);
+    EXPECT_EQ(F("CatNo")->AsInteger(), 6);
+    Data->First();
+    for (int i = 1; i <= 10; ++i, Data->Next()) EXPECT_EQ(F("CatNo")->AsInteger(), i);
+    del = VK_DELETE;
+    Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+    EXPECT_EQ(Data->RecordCount(), 0);
+    EXPECT_EQ(rowsInFile(), 0);
 }
 
 namespace {

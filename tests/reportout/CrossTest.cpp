@@ -462,6 +462,49 @@ TEST(CrossAdd, TestingForHeldTextsIsLinearInTheTexts)
     }
 }
 
+// Texts of every line count into one cell, each line "a" or "b" (so every
+// line is known and each text asks for runs of a new length), and memo
+// values cycling through 1..40 lines: the work follows the lines given at
+// a size and ten times it, and the cell holds what a plain search of whole
+// lines keeps.
+TEST(CrossAdd, TestingForHeldTextsOfMixedLineCountsIsLinearInTheLines)
+{
+    struct TShape {
+        const char* Name;
+        int Records[2];
+        std::function<int(int)> Lines;
+    };
+    const std::vector<TShape> shapes = {
+        {"2 .. K lines", {100, 316}, [](int i) { return 2 + i; }},
+        {"memos of 1 .. 40 lines", {200, 2000}, [](int i) { return 1 + i % 40; }},
+    };
+    for (const TShape& shape : shapes) {
+        SCOPED_TRACE(shape.Name);
+        for (int size : {0, 1}) {
+            std::mt19937 random(7);
+            ViewRig r;
+            TqlrCrossView& v = r.view;
+            v.AllowDuplicates = false;
+            v.SetCellFunctions(0, TqlrCrossFunction::cfNone);
+            v.BeginMatrix();
+            std::string model;
+            std::uint64_t given = 0;
+            for (int i = 0; i < shape.Records[size]; ++i) {
+                std::string text;
+                for (int l = 0; l < shape.Lines(i); ++l) text += (l ? "\r\n" : "") + std::string(random() & 1 ? "a" : "b");
+                given += static_cast<std::uint64_t>(shape.Lines(i));
+                v.AddValue({Variant("r")}, {Variant("c")}, {Variant(text)});
+                if (size > 0) continue;
+                if (i == 0) model = text;
+                else if (("\r\n" + model + "\r\n").find("\r\n" + text + "\r\n") == std::string::npos) model += "\r\n" + text;
+            }
+            TqlrCellChain* chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
+            EXPECT_LE((*chain)[0].TextLines.Work(), 12 * given) << shape.Records[size] << " records, " << given << " lines";
+            if (size == 0) EXPECT_EQ(rtl::VarToStr(v.GetValue(0, 0, 0)), model);
+        }
+    }
+}
+
 TEST(CrossAdd, NullRecordsInvalidViewAndMissingValues)
 {
     ViewRig r;

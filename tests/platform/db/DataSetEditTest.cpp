@@ -7,10 +7,12 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using namespace db;
 
@@ -266,6 +268,166 @@ TEST(DataSetEdit, DeleteRecordsIsAllOrNothing)
     EXPECT_EQ(ds->DeleteRecords(all), 3);
     EXPECT_TRUE(ds->IsEmpty());
     EXPECT_TRUE(ds->Eof());
+}
+
+// A BeforeDelete handler that changes the data set while DeleteRecords asks
+// about several records: each record is asked about by its bookmark, found
+// again after every handler; one a handler deleted is neither asked about
+// nor counted, and only the records asked about go.  Records 1..8 sorted by
+// CatNo, each even one a child of the odd one before; {1, 5, 7} are deleted
+// with the cursor on 3.
+TEST(DataSetEdit, DeleteRecordsAsksEachRecordThoughTheHandlerChangesTheData)
+{
+    enum class Act { None, RaiseAtSecond, DeleteChildren, DeleteAsked, StampUnderSort, Append };
+    struct Case {
+        Act act;
+        const char* name;
+        const char* asked;
+        int deleted;  // -1: raises
+        std::vector<int> left;
+    };
+    const std::vector<Case> cases = {
+        {Act::None, "none", "1 5 7 ", 3, {2, 3, 4, 6, 8}},
+        {Act::RaiseAtSecond, "raise at the second", "1 5 ", -1, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {Act::DeleteChildren, "delete another record", "1 5 7 ", 3, {3, 4}},
+        {Act::DeleteAsked, "delete the asked one", "1 5 7 ", 0, {2, 3, 4, 6, 8}},
+        {Act::StampUnderSort, "edit and post under the sort", "1 5 7 ", 3, {2, 3, 4, 6, 8}},
+        {Act::Append, "append", "1 5 7 ", 3, {2, 3, 4, 6, 8, 9, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemDataSet ds;
+        ds.AddFieldDef("CatNo", TFieldType::ftInteger);
+        ds.AddFieldDef("Parent", TFieldType::ftInteger);
+        ds.Open();
+        for (int i = 1; i <= 8; ++i) ds.AppendRecord({int64_t(i), int64_t(i % 2 == 0 ? i - 1 : 0)});
+        ds.SetSort("CatNo");
+        std::vector<TBookmark> marks;
+        for (int id : {7, 1, 5}) {
+            ds.SetRecNo(id);
+            marks.push_back(ds.GetBookmark());
+        }
+        ds.SetRecNo(3);
+        std::string asked;
+        int calls = 0, next = 9;
+        bool inside = false;
+        ds.BeforeDelete = [&](rtl::TObject*) {
+            if (inside) return;
+            const rtl::TRestoreOnExit<bool> busy(inside, true);
+            const int64_t id = ds.FieldByName("CatNo")->AsInteger();
+            asked += std::to_string(id) + " ";
+            ++calls;
+            switch (c.act) {
+            case Act::None: break;
+            case Act::RaiseAtSecond:
+                if (calls == 2) throw EDatabaseError("refused");
+                break;
+            case Act::DeleteChildren:
+                for (ds.First(); !ds.Eof();) {
+                    if (ds.FieldByName("Parent")->AsInteger() == id) ds.Delete();
+                    else ds.Next();
+                }
+                break;
+            case Act::DeleteAsked: ds.Delete(); break;
+            case Act::StampUnderSort:
+                ds.Edit();
+                ds.FieldByName("CatNo")->SetAsInteger(id + 100);
+                ds.Post();
+                break;
+            case Act::Append: ds.AppendRecord({int64_t(next++), int64_t(0)}); break;
+            }
+        };
+        if (c.deleted < 0) {
+            EXPECT_THROW(ds.DeleteRecords(marks), EDatabaseError);
+            EXPECT_EQ(ds.FieldByName("CatNo")->AsInteger(), 3);
+        } else {
+            EXPECT_EQ(ds.DeleteRecords(marks), c.deleted);
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(CatNos(ds), c.left);
+        for (const TBookmark& mark : marks) EXPECT_EQ(ds.BookmarkValid(mark), c.deleted < 0);
+    }
+}
+
+namespace DataSetEditModel {
+struct Rec {
+    int CatNo;
+    int Val;
+};
+// The plain list: records in the order added, shown through the filter
+// (Val % 3 != 0) and a stable sort by Val.
+struct Model {
+    std::vector<Rec> Records;
+    int Sort = 0;  // 0 by CatNo, 1 by Val, -1 by Val descending
+    bool Filtered = false;
+    std::vector<int> Shown() const
+    {
+        std::vector<Rec> v;
+        for (const Rec& r : Records)
+            if (!Filtered || r.Val % 3 != 0) v.push_back(r);
+        std::stable_sort(v.begin(), v.end(), [&](const Rec& a, const Rec& b) {
+            return Sort == 0 ? a.CatNo < b.CatNo : Sort > 0 ? a.Val < b.Val : a.Val > b.Val;
+        });
+        std::vector<int> out;
+        for (const Rec& r : v) out.push_back(r.CatNo);
+        return out;
+    }
+};
+} // namespace DataSetEditModel
+
+// Seeded random sequences of appends, edits posted, deletions, sorts and
+// filters against the plain list, the shown records compared after every
+// step: a post reorders and filters while the state is still edit, and each
+// record must be judged by its own values.
+TEST(DataSetEdit, RandomEditsUnderSortAndFilterMatchAPlainList)
+{
+    using namespace DataSetEditModel;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::mt19937 rng(seed);
+        TMemDataSet ds;
+        ds.AddFieldDef("CatNo", TFieldType::ftInteger);
+        ds.AddFieldDef("Val", TFieldType::ftInteger);
+        ds.OnFilterRecord = [](TDataSet* d, bool& accept) { accept = d->FieldByName("Val")->AsInteger() % 3 != 0; };
+        ds.Open();
+        ds.SetSort("CatNo");
+        Model m;
+        int next = 1;
+        std::string log;
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
+            const unsigned op = rng() % 6;
+            const int n = ds.RecordCount();
+            if (op <= 1) {
+                const int val = static_cast<int>(rng() % 10);
+                ds.AppendRecord({int64_t(next), int64_t(val)});
+                m.Records.push_back({next, val});
+                log += "A" + std::to_string(next++) + "=" + std::to_string(val) + " ";
+            } else if (op == 2) {
+                m.Sort = static_cast<int>(rng() % 3) - 1;
+                ds.SetSort(m.Sort == 0 ? "CatNo" : m.Sort > 0 ? "Val" : "Val DESC");
+                log += "S" + std::to_string(m.Sort) + " ";
+            } else if (op == 3) {
+                m.Filtered = !m.Filtered;
+                ds.SetFiltered(m.Filtered);
+                log += m.Filtered ? "F1 " : "F0 ";
+            } else if (op == 4 && n > 0) {
+                ds.SetRecNo(1 + static_cast<int>(rng() % n));
+                const int catNo = ds.FieldByName("CatNo")->AsInteger(), val = static_cast<int>(rng() % 10);
+                ds.Edit();
+                ds.FieldByName("Val")->SetAsInteger(val);
+                ds.Post();
+                for (Rec& r : m.Records)
+                    if (r.CatNo == catNo) r.Val = val;
+                log += "E" + std::to_string(catNo) + "=" + std::to_string(val) + " ";
+            } else if (op == 5 && n > 0) {
+                ds.SetRecNo(1 + static_cast<int>(rng() % n));
+                const int catNo = ds.FieldByName("CatNo")->AsInteger();
+                ds.Delete();
+                std::erase_if(m.Records, [&](const Rec& r) { return r.CatNo == catNo; });
+                log += "X" + std::to_string(catNo) + " ";
+            }
+            ASSERT_EQ(CatNos(ds), m.Shown()) << "seed " << seed << ": " << log;
+        }
+    }
 }
 
 TEST(DataSetEdit, PostInSortedDataSetFollowsTheRecord)

@@ -468,6 +468,44 @@ TEST(SQLiteEditTable, DeletingRecordsByBookmarksIsAllOrNothing)
     }
 }
 
+// A caller's batch whose commit the file refuses (another connection reads
+// the file): the records deleted in it, one by Delete and others by
+// bookmarks, come back in memory with their values, places and bookmarks,
+// as the file kept their rows; the next deletion reaches the file.
+TEST(SQLiteEditTable, ARefusedCommitOfACallersBatchBringsTheDeletedRecordsBack)
+{
+    const std::string file = EditableFile("SQLiteEditTable-refused-commit");
+    ExecuteSQLiteScript(file, "INSERT INTO T VALUES (3, 'three', NULL); INSERT INTO T VALUES (4, 'four', NULL);");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("T");
+    t.Open();
+    std::vector<TBookmark> all;
+    for (t.First(); !t.Eof(); t.Next()) all.push_back(t.GetBookmark());
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+    sqlite3_stmt* reading = nullptr;
+    sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(reader, "SELECT Id FROM T", -1, &reading, nullptr);
+    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+    t.BeginBatch();
+    t.GotoBookmark(all[1]);
+    t.Delete();
+    EXPECT_EQ(t.DeleteRecords({all[0], all[3]}), 2);
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_THROW(t.EndBatch(), EDatabaseError);
+    sqlite3_finalize(reading);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(Names(file), (std::vector<std::string>{"one", "two", "three", "four"}));
+    std::vector<std::string> shown;
+    for (t.First(); !t.Eof(); t.Next()) shown.push_back(t.FieldByName("Name")->AsString());
+    EXPECT_EQ(shown, Names(file));
+    for (const TBookmark& mark : all) EXPECT_TRUE(t.BookmarkValid(mark));
+    EXPECT_EQ(t.DeleteRecords({all[1]}), 1);
+    EXPECT_EQ(Names(file), (std::vector<std::string>{"one", "three", "four"}));
+}
+
 // A setup script creates the file and its rows, blobs included; a refused
 // script raises naming the file and leaves what an earlier script wrote.
 TEST(SQLiteScript, CreatesTheFileAndRaisesNamingItOnAFault)

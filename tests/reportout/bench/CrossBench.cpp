@@ -11,6 +11,7 @@
 //   build/tests/reportout_cross_bench
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <numeric>
 #include <random>
@@ -106,6 +107,29 @@ double GatherTexts(int n, bool duplicates, bool twoLines)
     return Since(t0);
 }
 
+// Texts of 2, 3, .., k lines, each line "a" or "b", into one cell with
+// duplicates off (every line is known, each text a new line count): the
+// seconds and the lines given.
+double GatherLineCounts(int k, std::size_t& lines)
+{
+    using rtl::Variant;
+    qlr::TqlrCrossView view(nullptr);
+    view.OnMeasureMemo = FakeMeasure;
+    view.AllowDuplicates = false;
+    view.SetCellFunctions(0, qlr::TqlrCrossFunction::cfNone);
+    view.BeginMatrix();
+    std::mt19937 random(7);
+    lines = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 2; i <= k; ++i) {
+        std::string text;
+        for (int l = 0; l < i; ++l) text += (l ? "\r\n" : "") + std::string(random() & 1 ? "a" : "b");
+        view.AddValue({Variant("r")}, {Variant("c")}, {Variant(text)});
+        lines += static_cast<std::size_t>(i);
+    }
+    return Since(t0);
+}
+
 } // namespace
 
 int main(int, char**)
@@ -156,6 +180,17 @@ int main(int, char**)
             std::printf("%-26s %8d %12.3f %8s\n", name, n, s, growth);
             previous = s;
         }
+    }
+    std::printf("\n%-26s %8s %12s %8s\n", "texts of 2..K lines", "lines", "AddValue s", "growth");
+    double previous = 0;
+    const int ks[] = {32, 100, 316, 400};
+    for (int k : std::vector<int>(ks, ks + tectest::BenchSizes(4))) {
+        std::size_t lines = 0;
+        const double s = GatherLineCounts(k, lines);
+        char growth[16] = "";
+        if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previous);
+        std::printf("%-26s %8zu %12.3f %8s\n", ("K = " + std::to_string(k)).c_str(), lines, s, growth);
+        previous = s;
     }
     return 0;
 }
