@@ -1,6 +1,7 @@
 #include "report/qlrXML.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/rtl/CodePages.h"
@@ -577,13 +578,30 @@ void TqlrXMLDocument::UnloadItem(TqlrXMLItem* item)
 {
     if (!item->Loaded() || !item->Unloadable()) return;
     if (!FTempFileCreated) CreateTempFile();
-    int64_t offset = FTempStream->Size();
-    FTempStream->SetPosition(offset);
-    item->SetOffset(offset);
-    TqlrXMLWriter writer(*FTempStream);
-    writer.SetTempStream(FTempStream.get());
-    writer.WriteRootItem(item);
+    rtl::TMemoryStream text;
+    {
+        TqlrXMLWriter writer(text);
+        writer.SetTempStream(FTempStream.get());
+        writer.WriteRootItem(item);
+    }
+    // A page shown and let go unchanged keeps its place in the swap file:
+    // the file grows only by what changed.
+    if (!SwapFileHolds(item->Offset(), text)) {
+        const int64_t offset = FTempStream->Size();
+        FTempStream->SetPosition(offset);
+        FTempStream->WriteBuffer(text.Memory(), text.Size());
+        item->SetOffset(offset);
+    }
     item->Clear();
+}
+
+bool TqlrXMLDocument::SwapFileHolds(int64_t offset, rtl::TMemoryStream& text) const
+{
+    if (offset < 0 || offset + text.Size() > FTempStream->Size()) return false;
+    std::string there(static_cast<std::size_t>(text.Size()), '\0');
+    FTempStream->SetPosition(offset);
+    FTempStream->ReadBuffer(there.data(), text.Size());
+    return std::memcmp(there.data(), text.Memory(), there.size()) == 0;
 }
 
 void TqlrXMLDocument::CreateTempFile()
