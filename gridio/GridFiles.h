@@ -273,11 +273,17 @@ private:
     std::string XHTMLCellContent(int aCol, int aRow, bool header);
     bool FHTMLHeaderWritten = false;
     // Cell pictures of the HTML export: written as JPEG files below
-    // FHTMLDir + "images/", numbered over the whole document.
+    // FHTMLDir + "images/", named FHTMLImagePrefix and a number past every
+    // picture of that name already there, so that no other document's or
+    // earlier save's picture is replaced.  A file save takes its document's
+    // name as the prefix and removes the pictures it wrote when it fails.
     std::string HTMLCellPictures(int realCol, int aRow, std::string text);
     std::string HTMLImageTag(const gui::TGraphic& graphic);
+    int LastHTMLImageNumber(const std::string& folder) const;
     std::string FHTMLDir;
-    int FHTMLImageCount = 0;
+    std::string FHTMLImagePrefix = "img";
+    int FHTMLImageCount = -1;
+    std::vector<std::string> FHTMLImagesWritten;
     void WriteASCII(const std::string& fileName, bool unicode, bool append);
     void WriteCSV(const std::string& fileName, bool unicode, bool append);
     void ReadCSV(const std::string& fileName, int maxRows, bool insert);

@@ -1,6 +1,7 @@
 // GridFiles: the HTML export, one CSS class per distinct cell look.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <unordered_map>
 
@@ -15,6 +16,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/LargeText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
@@ -219,7 +221,9 @@ std::string TGridFiles::HTMLImageTag(const gui::TGraphic& graphic)
     const std::string folder = FHTMLDir + "images";
     if (!rtl::DirectoryExists(folder) && !rtl::ForceDirectories(folder))
         throw rtl::Exception("Cannot create " + folder);
-    const std::string path = folder + "/img" + std::to_string(++FHTMLImageCount) + ".jpg";
+    if (FHTMLImageCount < 0) FHTMLImageCount = LastHTMLImageNumber(folder);
+    const std::string path = folder + "/" + FHTMLImagePrefix + std::to_string(++FHTMLImageCount) + ".jpg";
+    FHTMLImagesWritten.push_back(path);
     rtl::WriteFileAtomic(path, [&graphic](rtl::TStream& out) {
         if (const auto* jpeg = dynamic_cast<const gui::TJPEGImage*>(&graphic)) {
             jpeg->SaveToStream(out);
@@ -232,6 +236,25 @@ std::string TGridFiles::HTMLImageTag(const gui::TGraphic& graphic)
     });
     if (XHTMLMode(FGrid.HTMLSettings())) return "<img src=\"file://" + EncodeXMLSpecialChars(path) + "\" alt=\"\"/>";
     return "<img src= \"file://" + path + "\">";
+}
+
+// The highest number of a picture named FHTMLImagePrefix, a number and
+// ".jpg" in folder; 0 when there is none.
+int TGridFiles::LastHTMLImageNumber(const std::string& folder) const
+{
+    int last = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= FHTMLImagePrefix.size() + 4 || name.compare(0, FHTMLImagePrefix.size(), FHTMLImagePrefix) != 0 ||
+            !name.ends_with(".jpg"))
+            continue;
+        const std::string digits = name.substr(FHTMLImagePrefix.size(), name.size() - FHTMLImagePrefix.size() - 4);
+        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        last = std::max(last, std::stoi(digits));
+    }
+    return last;
 }
 
 std::string TGridFiles::HTMLCellPictures(int rc, int aRow, std::string text)
@@ -287,7 +310,8 @@ std::string TGridFiles::HTMLCellPictures(int rc, int aRow, std::string text)
 std::string TGridFiles::SaveToHTMLString(const std::string& dir)
 {
     FHTMLDir = dir;
-    FHTMLImageCount = 0;
+    FHTMLImageCount = -1;
+    FHTMLImagesWritten.clear();
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const bool xhtml = XHTMLMode(hs);
     // The CSS classes in order of first use, found by their text, and the
@@ -532,6 +556,12 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const bool xhtml = XHTMLMode(hs);
     const TExistingHTML old = append ? ReadExistingHTML(fileName) : TExistingHTML{};
+    // The pictures are named after the document and kept only with it.
+    const rtl::TRestoreOnExit<std::string> prefix(FHTMLImagePrefix, rtl::ChangeFileExt(rtl::ExtractFileName(fileName), "") + "-");
+    auto dropPictures = rtl::OnScopeExit([this] {
+        for (const std::string& picture : FHTMLImagesWritten) rtl::DeleteFile(picture);
+        FHTMLImagesWritten.clear();
+    });
     const std::string doc = SaveToHTMLString(rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/"));
     if (!GridAlive()) return;  // a handler freed the grid: no file
     std::string_view body = doc;
@@ -590,6 +620,7 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
         writeNew(*out);
         out->Commit();
     }
+    dropPictures.Dismiss();
     if (hs->AutoPreview() || show) gui::ShellOpenOrTell(fileName, "The file was saved there.");
 }
 

@@ -25,6 +25,9 @@ const char* const kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/
 // 4 MB).
 constexpr size_t kPackedFromBytes = size_t{1} << 20;
 constexpr size_t kMaxBodyPartBytes = size_t{256} << 20;
+// What the reader says of a document it refuses, and the writer of one the
+// reader would refuse.
+constexpr const char* kIncorrectDocMessage = "Incorrect DOC file";
 
 struct TTable {
     int Rows = 0, Cols = 0;
@@ -176,7 +179,7 @@ std::shared_ptr<TDoc> OpenDoc(const std::string& fileName)
 {
     auto d = std::make_shared<TDoc>();
     d->Package.LoadFromBytes(ReadWholeFile(fileName), kPackedFromBytes);
-    if (d->Package.SizeOf("word/document.xml") > kMaxBodyPartBytes) throw rtl::Exception("Incorrect DOC file");
+    if (d->Package.SizeOf("word/document.xml") > kMaxBodyPartBytes) throw rtl::Exception(kIncorrectDocMessage);
     const std::string* found = d->Package.Find("word/document.xml");
     const std::string_view xml = found ? std::string_view(*found) : std::string_view();
     const size_t body = xml.find("<w:body");
@@ -216,20 +219,28 @@ void SaveDoc(TDoc& d, const std::string& fileName)
     }
     // The document part is written in pieces straight into the packer; a
     // large block (an opened document's table) goes to it as it is.
+    // A part larger than the reader takes is refused before anything is
+    // written.
     constexpr size_t kPiece = size_t{1} << 18;
     TZipPacker packer;
+    size_t packed = 0;
+    auto pack = [&](std::string_view piece) {
+        packed += piece.size();
+        if (packed > kMaxBodyPartBytes) throw rtl::Exception(kIncorrectDocMessage);
+        packer.Add(piece);
+    };
     std::string part = d.Head;
     auto flush = [&] {
         if (part.size() < kPiece) return;
-        packer.Add(part);
+        pack(part);
         part.clear();
     };
     for (const TBlock& b : d.Blocks) {
         if (const auto* xml = std::get_if<std::string>(&b)) {
             if (xml->size() >= kPiece) {
-                packer.Add(part);
+                pack(part);
                 part.clear();
-                packer.Add(*xml);
+                pack(*xml);
             } else {
                 part += *xml;
                 flush();
@@ -242,7 +253,7 @@ void SaveDoc(TDoc& d, const std::string& fileName)
     if (d.Blocks.empty() || !std::holds_alternative<std::string>(d.Blocks.back())) part += "<w:p/>";
     part += d.SectPr;
     part += d.Tail;
-    packer.Add(part);
+    pack(part);
     d.Package.SetPacked("word/document.xml", packer.Finish());
     d.Package.SaveToFile(fileName);
 }

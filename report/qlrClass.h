@@ -279,7 +279,10 @@ public:
     // the report (OnLoadTemplate, or the file relative to this report's
     // file, then to the application folder), keeps a copy as the ancestor
     // and marks every object inherited; saving then writes only what
-    // differs from the ancestor.  Empty forgets the ancestor.
+    // differs from the ancestor.  Empty forgets the ancestor.  A parent that
+    // cannot be loaded (missing, no template, cut off, circular, nested too
+    // deep) leaves the report's objects its own, with the reason in Errors;
+    // the name is kept, so a save still names the parent.
     const std::string& ParentReport() const { return FParentReport; }
     void SetParentReport(const std::string& value);
     TqlrReport* ParentReportObject() const { return FParentReportObject.get(); }
@@ -290,7 +293,8 @@ public:
     bool Modified = false;
     std::function<void(TqlrReport*, const std::string&)> OnLoadTemplate;
     // Makes the report inherit from templName keeping its own objects;
-    // False for the report's own file or when the user cancels.
+    // False, the report as it was, for the report's own file, a template
+    // that cannot be loaded (the reason in Errors) or when the user cancels.
     bool InheritFromTemplate(const std::string& templName,
                              TqlrInheriteMode inheriteMode = TqlrInheriteMode::imDefault);
     // ParentReport as a file in folder names it: the parent's path (a relative
@@ -371,6 +375,12 @@ protected:
 private:
     bool CheckTemplateText(rtl::TStream& stream, bool refuseDamage);
     static bool IsTemplateRoot(const std::string& name);
+    // Loads the parent template value names into the report and keeps its
+    // copy as the ancestor; false, with the reason in the errors and the
+    // report as it was, for a parent missing, refused, cut off, circular or
+    // nested too deep.
+    bool LoadParentReport(const std::string& value);
+    bool ReadParentTemplate(const std::string& value);
     bool FHasForeignObjects = false;
     rtl::Variant DoGet(const std::string& name);
     rtl::Variant DoAggregate(const std::string& func, qs::TqsMethodHelper* caller);
@@ -378,6 +388,9 @@ private:
     std::string FVersion = "4.9";
     // The last load found the text damaged and kept the template in hand.
     bool FLoadRefused = false;
+    // A parent template is being read: a damaged text is refused even into
+    // an empty report.
+    bool FLoadingParent = false;
     TqlrDataSet* FDataSet = nullptr;
     std::string FDataSetName;
     std::unique_ptr<TqlrReportDataSets> FDataSets;

@@ -65,45 +65,83 @@ void CopyTemplate(TqlrReport& from, TqlrReport& to)
 
 } // namespace
 
+// Ancestors nest at most this deep: a chain of templates naming each other
+// by other names ends here instead of in the stack.
+constexpr std::size_t kMaxInheritanceDepth = 32;
+
 void TqlrReport::SetParentReport(const std::string& value)
 {
-    FParentReport = value;
-    FParentReportObject.reset();
     if (value.empty()) {
+        FParentReport.clear();
+        FParentReportObject.reset();
         for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
         return;
     }
-    const std::string fileName = FFileName;
-    std::string path = value;
-    if (OnLoadTemplate) {
-        OnLoadTemplate(this, value);
-    } else {
-        path = ParentPath(FFileName, value);
-        const std::string key = rtl::ExpandFileName(path);
-        std::vector<std::string>& chain = LoadingAncestors();
-        if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
-            FErrors->Add("Circular inheritance: " + value);
-            FParentReport.clear();
-            return;
-        }
-        chain.push_back(key);
-        try {
-            if (!LoadFromFile(path, false)) FErrors->Add("Parent report not found: " + value);
-        } catch (...) {
-            chain.pop_back();
-            throw;
-        }
-        chain.pop_back();
+    if (LoadParentReport(value)) return;
+    // Not loaded: the objects stay the report's own, and the name stays so
+    // that a save still names the parent.
+    FParentReportObject.reset();
+    for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
+    FParentReport = value;
+}
+
+bool TqlrReport::LoadParentReport(const std::string& value)
+{
+    // The template stays in the chain of those being loaded until its copy
+    // is taken too: the copy reads the same ParentReport again.
+    const std::string key = OnLoadTemplate ? value : rtl::ExpandFileName(ParentPath(FFileName, value));
+    std::vector<std::string>& chain = LoadingAncestors();
+    if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
+        FErrors->Add("Circular inheritance: " + value);
+        return false;
     }
-    FFileName = fileName;
-    // The ancestor as loaded; its pages keep their sizes as they are.
-    FParentReportObject = std::make_unique<TqlrReport>(nullptr);
-    CopyTemplate(*this, *FParentReportObject);
-    for (TqlrComponent* c : FParentReportObject->AllObjects())
+    if (chain.size() >= kMaxInheritanceDepth) {
+        FErrors->Add("Inheritance nested deeper than " + std::to_string(kMaxInheritanceDepth) + " templates: " + value);
+        return false;
+    }
+    chain.push_back(key);
+    const auto leaveChain = rtl::OnScopeExit([&chain] { chain.pop_back(); });
+    if (!ReadParentTemplate(value)) return false;
+    // The ancestor as loaded; its pages keep their sizes as they are.  It
+    // serves for comparing only: copied without the parent's own parent,
+    // whose chain was read once already, so that each level of a chain is
+    // read once.
+    auto ancestor = std::make_unique<TqlrReport>(nullptr);
+    {
+        rtl::TRestoreOnExit<std::string> noGrandparent(FParentReport, std::string());
+        CopyTemplate(*this, *ancestor);
+    }
+    for (TqlrComponent* c : ancestor->AllObjects())
         if (auto* page = dynamic_cast<TqlrReportPage*>(c))
             page->SetSizeAndDimensions(256, page->PaperWidth(), page->PaperHeight());
+    FParentReportObject = std::move(ancestor);
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
     FParentReport = value;
+    return true;
+}
+
+// Reads the parent template into the report; false, the report as it was,
+// for a file missing or refused (no template, damaged or cut off).
+bool TqlrReport::ReadParentTemplate(const std::string& value)
+{
+    const std::string fileName = FFileName;
+    const auto keepName = rtl::OnScopeExit([this, &fileName] { FFileName = fileName; });
+    // A parent loaded inside this load decides nothing about this one.
+    rtl::TRestoreOnExit<bool> outerRefused(FLoadRefused, false);
+    rtl::TRestoreOnExit<bool> asParent(FLoadingParent, true);
+    if (OnLoadTemplate) {
+        OnLoadTemplate(this, value);
+        return !FLoadRefused;
+    }
+    const std::string path = ParentPath(FFileName, value);
+    if (!rtl::FileExists(path)) {
+        FErrors->Add("Parent report not found: " + value);
+        return false;
+    }
+    LoadFromFile(path, false);
+    if (!FLoadRefused) return true;
+    FErrors->Add("Parent report not loaded: " + value);
+    return false;
 }
 
 std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
@@ -139,7 +177,8 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     TqlrReport copy(nullptr);
     CopyTemplate(*this, copy);
     const std::string fileName = FFileName;
-    SetParentReport(RelativeTo(templName, rtl::ExtractFilePath(FFileName)));
+    // A template that cannot be loaded leaves the report as it was.
+    if (!LoadParentReport(RelativeTo(templName, rtl::ExtractFilePath(FFileName)))) return false;
     FFileName = fileName;
 
     // Objects of the report (not pages) whose names the template uses.

@@ -135,7 +135,7 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     rtl::TStream& stream = *input;
     // A document of another kind, or a damaged text loaded over a template,
     // leaves it whole, its password too; the errors say what was wrong.
-    FLoadRefused = !CheckTemplateText(stream, !Objects().empty());
+    FLoadRefused = !CheckTemplateText(stream, !Objects().empty() || FLoadingParent);
     if (FLoadRefused) {
         FReportOptions->Password = password;
         if (wasDecrypted) {

@@ -1,11 +1,13 @@
 #include "report/qlrXML.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace qlr {
@@ -404,16 +406,23 @@ void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
     // written.
     if (depth > kXMLMaxDepth) throw TqlrInvalidXMLException(kXMLTooDeepMessage, 0);
     if (++FItems > kXMLMaxItems) throw TqlrInvalidXMLException(kXMLTooManyItemsMessage, 0);
-    bool readBack = item->Unloadable() && !item->Loaded() && FTempStream;
+    // An item swapped out to the cache file is read back for the write and
+    // given up again after it, however the write ends (a full disk, a limit
+    // reached further on): left loaded but marked not loaded, its next
+    // loading would add its children a second time.
+    const bool readBack = item->Unloadable() && !item->Loaded() && FTempStream;
+    const std::string swappedText = readBack ? item->Text() : std::string();
+    auto giveBack = rtl::OnScopeExit([item, readBack, &swappedText] {
+        if (!readBack) return;
+        item->Clear();
+        item->SetText(swappedText);
+    });
     if (readBack) {
-        std::string text = item->Text();
-        {
-            TqlrXMLReader reader(*FTempStream);
-            reader.SetOldFormat(FOldFormat);
-            reader.SetPosition(item->Offset());
-            reader.ReadRootItem(item, true);
-        }
-        item->SetText(std::move(text));
+        TqlrXMLReader reader(*FTempStream);
+        reader.SetOldFormat(FOldFormat);
+        reader.SetPosition(item->Offset());
+        reader.ReadRootItem(item, true);
+        item->SetText(swappedText);
     }
     std::string line;
     if (FAutoIndent) line.assign(static_cast<std::size_t>(level), ' ');
@@ -453,7 +462,6 @@ void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
         line += "/>";
         WriteLn(line);
     }
-    if (readBack) item->Clear();
 }
 
 // ---------------------------------------------------------------- document
@@ -547,14 +555,22 @@ void TqlrXMLDocument::SaveToFile(const std::string& fileName)
 void TqlrXMLDocument::LoadItem(TqlrXMLItem* item)
 {
     if (!FTempStream || !item->Unloadable() || item->Loaded()) return;
-    std::string text = item->Text();
+    // The item is read whole into no children: anything a failed reading
+    // left behind would otherwise be shown twice.
+    const std::string text = item->Text();
+    const auto restoreText = rtl::OnScopeExit([item, &text] { item->SetText(text); });
+    item->Clear();
+    bool loaded = false;
+    const auto dropPartial = rtl::OnScopeExit([item, &loaded] {
+        if (!loaded) item->Clear();
+    });
     {
         TqlrXMLReader reader(*FTempStream);
         reader.SetOldFormat(FOldVersion && !FTempFileCreated);
         reader.SetPosition(item->Offset());
         reader.ReadRootItem(item, true);
     }
-    item->SetText(std::move(text));
+    loaded = true;
     item->SetLoaded(true);
 }
 
@@ -562,13 +578,30 @@ void TqlrXMLDocument::UnloadItem(TqlrXMLItem* item)
 {
     if (!item->Loaded() || !item->Unloadable()) return;
     if (!FTempFileCreated) CreateTempFile();
-    int64_t offset = FTempStream->Size();
-    FTempStream->SetPosition(offset);
-    item->SetOffset(offset);
-    TqlrXMLWriter writer(*FTempStream);
-    writer.SetTempStream(FTempStream.get());
-    writer.WriteRootItem(item);
+    rtl::TMemoryStream text;
+    {
+        TqlrXMLWriter writer(text);
+        writer.SetTempStream(FTempStream.get());
+        writer.WriteRootItem(item);
+    }
+    // A page shown and let go unchanged keeps its place in the swap file:
+    // the file grows only by what changed.
+    if (!SwapFileHolds(item->Offset(), text)) {
+        const int64_t offset = FTempStream->Size();
+        FTempStream->SetPosition(offset);
+        FTempStream->WriteBuffer(text.Memory(), text.Size());
+        item->SetOffset(offset);
+    }
     item->Clear();
+}
+
+bool TqlrXMLDocument::SwapFileHolds(int64_t offset, rtl::TMemoryStream& text) const
+{
+    if (offset < 0 || offset + text.Size() > FTempStream->Size()) return false;
+    std::string there(static_cast<std::size_t>(text.Size()), '\0');
+    FTempStream->SetPosition(offset);
+    FTempStream->ReadBuffer(there.data(), text.Size());
+    return std::memcmp(there.data(), text.Memory(), there.size()) == 0;
 }
 
 void TqlrXMLDocument::CreateTempFile()

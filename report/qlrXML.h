@@ -296,6 +296,8 @@ public:
 private:
     void CreateTempFile();
     void DeleteTempFile();
+    // Whether the swap file holds text at offset.
+    bool SwapFileHolds(int64_t offset, rtl::TMemoryStream& text) const;
     // Reads a document into a new root; the current one is replaced only
     // when that succeeded.
     void Read(rtl::TStream& stream, bool readChildren);

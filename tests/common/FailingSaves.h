@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -188,6 +189,80 @@ inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
             EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{target.filename().string()});
         }
         ExpectReadOnlyFileKept(r);
+    }
+}
+
+// A writer that may change its source for the time of a save (reads a page
+// back from a cache file, rewrites a setting, shows what is hidden), with
+// the source it saves: State describes everything a user would see of it.
+struct TSourceUnderSave {
+    std::function<void(const std::string& fileName)> Save;
+    std::function<std::string()> State;
+    std::shared_ptr<void> Keep;   // the source itself, kept alive with the two
+};
+
+struct TSourceKeepingSave {
+    std::string Name;
+    std::function<TSourceUnderSave()> Make;
+    std::string Extension = ".file";
+    // Whether two saves of one source write the same bytes (not so for a
+    // package stamped with the time of the save).
+    bool SameBytesAgain = true;
+};
+
+// Where two texts first differ, for a message that stays short.
+inline std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    auto around = [i](const std::string& t) { return i < t.size() ? t.substr(i, 60) : std::string("(end)"); };
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(i) + ": \"" + around(a) + "\" / \"" + around(b) + "\"";
+}
+
+// For each writer: a save cut at several bytes leaves its source as it was,
+// and the next save with room writes the same bytes as a save that never
+// failed.
+inline void ExpectFailedSavesKeepTheSource(const std::vector<TSourceKeepingSave>& writers)
+{
+    for (const TSourceKeepingSave& w : writers) {
+        SCOPED_TRACE(w.Name);
+        const auto dir = ScratchDir("source-kept");
+        const std::string full = (dir / ("full" + w.Extension)).string();
+        std::string before;
+        std::uintmax_t size = 0;
+        {
+            TSourceUnderSave source = w.Make();
+            before = source.State();
+            source.Save(full);
+            const std::string after = source.State();
+            EXPECT_TRUE(after == before) << "after a save that succeeded: " << FirstDifference(before, after);
+            size = std::filesystem::file_size(full);
+        }
+        const std::string whole = ReadText(full);
+        ASSERT_GE(size, 8u);
+        for (const std::uintmax_t k : {std::uintmax_t{1}, size / 4, size / 2, size * 3 / 4, size - 1}) {
+            SCOPED_TRACE("cut at byte " + std::to_string(k));
+            TSourceUnderSave source = w.Make();
+            const auto target = dir / ("cut" + w.Extension);
+            bool failed = false;
+            {
+                TFileSizeLimit limit(static_cast<rlim_t>(k));
+                try {
+                    source.Save(target.string());
+                } catch (...) {
+                    failed = true;
+                }
+            }
+            EXPECT_TRUE(failed) << "the cut save was taken as done";
+            const std::string afterFailed = source.State();
+            EXPECT_TRUE(afterFailed == before) << FirstDifference(before, afterFailed);
+            source.Save(target.string());
+            const std::string again = ReadText(target);
+            if (w.SameBytesAgain)
+                EXPECT_TRUE(again == whole) << "the save after the failed one: " << FirstDifference(whole, again);
+            std::filesystem::remove(target);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/gui/IconImage.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Files.h"
 
 using namespace dbexgrid_test;
 using gridio::TEditPostMode;
@@ -425,6 +426,77 @@ TEST_F(PicFixture, HTMLExportWritesCellPicturesAsNumberedJPEGs)
     EXPECT_FALSE(std::filesystem::exists(dir + "images"));
     G->HTMLSettings()->SetExportImages(true);
     EXPECT_NE(files.SaveToHTMLString(dir).find("images/img1.jpg"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+namespace gridrest_html {
+
+// The red channel of a picture, or -1 when it cannot be read.
+int Red(const std::string& file)
+{
+    if (!std::filesystem::exists(file)) return -1;
+    gui::TJPEGImage jpeg;
+    rtl::TFileStream in(file, rtl::fmOpenRead);
+    jpeg.LoadFromStream(in);
+    return int(jpeg.Pixels(1, 1) & 0xFF);
+}
+
+// Every picture file a document names, in order.
+std::vector<std::string> PicturesOf(const std::string& html)
+{
+    std::vector<std::string> found;
+    for (size_t at = html.find("file://"); at != std::string::npos; at = html.find("file://", at + 1))
+        found.push_back(html.substr(at + 7, html.find('"', at) - at - 7));
+    return found;
+}
+
+} // namespace gridrest_html
+
+// Documents written into one folder, by save or append, and a save that
+// fails: each keeps its own pictures, none is replaced.
+TEST_F(PicFixture, HTMLPicturesOfOneDocumentNeverReplaceAnother)
+{
+    using gridrest_html::PicturesOf;
+    using gridrest_html::Red;
+    const std::string dir = ::testing::TempDir() + "/gridrest-htmlpics-" + std::to_string(::getpid()) + "/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    gui::TBitmap* bmp = G->CreateBitmap(1, 1, false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop);
+    bmp->SetSize(4, 4);
+    auto paint = [bmp](gui::TColor c) {
+        bmp->Canvas()->Brush()->SetColor(c);
+        bmp->Canvas()->FillRect(gui::TRect{0, 0, 4, 4});
+    };
+    gridio::TGridFiles files(*G);
+    // A second document appended to a file.
+    paint(gui::clRed);
+    files.AppendToHTML(dir + "log.html");
+    paint(gui::clBlue);
+    files.AppendToHTML(dir + "log.html");
+    const std::vector<std::string> log = PicturesOf(rtl::ReadFileBytes(dir + "log.html"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0], log[1]);
+    EXPECT_GT(Red(log[0]), 200);
+    EXPECT_LT(Red(log[1]), 60);
+    // Two files in one folder.
+    paint(gui::clRed);
+    files.SaveToHTML(dir + "january.html", false);
+    paint(gui::clBlue);
+    files.SaveToHTML(dir + "february.html", false);
+    const std::vector<std::string> january = PicturesOf(rtl::ReadFileBytes(dir + "january.html"));
+    ASSERT_EQ(january.size(), 1u);
+    EXPECT_GT(Red(january[0]), 200);
+    EXPECT_GT(Red(log[0]), 200) << "the first log picture was replaced";
+    // A save that fails writes no picture and replaces none.
+    const auto before = std::distance(std::filesystem::directory_iterator(dir + "images"), {});
+    std::filesystem::create_directories(dir + "blocked.html");
+    EXPECT_ANY_THROW(files.SaveToHTML(dir + "blocked.html", false));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "images"), {}), before);
+    EXPECT_GT(Red(january[0]), 200);
+    // The same document saved again keeps the earlier save's pictures.
+    files.SaveToHTML(dir + "january.html", false);
+    EXPECT_NE(PicturesOf(rtl::ReadFileBytes(dir + "january.html")), january);
+    EXPECT_GT(Red(january[0]), 200);
     std::filesystem::remove_all(dir);
 }
 

@@ -425,6 +425,9 @@ TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
         char fill;     // the large text's character
         int cells;     // cells the merge covers
         TIO save, load;
+        // The file the reader is given; none: a file of the size the
+        // writer's message names.
+        std::function<void()> make = nullptr;
     } formats[] = {
         // UTF-16: two bytes a character.
         {"native file", 'x', 130, [&](auto& g) { gridio::TGridFiles(g).SaveToFile(file, true); },
@@ -444,6 +447,19 @@ TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
              gridio::TGridFiles(g).SaveToFixed(file, widths);
          },
          [&](auto& g) { gridio::TGridFiles(g).LoadFromFixed(file, {1, 1000001}, true, -1); }},
+        // The document's body part is what its reader counts (256 MB).
+        {"Word document", 'x', 270, [&](auto& g) { gridio::TGridOffice(g).SaveToDOC(file, true); },
+         [&](auto& g) { gridio::TGridOffice(g).AppendToDoc(file, ""); },
+         [&] {
+             gridio::TZipPacker body;
+             body.Add("<w:document><w:body>");
+             const std::string mb(size_t{1} << 20, 'x');
+             for (int i = 0; i < 256; ++i) body.Add(mb);
+             body.Add("</w:body></w:document>");
+             gridio::TZipArchive zip;
+             zip.SetPacked("word/document.xml", body.Finish());
+             zip.SaveToFile(file);
+         }},
     };
     for (const auto& format : formats) {
         SCOPED_TRACE(format.name);
@@ -468,17 +484,23 @@ TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
         if (written.empty()) {
             ADD_FAILURE() << "written: " << std::filesystem::file_size(file) << " bytes";
             bytes = static_cast<int64_t>(std::filesystem::file_size(file));
+        } else if (format.make) {
+            EXPECT_FALSE(std::filesystem::exists(file)) << written;
         } else {
             EXPECT_FALSE(std::filesystem::exists(file)) << written;
             const size_t at = written.find(" holds ");
             ASSERT_NE(at, std::string::npos) << written;
             bytes = std::stoll(written.substr(at + 7));
         }
-        EXPECT_GT(bytes, gridio::kMaxGridTextFileBytes);
-        // A file of that size (its content does not matter to the check).
         std::filesystem::remove(file);
-        { std::ofstream(file, std::ios::binary).put('x'); }
-        std::filesystem::resize_file(file, static_cast<uintmax_t>(bytes));
+        if (format.make) {
+            format.make();
+        } else {
+            EXPECT_GT(bytes, gridio::kMaxGridTextFileBytes);
+            // A file of that size (its content does not matter to the check).
+            { std::ofstream(file, std::ios::binary).put('x'); }
+            std::filesystem::resize_file(file, static_cast<uintmax_t>(bytes));
+        }
         TExStringGrid* h = NewGrid(TState{});
         std::string read;
         try {

@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "FailingSaves.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
+#include "gridio/GridOffice.h"
+#include "gridio/OfficeServers.h"
 #include "gridio/GridVisualProps.h"
 #include "platform/gui/Forms.h"
 
@@ -49,5 +52,72 @@ TEST(GridSaves, AFailedSaveKeepsTheEarlierFile)
         {"TGridFiles::AppendToHTML", [&](const std::string& f) { TGridFiles(*g).AppendToHTML(f); }},
         {"SaveToBinFile", [&](const std::string& f) { SaveToBinFile(*g, f); }},
         {"SaveVisualProps", [&](const std::string& f) { SaveVisualProps(*g, f); }},
+    });
+}
+
+namespace gridsaves {
+
+// A grid in the states a writer maps or skips: hidden rows and columns,
+// merged cells, a line break, a picture.
+struct TShapedGrid {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = new TExStringGrid(&Form);
+    TShapedGrid()
+    {
+        G->SetParent(&Form);
+        G->SetColCount(6);
+        G->SetRowCount(30);
+        for (int r = 0; r < 30; ++r)
+            for (int c = 0; c < 6; ++c) G->SetCells(c, r, "cell " + std::to_string(c) + "," + std::to_string(r));
+        G->SetCells(3, 4, "two\r\nlines");
+        G->MergeCells(1, 6, 2, 2);
+        gui::TBitmap* bmp = G->CreateBitmap(4, 8, false, TCellHAlign::haLeft, TCellVAlign::vaTop);
+        bmp->SetSize(4, 4);
+        G->HideColumn(2);
+        G->HideRow(5);
+    }
+    std::string State() const
+    {
+        std::string s = std::to_string(G->ColCount()) + "x" + std::to_string(G->RowCount()) + " of " +
+                        std::to_string(G->AllColCount()) + "x" + std::to_string(G->AllRowCount()) + ";";
+        for (int c = 0; c < G->AllColCount(); ++c) s += G->IsHiddenColumn(c) ? "h" : "s";
+        s += ";";
+        for (int r = 0; r < G->AllRowCount(); ++r)
+            for (int c = 0; c < G->AllColCount(); ++c) {
+                std::string text;
+                G->GetAllCells(c, r, text);
+                s += text + "|";
+            }
+        return s;
+    }
+};
+
+tectest::TSourceKeepingSave Writer(std::string name, std::function<void(TExStringGrid&, const std::string&)> save,
+                                   std::string extension, bool sameBytes = true)
+{
+    return {std::move(name),
+            [save] {
+                auto grid = std::make_shared<TShapedGrid>();
+                return tectest::TSourceUnderSave{[grid, save](const std::string& f) { save(*grid->G, f); },
+                                                 [grid] { return grid->State(); }, grid};
+            },
+            std::move(extension), sameBytes};
+}
+
+} // namespace gridsaves
+
+TEST(GridSaves, AFailedSaveLeavesTheGridAsItWas)
+{
+    using gridsaves::Writer;
+    RegisterOfficeServers();
+    tectest::ExpectFailedSavesKeepTheSource({
+        Writer("SaveToFile", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToFile(f, true); }, ".grd"),
+        Writer("SaveToCSV", [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToCSV(f, false); }, ".csv"),
+        Writer("SaveToXML",
+               [](TExStringGrid& g, const std::string& f) { TGridFiles(g).SaveToXML(f, "list", "record", nullptr, true); },
+               ".xml"),
+        // The cell stream names the grid's own number, new for each grid.
+        Writer("SaveToBinFile", [](TExStringGrid& g, const std::string& f) { SaveToBinFile(g, f); }, ".bin", false),
+        Writer("SaveToDOC", [](TExStringGrid& g, const std::string& f) { TGridOffice(g).SaveToDOC(f, true); }, ".docx", false),
     });
 }

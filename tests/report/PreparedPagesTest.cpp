@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "PreparedPagesFixture.h"
@@ -255,6 +256,47 @@ TEST(PreparedStore, PagesFromTheThirdOnSwapToTheTempFile)
     auto* m = dynamic_cast<TqlrMemoView*>(third->Objects().at(0)->Objects().at(0));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Text(), "page 3");
+}
+
+// Paging through a preview whose pages live in the swap file: a page let go
+// unchanged keeps its place, so the file stops growing; a changed page is
+// shown changed after paging through again.
+TEST(PreparedStore, UnchangedPagesKeepTheirPlaceInTheSwapFile)
+{
+    PagesFixture f;
+    f.Report.EngineOptions()->UseFileCache = true;
+    f.Report.EngineOptions()->MaxMemSize = 0;
+    f.Report.PreviewOptions()->PagesInCache = 4;
+    f.Pages->Initialize();
+    f.Pages->AddSourcePage(f.Page);
+    const int n = 40;
+    for (int i = 0; i < n; ++i) {
+        f.Pages->AddPage(f.Page);
+        f.Memo->SetText("page " + std::to_string(i) + std::string(500, 'x'));
+        f.Pages->AddObject(f.Band);
+    }
+    f.Pages->Finish();
+    auto swapSize = [&] { return std::filesystem::file_size(f.Pages->XMLDoc().TempFileName()); };
+    auto pageThrough = [&] {
+        for (int i = 0; i < n; ++i) ASSERT_NE(f.Pages->GetPage(i), nullptr);
+    };
+    // The pages the run left in memory are written once, by the first pass.
+    pageThrough();
+    pageThrough();
+    const auto once = swapSize();
+    pageThrough();
+    pageThrough();
+    EXPECT_EQ(swapSize(), once);
+
+    TqlrReportPage* changed = f.Pages->GetPage(10);
+    for (TqlrComponent* c : changed->AllObjects())
+        if (auto* m = dynamic_cast<TqlrMemoView*>(c)) m->SetText("changed");
+    f.Pages->ModifyPage(10, changed);
+    pageThrough();
+    bool shown = false;
+    for (TqlrComponent* c : f.Pages->GetPage(10)->AllObjects())
+        if (auto* m = dynamic_cast<TqlrMemoView*>(c)) shown = shown || m->Text() == "changed";
+    EXPECT_TRUE(shown);
 }
 
 TEST(PreparedStore, AnchorsOfUnknownTextGoToPageOne)

@@ -666,6 +666,88 @@ TEST(ReportInheritance, AskingCancelOwnFileAndCycles)
     RegisterOutputServices(std::move(previous));
 }
 
+namespace {
+
+// Names, inherited marks and memo texts of every object of the report.
+std::string InheritState(TqlrReport& r)
+{
+    std::string s = r.ParentReport() + "|";
+    for (TqlrComponent* c : r.AllObjects()) s += c->Name() + (c->IsAncestor() ? "^" : "") + "=" + TextOf(r, c->Name()) + ";";
+    return s;
+}
+
+} // namespace
+
+// A parent that is missing, no template (a variables file) or cut off is
+// refused by every way of naming it, by its full path: the report keeps its
+// objects as its own, says why, and a save and a reopening keep them.
+TEST(ReportInheritance, AParentThatCannotBeLoadedIsRefused)
+{
+    TempFolder dir;
+    WriteBase(dir.Path + "base.xml");
+    {
+        std::ofstream(dir.Path + "foreign.xml") << "<?xml version=\"1.0\"?><variables><item Name=\"a\"/></variables>";
+        const std::string base = rtl::ReadFileBytes(dir.Path + "base.xml");
+        std::ofstream(dir.Path + "cut.xml") << base.substr(0, base.size() / 2);
+    }
+    for (const std::string name : {"missing.xml", "foreign.xml", "cut.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string parent = dir.Path + name;
+        {   // InheritFromTemplate: false, the report as it was.
+            TqlrReport r(nullptr);
+            BuildOwn(r);
+            r.SaveToFile(dir.Path + "own.xml");
+            ASSERT_TRUE(r.LoadFromFile(dir.Path + "own.xml"));
+            const std::string before = InheritState(r);
+            EXPECT_FALSE(r.InheritFromTemplate(parent, TqlrInheriteMode::imDelete));
+            EXPECT_GT(r.Errors()->Count(), 0);
+            EXPECT_EQ(InheritState(r), before);
+            r.SaveToFile(dir.Path + "own.xml");
+            TqlrReport back(nullptr);
+            back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            ASSERT_TRUE(back.LoadFromFile(dir.Path + "own.xml"));
+            EXPECT_EQ(InheritState(back), before);
+        }
+        {   // ParentReport set by the caller: the objects stay its own.
+            TqlrReport r(nullptr);
+            BuildOwn(r);
+            r.SetParentReport(parent);
+            EXPECT_EQ(r.ParentReportObject(), nullptr);
+            EXPECT_GT(r.Errors()->Count(), 0);
+            EXPECT_EQ(TextOf(r, "Memo9"), "mine");
+            EXPECT_FALSE(r.FindObject("Memo9")->IsAncestor());
+            r.SaveToFile(dir.Path + "heir.xml");
+        }
+        {   // ParentReport read from a file.
+            TqlrReport back(nullptr);
+            back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            ASSERT_TRUE(back.LoadFromFile(dir.Path + "heir.xml"));
+            EXPECT_GT(back.Errors()->Count(), 0);
+            EXPECT_EQ(TextOf(back, "Memo9"), "mine");
+            EXPECT_EQ(TextOf(back, "Memo1"), "own");
+        }
+    }
+}
+
+// Templates naming one another by full paths, in a chain longer than any
+// report would use: the loading stops at a bound with an error.
+TEST(ReportInheritance, AChainOfParentsIsBounded)
+{
+    TempFolder dir;
+    const int n = 40;
+    for (int i = n - 1; i >= 0; --i) {
+        TqlrReport t(nullptr);
+        t.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        if (i + 1 < n) t.SetParentReport(dir.Path + "t" + std::to_string(i + 1) + ".xml");
+        if (!t.FindObject("Page1")) new TqlrReportPage(&t);
+        t.SaveToFile(dir.Path + "t" + std::to_string(i) + ".xml");
+    }
+    TqlrReport r(nullptr);
+    r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    ASSERT_TRUE(r.LoadFromFile(dir.Path + "t0.xml"));
+    EXPECT_NE(r.Errors()->Text().find("Inheritance nested deeper"), std::string::npos) << r.Errors()->Text();
+}
+
 // ------------------------------------------------------------ hooks
 
 namespace {

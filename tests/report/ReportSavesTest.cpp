@@ -1,6 +1,9 @@
 // Every file the report library saves, cut off part-way by a failing
 // write: the file saved before keeps its bytes and nothing is left beside it.
 
+#include <filesystem>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "FailingSaves.h"
@@ -83,5 +86,80 @@ TEST(ReportSaves, AFailedSaveKeepsTheEarlierFile)
              for (int i = 0; i < 20; ++i) doc.Root()->Add()->SetName("item" + std::to_string(i));
              doc.SaveToFile(f);
          }},
+    });
+}
+
+namespace report_saves {
+
+std::string ObjectsState(TqlrComponent& root)
+{
+    std::string s;
+    for (TqlrComponent* c : root.AllObjects()) {
+        s += c->Name() + (c->IsAncestor() ? "^" : "");
+        if (auto* m = dynamic_cast<TqlrMemoView*>(c)) s += "=" + m->Text();
+        s += ";";
+    }
+    return s;
+}
+
+// Six prepared pages of long memos, every page swapped out to the cache file.
+tectest::TSourceUnderSave SwappedPages()
+{
+    auto report = std::make_shared<TqlrReport>(nullptr);
+    report->EngineOptions()->UseFileCache = true;
+    report->EngineOptions()->MaxMemSize = 0;
+    TqlrReportPage* page = BuildReport(*report);
+    auto* pages = dynamic_cast<TqlrPreviewPages*>(report->PreviewPages());
+    pages->Initialize();
+    pages->AddSourcePage(page);
+    for (int i = 0; i < 6; ++i) {
+        pages->AddPage(page);
+        for (TqlrComponent* c : page->Objects()) {
+            dynamic_cast<TqlrMemoView*>(c)->SetText("page " + std::to_string(i) + std::string(3000, 'x'));
+            pages->AddObject(c);
+        }
+    }
+    pages->Finish();
+    return {[pages](const std::string& f) { pages->SaveToFile(f); },
+            [pages] {
+                std::string s;
+                for (int i = 0; i < pages->GetCount(); ++i) {
+                    TqlrReportPage* p = pages->GetPage(i);
+                    s += "|" + (p ? ObjectsState(*p) : std::string("(none)"));
+                }
+                return s;
+            },
+            report};
+}
+
+// A report inheriting from a parent in a sibling folder: its save writes the
+// parent's name relative to the file for the time of the save.
+tectest::TSourceUnderSave ReportWithParent()
+{
+    const auto dir = tectest::ScratchDir("source-kept-parent");
+    std::filesystem::create_directories(dir / "base");
+    {
+        TqlrReport parent(nullptr);
+        BuildReport(parent);
+        parent.SaveToFile((dir / "base" / "parent.xml").string());
+    }
+    auto report = std::make_shared<TqlrReport>(nullptr);
+    report->EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    report->SetParentReport((dir / "base" / "parent.xml").string());
+    auto* memo = new TqlrMemoView(report->FindObject("Page1"));
+    memo->SetName("Own1");
+    memo->SetText("the heir's own");
+    TqlrReport* r = report.get();
+    return {[r](const std::string& f) { r->SaveToFile(f); },
+            [r] { return r->ParentReport() + "|" + ObjectsState(*r); }, report};
+}
+
+} // namespace report_saves
+
+TEST(ReportSaves, AFailedSaveLeavesItsSourceAsItWas)
+{
+    tectest::ExpectFailedSavesKeepTheSource({
+        {"TqlrPreviewPages::SaveToFile, pages in the cache file", report_saves::SwappedPages, ".qlp"},
+        {"TqlrReport::SaveToFile with a parent report", report_saves::ReportWithParent, ".xml"},
     });
 }
